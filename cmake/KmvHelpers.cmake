@@ -1,0 +1,72 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+set(KMV_WARNINGS -Wall -Wextra)
+
+# Headers that nearly every file includes; precompiled once per target.
+set(KMV_PCH_HEADERS
+  <algorithm> <atomic> <chrono> <cstdint> <functional> <map> <memory> <mutex>
+  <string> <vector> <QObject> <QString>)
+
+# kmv_add_library(<name> [DIR <folder>] [LIBS <libs>...])
+# One static library per folder: every .cpp/.h/.ui/.qrc under the folder.
+function(kmv_add_library name)
+  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.c" "${ARG_DIR}/*.h" "${ARG_DIR}/*.ui" "${ARG_DIR}/*.qrc")
+  add_library(${name} STATIC ${srcs})
+  target_compile_options(${name} PRIVATE ${KMV_WARNINGS})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  target_precompile_headers(${name} PRIVATE ${KMV_PCH_HEADERS})
+endfunction()
+
+# kmv_add_gtest(<name> SOURCES <files>... LIBS <libs>... [PER_BINARY] [LABELS <labels>...]
+#               [TIMEOUT <seconds>])
+# A GoogleTest binary with the shared test main (private data folders, offscreen Qt).
+# Each test case becomes a ctest test, found when ctest runs; PER_BINARY registers the
+# whole binary as one ctest test instead (for binaries with costly shared fixtures).
+function(kmv_add_gtest name)
+  cmake_parse_arguments(ARG "PER_BINARY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KMV_WARNINGS})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}"
+    "${CMAKE_SOURCE_DIR}/tests")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kmv_test_main GTest::gmock GTest::gtest)
+  target_precompile_headers(${name} PRIVATE ${KMV_PCH_HEADERS} <gtest/gtest.h>)
+  set(env "QT_QPA_PLATFORM=offscreen" "LANG=C.UTF-8" "LC_ALL=C.UTF-8")
+  if(ARG_PER_BINARY)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT}
+      LABELS "${ARG_LABELS}")
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# kmv_add_bench(<name> SOURCES <files>... LIBS <libs>...): a Google Benchmark program.
+function(kmv_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KMV_WARNINGS})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+function(kmv_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  foreach(child ${children})
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()
