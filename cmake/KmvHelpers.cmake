@@ -8,7 +8,8 @@ set(KMV_PCH_HEADERS
   <string> <vector> <QObject> <QString>)
 
 # kmv_add_library(<name> [DIR <folder>] [LIBS <libs>...])
-# One static library per folder: every .cpp/.h/.ui/.qrc under the folder.
+# One static library per folder: every .cpp/.h/.ui/.qrc under the folder, except in
+# subfolders that have a CMakeLists.txt of their own.
 function(kmv_add_library name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
   if(NOT ARG_DIR)
@@ -16,6 +17,12 @@ function(kmv_add_library name)
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.c" "${ARG_DIR}/*.h" "${ARG_DIR}/*.ui" "${ARG_DIR}/*.qrc")
+  # A subfolder with a CMakeLists.txt of its own is a library of its own.
+  file(GLOB_RECURSE sublists "${ARG_DIR}/*/CMakeLists.txt")
+  foreach(sublist ${sublists})
+    get_filename_component(subdir "${sublist}" DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${subdir}/")
+  endforeach()
   add_library(${name} STATIC ${srcs})
   target_compile_options(${name} PRIVATE ${KMV_WARNINGS})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}")
