@@ -126,8 +126,8 @@ TEST_F(TaskThreadsTest, RepeatedTaskStopsWhenItsOwnerGoes) {
   // Destroyed between two runs: the next run is skipped and nothing is posted again.
   auto owner = std::make_unique<nbase::WeakCallbackFlag>();
   std::atomic<int> runs{0};
-  ASSERT_TRUE(PostRepeatedTask(kThreadHeartbeat, owner->ToWeakCallback(std::function<void()>(
-                                                     [&runs] { ++runs; })),
+  // A bare lambda's weak closure converts to the posted closure type.
+  ASSERT_TRUE(PostRepeatedTask(kThreadHeartbeat, owner->ToWeakCallback([&runs] { ++runs; }),
                                TimeDelta::FromSeconds(15)));
   AdvanceAndFlush(kThreadHeartbeat, TimeDelta::FromSeconds(15));
   AdvanceAndFlush(kThreadHeartbeat, TimeDelta::FromSeconds(15));

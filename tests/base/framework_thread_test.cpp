@@ -6,6 +6,10 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+
 #include "base/framework_qt_thread.h"
 #include "base/thread_manager.h"
 #include "base/waitable_event.h"
@@ -235,4 +239,31 @@ TEST(ThreadTest, NamesAreCutToFifteenBytesOnACharacterBoundary) {
   named.Signal();
   release.Wait();
   t.join();
+}
+
+TEST(ThreadTest, PriorityBecomesTheThreadsNiceValue) {
+  class Probe : public nbase::Thread {
+   public:
+    ~Probe() override { Close(); }
+    std::atomic<int> nice{-100};
+
+   protected:
+    void Run() override {
+      errno = 0;
+      nice = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentId()));
+    }
+  };
+  const int base = getpriority(PRIO_PROCESS, 0);
+  struct Case {
+    int priority;
+    int nice;
+  } cases[] = {{0, base}, {1, 10}, {2, 5}, {7, 5}};
+  for (const Case& c : cases) {
+    if (c.nice < base) continue;  // lowering only: raising needs privileges
+    Probe probe;
+    probe.set_thread_priority(c.priority);
+    ASSERT_TRUE(probe.Create());
+    probe.Close();
+    EXPECT_EQ(probe.nice.load(), c.nice) << c.priority;
+  }
 }
