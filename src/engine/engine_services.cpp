@@ -8,6 +8,7 @@
 
 TranspositionTable TT;
 SearchGlobals Search;
+EngineMove CounterMoves[16][64][2];
 
 namespace {
 // 2 x 24 x 64 x 64 bits; filled by the table's own start-up, which this program does not run.

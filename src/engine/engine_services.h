@@ -98,6 +98,9 @@ struct SearchGlobals {
 
 extern SearchGlobals Search;
 
+// The search's countermoves: per piece code and destination square, two replies.
+extern EngineMove CounterMoves[16][64][2];
+
 void SearchThink();
 void SearchCheckTime();
 // A worker's share of the moves at a split point.

@@ -199,6 +199,11 @@ void TimerThread::IdleLoop() {
   }
 }
 
+int ThreadStartRoutine(ThreadBase* thread) {
+  thread->IdleLoop();
+  return 0;
+}
+
 void DeleteThread(ThreadBase* thread) {
   thread->exit = true;
   thread->NotifyOne();

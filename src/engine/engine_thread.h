@@ -149,13 +149,17 @@ class EngineThreadPool {
 // The process-wide pool; its list stays empty unless Init runs.
 extern EngineThreadPool Threads;
 
+// What a thread object's own thread runs: its idle loop.
+int ThreadStartRoutine(ThreadBase* thread);
+
 // A constructed thread object whose own thread runs ThreadStartRoutine.
 template <typename T>
 T* NewThread() {
   T* thread = new T();
-  thread->handle = std::thread([thread] { thread->IdleLoop(); });
+  thread->handle = std::thread(ThreadStartRoutine, thread);
   return thread;
 }
 
-// Asks the thread to leave its loop, waits for it and deletes the object.
+// Asks the thread to leave its loop, waits for it and deletes the object. A thread object with a
+// running thread must be deleted this way.
 void DeleteThread(ThreadBase* thread);
