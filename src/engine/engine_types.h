@@ -84,6 +84,14 @@ constexpr CastlingRights CastlingRightOf(EngineColour c, int side) { return 1 <<
 constexpr Score PackScore(int mg, int eg) {
   return static_cast<Score>(static_cast<uint32_t>(mg) << 16) + eg;
 }
+// Packed scores add as plain 32-bit words; with more material than a game can hold the halves
+// wrap, so the sums are formed without signed overflow.
+constexpr Score AddScores(Score a, Score b) {
+  return static_cast<Score>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr Score SubtractScores(Score a, Score b) {
+  return static_cast<Score>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 // The endgame half sits in the low 16 bits as a signed number; the midgame half absorbs its
 // borrow, so it is read back rounded.
 constexpr int EndgameOf(Score s) { return static_cast<int16_t>(static_cast<uint16_t>(s & 0xFFFF)); }
