@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -81,7 +82,8 @@ struct SearchLimits {
   bool ponder = false;
 };
 
-using EngineStateStack = std::vector<EngineStateInfo>;
+// The states of the game's moves; a deque, so that the records' links stay valid as it grows.
+using EngineStateStack = std::deque<EngineStateInfo>;
 
 // The search's globals that starting a search writes.
 struct SearchGlobals {
