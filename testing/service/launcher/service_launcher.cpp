@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -209,14 +211,37 @@ Json::Value ParseJson(const std::string& text) {
   if (!Json::parseFromStream(builder, in, &v, &errs)) return Json::Value();
   return v;
 }
-}  // namespace
 
-Json::Value ServiceDoubleProcess::DemoTeacher() {
-  std::ifstream in(std::string(KMV_SERVICE_FIXTURES_DIR) + "/demo_teacher.json");
+Json::Value ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(KMV_SERVICE_FIXTURES_DIR) + "/" + name);
   std::stringstream text;
   text << in.rdbuf();
   return ParseJson(text.str());
 }
+}  // namespace
+
+Json::Value ServiceDoubleProcess::DemoTeacher() { return ReadFixture("demo_teacher.json"); }
+
+std::string ServiceDoubleProcess::DemoUploadToken() {
+  return ReadFixture("upload_token.json")["data"]["token"].asString();
+}
+
+int ServiceDoubleProcess::UnusedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(s);  // bound but never listening, and now free again
+  return port;
+}
+
+void ServiceDoubleProcess::TrustInThisProcess() const { setenv("KMV_EXTRA_CA_FILE", caFile_.c_str(), 1); }
 
 bool ServiceDoubleProcess::Reset() { return Fetch("POST", "/__test/reset").status == 200; }
 

@@ -53,6 +53,15 @@ class ServiceDoubleProcess {
 
   // The demo teacher of the fixtures: mobile, password, auth, token, userId.
   static Json::Value DemoTeacher();
+  // The upload token that the double hands out and its storage host accepts.
+  static std::string DemoUploadToken();
+
+  // A loopback port on which nothing listens (for "connection refused").
+  static int UnusedPort();
+
+  // Makes the SDK stand-ins of this process (storage uploads, HTTP tools) trust the
+  // double's CA: sets KMV_EXTRA_CA_FILE to CaFile(). Call before other threads run.
+  void TrustInThisProcess() const;
 
   // The control surface.
   // Forgets received requests and stored objects and restores the demo session.
