@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,7 @@ namespace {
 std::mutex g_mutex;
 std::condition_variable g_cond;
 bool g_stop = false;
+bool g_stopped = false;
 
 void RequestStop() {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -141,6 +143,18 @@ int main(int argc, char** argv) {
     std::unique_lock<std::mutex> lock(g_mutex);
     g_cond.wait(lock, [] { return g_stop; });
   }
-  service.Stop();
-  return 0;
+  // Idle keep-alive connections would hold the stop for seconds; what is still being
+  // answered after a short grace period is cut off.
+  std::thread([&service] {
+    service.Stop();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_stopped = true;
+    g_cond.notify_all();
+  }).detach();
+  {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_cond.wait_for(lock, std::chrono::milliseconds(500), [] { return g_stopped; });
+  }
+  std::fflush(nullptr);
+  _exit(0);
 }

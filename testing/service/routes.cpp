@@ -73,6 +73,8 @@ void ServiceDouble::AddTestRoutes() {
   // Echo of what arrived, signed (any method) and signed with a session.
   Add({"*", "/test/external/echo", false, Access::kSigned, {}, echo});
   Add({"*", "/test/external/echo-session", false, Access::kSession, {}, echo});
+  // Echo without any check, for requests to absolute URLs, which go unsigned.
+  Add({"*", "/test/external/echo-open", false, Access::kOpen, {}, echo});
   // A JSON body comes back as data; anything else is refused.
   Add({"*", "/test/external/echo-json", false, Access::kSigned, {},
        [this](const httplib::Request& req, httplib::Response& res) {

@@ -164,9 +164,11 @@ bool ServiceDouble::Start(std::string* error) {
 
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
   for (httplib::SSLServer* s : {server_.get(), wrongHostServer_.get()}) {
-    s->new_task_queue = [] { return new httplib::ThreadPool(24); };
+    s->new_task_queue = [] { return new httplib::ThreadPool(128); };
     s->set_payload_max_length(size_t(1) << 30);
-    s->set_keep_alive_timeout(5);
+    // Connections are reused as a real server allows; each idle one holds a worker.
+    s->set_keep_alive_max_count(1000);
+    s->set_keep_alive_timeout(2);
     s->Get(".*", dispatch);
     s->Post(".*", dispatch);
     s->Put(".*", dispatch);

@@ -307,6 +307,9 @@ TEST_F(ServiceDoubleTest, DownloadsServeFilesGeneratedBytesAndTruncations) {
 }
 
 TEST_F(ServiceDoubleTest, ProvokingEndpointsGiveEachOutcome) {
+  auto open = g_service->Fetch("GET", "/test/external/echo-open?a=1");
+  EXPECT_EQ(ParseJson(open.body)["code"].asInt(), 0);
+  EXPECT_EQ(ParseJson(open.body)["data"]["query"].asString(), "a=1");
   auto notJson = g_service->Fetch("GET", "/test/external/not-json");
   EXPECT_EQ(notJson.status, 502);
   EXPECT_EQ(notJson.body.find("<html>"), 0u);
