@@ -108,10 +108,17 @@ TEST_F(NimHttpTest, DownloadWritesTheFileWithProgressOnTheToolsThread) {
   const std::string path = (folder + "big.bin").toStdString();
   Events e;
   double transferCalls = 0;
+  int speedCalls = 0;
   NimHttpRequest request;
   NimHttp::CreateDownloadFileRequest(
       request, g_service->BaseUrl() + "/files/generated/3000000?chunk=65536", path, e.Downloaded(),
-      e.Progress(), nullptr, [&](double, double, double downloaded, double) {
+      e.Progress(),
+      [&](double, double) {
+        std::lock_guard<std::mutex> lock(e.mutex);
+        e.Note("speed");
+        ++speedCalls;
+      },
+      [&](double, double, double downloaded, double) {
         std::lock_guard<std::mutex> lock(e.mutex);
         e.Note("transfer");
         e.transferred = downloaded;
@@ -130,6 +137,7 @@ TEST_F(NimHttpTest, DownloadWritesTheFileWithProgressOnTheToolsThread) {
   EXPECT_EQ(e.kinds.back(), "done");
   EXPECT_EQ(std::count(e.kinds.begin(), e.kinds.end(), "done"), 1);
   EXPECT_EQ(transferCalls, 1);
+  EXPECT_GE(speedCalls, 1);
   EXPECT_EQ(e.transferred, 3000000);
   for (auto id : e.threads) {
     EXPECT_EQ(id, e.threads.front());
@@ -225,6 +233,25 @@ TEST_F(NimHttpTest, PostSendsBodyAndHeadersAndReturnsTheReply) {
   NimHttp::PostRequest(get);
   ASSERT_TRUE(g.Wait());
   EXPECT_EQ(g.reply, "你好, kmv\n");
+}
+
+TEST_F(NimHttpTest, GlobalProxyIsAppliedToNewRequests) {
+  NimHttp::SetGlobalProxy(1, "127.0.0.1", static_cast<uint16_t>(kmvtest::ServiceDoubleProcess::UnusedPort()), "", "");
+  Events through;
+  NimHttpRequest request;
+  NimHttp::CreateRequest(request, g_service->FileUrl("hello.txt"), nullptr, 0, through.Completed());
+  NimHttp::SetGlobalProxy(0, "", 0, "", "");
+  NimHttp::PostRequest(request);
+  ASSERT_TRUE(through.Wait());
+  EXPECT_FALSE(through.success);
+  EXPECT_EQ(through.code, 7);  // the proxy refused the connection
+
+  Events direct;
+  NimHttpRequest again;
+  NimHttp::CreateRequest(again, g_service->FileUrl("hello.txt"), nullptr, 0, direct.Completed());
+  NimHttp::PostRequest(again);
+  ASSERT_TRUE(direct.Wait());
+  EXPECT_TRUE(direct.success);
 }
 
 TEST_F(NimHttpTest, TimeoutEndsASlowRequest) {
