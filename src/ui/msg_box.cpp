@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include "ui/style_paint.h"
 #include "ui/widget_center.h"
 #include "ui_msg_box.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 constexpr int kBoxWidth = 400;
 constexpr int kBoxHeight = 185;
-
-void Restyle(QWidget* widget) { widget->setStyle(widget->style()); }
 
 }  // namespace
 
