@@ -8,7 +8,7 @@
 #include <QScreen>
 
 #include "ui/style_paint.h"
-#include "ui/widget_center.h"
+#include "base/widget_geometry.h"
 #include "ui_msg_box.h"
 
 namespace {

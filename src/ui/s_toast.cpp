@@ -13,7 +13,7 @@
 
 #include "ui/msg_box.h"
 #include "ui/style_paint.h"
-#include "ui/widget_center.h"
+#include "base/widget_geometry.h"
 
 SToast::SToast(QWidget* parent) : QWidget(parent) {
   animation_ = new QPropertyAnimation(this, "windowOpacity", this);
