@@ -54,6 +54,8 @@ LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent), ui_(new Ui::Loading
   ui_->setupUi(this);
   hide();
   ui_->widget->setObjectName("wid_9");
+  // The dark rounded box is drawn by the style sheet.
+  ui_->widget->setAttribute(Qt::WA_StyledBackground);
   ui_->lb_text->setObjectName("lb_text_3");
   ui_->lb_text->setText(QStringLiteral("加载中"));
   spinner_ = new RotatingFlower(this);
