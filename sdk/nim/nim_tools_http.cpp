@@ -1,0 +1,415 @@
+// HTTP tools over libcurl: one thread with one multi handle runs every transfer and
+// calls every callback.
+#include "sdk/nim/nim_tools_http.h"
+
+#include <curl/curl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sdk/common/curl_ca.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+constexpr auto kSpeedInterval = std::chrono::milliseconds(250);
+constexpr int kAborted = CURLE_ABORTED_BY_CALLBACK;
+
+struct Request {
+  int handle = 0;
+  std::string url;
+  std::string body;
+  bool post = false;
+  std::string path;  // download target; empty for a request with a reply
+  long timeoutMs = 0;
+  curl_slist* headers = nullptr;
+  int proxyType = 0;
+  std::string proxyHost, proxyUser, proxyPassword;
+  unsigned short proxyPort = 0;
+
+  nim_http_download_completed_cb downloadCb = nullptr;
+  nim_http_request_completed_cb requestCb = nullptr;
+  const void* userData = nullptr;
+  nim_http_progress_cb progressCb = nullptr;
+  const void* progressData = nullptr;
+  nim_http_speed_cb speedCb = nullptr;
+  const void* speedData = nullptr;
+  nim_http_transfer_cb transferCb = nullptr;
+  const void* transferData = nullptr;
+
+  // While running.
+  CURL* easy = nullptr;
+  FILE* file = nullptr;
+  std::string partPath;
+  std::string reply;
+  std::string caFiles;
+  double last[4] = {-1, -1, -1, -1};
+  Clock::time_point lastProgress{};
+  Clock::time_point lastSpeed{};
+  ~Request() {
+    if (headers) curl_slist_free_all(headers);
+    if (easy) curl_easy_cleanup(easy);
+    if (file) std::fclose(file);
+    if (!partPath.empty()) std::remove(partPath.c_str());
+  }
+};
+
+// Calls the completion and nothing else of the request afterwards.
+void Complete(std::unique_ptr<Request> r, bool success, int code) {
+  if (r->file) {
+    const bool flushed = std::fclose(r->file) == 0;
+    r->file = nullptr;
+    if (success && (!flushed || std::rename(r->partPath.c_str(), r->path.c_str()) != 0)) {
+      success = false;
+      code = CURLE_WRITE_ERROR;
+    }
+    // The outcome is settled on disk before anyone hears of it.
+    if (!success) std::remove(r->partPath.c_str());
+    r->partPath.clear();
+  }
+  if (r->downloadCb) r->downloadCb(r->userData, success, code);
+  if (r->requestCb) r->requestCb(r->userData, success, code, r->reply.data(), r->reply.size());
+}
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* request) {
+  auto* r = static_cast<Request*>(request);
+  return std::fwrite(data, size, count, r->file) * size;
+}
+
+size_t WriteToReply(char* data, size_t size, size_t count, void* request) {
+  static_cast<Request*>(request)->reply.append(data, size * count);
+  return size * count;
+}
+
+int OnProgress(void* request, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+               curl_off_t ulnow) {
+  auto* r = static_cast<Request*>(request);
+  const auto now = Clock::now();
+  const double v[4] = {double(ultotal), double(ulnow), double(dltotal), double(dlnow)};
+  if (r->progressCb && (v[0] != r->last[0] || v[1] != r->last[1] || v[2] != r->last[2] ||
+                        v[3] != r->last[3])) {
+    // Rate-limited, but the report that reaches a known total always goes out.
+    const bool finished = (v[0] > 0 && v[1] == v[0]) || (v[2] > 0 && v[3] == v[2]);
+    if (finished || now - r->lastProgress >= kProgressInterval) {
+      r->progressCb(r->progressData, v[0], v[1], v[2], v[3]);
+      r->lastProgress = now;
+      std::copy(v, v + 4, r->last);
+    }
+  }
+  if (r->speedCb && now - r->lastSpeed >= kSpeedInterval) {
+    curl_off_t up = 0, down = 0;
+    curl_easy_getinfo(r->easy, CURLINFO_SPEED_UPLOAD_T, &up);
+    curl_easy_getinfo(r->easy, CURLINFO_SPEED_DOWNLOAD_T, &down);
+    r->speedCb(r->speedData, double(up), double(down));
+    r->lastSpeed = now;
+  }
+  return 0;
+}
+
+class Tools {
+ public:
+  static Tools& Get() {
+    static Tools* tools = new Tools;  // lives to the end; the thread may outlive statics
+    return *tools;
+  }
+
+  void Init() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (running_) return;
+    curl_global_init(CURL_GLOBAL_ALL);
+    multi_ = curl_multi_init();
+    stopping_ = false;
+    running_ = true;
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  void Uninit() {
+    std::vector<std::unique_ptr<Request>> unposted;
+    std::thread thread;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!running_ || stopping_) return;
+      stopping_ = true;
+      curl_multi_wakeup(multi_);
+      // From one of its own callbacks the thread ends by itself once the callback
+      // returns; it cannot be waited for here.
+      if (thread_.get_id() == std::this_thread::get_id()) return;
+      thread = std::move(thread_);
+    }
+    thread.join();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      curl_multi_cleanup(multi_);
+      multi_ = nullptr;
+      running_ = false;
+      for (auto& c : created_) unposted.push_back(std::move(c.second));
+      created_.clear();
+    }
+    for (auto& r : unposted) Complete(std::move(r), false, kAborted);
+  }
+
+  int Create(std::unique_ptr<Request> r) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    r->handle = nextHandle_++;
+    if (nextHandle_ <= 0) nextHandle_ = 1;
+    const int handle = r->handle;
+    created_[handle] = std::move(r);
+    return handle;
+  }
+
+  // Runs f on a created, not yet posted request.
+  template <typename F>
+  int Modify(int handle, F f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = created_.find(handle);
+    if (it == created_.end()) return -1;
+    f(*it->second);
+    return 0;
+  }
+
+  int Post(int handle) {
+    std::unique_ptr<Request> refused;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = created_.find(handle);
+      if (it == created_.end()) return -1;
+      if (running_ && !stopping_) {
+        pending_.push_back(std::move(it->second));
+        created_.erase(it);
+        curl_multi_wakeup(multi_);
+        return handle;
+      }
+      refused = std::move(it->second);
+      created_.erase(it);
+    }
+    Complete(std::move(refused), false, -2);
+    return -2;
+  }
+
+ private:
+  void Run() {
+    pthread_setname_np(pthread_self(), "nim_tools_http");
+    std::map<CURL*, std::unique_ptr<Request>> active;
+    while (true) {
+      std::deque<std::unique_ptr<Request>> starting;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) break;
+        starting.swap(pending_);
+      }
+      for (auto& r : starting) {
+        if (!SetUp(*r)) {
+          const int code = r->file || !r->path.empty() ? CURLE_WRITE_ERROR : CURLE_FAILED_INIT;
+          Complete(std::move(r), false, code);
+          continue;
+        }
+        curl_multi_add_handle(multi_, r->easy);
+        CURL* easy = r->easy;
+        active[easy] = std::move(r);
+      }
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        auto it = active.find(msg->easy_handle);
+        if (it == active.end()) continue;
+        std::unique_ptr<Request> r = std::move(it->second);
+        active.erase(it);
+        curl_multi_remove_handle(multi_, r->easy);
+        Finish(std::move(r), msg->data.result);
+      }
+      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+    // Stopping: everything still under way ends as aborted.
+    std::deque<std::unique_ptr<Request>> waiting;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      waiting.swap(pending_);
+    }
+    for (auto& a : active) {
+      curl_multi_remove_handle(multi_, a.first);
+      Complete(std::move(a.second), false, kAborted);
+    }
+    for (auto& r : waiting) Complete(std::move(r), false, kAborted);
+  }
+
+  bool SetUp(Request& r) {
+    r.easy = curl_easy_init();
+    if (!r.easy) return false;
+    CURL* e = r.easy;
+    if (!r.path.empty()) {
+      r.partPath = r.path + ".part" + std::to_string(r.handle);
+      r.file = std::fopen(r.partPath.c_str(), "wb");
+      if (!r.file) {
+        r.partPath.clear();
+        return false;
+      }
+      curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteToFile);
+    } else {
+      curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteToReply);
+    }
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
+    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 60L);
+    if (r.timeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, r.timeoutMs);
+    if (r.post) {
+      curl_easy_setopt(e, CURLOPT_POST, 1L);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+    }
+    if (r.headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.headers);
+    if (r.proxyType != 0) {
+      const long type = r.proxyType == 4 ? CURLPROXY_SOCKS4
+                        : r.proxyType == 5 ? CURLPROXY_SOCKS5
+                                           : CURLPROXY_HTTP;
+      curl_easy_setopt(e, CURLOPT_PROXY, r.proxyHost.c_str());
+      curl_easy_setopt(e, CURLOPT_PROXYPORT, static_cast<long>(r.proxyPort));
+      curl_easy_setopt(e, CURLOPT_PROXYTYPE, type);
+      if (!r.proxyUser.empty()) {
+        curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, r.proxyUser.c_str());
+        curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, r.proxyPassword.c_str());
+      }
+    }
+    kmv_sdk::SetUpTrust(e, &r.caFiles);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &r);
+    return true;
+  }
+
+  void Finish(std::unique_ptr<Request> r, CURLcode result) {
+    long status = 0;
+    curl_easy_getinfo(r->easy, CURLINFO_RESPONSE_CODE, &status);
+    const bool success = result == CURLE_OK && status >= 200 && status < 300;
+    const int code = status > 0 ? static_cast<int>(status) : static_cast<int>(result);
+    if (r->transferCb) {
+      curl_off_t up = 0, down = 0, upSpeed = 0, downSpeed = 0;
+      curl_easy_getinfo(r->easy, CURLINFO_SIZE_UPLOAD_T, &up);
+      curl_easy_getinfo(r->easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+      curl_easy_getinfo(r->easy, CURLINFO_SPEED_UPLOAD_T, &upSpeed);
+      curl_easy_getinfo(r->easy, CURLINFO_SPEED_DOWNLOAD_T, &downSpeed);
+      r->transferCb(r->transferData, double(up), double(upSpeed), double(down), double(downSpeed));
+    }
+    Complete(std::move(r), success, code);
+  }
+
+  std::mutex mutex_;
+  bool running_ = false;
+  bool stopping_ = false;
+  CURLM* multi_ = nullptr;
+  std::thread thread_;
+  int nextHandle_ = 1;
+  std::map<int, std::unique_ptr<Request>> created_;
+  std::deque<std::unique_ptr<Request>> pending_;
+};
+
+std::unique_ptr<Request> NewRequest(const char* url) {
+  auto r = std::make_unique<Request>();
+  r->url = url ? url : "";
+  return r;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void nim_http_init(void) { Tools::Get().Init(); }
+
+__attribute__((visibility("default"))) void nim_http_uninit(void) { Tools::Get().Uninit(); }
+
+__attribute__((visibility("default"))) NimHttpRequestHandle nim_http_create_download_file_request(
+    const char* url, const char* path, nim_http_download_completed_cb cb, const void* user_data) {
+  auto r = NewRequest(url);
+  r->path = path ? path : "";
+  r->downloadCb = cb;
+  r->userData = user_data;
+  return Tools::Get().Create(std::move(r));
+}
+
+__attribute__((visibility("default"))) NimHttpRequestHandle nim_http_create_request(
+    const char* url, const char* body, size_t length, nim_http_request_completed_cb cb,
+    const void* user_data) {
+  auto r = NewRequest(url);
+  if (body && length) r->body.assign(body, length);
+  r->requestCb = cb;
+  r->userData = user_data;
+  return Tools::Get().Create(std::move(r));
+}
+
+__attribute__((visibility("default"))) int nim_http_add_request_header(NimHttpRequestHandle handle,
+                                                                       const char* name,
+                                                                       const char* value) {
+  if (!name || !*name) return -1;
+  // As elsewhere in the client, a header whose value is empty is not sent.
+  const std::string line = std::string(name) + ": " + (value ? value : "");
+  return Tools::Get().Modify(handle, [&](Request& r) { r.headers = curl_slist_append(r.headers, line.c_str()); });
+}
+
+__attribute__((visibility("default"))) int nim_http_set_request_progress_cb(
+    NimHttpRequestHandle handle, nim_http_progress_cb cb, const void* user_data) {
+  return Tools::Get().Modify(handle, [&](Request& r) {
+    r.progressCb = cb;
+    r.progressData = user_data;
+  });
+}
+
+__attribute__((visibility("default"))) int nim_http_set_request_speed_cb(NimHttpRequestHandle handle,
+                                                                         nim_http_speed_cb cb,
+                                                                         const void* user_data) {
+  return Tools::Get().Modify(handle, [&](Request& r) {
+    r.speedCb = cb;
+    r.speedData = user_data;
+  });
+}
+
+__attribute__((visibility("default"))) int nim_http_set_request_transfer_cb(
+    NimHttpRequestHandle handle, nim_http_transfer_cb cb, const void* user_data) {
+  return Tools::Get().Modify(handle, [&](Request& r) {
+    r.transferCb = cb;
+    r.transferData = user_data;
+  });
+}
+
+__attribute__((visibility("default"))) int nim_http_set_request_method_as_post(NimHttpRequestHandle handle) {
+  return Tools::Get().Modify(handle, [](Request& r) { r.post = true; });
+}
+
+__attribute__((visibility("default"))) int nim_http_set_timeout(NimHttpRequestHandle handle, int timeout_ms) {
+  return Tools::Get().Modify(handle, [&](Request& r) { r.timeoutMs = timeout_ms > 0 ? timeout_ms : 0; });
+}
+
+__attribute__((visibility("default"))) int nim_http_set_proxy(NimHttpRequestHandle handle, int type,
+                                                              const char* host, unsigned short port,
+                                                              const char* user, const char* password) {
+  return Tools::Get().Modify(handle, [&](Request& r) {
+    r.proxyType = type;
+    r.proxyHost = host ? host : "";
+    r.proxyPort = port;
+    r.proxyUser = user ? user : "";
+    r.proxyPassword = password ? password : "";
+  });
+}
+
+__attribute__((visibility("default"))) int nim_http_post_request(NimHttpRequestHandle handle) {
+  return Tools::Get().Post(handle);
+}
+
+}  // extern "C"

@@ -1,0 +1,62 @@
+#include "api/api_log.h"
+
+#include <mutex>
+
+namespace api_log {
+
+namespace {
+
+std::mutex& ObserverMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+Observer& CurrentObserver() {
+  static Observer observer;
+  return observer;
+}
+
+}  // namespace
+
+std::wstring Fill(const std::wstring& templ, std::initializer_list<std::wstring> args) {
+  std::wstring out;
+  size_t consumed = 0;
+  int n = 0;
+  for (const auto& arg : args) {
+    const std::wstring placeholder = L"{" + std::to_wstring(n) + L"}";
+    const size_t at = consumed < templ.size() ? templ.find(placeholder, consumed)
+                                              : std::wstring::npos;
+    if (at == std::wstring::npos) {
+      out += templ.substr(std::min(consumed, templ.size()));
+      consumed = templ.size();
+      out += arg;
+      continue;
+    }
+    out += templ.substr(consumed, at - consumed);
+    out += arg;
+    consumed = at + placeholder.size();
+    ++n;
+  }
+  if (consumed < templ.size()) out += templ.substr(consumed);
+  return out;
+}
+
+void SetObserver(Observer observer) {
+  std::lock_guard<std::mutex> lock(ObserverMutex());
+  CurrentObserver() = std::move(observer);
+}
+
+void Write(int level, const char* source, int line, const std::wstring& templ,
+           std::initializer_list<std::wstring> args) {
+  const std::wstring message = Fill(templ, args);
+  (void)line;
+  Observer observer;
+  {
+    std::lock_guard<std::mutex> lock(ObserverMutex());
+    observer = CurrentObserver();
+  }
+  if (observer) observer(level, source, message);
+  // TODO(logging): hand the line to the common log (LogRecord) once it exists.
+}
+
+}  // namespace api_log

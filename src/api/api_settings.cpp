@@ -1,0 +1,92 @@
+#include "api/api_settings.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+#include "api/deployment.h"
+
+namespace {
+
+std::shared_mutex& SettingsMutex() {
+  static std::shared_mutex mutex;
+  return mutex;
+}
+
+ApiSettings& Settings() {
+  static ApiSettings settings;
+  return settings;
+}
+
+ApiHeaderValues& HeaderValues() {
+  static ApiHeaderValues values;
+  return values;
+}
+
+template <typename F>
+void Write(F&& change) {
+  std::unique_lock<std::shared_mutex> lock(SettingsMutex());
+  change();
+}
+
+}  // namespace
+
+void InitApiSettings() {
+  ApiSettings s;
+  s.port = deployment::kApiPort;
+  s.baseUrl = deployment::kApiBaseUrl;
+  s.pathPrefix = deployment::kApiPathPrefix;
+  s.signSecret = deployment::kApiSignSecret;
+  s.daVersion = deployment::kUserAgentDaVersion;
+  s.appVersion = deployment::kAppVersion;
+  s.apiVersion = deployment::kUserAgentApiVersion;
+  s.appName = deployment::kAppName;
+  s.urlHead = deployment::kUrlHead;
+  s.socketHost = deployment::kSocketHost;
+  SetApiSettings(s);
+}
+
+ApiSettings GetApiSettings() {
+  std::shared_lock<std::shared_mutex> lock(SettingsMutex());
+  return Settings();
+}
+
+void SetApiSettings(const ApiSettings& settings) {
+  Write([&] { Settings() = settings; });
+}
+
+void SetApiBaseUrl(const std::string& baseUrl) {
+  Write([&] { Settings().baseUrl = baseUrl; });
+}
+
+void SetApiPort(int port) {
+  Write([&] { Settings().port = port; });
+}
+
+void SetApiUrlHead(const std::string& urlHead) {
+  Write([&] { Settings().urlHead = urlHead; });
+}
+
+void SetApiSocketHost(const std::string& socketHost) {
+  Write([&] { Settings().socketHost = socketHost; });
+}
+
+ApiHeaderValues GetApiHeaderValues() {
+  std::shared_lock<std::shared_mutex> lock(SettingsMutex());
+  return HeaderValues();
+}
+
+void SetApiHeaderValues(const ApiHeaderValues& values) {
+  Write([&] { HeaderValues() = values; });
+}
+
+void SetLoginToken(const std::string& token) {
+  Write([&] { HeaderValues().token = token; });
+}
+
+void SetAuthValue(const std::string& auth) {
+  Write([&] { HeaderValues().auth = auth; });
+}
+
+void SetCookieValue(const std::string& cookie) {
+  Write([&] { HeaderValues().cookie = cookie; });
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <curl/curl.h>
+
+class CHttpRequest;
+using HttpCompletion = std::function<void(const std::shared_ptr<CHttpRequest>&)>;
+
+// One request of the HTTP client. Only response and curlCode change after
+// construction, and only on the request thread that runs the transfer.
+class CHttpRequest {
+ public:
+  enum Type { kGet = 0, kPost = 1, kPut = 2, kDelete = 3 };
+
+  // Takes ownership of headers (freed with the request).
+  CHttpRequest(int type, curl_slist* headers, const std::string& url, const std::string& body,
+               HttpCompletion callback);
+  ~CHttpRequest();
+  CHttpRequest(const CHttpRequest&) = delete;
+  CHttpRequest& operator=(const CHttpRequest&) = delete;
+
+  const int64_t id;
+  const int type;
+  const std::string url;
+  const std::string body;
+  std::string response;
+  const HttpCompletion callback;
+  curl_slist* const headers;
+  int curlCode = 90;  // libcurl's result once the transfer has ended
+};
+
+// Process-wide asynchronous HTTP(S) client: request threads (one per processor) each
+// drive their transfers with one curl multi handle; completion threads (as many) run
+// the completion functions. A completion runs once for every request whose transfer
+// ended before Stop, including failed transfers (empty or partial response).
+class CHttpClient {
+ public:
+  static CHttpClient& GetInstance();
+
+  // threads < 1 means one per processor.
+  explicit CHttpClient(int threads = 0);
+  virtual ~CHttpClient();
+  CHttpClient(const CHttpClient&) = delete;
+  CHttpClient& operator=(const CHttpClient&) = delete;
+
+  int Get(const std::string& url, curl_slist* headers, HttpCompletion callback);
+  int64_t Post(const std::string& url, const std::string& body, curl_slist* headers,
+               HttpCompletion callback);
+  int Put(const std::string& url, const std::string& body, curl_slist* headers,
+          HttpCompletion callback);
+  int Delete(const std::string& url, const std::string& body, curl_slist* headers,
+             HttpCompletion callback);
+
+  void Enqueue(const std::shared_ptr<CHttpRequest>& request);
+  void Start();
+  // Ends every thread; requests not yet completed never complete. Not to be called
+  // from a request or completion thread.
+  void Stop();
+
+  // Limits applied to requests set up from now on.
+  void SetTimeouts(int connectTimeoutMs, int timeoutMs);
+
+  // Certificates trusted besides the system store: by default "all.pem" beside the
+  // program, when present. An empty path trusts the system store alone.
+  static void SetCaFile(const std::string& path);
+  static std::string GetCaFile();
+
+ private:
+  struct Worker;
+
+  void RunMultiLoop(Worker* worker);
+  void RunCompletionLoop();
+  CURL* SetupEasyHandle(const std::shared_ptr<CHttpRequest>& request);
+  void Complete(const std::shared_ptr<CHttpRequest>& request);
+
+  const int threadCount_;
+  std::atomic<int> connectTimeoutMs_{20000};
+  std::atomic<int> timeoutMs_{30000};
+  std::atomic<bool> started_{false};
+  std::atomic<bool> stopping_{false};
+
+  std::list<std::shared_ptr<CHttpRequest>> pending_;
+  std::mutex pendingMutex_;
+  std::condition_variable pendingCond_;
+  int idleWorkers_ = 0;      // guarded by pendingMutex_
+  size_t nextWakeup_ = 0;    // guarded by pendingMutex_
+
+  std::list<std::shared_ptr<CHttpRequest>> done_;
+  std::mutex doneMutex_;
+  std::condition_variable doneCond_;
+
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::shared_ptr<std::thread>> requestThreads_;
+  std::vector<std::shared_ptr<std::thread>> completionThreads_;
+};

@@ -1,0 +1,229 @@
+#include "common/unzip_to_folder.h"
+
+#include "common/native_path.h"
+
+#include <minizip/unzip.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned long kHostUnix = 3;
+constexpr unsigned long kHostMacOs = 19;
+constexpr unsigned long kDosDirectory = 0x10;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Drops what would lead outside the base folder, the way zip extractors clean names:
+// drive prefixes, leading separators and everything up to a "/../" in any spelling.
+std::string StripUnsafePrefixes(std::string name) {
+  for (;;) {
+    if (name.size() >= 2 && name[1] == ':') {
+      name.erase(0, 2);
+      continue;
+    }
+    if (!name.empty() && IsSeparator(name[0])) {
+      name.erase(0, 1);
+      continue;
+    }
+    size_t cut = std::string::npos;
+    for (const char* up : {"\\..\\", "\\../", "/../", "/..\\"}) {
+      cut = std::min(cut, name.find(up));
+    }
+    if (cut == std::string::npos) return name;
+    name.erase(0, cut + 4);
+  }
+}
+
+// The cleaned name split into folder components; "." and ".." that remain are dropped
+// so that nothing can climb out of the base folder.
+std::vector<std::string> SplitComponents(const std::string& name) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || IsSeparator(name[i])) {
+      if (!part.empty() && part != "." && part != "..") parts.push_back(part);
+      part.clear();
+    } else {
+      part += name[i];
+    }
+  }
+  return parts;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() { Reset(-1); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens (creating when missing) each folder of parts below base, never following a
+// link, so an existing link inside the base folder cannot redirect the entry.
+int OpenFolderChain(int base, const std::vector<std::string>& parts, size_t count) {
+  FileDescriptor current(dup(base));
+  if (current.get() < 0) return -1;
+  for (size_t i = 0; i < count; ++i) {
+    if (mkdirat(current.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST) return -1;
+    const int next = openat(current.get(), parts[i].c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return -1;
+    current.Reset(next);
+  }
+  const int fd = current.get();
+  return fd < 0 ? -1 : dup(fd);
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Zip times are local times without a zone.
+timespec EntryTime(const tm_unz& date) {
+  std::tm local{};
+  local.tm_sec = static_cast<int>(date.tm_sec);
+  local.tm_min = static_cast<int>(date.tm_min);
+  local.tm_hour = static_cast<int>(date.tm_hour);
+  local.tm_mday = static_cast<int>(date.tm_mday);
+  local.tm_mon = static_cast<int>(date.tm_mon);
+  local.tm_year = static_cast<int>(date.tm_year) - 1900;
+  local.tm_isdst = -1;
+  timespec time{};
+  const time_t seconds = mktime(&local);
+  if (seconds == static_cast<time_t>(-1)) {
+    time.tv_nsec = UTIME_OMIT;
+  } else {
+    time.tv_sec = seconds;
+  }
+  return time;
+}
+
+// Writes the current entry to folder/leaf through a new file that replaces the old one
+// only when the entry's data was read whole and passed its checksum.
+void ExtractFile(unzFile zip, int folder, const std::string& leaf, mode_t mode,
+                 const tm_unz& date) {
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  FileDescriptor out;
+  for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
+    temp = ".unzip-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    out.Reset(openat(folder, temp.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0 && errno != EEXIST) return;
+  }
+  if (out.get() < 0) return;
+
+  bool good = unzOpenCurrentFile(zip) == UNZ_OK;
+  if (good) {
+    std::vector<char> buffer(1 << 16);
+    int read = 0;
+    while ((read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+      if (!WriteAll(out.get(), buffer.data(), static_cast<size_t>(read))) {
+        good = false;
+        break;
+      }
+    }
+    if (read < 0) good = false;
+    // The close reports a checksum mismatch once the whole entry was read.
+    if (unzCloseCurrentFile(zip) != UNZ_OK) good = false;
+  }
+  if (good) good = fchmod(out.get(), mode) == 0;
+  if (good) {
+    const timespec times[2] = {EntryTime(date), EntryTime(date)};
+    futimens(out.get(), times);
+  }
+  out.Reset(-1);
+  if (!good || renameat(folder, temp.c_str(), folder, leaf.c_str()) != 0) {
+    unlinkat(folder, temp.c_str(), 0);
+  }
+}
+
+}  // namespace
+
+std::wstring UnzipToFolder(std::string archive, std::string folder, std::wstring name_part) {
+  std::wstring result;
+  if (!folder.empty() && !IsSeparator(folder.back())) folder += '/';
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+
+  unzFile zip = unzOpen64(archive.c_str());
+  if (!zip) return result;
+  FileDescriptor base(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+  unz_global_info64 global{};
+  if (base.get() >= 0 && unzGetGlobalInfo64(zip, &global) == UNZ_OK) {
+    for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
+      if (i > 0 && unzGoToNextFile(zip) != UNZ_OK) break;
+      unz_file_info64 info{};
+      if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        continue;
+      }
+      std::vector<char> raw(info.size_filename + 1, '\0');
+      if (unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()),
+                                  nullptr, 0, nullptr, 0) != UNZ_OK) {
+        continue;
+      }
+      const std::string stored(raw.data());  // a NUL ends the name, as it would anywhere
+      const std::vector<std::string> parts = SplitComponents(StripUnsafePrefixes(stored));
+
+      const unsigned long host = info.version >> 8;
+      const bool has_unix_mode = host == kHostUnix || host == kHostMacOs;
+      const mode_t unix_mode = has_unix_mode ? static_cast<mode_t>(info.external_fa >> 16) : 0;
+      const mode_t type = unix_mode & S_IFMT;
+      const bool is_folder = (!stored.empty() && IsSeparator(stored.back())) || type == S_IFDIR ||
+                       (!has_unix_mode && (info.external_fa & kDosDirectory));
+      // Links, devices, pipes and sockets are never made: only folders and plain files.
+      const bool special = type != 0 && type != S_IFREG && type != S_IFDIR;
+
+      std::string name;
+      for (size_t p = 0; p < parts.size(); ++p) name += (p ? "/" : "") + parts[p];
+      if (is_folder && !name.empty()) name += '/';
+
+      if (!parts.empty() && !special) {
+        const size_t folders = is_folder ? parts.size() : parts.size() - 1;
+        FileDescriptor parent(OpenFolderChain(base.get(), parts, folders));
+        if (parent.get() >= 0 && !is_folder) {
+          const mode_t mode = (unix_mode & 0111) ? 0755 : 0644;
+          ExtractFile(zip, parent.get(), parts.back(), mode, info.tmu_date);
+        }
+      }
+
+      // A skipped link is not part of what was unpacked, so it never names the result.
+      if (!special && !name.empty() && !name_part.empty()) {
+        const std::wstring wide_name = WidePathOf(name);
+        if (!wide_name.empty() && wide_name.find(name_part) != std::wstring::npos) {
+          result = WidePathOf(folder) + wide_name;
+        }
+      }
+    }
+  }
+  unzClose(zip);
+  return result;
+}

@@ -1,0 +1,160 @@
+// kmv_service_double: the tutoring service on 127.0.0.1 for tests and local runs.
+//
+//   kmv_service_double [--port N] [--ca-out FILE] [--fixtures DIR] [--files DIR]
+//                      [--ts-window SECONDS] [--watch-stdin] [--quiet]
+//
+// The first line on stdout is
+//   kmv_service_double port=P wrong_host_port=W base_url=https://127.0.0.1:P
+// and nothing else is written to stdout; the log goes to stderr. SIGTERM or SIGINT
+// stop it; with --watch-stdin so does the end of its standard input (the launcher's
+// way of making sure the double never outlives a test process).
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "service_double.h"
+
+#ifndef KMV_SERVICE_FIXTURES_DIR
+#define KMV_SERVICE_FIXTURES_DIR "fixtures"
+#endif
+#ifndef KMV_SERVICE_FILES_DIR
+#define KMV_SERVICE_FILES_DIR "files"
+#endif
+
+namespace {
+
+std::mutex g_mutex;
+std::condition_variable g_cond;
+bool g_stop = false;
+bool g_stopped = false;
+
+void RequestStop() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_stop = true;
+  g_cond.notify_all();
+}
+
+int Usage(const char* why) {
+  std::cerr << "kmv_service_double: " << why << "\n"
+            << "usage: kmv_service_double [--port N] [--ca-out FILE] [--fixtures DIR] [--files DIR]\n"
+            << "                          [--ts-window SECONDS] [--watch-stdin] [--quiet]\n";
+  return 2;
+}
+
+bool ParseLong(const char* text, long* out) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0') return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  service_double::Config config;
+  config.fixturesDir = KMV_SERVICE_FIXTURES_DIR;
+  config.filesDir = KMV_SERVICE_FILES_DIR;
+  bool watchStdin = false;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)name;
+      return argv[++i];
+    };
+    long n = 0;
+    if (arg == "--port") {
+      const char* v = value("--port");
+      if (!v || !ParseLong(v, &n) || n < 0 || n > 65535) return Usage("--port needs a number 0-65535");
+      config.port = static_cast<int>(n);
+    } else if (arg == "--ca-out") {
+      const char* v = value("--ca-out");
+      if (!v) return Usage("--ca-out needs a file");
+      config.caOut = v;
+    } else if (arg == "--fixtures") {
+      const char* v = value("--fixtures");
+      if (!v) return Usage("--fixtures needs a folder");
+      config.fixturesDir = v;
+    } else if (arg == "--files") {
+      const char* v = value("--files");
+      if (!v) return Usage("--files needs a folder");
+      config.filesDir = v;
+    } else if (arg == "--ts-window") {
+      const char* v = value("--ts-window");
+      if (!v || !ParseLong(v, &n) || n < 0) return Usage("--ts-window needs seconds (0 = any)");
+      config.tsWindowSeconds = n;
+    } else if (arg == "--watch-stdin") {
+      watchStdin = true;
+    } else if (arg == "--quiet") {
+      config.quiet = true;
+    } else {
+      return Usage(("unknown argument " + arg).c_str());
+    }
+  }
+
+  // Signals are taken by one thread with sigwait; every other thread blocks them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  service_double::ServiceDouble service(config);
+  std::string error;
+  if (!service.Start(&error)) {
+    std::cerr << "kmv_service_double: " << error << "\n";
+    return 1;
+  }
+  std::printf("kmv_service_double port=%d wrong_host_port=%d base_url=%s\n", service.Port(),
+              service.WrongHostPort(), service.BaseUrl().c_str());
+  std::fflush(stdout);
+
+  std::thread([stopSignals] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    RequestStop();
+  }).detach();
+  if (watchStdin) {
+    std::thread([] {
+      char buf[256];
+      while (true) {
+        ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno != EINTR)) break;
+      }
+      RequestStop();
+    }).detach();
+  }
+
+  {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_cond.wait(lock, [] { return g_stop; });
+  }
+  // Idle keep-alive connections would hold the stop for seconds; what is still being
+  // answered after a short grace period is cut off.
+  std::thread([&service] {
+    service.Stop();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_stopped = true;
+    g_cond.notify_all();
+  }).detach();
+  {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_cond.wait_for(lock, std::chrono::milliseconds(500), [] { return g_stopped; });
+  }
+  std::fflush(nullptr);
+  _exit(0);
+}

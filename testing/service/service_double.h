@@ -1,0 +1,137 @@
+#pragma once
+
+// The tutoring service as the client sees it, on 127.0.0.1: signed REST endpoints
+// answered from JSON fixtures, the storage upload host, file downloads, endpoints
+// that provoke each outcome a client must handle, and a small control surface for
+// tests (/__test/...). Endpoints live in one table (routes.cpp); adding one is a
+// line there and, for a plain reply, a fixture file.
+
+#include <httplib.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "request_check.h"
+#include "tls_identity.h"
+
+namespace service_double {
+
+struct Config {
+  int port = 0;               // 0: any free port
+  std::string caOut;          // where the CA certificate is written as PEM
+  std::string fixturesDir;    // JSON replies
+  std::string filesDir;       // static downloads
+  long tsWindowSeconds = 600; // accepted age of a time stamp; 0: any
+  bool quiet = false;         // no line per request on stderr
+};
+
+// Who may call an endpoint.
+enum class Access {
+  kOpen,             // anyone: downloads, storage host, provoking endpoints
+  kSigned,           // signed request: signature, "zr-" headers, time stamp, client
+  kSession,          // signed, plus the "token" and "auth" of a signed-in teacher
+  kSessionToken,     // signed, plus "token" (the analytics report sends no "auth")
+  kUnsignedSession,  // access key, "token" and "auth" without a signature (uploads)
+};
+
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+struct Route {
+  std::string method;  // "GET", "POST", "PUT", "DELETE", or "*" for any
+  std::string path;    // the exact path, or a prefix when `prefix` is set
+  bool prefix = false;
+  Access access = Access::kSigned;
+  std::vector<std::string> required;  // form or query fields that must be present
+  Handler handler;
+};
+
+class ServiceDouble {
+ public:
+  explicit ServiceDouble(Config config);
+  ~ServiceDouble();
+
+  // Makes the CA and certificates, writes the CA file, binds both ports and starts
+  // serving. False with a reason when any step fails.
+  bool Start(std::string* error);
+  void Stop();
+
+  int Port() const { return port_; }
+  // A second port whose certificate (same CA) names another host only.
+  int WrongHostPort() const { return wrongHostPort_; }
+  std::string BaseUrl() const;
+
+ private:
+  struct StoredObject {
+    std::string content;
+    std::string token;
+    std::string fileName;
+    std::string contentType;
+    std::string via;  // "form" or "resumable"
+    int blocks = 0;
+  };
+
+  // routes.cpp: the service's API endpoints and the provoking test endpoints.
+  void AddApiRoutes();
+  void AddTestRoutes();
+  // service_double.cpp: downloads, storage host, control surface.
+  void AddFileRoutes();
+  void AddStorageRoutes();
+  void Add(Route route);
+
+  void Dispatch(const httplib::Request& req, httplib::Response& res);
+  const Route* FindRoute(const std::string& method, const std::string& path) const;
+  Rejection Admit(const Route& route, const httplib::Request& req) const;
+  void Record(const httplib::Request& req, const httplib::Response& res, const Route* route,
+              const Rejection& rejection);
+  void HandleControl(const httplib::Request& req, httplib::Response& res);
+
+  // Reply helpers for handlers.
+  std::string FixtureText(const std::string& name) const;  // "" when missing
+  void ReplyFixture(httplib::Response& res, const std::string& name, int status = 200) const;
+  void ReplyEnvelope(httplib::Response& res, int code, const std::string& msg,
+                     const Json::Value& data, int status = 200) const;
+  void ReplyJson(httplib::Response& res, const Json::Value& value, int status = 200) const;
+  Json::Value EchoOf(const httplib::Request& req) const;
+  // Sleeps up to ms, ending early when the double stops.
+  void Pause(long ms) const;
+
+  bool LoadDemoTeacher(std::string* error);
+
+  Config config_;
+  ThrowAwayCa ca_;
+  Identity serverIdentity_;
+  Identity wrongHostIdentity_;
+  std::unique_ptr<httplib::SSLServer> server_;
+  std::unique_ptr<httplib::SSLServer> wrongHostServer_;
+  std::thread serverThread_;
+  std::thread wrongHostThread_;
+  int port_ = 0;
+  int wrongHostPort_ = 0;
+
+  std::vector<Route> routes_;
+  Route fallback_;
+
+  // Demo teacher and upload token, from the fixtures.
+  Json::Value demo_;
+  std::string uploadToken_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable stopCond_;
+  bool stopping_ = false;
+  bool sessionValid_ = true;
+  Json::Value records_{Json::arrayValue};
+  std::map<std::string, StoredObject> storage_;
+  std::map<std::string, std::string> blocks_;  // ctx -> bytes of a resumable block
+  long long nextSeq_ = 1;
+};
+
+}  // namespace service_double

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "api/loopback_fixture.h"
+
+namespace {
+
+struct Outcome {
+  int curlCode = -100;
+  std::string response;
+  std::thread::id thread;
+};
+
+// Runs one request on the given client and waits for its completion.
+class HttpClientTest : public LoopbackTest {
+ protected:
+  Outcome Run(CHttpClient& client, int type, const std::string& url, const std::string& body,
+              std::chrono::seconds limit = std::chrono::seconds(10)) {
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    auto future = promise->get_future();
+    HttpCompletion done = [promise](const std::shared_ptr<CHttpRequest>& r) {
+      promise->set_value({r->curlCode, r->response, std::this_thread::get_id()});
+    };
+    switch (type) {
+      case CHttpRequest::kGet: client.Get(url, nullptr, done); break;
+      case CHttpRequest::kPost: client.Post(url, body, nullptr, done); break;
+      case CHttpRequest::kPut: client.Put(url, body, nullptr, done); break;
+      default: client.Delete(url, body, nullptr, done); break;
+    }
+    if (future.wait_for(limit) != std::future_status::ready) {
+      ADD_FAILURE() << "no completion";
+      return {};
+    }
+    return future.get();
+  }
+  std::string Url(const std::string& path) {
+    return "https://127.0.0.1:" + std::to_string(server_->port()) + path;
+  }
+};
+
+TEST_F(HttpClientTest, MethodsAndBodies) {
+  server_->SetHandler([](const RawRequest& r) {
+    return RawReply{200, r.method + "|" + r.body};
+  });
+  struct Case {
+    int type;
+    std::string body;
+    std::string method;
+    std::string contentLength;  // "" = no such header
+  };
+  const Case cases[] = {
+      {CHttpRequest::kGet, "", "GET", ""},
+      {CHttpRequest::kPost, "a=1&b=2", "POST", "7"},
+      {CHttpRequest::kPost, "", "POST", "0"},
+      {CHttpRequest::kPut, "", "PUT", "0"},           // an upload of zero bytes
+      {CHttpRequest::kPut, "{\"x\":1}", "PUT", "7"},
+      {CHttpRequest::kDelete, "", "DELETE", ""},
+      {CHttpRequest::kDelete, "{\"id\":2}", "DELETE", "8"},
+  };
+  CHttpClient& client = CHttpClient::GetInstance();
+  for (const auto& c : cases) {
+    const size_t before = server_->Requests().size();
+    const Outcome o = Run(client, c.type, Url("/m"), c.body);
+    EXPECT_EQ(o.curlCode, 0) << c.method;
+    EXPECT_EQ(o.response, c.method + "|" + c.body) << "no reply header reaches the response";
+    const RawRequest seen = server_->Requests().at(before);
+    EXPECT_EQ(seen.method, c.method);
+    EXPECT_EQ(seen.body, c.body);
+    EXPECT_EQ(seen.Header("Content-Length").value_or(""), c.contentLength) << c.method;
+    EXPECT_NE(o.thread, std::this_thread::get_id()) << "completions run on a client thread";
+    const bool acceptsEncodings = seen.Header("Accept-Encoding").has_value();
+    EXPECT_EQ(acceptsEncodings, c.type == CHttpRequest::kPut || c.type == CHttpRequest::kDelete);
+    EXPECT_FALSE(seen.Header("Expect").has_value());
+  }
+}
+
+TEST_F(HttpClientTest, ErrorStatusStillDeliversItsBody) {
+  server_->SetHandler([](const RawRequest&) { return RawReply{404, "not here", "text/plain"}; });
+  const Outcome o = Run(CHttpClient::GetInstance(), CHttpRequest::kGet, Url("/x"), "");
+  EXPECT_EQ(o.curlCode, 0);
+  EXPECT_EQ(o.response, "not here");
+}
+
+TEST_F(HttpClientTest, RefusedConnectionCompletesEmpty) {
+  const Outcome o = Run(CHttpClient::GetInstance(), CHttpRequest::kGet,
+                        "https://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "");
+  EXPECT_EQ(o.curlCode, CURLE_COULDNT_CONNECT);
+  EXPECT_EQ(o.response, "");
+}
+
+TEST_F(HttpClientTest, SilentServerTimesOut) {
+  CHttpClient client(2);
+  client.SetTimeouts(2000, 400);
+  server_->SetHandler([](const RawRequest&) { return std::nullopt; });
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome o = Run(client, CHttpRequest::kGet, Url("/slow"), "");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(o.curlCode, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(o.response, "");
+  EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+TEST_F(HttpClientTest, CertificatesAreVerified) {
+  // A certificate that names another host, although trusted, fails the host check.
+  {
+    RawTlsServer other("DNS:other.example");
+    CHttpClient::SetCaFile(other.certFile());
+    const Outcome o = Run(CHttpClient::GetInstance(), CHttpRequest::kGet,
+                          "https://127.0.0.1:" + std::to_string(other.port()) + "/", "");
+    EXPECT_EQ(o.curlCode, CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_EQ(o.response, "");
+    EXPECT_TRUE(other.Requests().empty()) << "nothing is sent to an unverified peer";
+  }
+  // A certificate for the right host that nobody trusts fails too.
+  CHttpClient::SetCaFile("");
+  const Outcome o = Run(CHttpClient::GetInstance(), CHttpRequest::kGet, Url("/"), "");
+  EXPECT_EQ(o.curlCode, CURLE_PEER_FAILED_VERIFICATION);
+  EXPECT_TRUE(server_->Requests().empty());
+  // Trusted and matching: accepted.
+  CHttpClient::SetCaFile(server_->certFile());
+  EXPECT_EQ(Run(CHttpClient::GetInstance(), CHttpRequest::kGet, Url("/"), "").curlCode, 0);
+}
+
+TEST_F(HttpClientTest, RequestIdsCountUp) {
+  CHttpClient& client = CHttpClient::GetInstance();
+  const int64_t first = client.Post(Url("/a"), "", nullptr, [](const auto&) {});
+  const int64_t second = client.Post(Url("/a"), "", nullptr, [](const auto&) {});
+  EXPECT_GT(second, first);
+  EXPECT_TRUE(server_->WaitForRequests(2, std::chrono::seconds(10)));
+}
+
+TEST_F(HttpClientTest, BurstCompletesEveryRequestOnce) {
+  CHttpClient client(3);
+  std::atomic<int> completions{0};
+  std::atomic<int> good{0};
+  constexpr int kRequests = 60;
+  for (int i = 0; i < kRequests; ++i) {
+    client.Get(Url("/b?i=" + std::to_string(i)), nullptr,
+               [&](const std::shared_ptr<CHttpRequest>& r) {
+                 if (r->curlCode == 0 && !r->response.empty()) ++good;
+                 ++completions;
+               });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (completions < kRequests && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(completions.load(), kRequests);
+  EXPECT_EQ(good.load(), kRequests);
+  client.Stop();
+  EXPECT_EQ(completions.load(), kRequests);
+}
+
+TEST_F(HttpClientTest, StopAbandonsTransfersInFlight) {
+  server_->SetHandler([](const RawRequest&) { return std::nullopt; });
+  auto client = std::make_unique<CHttpClient>(2);
+  std::atomic<int> completions{0};
+  client->Get(Url("/hang"), nullptr, [&](const auto&) { ++completions; });
+  ASSERT_TRUE(server_->WaitForRequests(1, std::chrono::seconds(10)));
+  const auto start = std::chrono::steady_clock::now();
+  client->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  client->Stop();  // a second stop finds nothing to do
+  // Requests after the stop are never completed either.
+  client->Get(Url("/late"), nullptr, [&](const auto&) { ++completions; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  client.reset();
+  EXPECT_EQ(completions.load(), 0);
+}
+
+}  // namespace

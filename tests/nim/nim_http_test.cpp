@@ -1,0 +1,313 @@
+// NimHttp over the real libnim_tools_http.so, against the service double.
+#include "nim/nim_http.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "testing/service/launcher/service_launcher.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+kmvtest::ServiceDoubleProcess* g_service = nullptr;
+
+// What a request reported, in order, and on which thread.
+struct Events {
+  std::mutex mutex;
+  std::condition_variable cond;
+  std::vector<std::string> kinds;  // "progress", "speed", "transfer", "done"
+  std::vector<std::array<double, 4>> progress;
+  std::vector<std::thread::id> threads;
+  std::string threadName;
+  bool done = false;
+  bool success = false;
+  int code = 0;
+  std::string reply;
+  double transferred = -1;
+
+  void Note(const char* kind) {
+    kinds.push_back(kind);
+    threads.push_back(std::this_thread::get_id());
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    threadName = name;
+  }
+  NimHttpProgressCallback Progress() {
+    return [this](double a, double b, double c, double d) {
+      std::lock_guard<std::mutex> lock(mutex);
+      Note("progress");
+      progress.push_back({a, b, c, d});
+    };
+  }
+  NimHttpDownloadCompletedCallback Downloaded() {
+    return [this](bool ok, int c) {
+      std::lock_guard<std::mutex> lock(mutex);
+      Note("done");
+      done = true;
+      success = ok;
+      code = c;
+      cond.notify_all();
+    };
+  }
+  NimHttpCompletedCallback Completed() {
+    return [this](bool ok, int c, const std::string& body) {
+      std::lock_guard<std::mutex> lock(mutex);
+      Note("done");
+      done = true;
+      success = ok;
+      code = c;
+      reply = body;
+      cond.notify_all();
+    };
+  }
+  bool Wait(std::chrono::milliseconds limit = 15s) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return cond.wait_for(lock, limit, [this] { return done; });
+  }
+};
+
+std::string ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
+
+
+class NimHttpTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_service = new kmvtest::ServiceDoubleProcess;
+    std::string error;
+    ASSERT_TRUE(g_service->Start(&error)) << error;
+    g_service->TrustInThisProcess();
+    ASSERT_TRUE(LoadNimHttpTools(&error)) << error;
+  }
+  static void TearDownTestSuite() {
+    UnloadNimHttpTools();
+    delete g_service;
+    g_service = nullptr;
+  }
+};
+
+TEST_F(NimHttpTest, DownloadWritesTheFileWithProgressOnTheToolsThread) {
+  const QString folder = testenv::MakeTempDir("dl");
+  const std::string path = (folder + "big.bin").toStdString();
+  Events e;
+  double transferCalls = 0;
+  int speedCalls = 0;
+  NimHttpRequest request;
+  NimHttp::CreateDownloadFileRequest(
+      request, g_service->BaseUrl() + "/files/generated/3000000?chunk=65536", path, e.Downloaded(),
+      e.Progress(),
+      [&](double, double) {
+        std::lock_guard<std::mutex> lock(e.mutex);
+        e.Note("speed");
+        ++speedCalls;
+      },
+      [&](double, double, double downloaded, double) {
+        std::lock_guard<std::mutex> lock(e.mutex);
+        e.Note("transfer");
+        e.transferred = downloaded;
+        ++transferCalls;
+      });
+  ASSERT_TRUE(request.IsValid());
+  EXPECT_EQ(NimHttp::AddRequestHeader(request, "Accept", "*/*"), 0);
+  EXPECT_GT(NimHttp::PostRequest(request), 0);
+  ASSERT_TRUE(e.Wait());
+  std::this_thread::sleep_for(200ms);  // nothing may follow the completion
+
+  std::lock_guard<std::mutex> lock(e.mutex);
+  EXPECT_TRUE(e.success);
+  EXPECT_EQ(e.code, 200);
+  ASSERT_FALSE(e.kinds.empty());
+  EXPECT_EQ(e.kinds.back(), "done");
+  EXPECT_EQ(std::count(e.kinds.begin(), e.kinds.end(), "done"), 1);
+  EXPECT_EQ(transferCalls, 1);
+  EXPECT_GE(speedCalls, 1);
+  EXPECT_EQ(e.transferred, 3000000);
+  for (auto id : e.threads) {
+    EXPECT_EQ(id, e.threads.front());
+    EXPECT_NE(id, std::this_thread::get_id());
+  }
+  EXPECT_EQ(e.threadName, "nim_tools_http");
+  ASSERT_GE(e.progress.size(), 2u);
+  for (size_t i = 1; i < e.progress.size(); ++i) EXPECT_GE(e.progress[i][3], e.progress[i - 1][3]);
+  EXPECT_EQ(e.progress.back()[2], 3000000);
+  EXPECT_EQ(e.progress.back()[3], 3000000);
+
+  const std::string got = ReadAll(QString::fromStdString(path));
+  ASSERT_EQ(got.size(), 3000000u);
+  for (size_t i : {size_t(0), size_t(65536), size_t(2999999)})
+    EXPECT_EQ(static_cast<unsigned char>(got[i]), (i * 131 + 7) & 0xFF);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);  // no partial file left
+}
+
+TEST_F(NimHttpTest, FailedTransfersReportSuccessFalseAndLeaveNoFile) {
+  const QString folder = testenv::MakeTempDir("fail");
+  struct Case {
+    const char* what;
+    std::string url;
+    int code;
+  } cases[] = {
+      {"missing file", g_service->FileUrl("missing.png"), 404},
+      {"refused port", "https://127.0.0.1:" + std::to_string(kmvtest::ServiceDoubleProcess::UnusedPort()) + "/x", 7},
+      {"certificate for another host", g_service->WrongHostBaseUrl() + "/files/hello.txt", 60},
+  };
+  for (auto& c : cases) {
+    Events e;
+    NimHttpRequest request;
+    NimHttp::CreateDownloadFileRequest(request, c.url, (folder + "out.bin").toStdString(),
+                                       e.Downloaded());
+    NimHttp::PostRequest(request);
+    ASSERT_TRUE(e.Wait()) << c.what;
+    EXPECT_FALSE(e.success) << c.what;
+    EXPECT_EQ(e.code, c.code) << c.what;
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << c.what;
+  }
+  // A folder that does not exist: the tools create none.
+  Events e;
+  NimHttpRequest request;
+  NimHttp::CreateDownloadFileRequest(request, g_service->FileUrl("hello.txt"),
+                                     (folder + "no/such/dir/x").toStdString(), e.Downloaded());
+  NimHttp::PostRequest(request);
+  ASSERT_TRUE(e.Wait());
+  EXPECT_FALSE(e.success);
+}
+
+TEST_F(NimHttpTest, PostSendsBodyAndHeadersAndReturnsTheReply) {
+  ASSERT_TRUE(g_service->Reset());
+  const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
+  const std::string boundary = "BOUNDARYfareoigj9032490aggsrths";
+  const std::string body = "--" + boundary +
+                           "\r\nContent-Disposition: form-data; name=\"upload_files\"; "
+                           "filename=\"课件.ppt\"\r\nContent-Type: application/vnd.ms-powerpoint\r\n\r\n" +
+                           std::string("ppt\0bytes", 9) + "\r\n--" + boundary + "--\r\n";
+  Events e;
+  std::vector<double> percents;
+  NimHttpRequest request;
+  NimHttp::CreateRequest(request, g_service->BaseUrl() + "/test/external/upload", body.data(),
+                         body.size(), e.Completed(), [&](double total, double sent, double, double) {
+                           if (total > 0) percents.push_back(sent / total * 100);
+                         });
+  NimHttp::AddRequestHeader(request, "Content-Type", "multipart/form-data; boundary=" + boundary);
+  NimHttp::AddRequestHeader(request, "auth", demo["auth"].asString());
+  NimHttp::AddRequestHeader(request, "token", demo["token"].asString());
+  NimHttp::AddRequestHeader(request, "zr-access-key", "vlmt");
+  NimHttp::AddRequestHeader(request, "empty-one", "");
+  EXPECT_EQ(NimHttp::SetRequestMethodAsPost(request), 0);
+  EXPECT_EQ(NimHttp::SetTimeout(request, 1800000), 0);
+  NimHttp::PostRequest(request);
+  ASSERT_TRUE(e.Wait());
+  EXPECT_TRUE(e.success) << e.reply;
+  EXPECT_EQ(e.code, 200);
+  EXPECT_NE(e.reply.find("\"code\":0"), std::string::npos) << e.reply;
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100);
+
+  Json::Value got = g_service->Requests("/test/external/upload");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["method"].asString(), "POST");
+  EXPECT_EQ(got[0]["headers"]["token"].asString(), demo["token"].asString());
+  EXPECT_FALSE(got[0]["headers"].isMember("empty-one"));
+  EXPECT_EQ(got[0]["files"][0]["filename"].asString(), "课件.ppt");
+  EXPECT_EQ(got[0]["files"][0]["size"].asInt(), 9);
+
+  // Without the method set, the request is a GET and the reply arrives whole.
+  Events g;
+  NimHttpRequest get;
+  NimHttp::CreateRequest(get, g_service->FileUrl("hello.txt"), nullptr, 0, g.Completed());
+  NimHttp::PostRequest(get);
+  ASSERT_TRUE(g.Wait());
+  EXPECT_EQ(g.reply, "你好, kmv\n");
+}
+
+TEST_F(NimHttpTest, GlobalProxyIsAppliedToNewRequests) {
+  NimHttp::SetGlobalProxy(1, "127.0.0.1", static_cast<uint16_t>(kmvtest::ServiceDoubleProcess::UnusedPort()), "", "");
+  Events through;
+  NimHttpRequest request;
+  NimHttp::CreateRequest(request, g_service->FileUrl("hello.txt"), nullptr, 0, through.Completed());
+  NimHttp::SetGlobalProxy(0, "", 0, "", "");
+  NimHttp::PostRequest(request);
+  ASSERT_TRUE(through.Wait());
+  EXPECT_FALSE(through.success);
+  EXPECT_EQ(through.code, 7);  // the proxy refused the connection
+
+  Events direct;
+  NimHttpRequest again;
+  NimHttp::CreateRequest(again, g_service->FileUrl("hello.txt"), nullptr, 0, direct.Completed());
+  NimHttp::PostRequest(again);
+  ASSERT_TRUE(direct.Wait());
+  EXPECT_TRUE(direct.success);
+}
+
+TEST_F(NimHttpTest, TimeoutEndsASlowRequest) {
+  Events e;
+  NimHttpRequest request;
+  NimHttp::CreateRequest(request, g_service->BaseUrl() + "/test/external/delay?ms=5000", nullptr, 0,
+                         e.Completed());
+  NimHttp::SetTimeout(request, 300);
+  const auto start = std::chrono::steady_clock::now();
+  NimHttp::PostRequest(request);
+  ASSERT_TRUE(e.Wait());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_FALSE(e.success);
+  EXPECT_EQ(e.code, 28);
+}
+
+TEST_F(NimHttpTest, StoppingTheToolsCompletesRequestsStillRunning) {
+  Events running, unposted;
+  NimHttpRequest slow;
+  NimHttp::CreateDownloadFileRequest(
+      slow, g_service->BaseUrl() + "/files/generated/1000000?chunk=1000&delay_ms=100",
+      (testenv::MakeTempDir("stop") + "slow.bin").toStdString(), running.Downloaded());
+  NimHttp::PostRequest(slow);
+  NimHttpRequest never;
+  NimHttp::CreateRequest(never, g_service->FileUrl("hello.txt"), nullptr, 0, unposted.Completed());
+  std::this_thread::sleep_for(150ms);
+  UnloadNimHttpTools();
+  EXPECT_TRUE(running.Wait(0ms));
+  EXPECT_FALSE(running.success);
+  EXPECT_EQ(running.code, 42);
+  EXPECT_TRUE(unposted.Wait(0ms));
+  EXPECT_FALSE(unposted.success);
+
+  // Posting the abandoned handle does nothing more; the tools start again on demand.
+  EXPECT_LT(NimHttp::PostRequest(never), 0);
+  std::string error;
+  ASSERT_TRUE(LoadNimHttpTools(&error)) << error;
+  Events after;
+  NimHttpRequest again;
+  NimHttp::CreateRequest(again, g_service->FileUrl("hello.txt"), nullptr, 0, after.Completed());
+  NimHttp::PostRequest(again);
+  ASSERT_TRUE(after.Wait());
+  EXPECT_TRUE(after.success);
+}
+
+TEST(NimHttpUnstarted, PostingARequestThatWasNeverCreatedStillCompletes) {
+  // A request object whose creation failed carries its callbacks to the post.
+  NimHttpRequest request;
+  Events e;
+  request.unstarted = std::make_shared<NimHttpRequest::Callbacks>();
+  request.unstarted->downloaded = e.Downloaded();
+  EXPECT_EQ(NimHttp::PostRequest(request), -1);
+  EXPECT_TRUE(e.Wait(0ms));
+  EXPECT_FALSE(e.success);
+  EXPECT_EQ(e.code, -1);
+  EXPECT_EQ(NimHttp::PostRequest(request), -1);  // once only
+}
+
+}  // namespace

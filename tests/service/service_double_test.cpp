@@ -1,0 +1,372 @@
+// The service double over real TLS, driven through the launcher, with a signer of
+// the test's own (OpenSSL's MD5, not the double's code).
+#include "testing/service/launcher/service_launcher.h"
+
+#include "api/deployment.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+kmvtest::ServiceDoubleProcess* g_service = nullptr;
+
+std::string Md5(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(text.data(), text.size(), digest, &len, EVP_md5(), nullptr);
+  std::string hex;
+  char buf[3];
+  for (unsigned int i = 0; i < len; ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", digest[i]);
+    hex += buf;
+  }
+  return hex;
+}
+
+const char* kDevice = "0a1b2c3d4e5f";
+
+std::string UserAgent() {
+  return std::string("os/Linux da_version/1 os_version/601 app_version/2.4.5.0 device_code/") +
+         kDevice + " device_model/pc api_version/1 channel/ browser/PCWebView";
+}
+
+struct Outgoing {
+  std::string target;
+  std::string body;
+  std::vector<std::string> headers;
+};
+
+// Signs as the client does: GET values go in the query (sorted by key), a POST body is
+// signed whole with "ts" and "sign" alone in the query.
+Outgoing Sign(const std::string& method, const std::string& path,
+              std::map<std::string, std::string> params, const std::string& body = "",
+              const std::string& secret = deployment::kApiSignSecret) {
+  char ts[64];
+  std::snprintf(ts, sizeof ts, "%06d%d%s", 4321, static_cast<int>(std::time(nullptr)), kDevice);
+  std::vector<std::string> list = {secret, path, ts};
+  for (auto& p : params) list.push_back(p.second);
+  if (!body.empty()) list.push_back(body);
+  std::sort(list.begin(), list.end());
+  std::string joined;
+  for (auto& v : list) joined += v;
+  const std::string sign = Md5(joined);
+  Outgoing out;
+  if (method == "GET") {
+    params["ts"] = ts;
+    params["sign"] = sign;
+    out.target = path;
+    char sep = '?';
+    for (auto& p : params) {
+      out.target += sep + p.first + "=" + p.second;
+      sep = '&';
+    }
+  } else {
+    out.target = path + "?ts=" + ts + "&sign=" + sign;
+  }
+  out.body = body;
+  out.headers = {"Accept: */*", std::string("zr-nonce: ") + ts, "zr-sign: " + sign,
+                 "zr-access-key: vlmt", "User-Agent: " + UserAgent(), "Expect:"};
+  return out;
+}
+
+void AddSession(Outgoing& o, bool withAuth = true) {
+  const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
+  if (withAuth) o.headers.push_back("auth: " + demo["auth"].asString());
+  o.headers.push_back("token: " + demo["token"].asString());
+}
+
+Json::Value ParseJson(const std::string& text) {
+  Json::Value v;
+  Json::CharReaderBuilder b;
+  std::string errs;
+  std::istringstream in(text);
+  Json::parseFromStream(b, in, &v, &errs);
+  return v;
+}
+
+struct Answer {
+  long status;
+  Json::Value json;
+  std::string body;
+};
+
+Answer Send(const std::string& method, const Outgoing& o) {
+  auto r = g_service->Fetch(method, o.target, o.body, o.headers);
+  EXPECT_TRUE(r.error.empty()) << r.error;
+  return {r.status, ParseJson(r.body), r.body};
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Multipart(const std::string& boundary,
+                      const std::vector<std::pair<std::string, std::string>>& fields,
+                      const std::string& fileName, const std::string& content) {
+  std::string body;
+  for (auto& f : fields)
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + f.first +
+            "\"\r\n\r\n" + f.second + "\r\n";
+  body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+          fileName + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n";
+  body += "--" + boundary + "--\r\n";
+  return body;
+}
+
+class ServiceDoubleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_service = new kmvtest::ServiceDoubleProcess;
+    std::string error;
+    ASSERT_TRUE(g_service->Start(&error)) << error;
+  }
+  static void TearDownTestSuite() {
+    delete g_service;
+    g_service = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(g_service->Reset()); }
+};
+
+TEST_F(ServiceDoubleTest, SignedGetAndPostAreAccepted) {
+  Answer get = Send("GET", Sign("GET", "/test/external/echo", {{"id", "7"}, {"name", "a+b%2D"}}));
+  EXPECT_EQ(get.status, 200);
+  EXPECT_EQ(get.json["code"].asInt(), 0) << get.body;
+  EXPECT_NE(get.json["data"]["query"].asString().find("name=a+b%2D"), std::string::npos);
+
+  Answer post = Send("POST", Sign("POST", "/test/external/echo", {}, "b=2&a=1"));
+  EXPECT_EQ(post.json["code"].asInt(), 0) << post.body;
+  EXPECT_EQ(post.json["data"]["body"].asString(), "b=2&a=1");
+  EXPECT_EQ(post.json["data"]["method"].asString(), "POST");
+
+  Outgoing put = Sign("PUT", "/test/external/echo-json", {}, "{\"k\":[1,2]}");
+  put.headers.push_back("Content-Type:application/json;charset=UTF-8");
+  Answer json = Send("PUT", put);
+  EXPECT_EQ(json.json["code"].asInt(), 0) << json.body;
+  EXPECT_EQ(json.json["data"]["k"][1].asInt(), 2);
+
+  // A path no endpoint knows still answers an empty success when signed.
+  Answer unknown = Send("GET", Sign("GET", "/nothing/external/here", {}));
+  EXPECT_EQ(unknown.json["code"].asInt(), 0);
+  EXPECT_TRUE(unknown.json["data"].isObject());
+}
+
+TEST_F(ServiceDoubleTest, RefusalsAreEnvelopesAndAreRecorded) {
+  Outgoing unsigned_;
+  unsigned_.target = "/test/external/echo?a=1";
+  Answer none = Send("GET", unsigned_);
+  EXPECT_EQ(none.status, 403);
+  EXPECT_EQ(none.json["code"].asInt(), 10001);
+  EXPECT_FALSE(none.json["msg"].asString().empty());
+
+  Answer wrongSecret = Send("GET", Sign("GET", "/test/external/echo", {{"a", "1"}}, "", "x"));
+  EXPECT_EQ(wrongSecret.json["code"].asInt(), 10006);
+
+  Outgoing stale = Sign("POST", "/test/external/echo", {}, "a=1");
+  for (auto& h : stale.headers)
+    if (h.rfind("User-Agent:", 0) == 0) h = "User-Agent: curl/7.88.1";
+  EXPECT_EQ(Send("POST", stale).json["code"].asInt(), 10005);
+
+  Json::Value log = g_service->Requests("/test/external/echo");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_FALSE(log[0]["accepted"].asBool());
+  EXPECT_EQ(log[0]["rejectCode"].asInt(), 10001);
+  EXPECT_EQ(log[2]["body"].asString(), "a=1");
+  EXPECT_EQ(log[2]["headers"]["user-agent"].asString(), "curl/7.88.1");
+}
+
+TEST_F(ServiceDoubleTest, SessionEndpointsWantTheSignedInTeacher) {
+  Outgoing noToken = Sign("GET", "/third/external/qiniu/get-uploadToken", {{"fileName", "a.log"}});
+  Answer refused = Send("GET", noToken);
+  EXPECT_EQ(refused.status, 401);
+  EXPECT_EQ(refused.json["code"].asInt(), 401);
+
+  Outgoing withToken = Sign("GET", "/third/external/qiniu/get-uploadToken", {{"fileName", "a.log"}});
+  AddSession(withToken);
+  Answer token = Send("GET", withToken);
+  EXPECT_EQ(token.json["code"].asInt(), 0) << token.body;
+  EXPECT_FALSE(token.json["data"]["token"].asString().empty());
+  EXPECT_EQ(token.json["data"]["baseUrl"].asString(), g_service->BaseUrl() + "/storage/objects/");
+
+  Outgoing noName = Sign("GET", "/third/external/qiniu/get-uploadToken", {});
+  AddSession(noName);
+  EXPECT_EQ(Send("GET", noName).json["code"].asInt(), 400);
+
+  // Sign-out ends the session until the next sign-in.
+  Outgoing logout = Sign("POST", "/member/external/teacher/teacher/logout", {}, "");
+  AddSession(logout);
+  EXPECT_EQ(Send("POST", logout).json["code"].asInt(), 0);
+  Outgoing again = Sign("GET", "/third/external/qiniu/get-uploadToken", {{"fileName", "a.log"}});
+  AddSession(again);
+  EXPECT_EQ(Send("GET", again).json["code"].asInt(), 401);
+
+  const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
+  Answer badLogin = Send("POST", Sign("POST", "/member/external/teacher/login", {},
+                                      "domainCode=1&mobile=" + demo["mobile"].asString() + "&password=nope"));
+  EXPECT_NE(badLogin.json["code"].asInt(), 0);
+  EXPECT_FALSE(badLogin.json["msg"].asString().empty());
+  Answer login = Send("POST", Sign("POST", "/member/external/teacher/login", {},
+                                   "domainCode=1&mobile=" + demo["mobile"].asString() +
+                                       "&password=" + demo["password"].asString()));
+  EXPECT_EQ(login.json["code"].asInt(), 0) << login.body;
+  EXPECT_EQ(login.json["data"]["token"].asString(), demo["token"].asString());
+  EXPECT_EQ(login.json["data"]["userId"].asInt64(), 4294967297LL);
+  Outgoing after = Sign("GET", "/third/external/qiniu/get-uploadToken", {{"fileName", "a.log"}});
+  AddSession(after);
+  EXPECT_EQ(Send("GET", after).json["code"].asInt(), 0);
+}
+
+TEST_F(ServiceDoubleTest, ReportsCarryTheirOwnSignatureAndAllFields) {
+  const std::string q = "channel=&event_name=open&source=pc&timestamp=" + std::to_string(std::time(nullptr));
+  const std::string body =
+      q + "&signature=" + Md5(q + "&secret_key=" + deployment::kBurialPointSecretKey);
+  Outgoing report = Sign("POST", "/analysis/external/report/kmv", {}, body);
+  AddSession(report, /*withAuth=*/false);
+  report.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+  Answer ok = Send("POST", report);
+  EXPECT_EQ(ok.json["code"].asInt(), 0) << ok.body;
+
+  Outgoing forged = Sign("POST", "/analysis/external/report/kmv", {}, q + "&signature=" + Md5(q));
+  AddSession(forged, false);
+  EXPECT_EQ(Send("POST", forged).json["code"].asInt(), 10007);
+
+  const std::string all =
+      "bizId=&content=TeaLogin&courseId=&logUrls=&param1=&source=Server&type=Login";
+  Outgoing log = Sign("POST", "/member/external/log/upload", {}, all);
+  AddSession(log);
+  EXPECT_EQ(Send("POST", log).json["code"].asInt(), 0);
+  Outgoing partial = Sign("POST", "/member/external/log/upload", {}, "content=TeaLogin&type=Login");
+  AddSession(partial);
+  EXPECT_EQ(Send("POST", partial).json["code"].asInt(), 400);
+}
+
+TEST_F(ServiceDoubleTest, StorageHostKeepsFormAndBlockUploads) {
+  Outgoing t = Sign("GET", "/third/external/qiniu/get-uploadToken", {{"fileName", "x"}});
+  AddSession(t);
+  const std::string upToken = Send("GET", t).json["data"]["token"].asString();
+  ASSERT_FALSE(upToken.empty());
+
+  const std::string content("binary\0bytes\xff", 13);
+  auto form = [&](const std::string& tok) {
+    return g_service->Fetch(
+        "POST", "/storage/",
+        Multipart("XyZ", {{"token", tok}, {"key", "logs/1.log"}}, "1.log", content),
+        {"Content-Type: multipart/form-data; boundary=XyZ"});
+  };
+  EXPECT_EQ(form("forged").status, 401);
+  auto stored = form(upToken);
+  EXPECT_EQ(stored.status, 200) << stored.body;
+  EXPECT_EQ(ParseJson(stored.body)["key"].asString(), "logs/1.log");
+  auto fetched = g_service->Fetch("GET", "/storage/objects/logs/1.log");
+  EXPECT_EQ(fetched.body, content);
+
+  const std::vector<std::string> auth = {"Authorization: UpToken " + upToken};
+  auto b0 = g_service->Fetch("POST", "/storage/block/0", "first-", auth);
+  auto b1 = g_service->Fetch("POST", "/storage/block/1", "second", auth);
+  ASSERT_EQ(b0.status, 200);
+  EXPECT_EQ(ParseJson(b0.body)["offset"].asInt(), 6);
+  const std::string ctxs = ParseJson(b0.body)["ctx"].asString() + "," + ParseJson(b1.body)["ctx"].asString();
+  EXPECT_EQ(g_service->Fetch("POST", "/storage/file?key=big.bin&size=99", ctxs, auth).status, 400);
+  EXPECT_EQ(g_service->Fetch("POST", "/storage/file?key=big.bin&size=12", ctxs, auth).status, 200);
+  EXPECT_EQ(g_service->Fetch("POST", "/storage/block/2", "x", {"Authorization: UpToken no"}).status, 401);
+
+  Json::Value objects = g_service->Storage();
+  EXPECT_EQ(objects["logs/1.log"]["size"].asInt(), 13);
+  EXPECT_EQ(objects["logs/1.log"]["via"].asString(), "form");
+  EXPECT_EQ(objects["big.bin"]["blocks"].asInt(), 2);
+  EXPECT_EQ(g_service->Fetch("GET", "/storage/objects/big.bin").body, "first-second");
+}
+
+TEST_F(ServiceDoubleTest, DownloadsServeFilesGeneratedBytesAndTruncations) {
+  const std::string png = ReadFile(std::string(KMV_SERVICE_FILES_DIR) + "/portrait.png");
+  ASSERT_GT(png.size(), 100u);
+  auto whole = g_service->Fetch("GET", "/files/portrait.png");
+  EXPECT_EQ(whole.body, png);
+  auto cut = g_service->Fetch("GET", "/files/truncated/portrait.png?bytes=40");
+  EXPECT_EQ(cut.body, png.substr(0, 40));
+  EXPECT_EQ(g_service->Fetch("GET", "/files/missing.png").status, 404);
+  EXPECT_EQ(g_service->Fetch("GET", "/files/..%2Fservice_double.cpp").status, 404);
+
+  auto gen = g_service->Fetch("GET", "/files/generated/300000?chunk=7000");
+  ASSERT_EQ(gen.body.size(), 300000u);
+  for (size_t i : {size_t(0), size_t(1), size_t(6999), size_t(7000), size_t(299999)})
+    EXPECT_EQ(static_cast<unsigned char>(gen.body[i]), (i * 131 + 7) & 0xFF) << i;
+}
+
+TEST_F(ServiceDoubleTest, ProvokingEndpointsGiveEachOutcome) {
+  auto open = g_service->Fetch("GET", "/test/external/echo-open?a=1");
+  EXPECT_EQ(ParseJson(open.body)["code"].asInt(), 0);
+  EXPECT_EQ(ParseJson(open.body)["data"]["query"].asString(), "a=1");
+  auto notJson = g_service->Fetch("GET", "/test/external/not-json");
+  EXPECT_EQ(notJson.status, 502);
+  EXPECT_EQ(notJson.body.find("<html>"), 0u);
+  auto empty = g_service->Fetch("POST", "/test/external/empty", "x=1");
+  EXPECT_EQ(empty.status, 200);
+  EXPECT_TRUE(empty.body.empty());
+  auto failure = g_service->Fetch("GET", "/test/external/fixture/failure?status=404");
+  EXPECT_EQ(failure.status, 404);
+  EXPECT_EQ(ParseJson(failure.body)["code"].asInt(), 10086);
+
+  const auto start = std::chrono::steady_clock::now();
+  auto delayed = g_service->Fetch("GET", "/test/external/delay?ms=300");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(ParseJson(delayed.body)["data"]["delayedMs"].asInt(), 300);
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+}
+
+TEST_F(ServiceDoubleTest, WrongHostPortFailsVerificationButTheHostNameWorks) {
+  auto fetch = [](const std::string& url) {
+    CURL* c = curl_easy_init();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_CAINFO, g_service->CaFile().c_str());
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 10L);
+    CURLcode rc = curl_easy_perform(c);
+    curl_easy_cleanup(c);
+    return rc;
+  };
+  EXPECT_EQ(fetch(g_service->WrongHostBaseUrl() + "/files/hello.txt"), CURLE_PEER_FAILED_VERIFICATION);
+  EXPECT_EQ(fetch(g_service->BaseUrl() + "/files/hello.txt"), CURLE_OK);
+  EXPECT_EQ(fetch("https://localhost:" + std::to_string(g_service->Port()) + "/files/hello.txt"), CURLE_OK);
+}
+
+TEST(ServiceDoubleLauncher, StopEndsTheProcessAndRemovesItsFolder) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  const std::string ca = service.CaFile();
+  const int port = service.Port();
+  EXPECT_EQ(access(ca.c_str(), R_OK), 0);
+  EXPECT_EQ(service.Fetch("GET", "/__test/health").body, "ok");
+  const auto start = std::chrono::steady_clock::now();
+  service.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_FALSE(service.IsRunning());
+  EXPECT_NE(access(ca.c_str(), F_OK), 0);
+  CURL* c = curl_easy_init();
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
+  EXPECT_EQ(curl_easy_perform(c), CURLE_COULDNT_CONNECT);
+  curl_easy_cleanup(c);
+
+  kmvtest::ServiceDoubleProcess bad;
+  EXPECT_FALSE(bad.Start(&error, {"--no-such-option"}));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(bad.IsRunning());
+}
+
+}  // namespace
