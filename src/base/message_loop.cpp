@@ -151,10 +151,14 @@ void MessageLoop::TakeIncomingBatch() {
   if (!incoming_queue_.empty()) work_queue_.swap(incoming_queue_);
 }
 
-void MessageLoop::PushDelayed(const QueuedTask& task) {
+int MessageLoop::PushDelayed(const QueuedTask& task) {
   QueuedTask copy = task;
-  copy.sequence_num = next_sequence_num_++;
+  const int sequence_num = next_sequence_num_;
+  copy.sequence_num = sequence_num;
+  // Wraps like the 32-bit counter it is, without signed overflow.
+  next_sequence_num_ = static_cast<int>(static_cast<unsigned>(next_sequence_num_) + 1u);
   delayed_work_queue_.push(std::move(copy));
+  return sequence_num;
 }
 
 bool MessageLoop::DeferOrRun(QueuedTask& task) {
@@ -173,8 +177,8 @@ bool MessageLoop::RunImmediateWork() {
     QueuedTask task = std::move(work_queue_.front());
     work_queue_.pop_front();
     if (task.delayed_run_time) {
-      PushDelayed(task);
-      if (delayed_work_queue_.top().sequence_num == next_sequence_num_ - 1)
+      const int sequence_num = PushDelayed(task);
+      if (delayed_work_queue_.top().sequence_num == sequence_num)
         pump_->RequestDelayedWork(task.delayed_run_time);
     } else if (DeferOrRun(task)) {
       return true;
