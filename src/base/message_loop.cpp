@@ -12,6 +12,21 @@ constexpr int kMaxDiscardRounds = 100;
 
 LazyThreadLocalSlot g_current_loop;
 
+// The run time of a task posted now with `delay`: never 0 (that marks an immediate task)
+// and saturated rather than overflowing for absurd delays.
+int64_t DelayedRunTime(TimeDelta delay) {
+  const int64_t now = TimeTicks::Now().ToInternalValue();
+  const int64_t d = delay.InMicroseconds();
+  int64_t run_time;
+  if (d > 0 && now > INT64_MAX - d)
+    run_time = INT64_MAX;
+  else if (d < 0 && now < INT64_MIN - d)
+    run_time = INT64_MIN;
+  else
+    run_time = now + d;
+  return run_time == 0 ? 1 : run_time;
+}
+
 }  // namespace
 
 MessageLoop::MessageLoop() : pump_(std::make_shared<DefaultMessagePump>()) {
@@ -58,7 +73,7 @@ void MessageLoop::PostTask(const std::function<void()>& task) {
 void MessageLoop::PostDelayedTask(const std::function<void()>& task, TimeDelta delay) {
   QueuedTask t;
   t.task = task;
-  t.delayed_run_time = (TimeTicks::Now() + delay).ToInternalValue();
+  t.delayed_run_time = DelayedRunTime(delay);
   EnqueueIncoming(std::move(t));
 }
 
@@ -74,7 +89,7 @@ void MessageLoop::PostNonNestableDelayedTask(const std::function<void()>& task,
   QueuedTask t;
   t.task = task;
   t.nestable = false;
-  t.delayed_run_time = (TimeTicks::Now() + delay).ToInternalValue();
+  t.delayed_run_time = DelayedRunTime(delay);
   EnqueueIncoming(std::move(t));
 }
 

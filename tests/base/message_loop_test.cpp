@@ -87,6 +87,17 @@ TEST_F(MessageLoopTest, DelayedTasksRunByDueTimeThenByEntry) {
   EXPECT_EQ(log_, "CABD");
 }
 
+TEST_F(MessageLoopTest, ExtremeDelaysSaturateInsteadOfOverflowing) {
+  loop_->PostDelayedTask(Log("never"), TimeDelta(INT64_MAX));
+  loop_->PostDelayedTask(Log("past"), TimeDelta(INT64_MIN));
+  loop_->PostDelayedTask(Log("soon"), TimeDelta(1000));
+  loop_->RunUntilIdle();
+  EXPECT_EQ(log_, "past");
+  clock_.Advance(TimeDelta(1000));
+  loop_->RunUntilIdle();
+  EXPECT_EQ(log_, "pastsoon");
+}
+
 TEST_F(MessageLoopTest, ZeroDelayGoesThroughTheHeapButNotThroughTheProxy) {
   loop_->PostDelayedTask(Log("x"), TimeDelta(0));
   loop_->PostTask(Log("y"));
