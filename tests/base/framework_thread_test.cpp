@@ -170,8 +170,10 @@ TEST(FrameworkQThreadTest, RunOnCurrentThreadReturnsWhenItsLoopQuits) {
         thread.StopSoon();
       });
     });
+    pthread_setname_np(pthread_self(), "runner");
     thread.RunOnCurrentThreadWithLoop(nbase::kDefaultMessageLoop, nullptr);
     poster.join();
+    EXPECT_EQ(ReadThreadName(nbase::Thread::CurrentId()), "runner");
     EXPECT_NE(seen, nullptr);
     EXPECT_EQ(nbase::MessageLoop::Current(), nullptr);
     EXPECT_EQ(FrameworkQThread::GetTlsData(), nullptr);
