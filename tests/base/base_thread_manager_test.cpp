@@ -74,6 +74,33 @@ TEST_F(TaskThreadsTest, SixNamedThreadsTakeClosuresRightAfterStart) {
   EXPECT_EQ(QThreadManager::CurrentThread(), nullptr);
 }
 
+TEST_F(TaskThreadsTest, ThreadsStartInIdOrderEachRegisteredBeforeTheNext) {
+  manager().StopThreads();
+  // A watcher samples the registry while the threads start: every state it sees must be
+  // ids 0..k registered and nothing above.
+  std::atomic<bool> done{false}, out_of_order{false};
+  std::atomic<int> samples{0};
+  std::thread watcher([&] {
+    while (!done.load()) {
+      // Highest id first: once an id is seen registered, every lower id must be too,
+      // since registrations only grow while the threads start.
+      bool higher_registered = false;
+      for (int id = kTaskThreadCount - 1; id >= 0; --id) {
+        const bool registered = QThreadManager::GetThread(id) != nullptr;
+        if (higher_registered && !registered) out_of_order = true;
+        higher_registered = higher_registered || registered;
+      }
+      ++samples;
+    }
+  });
+  manager().StartThreads();
+  done = true;
+  watcher.join();
+  EXPECT_FALSE(out_of_order.load());
+  EXPECT_GT(samples.load(), 0);
+  for (int id = 0; id < kTaskThreadCount; ++id) EXPECT_NE(QThreadManager::GetThread(id), nullptr);
+}
+
 TEST_F(TaskThreadsTest, UnknownIdsRefuseEveryPost) {
   nbase::WeakCallbackFlag owner;
   for (int id : {-1, 6, 100}) {
