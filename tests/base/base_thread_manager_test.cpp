@@ -230,6 +230,7 @@ TEST_F(TaskThreadsTest, StopRunsDueTasksDestroysTheRestInIdOrder) {
     EXPECT_EQ(manager().thread(id), nullptr);
   }
   EXPECT_FALSE(manager().Cleanup());  // the UI thread is registered nowhere
+  EXPECT_EQ(manager().Stop(), 0);  // nothing left to stop
 }
 
 TEST_F(TaskThreadsTest, PostsRacingStopAreRunDestroyedOrRefused) {
