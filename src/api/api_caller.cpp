@@ -10,6 +10,7 @@
 #include "api/api_settings.h"
 #include "api/https_client.h"
 #include "api/request_signing.h"
+#include "base/utf_util.h"
 #include "base/config_map.h"
 
 namespace {
@@ -250,7 +251,7 @@ size_t ApiCurlWriteCallback(char* data, size_t size, size_t count, void* target)
   auto* caller = static_cast<ApiCaller*>(target);
   const std::string bytes(data, size * count);
   api_log::Write(api_log::kMsg, "api_caller", __LINE__, L"call api {0} result {1}",
-                 {api_log::Wide(caller->path), api_log::Wide(bytes)});
+                 {UTF8ToUTF16(caller->path), UTF8ToUTF16(bytes)});
   caller->response += bytes;
   return size * count;
 }
@@ -265,7 +266,7 @@ std::string ApiCaller::SyncRequest(const std::string& path, ApiParams& params,
   if (!easy) return std::string();
   const std::string url = BuildSignedQueryUrlCopy(path, params);
   const std::string userAgent = BuildUserAgent();
-  api_log::Write(api_log::kMsg, "api_caller", __LINE__, L"call api {0}", {api_log::Wide(url)});
+  api_log::Write(api_log::kMsg, "api_caller", __LINE__, L"call api {0}", {UTF8ToUTF16(url)});
 
   curl_slist* headers =
       HeaderList({"Accept: */*", "Content-Type: text/plain", AuthHeader(), TokenHeader(),
@@ -298,7 +299,7 @@ std::string ApiCaller::SyncRequest(const std::string& path, ApiParams& params,
   if (code != CURLE_OK) {
     failure = curl_easy_strerror(code);
     api_log::Write(api_log::kErr, "api_caller", __LINE__, L"call api {0} error {1} {2}",
-                   {api_log::Wide(path), std::to_wstring(int(code)), api_log::Wide(failure)});
+                   {UTF8ToUTF16(path), std::to_wstring(int(code)), UTF8ToUTF16(failure)});
   }
   ParseApiResult(response, result);
   if (!result.IsSuccess()) failure = result.GetMsg();

@@ -18,9 +18,6 @@ void Write(int level, const char* source, int line, const std::wstring& templ,
 // appended.
 std::wstring Fill(const std::wstring& templ, std::initializer_list<std::wstring> args);
 
-// UTF-8 to wide text; "" when the text is not valid UTF-8.
-std::wstring Wide(const std::string& utf8);
-
 // Observer of every line written (tests).
 using Observer = std::function<void(int level, const std::string& source,
                                     const std::wstring& message)>;

@@ -4,6 +4,7 @@
 
 #include "api/api_log.h"
 #include "api/json_util.h"
+#include "base/utf_util.h"
 
 const Json::Value kApiNullValue;
 const char kApiMsgConnectFailed[] = "连接服务器失败";
@@ -20,30 +21,6 @@ void FillFromRoot(ApiResultData& record, const Json::Value& root) {
   record.otherMsg = json_util::GetString(root, "otherMsg");
   record.extraData = json_util::Member(root, "extraData");
   record.parsed = true;
-}
-
-// Narrow UTF-8 from the program's wide text (32-bit units here).
-std::string Narrow(const std::wstring& text) {
-  std::string out;
-  for (const wchar_t wc : text) {
-    const uint32_t cp = static_cast<uint32_t>(wc);
-    if (cp < 0x80) {
-      out += char(cp);
-    } else if (cp < 0x800) {
-      out += char(0xC0 | (cp >> 6));
-      out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += char(0xE0 | (cp >> 12));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    } else {
-      out += char(0xF0 | (cp >> 18));
-      out += char(0x80 | ((cp >> 12) & 0x3F));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -132,7 +109,7 @@ void ApiResult::SetCode(int code) {
 }
 
 void ApiResult::SetMsg(const std::wstring& msg) {
-  if (ApiResultData* r = MutableRecord()) r->msg = Narrow(msg);
+  if (ApiResultData* r = MutableRecord()) r->msg = UTF16ToUTF8(msg);
 }
 
 void ParseApiResult(std::string body, ApiResult& result) {
@@ -150,7 +127,7 @@ void ParseApiResult(std::string body, ApiResult& result) {
   } else {
     body.resize(std::strlen(body.c_str()));
     api_log::Write(api_log::kErr, "api_result", __LINE__, L"parse failed: {0}",
-                   {api_log::Wide(body)});
+                   {UTF8ToUTF16(body)});
     record->code = -1;
     record->msg = kApiMsgNoResponse;
     record->parsed = false;

@@ -4,12 +4,13 @@
 
 #include "api/api_log.h"
 #include "api/https_client.h"
+#include "base/utf_util.h"
 
 void ResultClosure::operator()(const std::shared_ptr<CHttpRequest>& request) const {
   ApiResult result;
   if (!request || request->response.empty()) {
     result.SetCode(-1);
-    result.SetMsg(api_log::Wide(kApiMsgConnectFailed));
+    result.SetMsg(UTF8ToUTF16(kApiMsgConnectFailed));
   } else {
     ParseApiResult(request->response, result);
     const bool get = family == kGetFamily;
@@ -18,13 +19,13 @@ void ResultClosure::operator()(const std::shared_ptr<CHttpRequest>& request) con
       if (!(get && url.find("/demand/list") != std::string::npos)) {
         api_log::Write(api_log::kMsg, "api_caller", __LINE__,
                        get ? L"aysnc get api {0} result ok" : L"aysnc post api {0} result ok",
-                       {api_log::Wide(url)});
+                       {UTF8ToUTF16(url)});
       }
     } else {
       const std::string body(request->response.c_str());
       api_log::Write(api_log::kMsg, "api_caller", __LINE__,
                      get ? L"aysnc get api {0} result {1}" : L"aysnc post api {0} result {1}",
-                     {api_log::Wide(url), api_log::Wide(body)});
+                     {UTF8ToUTF16(url), UTF8ToUTF16(body)});
     }
   }
   if (callback) callback(std::move(result));

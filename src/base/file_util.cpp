@@ -56,6 +56,14 @@ bool WriteAll(int fd, const char* data, size_t count) {
   return true;
 }
 
+int WriteInPlace(const std::string& target, const void* bytes, int count, mode_t mode) {
+  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  bool ok = WriteAll(fd, static_cast<const char*>(bytes), static_cast<size_t>(count));
+  if (close(fd) != 0) ok = false;
+  return ok ? count : -1;
+}
+
 }  // namespace
 
 void ScopedHandle::Close() {
@@ -218,7 +226,11 @@ int WriteFileBytes(const wchar_t* path, const void* bytes, int count) {
   const std::string temp = target + ".tmp" + std::to_string(getpid()) + "_" +
                            std::to_string(counter.fetch_add(1));
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // A folder that admits no new files may still let the file itself be rewritten.
+    if (errno == EACCES || errno == EPERM) return WriteInPlace(target, bytes, count, mode);
+    return -1;
+  }
   bool ok = WriteAll(fd, static_cast<const char*>(bytes), static_cast<size_t>(count));
   if (ok && existed) ok = fchmod(fd, mode) == 0;
   if (close(fd) != 0) ok = false;

@@ -375,26 +375,46 @@ std::u16string WideToUTF16Units(const std::wstring& text) {
   return units;
 }
 
+namespace {
+
+// Appends UTF-16 units as wide characters: a pair becomes one, a lone surrogate stays.
+void AppendUnitsAsWide(const char16_t* begin, const char16_t* end, std::wstring* out) {
+  out->reserve(out->size() + static_cast<size_t>(end - begin));
+  for (const char16_t* p = begin; p < end; ++p) {
+    char32_t c = *p;
+    if (c >= kHighFirst && c <= kHighLast && p + 1 < end && p[1] >= kLowFirst &&
+        p[1] <= kLowLast) {
+      c = ((c - kHighFirst) << 10) + (p[1] - kLowFirst) + 0x10000;
+      ++p;
+    }
+    out->push_back(static_cast<wchar_t>(c));
+  }
+}
+
+}  // namespace
+
 std::wstring UTF16UnitsToWide(const std::u16string& units) {
   std::wstring text;
-  text.reserve(units.size());
-  for (size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (c >= kHighFirst && c <= kHighLast && i + 1 < units.size() &&
-        units[i + 1] >= kLowFirst && units[i + 1] <= kLowLast) {
-      c = ((c - kHighFirst) << 10) + (units[i + 1] - kLowFirst) + 0x10000;
-      ++i;
-    }
-    text.push_back(static_cast<wchar_t>(c));
-  }
+  AppendUnitsAsWide(units.data(), units.data() + units.size(), &text);
   return text;
 }
 
 std::wstring UTF8BytesToUTF16(const char* utf8, size_t length) {
   if (!utf8 || length == 0) return std::wstring();
-  const std::u16string units =
-      WholeString<char, char16_t>(utf8, length, kUTF16Chunk, ConvertUTF8ToUTF16Range);
-  return UTF16UnitsToWide(units);
+  // UTF-16 chunks, each appended as wide characters at once: a pair never straddles
+  // two chunks, so each chunk combines on its own.
+  std::wstring result;
+  const char* source = utf8;
+  const char* source_end = utf8 + length;
+  char16_t buffer[kUTF16Chunk];
+  while (source < source_end) {
+    char16_t* target = buffer;
+    const UtfStepResult r =
+        ConvertUTF8ToUTF16Range(&source, source_end, &target, buffer + kUTF16Chunk, Lenient);
+    if (r == SourceInvalid || r == SourceTruncated) return std::wstring();
+    AppendUnitsAsWide(buffer, target, &result);
+  }
+  return result;
 }
 
 std::wstring UTF8ToUTF16(const std::string& utf8) {

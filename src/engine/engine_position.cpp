@@ -363,7 +363,7 @@ Score EnginePosition::ComputePsqScore() const {
   Score score = 0;
   for (Bitboard b = Pieces(); b;) {
     const EngineSquare s = PopLowestSquare(b);
-    score += PieceSquareTable[ColourOf(board[s])][TypeOf(board[s])][s];
+    score = AddScores(score, PieceSquareTable[ColourOf(board[s])][TypeOf(board[s])][s]);
   }
   return score;
 }
@@ -518,7 +518,8 @@ void EnginePosition::DoMoveWithCheckInfo(EngineMove m, EngineStateInfo& record,
     st->movedSlot = listIndex[to];
     MoveCastlingPieces(from, kingTarget, to, rookTarget);
     captured = kNoPieceType;
-    st->psqScore += PieceSquareTable[us][kRook][rookTarget] - PieceSquareTable[us][kRook][to];
+    st->psqScore = AddScores(st->psqScore, SubtractScores(PieceSquareTable[us][kRook][rookTarget],
+                                                          PieceSquareTable[us][kRook][to]));
     k ^= ZobristPiece[us][kRook][to] ^ ZobristPiece[us][kRook][rookTarget];
     to = kingTarget;
   } else if (captured) {
@@ -535,7 +536,7 @@ void EnginePosition::DoMoveWithCheckInfo(EngineMove m, EngineStateInfo& record,
     RemovePiece(captureSquare, them, captured);
     k ^= ZobristPiece[them][captured][captureSquare];
     st->materialKey ^= ZobristPiece[them][captured][pieceCount[them][captured]];
-    st->psqScore -= PieceSquareTable[them][captured][captureSquare];
+    st->psqScore = SubtractScores(st->psqScore, PieceSquareTable[them][captured][captureSquare]);
     st->halfmoveClock = 0;
   }
 
@@ -572,14 +573,16 @@ void EnginePosition::DoMoveWithCheckInfo(EngineMove m, EngineStateInfo& record,
       st->pawnKey ^= ZobristPiece[us][kPawn][to];
       st->materialKey ^= ZobristPiece[us][promoted][pieceCount[us][promoted] - 1] ^
                          ZobristPiece[us][kPawn][pieceCount[us][kPawn]];
-      st->psqScore += PieceSquareTable[us][promoted][to] - PieceSquareTable[us][kPawn][to];
+      st->psqScore = AddScores(st->psqScore, SubtractScores(PieceSquareTable[us][promoted][to],
+                                                            PieceSquareTable[us][kPawn][to]));
       st->nonPawnMaterial[us] += MidgameValue[promoted];
     }
     st->pawnKey ^= ZobristPiece[us][kPawn][from] ^ ZobristPiece[us][kPawn][to];
     st->halfmoveClock = 0;
   }
 
-  st->psqScore += PieceSquareTable[us][pt][to] - PieceSquareTable[us][pt][from];
+  st->psqScore = AddScores(st->psqScore,
+                           SubtractScores(PieceSquareTable[us][pt][to], PieceSquareTable[us][pt][from]));
   st->capturedType = captured;
   st->positionKey = k;
   st->checkers = 0;

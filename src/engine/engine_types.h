@@ -12,7 +12,6 @@ using EngineMove = int32_t;
 using CastlingRights = int32_t;
 using Score = int32_t;
 using Value = int32_t;
-using ScaleFactor = int32_t;
 
 enum : EngineColour { kWhite = 0, kBlack = 1 };
 
@@ -57,9 +56,14 @@ enum : EngineMove {
 
 constexpr Value kValueDraw = 0;
 constexpr Value kValueKnownWin = 15000;
-constexpr ScaleFactor kScaleFactorDraw = 0;
-constexpr ScaleFactor kScaleFactorNormal = 64;
-constexpr ScaleFactor kScaleFactorNone = 255;
+// A factor for the endgame half of the evaluation (64 = unchanged, 255 = no verdict); its own
+// type so that value rules and scaling rules have distinct bases.
+enum ScaleFactor : int32_t {
+  kScaleFactorDraw = 0,
+  kScaleFactorNormal = 64,
+  kScaleFactorMax = 128,
+  kScaleFactorNone = 255,
+};
 
 constexpr int kMaxPiecesPerList = 16;
 
@@ -79,6 +83,14 @@ constexpr CastlingRights CastlingRightOf(EngineColour c, int side) { return 1 <<
 
 constexpr Score PackScore(int mg, int eg) {
   return static_cast<Score>(static_cast<uint32_t>(mg) << 16) + eg;
+}
+// Packed scores add as plain 32-bit words; with more material than a game can hold the halves
+// wrap, so the sums are formed without signed overflow.
+constexpr Score AddScores(Score a, Score b) {
+  return static_cast<Score>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr Score SubtractScores(Score a, Score b) {
+  return static_cast<Score>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 // The endgame half sits in the low 16 bits as a signed number; the midgame half absorbs its
 // borrow, so it is read back rounded.

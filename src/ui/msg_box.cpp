@@ -7,15 +7,14 @@
 #include <QMouseEvent>
 #include <QScreen>
 
-#include "ui/widget_center.h"
+#include "ui/style_paint.h"
+#include "base/widget_geometry.h"
 #include "ui_msg_box.h"
 
 namespace {
 
 constexpr int kBoxWidth = 400;
 constexpr int kBoxHeight = 185;
-
-void Restyle(QWidget* widget) { widget->setStyle(widget->style()); }
 
 }  // namespace
 

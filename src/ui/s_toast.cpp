@@ -4,17 +4,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMoveEvent>
-#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <atomic>
 #include <mutex>
 
 #include "ui/msg_box.h"
-#include "ui/widget_center.h"
+#include "ui/style_paint.h"
+#include "base/widget_geometry.h"
 
 SToast::SToast(QWidget* parent) : QWidget(parent) {
   animation_ = new QPropertyAnimation(this, "windowOpacity", this);
@@ -129,12 +128,7 @@ bool SToast::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void SToast::paintEvent(QPaintEvent*) {
-  QStyleOption option;
-  option.initFrom(this);
-  QPainter painter(this);
-  style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}
+void SToast::paintEvent(QPaintEvent*) { PaintStyleSheetBackground(this); }
 
 void ShowToast(const std::wstring& text, int seconds) {
   SToast::Instance()->setMessageVDuration(QString::fromStdWString(text), seconds * 1000,

@@ -11,6 +11,7 @@
 #include "api/request_signing.h"
 #include "api/result_relay.h"
 #include "api/sign_out.h"
+#include "base/utf_util.h"
 #include "base/config_map.h"
 #include "support/test_env.h"
 
@@ -286,9 +287,9 @@ TEST_F(ApiCallerTest, ResultLinesNameFamilyAndUrl) {
   EXPECT_EQ(lines[0].level, api_log::kMsg);
   EXPECT_EQ(lines[0].source, "api_caller");
   const std::string postUrl = Base() + PATH_DEMAND_PICK + "?ts=";
-  EXPECT_EQ(lines[0].message.rfind(L"aysnc post api " + api_log::Wide(postUrl), 0), 0u);
+  EXPECT_EQ(lines[0].message.rfind(L"aysnc post api " + UTF8ToUTF16(postUrl), 0), 0u);
   EXPECT_NE(lines[0].message.find(L" result ok"), std::wstring::npos);
-  EXPECT_EQ(lines[1].message.rfind(L"aysnc get api " + api_log::Wide(Base() + PATH_ONLINE_END), 0), 0u);
+  EXPECT_EQ(lines[1].message.rfind(L"aysnc get api " + UTF8ToUTF16(Base() + PATH_ONLINE_END), 0), 0u);
   EXPECT_NE(lines[1].message.find(L" result {\"code\":3}"), std::wstring::npos);
 }
 

@@ -142,7 +142,7 @@ TEST(UserAgentTest, FieldsInOrder) {
 
 TEST(UserAgentTest, MachineFactsAreThisMachines) {
   const ClientFacts facts = GetClientFacts();
-  EXPECT_EQ(facts.osName, "Linux");
+  EXPECT_EQ(facts.osName.rfind("Linux", 0), 0u) << facts.osName;
   EXPECT_GT(facts.osVersion, 0);
   EXPECT_TRUE(facts.deviceCode == "unknowuser00" ||
               facts.deviceCode.find_first_not_of("0123456789abcdef") == std::string::npos);

@@ -129,6 +129,15 @@ TEST(FileTest, ReplacingKeepsPermissionsAndFollowsLinks) {
   EXPECT_TRUE(ReadFileToString(file, &out));
   EXPECT_EQ(out, "three");
   EXPECT_EQ(WriteStringToFile(dir, "a folder"), -1);
+
+  // A folder closed to new files still lets an existing writable file be rewritten.
+  const std::wstring locked = TempDir();
+  ASSERT_EQ(WriteStringToFile(locked + L"f", "old"), 3);
+  ASSERT_EQ(chmod(PathToNative(locked).c_str(), 0555), 0);
+  EXPECT_EQ(WriteStringToFile(locked + L"f", "new!"), 4);
+  EXPECT_TRUE(ReadFileToString(locked + L"f", &out));
+  EXPECT_EQ(out, "new!");
+  chmod(PathToNative(locked).c_str(), 0755);
 }
 
 TEST(FileTest, CopyDeleteRename) {

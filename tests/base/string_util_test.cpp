@@ -30,6 +30,10 @@ TEST(StringPrintfTest, WideFormatsTakeWideTextForPercentS) {
   EXPECT_EQ(WStringPrintf(L"%s 离开了%s", L"张三", L"课堂"), L"张三 离开了课堂");
   EXPECT_EQ(WStringPrintf(L"%ls|%S|%hs|%c|%C", L"a", "b", "c", L'中', 'd'), L"a|b|c|中|d");
   EXPECT_EQ(WStringPrintf(L"%I64d_%d_%ld", int64_t(-5000000000LL), 3, 4), L"-5000000000_3_4");
+  // Narrow text that is not valid in the locale's encoding stops at once, appending nothing.
+  std::wstring dst = L"kept";
+  WStringAppendF(&dst, L"a%Sb", "\xff\xfe");
+  EXPECT_EQ(dst, L"kept");
 }
 
 TEST(StringPrintfTest, LengthsAroundTheStackBufferComeOutWhole) {

@@ -111,3 +111,16 @@ INSTANTIATE_TEST_SUITE_P(Standard, PerftTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Too slow for every test run; run by hand with --gtest_also_run_disabled_tests (or use the
+// engine_perft program).
+TEST(PerftDeep, DISABLED_StartPositionDepthFive) {
+  StartEngineOnce();
+  EnginePosition pos{};
+  ASSERT_TRUE(pos.SetFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, nullptr));
+  EXPECT_EQ(Perft(pos, 5), 4865609u);
+}
+
+}  // namespace

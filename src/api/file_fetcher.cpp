@@ -1,0 +1,103 @@
+#include "api/file_fetcher.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QString>
+
+#include "api/api_log.h"
+
+namespace {
+
+const char kSource[] = "file_fetch";
+
+QString ToQString(const std::wstring& path) { return QString::fromStdWString(path); }
+
+bool ReadWholeFile(const std::wstring& path, std::string* out) {
+  std::ifstream in(ToQString(path).toStdString(), std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+}  // namespace
+
+FileFetcher::~FileFetcher() = default;
+
+std::string FileFetcher::MakeFileName(std::string url, std::string extension) {
+  const size_t query = url.rfind('?');
+  if (query != std::string::npos) url.resize(query);
+  std::string name;
+  const size_t slash = url.rfind('/');
+  if (slash == std::string::npos || slash == 0) {
+    name = std::to_string(static_cast<long long>(std::time(nullptr))) + "_" +
+           std::to_string(std::rand());
+  } else {
+    name = url.substr(slash + 1);
+  }
+  if (name.find('.') == std::string::npos) name += extension;
+  return name;
+}
+
+void FileFetcher::SanitizeFileName(std::string& name) {
+  std::string kept;
+  kept.reserve(name.size());
+  for (const char c : name) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
+        b == '.' || b == '_')
+      kept += c;
+  }
+  name.swap(kept);
+}
+
+bool FileFetcher::IsValidImage(std::wstring path) {
+  const QString file = ToQString(path);
+  if (!QFileInfo(file).isFile()) {
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"IsValidImage false");
+    return false;
+  }
+  const QImage image(file);
+  if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"IsValidImage false");
+    return false;
+  }
+  const bool complete = IsCompletedImage(path);
+  api_log::Write(api_log::kWar, kSource, __LINE__, L"IsCompletedImage {0}",
+                 {complete ? L"1" : L"0"});
+  return complete;
+}
+
+bool FileFetcher::IsCompletedImage(std::wstring path) {
+  std::string data;
+  ReadWholeFile(path, &data);
+  const size_t n = data.size();
+  if (n < 20) return false;
+  static const std::string kPng("\x89PNG\r\n\x1a\n", 8);
+  static const std::string kPngEnd("\x44\xAE\x42\x60\x82", 5);
+  static const std::string kJpegEnd("\xFF\xD9", 2);
+  if (data.compare(0, kPng.size(), kPng) == 0) {
+    // The IEND chunk's last five bytes end at i, for i from n down to n/2 (exclusive).
+    for (size_t i = n; i > n / 2; --i)
+      if (data.compare(i - kPngEnd.size(), kPngEnd.size(), kPngEnd) == 0) return true;
+    return false;
+  }
+  if (data[0] == 'B' && data[1] == 'M') {
+    const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+    const uint32_t declared = uint32_t(b[2]) | uint32_t(b[3]) << 8 | uint32_t(b[4]) << 16 |
+                              uint32_t(b[5]) << 24;
+    return n >= declared;
+  }
+  if (static_cast<unsigned char>(data[0]) == 0xFF && static_cast<unsigned char>(data[1]) == 0xD8) {
+    // FF D9 at i and i+1, for i from n-2 down to n/2 (exclusive).
+    for (size_t i = n - 2; i > n / 2; --i)
+      if (data.compare(i, 2, kJpegEnd) == 0) return true;
+    return false;
+  }
+  return false;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Downloads one file from a URL into a folder through the IM SDK's HTTP tools and
+// reports the local path (or "" on failure) on task thread 3. Image fetches also
+// check that the file is a whole PNG, BMP or JPEG picture.
+using FetchCompletion = std::function<void(std::string)>;
+using FetchProgress = std::function<void(double, double, double, double)>;
+
+class FileFetcher {
+ public:
+  virtual ~FileFetcher();
+
+  // Local file name for a URL: its last path segment without the query (or
+  // "<time>_<random>" when it has none), plus the extension when it has no ".".
+  static std::string MakeFileName(std::string url, std::string extension);
+  // Keeps ASCII letters, digits, "-", "." and "_".
+  static void SanitizeFileName(std::string& name);
+  // A file Qt can load with a positive size that is also complete.
+  static bool IsValidImage(std::wstring path);
+  // A PNG with its IEND end, a BMP as long as its header says, or a JPEG with its
+  // end marker, each in the file's second half.
+  static bool IsCompletedImage(std::wstring path);
+};

@@ -1,0 +1,132 @@
+#include "ui/text_fitting.h"
+
+#include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "ui/style_paint.h"
+
+namespace {
+
+constexpr QChar kLineFeed = QChar(0x000A);
+constexpr QChar kInlineImage = QChar(0xFFFC);
+constexpr int kInlineImageWidth = 26;
+
+QFont MeasuringFont(int pixel_size, bool bold) {
+  QFont font;
+  font.setFamily("Microsoft YaHei");
+  font.setPixelSize(pixel_size);
+  font.setWeight(bold ? QFont::Bold : QFont::Normal);
+  return font;
+}
+
+int CharWidth(const QFontMetrics& metrics, const QString& text, int i) {
+  if (text.at(i) == kInlineImage) return kInlineImageWidth;
+  return metrics.horizontalAdvance(text.at(i));
+}
+
+int WrapLines(QString& text, int margin, int pixel_size, int max_width, bool first_line_only) {
+  const QFontMetrics metrics(MeasuringFont(pixel_size, false));
+  int line = 0;
+  int widest = 0;
+  for (int i = 0; i < text.length(); ++i) {
+    if (text.at(i) == kLineFeed) {
+      widest = std::max(widest, line);
+      line = 0;
+      if (first_line_only) break;
+      continue;
+    }
+    line += CharWidth(metrics, text, i);
+    widest = std::max(widest, line);
+    if (line >= max_width && i != text.length() - 1) {
+      if (text.at(i + 1) == kLineFeed) continue;
+      text.insert(i + 1, kLineFeed);
+      if (first_line_only) break;
+    }
+  }
+  return margin != 0 ? widest + margin + 8 : widest;
+}
+
+}  // namespace
+
+int WrapTextByWidth(QString& text, int margin, int pixel_size, int max_width) {
+  return WrapLines(text, margin, pixel_size, max_width, false);
+}
+
+int WrapTextByWidthContinuous(QString& text, int margin, int pixel_size, int max_width) {
+  return WrapLines(text, margin, pixel_size, max_width, true);
+}
+
+QString ElideTextByWidth(const std::wstring& text, int margin, int pixel_size, int width,
+                         bool bold) {
+  const QString source = QString::fromStdWString(text);
+  const QFontMetrics metrics(MeasuringFont(pixel_size, bold));
+  const QString dots = QStringLiteral("...");
+  const int available = width - (margin + 8);
+  int running = metrics.horizontalAdvance(dots);
+  QString result;
+  for (int i = 0; i < source.length(); ++i) {
+    if (source.at(i) == kLineFeed) return result;
+    running += CharWidth(metrics, source, i);
+    if (running >= available) return result + dots;
+    result += source.at(i);
+  }
+  return result;
+}
+
+void SetElidedText(QLabel* label, int width) {
+  if (!label) return;
+  const QFontMetrics metrics(label->font());
+  label->setText(metrics.elidedText(label->text(), Qt::ElideRight, width, Qt::TextShowMnemonic));
+}
+
+void ScaleToFit(int& width, int& height, int max_width, int max_height) {
+  if (width <= 0 || height <= 0) return;
+  const double ratio = static_cast<double>(height) / width;
+  auto fit_height = [&] {
+    if (height >= max_height) {
+      height = max_height;
+      width = static_cast<int>(max_height / ratio);
+    }
+  };
+  auto fit_width = [&] {
+    if (width >= max_width) {
+      width = max_width;
+      height = static_cast<int>(max_width * ratio);
+    }
+  };
+  if (max_width < max_height) {
+    fit_height();
+    fit_width();
+  } else {
+    fit_width();
+    fit_height();
+  }
+}
+
+void SetDropShadowEffect(int x_offset, int y_offset, int blur_radius, const QColor& color,
+                         QWidget* widget) {
+  if (!widget) return;
+  auto* effect = new QGraphicsDropShadowEffect(widget);
+  effect->setOffset(x_offset, y_offset);
+  effect->setBlurRadius(blur_radius);
+  effect->setColor(color);
+  widget->setGraphicsEffect(effect);
+}
+
+void PaintRoundedBackground(QWidget* widget, int x_radius, int y_radius) {
+  {
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::white);
+    painter.setPen(Qt::transparent);
+    QRect rect = widget->rect();
+    rect.setWidth(rect.width() - 1);
+    rect.setHeight(rect.height() - 1);
+    painter.drawRoundedRect(rect, x_radius, y_radius, Qt::AbsoluteSize);
+  }
+  PaintStyleSheetBackground(widget);
+}

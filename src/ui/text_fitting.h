@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <string>
+
+class QLabel;
+class QWidget;
+
+// Text fitting and painting helpers. The measuring functions use their own font,
+// "Microsoft YaHei" at the given pixel size, so that a text can be measured
+// before any widget shows it.
+
+// Inserts line feeds where a line reaches `max_width` pixels (the character that
+// reaches it stays on its line). Returns the widest line, plus margin + 8 when
+// the margin is not 0.
+int WrapTextByWidth(QString& text, int margin, int pixel_size, int max_width);
+// The same, for the first line only: at most one line feed is added.
+int WrapTextByWidthContinuous(QString& text, int margin, int pixel_size, int max_width);
+// Cuts the text to one line of `width - (margin + 8)` pixels, ending in "..."
+// when cut. A line feed ends the text there, without "...".
+QString ElideTextByWidth(const std::wstring& text, int margin, int pixel_size, int width,
+                         bool bold);
+// Elides the label's own text at the right to `width` pixels in the label's font.
+void SetElidedText(QLabel* label, int width);
+// Shrinks width x height in proportion to fit max_width x max_height; never enlarges.
+void ScaleToFit(int& width, int& height, int max_width, int max_height);
+void SetDropShadowEffect(int x_offset, int y_offset, int blur_radius, const QColor& color,
+                         QWidget* widget);
+// Paints a white rounded rectangle over the widget, then the widget's style sheet.
+void PaintRoundedBackground(QWidget* widget, int x_radius, int y_radius);

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include <regex>
+
+#include "api/file_fetcher.h"
+#include "support/test_env.h"
+
+namespace {
+
+TEST(FileFetcherNameTest, NamesFromUrls) {
+  const struct {
+    const char* url;
+    const char* extension;
+    const char* name;
+  } cases[] = {
+      {"https://h.example/a/pic.png?imageView2/2/w/300", ".png", "pic.png"},
+      {"https://h.example/a/pic?x=1", ".jpg", "pic.jpg"},
+      {"https://h.example/a/", ".png", ".png"},
+      {"https://h.example/a/b.c/file", "", "file"},
+      {"https://h.example/a/x.y?q=/z", ".png", "x.y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileFetcher::MakeFileName(c.url, c.extension), c.name);
+  for (const char* url : {"pic", "/pic"}) {
+    const std::string name = FileFetcher::MakeFileName(url, ".bmp");
+    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9]+_[0-9]+\\.bmp"))) << name;
+  }
+}
+
+TEST(FileFetcherNameTest, SanitizeKeepsSafeAscii) {
+  std::string name = "头像 (1)%20a-b_c.png";
+  FileFetcher::SanitizeFileName(name);
+  EXPECT_EQ(name, "120a-b_c.png");
+}
+
+class ImageCheckTest : public ::testing::Test {
+ protected:
+  std::wstring Write(const std::string& name, const QByteArray& bytes) {
+    const QString path = dir_ + QString::fromStdString(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path.toStdWString();
+  }
+  static QByteArray Encode(const char* format) {
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+  }
+  QString dir_ = testenv::MakeTempDir("img");
+};
+
+TEST_F(ImageCheckTest, WholeAndCutImages) {
+  for (const char* format : {"PNG", "JPG", "BMP"}) {
+    const QByteArray whole = Encode(format);
+    ASSERT_GT(whole.size(), 40) << format;
+    const std::wstring good = Write(std::string("good.") + format, whole);
+    EXPECT_TRUE(FileFetcher::IsCompletedImage(good)) << format;
+    EXPECT_TRUE(FileFetcher::IsValidImage(good)) << format;
+    const std::wstring cut = Write(std::string("cut.") + format, whole.left(whole.size() - 3));
+    EXPECT_FALSE(FileFetcher::IsCompletedImage(cut)) << format;
+    EXPECT_FALSE(FileFetcher::IsValidImage(cut)) << format;
+  }
+}
+
+TEST_F(ImageCheckTest, EdgeCases) {
+  EXPECT_FALSE(FileFetcher::IsCompletedImage(Write("short.png", Encode("PNG").left(19))));
+  // The end marker must lie in the file's second half.
+  const QByteArray png = Encode("PNG");
+  EXPECT_FALSE(FileFetcher::IsCompletedImage(Write("padded.png", png + QByteArray(png.size(), 'x'))));
+  EXPECT_FALSE(FileFetcher::IsCompletedImage(Write("gif.gif", Encode("GIF") + QByteArray(20, 0))));
+  EXPECT_FALSE(FileFetcher::IsValidImage(Write("gif2.gif", Encode("GIF"))))
+      << "other formats never count, even when Qt loads them";
+  EXPECT_FALSE(FileFetcher::IsValidImage(L"/nonexistent/file.png"));
+  EXPECT_FALSE(FileFetcher::IsCompletedImage(L"/nonexistent/file.png"));
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include "base/lock.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/at_exit.h"
+#include "base/thread_local.h"
+#include "base/waitable_event.h"
+
+TEST(CriticalSectionLockTest, RecursiveForTheOwnerExclusiveForOthers) {
+  CriticalSectionLock lock;
+  lock.Lock();
+  EXPECT_TRUE(lock.TryLock());  // the owner takes it again
+  bool other_got_it = true;
+  std::thread([&] { other_got_it = lock.TryLock(); }).join();
+  EXPECT_FALSE(other_got_it);
+  lock.Unlock();
+  std::thread([&] { other_got_it = lock.TryLock(); }).join();
+  EXPECT_FALSE(other_got_it);  // still held once
+  lock.Unlock();
+  std::thread([&] {
+    other_got_it = lock.TryLock();
+    if (other_got_it) lock.Unlock();
+  }).join();
+  EXPECT_TRUE(other_got_it);
+}
+
+TEST(CriticalSectionLockTest, AutoLockReleasesOnEveryWayOut) {
+  CriticalSectionLock lock;
+  try {
+    AutoLock guard(&lock);
+    throw 1;
+  } catch (int) {
+  }
+  bool free = false;
+  std::thread([&] {
+    free = lock.TryLock();
+    if (free) lock.Unlock();
+  }).join();
+  EXPECT_TRUE(free);
+  AutoLock null_guard(nullptr);  // holds nothing, releases nothing
+}
+
+TEST(WaitableEventTest, TimedWaitRoundsUpAndZeroDoesNotBlock) {
+  WaitableEvent event(false, false);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(event.TimedWait(nbase::TimeDelta(1500)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2));
+
+  start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(event.TimedWait(nbase::TimeDelta(0)));
+  EXPECT_FALSE(event.TimedWait(nbase::TimeDelta(-5000)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+
+  event.Signal();
+  EXPECT_TRUE(event.TimedWait(nbase::TimeDelta(0)));
+  EXPECT_FALSE(event.IsSignaled());  // consumed by the wait above
+}
+
+TEST(WaitableEventTest, AutoResetReleasesOneWaiterManualResetAll) {
+  WaitableEvent auto_event(false, false);
+  std::atomic<int> woken{0};
+  std::thread a([&] { if (auto_event.Wait()) ++woken; });
+  std::thread b([&] { if (auto_event.Wait()) ++woken; });
+  auto_event.Signal();
+  for (int i = 0; i < 2000 && woken.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(woken.load(), 1);  // one signal, one waiter
+  auto_event.Signal();
+  a.join();
+  b.join();
+  EXPECT_EQ(woken.load(), 2);
+  EXPECT_FALSE(auto_event.IsSignaled());
+
+  WaitableEvent manual(true, false);
+  woken = 0;
+  std::thread c([&] { if (manual.Wait()) ++woken; });
+  std::thread d([&] { if (manual.Wait()) ++woken; });
+  manual.Signal();
+  c.join();
+  d.join();
+  EXPECT_EQ(woken.load(), 2);
+  EXPECT_TRUE(manual.IsSignaled());
+  EXPECT_TRUE(manual.IsSignaled());  // manual reset stays signalled
+  manual.Reset();
+  EXPECT_FALSE(manual.IsSignaled());
+}
+
+TEST(WaitableEventTest, WaitManyReturnsTheSignalledIndex) {
+  WaitableEvent e0(false, false), e1(false, false), e2(false, false);
+  WaitableEvent* events[] = {&e0, &e1, &e2};
+  e2.Signal();
+  EXPECT_EQ(WaitableEvent::WaitMany(events, 3), 2);
+  EXPECT_FALSE(e2.IsSignaled());  // the auto-reset signal was consumed
+
+  std::thread signaller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    e1.Signal();
+  });
+  EXPECT_EQ(WaitableEvent::WaitMany(events, 3), 1);
+  signaller.join();
+
+  e0.Signal();
+  e2.Signal();
+  EXPECT_EQ(WaitableEvent::WaitMany(events, 3), 0);  // the lowest index wins
+  EXPECT_TRUE(e2.IsSignaled());
+
+  EXPECT_EQ(WaitableEvent::WaitMany(events, 0), -1);
+  std::vector<WaitableEvent*> too_many(65, &e0);
+  EXPECT_EQ(WaitableEvent::WaitMany(too_many.data(), too_many.size()), -1);
+}
+
+TEST(WaitableEventTest, ReleasedHandleMovesTheEvent) {
+  WaitableEvent first(true, true);
+  WaitableEvent second(first.Release());
+  EXPECT_FALSE(first.Wait());
+  EXPECT_FALSE(first.IsSignaled());
+  first.Signal();  // inert
+  EXPECT_TRUE(second.IsSignaled());
+}
+
+TEST(ThreadLocalSlotTest, ValuesArePerThread) {
+  ThreadLocalSlot slot;
+  int mine = 1, theirs = 2;
+  slot.Set(&mine);
+  void* seen_before = &mine;
+  void* seen_after = nullptr;
+  std::thread([&] {
+    seen_before = slot.Get();
+    slot.Set(&theirs);
+    seen_after = slot.Get();
+  }).join();
+  EXPECT_EQ(seen_before, nullptr);
+  EXPECT_EQ(seen_after, &theirs);
+  EXPECT_EQ(slot.Get(), &mine);
+}
+
+TEST(ThreadLocalSlotTest, LazySlotRaceMakesOneSlot) {
+  static LazyThreadLocalSlot lazy;
+  constexpr int kThreads = 8;
+  ThreadLocalSlot* seen[kThreads] = {};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      while (!go.load()) std::this_thread::yield();
+      seen[i] = &lazy.Get();
+    });
+  go = true;
+  for (auto& t : threads) t.join();
+  for (int i = 1; i < kThreads; ++i) EXPECT_EQ(seen[i], seen[0]);
+  EXPECT_EQ(&lazy.Get(), seen[0]);
+}
+
+TEST(AtExitManagerTest, NoManagerDropsRegistrations) {
+  int runs = 0;
+  AtExitManager::RegisterTask([&] { ++runs; });
+  AtExitManager::ProcessCallbacksNow();
+  { AtExitManager manager; }
+  EXPECT_EQ(runs, 0);
+}
+
+TEST(AtExitManagerTest, RunsInReverseOrderAndRestoresTheShadowedManager) {
+  std::string order;
+  {
+    AtExitManager outer;
+    AtExitManager::RegisterTask([&] { order += "outer;"; });
+    {
+      AtExitManager inner;
+      for (char c : std::string("ABC"))
+        AtExitManager::RegisterTask([&order, c] { order += c; });
+    }
+    EXPECT_EQ(order, "CBA");
+    AtExitManager::RegisterCallback([](void* p) { *static_cast<std::string*>(p) += "cb;"; },
+                                    &order);
+  }
+  EXPECT_EQ(order, "CBAcb;outer;");
+}
+
+TEST(AtExitManagerTest, ClosureRegisteredWhileProcessingRunsAndNothingIsLost) {
+  std::string order;
+  {
+    AtExitManager manager;
+    AtExitManager::RegisterTask([&] { order += "A"; });
+    AtExitManager::RegisterTask([&] {
+      order += "B";
+      AtExitManager::RegisterTask([&] { order += "N"; });
+    });
+  }
+  EXPECT_EQ(order, "BNA");
+}

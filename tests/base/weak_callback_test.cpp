@@ -1,0 +1,177 @@
+#include "base/weak_callback.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Owner : nbase::SupportWeakCallback {
+  int value = 0;
+};
+
+}  // namespace
+
+TEST(WeakCallbackTest, DeadOwnerDropsTheCallAndItsArguments) {
+  int got = 0;
+  std::function<void(int, const std::string&)> cb;
+  {
+    Owner owner;
+    cb = owner.ToWeakCallback([&got](int v, const std::string& s) { got = v + int(s.size()); });
+    cb(1, "ab");
+    EXPECT_EQ(got, 3);
+  }
+  cb(10, "abc");  // returns normally, runs nothing
+  EXPECT_EQ(got, 3);
+}
+
+TEST(WeakCallbackTest, CopiesStopTogetherAndCopiedOwnersShareTheFlag) {
+  int runs = 0;
+  auto* owner = new Owner;
+  auto first = owner->ToWeakCallback([&runs] { ++runs; });
+  auto second = first;
+  auto* copy = new Owner(*owner);
+  delete owner;
+  first();
+  second();
+  EXPECT_EQ(runs, 2);  // the copy keeps the shared flag alive
+  delete copy;
+  first();
+  second();
+  EXPECT_EQ(runs, 2);
+  EXPECT_TRUE(first.IsExpired());
+}
+
+TEST(WeakCallbackTest, CancelVoidsEarlierClosuresOnly) {
+  nbase::WeakCallbackFlag flag;
+  int before = 0, after = 0;
+  auto old_cb = flag.ToWeakCallback([&before] { ++before; });
+  flag.Cancel();
+  auto new_cb = flag.ToWeakCallback([&after] { ++after; });
+  old_cb();
+  new_cb();
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(after, 1);
+  flag.Invalidate();  // the other name of Cancel
+  new_cb();
+  EXPECT_EQ(after, 1);
+}
+
+TEST(WeakCallbackTest, DoubleWrapRunsOnlyWhileBothAreAlive) {
+  int runs = 0;
+  for (int which : {0, 1}) {
+    auto owner = std::make_unique<Owner>();
+    nbase::WeakCallbackFlag flag;
+    auto cb = flag.ToWeakCallback(owner->ToWeakCallback([&runs] { ++runs; }));
+    cb();
+    if (which == 0)
+      flag.Cancel();
+    else
+      owner.reset();
+    cb();
+  }
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(WeakCallbackTest, FlagIsSharedWhileAliveAndRemadeAfterRelease) {
+  nbase::WeakCallbackFlag flag;
+  std::weak_ptr<nbase::WeakFlag> a = flag.GetWeakFlag();
+  std::weak_ptr<nbase::WeakFlag> b = flag.GetWeakFlag();
+  EXPECT_FALSE(a.owner_before(b) || b.owner_before(a));  // one control block
+  flag.Cancel();
+  EXPECT_TRUE(a.expired());
+  std::weak_ptr<nbase::WeakFlag> c = flag.GetWeakFlag();
+  EXPECT_FALSE(c.expired());
+  EXPECT_TRUE(a.owner_before(c) || c.owner_before(a));
+}
+
+TEST(WeakCallbackTest, RewrappedIntoStdFunctionKeepsTheFlag) {
+  int runs = 0;
+  auto owner = std::make_unique<Owner>();
+  nbase::WeakCallback<std::function<void()>> wrapped = owner->ToWeakCallback([&runs] { ++runs; });
+  wrapped();
+  EXPECT_FALSE(wrapped.IsExpired());
+  owner.reset();
+  wrapped();
+  EXPECT_TRUE(wrapped.IsExpired());
+  EXPECT_EQ(runs, 1);
+}
+
+namespace {
+
+struct SharedOwner : wcb::SupportWeakCallback<SharedOwner> {
+  explicit SharedOwner(std::atomic<int>* destroyed) : destroyed_(destroyed) {}
+  ~SharedOwner() override { ++*destroyed_; }
+  std::atomic<int>* destroyed_;
+};
+
+}  // namespace
+
+TEST(WcbWeakCallbackTest, NeedsASharedOwner) {
+  std::atomic<int> destroyed{0};
+  SharedOwner on_stack(&destroyed);
+  EXPECT_THROW(on_stack.ToWeakCallback([] {}), std::bad_weak_ptr);
+  auto* raw = new SharedOwner(&destroyed);
+  EXPECT_THROW(raw->ToWeakCallback([] {}), std::bad_weak_ptr);
+  delete raw;
+}
+
+TEST(WcbWeakCallbackTest, CallHoldsTheOwnerAndMayDestroyItOnItsThread) {
+  std::atomic<int> destroyed{0};
+  auto owner = std::make_shared<SharedOwner>(&destroyed);
+  std::atomic<bool> released{false};
+  std::atomic<int> runs{0};
+  std::thread::id destroyed_on;
+  auto cb = owner->ToWeakCallback([&] {
+    ++runs;
+    while (!released.load()) std::this_thread::yield();
+    EXPECT_EQ(destroyed.load(), 0);  // held for the call
+    destroyed_on = std::this_thread::get_id();
+  });
+  std::thread worker([&] { cb(); });
+  const std::thread::id worker_id = worker.get_id();
+  while (runs.load() == 0) std::this_thread::yield();
+  owner.reset();  // the closure now holds the last reference
+  released = true;
+  worker.join();
+  EXPECT_EQ(destroyed.load(), 1);
+  EXPECT_EQ(destroyed_on, worker_id);
+  cb();
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_TRUE(cb.Expired());
+}
+
+namespace {
+
+struct CountedSingleton : wcb::SingletonSupportWeakCallback<CountedSingleton> {
+  static std::atomic<int> constructed;
+  static std::atomic<int> created_calls;
+  CountedSingleton() { ++constructed; }
+  void OnSingletonCreated() override { ++created_calls; }
+};
+std::atomic<int> CountedSingleton::constructed{0};
+std::atomic<int> CountedSingleton::created_calls{0};
+
+}  // namespace
+
+TEST(WcbWeakCallbackTest, SingletonIsMadeOnceUnderARace) {
+  std::vector<std::thread> threads;
+  std::vector<CountedSingleton*> seen(8, nullptr);
+  std::atomic<bool> go{false};
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      while (!go.load()) std::this_thread::yield();
+      seen[i] = CountedSingleton::GetInstance().get();
+    });
+  go = true;
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(CountedSingleton::constructed.load(), 1);
+  EXPECT_EQ(CountedSingleton::created_calls.load(), 1);
+  for (auto* p : seen) EXPECT_EQ(p, seen[0]);
+  int runs = 0;
+  auto cb = CountedSingleton::GetInstance()->ToWeakCallback([&runs] { ++runs; });
+  cb();
+  EXPECT_EQ(runs, 1);
+}

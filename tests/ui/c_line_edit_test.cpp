@@ -1,0 +1,109 @@
+#include "ui/c_line_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ui_c_line_edit_form.h"
+#include "widget_test_util.h"
+
+namespace {
+
+class CLineEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uitest::SetUpUi();
+    window_.resize(400, 200);
+    edit_ = new CLineEdit(&window_);
+    edit_->SetIcons("", "", "手机号", "请输入手机号", false);
+    window_.show();
+    QApplication::setActiveWindow(&window_);
+  }
+  QWidget window_;
+  CLineEdit* edit_ = nullptr;
+};
+
+TEST_F(CLineEditTest, ClearButtonFollowsTextAndFocus) {
+  QSignalSpy have(edit_, &CLineEdit::SignalHaveCharacter);
+  QLineEdit* input = edit_->form()->lineEdit;
+  QPushButton* clear = edit_->form()->btn_clean;
+  EXPECT_EQ(edit_->form()->lb_text->text(), QString("手机号"));
+  EXPECT_EQ(input->placeholderText(), QString("请输入手机号"));
+  EXPECT_FALSE(input->testAttribute(Qt::WA_InputMethodEnabled));
+
+  edit_->SetFocus(false);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return input->hasFocus(); }));
+  EXPECT_EQ(edit_->objectName(), QString("wid_402"));
+  EXPECT_FALSE(clear->isVisible());
+
+  QTest::keyClick(input, Qt::Key_1);
+  ASSERT_EQ(have.count(), 1);
+  EXPECT_EQ(have.at(0).at(0).toInt(), 1);
+  EXPECT_TRUE(clear->isVisible());
+  QTest::keyClick(input, Qt::Key_Backspace);
+  EXPECT_EQ(have.at(1).at(0).toInt(), 0);
+  EXPECT_FALSE(clear->isVisible());
+
+  edit_->SetText("13800000000");
+  EXPECT_TRUE(clear->isVisible());
+  QTest::mousePress(clear, Qt::LeftButton);
+  EXPECT_EQ(edit_->GetText(), QString());
+  EXPECT_FALSE(clear->isVisible());
+  EXPECT_EQ(have.last().at(0).toInt(), 0);
+
+  edit_->SetText("abc");
+  edit_->SetFocus(true);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return input->hasFocus(); }));
+  EXPECT_TRUE(clear->isVisible());  // focused with text
+  EXPECT_EQ(input->selectedText(), QString("abc"));
+  input->clearFocus();
+  EXPECT_EQ(edit_->objectName(), QString("wid_401"));
+  EXPECT_FALSE(clear->isVisible());
+}
+
+TEST_F(CLineEditTest, PasswordValidatorAndLength) {
+  edit_->SetIcons("a.png", "b.png", "密码", "请输入密码", true);
+  EXPECT_EQ(edit_->form()->lineEdit->echoMode(), QLineEdit::Password);
+  edit_->SetValidatorRegExp(QRegExp("[0-9]{0,6}"));
+  edit_->SetMaxLength(6);
+  edit_->SetFocus(true);
+  QTest::keyClicks(edit_->form()->lineEdit, "12ab345678");
+  EXPECT_EQ(edit_->GetText(), QString("123456"));
+}
+
+TEST_F(CLineEditTest, CodeButtonCountsDownSixtyTicks) {
+  QSignalSpy send(edit_, &CLineEdit::SignalSendShortMsg);
+  QPushButton* button = edit_->form()->btn_short_msg;
+  EXPECT_FALSE(button->isVisible());
+  EXPECT_EQ(button->text(), QString("获取验证码"));
+  edit_->ShowCodeButton();
+  edit_->ShowCodeButton();  // each call adds a connection
+  edit_->SetCodeButtonEnabled(true);
+  EXPECT_TRUE(button->isVisible());
+  button->click();
+  EXPECT_EQ(send.count(), 2);
+
+  edit_->SetText("1234");
+  edit_->SetCountdownTickMs(2);
+  edit_->StartCodeCountdown();
+  EXPECT_EQ(button->text(), QString("60秒后重发"));
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_EQ(button->objectName(), QString("btn_406"));
+  EXPECT_EQ(edit_->GetText(), QString());
+  edit_->SetText("99");
+  edit_->StartCodeCountdown();  // a running countdown is left alone
+  EXPECT_EQ(edit_->GetText(), QString("99"));
+
+  ASSERT_TRUE(uitest::WaitUntil([&] { return edit_->seconds_left() == 1; }));
+  EXPECT_EQ(button->text(), QString("1秒后重发"));
+  ASSERT_TRUE(uitest::WaitUntil([&] { return button->isEnabled(); }));
+  EXPECT_EQ(button->text(), QString("获取验证码"));
+  EXPECT_EQ(button->objectName(), QString("btn_404"));
+  EXPECT_EQ(edit_->seconds_left(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "ui/text_fitting.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
+#include <QImage>
+#include <QLabel>
+
+#include "widget_test_util.h"
+
+namespace {
+
+QFontMetrics Metrics(int pixel_size, bool bold = false) {
+  QFont font;
+  font.setFamily("Microsoft YaHei");
+  font.setPixelSize(pixel_size);
+  font.setWeight(bold ? QFont::Bold : QFont::Normal);
+  return QFontMetrics(font);
+}
+
+int Width(const QString& text, int pixel_size, bool bold = false) {
+  const QFontMetrics m = Metrics(pixel_size, bold);
+  int w = 0;
+  for (QChar c : text) w += m.horizontalAdvance(c);
+  return w;
+}
+
+TEST(TextFittingTest, WrapBreaksAfterTheCharacterThatReachesTheLimit) {
+  const QString unit = QStringLiteral("围");
+  const int char_width = Width(unit, 13);
+  ASSERT_GT(char_width, 0);
+  const int max_width = char_width * 10;
+  QString text = unit.repeated(25);  // two and a half lines
+  const int widest = WrapTextByWidth(text, 0, 13, max_width);
+  EXPECT_EQ(text.count('\n'), 2);
+  const QStringList lines = text.split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0].size(), 10);
+  EXPECT_EQ(lines[1].size(), 10);
+  EXPECT_EQ(lines[2].size(), 5);
+  EXPECT_EQ(widest, Width(lines[0], 13));
+
+  QString with_margin = unit.repeated(25);
+  EXPECT_EQ(WrapTextByWidth(with_margin, 10, 13, max_width), widest + 18);
+}
+
+TEST(TextFittingTest, WrapKeepsABreakThatIsAlreadyThereAndCountsInlineImages) {
+  const QString unit = QStringLiteral("a");
+  const int max_width = Width(unit, 12) * 4;
+  QString text = unit.repeated(4) + "\n" + unit.repeated(2);
+  WrapTextByWidth(text, 0, 12, max_width);
+  EXPECT_EQ(text, unit.repeated(4) + "\n" + unit.repeated(2));
+
+  QString images = QString(QChar(0xFFFC)).repeated(3);
+  EXPECT_EQ(WrapTextByWidth(images, 0, 12, 1000), 78);
+}
+
+TEST(TextFittingTest, ContinuousWrapAddsAtMostOneBreak) {
+  QString text = QStringLiteral("A\nB");
+  EXPECT_EQ(WrapTextByWidthContinuous(text, 0, 12, 1000), Width("A", 12));
+  EXPECT_EQ(text, QStringLiteral("A\nB"));
+
+  const int max_width = Width("x", 12) * 5;
+  QString long_line = QString("x").repeated(30);
+  WrapTextByWidthContinuous(long_line, 0, 12, max_width);
+  EXPECT_EQ(long_line.count('\n'), 1);
+  EXPECT_EQ(long_line.indexOf('\n'), 5);
+}
+
+TEST(TextFittingTest, ElideCutsWithDotsOrAtTheFirstLine) {
+  const std::wstring text = L"一二三四五六七八九十";
+  EXPECT_EQ(ElideTextByWidth(text, 0, 12, 1000, false), QString::fromStdWString(text));
+  const QString cut = ElideTextByWidth(text, 0, 12, 80, false);
+  ASSERT_TRUE(cut.endsWith("..."));
+  const QString kept = cut.chopped(3);
+  // What is kept plus the dots stays below the available width (80 - 8).
+  EXPECT_LT(Width(kept, 12) + Metrics(12).horizontalAdvance("..."), 72);
+  EXPECT_GE(Width(kept, 12) + Width(QString(text[kept.size()]), 12) +
+                Metrics(12).horizontalAdvance("..."),
+            72);
+  EXPECT_EQ(ElideTextByWidth(L"第一行\n第二行很长很长很长", 0, 12, 1000, false), QString("第一行"));
+  // Bold text is wider, so it keeps no more characters.
+  EXPECT_LE(ElideTextByWidth(text, 0, 13, 100, true).size(),
+            ElideTextByWidth(text, 0, 13, 100, false).size());
+}
+
+TEST(TextFittingTest, ElidedLabelUsesTheLabelFont) {
+  QLabel label(QString("很长的文件名称很长的文件名称很长的文件名称.sgf"));
+  SetElidedText(&label, 80);
+  EXPECT_TRUE(label.text().endsWith(QChar(0x2026)));
+  EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), 80);
+}
+
+TEST(TextFittingTest, ScaleToFitShrinksInProportionOnly) {
+  struct Case {
+    int w, h, max_w, max_h, want_w, want_h;
+  } cases[] = {
+      {400, 300, 100, 45, 60, 45},   {50, 20, 100, 45, 50, 20},
+      {200, 90, 100, 45, 100, 45},   {3000, 1000, 1000, 1000, 1000, 333},
+      {1000, 3000, 45, 100, 33, 100}, {0, 10, 100, 100, 0, 10},
+  };
+  for (const Case& c : cases) {
+    int w = c.w, h = c.h;
+    ScaleToFit(w, h, c.max_w, c.max_h);
+    EXPECT_EQ(w, c.want_w) << c.w << "x" << c.h;
+    EXPECT_EQ(h, c.want_h) << c.w << "x" << c.h;
+  }
+}
+
+TEST(TextFittingTest, ShadowAndRoundedBackground) {
+  QWidget widget;
+  SetDropShadowEffect(0, 0, 20, QColor(0, 0, 0, 51), &widget);
+  auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(widget.graphicsEffect());
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->blurRadius(), 20);
+  EXPECT_EQ(effect->color().alpha(), 51);
+
+  class Painted : public QWidget {
+   protected:
+    void paintEvent(QPaintEvent*) override { PaintRoundedBackground(this, 4, 4); }
+  } painted;
+  painted.resize(40, 30);
+  QImage image(40, 30, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  painted.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(image.pixelColor(20, 15), QColor(Qt::white));
+  EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);  // rounded corner
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// Gallery of the common widgets: every widget in one screen, with sample data.
+//   kmv_gallery [--screenshot <file.png>]
+// With --screenshot the program saves the whole screen once everything is shown
+// and quits (for headless use under xvfb-run).
+#include <QApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "ui/base_window.h"
+#include "ui/c_line_edit.h"
+#include "ui/common_blank_page.h"
+#include "ui/custom_menu_item.h"
+#include "ui/flow_layout.h"
+#include "ui/hover_label.h"
+#include "ui/loading_page.h"
+#include "ui/msg_box.h"
+#include "ui/qr_encoder.h"
+#include "ui/resource_init.h"
+#include "ui/s_toast.h"
+#include "ui/shadow_box.h"
+#include "ui/text_fitting.h"
+
+namespace {
+
+// A white card with a caption, the way pages group their content.
+QFrame* Card(const QString& caption, QLayout* content) {
+  auto* card = new QFrame;
+  card->setObjectName("gallery_card");
+  card->setStyleSheet("QFrame#gallery_card{background:#FFFFFF;border-radius:4px;}");
+  auto* layout = new QVBoxLayout(card);
+  layout->setContentsMargins(16, 12, 16, 16);
+  layout->setSpacing(10);
+  auto* title = new QLabel(caption);
+  title->setStyleSheet("font-size:14px;color:#222222;font-weight:bold;");
+  layout->addWidget(title);
+  layout->addLayout(content);
+  layout->addStretch();
+  return card;
+}
+
+class DemoWindow : public BaseWindow {
+ public:
+  std::wstring GetWindowClassName() const override { return L"GalleryDemoWindow"; }
+  std::wstring GetWindowId() const override { return L"GalleryDemoWindow"; }
+  void OnInitWindow() override {
+    setFixedSize(360, 220);
+    setStyleSheet("DemoWindow{background:#FFFFFF;}");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* band = new QLabel(QStringLiteral("  无边框窗口（拖动顶部 66 像素）"));
+    band->setFixedHeight(66);
+    band->setStyleSheet("background:#FF5E00;color:white;font-size:14px;");
+    layout->addWidget(band);
+    auto* body = new QLabel(QStringLiteral("窗口注册表中的窗口，带阴影"));
+    body->setAlignment(Qt::AlignCenter);
+    body->setStyleSheet("background:#FFFFFF;color:#555555;font-size:13px;");
+    layout->addWidget(body, 1);
+  }
+};
+
+QWidget* BuildGallery() {
+  auto* root = new QWidget;
+  root->setObjectName("gallery_root");
+  root->setStyleSheet("QWidget#gallery_root{background:#EAEAEA;}");
+  root->setWindowTitle(QStringLiteral("通用控件一览"));
+  auto* grid = new QGridLayout(root);
+  grid->setContentsMargins(20, 20, 20, 20);
+  grid->setSpacing(16);
+
+  // Input fields of the login pages.
+  auto* inputs = new QVBoxLayout;
+  auto* mobile = new CLineEdit;
+  mobile->SetIcons("", "", QStringLiteral("手机号"), QStringLiteral("请输入手机号"), false);
+  mobile->SetText("13800138000");
+  auto* password = new CLineEdit;
+  password->SetIcons("", "", QStringLiteral("密码"), QStringLiteral("请输入密码"), true);
+  password->SetText("secret");
+  auto* code = new CLineEdit;
+  code->SetIcons("", "", QStringLiteral("验证码"), QStringLiteral("请输入验证码"), false);
+  code->ShowCodeButton();
+  code->SetCodeButtonEnabled(true);
+  auto* code_wait = new CLineEdit;
+  code_wait->SetIcons("", "", QStringLiteral("验证码（倒计时）"), QStringLiteral("请输入验证码"),
+                      false);
+  code_wait->ShowCodeButton();
+  code_wait->StartCodeCountdown();
+  for (CLineEdit* e : {mobile, password, code, code_wait}) {
+    e->setFixedSize(360, 64);
+    inputs->addWidget(e);
+  }
+  grid->addWidget(Card(QStringLiteral("输入框"), inputs), 0, 0);
+
+  // QR code of a share link.
+  auto* qr_layout = new QVBoxLayout;
+  QBitmap bitmap;
+  auto* qr = new QLabel;
+  if (MakeQrCodePixmap("https://www.example.com/share/class-course?id=20261212", bitmap, 160, 160))
+    qr->setPixmap(bitmap);
+  qr->setFixedSize(180, 180);
+  qr->setAlignment(Qt::AlignCenter);
+  qr->setStyleSheet("background:#FFFFFF;");
+  qr_layout->addWidget(qr, 0, Qt::AlignHCenter);
+  auto* qr_note = new QLabel(QStringLiteral("微信扫码分享班课"));
+  qr_note->setObjectName("lb_text_63");
+  qr_note->setAlignment(Qt::AlignCenter);
+  qr_layout->addWidget(qr_note);
+  grid->addWidget(Card(QStringLiteral("二维码"), qr_layout), 0, 1);
+
+  // Flow layout of tags, menu items and a hover label.
+  auto* flow_holder = new QWidget;
+  auto* flow = new FlowLayout(flow_holder, 0, 8, 8);
+  const char* tags[] = {"围棋", "中国象棋", "国际象棋", "入门班", "提高班", "死活题", "官子",
+                        "布局", "定式", "残局", "对局复盘", "周末班"};
+  for (const char* tag : tags) {
+    auto* label = new QLabel(QString::fromUtf8(tag));
+    label->setStyleSheet(
+        "background:#FFF1E8;color:#FF5E00;border-radius:11px;padding:3px 12px;font-size:12px;");
+    flow->addWidget(label);
+  }
+  flow_holder->setFixedWidth(300);
+  flow_holder->setMinimumHeight(flow->heightForWidth(300));
+  auto* flow_layout = new QVBoxLayout;
+  flow_layout->addWidget(flow_holder);
+  auto* items = new QHBoxLayout;
+  auto* normal_item = new CustomMenuItem(1, L"重命名", nullptr);
+  auto* hover_item = new CustomMenuItem(2, L"删除", nullptr);
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(hover_item, &enter);
+  for (CustomMenuItem* item : {normal_item, hover_item}) {
+    item->setFixedWidth(100);
+    items->addWidget(item);
+  }
+  items->addStretch();
+  flow_layout->addLayout(items);
+  auto* hover = new HoverLabel;
+  QString elided = ElideTextByWidth(L"悬停标签：学员成功案例的标题很长很长很长很长", 0, 13, 260, false);
+  hover->setText(elided);
+  hover->setObjectName("lb_text_63");
+  flow_layout->addWidget(hover);
+  grid->addWidget(Card(QStringLiteral("流式布局、菜单项、悬停标签"), flow_layout), 0, 2);
+
+  // Empty state and loading page.
+  auto* blank_layout = new QVBoxLayout;
+  auto* blank = new CommonBlankPage(L"该棋谱库中暂无棋谱", L"");
+  blank->setFixedSize(360, 260);
+  blank_layout->addWidget(blank);
+  grid->addWidget(Card(QStringLiteral("空白页"), blank_layout), 1, 0);
+
+  auto* loading_layout = new QVBoxLayout;
+  auto* loading_host = new QLabel(QStringLiteral("课程列表\n\n第一课  围棋规则\n第二课  吃子\n第三课  "
+                                                 "打劫"));
+  loading_host->setObjectName("gallery_list");
+  loading_host->setStyleSheet(
+      "QLabel#gallery_list{background:#FFFFFF;color:#555555;font-size:13px;padding:10px;}");
+  loading_host->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  loading_host->setFixedSize(300, 260);
+  auto* loading = new LoadingPage(loading_host);
+  loading->ShowLoading(true, 300, 260);
+  loading_layout->addWidget(loading_host);
+  grid->addWidget(Card(QStringLiteral("加载页"), loading_layout), 1, 1);
+
+  auto* outage_layout = new QVBoxLayout;
+  auto* outage = new NetOutageFormEx(nullptr, L"网络连接已断开，请检查网络后重试");
+  outage->setFixedSize(480, 330);
+  outage_layout->addWidget(outage);
+  grid->addWidget(Card(QStringLiteral("断网页"), outage_layout), 1, 2);
+
+  grid->setRowStretch(2, 1);
+  grid->setColumnStretch(3, 1);
+  return root;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  InitUiResources();
+  QFile sheet(kDefaultStyleSheet);
+  if (sheet.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  QTranslator translator;
+  if (translator.load(QStringLiteral(KMV_QM_FILE))) app.installTranslator(&translator);
+
+  QString screenshot;
+  const QStringList args = app.arguments();
+  const int at = args.indexOf("--screenshot");
+  if (at >= 0 && at + 1 < args.size()) screenshot = args.at(at + 1);
+
+  QWidget* gallery = BuildGallery();
+  gallery->setGeometry(0, 0, 1600, 1000);
+  gallery->show();
+
+  // Top-level widgets placed over the gallery.
+  auto* window = new DemoWindow;
+  window->InitWindow();
+  window->move(1180, 60);
+  window->ShowShadow();
+
+  ShowMsgBoxWithCallback(L"本节课还有 5 分钟结束，确定要提前下课吗？", nullptr, L"提示", L"",
+                         L"取消", 0, false);
+  ShowMsgBox(L"保存成功", L"提示", 3600);
+  int offset = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<MsgBox*>(w)) {
+      box->move(1160, 300 + offset);
+      offset += 220;
+    }
+  }
+  SToast::Instance()->setMessageVDuration(QStringLiteral("操作成功：已复制分享链接"), 60000,
+                                          nullptr);
+  SToast::Instance()->move(1100, 880);
+
+  if (!screenshot.isEmpty()) {
+    QTimer::singleShot(2500, [screenshot, gallery] {
+      // Composed from the windows themselves, so that translucent windows look as
+      // they do on a compositing desktop (a bare X server has no compositor).
+      QImage shot = gallery->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      QPainter painter(&shot);
+      // Shadows lie under their windows.
+      QList<QWidget*> order;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != gallery && w->isVisible()) {
+          if (qobject_cast<ShadowBox*>(w))
+            order.prepend(w);
+          else
+            order.append(w);
+        }
+      for (QWidget* w : order) {
+        QPixmap pixmap(w->size());
+        pixmap.fill(Qt::transparent);
+        w->render(&pixmap, QPoint(), QRegion(),
+                  w->testAttribute(Qt::WA_TranslucentBackground)
+                      ? QWidget::DrawChildren
+                      : QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        painter.setOpacity(w->windowOpacity());
+        painter.drawPixmap(w->pos(), pixmap);
+      }
+      painter.end();
+      const bool ok = shot.save(screenshot);
+      std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(screenshot));
+      QApplication::exit(ok ? 0 : 1);
+    });
+  }
+  return app.exec();
+}
