@@ -9,11 +9,14 @@
 #include "api/api_settings.h"
 #include "api/deployment.h"
 #include "api/endpoint_table.h"
+#include "api/file_fetcher.h"
 #include "api/https_client.h"
 #include "api/loopback_fixture.h"
 #include "api/qiniu_upload.h"
 #include "api/sign_out.h"
+#include "base/base_thread_manager.h"
 #include "base/config_map.h"
+#include "base/utf_util.h"
 #include "sdk/qiniu/qiniu.h"
 #include "support/test_env.h"
 
@@ -46,6 +49,8 @@ class ServiceDoubleTest : public ::testing::Test {
     SetApiHeaderValues({});
     SetKeyConfig("BURIALPOINT_SECRET_KEY", deployment::kBurialPointSecretKey);
     CHttpClient::SetCaFile(g_service->CaFile());
+    // The storage and HTTP-tools libraries trust this file besides the system store.
+    setenv("KMV_EXTRA_CA_FILE", g_service->CaFile().c_str(), 1);
   }
 
   static ApiResult Get(const std::string& path, ApiParams params = {}, bool escape = false) {
@@ -215,7 +220,6 @@ class StorageUploadTest : public ServiceDoubleTest {
   void SetUp() override {
     ServiceDoubleTest::SetUp();
     Qiniu_Set_UpHost(g_service->StorageUploadHost().c_str());
-    setenv("KMV_EXTRA_CA_FILE", g_service->CaFile().c_str(), 1);
   }
   static std::wstring MakeFile(const std::string& name, size_t size) {
     const QString path = testenv::MakeTempDir("up") + QString::fromStdString(name);
@@ -322,6 +326,142 @@ TEST_F(StorageUploadTest, Failures) {
   QiNiuUploadFile(info, [&](bool ok, std::string text) { forged = {ok, text}; });
   EXPECT_FALSE(forged.ok);
   EXPECT_EQ(forged.text, "upload error");
+}
+
+// Fetches and multipart uploads report on task thread 3.
+class HelperThreadTest : public ServiceDoubleTest {
+ protected:
+  static void SetUpTestSuite() {
+    ServiceDoubleTest::SetUpTestSuite();
+    BaseThreadManager::GetInstance().StartThreads();
+  }
+  static void TearDownTestSuite() {
+    BaseThreadManager::GetInstance().StopThreads();
+    ServiceDoubleTest::TearDownTestSuite();
+  }
+  static bool OnHelperThread() {
+    return QThreadManager::QueryThreadId(QThreadManager::CurrentThread()) == kThreadUiHelper;
+  }
+  // Completion results, with the thread check folded in.
+  struct Fetched {
+    std::string path;
+    bool onHelperThread = false;
+  };
+  static std::pair<FetchCompletion, std::future<Fetched>> Completion() {
+    auto promise = std::make_shared<std::promise<Fetched>>();
+    auto future = promise->get_future();
+    return {[promise](std::string path) { promise->set_value({path, OnHelperThread()}); },
+            std::move(future)};
+  }
+  static Fetched Wait(std::future<Fetched>& future) {
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "no completion";
+      return {};
+    }
+    return future.get();
+  }
+  std::string folder_ = testenv::MakeTempDir("fetch").toStdString();
+};
+
+TEST_F(HelperThreadTest, ImageFetchDeliversAWholePicture) {
+  auto done = Completion();
+  std::atomic<bool> progressOnHelper{true};
+  std::atomic<int> progressCalls{0};
+  FileFetcher fetcher;
+  const int id = fetcher.FetchImage(g_service->FileUrl("portrait.png") + "?imageView2/2/w/300",
+                                    folder_, done.first, false,
+                                    [&](double, double, double, double) {
+                                      ++progressCalls;
+                                      if (!OnHelperThread()) progressOnHelper = false;
+                                    },
+                                    "");
+  EXPECT_GT(id, 0);
+  const Fetched fetched = Wait(done.second);
+  EXPECT_EQ(fetched.path, folder_ + "portrait.png");
+  EXPECT_TRUE(fetched.onHelperThread);
+  EXPECT_TRUE(FileFetcher::IsValidImage(UTF8ToUTF16(fetched.path)));
+  EXPECT_TRUE(progressOnHelper);
+
+  // The file is there now: no second download.
+  const size_t before = g_service->Requests("/files/portrait.png").size();
+  auto again = Completion();
+  EXPECT_EQ(fetcher.FetchImage(g_service->FileUrl("portrait.png"), folder_, again.first, true,
+                               nullptr, ""),
+            1);
+  EXPECT_EQ(Wait(again.second).path, folder_ + "portrait.png");
+  EXPECT_EQ(g_service->Requests("/files/portrait.png").size(), before);
+}
+
+TEST_F(HelperThreadTest, CutImageIsRefusedAfterItsSecondLook) {
+  auto done = Completion();
+  const auto start = std::chrono::steady_clock::now();
+  FileFetcher().FetchImage(g_service->BaseUrl() + "/files/truncated/photo.jpg", folder_,
+                           done.first, false, nullptr, "cut.jpg");
+  const Fetched fetched = Wait(done.second);
+  EXPECT_EQ(fetched.path, "");
+  EXPECT_TRUE(fetched.onHelperThread);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+}
+
+TEST_F(HelperThreadTest, FileFetchOutcomes) {
+  auto text = Completion();
+  FileFetcher fetcher;
+  fetcher.FetchFile(g_service->FileUrl("hello.txt"), folder_, text.first, false, nullptr, "notes",
+                    ".txt");
+  const Fetched fetched = Wait(text.second);
+  EXPECT_EQ(fetched.path, folder_ + "notes.txt");
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(fetched.path)));
+
+  auto missing = Completion();
+  fetcher.FetchFile(g_service->FileUrl("missing.txt"), folder_, missing.first, false, nullptr, "",
+                    "");
+  EXPECT_EQ(Wait(missing.second).path, "");
+
+  auto empty = Completion();
+  EXPECT_EQ(fetcher.FetchFile("", folder_, empty.first, false, nullptr, "", ".png"), -1);
+  const Fetched none = Wait(empty.second);
+  EXPECT_EQ(none.path, "");
+  EXPECT_TRUE(none.onHelperThread);
+}
+
+TEST_F(HelperThreadTest, MultipartUploadCarriesTheFileAndTheCookie) {
+  SignIn();
+  const QString dir = testenv::MakeTempDir("ppt");
+  QFile f(dir + "deck.ppt");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("slide bytes");
+  f.close();
+  auto promise = std::make_shared<std::promise<std::pair<ApiResult, bool>>>();
+  auto future = promise->get_future();
+  std::atomic<double> lastPercent{-1};
+  ApiCaller::UploadFile(g_service->BaseUrl() + "/test/external/upload",
+                        (dir + "deck.ppt").toStdWString(), L"课件\"1\r\n.ppt",
+                        [promise](ApiResult r) { promise->set_value({r, OnHelperThread()}); },
+                        [&](double percent) { lastPercent = percent; });
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  const auto result = future.get();
+  EXPECT_TRUE(result.second) << "done runs on task thread 3";
+  ASSERT_TRUE(result.first.IsSuccess()) << result.first.GetCode() << " " << result.first.GetMsg();
+  const Json::Value& echo = result.first.GetData();
+  ASSERT_EQ(echo["files"].size(), 1u);
+  EXPECT_EQ(echo["files"][0]["name"].asString(), "upload_files");
+  EXPECT_EQ(echo["files"][0]["filename"].asString(), "课件1.ppt") << "quotes and line breaks go";
+  EXPECT_EQ(echo["files"][0]["content"].asString(), "slide bytes");
+  EXPECT_EQ(echo["files"][0]["contentType"].asString(), "application/vnd.ms-powerpoint");
+  EXPECT_EQ(echo["headers"]["auth"].asString(), kmvtest::ServiceDoubleProcess::DemoTeacher()["auth"].asString());
+  EXPECT_EQ(echo["headers"]["zr-access-key"].asString(), "vlmt");
+}
+
+TEST_F(HelperThreadTest, MultipartUploadWithoutSessionIsRefused) {
+  auto promise = std::make_shared<std::promise<ApiResult>>();
+  auto future = promise->get_future();
+  ApiCaller::UploadFile(g_service->BaseUrl() + "/test/external/upload", L"/nonexistent.ppt",
+                        L"x.ppt", [promise](ApiResult r) { promise->set_value(r); }, nullptr);
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  // The tools report the refusal's HTTP status as a failed transfer.
+  const ApiResult r = future.get();
+  EXPECT_EQ(r.GetCode(), -1);
+  EXPECT_EQ(r.GetMsg(), "连接服务器失败");
 }
 
 }  // namespace
