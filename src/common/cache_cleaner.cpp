@@ -18,6 +18,6 @@ void CacheCleaner::SetClearRequest(int request, bool on) {
 }
 
 void CacheCleaner::ClearRequestedFolders() {
-  if (clear_nim_.exchange(false)) ClearFolder(GetAppDataFolder() + L"NIM/");
+  if (clear_nim_.exchange(false)) ClearFolder(GetAppNimFolder());
   if (clear_files_.exchange(false)) ClearFolder(GetAppFilesFolder());
 }

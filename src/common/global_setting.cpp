@@ -22,7 +22,11 @@ std::recursive_mutex& SettingLock() {
 }
 
 const std::wstring& SettingFilePath() {
-  static const std::wstring path = GetAppDataFolder() + L"_global_setting_.dat";
+  static const std::wstring path = [] {
+    const std::wstring folder = GetAppDataFolder();
+    // No data folder: no path, so nothing is read from or written to the current folder.
+    return folder.empty() ? folder : folder + L"_global_setting_.dat";
+  }();
   return path;
 }
 

@@ -28,6 +28,7 @@ QStringList Entries(const QString& folder) {
 TEST(AppDataFolderTest, PathsAreBuiltWithoutCreatingFolders) {
   QDir(AppFolder()).removeRecursively();
   EXPECT_EQ(QString::fromStdWString(GetAppDataFolder()), AppFolder());
+  EXPECT_EQ(QString::fromStdWString(GetAppNimFolder()), AppFolder() + "NIM/");
   EXPECT_EQ(QString::fromStdWString(GetAppFilesFolder()), AppFolder() + "files/");
   EXPECT_EQ(QString::fromStdWString(GetLessonTempFolder()), AppFolder() + "o2o_temp/");
   EXPECT_FALSE(QDir(AppFolder()).exists());
