@@ -256,12 +256,18 @@ TEST(ZoomImageFileTest, FailuresWriteTheirLogLines) {
   LogCommon::Instance()->GetWriter()->SetPath(log);
   EXPECT_EQ(GetImageMimeType(dir + L"missing.png"), L"");
   EXPECT_FALSE(SaveImage(Picture(4, 4), dir + L"no/such/folder/x.jpg", L"image/jpeg", 95));
+  Write(Picture(100, 100), dir + L"p.png", "png");
+  ZoomImage tiny;
+  tiny.SetOutputPath(dir + L"tiny.png");
+  tiny.SetScale(1e-6f);  // scales to nothing
+  EXPECT_FALSE(tiny.Zoom(dir + L"p.png", L"image/png"));
   LogCommon::Instance()->GetWriter()->SetPath(L"");
   std::string text;
   ASSERT_TRUE(ReadFileToString(log, &text));
   const std::string missing = "Image " + PathToNative(dir) + "missing.png error ";
   EXPECT_NE(text.find("LV_ERR] " + missing), std::string::npos) << text;
   EXPECT_NE(text.find("LV_MSG] SaveImage Error: "), std::string::npos) << text;
+  EXPECT_NE(text.find("LV_MSG] ZoomImage Error: 0x0"), std::string::npos) << text;
 }
 
 }  // namespace
