@@ -10,8 +10,11 @@
 #include "api/api_settings.h"
 #include "api/https_client.h"
 #include "api/request_signing.h"
+#include "api/helper_thread_post.h"
 #include "base/utf_util.h"
 #include "base/config_map.h"
+#include "base/file_util.h"
+#include "nim/nim_http.h"
 
 namespace {
 
@@ -306,4 +309,58 @@ std::string ApiCaller::SyncRequest(const std::string& path, ApiParams& params,
   curl_slist_free_all(headers);
   curl_easy_cleanup(easy);
   return failure;
+}
+
+void ApiCaller::UploadFile(const std::string& url, const std::wstring& filePath,
+                           const std::wstring& fileName, const ApiResultCallback& done,
+                           const std::function<void(double)>& progress) {
+  static const std::string kBoundary = "BOUNDARYfareoigj9032490aggsrths";
+  std::string body;
+  if (PathExists(filePath, false)) {
+    // Quotes and line breaks in the name would break the part header.
+    std::string name;
+    for (const char c : UTF16ToUTF8(fileName))
+      if (c != '"' && c != '\r' && c != '\n') name += c;
+    std::string content;
+    ReadFileToString(filePath, &content);
+    body += "--" + kBoundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"upload_files\"; filename=\"" + name + "\"\r\n";
+    body += "Content-Type: application/vnd.ms-powerpoint\r\n\r\n";
+    body += content;
+    body += "\r\n";
+  }
+  body += "--" + kBoundary + "--\r\n";
+
+  NimHttpRequest request;
+  NimHttp::CreateRequest(
+      request, url, body.data(), body.size(),
+      [done](bool ok, int code, const std::string& reply) {
+        api_log::Write(api_log::kMsg, "api_caller", __LINE__,
+                       L"async upload server ppt {0}, {1}, {2}",
+                       {ok ? L"true" : L"false", std::to_wstring(code), UTF8ToUTF16(reply)});
+        ApiResult result;
+        if (ok) {
+          // A reply that is not JSON is a failure, not an empty success.
+          ParseApiResult(reply, result);
+        } else {
+          api_log::Write(api_log::kWar, "api_caller", __LINE__, L"upload img failed {0}",
+                         {std::to_wstring(code)});
+          result.SetCode(-1);
+          result.SetMsg(UTF8ToUTF16(kApiMsgConnectFailed));
+        }
+        if (done) PostToUiHelperThread([done, result] { done(result); });
+      },
+      [progress](double total, double sent, double, double) {
+        if (!progress) return;
+        const double percent = total > 0 ? sent / total * 100.0 : 0.0;
+        PostToUiHelperThread([progress, percent] { progress(percent); });
+      });
+  const ApiHeaderValues values = GetApiHeaderValues();
+  NimHttp::AddRequestHeader(request, "Content-Type", "multipart/form-data; boundary=" + kBoundary);
+  NimHttp::AddRequestHeader(request, "auth", values.cookie);
+  NimHttp::AddRequestHeader(request, "token", values.token);
+  NimHttp::AddRequestHeader(request, "zr-access-key", "vlmt");
+  NimHttp::SetRequestMethodAsPost(request);
+  NimHttp::SetTimeout(request, 1800000);
+  NimHttp::PostRequest(request);
 }

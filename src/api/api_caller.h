@@ -59,6 +59,13 @@ class ApiCaller {
   // Blocking PUT with the signed query; "" on success, else the failure text.
   std::string SyncRequest(const std::string& path, ApiParams& params, ApiResult& result);
 
+  // Multipart upload of one file ("upload_files") to url through the IM SDK's HTTP
+  // tools, with the cookie value as "auth"; done and progress (percent) are posted to
+  // task thread 3.
+  static void UploadFile(const std::string& url, const std::wstring& filePath,
+                         const std::wstring& fileName, const ApiResultCallback& done,
+                         const std::function<void(double)>& progress);
+
   // Signed URL with "?ts=...&sign=..." only; params gains "ts" and "sign".
   std::string BuildSignedUrl(std::string path, ApiParams& params);
   // Signed URL whose query lists every entry of params; params gains "ts" and "sign".

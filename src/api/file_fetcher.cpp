@@ -11,6 +11,9 @@
 #include <QString>
 
 #include "api/api_log.h"
+#include "api/helper_thread_post.h"
+#include "base/utf_util.h"
+#include "nim/nim_http.h"
 
 namespace {
 
@@ -100,4 +103,108 @@ bool FileFetcher::IsCompletedImage(std::wstring path) {
     return false;
   }
   return false;
+}
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).isFile();
+}
+
+// The end of one download: the path (or "") for the caller on thread 3. A reported
+// success whose file is not there (or not a whole image) gets one more look 2 s later.
+struct FetchContext {
+  FetchCompletion completion;
+  std::string path;
+  std::string url;
+  bool image = false;
+
+  bool Usable() const {
+    return image ? FileFetcher::IsValidImage(UTF8ToUTF16(path)) : FileExists(path);
+  }
+
+  void OnDownloaded(bool success, int code) const {
+    if (success && completion) {
+      if (Usable()) {
+        auto completion_copy = completion;
+        auto path_copy = path;
+        PostToUiHelperThread([completion_copy, path_copy] { completion_copy(path_copy); });
+      } else {
+        FetchContext later = *this;
+        PostToUiHelperThreadDelayed(
+            [later] { later.completion(later.Usable() ? later.path : std::string()); },
+            2000000);
+      }
+      return;
+    }
+    if (completion) {
+      auto completion_copy = completion;
+      PostToUiHelperThread([completion_copy] { completion_copy(std::string()); });
+    } else {
+      api_log::Write(api_log::kWar, kSource, __LINE__, L"File fetch call back failed");
+    }
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"async fetch file failed {0} reason code {1}",
+                   {UTF8ToUTF16(url), std::to_wstring(code)});
+  }
+};
+
+void ForwardProgress(const FetchProgress& progress, double a, double b, double c, double d) {
+  if (!progress || !(a > 0 || b > 0 || c > 0 || d > 0)) return;
+  PostToUiHelperThread([progress, a, b, c, d] { progress(a, b, c, d); });
+}
+
+int Fetch(const std::string& url, const std::string& folder, const FetchCompletion& completion,
+          bool useExisting, const FetchProgress& progress, const std::string& fileName,
+          bool image) {
+  if (url.empty()) {
+    if (completion) {
+      auto completion_copy = completion;
+      PostToUiHelperThread([completion_copy] { completion_copy(std::string()); });
+    }
+    return -1;
+  }
+  FetchContext context{completion, folder + fileName, url, image};
+  if (useExisting && context.Usable()) {
+    context.OnDownloaded(true, 200);
+    return 1;
+  }
+  NimHttpRequest request;
+  NimHttp::CreateDownloadFileRequest(
+      request, url, context.path,
+      [context](bool success, int code) { context.OnDownloaded(success, code); },
+      [progress](double a, double b, double c, double d) { ForwardProgress(progress, a, b, c, d); });
+  NimHttp::AddRequestHeader(request, "Accept", "*/*");
+  if (image) {
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"Image Path:{0}",
+                   {UTF8ToUTF16(context.path)});
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"Image Fetch PostRequest");
+  } else {
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"File Fetch PostRequest");
+  }
+  return NimHttp::PostRequest(request);
+}
+
+}  // namespace
+
+int FileFetcher::FetchFile(const std::string& url, std::string folder,
+                           const FetchCompletion& completion, bool useExisting,
+                           const FetchProgress& progress, std::string fileName,
+                           std::string extension) {
+  if (fileName.empty()) {
+    fileName = MakeFileName(url, extension);
+    SanitizeFileName(fileName);
+  } else {
+    fileName += extension;
+  }
+  return Fetch(url, folder, completion, useExisting, progress, fileName, false);
+}
+
+int FileFetcher::FetchImage(const std::string& url, std::string folder,
+                            const FetchCompletion& completion, bool useExisting,
+                            const FetchProgress& progress, std::string fileName) {
+  if (fileName.empty()) {
+    fileName = MakeFileName(url, "");
+    SanitizeFileName(fileName);
+  }
+  return Fetch(url, folder, completion, useExisting, progress, fileName, true);
 }

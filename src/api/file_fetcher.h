@@ -3,15 +3,28 @@
 #include <functional>
 #include <string>
 
+#include "base/weak_callback.h"
+
 // Downloads one file from a URL into a folder through the IM SDK's HTTP tools and
 // reports the local path (or "" on failure) on task thread 3. Image fetches also
 // check that the file is a whole PNG, BMP or JPEG picture.
 using FetchCompletion = std::function<void(std::string)>;
 using FetchProgress = std::function<void(double, double, double, double)>;
 
-class FileFetcher {
+class FileFetcher : public nbase::SupportWeakCallback {
  public:
-  virtual ~FileFetcher();
+  ~FileFetcher() override;
+
+  // -1 for an empty URL; 1 when an existing file is used (no request); otherwise the
+  // id the HTTP tools give the download. folder ends with "/". An empty fileName is
+  // made from the URL; a given one gets extension appended as it is.
+  int FetchFile(const std::string& url, std::string folder, const FetchCompletion& completion,
+                bool useExisting, const FetchProgress& progress, std::string fileName,
+                std::string extension);
+  // As FetchFile, for pictures: an existing or downloaded file counts only when it is a
+  // whole PNG, BMP or JPEG image.
+  int FetchImage(const std::string& url, std::string folder, const FetchCompletion& completion,
+                 bool useExisting, const FetchProgress& progress, std::string fileName);
 
   // Local file name for a URL: its last path segment without the query (or
   // "<time>_<random>" when it has none), plus the extension when it has no ".".
