@@ -21,8 +21,8 @@ namespace {
 class GlobalSettingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-              "/Kalmorvend_tea/";
+    folder_ =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Kalmorvend_tea/";
     ASSERT_TRUE(QDir().mkpath(folder_));
     path_ = folder_ + "_global_setting_.dat";
     QFile::remove(path_);
@@ -170,9 +170,8 @@ TEST_F(GlobalSettingTest, FailedSaveKeepsTheOldFileAndTheValueInMemory) {
 
   // The disk fills up part way through the write.
   int written = 0;
-  WithFileSizeLimit(16, [&] {
-    written = SetGlobalSettingValue(root, "camera_path", std::string(4096, 'c'));
-  });
+  WithFileSizeLimit(
+      16, [&] { written = SetGlobalSettingValue(root, "camera_path", std::string(4096, 'c')); });
 
   EXPECT_EQ(written, -1);
   EXPECT_EQ(FileBytes(), before);
@@ -198,8 +197,8 @@ TEST_F(GlobalSettingTest, ReadersInterpretTheStoreValues) {
     bool not_false;
   };
   const Case cases[] = {
-      {"true", true, true}, {"false", false, false}, {"TRUE", false, true},
-      {"False", false, true}, {"", false, true},     {"0", false, true},
+      {"true", true, true},   {"false", false, false}, {"TRUE", false, true},
+      {"False", false, true}, {"", false, true},       {"0", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
