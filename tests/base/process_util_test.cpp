@@ -6,8 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <dlfcn.h>
-#include <cstring>
+#include <QtGlobal>
 
 namespace {
 
@@ -20,13 +19,13 @@ TEST(ProcessUtilTest, ModulesByAddress) {
   EXPECT_TRUE(IsModuleHandleValid(self));
   EXPECT_FALSE(IsModuleHandleValid(static_cast<const char*>(self) + 16));
   EXPECT_TRUE(IsAddressInCurrentModule(reinterpret_cast<const void*>(&FunctionInThisProgram)));
-  // A function of the C library lives in another module.
-  const void* libc_function = reinterpret_cast<const void*>(&strlen);
-  EXPECT_FALSE(IsAddressInCurrentModule(libc_function));
-  const ModuleHandle libc = GetModuleHandleFromAddress(libc_function);
-  ASSERT_NE(libc, nullptr);
-  EXPECT_NE(GetModuleFilePath(libc).find("libc"), std::string::npos);
-  EXPECT_EQ(GetModuleFilePath(static_cast<const char*>(libc) + 1), "");
+  // A function of the Qt library lives in another module.
+  const void* qt_function = reinterpret_cast<const void*>(&qVersion);
+  EXPECT_FALSE(IsAddressInCurrentModule(qt_function));
+  const ModuleHandle qt = GetModuleHandleFromAddress(qt_function);
+  ASSERT_NE(qt, nullptr);
+  EXPECT_NE(GetModuleFilePath(qt).find("libQt5Core"), std::string::npos);
+  EXPECT_EQ(GetModuleFilePath(static_cast<const char*>(qt) + 1), "");
   EXPECT_EQ(GetModuleFilePath(self), GetModuleFilePath(nullptr));
   int stack_value = 0;
   EXPECT_EQ(GetModuleHandleFromAddress(&stack_value), nullptr);
