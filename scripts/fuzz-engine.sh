@@ -22,7 +22,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKMV_FUZZ=ON -DKMV_BUILD_TESTS=OFF -DKMV_BUILD_TOOLS=OFF
 cmake --build "$build_dir" --target engine_fen_fuzz -j "${JOBS:-$(nproc)}"
 
-# A seed corpus of real positions, each followed by a few move choices.
+# A seed corpus of real positions, each followed by a few move choices ('*': Chess960).
 corpus="$build_dir/engine-fuzz-corpus"
 mkdir -p "$corpus"
 i=0
@@ -38,6 +38,8 @@ rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8
 r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10
 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2
 QQQQQQQQ/QQQQQQQ1/8/8/8/8/8/K6k b - - 0 1
+*bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9
+*2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9
 FENS
 
 "$build_dir/bench/engine/engine_fen_fuzz" -max_total_time="$seconds" -max_len=256 \

@@ -48,8 +48,15 @@ void ExerciseGenerators(const EnginePosition& pos) {
 
 }  // namespace
 
+// Input: FEN text, a line feed, then one byte per move to play. A leading '*' reads the text in
+// Chess960 mode.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartEngineOnce();
+  const bool chess960 = size > 0 && data[0] == '*';
+  if (chess960) {
+    ++data;
+    --size;
+  }
   const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, '\n', size));
   const size_t fenSize = split ? static_cast<size_t>(split - data) : size;
   const std::string fen(reinterpret_cast<const char*>(data), fenSize);
@@ -57,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t choiceCount = static_cast<size_t>(data + size - choices);
 
   EnginePosition pos{};
-  if (!pos.SetFen(fen, false, nullptr)) return 0;
+  if (!pos.SetFen(fen, chess960, nullptr)) return 0;
   const std::string start = pos.GetFen();
   EnginePosition reread{};
-  Require(reread.SetFen(start, false, nullptr));
+  Require(reread.SetFen(start, chess960, nullptr));
   Require(reread.GetFen() == start);
   Require(reread.currentState->positionKey == pos.currentState->positionKey);
 

@@ -76,6 +76,7 @@ class FrameworkThreadBase : public Base, public virtual SupportWeakCallback {
   void RunOnCurrentThreadWithLoop(int loop_kind, MessageDispatcher* dispatcher) {
     loop_kind_ = loop_kind;
     dispatcher_ = dispatcher;
+    on_own_thread_ = false;  // the caller's thread keeps its name
     running_ = true;
     Run();
   }
@@ -153,7 +154,7 @@ class FrameworkThreadBase : public Base, public virtual SupportWeakCallback {
     }
     tls->quit_properly = false;
     this->set_thread_id(Thread::CurrentId());
-    if (!name_.empty()) Thread::SetThreadName(Thread::CurrentId(), name_);
+    if (on_own_thread_ && !name_.empty()) Thread::SetThreadName(Thread::CurrentId(), name_);
 
     MessageLoop* loop = nullptr;
     if (loop_kind_ == kCustomMessageLoop)
@@ -191,6 +192,7 @@ class FrameworkThreadBase : public Base, public virtual SupportWeakCallback {
  private:
   bool DoStart() {
     start_failed_ = false;
+    on_own_thread_ = true;
     if (!this->Create()) return false;
     started_.Wait();
     if (start_failed_) {
@@ -227,6 +229,7 @@ class FrameworkThreadBase : public Base, public virtual SupportWeakCallback {
   MessageDispatcher* dispatcher_ = nullptr;
   WaitableEvent started_;
   bool start_failed_ = false;
+  bool on_own_thread_ = true;
   std::string name_;
   std::weak_ptr<WeakFlag> quit_flag_;
 };

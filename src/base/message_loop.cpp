@@ -12,6 +12,21 @@ constexpr int kMaxDiscardRounds = 100;
 
 LazyThreadLocalSlot g_current_loop;
 
+// The run time of a task posted now with `delay`: never 0 (that marks an immediate task)
+// and saturated rather than overflowing for absurd delays.
+int64_t DelayedRunTime(TimeDelta delay) {
+  const int64_t now = TimeTicks::Now().ToInternalValue();
+  const int64_t d = delay.InMicroseconds();
+  int64_t run_time;
+  if (d > 0 && now > INT64_MAX - d)
+    run_time = INT64_MAX;
+  else if (d < 0 && now < INT64_MIN - d)
+    run_time = INT64_MIN;
+  else
+    run_time = now + d;
+  return run_time == 0 ? 1 : run_time;
+}
+
 }  // namespace
 
 MessageLoop::MessageLoop() : pump_(std::make_shared<DefaultMessagePump>()) {
@@ -58,7 +73,7 @@ void MessageLoop::PostTask(const std::function<void()>& task) {
 void MessageLoop::PostDelayedTask(const std::function<void()>& task, TimeDelta delay) {
   QueuedTask t;
   t.task = task;
-  t.delayed_run_time = (TimeTicks::Now() + delay).ToInternalValue();
+  t.delayed_run_time = DelayedRunTime(delay);
   EnqueueIncoming(std::move(t));
 }
 
@@ -74,7 +89,7 @@ void MessageLoop::PostNonNestableDelayedTask(const std::function<void()>& task,
   QueuedTask t;
   t.task = task;
   t.nestable = false;
-  t.delayed_run_time = (TimeTicks::Now() + delay).ToInternalValue();
+  t.delayed_run_time = DelayedRunTime(delay);
   EnqueueIncoming(std::move(t));
 }
 
@@ -151,10 +166,14 @@ void MessageLoop::TakeIncomingBatch() {
   if (!incoming_queue_.empty()) work_queue_.swap(incoming_queue_);
 }
 
-void MessageLoop::PushDelayed(const QueuedTask& task) {
+int MessageLoop::PushDelayed(const QueuedTask& task) {
   QueuedTask copy = task;
-  copy.sequence_num = next_sequence_num_++;
+  const int sequence_num = next_sequence_num_;
+  copy.sequence_num = sequence_num;
+  // Wraps like the 32-bit counter it is, without signed overflow.
+  next_sequence_num_ = static_cast<int>(static_cast<unsigned>(next_sequence_num_) + 1u);
   delayed_work_queue_.push(std::move(copy));
+  return sequence_num;
 }
 
 bool MessageLoop::DeferOrRun(QueuedTask& task) {
@@ -173,8 +192,8 @@ bool MessageLoop::RunImmediateWork() {
     QueuedTask task = std::move(work_queue_.front());
     work_queue_.pop_front();
     if (task.delayed_run_time) {
-      PushDelayed(task);
-      if (delayed_work_queue_.top().sequence_num == next_sequence_num_ - 1)
+      const int sequence_num = PushDelayed(task);
+      if (delayed_work_queue_.top().sequence_num == sequence_num)
         pump_->RequestDelayedWork(task.delayed_run_time);
     } else if (DeferOrRun(task)) {
       return true;

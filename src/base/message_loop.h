@@ -112,7 +112,8 @@ class MessageLoop : public MessagePump::Delegate {
 
   void RunInternal(RunRecord* record);
   void TakeIncomingBatch();
-  void PushDelayed(const QueuedTask& task);
+  // Returns the sequence number the task got.
+  int PushDelayed(const QueuedTask& task);
   bool DeferOrRun(QueuedTask& task);
   void RunPendingTask(QueuedTask& task);
   bool DiscardPendingTasks();

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -21,6 +22,22 @@ std::string CutThreadName(const std::string& name) {
   // Back off continuation bytes so that no UTF-8 sequence is split.
   while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
   return name.substr(0, end);
+}
+
+// Nice values for the priority levels above 0.
+int NiceValueForPriority(int priority) {
+  switch (priority) {
+    case 1:
+      return 10;  // lowest
+    case 2:
+      return 5;  // below normal
+    case 3:
+      return -10;  // highest
+    case 4:
+      return -20;  // time-critical
+    default:
+      return 5;  // below normal
+  }
 }
 
 }  // namespace
@@ -53,7 +70,10 @@ void Thread::Close() {
 }
 
 void Thread::ThreadProc(Thread* thread) {
-  if (thread) thread->Run();
+  if (!thread) return;
+  if (thread->priority_ > 0)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentId()), NiceValueForPriority(thread->priority_));
+  thread->Run();
 }
 
 void Thread::Sleep(int milliseconds) {

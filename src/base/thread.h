@@ -25,8 +25,9 @@ class Thread {
 
   // The kernel id of the running thread, 0 when none.
   uint32_t thread_id() const { return thread_id_.load(); }
-  // 0 leaves the system's default. Kept for callers; this platform does not reorder
-  // threads by it.
+  // 0 keeps the starter's scheduling priority. 1 lowest, 2 below normal, 3 highest,
+  // 4 time-critical, 5 and above below normal; applied as the thread's nice value when it
+  // starts (raising it needs the privilege to; without it the thread keeps the default).
   int thread_priority() const { return priority_; }
   void set_thread_priority(int priority) { priority_ = priority; }
 

@@ -29,8 +29,10 @@ class WaitableEvent {
   bool IsSignaled();
   // Waits without a time limit; false only for an event whose handle was released.
   bool Wait();
-  // Waits at most `max_time`, rounded up to whole milliseconds; a negative time waits
-  // 0. True when signalled, false on time-out.
+  // Waits at most `max_time` of real time (not the replaceable tick clock), rounded up to
+  // whole milliseconds; a negative time waits 0. True when signalled, false on time-out.
+  // Logic whose time-outs tests must drive belongs in delayed tasks, which follow the
+  // tick clock.
   bool TimedWait(const nbase::TimeDelta& max_time);
   // Gives the state away; the event is inert afterwards (waits fail, signals do nothing).
   Handle Release();

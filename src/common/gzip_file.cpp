@@ -1,6 +1,6 @@
 #include "common/gzip_file.h"
 
-#include "common/native_path.h"
+#include "base/file_util.h"
 
 #include <QSaveFile>
 #include <QString>
@@ -19,7 +19,7 @@ constexpr size_t kMaxWrite = 1u << 30;
 
 std::string ReadGzipFile(std::wstring path, bool* ok) {
   if (ok) *ok = false;
-  const std::string native = NativePathOf(path);
+  const std::string native = PathToNative(path);
   gzFile file = gzopen(native.c_str(), "rbe");
   if (!file) return std::string();
   gzbuffer(file, kChunk);
@@ -38,7 +38,7 @@ std::string ReadGzipFile(std::wstring path, bool* ok) {
 }
 
 bool WriteGzipFile(std::wstring path, std::string data) {
-  QSaveFile out(QString::fromStdString(NativePathOf(path)));
+  QSaveFile out(QString::fromStdString(PathToNative(path)));
   if (!out.open(QIODevice::WriteOnly)) return false;
   const int fd = dup(out.handle());
   if (fd < 0) {

@@ -1,6 +1,7 @@
 #include "common/unzip_to_folder.h"
 
-#include "common/native_path.h"
+#include "base/file_util.h"
+#include "base/utf_util.h"
 
 #include <minizip/unzip.h>
 
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,36 +60,19 @@ std::vector<std::string> SplitComponents(const std::string& name) {
   return parts;
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  ~FileDescriptor() { Reset(-1); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  void Reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
 // Opens (creating when missing) each folder of parts below base, never following a
 // link, so an existing link inside the base folder cannot redirect the entry.
 int OpenFolderChain(int base, const std::vector<std::string>& parts, size_t count) {
-  FileDescriptor current(dup(base));
-  if (current.get() < 0) return -1;
+  ScopedHandle current(dup(base));
+  if (current.Get() < 0) return -1;
   for (size_t i = 0; i < count; ++i) {
-    if (mkdirat(current.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST) return -1;
-    const int next = openat(current.get(), parts[i].c_str(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (mkdirat(current.Get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST) return -1;
+    const int next =
+        openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) return -1;
     current.Reset(next);
   }
-  const int fd = current.get();
-  return fd < 0 ? -1 : dup(fd);
+  return dup(current.Get());
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -131,21 +114,22 @@ void ExtractFile(unzFile zip, int folder, const std::string& leaf, mode_t mode,
                  const tm_unz& date) {
   static std::atomic<unsigned> counter{0};
   std::string temp;
-  FileDescriptor out;
-  for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
+  ScopedHandle out;
+  for (int attempt = 0; attempt < 100 && out.Get() < 0; ++attempt) {
     temp = ".unzip-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    out.Reset(openat(folder, temp.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.get() < 0 && errno != EEXIST) return;
+    out.Reset(
+        openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.Get() < 0 && errno != EEXIST) return;
   }
-  if (out.get() < 0) return;
+  if (out.Get() < 0) return;
 
   bool good = unzOpenCurrentFile(zip) == UNZ_OK;
   if (good) {
     std::vector<char> buffer(1 << 16);
+    const unsigned size = static_cast<unsigned>(buffer.size());
     int read = 0;
-    while ((read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-      if (!WriteAll(out.get(), buffer.data(), static_cast<size_t>(read))) {
+    while ((read = unzReadCurrentFile(zip, buffer.data(), size)) > 0) {
+      if (!WriteAll(out.Get(), buffer.data(), static_cast<size_t>(read))) {
         good = false;
         break;
       }
@@ -154,10 +138,10 @@ void ExtractFile(unzFile zip, int folder, const std::string& leaf, mode_t mode,
     // The close reports a checksum mismatch once the whole entry was read.
     if (unzCloseCurrentFile(zip) != UNZ_OK) good = false;
   }
-  if (good) good = fchmod(out.get(), mode) == 0;
+  if (good) good = fchmod(out.Get(), mode) == 0;
   if (good) {
     const timespec times[2] = {EntryTime(date), EntryTime(date)};
-    futimens(out.get(), times);
+    futimens(out.Get(), times);
   }
   out.Reset(-1);
   if (!good || renameat(folder, temp.c_str(), folder, leaf.c_str()) != 0) {
@@ -170,15 +154,14 @@ void ExtractFile(unzFile zip, int folder, const std::string& leaf, mode_t mode,
 std::wstring UnzipToFolder(std::string archive, std::string folder, std::wstring name_part) {
   std::wstring result;
   if (!folder.empty() && !IsSeparator(folder.back())) folder += '/';
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  if (!PathExists(UTF8ToUTF16(folder), true)) CreateDirectoryRecursive(UTF8ToUTF16(folder));
 
   unzFile zip = unzOpen64(archive.c_str());
   if (!zip) return result;
-  FileDescriptor base(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ScopedHandle base(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
   unz_global_info64 global{};
-  if (base.get() >= 0 && unzGetGlobalInfo64(zip, &global) == UNZ_OK) {
+  if (base.Get() >= 0 && unzGetGlobalInfo64(zip, &global) == UNZ_OK) {
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
       if (i > 0 && unzGoToNextFile(zip) != UNZ_OK) break;
       unz_file_info64 info{};
@@ -186,8 +169,8 @@ std::wstring UnzipToFolder(std::string archive, std::string folder, std::wstring
         continue;
       }
       std::vector<char> raw(info.size_filename + 1, '\0');
-      if (unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()),
-                                  nullptr, 0, nullptr, 0) != UNZ_OK) {
+      if (unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()), nullptr,
+                                  0, nullptr, 0) != UNZ_OK) {
         continue;
       }
       const std::string stored(raw.data());  // a NUL ends the name, as it would anywhere
@@ -198,7 +181,7 @@ std::wstring UnzipToFolder(std::string archive, std::string folder, std::wstring
       const mode_t unix_mode = has_unix_mode ? static_cast<mode_t>(info.external_fa >> 16) : 0;
       const mode_t type = unix_mode & S_IFMT;
       const bool is_folder = (!stored.empty() && IsSeparator(stored.back())) || type == S_IFDIR ||
-                       (!has_unix_mode && (info.external_fa & kDosDirectory));
+                             (!has_unix_mode && (info.external_fa & kDosDirectory));
       // Links, devices, pipes and sockets are never made: only folders and plain files.
       const bool special = type != 0 && type != S_IFREG && type != S_IFDIR;
 
@@ -208,18 +191,18 @@ std::wstring UnzipToFolder(std::string archive, std::string folder, std::wstring
 
       if (!parts.empty() && !special) {
         const size_t folders = is_folder ? parts.size() : parts.size() - 1;
-        FileDescriptor parent(OpenFolderChain(base.get(), parts, folders));
-        if (parent.get() >= 0 && !is_folder) {
+        ScopedHandle parent(OpenFolderChain(base.Get(), parts, folders));
+        if (parent.Get() >= 0 && !is_folder) {
           const mode_t mode = (unix_mode & 0111) ? 0755 : 0644;
-          ExtractFile(zip, parent.get(), parts.back(), mode, info.tmu_date);
+          ExtractFile(zip, parent.Get(), parts.back(), mode, info.tmu_date);
         }
       }
 
       // A skipped link is not part of what was unpacked, so it never names the result.
       if (!special && !name.empty() && !name_part.empty()) {
-        const std::wstring wide_name = WidePathOf(name);
+        const std::wstring wide_name = UTF8ToUTF16(name);
         if (!wide_name.empty() && wide_name.find(name_part) != std::wstring::npos) {
-          result = WidePathOf(folder) + wide_name;
+          result = UTF8ToUTF16(folder) + wide_name;
         }
       }
     }

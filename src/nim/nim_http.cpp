@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <vector>
 
 #include "sdk/nim/nim_tools_http.h"
 
@@ -56,6 +57,26 @@ std::string ProgramFolder() {
   return path.substr(0, path.rfind('/') + 1);
 }
 
+// The folders the dynamic loader searches for the program's own libraries
+// (LD_LIBRARY_PATH, the program's run path, the system's folders). Asked for
+// explicitly, because a dlopen by bare name searches the run path of whichever
+// object makes the call, which need not be the program (interposing tools).
+std::vector<std::string> LibrarySearchFolders() {
+  std::vector<std::string> folders;
+  void* program = dlopen(nullptr, RTLD_NOW);
+  if (!program) return folders;
+  Dl_serinfo size;
+  if (dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size > 0) {
+    std::vector<char> buffer(size.dls_size);
+    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    if (dlinfo(program, RTLD_DI_SERINFOSIZE, info) == 0 && dlinfo(program, RTLD_DI_SERINFO, info) == 0)
+      for (unsigned i = 0; i < info->dls_cnt; ++i)
+        if (info->dls_serpath[i].dls_name) folders.push_back(info->dls_serpath[i].dls_name);
+  }
+  dlclose(program);
+  return folders;
+}
+
 template <typename T>
 bool Resolve(void* library, const char* name, T* out, std::string* missing) {
   *out = reinterpret_cast<T>(dlsym(library, name));
@@ -73,11 +94,17 @@ bool LoadLocked(State& s) {
   }
   std::string reasons;
   void* library = nullptr;
-  for (const std::string& candidate : {ProgramFolder() + kToolsLibrary, std::string(kToolsLibrary)}) {
+  std::vector<std::string> candidates = {ProgramFolder() + kToolsLibrary};
+  for (const std::string& folder : LibrarySearchFolders()) {
+    const std::string path = folder + "/" + kToolsLibrary;
+    if (access(path.c_str(), F_OK) == 0) candidates.push_back(path);
+  }
+  candidates.push_back(kToolsLibrary);
+  for (const std::string& candidate : candidates) {
     library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library) break;
     const char* why = dlerror();
-    reasons += "; " + candidate + ": " + (why ? why : "not found");
+    reasons += "; " + (why ? std::string(why) : candidate + ": not found");
   }
   if (!library) {
     s.error = std::string("cannot load the HTTP tools") + reasons;

@@ -4,8 +4,9 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
-class BaseWindow;
+#include "ui/base_window.h"
 
 // Directory of the open top-level windows by (window class name, window id), so
 // that code finds "the" window of a kind instead of opening a second one. Entries
@@ -26,3 +27,22 @@ class WindowRegistry {
 
   std::map<std::wstring, std::map<std::wstring, QPointer<BaseWindow>>> windows_;
 };
+
+// The one-window-per-kind idiom: shows, raises and activates the open window
+// registered under (key, key), or constructs one with `args`, initialises (which
+// registers it) and shows it. Returns the window.
+template <typename Window, typename... Args>
+Window* ShowSingleWindow(const std::wstring& key, Args&&... args) {
+  if (BaseWindow* open = WindowRegistry::GetInstance()->GetWindow(key, key)) {
+    if (auto* window = dynamic_cast<Window*>(open)) {
+      window->show();
+      window->raise();
+      window->activateWindow();
+      return window;
+    }
+  }
+  auto* window = new Window(std::forward<Args>(args)...);
+  window->InitWindow();
+  window->show();
+  return window;
+}

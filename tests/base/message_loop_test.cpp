@@ -10,12 +10,14 @@
 
 #include "base/message_loop_proxy.h"
 #include "base/waitable_event.h"
+#include "thread_test_support.h"
 
 using nbase::ManualTickClock;
 using nbase::MessageLoop;
 using nbase::MessageLoopProxy;
 using nbase::TimeDelta;
 using nbase::TimeTicks;
+using threadtest::Tracker;
 
 namespace {
 
@@ -37,13 +39,6 @@ class MessageLoopTest : public ::testing::Test {
   ManualTickClock clock_{1000};
   std::unique_ptr<MessageLoop> loop_;
   std::string log_;
-};
-
-// Counts destructions of the closures that hold it, and runs.
-struct Tracker {
-  explicit Tracker(std::atomic<int>* destroyed) : destroyed_(destroyed) {}
-  ~Tracker() { ++*destroyed_; }
-  std::atomic<int>* destroyed_;
 };
 
 }  // namespace
@@ -90,6 +85,17 @@ TEST_F(MessageLoopTest, DelayedTasksRunByDueTimeThenByEntry) {
   clock_.Advance(TimeDelta(5000));
   loop_->RunUntilIdle();
   EXPECT_EQ(log_, "CABD");
+}
+
+TEST_F(MessageLoopTest, ExtremeDelaysSaturateInsteadOfOverflowing) {
+  loop_->PostDelayedTask(Log("never"), TimeDelta(INT64_MAX));
+  loop_->PostDelayedTask(Log("past"), TimeDelta(INT64_MIN));
+  loop_->PostDelayedTask(Log("soon"), TimeDelta(1000));
+  loop_->RunUntilIdle();
+  EXPECT_EQ(log_, "past");
+  clock_.Advance(TimeDelta(1000));
+  loop_->RunUntilIdle();
+  EXPECT_EQ(log_, "pastsoon");
 }
 
 TEST_F(MessageLoopTest, ZeroDelayGoesThroughTheHeapButNotThroughTheProxy) {

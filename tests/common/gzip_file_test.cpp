@@ -1,5 +1,6 @@
 #include "common/gzip_file.h"
 
+#include "file_size_limit.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <random>
-
 #include <string>
 
 namespace {
@@ -123,15 +120,8 @@ TEST(GzipFileTest, FailedWriteKeepsTheOldFile) {
   std::mt19937 random(7);
   std::string noise(1 << 20, '\0');
   for (char& c : noise) c = static_cast<char>(random());
-  rlimit old_limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = WriteGzipFile(Wide(dir + "keep.gz"), noise);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  bool written = true;
+  WithFileSizeLimit(64 * 1024, [&] { written = WriteGzipFile(Wide(dir + "keep.gz"), noise); });
 
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadRaw(dir + "keep.gz"), before);

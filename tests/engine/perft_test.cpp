@@ -16,6 +16,7 @@ struct PerftCase {
   const char* name;
   const char* fen;
   std::vector<uint64_t> counts;  // depth 1, 2, ...
+  bool chess960 = false;
 };
 
 const PerftCase kCases[] = {
@@ -29,6 +30,11 @@ const PerftCase kCases[] = {
      {44, 1486, 62379, 2103487}},
     {"Position6", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
      {46, 2079, 89890, 3894594}},
+    // Chess960 castling: king and rook on other files, squares shared by both moves.
+    {"Chess960A", "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+     {21, 528, 12189, 326672}, true},
+    {"Chess960B", "2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9",
+     {21, 807, 18002, 667366}, true},
 };
 
 class PerftTest : public ::testing::TestWithParam<PerftCase> {
@@ -40,6 +46,7 @@ class PerftTest : public ::testing::TestWithParam<PerftCase> {
   // and its state record with the snapshot taken before the move.
   uint64_t CheckedPerft(EnginePosition& pos, int depth) {
     ExpectConsistent(pos);
+    if (HasFatalFailure()) return 0;
     if (depth == 0) return 1;
     uint64_t nodes = 0;
     const EngineMoveList moves(pos);
@@ -85,7 +92,7 @@ class PerftTest : public ::testing::TestWithParam<PerftCase> {
         }
     // The position read back from its own FEN text has the same key.
     EnginePosition fresh{};
-    ASSERT_TRUE(fresh.SetFen(pos.GetFen(), false, nullptr));
+    ASSERT_TRUE(fresh.SetFen(pos.GetFen(), pos.IsChess960(), nullptr));
     ASSERT_EQ(fresh.currentState->positionKey, st.positionKey) << pos.GetFen();
   }
 };
@@ -93,7 +100,7 @@ class PerftTest : public ::testing::TestWithParam<PerftCase> {
 TEST_P(PerftTest, NodeCountsToDepthFour) {
   const PerftCase& c = GetParam();
   EnginePosition pos{};
-  ASSERT_TRUE(pos.SetFen(c.fen, false, nullptr));
+  ASSERT_TRUE(pos.SetFen(c.fen, c.chess960, nullptr));
   for (size_t depth = 1; depth <= c.counts.size(); ++depth)
     EXPECT_EQ(Perft(pos, static_cast<int>(depth)), c.counts[depth - 1]) << "depth " << depth;
   EXPECT_EQ(pos.GetFen(), c.fen);
@@ -103,7 +110,7 @@ TEST_P(PerftTest, NodeCountsToDepthFour) {
 TEST_P(PerftTest, EveryNodeConsistentToDepthThree) {
   const PerftCase& c = GetParam();
   EnginePosition pos{};
-  ASSERT_TRUE(pos.SetFen(c.fen, false, nullptr));
+  ASSERT_TRUE(pos.SetFen(c.fen, c.chess960, nullptr));
   EXPECT_EQ(CheckedPerft(pos, 3), c.counts[2]);
 }
 

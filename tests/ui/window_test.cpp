@@ -89,6 +89,29 @@ TEST_F(WindowTest, DeletedWindowIsNeverReturned) {
   EXPECT_EQ(registry->GetWindow(L"Manual", L"m"), nullptr);
 }
 
+class LessonWindow : public TestWindow {
+ public:
+  LessonWindow() : TestWindow(L"LessonWindowKind") {}
+};
+
+TEST_F(WindowTest, OpenWindowIsRaisedInsteadOfASecondOne) {
+  LessonWindow* first = ShowSingleWindow<LessonWindow>(L"LessonWindowKind");
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  first->hide();
+  LessonWindow* again = ShowSingleWindow<LessonWindow>(L"LessonWindowKind");
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(first->isVisible());
+  QPointer<LessonWindow> guard(first);
+  first->close();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return guard.isNull(); }));
+  LessonWindow* fresh = ShowSingleWindow<LessonWindow>(L"LessonWindowKind");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(WindowRegistry::GetInstance()->GetWindow(L"LessonWindowKind", L"LessonWindowKind"),
+            fresh);
+  fresh->close();
+}
+
 TEST_F(WindowTest, ClosingUnregistersAndDeletes) {
   auto* w = new TestWindow(L"CloseKind");
   QPointer<TestWindow> guard(w);

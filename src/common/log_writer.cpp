@@ -1,0 +1,194 @@
+#include "common/log_writer.h"
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "base/utf_util.h"
+#include "base/file_util.h"
+
+namespace {
+
+constexpr int64_t kSdkLogMaxAgeSeconds = 432000;  // five days
+constexpr size_t kTrimChunk = 0x3000;
+
+const char kBannerOpen[] = "\n================";
+const char kBannerClose[] = "================\n";
+const char kBannerCloseEnd[] = "==================\n";
+
+std::mutex& ClockMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<int64_t()>& ClockOverride() {
+  static std::function<int64_t()> clock;
+  return clock;
+}
+
+int64_t NowSeconds() {
+  {
+    std::lock_guard<std::mutex> guard(ClockMutex());
+    if (ClockOverride()) return ClockOverride()();
+  }
+  return static_cast<int64_t>(std::time(nullptr));
+}
+
+void AppendBanner(std::string& out, const char* banner, const char* close) {
+  out.append(kBannerOpen).append(banner).append(close);
+}
+
+}  // namespace
+
+void SetLogFileClockForTesting(std::function<int64_t()> clock) {
+  std::lock_guard<std::mutex> guard(ClockMutex());
+  ClockOverride() = std::move(clock);
+}
+
+void TrimLogFile(const std::wstring& path, int limit) {
+  if (limit < 0) return;
+  const std::string native = PathToNative(path);
+  if (native.empty()) return;
+  FILE* source = std::fopen(native.c_str(), "rb");
+  if (!source) return;
+  if (fseeko(source, 0, SEEK_END) != 0 || ftello(source) <= static_cast<off_t>(limit) ||
+      fseeko(source, -static_cast<off_t>(limit), SEEK_END) != 0) {
+    std::fclose(source);
+    return;
+  }
+  const std::string temp = native + ".old";
+  FILE* target = std::fopen(temp.c_str(), "wb");
+  if (!target) {
+    std::fclose(source);
+    return;
+  }
+  char buffer[kTrimChunk];
+  bool failed = false;
+  for (;;) {
+    const size_t got = std::fread(buffer, 1, sizeof(buffer), source);
+    if (got == 0) break;
+    if (std::fwrite(buffer, 1, got, target) != got) {
+      failed = true;
+      break;
+    }
+    if (got < sizeof(buffer)) break;
+  }
+  if (std::ferror(source)) failed = true;
+  std::fclose(source);
+  if (std::fclose(target) != 0) failed = true;
+  // The cut copy replaces the log in one step; a copy that could not be written whole
+  // (disk full) never replaces it.
+  if (failed || std::rename(temp.c_str(), native.c_str()) != 0) std::remove(temp.c_str());
+}
+
+void AppendFileText(const std::wstring& path, std::string& out) {
+  if (!PathExists(path, false)) return;
+  std::wstring name;
+  if (!ExtractFileName(path, name)) name.clear();
+  out.append("\n=======").append(UTF16ToUTF8(name)).append("========\n");
+  std::string content;
+  if (ReadFileToString(path, &content)) out.append(content);
+}
+
+void LogWriter::SetPath(const std::wstring& new_path) {
+  AutoLock guard(&lock);
+  path = new_path;
+}
+
+std::wstring LogWriter::GetPath() {
+  AutoLock guard(&lock);
+  return path;
+}
+
+void LogWriter::Append(const std::string& bytes) {
+  std::string crlf;
+  crlf.reserve(bytes.size() + 2);
+  for (char c : bytes) {
+    if (c == '\n') crlf.push_back('\r');
+    crlf.push_back(c);
+  }
+  AutoLock guard(&lock);
+  const std::string native = PathToNative(path);
+  if (native.empty()) return;
+  FILE* file = std::fopen(native.c_str(), "ab");
+  if (!file) return;
+  std::fwrite(crlf.data(), 1, crlf.size(), file);
+  std::fclose(file);
+}
+
+void LogWriter::Trim(int limit) {
+  AutoLock guard(&lock);
+  TrimLogFile(path, limit);
+}
+
+template <typename T, typename L>
+void LogSingletonWithLevel<T, L>::Collect(std::string& out, std::wstring path) {
+  AutoLock guard(&writer_->lock);
+  AppendFileText(path.empty() ? writer_->GetPath() : path, out);
+}
+
+template <typename T, typename L>
+void LogSingletonWithLevel<T, L>::CollectWithBanners(std::string& out, const std::wstring& path,
+                                                     const char* begin, const char* end) {
+  AppendBanner(out, begin, kBannerClose);
+  LogSingletonWithLevel<T, L>::Collect(out, path);
+  AppendBanner(out, end, kBannerCloseEnd);
+}
+
+template <typename T, typename L>
+void LogSingletonWithLevel<T, L>::Write(L level, const std::wstring& line) {
+  if (!ShouldLog(level)) return;
+  writer_->Append(UTF16ToUTF8(line));
+}
+
+template <typename T, typename L>
+void LogSingletonWithLevel<T, L>::EchoToConsole(L, const std::wstring& line) {
+  std::fputs(UTF16ToUTF8(line).c_str(), stdout);
+}
+
+template class LogSingletonWithLevel<LogCommon, LogCommonLevel>;
+template class LogSingletonWithLevel<LogClassOnline, ClassOnlineLogType>;
+
+void LogCommon::Collect(std::string& out, std::wstring path) {
+  CollectWithBanners(out, path, " common log begin ", " common log end ");
+}
+
+void LogClassOnline::Collect(std::string& out, std::wstring path) {
+  CollectWithBanners(out, path, " class-online log begin ", " class-online log end ");
+}
+
+template <typename T>
+void LogSingletonThirdParty<T>::Collect(std::string& out, std::wstring) {
+  for (const std::wstring& file : files) AppendFileText(file, out);
+}
+
+template <typename T>
+void LogSingletonThirdParty<T>::CollectWithBanners(std::string& out, const char* begin,
+                                                   const char* end) {
+  AppendBanner(out, begin, kBannerClose);
+  LogSingletonThirdParty<T>::Collect(out, std::wstring());
+  AppendBanner(out, end, kBannerCloseEnd);
+}
+
+template <typename T>
+void LogSingletonThirdParty<T>::CheckFiles(int limit) {
+  const int64_t now = NowSeconds();
+  for (const std::wstring& file : files) {
+    // Files whose creation time is unknown are left alone.
+    const int64_t created = GetFileCreationTime(file);
+    if (created >= 0 && created + kSdkLogMaxAgeSeconds < now)
+      TrimLogFile(file, limit);
+  }
+}
+
+template class LogSingletonThirdParty<LogAgora>;
+template class LogSingletonThirdParty<LogNim>;
+
+void LogAgora::Collect(std::string& out, std::wstring) {
+  CollectWithBanners(out, " agora log begin ", " agora log end ");
+}
+
+void LogNim::Collect(std::string& out, std::wstring) {
+  CollectWithBanners(out, " nim Log begin ", " nim Log End ");
+}

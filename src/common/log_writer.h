@@ -1,0 +1,156 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/lock.h"
+#include "common/log_record.h"
+
+// The file behind one log: appends whole lines, trims, and is read for uploads.
+class LogWriter {
+ public:
+  LogWriter() = default;
+  LogWriter(const LogWriter&) = delete;
+  LogWriter& operator=(const LogWriter&) = delete;
+
+  void SetPath(const std::wstring& path);
+  std::wstring GetPath();
+  // Opens, appends and closes the file; without a file to open the bytes are dropped.
+  // Line feeds are stored as CR LF, as the logs have always been read.
+  void Append(const std::string& bytes);
+  // Keeps the last `limit` bytes of the file.
+  void Trim(int limit);
+
+  int32_t GetMinLevel() const { return minLevel.load(std::memory_order_relaxed); }
+  void SetMinLevel(int32_t level) { minLevel.store(level, std::memory_order_relaxed); }
+
+  // Guards `path` and every access to the file.
+  CriticalSectionLock lock;
+
+ private:
+  std::wstring path;
+  std::atomic<int32_t> minLevel{0};
+};
+
+// What the upload needs of every writer: its text framed by banners.
+class LogSingletonInterface {
+ public:
+  virtual void Collect(std::string& out, std::wstring path) = 0;
+
+ protected:
+  ~LogSingletonInterface() = default;
+};
+
+// The process-wide writer T; created on first use and never destroyed, so that lines
+// logged while the process ends still find it.
+template <typename T>
+class LogSingleton {
+ public:
+  static T* Instance() {
+    static std::once_flag once;
+    static T* instance = nullptr;
+    std::call_once(once, [] { instance = new T(); });
+    return instance;
+  }
+};
+
+// A writer of lines of its own, with a minimum level.
+template <typename T, typename L>
+class LogSingletonWithLevel : public LogSingletonInterface, public LogSingleton<T> {
+ public:
+  // Appends the file at `path`, or the writer's current file when `path` is empty.
+  void Collect(std::string& out, std::wstring path) override;
+  virtual ~LogSingletonWithLevel() = default;
+
+  virtual void Write(L level, const std::wstring& line);
+  virtual bool ShouldLog(L level) { return static_cast<int32_t>(level) >= writer_->GetMinLevel(); }
+  // Nothing in the program shows its logs on a console; kept for diagnostics.
+  virtual void EchoToConsole(L level, const std::wstring& line);
+
+  LogWriter* GetWriter() { return writer_.get(); }
+
+ protected:
+  LogSingletonWithLevel() : writer_(new LogWriter) {}
+  // The writer's own file between `begin` and `end` banner rows.
+  void CollectWithBanners(std::string& out, const std::wstring& path, const char* begin,
+                          const char* end);
+
+ private:
+  std::unique_ptr<LogWriter> writer_;
+};
+
+// The general log ("log.txt").
+class LogCommon : public LogSingletonWithLevel<LogCommon, LogCommonLevel> {
+ public:
+  void Collect(std::string& out, std::wstring path) override;
+
+ private:
+  friend class LogSingleton<LogCommon>;
+  LogCommon() = default;
+};
+
+// The log of the current lesson or call; every line is written, whatever its type.
+class LogClassOnline : public LogSingletonWithLevel<LogClassOnline, ClassOnlineLogType> {
+ public:
+  void Collect(std::string& out, std::wstring path) override;
+  bool ShouldLog(ClassOnlineLogType) override { return true; }
+
+ private:
+  friend class LogSingleton<LogClassOnline>;
+  LogClassOnline() = default;
+};
+
+// The logs an SDK writes itself: kept in size and handed over for uploads.
+template <typename T>
+class LogSingletonThirdParty : public LogSingletonInterface, public LogSingleton<T> {
+ public:
+  // Every watched file in list order; `path` is not used.
+  void Collect(std::string& out, std::wstring path) override;
+  virtual ~LogSingletonThirdParty() = default;
+  // Cuts every watched file created more than five days ago to its last `limit` bytes.
+  virtual void CheckFiles(int limit);
+
+  // Full paths, replaced as a whole when the log folder is set.
+  std::vector<std::wstring> files;
+
+ protected:
+  LogSingletonThirdParty() = default;
+  void CollectWithBanners(std::string& out, const char* begin, const char* end);
+};
+
+// The logs of the audio and video SDK ("AgoraSDK.log").
+class LogAgora : public LogSingletonThirdParty<LogAgora> {
+ public:
+  void Collect(std::string& out, std::wstring path) override;
+
+ private:
+  friend class LogSingleton<LogAgora>;
+  LogAgora() = default;
+};
+
+// The logs of the IM SDK ("nim.log" and its siblings).
+class LogNim : public LogSingletonThirdParty<LogNim> {
+ public:
+  void Collect(std::string& out, std::wstring path) override;
+
+ private:
+  friend class LogSingleton<LogNim>;
+  LogNim() = default;
+};
+
+// Keeps the last `limit` bytes of the file at `path`; a file of at most `limit` bytes,
+// or one that cannot be read or replaced, stays as it was.
+void TrimLogFile(const std::wstring& path, int limit);
+// Appends a header with the file's name and the file's whole content; nothing when
+// there is no file or folder at `path`.
+void AppendFileText(const std::wstring& path, std::string& out);
+
+// Seconds since 1970 by which the SDK logs' age is measured. Tests replace it; an
+// empty function restores the system clock.
+void SetLogFileClockForTesting(std::function<int64_t()> clock);

@@ -1,0 +1,42 @@
+#pragma once
+
+// Helpers shared by the thread core's tests.
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/message_loop.h"
+#include "base/message_loop_proxy.h"
+#include "base/waitable_event.h"
+
+namespace threadtest {
+
+// Counts its destructions: held by closures, it tells whether they are gone.
+struct Tracker {
+  explicit Tracker(std::atomic<int>* destroyed) : destroyed_(destroyed) {}
+  ~Tracker() { ++*destroyed_; }
+  std::atomic<int>* destroyed_;
+};
+
+// The kernel's name of a thread of this process.
+inline std::string ReadThreadName(uint32_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// Returns (within 10 s) once the loop behind `proxy` has been through a delayed-work step
+// after this call: a closure that posts a second one, which signals.
+inline bool Flush(const std::shared_ptr<nbase::MessageLoopProxy>& proxy) {
+  auto done = std::make_shared<WaitableEvent>(true, false);
+  if (!proxy || !proxy->PostTask([done] {
+        nbase::MessageLoop::Current()->PostTask([done] { done->Signal(); });
+      }))
+    return false;
+  return done->TimedWait(nbase::TimeDelta::FromSeconds(10));
+}
+
+}  // namespace threadtest

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/file_util.h"
+#include "common/log.h"
+#include "support/test_env.h"
+#include "log_test_util.h"
+
+namespace {
+
+using logtest::Exists;
+using logtest::Native;
+using logtest::ReadAll;
+using logtest::WriteAll;
+
+
+
+
+
+// Bytes that differ along the file, so a cut at the wrong place shows.
+std::string Pattern(size_t size) {
+  std::string data(size, '\0');
+  for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  return data;
+}
+
+std::wstring TempDir() { return testenv::MakeTempDir(QStringLiteral("logw")).toStdWString(); }
+
+TEST(TrimLogFile, KeepsTheLastLimitBytes) {
+  const std::wstring dir = TempDir();
+  struct Case {
+    size_t size;
+    int limit;
+  };
+  // At the limit nothing changes; one byte over drops the first byte; a file of several
+  // copy chunks keeps exactly its tail.
+  const Case cases[] = {{100, 100}, {101, 100}, {0, 0}, {3 * 1024 * 1024, 2097152}, {5, 0}};
+  for (const Case& c : cases) {
+    const std::wstring path = dir + L"trim.log";
+    const std::string data = Pattern(c.size);
+    WriteAll(path, data);
+    TrimLogFile(path, c.limit);
+    const size_t kept = std::min(c.size, static_cast<size_t>(c.limit));
+    EXPECT_EQ(ReadAll(path), data.substr(c.size - kept)) << c.size << "/" << c.limit;
+    EXPECT_FALSE(Exists(path + L".old"));
+  }
+}
+
+TEST(TrimLogFile, MissingFileStaysMissing) {
+  const std::wstring path = TempDir() + L"none.log";
+  TrimLogFile(path, 10);
+  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(Exists(path + L".old"));
+}
+
+TEST(LogWriter, TrimHoldsTheWriterFileToItsLimit) {
+  const std::wstring path = TempDir() + L"log.txt";
+  LogWriter writer;
+  writer.SetPath(path);
+  EXPECT_EQ(writer.GetPath(), path);
+  writer.Append(std::string(10, 'x') + "\n");
+  writer.Append("tail\n");
+  writer.Trim(8);
+  EXPECT_EQ(ReadAll(path), "\r\ntail\r\n");
+}
+
+// Watches a file of the SDK writers with a clock set relative to the file's birth.
+class SdkLogCheckTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetLogFileClockForTesting(nullptr);
+    LogNim::Instance()->files.clear();
+  }
+};
+
+TEST_F(SdkLogCheckTest, OnlyLogsOlderThanFiveDaysAreCut) {
+  const std::wstring dir = TempDir();
+  const std::wstring log = dir + L"nim.log";
+  const std::wstring missing = dir + L"nrtc_http.log";
+  const std::string data = Pattern(3000);
+  WriteAll(log, data);
+  const int64_t born = GetFileCreationTime(log);
+  ASSERT_GT(born, 0);
+  LogNim::Instance()->files = {missing, log};
+
+  // Four days, and exactly five days: still too young.
+  for (int64_t age : {4 * 86400, 5 * 86400}) {
+    SetLogFileClockForTesting([born, age] { return born + age; });
+    LogNim::Instance()->CheckFiles(1000);
+    EXPECT_EQ(ReadAll(log), data) << age;
+  }
+
+  SetLogFileClockForTesting([born] { return born + 5 * 86400 + 1; });
+  LogNim::Instance()->CheckFiles(1000);
+  EXPECT_EQ(ReadAll(log), data.substr(2000));
+  EXPECT_FALSE(Exists(missing));
+}
+
+const char kCommonBegin[] = "\n================ common log begin ================\n";
+const char kCommonEnd[] = "\n================ common log end ==================\n";
+
+class CollectTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = TempDir(); }
+  void TearDown() override {
+    LogCommon::Instance()->GetWriter()->SetPath(L"");
+    LogClassOnline::Instance()->GetWriter()->SetPath(L"");
+    LogNim::Instance()->files.clear();
+    LogAgora::Instance()->files.clear();
+  }
+  std::wstring dir_;
+};
+
+TEST_F(CollectTest, GeneralLogWithoutFileGivesOnlyBanners) {
+  LogCommon::Instance()->GetWriter()->SetPath(dir_ + L"log.txt");
+  std::string out = "prefix";
+  LogCommon::Instance()->Collect(out, L"");
+  EXPECT_EQ(out, std::string("prefix") + kCommonBegin + kCommonEnd);
+}
+
+TEST_F(CollectTest, WriterFileOrTheGivenPathBetweenBanners) {
+  WriteAll(dir_ + L"log.txt", "current\r\n");
+  WriteAll(dir_ + L"other.log", "other\r\n");
+  LogCommon::Instance()->GetWriter()->SetPath(dir_ + L"log.txt");
+
+  std::string current;
+  LogCommon::Instance()->Collect(current, L"");
+  EXPECT_EQ(current, std::string(kCommonBegin) + "\n=======log.txt========\ncurrent\r\n" +
+                         kCommonEnd);
+
+  std::string given;
+  LogClassOnline::Instance()->GetWriter()->SetPath(dir_ + L"log.txt");
+  LogClassOnline::Instance()->Collect(given, dir_ + L"other.log");
+  EXPECT_EQ(given,
+            "\n================ class-online log begin ================\n"
+            "\n=======other.log========\nother\r\n"
+            "\n================ class-online log end ==================\n");
+}
+
+TEST_F(CollectTest, SdkWritersAppendEveryExistingFileInOrder) {
+  WriteAll(dir_ + L"nim.log", "n1");
+  WriteAll(dir_ + L"nim_chatroom.log", "n6");
+  LogNim::Instance()->files = {dir_ + L"nim.log", dir_ + L"nim_tcp.log",
+                               dir_ + L"nim_chatroom.log"};
+  std::string nim;
+  LogNim::Instance()->Collect(nim, dir_ + L"ignored.log");
+  EXPECT_EQ(nim,
+            "\n================ nim Log begin ================\n"
+            "\n=======nim.log========\nn1"
+            "\n=======nim_chatroom.log========\nn6"
+            "\n================ nim Log End ==================\n");
+
+  std::string agora;
+  LogAgora::Instance()->Collect(agora, L"");
+  EXPECT_EQ(agora,
+            "\n================ agora log begin ================\n"
+            "\n================ agora log end ==================\n");
+}
+
+TEST_F(CollectTest, WritesFromManyThreadsNeverInterleave) {
+  const std::wstring path = dir_ + L"log.txt";
+  LogCommon::Instance()->GetWriter()->SetPath(path);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 200; ++i) LOG_MSG(L"thread {0} line {1} end") << t << i;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::string all = ReadAll(path);
+  std::istringstream lines(all);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    ASSERT_GE(line.size(), 5u);
+    EXPECT_EQ(line.substr(line.size() - 5), " end\r") << line;
+  }
+  EXPECT_EQ(count, 800);
+}
+
+}  // namespace
