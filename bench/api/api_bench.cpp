@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -44,9 +45,10 @@ void Print(Stats s) {
     if (s.latencyMs.empty()) return 0.0;
     return s.latencyMs[std::min(s.latencyMs.size() - 1, size_t(p * (s.latencyMs.size() - 1)))];
   };
-  std::printf("%-44s %6zu req %4zu fail %9.1f req/s   p50 %7.3f ms  p90 %7.3f ms  p99 %7.3f ms\n",
+  std::printf("%-40s %5zu req %4zu fail %8.1f req/s  p50 %7.3f ms  p90 %7.3f ms  p99 %7.3f ms",
               s.name.c_str(), s.requests, s.failures, s.requests / s.seconds, pct(0.5), pct(0.9),
               pct(0.99));
+  std::printf("\n");
 }
 
 // Signed GETs through ApiCaller with at most `window` in flight.
@@ -87,9 +89,26 @@ Stats RunClient(const std::string& name, size_t count, size_t window) {
   return stats;
 }
 
+// What a request costs its caller (signing, URL, headers, hand-over), with no network:
+// the requests go to a closed port.
+double CallerMicros(size_t count) {
+  const int port = GetApiSettings().port;
+  SetApiPort(1);
+  const auto start = Clock::now();
+  for (size_t i = 0; i < count; ++i) {
+    ApiParams params{{"type", "1"}, {"page", std::to_string(i)}};
+    ApiCaller().AsyncGet(PATH_CONTENT_ITEM_TYPE, params, [](ApiResult) {}, false);
+  }
+  const double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the refusals complete
+  SetApiPort(port);
+  return micros / double(count);
+}
+
 // The same signed GETs written as a curl config file, one transfer per request.
 std::string CurlConfig(const kmvtest::ServiceDoubleProcess& service, size_t count,
                        const std::string& path) {
+  // "next" resets every option, so each transfer names its CA file again.
   std::ofstream out(path);
   const std::string userAgent = BuildUserAgent();
   for (size_t i = 0; i < count; ++i) {
@@ -102,14 +121,16 @@ std::string CurlConfig(const kmvtest::ServiceDoubleProcess& service, size_t coun
         << "header = \"zr-sign: " << params.find("sign")->second << "\"\n"
         << "header = \"zr-access-key: vlmt\"\n"
         << "user-agent = \"" << userAgent << "\"\n"
-        << "output = \"/dev/null\"\n"
+        << "cacert = \"" << service.CaFile() << "\"\n"
+        << "output = \"" << (i == 0 ? path + ".first" : std::string("/dev/null")) << "\"\n"
         << "write-out = \"%{http_code} %{time_total}\\n\"\n";
     if (i + 1 < count) out << "next\n";
   }
   return path;
 }
 
-Stats RunCurl(const std::string& name, const std::string& command, size_t count) {
+Stats RunCurl(const std::string& name, const std::string& command, const std::string& config,
+              size_t count) {
   Stats stats;
   stats.name = name;
   stats.requests = count;
@@ -125,6 +146,11 @@ Stats RunCurl(const std::string& name, const std::string& command, size_t count)
     }
   }
   if (pipe) pclose(pipe);
+  if (stats.failures) {
+    std::ifstream first(config + ".first");
+    std::string reply((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    std::fprintf(stderr, "%s: first reply: %s\n", name.c_str(), reply.c_str());
+  }
   stats.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   stats.failures += count - std::min(count, stats.latencyMs.size());
   return stats;
@@ -150,15 +176,16 @@ int main(int argc, char** argv) {
   std::printf("%zu signed GETs of %s on 127.0.0.1, %u processors\n\n", count,
               PATH_CONTENT_ITEM_TYPE.c_str(), std::thread::hardware_concurrency());
   RunClient("warm-up", 50, 8);
+  std::printf("%-40s %.1f us per request\n", "ApiCaller, caller's side only", CallerMicros(count));
   Print(RunClient("ApiCaller, 1 in flight", count / 4, 1));
   Print(RunClient("ApiCaller, " + std::to_string(window) + " in flight", count, window));
 
   const std::string config = CurlConfig(service, count, service.Folder() + "/bench.cfg");
-  const std::string curlBase = "curl -s --cacert '" + service.CaFile() + "'";
+  const std::string curlBase = "curl -s --no-progress-meter --cacert '" + service.CaFile() + "'";
   const std::string curl = curlBase + " -K '" + config + "'";
-  Print(RunCurl("curl CLI, one process, sequential", curl, count));
+  Print(RunCurl("curl CLI, one process, sequential", curl, config, count));
   Print(RunCurl("curl CLI, one process, --parallel " + std::to_string(window),
-                curl + " --parallel --parallel-max " + std::to_string(window), count));
+                curl + " --parallel --parallel-max " + std::to_string(window), config, count));
 
   // A process per request: what a script calling curl pays.
   const size_t spawned = std::min<size_t>(count, 100);

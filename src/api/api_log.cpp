@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "common/log_record.h"
+
 namespace api_log {
 
 namespace {
@@ -49,14 +51,14 @@ void SetObserver(Observer observer) {
 void Write(int level, const char* source, int line, const std::wstring& templ,
            std::initializer_list<std::wstring> args) {
   const std::wstring message = Fill(templ, args);
-  (void)line;
   Observer observer;
   {
     std::lock_guard<std::mutex> lock(ObserverMutex());
     observer = CurrentObserver();
   }
   if (observer) observer(level, source, message);
-  // TODO(logging): hand the line to the common log (LogRecord) once it exists.
+  // The arguments are already in place, so the record gets the finished text.
+  LogRecord(source, line).SetLevelAndFormat(level, message);
 }
 
 }  // namespace api_log

@@ -7,6 +7,10 @@
 #include "api/log_capture.h"
 #include "api/api_result.h"
 #include "api/json_util.h"
+#include "common/log_writer.h"
+#include "support/test_env.h"
+
+#include <QFile>
 
 namespace {
 
@@ -108,6 +112,20 @@ TEST(ApiResultTest, UnreadableBodyIsCodeMinusOneAndLogged) {
   EXPECT_EQ(lines[0].level, api_log::kErr);
   EXPECT_EQ(lines[0].source, "api_result");
   EXPECT_EQ(lines[0].message, L"parse failed: <html>502 Bad Gateway</html>");
+}
+
+TEST(ApiResultTest, ParseFailureReachesTheGeneralLog) {
+  const QString path = testenv::MakeTempDir("log") + "log.txt";
+  LogWriter* writer = LogCommon::Instance()->GetWriter();
+  const std::wstring saved = writer->GetPath();
+  writer->SetPath(path.toStdWString());
+  Parse("<p>oops {0}</p>");
+  writer->SetPath(saved);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string text = file.readAll().toStdString();
+  EXPECT_NE(text.find(" api_result:"), std::string::npos) << text;
+  EXPECT_NE(text.find("LV_ERR] parse failed: <p>oops {0}</p>"), std::string::npos) << text;
 }
 
 TEST(ApiResultTest, CopiesShareTheReplyAndMovesEmptyTheSource) {
