@@ -174,6 +174,29 @@ TEST_F(LogFacadeTest, AChainGoesOnPastAFailure) {
   EXPECT_EQ(api_.MaxInFlight(), 1);
 }
 
+TEST_F(LogFacadeTest, AChainGoesOnPastJoinedFilesThatCannotBeWritten) {
+  QDir().mkpath(QString::fromStdWString(lessons_));
+  // Course ids so long that the joined file's name exceeds what the file system takes.
+  std::vector<std::wstring> unwritable;
+  for (wchar_t digit : {L'1', L'2', L'3'}) {
+    unwritable.push_back(Lesson(std::wstring(225, digit) + L"_Nim_1_9_call.log"));
+    WriteAll(unwritable.back(), "kept");
+  }
+  const std::wstring fine = Lesson(L"4_Nim_1_9_call.log");
+  WriteAll(fine, "sent");
+  facade_.CollectLogFiles(lessons_);
+  ASSERT_TRUE(testenv::SpinUntil([&] { return !Exists(fine) && api_.Idle(); }));
+  EXPECT_EQ(api_.Reports().size(), 1u);
+  for (const std::wstring& path : unwritable) EXPECT_TRUE(Exists(path));
+
+  // The chain has ended: a new collection starts another.
+  const std::wstring later = Lesson(L"5_Nim_1_9_call.log");
+  WriteAll(later, "later");
+  facade_.CollectLogFiles(lessons_);
+  ASSERT_TRUE(testenv::SpinUntil([&] { return !Exists(later) && api_.Idle(); }));
+  EXPECT_EQ(api_.Reports().size(), 2u);
+}
+
 TEST_F(LogFacadeTest, CollectingAMissingOrEmptyFolderDoesNothing) {
   facade_.CollectLogFiles(root_ + L"none/");
   QDir().mkpath(QString::fromStdWString(lessons_));

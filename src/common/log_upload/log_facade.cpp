@@ -1,6 +1,7 @@
 #include "common/log_upload/log_facade.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -38,6 +39,13 @@ bool IsRegularFile(const std::wstring& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(std::filesystem::symlink_status(PathToNative(path), error));
 }
+
+// One upload of the collected chain: whether it ended before UploadLogs returned.
+struct ChainStep {
+  std::mutex mutex;
+  bool starting = true;
+  bool endedWhileStarting = false;
+};
 
 void StartDetached(std::function<void()> work) {
   try {
@@ -206,10 +214,22 @@ void LogFacadeImpl::UploadNextCollectedLog() {
     std::vector<LogSingletonInterface*> writers{LogClassOnline::Instance()};
     if (!BuildLogUploadInfo(info, writers, path)) continue;
     info.readLogPath = true;
-    UploadLogs(info, writers, ToWeakCallback([this](bool, const std::string&) {
+    // A log that ends at once (its joined file could not be written) lets this loop go
+    // on instead of nesting one call per log.
+    auto step = std::make_shared<ChainStep>();
+    UploadLogs(info, writers, ToWeakCallback([this, step](bool, const std::string&) {
+                 {
+                   std::lock_guard<std::mutex> guard(step->mutex);
+                   if (step->starting) {
+                     step->endedWhileStarting = true;
+                     return;
+                   }
+                 }
                  UploadNextCollectedLog();
                }));
-    return;
+    std::lock_guard<std::mutex> guard(step->mutex);
+    step->starting = false;
+    if (!step->endedWhileStarting) return;
   }
 }
 
