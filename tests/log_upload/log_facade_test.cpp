@@ -102,6 +102,30 @@ TEST_F(LogFacadeTest, OneLessonUploadAtATimeAndTheLogIsDetachedAfterwards) {
   EXPECT_EQ(api_.RequestCount(), 2u);
 }
 
+TEST_F(LogFacadeTest, ANewLessonDuringTheUploadKeepsItsLog) {
+  const std::wstring first = Lesson(L"21_Nim_1700000000000_2_call.log");
+  const std::wstring second = Lesson(L"22_Nim_1700000000000_2_call.log");
+  facade_.SetClassOnlineLogFile(first);
+  CLOG_CALL(L"first call");
+  api_.CloseGate();
+  facade_.UploadLogsAsync();
+  ASSERT_TRUE(testenv::SpinUntil([this] { return api_.Uploads().size() == 1; }));
+  facade_.SetClassOnlineLogFile(second);
+  CLOG_CALL(L"second call");
+  api_.OpenGate();
+  ASSERT_TRUE(testenv::SpinUntil([this] { return !facade_.impl()->IsBusy() && api_.Idle(); }));
+
+  EXPECT_FALSE(Exists(first));
+  EXPECT_EQ(LogClassOnline::Instance()->GetWriter()->GetPath(), second);
+  CLOG_CALL(L"still the second call");
+  const std::string text = ReadAll(second);
+  EXPECT_NE(text.find("second call"), std::string::npos);
+  EXPECT_NE(text.find("still the second call"), std::string::npos);
+  const std::string uploaded = api_.Uploads()[0].content;
+  EXPECT_NE(uploaded.find("first call"), std::string::npos);
+  EXPECT_EQ(uploaded.find("second call"), std::string::npos);
+}
+
 TEST_F(LogFacadeTest, FailedLessonUploadKeepsTheFileAndFreesTheFlag) {
   const std::wstring log = Lesson(L"12_Agora_1700000000000_3_o2o.log");
   facade_.SetClassOnlineLogFile(log);

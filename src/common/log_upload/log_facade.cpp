@@ -148,6 +148,9 @@ void LogFacadeImpl::UploadCurrentLessonLog() {
   std::vector<LogSingletonInterface*> writers{LogClassOnline::Instance()};
   const std::wstring path = LogClassOnline::Instance()->GetWriter()->GetPath();
   if (!path.empty() && BuildLogUploadInfo(info, writers, path)) {
+    // The file that was named is the one read, even when a new lesson has switched the
+    // lesson log meanwhile; it is also the one deleted after the report.
+    info.readLogPath = true;
     UploadLogs(info, writers, ToWeakCallback([this, path](bool, const std::string&) {
                  OnLessonLogUploaded(path);
                }));
