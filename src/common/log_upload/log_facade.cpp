@@ -7,11 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/utf_util.h"
-#include "base/file_util.h"
-#include "base/string_util.h"
 #include "base/base_thread_manager.h"
+#include "base/file_util.h"
 #include "base/q_thread_manager.h"
+#include "base/string_util.h"
 #include "base/time.h"
 #include "common/log_upload/log_upload_info.h"
 #include "common/log_writer.h"
@@ -37,7 +36,8 @@ bool EndsWithLogIgnoringCase(const std::string& name) {
 // Regular files only: a folder or link named like a log is never sent.
 bool IsRegularFile(const std::wstring& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::symlink_status(PathToNative(path), error));
+  return std::filesystem::is_regular_file(
+      std::filesystem::symlink_status(PathToNative(path), error));
 }
 
 // One upload of the collected chain: whether it ended before UploadLogs returned.
@@ -47,11 +47,13 @@ struct ChainStep {
   bool endedWhileStarting = false;
 };
 
-void StartDetached(std::function<void()> work) {
+// False when no thread can be made; the work is then dropped.
+bool StartDetached(std::function<void()> work) {
   try {
     std::thread(std::move(work)).detach();
+    return true;
   } catch (const std::system_error&) {
-    // No thread can be made: the work is dropped; leftovers are sent at the next start.
+    return false;
   }
 }
 
@@ -139,7 +141,7 @@ void LogFacadeImpl::UploadLogsAsync() {
   bool idle = false;
   if (!busy_.compare_exchange_strong(idle, true)) return;
   std::shared_ptr<LogFacadeImpl> self = shared_from_this();
-  StartDetached([self] { self->UploadCurrentLessonLog(); });
+  if (!StartDetached([self] { self->UploadCurrentLessonLog(); })) busy_ = false;
 }
 
 void LogFacadeImpl::UploadCurrentLessonLog() {
@@ -193,7 +195,8 @@ void LogFacadeImpl::CollectLogFiles(const std::wstring& folder) {
   if (chainRunning_) return;
   chainRunning_ = true;
   std::shared_ptr<LogFacadeImpl> self = shared_from_this();
-  StartDetached([self] { self->UploadNextCollectedLog(); });
+  // Without a thread the list waits for the next collection.
+  if (!StartDetached([self] { self->UploadNextCollectedLog(); })) chainRunning_ = false;
 }
 
 bool LogFacadeImpl::TakeCollectedLog(std::wstring* path) {
