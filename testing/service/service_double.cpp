@@ -169,6 +169,9 @@ bool ServiceDouble::Start(std::string* error) {
     // Connections are reused as a real server allows; each idle one holds a worker.
     s->set_keep_alive_max_count(1000);
     s->set_keep_alive_timeout(2);
+    // Headers and body go out in separate writes; without this each reply waits for
+    // the peer's delayed acknowledgement.
+    s->set_tcp_nodelay(true);
     s->Get(".*", dispatch);
     s->Post(".*", dispatch);
     s->Put(".*", dispatch);

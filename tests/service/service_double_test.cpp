@@ -343,6 +343,25 @@ TEST_F(ServiceDoubleTest, WrongHostPortFailsVerificationButTheHostNameWorks) {
   EXPECT_EQ(fetch("https://localhost:" + std::to_string(g_service->Port()) + "/files/hello.txt"), CURLE_OK);
 }
 
+TEST_F(ServiceDoubleTest, RepliesOnAKeptConnectionComeWithoutDelay) {
+  // Reply headers and body leave in separate writes: with Nagle's algorithm on, each
+  // reply would wait ~40 ms for the client's delayed acknowledgement.
+  CURL* c = curl_easy_init();
+  std::string sink;
+  curl_easy_setopt(c, CURLOPT_CAINFO, g_service->CaFile().c_str());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
+  const std::string url = g_service->BaseUrl() + "/test/external/echo-open";
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  ASSERT_EQ(curl_easy_perform(c), CURLE_OK);  // connection and handshake
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(curl_easy_perform(c), CURLE_OK);
+  long connects = -1;
+  curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &connects);
+  curl_easy_cleanup(c);
+  EXPECT_EQ(connects, 0);  // the last request reused the connection
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
 TEST(ServiceDoubleLauncher, StopEndsTheProcessAndRemovesItsFolder) {
   kmvtest::ServiceDoubleProcess service;
   std::string error;
