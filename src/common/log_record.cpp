@@ -1,8 +1,8 @@
 #include "common/log_record.h"
 
-#include "base/utf_util.h"
 #include "base/file_util.h"
 #include "base/string_util.h"
+#include "base/utf_util.h"
 #include "base/time.h"
 #include "common/log_writer.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "base/utf_util.h"
 #include "base/file_util.h"
+#include "base/utf_util.h"
 
 namespace {
 
@@ -17,14 +17,15 @@ const char kBannerOpen[] = "\n================";
 const char kBannerClose[] = "================\n";
 const char kBannerCloseEnd[] = "==================\n";
 
+// Kept to the end of the process, like the writers that read them.
 std::mutex& ClockMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
 }
 
 std::function<int64_t()>& ClockOverride() {
-  static std::function<int64_t()> clock;
-  return clock;
+  static std::function<int64_t()>* clock = new std::function<int64_t()>;
+  return *clock;
 }
 
 int64_t NowSeconds() {

@@ -102,6 +102,30 @@ TEST_F(LogFacadeTest, OneLessonUploadAtATimeAndTheLogIsDetachedAfterwards) {
   EXPECT_EQ(api_.RequestCount(), 2u);
 }
 
+TEST_F(LogFacadeTest, ANewLessonDuringTheUploadKeepsItsLog) {
+  const std::wstring first = Lesson(L"21_Nim_1700000000000_2_call.log");
+  const std::wstring second = Lesson(L"22_Nim_1700000000000_2_call.log");
+  facade_.SetClassOnlineLogFile(first);
+  CLOG_CALL(L"first call");
+  api_.CloseGate();
+  facade_.UploadLogsAsync();
+  ASSERT_TRUE(testenv::SpinUntil([this] { return api_.Uploads().size() == 1; }));
+  facade_.SetClassOnlineLogFile(second);
+  CLOG_CALL(L"second call");
+  api_.OpenGate();
+  ASSERT_TRUE(testenv::SpinUntil([this] { return !facade_.impl()->IsBusy() && api_.Idle(); }));
+
+  EXPECT_FALSE(Exists(first));
+  EXPECT_EQ(LogClassOnline::Instance()->GetWriter()->GetPath(), second);
+  CLOG_CALL(L"still the second call");
+  const std::string text = ReadAll(second);
+  EXPECT_NE(text.find("second call"), std::string::npos);
+  EXPECT_NE(text.find("still the second call"), std::string::npos);
+  const std::string uploaded = api_.Uploads()[0].content;
+  EXPECT_NE(uploaded.find("first call"), std::string::npos);
+  EXPECT_EQ(uploaded.find("second call"), std::string::npos);
+}
+
 TEST_F(LogFacadeTest, FailedLessonUploadKeepsTheFileAndFreesTheFlag) {
   const std::wstring log = Lesson(L"12_Agora_1700000000000_3_o2o.log");
   facade_.SetClassOnlineLogFile(log);
@@ -172,6 +196,29 @@ TEST_F(LogFacadeTest, AChainGoesOnPastAFailure) {
   EXPECT_TRUE(Exists(first));
   EXPECT_TRUE(Exists(second));
   EXPECT_EQ(api_.MaxInFlight(), 1);
+}
+
+TEST_F(LogFacadeTest, AChainGoesOnPastJoinedFilesThatCannotBeWritten) {
+  QDir().mkpath(QString::fromStdWString(lessons_));
+  // Course ids so long that the joined file's name exceeds what the file system takes.
+  std::vector<std::wstring> unwritable;
+  for (wchar_t digit : {L'1', L'2', L'3'}) {
+    unwritable.push_back(Lesson(std::wstring(225, digit) + L"_Nim_1_9_call.log"));
+    WriteAll(unwritable.back(), "kept");
+  }
+  const std::wstring fine = Lesson(L"4_Nim_1_9_call.log");
+  WriteAll(fine, "sent");
+  facade_.CollectLogFiles(lessons_);
+  ASSERT_TRUE(testenv::SpinUntil([&] { return !Exists(fine) && api_.Idle(); }));
+  EXPECT_EQ(api_.Reports().size(), 1u);
+  for (const std::wstring& path : unwritable) EXPECT_TRUE(Exists(path));
+
+  // The chain has ended: a new collection starts another.
+  const std::wstring later = Lesson(L"5_Nim_1_9_call.log");
+  WriteAll(later, "later");
+  facade_.CollectLogFiles(lessons_);
+  ASSERT_TRUE(testenv::SpinUntil([&] { return !Exists(later) && api_.Idle(); }));
+  EXPECT_EQ(api_.Reports().size(), 2u);
 }
 
 TEST_F(LogFacadeTest, CollectingAMissingOrEmptyFolderDoesNothing) {

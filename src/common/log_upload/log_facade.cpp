@@ -1,16 +1,16 @@
 #include "common/log_upload/log_facade.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "base/utf_util.h"
-#include "base/file_util.h"
-#include "base/string_util.h"
 #include "base/base_thread_manager.h"
+#include "base/file_util.h"
 #include "base/q_thread_manager.h"
+#include "base/string_util.h"
 #include "base/time.h"
 #include "common/log_upload/log_upload_info.h"
 #include "common/log_writer.h"
@@ -36,14 +36,24 @@ bool EndsWithLogIgnoringCase(const std::string& name) {
 // Regular files only: a folder or link named like a log is never sent.
 bool IsRegularFile(const std::wstring& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::symlink_status(PathToNative(path), error));
+  return std::filesystem::is_regular_file(
+      std::filesystem::symlink_status(PathToNative(path), error));
 }
 
-void StartDetached(std::function<void()> work) {
+// One upload of the collected chain: whether it ended before UploadLogs returned.
+struct ChainStep {
+  std::mutex mutex;
+  bool starting = true;
+  bool endedWhileStarting = false;
+};
+
+// False when no thread can be made; the work is then dropped.
+bool StartDetached(std::function<void()> work) {
   try {
     std::thread(std::move(work)).detach();
+    return true;
   } catch (const std::system_error&) {
-    // No thread can be made: the work is dropped; leftovers are sent at the next start.
+    return false;
   }
 }
 
@@ -131,7 +141,7 @@ void LogFacadeImpl::UploadLogsAsync() {
   bool idle = false;
   if (!busy_.compare_exchange_strong(idle, true)) return;
   std::shared_ptr<LogFacadeImpl> self = shared_from_this();
-  StartDetached([self] { self->UploadCurrentLessonLog(); });
+  if (!StartDetached([self] { self->UploadCurrentLessonLog(); })) busy_ = false;
 }
 
 void LogFacadeImpl::UploadCurrentLessonLog() {
@@ -140,6 +150,9 @@ void LogFacadeImpl::UploadCurrentLessonLog() {
   std::vector<LogSingletonInterface*> writers{LogClassOnline::Instance()};
   const std::wstring path = LogClassOnline::Instance()->GetWriter()->GetPath();
   if (!path.empty() && BuildLogUploadInfo(info, writers, path)) {
+    // The file that was named is the one read, even when a new lesson has switched the
+    // lesson log meanwhile; it is also the one deleted after the report.
+    info.readLogPath = true;
     UploadLogs(info, writers, ToWeakCallback([this, path](bool, const std::string&) {
                  OnLessonLogUploaded(path);
                }));
@@ -182,7 +195,8 @@ void LogFacadeImpl::CollectLogFiles(const std::wstring& folder) {
   if (chainRunning_) return;
   chainRunning_ = true;
   std::shared_ptr<LogFacadeImpl> self = shared_from_this();
-  StartDetached([self] { self->UploadNextCollectedLog(); });
+  // Without a thread the list waits for the next collection.
+  if (!StartDetached([self] { self->UploadNextCollectedLog(); })) chainRunning_ = false;
 }
 
 bool LogFacadeImpl::TakeCollectedLog(std::wstring* path) {
@@ -206,10 +220,22 @@ void LogFacadeImpl::UploadNextCollectedLog() {
     std::vector<LogSingletonInterface*> writers{LogClassOnline::Instance()};
     if (!BuildLogUploadInfo(info, writers, path)) continue;
     info.readLogPath = true;
-    UploadLogs(info, writers, ToWeakCallback([this](bool, const std::string&) {
+    // A log that ends at once (its joined file could not be written) lets this loop go
+    // on instead of nesting one call per log.
+    auto step = std::make_shared<ChainStep>();
+    UploadLogs(info, writers, ToWeakCallback([this, step](bool, const std::string&) {
+                 {
+                   std::lock_guard<std::mutex> guard(step->mutex);
+                   if (step->starting) {
+                     step->endedWhileStarting = true;
+                     return;
+                   }
+                 }
                  UploadNextCollectedLog();
                }));
-    return;
+    std::lock_guard<std::mutex> guard(step->mutex);
+    step->starting = false;
+    if (!step->endedWhileStarting) return;
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "base/utf_util.h"
 #include "base/file_util.h"
 #include "base/string_util.h"
+#include "base/utf_util.h"
 #include "base/time.h"
 #include "common/log_upload/log_report.h"
 #include "common/log_upload/storage_upload.h"

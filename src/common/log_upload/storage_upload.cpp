@@ -3,8 +3,8 @@
 #include <system_error>
 #include <thread>
 
-#include "base/utf_util.h"
 #include "base/file_util.h"
+#include "base/utf_util.h"
 #include "common/log_upload/log_api_services.h"
 #include "common/log_upload/log_report.h"
 
