@@ -4,6 +4,7 @@
 #include "base/file_util.h"
 #include "base/string_util.h"
 #include "common/app_data_folder.h"
+#include "common/log.h"
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -67,7 +68,7 @@ void LoadGlobalSetting(Json::Value& root) {
   std::lock_guard<std::recursive_mutex> guard(SettingLock());
   std::string content;
   if (!ReadFileToString(SettingFilePath(), &content)) {
-    // LOG_WAR: "read global setting file failed."
+    LOG_WAR(L"read global setting file failed.");
     return;
   }
   std::string text;
@@ -76,9 +77,7 @@ void LoadGlobalSetting(Json::Value& root) {
   // Only an object can hold the settings; other JSON counts as a parse failure.
   const bool usable = root.isObject() || root.isNull();
   if (!usable) root = Json::Value();
-  if (!parsed || !usable) {
-    // LOG_WAR: "parse global setting file error."
-  }
+  if (!parsed || !usable) LOG_WAR(L"parse global setting file error.");
 }
 
 int SaveGlobalSetting(const Json::Value& root) {

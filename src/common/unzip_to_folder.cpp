@@ -67,8 +67,8 @@ int OpenFolderChain(int base, const std::vector<std::string>& parts, size_t coun
   if (current.Get() < 0) return -1;
   for (size_t i = 0; i < count; ++i) {
     if (mkdirat(current.Get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST) return -1;
-    const int next = openat(current.Get(), parts[i].c_str(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int next =
+        openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) return -1;
     current.Reset(next);
   }
@@ -117,8 +117,8 @@ void ExtractFile(unzFile zip, int folder, const std::string& leaf, mode_t mode,
   ScopedHandle out;
   for (int attempt = 0; attempt < 100 && out.Get() < 0; ++attempt) {
     temp = ".unzip-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    out.Reset(openat(folder, temp.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    out.Reset(
+        openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.Get() < 0 && errno != EEXIST) return;
   }
   if (out.Get() < 0) return;
@@ -126,8 +126,9 @@ void ExtractFile(unzFile zip, int folder, const std::string& leaf, mode_t mode,
   bool good = unzOpenCurrentFile(zip) == UNZ_OK;
   if (good) {
     std::vector<char> buffer(1 << 16);
+    const unsigned size = static_cast<unsigned>(buffer.size());
     int read = 0;
-    while ((read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+    while ((read = unzReadCurrentFile(zip, buffer.data(), size)) > 0) {
       if (!WriteAll(out.Get(), buffer.data(), static_cast<size_t>(read))) {
         good = false;
         break;
@@ -168,8 +169,8 @@ std::wstring UnzipToFolder(std::string archive, std::string folder, std::wstring
         continue;
       }
       std::vector<char> raw(info.size_filename + 1, '\0');
-      if (unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()),
-                                  nullptr, 0, nullptr, 0) != UNZ_OK) {
+      if (unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()), nullptr,
+                                  0, nullptr, 0) != UNZ_OK) {
         continue;
       }
       const std::string stored(raw.data());  // a NUL ends the name, as it would anywhere
@@ -180,7 +181,7 @@ std::wstring UnzipToFolder(std::string archive, std::string folder, std::wstring
       const mode_t unix_mode = has_unix_mode ? static_cast<mode_t>(info.external_fa >> 16) : 0;
       const mode_t type = unix_mode & S_IFMT;
       const bool is_folder = (!stored.empty() && IsSeparator(stored.back())) || type == S_IFDIR ||
-                       (!has_unix_mode && (info.external_fa & kDosDirectory));
+                             (!has_unix_mode && (info.external_fa & kDosDirectory));
       // Links, devices, pipes and sockets are never made: only folders and plain files.
       const bool special = type != 0 && type != S_IFREG && type != S_IFDIR;
 

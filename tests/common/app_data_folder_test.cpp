@@ -10,8 +10,7 @@
 namespace {
 
 QString AppFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-         "/Kalmorvend_tea/";
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Kalmorvend_tea/";
 }
 
 void Touch(const QString& path) {

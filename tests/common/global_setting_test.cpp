@@ -1,6 +1,7 @@
 #include "common/global_setting.h"
 
 #include "common/app_data_folder.h"
+#include "common/log_writer.h"
 #include "file_size_limit.h"
 #include "support/test_env.h"
 
@@ -20,11 +21,24 @@ namespace {
 class GlobalSettingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-              "/Kalmorvend_tea/";
+    folder_ =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Kalmorvend_tea/";
     ASSERT_TRUE(QDir().mkpath(folder_));
     path_ = folder_ + "_global_setting_.dat";
     QFile::remove(path_);
+    log_path_ = testenv::MakeTempDir("log") + "log.txt";
+    LogCommon::Instance()->GetWriter()->SetPath(log_path_.toStdWString());
+  }
+
+  void TearDown() override { LogCommon::Instance()->GetWriter()->SetPath(L""); }
+
+  // The general log's text so far, emptied for the next case.
+  QByteArray TakeLog() {
+    QFile file(log_path_);
+    if (!file.open(QIODevice::ReadWrite)) return QByteArray();
+    QByteArray text = file.readAll();
+    file.resize(0);
+    return text;
   }
 
   QByteArray FileBytes() const {
@@ -43,6 +57,7 @@ class GlobalSettingTest : public ::testing::Test {
 
   QString folder_;
   QString path_;
+  QString log_path_;
 };
 
 TEST_F(GlobalSettingTest, FileIsBase64OfTheStyledTextWithReadKeysAsNull) {
@@ -127,6 +142,7 @@ TEST_F(GlobalSettingTest, BadFilesGiveAnEmptyStore) {
     WriteFileBytes(c.bytes);
     Json::Value root;
     LoadGlobalSetting(root);
+    EXPECT_TRUE(TakeLog().contains("LV_WAR] parse global setting file error."));
     EXPECT_EQ(GetGlobalSettingValue(root, "chess_music"), "");
     if (c.key_left) {
       EXPECT_EQ(GetGlobalSettingValue(root, c.key_left), "15");
@@ -136,6 +152,7 @@ TEST_F(GlobalSettingTest, BadFilesGiveAnEmptyStore) {
     Json::Value reread;
     LoadGlobalSetting(reread);
     EXPECT_EQ(GetGlobalSettingValue(reread, "chess_count"), "true");
+    EXPECT_EQ(TakeLog(), QByteArray());  // a good file loads without a warning
   }
 
   // No file at all: root stays as it was.
@@ -143,6 +160,7 @@ TEST_F(GlobalSettingTest, BadFilesGiveAnEmptyStore) {
   Json::Value untouched;
   LoadGlobalSetting(untouched);
   EXPECT_TRUE(untouched.isNull());
+  EXPECT_TRUE(TakeLog().contains("LV_WAR] read global setting file failed."));
 }
 
 TEST_F(GlobalSettingTest, FailedSaveKeepsTheOldFileAndTheValueInMemory) {
@@ -152,9 +170,8 @@ TEST_F(GlobalSettingTest, FailedSaveKeepsTheOldFileAndTheValueInMemory) {
 
   // The disk fills up part way through the write.
   int written = 0;
-  WithFileSizeLimit(16, [&] {
-    written = SetGlobalSettingValue(root, "camera_path", std::string(4096, 'c'));
-  });
+  WithFileSizeLimit(
+      16, [&] { written = SetGlobalSettingValue(root, "camera_path", std::string(4096, 'c')); });
 
   EXPECT_EQ(written, -1);
   EXPECT_EQ(FileBytes(), before);
@@ -180,8 +197,8 @@ TEST_F(GlobalSettingTest, ReadersInterpretTheStoreValues) {
     bool not_false;
   };
   const Case cases[] = {
-      {"true", true, true}, {"false", false, false}, {"TRUE", false, true},
-      {"False", false, true}, {"", false, true},     {"0", false, true},
+      {"true", true, true},   {"false", false, false}, {"TRUE", false, true},
+      {"False", false, true}, {"", false, true},       {"0", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

@@ -90,8 +90,7 @@ class MetaTypesTest : public ::testing::Test {
   // Emits `value` from the UI thread to a receiver on the worker thread, then spoils
   // and destroys the emitter's object; the receiver must still see the original.
   template <typename T>
-  void ExpectQueuedCopy(void (Carrier::*signal)(T), T value,
-                        const std::function<void(T&)>& spoil,
+  void ExpectQueuedCopy(void (Carrier::*signal)(T), T value, const std::function<void(T&)>& spoil,
                         const std::function<void(const T&)>& check) {
     struct Delivery {
       std::optional<T> value;
@@ -113,8 +112,7 @@ class MetaTypesTest : public ::testing::Test {
       emit(carrier_.*signal)(*source);
       spoil(*source);
     }
-    ASSERT_TRUE(testenv::SpinUntil([&] { return delivery->done.load(); },
-                                   std::chrono::seconds(5)));
+    ASSERT_TRUE(testenv::SpinUntil([&] { return delivery->done.load(); }, std::chrono::seconds(5)));
     QObject::disconnect(connection);
     EXPECT_TRUE(delivery->on_worker);
     ASSERT_TRUE(delivery->value.has_value());
@@ -145,14 +143,31 @@ TEST_F(MetaTypesTest, NamesResolveWithEitherSpelling) {
   EXPECT_NE(id, int(QMetaType::UnknownType));
   EXPECT_EQ(id, QMetaType::type(QMetaObject::normalizedType("std::map<int,H5DocItemInfo>")));
 
-  for (const char* name :
-       {"std::string", "std::wstring", "PeerInfo", "std::vector<H5DocItemInfo>",
-        "One2OneCallInfo", "AgoraNimAccount", "std::vector<PeerInfo>",
-        "std::vector<BillItemInfo>", "StudentCaseInfoMap", "OnlineBalanceInfo",
-        "AppraiseBillInfo", "std::vector<AppraiseBillInfo>", "ChessInfoVector", "ChessCmdInfo",
-        "UpdateInfo", "PeerExtInfo", "SuccessCaseInfomationVec", "BaseEvaluationInfo",
-        "std::vector<EvaluateDetail>", "StartCourseInfo", "ClassroomInfo", "BaseFileInfo",
-        "BaseSessionInfo", "CreateResult", "std::vector<ChessManualParseResult>"}) {
+  for (const char* name : {"std::string",
+                           "std::wstring",
+                           "PeerInfo",
+                           "std::vector<H5DocItemInfo>",
+                           "One2OneCallInfo",
+                           "AgoraNimAccount",
+                           "std::vector<PeerInfo>",
+                           "std::vector<BillItemInfo>",
+                           "StudentCaseInfoMap",
+                           "OnlineBalanceInfo",
+                           "AppraiseBillInfo",
+                           "std::vector<AppraiseBillInfo>",
+                           "ChessInfoVector",
+                           "ChessCmdInfo",
+                           "UpdateInfo",
+                           "PeerExtInfo",
+                           "SuccessCaseInfomationVec",
+                           "BaseEvaluationInfo",
+                           "std::vector<EvaluateDetail>",
+                           "StartCourseInfo",
+                           "ClassroomInfo",
+                           "BaseFileInfo",
+                           "BaseSessionInfo",
+                           "CreateResult",
+                           "std::vector<ChessManualParseResult>"}) {
     const int type = QMetaType::type(QMetaObject::normalizedType(name));
     ASSERT_NE(type, int(QMetaType::UnknownType)) << name;
     const QMetaType::TypeFlags flags = QMetaType::typeFlags(type);
@@ -247,7 +262,9 @@ TEST_F(MetaTypesTest, StringsAndIntegersCrossThreads) {
       [](const int64_t& v) { EXPECT_EQ(v, -5); });
   ExpectQueuedCopy<std::vector<__int64>>(
       &Carrier::SignalIds, {1, 2, 3}, [](std::vector<__int64>& v) { v[0] = 9; },
-      [](const std::vector<__int64>& v) { EXPECT_EQ(v, (std::vector<__int64>{1, 2, 3})); });
+      [](const std::vector<__int64>& v) {
+        EXPECT_EQ(v, (std::vector<__int64>{1, 2, 3}));
+      });
   ExpectQueuedCopy<One2OneUserType>(
       &Carrier::SignalUserType, kOne2OneUserStudent,
       [](One2OneUserType& v) { v = kOne2OneUserUnknown; },
@@ -260,7 +277,11 @@ TEST_F(MetaTypesTest, CallLessonAndClassroomRecordsCrossThreads) {
   call.servImId = 77;
   call.dataService = 2;
   ExpectQueuedCopy<One2OneCallInfo>(
-      &Carrier::SignalCall, call, [](One2OneCallInfo& c) { c.sName = "x"; c.servImId = 0; },
+      &Carrier::SignalCall, call,
+      [](One2OneCallInfo& c) {
+        c.sName = "x";
+        c.servImId = 0;
+      },
       [](const One2OneCallInfo& c) {
         EXPECT_EQ(c.sName, "学生");
         EXPECT_EQ(c.servImId, 77);
@@ -288,7 +309,11 @@ TEST_F(MetaTypesTest, CallLessonAndClassroomRecordsCrossThreads) {
   cmd.points = {{0, 3, 3}};
   cmd.text4 = "t4";
   ExpectQueuedCopy<ChessCmdInfo>(
-      &Carrier::SignalCmd, cmd, [](ChessCmdInfo& c) { c.points[0].x = 9; c.text4.clear(); },
+      &Carrier::SignalCmd, cmd,
+      [](ChessCmdInfo& c) {
+        c.points[0].x = 9;
+        c.text4.clear();
+      },
       [](const ChessCmdInfo& c) {
         EXPECT_EQ(c.code, 40);
         EXPECT_EQ(c.points.at(0).x, 3);
@@ -340,13 +365,18 @@ TEST_F(MetaTypesTest, PeopleBillAndCaseRecordsCrossThreads) {
       &Carrier::SignalPeer, peer, [](PeerInfo& p) { p.remarkName.clear(); },
       [](const PeerInfo& p) { EXPECT_EQ(p.remarkName, "备注"); });
   ExpectQueuedCopy<std::vector<PeerInfo>>(
-      &Carrier::SignalPeers, std::vector<PeerInfo>(3), [](std::vector<PeerInfo>& v) { v.pop_back(); },
+      &Carrier::SignalPeers, std::vector<PeerInfo>(3),
+      [](std::vector<PeerInfo>& v) { v.pop_back(); },
       [](const std::vector<PeerInfo>& v) { EXPECT_EQ(v.size(), 3u); });
   PeerExtInfo ext;
   ext.tagList = {L"a", L"b"};
   ext.accId = "acc";
   ExpectQueuedCopy<PeerExtInfo>(
-      &Carrier::SignalPeerExt, ext, [](PeerExtInfo& p) { p.tagList[0] = L"z"; p.accId.clear(); },
+      &Carrier::SignalPeerExt, ext,
+      [](PeerExtInfo& p) {
+        p.tagList[0] = L"z";
+        p.accId.clear();
+      },
       [](const PeerExtInfo& p) {
         EXPECT_EQ(p.tagList, (std::vector<std::wstring>{L"a", L"b"}));
         EXPECT_EQ(p.accId, "acc");
@@ -385,7 +415,8 @@ TEST_F(MetaTypesTest, PeopleBillAndCaseRecordsCrossThreads) {
   std::vector<EvaluateDetail> details(1);
   details[0].comment = "好";
   ExpectQueuedCopy<std::vector<EvaluateDetail>>(
-      &Carrier::SignalDetails, details, [](std::vector<EvaluateDetail>& v) { v[0].comment.clear(); },
+      &Carrier::SignalDetails, details,
+      [](std::vector<EvaluateDetail>& v) { v[0].comment.clear(); },
       [](const std::vector<EvaluateDetail>& v) { EXPECT_EQ(v.at(0).comment, "好"); });
   SuccessCaseInfomationVec cases(1);
   cases[0].content = L"案例";

@@ -27,8 +27,8 @@ TEST(SharedRecordsTest, DefaultsOfCallAndLessonRecords) {
 
   ChessCmdInfo cmd;
   EXPECT_EQ(cmd.cmdFlag, 1);
-  for (int v : {cmd.cmdValue, cmd.code, cmd.param1, cmd.param2, cmd.param3, cmd.param4,
-                cmd.param5, cmd.param6}) {
+  for (int v : {cmd.cmdValue, cmd.code, cmd.param1, cmd.param2, cmd.param3, cmd.param4, cmd.param5,
+                cmd.param6}) {
     EXPECT_EQ(v, 0);
   }
   EXPECT_TRUE(cmd.points.empty());
@@ -122,7 +122,6 @@ TEST(SharedRecordsTest, PeerExtInfoCopyDuplicatesEveryLayer) {
   EXPECT_EQ(copy.tagList, (std::vector<std::wstring>{L"changed", L"象棋"}));
   EXPECT_EQ(copy.verifyInfo, (std::vector<std::wstring>{L"verified"}));
   EXPECT_TRUE(copy.onlineStatus);
-
 }
 
 TEST(SharedRecordsTest, NestedCommandListsAreCopiedDeeply) {

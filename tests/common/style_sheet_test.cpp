@@ -17,7 +17,8 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 
 TEST(StyleSheetTest, LoadsAppliesAndKeepsTheLookOnFailure) {
   const QString dir = testenv::MakeTempDir("qss");
-  const QByteArray sheet = u8"/* 默认样式 */\nQMenu { background: white; border: 1px solid #c4c4c4; }\n";
+  const QByteArray sheet =
+      u8"/* 默认样式 */\nQMenu { background: white; border: 1px solid #c4c4c4; }\n";
   WriteFile(dir + "style.qss", sheet);
 
   ASSERT_TRUE(LoadStyleSheet(dir + "style.qss"));

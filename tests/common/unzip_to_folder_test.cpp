@@ -33,7 +33,8 @@ struct Entry {
 };
 
 Entry UnixEntry(std::string name, std::string data, unsigned mode) {
-  return Entry{std::move(name), std::move(data), kMadeByUnix, static_cast<unsigned long>(mode) << 16};
+  return Entry{std::move(name), std::move(data), kMadeByUnix,
+               static_cast<unsigned long>(mode) << 16};
 }
 
 // Writes a zip archive with minizip's own writer; names are stored exactly as given.
@@ -45,10 +46,10 @@ void MakeZip(const QString& path, const std::vector<Entry>& entries) {
     info.tmz_date = {10, 8, 7, 6, 4, 2020};  // 2020-05-06 07:08:10
     info.external_fa = entry.external_fa;
     const bool raw = entry.bad_crc;
-    ASSERT_EQ(zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0,
-                                      nullptr, raw ? 0 : Z_DEFLATED, raw ? 0 : Z_DEFAULT_COMPRESSION,
-                                      raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                      Z_DEFAULT_STRATEGY, nullptr, 0, entry.made_by, 0, 0),
+    ASSERT_EQ(zipOpenNewFileInZip4_64(
+                  zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                  raw ? 0 : Z_DEFLATED, raw ? 0 : Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS,
+                  DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, entry.made_by, 0, 0),
               ZIP_OK);
     ASSERT_EQ(zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())),
               ZIP_OK);
@@ -98,10 +99,10 @@ TEST(UnzipToFolderTest, EveryEntryStaysInsideTheFolder) {
   EXPECT_EQ(UnzipToFolder(U8(root + "hostile.zip"), U8(base), L"txt"),
             (base + "sub/deep/file.txt").toStdWString());
 
-  EXPECT_EQ(Tree(root), (QStringList{"base", "base/absolute.txt", "base/backslashes.txt",
-                                     "base/drive.txt", "base/middle.txt", "base/one-up.txt",
-                                     "base/sub", "base/sub/deep", "base/sub/deep/file.txt",
-                                     "base/tail", "base/two-up.txt", "hostile.zip"}));
+  EXPECT_EQ(Tree(root),
+            (QStringList{"base", "base/absolute.txt", "base/backslashes.txt", "base/drive.txt",
+                         "base/middle.txt", "base/one-up.txt", "base/sub", "base/sub/deep",
+                         "base/sub/deep/file.txt", "base/tail", "base/two-up.txt", "hostile.zip"}));
   EXPECT_EQ(ReadText(base + "two-up.txt"), "1");
   EXPECT_EQ(ReadText(base + "drive.txt"), "4");
   EXPECT_EQ(ReadText(base + "middle.txt"), "6");
@@ -185,8 +186,7 @@ TEST(UnzipToFolderTest, SecondUnpackingReplacesFilesButNotWithDamagedData) {
   changed.close();
   ASSERT_TRUE(QFile::setPermissions(base + "b.txt", QFileDevice::ReadOwner));
 
-  EXPECT_EQ(UnzipToFolder(U8(root + "good.zip"), U8(base), L"b"),
-            (base + "b.txt").toStdWString());
+  EXPECT_EQ(UnzipToFolder(U8(root + "good.zip"), U8(base), L"b"), (base + "b.txt").toStdWString());
   EXPECT_EQ(ReadText(base + "a.txt"), "archive a");
   EXPECT_EQ(ReadText(base + "b.txt"), "archive b");
 
