@@ -118,7 +118,9 @@ void CLineEdit::timerEvent(QTimerEvent*) {
 void CLineEdit::SlotTextChanged(const QString& text) {
   current_text_ = text;
   if (text.length() > 0) {
-    ui_->btn_clean->show();
+    // The clear button belongs to the field being edited: text filled in by the
+    // page into an unfocused field shows none.
+    if (ui_->lineEdit->hasFocus() || hasFocus()) ui_->btn_clean->show();
     emit SignalHaveCharacter(text.length());
   } else {
     emit SignalHaveCharacter(0);

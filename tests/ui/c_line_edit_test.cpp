@@ -56,6 +56,11 @@ TEST_F(CLineEditTest, ClearButtonFollowsTextAndFocus) {
   EXPECT_EQ(have.last().at(0).toInt(), 0);
 
   edit_->SetText("abc");
+  QApplication::focusWidget()->clearFocus();  // the field itself took the click's focus
+  EXPECT_FALSE(clear->isVisible());
+  edit_->SetText("abcd");  // filled in while unfocused: no clear button
+  EXPECT_FALSE(clear->isVisible());
+  edit_->SetText("abc");
   edit_->SetFocus(true);
   ASSERT_TRUE(uitest::WaitUntil([&] { return input->hasFocus(); }));
   EXPECT_TRUE(clear->isVisible());  // focused with text

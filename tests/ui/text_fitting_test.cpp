@@ -26,6 +26,14 @@ int Width(const QString& text, int pixel_size, bool bold = false) {
   return w;
 }
 
+TEST(TextFittingTest, InterfaceFontHasChineseGlyphs) {
+  // The interface font name resolves to an installed CJK font (fontconfig alias).
+  const QFontMetrics m = Metrics(13);
+  for (QChar c : QStringLiteral("围棋象棋班课提示确定取消"))
+    EXPECT_TRUE(m.inFont(c)) << c.unicode();
+  EXPECT_GE(m.horizontalAdvance(QStringLiteral("围")), 12);
+}
+
 TEST(TextFittingTest, WrapBreaksAfterTheCharacterThatReachesTheLimit) {
   const QString unit = QStringLiteral("围");
   const int char_width = Width(unit, 13);

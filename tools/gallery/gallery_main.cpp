@@ -3,6 +3,7 @@
 // With --screenshot the program saves the whole screen once everything is shown
 // and quits (for headless use under xvfb-run).
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,16 +19,20 @@
 #include "ui/base_window.h"
 #include "ui/c_line_edit.h"
 #include "ui/common_blank_page.h"
+#include "ui/custom_head_form_ex.h"
 #include "ui/custom_menu_item.h"
 #include "ui/flow_layout.h"
 #include "ui/hover_label.h"
 #include "ui/loading_page.h"
 #include "ui/msg_box.h"
+#include "ui/my_menu.h"
 #include "ui/qr_encoder.h"
 #include "ui/resource_init.h"
 #include "ui/s_toast.h"
 #include "ui/shadow_box.h"
 #include "ui/text_fitting.h"
+#include "ui/u_line_edit.h"
+#include "ui/u_popup_window.h"
 
 namespace {
 
@@ -94,7 +99,7 @@ QWidget* BuildGallery() {
   code_wait->ShowCodeButton();
   code_wait->StartCodeCountdown();
   for (CLineEdit* e : {mobile, password, code, code_wait}) {
-    e->setFixedSize(360, 64);
+    e->setFixedSize(330, 64);
     inputs->addWidget(e);
   }
   grid->addWidget(Card(QStringLiteral("输入框"), inputs), 0, 0);
@@ -126,8 +131,8 @@ QWidget* BuildGallery() {
         "background:#FFF1E8;color:#FF5E00;border-radius:11px;padding:3px 12px;font-size:12px;");
     flow->addWidget(label);
   }
-  flow_holder->setFixedWidth(300);
-  flow_holder->setMinimumHeight(flow->heightForWidth(300));
+  flow_holder->setFixedWidth(280);
+  flow_holder->setMinimumHeight(flow->heightForWidth(280));
   auto* flow_layout = new QVBoxLayout;
   flow_layout->addWidget(flow_holder);
   auto* items = new QHBoxLayout;
@@ -151,7 +156,7 @@ QWidget* BuildGallery() {
   // Empty state and loading page.
   auto* blank_layout = new QVBoxLayout;
   auto* blank = new CommonBlankPage(L"该棋谱库中暂无棋谱", L"");
-  blank->setFixedSize(360, 260);
+  blank->setFixedSize(330, 260);
   blank_layout->addWidget(blank);
   grid->addWidget(Card(QStringLiteral("空白页"), blank_layout), 1, 0);
 
@@ -170,12 +175,71 @@ QWidget* BuildGallery() {
 
   auto* outage_layout = new QVBoxLayout;
   auto* outage = new NetOutageFormEx(nullptr, L"网络连接已断开，请检查网络后重试");
-  outage->setFixedSize(480, 330);
+  outage->setFixedSize(400, 300);
   outage_layout->addWidget(outage);
   grid->addWidget(Card(QStringLiteral("断网页"), outage_layout), 1, 2);
 
+  // Head images: default avatars, a round head with ring, unread badges.
+  auto* heads_layout = new QVBoxLayout;
+  auto* heads = new QHBoxLayout;
+  heads->setSpacing(18);
+  const QString photo = QDir::temp().filePath("kmv_gallery_head.png");
+  {
+    QImage picture(120, 120, QImage::Format_ARGB32);
+    QLinearGradient gradient(0, 0, 120, 120);
+    gradient.setColorAt(0, QColor("#8EC5FC"));
+    gradient.setColorAt(1, QColor("#E0C3FC"));
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(QColor("#FFFFFF"));
+    QFont font("Microsoft YaHei");
+    font.setPixelSize(48);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("王"));
+    painter.end();
+    picture.save(photo);
+  }
+  const struct {
+    bool teacher;
+    bool photo;
+    int unread;
+    int ring;
+  } samples[] = {{true, false, 0, 0}, {false, false, 3, 0}, {false, true, 0, 2},
+                 {false, true, 12, 0}, {true, true, 120, 0}};
+  for (const auto& sample : samples) {
+    auto* head = new CustomHeadFormEx(52, 52, sample.teacher);
+    head->SetMaskImage(L":/res/images/image_head/head_mask_circle.svg");
+    if (sample.photo) head->SetHeadImagePath(photo.toStdWString());
+    head->SetUnreadCount(sample.unread);
+    if (sample.ring) head->SetBorder(sample.ring, QColor("#FF5E00"));
+    heads->addWidget(head);
+  }
+  heads->addStretch();
+  heads_layout->addLayout(heads);
+
+  // Search box with its history pop-up, and a context menu.
+  const std::wstring history = QDir::temp().filePath("kmv_gallery_search.dat").toStdWString();
+  QFile::remove(QString::fromStdWString(history));
+  auto* search = new ULineEdit(history, nullptr);
+  search->setPlaceholderText(QStringLiteral("搜索学员姓名或手机号"));
+  search->setFixedSize(260, 30);
+  search->setStyleSheet(
+      "QLineEdit{border:1px solid #DCDCDC;border-radius:15px;padding:0 12px;font-size:13px;"
+      "color:#555555;background:#FFFFFF;}");
+  for (const char* entry : {"李明", "王小围", "张棋", "刘象", "陈弈", "赵国际"}) {
+    search->setText(QString::fromUtf8(entry));
+    search->SaveSearchHistory();
+  }
+  search->clear();
+  heads_layout->addSpacing(8);
+  heads_layout->addWidget(search);
+  heads_layout->addStretch();
+  auto* head_card = Card(QStringLiteral("头像、搜索框"), heads_layout);
+  head_card->setObjectName("gallery_card");
+  grid->addWidget(head_card, 0, 3);
+  search->setProperty("gallery_search", true);
+
   grid->setRowStretch(2, 1);
-  grid->setColumnStretch(3, 1);
   return root;
 }
 
@@ -201,7 +265,7 @@ int main(int argc, char** argv) {
   // Top-level widgets placed over the gallery.
   auto* window = new DemoWindow;
   window->InitWindow();
-  window->move(1180, 60);
+  window->move(40, 770);
   window->ShowShadow();
 
   ShowMsgBoxWithCallback(L"本节课还有 5 分钟结束，确定要提前下课吗？", nullptr, L"提示", L"",
@@ -210,13 +274,22 @@ int main(int argc, char** argv) {
   int offset = 0;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (auto* box = qobject_cast<MsgBox*>(w)) {
-      box->move(1160, 300 + offset);
-      offset += 220;
+      box->move(440 + offset, 790);
+      offset += 420;
     }
   }
+  auto* menu = new MyMenu(nullptr, gallery);
+  menu->AddMenuItem(1, L"加载到课堂");
+  menu->AddMenuItem(2, L"重命名");
+  menu->AddMenuItem(3, L"删除");
+  menu->move(1020, 150);
+  menu->show();
+  // The search box's pop-up, as it shows for an empty box.
+  for (ULineEdit* search : gallery->findChildren<ULineEdit*>()) search->SlotMatchStrings(QString());
+
   SToast::Instance()->setMessageVDuration(QStringLiteral("操作成功：已复制分享链接"), 60000,
                                           nullptr);
-  SToast::Instance()->move(1100, 880);
+  SToast::Instance()->move(1095, 530);
 
   if (!screenshot.isEmpty()) {
     QTimer::singleShot(2500, [screenshot, gallery] {
@@ -234,6 +307,11 @@ int main(int argc, char** argv) {
             order.append(w);
         }
       for (QWidget* w : order) {
+        // The pop-up draws its soft border only in the first paints after a show.
+        if (qobject_cast<UPopupWindow*>(w)) {
+          w->hide();
+          w->show();
+        }
         QPixmap pixmap(w->size());
         pixmap.fill(Qt::transparent);
         w->render(&pixmap, QPoint(), QRegion(),

@@ -1,0 +1,219 @@
+#include "ui/custom_head_form_ex.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "api/file_fetcher.h"
+#include "base/file_util.h"
+#include "common/app_data_folder.h"
+#include "base/utf_util.h"
+
+namespace {
+
+// Query of the storage service: the picture scaled to at most 300 px wide.
+const char kHeadImageQuery[] = "?imageView2/2/w/300";
+const char kBadgeCircle[] = ":/res/images/image_message/circle.svg";
+const char kBadgeEllipse[] = ":/res/images/image_message/ellipse.svg";
+
+// The program's download service: the API client's file fetcher, which completes
+// on task thread 3.
+int FetchWithFileFetcher(const std::string& url, const std::string& folder,
+                         std::function<void(std::string)> completion, bool image) {
+  // The download lands in the folder; make it on first use.
+  CreateDirectoryRecursive(UTF8ToUTF16(folder));
+  // The fetcher is only needed to hand the request over.
+  FileFetcher fetcher;
+  if (image) return fetcher.FetchImage(url, folder, completion, true, nullptr, std::string());
+  return fetcher.FetchFile(url, folder, completion, true, nullptr, std::string(), std::string());
+}
+
+CustomHeadFormEx::FetchFunction& FetchService() {
+  static CustomHeadFormEx::FetchFunction fetch = FetchWithFileFetcher;
+  return fetch;
+}
+
+bool Exists(const std::wstring& path) {
+  return !path.empty() && QFileInfo::exists(QString::fromStdWString(path));
+}
+
+QImage LoadScaled(const std::wstring& path, int width, int height) {
+  if (path.empty()) return QImage();
+  const QImage image(QString::fromStdWString(path));
+  if (image.isNull()) return QImage();
+  return image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+const wchar_t CustomHeadFormEx::kDefaultTeacherHead[] =
+    L":/res/images/image_head/default_tea_head_avatar.svg";
+const wchar_t CustomHeadFormEx::kDefaultStudentHead[] =
+    L":/res/images/image_head/default_stu_head_avatar.svg";
+
+void RegisterUiMetaTypes() { qRegisterMetaType<LocalPortraitCb>("LocalPortraitCb"); }
+
+CustomHeadFormEx::CustomHeadFormEx(int width, int height, bool is_teacher, QWidget* parent)
+    : QWidget(parent), head_width_(width), head_height_(height), is_teacher_(is_teacher) {
+  badge_label_ = new QLabel(this);
+  badge_label_->setGeometry(0, 0, width, height);
+  badge_label_->setFixedSize(width, height);
+  head_label_ = new QLabel(this);
+  head_label_->setGeometry(0, 0, width, height);
+  head_label_->setFixedSize(width, height);
+  click_button_ = new QPushButton(this);
+  click_button_->setGeometry(0, 0, width, height);
+  click_button_->setFixedSize(width, height);
+  click_button_->setStyleSheet("QPushButton{border:none;outline:none;}");
+  click_button_->setCursor(Qt::PointingHandCursor);
+  connect(click_button_, &QPushButton::clicked, this, &CustomHeadFormEx::SignalHeadIsClicked);
+
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  setFixedSize(width, height);
+  head_path_ = is_teacher_ ? kDefaultTeacherHead : kDefaultStudentHead;
+  dirty_ = true;
+  connect(this, &CustomHeadFormEx::SignalSetHeadImage, this, &CustomHeadFormEx::SlotSetHeadImage);
+}
+
+void CustomHeadFormEx::SetHeadImagePath(const std::wstring& path) {
+  head_path_ = path;
+  dirty_ = true;
+  update();
+}
+
+void CustomHeadFormEx::SetMaskImage(const std::wstring& path) {
+  mask_path_ = path;
+  dirty_ = true;
+}
+
+void CustomHeadFormEx::SetOverlayImage(const std::wstring& path) {
+  overlay_path_ = path;
+  dirty_ = true;
+}
+
+void CustomHeadFormEx::SetBorder(int width, const QColor& color) {
+  border_width_ = width;
+  border_color_ = color;
+  dirty_ = true;
+}
+
+void CustomHeadFormEx::SetUnreadCount(int count) {
+  unread_count_ = count;
+  dirty_ = true;
+}
+
+void CustomHeadFormEx::SetBadgeImage(const std::wstring& path, int left, int top, int right,
+                                     int bottom) {
+  badge_left_ = left;
+  badge_top_ = top;
+  const QSize size(head_width_ + left + right, head_height_ + top + bottom);
+  setFixedSize(size);
+  badge_label_->setFixedSize(size);
+  badge_path_ = path;
+  badge_label_->setStyleSheet(
+      QString("QLabel{border-image:url(%1)}").arg(QString::fromStdWString(path)));
+  dirty_ = true;
+}
+
+void CustomHeadFormEx::SetFetchFunction(FetchFunction fetch) {
+  FetchService() = fetch ? std::move(fetch) : FetchWithFileFetcher;
+}
+
+std::string CustomHeadFormEx::HeadImageFolder() { return UTF16ToUTF8(GetAppFilesFolder()); }
+
+void CustomHeadFormEx::SetHeadImageUrl(const std::string& url) { Fetch(url, nullptr, false); }
+
+void CustomHeadFormEx::LoadHeadImage(const std::string& url, LocalPortraitCb callback) {
+  Fetch(url, std::move(callback), true);
+}
+
+void CustomHeadFormEx::Fetch(const std::string& url, LocalPortraitCb callback, bool image) {
+  if (url.empty()) return;
+  // Runs on the fetcher's thread: it only emits, and does nothing once the widget
+  // is gone; the queued signal carries the result to the UI thread.
+  auto deliver = ToWeakCallback([this, callback](std::string path) {
+    emit SignalSetHeadImage(std::move(path), callback);
+  });
+  std::function<void(std::string)> completion = deliver;
+  const std::string sized_url = url + kHeadImageQuery;
+  FetchService()(sized_url, HeadImageFolder(), completion, image);
+}
+
+void CustomHeadFormEx::SlotSetHeadImage(std::string path, LocalPortraitCb callback) {
+  const std::wstring wide = UTF8ToUTF16(path);
+  if (Exists(wide)) {
+    head_path_ = wide;
+    dirty_ = true;
+    hide();
+    show();
+  }
+  if (callback) callback(wide);
+}
+
+void CustomHeadFormEx::paintEvent(QPaintEvent* event) {
+  if (dirty_) {
+    dirty_ = false;
+    Compose();
+  }
+  QWidget::paintEvent(event);
+}
+
+void CustomHeadFormEx::Compose() {
+  QImage canvas(head_width_, head_height_, QImage::Format_ARGB32_Premultiplied);
+  if (!Exists(head_path_)) head_path_ = is_teacher_ ? kDefaultTeacherHead : kDefaultStudentHead;
+  const int side = std::min(head_width_, head_height_);
+  QImage head(QString::fromStdWString(head_path_));
+  if (!head.isNull())
+    head = head.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  const QImage mask = LoadScaled(mask_path_, head_width_, head_height_);
+  const QImage overlay =
+      Exists(overlay_path_) ? LoadScaled(overlay_path_, head_width_, head_height_) : QImage();
+
+  QPainter painter(&canvas);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(canvas.rect(), Qt::transparent);
+  if (!mask.isNull()) {
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(0, 0, mask);
+    // The head keeps only the mask's alpha.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  }
+  if (!head.isNull()) painter.drawImage(0, 0, head);
+  if (!overlay.isNull()) {
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(0, 0, overlay);
+  }
+  if (border_width_ != 0) {
+    // Half of the pen lies outside the canvas: a ring of border_width inside the edge.
+    painter.setPen(QPen(border_color_, 2 * border_width_, Qt::SolidLine, Qt::SquareCap,
+                        Qt::BevelJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRect(0, 0, canvas.width(), canvas.height()));
+  }
+  if (unread_count_ > 0) {
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const bool small = unread_count_ < 10;
+    const QRect badge_rect = small ? QRect(38, 35, 14, 14) : QRect(34, 35, 18, 14);
+    painter.drawImage(badge_rect, QImage(small ? kBadgeCircle : kBadgeEllipse));
+    QFont font = painter.font();
+    font.setWeight(QFont::Normal);
+    font.setPixelSize(11);
+    QString text = QString::number(unread_count_);
+    QRect text_rect = small ? QRect(42, 37, 15, 15) : QRect(37, 37, 20, 20);
+    if (unread_count_ >= 100) {
+      text = QStringLiteral("...");
+      font.setWeight(QFont::Bold);
+      font.setPixelSize(5);
+      text_rect = QRect(38, 38, 15, 15);
+    }
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(text_rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+  }
+  painter.end();
+  head_label_->setPixmap(QPixmap::fromImage(canvas));
+  head_label_->move(badge_left_, badge_top_);
+}

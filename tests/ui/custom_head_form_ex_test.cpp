@@ -1,0 +1,205 @@
+#include "ui/custom_head_form_ex.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/meta_types.h"
+#include "support/test_env.h"
+#include "widget_test_util.h"
+
+namespace {
+
+// Stands in for the download service: records each request and completes it on a
+// thread of its own, as the real one does.
+class FetchDouble {
+ public:
+  struct Request {
+    std::string url;
+    std::string folder;
+    bool image;
+    std::function<void(std::string)> completion;
+  };
+  FetchDouble() {
+    CustomHeadFormEx::SetFetchFunction([this](const std::string& url, const std::string& folder,
+                                              std::function<void(std::string)> completion,
+                                              bool image) {
+      requests.push_back({url, folder, image, std::move(completion)});
+      return 7;
+    });
+  }
+  ~FetchDouble() {
+    for (std::thread& t : threads) t.join();
+    CustomHeadFormEx::SetFetchFunction(nullptr);
+  }
+  void Complete(size_t index, const std::string& path) {
+    auto completion = requests.at(index).completion;
+    threads.emplace_back([completion, path] { completion(path); });
+    threads.back().join();
+    threads.pop_back();
+  }
+  std::vector<Request> requests;
+  std::vector<std::thread> threads;
+};
+
+class HeadImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uitest::SetUpUi();
+    static bool registered = (RegisterMetaTypes(), RegisterUiMetaTypes(), true);
+    (void)registered;
+  }
+  // Paints the widget once and returns the composed head picture.
+  static QImage Composed(CustomHeadFormEx& head) {
+    head.grab();
+    return head.head_label()->pixmap(Qt::ReturnByValue).toImage();
+  }
+  static QString SolidPng(const QColor& color, int size = 80) {
+    const QString path = testenv::MakeTempDir("head") + "head.png";
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(color);
+    image.save(path);
+    return path;
+  }
+};
+
+bool IsReddish(QRgb c) { return qRed(c) > 200 && qGreen(c) < 120 && qBlue(c) < 120; }
+
+TEST_F(HeadImageTest, NewWidgetShowsTheDefaultAvatarOfItsKind) {
+  for (bool teacher : {true, false}) {
+    CustomHeadFormEx head(52, 52, teacher);
+    EXPECT_EQ(head.size(), QSize(52, 52));
+    const QImage composed = Composed(head);
+    ASSERT_EQ(composed.size(), QSize(52, 52));
+    QImage expected = QImage(QString::fromWCharArray(teacher ? CustomHeadFormEx::kDefaultTeacherHead
+                                                             : CustomHeadFormEx::kDefaultStudentHead))
+                          .scaled(52, 52, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    EXPECT_EQ(composed.pixelColor(26, 10).rgb(), expected.pixelColor(26, 10).rgb());
+    // No mask: the corner is painted; no ring, no badge.
+    EXPECT_EQ(qAlpha(composed.pixel(0, 0)), 255);
+    EXPECT_FALSE(IsReddish(composed.pixel(45, 42)));
+  }
+}
+
+TEST_F(HeadImageTest, MaskCutsAndRingAndMissingFilesFallBack) {
+  CustomHeadFormEx head(52, 52, true);
+  head.SetHeadImagePath(SolidPng(Qt::blue).toStdWString());
+  head.SetMaskImage(L":/res/images/image_head/head_mask_circle.svg");
+  QImage composed = Composed(head);
+  EXPECT_EQ(qAlpha(composed.pixel(0, 0)), 0);
+  EXPECT_EQ(composed.pixelColor(26, 26), QColor(Qt::blue));
+
+  head.SetBorder(2, Qt::green);
+  composed = Composed(head);
+  EXPECT_EQ(composed.pixelColor(1, 26).green(), 255);
+  EXPECT_EQ(composed.pixelColor(26, 26), QColor(Qt::blue));
+
+  head.SetBorder(0, Qt::green);
+  head.SetMaskImage(L"/no/such/mask.png");  // left out
+  head.SetHeadImagePath(L"/no/such/head.png");
+  composed = Composed(head);
+  EXPECT_EQ(head.head_path(), std::wstring(CustomHeadFormEx::kDefaultTeacherHead));
+  EXPECT_EQ(qAlpha(composed.pixel(0, 0)), 255);
+  EXPECT_NE(composed.pixelColor(1, 26).green(), 255);
+}
+
+TEST_F(HeadImageTest, UnreadBadgeByCount) {
+  struct Case {
+    int count;
+    bool circle;    // the 14 x 14 circle at (38, 35)
+    bool ellipse;   // the 18 x 14 ellipse at (34, 35)
+  } cases[] = {{0, false, false}, {-3, false, false}, {9, true, false},
+               {10, false, true}, {99, false, true},  {100, false, true}};
+  for (const Case& c : cases) {
+    CustomHeadFormEx head(52, 52, false);
+    head.SetHeadImagePath(SolidPng(Qt::white).toStdWString());
+    head.SetUnreadCount(c.count);
+    const QImage composed = Composed(head);
+    // (39, 42) lies inside the circle's left edge only; (35, 42) only in the ellipse.
+    EXPECT_EQ(IsReddish(composed.pixel(39, 38)), c.circle || c.ellipse) << c.count;
+    EXPECT_EQ(IsReddish(composed.pixel(35, 42)), c.ellipse) << c.count;
+    if (c.circle || c.ellipse) {
+      // White text lies on the badge.
+      bool white = false;
+      for (int y = 36; y < 49; ++y)
+        for (int x = 36; x < 52; ++x) white |= composed.pixelColor(x, y) == QColor(Qt::white) &&
+                                              IsReddish(composed.pixel(c.circle ? 45 : 36, 42));
+      EXPECT_TRUE(white) << c.count;
+    }
+  }
+}
+
+TEST_F(HeadImageTest, BadgeImageEnlargesTheWidgetAndMovesTheHead) {
+  CustomHeadFormEx head(40, 40, true);
+  head.SetBadgeImage(L":/res/images/image_message/circle.svg", 5, 5, 5, 5);
+  EXPECT_EQ(head.size(), QSize(50, 50));
+  EXPECT_EQ(head.badge_label()->size(), QSize(50, 50));
+  Composed(head);
+  EXPECT_EQ(head.head_label()->pos(), QPoint(5, 5));
+  EXPECT_EQ(head.click_button()->geometry(), QRect(0, 0, 40, 40));
+  QSignalSpy clicked(&head, &CustomHeadFormEx::SignalHeadIsClicked);
+  head.click_button()->click();
+  EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_F(HeadImageTest, FetchesTheSizedPictureIntoTheFilesFolder) {
+  FetchDouble fetch;
+  CustomHeadFormEx head(52, 52, false);
+  head.SetHeadImageUrl("");
+  EXPECT_TRUE(fetch.requests.empty());
+  head.SetHeadImageUrl("https://img.example.com/u/a1.png");
+  head.LoadHeadImage("https://img.example.com/u/b2.png", [](std::wstring) {});
+  ASSERT_EQ(fetch.requests.size(), 2u);
+  EXPECT_EQ(fetch.requests[0].url, "https://img.example.com/u/a1.png?imageView2/2/w/300");
+  EXPECT_FALSE(fetch.requests[0].image);  // any existing file will do
+  EXPECT_TRUE(fetch.requests[1].image);   // only a complete picture will do
+  const std::string folder = fetch.requests[0].folder;
+  EXPECT_EQ(folder, CustomHeadFormEx::HeadImageFolder());
+  EXPECT_NE(folder.find("/Kalmorvend_tea/files/"), std::string::npos) << folder;
+  EXPECT_EQ(folder.back(), '/');
+}
+
+TEST_F(HeadImageTest, DeliveredFileIsShownAndReported) {
+  FetchDouble fetch;
+  CustomHeadFormEx head(52, 52, false);
+  std::vector<std::wstring> reported;
+  head.LoadHeadImage("https://img.example.com/u/c3.png",
+                     [&](std::wstring path) { reported.push_back(path); });
+  const QString file = SolidPng(Qt::red);
+  fetch.Complete(0, file.toStdString());
+  ASSERT_TRUE(uitest::WaitUntil([&] { return !reported.empty(); }));
+  EXPECT_EQ(reported[0], file.toStdWString());
+  EXPECT_EQ(head.head_path(), file.toStdWString());
+  EXPECT_EQ(Composed(head).pixelColor(26, 26), QColor(Qt::red));
+
+  // A failed download keeps the picture and reports "".
+  head.LoadHeadImage("https://img.example.com/u/d4.png",
+                     [&](std::wstring path) { reported.push_back(path); });
+  fetch.Complete(1, "");
+  ASSERT_TRUE(uitest::WaitUntil([&] { return reported.size() == 2; }));
+  EXPECT_EQ(reported[1], std::wstring());
+  EXPECT_EQ(head.head_path(), file.toStdWString());
+}
+
+TEST_F(HeadImageTest, WidgetGoneBeforeTheDownloadEnds) {
+  FetchDouble fetch;
+  std::atomic<int> calls{0};
+  auto* head = new CustomHeadFormEx(52, 52, true);
+  head->LoadHeadImage("https://img.example.com/u/e5.png", [&](std::wstring) { ++calls; });
+  delete head;
+  fetch.Complete(0, SolidPng(Qt::red).toStdString());
+  uitest::WaitUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(calls.load(), 0);
+}
+
+}  // namespace

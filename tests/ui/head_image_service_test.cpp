@@ -1,0 +1,79 @@
+// The head image against the local service double: real downloads through the
+// API client's file fetcher, completed on task thread 3.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/base_thread_manager.h"
+#include "common/meta_types.h"
+#include "testing/service/launcher/service_launcher.h"
+#include "ui/custom_head_form_ex.h"
+#include "widget_test_util.h"
+
+namespace {
+
+kmvtest::ServiceDoubleProcess* g_service = nullptr;
+
+class HeadImageServiceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_service = new kmvtest::ServiceDoubleProcess;
+    std::string error;
+    ASSERT_TRUE(g_service->Start(&error)) << error;
+    g_service->TrustInThisProcess();
+    BaseThreadManager::GetInstance().StartThreads();
+  }
+  static void TearDownTestSuite() {
+    BaseThreadManager::GetInstance().StopThreads();
+    delete g_service;
+    g_service = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(g_service, nullptr);
+    ASSERT_TRUE(g_service->Reset());
+    uitest::SetUpUi();
+    static bool registered = (RegisterMetaTypes(), RegisterUiMetaTypes(), true);
+    (void)registered;
+  }
+  // Loads the URL into the widget and waits for the callback's path.
+  static std::wstring Load(CustomHeadFormEx& head, const std::string& url) {
+    auto result = std::make_shared<std::vector<std::wstring>>();
+    head.LoadHeadImage(url, [result](std::wstring path) { result->push_back(path); });
+    EXPECT_TRUE(uitest::WaitUntil([&] { return !result->empty(); }, std::chrono::seconds(15)));
+    return result->empty() ? L"<no answer>" : result->front();
+  }
+};
+
+TEST_F(HeadImageServiceTest, DownloadsTheSizedPictureOnceAndShowsIt) {
+  CustomHeadFormEx head(52, 52, false);
+  const std::wstring path = Load(head, g_service->FileUrl("portrait.png"));
+  ASSERT_FALSE(path.empty());
+  const QFileInfo file(QString::fromStdWString(path));
+  EXPECT_TRUE(file.isFile());
+  EXPECT_EQ(file.fileName(), QString("portrait.png"));
+  EXPECT_EQ(file.absolutePath() + "/",
+            QString::fromStdString(CustomHeadFormEx::HeadImageFolder()));
+  EXPECT_EQ(head.head_path(), path);
+  const Json::Value requests = g_service->Requests("/files/portrait.png");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["query"].asString(), "imageView2/2/w/300");
+
+  // The same URL again: the complete file is used, without a request.
+  CustomHeadFormEx other(52, 52, false);
+  EXPECT_EQ(Load(other, g_service->FileUrl("portrait.png")), path);
+  EXPECT_EQ(g_service->Requests("/files/portrait.png").size(), 1u);
+}
+
+TEST_F(HeadImageServiceTest, FailedDownloadKeepsThePicture) {
+  CustomHeadFormEx head(52, 52, true);
+  EXPECT_EQ(Load(head, g_service->FileUrl("no-such-portrait.png")), std::wstring());
+  EXPECT_EQ(head.head_path(), std::wstring(CustomHeadFormEx::kDefaultTeacherHead));
+}
+
+}  // namespace

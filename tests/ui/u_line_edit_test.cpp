@@ -1,0 +1,210 @@
+#include "ui/u_line_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <json/json.h>
+
+#include "base/encoding_util.h"
+#include "support/test_env.h"
+#include "ui/u_popup_window.h"
+#include "ui_u_popup_window.h"
+#include "widget_test_util.h"
+
+namespace {
+
+class ULineEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uitest::SetUpUi();
+    path_ = testenv::MakeTempDir("search") + "search.dat";
+    window_.resize(500, 200);
+    window_.show();
+    QApplication::setActiveWindow(&window_);
+  }
+  ULineEdit* MakeEdit() {
+    auto* edit = new ULineEdit(path_.toStdWString(), &window_);
+    edit->setGeometry(60, 20, 300, 30);
+    edit->show();
+    return edit;
+  }
+  void Save(ULineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->SaveSearchHistory();
+  }
+  // The history as the file holds it.
+  QStringList FileEntries() {
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly)) return {"<missing>"};
+    std::string json;
+    if (!Base64Decode(file.readAll().toStdString(), &json)) return {"<not base64>"};
+    Json::Value root;
+    Json::Reader().parse(json, root);
+    QStringList out;
+    for (const Json::Value& v : root) out << QString::fromStdString(v.asString());
+    return out;
+  }
+  void WriteFile(const QByteArray& bytes) {
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  }
+  QWidget window_;
+  QString path_;
+};
+
+TEST_F(ULineEditTest, SavingKeepsEntriesUniqueAndMovesRepeatsToTheEnd) {
+  ULineEdit* edit = MakeEdit();
+  Save(edit, "abc");
+  Save(edit, "abc");
+  EXPECT_EQ(edit->history(), QStringList({"abc"}));
+  Save(edit, "x");
+  Save(edit, "abc");
+  EXPECT_EQ(edit->history(), QStringList({"x", "abc"}));
+  EXPECT_EQ(FileEntries(), QStringList({"abc", "x"}));  // a moved entry is not rewritten
+  Save(edit, "");
+  EXPECT_EQ(edit->history().size(), 2);
+
+  // The next new entry writes the order held in memory. Entries are case-sensitive
+  // and UTF-8 on disk; another box reads the same history.
+  Save(edit, "ABC");
+  Save(edit, "王老师的学生");
+  ULineEdit* again = MakeEdit();
+  EXPECT_EQ(again->history(), QStringList({"x", "abc", "ABC", "王老师的学生"}));
+  QFile file(path_);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  std::string json;
+  ASSERT_TRUE(Base64Decode(file.readAll().toStdString(), &json));
+  EXPECT_NE(json.find("王老师的学生"), std::string::npos);
+}
+
+TEST_F(ULineEditTest, HistoryIsCappedAt200) {
+  // A file from elsewhere with 300 entries loads whole.
+  Json::Value root(Json::arrayValue);
+  for (int i = 0; i < 300; ++i) root.append("entry" + std::to_string(i));
+  std::string encoded;
+  Base64Encode(Json::FastWriter().write(root), &encoded);
+  WriteFile(QByteArray::fromStdString(encoded));
+  ULineEdit* edit = MakeEdit();
+  EXPECT_EQ(edit->history().size(), 300);
+  Save(edit, "new");
+  EXPECT_EQ(edit->history().size(), 200);
+  EXPECT_EQ(edit->history().first(), QString("entry101"));
+  EXPECT_EQ(edit->history().last(), QString("new"));
+  EXPECT_EQ(FileEntries().size(), 200);
+}
+
+TEST_F(ULineEditTest, BadFilesGiveAnEmptyHistory) {
+  const QByteArray cases[] = {
+      "",                                                          // cleared
+      "%%% not base64 %%%",                                        //
+      QByteArray("not json").toBase64(),                           //
+      QByteArray("{\"a\":\"b\"}").toBase64(),                      // not an array
+  };
+  for (const QByteArray& bytes : cases) {
+    WriteFile(bytes);
+    ULineEdit* edit = MakeEdit();
+    EXPECT_TRUE(edit->history().isEmpty()) << bytes.toStdString();
+    delete edit;
+  }
+  // Numbers and booleans read as text, null as an empty text.
+  WriteFile(QByteArray("[\"a\", 12, true, null]").toBase64());
+  EXPECT_EQ(MakeEdit()->history(), QStringList({"a", "12", "true", ""}));
+}
+
+TEST_F(ULineEditTest, PopupShowsRecentOrMatchingEntries) {
+  ULineEdit* edit = MakeEdit();
+  // Empty history: focusing shows nothing.
+  edit->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return edit->hasFocus(); }));
+  EXPECT_FALSE(edit->popup()->isVisible());
+  edit->clearFocus();
+
+  for (const char* t : {"a1", "a2", "cab", "AB", "abc", "a5", "a6"}) Save(edit, t);
+  edit->clear();
+  edit->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return edit->popup()->isVisible(); }));
+  EXPECT_EQ(edit->popup()->Items(), QStringList({"a6", "a5", "abc", "AB", "cab"}));
+  EXPECT_EQ(edit->popup()->form()->list_strs->height(), 250);
+  EXPECT_EQ(edit->popup()->size(), QSize(336, 319));
+  const QPoint below = edit->mapToGlobal(QPoint(0, edit->height()));
+  EXPECT_EQ(edit->popup()->pos(), QPoint(below.x() - 40, below.y() + 1));
+
+  QTest::keyClicks(edit, "ab");
+  EXPECT_EQ(edit->popup()->Items(), QStringList({"abc", "cab"}));
+  QTest::keyClicks(edit, "zz");
+  EXPECT_FALSE(edit->popup()->isVisible());
+
+  edit->clearFocus();
+  EXPECT_FALSE(edit->popup()->isVisible());
+}
+
+TEST_F(ULineEditTest, ReturnAndEnterCommitAndPickingDoesNotSave) {
+  ULineEdit* edit = MakeEdit();
+  QSignalSpy search(edit, &ULineEdit::SignalSearchTea);
+  QSignalSpy start(edit, &ULineEdit::SignalStartSearch);
+  std::vector<std::string> order;
+  QObject::connect(edit, &ULineEdit::SignalSearchTea, [&] { order.push_back("tea"); });
+  QObject::connect(edit, &ULineEdit::SignalStartSearch, [&] { order.push_back("start"); });
+  edit->setFocus(Qt::MouseFocusReason);
+  edit->setText("张三");
+  QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(search.count(), 1);
+  EXPECT_EQ(start.count(), 0);
+  EXPECT_EQ(edit->history(), QStringList({"张三"}));
+  edit->setText("李四");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(search.count(), 2);
+  EXPECT_EQ(start.count(), 1);
+  EXPECT_EQ(order, (std::vector<std::string>{"tea", "tea", "start"}));
+
+  // Picking an entry of the pop-up fills the box without saving.
+  edit->clear();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return edit->popup()->isVisible(); }));
+  QListWidget* list = edit->popup()->form()->list_strs;
+  ASSERT_EQ(list->count(), 2);
+  emit list->itemClicked(list->item(1));
+  EXPECT_EQ(edit->text(), QString("张三"));
+  EXPECT_FALSE(edit->popup()->isVisible());
+  EXPECT_EQ(search.count(), 3);
+  EXPECT_EQ(start.count(), 1);
+  EXPECT_EQ(edit->history(), QStringList({"张三", "李四"}));
+}
+
+TEST_F(ULineEditTest, ClearingLeavesAnEmptyFile) {
+  ULineEdit* edit = MakeEdit();
+  Save(edit, "one");
+  Save(edit, "two");
+  emit edit->popup()->form()->btn_clear->clicked();
+  EXPECT_TRUE(edit->history().isEmpty());
+  EXPECT_EQ(QFile(path_).size(), 0);
+  EXPECT_TRUE(MakeEdit()->history().isEmpty());
+}
+
+TEST_F(ULineEditTest, CompositionIsNotShownAndCommitIsInserted) {
+  ULineEdit* edit = MakeEdit();
+  Save(edit, "围棋班");
+  edit->clear();
+  QInputMethodEvent composing("wei", {});
+  QApplication::sendEvent(edit, &composing);
+  EXPECT_EQ(edit->text(), QString());
+  EXPECT_FALSE(edit->popup()->isVisible());
+  QInputMethodEvent commit;
+  commit.setCommitString("围棋");
+  QApplication::sendEvent(edit, &commit);
+  EXPECT_EQ(edit->text(), QString("围棋"));
+  EXPECT_EQ(edit->popup()->Items(), QStringList({"围棋班"}));
+}
+
+TEST_F(ULineEditTest, DefaultPathIsInTheApplicationDataFolder) {
+  const QString path = QString::fromStdWString(ULineEdit::DefaultHistoryPath());
+  EXPECT_TRUE(path.endsWith("/Kalmorvend_tea/search.dat")) << path.toStdString();
+  EXPECT_TRUE(path.startsWith(testenv::DataDir())) << path.toStdString();
+}
+
+}  // namespace
