@@ -119,6 +119,13 @@ TEST_F(EndgameTest, RookAndPawnAgainstRook) {
 TEST_F(EndgameTest, OtherScalingRules) {
   // 15: no rook-file pawn at all: no verdict.
   EXPECT_EQ(ScaleOf<KRPKB>("4k3/8/8/8/3P4/8/b7/R3K3 w - - 0 1", kWhite), 255);
+  // 15: a rook pawn on its fifth rank with a bishop of its colour; the defending king near the
+  // corner halves the factor again.
+  EXPECT_EQ(ScaleOf<KRPKB>("8/1kb5/8/P7/8/8/8/R3K3 w - - 0 1", kWhite), 24);
+  EXPECT_EQ(ScaleOf<KRPKB>("8/2b5/8/P7/8/8/8/R3K2k w - - 0 1", kWhite), 48);
+  EXPECT_EQ(ScaleOf<KRPKB>("8/1k1b4/8/P7/8/8/8/R3K3 w - - 0 1", kWhite), 255);
+  // 15: on its sixth rank, the bishop on the pawn's path from two files away.
+  EXPECT_EQ(ScaleOf<KRPKB>("1k6/8/P7/2b5/8/8/8/R3K3 w - - 0 1", kWhite), 8);
   // 16: a passed pawn: no verdict whatever the kings do.
   EXPECT_EQ(ScaleOf<KRPPKRP>("8/8/4k3/8/1PP5/p7/r7/R3K3 w - - 0 1", kWhite), 255);
   // 21: pawn on a7 with the defending king on or beside a8 draws; a6 does not.
@@ -145,6 +152,14 @@ TEST_F(EndgameTest, OtherScalingRules) {
   // 12: rook pawn with the wrong bishop and the defending king in the corner.
   EXPECT_EQ(ScaleOf<KBPsK>("7k/8/7P/8/8/8/8/3BK3 w - - 0 1", kWhite), 0);
   EXPECT_EQ(ScaleOf<KBPsK>("7k/8/7P/8/8/8/8/2B1K3 w - - 0 1", kWhite), 255);
+  // 19: two pawns on one file blocked by the king on the right colour.
+  EXPECT_EQ(ScaleOf<KBPPKB>("8/3k4/8/3P1b2/3P4/8/8/2B1K3 w - - 0 1", kWhite), 0);
+  EXPECT_EQ(ScaleOf<KBPPKB>("3k4/8/8/3P1b2/3P4/8/8/2B1K3 w - - 0 1", kWhite), 255);
+  // 19: pawns on neighbouring files, the king in front of the leading one and the bishop
+  // holding the other's square (standing on it or seeing it).
+  EXPECT_EQ(ScaleOf<KBPPKB>("8/8/3k4/3Pb3/4P3/8/8/4KB2 w - - 0 1", kWhite), 0);
+  EXPECT_EQ(ScaleOf<KBPPKB>("7b/8/3k4/3P4/4P3/8/8/4KB2 w - - 0 1", kWhite), 0);
+  EXPECT_EQ(ScaleOf<KBPPKB>("8/b7/3k4/3P4/4P3/8/8/4KB2 w - - 0 1", kWhite), 255);
   // 19: same-coloured bishops give no verdict.
   EXPECT_EQ(ScaleOf<KBPPKB>("4k3/8/8/2PP4/8/8/8/2B1Kb2 w - - 0 1", kWhite), 255);
   // 13: the rook on its third rank guarded by a pawn next to the king.

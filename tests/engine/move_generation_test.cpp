@@ -121,6 +121,36 @@ TEST_F(MoveGenerationTest, CastlingNeedsSafeKingPath) {
   EXPECT_TRUE(Has(LegalMoves(*Load("r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1")), MakeMove(kSqE8, kSqA8, kMoveCastling)));
 }
 
+// The boards' questions: for each legal move whether it checks and mates (played on the position
+// while its own list is being walked), and mate or stalemate in the position itself.
+TEST_F(MoveGenerationTest, MateAndStalemateAsTheBoardsAskForThem) {
+  auto pos = Load("rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2");
+  const uint64_t key = pos->currentState->positionKey;
+  ScoredMove buffer[kMaxMoves + 1];
+  ScoredMove* end = GenerateLegalMoves(*pos, buffer);
+  end->move = kMoveNone;
+  const EngineCheckInfo info(*pos);
+  std::vector<EngineMove> mates;
+  for (const ScoredMove* it = buffer; it->move != kMoveNone; ++it) {
+    if (!pos->GivesCheck(it->move, info)) continue;
+    EngineStateInfo st{};
+    pos->DoMove(it->move, st);
+    if (EngineMoveList(*pos).Size() == 0) mates.push_back(it->move);
+    pos->UndoMove(it->move);
+  }
+  EXPECT_EQ(mates, std::vector<EngineMove>{MakeMove(kSqD8, kSqH4)});
+  EXPECT_EQ(pos->currentState->positionKey, key);
+
+  EngineStateInfo st{};
+  pos->DoMove(MakeMove(kSqD8, kSqH4), st);
+  EXPECT_TRUE(pos->Checkers());
+  EXPECT_EQ(EngineMoveList(*pos).Size(), 0);
+
+  auto stalemate = Load("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+  EXPECT_FALSE(stalemate->Checkers());
+  EXPECT_EQ(EngineMoveList(*stalemate).Size(), 0);
+}
+
 TEST_F(MoveGenerationTest, PseudoLegalKindsAgreeWithEachOther) {
   const char* fens[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
