@@ -161,6 +161,9 @@ class FrameworkThreadBase : public Base, public virtual SupportWeakCallback {
       loop = factory_ ? factory_->CreateLoop() : nullptr;
     else
       loop = new MessageLoop;  // the window and completion-port kinds included
+    // A StopSoon of an earlier run that ended without Stop must not hold back this run's.
+    // No StopSoon can act before the loop is published below.
+    stopping_ = false;
     if (!loop) {
       // A factory that makes no loop: the start fails.
       start_failed_ = true;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <system_error>
 
 namespace nbase {
@@ -51,12 +52,23 @@ bool Thread::Create() {
     if (thread_.get_id() == std::this_thread::get_id()) return false;
     thread_.join();  // an earlier run that has ended by itself
   }
+  // The new thread stores its id before Create returns, so that the owner can address
+  // (name, look up) the thread as soon as it exists.
+  std::promise<void> id_stored;
+  std::future<void> id_known = id_stored.get_future();
   try {
-    thread_ = std::thread(&Thread::ThreadProc, this);
+    thread_ = std::thread(
+        [this](std::promise<void> stored) {
+          set_thread_id(CurrentId());
+          stored.set_value();
+          ThreadProc(this);
+        },
+        std::move(id_stored));
   } catch (const std::system_error&) {
     set_thread_id(0);
     return false;
   }
+  id_known.wait();
   return true;
 }
 

@@ -187,7 +187,17 @@ Time::TimeStruct Time::ToTimeStruct(bool is_local) const {
   return ts;
 }
 
-Time Time::FromTimeStruct(bool is_local, const TimeStruct& ts) {
+Time Time::FromTimeStruct(bool is_local, const TimeStruct& fields) {
+  // The system's date record holds 16-bit words: each field is cut to 16 bits first.
+  TimeStruct ts;
+  ts.year_ = static_cast<uint16_t>(fields.year_);
+  ts.month_ = static_cast<uint16_t>(fields.month_);
+  ts.day_of_week_ = static_cast<uint16_t>(fields.day_of_week_);
+  ts.day_of_month_ = static_cast<uint16_t>(fields.day_of_month_);
+  ts.hour_ = static_cast<uint16_t>(fields.hour_);
+  ts.minute_ = static_cast<uint16_t>(fields.minute_);
+  ts.second_ = static_cast<uint16_t>(fields.second_);
+  ts.millisecond_ = static_cast<uint16_t>(fields.millisecond_);
   if (!IsConvertible(ts)) return Time();
   int64_t seconds;
   if (is_local) {

@@ -90,7 +90,8 @@ class Time {
 
   // The all-zero record when the instant cannot be converted (before 1601, out of range).
   TimeStruct ToTimeStruct(bool is_local) const;
-  // 0 when the record names no instant (a field out of range, 30 February, ...).
+  // 0 when the record names no instant (a field out of range, 30 February, ...). Each
+  // field is taken modulo 2^16 first, as the system's 16-bit date record holds it.
   static Time FromTimeStruct(bool is_local, const TimeStruct& ts);
 
   constexpr int64_t ToInternalValue() const { return us_; }

@@ -87,6 +87,27 @@ TEST(FrameworkQThreadTest, StartReturnsAfterInitOnTheNewThread) {
   EXPECT_EQ(thread.cleanups.load(), 2);
 }
 
+TEST(FrameworkQThreadTest, StopSoonQuitsARunStartedAfterAnEarlierRunEndedOnItsOwn) {
+  // Within 10 s: the thread's loop has ended.
+  auto loop_ended = [](const FrameworkQThread& thread) {
+    for (int i = 0; i < 10000 && thread.message_loop(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return thread.message_loop() == nullptr;
+  };
+  FrameworkQThread thread("again");
+  ASSERT_TRUE(thread.Start());
+  thread.StopSoon();  // the loop ends; the owner starts again without Stop
+  ASSERT_TRUE(loop_ended(thread));
+  ASSERT_TRUE(thread.Start());
+  auto proxy = thread.message_loop_proxy();
+  thread.StopSoon();
+  const bool ended = loop_ended(thread);
+  if (!ended) proxy->PostTask([] { nbase::MessageLoop::Current()->Quit(); });  // no hang
+  EXPECT_TRUE(ended);
+  thread.Stop();
+  EXPECT_FALSE(thread.IsRunning());
+}
+
 TEST(FrameworkQThreadTest, StopRunsQueuedTasksAndDestroysTasksNotYetDue) {
   ManualTickClock clock;
   TimeTicks::SetClockForTesting(&clock);
@@ -222,6 +243,30 @@ TEST(FrameworkThreadTest, RegistryPostsByIdAndToTheCurrentLoop) {
   thread.Stop();
   EXPECT_EQ(nbase::ThreadManager::GetThread(7), nullptr);
   EXPECT_FALSE(nbase::ThreadManager::PostTask(7, [] {}));
+}
+
+TEST(ThreadTest, IdIsKnownWhenCreateReturnsAndClearedByClose) {
+  class Probe : public nbase::Thread {
+   public:
+    ~Probe() override { Close(); }
+    WaitableEvent release{true, false};
+    std::atomic<uint32_t> ran_as{0};
+
+   protected:
+    void Run() override {
+      ran_as = CurrentId();
+      release.Wait();
+    }
+  } probe;
+  EXPECT_EQ(probe.thread_id(), 0u);
+  ASSERT_TRUE(probe.Create());
+  const uint32_t id = probe.thread_id();
+  EXPECT_NE(id, 0u);
+  EXPECT_NE(id, nbase::Thread::CurrentId());
+  probe.release.Signal();
+  probe.Close();
+  EXPECT_EQ(probe.ran_as.load(), id);
+  EXPECT_EQ(probe.thread_id(), 0u);
 }
 
 TEST(ThreadTest, NamesAreCutToFifteenBytesOnACharacterBoundary) {

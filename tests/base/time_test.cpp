@@ -132,6 +132,35 @@ TEST(TimeTest, UnconvertibleInstantsAndRecords) {
   EXPECT_FALSE(Time(false, 2000, 2, 29, 0, 0, 0).is_null());
 }
 
+TEST(TimeTest, RecordFieldsAreTakenAsSixteenBitWords) {
+  const Time expected(false, 2024, 1, 31, 23, 59, 58, 7);
+  EXPECT_FALSE(expected.is_null());
+  struct Case {
+    int y, mo, d, h, mi, s, ms;
+    bool same;  // names `expected` once each field is cut to 16 bits
+  } cases[] = {
+      {2024 + 65536, 1, 31, 23, 59, 58, 7, true},
+      {2024, 1 + 65536, 31, 23, 59, 58, 7, true},
+      {2024, 1 - 65536, 31, 23, 59, 58, 7, true},
+      {2024, 1, 31 + 65536, 23, 59, 58, 7, true},
+      {2024, 1, 31, 23 + 65536, 59, 58, 7, true},
+      {2024, 1, 31, 23, 59 + 131072, 58, 7, true},
+      {2024, 1, 31, 23, 59, 58 + 65536, 7, true},
+      {2024, 1, 31, 23, 59, 58, 7 + 65536, true},
+      {2024, 13 + 65536, 31, 23, 59, 58, 7, false},  // still month 13
+      {2024, 1, 31, 23, 59, 58, -1, false},          // 65535 ms
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":"
+                                    << c.mi << ":" << c.s << "." << c.ms);
+    const Time t(false, c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms);
+    if (c.same)
+      EXPECT_EQ(t, expected);
+    else
+      EXPECT_TRUE(t.is_null());
+  }
+}
+
 TEST(TimeTest, LocalRecordsFollowTheTimeZone) {
   ScopedTimeZone tz("CST-8");
   Time t = Time::FromTimeT(1700000000);  // 2023-11-14 22:13:20 UTC
