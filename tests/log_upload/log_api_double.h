@@ -137,6 +137,12 @@ class LogApiDouble : public LogApiServices {
     std::lock_guard<std::mutex> guard(mutex_);
     return queue_.empty() && inFlight_ == 0 && !busyRunning_ && activeCalls_ == 0;
   }
+  // Nothing queued and nobody inside the double, even when an upload still waits for a
+  // report that is never sent.
+  bool Quiet() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return queue_.empty() && !busyRunning_ && activeCalls_ == 0;
+  }
 
  private:
   // Counts a caller inside the double, so that the double outlives it.

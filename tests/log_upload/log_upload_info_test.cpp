@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -142,6 +144,9 @@ class UploadLogsTest : public ::testing::Test {
   void TearDown() override {
     LogNim::Instance()->files.clear();
     SetLogReportSettings({kReportUrl, 1});
+    UploadTokenSettings token;
+    token.url = api_.tokenUrl;
+    SetUploadTokenSettings(token);
   }
 
   // Runs the pipeline and waits for its callback.
@@ -253,6 +258,29 @@ TEST_F(UploadLogsTest, UnwritableJoinedFileStillCallsBack) {
   EXPECT_TRUE(Exists(source_));
 }
 
+TEST_F(UploadLogsTest, OutcomesThatNeverCallBack) {
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  const LogUploadCallback count = [calls](bool, const std::string&) { ++*calls; };
+
+  // No report is sent: the joined file goes once uploaded, the source log stays.
+  SetLogReportSettings({kReportUrl, 2});
+  UploadLogs(info_, writers_, count);
+  ASSERT_TRUE(testenv::SpinUntil([this] { return api_.Uploads().size() == 1 && api_.Quiet(); }));
+  EXPECT_FALSE(Exists(info_.uploadPath));
+  EXPECT_TRUE(Exists(source_));
+  EXPECT_TRUE(api_.Reports().empty());
+
+  // No token is asked for: the joined file stays where it was written.
+  UploadTokenSettings token = GetUploadTokenSettings();
+  token.method = 2;
+  SetUploadTokenSettings(token);
+  UploadLogs(info_, writers_, count);
+  EXPECT_TRUE(Exists(info_.uploadPath));
+  EXPECT_TRUE(Exists(source_));
+  EXPECT_EQ(api_.RequestCount(), 1u);
+  EXPECT_EQ(*calls, 0);
+}
+
 TEST_F(UploadLogsTest, EmptyCallbackCompletesSilently) {
   UploadLogs(info_, writers_, LogUploadCallback());
   ASSERT_TRUE(testenv::SpinUntil([this] { return !Exists(source_) && api_.Idle(); }));
@@ -332,6 +360,31 @@ TEST_F(ReportTest, StorageUploadOfAPathWithoutSeparator) {
   EXPECT_EQ(future.get(), std::make_pair(true, std::string("https://store.test/")));
   EXPECT_EQ(api_.Requests().back().params, (LogApiServices::Params{{"fileName", "bare.log"}}));
   EXPECT_EQ(api_.Uploads().back().key, "");
+}
+
+TEST_F(ReportTest, TwoUploadsRunAtTheSameTime) {
+  SetReportUrls(kReportUrl, api_.tokenUrl);
+  const std::wstring dir = testenv::MakeTempDir(QStringLiteral("two")).toStdWString();
+  std::vector<std::shared_ptr<std::promise<std::string>>> urls;
+  api_.CloseGate();
+  for (const wchar_t* name : {L"a.log", L"b.log"}) {
+    WriteAll(dir + name, "x");
+    auto url = std::make_shared<std::promise<std::string>>();
+    urls.push_back(url);
+    UploadFileToStorage(dir + name, [url](bool ok, const std::string& text) {
+      url->set_value(ok ? text : "failed: " + text);
+    });
+  }
+  // Both are inside the storage at once: each upload has a thread of its own.
+  ASSERT_TRUE(testenv::SpinUntil([this] { return api_.Uploads().size() == 2; }));
+  api_.OpenGate();
+  std::vector<std::string> got;
+  for (const auto& url : urls) {
+    std::future<std::string> future = url->get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    got.push_back(future.get());
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"https://store.test/a.log", "https://store.test/b.log"}));
 }
 
 TEST_F(ReportTest, TokenMethodTwoSendsNothing) {
