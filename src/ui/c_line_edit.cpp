@@ -23,6 +23,7 @@ CLineEdit::CLineEdit(QWidget* parent) : QWidget(parent), ui_(new Ui::CLineEditFo
   ui_->lineEdit->setPlaceholderText(QString());
   ui_->lineEdit->setContextMenuPolicy(Qt::NoContextMenu);
   SetStyledName(ui_->lineEdit, "le_100");
+  KeepPlaceholderGrey();
   ui_->lineEdit->setFixedWidth(215);
   ui_->lineEdit->installEventFilter(this);
   installEventFilter(this);
@@ -133,7 +134,21 @@ void CLineEdit::SetUnderline(const char* name) {
   SetStyledName(this, name);
 }
 
+void CLineEdit::KeepPlaceholderGrey() {
+  const QColor grey(0x88, 0x88, 0x88);
+  QPalette palette = ui_->lineEdit->palette();
+  bool grey_already = true;
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    grey_already &= palette.color(group, QPalette::PlaceholderText) == grey;
+  if (grey_already) return;
+  palette.setColor(QPalette::PlaceholderText, grey);
+  ui_->lineEdit->setPalette(palette);
+}
+
 bool CLineEdit::eventFilter(QObject* watched, QEvent* event) {
+  // The style sheet's text colour also colours the placeholder whenever it
+  // polishes the input, and the sheet has no rule for the placeholder itself.
+  if (watched == ui_->lineEdit && event->type() == QEvent::PaletteChange) KeepPlaceholderGrey();
   if (watched == ui_->btn_clean && event->type() == QEvent::MouseButtonPress)
     ui_->lineEdit->clear();
   if (watched == this || watched == ui_->lineEdit) {

@@ -53,6 +53,8 @@ class CLineEdit : public QWidget {
 
  private:
   void SetUnderline(const char* name);
+  // The placeholder is a lighter grey (#888888) than the text.
+  void KeepPlaceholderGrey();
   QString CountdownText(int seconds) const;
 
   Ui::CLineEditForm* ui_ = nullptr;

@@ -1,10 +1,12 @@
 #include "ui/custom_head_form_ex.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 #include "api/file_fetcher.h"
 #include "base/file_util.h"
@@ -22,6 +24,12 @@ const char kBadgeEllipse[] = ":/res/images/image_message/ellipse.svg";
 // on task thread 3.
 int FetchWithFileFetcher(const std::string& url, const std::string& folder,
                          std::function<void(std::string)> completion, bool image) {
+  if (folder.empty()) {
+    // No data folder: fail, later as a download would, rather than download into
+    // the working folder.
+    QTimer::singleShot(0, qApp, [completion] { completion(std::string()); });
+    return -1;
+  }
   // The download lands in the folder; make it on first use.
   CreateDirectoryRecursive(UTF8ToUTF16(folder));
   // The fetcher is only needed to hand the request over.

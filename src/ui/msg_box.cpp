@@ -118,10 +118,10 @@ void MsgBox::closeEvent(QCloseEvent* event) {
   MsgBoxCallback callback = callback_;
   // A box without Cancel has only one answer.
   if (callback && ui_->btn_cancel->isHidden()) reported = result_ == kMsgBoxOther ? kMsgBoxOther : kMsgBoxOk;
-  const bool was_visible = isVisible();
   QDialog::closeEvent(event);
-  // Tell the caller once, when the box really goes away.
-  if (callback && was_visible && event->isAccepted()) {
+  // Tell the caller once, when the box really goes away, also when its owner had
+  // hidden it before.
+  if (callback && event->isAccepted()) {
     callback_ = nullptr;
     callback(reported);
   }

@@ -36,7 +36,11 @@ ULineEdit::ULineEdit(const std::wstring& history_path, QWidget* parent)
   Init();
 }
 
-std::wstring ULineEdit::DefaultHistoryPath() { return GetAppDataFolder() + L"search.dat"; }
+std::wstring ULineEdit::DefaultHistoryPath() {
+  // No data folder: no file at all, rather than one in the working folder.
+  const std::wstring folder = GetAppDataFolder();
+  return folder.empty() ? folder : folder + L"search.dat";
+}
 
 void ULineEdit::Init() {
   setFocusPolicy(Qt::ClickFocus);

@@ -70,6 +70,17 @@ TEST_F(CLineEditTest, ClearButtonFollowsTextAndFocus) {
   EXPECT_FALSE(clear->isVisible());
 }
 
+TEST_F(CLineEditTest, PlaceholderIsALighterGreyThanTheText) {
+  QLineEdit* input = edit_->form()->lineEdit;
+  ASSERT_TRUE(input->isVisible());  // polished under the application style sheet
+  EXPECT_EQ(input->palette().color(QPalette::Text), QColor(0x55, 0x55, 0x55));
+  EXPECT_EQ(input->palette().color(QPalette::PlaceholderText), QColor(0x88, 0x88, 0x88));
+  // The sheet polishes again on a restyle; the grey stays.
+  input->setStyle(input->style());
+  EXPECT_EQ(input->palette().color(QPalette::Text), QColor(0x55, 0x55, 0x55));
+  EXPECT_EQ(input->palette().color(QPalette::PlaceholderText), QColor(0x88, 0x88, 0x88));
+}
+
 TEST_F(CLineEditTest, PasswordValidatorAndLength) {
   edit_->SetIcons("a.png", "b.png", "密码", "请输入密码", true);
   EXPECT_EQ(edit_->form()->lineEdit->echoMode(), QLineEdit::Password);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -74,6 +78,29 @@ TEST_F(HeadImageServiceTest, FailedDownloadKeepsThePicture) {
   CustomHeadFormEx head(52, 52, true);
   EXPECT_EQ(Load(head, g_service->FileUrl("no-such-portrait.png")), std::wstring());
   EXPECT_EQ(head.head_path(), std::wstring(CustomHeadFormEx::kDefaultTeacherHead));
+}
+
+TEST_F(HeadImageServiceTest, NoDownloadWithoutAnApplicationDataFolder) {
+  // The data folder cannot be made (its parent is a file): the fetch fails instead
+  // of downloading into the working folder.
+  const QString base = QDir::temp().filePath("kmv_head_nofolder_" + QString::number(getpid()));
+  QDir(base).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(base + "/cwd"));
+  QFile blocker(base + "/file");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QByteArray saved_home = qgetenv("XDG_DATA_HOME");
+  const QString saved_cwd = QDir::currentPath();
+  qputenv("XDG_DATA_HOME", (base + "/file/data").toUtf8());
+  QDir::setCurrent(base + "/cwd");
+  CustomHeadFormEx head(52, 52, true);
+  const std::wstring path = Load(head, g_service->FileUrl("portrait.png"));
+  QDir::setCurrent(saved_cwd);
+  qputenv("XDG_DATA_HOME", saved_home);
+  EXPECT_EQ(path, std::wstring());
+  EXPECT_EQ(QDir(base + "/cwd").entryList(QDir::Files), QStringList());
+  EXPECT_EQ(g_service->Requests("/files/portrait.png").size(), 0u);
+  QDir(base).removeRecursively();
 }
 
 }  // namespace

@@ -71,6 +71,12 @@ const CloseCase kCloseCases[] = {
      kMsgBoxCancel},
     {"window_close_with_cancel", true, [](MsgBox* b) { b->close(); }, kMsgBoxCancel},
     {"timer_with_cancel", true, [](MsgBox* b) { b->StartAutoClose(0); }, kMsgBoxCancel},
+    {"timer_after_the_owner_hid_it", true,
+     [](MsgBox* b) {
+       b->hide();
+       b->StartAutoClose(0);
+     },
+     kMsgBoxCancel},
     {"ok_alone", false, [](MsgBox* b) { b->form()->btn_ok->click(); }, kMsgBoxOk},
     {"close_button_alone", false, [](MsgBox* b) { b->form()->btn_close->click(); }, kMsgBoxOk},
     {"escape_alone", false, [](MsgBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, kMsgBoxOk},

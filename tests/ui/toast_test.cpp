@@ -81,6 +81,8 @@ TEST_F(ToastTest, SecondMessageReplacesTheFirst) {
 TEST_F(ToastTest, MessageDuringFadeOutStaysItsFullTime) {
   toast_->SetFadeDuration(300);
   toast_->setMessageVDuration("旧消息", 0, nullptr);
+  // The fade-out starts from full opacity; wait until it is under way.
+  ASSERT_TRUE(uitest::WaitUntil([&] { return toast_->windowOpacity() > 0.75; }));
   ASSERT_TRUE(uitest::WaitUntil([&] { return toast_->windowOpacity() < 0.7 && toast_->IsFading(); }));
   QElapsedTimer clock;
   clock.start();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -48,6 +49,10 @@ class ULineEditTest : public ::testing::Test {
     QStringList out;
     for (const Json::Value& v : root) out << QString::fromStdString(v.asString());
     return out;
+  }
+  static void WriteFileAt(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
   void WriteFile(const QByteArray& bytes) {
     QFile file(path_);
@@ -205,6 +210,26 @@ TEST_F(ULineEditTest, DefaultPathIsInTheApplicationDataFolder) {
   const QString path = QString::fromStdWString(ULineEdit::DefaultHistoryPath());
   EXPECT_TRUE(path.endsWith("/Kalmorvend_tea/search.dat")) << path.toStdString();
   EXPECT_TRUE(path.startsWith(testenv::DataDir())) << path.toStdString();
+}
+
+TEST_F(ULineEditTest, NoHistoryFileWithoutAnApplicationDataFolder) {
+  // The data folder cannot be made (its parent is a file): no history is kept on
+  // disk, and nothing lands in the working folder.
+  const QString blocker = testenv::MakeTempDir("blocked") + "file";
+  WriteFileAt(blocker);
+  const QByteArray saved_home = qgetenv("XDG_DATA_HOME");
+  const QString saved_cwd = QDir::currentPath();
+  const QString cwd = testenv::MakeTempDir("cwd");
+  qputenv("XDG_DATA_HOME", (blocker + "/data").toUtf8());
+  QDir::setCurrent(cwd);
+  EXPECT_TRUE(ULineEdit::DefaultHistoryPath().empty());
+  ULineEdit edit(&window_);
+  Save(&edit, "abc");
+  EXPECT_EQ(edit.history(), QStringList({"abc"}));
+  emit edit.popup()->form()->btn_clear->clicked();
+  QDir::setCurrent(saved_cwd);
+  qputenv("XDG_DATA_HOME", saved_home);
+  EXPECT_EQ(QDir(cwd).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 }  // namespace
