@@ -244,6 +244,10 @@ bool EnginePosition::ParseFen(const std::string& fen, bool chess960, Thread* thr
       }
       if (rookSquare == kNoSquare) return Fail(error, std::string("no rook for castling letter '") + ch + "'");
       const int side = king >= rookSquare ? 1 : 0;
+      // Only the Chess960 generator looks behind the castling rook; anywhere but its corner it
+      // could hide an attack on the king's destination.
+      if (!chess960 && FileOf(rookSquare) != (side == 0 ? 7 : 0))
+        return Fail(error, "a castling rook outside its corner");
       if (CanCastle(CastlingRightOf(c, side))) return Fail(error, "a castling right given twice");
       AddCastlingRight(c, rookSquare);
     }

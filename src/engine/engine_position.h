@@ -61,9 +61,10 @@ class EnginePosition {
  public:
   // Sets the position from FEN text. Malformed text (bad characters, a placement that is not
   // eight ranks of eight squares, more pieces than a side can have, a missing king, pawns on
-  // the first or last rank, castling letters without their king and rook, an en passant field
-  // that no double step can explain, bad clocks, the side not to move in check) is refused:
-  // the result is false, the reason goes to *error, and the position keeps what it held.
+  // the first or last rank, castling letters without their king and rook (outside Chess960 the
+  // rook in its corner), an en passant field that no double step can explain, bad clocks, the
+  // side not to move in check) is refused: the result is false, the reason goes to *error, and
+  // the position keeps what it held.
   bool SetFen(const std::string& fen, bool chess960, Thread* thread, std::string* error = nullptr);
   std::string GetFen() const;
 

@@ -83,12 +83,14 @@ void Thread::WorkerLoop(SplitPoint* masterSplitPoint) {
     if (sp) {
       SearchSplitPoint(*this, *sp);
       std::unique_lock<std::mutex> lock(sp->mutex);
+      // Read before the bit goes: once the mask is empty the master may reuse the split point.
+      Thread* const master = sp->master;
       searching = false;
       activePosition = nullptr;
       sp->workerMask &= ~(1ULL << index);
-      const bool wakeMaster = Threads.sleepWhileIdle && this != sp->master && sp->workerMask == 0;
+      const bool wakeMaster = Threads.sleepWhileIdle && this != master && sp->workerMask == 0;
       lock.unlock();
-      if (wakeMaster) sp->master->NotifyOne();
+      if (wakeMaster) master->NotifyOne();
     } else {
       searching = false;
     }

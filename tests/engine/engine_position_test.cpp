@@ -113,6 +113,9 @@ const BadFen kBadFens[] = {
     {"4k3/8/8/8/8/8/8/3K3R w Q - 0 1", "Q with the rook on the king side"},
     {"4k3/8/8/8/8/8/4K3/7R w K - 0 1", "castling without the king on its rank"},
     {"4k3/8/8/8/8/8/8/4K2r w K - 0 1", "K finding only an enemy rook"},
+    // Castling would put the king on c1 in front of the a1 rook that b1 shields now.
+    {"4k3/8/8/8/8/8/8/rR2K3 w Q - 0 1", "Q finding a rook off its corner"},
+    {"4k3/8/8/8/8/8/8/4KR2 w K - 0 1", "K finding a rook off its corner"},
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KKQkq - 0 1", "a right given twice"},
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkqX - 0 1", "castling letter X"},
     {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1", "en passant on the wrong rank"},

@@ -118,6 +118,29 @@ TEST_F(EngineThreadTest, SplitBooksAtMostTheLimitOfWorkers) {
   EXPECT_EQ(booked, 4);
 }
 
+// Workers leave a split point while its master may already be opening the next one in the same
+// slot; run under the thread sanitizer this shows any field the two touch unsynchronised.
+TEST_F(EngineThreadTest, SplitsFollowingEachOtherInOneSlot) {
+  Threads.sleepWhileIdle = true;
+  SetOption("Threads", "4");
+  SetOption("Max Threads per Split Point", "8");
+  Thread master;
+  master.searching = true;
+  EnginePosition pos{};
+  ASSERT_TRUE(pos.SetFen(kStart, false, &master));
+  auto done = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 1000; ++i) {
+      Value best = i;
+      EngineMove bestMove = kMoveNone;
+      master.Split(pos, nullptr, -100, 100, &best, &bestMove, 10, kMoveNone, 3, nullptr, 1, false);
+      if (best != i || master.splitPointCount != 0) return false;
+    }
+    return true;
+  });
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_TRUE(done.get());
+}
+
 TEST_F(EngineThreadTest, AvailabilityRules) {
   Thread a;
   Thread b;

@@ -119,6 +119,13 @@ TEST_F(MoveGenerationTest, CastlingNeedsSafeKingPath) {
     EXPECT_EQ(Has(moves, queenSide), c.queenSide) << c.fen;
   }
   EXPECT_TRUE(Has(LegalMoves(*Load("r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1")), MakeMove(kSqE8, kSqA8, kMoveCastling)));
+
+  // Chess960: the castling rook on b1 hides the a1 rook's attack on c1 until it moves.
+  EnginePosition shielded{};
+  ASSERT_TRUE(shielded.SetFen("4k3/8/8/8/8/8/8/rR2K3 w B - 0 1", true, nullptr));
+  EXPECT_FALSE(Has(LegalMoves(shielded), MakeMove(kSqE1, kSqB1, kMoveCastling)));
+  ASSERT_TRUE(shielded.SetFen("4k3/8/8/8/8/8/8/1R2K3 w B - 0 1", true, nullptr));
+  EXPECT_TRUE(Has(LegalMoves(shielded), MakeMove(kSqE1, kSqB1, kMoveCastling)));
 }
 
 // The boards' questions: for each legal move whether it checks and mates (played on the position
