@@ -176,10 +176,13 @@ template <typename T>
 void LogSingletonThirdParty<T>::CheckFiles(int limit) {
   const int64_t now = NowSeconds();
   for (const std::wstring& file : files) {
-    // Files whose creation time is unknown are left alone.
-    const int64_t created = GetFileCreationTime(file);
-    if (created >= 0 && created + kSdkLogMaxAgeSeconds < now)
-      TrimLogFile(file, limit);
+    if (oldFiles_.count(file) == 0) {
+      // Files whose creation time is unknown are left alone.
+      const int64_t created = GetFileCreationTime(file);
+      if (created < 0 || created + kSdkLogMaxAgeSeconds >= now) continue;
+      oldFiles_.insert(file);
+    }
+    TrimLogFile(file, limit);
   }
 }
 

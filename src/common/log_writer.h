@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,12 @@ class LogSingletonThirdParty : public LogSingletonInterface, public LogSingleton
  protected:
   LogSingletonThirdParty() = default;
   void CollectWithBanners(std::string& out, const char* begin, const char* end);
+
+ private:
+  // Files found older than five days. A cut replaces the file by a new one, whose
+  // creation time is the cut's; the log itself stays as old as it was. Only CheckFiles
+  // touches it.
+  std::set<std::wstring> oldFiles_;
 };
 
 // The logs of the audio and video SDK ("AgoraSDK.log").

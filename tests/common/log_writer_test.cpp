@@ -77,6 +77,7 @@ class SdkLogCheckTest : public ::testing::Test {
   void TearDown() override {
     SetLogFileClockForTesting(nullptr);
     LogNim::Instance()->files.clear();
+    LogAgora::Instance()->files.clear();
   }
 };
 
@@ -101,6 +102,27 @@ TEST_F(SdkLogCheckTest, OnlyLogsOlderThanFiveDaysAreCut) {
   LogNim::Instance()->CheckFiles(1000);
   EXPECT_EQ(ReadAll(log), data.substr(2000));
   EXPECT_FALSE(Exists(missing));
+}
+
+TEST_F(SdkLogCheckTest, ALogCutOnceIsHeldToItsLimitAtEveryCheck) {
+  const std::wstring log = TempDir() + L"AgoraSDK.log";
+  WriteAll(log, Pattern(3000));
+  const int64_t born = GetFileCreationTime(log);
+  ASSERT_GT(born, 0);
+  LogAgora::Instance()->files = {log};
+  SetLogFileClockForTesting([born] { return born + 6 * 86400; });
+  LogAgora::Instance()->CheckFiles(1000);
+  const std::string kept = ReadAll(log);
+  ASSERT_EQ(kept.size(), 1000u);
+
+  // The cut put a new file in the log's place; ten minutes on, the SDK has written more.
+  const int64_t cut = GetFileCreationTime(log);
+  ASSERT_GE(cut, born);
+  SetLogFileClockForTesting([cut] { return cut + 600; });
+  const std::string more = std::string(1500, 'n');
+  std::ofstream(Native(log), std::ios::binary | std::ios::app) << more;
+  LogAgora::Instance()->CheckFiles(1000);
+  EXPECT_EQ(ReadAll(log), (kept + more).substr(1500));
 }
 
 const char kCommonBegin[] = "\n================ common log begin ================\n";
