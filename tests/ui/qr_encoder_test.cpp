@@ -115,6 +115,27 @@ std::vector<DecodeCase> DecodeCases() {
     if (e.version < 40)
       cases.push_back({"", Repeat("kalmorvend-", cap + 1), e.level, 0, e.version + 1});
   }
+  // Digits and alphanumerics have count fields that grow at versions 10 and 27 (the
+  // byte field does not grow at 27): fill the last version of each range exactly.
+  const struct {
+    int version;
+    int level;
+    bool digits;
+    const char* unit;
+  } wide_counts[] = {{9, L::kLevelQ, true, "31415926"}, {26, L::kLevelL, true, "27182818"},
+                     {9, L::kLevelH, false, "HELLO WORLD $%*+-./:"},
+                     {26, L::kLevelM, false, "HELLO WORLD $%*+-./:"}};
+  for (const auto& w : wide_counts) {
+    const bool digits = w.digits;
+    const int count_bits = digits ? (w.version <= 9 ? 10 : 12) : (w.version <= 9 ? 9 : 11);
+    const int bits = QrEncoder::DataCodewords(w.version, w.level) * 8 - 4 - count_bits;
+    // Characters that fit: 10 bits per 3 digits (4 or 7 for the rest), 11 per 2
+    // alphanumerics (6 for the last one).
+    const int n = digits ? bits / 10 * 3 + (bits % 10 >= 7 ? 2 : bits % 10 >= 4 ? 1 : 0)
+                         : bits / 11 * 2 + (bits % 11 >= 6 ? 1 : 0);
+    cases.push_back({"", Repeat(w.unit, n), w.level, 0, w.version});
+    cases.push_back({"", Repeat(w.unit, n + 1), w.level, 0, w.version + 1});
+  }
   return cases;
 }
 
@@ -122,7 +143,13 @@ INSTANTIATE_TEST_SUITE_P(Table, QrDecodeTest, ::testing::ValuesIn(DecodeCases())
                          [](const ::testing::TestParamInfo<DecodeCase>& info) {
                            const DecodeCase& c = info.param;
                            if (*c.name) return std::string(c.name);
-                           return "bytes" + std::to_string(c.text.size()) + "_v" +
+                           const bool digits = c.text.find_first_not_of("0123456789") ==
+                                               std::string::npos;
+                           const bool alnum =
+                               c.text.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ "
+                                                        "$%*+-./:") == std::string::npos;
+                           const char* kind = digits ? "digits" : alnum ? "alnum" : "bytes";
+                           return kind + std::to_string(c.text.size()) + "_v" +
                                   std::to_string(c.expected_version) + "_level" +
                                   std::to_string(c.level);
                          });
