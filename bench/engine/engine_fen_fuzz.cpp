@@ -86,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos.DoMove(m, states[i]);
     played.push_back(m);
     CheckConsistent(pos);
+    // A legal move never leaves the mover's king attacked.
+    const EngineColour mover = pos.sideToMove ^ 1;
+    Require(!(pos.AttackersTo(pos.KingSquare(mover), pos.Pieces()) & pos.PiecesOf(pos.sideToMove)));
   }
   for (auto it = played.rbegin(); it != played.rend(); ++it) pos.UndoMove(*it);
   Require(pos.GetFen() == start);

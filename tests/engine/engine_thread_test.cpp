@@ -1,5 +1,5 @@
-// Engine thread objects, the pool and split points. Each test runs in a process of its own, so
-// the process-wide pool starts empty in every test.
+// Engine thread objects, the pool and split points. The pool and the thread options are
+// process-wide; every test leaves them as it found them.
 #include "engine/engine_thread.h"
 
 #include <chrono>
@@ -12,7 +12,14 @@ namespace {
 
 class EngineThreadTest : public EngineTest {
  protected:
-  void TearDown() override { Threads.Exit(); }
+  void TearDown() override {
+    Threads.Exit();
+    Threads.sleepWhileIdle = false;
+    for (const char* name : {"Threads", "Min Split Depth", "Max Threads per Split Point"}) {
+      EngineOption& option = EngineOptions.Lookup(name);
+      option.currentValue = option.defaultValue;
+    }
+  }
 
   static void SetOption(const char* name, const char* value) {
     EngineOptions.Lookup(name).Assign(value);
