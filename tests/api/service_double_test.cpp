@@ -23,34 +23,15 @@
 #include <QFile>
 #include <cstdlib>
 #include <future>
-#include "testing/service/launcher/service_launcher.h"
+#include "support/service_suite.h"
 
 namespace {
 
-kmvtest::ServiceDoubleProcess* g_service = nullptr;
-
-class ServiceDoubleTest : public ::testing::Test {
+class ServiceDoubleTest : public testenv::ServiceDoubleSuite {
  protected:
-  static void SetUpTestSuite() {
-    g_service = new kmvtest::ServiceDoubleProcess;
-    std::string error;
-    ASSERT_TRUE(g_service->Start(&error)) << error;
-  }
-  static void TearDownTestSuite() {
-    delete g_service;
-    g_service = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(g_service, nullptr);
-    ASSERT_TRUE(g_service->Reset());
-    InitApiSettings();
-    SetApiBaseUrl(g_service->Host());
-    SetApiPort(g_service->Port());
-    SetApiHeaderValues({});
-    SetKeyConfig("BURIALPOINT_SECRET_KEY", deployment::kBurialPointSecretKey);
-    CHttpClient::SetCaFile(g_service->CaFile());
-    // The storage and HTTP-tools libraries trust this file besides the system store.
-    setenv("KMV_EXTRA_CA_FILE", g_service->CaFile().c_str(), 1);
+    ServiceDoubleSuite::SetUp();
+    PointClientAtService();
   }
 
   static ApiResult Get(const std::string& path, ApiParams params = {}, bool escape = false) {
@@ -76,7 +57,7 @@ class ServiceDoubleTest : public ::testing::Test {
   }
   // The last request the double received at path.
   static Json::Value LastRequest(const std::string& path) {
-    const Json::Value all = g_service->Requests(path);
+    const Json::Value all = Service().Requests(path);
     return all.empty() ? Json::Value() : all[all.size() - 1];
   }
 };
@@ -168,10 +149,10 @@ TEST_F(ServiceDoubleTest, EnvelopeAndTransportOutcomes) {
   EXPECT_EQ(empty.GetCode(), -1);
   EXPECT_EQ(empty.GetMsg(), "连接服务器失败");
 
-  SetApiPort(g_service->WrongHostPort());
+  SetApiPort(Service().WrongHostPort());
   const ApiResult wrongHost = Get(PATH_APP_VERSION);
   EXPECT_EQ(wrongHost.GetMsg(), "连接服务器失败");
-  SetApiPort(g_service->Port());
+  SetApiPort(Service().Port());
 
   CHttpClient::GetInstance().SetTimeouts(5000, 500);
   const ApiResult slow = Get("/test/external/delay", {{"ms", "3000"}});
@@ -200,7 +181,7 @@ TEST_F(ServiceDoubleTest, AnalyticsReportIsAccepted) {
 TEST_F(ServiceDoubleTest, SignOutEndsTheSession) {
   SignIn();
   PostTeacherLogout();
-  for (int i = 0; i < 200 && g_service->Requests(PATH_TEACHER_LOGOUT).empty(); ++i)
+  for (int i = 0; i < 200 && Service().Requests(PATH_TEACHER_LOGOUT).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const Json::Value seen = LastRequest(PATH_TEACHER_LOGOUT);
   EXPECT_TRUE(seen["accepted"].asBool()) << seen["rejectReason"].asString();
@@ -219,7 +200,7 @@ class StorageUploadTest : public ServiceDoubleTest {
  protected:
   void SetUp() override {
     ServiceDoubleTest::SetUp();
-    Qiniu_Set_UpHost(g_service->StorageUploadHost().c_str());
+    Qiniu_Set_UpHost(Service().StorageUploadHost().c_str());
   }
   static std::wstring MakeFile(const std::string& name, size_t size) {
     const QString path = testenv::MakeTempDir("up") + QString::fromStdString(name);
@@ -254,8 +235,8 @@ TEST_F(StorageUploadTest, TokenThenFormUpload) {
   const Done done = Wait(future);
   ASSERT_TRUE(done.ok) << done.text;
   const std::string key = "records/局面-1.sgf";
-  EXPECT_EQ(done.text, g_service->BaseUrl() + "/storage/objects/" + key) << "base URL and key, no separator added";
-  const Json::Value stored = g_service->Storage()[key];
+  EXPECT_EQ(done.text, Service().BaseUrl() + "/storage/objects/" + key) << "base URL and key, no separator added";
+  const Json::Value stored = Service().Storage()[key];
   EXPECT_EQ(stored["size"].asInt64(), 70000);
   EXPECT_NE(LastRequest(PATH_QINIU_UPLOAD_TOKEN)["query"].asString().find("fileName=" + key),
             std::string::npos)
@@ -277,7 +258,7 @@ TEST_F(StorageUploadTest, ResumableUploadReportsEveryBlock) {
   ASSERT_FALSE(fractions->empty());
   EXPECT_DOUBLE_EQ(fractions->back(), 1.0);
   for (size_t i = 1; i < fractions->size(); ++i) EXPECT_GE((*fractions)[i], (*fractions)[i - 1]);
-  EXPECT_EQ(g_service->Storage()["big.bin"]["size"].asInt64(), 9 * 1024 * 1024 + 123);
+  EXPECT_EQ(Service().Storage()["big.bin"]["size"].asInt64(), 9 * 1024 * 1024 + 123);
 }
 
 TEST_F(StorageUploadTest, EmptyFileIsDoneAtOnce) {
@@ -308,7 +289,7 @@ TEST_F(StorageUploadTest, Failures) {
   const Done noToken = Wait(refusedFuture);
   EXPECT_FALSE(noToken.ok);
   EXPECT_EQ(noToken.text, "");
-  EXPECT_TRUE(g_service->Storage().empty());
+  EXPECT_TRUE(Service().Storage().empty());
 
   // A missing local file, and a token the storage does not know.
   SignIn();
@@ -368,7 +349,7 @@ TEST_F(HelperThreadTest, ImageFetchDeliversAWholePicture) {
   std::atomic<bool> progressOnHelper{true};
   std::atomic<int> progressCalls{0};
   FileFetcher fetcher;
-  const int id = fetcher.FetchImage(g_service->FileUrl("portrait.png") + "?imageView2/2/w/300",
+  const int id = fetcher.FetchImage(Service().FileUrl("portrait.png") + "?imageView2/2/w/300",
                                     folder_, done.first, false,
                                     [&](double, double, double, double) {
                                       ++progressCalls;
@@ -383,19 +364,19 @@ TEST_F(HelperThreadTest, ImageFetchDeliversAWholePicture) {
   EXPECT_TRUE(progressOnHelper);
 
   // The file is there now: no second download.
-  const size_t before = g_service->Requests("/files/portrait.png").size();
+  const size_t before = Service().Requests("/files/portrait.png").size();
   auto again = Completion();
-  EXPECT_EQ(fetcher.FetchImage(g_service->FileUrl("portrait.png"), folder_, again.first, true,
+  EXPECT_EQ(fetcher.FetchImage(Service().FileUrl("portrait.png"), folder_, again.first, true,
                                nullptr, ""),
             1);
   EXPECT_EQ(Wait(again.second).path, folder_ + "portrait.png");
-  EXPECT_EQ(g_service->Requests("/files/portrait.png").size(), before);
+  EXPECT_EQ(Service().Requests("/files/portrait.png").size(), before);
 }
 
 TEST_F(HelperThreadTest, CutImageIsRefusedAfterItsSecondLook) {
   auto done = Completion();
   const auto start = std::chrono::steady_clock::now();
-  FileFetcher().FetchImage(g_service->BaseUrl() + "/files/truncated/photo.jpg", folder_,
+  FileFetcher().FetchImage(Service().BaseUrl() + "/files/truncated/photo.jpg", folder_,
                            done.first, false, nullptr, "cut.jpg");
   const Fetched fetched = Wait(done.second);
   EXPECT_EQ(fetched.path, "");
@@ -406,14 +387,14 @@ TEST_F(HelperThreadTest, CutImageIsRefusedAfterItsSecondLook) {
 TEST_F(HelperThreadTest, FileFetchOutcomes) {
   auto text = Completion();
   FileFetcher fetcher;
-  fetcher.FetchFile(g_service->FileUrl("hello.txt"), folder_, text.first, false, nullptr, "notes",
+  fetcher.FetchFile(Service().FileUrl("hello.txt"), folder_, text.first, false, nullptr, "notes",
                     ".txt");
   const Fetched fetched = Wait(text.second);
   EXPECT_EQ(fetched.path, folder_ + "notes.txt");
   EXPECT_TRUE(QFile::exists(QString::fromStdString(fetched.path)));
 
   auto missing = Completion();
-  fetcher.FetchFile(g_service->FileUrl("missing.txt"), folder_, missing.first, false, nullptr, "",
+  fetcher.FetchFile(Service().FileUrl("missing.txt"), folder_, missing.first, false, nullptr, "",
                     "");
   EXPECT_EQ(Wait(missing.second).path, "");
 
@@ -434,7 +415,7 @@ TEST_F(HelperThreadTest, MultipartUploadCarriesTheFileAndTheCookie) {
   auto promise = std::make_shared<std::promise<std::pair<ApiResult, bool>>>();
   auto future = promise->get_future();
   std::atomic<double> lastPercent{-1};
-  ApiCaller::UploadFile(g_service->BaseUrl() + "/test/external/upload",
+  ApiCaller::UploadFile(Service().BaseUrl() + "/test/external/upload",
                         (dir + "deck.ppt").toStdWString(), L"课件\"1\r\n.ppt",
                         [promise](ApiResult r) { promise->set_value({r, OnHelperThread()}); },
                         [&](double percent) { lastPercent = percent; });
@@ -455,7 +436,7 @@ TEST_F(HelperThreadTest, MultipartUploadCarriesTheFileAndTheCookie) {
 TEST_F(HelperThreadTest, MultipartUploadWithoutSessionIsRefused) {
   auto promise = std::make_shared<std::promise<ApiResult>>();
   auto future = promise->get_future();
-  ApiCaller::UploadFile(g_service->BaseUrl() + "/test/external/upload", L"/nonexistent.ppt",
+  ApiCaller::UploadFile(Service().BaseUrl() + "/test/external/upload", L"/nonexistent.ppt",
                         L"x.ppt", [promise](ApiResult r) { promise->set_value(r); }, nullptr);
   ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   // The tools report the refusal's HTTP status as a failed transfer.

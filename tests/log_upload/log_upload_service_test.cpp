@@ -22,7 +22,7 @@
 #include "common/log_upload/log_upload_info.h"
 #include "sdk/qiniu/qiniu.h"
 #include "support/test_env.h"
-#include "testing/service/launcher/service_launcher.h"
+#include "support/service_suite.h"
 #include "tests/common/log_test_util.h"
 
 namespace {
@@ -34,30 +34,11 @@ using logtest::WriteAll;
 const char kReportPath[] = "/member/external/log/upload";
 const char kTokenPath[] = "/third/external/qiniu/get-uploadToken";
 
-kmvtest::ServiceDoubleProcess* g_service = nullptr;
-
-class LogUploadServiceTest : public ::testing::Test {
+class LogUploadServiceTest : public testenv::ServiceDoubleSuite {
  protected:
-  static void SetUpTestSuite() {
-    g_service = new kmvtest::ServiceDoubleProcess;
-    std::string error;
-    ASSERT_TRUE(g_service->Start(&error)) << error;
-  }
-  static void TearDownTestSuite() {
-    delete g_service;
-    g_service = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(g_service, nullptr);
-    ASSERT_TRUE(g_service->Reset());
-    InitApiSettings();
-    SetApiBaseUrl(g_service->Host());
-    SetApiPort(g_service->Port());
-    SetApiHeaderValues({});
-    CHttpClient::SetCaFile(g_service->CaFile());
-    setenv("KMV_EXTRA_CA_FILE", g_service->CaFile().c_str(), 1);
-    Qiniu_Set_UpHost(g_service->StorageUploadHost().c_str());
+    ServiceDoubleSuite::SetUp();
+    PointClientAtService();
     SetReportUrls(kReportPath, kTokenPath);
     SignIn();
 
@@ -107,7 +88,7 @@ class LogUploadServiceTest : public ::testing::Test {
 
   static Json::Value AcceptedRequests(const std::string& path) {
     Json::Value accepted(Json::arrayValue);
-    for (const Json::Value& r : g_service->Requests(path))
+    for (const Json::Value& r : Service().Requests(path))
       if (r["accepted"].asBool()) accepted.append(r);
     return accepted;
   }
@@ -129,7 +110,7 @@ TEST_F(LogUploadServiceTest, ACallLogIsStoredReportedAndDeleted) {
     EXPECT_NE(body.find(field), std::string::npos) << field << " in " << body;
 
   // The stored object is the joined text, under the joined file's name.
-  const Json::Value storage = g_service->Storage();
+  const Json::Value storage = Service().Storage();
   ASSERT_EQ(storage.size(), 1u);
   const std::string key = storage.getMemberNames()[0];
   EXPECT_EQ(key.rfind("online_call_log_tea_pc_5_", 0), 0u) << key;
@@ -164,7 +145,7 @@ TEST_F(LogUploadServiceTest, FailuresKeepTheLog) {
   Qiniu_Set_UpHost("https://127.0.0.1:1/storage");
   EXPECT_EQ(Upload(log), std::make_pair(false, std::string("upload error")));
   EXPECT_TRUE(Exists(log));
-  Qiniu_Set_UpHost(g_service->StorageUploadHost().c_str());
+  Qiniu_Set_UpHost(Service().StorageUploadHost().c_str());
 
   // The report is refused.
   const std::string refusing = "/test/external/fixture/failure";
@@ -195,7 +176,7 @@ TEST_F(LogUploadServiceTest, LeftoversTravelOneAfterAnother) {
 
   // Token, storage and report of one log all come before the next log's token.
   std::vector<std::string> order;
-  for (const Json::Value& r : g_service->Requests()) {
+  for (const Json::Value& r : Service().Requests()) {
     if (!r["accepted"].asBool()) continue;
     const std::string path = r["path"].asString();
     if (path == kTokenPath) order.push_back("token");
@@ -205,7 +186,7 @@ TEST_F(LogUploadServiceTest, LeftoversTravelOneAfterAnother) {
   const std::vector<std::string> expected = {"token", "store", "report", "token", "store",
                                              "report", "token", "store", "report"};
   EXPECT_EQ(order, expected);
-  EXPECT_EQ(g_service->Storage().size(), 3u);
+  EXPECT_EQ(Service().Storage().size(), 3u);
 }
 
 }  // namespace

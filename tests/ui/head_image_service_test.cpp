@@ -16,31 +16,24 @@
 
 #include "base/base_thread_manager.h"
 #include "common/meta_types.h"
-#include "testing/service/launcher/service_launcher.h"
+#include "support/service_suite.h"
 #include "ui/custom_head_form_ex.h"
 #include "widget_test_util.h"
 
 namespace {
 
-kmvtest::ServiceDoubleProcess* g_service = nullptr;
-
-class HeadImageServiceTest : public ::testing::Test {
+class HeadImageServiceTest : public testenv::ServiceDoubleSuite {
  protected:
   static void SetUpTestSuite() {
-    g_service = new kmvtest::ServiceDoubleProcess;
-    std::string error;
-    ASSERT_TRUE(g_service->Start(&error)) << error;
-    g_service->TrustInThisProcess();
+    ServiceDoubleSuite::SetUpTestSuite();
     BaseThreadManager::GetInstance().StartThreads();
   }
   static void TearDownTestSuite() {
     BaseThreadManager::GetInstance().StopThreads();
-    delete g_service;
-    g_service = nullptr;
+    ServiceDoubleSuite::TearDownTestSuite();
   }
   void SetUp() override {
-    ASSERT_NE(g_service, nullptr);
-    ASSERT_TRUE(g_service->Reset());
+    ServiceDoubleSuite::SetUp();
     uitest::SetUpUi();
     static bool registered = (RegisterMetaTypes(), RegisterUiMetaTypes(), true);
     (void)registered;
@@ -56,7 +49,7 @@ class HeadImageServiceTest : public ::testing::Test {
 
 TEST_F(HeadImageServiceTest, DownloadsTheSizedPictureOnceAndShowsIt) {
   CustomHeadFormEx head(52, 52, false);
-  const std::wstring path = Load(head, g_service->FileUrl("portrait.png"));
+  const std::wstring path = Load(head, Service().FileUrl("portrait.png"));
   ASSERT_FALSE(path.empty());
   const QFileInfo file(QString::fromStdWString(path));
   EXPECT_TRUE(file.isFile());
@@ -64,19 +57,19 @@ TEST_F(HeadImageServiceTest, DownloadsTheSizedPictureOnceAndShowsIt) {
   EXPECT_EQ(file.absolutePath() + "/",
             QString::fromStdString(CustomHeadFormEx::HeadImageFolder()));
   EXPECT_EQ(head.head_path(), path);
-  const Json::Value requests = g_service->Requests("/files/portrait.png");
+  const Json::Value requests = Service().Requests("/files/portrait.png");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["query"].asString(), "imageView2/2/w/300");
 
   // The same URL again: the complete file is used, without a request.
   CustomHeadFormEx other(52, 52, false);
-  EXPECT_EQ(Load(other, g_service->FileUrl("portrait.png")), path);
-  EXPECT_EQ(g_service->Requests("/files/portrait.png").size(), 1u);
+  EXPECT_EQ(Load(other, Service().FileUrl("portrait.png")), path);
+  EXPECT_EQ(Service().Requests("/files/portrait.png").size(), 1u);
 }
 
 TEST_F(HeadImageServiceTest, FailedDownloadKeepsThePicture) {
   CustomHeadFormEx head(52, 52, true);
-  EXPECT_EQ(Load(head, g_service->FileUrl("no-such-portrait.png")), std::wstring());
+  EXPECT_EQ(Load(head, Service().FileUrl("no-such-portrait.png")), std::wstring());
   EXPECT_EQ(head.head_path(), std::wstring(CustomHeadFormEx::kDefaultTeacherHead));
 }
 
@@ -94,12 +87,12 @@ TEST_F(HeadImageServiceTest, NoDownloadWithoutAnApplicationDataFolder) {
   qputenv("XDG_DATA_HOME", (base + "/file/data").toUtf8());
   QDir::setCurrent(base + "/cwd");
   CustomHeadFormEx head(52, 52, true);
-  const std::wstring path = Load(head, g_service->FileUrl("portrait.png"));
+  const std::wstring path = Load(head, Service().FileUrl("portrait.png"));
   QDir::setCurrent(saved_cwd);
   qputenv("XDG_DATA_HOME", saved_home);
   EXPECT_EQ(path, std::wstring());
   EXPECT_EQ(QDir(base + "/cwd").entryList(QDir::Files), QStringList());
-  EXPECT_EQ(g_service->Requests("/files/portrait.png").size(), 0u);
+  EXPECT_EQ(Service().Requests("/files/portrait.png").size(), 0u);
   QDir(base).removeRecursively();
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+// Test suites that talk to the local service double: one double per suite, reset
+// before each test, and the client's libraries pointed at it the way start-up points
+// them at a deployment. Binaries that include this link kmv_api and
+// kmv_service_launcher.
+
+#include "api/api_settings.h"
+#include "api/deployment.h"
+#include "api/https_client.h"
+#include "base/config_map.h"
+#include "sdk/qiniu/qiniu.h"
+#include "testing/service/launcher/service_launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace testenv {
+
+class ServiceDoubleSuite : public ::testing::Test {
+ public:
+  static kmvtest::ServiceDoubleProcess& Service() { return *service_; }
+
+  // The API client, the storage uploads and the HTTP tools reach the double and trust
+  // its CA; no login headers are set.
+  static void PointClientAtService() {
+    InitApiSettings();
+    SetApiBaseUrl(service_->Host());
+    SetApiPort(service_->Port());
+    SetApiHeaderValues({});
+    SetKeyConfig("BURIALPOINT_SECRET_KEY", deployment::kBurialPointSecretKey);
+    CHttpClient::SetCaFile(service_->CaFile());
+    Qiniu_Set_UpHost(service_->StorageUploadHost().c_str());
+  }
+
+ protected:
+  static void SetUpTestSuite() {
+    service_ = new kmvtest::ServiceDoubleProcess;
+    std::string error;
+    ASSERT_TRUE(service_->Start(&error)) << error;
+    // Before other threads run: the SDK stand-ins read it when they connect.
+    service_->TrustInThisProcess();
+  }
+  static void TearDownTestSuite() {
+    delete service_;
+    service_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(service_, nullptr);
+    ASSERT_TRUE(service_->Reset());
+  }
+
+ private:
+  inline static kmvtest::ServiceDoubleProcess* service_ = nullptr;
+};
+
+}  // namespace testenv
