@@ -25,6 +25,11 @@ struct WaitableEvent::State {
   std::condition_variable cv;
   bool manual_reset = false;
   bool signaled = false;
+  // Auto reset: threads blocked in Wait/TimedWait, and signals handed to them but not yet
+  // taken. A signal while some blocked waiter has none goes to a waiter, not to
+  // `signaled`, so that back-to-back signals release as many waiters.
+  int waiting = 0;
+  int releases = 0;
   std::vector<MultiWaiter*> multi_waiters;
 
   // Under `mutex`: consumes the signal when there is one.
@@ -32,6 +37,15 @@ struct WaitableEvent::State {
     if (!signaled) return false;
     if (!manual_reset) signaled = false;
     return true;
+  }
+
+  // Under `mutex`, for a waiter that was blocked: whether it may go, taking what let it.
+  bool CanGo() const { return releases > 0 || signaled; }
+  void TakeAfterWait() {
+    if (releases > 0)
+      --releases;
+    else
+      TryTake();
   }
 };
 
@@ -48,11 +62,15 @@ WaitableEvent::~WaitableEvent() = default;
 void WaitableEvent::Signal() {
   if (!state_) return;
   std::lock_guard<std::mutex> guard(state_->mutex);
-  state_->signaled = true;
-  if (state_->manual_reset)
+  if (state_->manual_reset) {
+    state_->signaled = true;
     state_->cv.notify_all();
-  else
+  } else if (state_->waiting > state_->releases) {
+    ++state_->releases;  // straight to one blocked waiter
     state_->cv.notify_one();
+  } else {
+    state_->signaled = true;
+  }
   for (MultiWaiter* waiter : state_->multi_waiters) {
     std::lock_guard<std::mutex> waiter_guard(waiter->mutex);
     waiter->woken = true;
@@ -71,8 +89,11 @@ bool WaitableEvent::IsSignaled() { return TimedWait(nbase::TimeDelta(0)); }
 bool WaitableEvent::Wait() {
   if (!state_) return false;
   std::unique_lock<std::mutex> lock(state_->mutex);
-  state_->cv.wait(lock, [this] { return state_->signaled; });
-  state_->TryTake();
+  if (state_->TryTake()) return true;
+  ++state_->waiting;
+  state_->cv.wait(lock, [this] { return state_->CanGo(); });
+  --state_->waiting;
+  state_->TakeAfterWait();
   return true;
 }
 
@@ -82,11 +103,15 @@ bool WaitableEvent::TimedWait(const nbase::TimeDelta& max_time) {
   // Rounded up, so that the wait never ends before the time has passed.
   int64_t ms = std::min<int64_t>((us + 999) / 1000, kMaxWaitMs);
   std::unique_lock<std::mutex> lock(state_->mutex);
-  if (ms == 0) return state_->TryTake();
+  if (state_->TryTake()) return true;
+  if (ms == 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  if (!state_->cv.wait_until(lock, deadline, [this] { return state_->signaled; }))
-    return false;
-  return state_->TryTake();
+  ++state_->waiting;
+  const bool go = state_->cv.wait_until(lock, deadline, [this] { return state_->CanGo(); });
+  --state_->waiting;
+  if (!go) return false;
+  state_->TakeAfterWait();
+  return true;
 }
 
 WaitableEvent::Handle WaitableEvent::Release() { return std::move(state_); }

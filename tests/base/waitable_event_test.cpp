@@ -53,6 +53,31 @@ TEST(WaitableEventTest, AutoResetReleasesOneWaiterManualResetAll) {
   EXPECT_FALSE(manual.IsSignaled());
 }
 
+// With waiters blocked, each signal of an auto-reset event releases one of them, however
+// quickly the signals follow each other: none is absorbed into an already-set state.
+TEST(WaitableEventTest, BackToBackSignalsReleaseAsManyBlockedWaiters) {
+  constexpr int kWaiters = 4;
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    WaitableEvent event(false, false);
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i)
+      waiters.emplace_back([&] { if (event.Wait()) ++woken; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // all blocked by now
+    for (int i = 0; i < kWaiters; ++i) event.Signal();
+    for (int i = 0; i < 500 && woken.load() < kWaiters; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(woken.load(), kWaiters);
+    // Frees waiters left behind, one signal at a time, so that the threads end.
+    for (int i = 0; i < 2000 && woken.load() < kWaiters; ++i) {
+      event.Signal();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (auto& t : waiters) t.join();
+  }
+}
+
 TEST(WaitableEventTest, WaitManyReturnsTheSignalledIndex) {
   WaitableEvent e0(false, false), e1(false, false), e2(false, false);
   WaitableEvent* events[] = {&e0, &e1, &e2};
