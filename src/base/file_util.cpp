@@ -263,8 +263,17 @@ bool DeleteFilePath(const std::wstring& path) {
 
 bool RenameFilePath(const std::wstring& from, const std::wstring& to) {
   if (from.empty() || to.empty()) return false;
-  return renameat2(AT_FDCWD, PathToNative(from).c_str(), AT_FDCWD, PathToNative(to).c_str(),
-                   RENAME_NOREPLACE) == 0;
+  const std::string source = PathToNative(from);
+  const std::string target = PathToNative(to);
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // The file system knows no such flag (NFS, for one): a hard link never replaces an
+  // existing target either. Folders cannot move this way.
+  if (link(source.c_str(), target.c_str()) != 0) return false;
+  if (unlink(source.c_str()) == 0) return true;
+  unlink(target.c_str());
+  return false;
 }
 
 bool CreateDirectoryRecursive(const std::wstring& path) {

@@ -75,7 +75,8 @@ int WriteStringToFile(const std::wstring& path, const std::string& data);
 // Copies, replacing an existing target; false for paths beyond the system's limit.
 bool CopyFilePath(const std::wstring& from, const std::wstring& to);
 bool DeleteFilePath(const std::wstring& path);
-// Renames a file or folder; fails when the target exists (never replaces it).
+// Renames a file or folder; fails when the target exists (never replaces it). On a file
+// system without a no-replace rename only files can be moved.
 bool RenameFilePath(const std::wstring& from, const std::wstring& to);
 // True when the folder exists afterwards.
 bool CreateDirectoryRecursive(const std::wstring& path);

@@ -7,10 +7,17 @@
 #include <QDir>
 #include <fcntl.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -160,6 +167,49 @@ TEST(FileTest, CopyDeleteRename) {
   EXPECT_TRUE(DeleteFilePath(c));
   EXPECT_FALSE(DeleteFilePath(c));
   EXPECT_FALSE(DeleteFilePath(dir));
+}
+
+// Runs fn on a thread of its own whose renameat2 calls fail with EINVAL, as they do on
+// file systems that know no RENAME_NOREPLACE. False when the filter cannot be set up.
+template <typename Fn>
+bool RunWithoutNoReplaceRename(Fn fn) {
+  bool installed = false;
+  std::thread([&] {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])),
+                          filter};
+    // Both settings hold for this thread only.
+    installed = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    if (installed) fn();
+  }).join();
+  return installed;
+}
+
+TEST(FileTest, RenameWithoutTheNoReplaceFlagStillNeverReplaces) {
+  const std::wstring dir = TempDir();
+  const std::wstring a = dir + L"a.log", b = dir + L"b.log", c = dir + L"c.log";
+  ASSERT_EQ(WriteStringToFile(a, "A"), 1);
+  ASSERT_EQ(WriteStringToFile(b, "B"), 1);
+  bool moved = false, replaced = true;
+  if (!RunWithoutNoReplaceRename([&] {
+        moved = RenameFilePath(a, c);
+        replaced = RenameFilePath(c, b);
+      }))
+    GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_TRUE(moved);
+  EXPECT_FALSE(replaced);
+  EXPECT_FALSE(PathExists(a));
+  std::string out;
+  EXPECT_TRUE(ReadFileToString(c, &out));
+  EXPECT_EQ(out, "A");
+  EXPECT_TRUE(ReadFileToString(b, &out));
+  EXPECT_EQ(out, "B");
 }
 
 TEST(FileTest, TimesComeFromTheFileSystem) {
