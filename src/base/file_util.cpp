@@ -154,10 +154,13 @@ int64_t GetFileSize64(const std::wstring& path) {
 }
 
 int64_t GetFileCreationTime(const std::wstring& path) {
+  if (path.empty()) return -1;
   struct statx stx;
-  if (path.empty() ||
-      statx(AT_FDCWD, PathToNative(path).c_str(), 0, STATX_BTIME | STATX_MTIME, &stx) != 0)
+  if (statx(AT_FDCWD, PathToNative(path).c_str(), 0, STATX_BTIME | STATX_MTIME, &stx) != 0) {
+    // A kernel or container that refuses statx: no birth time to be had.
+    if (errno == ENOSYS || errno == EPERM) return GetFileModificationTime(path);
     return -1;
+  }
   if (stx.stx_mask & STATX_BTIME) return static_cast<int64_t>(stx.stx_btime.tv_sec);
   // Without a recorded birth, the last change is the latest it can have been created.
   if (stx.stx_mask & STATX_MTIME) return static_cast<int64_t>(stx.stx_mtime.tv_sec);

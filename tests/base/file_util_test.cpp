@@ -169,16 +169,17 @@ TEST(FileTest, CopyDeleteRename) {
   EXPECT_FALSE(DeleteFilePath(dir));
 }
 
-// Runs fn on a thread of its own whose renameat2 calls fail with EINVAL, as they do on
-// file systems that know no RENAME_NOREPLACE. False when the filter cannot be set up.
+// Runs fn on a thread of its own on which one system call fails with the given error, as
+// where a file system or a container refuses it. False when that cannot be set up.
 template <typename Fn>
-bool RunWithoutNoReplaceRename(Fn fn) {
+bool RunWithFailingSyscall(unsigned syscall_number, int error, Fn fn) {
   bool installed = false;
   std::thread([&] {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, syscall_number, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])),
@@ -197,7 +198,8 @@ TEST(FileTest, RenameWithoutTheNoReplaceFlagStillNeverReplaces) {
   ASSERT_EQ(WriteStringToFile(a, "A"), 1);
   ASSERT_EQ(WriteStringToFile(b, "B"), 1);
   bool moved = false, replaced = true;
-  if (!RunWithoutNoReplaceRename([&] {
+  // As on file systems that know no RENAME_NOREPLACE.
+  if (!RunWithFailingSyscall(__NR_renameat2, EINVAL, [&] {
         moved = RenameFilePath(a, c);
         replaced = RenameFilePath(c, b);
       }))
@@ -228,6 +230,16 @@ TEST(FileTest, TimesComeFromTheFileSystem) {
   const int64_t again = GetFileCreationTime(file);
   EXPECT_TRUE(again == created || again == before - 86400 * 10);
   EXPECT_EQ(GetFileCreationTime(dir + L"missing"), -1);
+
+  // Where statx is refused (older container profiles), the modification time stands in.
+  int64_t refused = -1, missing = 0;
+  if (!RunWithFailingSyscall(__NR_statx, EPERM, [&] {
+        refused = GetFileCreationTime(file);
+        missing = GetFileCreationTime(dir + L"missing");
+      }))
+    GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_EQ(refused, before - 86400 * 10);
+  EXPECT_EQ(missing, -1);
 }
 
 TEST(FolderTest, CreateRecursiveAndDelete) {
