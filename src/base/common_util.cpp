@@ -4,6 +4,7 @@
 #include "base/string_util.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,13 +51,16 @@ void DeleteTree(const std::string& folder) {
   rmdir(folder.c_str());
 }
 
+// Regular files only: seeking to the end of an opened folder gives a bogus size, and a
+// FIFO would block a plain open for good.
 int64_t NativeFileSize(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return 0;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st;
   int64_t size = 0;
-  if (fseeko(file, 0, SEEK_END) == 0) size = static_cast<int64_t>(ftello(file));
-  fclose(file);
-  return size < 0 ? 0 : size;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<int64_t>(st.st_size);
+  close(fd);
+  return size;
 }
 
 int64_t TreeSize(const std::string& folder) {

@@ -10,9 +10,10 @@
 // Removes the folder with everything below it; what cannot be removed stays. Links
 // are removed, never followed.
 void DeleteDirectoryTree(std::wstring folder);
-// Total bytes of the files below the folder (0 for a missing folder).
+// Total bytes of the files below the folder (0 for a missing folder). Links to folders
+// are not followed.
 int64_t GetFolderSize(std::wstring folder);
-// Size of one file; 0 when it cannot be opened.
+// Size of one file; 0 when it cannot be opened or is no regular file.
 int64_t GetFileSizeByStream(std::wstring path);
 
 std::string FormatOneDecimal(double value);   // "%.1f"

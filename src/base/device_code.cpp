@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <locale>
 #include <mutex>
 #include <sstream>
 
@@ -200,6 +201,7 @@ bool IsPrivateIpv4(const std::string& text) { return IsPrivateIpv4(StringToIpv4(
 
 std::string MakeHostPortString(const std::string& host, int port) {
   std::ostringstream stream;
+  stream.imbue(std::locale::classic());  // no thousands separators in the port
   stream << host << ":" << port;
   return stream.str();
 }

@@ -154,10 +154,13 @@ int64_t GetFileSize64(const std::wstring& path) {
 }
 
 int64_t GetFileCreationTime(const std::wstring& path) {
+  if (path.empty()) return -1;
   struct statx stx;
-  if (path.empty() ||
-      statx(AT_FDCWD, PathToNative(path).c_str(), 0, STATX_BTIME | STATX_MTIME, &stx) != 0)
+  if (statx(AT_FDCWD, PathToNative(path).c_str(), 0, STATX_BTIME | STATX_MTIME, &stx) != 0) {
+    // A kernel or container that refuses statx: no birth time to be had.
+    if (errno == ENOSYS || errno == EPERM) return GetFileModificationTime(path);
     return -1;
+  }
   if (stx.stx_mask & STATX_BTIME) return static_cast<int64_t>(stx.stx_btime.tv_sec);
   // Without a recorded birth, the last change is the latest it can have been created.
   if (stx.stx_mask & STATX_MTIME) return static_cast<int64_t>(stx.stx_mtime.tv_sec);
@@ -263,8 +266,17 @@ bool DeleteFilePath(const std::wstring& path) {
 
 bool RenameFilePath(const std::wstring& from, const std::wstring& to) {
   if (from.empty() || to.empty()) return false;
-  return renameat2(AT_FDCWD, PathToNative(from).c_str(), AT_FDCWD, PathToNative(to).c_str(),
-                   RENAME_NOREPLACE) == 0;
+  const std::string source = PathToNative(from);
+  const std::string target = PathToNative(to);
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // The file system knows no such flag (NFS, for one): a hard link never replaces an
+  // existing target either. Folders cannot move this way.
+  if (link(source.c_str(), target.c_str()) != 0) return false;
+  if (unlink(source.c_str()) == 0) return true;
+  unlink(target.c_str());
+  return false;
 }
 
 bool CreateDirectoryRecursive(const std::wstring& path) {

@@ -56,8 +56,9 @@ bool PathExists(const std::wstring& path, bool is_directory = false);
 bool PathExists(const wchar_t* path, bool is_directory = false);
 // -1 when the path cannot be found.
 int64_t GetFileSize64(const std::wstring& path);
-// Creation (birth) time of a file in seconds since 1970; -1 when the file system does
-// not record it or the file cannot be found.
+// Creation (birth) time of a file in seconds since 1970. Where the file system records
+// no birth, the last modification time (the latest the file can have been created);
+// -1 when the file cannot be found.
 int64_t GetFileCreationTime(const std::wstring& path);
 // Last modification time in seconds since 1970; -1 when the file cannot be found.
 int64_t GetFileModificationTime(const std::wstring& path);
@@ -74,7 +75,8 @@ int WriteStringToFile(const std::wstring& path, const std::string& data);
 // Copies, replacing an existing target; false for paths beyond the system's limit.
 bool CopyFilePath(const std::wstring& from, const std::wstring& to);
 bool DeleteFilePath(const std::wstring& path);
-// Renames a file or folder; fails when the target exists (never replaces it).
+// Renames a file or folder; fails when the target exists (never replaces it). On a file
+// system without a no-replace rename only files can be moved.
 bool RenameFilePath(const std::wstring& from, const std::wstring& to);
 // True when the folder exists afterwards.
 bool CreateDirectoryRecursive(const std::wstring& path);

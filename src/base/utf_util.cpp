@@ -130,13 +130,14 @@ bool IsWellFormedUTF8Sequence(const unsigned char* bytes, int length) {
       if ((a = *--srcptr) < 0x80 || a > 0xBF) return false;
       [[fallthrough]];
     case 2:
-      if ((a = *--srcptr) > 0xBF) return false;
+      if ((a = *--srcptr) > 0xBF || a < 0x80) return false;
+      // Narrower ranges: no overlong forms, no surrogates, nothing above U+10FFFF.
       switch (*bytes) {
         case 0xE0: if (a < 0xA0) return false; break;
         case 0xED: if (a > 0x9F) return false; break;
         case 0xF0: if (a < 0x90) return false; break;
         case 0xF4: if (a > 0x8F) return false; break;
-        default: if (a < 0x80) return false;
+        default: break;
       }
       [[fallthrough]];
     case 1:

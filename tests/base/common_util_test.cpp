@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -123,6 +127,33 @@ TEST(FolderTreeTest, SizeAndDeletion) {
   EXPECT_FALSE(PathExists(dir));
   EXPECT_TRUE(PathExists(outside + L"keep"));
   DeleteDirectoryTree(dir);  // missing: nothing happens
+}
+
+TEST(FolderTreeTest, OnlyRegularFilesAddToTheSize) {
+  const std::wstring dir = testenv::MakeTempDir("special").toStdWString();
+  ASSERT_TRUE(CreateDirectoryRecursive(dir + L"sub"));
+  ASSERT_EQ(WriteStringToFile(dir + L"a", std::string(10, 'a')), 10);
+  ASSERT_EQ(WriteStringToFile(dir + L"sub/b", std::string(5, 'b')), 5);
+  const std::wstring outside = testenv::MakeTempDir("linked").toStdWString();
+  ASSERT_EQ(WriteStringToFile(outside + L"big", std::string(1000, 'x')), 1000);
+  ASSERT_EQ(symlink(PathToNative(outside).c_str(), PathToNative(dir + L"folder_link").c_str()),
+            0);
+  const std::string fifo = PathToNative(dir + L"pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  EXPECT_EQ(GetFileSizeByStream(dir + L"sub"), 0);
+  // Bounded: a reader stuck on the FIFO is released by opening its other end.
+  auto sizes = std::async(std::launch::async, [&dir] {
+    return std::make_pair(GetFileSizeByStream(dir + L"pipe"), GetFolderSize(dir));
+  });
+  for (int round = 0;
+       round < 10 && sizes.wait_for(std::chrono::seconds(3)) != std::future_status::ready;
+       ++round) {
+    ADD_FAILURE() << "blocked on a FIFO";
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  }
+  EXPECT_EQ(sizes.get(), std::make_pair(int64_t(0), int64_t(15)));
 }
 
 TEST(FolderTreeTest, SizesBeyondTwoGibibytes) {

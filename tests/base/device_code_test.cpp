@@ -4,6 +4,8 @@
 
 #include <net/if_arp.h>
 
+#include <locale>
+
 namespace {
 
 NetworkAdapter Adapter(const char* name, int index, int type, std::vector<uint8_t> address,
@@ -114,6 +116,22 @@ TEST(Ipv4Test, ParseAndFormat) {
   EXPECT_EQ(StringToIpv4(static_cast<const char*>(nullptr)), 0u);
   EXPECT_EQ(MakeHostPortString("host", 80), "host:80");
   EXPECT_EQ(MakeIpv4PortString(0x7F000001, 443), "127.0.0.1:443");
+}
+
+// A process-wide locale that groups thousands, as a user's locale may.
+struct GroupingPunct : std::numpunct<char> {
+  char do_thousands_sep() const override { return ','; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(Ipv4Test, PortTextIgnoresTheGlobalLocale) {
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new GroupingPunct));
+  const std::string host_port = MakeHostPortString("host", 8080);
+  const std::string ip_port = MakeIpv4PortString(0x0A000001, 65535);
+  std::locale::global(previous);
+  EXPECT_EQ(host_port, "host:8080");
+  EXPECT_EQ(ip_port, "10.0.0.1:65535");
 }
 
 TEST(Ipv4Test, PrivateRanges) {

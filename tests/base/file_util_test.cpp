@@ -7,10 +7,17 @@
 #include <QDir>
 #include <fcntl.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -162,6 +169,51 @@ TEST(FileTest, CopyDeleteRename) {
   EXPECT_FALSE(DeleteFilePath(dir));
 }
 
+// Runs fn on a thread of its own on which one system call fails with the given error, as
+// where a file system or a container refuses it. False when that cannot be set up.
+template <typename Fn>
+bool RunWithFailingSyscall(unsigned syscall_number, int error, Fn fn) {
+  bool installed = false;
+  std::thread([&] {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, syscall_number, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])),
+                          filter};
+    // Both settings hold for this thread only.
+    installed = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    if (installed) fn();
+  }).join();
+  return installed;
+}
+
+TEST(FileTest, RenameWithoutTheNoReplaceFlagStillNeverReplaces) {
+  const std::wstring dir = TempDir();
+  const std::wstring a = dir + L"a.log", b = dir + L"b.log", c = dir + L"c.log";
+  ASSERT_EQ(WriteStringToFile(a, "A"), 1);
+  ASSERT_EQ(WriteStringToFile(b, "B"), 1);
+  bool moved = false, replaced = true;
+  // As on file systems that know no RENAME_NOREPLACE.
+  if (!RunWithFailingSyscall(__NR_renameat2, EINVAL, [&] {
+        moved = RenameFilePath(a, c);
+        replaced = RenameFilePath(c, b);
+      }))
+    GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_TRUE(moved);
+  EXPECT_FALSE(replaced);
+  EXPECT_FALSE(PathExists(a));
+  std::string out;
+  EXPECT_TRUE(ReadFileToString(c, &out));
+  EXPECT_EQ(out, "A");
+  EXPECT_TRUE(ReadFileToString(b, &out));
+  EXPECT_EQ(out, "B");
+}
+
 TEST(FileTest, TimesComeFromTheFileSystem) {
   const std::wstring dir = TempDir();
   const std::wstring file = dir + L"t.log";
@@ -178,6 +230,16 @@ TEST(FileTest, TimesComeFromTheFileSystem) {
   const int64_t again = GetFileCreationTime(file);
   EXPECT_TRUE(again == created || again == before - 86400 * 10);
   EXPECT_EQ(GetFileCreationTime(dir + L"missing"), -1);
+
+  // Where statx is refused (older container profiles), the modification time stands in.
+  int64_t refused = -1, missing = 0;
+  if (!RunWithFailingSyscall(__NR_statx, EPERM, [&] {
+        refused = GetFileCreationTime(file);
+        missing = GetFileCreationTime(dir + L"missing");
+      }))
+    GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_EQ(refused, before - 86400 * 10);
+  EXPECT_EQ(missing, -1);
 }
 
 TEST(FolderTest, CreateRecursiveAndDelete) {

@@ -32,6 +32,8 @@ TEST(UtfTest, IllFormedUTF8GivesEmptyNeverAPrefix) {
       Bytes({0x80}),                    // lone continuation
       Bytes({0xF5, 0x80, 0x80, 0x80}), Bytes({0xFF}), Bytes({0xF8, 0x88, 0x80, 0x80, 0x80}),
       Bytes({0xE4, 0x41, 0x41}),
+      Bytes({0xED, 0x70, 0xBF}),        // ASCII where a continuation byte belongs
+      Bytes({0xF4, 0x41, 0x80, 0x80}),
   };
   for (const std::string& bad : cases) {
     EXPECT_EQ(UTF8ToUTF16(valid + bad), L"") << ::testing::PrintToString(bad);
@@ -120,6 +122,14 @@ TEST(UtfStepTest, WellFormedness) {
   EXPECT_FALSE(IsWellFormedUTF8Sequence(overlong, 2));
   const unsigned char five[] = {0xF8, 0x88, 0x80, 0x80, 0x80};
   EXPECT_FALSE(IsWellFormedUTF8Sequence(five, 5));
+  // The bounds after 0xED and 0xF4 narrow the continuation range; they never widen it.
+  const unsigned char ed_ascii[] = {0xED, 0x70, 0xBF};
+  EXPECT_FALSE(IsWellFormedUTF8Sequence(ed_ascii, 3));
+  const unsigned char f4_ascii[] = {0xF4, 0x41, 0x80, 0x80};
+  EXPECT_FALSE(IsWellFormedUTF8Sequence(f4_ascii, 4));
+  const unsigned char ed_last[] = {0xED, 0x9F, 0xBF}, f4_last[] = {0xF4, 0x8F, 0xBF, 0xBF};
+  EXPECT_TRUE(IsWellFormedUTF8Sequence(ed_last, 3));
+  EXPECT_TRUE(IsWellFormedUTF8Sequence(f4_last, 4));
 }
 
 }  // namespace

@@ -146,6 +146,13 @@ TEST(ZoomImageFileTest, ExifOrientationTurnsBeforeMeasuring) {
   const std::wstring source = dir + L"sensor.jpg";
   WriteJpegWithOrientation(Picture(400, 300), source, 6);
   EXPECT_EQ(GetImageOrientationRotation(source), 1);  // rotate 90
+  // Every orientation a file can carry reads as its rotate/flip step.
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    const std::wstring file = dir + L"o" + std::to_wstring(orientation) + L".jpg";
+    WriteJpegWithOrientation(Picture(8, 4), file, orientation);
+    EXPECT_EQ(GetImageOrientationRotation(file), OrientationToRotateFlip(orientation))
+        << orientation;
+  }
   ZoomImage zoom;
   zoom.SetOutputPath(dir + L"upright.jpg");
   zoom.SetSize(false, 200, 200);
