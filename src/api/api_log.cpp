@@ -9,13 +9,13 @@ namespace api_log {
 namespace {
 
 std::mutex& ObserverMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;  // used by completion threads until exit
+  return *mutex;
 }
 
 Observer& CurrentObserver() {
-  static Observer observer;
-  return observer;
+  static auto* observer = new Observer;
+  return *observer;
 }
 
 }  // namespace

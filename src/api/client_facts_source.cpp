@@ -8,7 +8,7 @@
 ClientFacts MachineClientFacts() {
   // The device code enumerates the network adapters; it is the same on every run, so
   // one look per process keeps that off every request.
-  static const std::string deviceCode = GetDeviceCode();
+  static const std::string& deviceCode = *new std::string(GetDeviceCode());
   ClientFacts facts;
   facts.deviceCode = deviceCode;
   facts.osName = GetOsName();

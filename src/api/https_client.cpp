@@ -12,8 +12,8 @@ namespace {
 std::atomic<int64_t> g_nextRequestId{0};
 
 std::mutex& CaFileMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;  // outlives the client's threads at exit
+  return *mutex;
 }
 
 // "all.pem" in the program's folder.
@@ -27,8 +27,8 @@ std::string DefaultCaFile() {
 }
 
 std::string& CaFile() {
-  static std::string path = DefaultCaFile();
-  return path;
+  static auto* path = new std::string(DefaultCaFile());  // read by request threads
+  return *path;
 }
 
 size_t AppendResponseData(char* data, size_t size, size_t count, void* target) {

@@ -16,13 +16,13 @@
 namespace {
 
 std::mutex& FactsMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;  // used by request threads until exit
+  return *mutex;
 }
 
 std::function<ClientFacts()>& FactsSource() {
-  static std::function<ClientFacts()> source;
-  return source;
+  static auto* source = new std::function<ClientFacts()>;
+  return *source;
 }
 
 }  // namespace
