@@ -7,8 +7,10 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -56,15 +60,218 @@ bool WriteAll(int fd, const char* data, size_t count) {
   return true;
 }
 
-int WriteInPlace(const std::string& target, const void* bytes, int count, mode_t mode) {
-  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+int WriteInPlace(const std::string& target, const void* bytes, int count) {
+  const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return -1;
   bool ok = WriteAll(fd, static_cast<const char*>(bytes), static_cast<size_t>(count));
   if (close(fd) != 0) ok = false;
   return ok ? count : -1;
 }
 
+std::mutex& CommitHookMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
+std::function<void(int, const std::string&)>& CommitHook() {
+  static auto* hook = new std::function<void(int, const std::string&)>;
+  return *hook;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether entry is a temporary of FileReplacer's naming, "<name>.tmp<digits>_<digits>",
+// for name, or for any name when name is empty.
+bool IsReplacementOf(const std::string& entry, const std::string& name) {
+  size_t pos;
+  if (name.empty()) {
+    pos = entry.rfind(".tmp");
+    if (pos == std::string::npos || pos == 0) return false;
+  } else {
+    pos = name.size();
+    if (entry.size() <= pos + 4 || entry.compare(0, pos, name) != 0 ||
+        entry.compare(pos, 4, ".tmp") != 0)
+      return false;
+  }
+  size_t i = pos + 4;
+  const size_t pid = i;
+  while (i < entry.size() && IsDigit(entry[i])) ++i;
+  if (i == pid || i == entry.size() || entry[i] != '_') return false;
+  const size_t count = ++i;
+  while (i < entry.size() && IsDigit(entry[i])) ++i;
+  return i > count && i == entry.size();
+}
+
+// Whether fd is still the file named name in folder.
+bool StillNamed(int folder, const std::string& name, int fd) {
+  struct stat by_name, by_fd;
+  return fstatat(folder, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstat(fd, &by_fd) == 0 && by_name.st_dev == by_fd.st_dev &&
+         by_name.st_ino == by_fd.st_ino;
+}
+
 }  // namespace
+
+void RemoveStaleReplacements(int folder, const std::string& name) {
+  // A listing of its own, so that the caller's descriptor keeps its position.
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* dir = fdopendir(listing);
+  if (!dir) {
+    close(listing);
+    return;
+  }
+  std::vector<std::string> found;
+  while (const dirent* entry = readdir(dir)) {
+    if (IsReplacementOf(entry->d_name, name)) found.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  for (const std::string& temp : found) {
+    ScopedHandle file(openat(folder, temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.IsValid()) continue;
+    // A living writer holds its temporary locked; only a crashed one's is free. Once
+    // locked here, no writer can commit or remove it meanwhile.
+    if (flock(file.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (StillNamed(folder, temp, file.Get())) unlinkat(folder, temp.c_str(), 0);
+  }
+}
+
+void SetFileCommitHookForTesting(std::function<void(int folder, const std::string& name)> hook) {
+  std::lock_guard<std::mutex> guard(CommitHookMutex());
+  CommitHook() = std::move(hook);
+}
+
+bool FileReplacer::Open(const std::wstring& path, bool owner_only) {
+  Cancel();
+  std::string target = PathToNative(path);
+  if (target.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  bool existed = false;
+  mode_t mode = owner_only ? 0600 : 0666;
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      // Replace what the link points at, not the link itself.
+      char resolved[PATH_MAX];
+      if (!realpath(target.c_str(), resolved)) return false;
+      target = resolved;
+      if (stat(target.c_str(), &st) != 0) return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      return false;
+    }
+    existed = true;
+    if (!owner_only) mode = st.st_mode & 07777;
+  }
+  const size_t slash = target.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  name_ = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name_.empty()) {
+    errno = EISDIR;
+    return false;
+  }
+  folder_.Reset(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder_.IsValid()) return false;
+  RemoveStaleReplacements(folder_.Get(), name_);
+  // A new file gets the usual permissions (the umask applies); an existing or secret
+  // one exactly its own.
+  return Create(mode, existed || owner_only);
+}
+
+bool FileReplacer::OpenAt(int folder, const std::string& name, mode_t mode, bool remove_stale) {
+  Cancel();
+  if (name.empty() || name.find('/') != std::string::npos) {
+    errno = EINVAL;
+    return false;
+  }
+  folder_.Reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!folder_.IsValid()) return false;
+  name_ = name;
+  if (remove_stale) RemoveStaleReplacements(folder_.Get(), name_);
+  return Create(mode, true);
+}
+
+bool FileReplacer::Create(mode_t mode, bool exact_mode) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = name_ + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1));
+    file_.Reset(openat(folder_.Get(), temp_.c_str(),
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exact_mode ? 0600 : mode));
+    if (!file_.IsValid()) {
+      if (errno == EEXIST) continue;
+      const int error = errno;
+      Cancel();
+      errno = error;
+      return false;
+    }
+    // Held as long as the temporary lives. A file system without locks leaves it
+    // unlocked, and there no sweep can lock it either, so it is never taken for stale.
+    while (flock(file_.Get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // A sweep that started before the lock was taken may have removed it.
+    if (!StillNamed(folder_.Get(), temp_, file_.Get())) {
+      file_.Close();
+      continue;
+    }
+    if (exact_mode && fchmod(file_.Get(), mode) != 0) {
+      const int error = errno;
+      Cancel();
+      errno = error;
+      return false;
+    }
+    failed_ = false;
+    return true;
+  }
+  Cancel();
+  errno = EEXIST;
+  return false;
+}
+
+bool FileReplacer::Write(const void* bytes, size_t count) {
+  if (!file_.IsValid()) return false;
+  if (!failed_ && count > 0 && !WriteAll(file_.Get(), static_cast<const char*>(bytes), count))
+    failed_ = true;
+  return !failed_;
+}
+
+bool FileReplacer::Commit() {
+  if (!file_.IsValid()) return false;
+  // Without the sync a crash soon after the rename can leave an empty file in place.
+  // A file system that cannot sync (EINVAL) is taken as it is.
+  bool ok = !failed_ && (fsync(file_.Get()) == 0 || errno == EINVAL);
+  if (ok) {
+    std::function<void(int, const std::string&)> hook;
+    {
+      std::lock_guard<std::mutex> guard(CommitHookMutex());
+      hook = CommitHook();
+    }
+    if (hook) hook(folder_.Get(), name_);
+    ok = renameat(folder_.Get(), temp_.c_str(), folder_.Get(), name_.c_str()) == 0;
+  }
+  if (!ok) {
+    Cancel();
+    return false;
+  }
+  // The new name must reach the disk too.
+  fsync(folder_.Get());
+  file_.Close();
+  folder_.Close();
+  temp_.clear();
+  return true;
+}
+
+void FileReplacer::Cancel() {
+  // Removed while still locked, so no sweep can mistake it for another.
+  if (file_.IsValid()) unlinkat(folder_.Get(), temp_.c_str(), 0);
+  file_.Close();
+  folder_.Close();
+  temp_.clear();
+  failed_ = false;
+}
 
 void ScopedHandle::Close() {
   if (IsValid()) close(handle_);
@@ -208,40 +415,13 @@ bool ReadFileToString(const std::wstring& path, std::string* out) {
 
 int WriteFileBytes(const wchar_t* path, const void* bytes, int count) {
   if (!path || !*path || count < 0 || (count > 0 && !bytes)) return -1;
-  std::string target = PathToNative(path);
-  if (target.empty()) return -1;
-  struct stat st;
-  bool existed = false;
-  mode_t mode = 0666;
-  if (lstat(target.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      // Replace what the link points at, not the link itself.
-      char resolved[PATH_MAX];
-      if (!realpath(target.c_str(), resolved)) return -1;
-      target = resolved;
-      if (stat(target.c_str(), &st) != 0) return -1;
-    }
-    if (!S_ISREG(st.st_mode)) return -1;
-    existed = true;
-    mode = st.st_mode & 07777;
-  }
-  static std::atomic<unsigned> counter{0};
-  const std::string temp = target + ".tmp" + std::to_string(getpid()) + "_" +
-                           std::to_string(counter.fetch_add(1));
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) {
+  FileReplacer file;
+  if (!file.Open(path)) {
     // A folder that admits no new files may still let the file itself be rewritten.
-    if (errno == EACCES || errno == EPERM) return WriteInPlace(target, bytes, count, mode);
+    if (errno == EACCES || errno == EPERM) return WriteInPlace(PathToNative(path), bytes, count);
     return -1;
   }
-  bool ok = WriteAll(fd, static_cast<const char*>(bytes), static_cast<size_t>(count));
-  if (ok && existed) ok = fchmod(fd, mode) == 0;
-  if (close(fd) != 0) ok = false;
-  if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return -1;
-  }
+  if (!file.Write(bytes, static_cast<size_t>(count)) || !file.Commit()) return -1;
   return count;
 }
 

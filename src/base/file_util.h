@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <list>
 #include <string>
 
@@ -29,6 +30,57 @@ class ScopedHandle {
   static constexpr int kInvalid = -1;
   int handle_ = kInvalid;
 };
+
+// Replaces one file whole, the way QSaveFile does: the new content goes to a temporary
+// file beside it, named "<name>.tmp<pid>_<n>", which is synced and then renamed over the
+// file, so after a crash the file holds either its old or its new content, never a mix.
+// The writer holds a lock on its temporary while it lives; a temporary of that naming
+// that nobody holds (its writer crashed) is removed when the next write of the same file
+// starts. Without Commit the temporary is removed and the file stays as it was.
+class FileReplacer {
+ public:
+  FileReplacer() = default;
+  ~FileReplacer() { Cancel(); }
+  FileReplacer(const FileReplacer&) = delete;
+  FileReplacer& operator=(const FileReplacer&) = delete;
+
+  // Starts replacing the file at path (a link: the file it points at). An existing file
+  // keeps its permissions, a new one gets the usual ones; owner_only (files that hold
+  // secrets) makes it 0600 either way. False, with errno set, when the path is not a
+  // plain file or no temporary can be made beside it.
+  bool Open(const std::wstring& path, bool owner_only = false);
+  // The same for the entry `name` of an open folder; a link there is replaced, never
+  // followed. The file gets `mode`. With sweep_folder, stale temporaries of every name
+  // in the folder go, not only those of `name` (one sweep for many files).
+  bool OpenAt(int folder, const std::string& name, mode_t mode, bool sweep_folder = false);
+
+  // The temporary's descriptor, for writers that need one; -1 when not open.
+  int handle() const { return file_.Get(); }
+  // False once any write failed.
+  bool Write(const void* bytes, size_t count);
+  // Syncs the temporary and renames it over the file. False, with the file as it was
+  // and no temporary left, when anything failed on the way.
+  bool Commit();
+  // Drops the temporary; the file stays as it was.
+  void Cancel();
+
+ private:
+  bool Create(mode_t mode, bool fix_mode);
+
+  ScopedHandle folder_;
+  ScopedHandle file_;
+  std::string name_;
+  std::string temp_;
+  bool failed_ = false;
+};
+
+// Removes the temporaries of FileReplacer's naming in folder that no writer holds: those
+// of `name`, or of any name when `name` is empty.
+void RemoveStaleReplacements(int folder, const std::string& name);
+
+// Runs just before each commit's rename with the folder and the name of the file about
+// to be replaced, so that tests can make the rename fail; empty: none.
+void SetFileCommitHookForTesting(std::function<void(int folder, const std::string& name)> hook);
 
 // The system form of a wide path (UTF-8), and back.
 std::string PathToNative(const std::wstring& path);
@@ -67,9 +119,10 @@ bool CloseFile(FILE* file);
 // Reads count bytes from the file's start: count, or -1.
 int ReadFileBytes(const std::wstring& path, void* buffer, int count);
 bool ReadFileToString(const std::wstring& path, std::string* out);
-// Replaces the file's content whole: the bytes go to a new file beside it, which then
-// takes the file's place, so a crash never leaves a half-written file behind. An
-// existing file keeps its permissions. The byte count, or -1.
+// Replaces the file's content whole through a FileReplacer (below), so a crash never
+// leaves a half-written file behind. An existing file keeps its permissions; a link is
+// replaced at its target. Where the folder admits no new file, an existing writable
+// file is rewritten in place. The byte count, or -1.
 int WriteFileBytes(const wchar_t* path, const void* bytes, int count);
 int WriteStringToFile(const std::wstring& path, const std::string& data);
 // Copies, replacing an existing target; false for paths beyond the system's limit.

@@ -17,11 +17,16 @@
 #include <cerrno>
 #include <cstddef>
 #include <ctime>
+#include <fstream>
 #include <thread>
 
 namespace {
 
 std::wstring TempDir() { return testenv::MakeTempDir("file_util").toStdWString(); }
+
+void WriteAll(const std::wstring& path, const std::string& data) {
+  std::ofstream(PathToNative(path), std::ios::binary | std::ios::trunc) << data;
+}
 
 mode_t ModeOf(const std::wstring& path) {
   struct stat st;
@@ -212,6 +217,106 @@ TEST(FileTest, RenameWithoutTheNoReplaceFlagStillNeverReplaces) {
   EXPECT_EQ(out, "A");
   EXPECT_TRUE(ReadFileToString(b, &out));
   EXPECT_EQ(out, "B");
+}
+
+QStringList Entries(const std::wstring& dir) {
+  QStringList names = QDir(QString::fromStdWString(dir))
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  names.sort();
+  return names;
+}
+
+// Turns the file about to be replaced into a folder that is not empty, so that the
+// commit's rename fails for real.
+void BlockTheRename(int folder, const std::string& name) {
+  unlinkat(folder, name.c_str(), 0);
+  ASSERT_EQ(mkdirat(folder, name.c_str(), 0755), 0);
+  const std::string inside = name + "/keep";
+  ScopedHandle keep(openat(folder, inside.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_TRUE(keep.IsValid());
+}
+
+TEST(FileReplacerTest, AFailedCommitIsAFailure) {
+  const std::wstring dir = TempDir();
+  const std::wstring file = dir + L"settings.dat";
+  ASSERT_EQ(WriteStringToFile(file, "old"), 3);
+
+  // The temporary cannot reach the disk: the file keeps its old content.
+  int written = 0;
+  if (!RunWithFailingSyscall(__NR_fsync, EIO, [&] { written = WriteStringToFile(file, "new"); }))
+    GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_EQ(written, -1);
+  std::string out;
+  EXPECT_TRUE(ReadFileToString(file, &out));
+  EXPECT_EQ(out, "old");
+  EXPECT_EQ(Entries(dir), QStringList{"settings.dat"});
+
+  // The rename fails.
+  SetFileCommitHookForTesting(BlockTheRename);
+  EXPECT_EQ(WriteStringToFile(file, "new"), -1);
+  FileReplacer replacer;
+  ASSERT_TRUE(replacer.Open(dir + L"other.dat"));
+  EXPECT_TRUE(replacer.Write("x", 1));
+  EXPECT_FALSE(replacer.Commit());
+  SetFileCommitHookForTesting(nullptr);
+  EXPECT_EQ(Entries(dir), (QStringList{"other.dat", "settings.dat"}));
+  EXPECT_TRUE(PathExists(file, true));
+}
+
+TEST(FileReplacerTest, ACrashedWritersTemporaryGoesWithTheNextWrite) {
+  const std::wstring dir = TempDir();
+  const std::wstring file = dir + L"f";
+  ASSERT_EQ(WriteStringToFile(file, "first"), 5);
+
+  // What a writer killed before its commit leaves behind: its temporary, unlocked.
+  std::string crashed;
+  {
+    FileReplacer writer;
+    ASSERT_TRUE(writer.Open(file));
+    const QStringList during = Entries(dir);
+    ASSERT_EQ(during.size(), 2);
+    crashed = during[0] == "f" ? during[1].toStdString() : during[0].toStdString();
+  }
+  WriteAll(dir + NativeToPath(crashed), "half a file");
+  const QStringList unrelated = {"f.old", "f.tmp", "f.tmp12", "f.tmpx_1", "f.tmp1_2.bak", "g.tmp1_1"};
+  for (const QString& name : unrelated) WriteAll(dir + name.toStdWString(), "keep");
+
+  // A writer still at work holds its temporary: it stays, and commits afterwards.
+  FileReplacer living;
+  ASSERT_TRUE(living.Open(file));
+  ASSERT_TRUE(living.Write("living", 6));
+  const QStringList before = Entries(dir);
+
+  ASSERT_EQ(WriteStringToFile(file, "second"), 6);
+  QStringList expected = before;
+  expected.removeOne(QString::fromStdString(crashed));
+  EXPECT_EQ(Entries(dir), expected);
+
+  ASSERT_TRUE(living.Commit());
+  std::string out;
+  EXPECT_TRUE(ReadFileToString(file, &out));
+  EXPECT_EQ(out, "living");
+  QStringList left = unrelated;
+  left << "f";
+  left.sort();
+  EXPECT_EQ(Entries(dir), left);
+}
+
+TEST(FileReplacerTest, SecretsAreOwnerOnly) {
+  const std::wstring dir = TempDir();
+  const mode_t old_mask = umask(0);
+  FileReplacer plain, secret, existing;
+  ASSERT_TRUE(plain.Open(dir + L"plain"));
+  ASSERT_TRUE(plain.Commit());
+  ASSERT_TRUE(secret.Open(dir + L"secret", true));
+  ASSERT_TRUE(secret.Commit());
+  ASSERT_EQ(WriteStringToFile(dir + L"login", "x"), 1);
+  ASSERT_TRUE(existing.Open(dir + L"login", true));
+  ASSERT_TRUE(existing.Commit());
+  umask(old_mask);
+  EXPECT_EQ(ModeOf(dir + L"plain"), 0666u);
+  EXPECT_EQ(ModeOf(dir + L"secret"), 0600u);
+  EXPECT_EQ(ModeOf(dir + L"login"), 0600u);
 }
 
 TEST(FileTest, TimesComeFromTheFileSystem) {
