@@ -9,9 +9,6 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
-#include <QSaveFile>
-#include <QString>
-
 #include <exception>
 #include <mutex>
 
@@ -84,17 +81,8 @@ int SaveGlobalSetting(const Json::Value& root) {
   std::lock_guard<std::recursive_mutex> guard(SettingLock());
   std::string encoded;
   Base64Encode(StyledText(root), &encoded);
-  QSaveFile file(QString::fromStdString(PathToNative(SettingFilePath())));
-  // Unbuffered, so that a short write shows here and in commit(), which then keeps the
-  // old file; a buffered QSaveFile can rename a cut-off file into place.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return -1;
-  if (file.write(encoded.data(), static_cast<qint64>(encoded.size())) !=
-      static_cast<qint64>(encoded.size())) {
-    file.cancelWriting();
-    return -1;
-  }
-  if (!file.commit()) return -1;
-  return static_cast<int>(encoded.size());
+  // Replaced whole through a temporary, so a crash never leaves half a file.
+  return WriteStringToFile(SettingFilePath(), encoded);
 }
 
 std::string GetGlobalSettingValue(Json::Value& root, const std::string& key) {

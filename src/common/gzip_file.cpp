@@ -2,9 +2,6 @@
 
 #include "base/file_util.h"
 
-#include <QSaveFile>
-#include <QString>
-
 #include <zlib.h>
 
 #include <unistd.h>
@@ -13,6 +10,9 @@
 
 namespace {
 constexpr unsigned kChunk = 1u << 16;
+// Far beyond any lesson record or recovery file; a file that unpacks to more is not one
+// of ours, however small it is on disk.
+constexpr size_t kMaxContent = size_t(64) << 20;
 // gzwrite takes an unsigned length but reports it as an int.
 constexpr size_t kMaxWrite = 1u << 30;
 }  // namespace
@@ -27,7 +27,13 @@ std::string ReadGzipFile(std::wstring path, bool* ok) {
   std::string result;
   char buffer[kChunk];
   int read = 0;
-  while ((read = gzread(file, buffer, kChunk)) > 0) result.append(buffer, read);
+  while ((read = gzread(file, buffer, kChunk)) > 0) {
+    if (static_cast<size_t>(read) > kMaxContent - result.size()) {
+      gzclose(file);
+      return std::string();
+    }
+    result.append(buffer, read);
+  }
   int error = Z_OK;
   gzerror(file, &error);
   // A stream cut off in the middle shows as Z_BUF_ERROR, from gzerror or from the close.
@@ -38,17 +44,14 @@ std::string ReadGzipFile(std::wstring path, bool* ok) {
 }
 
 bool WriteGzipFile(std::wstring path, std::string data) {
-  QSaveFile out(QString::fromStdString(PathToNative(path)));
-  if (!out.open(QIODevice::WriteOnly)) return false;
+  FileReplacer out;
+  if (!out.Open(path)) return false;
+  // zlib closes its own descriptor; the replacer keeps the temporary.
   const int fd = dup(out.handle());
-  if (fd < 0) {
-    out.cancelWriting();
-    return false;
-  }
+  if (fd < 0) return false;
   gzFile file = gzdopen(fd, "wb");
   if (!file) {
     close(fd);
-    out.cancelWriting();
     return false;
   }
   bool accepted = true;
@@ -63,9 +66,5 @@ bool WriteGzipFile(std::wstring path, std::string data) {
   // The close writes the last compressed block; a failure there (a full disk) is a
   // failed write too.
   const bool closed = gzclose(file) == Z_OK;
-  if (!accepted || !closed) {
-    out.cancelWriting();
-    return false;
-  }
-  return out.commit();
+  return accepted && closed && out.Commit();
 }

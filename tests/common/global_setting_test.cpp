@@ -2,6 +2,7 @@
 
 #include "common/app_data_folder.h"
 #include "common/log_writer.h"
+#include "commit_failure.h"
 #include "file_size_limit.h"
 #include "support/test_env.h"
 
@@ -178,6 +179,13 @@ TEST_F(GlobalSettingTest, FailedSaveKeepsTheOldFileAndTheValueInMemory) {
   EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden),
             QStringList{"_global_setting_.dat"});
   EXPECT_EQ(GetGlobalSettingValue(root, "camera_path"), std::string(4096, 'c'));
+
+  // The new file cannot take the old one's place.
+  WithFailingCommit([&] { written = SetGlobalSettingValue(root, "camera_path", "new camera"); });
+  EXPECT_EQ(written, -1);
+  EXPECT_EQ(QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"_global_setting_.dat"});
+  ASSERT_TRUE(QDir(path_).removeRecursively());
 
   // Without the folder the save fails and creates nothing; the value is written later.
   ASSERT_TRUE(QDir(folder_).removeRecursively());

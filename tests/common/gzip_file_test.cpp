@@ -1,5 +1,6 @@
 #include "common/gzip_file.h"
 
+#include "commit_failure.h"
 #include "file_size_limit.h"
 #include "support/test_env.h"
 
@@ -132,6 +133,37 @@ TEST(GzipFileTest, FailedWriteKeepsTheOldFile) {
   ASSERT_TRUE(QDir().mkpath(dir + "folder.gz"));
   EXPECT_FALSE(WriteGzipFile(Wide(dir + "folder.gz"), "new"));
   EXPECT_TRUE(QFileInfo(dir + "folder.gz").isDir());
+}
+
+TEST(GzipFileTest, AFailedCommitIsAFailedWrite) {
+  const QString dir = testenv::MakeTempDir("gz");
+  bool written = true;
+  WithFailingCommit([&] { written = WriteGzipFile(Wide(dir + "record.gz"), "data"); });
+  EXPECT_FALSE(written);
+  EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"record.gz"});
+  EXPECT_TRUE(QFileInfo(dir + "record.gz").isDir());
+}
+
+TEST(GzipFileTest, ContentBeyondTheLimitIsRefused) {
+  const QString dir = testenv::MakeTempDir("gz");
+  // Members of one MiB of zeros each, about a KiB apiece on disk.
+  ASSERT_TRUE(WriteGzipFile(Wide(dir + "mib.gz"), std::string(1 << 20, '\0')));
+  const QByteArray member = ReadRaw(dir + "mib.gz");
+  ASSERT_LT(member.size(), 4096);
+
+  struct Case {
+    int members;
+    bool whole;
+  };
+  for (const Case c : {Case{64, true}, Case{65, false}}) {
+    SCOPED_TRACE(c.members);
+    WriteRaw(dir + "many.gz", member.repeated(c.members));
+    bool ok = !c.whole;
+    const std::string read = ReadGzipFile(Wide(dir + "many.gz"), &ok);
+    EXPECT_EQ(ok, c.whole);
+    EXPECT_EQ(read.size(), c.whole ? size_t(64) << 20 : 0u);
+  }
 }
 
 }  // namespace
