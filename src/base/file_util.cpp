@@ -238,11 +238,11 @@ bool FileReplacer::Write(const void* bytes, size_t count) {
   return !failed_;
 }
 
-bool FileReplacer::Commit() {
+bool FileReplacer::Commit(bool sync) {
   if (!file_.IsValid()) return false;
   // Without the sync a crash soon after the rename can leave an empty file in place.
   // A file system that cannot sync (EINVAL) is taken as it is.
-  bool ok = !failed_ && (fsync(file_.Get()) == 0 || errno == EINVAL);
+  bool ok = !failed_ && (!sync || fsync(file_.Get()) == 0 || errno == EINVAL);
   if (ok) {
     std::function<void(int, const std::string&)> hook;
     {
@@ -257,7 +257,7 @@ bool FileReplacer::Commit() {
     return false;
   }
   // The new name must reach the disk too.
-  fsync(folder_.Get());
+  if (sync) fsync(folder_.Get());
   file_.Close();
   folder_.Close();
   temp_.clear();

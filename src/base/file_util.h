@@ -59,8 +59,10 @@ class FileReplacer {
   // False once any write failed.
   bool Write(const void* bytes, size_t count);
   // Syncs the temporary and renames it over the file. False, with the file as it was
-  // and no temporary left, when anything failed on the way.
-  bool Commit();
+  // and no temporary left, when anything failed on the way. Without sync (files that can
+  // be made again, where a sync each would cost more than a crash) a crash may leave
+  // the new file empty, but never a mix of old and new.
+  bool Commit(bool sync = true);
   // Drops the temporary; the file stays as it was.
   void Cancel();
 

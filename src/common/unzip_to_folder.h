@@ -8,8 +8,12 @@
 //
 // Every entry stays inside folder: drive prefixes, leading separators and ".." parts of
 // stored names are dropped. Only folders and plain files are written (mode 0644, or
-// 0755 for executables); links, devices and set-id bits are not. A file whose data
-// fails its checksum is not written, and a file is replaced only once its new content
-// is complete. An entry that cannot be written is skipped, but its name may still be
-// the result, so callers must be ready for that file to be missing or old.
+// 0755 for executables); links, devices and set-id bits are not. Each file is written
+// through a FileReplacer (not synced: an unpacking can be done again), so it is
+// replaced only once its new content is complete and has passed its checksum. An entry that cannot be written is skipped and the others
+// are still written, but the result is then "": only a whole unpacking names a file.
+// An archive that declares more than 20000 entries, an entry of more than 512 MiB or
+// more than 1 GiB in all is refused before anything is written; what is unpacked never
+// goes beyond those sizes either. Stale temporaries that an interrupted unpacking left
+// in a folder are removed when an entry is next written there.
 std::wstring UnzipToFolder(std::string archive, std::string folder, std::wstring name_part);

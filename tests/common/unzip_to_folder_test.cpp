@@ -193,10 +193,78 @@ TEST(UnzipToFolderTest, SecondUnpackingReplacesFilesButNotWithDamagedData) {
   Entry damaged{"a.txt", "damaged a"};
   damaged.bad_crc = true;
   MakeZip(root + "bad.zip", {damaged, {"c.txt", "archive c"}});
-  UnzipToFolder(U8(root + "bad.zip"), U8(base), L"");
+  // The other entries are written, but the unpacking is not whole: no result.
+  EXPECT_EQ(UnzipToFolder(U8(root + "bad.zip"), U8(base), L"c"), L"");
   EXPECT_EQ(ReadText(base + "a.txt"), "archive a");
   EXPECT_EQ(ReadText(base + "c.txt"), "archive c");
   EXPECT_EQ(Tree(base), (QStringList{"a.txt", "b.txt", "c.txt"}));  // no temporary left
+}
+
+// Stored entries of the four bytes "data" whose central directory declares `declared`
+// bytes.
+struct Declared {
+  std::string name;
+  uint64_t declared;
+};
+
+void MakeZipDeclaring(const QString& path, const std::vector<Declared>& entries) {
+  zipFile zip = zipOpen64(path.toUtf8().constData(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  for (const Declared& entry : entries) {
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0,
+                                      nullptr, 0, 0, 1, -MAX_WBITS, DEF_MEM_LEVEL,
+                                      Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByDos, 0, 1),
+              ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, "data", 4), ZIP_OK);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>("data"), 4);
+    ASSERT_EQ(zipCloseFileInZipRaw64(zip, entry.declared, crc), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+TEST(UnzipToFolderTest, ArchivesBeyondTheLimitsWriteNothing) {
+  const QString root = testenv::MakeTempDir("zip");
+  constexpr uint64_t kMiB = 1 << 20;
+  struct Case {
+    const char* what;
+    std::vector<Declared> entries;
+  };
+  const Case cases[] = {
+      {"one entry too large", {{"kmv-pc-a.txt", 512 * kMiB + 1}}},
+      {"too much in all", {{"kmv-pc-a.txt", 400 * kMiB}, {"b", 400 * kMiB}, {"c", 400 * kMiB}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(root + "big.zip");
+    MakeZipDeclaring(root + "big.zip", c.entries);
+    const QString base = root + "base/";
+    EXPECT_EQ(UnzipToFolder(U8(root + "big.zip"), U8(base), L"kmv-pc"), L"");
+    EXPECT_TRUE(Tree(base).isEmpty());
+  }
+
+  // Small entries, but too many of them.
+  std::vector<Declared> many(20001, Declared{"", 4});
+  for (size_t i = 0; i < many.size(); ++i) many[i].name = "kmv-pc-" + std::to_string(i);
+  MakeZipDeclaring(root + "many.zip", many);
+  EXPECT_EQ(UnzipToFolder(U8(root + "many.zip"), U8(root + "many/"), L"kmv-pc"), L"");
+  EXPECT_TRUE(Tree(root + "many/").isEmpty());
+}
+
+TEST(UnzipToFolderTest, TemporariesOfAnInterruptedUnpackingGo) {
+  const QString root = testenv::MakeTempDir("zip");
+  const QString base = root + "base/";
+  ASSERT_TRUE(QDir().mkpath(base + "bin"));
+  for (const char* name : {"bin/kmv-pc-setup.exe.tmp4242_0", "bin/old.dll.tmp4242_1",
+                              "bin/notes.tmp", "kmv-pc.txt.tmp4242_2"}) {
+    QFile file(base + QString::fromUtf8(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  MakeZip(root + "update.zip", {{"bin/kmv-pc-setup.exe", "new"}, {"readme.txt", "text"}});
+  EXPECT_EQ(UnzipToFolder(U8(root + "update.zip"), U8(base), L"kmv-pc"),
+            (base + "bin/kmv-pc-setup.exe").toStdWString());
+  EXPECT_EQ(Tree(base), (QStringList{"bin", "bin/kmv-pc-setup.exe", "bin/notes.tmp",
+                                     "readme.txt"}));
 }
 
 }  // namespace
