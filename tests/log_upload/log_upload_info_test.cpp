@@ -198,7 +198,7 @@ TEST_F(UploadLogsTest, JoinsUploadsReportsAndDeletes) {
 
   EXPECT_EQ(requests[1].kind, "POST");
   EXPECT_EQ(requests[1].path, kReportUrl);
-  EXPECT_FALSE(requests[1].escape);
+  EXPECT_TRUE(requests[1].escape);
   EXPECT_EQ(requests[1].params, (LogApiServices::Params{
                                     {"bizId", ""},
                                     {"content", "online-call-log-tea"},
@@ -246,7 +246,7 @@ TEST_F(UploadLogsTest, GetReportWhenTheMethodSaysSo) {
   const std::vector<LogApiDouble::Request> reports = api_.Reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].kind, "GET");
-  EXPECT_FALSE(reports[0].escape);
+  EXPECT_TRUE(reports[0].escape);
 }
 
 TEST_F(UploadLogsTest, UnwritableJoinedFileStillCallsBack) {
@@ -428,7 +428,7 @@ TEST_F(ReportTest, LogReportMethods) {
   for (const LogApiDouble::Request& r : requests) {
     EXPECT_EQ(r.path, kReportUrl);
     EXPECT_EQ(r.params, params);
-    EXPECT_FALSE(r.escape);
+    EXPECT_TRUE(r.escape);
   }
   EXPECT_EQ(GetLogReportUrl(), kReportUrl);
 }

@@ -104,7 +104,10 @@ TEST_F(LogUploadServiceTest, ACallLogIsStoredReportedAndDeleted) {
 
   const Json::Value reports = AcceptedRequests(kReportPath);
   ASSERT_EQ(reports.size(), 1u);
-  const std::string body = reports[0]["body"].asString();
+  // Values travel URL-escaped.
+  const std::string body =
+      QUrl::fromPercentEncoding(QByteArray::fromStdString(reports[0]["body"].asString()))
+          .toStdString();
   for (const char* field : {"content=online-call-log-tea", "type=online-call", "source=PC",
                             "courseId=5", "bizId=", "param1="})
     EXPECT_NE(body.find(field), std::string::npos) << field << " in " << body;
@@ -129,6 +132,26 @@ TEST_F(LogUploadServiceTest, ACallLogIsStoredReportedAndDeleted) {
   // The token is asked for the same name the object is stored under.
   const std::string asked = AcceptedRequests(kTokenPath)[0]["fields"]["fileName"].asString();
   EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(asked)).toStdString(), key);
+}
+
+TEST_F(LogUploadServiceTest, ALogNameCannotAddFieldsToTheReport) {
+  const std::string course = "7&type=x&injected=1";
+  const std::wstring log = folder_ + QString::fromStdString(course).toStdWString() +
+                           L"_Nim_1700000000000_7_call.log";
+  WriteAll(log, "call line\r\n");
+  ASSERT_EQ(Upload(log), std::make_pair(true, std::string()));
+
+  const Json::Value reports = AcceptedRequests(kReportPath);
+  ASSERT_EQ(reports.size(), 1u);
+  const Json::Value& fields = reports[0]["fields"];
+  EXPECT_FALSE(fields.isMember("injected")) << reports[0]["body"].asString();
+  const auto decoded = [&fields](const char* key) {
+    return QUrl::fromPercentEncoding(QByteArray::fromStdString(fields[key].asString()))
+        .toStdString();
+  };
+  EXPECT_EQ(decoded("type"), "online-call");
+  EXPECT_EQ(decoded("courseId"), course);
+  EXPECT_NE(decoded("logUrls").find("_pc_" + course + "_"), std::string::npos);
 }
 
 TEST_F(LogUploadServiceTest, FailuresKeepTheLog) {

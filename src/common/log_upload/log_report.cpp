@@ -69,10 +69,12 @@ UploadTokenSettings GetUploadTokenSettings() {
 
 void SendLogReport(const std::map<std::string, std::string>& params, const ApiCompletion& done) {
   const LogReportSettings settings = GetLogReportSettings();
+  // Values come from file names and stored URLs: unescaped, an "&" or "=" in them would
+  // add fields of their own to the report.
   if (settings.method == 0)
-    GetLogApiServices()->AsyncGet(settings.url, params, done, false);
+    GetLogApiServices()->AsyncGet(settings.url, params, done, true);
   else if (settings.method == 1)
-    GetLogApiServices()->AsyncPost(settings.url, params, done, false);
+    GetLogApiServices()->AsyncPost(settings.url, params, done, true);
 }
 
 void ReportBurialPointEvent(std::map<std::string, std::string>& params,

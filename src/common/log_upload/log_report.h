@@ -42,7 +42,7 @@ LogReportSettings GetLogReportSettings();
 BurialPointSettings GetBurialPointSettings();
 UploadTokenSettings GetUploadTokenSettings();
 
-// Sends a log report (values not URL-escaped); done runs on the API client's thread.
+// Sends a log report, its values URL-escaped; done runs on the API client's thread.
 void SendLogReport(const std::map<std::string, std::string>& params, const ApiCompletion& done);
 // Merges the common parameters into params, then sends the event.
 void ReportBurialPointEvent(std::map<std::string, std::string>& params,
