@@ -161,7 +161,19 @@ void LogClassOnline::Collect(std::string& out, std::wstring path) {
 
 template <typename T>
 void LogSingletonThirdParty<T>::Collect(std::string& out, std::wstring) {
-  for (const std::wstring& file : files) AppendFileText(file, out);
+  for (const std::wstring& file : GetFiles()) AppendFileText(file, out);
+}
+
+template <typename T>
+void LogSingletonThirdParty<T>::SetFiles(std::vector<std::wstring> files) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  files_ = std::move(files);
+}
+
+template <typename T>
+std::vector<std::wstring> LogSingletonThirdParty<T>::GetFiles() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return files_;
 }
 
 template <typename T>
@@ -175,7 +187,8 @@ void LogSingletonThirdParty<T>::CollectWithBanners(std::string& out, const char*
 template <typename T>
 void LogSingletonThirdParty<T>::CheckFiles(int limit) {
   const int64_t now = NowSeconds();
-  for (const std::wstring& file : files) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  for (const std::wstring& file : files_) {
     if (oldFiles_.count(file) == 0) {
       // Files whose creation time is unknown are left alone.
       const int64_t created = GetFileCreationTime(file);

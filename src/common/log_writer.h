@@ -117,17 +117,20 @@ class LogSingletonThirdParty : public LogSingletonInterface, public LogSingleton
   // Cuts every watched file created more than five days ago to its last `limit` bytes.
   virtual void CheckFiles(int limit);
 
-  // Full paths, replaced as a whole when the log folder is set.
-  std::vector<std::wstring> files;
+  // The watched files (full paths), replaced as a whole when the log folder is set. The
+  // list may change while a check or a collection runs on another thread.
+  void SetFiles(std::vector<std::wstring> files);
+  std::vector<std::wstring> GetFiles();
 
  protected:
   LogSingletonThirdParty() = default;
   void CollectWithBanners(std::string& out, const char* begin, const char* end);
 
  private:
+  std::mutex mutex_;  // guards files_ and oldFiles_
+  std::vector<std::wstring> files_;
   // Files found older than five days. A cut replaces the file by a new one, whose
-  // creation time is the cut's; the log itself stays as old as it was. Only CheckFiles
-  // touches it.
+  // creation time is the cut's; the log itself stays as old as it was.
   std::set<std::wstring> oldFiles_;
 };
 

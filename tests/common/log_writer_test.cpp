@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -76,8 +77,8 @@ class SdkLogCheckTest : public ::testing::Test {
  protected:
   void TearDown() override {
     SetLogFileClockForTesting(nullptr);
-    LogNim::Instance()->files.clear();
-    LogAgora::Instance()->files.clear();
+    LogNim::Instance()->SetFiles({});
+    LogAgora::Instance()->SetFiles({});
   }
 };
 
@@ -89,7 +90,7 @@ TEST_F(SdkLogCheckTest, OnlyLogsOlderThanFiveDaysAreCut) {
   WriteAll(log, data);
   const int64_t born = GetFileCreationTime(log);
   ASSERT_GT(born, 0);
-  LogNim::Instance()->files = {missing, log};
+  LogNim::Instance()->SetFiles({missing, log});
 
   // Four days, and exactly five days: still too young.
   for (int64_t age : {4 * 86400, 5 * 86400}) {
@@ -109,7 +110,7 @@ TEST_F(SdkLogCheckTest, ALogCutOnceIsHeldToItsLimitAtEveryCheck) {
   WriteAll(log, Pattern(3000));
   const int64_t born = GetFileCreationTime(log);
   ASSERT_GT(born, 0);
-  LogAgora::Instance()->files = {log};
+  LogAgora::Instance()->SetFiles({log});
   SetLogFileClockForTesting([born] { return born + 6 * 86400; });
   LogAgora::Instance()->CheckFiles(1000);
   const std::string kept = ReadAll(log);
@@ -125,6 +126,28 @@ TEST_F(SdkLogCheckTest, ALogCutOnceIsHeldToItsLimitAtEveryCheck) {
   EXPECT_EQ(ReadAll(log), (kept + more).substr(1500));
 }
 
+TEST_F(SdkLogCheckTest, TheListMayChangeWhileACheckOrACollectionRuns) {
+  // As when the log folder is set again while task thread 4 checks the SDK logs.
+  const std::wstring dir = TempDir();
+  std::vector<std::wstring> many;
+  for (int i = 0; i < 32; ++i) many.push_back(dir + std::wstring(40 + i, L'n') + L".log");
+  WriteAll(many[0], "sdk line");
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done) {
+      LogNim::Instance()->CheckFiles(2097152);
+      std::string text;
+      LogNim::Instance()->Collect(text, L"");
+      ASSERT_EQ(text.rfind("\n================ nim Log begin", 0), 0u);
+    }
+  });
+  for (int i = 0; i < 3000; ++i)
+    LogNim::Instance()->SetFiles(i % 2 ? many : std::vector<std::wstring>{dir + L"nim.log"});
+  done = true;
+  reader.join();
+  EXPECT_EQ(ReadAll(many[0]), "sdk line");
+}
+
 const char kCommonBegin[] = "\n================ common log begin ================\n";
 const char kCommonEnd[] = "\n================ common log end ==================\n";
 
@@ -134,8 +157,8 @@ class CollectTest : public ::testing::Test {
   void TearDown() override {
     LogCommon::Instance()->GetWriter()->SetPath(L"");
     LogClassOnline::Instance()->GetWriter()->SetPath(L"");
-    LogNim::Instance()->files.clear();
-    LogAgora::Instance()->files.clear();
+    LogNim::Instance()->SetFiles({});
+    LogAgora::Instance()->SetFiles({});
   }
   std::wstring dir_;
 };
@@ -169,8 +192,8 @@ TEST_F(CollectTest, WriterFileOrTheGivenPathBetweenBanners) {
 TEST_F(CollectTest, SdkWritersAppendEveryExistingFileInOrder) {
   WriteAll(dir_ + L"nim.log", "n1");
   WriteAll(dir_ + L"nim_chatroom.log", "n6");
-  LogNim::Instance()->files = {dir_ + L"nim.log", dir_ + L"nim_tcp.log",
-                               dir_ + L"nim_chatroom.log"};
+  LogNim::Instance()->SetFiles({dir_ + L"nim.log", dir_ + L"nim_tcp.log",
+                               dir_ + L"nim_chatroom.log"});
   std::string nim;
   LogNim::Instance()->Collect(nim, dir_ + L"ignored.log");
   EXPECT_EQ(nim,

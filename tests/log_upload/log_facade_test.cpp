@@ -47,8 +47,8 @@ class LogFacadeTest : public ::testing::Test {
     LogClassOnline::Instance()->GetWriter()->SetPath(L"");
     LogCommon::Instance()->GetWriter()->SetPath(L"");
     LogCommon::Instance()->GetWriter()->SetMinLevel(0);
-    LogNim::Instance()->files.clear();
-    LogAgora::Instance()->files.clear();
+    LogNim::Instance()->SetFiles({});
+    LogAgora::Instance()->SetFiles({});
   }
 
   std::wstring Lesson(const std::wstring& name) const { return lessons_ + name; }
@@ -74,8 +74,9 @@ TEST_F(LogFacadeTest, SetLogDirPointsTheGeneralLogAndRaisesItsLevel) {
                                          folder + L"nrtc_chat_session.log",
                                          folder + L"nrtc_vchat.log", folder + L"nrtc_http.log",
                                          folder + L"nim_chatroom.log"};
-  EXPECT_EQ(LogNim::Instance()->files, nim);
-  EXPECT_EQ(LogAgora::Instance()->files, std::vector<std::wstring>{folder + L"AgoraSDK.log"});
+  EXPECT_EQ(LogNim::Instance()->GetFiles(), nim);
+  EXPECT_EQ(LogAgora::Instance()->GetFiles(),
+            std::vector<std::wstring>{folder + L"AgoraSDK.log"});
 }
 
 TEST_F(LogFacadeTest, OneLessonUploadAtATimeAndTheLogIsDetachedAfterwards) {
@@ -288,6 +289,17 @@ TEST_F(LogFacadeTest, NormalLogJoinsTheSdkAndGeneralLogs) {
   EXPECT_TRUE(Exists(folder + L"log.txt"));
 }
 
+TEST_F(LogFacadeTest, NoNormalLogBeforeTheLogFolderIsSet) {
+  const QDir working = QDir::current();
+  const QStringList filter{QStringLiteral("PCLOG_normal_*")};
+  const QStringList before = working.entryList(filter);
+  facade_.UploadNormalLog(43, "pc_crash_log");
+  ASSERT_TRUE(testenv::SpinUntil([this] { return api_.Idle(); }));
+  EXPECT_EQ(api_.RequestCount(), 0u);
+  EXPECT_EQ(api_.Uploads().size(), 0u);
+  EXPECT_EQ(working.entryList(filter), before);
+}
+
 TEST_F(LogFacadeTest, AnUploadOutlivesItsFacadeSafely) {
   const std::wstring log = Lesson(L"13_Nim_1700000000000_2_call.log");
   {
@@ -316,8 +328,8 @@ class LogSizeCheckTest : public ::testing::Test {
     SetLogFileClockForTesting(nullptr);
     LogCommon::Instance()->GetWriter()->SetPath(L"");
     LogCommon::Instance()->GetWriter()->SetMinLevel(0);
-    LogNim::Instance()->files.clear();
-    LogAgora::Instance()->files.clear();
+    LogNim::Instance()->SetFiles({});
+    LogAgora::Instance()->SetFiles({});
   }
 
   // Moves the clock by `delta` and returns once every task of thread 4 due by then ran.

@@ -137,12 +137,12 @@ class UploadLogsTest : public ::testing::Test {
     source_ = folder_ + L"5_Nim_1700000000000_7_call.log";
     WriteAll(source_, "call line\r\n");
     WriteAll(folder_ + L"nim.log", "nim line\n");
-    LogNim::Instance()->files = {folder_ + L"nim.log", folder_ + L"nim_tcp.log"};
+    LogNim::Instance()->SetFiles({folder_ + L"nim.log", folder_ + L"nim_tcp.log"});
     ASSERT_TRUE(BuildLogUploadInfo(info_, writers_, source_));
     info_.readLogPath = true;
   }
   void TearDown() override {
-    LogNim::Instance()->files.clear();
+    LogNim::Instance()->SetFiles({});
     SetLogReportSettings({kReportUrl, 1});
     UploadTokenSettings token;
     token.url = api_.tokenUrl;

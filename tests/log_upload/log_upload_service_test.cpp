@@ -47,7 +47,7 @@ class LogUploadServiceTest : public testenv::ServiceDoubleSuite {
     QDir().mkpath(QString::fromStdWString(folder_));
   }
   void TearDown() override {
-    LogNim::Instance()->files.clear();
+    LogNim::Instance()->SetFiles({});
     LogClassOnline::Instance()->GetWriter()->SetPath(L"");
     SetApiHeaderValues({});
   }

@@ -106,8 +106,8 @@ void LogFacadeImpl::SetLogDir(const std::wstring& folder) {
 
   std::vector<std::wstring> nimFiles;
   for (const wchar_t* name : kNimLogNames) nimFiles.push_back(folder + name);
-  LogNim::Instance()->files = nimFiles;
-  LogAgora::Instance()->files = {folder + L"AgoraSDK.log"};
+  LogNim::Instance()->SetFiles(nimFiles);
+  LogAgora::Instance()->SetFiles({folder + L"AgoraSDK.log"});
 
   PostTask(kLogCheckThread, ToWeakCallback([this] { CheckLogSizes(); }));
 }
@@ -252,6 +252,9 @@ void LogFacadeImpl::UploadNormalLog(int64_t userId, const std::string& content) 
   info.content = content;
   {
     std::lock_guard<std::mutex> guard(mutex_);
+    // Before SetLogDir there is no log to send, and no folder to join them in: the
+    // joined file would land in the working folder.
+    if (logDir_.empty()) return;
     info.uploadPath = logDir_ + name;
   }
   info.source = "PC";

@@ -35,7 +35,8 @@ class LogFacade {
   // Sends the lesson and call logs left in the folder by earlier runs, one at a time, on
   // a thread of its own.
   void CollectLogFiles(const std::wstring& folder);
-  // Joins the SDK logs and the general log and uploads them for the user.
+  // Joins the SDK logs and the general log and uploads them for the user; nothing
+  // before SetLogDir.
   void UploadNormalLog(int64_t userId, const std::string& content);
   void SetBurialPointSettings(const BurialPointSettings& settings);
 
