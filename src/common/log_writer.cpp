@@ -58,9 +58,10 @@ void TrimLogFile(const std::wstring& path, int limit) {
     std::fclose(source);
     return;
   }
-  const std::string temp = native + ".old";
-  FILE* target = std::fopen(temp.c_str(), "wb");
-  if (!target) {
+  // The cut copy replaces the log in one step; a copy that could not be written whole
+  // (disk full) never replaces it.
+  FileReplacer target;
+  if (!target.Open(path)) {
     std::fclose(source);
     return;
   }
@@ -69,7 +70,7 @@ void TrimLogFile(const std::wstring& path, int limit) {
   for (;;) {
     const size_t got = std::fread(buffer, 1, sizeof(buffer), source);
     if (got == 0) break;
-    if (std::fwrite(buffer, 1, got, target) != got) {
+    if (!target.Write(buffer, got)) {
       failed = true;
       break;
     }
@@ -77,10 +78,7 @@ void TrimLogFile(const std::wstring& path, int limit) {
   }
   if (std::ferror(source)) failed = true;
   std::fclose(source);
-  if (std::fclose(target) != 0) failed = true;
-  // The cut copy replaces the log in one step; a copy that could not be written whole
-  // (disk full) never replaces it.
-  if (failed || std::rename(temp.c_str(), native.c_str()) != 0) std::remove(temp.c_str());
+  if (!failed) target.Commit();
 }
 
 void AppendFileText(const std::wstring& path, std::string& out) {

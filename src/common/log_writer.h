@@ -154,8 +154,8 @@ class LogNim : public LogSingletonThirdParty<LogNim> {
   LogNim() = default;
 };
 
-// Keeps the last `limit` bytes of the file at `path`; a file of at most `limit` bytes,
-// or one that cannot be read or replaced, stays as it was.
+// Keeps the last `limit` bytes of the file at `path`, through a FileReplacer; a file of
+// at most `limit` bytes, or one that cannot be read or replaced, stays as it was.
 void TrimLogFile(const std::wstring& path, int limit);
 // Appends a header with the file's name and the file's whole content; nothing when
 // there is no file or folder at `path`.

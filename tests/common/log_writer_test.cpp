@@ -12,7 +12,10 @@
 #include "base/file_util.h"
 #include "common/log.h"
 #include "support/test_env.h"
+#include "file_size_limit.h"
 #include "log_test_util.h"
+
+#include <QDir>
 
 namespace {
 
@@ -50,8 +53,18 @@ TEST(TrimLogFile, KeepsTheLastLimitBytes) {
     TrimLogFile(path, c.limit);
     const size_t kept = std::min(c.size, static_cast<size_t>(c.limit));
     EXPECT_EQ(ReadAll(path), data.substr(c.size - kept)) << c.size << "/" << c.limit;
-    EXPECT_FALSE(Exists(path + L".old"));
+    EXPECT_EQ(QDir(QString::fromStdWString(dir)).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"trim.log"});
   }
+
+  // The disk fills up during the cut: the log stays whole and no copy is left.
+  const std::wstring path = dir + L"trim.log";
+  const std::string data = Pattern(30000);
+  WriteAll(path, data);
+  WithFileSizeLimit(10000, [&] { TrimLogFile(path, 20000); });
+  EXPECT_EQ(ReadAll(path), data);
+  EXPECT_EQ(QDir(QString::fromStdWString(dir)).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"trim.log"});
 }
 
 TEST(TrimLogFile, MissingFileStaysMissing) {
