@@ -50,9 +50,9 @@ class FileReplacer {
   // plain file or no temporary can be made beside it.
   bool Open(const std::wstring& path, bool owner_only = false);
   // The same for the entry `name` of an open folder; a link there is replaced, never
-  // followed. The file gets `mode`. With sweep_folder, stale temporaries of every name
-  // in the folder go, not only those of `name` (one sweep for many files).
-  bool OpenAt(int folder, const std::string& name, mode_t mode, bool sweep_folder = false);
+  // followed. The file gets `mode`. Without remove_stale the caller has already swept
+  // the folder (RemoveStaleReplacements, once for many files).
+  bool OpenAt(int folder, const std::string& name, mode_t mode, bool remove_stale = true);
 
   // The temporary's descriptor, for writers that need one; -1 when not open.
   int handle() const { return file_.Get(); }
