@@ -164,6 +164,29 @@ TEST(GoBoardInputTest, SingleClickSelectsDoubleClickTakesToBowl) {
   EXPECT_EQ(f.sender.sent[0], (Sent{46, {0, 4, 4, -1, -1}, false}));
 }
 
+TEST(GoBoardInputTest, DraggedStoneDroppedOutsideGoesToTheBowl) {
+  GoBoardFixture f;
+  f.Click(4, 4);
+  f.sender.sent.clear();
+  QSignalSpy bowl(f.form.get(), &ClassOnlineGoBoardFormEx::OnNotifyGoBtnRemoveToQiLou);
+  QSignalSpy hide(f.form.get(), &ClassOnlineGoBoardFormEx::SignalHideMoveChessBtn);
+  const QPoint c = f.Centre(4, 4);
+  f.form->OnBoardPress(c.x(), c.y());  // the press selects the stone under it
+  f.form->HideSelectedStone();
+  EXPECT_TRUE(f.form->StoneAtPoint(4, 4)->isHidden());
+  f.form->DropStoneOutsideBoard(600, 300);
+  EXPECT_EQ(f.Colour(4, 4), -1);
+  ASSERT_EQ(bowl.count(), 1);
+  EXPECT_EQ(bowl[0][1].toInt(), 600);
+  EXPECT_EQ(bowl[0][2].toInt(), 300);
+  EXPECT_EQ(f.sender.sent, (std::vector<Sent>{{46, {0, 4, 4, -1, -1}, false}}));
+  // Nothing selected: the window's copy is just hidden.
+  f.form->DropStoneOutsideBoard(600, 300);
+  EXPECT_EQ(hide.count(), 1);
+  EXPECT_EQ(bowl.count(), 1);
+  f.form->OnDoubleMouseClickedInvalid();
+}
+
 TEST(GoBoardInputTest, RuleModeRefusalsShowNoGoMarksAndRemovalsAreRefused) {
   GoBoardFixture f;
   f.form->SetBoardSize(19, 19, 19, true);
