@@ -1,0 +1,16 @@
+#include "game/game_resources.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must be called outside any namespace.
+static void InitGameAudio() { Q_INIT_RESOURCE(game_audio); }
+static void InitGoPictures() { Q_INIT_RESOURCE(go_res); }
+
+namespace game {
+
+void InitGameResources() {
+  static const bool done = (InitGameAudio(), InitGoPictures(), true);
+  (void)done;
+}
+
+}  // namespace game

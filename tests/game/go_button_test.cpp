@@ -1,0 +1,110 @@
+#include "game/go_button.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GoButtonTest, SizesPicturesAndPlacementBySize) {
+  struct Case {
+    int size;
+    bool white;
+    QSize lying, lifted;
+    QPoint lying_at, lifted_at;  // top-left for a centre of (100, 100)
+    const char* picture;
+  };
+  const std::vector<Case> cases = {
+      {9, false, {52, 56}, {84, 84}, {75, 76}, {59, 62}, "bnine"},
+      {13, false, {35, 39}, {69, 69}, {83, 83}, {66, 68}, "bthirteen"},
+      {19, true, {28, 30}, {63, 63}, {86, 87}, {69, 71}, "wninteen"},
+      {7, true, {28, 30}, {63, 63}, {86, 87}, {69, 71}, "wninteen"},
+  };
+  for (const Case& c : cases) {
+    GoButton stone(2, 3, c.size, c.white);
+    stone.MoveToPoint(100, 100);
+    EXPECT_EQ(stone.size(), c.lying) << c.size;
+    EXPECT_EQ(stone.pos(), c.lying_at) << c.size;
+    EXPECT_TRUE(stone.styleSheet().contains(QString(c.picture) + "_normal.png")) << c.size;
+    QSignalSpy press(&stone, &GoButton::OnNotifyButtonPress);
+    stone.Lift(100, 100);
+    EXPECT_EQ(stone.size(), c.lifted) << c.size;
+    EXPECT_EQ(stone.pos(), c.lifted_at) << c.size;
+    EXPECT_TRUE(stone.styleSheet().contains(QString(c.picture) + "_move.png")) << c.size;
+    ASSERT_EQ(press.count(), 1);
+    EXPECT_EQ(press[0][0].toInt(), c.size);
+    EXPECT_EQ(press[0][3].toInt(), 1);
+    EXPECT_EQ(press[0][4].toInt(), c.white ? 1 : 0);
+    stone.SetState(2);
+    EXPECT_EQ(stone.size(), c.lying) << c.size;
+  }
+  GoButton white(0, 0, 9, true);
+  EXPECT_TRUE(white.normalSheet().contains("color:#333333"));
+  GoButton black(0, 0, 9, false);
+  EXPECT_TRUE(black.normalSheet().contains("color:#ffffff"));
+}
+
+TEST(GoButtonTest, NumbersAndLastMark) {
+  GoButton stone(0, 0, 19, false);
+  stone.SetShowNum(true);
+  EXPECT_TRUE(stone.text().isEmpty()) << "number 0 shows nothing";
+  stone.SetNumber(12);
+  EXPECT_EQ(stone.text(), "12");
+  stone.SetShowNum(false);
+  EXPECT_TRUE(stone.text().isEmpty());
+  stone.SetNumber(13);
+  EXPECT_TRUE(stone.text().isEmpty());
+  EXPECT_EQ(stone.GetNumber(), 13);
+
+  stone.SetShowLastRed(true);  // no marker yet: nothing to show
+  EXPECT_FALSE(stone.IsMarkerShown());
+  stone.UpdateLastMark();
+  EXPECT_TRUE(stone.IsMarkerShown());
+  QLabel* marker = stone.findChild<QLabel*>("lb_last_chess_icon");
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->geometry(), QRect(0, 0, 9, 9));
+  stone.HideLastMark();
+  EXPECT_FALSE(stone.IsMarkerShown());
+
+  // A pooled stone taken again forgets number and marker.
+  stone.SetShowNum(true);
+  stone.Reset(4, 5, 13, true);
+  EXPECT_TRUE(stone.text().isEmpty());
+  EXPECT_EQ(stone.GetNumber(), 0);
+  int p[2];
+  stone.GetGridPoint(p);
+  EXPECT_EQ(p[0], 4);
+  EXPECT_EQ(p[1], 5);
+  EXPECT_TRUE(stone.normalSheet().contains("wthirteen_normal.png"));
+}
+
+TEST(GoButtonTest, RecordStoneAndSlots) {
+  GoButton record(50, 60, 9, true, ":/record/images/class_online/record/white_big.png", 17, 17);
+  EXPECT_EQ(record.geometry(), QRect(42, 52, 17, 17));
+  EXPECT_TRUE(record.styleSheet().contains("white_big.png"));
+  record.AddNumberLabel(4);
+  QLabel* label = record.findChild<QLabel*>("lb_text_501");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "4");
+  EXPECT_EQ(label->geometry(), QRect(0, 0, 17, 13));
+
+  GoButton stone(0, 0, 19, false);
+  stone.OnReceiveBtnState(9, 100, 100, 0, 1);
+  EXPECT_TRUE(stone.IsWhite());
+  EXPECT_EQ(stone.pos(), QPoint(75, 76));
+  EXPECT_TRUE(stone.IsAtCenter(100, 100));
+  stone.OnReceiveBtnMove(5, 6);
+  EXPECT_EQ(stone.pos(), QPoint(5, 6));
+  stone.OnReceiveBtnMoveMovie(7, 8, 300, 300);
+  EXPECT_EQ(stone.pos(), QPoint(7, 8));
+  stone.ReturnToPosition();
+  EXPECT_EQ(stone.pos(), QPoint(75, 76));
+  stone.SetColour(false);
+  EXPECT_EQ(stone.GetState(), 1);
+  EXPECT_TRUE(stone.styleSheet().contains("bnine_move.png"));
+  stone.SetInMovieIfFree(true);
+  EXPECT_TRUE(stone.IsInMovie());
+}
+
+}  // namespace
