@@ -148,3 +148,30 @@ class AgoraTest : public ::testing::Test {
 };
 
 }  // namespace agoratest
+
+namespace agoratest {
+
+// The RTC engine made with the application id, as the main window does; everything
+// released after each test.
+class RtcTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The calls since the last ClearCalls, less the interface queries around them.
+  static std::vector<agora_rtc_sim::Call> EngineCalls() {
+    std::vector<agora_rtc_sim::Call> calls;
+    for (auto& call : agora_rtc_sim::Calls())
+      if (call.op != "queryInterface") calls.push_back(call);
+    return calls;
+  }
+  static std::vector<std::string> Ops() {
+    std::vector<std::string> ops;
+    for (auto& call : EngineCalls()) ops.push_back(call.op);
+    return ops;
+  }
+
+  LessonLog log_;
+};
+
+}  // namespace agoratest
