@@ -71,12 +71,14 @@ std::vector<Device> ReadMachineDevices(DeviceKind kind) {
   std::vector<Device> devices;
   if (kind == kCamera) {
     for (const QCameraInfo& camera : QCameraInfo::availableCameras())
-      devices.push_back({camera.description().toStdString(), camera.deviceName().toStdString()});
+      if (!camera.deviceName().isEmpty())
+        devices.push_back({camera.description().toStdString(), camera.deviceName().toStdString()});
   } else {
     const auto mode = kind == kPlayback ? QAudio::AudioOutput : QAudio::AudioInput;
     for (const QAudioDeviceInfo& device : QAudioDeviceInfo::availableDevices(mode)) {
+      // Without a sound server, the audio plugin lists one nameless device.
       const std::string name = device.deviceName().toStdString();
-      devices.push_back({name, name});
+      if (!name.empty()) devices.push_back({name, name});
     }
   }
   if (devices.empty()) {
