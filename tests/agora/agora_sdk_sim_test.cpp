@@ -96,9 +96,10 @@ class RtcHandler : public agora::rtc::IRtcEngineEventHandler {
   void onJoinChannelSuccess(const char* ch, uint32_t, int) override {
     log_->Add("join:" + std::string(ch));
   }
+  // Noted last: once the test sees it, the handler touches nothing of its own any more.
   void onUserJoined(uint32_t, int) override {
-    log_->Add("user");
     if (release_inside_) engine_->release(false);
+    log_->Add("user");
   }
   void onLeaveChannel(const agora::rtc::RtcStats&) override { log_->Add("leave"); }
 
