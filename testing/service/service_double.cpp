@@ -496,8 +496,9 @@ void ServiceDouble::AddFileRoutes() {
          res.set_content(content, ContentTypeOf(name).c_str());
        }});
   // /files/generated/<size>[?delay_ms=D&chunk=C]: size deterministic bytes, sent in
-  // chunks of C bytes with a pause of D ms before each (for progress and time-outs).
-  Add({"GET", "/files/generated/", true, Access::kOpen, {}, [this](const httplib::Request& req, httplib::Response& res) {
+  // chunks of C bytes with a pause of D ms before each (for progress and time-outs), to
+  // any method (an upload host that answers too much).
+  Add({"*", "/files/generated/", true, Access::kOpen, {}, [this](const httplib::Request& req, httplib::Response& res) {
          long long size = -1;
          try {
            size = std::stoll(req.path.substr(17));
