@@ -6,6 +6,8 @@
 
 #include "api/api_log.h"
 #include "api/request_signing.h"
+#include "base/utf_util.h"
+#include "sdk/common/curl_policy.h"
 
 namespace {
 
@@ -31,10 +33,15 @@ std::string& CaFile() {
   return *path;
 }
 
+// Past the reply limit the response is dropped and the transfer ends (CURLE_WRITE_ERROR),
+// so a hostile or compressed reply costs no more memory than the limit.
 size_t AppendResponseData(char* data, size_t size, size_t count, void* target) {
   if (!data || !target) return 0;
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  const size_t n = size * count;
+  return kmv_sdk::AppendWithinLimit(*static_cast<std::string*>(target), data, n,
+                                    kmv_sdk::kMaxReplyBytes)
+             ? n
+             : 0;
 }
 
 size_t ReadNothing(char*, size_t, size_t, void*) { return 0; }
@@ -194,6 +201,9 @@ CURL* CHttpClient::SetupEasyHandle(const std::shared_ptr<CHttpRequest>& request)
   curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(timeoutMs_.load()));
+  // Every request carries the login headers: a redirect is never followed.
+  kmv_sdk::RefuseRedirects(easy);
+  kmv_sdk::LimitReplySize(easy, kmv_sdk::kMaxReplyBytes);
   switch (r.type) {
     case CHttpRequest::kPost:
       curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -289,6 +299,11 @@ void CHttpClient::RunMultiLoop(Worker* worker) {
       std::shared_ptr<CHttpRequest> request = std::move(found->second);
       inFlight.erase(found);
       request->curlCode = message->data.result;
+      if (request->curlCode == CURLE_WRITE_ERROR || request->curlCode == CURLE_FILESIZE_EXCEEDED)
+        api_log::Write(api_log::kErr, "HttpsClient", __LINE__,
+                       L"reply over {0} bytes dropped: {1}",
+                       {std::to_wstring(kmv_sdk::kMaxReplyBytes),
+                        UTF8ToUTF16(request->url.substr(0, 300))});
       curl_multi_remove_handle(multi, easy);
       curl_easy_cleanup(easy);
       Complete(request);
