@@ -37,11 +37,9 @@ std::string& CaFile() {
 // so a hostile or compressed reply costs no more memory than the limit.
 size_t AppendResponseData(char* data, size_t size, size_t count, void* target) {
   if (!data || !target) return 0;
+  auto* request = static_cast<CHttpRequest*>(target);
   const size_t n = size * count;
-  return kmv_sdk::AppendWithinLimit(*static_cast<std::string*>(target), data, n,
-                                    kmv_sdk::kMaxReplyBytes)
-             ? n
-             : 0;
+  return kmv_sdk::AppendWithinLimit(request->response, data, n, request->responseLimit) ? n : 0;
 }
 
 size_t ReadNothing(char*, size_t, size_t, void*) { return 0; }
@@ -91,6 +89,8 @@ void CHttpClient::SetTimeouts(int connectTimeoutMs, int timeoutMs) {
   connectTimeoutMs_ = connectTimeoutMs;
   timeoutMs_ = timeoutMs;
 }
+
+void CHttpClient::SetReplyLimit(size_t bytes) { replyLimit_ = bytes; }
 
 void CHttpClient::SetCaFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(CaFileMutex());
@@ -203,7 +203,9 @@ CURL* CHttpClient::SetupEasyHandle(const std::shared_ptr<CHttpRequest>& request)
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(timeoutMs_.load()));
   // Every request carries the login headers: a redirect is never followed.
   kmv_sdk::RefuseRedirects(easy);
-  kmv_sdk::LimitReplySize(easy, kmv_sdk::kMaxReplyBytes);
+  const size_t limit = replyLimit_.load();
+  r.responseLimit = limit > 0 ? limit : kmv_sdk::kMaxReplyBytes;
+  kmv_sdk::LimitReplySize(easy, static_cast<long long>(r.responseLimit));
   switch (r.type) {
     case CHttpRequest::kPost:
       curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -242,7 +244,7 @@ CURL* CHttpClient::SetupEasyHandle(const std::shared_ptr<CHttpRequest>& request)
   const std::string userAgent = BuildUserAgent();
   curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());  // libcurl copies it
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendResponseData);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r.response);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs_.load()));
   // The peer is verified: the token and auth values must not reach a man in the
   // middle. The system store stays in use; the deployment's own CA file is added.
@@ -302,7 +304,7 @@ void CHttpClient::RunMultiLoop(Worker* worker) {
       if (request->curlCode == CURLE_WRITE_ERROR || request->curlCode == CURLE_FILESIZE_EXCEEDED)
         api_log::Write(api_log::kErr, "HttpsClient", __LINE__,
                        L"reply over {0} bytes dropped: {1}",
-                       {std::to_wstring(kmv_sdk::kMaxReplyBytes),
+                       {std::to_wstring(request->responseLimit),
                         UTF8ToUTF16(request->url.substr(0, 300))});
       curl_multi_remove_handle(multi, easy);
       curl_easy_cleanup(easy);

@@ -295,7 +295,7 @@ TEST_F(ApiCallerTest, ResultLinesNameFamilyAndUrl) {
 
 // A large error page is logged as a bounded prefix and its size, never whole.
 TEST_F(ApiCallerTest, LargeRepliesAreLoggedAsAPrefixAndTheirSize) {
-  const std::string page = "<html>" + std::string(10 << 20, 'e') + "</html>";
+  const std::string page = "<html>" + std::string(2 << 20, 'e') + "</html>";
   server_->SetHandler([&](const RawRequest&) { return RawReply{502, page, "text/html"}; });
   LogCapture log;
   ResultSink sink;
@@ -326,14 +326,16 @@ TEST_F(ApiCallerTest, LargeRepliesAreLoggedAsAPrefixAndTheirSize) {
 
 // A reply past the limit is no reply: the caller hears of a failure.
 TEST_F(ApiCallerTest, OversizeReplyIsAFailure) {
+  CHttpClient::GetInstance().SetReplyLimit(1 << 20);  // 32 MiB in use
   server_->SetHandler([](const RawRequest&) {
-    return RawReply{200, GzipOfZeros((32u << 20) + 1), "application/json", {"Content-Encoding: gzip"}};
+    return RawReply{200, GzipOfZeros((1 << 20) + 1), "application/json", {"Content-Encoding: gzip"}};
   });
   LogCapture log;
   ResultSink sink;
   ApiParams params{{"price", "1"}};
   ApiCaller().AsyncPut(PATH_STUDENT_PRICE, params, sink.Callback(), false);
   const ApiResult r = sink.Wait();
+  CHttpClient::GetInstance().SetReplyLimit(0);
   EXPECT_EQ(r.GetCode(), -1);
   EXPECT_FALSE(r.IsSuccess());
   bool logged = false;

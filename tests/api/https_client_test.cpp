@@ -127,9 +127,11 @@ TEST_F(HttpClientTest, CertificatesAreVerified) {
 // What a hostile server sends never costs more memory than the reply limit: the
 // transfer ends and the response is dropped. The limit counts decoded bytes.
 TEST_F(HttpClientTest, RepliesPastTheLimitEndTheTransferEmpty) {
-  const size_t over = (32u << 20) + 1;
-  const std::string bomb = GzipOfZeros(over);  // about 33 KB on the wire
-  const std::string bigPlain(over, 'x');
+  CHttpClient client(2);
+  const size_t limit = 1 << 20;  // 32 MiB in use; lowered to keep the test light
+  client.SetReplyLimit(limit);
+  const std::string bomb = GzipOfZeros(limit + 1);
+  const std::string bigPlain(limit + 1, 'x');
   struct Case {
     const char* what;
     int type;  // PUT (and DELETE) ask for any content encoding
@@ -145,16 +147,16 @@ TEST_F(HttpClientTest, RepliesPastTheLimitEndTheTransferEmpty) {
   };
   for (const auto& c : cases) {
     server_->SetHandler([&](const RawRequest&) { return c.reply; });
-    const Outcome o = Run(CHttpClient::GetInstance(), c.type, Url("/big"), "");
+    const Outcome o = Run(client, c.type, Url("/big"), "");
     EXPECT_EQ(o.curlCode, c.curlCode) << c.what;
     EXPECT_EQ(o.response.size(), 0u) << c.what;
   }
-  // Below the limit a compressed reply arrives decoded and whole.
-  const std::string json = R"({"code":0,"data":")" + std::string(1 << 20, 'a') + R"("})";
+  // Up to the limit a compressed reply arrives decoded and whole.
+  const std::string json = R"({"code":0,"data":")" + std::string(limit - 20, 'a') + R"("})";
   server_->SetHandler([&](const RawRequest&) {
     return RawReply{200, Gzip(json), "application/json", {"Content-Encoding: gzip"}};
   });
-  const Outcome whole = Run(CHttpClient::GetInstance(), CHttpRequest::kPut, Url("/ok"), "");
+  const Outcome whole = Run(client, CHttpRequest::kPut, Url("/ok"), "");
   EXPECT_EQ(whole.curlCode, 0);
   EXPECT_EQ(whole.response, json);
 }

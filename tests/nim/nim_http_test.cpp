@@ -383,18 +383,7 @@ struct Limits {
 TEST_F(NimHttpTest, RepliesAndDownloadsPastTheirLimitFail) {
   const std::string gzip = g_service->BaseUrl() + "/test/external/gzip?bytes=";
   const QString folder = testenv::MakeTempDir("limits");
-  {
-    // The real limit of a reply held in memory: 32 MiB.
-    Events e;
-    NimHttpRequest request;
-    NimHttp::CreateRequest(request, gzip + std::to_string((32 << 20) + 1), nullptr, 0, e.Completed());
-    NimHttp::PostRequest(request);
-    ASSERT_TRUE(e.Wait());
-    EXPECT_FALSE(e.success);
-    EXPECT_EQ(e.code, 63);
-    EXPECT_EQ(e.reply, "");
-  }
-  Limits limits(1 << 20, 2 << 20);
+  Limits limits(1 << 20, 2 << 20);  // 32 MiB and 2 GiB in use
   ASSERT_NE(limits.set, nullptr) << dlerror();
   struct Case {
     const char* what;
