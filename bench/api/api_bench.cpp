@@ -70,7 +70,7 @@ Stats RunClient(const std::string& name, size_t count, size_t window) {
     }
     const auto sent = Clock::now();
     ApiParams params{{"type", "1"}, {"page", std::to_string(i)}};
-    ApiCaller().AsyncGet(PATH_CONTENT_ITEM_TYPE, params,
+    ApiCaller().AsyncGet(PATH_APP_VERSION, params,
                          [&, i, sent](ApiResult r) {
                            latency[i] = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
                            if (!r.IsSuccess()) ++failures;
@@ -97,7 +97,7 @@ double CallerMicros(size_t count) {
   const auto start = Clock::now();
   for (size_t i = 0; i < count; ++i) {
     ApiParams params{{"type", "1"}, {"page", std::to_string(i)}};
-    ApiCaller().AsyncGet(PATH_CONTENT_ITEM_TYPE, params, [](ApiResult) {}, false);
+    ApiCaller().AsyncGet(PATH_APP_VERSION, params, [](ApiResult) {}, false);
   }
   const double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the refusals complete
@@ -113,8 +113,8 @@ std::string CurlConfig(const kmvtest::ServiceDoubleProcess& service, size_t coun
   const std::string userAgent = BuildUserAgent();
   for (size_t i = 0; i < count; ++i) {
     std::multimap<std::string, std::string> params{{"type", "1"}, {"page", std::to_string(i)}};
-    SignRequestParams(PATH_CONTENT_ITEM_TYPE, params);
-    out << "url = \"" << service.BaseUrl() << PATH_CONTENT_ITEM_TYPE << ToQueryString(params)
+    SignRequestParams(PATH_APP_VERSION, params);
+    out << "url = \"" << service.BaseUrl() << PATH_APP_VERSION << ToQueryString(params)
         << "\"\n"
         << "header = \"Accept: */*\"\n"
         << "header = \"zr-nonce: " << params.find("ts")->second << "\"\n"
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
   CHttpClient::SetCaFile(service.CaFile());
 
   std::printf("%zu signed GETs of %s on 127.0.0.1, %u processors\n\n", count,
-              PATH_CONTENT_ITEM_TYPE.c_str(), std::thread::hardware_concurrency());
+              PATH_APP_VERSION.c_str(), std::thread::hardware_concurrency());
   RunClient("warm-up", 50, 8);
   std::printf("%-40s %.1f us per request\n", "ApiCaller, caller's side only", CallerMicros(count));
   Print(RunClient("ApiCaller, 1 in flight", count / 4, 1));

@@ -6,8 +6,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "sdk/common/curl_ca.h"
+#include "sdk/common/curl_policy.h"
 
 namespace {
 
@@ -25,6 +29,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 constexpr auto kSpeedInterval = std::chrono::milliseconds(250);
 constexpr int kAborted = CURLE_ABORTED_BY_CALLBACK;
+
+// Limits of a reply held in memory and of a downloaded file (tests lower them).
+std::atomic<long long> g_replyLimit{static_cast<long long>(kmv_sdk::kMaxReplyBytes)};
+std::atomic<long long> g_fileLimit{kmv_sdk::kMaxDownloadBytes};
 
 struct Request {
   int handle = 0;
@@ -54,6 +62,10 @@ struct Request {
   std::string partPath;
   std::string reply;
   std::string caFiles;
+  kmv_sdk::RedirectGuard redirects;
+  long long limit = 0;     // bytes of body this transfer may receive
+  long long received = 0;  // bytes written to the file so far
+  bool tooLarge = false;
   double last[4] = {-1, -1, -1, -1};
   Clock::time_point lastProgress{};
   Clock::time_point lastSpeed{};
@@ -84,12 +96,38 @@ void Complete(std::unique_ptr<Request> r, bool success, int code) {
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* request) {
   auto* r = static_cast<Request*>(request);
-  return std::fwrite(data, size, count, r->file) * size;
+  const size_t n = size * count;
+  if (!kmv_sdk::FitsWithin(r->received, n, r->limit)) {
+    r->tooLarge = true;
+    return 0;
+  }
+  r->received += static_cast<long long>(n);
+  return std::fwrite(data, 1, n, r->file);
 }
 
 size_t WriteToReply(char* data, size_t size, size_t count, void* request) {
-  static_cast<Request*>(request)->reply.append(data, size * count);
+  auto* r = static_cast<Request*>(request);
+  if (!kmv_sdk::AppendWithinLimit(r->reply, data, size * count, static_cast<size_t>(r->limit))) {
+    r->tooLarge = true;
+    return 0;
+  }
   return size * count;
+}
+
+// Whether a redirect to another origin could replay something secret: a body, or a
+// header beyond the plain content-negotiation ones (auth, token, cookies and the like).
+bool CarriesCredentials(const Request& r) {
+  if (r.post || !r.body.empty()) return true;
+  static const char* const kPlain[] = {"accept", "accept-language", "content-type", "range",
+                                       "user-agent"};
+  for (const curl_slist* h = r.headers; h; h = h->next) {
+    std::string name(h->data, std::strcspn(h->data, ":"));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool plain = false;
+    for (const char* p : kPlain) plain = plain || name == p;
+    if (!plain) return true;
+  }
+  return false;
 }
 
 int OnProgress(void* request, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
@@ -263,8 +301,9 @@ class Tools {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    kmv_sdk::FollowRedirectsSafely(e, r.url, CarriesCredentials(r), &r.redirects);
+    r.limit = r.path.empty() ? g_replyLimit.load() : g_fileLimit.load();
+    kmv_sdk::LimitReplySize(e, r.limit);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -298,8 +337,12 @@ class Tools {
   void Finish(std::unique_ptr<Request> r, CURLcode result) {
     long status = 0;
     curl_easy_getinfo(r->easy, CURLINFO_RESPONSE_CODE, &status);
+    // A reply past its limit reports that, whatever status came before it.
+    const bool tooLarge = r->tooLarge || result == CURLE_FILESIZE_EXCEEDED;
     const bool success = result == CURLE_OK && status >= 200 && status < 300;
-    const int code = status > 0 ? static_cast<int>(status) : static_cast<int>(result);
+    const int code = tooLarge ? CURLE_FILESIZE_EXCEEDED
+                     : status > 0 ? static_cast<int>(status)
+                                  : static_cast<int>(result);
     if (r->transferCb) {
       curl_off_t up = 0, down = 0, upSpeed = 0, downSpeed = 0;
       curl_easy_getinfo(r->easy, CURLINFO_SIZE_UPLOAD_T, &up);
@@ -410,6 +453,12 @@ __attribute__((visibility("default"))) int nim_http_set_proxy(NimHttpRequestHand
 
 __attribute__((visibility("default"))) int nim_http_post_request(NimHttpRequestHandle handle) {
   return Tools::Get().Post(handle);
+}
+
+__attribute__((visibility("default"))) void nim_http_set_limits_for_testing(long long reply_bytes,
+                                                                            long long file_bytes) {
+  g_replyLimit = reply_bytes > 0 ? reply_bytes : static_cast<long long>(kmv_sdk::kMaxReplyBytes);
+  g_fileLimit = file_bytes > 0 ? file_bytes : kmv_sdk::kMaxDownloadBytes;
 }
 
 }  // extern "C"

@@ -20,7 +20,13 @@ typedef int NimHttpRequestHandle;
 
 /* End of a download: success (transfer complete and HTTP 2xx; the file then holds the
  * whole body) and the response code: the HTTP status when one arrived, else the
- * transfer library's error code (below 100). */
+ * transfer library's error code (below 100); 63 when the body (after content
+ * decoding) passed the tools' limit (32 MiB for a reply, 2 GiB for a file).
+ *
+ * Redirects are followed to https only, at most five; a request that carries a body or
+ * headers beyond Accept, Accept-Language, Content-Type, Range and User-Agent is never
+ * redirected to another scheme, host or port (it ends with success false and the
+ * redirect's status). */
 typedef void (*nim_http_download_completed_cb)(const void* user_data, bool success,
                                                int response_code);
 /* End of a request with a reply: as above, plus the reply body (length given, not
@@ -81,6 +87,10 @@ int nim_http_set_proxy(NimHttpRequestHandle handle, int type, const char* host,
  * already posted handle, -2 when the tools are not initialised (the completion then
  * runs at once, on the caller's thread, with success false and code -2). */
 int nim_http_post_request(NimHttpRequestHandle handle);
+
+/* Tests only: limits in bytes of a reply and of a downloaded file for requests posted
+ * afterwards; 0 restores the default. */
+void nim_http_set_limits_for_testing(long long reply_bytes, long long file_bytes);
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sdk/common/curl_ca.h"
+#include "sdk/common/curl_policy.h"
 
 struct Qiniu_File {
   int fd = -1;
@@ -23,6 +24,8 @@ struct Qiniu_File {
 namespace {
 
 constexpr Qiniu_Int64 kBlockSize = 4 * 1024 * 1024;
+// The upload host answers with small JSON receipts; anything near this is hostile.
+constexpr size_t kMaxReceiptBytes = 1 << 20;
 constexpr char kDefaultUpHost[] = "https://upload.storage.example";
 
 std::mutex& HostMutex() {
@@ -48,6 +51,14 @@ std::string UpHost() {
   return host;
 }
 
+// The upload host gets the upload token: https only (plain http on loopback). False
+// with the reason in why otherwise.
+bool UsableHost(const std::string& host, std::string* why) {
+  if (kmv_sdk::CheckConfiguredUrl(host, why)) return true;
+  *why = "upload host refused: " + *why;
+  return false;
+}
+
 // What a client keeps between calls: the texts its results point at.
 struct ClientImpl {
   std::string message;
@@ -71,8 +82,10 @@ Qiniu_Error Fail(ClientImpl* impl, int code, std::string message) {
 Qiniu_Error Ok() { return Qiniu_Error{200, "OK"}; }
 
 size_t AppendReply(char* data, size_t size, size_t count, void* reply) {
-  static_cast<std::string*>(reply)->append(data, size * count);
-  return size * count;
+  const size_t n = size * count;
+  return kmv_sdk::AppendWithinLimit(*static_cast<std::string*>(reply), data, n, kMaxReceiptBytes)
+             ? n
+             : 0;
 }
 
 std::string JsonText(const cJSON* root, const char* name) {
@@ -97,6 +110,9 @@ struct Post {
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendReply);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+    // The token goes along with every request: a redirect is a refusal, not followed.
+    kmv_sdk::RefuseRedirects(easy);
+    kmv_sdk::LimitReplySize(easy, kMaxReceiptBytes);
     headers = curl_slist_append(headers, "Expect:");
     if (uptoken) headers = curl_slist_append(headers, (std::string("Authorization: UpToken ") + uptoken).c_str());
     kmv_sdk::SetUpTrust(easy, &caFiles);
@@ -122,18 +138,21 @@ struct Post {
   }
 };
 
-// The answer of the upload host: 200 with {"key","hash"}, or a refusal {"error"}.
+// The answer of the upload host: 200 with the receipt {"key","hash"}, or a refusal
+// {"error"}. A 200 without a receipt does not prove that anything was stored.
 Qiniu_Error ReadStored(ClientImpl* impl, Post& post, long status, Qiniu_Io_PutRet* ret) {
   if (status == 0) return Fail(impl, -1, post.error);
   cJSON* root = cJSON_Parse(post.reply.c_str());
   if (status != 200) {
     std::string why = root ? JsonText(root, "error") : "";
     cJSON_Delete(root);
-    return Fail(impl, static_cast<int>(status), why.empty() ? post.reply : why);
+    return Fail(impl, static_cast<int>(status), why.empty() ? post.reply.substr(0, 200) : why);
   }
   impl->key = root ? JsonText(root, "key") : "";
   impl->hash = root ? JsonText(root, "hash") : "";
   cJSON_Delete(root);
+  if (impl->key.empty() || impl->hash.empty())
+    return Fail(impl, -1, "the upload host answered 200 without a receipt (key and hash)");
   if (ret) {
     ret->key = impl->key.c_str();
     ret->hash = impl->hash.c_str();
@@ -198,7 +217,10 @@ Qiniu_Error Qiniu_Io_PutFile(Qiniu_Client* client, Qiniu_Io_PutRet* ret, const c
   ClientImpl* impl = Impl(client);
   if (!localFile || access(localFile, R_OK) != 0)
     return Fail(impl, -1, std::string("cannot read ") + (localFile ? localFile : "(null)"));
-  Post post(UpHost() + "/", nullptr);
+  const std::string host = UpHost();
+  std::string why;
+  if (!UsableHost(host, &why)) return Fail(impl, -1, why);
+  Post post(host + "/", nullptr);
   if (!post.easy) return Fail(impl, -1, "curl_easy_init failed");
   curl_mime* mime = curl_mime_init(post.easy);
   curl_mimepart* part = curl_mime_addpart(mime);
@@ -259,6 +281,11 @@ Qiniu_Error Qiniu_Rio_PutFile(Qiniu_Client* client, Qiniu_Rio_PutRet* ret, const
     return Fail(impl, -1, std::string("cannot read ") + (localFile ? localFile : "(null)"));
   }
   const std::string host = UpHost();
+  std::string why;
+  if (!UsableHost(host, &why)) {
+    close(fd);
+    return Fail(impl, -1, why);
+  }
   const Qiniu_Int64 size = st.st_size;
   const int blocks = Qiniu_Rio_BlockCount(size);
   std::string ctxs;

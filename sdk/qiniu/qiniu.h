@@ -6,9 +6,12 @@
  * notification as each block's bytes go out. A result code of 200 means success.
  *
  * The upload host is "https://upload.storage.example" unless the environment variable
- * KMV_QINIU_UP_HOST or Qiniu_Set_UpHost names another. TLS is verified against the
- * system's store plus "all.pem" beside the program and the file named by
- * KMV_EXTRA_CA_FILE, when present.
+ * KMV_QINIU_UP_HOST or Qiniu_Set_UpHost names another; a host that is not https (plain
+ * http only on loopback) fails every upload with code -1 and the reason. TLS is
+ * verified against the system's store plus "all.pem" beside the program and the file
+ * named by KMV_EXTRA_CA_FILE, when present. Redirects are not followed; a reply is
+ * read up to 1 MiB. Success needs the host's receipt: a 200 without "key" and "hash"
+ * is a failure (-1).
  */
 
 #include <stddef.h>

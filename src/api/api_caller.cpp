@@ -15,6 +15,7 @@
 #include "base/config_map.h"
 #include "base/file_util.h"
 #include "nim/nim_http.h"
+#include "sdk/common/curl_policy.h"
 
 namespace {
 
@@ -250,13 +251,11 @@ int ApiCaller::ReportBurialPoint(const std::string& path, const ApiParams& param
 
 namespace {
 
+// Gathers the reply up to the reply limit; the result line is written once it is whole.
 size_t ApiCurlWriteCallback(char* data, size_t size, size_t count, void* target) {
   auto* caller = static_cast<ApiCaller*>(target);
-  const std::string bytes(data, size * count);
-  api_log::Write(api_log::kMsg, "api_caller", __LINE__, L"call api {0} result {1}",
-                 {UTF8ToUTF16(caller->path), UTF8ToUTF16(bytes)});
-  caller->response += bytes;
-  return size * count;
+  const size_t n = size * count;
+  return kmv_sdk::AppendWithinLimit(caller->response, data, n, kmv_sdk::kMaxReplyBytes) ? n : 0;
 }
 
 size_t SyncReadNothing(char*, size_t, size_t, void*) { return 0; }
@@ -296,9 +295,14 @@ std::string ApiCaller::SyncRequest(const std::string& path, ApiParams& params,
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, ApiCurlWriteCallback);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  kmv_sdk::RefuseRedirects(easy);
+  kmv_sdk::LimitReplySize(easy, kmv_sdk::kMaxReplyBytes);
 
   std::string failure;
   const CURLcode code = curl_easy_perform(easy);
+  if (!response.empty())
+    api_log::Write(api_log::kMsg, "api_caller", __LINE__, L"call api {0} result {1}",
+                   {UTF8ToUTF16(this->path), api_log::Excerpt(response)});
   if (code != CURLE_OK) {
     failure = curl_easy_strerror(code);
     api_log::Write(api_log::kErr, "api_caller", __LINE__, L"call api {0} error {1} {2}",
@@ -337,7 +341,7 @@ void ApiCaller::UploadFile(const std::string& url, const std::wstring& filePath,
       [done](bool ok, int code, const std::string& reply) {
         api_log::Write(api_log::kMsg, "api_caller", __LINE__,
                        L"async upload server ppt {0}, {1}, {2}",
-                       {ok ? L"true" : L"false", std::to_wstring(code), UTF8ToUTF16(reply)});
+                       {ok ? L"true" : L"false", std::to_wstring(code), api_log::Excerpt(reply)});
         ApiResult result;
         if (ok) {
           // A reply that is not JSON is a failure, not an empty success.

@@ -1,7 +1,9 @@
 #include "api/api_log.h"
 
+#include <cstring>
 #include <mutex>
 
+#include "base/utf_util.h"
 #include "common/log_record.h"
 
 namespace api_log {
@@ -41,6 +43,15 @@ std::wstring Fill(const std::wstring& templ, std::initializer_list<std::wstring>
   }
   if (consumed < templ.size()) out += templ.substr(consumed);
   return out;
+}
+
+std::wstring Excerpt(const std::string& text) {
+  const size_t size = std::min(text.size(), std::strlen(text.c_str()));
+  if (size <= kExcerptBytes) return UTF8ToUTF16(text.substr(0, size));
+  size_t cut = kExcerptBytes;
+  // Back off continuation bytes so that no character is split.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return UTF8ToUTF16(text.substr(0, cut)) + L"... (" + std::to_wstring(size) + L" bytes)";
 }
 
 void SetObserver(Observer observer) {

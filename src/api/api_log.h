@@ -18,6 +18,12 @@ void Write(int level, const char* source, int line, const std::wstring& templ,
 // appended.
 std::wstring Fill(const std::wstring& templ, std::initializer_list<std::wstring> args);
 
+// What a log line shows of outside data (a reply body): the text up to its first NUL,
+// whole when it is short, else its first kExcerptBytes bytes (cut between characters)
+// followed by "... (<size> bytes)". Logging a 10 MB error page whole costs seconds.
+constexpr size_t kExcerptBytes = 1024;
+std::wstring Excerpt(const std::string& text);
+
 // Observer of every line written (tests).
 using Observer = std::function<void(int level, const std::string& source,
                                     const std::wstring& message)>;

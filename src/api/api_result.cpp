@@ -14,12 +14,18 @@ namespace {
 
 const char kCaptchaMember[] = "captcha.enabled";
 
-void FillFromRoot(ApiResultData& record, const Json::Value& root) {
+// Fills the record from a reply root that is thrown away next: the payloads are moved
+// out of it, so a large "data" is not copied once more.
+void TakeFromRoot(ApiResultData& record, Json::Value& root) {
   record.code = json_util::GetInt(root, "code");
   record.msg = json_util::GetString(root, "msg");
-  record.data = json_util::Member(root, "data");
   record.otherMsg = json_util::GetString(root, "otherMsg");
-  record.extraData = json_util::Member(root, "extraData");
+  record.data = Json::Value();
+  record.extraData = Json::Value();
+  if (root.isObject()) {
+    root.removeMember("data", &record.data);
+    root.removeMember("extraData", &record.extraData);
+  }
   record.parsed = true;
 }
 
@@ -29,7 +35,8 @@ ApiResult::ApiResult() : record_(std::make_shared<ApiResultData>()) {}
 
 ApiResult::ApiResult(const Json::Value& root) {
   auto record = std::make_shared<ApiResultData>();
-  FillFromRoot(*record, root);
+  Json::Value copy = root;
+  TakeFromRoot(*record, copy);
   record_ = std::move(record);
 }
 
@@ -117,7 +124,7 @@ void ParseApiResult(std::string body, ApiResult& result) {
                                : std::make_shared<ApiResultData>();
   Json::Value root;
   if (json_util::ParseJson(body, root)) {
-    FillFromRoot(*record, root);
+    TakeFromRoot(*record, root);
     if (json_util::HasMember(root, kCaptchaMember)) {
       const Json::Value& captcha = json_util::Member(root, kCaptchaMember);
       if (record->data.isNull()) record->data = Json::Value(Json::objectValue);
@@ -125,9 +132,8 @@ void ParseApiResult(std::string body, ApiResult& result) {
       if (record->data.isObject()) record->data[kCaptchaMember] = captcha;
     }
   } else {
-    body.resize(std::strlen(body.c_str()));
     api_log::Write(api_log::kErr, "api_result", __LINE__, L"parse failed: {0}",
-                   {UTF8ToUTF16(body)});
+                   {api_log::Excerpt(body)});
     record->code = -1;
     record->msg = kApiMsgNoResponse;
     record->parsed = false;

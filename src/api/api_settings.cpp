@@ -3,7 +3,10 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "api/api_log.h"
 #include "api/deployment.h"
+#include "base/utf_util.h"
+#include "sdk/common/curl_policy.h"
 
 namespace {
 
@@ -26,6 +29,16 @@ template <typename F>
 void Write(F&& change) {
   std::unique_lock<std::shared_mutex> lock(SettingsMutex());
   change();
+}
+
+// Every request carries the login headers to the base URL: only https (or the local
+// service double on loopback) may have them. A refused URL leaves the previous one.
+bool AcceptBaseUrl(const std::string& baseUrl) {
+  std::string why;
+  if (kmv_sdk::CheckConfiguredUrl(baseUrl, &why)) return true;
+  api_log::Write(api_log::kErr, "api_caller", __LINE__, L"API base URL refused: {0}",
+                 {UTF8ToUTF16(why)});
+  return false;
 }
 
 }  // namespace
@@ -51,10 +64,16 @@ ApiSettings GetApiSettings() {
 }
 
 void SetApiSettings(const ApiSettings& settings) {
-  Write([&] { Settings() = settings; });
+  const bool accepted = AcceptBaseUrl(settings.baseUrl);
+  Write([&] {
+    const std::string previous = Settings().baseUrl;
+    Settings() = settings;
+    if (!accepted) Settings().baseUrl = previous;
+  });
 }
 
 void SetApiBaseUrl(const std::string& baseUrl) {
+  if (!AcceptBaseUrl(baseUrl)) return;
   Write([&] { Settings().baseUrl = baseUrl; });
 }
 

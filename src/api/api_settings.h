@@ -6,7 +6,9 @@
 // description are made. Start-up fills them (InitApiSettings, then "res/setting.xml"
 // may replace the base URL, port, URL head and socket host); the login fills the
 // header values. Reads and writes are guarded, so the login may set the token while
-// requests are being built on other threads.
+// requests are being built on other threads. A base URL that is not https (plain http
+// is allowed on loopback only) is refused with an error line in the log and the
+// previous one stays.
 struct ApiSettings {
   int port = 0;                // 80: no port is written into the URL
   std::string baseUrl;         // scheme and host, no trailing "/"

@@ -6,6 +6,8 @@
 
 #include "api/api_log.h"
 #include "api/request_signing.h"
+#include "base/utf_util.h"
+#include "sdk/common/curl_policy.h"
 
 namespace {
 
@@ -31,10 +33,13 @@ std::string& CaFile() {
   return *path;
 }
 
+// Past the reply limit the response is dropped and the transfer ends (CURLE_WRITE_ERROR),
+// so a hostile or compressed reply costs no more memory than the limit.
 size_t AppendResponseData(char* data, size_t size, size_t count, void* target) {
   if (!data || !target) return 0;
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  auto* request = static_cast<CHttpRequest*>(target);
+  const size_t n = size * count;
+  return kmv_sdk::AppendWithinLimit(request->response, data, n, request->responseLimit) ? n : 0;
 }
 
 size_t ReadNothing(char*, size_t, size_t, void*) { return 0; }
@@ -84,6 +89,8 @@ void CHttpClient::SetTimeouts(int connectTimeoutMs, int timeoutMs) {
   connectTimeoutMs_ = connectTimeoutMs;
   timeoutMs_ = timeoutMs;
 }
+
+void CHttpClient::SetReplyLimit(size_t bytes) { replyLimit_ = bytes; }
 
 void CHttpClient::SetCaFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(CaFileMutex());
@@ -194,6 +201,11 @@ CURL* CHttpClient::SetupEasyHandle(const std::shared_ptr<CHttpRequest>& request)
   curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(timeoutMs_.load()));
+  // Every request carries the login headers: a redirect is never followed.
+  kmv_sdk::RefuseRedirects(easy);
+  const size_t limit = replyLimit_.load();
+  r.responseLimit = limit > 0 ? limit : kmv_sdk::kMaxReplyBytes;
+  kmv_sdk::LimitReplySize(easy, static_cast<long long>(r.responseLimit));
   switch (r.type) {
     case CHttpRequest::kPost:
       curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -232,7 +244,7 @@ CURL* CHttpClient::SetupEasyHandle(const std::shared_ptr<CHttpRequest>& request)
   const std::string userAgent = BuildUserAgent();
   curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());  // libcurl copies it
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendResponseData);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r.response);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs_.load()));
   // The peer is verified: the token and auth values must not reach a man in the
   // middle. The system store stays in use; the deployment's own CA file is added.
@@ -289,6 +301,11 @@ void CHttpClient::RunMultiLoop(Worker* worker) {
       std::shared_ptr<CHttpRequest> request = std::move(found->second);
       inFlight.erase(found);
       request->curlCode = message->data.result;
+      if (request->curlCode == CURLE_WRITE_ERROR || request->curlCode == CURLE_FILESIZE_EXCEEDED)
+        api_log::Write(api_log::kErr, "HttpsClient", __LINE__,
+                       L"reply over {0} bytes dropped: {1}",
+                       {std::to_wstring(request->responseLimit),
+                        UTF8ToUTF16(request->url.substr(0, 300))});
       curl_multi_remove_handle(multi, easy);
       curl_easy_cleanup(easy);
       Complete(request);

@@ -37,6 +37,9 @@ class CHttpRequest {
   const HttpCompletion callback;
   curl_slist* const headers;
   int curlCode = 90;  // libcurl's result once the transfer has ended
+  // Bytes of (decoded) reply kept at most; set by the client when the transfer starts.
+  // Past it the response is dropped and the transfer ends (curlCode 23 or 63).
+  size_t responseLimit = 0;
 };
 
 // Process-wide asynchronous HTTP(S) client: request threads (one per processor) each
@@ -69,6 +72,8 @@ class CHttpClient {
 
   // Limits applied to requests set up from now on.
   void SetTimeouts(int connectTimeoutMs, int timeoutMs);
+  // 0 restores the default, kmv_sdk::kMaxReplyBytes (32 MiB).
+  void SetReplyLimit(size_t bytes);
 
   // Certificates trusted besides the system store: by default "all.pem" beside the
   // program, when present. An empty path trusts the system store alone.
@@ -86,6 +91,7 @@ class CHttpClient {
   const int threadCount_;
   std::atomic<int> connectTimeoutMs_{20000};
   std::atomic<int> timeoutMs_{30000};
+  std::atomic<size_t> replyLimit_{0};  // 0: the default
   std::atomic<bool> started_{false};
   std::atomic<bool> stopping_{false};
 

@@ -1,6 +1,8 @@
 #include "api/qiniu_upload.h"
 
 #include <algorithm>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "api/api_caller.h"
@@ -40,6 +42,36 @@ void GetQiNiuUploadToken(std::string fileName, UploadTokenCallback callback) {
 
 namespace {
 
+std::mutex& StarterMutex() {
+  static auto* mutex = new std::mutex;  // used by completion threads until exit
+  return *mutex;
+}
+
+UploadThreadStarter& Starter() {
+  static auto* starter = new UploadThreadStarter;
+  return *starter;
+}
+
+// Runs work on a thread of its own; false when no thread could be made.
+bool StartUploadThread(std::function<void()> work) {
+  UploadThreadStarter starter;
+  {
+    std::lock_guard<std::mutex> lock(StarterMutex());
+    starter = Starter();
+  }
+  try {
+    if (starter)
+      starter(std::move(work));
+    else
+      std::thread(std::move(work)).detach();
+    return true;
+  } catch (const std::system_error& e) {
+    api_log::Write(api_log::kErr, "api_caller", __LINE__, L"no thread for the upload: {0}",
+                   {UTF8ToUTF16(e.what())});
+    return false;
+  }
+}
+
 // Fetches a token for info's key, then runs upload(info with token) on a new thread.
 void UploadWithToken(QiNiuUploadInfo info, UploadDoneCallback done,
                      std::function<void(QiNiuUploadInfo, UploadDoneCallback)> upload) {
@@ -53,11 +85,18 @@ void UploadWithToken(QiNiuUploadInfo info, UploadDoneCallback done,
     QiNiuUploadInfo withToken = info;
     withToken.token = token;
     withToken.baseUrl = baseUrl;
-    std::thread(upload, withToken, done).detach();
+    // Without a thread the upload cannot run: the caller hears of it as a failure.
+    if (!StartUploadThread([upload, withToken, done] { upload(withToken, done); }) && done)
+      done(false, std::string("upload error"));
   });
 }
 
 }  // namespace
+
+void SetUploadThreadStarterForTesting(UploadThreadStarter starter) {
+  std::lock_guard<std::mutex> lock(StarterMutex());
+  Starter() = std::move(starter);
+}
 
 void UploadFileToQiNiu(QiNiuUploadInfo info, UploadDoneCallback done) {
   UploadWithToken(std::move(info), std::move(done),
@@ -88,6 +127,13 @@ void NotifyBlock(void* recvr, int blockIndex, int /*blockSize*/, Qiniu_Rio_Block
   static_cast<BlockProgress*>(recvr)->OnBlock(blockIndex, result->offset);
 }
 
+// The storage's reason reaches the log only: callers see "upload error".
+void LogUploadFailure(const Qiniu_Error& error) {
+  api_log::Write(api_log::kWar, "api_caller", __LINE__, L"storage upload failed {0}: {1}",
+                 {std::to_wstring(error.code),
+                  api_log::Excerpt(error.message ? error.message : "")});
+}
+
 }  // namespace
 
 void QiNiuUploadFile(QiNiuUploadInfo info, const UploadDoneCallback& done) {
@@ -100,6 +146,7 @@ void QiNiuUploadFile(QiNiuUploadInfo info, const UploadDoneCallback& done) {
   const Qiniu_Error error = Qiniu_Io_PutFile(&client, &ret, info.token.c_str(),
                                              names.key.c_str(), names.path.c_str(), nullptr);
   const bool ok = error.code == 200;
+  if (!ok) LogUploadFailure(error);
   const std::string text = ok ? info.baseUrl + names.key : std::string("upload error");
   Qiniu_Client_Cleanup(&client);
   Qiniu_Servend_Cleanup();
@@ -134,6 +181,7 @@ void QiNiuResumableUploadFile(QiNiuUploadInfo info, const UploadProgressCallback
   const Qiniu_Error error = Qiniu_Rio_PutFile(&client, &ret, info.token.c_str(),
                                               names.key.c_str(), names.path.c_str(), &extra);
   const bool ok = error.code == 200;
+  if (!ok) LogUploadFailure(error);
   // An empty file sends no block, so nothing else says it is all there.
   if (ok && size == 0 && progress) progress(1.0);
   const std::string text = ok ? info.baseUrl + names.key : std::string("upload error");

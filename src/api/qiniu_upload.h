@@ -37,6 +37,8 @@ struct BlockProgress {
 };
 
 void GetQiNiuUploadToken(std::string fileName, UploadTokenCallback callback);
+// The combined operations call done(false, "upload error") when no thread can be made
+// for the upload.
 void UploadFileToQiNiu(QiNiuUploadInfo info, UploadDoneCallback done);
 void UploadFileToQiNiuResumable(QiNiuUploadInfo info, UploadProgressCallback progress,
                                 UploadDoneCallback done);
@@ -44,3 +46,8 @@ void UploadFileToQiNiuResumable(QiNiuUploadInfo info, UploadProgressCallback pro
 void QiNiuUploadFile(QiNiuUploadInfo info, const UploadDoneCallback& done);
 void QiNiuResumableUploadFile(QiNiuUploadInfo info, const UploadProgressCallback& progress,
                               const UploadDoneCallback& done);
+
+// Tests only: what starts the upload threads of the combined operations (it may throw
+// std::system_error as std::thread does); an empty function restores std::thread.
+using UploadThreadStarter = std::function<void(std::function<void()>)>;
+void SetUploadThreadStarterForTesting(UploadThreadStarter starter);

@@ -22,10 +22,9 @@ void ResultClosure::operator()(const std::shared_ptr<CHttpRequest>& request) con
                        {UTF8ToUTF16(url)});
       }
     } else {
-      const std::string body(request->response.c_str());
       api_log::Write(api_log::kMsg, "api_caller", __LINE__,
                      get ? L"aysnc get api {0} result {1}" : L"aysnc post api {0} result {1}",
-                     {UTF8ToUTF16(url), UTF8ToUTF16(body)});
+                     {UTF8ToUTF16(url), api_log::Excerpt(request->response)});
     }
   }
   if (callback) callback(std::move(result));

@@ -1,7 +1,7 @@
 // kmv_service_double: the tutoring service on 127.0.0.1 for tests and local runs.
 //
 //   kmv_service_double [--port N] [--ca-out FILE] [--fixtures DIR] [--files DIR]
-//                      [--ts-window SECONDS] [--watch-stdin] [--quiet]
+//                      [--ts-window SECONDS] [--path-prefix P] [--watch-stdin] [--quiet]
 //
 // The first line on stdout is
 //   kmv_service_double port=P wrong_host_port=W base_url=https://127.0.0.1:P
@@ -46,7 +46,7 @@ void RequestStop() {
 int Usage(const char* why) {
   std::cerr << "kmv_service_double: " << why << "\n"
             << "usage: kmv_service_double [--port N] [--ca-out FILE] [--fixtures DIR] [--files DIR]\n"
-            << "                          [--ts-window SECONDS] [--watch-stdin] [--quiet]\n";
+            << "                          [--ts-window SECONDS] [--path-prefix P] [--watch-stdin] [--quiet]\n";
   return 2;
 }
 
@@ -95,6 +95,10 @@ int main(int argc, char** argv) {
       const char* v = value("--ts-window");
       if (!v || !ParseLong(v, &n) || n < 0) return Usage("--ts-window needs seconds (0 = any)");
       config.tsWindowSeconds = n;
+    } else if (arg == "--path-prefix") {
+      const char* v = value("--path-prefix");
+      if (!v || v[0] != '/') return Usage("--path-prefix needs a path starting with /");
+      config.pathPrefix = v;
     } else if (arg == "--watch-stdin") {
       watchStdin = true;
     } else if (arg == "--quiet") {

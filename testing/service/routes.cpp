@@ -5,6 +5,8 @@
 
 #include "api/deployment.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <sstream>
 
@@ -115,17 +117,76 @@ void ServiceDouble::AddTestRoutes() {
          data["delayedMs"] = static_cast<Json::Int64>(ms);
          ReplyEnvelope(res, 0, "", data);
        }});
-  // /test/external/fixture/<name>[?status=S]: the fixture test/<name>.json as it stands,
-  // with HTTP status S (default 200), so tests provoke any envelope they need.
+  // /test/external/fixture/<name>[/...][?status=S]: the fixture test/<name>.json as it
+  // stands, with HTTP status S (default 200), so tests provoke any envelope they need.
+  // What follows the name is ignored, so that the address can stand for a whole host
+  // (a storage host that answers every upload with the fixture).
   Add({"*", "/test/external/fixture/", true, Access::kOpen, {},
        [this](const httplib::Request& req, httplib::Response& res) {
-         const std::string name = req.path.substr(std::strlen("/test/external/fixture/"));
+         std::string name = req.path.substr(std::strlen("/test/external/fixture/"));
+         name = name.substr(0, name.find('/'));
          int status = 200;
          try {
            if (req.has_param("status")) status = std::stoi(req.get_param_value("status"));
          } catch (...) {
          }
          ReplyFixture(res, "test/" + name + ".json", status);
+       }});
+  // /test/external/redirect/<status>[/...][?to=URL]: a redirect with that status (301,
+  // 302, 303, 307 or 308; default 302) to URL, by default the unchecked echo of this
+  // double under the host name "localhost", which its certificate also names: another
+  // origin that would accept whatever a client replays to it.
+  Add({"*", "/test/external/redirect/", true, Access::kOpen, {},
+       [this](const httplib::Request& req, httplib::Response& res) {
+         const std::string rest = req.path.substr(std::strlen("/test/external/redirect/"));
+         int status = std::atoi(rest.substr(0, rest.find('/')).c_str());
+         if (status != 301 && status != 303 && status != 307 && status != 308) status = 302;
+         const std::string to = req.has_param("to")
+                                    ? req.get_param_value("to")
+                                    : "https://localhost:" + std::to_string(port_) +
+                                          "/test/external/echo-open";
+         res.status = status;
+         res.set_header("Location", to);
+         res.set_content("redirected", "text/plain");
+       }});
+  // /test/external/gzip?bytes=N: N zero bytes (at most 1 GiB) sent gzip-compressed with
+  // "Content-Encoding: gzip", about a thousandth of N on the wire: a decompression bomb.
+  Add({"*", "/test/external/gzip", false, Access::kOpen, {},
+       [](const httplib::Request& req, httplib::Response& res) {
+         long long bytes = 0;
+         try {
+           bytes = std::stoll(req.get_param_value("bytes"));
+         } catch (...) {
+         }
+         if (bytes < 0 || bytes > (1LL << 30)) {
+           res.status = 400;
+           res.set_content("bad size", "text/plain");
+           return;
+         }
+         z_stream z{};
+         deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+         const std::string zeros(1 << 20, '\0');
+         std::string out;
+         char buffer[1 << 16];
+         long long left = bytes;
+         int flush = Z_NO_FLUSH;
+         do {
+           const size_t take = static_cast<size_t>(std::min<long long>(left, zeros.size()));
+           left -= static_cast<long long>(take);
+           flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+           z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+           z.avail_in = static_cast<uInt>(take);
+           do {
+             z.next_out = reinterpret_cast<Bytef*>(buffer);
+             z.avail_out = sizeof buffer;
+             deflate(&z, flush);
+             out.append(buffer, sizeof buffer - z.avail_out);
+           } while (z.avail_out == 0);
+         } while (flush != Z_FINISH);
+         deflateEnd(&z);
+         res.set_header("Content-Encoding", "gzip");
+         // Not a type the HTTP library compresses on its own.
+         res.set_content(out, "application/octet-stream");
        }});
 }
 

@@ -109,12 +109,7 @@ long ParamLong(const httplib::Request& req, const std::string& name, long fallba
 }  // namespace
 
 ServiceDouble::ServiceDouble(Config config) : config_(std::move(config)) {
-  fallback_.method = "*";
-  fallback_.access = Access::kSigned;
-  fallback_.handler = [this](const httplib::Request& req, httplib::Response& res) {
-    if (!config_.quiet) std::cerr << "service double: no endpoint for " << req.method << " " << req.path << ", empty success\n";
-    ReplyEnvelope(res, 0, "", Json::Value(Json::objectValue));
-  };
+  while (!config_.pathPrefix.empty() && config_.pathPrefix.back() == '/') config_.pathPrefix.pop_back();
 }
 
 ServiceDouble::~ServiceDouble() { Stop(); }
@@ -224,8 +219,10 @@ void ServiceDouble::Pause(long ms) const {
 
 const Route* ServiceDouble::FindRoute(const std::string& method, const std::string& path) const {
   const Route* best = nullptr;
+  // HEAD asks for what GET would answer, without the body.
+  const std::string& wanted = method == "HEAD" ? std::string("GET") : method;
   for (const Route& r : routes_) {
-    if (r.method != "*" && r.method != method) continue;
+    if (r.method != "*" && r.method != wanted) continue;
     if (!r.prefix) {
       if (r.path == path) return &r;
     } else if (path.compare(0, r.path.size(), r.path) == 0) {
@@ -235,11 +232,26 @@ const Route* ServiceDouble::FindRoute(const std::string& method, const std::stri
   return best;
 }
 
+std::string ServiceDouble::EndpointPath(const std::string& path, bool* prefixed) const {
+  const std::string& prefix = config_.pathPrefix;
+  *prefixed = !prefix.empty() && path.compare(0, prefix.size(), prefix) == 0 &&
+              path.size() > prefix.size() && path[prefix.size()] == '/';
+  return *prefixed ? path.substr(prefix.size()) : path;
+}
+
+Json::Value ServiceDouble::KnownPaths() const {
+  Json::Value known(Json::arrayValue);
+  for (const Route& r : routes_) known.append(r.method + " " + r.path + (r.prefix ? "..." : ""));
+  return known;
+}
+
 Rejection ServiceDouble::Admit(const Route& route, const httplib::Request& req) const {
   RequestView view;
   view.method = req.method;
   const size_t q = req.target.find('?');
-  view.path = req.target.substr(0, q);
+  // The client signs the endpoint path, without the deployment's path prefix.
+  bool prefixed = false;
+  view.path = EndpointPath(req.target.substr(0, q), &prefixed);
   view.query = q == std::string::npos ? "" : req.target.substr(q + 1);
   view.body = req.body;
   view.header = [&req](const std::string& name) { return req.get_header_value(name); };
@@ -290,10 +302,30 @@ void ServiceDouble::Dispatch(const httplib::Request& req, httplib::Response& res
     HandleControl(req, res);
     return;
   }
-  const Route* route = FindRoute(req.method, req.path);
-  if (!route) route = &fallback_;
-  const Rejection rejection = Admit(*route, req);
-  if (rejection) {
+  bool prefixed = false;
+  const std::string path = EndpointPath(req.path, &prefixed);
+  const Route* route = FindRoute(req.method, path);
+  // With a prefix the API (checked endpoints) lives below it, and downloads, the storage
+  // host and the unchecked test endpoints (other hosts in a deployment) outside it.
+  if (route && !config_.pathPrefix.empty() && prefixed != (route->access != Access::kOpen))
+    route = nullptr;
+  // A misspelt path must fail a test, never pass as an empty success.
+  Rejection rejection;
+  if (!route) {
+    rejection = Rejection{404, "接口不存在: " + req.method + " " + req.path,
+                          "no endpoint for " + req.method + " " + req.path +
+                              (config_.pathPrefix.empty() ? "" : " (prefix " + config_.pathPrefix + ")")};
+    Json::Value data(Json::objectValue);
+    data["path"] = req.path;
+    data["prefix"] = config_.pathPrefix;
+    data["knownPaths"] = KnownPaths();
+    ReplyEnvelope(res, rejection.code, rejection.msg, data, 404);
+    if (!config_.quiet) {
+      std::cerr << "service double: " << rejection.reason << "; known:";
+      for (const auto& k : data["knownPaths"]) std::cerr << " " << k.asString() << ";";
+      std::cerr << "\n";
+    }
+  } else if ((rejection = Admit(*route, req))) {
     ReplyEnvelope(res, rejection.code, rejection.msg, Json::Value(),
                   rejection.code == kRejectSession ? 401 : rejection.code == 400 ? 400 : 403);
   } else {
@@ -304,7 +336,7 @@ void ServiceDouble::Dispatch(const httplib::Request& req, httplib::Response& res
       ReplyEnvelope(res, 500, std::string("服务器内部错误: ") + e.what(), Json::Value(), 500);
     }
   }
-  Record(req, res, route == &fallback_ ? nullptr : route, rejection);
+  Record(req, res, route, rejection);
   if (!config_.quiet)
     std::cerr << "service double: " << req.method << " " << req.target << " -> " << res.status
               << (rejection ? " rejected: " + rejection.reason : std::string()) << "\n";
@@ -313,6 +345,8 @@ void ServiceDouble::Dispatch(const httplib::Request& req, httplib::Response& res
 void ServiceDouble::Record(const httplib::Request& req, const httplib::Response& res,
                            const Route* route, const Rejection& rejection) {
   Json::Value rec = EchoOf(req);
+  bool prefixed = false;
+  rec["path"] = EndpointPath(req.path, &prefixed);  // as tests name it; "target" is raw
   rec["endpoint"] = route ? route->path : "";
   rec["accepted"] = !rejection;
   rec["rejectCode"] = rejection.code;
@@ -462,8 +496,9 @@ void ServiceDouble::AddFileRoutes() {
          res.set_content(content, ContentTypeOf(name).c_str());
        }});
   // /files/generated/<size>[?delay_ms=D&chunk=C]: size deterministic bytes, sent in
-  // chunks of C bytes with a pause of D ms before each (for progress and time-outs).
-  Add({"GET", "/files/generated/", true, Access::kOpen, {}, [this](const httplib::Request& req, httplib::Response& res) {
+  // chunks of C bytes with a pause of D ms before each (for progress and time-outs), to
+  // any method (an upload host that answers too much).
+  Add({"*", "/files/generated/", true, Access::kOpen, {}, [this](const httplib::Request& req, httplib::Response& res) {
          long long size = -1;
          try {
            size = std::stoll(req.path.substr(17));

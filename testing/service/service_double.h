@@ -32,6 +32,7 @@ struct Config {
   std::string filesDir;       // static downloads
   long tsWindowSeconds = 600; // accepted age of a time stamp; 0: any
   bool quiet = false;         // no line per request on stderr
+  std::string pathPrefix;     // API path prefix: signed endpoints answer only below it
 };
 
 // Who may call an endpoint.
@@ -89,6 +90,10 @@ class ServiceDouble {
 
   void Dispatch(const httplib::Request& req, httplib::Response& res);
   const Route* FindRoute(const std::string& method, const std::string& path) const;
+  // The request's path without the configured prefix; *prefixed tells whether it had it.
+  std::string EndpointPath(const std::string& path, bool* prefixed) const;
+  // "METHOD path" of every route ("path..." for a prefix route), for refusals.
+  Json::Value KnownPaths() const;
   Rejection Admit(const Route& route, const httplib::Request& req) const;
   void Record(const httplib::Request& req, const httplib::Response& res, const Route* route,
               const Rejection& rejection);
@@ -118,7 +123,6 @@ class ServiceDouble {
   int wrongHostPort_ = 0;
 
   std::vector<Route> routes_;
-  Route fallback_;
 
   // Demo teacher and upload token, from the fixtures.
   Json::Value demo_;

@@ -293,6 +293,57 @@ TEST_F(ApiCallerTest, ResultLinesNameFamilyAndUrl) {
   EXPECT_NE(lines[1].message.find(L" result {\"code\":3}"), std::wstring::npos);
 }
 
+// A large error page is logged as a bounded prefix and its size, never whole.
+TEST_F(ApiCallerTest, LargeRepliesAreLoggedAsAPrefixAndTheirSize) {
+  const std::string page = "<html>" + std::string(2 << 20, 'e') + "</html>";
+  server_->SetHandler([&](const RawRequest&) { return RawReply{502, page, "text/html"}; });
+  LogCapture log;
+  ResultSink sink;
+  ApiParams params;
+  ApiCaller().AsyncGet(PATH_TEACHER_DETAIL, params, sink.Callback(), false);
+  EXPECT_EQ(sink.Wait().GetMsg(), "服务器未响应");
+  ApiParams syncParams;
+  ApiResult syncResult;
+  ApiCaller caller;
+  EXPECT_EQ(caller.SyncRequest("/s", syncParams, syncResult), "服务器未响应");
+  EXPECT_EQ(caller.response.size(), page.size()) << "the blocking request keeps the body";
+
+  const std::wstring size = L"(" + std::to_wstring(page.size()) + L" bytes)";
+  int withBody = 0;
+  for (const auto& line : log.Lines()) {
+    EXPECT_LT(line.message.size(), 2000u) << line.source;
+    if (line.message.find(L"<html>eee") == std::wstring::npos) continue;
+    ++withBody;
+    EXPECT_NE(line.message.find(size), std::wstring::npos) << line.source;
+  }
+  EXPECT_EQ(withBody, 4) << "parse failure and result line of each request";
+
+  // Short bodies are logged whole, as before; a cut never splits a character.
+  EXPECT_EQ(api_log::Excerpt(std::string("{\"code\":3}\0tail", 16)), L"{\"code\":3}");
+  const std::wstring cut = api_log::Excerpt(std::string(1023, 'a') + "局" + "b");
+  EXPECT_EQ(cut, std::wstring(1023, L'a') + L"... (1027 bytes)");
+}
+
+// A reply past the limit is no reply: the caller hears of a failure.
+TEST_F(ApiCallerTest, OversizeReplyIsAFailure) {
+  CHttpClient::GetInstance().SetReplyLimit(1 << 20);  // 32 MiB in use
+  server_->SetHandler([](const RawRequest&) {
+    return RawReply{200, GzipOfZeros((1 << 20) + 1), "application/json", {"Content-Encoding: gzip"}};
+  });
+  LogCapture log;
+  ResultSink sink;
+  ApiParams params{{"price", "1"}};
+  ApiCaller().AsyncPut(PATH_STUDENT_PRICE, params, sink.Callback(), false);
+  const ApiResult r = sink.Wait();
+  CHttpClient::GetInstance().SetReplyLimit(0);
+  EXPECT_EQ(r.GetCode(), -1);
+  EXPECT_FALSE(r.IsSuccess());
+  bool logged = false;
+  for (const auto& line : log.Lines())
+    logged = logged || (line.source == "HttpsClient" && line.message.find(L"reply over") == 0);
+  EXPECT_TRUE(logged);
+}
+
 TEST_F(ApiCallerTest, AnalyticsReportIsSignedTwice) {
   SetKeyConfig("BURIALPOINT_SECRET_KEY", "k123");
   SetLoginToken("T");

@@ -124,6 +124,60 @@ TEST_F(HttpClientTest, CertificatesAreVerified) {
   EXPECT_EQ(Run(CHttpClient::GetInstance(), CHttpRequest::kGet, Url("/"), "").curlCode, 0);
 }
 
+// What a hostile server sends never costs more memory than the reply limit: the
+// transfer ends and the response is dropped. The limit counts decoded bytes.
+TEST_F(HttpClientTest, RepliesPastTheLimitEndTheTransferEmpty) {
+  CHttpClient client(2);
+  const size_t limit = 1 << 20;  // 32 MiB in use; lowered to keep the test light
+  client.SetReplyLimit(limit);
+  const std::string bomb = GzipOfZeros(limit + 1);
+  const std::string bigPlain(limit + 1, 'x');
+  struct Case {
+    const char* what;
+    int type;  // PUT (and DELETE) ask for any content encoding
+    RawReply reply;
+    int curlCode;
+  };
+  const Case cases[] = {
+      {"gzip bomb", CHttpRequest::kPut, {200, bomb, "application/json", {"Content-Encoding: gzip"}},
+       CURLE_WRITE_ERROR},
+      {"declared length over the limit", CHttpRequest::kGet, {200, bigPlain}, CURLE_FILESIZE_EXCEEDED},
+      {"undeclared length over the limit", CHttpRequest::kPost, {200, bigPlain, "text/html", {}, true},
+       CURLE_WRITE_ERROR},
+  };
+  for (const auto& c : cases) {
+    server_->SetHandler([&](const RawRequest&) { return c.reply; });
+    const Outcome o = Run(client, c.type, Url("/big"), "");
+    EXPECT_EQ(o.curlCode, c.curlCode) << c.what;
+    EXPECT_EQ(o.response.size(), 0u) << c.what;
+  }
+  // Up to the limit a compressed reply arrives decoded and whole.
+  const std::string json = R"({"code":0,"data":")" + std::string(limit - 20, 'a') + R"("})";
+  server_->SetHandler([&](const RawRequest&) {
+    return RawReply{200, Gzip(json), "application/json", {"Content-Encoding: gzip"}};
+  });
+  const Outcome whole = Run(client, CHttpRequest::kPut, Url("/ok"), "");
+  EXPECT_EQ(whole.curlCode, 0);
+  EXPECT_EQ(whole.response, json);
+}
+
+// Every request carries the login headers: a redirect is the reply, never followed.
+TEST_F(HttpClientTest, RedirectsAreNotFollowed) {
+  RawTlsServer other;
+  for (const std::string& to : {Url("/same-host"), "https://127.0.0.1:" + std::to_string(other.port()) + "/x",
+                                std::string("http://127.0.0.1:1/x")}) {
+    server_->SetHandler([&](const RawRequest&) {
+      return RawReply{307, "moved", "text/plain", {"Location: " + to}};
+    });
+    const size_t before = server_->Requests().size();
+    const Outcome o = Run(CHttpClient::GetInstance(), CHttpRequest::kPost, Url("/from"), "a=1");
+    EXPECT_EQ(o.curlCode, 0) << to;
+    EXPECT_EQ(o.response, "moved") << to;
+    EXPECT_EQ(server_->Requests().size(), before + 1) << to;
+  }
+  EXPECT_TRUE(other.Requests().empty());
+}
+
 TEST_F(HttpClientTest, RequestIdsCountUp) {
   CHttpClient& client = CHttpClient::GetInstance();
   const int64_t first = client.Post(Url("/a"), "", nullptr, [](const auto&) {});

@@ -13,6 +13,7 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <zlib.h>
 
 #include "support/test_env.h"
 
@@ -41,7 +42,45 @@ int ListenOnLoopback(int* port) {
   return fd;
 }
 
+// Feeds count bytes made by fill (in pieces of at most 1 MiB) through gzip.
+template <typename Fill>
+std::string GzipStream(size_t count, Fill fill) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  std::string out;
+  std::string piece;
+  char buffer[1 << 16];
+  size_t done = 0;
+  int flush = Z_NO_FLUSH;
+  do {
+    const size_t take = std::min(count - done, size_t(1) << 20);
+    fill(done, take, &piece);
+    done += take;
+    flush = done == count ? Z_FINISH : Z_NO_FLUSH;
+    z.next_in = reinterpret_cast<Bytef*>(piece.data());
+    z.avail_in = uInt(piece.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof(buffer);
+      deflate(&z, flush);
+      out.append(buffer, sizeof(buffer) - z.avail_out);
+    } while (z.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&z);
+  return out;
+}
+
 }  // namespace
+
+std::string GzipOfZeros(size_t count) {
+  return GzipStream(count, [](size_t, size_t n, std::string* piece) { piece->assign(n, '\0'); });
+}
+
+std::string Gzip(const std::string& bytes) {
+  return GzipStream(bytes.size(), [&](size_t at, size_t n, std::string* piece) {
+    piece->assign(bytes, at, n);
+  });
+}
 
 std::optional<std::string> RawRequest::Header(const std::string& name) const {
   const std::string wanted = Lower(name);
@@ -189,11 +228,18 @@ void RawTlsServer::Serve(int fd) {
         changed_.wait(lock, [this] { return stopping_; });
         break;
       }
-      const std::string response = "HTTP/1.1 " + std::to_string(reply->status) +
-                                   " X\r\nContent-Type: " + reply->contentType +
-                                   "\r\nContent-Length: " + std::to_string(reply->body.size()) +
-                                   "\r\n\r\n" + reply->body;
+      std::string response = "HTTP/1.1 " + std::to_string(reply->status) +
+                             " X\r\nContent-Type: " + reply->contentType + "\r\n";
+      response += reply->closeDelimited
+                      ? std::string("Connection: close\r\n")
+                      : "Content-Length: " + std::to_string(reply->body.size()) + "\r\n";
+      for (const auto& line : reply->headers) response += line + "\r\n";
+      response += "\r\n" + reply->body;
       if (SSL_write(ssl, response.data(), int(response.size())) <= 0) break;
+      if (reply->closeDelimited) {
+        SSL_shutdown(ssl);
+        break;
+      }
     }
   }
   SSL_free(ssl);

@@ -28,10 +28,26 @@ struct RawRequest {
 };
 
 struct RawReply {
+  RawReply(int status = 200, std::string body = {}, std::string contentType = "application/json",
+           std::vector<std::string> headers = {}, bool closeDelimited = false)
+      : status(status),
+        body(std::move(body)),
+        contentType(std::move(contentType)),
+        headers(std::move(headers)),
+        closeDelimited(closeDelimited) {}
+
   int status = 200;
   std::string body;
   std::string contentType = "application/json";
+  std::vector<std::string> headers;  // further header lines, e.g. "Location: ..."
+  bool closeDelimited = false;       // no Content-Length: the body ends with the connection
 };
+
+// count zero bytes, gzip-encoded (about a thousandth of count): a decompression bomb
+// for "Content-Encoding: gzip" when count is large.
+std::string GzipOfZeros(size_t count);
+// The bytes gzip-encoded.
+std::string Gzip(const std::string& bytes);
 
 class RawTlsServer {
  public:

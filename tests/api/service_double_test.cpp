@@ -23,6 +23,7 @@
 #include <QFile>
 #include <cstdlib>
 #include <future>
+#include <system_error>
 #include "support/service_suite.h"
 
 namespace {
@@ -307,6 +308,36 @@ TEST_F(StorageUploadTest, Failures) {
   QiNiuUploadFile(info, [&](bool ok, std::string text) { forged = {ok, text}; });
   EXPECT_FALSE(forged.ok);
   EXPECT_EQ(forged.text, "upload error");
+}
+
+// No thread for the upload (the system's limit reached): a failure, never an exception
+// on the HTTP completion thread.
+TEST_F(StorageUploadTest, NoThreadForTheUploadIsAFailure) {
+  SignIn();
+  SetUploadThreadStarterForTesting([](std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  QiNiuUploadInfo info;
+  info.key = L"t.txt";
+  info.localPath = MakeFile("t.txt", 10);
+  for (const bool resumable : {false, true}) {
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto promise = std::make_shared<std::promise<Done>>();
+    auto future = promise->get_future();
+    UploadDoneCallback done = [promise, calls](bool ok, std::string text) {
+      if ((*calls)++ == 0) promise->set_value({ok, text});
+    };
+    if (resumable)
+      UploadFileToQiNiuResumable(info, nullptr, done);
+    else
+      UploadFileToQiNiu(info, done);
+    const Done result = Wait(future);
+    EXPECT_FALSE(result.ok) << resumable;
+    EXPECT_EQ(result.text, "upload error");
+    EXPECT_EQ(calls->load(), 1);
+  }
+  SetUploadThreadStarterForTesting(nullptr);
+  EXPECT_TRUE(Service().Storage().empty());
 }
 
 // Fetches and multipart uploads report on task thread 3.

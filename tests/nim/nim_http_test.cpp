@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+
+#include "api/plain_listener.h"
 #include "testing/service/launcher/service_launcher.h"
 #include "tests/support/test_env.h"
 
@@ -295,6 +298,124 @@ TEST_F(NimHttpTest, StoppingTheToolsCompletesRequestsStillRunning) {
   NimHttp::PostRequest(again);
   ASSERT_TRUE(after.Wait());
   EXPECT_TRUE(after.success);
+}
+
+std::string UrlEscaped(const std::string& text) {
+  std::string out;
+  char hex[4];
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_') {
+      out += static_cast<char>(c);
+    } else {
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// Redirects: https only, and credentials never to another origin. The double's default
+// redirect target is its own unchecked echo under the host name "localhost": another
+// origin that would record whatever is replayed to it.
+TEST_F(NimHttpTest, RedirectsGoToHttpsOnlyAndKeepCredentialsAtHome) {
+  ASSERT_TRUE(g_service->Reset());
+  PlainListener plain;
+  const std::string base = g_service->BaseUrl() + "/test/external/redirect/";
+  const std::string sameOrigin = g_service->BaseUrl() + "/test/external/echo-open";
+  const std::string otherHost =
+      "https://localhost:" + std::to_string(g_service->Port()) + "/files/hello.txt";
+  struct Case {
+    const char* what;
+    std::string url;
+    bool withCredentials;  // POST with "auth" and "token", as the multipart upload sends
+    bool success;
+    int code;
+  } cases[] = {
+      {"upload redirected to another host", base + "307", true, false, 307},
+      {"upload redirected to plain http", base + "307?to=" + UrlEscaped(plain.Url("/u")), true, false, 307},
+      {"upload redirected within its origin", base + "307?to=" + UrlEscaped(sameOrigin), true, true, 200},
+      {"download redirected to another https host", base + "302?to=" + UrlEscaped(otherHost), false, true, 200},
+      {"download redirected to plain http", base + "302?to=" + UrlEscaped(plain.Url("/d")), false, false, 302},
+  };
+  for (auto& c : cases) {
+    Events e;
+    NimHttpRequest request;
+    const std::string body = "file=bytes";
+    NimHttp::CreateRequest(request, c.url, c.withCredentials ? body.data() : nullptr,
+                           c.withCredentials ? body.size() : 0, e.Completed());
+    NimHttp::AddRequestHeader(request, "Accept", "*/*");
+    if (c.withCredentials) {
+      NimHttp::AddRequestHeader(request, "auth", "secret-auth");
+      NimHttp::AddRequestHeader(request, "token", "secret-token");
+      NimHttp::SetRequestMethodAsPost(request);
+    }
+    NimHttp::SetTimeout(request, 5000);
+    NimHttp::PostRequest(request);
+    ASSERT_TRUE(e.Wait()) << c.what;
+    EXPECT_EQ(e.success, c.success) << c.what << ": " << e.reply;
+    EXPECT_EQ(e.code, c.code) << c.what;
+  }
+  EXPECT_EQ(plain.Received(), "") << "nothing goes to an http host";
+  const Json::Value echoed = g_service->Requests("/test/external/echo-open");
+  ASSERT_EQ(echoed.size(), 1u) << "only the redirect within the origin arrives";
+  EXPECT_EQ(echoed[0]["headers"]["host"].asString(), "127.0.0.1:" + std::to_string(g_service->Port()));
+  EXPECT_EQ(echoed[0]["headers"]["auth"].asString(), "secret-auth");
+  EXPECT_EQ(g_service->Requests("/files/hello.txt").size(), 1u);
+}
+
+// The tools' limits, lowered by the test-only control of the library.
+struct Limits {
+  using Set = void (*)(long long, long long);
+  Set set = nullptr;
+  Limits(long long reply, long long file) {
+    void* library = dlopen("libnim_tools_http.so", RTLD_NOW | RTLD_NOLOAD);
+    if (library) set = reinterpret_cast<Set>(dlsym(library, "nim_http_set_limits_for_testing"));
+    if (set) set(reply, file);
+    if (library) dlclose(library);
+  }
+  ~Limits() {
+    if (set) set(0, 0);
+  }
+};
+
+// A compressed reply counts with its decoded size: past the limit the transfer ends,
+// reports 63 and leaves no file.
+TEST_F(NimHttpTest, RepliesAndDownloadsPastTheirLimitFail) {
+  const std::string gzip = g_service->BaseUrl() + "/test/external/gzip?bytes=";
+  const QString folder = testenv::MakeTempDir("limits");
+  Limits limits(1 << 20, 2 << 20);  // 32 MiB and 2 GiB in use
+  ASSERT_NE(limits.set, nullptr) << dlerror();
+  struct Case {
+    const char* what;
+    std::string url;
+    bool download;
+    bool success;
+    size_t size;
+  } cases[] = {
+      {"reply under the limit", gzip + std::to_string(1 << 20), false, true, 1 << 20},
+      {"reply over the limit", gzip + std::to_string((1 << 20) + 1), false, false, 0},
+      {"download under the limit", gzip + std::to_string(2 << 20), true, true, 2 << 20},
+      {"download over the limit", gzip + std::to_string((2 << 20) + 1), true, false, 0},
+      {"declared download length over the limit",
+       g_service->BaseUrl() + "/files/generated/" + std::to_string((2 << 20) + 1), true, false, 0},
+  };
+  for (auto& c : cases) {
+    Events e;
+    NimHttpRequest request;
+    const std::string path = (folder + "out.bin").toStdString();
+    if (c.download)
+      NimHttp::CreateDownloadFileRequest(request, c.url, path, e.Downloaded());
+    else
+      NimHttp::CreateRequest(request, c.url, nullptr, 0, e.Completed());
+    NimHttp::PostRequest(request);
+    ASSERT_TRUE(e.Wait()) << c.what;
+    EXPECT_EQ(e.success, c.success) << c.what;
+    EXPECT_EQ(e.code, c.success ? 200 : 63) << c.what;
+    const size_t got = c.download ? ReadAll(QString::fromStdString(path)).size() : e.reply.size();
+    EXPECT_EQ(got, c.size) << c.what;
+    QFile::remove(QString::fromStdString(path));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << c.what;
+  }
 }
 
 TEST(NimHttpUnstarted, PostingARequestThatWasNeverCreatedStillCompletes) {

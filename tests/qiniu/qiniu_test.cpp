@@ -207,4 +207,41 @@ TEST_F(QiniuTest, ResumableUploadOfAnEmptyOrMissingFileOrWithABadToken) {
   EXPECT_FALSE(g_service->Storage().isMember("some.log"));
 }
 
+// What the upload host answers decides nothing unless it is a receipt: a 200 without
+// key and hash, a redirect (never followed: the token would go along), a reply past the
+// receipt limit, and a host that is not https all fail.
+TEST_F(QiniuTest, OnlyAReceiptFromAnHttpsHostCountsAsStored) {
+  const std::string token = kmvtest::ServiceDoubleProcess::DemoUploadToken();
+  const std::string path = WriteFile("r.log", "receipt");
+  const std::string empty = WriteFile("empty.log", "");
+  const std::string base = g_service->BaseUrl();
+  struct Case {
+    const char* what;
+    std::string host;
+    int code;
+    std::string message;  // a part of the reason
+  } cases[] = {
+      {"200 without a receipt", base + "/test/external/fixture/no_receipt", -1, "receipt"},
+      {"redirect to another host", base + "/test/external/redirect/307", 307, ""},
+      {"reply past the limit", base + "/files/generated/2000000", -1, "size"},
+      {"plain http host", "http://upload.kalmorvend.example", -1, "not https"},
+      {"plain http on loopback is tried", "http://127.0.0.1:" + std::to_string(kmvtest::ServiceDoubleProcess::UnusedPort()), -1, "onnect"},
+  };
+  for (auto& c : cases) {
+    Qiniu_Set_UpHost(c.host.c_str());
+    Session s;
+    Qiniu_Io_PutRet ret = {};
+    Qiniu_Error err = Qiniu_Io_PutFile(&s.client, &ret, token.c_str(), "r.log", path.c_str(), nullptr);
+    EXPECT_EQ(err.code, c.code) << c.what << ": " << err.message;
+    EXPECT_NE(std::string(err.message).find(c.message), std::string::npos) << c.what << ": " << err.message;
+    // The resumable upload of an empty file asks the host for its receipt at once.
+    Qiniu_Rio_PutRet rioRet = {};
+    err = Qiniu_Rio_PutFile(&s.client, &rioRet, token.c_str(), "empty.log", empty.c_str(), nullptr);
+    EXPECT_EQ(err.code, c.code) << c.what << " (resumable): " << err.message;
+  }
+  Qiniu_Set_UpHost(g_service->StorageUploadHost().c_str());
+  EXPECT_TRUE(g_service->Requests("/test/external/echo-open").empty());
+  EXPECT_TRUE(g_service->Storage().empty()) << "no redirect was followed";
+}
+
 }  // namespace

@@ -157,11 +157,52 @@ TEST_F(ServiceDoubleTest, SignedGetAndPostAreAccepted) {
   Answer json = Send("PUT", put);
   EXPECT_EQ(json.json["code"].asInt(), 0) << json.body;
   EXPECT_EQ(json.json["data"]["k"][1].asInt(), 2);
+}
 
-  // A path no endpoint knows still answers an empty success when signed.
-  Answer unknown = Send("GET", Sign("GET", "/nothing/external/here", {}));
-  EXPECT_EQ(unknown.json["code"].asInt(), 0);
-  EXPECT_TRUE(unknown.json["data"].isObject());
+// A misspelt path constant must fail its test: an unknown path is refused, signed or
+// not, and the refusal lists what the double knows.
+TEST_F(ServiceDoubleTest, UnknownPathsAreRefusedWithTheKnownOnes) {
+  for (const std::string path : {"/nothing/external/here", "/member/external/teacher/logn"}) {
+    Answer unknown = Send("GET", Sign("GET", path, {}));
+    EXPECT_EQ(unknown.status, 404) << path;
+    EXPECT_EQ(unknown.json["code"].asInt(), 404) << unknown.body;
+    EXPECT_NE(unknown.json["msg"].asString().find(path), std::string::npos);
+    const Json::Value known = unknown.json["data"]["knownPaths"];
+    EXPECT_NE(std::find(known.begin(), known.end(), Json::Value("POST /member/external/teacher/login")),
+              known.end())
+        << unknown.body;
+    const Json::Value seen = g_service->Requests(path);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0]["accepted"].asBool());
+    EXPECT_EQ(seen[0]["rejectCode"].asInt(), 404);
+  }
+  EXPECT_EQ(Send("POST", Outgoing{"/nothing", "", {}}).status, 404) << "unsigned as well";
+}
+
+// A deployment with an API path prefix: the API answers below it only, with the
+// signature over the path without it; the other hosts' paths stay where they were.
+TEST(ServiceDoublePrefix, ApiAnswersBelowThePrefixOnly) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error, {"--path-prefix", "/gw/v2/"})) << error;
+  auto send = [&](const std::string& method, Outgoing o, const std::string& prefix) {
+    o.target = prefix + o.target;
+    const auto r = service.Fetch(method, o.target, o.body, o.headers);
+    return Answer{r.status, ParseJson(r.body), r.body};
+  };
+  const Answer below = send("GET", Sign("GET", "/test/external/echo", {{"a", "1"}}), "/gw/v2");
+  EXPECT_EQ(below.status, 200);
+  EXPECT_EQ(below.json["code"].asInt(), 0) << below.body;
+  const Answer outside = send("GET", Sign("GET", "/test/external/echo", {{"a", "1"}}), "");
+  EXPECT_EQ(outside.status, 404);
+  EXPECT_EQ(outside.json["data"]["prefix"].asString(), "/gw/v2");
+  EXPECT_EQ(send("GET", Outgoing{"/gw/v2x/test/external/echo", "", {}}, "").status, 404);
+  EXPECT_EQ(send("GET", Outgoing{"/files/hello.txt", "", {}}, "").status, 200);
+  EXPECT_EQ(send("GET", Outgoing{"/files/hello.txt", "", {}}, "/gw/v2").status, 404);
+  const Json::Value seen = service.Requests("/test/external/echo");
+  ASSERT_EQ(seen.size(), 2u) << "recorded under the endpoint path";
+  EXPECT_TRUE(seen[0]["accepted"].asBool()) << seen[0]["rejectReason"].asString();
+  EXPECT_EQ(seen[0]["target"].asString().rfind("/gw/v2/test/external/echo?", 0), 0u);
 }
 
 TEST_F(ServiceDoubleTest, RefusalsAreEnvelopesAndAreRecorded) {
@@ -367,14 +408,18 @@ TEST(ServiceDoubleLauncher, StopEndsTheProcessAndRemovesItsFolder) {
   std::string error;
   ASSERT_TRUE(service.Start(&error)) << error;
   const std::string ca = service.CaFile();
+  const std::string folder = service.Folder();
   const int port = service.Port();
   EXPECT_EQ(access(ca.c_str(), R_OK), 0);
+  // What users of the folder leave there (a benchmark's configuration) goes with it.
+  std::ofstream(folder + "/left.cfg") << "url = x\n";
   EXPECT_EQ(service.Fetch("GET", "/__test/health").body, "ok");
   const auto start = std::chrono::steady_clock::now();
   service.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_FALSE(service.IsRunning());
   EXPECT_NE(access(ca.c_str(), F_OK), 0);
+  EXPECT_NE(access(folder.c_str(), F_OK), 0) << folder;
   CURL* c = curl_easy_init();
   const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -162,8 +163,11 @@ void ServiceDoubleProcess::Stop() {
     }
     pid_ = -1;
   }
-  if (!caFile_.empty()) unlink(caFile_.c_str());
-  if (!folder_.empty()) rmdir(folder_.c_str());
+  // The folder is this object's own: whatever its users wrote there goes with it.
+  if (!folder_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
   caFile_.clear();
   folder_.clear();
   port_ = 0;

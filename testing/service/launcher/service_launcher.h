@@ -30,7 +30,8 @@ class ServiceDoubleProcess {
   // Starts the double and waits (at most 10 s) for its first line. extraArgs go to
   // its command line (e.g. {"--ts-window", "0"}). False with a reason on failure.
   bool Start(std::string* error = nullptr, const std::vector<std::string>& extraArgs = {});
-  // Ends the double and removes its temporary folder. Safe to call twice.
+  // Ends the double and removes its temporary folder with whatever was written there.
+  // Safe to call twice.
   void Stop();
   bool IsRunning() const { return pid_ > 0; }
 
