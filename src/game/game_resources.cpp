@@ -1,0 +1,15 @@
+#include "game/game_resources.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must be called outside any namespace.
+static void InitGameAudio() { Q_INIT_RESOURCE(game_audio); }
+
+namespace game {
+
+void InitGameResources() {
+  static const bool done = (InitGameAudio(), true);
+  (void)done;
+}
+
+}  // namespace game
