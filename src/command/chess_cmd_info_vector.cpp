@@ -21,7 +21,7 @@ ChessCmdInfoVector& ChessCmdInfoVector::operator=(const ChessCmdInfoVector& othe
   return *this;
 }
 
-ChessCmdInfoList ToCmdInfoList(const ChessCmdInfoVector& log) {
+ChessCmdInfoList CollectCommandPointers(const ChessCmdInfoVector& log) {
   ChessCmdInfoList list;
   list.reserve(log.cmds.size());
   for (const ChessCmdInfo& cmd : log.cmds) list.push_back(&cmd);

@@ -32,7 +32,7 @@ struct ChessCmdInfoVector {
 using ChessCmdInfoList = std::vector<const ChessCmdInfo*>;
 
 // The pointer list over every entry of the log, in order.
-ChessCmdInfoList ToCmdInfoList(const ChessCmdInfoVector& log);
+ChessCmdInfoList CollectCommandPointers(const ChessCmdInfoVector& log);
 
 // Registers the command folder's records for queued signals.
 void RegisterCommandMetaTypes();

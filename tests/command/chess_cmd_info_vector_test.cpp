@@ -30,7 +30,7 @@ TEST(ChessCmdInfoVectorTest, PointerListFollowsOrder) {
     c.code = code;
     log.cmds.push_back(c);
   }
-  ChessCmdInfoList list = ToCmdInfoList(log);
+  ChessCmdInfoList list = CollectCommandPointers(log);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0], &log.cmds[0]);
   EXPECT_EQ(list[2]->code, 51);
