@@ -4,11 +4,12 @@
 
 // Q_INIT_RESOURCE must be called outside any namespace.
 static void InitGameAudio() { Q_INIT_RESOURCE(game_audio); }
+static void InitGoPictures() { Q_INIT_RESOURCE(go_res); }
 
 namespace game {
 
 void InitGameResources() {
-  static const bool done = (InitGameAudio(), true);
+  static const bool done = (InitGameAudio(), InitGoPictures(), true);
   (void)done;
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "command/chess_cmd_info_vector.h"
+
+#include <functional>
+#include <vector>
+
+class GoButton;
+
+// The Go board's record functions reach the lesson command store and the record windows,
+// which live above this folder, through hooks installed at start-up. A missing hook reads
+// as "no records" and opens no window.
+struct GoBoardRecordHooks {
+  // The record-point commands (53) of the current board of the kind.
+  std::function<void(int kind, ChessCmdInfoVector* out)> get_board_record_points;
+  // The command lists of the lesson's recorded boards, in board order.
+  std::function<void(std::vector<ChessCmdInfoVector>* out)> get_record_boards;
+  // Both windows copy the stones at once; the caller deletes them afterwards.
+  std::function<void(const std::vector<GoButton*>& stones, int board_index, int)>
+      show_record_window;
+  std::function<void(const std::vector<std::vector<GoButton*>>& boards)> show_record_list_window;
+};
+
+void SetGoBoardRecordHooks(GoBoardRecordHooks hooks);
+const GoBoardRecordHooks& GetGoBoardRecordHooks();

@@ -1,0 +1,199 @@
+#include "game/go_button.h"
+
+#include "game/game_resources.h"
+
+#include <QLabel>
+
+namespace {
+
+struct StoneLook {
+  int lying_w, lying_h, lifted, dx, dy;
+  const char* name;
+};
+
+// Sizes and placement offsets by board size; any size but 9 and 13 looks like 19.
+StoneLook LookFor(int board_size) {
+  if (board_size == 9) return {52, 56, 84, 1, 4, "nine"};
+  if (board_size == 13) return {35, 39, 69, 0, 2, "thirteen"};
+  return {28, 30, 63, 0, 2, "ninteen"};
+}
+
+QString StoneSheet(bool white, int board_size, const char* picture) {
+  return QStringLiteral(
+             "GoButton{border-image:url(:/go/images/class_online/go/%1%2_%3.png);"
+             "padding-bottom:2px;font-size:11px;color:%4}")
+      .arg(white ? "w" : "b", LookFor(board_size).name, picture,
+           white ? "#333333" : "#ffffff");
+}
+
+}  // namespace
+
+GoButton::GoButton(int column, int row, int boardSize, bool white, QWidget* parent)
+    : QPushButton(parent), board_size_(boardSize), white_(white), column_(column), row_(row) {
+  game::InitGameResources();
+  setFlat(true);
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  LoadStyles();
+}
+
+GoButton::GoButton(int x, int y, int boardSize, bool white, const QString& imagePath, int width,
+                   int height, QWidget* parent)
+    : QPushButton(parent),
+      board_size_(boardSize),
+      white_(white),
+      centre_x_(x),
+      centre_y_(y),
+      width_(width),
+      height_(height) {
+  game::InitGameResources();
+  setFlat(true);
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  normal_sheet_ =
+      QStringLiteral("GoButton{border-image:url(%1); padding-bottom:2px;font-size:11px;}")
+          .arg(imagePath);
+  setStyleSheet(normal_sheet_);
+  setGeometry(x - width / 2, y - height / 2, width, height);
+}
+
+void GoButton::UpdateText() {
+  setText(show_number_ && number_ != 0 ? QString::number(number_) : QString());
+}
+
+void GoButton::SetShowNum(bool show) {
+  show_number_ = show;
+  UpdateText();
+}
+
+void GoButton::SetNumber(int number) {
+  number_ = number;
+  if (show_number_) setText(QString::number(number));
+}
+
+void GoButton::SetShowLastRed(bool show) {
+  show_last_red_ = show;
+  if (!last_red_marker_) return;
+  last_red_marker_->setVisible(show);
+  marker_shown_ = show;
+}
+
+void GoButton::UpdateLastMark() {
+  if (!last_red_marker_) {
+    last_red_marker_ = new QLabel(this);
+    last_red_marker_->setObjectName(QStringLiteral("lb_last_chess_icon"));
+    last_red_marker_->setGeometry(0, 0, 9, 9);
+  }
+  last_red_marker_->setVisible(show_last_red_);
+  marker_shown_ = show_last_red_;
+}
+
+void GoButton::HideLastMark() {
+  if (last_red_marker_ && marker_shown_) {
+    last_red_marker_->hide();
+    marker_shown_ = false;
+  }
+}
+
+void GoButton::GetGridPoint(int out[2]) const {
+  out[0] = column_;
+  out[1] = row_;
+}
+
+void GoButton::SetGridPoint(int column, int row) {
+  column_ = column;
+  row_ = row;
+}
+
+void GoButton::GetCenter(int out[2]) const {
+  out[0] = centre_x_;
+  out[1] = centre_y_;
+}
+
+void GoButton::PlaceAround(int x, int y) {
+  const StoneLook look = LookFor(board_size_);
+  move(x - width_ / 2 + look.dx, y - height_ / 2 + look.dy);
+}
+
+void GoButton::MoveToPoint(int x, int y) {
+  centre_x_ = x;
+  centre_y_ = y;
+  PlaceAround(x, y);
+}
+
+void GoButton::ReturnToPosition() {
+  show();
+  PlaceAround(centre_x_, centre_y_);
+}
+
+void GoButton::SetState(int state) {
+  state_ = state;
+  const StoneLook look = LookFor(board_size_);
+  if (state == 1) {
+    setStyleSheet(move_sheet_);
+    width_ = height_ = look.lifted;
+  } else {
+    setStyleSheet(normal_sheet_);
+    width_ = look.lying_w;
+    height_ = look.lying_h;
+  }
+  resize(width_, height_);
+}
+
+void GoButton::SetColour(bool white) {
+  white_ = white;
+  state_ = 1;
+  LoadStyles();
+}
+
+void GoButton::Lift(int x, int y) {
+  SetState(1);
+  PlaceAround(x, y);
+  emit OnNotifyButtonPress(board_size_, centre_x_, centre_y_, state_, white_ ? 1 : 0);
+}
+
+void GoButton::Reset(int column, int row, int boardSize, bool white) {
+  column_ = column;
+  row_ = row;
+  if (boardSize != board_size_ || white != white_) {
+    board_size_ = boardSize;
+    white_ = white;
+    LoadStyles();
+  }
+  show_number_ = false;
+  number_ = 0;
+  SetShowLastRed(false);
+  setText(QString());
+}
+
+void GoButton::SetInMovieIfFree(bool in_movie) {
+  if (!first_flag_) in_movie_ = in_movie;
+}
+
+void GoButton::AddNumberLabel(int number) {
+  auto* label = new QLabel(this);
+  label->setObjectName(QStringLiteral("lb_text_501"));
+  label->setGeometry(0, 0, 17, 13);
+  label->setAlignment(Qt::AlignCenter);
+  label->setText(QString::number(number));
+  label->show();
+}
+
+void GoButton::LoadStyles() {
+  normal_sheet_ = StoneSheet(white_, board_size_, "normal");
+  move_sheet_ = StoneSheet(white_, board_size_, "move");
+  SetState(state_);
+}
+
+void GoButton::OnReceiveBtnState(int boardSize, int x, int y, int state, int white) {
+  board_size_ = boardSize;
+  white_ = white != 0;
+  state_ = state;
+  LoadStyles();
+  MoveToPoint(x, y);
+  setVisible(true);
+}
+
+void GoButton::OnReceiveBtnMove(int x, int y) { move(x, y); }
+
+void GoButton::OnReceiveBtnMoveMovie(int fromX, int fromY, int /*toX*/, int /*toY*/) {
+  move(fromX, fromY);
+}

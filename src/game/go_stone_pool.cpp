@@ -1,0 +1,31 @@
+#include "game/go_stone_pool.h"
+
+#include "game/go_button.h"
+
+GoButton* GoStonePool::Acquire(int column, int row, int board_size, bool white, QWidget* parent) {
+  fresh_ = nullptr;
+  for (auto& entry : in_use_) {
+    if (entry.second) continue;
+    entry.second = true;
+    auto* stone = static_cast<GoButton*>(entry.first);
+    stone->Reset(column, row, board_size, white);
+    return stone;
+  }
+  auto* stone = new GoButton(column, row, board_size, white, parent);
+  in_use_[stone] = true;
+  fresh_ = stone;
+  return stone;
+}
+
+bool GoStonePool::Release(QWidget* widget) {
+  auto it = in_use_.find(widget);
+  if (it == in_use_.end()) return false;
+  it->second = false;
+  return true;
+}
+
+void GoStonePool::Clear() {
+  for (auto& entry : in_use_) delete entry.first;
+  in_use_.clear();
+  fresh_ = nullptr;
+}
