@@ -150,6 +150,8 @@ std::map<GridPoint, int32_t> ChessRuleWrapper::GetPieces() const {
 
 bool ChessRuleWrapper::InCheck() const { return ruleMode_ && adapter_ && adapter_->InCheck(); }
 
+bool ChessRuleWrapper::IsWhiteToMove() const { return ruleMode_ && adapter_ && adapter_->IsWhiteToMove(); }
+
 bool ChessRuleWrapper::IsLegal(GridPoint from, GridPoint to) {
   if (!ruleMode_ || !adapter_) return false;
   return adapter_->IsLegal(GridToSquare(from), GridToSquare(to));

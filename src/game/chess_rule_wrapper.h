@@ -81,6 +81,8 @@ class ChessRuleWrapper : public ChessLayoutSource {
   std::map<GridPoint, int32_t> GetPieces() const;
   std::pair<GridPoint, GridPoint> GetLastMove() const { return {lastFrom_, lastTo_}; }
   bool InCheck() const;
+  // Rule mode: the side to move of the adapter's position.
+  bool IsWhiteToMove() const;
   bool IsLegal(GridPoint from, GridPoint to);
   // 1 black mated, 2 white mated, 3 stalemate; false in free mode or while the game goes on.
   bool GetGameResult(int32_t* result);

@@ -126,6 +126,8 @@ LegalMoveInfo PositionAdapter::DoMove(int move) {
   return result;
 }
 
+bool PositionAdapter::IsWhiteToMove() const { return position_->SideToMove() == kWhite; }
+
 bool PositionAdapter::InCheck() const { return position_->Checkers() != 0; }
 
 bool PositionAdapter::GetGameResult(int* result) {

@@ -50,6 +50,7 @@ class PositionAdapter {
   // played.
   LegalMoveInfo DoMove(int move);
   bool InCheck() const;
+  bool IsWhiteToMove() const;
   // 1 black is mated, 2 white is mated, 3 stalemate; 0 (and false) while the game goes on.
   bool GetGameResult(int* result);
   std::vector<LegalMoveInfo> GetLegalMoves();
