@@ -356,6 +356,81 @@ TEST_F(ChessBoardTest, DisabledBoardPutsAHeldPieceBack) {
   EXPECT_EQ(CodeAt(4, 3), -1);
 }
 
+TEST_F(ChessBoardTest, BasketCountsPoolReuseAndReset) {
+  board_->ResetBoard(false, true);
+  // Two black knights taken into the basket; one comes back onto a cell.
+  for (auto [c, r] : {std::pair{1, 0}, {6, 0}}) {
+    ChessButton* knight = board_->PieceAtCell(c, r);
+    knight->targetX = knight->targetY = -1;
+    ASSERT_TRUE(board_->ApplyLocalOperation(knight, false, true, false).ok);
+  }
+  EXPECT_EQ(board_->CountPieces(2, kButtonKnight, 3), 2);
+  Click(4, 6);  // a white pawn selected elsewhere
+  ASSERT_NE(board_->SelectedPiece(), nullptr);
+  QSignalSpy counts(board_, &ChessBoard::basketChessChanged);
+  ChessButton* back = board_->PlacePieceAt(12, board_->GridToPoint(3, 3));
+  EXPECT_EQ(back->state, 0);
+  EXPECT_EQ(counts.last(), (QList<QVariant>{kButtonKnight, 2, 1}));
+  EXPECT_EQ(board_->PieceAtCell(4, 6)->state, 0);
+
+  // A cleared board takes the 32 start pieces from its new pool without growing it.
+  board_->ClearPieces();
+  game::ChessRuleWrapper start(false, true);
+  for (const auto& entry : start.GetPieces())
+    board_->PlacePieceAt(entry.second, board_->GridToPoint(entry.first.column, entry.first.row));
+  EXPECT_EQ(board_->Pool().size(), 32u);
+
+  // A promoted pawn is a pawn again after a reset.
+  board_->ResetBoard(false, true);
+  ChessButton* pawn = board_->PieceAtCell(0, 6);
+  pawn->SetPiece(4);
+  board_->ResetBoard(true, true);
+  EXPECT_EQ(CodeAt(0, 6), 0);
+  EXPECT_EQ(board_->Pool().size(), 32u);
+}
+
+TEST_F(ChessBoardTest, OneMessageBoxAndItsMaskGoTogether) {
+  board_->ShowMsgBox(L"白方胜");
+  QPointer<MsgBox> first = board_->OpenMessageBox();
+  board_->ShowMsgBox(L"黑方胜");
+  EXPECT_EQ(board_->OpenMessageBox(), first.data());
+  const int masks = window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size();
+  first->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(board_->OpenMessageBox(), nullptr);
+  EXPECT_EQ(window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), masks - 1);
+}
+
+TEST_F(ChessBoardTest, ListItemShowsPiecesQuietly) {
+  ChessBoard item(true, 130, 15, 6, 6, window_.get());
+  QSignalSpy counts(&item, &ChessBoard::basketChessChanged);
+  QSignalSpy placed(&item, &ChessBoard::playChessPlacedAnimation);
+  item.RecoveryBoard({{5, 4, 7}, {15, 4, 0}, {0, 4, 6}});
+  EXPECT_EQ(counts.count(), 0);
+  EXPECT_EQ(placed.count(), 0);
+  EXPECT_EQ(item.PieceAtCell(4, 7)->size(), QSize(12, 12));
+  // Input is ignored on records.
+  item.SetInputActive(true);
+  item.OnBoardMousePress(6 + 4 * 15 + 3, 6 + 6 * 15 + 3);
+  Step(1000);
+  EXPECT_TRUE(sender_.sent.empty());
+
+  ChessCmdInfoVector list;
+  ChessCmdInfo first;
+  first.points = {{5, 4, 7}};
+  ChessCmdInfo second;
+  second.points = {{5, 4, 6}, {14, 0, 0}};
+  list.cmds = {first, second};
+  ChessBoard view(false, 316, 36, 16, 16, list, window_.get());
+  EXPECT_NE(view.PieceAtCell(0, 0), nullptr);  // the last command's snapshot
+  view.ShowRecordStep(0);
+  EXPECT_EQ(view.PieceAtCell(0, 0), nullptr);
+  EXPECT_NE(view.PieceAtCell(4, 7), nullptr);
+  view.ShowRecordStep(7);  // past the end: nothing
+  EXPECT_NE(view.PieceAtCell(4, 7), nullptr);
+}
+
 TEST_F(ChessBoardTest, ScreenshotOfAGameInProgress) {
   window_->resize(516, 518);
   board_->move(0, 0);
