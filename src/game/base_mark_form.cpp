@@ -175,7 +175,9 @@ ChessMarkForm::ChessMarkForm(int width, int height, QWidget* parent) : BaseMarkF
 
 std::string ChessMarkForm::MarkObjectName(int32_t kind) const { return ObjectName(kind, "big"); }
 
+// Squares off the board have no position: marks from the other side name any point.
 void ChessMarkForm::GridToPoint(int32_t column, int32_t row, QPoint* out) const {
+  if (column < 0 || column >= 8 || row < 0 || row >= 8) return;
   *out = QPoint(column * spacing + originX, row * spacing + originY);
 }
 

@@ -77,9 +77,10 @@ TEST_F(MarkFormTest, MarksOfTheOtherSide) {
   // Hostile codes and points do nothing harmful.
   chess_.ApplyMark(77777, 2, 2);
   chess_.ApplyMark(-5, 3, 3);
-  chess_.ApplyMark(201, 100000, -100000);
-  // The chess palette places marks wherever its arithmetic says; they stay labels.
-  EXPECT_EQ(chess_.findChildren<MarkLabel*>().size(), 7u);
+  chess_.ApplyMark(201, 1 << 30, -100000);
+  chess_.ApplyMark(201, 8, 0);
+  EXPECT_EQ(chess_.FindMarkLabel(8, 0), nullptr);
+  EXPECT_EQ(chess_.findChildren<MarkLabel*>().size(), 6u);
 }
 
 TEST_F(MarkFormTest, ChessGeometryAndActivation) {
