@@ -132,6 +132,24 @@ TEST_F(ChessBoardTest, TwoQuickPressesAreEachActedOnOnce) {
   EXPECT_EQ(board_->SelectedPiece(), nullptr);
 }
 
+TEST_F(ChessBoardTest, AnimationHoldsInputAndAPendingClick) {
+  board_->ResetBoard(false, true);
+  QSignalSpy placed(board_, &ChessBoard::playChessPlacedAnimation);
+  const QPoint d2 = Centre(3, 6);
+  board_->OnBoardMousePress(d2.x(), d2.y());
+  board_->OnBoardMouseRelease(d2.x(), d2.y());
+  ASSERT_TRUE(board_->ApplyPeerOperation(10, 4, 1, 4, 3).ok);  // its animation starts
+  ASSERT_TRUE(board_->IsAnimating());
+  const QPoint e2 = Centre(4, 6);
+  board_->OnBoardMousePress(e2.x(), e2.y());  // ignored while animating
+  Step(250);
+  Step(250);
+  EXPECT_TRUE(sender_.OfCode(69).empty());
+  board_->onAnimationEnd(placed[0][0].toInt());
+  Step(250);
+  EXPECT_EQ(sender_.OfCode(69), (std::vector<Sent>{{69, {0, 3, 3, 6, 1}, false}}));
+}
+
 TEST_F(ChessBoardTest, RuleMoveSendsSoundsAndArrow) {
   Click(4, 6);
   Step(500);
