@@ -245,9 +245,12 @@ bool EnginePosition::ParseFen(const std::string& fen, bool chess960, Thread* thr
       if (rookSquare == kNoSquare) return Fail(error, std::string("no rook for castling letter '") + ch + "'");
       const int side = king >= rookSquare ? 1 : 0;
       // Only the Chess960 generator looks behind the castling rook; anywhere but its corner it
-      // could hide an attack on the king's destination.
+      // could hide an attack on the king's destination. A king off e1/e8 would "castle" without
+      // crossing the squares the standard generator tests, or without moving at all.
       if (!chess960 && FileOf(rookSquare) != (side == 0 ? 7 : 0))
         return Fail(error, "a castling rook outside its corner");
+      if (!chess960 && FileOf(king) != 4)
+        return Fail(error, "a castling right without the king on its start square");
       if (CanCastle(CastlingRightOf(c, side))) return Fail(error, "a castling right given twice");
       AddCastlingRight(c, rookSquare);
     }

@@ -60,6 +60,36 @@ TEST_F(EnginePositionTest, CastlingLettersFindTheirRooks) {
   EXPECT_EQ(chess960.GetFen(), "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1");
 }
 
+// Standard chess castles only from e1/e8 with the rook in its corner; a king elsewhere would be
+// given a castle that does not move it (g1-h1 "castles" to g1) or crosses untested squares.
+// Chess960 starts the king anywhere between its rooks.
+TEST_F(EnginePositionTest, StandardCastlingNeedsKingAndRookOnTheirStartSquares) {
+  struct Case {
+    const char* fen;
+    bool standard;
+    bool chess960;
+  } cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true, true},
+      {"4k3/8/8/8/8/8/8/6KR w K - 0 1", false, true},
+      {"4k3/8/8/8/8/8/8/5K1R w K - 0 1", false, true},
+      {"4k3/8/8/8/8/8/8/R2K4 w Q - 0 1", false, true},
+      {"4k3/8/8/8/8/8/8/RK6 w Q - 0 1", false, true},
+      {"4k3/8/8/8/8/8/8/R2K3R w KQ - 0 1", false, true},
+      {"r5kr/8/8/8/8/8/8/4K3 b k - 0 1", false, true},
+      {"rk6/8/8/8/8/8/8/4K3 b q - 0 1", false, true},
+      {"r2k4/8/8/8/8/8/8/4K3 b q - 0 1", false, true},
+      {"4k3/8/8/8/8/8/8/6KR w - - 0 1", true, true},  // no right claimed
+  };
+  for (const Case& c : cases) {
+    EnginePosition standard{};
+    std::string error;
+    EXPECT_EQ(standard.SetFen(c.fen, false, nullptr, &error), c.standard) << c.fen;
+    EXPECT_EQ(error.empty(), c.standard) << c.fen << ": " << error;
+    EnginePosition chess960{};
+    EXPECT_EQ(chess960.SetFen(c.fen, true, nullptr), c.chess960) << c.fen;
+  }
+}
+
 TEST_F(EnginePositionTest, EnPassantSquareKeptOnlyWhenTakeable) {
   auto takeable = Load("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2");
   EXPECT_EQ(takeable->currentState->enPassantSquare, kSqD6);

@@ -1,4 +1,6 @@
 // Move generation: order, the evasion and castling rules and the five pseudo-legal kinds.
+#include <sstream>
+
 #include "engine_test_support.h"
 
 namespace {
@@ -42,6 +44,96 @@ TEST_F(MoveGenerationTest, StartPositionOrder) {
       MakeMove(kSqE7, kSqE5), MakeMove(kSqF7, kSqF5), MakeMove(kSqG7, kSqG5), MakeMove(kSqH7, kSqH5),
       MakeMove(kSqB8, kSqA6), MakeMove(kSqB8, kSqC6), MakeMove(kSqG8, kSqF6), MakeMove(kSqG8, kSqH6)};
   EXPECT_EQ(LegalMoves(*Load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1")), black);
+}
+
+// Moves written by hand: origin and destination, then "q", "r", "b" or "n" for a promotion,
+// "ep" for en passant, "oo" for castling (the king's square to its rook's).
+std::vector<EngineMove> Line(const std::string& text) {
+  std::vector<EngineMove> moves;
+  std::istringstream in(text);
+  for (std::string t; in >> t;) {
+    const EngineSquare from = MakeSquare(t[0] - 'a', t[1] - '1');
+    const EngineSquare to = MakeSquare(t[2] - 'a', t[3] - '1');
+    const std::string kind = t.substr(4);
+    if (kind.empty()) moves.push_back(MakeMove(from, to));
+    else if (kind == "ep") moves.push_back(MakeMove(from, to, kMoveEnPassant));
+    else if (kind == "oo") moves.push_back(MakeMove(from, to, kMoveCastling));
+    else moves.push_back(MakePromotion(from, to, kind == "q" ? kQueen : kind == "r" ? kRook : kind == "b" ? kBishop : kKnight));
+  }
+  return moves;
+}
+
+std::string Text(const std::vector<EngineMove>& moves) {
+  std::string text;
+  for (EngineMove m : moves) {
+    text += SquareName(MoveFrom(m)) + SquareName(MoveTo(m));
+    if (MoveKind(m) == kMovePromotion) text += " pnbrqk"[PromotionType(m)];
+    if (MoveKind(m) == kMoveEnPassant) text += "ep";
+    if (MoveKind(m) == kMoveCastling) text += "oo";
+    text += ' ';
+  }
+  return text;
+}
+
+// The order in which moves come out, written from the generation order: pawns (single pushes,
+// double pushes, promotions toward Right, toward Left, by pushing, captures toward Right, toward
+// Left, en passant), then knights, bishops, rooks, queens in piece-list order (the order of the
+// FEN text, a8 first), each piece's and pawn step's destinations lowest square first, then the
+// king, then castling king side before queen side. Captures put the queen promotions first.
+TEST_F(MoveGenerationTest, GenerationOrderOfEveryStage) {
+  struct Case {
+    const char* fen;
+    const char* nonEvasions;
+    const char* captures;
+    const char* quiets;
+  } cases[] = {
+      {"5r1n/6P1/k7/3pP3/8/p1p5/1P6/7K w - d6 0 1",
+       "b2b3 e5e6 b2b4 g7h8q g7h8r g7h8b g7h8n g7f8q g7f8r g7f8b g7f8n g7g8q g7g8r g7g8b g7g8n "
+       "b2c3 b2a3 e5d6ep h1g1 h1g2 h1h2",
+       "g7h8q g7f8q g7g8q b2c3 b2a3 e5d6ep",
+       "b2b3 e5e6 b2b4 g7h8r g7h8b g7h8n g7f8r g7f8b g7f8n g7g8r g7g8b g7g8n h1g1 h1g2 h1h2"},
+      // The same mirrored for black: Right is toward the a-file, destinations still lowest first.
+      {"7k/1p6/P1P5/8/3Pp3/K7/6p1/5R1N b - d3 0 1",
+       "e4e3 b7b6 b7b5 g2f1q g2f1r g2f1b g2f1n g2h1q g2h1r g2h1b g2h1n g2g1q g2g1r g2g1b g2g1n "
+       "b7a6 b7c6 e4d3ep h8g7 h8h7 h8g8",
+       "g2f1q g2h1q g2g1q b7a6 b7c6 e4d3ep",
+       "e4e3 b7b6 b7b5 g2f1r g2f1b g2f1n g2h1r g2h1b g2h1n g2g1r g2g1b g2g1n h8g7 h8h7 h8g8"},
+      // Knights in list order (a6 before h3), then bishop, rook, queen; the boxed king has none.
+      {"k7/8/N6B/8/8/7N/6PQ/6RK w - - 0 1",
+       "g2g3 g2g4 a6b4 a6c5 a6c7 a6b8 h3f2 h3f4 h3g5 h6c1 h6d2 h6e3 h6f4 h6g5 h6g7 h6f8 "
+       "g1a1 g1b1 g1c1 g1d1 g1e1 g1f1 h2g3 h2f4 h2e5 h2d6 h2c7 h2b8",
+       "", nullptr},
+      // Rooks a1 then h1, the king, then castling king side before queen side.
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",
+       "a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 h1f1 h1g1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 "
+       "h1h8 e1d1 e1f1 e1d2 e1e2 e1f2 e1h1oo e1a1oo",
+       "", nullptr},
+      {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1",
+       "a8a1 a8a2 a8a3 a8a4 a8a5 a8a6 a8a7 a8b8 a8c8 a8d8 h8h1 h8h2 h8h3 h8h4 h8h5 h8h6 h8h7 h8f8 "
+       "h8g8 e8d7 e8e7 e8f7 e8d8 e8f8 e8h8oo e8a8oo",
+       "", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto pos = Load(c.fen);
+    ASSERT_FALSE(pos->Checkers()) << c.fen;
+    // Nothing is pinned and every king move is legal: the legal list keeps the order.
+    EXPECT_EQ(Text(Generate(GenerateNonEvasions, *pos)), Text(Line(c.nonEvasions))) << c.fen;
+    EXPECT_EQ(Text(LegalMoves(*pos)), Text(Line(c.nonEvasions))) << c.fen;
+    EXPECT_EQ(Text(Generate(GenerateCaptures, *pos)), Text(Line(c.captures))) << c.fen;
+    if (c.quiets) {
+      EXPECT_EQ(Text(Generate(GenerateQuiets, *pos)), Text(Line(c.quiets))) << c.fen;
+    }
+  }
+}
+
+// Evasions: king steps first (off the checking line), then the blocks and the capture of the
+// checker. The legal filter fills the place of a removed move with the move that is last then.
+TEST_F(MoveGenerationTest, EvasionOrderAndTheLegalFilter) {
+  auto pos = Load("k3r3/8/7b/1B6/8/2N5/8/4K3 w - - 0 1");
+  ASSERT_TRUE(pos->Checkers());
+  EXPECT_EQ(Text(Generate(GenerateEvasions, *pos)), Text(Line("e1d1 e1f1 e1d2 e1f2 c3e2 c3e4 b5e2 b5e8")));
+  // d2 is the h6 bishop's: b5e8, last at that moment, takes its place.
+  EXPECT_EQ(Text(LegalMoves(*pos)), Text(Line("e1d1 e1f1 b5e8 e1f2 c3e2 c3e4 b5e2")));
 }
 
 TEST_F(MoveGenerationTest, DoubleCheckAllowsKingMovesOnly) {
