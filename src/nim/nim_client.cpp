@@ -2,14 +2,13 @@
 
 namespace {
 
-enum {
-  kDisconnectSlot,
-  kKickoutSlot,
-  kKickOtherSlot,
-  kMultiSpotSlot,
-  kAutoReloginSlot,
-  kPushSyncSlot,
-};
+// Tags of the registration slots.
+struct DisconnectSlot;
+struct KickoutSlot;
+struct KickOtherSlot;
+struct MultiSpotSlot;
+struct AutoReloginSlot;
+struct PushSyncSlot;
 
 // Posts (callback copy, record) when the holder holds a function.
 template <typename F, typename R>
@@ -144,50 +143,50 @@ void NimClient::GetMultiportPushConfig(const MultiportPushConfigCallback& callba
 }
 
 void NimClient::RegDisconnectCb(const DisconnectCallback& cb, const std::string& json_extension) {
-  const void* holder = nim::Slot<DisconnectCallback, kDisconnectSlot>().Replace(cb, true);
+  const void* holder = nim::Slot<DisconnectCallback, DisconnectSlot>().Replace(cb, true);
   NIM_CLIENT_EXPORT(nim_client_reg_disconnect_cb)
       .fn(json_extension.c_str(), &NimClient::DisconnectCallbackWrapper, holder);
 }
 
 void NimClient::RegKickoutCb(const KickoutCallback& cb, const std::string& json_extension) {
-  const void* holder = nim::Slot<KickoutCallback, kKickoutSlot>().Replace(cb, true);
+  const void* holder = nim::Slot<KickoutCallback, KickoutSlot>().Replace(cb, true);
   NIM_CLIENT_EXPORT(nim_client_reg_kickout_cb)
       .fn(json_extension.c_str(), &NimClient::KickoutCallbackWrapper, holder);
 }
 
 void NimClient::RegKickoutOtherClientCb(const KickOtherCallback& cb,
                                         const std::string& json_extension) {
-  const void* holder = nim::Slot<KickOtherCallback, kKickOtherSlot>().Replace(cb, true);
+  const void* holder = nim::Slot<KickOtherCallback, KickOtherSlot>().Replace(cb, true);
   NIM_CLIENT_EXPORT(nim_client_reg_kickout_other_client_cb)
       .fn(json_extension.c_str(), &NimClient::KickoutOtherClientCallbackWrapper, holder);
 }
 
 void NimClient::RegMultispotLoginNotifyCb(const MultiSpotLoginCallback& cb,
                                           const std::string& json_extension) {
-  const void* holder = nim::Slot<MultiSpotLoginCallback, kMultiSpotSlot>().Replace(cb, true);
+  const void* holder = nim::Slot<MultiSpotLoginCallback, MultiSpotSlot>().Replace(cb, true);
   NIM_CLIENT_EXPORT(nim_client_reg_multispot_login_notify_cb)
       .fn(json_extension.c_str(), &NimClient::MultispotLoginNotifyCallbackWrapper, holder);
 }
 
 void NimClient::RegAutoReloginCb(const LoginCallback& cb, const std::string& json_extension) {
-  const void* holder = nim::Slot<LoginCallback, kAutoReloginSlot>().Replace(cb, true);
+  const void* holder = nim::Slot<LoginCallback, AutoReloginSlot>().Replace(cb, true);
   NIM_CLIENT_EXPORT(nim_client_reg_auto_relogin_cb)
       .fn(json_extension.c_str(), &NimClient::LoginCallbackWrapper, holder);
 }
 
 void NimClient::RegSyncMultiportPushConfigCb(const MultiportPushConfigCallback& cb,
                                              const std::string& json_extension) {
-  const void* holder = nim::Slot<MultiportPushConfigCallback, kPushSyncSlot>().Replace(cb, true);
+  const void* holder = nim::Slot<MultiportPushConfigCallback, PushSyncSlot>().Replace(cb, true);
   NIM_CLIENT_EXPORT(nim_client_reg_sync_multiport_push_config_cb)
       .fn(json_extension.c_str(), &NimClient::SyncMultiportPushConfigCallbackWrapper, holder);
 }
 
 void NimClient::UnregisterCallbacks() {
-  nim::Slot<LoginCallback, kAutoReloginSlot>().Release();
-  nim::Slot<KickoutCallback, kKickoutSlot>().Release();
-  nim::Slot<DisconnectCallback, kDisconnectSlot>().Release();
-  nim::Slot<MultiSpotLoginCallback, kMultiSpotSlot>().Release();
-  nim::Slot<KickOtherCallback, kKickOtherSlot>().Release();
+  nim::Slot<LoginCallback, AutoReloginSlot>().Release();
+  nim::Slot<KickoutCallback, KickoutSlot>().Release();
+  nim::Slot<DisconnectCallback, DisconnectSlot>().Release();
+  nim::Slot<MultiSpotLoginCallback, MultiSpotSlot>().Release();
+  nim::Slot<KickOtherCallback, KickOtherSlot>().Release();
 }
 
 // ---- readers ----

@@ -3,7 +3,8 @@
 #include "nim/nim_sdk_instance.h"
 
 namespace {
-enum { kSdkLogSlot };
+// Tag of the registration slot.
+struct SdkLogSlot;
 }
 
 void NimGlobal::FreeBuf(void* data) { NIM_CLIENT_EXPORT(nim_global_free_buf).fn(data); }
@@ -17,7 +18,7 @@ void NimGlobal::SetProxy(int type, const std::string& host, int port, const std:
 }
 
 void NimGlobal::RegSdkLogCb(const SdkLogCallback& callback, const std::string& json_extension) {
-  const void* holder = nim::Slot<SdkLogCallback, kSdkLogSlot>().Replace(callback, false);
+  const void* holder = nim::Slot<SdkLogCallback, SdkLogSlot>().Replace(callback, false);
   NIM_CLIENT_EXPORT(nim_global_reg_sdk_log_cb)
       .fn(json_extension.c_str(), &NimGlobal::SdkLogCallbackWrapper, holder);
 }

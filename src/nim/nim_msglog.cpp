@@ -34,7 +34,8 @@ bool ParseQueryMsglogResult(const std::string& text, QueryMsglogResult& out) {
 
 namespace {
 
-enum { kStatusChangedSlot };
+// Tag of the registration slot.
+struct StatusChangedSlot;
 
 }  // namespace
 
@@ -245,7 +246,7 @@ bool NimMsgLog::QueryBeReaded(const nim::IMMessage& msg) {
 void NimMsgLog::RegStatusChangedCb(const MessageStatusChangedCallback& cb,
                                    const std::string& json_extension) {
   const void* holder =
-      nim::Slot<MessageStatusChangedCallback, kStatusChangedSlot>().Replace(cb, true);
+      nim::Slot<MessageStatusChangedCallback, StatusChangedSlot>().Replace(cb, true);
   NIM_CLIENT_EXPORT(nim_msglog_reg_status_changed_cb)
       .fn(json_extension.c_str(), &NimMsgLog::StatusChangedCallbackWrapper, holder);
 }

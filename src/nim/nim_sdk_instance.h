@@ -225,8 +225,9 @@ void Deliver(const void* user_data, bool one_shot, V... values) {
 }
 
 // A process-wide slot that outlives every static destructor (SDK threads may still
-// call back while the process ends).
-template <typename F, int kTag>
+// call back while the process ends). Tag is a type of the registering file's own, so
+// that two registrations never share a slot.
+template <typename F, typename Tag>
 RegistrationSlot<F>& Slot() {
   static auto* slot = new RegistrationSlot<F>;
   return *slot;

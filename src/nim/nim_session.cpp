@@ -46,7 +46,8 @@ bool ParseSessionDataList(const std::string& text, SessionDataList& out) {
 
 namespace {
 
-enum { kChangeSlot };
+// Tag of the registration slot.
+struct ChangeSlot;
 
 void DeliverSession(int rescode, const char* result, int total_unread, const void* user_data,
                     bool one_shot) {
@@ -126,12 +127,12 @@ bool NimSession::SetExtendData(nim::NIMSessionType to_type, const std::string& i
 }
 
 void NimSession::RegChangeCb(const ChangeCallback& cb, const std::string& json_extension) {
-  const void* holder = nim::Slot<ChangeCallback, kChangeSlot>().Replace(cb, true);
+  const void* holder = nim::Slot<ChangeCallback, ChangeSlot>().Replace(cb, true);
   NIM_CLIENT_EXPORT(nim_session_reg_change_cb)
       .fn(json_extension.c_str(), &NimSession::ChangeCallbackWrapper, holder);
 }
 
-void NimSession::UnregisterCallbacks() { nim::Slot<ChangeCallback, kChangeSlot>().Release(); }
+void NimSession::UnregisterCallbacks() { nim::Slot<ChangeCallback, ChangeSlot>().Release(); }
 
 void NimSession::SessionOperationCallbackWrapper(int rescode, const char* result,
                                                  int total_unread, const char*,

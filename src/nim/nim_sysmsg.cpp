@@ -89,7 +89,9 @@ bool ParseSysMessageList(const std::string& text, std::list<SysMessage>& out,
 
 namespace {
 
-enum { kSysmsgSlot, kAckSlot };
+// Tags of the registration slots.
+struct SysmsgSlot;
+struct AckSlot;
 
 
 }  // namespace
@@ -99,14 +101,14 @@ void NimSysMsg::SendCustomNotification(const std::string& json_msg) {
 }
 
 void NimSysMsg::RegSysmsgCb(const ReceiveMsgCallback& cb, const std::string& json_extension) {
-  const void* holder = nim::Slot<ReceiveMsgCallback, kSysmsgSlot>().Replace(cb, false);
+  const void* holder = nim::Slot<ReceiveMsgCallback, SysmsgSlot>().Replace(cb, false);
   NIM_CLIENT_EXPORT(nim_sysmsg_reg_sysmsg_cb)
       .fn(json_extension.c_str(), &NimSysMsg::SysmsgCallbackWrapper, holder);
 }
 
 void NimSysMsg::RegCustomNotificationAckCb(const SendCustomSysmsgCallback& cb,
                                            const std::string& json_extension) {
-  const void* holder = nim::Slot<SendCustomSysmsgCallback, kAckSlot>().Replace(cb, false);
+  const void* holder = nim::Slot<SendCustomSysmsgCallback, AckSlot>().Replace(cb, false);
   NIM_CLIENT_EXPORT(nim_sysmsg_reg_custom_notification_ack_cb)
       .fn(json_extension.c_str(), &NimSysMsg::CustomNotificationAckCallbackWrapper, holder);
 }

@@ -52,7 +52,12 @@ std::string LocationAttach::ToJsonString() const {
 
 namespace {
 
-enum { kReceiveSlot, kReceiveMsgsSlot, kAckSlot, kRecallSlot, kFilterSlot };
+// Tags of the registration slots.
+struct ReceiveSlot;
+struct ReceiveMsgsSlot;
+struct AckSlot;
+struct RecallSlot;
+struct FilterSlot;
 
 // The keys every builder starts with.
 Json::Value MessageBase(const std::string& receiver_id, nim::NIMSessionType session_type,
@@ -137,32 +142,32 @@ void NimTalk::RecallMsg(const nim::IMMessage& msg, const std::string& notify,
 }
 
 void NimTalk::RegReceiveCb(const ReceiveMsgCallback& cb, const std::string& json_extension) {
-  const void* holder = nim::Slot<ReceiveMsgCallback, kReceiveSlot>().Replace(cb, false);
+  const void* holder = nim::Slot<ReceiveMsgCallback, ReceiveSlot>().Replace(cb, false);
   NIM_CLIENT_EXPORT(nim_talk_reg_receive_cb)
       .fn(json_extension.c_str(), &NimTalk::ReceiveCallbackWrapper, holder);
 }
 
 void NimTalk::RegReceiveMsgsCb(const ReceiveMsgsCallback& cb, const std::string& json_extension) {
-  const void* holder = nim::Slot<ReceiveMsgsCallback, kReceiveMsgsSlot>().Replace(cb, false);
+  const void* holder = nim::Slot<ReceiveMsgsCallback, ReceiveMsgsSlot>().Replace(cb, false);
   NIM_CLIENT_EXPORT(nim_talk_reg_receive_msgs_cb)
       .fn(json_extension.c_str(), &NimTalk::ReceiveMsgsCallbackWrapper, holder);
 }
 
 void NimTalk::RegAckCb(const SendMsgAckCallback& cb, const std::string& json_extension) {
-  const void* holder = nim::Slot<SendMsgAckCallback, kAckSlot>().Replace(cb, false);
+  const void* holder = nim::Slot<SendMsgAckCallback, AckSlot>().Replace(cb, false);
   NIM_CLIENT_EXPORT(nim_talk_reg_ack_cb)
       .fn(json_extension.c_str(), &NimTalk::AckCallbackWrapper, holder);
 }
 
 void NimTalk::RegRecallMsgCb(const RecallMsgsCallback& cb, const std::string& json_extension) {
-  const void* holder = nim::Slot<RecallMsgsCallback, kRecallSlot>().Replace(cb, false);
+  const void* holder = nim::Slot<RecallMsgsCallback, RecallSlot>().Replace(cb, false);
   NIM_CLIENT_EXPORT(nim_talk_reg_recall_msg_cb)
       .fn(json_extension.c_str(), &NimTalk::RecallMsgNotifyCallbackWrapper, holder);
 }
 
 void NimTalk::RegNotificationFilterCb(const TeamNotificationFilter& filter,
                                       const std::string& json_extension) {
-  const void* holder = nim::Slot<TeamNotificationFilter, kFilterSlot>().Replace(filter, false);
+  const void* holder = nim::Slot<TeamNotificationFilter, FilterSlot>().Replace(filter, false);
   NIM_CLIENT_EXPORT(nim_talk_reg_notification_filter_cb)
       .fn(json_extension.c_str(), &NimTalk::NotificationFilterCallbackWrapper, holder);
 }

@@ -2,7 +2,9 @@
 
 namespace {
 
-enum { kRelationshipSlot, kNameCardSlot };
+// Tags of the registration slots.
+struct RelationshipSlot;
+struct NameCardSlot;
 
 bool GetCards(decltype(&nim_user_get_user_name_card) fn, bool found,
               const std::list<std::string>& accids, const NimUser::GetUserNameCardCallback& cb,
@@ -87,21 +89,21 @@ bool NimUser::SetMute(const std::string& accid, bool set_mute, const SetRelation
 void NimUser::RegSpecialRelationshipChangedCb(const SpecialRelationshipChangedCallback& cb,
                                               const std::string& json_extension) {
   const void* holder =
-      nim::Slot<SpecialRelationshipChangedCallback, kRelationshipSlot>().Replace(cb, true);
+      nim::Slot<SpecialRelationshipChangedCallback, RelationshipSlot>().Replace(cb, true);
   NIM_CLIENT_EXPORT(nim_user_reg_special_relationship_changed_cb)
       .fn(json_extension.c_str(), &NimUser::SpecialRelationshipChangedCallbackWrapper, holder);
 }
 
 void NimUser::RegUserNameCardChangedCb(const UserNameCardChangedCallback& cb,
                                        const std::string& json_extension) {
-  const void* holder = nim::Slot<UserNameCardChangedCallback, kNameCardSlot>().Replace(cb, true);
+  const void* holder = nim::Slot<UserNameCardChangedCallback, NameCardSlot>().Replace(cb, true);
   NIM_CLIENT_EXPORT(nim_user_reg_user_name_card_changed_cb)
       .fn(json_extension.c_str(), &NimUser::UserNameCardChangedCallbackWrapper, holder);
 }
 
 void NimUser::UnregisterCallbacks() {
-  nim::Slot<SpecialRelationshipChangedCallback, kRelationshipSlot>().Release();
-  nim::Slot<UserNameCardChangedCallback, kNameCardSlot>().Release();
+  nim::Slot<SpecialRelationshipChangedCallback, RelationshipSlot>().Release();
+  nim::Slot<UserNameCardChangedCallback, NameCardSlot>().Release();
 }
 
 bool NimUser::ParseBlackListInfoChange(const nim::SpecialRelationshipChangeEvent& change,
