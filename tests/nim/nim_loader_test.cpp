@@ -2,9 +2,11 @@
 // rule, against the stand-in and against a library that lacks exports.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "nim/nim_client.h"
+#include "nim/nim_global.h"
 #include "nim/nim_msglog.h"
 #include "nim/nim_session.h"
 #include "nim/nim_sysmsg.h"
@@ -128,6 +130,33 @@ TEST_F(NimMissingExports, OperationsFailAndCallbacksNeverRun) {
   PostTask(kThreadUiHelper, [&] { marker.Add(0); });
   ASSERT_TRUE(marker.WaitFor(1));
   EXPECT_EQ(calls.size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using nimtest::Results;
+
+class NimGlobalTest : public nimtest::NimSdkTest {};
+
+// The SDK's log lines come straight from its thread, not through thread 3.
+TEST_F(NimGlobalTest, SdkLogLinesRunOnTheSdkThread) {
+  Results<std::pair<int, std::string>> lines;
+  std::atomic<bool> on_sdk_thread{false};
+  NimGlobal::RegSdkLogCb([&](int level, const std::string& text) {
+    on_sdk_thread = nimtest::Sim::OnSdkThread();
+    lines.Add({level, text});
+  });
+  ASSERT_TRUE(nimtest::Sim::Inject("nim_global_reg_sdk_log_cb", 3, 0, "started"));
+  ASSERT_TRUE(nimtest::Sim::Inject("nim_global_reg_sdk_log_cb", 4, 0, nullptr));
+  ASSERT_TRUE(lines.WaitFor(2));
+  EXPECT_EQ(lines.at(0), std::make_pair(3, std::string("started")));
+  EXPECT_EQ(lines.at(1).second, "");
+  EXPECT_TRUE(on_sdk_thread);
+  NimGlobal::SetProxy(1, "proxy.local", 8080, "u", "p");
+  const Json::Value args = nimtest::Sim::LastArgs("nim_global_set_proxy");
+  EXPECT_EQ(args, nim::StringToJsonValue(R"([1,"proxy.local",8080,"u","p"])"));
 }
 
 }  // namespace

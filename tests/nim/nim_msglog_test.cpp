@@ -143,6 +143,25 @@ TEST_F(NimMsgLogTest, BatchReadWithoutCallbackPassesNoHolder) {
   Sim::Drain();
 }
 
+TEST_F(NimMsgLogTest, ReadReceipts) {
+  LogIn();
+  nim::IMMessage msg;
+  msg.client_msg_id_ = "rc-1";
+  msg.local_talk_id_ = "s1";
+  msg.timetag_ = 55;
+  EXPECT_FALSE(NimMsgLog::QueryReceiptSent(msg));
+  Results<nim::MessageStatusChangedResult> sent;
+  NimMsgLog::SendReceiptAsync(msg.ToJsonString(false),
+                              [&](const nim::MessageStatusChangedResult& r) { sent.Add(r); });
+  EXPECT_TRUE(Sim::LastArgs("nim_msglog_send_receipt_async")[1].isNull());
+  ASSERT_TRUE(sent.WaitFor(1));
+  ASSERT_EQ(sent.at(0).results_.size(), 1u);
+  EXPECT_EQ(sent.at(0).results_.front().talk_id_, "s1");
+  EXPECT_EQ(sent.at(0).results_.front().msg_timetag_, 55);
+  EXPECT_TRUE(NimMsgLog::QueryReceiptSent(msg));
+  EXPECT_FALSE(NimMsgLog::QueryBeReaded(msg));
+}
+
 TEST_F(NimMsgLogTest, ImportReportsProgressThenItsResult) {
   Results<std::pair<int64_t, int64_t>> progress;
   Results<int> result;
