@@ -305,3 +305,19 @@ void TransferCallbackWrapper(const void* userData, double uploaded, double uploa
 }
 
 }  // namespace NimHttp
+
+namespace NimHttp {
+
+void AddRequestHeaders(const NimHttpRequest& request,
+                       const std::map<std::string, std::string>& headers) {
+  for (const auto& header : headers) AddRequestHeader(request, header.first, header.second);
+}
+
+int SetProxy(const NimHttpRequest& request, int type, const std::string& host, uint16_t port,
+             const std::string& user, const std::string& password) {
+  const Functions* f = request.IsValid() ? Tools() : nullptr;
+  return f ? f->setProxy(request.handle, type, host.c_str(), port, user.c_str(), password.c_str())
+           : -1;
+}
+
+}  // namespace NimHttp

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -100,5 +101,16 @@ void ProgressCallbackWrapper(const void* userData, double uploadTotal, double up
 void SpeedCallbackWrapper(const void* userData, double uploadSpeed, double downloadSpeed);
 void TransferCallbackWrapper(const void* userData, double uploaded, double uploadSpeed,
                              double downloaded, double downloadSpeed);
+
+}  // namespace NimHttp
+
+namespace NimHttp {
+
+// Adds every header of the map, in key order.
+void AddRequestHeaders(const NimHttpRequest& request,
+                       const std::map<std::string, std::string>& headers);
+// A proxy for this request alone (type as for SetGlobalProxy); the tools' result.
+int SetProxy(const NimHttpRequest& request, int type, const std::string& host, uint16_t port,
+             const std::string& user, const std::string& password);
 
 }  // namespace NimHttp
