@@ -64,7 +64,7 @@ MsgBox::MsgBox(QWidget* parent) : QDialog(parent), ui_(new Ui::MsgBox) {
   connect(ui_->btn_cancel, &QPushButton::clicked, this, &MsgBox::SlotCancelOperate);
   connect(ui_->btn_close, &QPushButton::clicked, this, &MsgBox::SlotCancelOperate);
   connect(ui_->btn_tmp, &QPushButton::clicked, this, &MsgBox::SlotOtherOperate);
-  connect(&auto_close_timer_, &QTimer::timeout, this, &MsgBox::timeOver);
+  connect(&auto_close_timer_, &ClockTimer::SignalTimeout, this, &MsgBox::timeOver);
 
   setFixedSize(kBoxWidth, kBoxHeight);
   QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -91,7 +91,9 @@ void MsgBox::SetContent(const QString& title, const QString& text, const QString
 
 void MsgBox::SetCallback(MsgBoxCallback callback) { callback_ = std::move(callback); }
 
-void MsgBox::StartAutoClose(int seconds) { auto_close_timer_.start(seconds * 1000); }
+void MsgBox::StartAutoClose(int seconds) {
+  auto_close_timer_.Start(nbase::TimeDelta::FromSeconds(seconds), false);
+}
 
 void MsgBox::SlotOkOperate() {
   result_ = kMsgBoxOk;
@@ -109,7 +111,7 @@ void MsgBox::SlotOtherOperate() {
 }
 
 void MsgBox::timeOver() {
-  auto_close_timer_.stop();
+  auto_close_timer_.Stop();
   close();
 }
 

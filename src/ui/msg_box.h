@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QTimer>
 
 #include <functional>
 #include <string>
+
+#include "ui/clock_timer.h"
 
 namespace Ui {
 class MsgBox;
@@ -57,7 +58,7 @@ class MsgBox : public QDialog {
   Ui::MsgBox* ui_ = nullptr;
   QPoint press_point_;
   QPoint press_pos_;
-  QTimer auto_close_timer_;
+  ClockTimer auto_close_timer_;
   MsgBoxCallback callback_;
   MsgBoxRet result_ = kMsgBoxCancel;
 };

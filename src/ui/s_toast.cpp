@@ -4,10 +4,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMoveEvent>
-#include <QPropertyAnimation>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -16,7 +16,6 @@
 #include "base/widget_geometry.h"
 
 SToast::SToast(QWidget* parent) : QWidget(parent) {
-  animation_ = new QPropertyAnimation(this, "windowOpacity", this);
   setWindowOpacity(0);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -44,7 +43,8 @@ SToast::SToast(QWidget* parent) : QWidget(parent) {
   outer_layout_->setAlignment(inner_layout_, Qt::AlignCenter);
   setLayout(outer_layout_);
 
-  connect(&stay_timer_, &QTimer::timeout, this, &SToast::timeOver);
+  connect(&stay_timer_, &ClockTimer::SignalTimeout, this, &SToast::timeOver);
+  connect(&frame_timer_, &ClockTimer::SignalTimeout, this, &SToast::StepFade);
 }
 
 SToast* SToast::Instance() {
@@ -63,8 +63,6 @@ SToast* SToast::Instance() {
 
 QString SToast::message() const { return label_->text(); }
 
-bool SToast::IsFading() const { return animation_->state() == QAbstractAnimation::Running; }
-
 void SToast::setMessageVDuration(const QString& message) {
   setMessageVDuration(message, kDefaultStayMs, nullptr);
 }
@@ -80,17 +78,9 @@ void SToast::setMessageVDuration(const QString& message, int stay_ms, const QWid
   // A message that arrives during the fade-out fades back in from where the
   // fade-out was, and stays its full time instead of vanishing with the old one.
   const double start = fading_out_ ? windowOpacity() : 0.0;
-  if (fading_out_) {
-    disconnect(animation_, &QPropertyAnimation::finished, this,
-               &SToast::fadeInAnimationFinished);
-    fading_out_ = false;
-  }
-  animation_->stop();
-  animation_->setDuration(fade_ms_);
-  animation_->setStartValue(start);
-  animation_->setEndValue(kShownOpacity);
-  animation_->start();
-  stay_timer_.start(stay_time_);
+  fading_out_ = false;
+  StartFade(start, kShownOpacity);
+  stay_timer_.StartMs(stay_time_, false);
 
   if (anchor_) anchor_->removeEventFilter(this);
   anchor_ = const_cast<QWidget*>(anchor);
@@ -101,21 +91,36 @@ void SToast::setMessageVDuration(const QString& message, int stay_ms, const QWid
 }
 
 void SToast::timeOver() {
-  stay_timer_.stop();
+  stay_timer_.Stop();
   fading_out_ = true;
-  connect(animation_, &QPropertyAnimation::finished, this, &SToast::fadeInAnimationFinished,
-          Qt::UniqueConnection);
-  animation_->stop();
-  animation_->setDuration(fade_ms_);
-  animation_->setStartValue(kShownOpacity);
-  animation_->setEndValue(0.0);
-  animation_->start();
+  StartFade(kShownOpacity, 0.0);
+}
+
+void SToast::StartFade(double from, double to) {
+  fade_from_ = from;
+  fade_to_ = to;
+  fade_start_ = nbase::TimeTicks::Now();
+  setWindowOpacity(from);
+  frame_timer_.StartMs(std::min(kFrameMs, kFadeMs), false);
+}
+
+void SToast::StepFade() {
+  const int64_t elapsed_ms = (nbase::TimeTicks::Now() - fade_start_).InMilliseconds();
+  const double t = std::min(1.0, std::max(0.0, static_cast<double>(elapsed_ms) / kFadeMs));
+  setWindowOpacity(fade_from_ + (fade_to_ - fade_from_) * t);
+  if (elapsed_ms < kFadeMs) {
+    // The last step lands on the fade's end.
+    frame_timer_.StartMs(static_cast<int>(std::min<int64_t>(kFrameMs, kFadeMs - elapsed_ms)),
+                         false);
+    return;
+  }
+  if (fading_out_) fadeInAnimationFinished();
 }
 
 void SToast::fadeInAnimationFinished() {
   if (anchor_) anchor_->removeEventFilter(this);
   anchor_ = nullptr;
-  disconnect(animation_, &QPropertyAnimation::finished, this, &SToast::fadeInAnimationFinished);
+  frame_timer_.Stop();
   fading_out_ = false;
   close();
 }

@@ -26,6 +26,7 @@ class MsgBoxTest : public ::testing::Test {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<MsgBox*>(w)) delete w;
   }
+  uitest::ManualClock clock_;
 };
 
 MsgBox* OpenBox() {
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, MsgBoxCloseTest, ::testing::ValuesIn(kCloseCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MsgBoxTest, NoticeHasOneButtonAndClosesItself) {
-  ShowMsgBox(L"保存成功", L"提示", 0);
+  ShowMsgBox(L"保存成功", L"提示", 3);
   MsgBox* box = OpenBox();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->form()->lb_title->text(), QString("提示"));
@@ -109,6 +110,10 @@ TEST_F(MsgBoxTest, NoticeHasOneButtonAndClosesItself) {
   EXPECT_EQ(box->objectName(), QString("MsgBox"));
   EXPECT_EQ(box->form()->frame->objectName(), QString("fr_1"));
   QPointer<MsgBox> guard(box);
+  clock_.Advance(2999);
+  EXPECT_TRUE(box->isVisible());
+  clock_.Advance(1);
+  EXPECT_FALSE(box->isVisible());
   ASSERT_TRUE(uitest::WaitUntil([&] { return guard.isNull(); }));
 }
 

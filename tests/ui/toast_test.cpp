@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include "support/test_env.h"
 #include "widget_test_util.h"
 
 namespace {
+
+constexpr int kFade = SToast::kFadeMs;
+// A window keeps its opacity in steps of 1/255.
+constexpr double kOpacityStep = 1.0 / 255;
 
 class ToastTest : public ::testing::Test {
  protected:
@@ -16,29 +19,39 @@ class ToastTest : public ::testing::Test {
     uitest::SetUpUi();
     toast_ = SToast::Instance();
     // Let an earlier message end.
-    ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }, std::chrono::seconds(5)));
-    toast_->SetFadeDuration(kFade);
+    if (toast_->isVisible()) toast_->fadeInAnimationFinished();
   }
-  static constexpr int kFade = 60;
+  uitest::ManualClock clock_;
   SToast* toast_ = nullptr;
 };
 
 TEST_F(ToastTest, FadesInStaysFadesOutAndHides) {
   EXPECT_EQ(SToast::Instance(), toast_);
   EXPECT_EQ(toast_->size(), QSize(500, 90));
-  QElapsedTimer clock;
-  clock.start();
-  toast_->setMessageVDuration("已保存", 200, nullptr);
+  toast_->setMessageVDuration("已保存", 3000, nullptr);
   EXPECT_TRUE(toast_->isVisible());
   EXPECT_EQ(toast_->message(), QString("已保存"));
-  EXPECT_LT(toast_->windowOpacity(), 0.1);
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->IsFading(); }));
-  EXPECT_NEAR(toast_->windowOpacity(), SToast::kShownOpacity, 0.01);
+  EXPECT_EQ(toast_->windowOpacity(), 0.0);
+  clock_.Advance(kFade / 2);
+  EXPECT_NEAR(toast_->windowOpacity(), SToast::kShownOpacity / 2, 0.01);
+  clock_.Advance(kFade / 2 - 1);
+  EXPECT_TRUE(toast_->IsFading());
+  clock_.Advance(1);  // 1.5 s
+  EXPECT_FALSE(toast_->IsFading());
+  EXPECT_NEAR(toast_->windowOpacity(), SToast::kShownOpacity, kOpacityStep);
+  // The stay time counts from the start of the fade-in.
+  clock_.Advance(3000 - kFade - 1);
+  EXPECT_FALSE(toast_->IsFading());
+  EXPECT_NEAR(toast_->windowOpacity(), SToast::kShownOpacity, kOpacityStep);
+  clock_.Advance(1);  // 3 s
+  EXPECT_TRUE(toast_->IsFading());
+  clock_.Advance(kFade / 2);
+  EXPECT_NEAR(toast_->windowOpacity(), SToast::kShownOpacity / 2, 0.01);
+  clock_.Advance(kFade / 2 - 1);
   EXPECT_TRUE(toast_->isVisible());
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }));
-  // Stay time counts from the start of the fade-in; the fade-out comes after it.
-  EXPECT_GE(clock.elapsed(), 200 + kFade - 20);  // animation ticks are coarse
-  EXPECT_LT(toast_->windowOpacity(), 0.01);
+  clock_.Advance(1);  // 4.5 s
+  EXPECT_FALSE(toast_->isVisible());
+  EXPECT_EQ(toast_->windowOpacity(), 0.0);
   EXPECT_EQ(toast_->anchor(), nullptr);
 }
 
@@ -52,7 +65,9 @@ TEST_F(ToastTest, FollowsItsAnchorWhileVisible) {
   const QPoint before = toast_->pos();
   anchor.move(140, 110);
   EXPECT_EQ(toast_->pos(), before + QPoint(40, 10));
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }));
+  clock_.Advance(300);
+  clock_.Advance(kFade);
+  ASSERT_FALSE(toast_->isVisible());
   const QPoint hidden_pos = toast_->pos();
   anchor.move(300, 300);
   EXPECT_EQ(toast_->pos(), hidden_pos);
@@ -65,30 +80,47 @@ TEST_F(ToastTest, AnchorDestroyedWhileShownIsDropped) {
   toast_->setMessageVDuration("提示", 150, anchor);
   delete anchor;
   EXPECT_EQ(toast_->anchor(), nullptr);
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }));
+  clock_.Advance(150);
+  clock_.Advance(kFade);
+  EXPECT_FALSE(toast_->isVisible());
 }
 
 TEST_F(ToastTest, SecondMessageReplacesTheFirst) {
-  toast_->setMessageVDuration("第一条", 150, nullptr);
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->IsFading(); }));
-  toast_->setMessageVDuration("第二条", 400, nullptr);
+  toast_->setMessageVDuration("第一条", 3000, nullptr);
+  clock_.Advance(2000);  // the fade-in is over
+  toast_->setMessageVDuration("第二条", 2000, nullptr);
   EXPECT_EQ(toast_->message(), QString("第二条"));
-  EXPECT_EQ(toast_->stay_time(), 400);
-  EXPECT_LT(toast_->windowOpacity(), 0.1);  // fades in again from 0
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }));
+  EXPECT_EQ(toast_->stay_time(), 2000);
+  EXPECT_EQ(toast_->windowOpacity(), 0.0);  // fades in again from 0
+  // The stay timer starts again: the first message's end (at 3 s) passes unseen.
+  clock_.Advance(1999);
+  EXPECT_FALSE(toast_->IsFading());
+  EXPECT_NEAR(toast_->windowOpacity(), SToast::kShownOpacity, kOpacityStep);
+  clock_.Advance(1);
+  EXPECT_TRUE(toast_->IsFading());
+  clock_.Advance(kFade);
+  EXPECT_FALSE(toast_->isVisible());
 }
 
 TEST_F(ToastTest, MessageDuringFadeOutStaysItsFullTime) {
-  toast_->SetFadeDuration(300);
-  toast_->setMessageVDuration("旧消息", 0, nullptr);
-  // The fade-out starts from full opacity; wait until it is under way.
-  ASSERT_TRUE(uitest::WaitUntil([&] { return toast_->windowOpacity() > 0.75; }));
-  ASSERT_TRUE(uitest::WaitUntil([&] { return toast_->windowOpacity() < 0.7 && toast_->IsFading(); }));
-  QElapsedTimer clock;
-  clock.start();
-  toast_->setMessageVDuration("新消息", 500, nullptr);
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }));
-  EXPECT_GE(clock.elapsed(), 500);
+  toast_->setMessageVDuration("旧消息", 2000, nullptr);
+  clock_.Advance(2000);
+  clock_.Advance(kFade / 2);  // half way out
+  ASSERT_TRUE(toast_->IsFading());
+  const double halfway = toast_->windowOpacity();
+  EXPECT_NEAR(halfway, SToast::kShownOpacity / 2, 0.01);
+  toast_->setMessageVDuration("新消息", 3000, nullptr);
+  // It fades back in from where it was, and the old fade-out's end closes nothing.
+  EXPECT_EQ(toast_->windowOpacity(), halfway);
+  clock_.Advance(kFade / 2);
+  EXPECT_TRUE(toast_->isVisible());
+  EXPECT_NEAR(toast_->windowOpacity(), (halfway + SToast::kShownOpacity) / 2, 0.01);
+  clock_.Advance(3000 - kFade / 2 - 1);
+  EXPECT_TRUE(toast_->isVisible());
+  EXPECT_FALSE(toast_->IsFading());
+  clock_.Advance(1);
+  clock_.Advance(kFade);
+  EXPECT_FALSE(toast_->isVisible());
   EXPECT_EQ(toast_->message(), QString("新消息"));
 }
 
@@ -102,8 +134,9 @@ TEST_F(ToastTest, ShowToastAnchorsOnTheFocusWindow) {
   ShowToast(L"操作成功", 3);
   EXPECT_EQ(toast_->anchor(), &window);
   EXPECT_EQ(toast_->stay_time(), 3000);
-  toast_->timeOver();  // no need to wait out three seconds
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }));
+  clock_.Advance(3000);
+  clock_.Advance(kFade);
+  EXPECT_FALSE(toast_->isVisible());
 }
 
 }  // namespace
