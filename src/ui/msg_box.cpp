@@ -6,7 +6,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include <algorithm>
+
+#include "ui/screen_fit.h"
 #include "ui/style_paint.h"
 #include "base/widget_geometry.h"
 #include "ui_msg_box.h"
@@ -36,9 +41,20 @@ MsgBox::MsgBox(QWidget* parent) : QDialog(parent), ui_(new Ui::MsgBox) {
   shadow->setColor(QColor(0, 0, 0, 91));
   ui_->frame->setGraphicsEffect(shadow);
 
-  ui_->lab_msg->setMaximumHeight(190);
+  // The message is never cut: the box grows for it, and scrolls past the screen.
+  ui_->lab_msg->setMaximumHeight(QWIDGETSIZE_MAX);
   ui_->lab_msg->setWordWrap(true);
   ui_->lab_msg->setText(QString());
+  ui_->lab_msg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  message_area_ = new QScrollArea(this);
+  message_area_->setFrameShape(QFrame::NoFrame);
+  message_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  message_area_->setWidgetResizable(true);
+  message_area_->viewport()->setAutoFillBackground(false);
+  message_area_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  ui_->horizontalLayout_3->replaceWidget(ui_->lab_msg, message_area_);
+  message_area_->setWidget(ui_->lab_msg);
+  ui_->lab_msg->setAutoFillBackground(false);
 
   ui_->btn_cancel->setFixedSize(76, 27);
   ui_->btn_ok->setFixedSize(76, 27);
@@ -78,6 +94,7 @@ void MsgBox::SetContent(const QString& title, const QString& text, const QString
                         const QString& cancel_text, bool show_close) {
   ui_->lb_title->setText(title);
   ui_->lab_msg->setText(text);
+  FitToMessage();
   if (!ok_text.isEmpty()) ui_->btn_ok->setText(ok_text);
   if (!cancel_text.isEmpty()) {
     ui_->btn_cancel->setText(cancel_text);
@@ -87,6 +104,44 @@ void MsgBox::SetContent(const QString& title, const QString& text, const QString
   }
   ui_->btn_close->setVisible(show_close);
   ui_->btn_ok->setFocus(Qt::OtherFocusReason);
+}
+
+void MsgBox::Relayout() {
+  // Before the first show, size changes of children reach no layout by themselves;
+  // the card has a layout of its own inside the box's.
+  ui_->frame->layout()->invalidate();
+  layout()->invalidate();
+  layout()->activate();
+  ui_->frame->layout()->activate();
+}
+
+void MsgBox::FitToMessage() {
+  const QPoint centre = geometry().center();
+  ui_->lab_msg->ensurePolished();
+  // Lay the box out at its normal size to learn the message's width.
+  message_area_->setFixedHeight(0);
+  setFixedSize(kBoxWidth, kBoxHeight);
+  Relayout();
+  const int width = message_area_->width();
+  const int text_height = ui_->lab_msg->heightForWidth(width);
+  message_area_->setFixedHeight(text_height);
+  Relayout();
+  // The least height that shows the whole text, never below the normal size.
+  const int wanted = std::max(kBoxHeight, layout()->totalMinimumSize().height());
+  const QRect area = AvailableScreenArea(this);
+  const int limit = std::max(kBoxHeight, area.isEmpty() ? wanted : area.height());
+  if (wanted > limit) {
+    // Past the screen: the message scrolls, narrowed by the scroll bar.
+    message_area_->setFixedHeight(text_height - (wanted - limit));
+    ui_->lab_msg->setMinimumHeight(
+        ui_->lab_msg->heightForWidth(width - message_area_->verticalScrollBar()->sizeHint().width()));
+  } else {
+    ui_->lab_msg->setMinimumHeight(0);
+  }
+  setFixedSize(kBoxWidth, std::min(wanted, limit));
+  // Grown about its centre, and kept on the screen.
+  move(x(), centre.y() - height() / 2);
+  if (height() != kBoxHeight) KeepOnScreen(this);
 }
 
 void MsgBox::SetCallback(MsgBoxCallback callback) { callback_ = std::move(callback); }

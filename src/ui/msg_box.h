@@ -7,6 +7,8 @@
 
 #include "ui/clock_timer.h"
 
+class QScrollArea;
+
 namespace Ui {
 class MsgBox;
 }
@@ -23,7 +25,9 @@ using MsgBoxCallback = std::function<void(MsgBoxRet)>;
 // The program's message dialog: a frameless white card with a title bar, a
 // message, OK and optional Cancel buttons and a close button. It may close itself
 // after some seconds. However it closes (button, close button, timer, Escape), the
-// callback hears the result exactly once; then the box deletes itself.
+// callback hears the result exactly once; then the box deletes itself. The box is
+// 400 x 185 and grows taller for a long message, up to its screen's height; a
+// message longer still scrolls.
 class MsgBox : public QDialog {
   Q_OBJECT
 
@@ -39,6 +43,8 @@ class MsgBox : public QDialog {
 
   MsgBoxRet result_code() const { return result_; }
   Ui::MsgBox* form() const { return ui_; }
+  // Holds the message label.
+  QScrollArea* message_area() const { return message_area_; }
 
  public slots:
   void SlotOkOperate();
@@ -55,7 +61,12 @@ class MsgBox : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Sizes the box to show the whole message, within the screen.
+  void FitToMessage();
+  void Relayout();
+
   Ui::MsgBox* ui_ = nullptr;
+  QScrollArea* message_area_ = nullptr;
   QPoint press_point_;
   QPoint press_pos_;
   ClockTimer auto_close_timer_;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMoveEvent>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "ui/msg_box.h"
+#include "ui/screen_fit.h"
 #include "ui/style_paint.h"
 #include "base/widget_geometry.h"
 
@@ -21,10 +23,10 @@ SToast::SToast(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                  Qt::CustomizeWindowHint);
-  setFixedSize(500, 90);
+  setFixedSize(kWidth, kHeight);
   QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->geometry() : QRect(0, 0, 500, 90);
-  move((area.width() - 500) / 2, (area.height() - 90) / 2);
+  const QRect area = screen ? screen->geometry() : QRect(0, 0, kWidth, kHeight);
+  move((area.width() - kWidth) / 2, (area.height() - kHeight) / 2);
 
   label_ = new QLabel(this);
   label_->setStyleSheet("background: #b7000000;color: white;border-radius: 20px;");
@@ -61,8 +63,6 @@ SToast* SToast::Instance() {
   return toast;
 }
 
-QString SToast::message() const { return label_->text(); }
-
 void SToast::setMessageVDuration(const QString& message) {
   setMessageVDuration(message, kDefaultStayMs, nullptr);
 }
@@ -73,7 +73,8 @@ void SToast::setMessageVDuration(const QString& message, int stay_ms) {
 
 void SToast::setMessageVDuration(const QString& message, int stay_ms, const QWidget* anchor) {
   show();
-  label_->setText(message);
+  message_ = message;
+  FitToMessage();
   stay_time_ = stay_ms;
   // A message that arrives during the fade-out fades back in from where the
   // fade-out was, and stays its full time instead of vanishing with the old one.
@@ -87,6 +88,55 @@ void SToast::setMessageVDuration(const QString& message, int stay_ms, const QWid
   if (anchor_) {
     CenterWidgetOn(this, anchor_);
     anchor_->installEventFilter(this);
+  }
+}
+
+void SToast::FitToMessage() {
+  label_->ensurePolished();
+  // The label measures within its own limits: free it from the last message's size.
+  label_->setMinimumSize(0, 0);
+  label_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  label_->setToolTip(QString());
+  label_->setText(message_);
+  const QMargins margins = outer_layout_->contentsMargins();
+  const int max_width = kWidth - margins.left() - margins.right();
+  const QRect area = AvailableScreenArea(this);
+  const int max_height = std::max(kHeight, area.height() / 2);
+  const int max_label_height = max_height - margins.top() - margins.bottom();
+  // As wide as the longest line, up to the toast's width; as tall as the wrapped text.
+  int widest = 0;
+  for (const QString& line : message_.split(QChar('\n')))
+    widest = std::max(widest, label_->fontMetrics().horizontalAdvance(line));
+  const int width = std::min(max_width, widest + 2 * label_->margin() + 2);
+  if (label_->heightForWidth(width) > max_label_height) {
+    // Too long even so: the longest head that fits, cut between two characters.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, message_);
+    int fits = 0;
+    int low = 0;
+    int high = message_.size();
+    while (low < high) {
+      const int mid = (low + high + 1) / 2;
+      characters.setPosition(mid);
+      const int cut = characters.isAtBoundary() ? mid : characters.toPreviousBoundary();
+      label_->setText(message_.left(cut) + QChar(0x2026));
+      if (cut > 0 && label_->heightForWidth(width) <= max_label_height) {
+        fits = cut;
+        low = mid;
+      } else {
+        high = mid - 1;
+      }
+    }
+    label_->setText(message_.left(fits) + QChar(0x2026));
+    label_->setToolTip(message_);
+  }
+  const int label_height = label_->heightForWidth(width);
+  label_->setFixedSize(width, label_height);
+  const QRect before = geometry();
+  setFixedSize(kWidth, std::max(kHeight, label_height + margins.top() + margins.bottom()));
+  if (height() != before.height()) {
+    // Grown or shrunk about its centre, and kept on the screen.
+    move(x(), before.center().y() - height() / 2);
+    KeepOnScreen(this);
   }
 }
 

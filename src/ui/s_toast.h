@@ -15,12 +15,16 @@ class QVBoxLayout;
 // The process's one transient notice: a line of text on a dark rounded panel that
 // fades in over the focus window, stays for a while, fades out and hides. It
 // follows its anchor window while that moves. The stay and the fades keep time
-// with the program's clock (ClockTimer).
+// with the program's clock (ClockTimer). The toast is 500 x 90 and grows taller for
+// a long message, up to half its screen; past that the message is cut with "…" and
+// shown whole as the tooltip.
 class SToast : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kDefaultStayMs = 2500;
+  static constexpr int kWidth = 500;
+  static constexpr int kHeight = 90;
   static constexpr double kShownOpacity = 0.8;
   static constexpr int kFadeMs = 1500;
   // Opacity steps of a fade.
@@ -32,7 +36,9 @@ class SToast : public QWidget {
   static SToast* Instance();
 
   int stay_time() const { return stay_time_; }
-  QString message() const;
+  // The whole message, also when the label shows it cut.
+  QString message() const { return message_; }
+  QLabel* label() const { return label_; }
   QWidget* anchor() const { return anchor_; }
   bool IsFading() const { return frame_timer_.IsActive(); }
 
@@ -49,12 +55,15 @@ class SToast : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Sizes the label and the toast to show the message, within the screen.
+  void FitToMessage();
   void StartFade(double from, double to);
   void StepFade();
 
   QHBoxLayout* outer_layout_ = nullptr;
   QVBoxLayout* inner_layout_ = nullptr;
   QLabel* label_ = nullptr;
+  QString message_;
   int stay_time_ = 5000;
   ClockTimer stay_timer_;
   // The opacity animation: from, to, started at, stepped by the frame timer.

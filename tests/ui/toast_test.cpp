@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QScreen>
 
 #include "support/test_env.h"
 #include "widget_test_util.h"
@@ -53,6 +55,43 @@ TEST_F(ToastTest, FadesInStaysFadesOutAndHides) {
   EXPECT_FALSE(toast_->isVisible());
   EXPECT_EQ(toast_->windowOpacity(), 0.0);
   EXPECT_EQ(toast_->anchor(), nullptr);
+}
+
+// However long the message, it can be read: the toast grows for it, up to half its
+// screen, and past that it is cut with "…" and shown whole as the tooltip.
+TEST_F(ToastTest, LongMessagesGrowTheToastThenAreCutWithTheWholeTextAsTooltip) {
+  const struct {
+    int sentences;
+    bool grows;
+    bool cut;
+  } cases[] = {{1, false, false}, {6, true, false}, {400, true, true}, {1, false, false}};
+  for (const auto& c : cases) {
+    QString text;
+    for (int i = 0; i < c.sentences; ++i) text += QStringLiteral("课程已经开始，请尽快进入教室😀");
+    toast_->setMessageVDuration(text, 3000, nullptr);
+    QApplication::processEvents();
+    QLabel* label = toast_->label();
+    const QRect screen = toast_->screen()->availableGeometry();
+    EXPECT_EQ(toast_->message(), text);
+    EXPECT_EQ(toast_->width(), SToast::kWidth);
+    EXPECT_EQ(toast_->height() > SToast::kHeight, c.grows) << c.sentences;
+    EXPECT_LE(toast_->height(), std::max(SToast::kHeight, screen.height() / 2)) << c.sentences;
+    EXPECT_TRUE(screen.contains(toast_->geometry())) << c.sentences;
+    // Every line of what the label holds is inside it.
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << c.sentences;
+    EXPECT_TRUE(toast_->rect().contains(label->geometry())) << c.sentences;
+    if (c.cut) {
+      ASSERT_TRUE(label->text().endsWith(QChar(0x2026)));
+      const QString head = label->text().chopped(1);
+      EXPECT_TRUE(text.startsWith(head));
+      EXPECT_GT(head.size(), 100);
+      EXPECT_FALSE(head.back().isHighSurrogate());
+      EXPECT_EQ(label->toolTip(), text);
+    } else {
+      EXPECT_EQ(label->text(), text);
+      EXPECT_TRUE(label->toolTip().isEmpty());
+    }
+  }
 }
 
 TEST_F(ToastTest, FollowsItsAnchorWhileVisible) {
