@@ -13,6 +13,7 @@
 
 #include "ui/screen_fit.h"
 #include "ui/style_paint.h"
+#include "ui/window_compositing.h"
 #include "base/widget_geometry.h"
 #include "ui_msg_box.h"
 
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int kBoxWidth = 400;
 constexpr int kBoxHeight = 185;
+// The style sheet rounds the card "fr_1" by 4 px.
+constexpr int kCardRadius = 4;
 
 }  // namespace
 
@@ -29,7 +32,8 @@ MsgBox::MsgBox(QWidget* parent) : QDialog(parent), ui_(new Ui::MsgBox) {
   setWindowIcon(QIcon(":/icon/images/icon/vlmt-logo.ico"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_DeleteOnClose);
-  setAttribute(Qt::WA_TranslucentBackground);
+  translucent_ = IsWindowCompositingActive();
+  if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
 
   ui_->btn_cancel->setCursor(Qt::PointingHandCursor);
   ui_->btn_ok->setCursor(Qt::PointingHandCursor);
@@ -86,6 +90,7 @@ MsgBox::MsgBox(QWidget* parent) : QDialog(parent), ui_(new Ui::MsgBox) {
   QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
   const QRect area = on ? on->geometry() : QRect(0, 0, kBoxWidth, kBoxHeight);
   move((area.width() - kBoxWidth) / 2, (area.height() - kBoxHeight) / 2);
+  FitToMessage();
 }
 
 MsgBox::~MsgBox() { delete ui_; }
@@ -142,6 +147,10 @@ void MsgBox::FitToMessage() {
   // Grown about its centre, and kept on the screen.
   move(x(), centre.y() - height() / 2);
   if (height() != kBoxHeight) KeepOnScreen(this);
+  if (!translucent_) {
+    Relayout();
+    SetRoundedWindowMask(this, ui_->frame->geometry(), kCardRadius);
+  }
 }
 
 void MsgBox::SetCallback(MsgBoxCallback callback) { callback_ = std::move(callback); }

@@ -27,7 +27,8 @@ using MsgBoxCallback = std::function<void(MsgBoxRet)>;
 // after some seconds. However it closes (button, close button, timer, Escape), the
 // callback hears the result exactly once; then the box deletes itself. The box is
 // 400 x 185 and grows taller for a long message, up to its screen's height; a
-// message longer still scrolls.
+// message longer still scrolls. Where nothing composites windows the box is an
+// opaque window cut to its card, without the shadow.
 class MsgBox : public QDialog {
   Q_OBJECT
 
@@ -67,6 +68,7 @@ class MsgBox : public QDialog {
 
   Ui::MsgBox* ui_ = nullptr;
   QScrollArea* message_area_ = nullptr;
+  bool translucent_ = true;
   QPoint press_point_;
   QPoint press_pos_;
   ClockTimer auto_close_timer_;

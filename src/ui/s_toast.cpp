@@ -15,11 +15,13 @@
 #include "ui/msg_box.h"
 #include "ui/screen_fit.h"
 #include "ui/style_paint.h"
+#include "ui/window_compositing.h"
 #include "base/widget_geometry.h"
 
 SToast::SToast(QWidget* parent) : QWidget(parent) {
   setWindowOpacity(0);
-  setAttribute(Qt::WA_TranslucentBackground);
+  translucent_ = IsWindowCompositingActive();
+  if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                  Qt::CustomizeWindowHint);
@@ -29,7 +31,9 @@ SToast::SToast(QWidget* parent) : QWidget(parent) {
   move((area.width() - kWidth) / 2, (area.height() - kHeight) / 2);
 
   label_ = new QLabel(this);
-  label_->setStyleSheet("background: #b7000000;color: white;border-radius: 20px;");
+  // Opaque, the panel takes the grey that the translucent one shows over white.
+  label_->setStyleSheet(translucent_ ? "background: #b7000000;color: white;border-radius: 20px;"
+                                     : "background: #484848;color: white;border-radius: 20px;");
   QFont font("Microsoft YaHei");
   font.setPointSize(12);
   label_->setFont(font);
@@ -137,6 +141,11 @@ void SToast::FitToMessage() {
     // Grown or shrunk about its centre, and kept on the screen.
     move(x(), before.center().y() - height() / 2);
     KeepOnScreen(this);
+  }
+  if (!translucent_) {
+    layout()->invalidate();
+    layout()->activate();
+    SetRoundedWindowMask(this, label_->geometry(), kPanelRadius);
   }
 }
 

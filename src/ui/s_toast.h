@@ -17,7 +17,8 @@ class QVBoxLayout;
 // follows its anchor window while that moves. The stay and the fades keep time
 // with the program's clock (ClockTimer). The toast is 500 x 90 and grows taller for
 // a long message, up to half its screen; past that the message is cut with "…" and
-// shown whole as the tooltip.
+// shown whole as the tooltip. Where nothing composites windows the toast is an
+// opaque window cut to its rounded panel.
 class SToast : public QWidget {
   Q_OBJECT
 
@@ -25,6 +26,7 @@ class SToast : public QWidget {
   static constexpr int kDefaultStayMs = 2500;
   static constexpr int kWidth = 500;
   static constexpr int kHeight = 90;
+  static constexpr int kPanelRadius = 20;
   static constexpr double kShownOpacity = 0.8;
   static constexpr int kFadeMs = 1500;
   // Opacity steps of a fade.
@@ -64,6 +66,7 @@ class SToast : public QWidget {
   QVBoxLayout* inner_layout_ = nullptr;
   QLabel* label_ = nullptr;
   QString message_;
+  bool translucent_ = true;
   int stay_time_ = 5000;
   ClockTimer stay_timer_;
   // The opacity animation: from, to, started at, stepped by the frame timer.
