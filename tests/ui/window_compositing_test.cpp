@@ -11,6 +11,7 @@
 #include "ui/msg_box.h"
 #include "ui/s_toast.h"
 #include "ui/shadow_box.h"
+#include "ui/u_popup_window.h"
 #include "ui_msg_box.h"
 #include "widget_test_util.h"
 
@@ -94,6 +95,26 @@ TEST_P(WindowCompositingTest, ShadowBoxIsTranslucentOrAThinOutline) {
   EXPECT_FALSE(mask.contains(QPoint(150, 100)));
   EXPECT_FALSE(mask.contains(QPoint(5, 5)));
   EXPECT_EQ(box.grab().toImage().pixelColor(14, 100), QColor(0xC4, 0xC4, 0xC4));
+}
+
+TEST_P(WindowCompositingTest, SearchPopupIsTranslucentOrCutToItsCardAndArrow) {
+  const bool composited = GetParam();
+  UPopupWindow popup(nullptr);
+  popup.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  popup.setFixedSize(336, 319);
+  popup.SetItems({"李明", "王小围"});
+  popup.show();
+  EXPECT_EQ(popup.testAttribute(Qt::WA_TranslucentBackground), composited);
+  if (composited) {
+    EXPECT_TRUE(popup.mask().isEmpty());
+    return;
+  }
+  const QRegion mask = popup.mask();
+  EXPECT_TRUE(mask.contains(QPoint(168, 150)));  // the card
+  EXPECT_TRUE(mask.contains(QPoint(168, 10)));   // the arrow, centred above it
+  EXPECT_FALSE(mask.contains(QPoint(100, 5)));   // beside the arrow
+  EXPECT_FALSE(mask.contains(QPoint(3, 150)));   // the soft border's room
+  EXPECT_FALSE(mask.contains(QPoint(168, 316)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, WindowCompositingTest, ::testing::Values(true, false),
