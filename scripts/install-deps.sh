@@ -9,6 +9,7 @@ PACKAGES=(
   # Qt 5
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qtmultimedia5-dev libqt5multimedia5-plugins
   libqt5websockets5-dev qtwebengine5-dev libqt5webchannel5-dev qttools5-dev qttools5-dev-tools
+  libqt5x11extras5-dev
   # libraries called by the program
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libcrypto++-dev libjsoncpp-dev
   zlib1g-dev libminizip-dev libyuv-dev libcjson-dev libcpp-httplib-dev

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QRegExpValidator>
-#include <QTimerEvent>
 
 #include "ui/style_paint.h"
 #include "ui_c_line_edit_form.h"
@@ -46,12 +45,10 @@ CLineEdit::CLineEdit(QWidget* parent) : QWidget(parent), ui_(new Ui::CLineEditFo
   ui_->btn_short_msg->setEnabled(false);
 
   connect(ui_->lineEdit, &QLineEdit::textChanged, this, &CLineEdit::SlotTextChanged);
+  connect(&countdown_timer_, &ClockTimer::SignalTimeout, this, &CLineEdit::CountdownTick);
 }
 
-CLineEdit::~CLineEdit() {
-  if (timer_id_ != -1) killTimer(timer_id_);
-  delete ui_;
-}
+CLineEdit::~CLineEdit() { delete ui_; }
 
 void CLineEdit::SetIcons(const QString& normal_icon, const QString& focused_icon,
                          const QString& title, const QString& placeholder, bool password) {
@@ -92,24 +89,23 @@ QString CLineEdit::CountdownText(int seconds) const {
 }
 
 void CLineEdit::StartCodeCountdown() {
-  if (timer_id_ != -1) return;
+  if (countdown_timer_.IsActive()) return;
   seconds_left_ = kCountdownSeconds;
   ui_->btn_short_msg->setText(CountdownText(seconds_left_));
   ui_->btn_short_msg->setEnabled(false);
   SetStyledName(ui_->btn_short_msg, "btn_406");
-  timer_id_ = startTimer(tick_ms_, Qt::CoarseTimer);
+  countdown_timer_.Start(nbase::TimeDelta::FromSeconds(1), true);
   ui_->lineEdit->clear();
 }
 
-void CLineEdit::timerEvent(QTimerEvent*) {
+void CLineEdit::CountdownTick() {
   const int n = seconds_left_;
   seconds_left_ = n - 1;
   if (n == 1) {
     ui_->btn_short_msg->setText(tr("CLINEEDIT_BTN_MSG_0"));
     ui_->btn_short_msg->setEnabled(true);
     SetStyledName(ui_->btn_short_msg, "btn_404");
-    killTimer(timer_id_);
-    timer_id_ = -1;
+    countdown_timer_.Stop();
     seconds_left_ = 0;
     return;
   }

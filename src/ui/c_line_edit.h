@@ -3,6 +3,8 @@
 #include <QRegExp>
 #include <QWidget>
 
+#include "ui/clock_timer.h"
+
 namespace Ui {
 class CLineEditForm;
 }
@@ -33,8 +35,6 @@ class CLineEdit : public QWidget {
   void SetCodeButtonEnabled(bool enabled);
   // Disables the code button for 60 s, showing the seconds left, and clears the input.
   void StartCodeCountdown();
-  // Length of one countdown step; tests shorten it.
-  void SetCountdownTickMs(int ms) { tick_ms_ = ms; }
   int seconds_left() const { return seconds_left_; }
 
   Ui::CLineEditForm* form() const { return ui_; }
@@ -48,7 +48,6 @@ class CLineEdit : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void timerEvent(QTimerEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -56,6 +55,8 @@ class CLineEdit : public QWidget {
   // The placeholder is a lighter grey (#888888) than the text.
   void KeepPlaceholderGrey();
   QString CountdownText(int seconds) const;
+  // One second of the countdown has passed.
+  void CountdownTick();
 
   Ui::CLineEditForm* ui_ = nullptr;
   QString normal_icon_;
@@ -64,7 +65,7 @@ class CLineEdit : public QWidget {
   QString placeholder_;
   QString current_text_;
   bool password_ = false;
-  int timer_id_ = -1;
+  // Runs while a countdown runs; keeps time with the program's clock.
+  ClockTimer countdown_timer_;
   int seconds_left_ = 0;
-  int tick_ms_ = 1000;
 };

@@ -1,6 +1,8 @@
 #include "ui/custom_head_form_ex.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -47,9 +49,27 @@ bool Exists(const std::wstring& path) {
   return !path.empty() && QFileInfo::exists(QString::fromStdWString(path));
 }
 
+QImage LoadPicture(const std::wstring& path) {
+  QImage image(QString::fromStdWString(path));
+  if (image.width() <= 0 || image.height() <= 0) return QImage();
+  return image;
+}
+
+// A file in the head-image cache that is no picture (an error page, a cut-off
+// download) would be found again by every later fetch of its URL: drop it, so the
+// next fetch downloads the picture anew. Files elsewhere are the caller's.
+void DropFromCache(const std::wstring& path) {
+  const std::string folder = CustomHeadFormEx::HeadImageFolder();
+  if (folder.empty()) return;
+  const QString cache = QDir(QString::fromStdString(folder)).absolutePath() + "/";
+  const QFileInfo file(QString::fromStdWString(path));
+  if (file.isFile() && file.absoluteFilePath().startsWith(cache))
+    QFile::remove(file.absoluteFilePath());
+}
+
 QImage LoadScaled(const std::wstring& path, int width, int height) {
   if (path.empty()) return QImage();
-  const QImage image(QString::fromStdWString(path));
+  const QImage image = LoadPicture(path);
   if (image.isNull()) return QImage();
   return image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
@@ -150,7 +170,12 @@ void CustomHeadFormEx::Fetch(const std::string& url, LocalPortraitCb callback, b
 }
 
 void CustomHeadFormEx::SlotSetHeadImage(std::string path, LocalPortraitCb callback) {
-  const std::wstring wide = UTF8ToUTF16(path);
+  std::wstring wide = UTF8ToUTF16(path);
+  if (Exists(wide) && LoadPicture(wide).isNull()) {
+    // Downloaded, but no picture: a failure, and the head stays as it was.
+    DropFromCache(wide);
+    wide.clear();
+  }
   if (Exists(wide)) {
     head_path_ = wide;
     dirty_ = true;
@@ -170,9 +195,14 @@ void CustomHeadFormEx::paintEvent(QPaintEvent* event) {
 
 void CustomHeadFormEx::Compose() {
   QImage canvas(head_width_, head_height_, QImage::Format_ARGB32_Premultiplied);
-  if (!Exists(head_path_)) head_path_ = is_teacher_ ? kDefaultTeacherHead : kDefaultStudentHead;
+  QImage head = Exists(head_path_) ? LoadPicture(head_path_) : QImage();
+  if (head.isNull()) {
+    // A missing file, or one that is no picture: the default avatar of the kind.
+    if (Exists(head_path_)) DropFromCache(head_path_);
+    head_path_ = is_teacher_ ? kDefaultTeacherHead : kDefaultStudentHead;
+    head = LoadPicture(head_path_);
+  }
   const int side = std::min(head_width_, head_height_);
-  QImage head(QString::fromStdWString(head_path_));
   if (!head.isNull())
     head = head.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
   const QImage mask = LoadScaled(mask_path_, head_width_, head_height_);
@@ -204,22 +234,26 @@ void CustomHeadFormEx::Compose() {
   if (unread_count_ > 0) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const bool small = unread_count_ < 10;
-    const QRect badge_rect = small ? QRect(38, 35, 14, 14) : QRect(34, 35, 18, 14);
+    const bool many = unread_count_ >= 100;
+    // "99+" needs a wider ellipse, grown to the left so it keeps the right edge.
+    const QRect badge_rect = small ? QRect(38, 35, 14, 14)
+                                   : many ? QRect(30, 35, 22, 14) : QRect(34, 35, 18, 14);
     painter.drawImage(badge_rect, QImage(small ? kBadgeCircle : kBadgeEllipse));
     QFont font = painter.font();
     font.setWeight(QFont::Normal);
     font.setPixelSize(11);
-    QString text = QString::number(unread_count_);
-    QRect text_rect = small ? QRect(42, 37, 15, 15) : QRect(37, 37, 20, 20);
-    if (unread_count_ >= 100) {
-      text = QStringLiteral("...");
-      font.setWeight(QFont::Bold);
-      font.setPixelSize(5);
-      text_rect = QRect(38, 38, 15, 15);
-    }
-    painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(text_rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    if (many) {
+      // At a readable size: three dots at 5 px read as a dash.
+      font.setPixelSize(10);
+      painter.setFont(font);
+      painter.drawText(badge_rect, Qt::AlignCenter, QStringLiteral("99+"));
+    } else {
+      painter.setFont(font);
+      const QRect text_rect = small ? QRect(42, 37, 15, 15) : QRect(37, 37, 20, 20);
+      painter.drawText(text_rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                       QString::number(unread_count_));
+    }
   }
   painter.end();
   head_label_->setPixmap(QPixmap::fromImage(canvas));

@@ -1,8 +1,6 @@
 #include "ui/loading_page.h"
 
 #include <QPainter>
-#include <QTimer>
-#include <QTimerEvent>
 
 #include "ui/style_paint.h"
 #include "ui_loading_page.h"
@@ -25,17 +23,16 @@ void ShowMainLoading(bool show) {
 }  // namespace
 
 RotatingFlower::RotatingFlower(QWidget* parent) : QLabel(parent) {
-  timer_ = new QTimer(this);
-  timer_->setInterval(interval_);
-  connect(timer_, &QTimer::timeout, this, QOverload<>::of(&QWidget::update));
+  timer_ = new ClockTimer(this);
+  connect(timer_, &ClockTimer::SignalTimeout, this, QOverload<>::of(&QWidget::update));
   image_.load(kSpinnerImage);
 }
 
-void RotatingFlower::Start() { timer_->start(interval_); }
+void RotatingFlower::Start() { timer_->StartMs(interval_, true); }
 
-void RotatingFlower::Stop() { timer_->stop(); }
+void RotatingFlower::Stop() { timer_->Stop(); }
 
-bool RotatingFlower::IsRunning() const { return timer_->isActive(); }
+bool RotatingFlower::IsRunning() const { return timer_->IsActive(); }
 
 void RotatingFlower::paintEvent(QPaintEvent*) {
   angle_ += kStepDegrees;
@@ -87,7 +84,11 @@ void LoadingPageAdapter::SetMainLoadingHandler(std::function<void(bool)> handler
   MainLoadingHandler() = std::move(handler);
 }
 
-LoadingPageAdapter::LoadingPageAdapter(int timeout_ms) : timeout_ms_(timeout_ms) {}
+LoadingPageAdapter::LoadingPageAdapter() {
+  connect(&timeout_timer_, &ClockTimer::SignalTimeout, this, [this] {
+    if (loading_) StopLoading();
+  });
+}
 
 LoadingPageAdapter::~LoadingPageAdapter() { StopLoading(); }
 
@@ -95,22 +96,14 @@ void LoadingPageAdapter::StartLoading() {
   if (loading_) return;
   loading_ = true;
   ShowMainLoading(true);
-  if (timer_id_ != 0) killTimer(timer_id_);
-  timer_id_ = startTimer(timeout_ms_, Qt::CoarseTimer);
+  timeout_timer_.StartMs(kTimeoutMs, false);
 }
 
 void LoadingPageAdapter::StopLoading() {
   if (!loading_) return;
   loading_ = false;
   ShowMainLoading(false);
-  if (timer_id_ != 0) {
-    killTimer(timer_id_);
-    timer_id_ = 0;
-  }
-}
-
-void LoadingPageAdapter::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == timer_id_ && loading_) StopLoading();
+  timeout_timer_.Stop();
 }
 
 NetOutageFormEx::NetOutageFormEx(QWidget* parent, const std::wstring& text)

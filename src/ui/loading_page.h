@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-class QTimer;
+#include "ui/clock_timer.h"
 
 namespace Ui {
 class LoadingPage;
@@ -16,7 +16,7 @@ class NetOutageForm;
 }
 
 // A 33 x 33 spinner: its picture turns by 15 degrees at every paint, repainted
-// every 100 ms while started.
+// every 100 ms of the program's clock while started.
 class RotatingFlower : public QLabel {
  public:
   static constexpr int kIntervalMs = 100;
@@ -33,7 +33,7 @@ class RotatingFlower : public QLabel {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QTimer* timer_ = nullptr;
+  ClockTimer* timer_ = nullptr;
   int interval_ = kIntervalMs;
   QPixmap image_;
   int angle_ = 0;
@@ -61,8 +61,8 @@ class LoadingPage : public QWidget {
 };
 
 // Shows the main window's loading page while a page waits for a reply, and
-// hides it at the latest after a 10 s safety timeout. Any number of starts end
-// with one stop.
+// hides it at the latest after a 10 s safety timeout of the program's clock. Any
+// number of starts end with one stop.
 class LoadingPageAdapter : public QObject {
  public:
   static constexpr int kTimeoutMs = 10000;
@@ -71,20 +71,16 @@ class LoadingPageAdapter : public QObject {
   // loading page; without one the adapter only keeps its state.
   static void SetMainLoadingHandler(std::function<void(bool)> handler);
 
-  explicit LoadingPageAdapter(int timeout_ms = kTimeoutMs);
+  LoadingPageAdapter();
   ~LoadingPageAdapter() override;
 
   void StartLoading();
   void StopLoading();
   bool IsStopped() const { return !loading_; }
 
- protected:
-  void timerEvent(QTimerEvent* event) override;
-
  private:
   bool loading_ = false;
-  int timer_id_ = 0;
-  int timeout_ms_;
+  ClockTimer timeout_timer_;
 };
 
 // The page shown in place of the current one while the network is down.

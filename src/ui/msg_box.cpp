@@ -6,8 +6,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include <algorithm>
+
+#include "ui/screen_fit.h"
 #include "ui/style_paint.h"
+#include "ui/window_compositing.h"
 #include "base/widget_geometry.h"
 #include "ui_msg_box.h"
 
@@ -15,6 +21,8 @@ namespace {
 
 constexpr int kBoxWidth = 400;
 constexpr int kBoxHeight = 185;
+// The style sheet rounds the card "fr_1" by 4 px.
+constexpr int kCardRadius = 4;
 
 }  // namespace
 
@@ -24,7 +32,8 @@ MsgBox::MsgBox(QWidget* parent) : QDialog(parent), ui_(new Ui::MsgBox) {
   setWindowIcon(QIcon(":/icon/images/icon/vlmt-logo.ico"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_DeleteOnClose);
-  setAttribute(Qt::WA_TranslucentBackground);
+  translucent_ = IsWindowCompositingActive();
+  if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
 
   ui_->btn_cancel->setCursor(Qt::PointingHandCursor);
   ui_->btn_ok->setCursor(Qt::PointingHandCursor);
@@ -36,9 +45,20 @@ MsgBox::MsgBox(QWidget* parent) : QDialog(parent), ui_(new Ui::MsgBox) {
   shadow->setColor(QColor(0, 0, 0, 91));
   ui_->frame->setGraphicsEffect(shadow);
 
-  ui_->lab_msg->setMaximumHeight(190);
+  // The message is never cut: the box grows for it, and scrolls past the screen.
+  ui_->lab_msg->setMaximumHeight(QWIDGETSIZE_MAX);
   ui_->lab_msg->setWordWrap(true);
   ui_->lab_msg->setText(QString());
+  ui_->lab_msg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  message_area_ = new QScrollArea(this);
+  message_area_->setFrameShape(QFrame::NoFrame);
+  message_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  message_area_->setWidgetResizable(true);
+  message_area_->viewport()->setAutoFillBackground(false);
+  message_area_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  ui_->horizontalLayout_3->replaceWidget(ui_->lab_msg, message_area_);
+  message_area_->setWidget(ui_->lab_msg);
+  ui_->lab_msg->setAutoFillBackground(false);
 
   ui_->btn_cancel->setFixedSize(76, 27);
   ui_->btn_ok->setFixedSize(76, 27);
@@ -64,12 +84,13 @@ MsgBox::MsgBox(QWidget* parent) : QDialog(parent), ui_(new Ui::MsgBox) {
   connect(ui_->btn_cancel, &QPushButton::clicked, this, &MsgBox::SlotCancelOperate);
   connect(ui_->btn_close, &QPushButton::clicked, this, &MsgBox::SlotCancelOperate);
   connect(ui_->btn_tmp, &QPushButton::clicked, this, &MsgBox::SlotOtherOperate);
-  connect(&auto_close_timer_, &QTimer::timeout, this, &MsgBox::timeOver);
+  connect(&auto_close_timer_, &ClockTimer::SignalTimeout, this, &MsgBox::timeOver);
 
   setFixedSize(kBoxWidth, kBoxHeight);
   QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
   const QRect area = on ? on->geometry() : QRect(0, 0, kBoxWidth, kBoxHeight);
   move((area.width() - kBoxWidth) / 2, (area.height() - kBoxHeight) / 2);
+  FitToMessage();
 }
 
 MsgBox::~MsgBox() { delete ui_; }
@@ -78,6 +99,7 @@ void MsgBox::SetContent(const QString& title, const QString& text, const QString
                         const QString& cancel_text, bool show_close) {
   ui_->lb_title->setText(title);
   ui_->lab_msg->setText(text);
+  FitToMessage();
   if (!ok_text.isEmpty()) ui_->btn_ok->setText(ok_text);
   if (!cancel_text.isEmpty()) {
     ui_->btn_cancel->setText(cancel_text);
@@ -89,9 +111,53 @@ void MsgBox::SetContent(const QString& title, const QString& text, const QString
   ui_->btn_ok->setFocus(Qt::OtherFocusReason);
 }
 
+void MsgBox::Relayout() {
+  // Before the first show, size changes of children reach no layout by themselves;
+  // the card has a layout of its own inside the box's.
+  ui_->frame->layout()->invalidate();
+  layout()->invalidate();
+  layout()->activate();
+  ui_->frame->layout()->activate();
+}
+
+void MsgBox::FitToMessage() {
+  const QPoint centre = geometry().center();
+  ui_->lab_msg->ensurePolished();
+  // Lay the box out at its normal size to learn the message's width.
+  message_area_->setFixedHeight(0);
+  setFixedSize(kBoxWidth, kBoxHeight);
+  Relayout();
+  const int width = message_area_->width();
+  const int text_height = ui_->lab_msg->heightForWidth(width);
+  message_area_->setFixedHeight(text_height);
+  Relayout();
+  // The least height that shows the whole text, never below the normal size.
+  const int wanted = std::max(kBoxHeight, layout()->totalMinimumSize().height());
+  const QRect area = AvailableScreenArea(this);
+  const int limit = std::max(kBoxHeight, area.isEmpty() ? wanted : area.height());
+  if (wanted > limit) {
+    // Past the screen: the message scrolls, narrowed by the scroll bar.
+    message_area_->setFixedHeight(text_height - (wanted - limit));
+    ui_->lab_msg->setMinimumHeight(
+        ui_->lab_msg->heightForWidth(width - message_area_->verticalScrollBar()->sizeHint().width()));
+  } else {
+    ui_->lab_msg->setMinimumHeight(0);
+  }
+  setFixedSize(kBoxWidth, std::min(wanted, limit));
+  // Grown about its centre, and kept on the screen.
+  move(x(), centre.y() - height() / 2);
+  if (height() != kBoxHeight) KeepOnScreen(this);
+  if (!translucent_) {
+    Relayout();
+    SetRoundedWindowMask(this, ui_->frame->geometry(), kCardRadius);
+  }
+}
+
 void MsgBox::SetCallback(MsgBoxCallback callback) { callback_ = std::move(callback); }
 
-void MsgBox::StartAutoClose(int seconds) { auto_close_timer_.start(seconds * 1000); }
+void MsgBox::StartAutoClose(int seconds) {
+  auto_close_timer_.Start(nbase::TimeDelta::FromSeconds(seconds), false);
+}
 
 void MsgBox::SlotOkOperate() {
   result_ = kMsgBoxOk;
@@ -109,7 +175,7 @@ void MsgBox::SlotOtherOperate() {
 }
 
 void MsgBox::timeOver() {
-  auto_close_timer_.stop();
+  auto_close_timer_.Stop();
   close();
 }
 

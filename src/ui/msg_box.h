@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDialog>
-#include <QTimer>
 
 #include <functional>
 #include <string>
+
+#include "ui/clock_timer.h"
+
+class QScrollArea;
 
 namespace Ui {
 class MsgBox;
@@ -22,7 +25,10 @@ using MsgBoxCallback = std::function<void(MsgBoxRet)>;
 // The program's message dialog: a frameless white card with a title bar, a
 // message, OK and optional Cancel buttons and a close button. It may close itself
 // after some seconds. However it closes (button, close button, timer, Escape), the
-// callback hears the result exactly once; then the box deletes itself.
+// callback hears the result exactly once; then the box deletes itself. The box is
+// 400 x 185 and grows taller for a long message, up to its screen's height; a
+// message longer still scrolls. Where nothing composites windows the box is an
+// opaque window cut to its card, without the shadow.
 class MsgBox : public QDialog {
   Q_OBJECT
 
@@ -38,6 +44,8 @@ class MsgBox : public QDialog {
 
   MsgBoxRet result_code() const { return result_; }
   Ui::MsgBox* form() const { return ui_; }
+  // Holds the message label.
+  QScrollArea* message_area() const { return message_area_; }
 
  public slots:
   void SlotOkOperate();
@@ -54,10 +62,16 @@ class MsgBox : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Sizes the box to show the whole message, within the screen.
+  void FitToMessage();
+  void Relayout();
+
   Ui::MsgBox* ui_ = nullptr;
+  QScrollArea* message_area_ = nullptr;
+  bool translucent_ = true;
   QPoint press_point_;
   QPoint press_pos_;
-  QTimer auto_close_timer_;
+  ClockTimer auto_close_timer_;
   MsgBoxCallback callback_;
   MsgBoxRet result_ = kMsgBoxCancel;
 };

@@ -4,31 +4,36 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMoveEvent>
-#include <QPropertyAnimation>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
 #include "ui/msg_box.h"
+#include "ui/screen_fit.h"
 #include "ui/style_paint.h"
+#include "ui/window_compositing.h"
 #include "base/widget_geometry.h"
 
 SToast::SToast(QWidget* parent) : QWidget(parent) {
-  animation_ = new QPropertyAnimation(this, "windowOpacity", this);
   setWindowOpacity(0);
-  setAttribute(Qt::WA_TranslucentBackground);
+  translucent_ = IsWindowCompositingActive();
+  if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                  Qt::CustomizeWindowHint);
-  setFixedSize(500, 90);
+  setFixedSize(kWidth, kHeight);
   QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->geometry() : QRect(0, 0, 500, 90);
-  move((area.width() - 500) / 2, (area.height() - 90) / 2);
+  const QRect area = screen ? screen->geometry() : QRect(0, 0, kWidth, kHeight);
+  move((area.width() - kWidth) / 2, (area.height() - kHeight) / 2);
 
   label_ = new QLabel(this);
-  label_->setStyleSheet("background: #b7000000;color: white;border-radius: 20px;");
+  // Opaque, the panel takes the grey that the translucent one shows over white.
+  label_->setStyleSheet(translucent_ ? "background: #b7000000;color: white;border-radius: 20px;"
+                                     : "background: #484848;color: white;border-radius: 20px;");
   QFont font("Microsoft YaHei");
   font.setPointSize(12);
   label_->setFont(font);
@@ -44,7 +49,8 @@ SToast::SToast(QWidget* parent) : QWidget(parent) {
   outer_layout_->setAlignment(inner_layout_, Qt::AlignCenter);
   setLayout(outer_layout_);
 
-  connect(&stay_timer_, &QTimer::timeout, this, &SToast::timeOver);
+  connect(&stay_timer_, &ClockTimer::SignalTimeout, this, &SToast::timeOver);
+  connect(&frame_timer_, &ClockTimer::SignalTimeout, this, &SToast::StepFade);
 }
 
 SToast* SToast::Instance() {
@@ -61,10 +67,6 @@ SToast* SToast::Instance() {
   return toast;
 }
 
-QString SToast::message() const { return label_->text(); }
-
-bool SToast::IsFading() const { return animation_->state() == QAbstractAnimation::Running; }
-
 void SToast::setMessageVDuration(const QString& message) {
   setMessageVDuration(message, kDefaultStayMs, nullptr);
 }
@@ -75,22 +77,15 @@ void SToast::setMessageVDuration(const QString& message, int stay_ms) {
 
 void SToast::setMessageVDuration(const QString& message, int stay_ms, const QWidget* anchor) {
   show();
-  label_->setText(message);
+  message_ = message;
+  FitToMessage();
   stay_time_ = stay_ms;
   // A message that arrives during the fade-out fades back in from where the
   // fade-out was, and stays its full time instead of vanishing with the old one.
   const double start = fading_out_ ? windowOpacity() : 0.0;
-  if (fading_out_) {
-    disconnect(animation_, &QPropertyAnimation::finished, this,
-               &SToast::fadeInAnimationFinished);
-    fading_out_ = false;
-  }
-  animation_->stop();
-  animation_->setDuration(fade_ms_);
-  animation_->setStartValue(start);
-  animation_->setEndValue(kShownOpacity);
-  animation_->start();
-  stay_timer_.start(stay_time_);
+  fading_out_ = false;
+  StartFade(start, kShownOpacity);
+  stay_timer_.StartMs(stay_time_, false);
 
   if (anchor_) anchor_->removeEventFilter(this);
   anchor_ = const_cast<QWidget*>(anchor);
@@ -100,22 +95,91 @@ void SToast::setMessageVDuration(const QString& message, int stay_ms, const QWid
   }
 }
 
+void SToast::FitToMessage() {
+  label_->ensurePolished();
+  // The label measures within its own limits: free it from the last message's size.
+  label_->setMinimumSize(0, 0);
+  label_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  label_->setToolTip(QString());
+  label_->setText(message_);
+  const QMargins margins = outer_layout_->contentsMargins();
+  const int max_width = kWidth - margins.left() - margins.right();
+  const QRect area = AvailableScreenArea(this);
+  const int max_height = std::max(kHeight, area.height() / 2);
+  const int max_label_height = max_height - margins.top() - margins.bottom();
+  // As wide as the longest line, up to the toast's width; as tall as the wrapped text.
+  int widest = 0;
+  for (const QString& line : message_.split(QChar('\n')))
+    widest = std::max(widest, label_->fontMetrics().horizontalAdvance(line));
+  const int width = std::min(max_width, widest + 2 * label_->margin() + 2);
+  if (label_->heightForWidth(width) > max_label_height) {
+    // Too long even so: the longest head that fits, cut between two characters.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, message_);
+    int fits = 0;
+    int low = 0;
+    int high = message_.size();
+    while (low < high) {
+      const int mid = (low + high + 1) / 2;
+      characters.setPosition(mid);
+      const int cut = characters.isAtBoundary() ? mid : characters.toPreviousBoundary();
+      label_->setText(message_.left(cut) + QChar(0x2026));
+      if (cut > 0 && label_->heightForWidth(width) <= max_label_height) {
+        fits = cut;
+        low = mid;
+      } else {
+        high = mid - 1;
+      }
+    }
+    label_->setText(message_.left(fits) + QChar(0x2026));
+    label_->setToolTip(message_);
+  }
+  const int label_height = label_->heightForWidth(width);
+  label_->setFixedSize(width, label_height);
+  const QRect before = geometry();
+  setFixedSize(kWidth, std::max(kHeight, label_height + margins.top() + margins.bottom()));
+  if (height() != before.height()) {
+    // Grown or shrunk about its centre, and kept on the screen.
+    move(x(), before.center().y() - height() / 2);
+    KeepOnScreen(this);
+  }
+  if (!translucent_) {
+    layout()->invalidate();
+    layout()->activate();
+    SetRoundedWindowMask(this, label_->geometry(), kPanelRadius);
+  }
+}
+
 void SToast::timeOver() {
-  stay_timer_.stop();
+  stay_timer_.Stop();
   fading_out_ = true;
-  connect(animation_, &QPropertyAnimation::finished, this, &SToast::fadeInAnimationFinished,
-          Qt::UniqueConnection);
-  animation_->stop();
-  animation_->setDuration(fade_ms_);
-  animation_->setStartValue(kShownOpacity);
-  animation_->setEndValue(0.0);
-  animation_->start();
+  StartFade(kShownOpacity, 0.0);
+}
+
+void SToast::StartFade(double from, double to) {
+  fade_from_ = from;
+  fade_to_ = to;
+  fade_start_ = nbase::TimeTicks::Now();
+  setWindowOpacity(from);
+  frame_timer_.StartMs(std::min(kFrameMs, kFadeMs), false);
+}
+
+void SToast::StepFade() {
+  const int64_t elapsed_ms = (nbase::TimeTicks::Now() - fade_start_).InMilliseconds();
+  const double t = std::min(1.0, std::max(0.0, static_cast<double>(elapsed_ms) / kFadeMs));
+  setWindowOpacity(fade_from_ + (fade_to_ - fade_from_) * t);
+  if (elapsed_ms < kFadeMs) {
+    // The last step lands on the fade's end.
+    frame_timer_.StartMs(static_cast<int>(std::min<int64_t>(kFrameMs, kFadeMs - elapsed_ms)),
+                         false);
+    return;
+  }
+  if (fading_out_) fadeInAnimationFinished();
 }
 
 void SToast::fadeInAnimationFinished() {
   if (anchor_) anchor_->removeEventFilter(this);
   anchor_ = nullptr;
-  disconnect(animation_, &QPropertyAnimation::finished, this, &SToast::fadeInAnimationFinished);
+  frame_timer_.Stop();
   fading_out_ = false;
   close();
 }

@@ -1,37 +1,48 @@
 #pragma once
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <string>
 
+#include "base/time.h"
+#include "ui/clock_timer.h"
+
 class QHBoxLayout;
 class QLabel;
-class QPropertyAnimation;
 class QVBoxLayout;
 
 // The process's one transient notice: a line of text on a dark rounded panel that
 // fades in over the focus window, stays for a while, fades out and hides. It
-// follows its anchor window while that moves.
+// follows its anchor window while that moves. The stay and the fades keep time
+// with the program's clock (ClockTimer). The toast is 500 x 90 and grows taller for
+// a long message, up to half its screen; past that the message is cut with "…" and
+// shown whole as the tooltip. Where nothing composites windows the toast is an
+// opaque window cut to its rounded panel.
 class SToast : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kDefaultStayMs = 2500;
+  static constexpr int kWidth = 500;
+  static constexpr int kHeight = 90;
+  static constexpr int kPanelRadius = 20;
   static constexpr double kShownOpacity = 0.8;
+  static constexpr int kFadeMs = 1500;
+  // Opacity steps of a fade.
+  static constexpr int kFrameMs = 16;
 
   explicit SToast(QWidget* parent = nullptr);
 
   // The one toast of the process, created on first use.
   static SToast* Instance();
 
-  // Length of each fade; tests shorten it.
-  void SetFadeDuration(int ms) { fade_ms_ = ms; }
   int stay_time() const { return stay_time_; }
-  QString message() const;
+  // The whole message, also when the label shows it cut.
+  QString message() const { return message_; }
+  QLabel* label() const { return label_; }
   QWidget* anchor() const { return anchor_; }
-  bool IsFading() const;
+  bool IsFading() const { return frame_timer_.IsActive(); }
 
  public slots:
   void setMessageVDuration(const QString& message);
@@ -46,14 +57,24 @@ class SToast : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Sizes the label and the toast to show the message, within the screen.
+  void FitToMessage();
+  void StartFade(double from, double to);
+  void StepFade();
+
   QHBoxLayout* outer_layout_ = nullptr;
   QVBoxLayout* inner_layout_ = nullptr;
   QLabel* label_ = nullptr;
+  QString message_;
+  bool translucent_ = true;
   int stay_time_ = 5000;
-  QTimer stay_timer_;
-  QPropertyAnimation* animation_ = nullptr;
+  ClockTimer stay_timer_;
+  // The opacity animation: from, to, started at, stepped by the frame timer.
+  ClockTimer frame_timer_;
+  double fade_from_ = 0;
+  double fade_to_ = 0;
+  nbase::TimeTicks fade_start_;
   QPointer<QWidget> anchor_;
-  int fade_ms_ = 1500;
   bool fading_out_ = false;
 };
 

@@ -1,13 +1,25 @@
 #include "ui/shadow_box.h"
 
+#include <QPalette>
+#include <QRegion>
+
+#include "ui/window_compositing.h"
 #include "ui_shadow_form_ui.h"
+
+namespace {
+
+constexpr int kShadowWidth = 15;
+const QColor kOutlineColour(0xC4, 0xC4, 0xC4);
+
+}  // namespace
 
 ShadowBox::ShadowBox(int width, int height, QWidget* parent)
     : QWidget(parent), ui_(new Ui::ShadowFormUI) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                  Qt::WindowDoesNotAcceptFocus);
-  setAttribute(Qt::WA_TranslucentBackground);
+  const bool translucent = IsWindowCompositingActive();
+  if (translucent) setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_ShowWithoutActivating);
   width_ = width;
@@ -15,6 +27,15 @@ ShadowBox::ShadowBox(int width, int height, QWidget* parent)
   setFixedSize(width_ + 30, height_ + 30);
   ui_->fr_main->setFixedSize(width_ + 30, height_ + 30);
   ui_->fr_main->setObjectName("fr_shadow");
+  if (!translucent) {
+    ui_->fr_main->hide();
+    QPalette outline = palette();
+    outline.setColor(QPalette::Window, kOutlineColour);
+    setPalette(outline);
+    setAutoFillBackground(true);
+    const QRect inner(kShadowWidth, kShadowWidth, width_, height_);
+    setMask(QRegion(inner.adjusted(-1, -1, 1, 1)).subtracted(QRegion(inner)));
+  }
   installEventFilter(this);
   connect(this, &ShadowBox::SignalShow, this, &ShadowBox::SlotShow);
 }

@@ -8,7 +8,9 @@ class ShadowFormUI;
 
 // Translucent window 15 px larger on every side than the frameless window it lies
 // under; the style sheet's nine-slice image of "fr_shadow" draws the soft shadow.
-// It never takes mouse input: clicks pass to what lies below.
+// It never takes mouse input: clicks pass to what lies below. Where nothing
+// composites windows, a shadow cannot be drawn: the box is then an opaque grey line
+// of one pixel around the window instead.
 class ShadowBox : public QWidget {
   Q_OBJECT
 

@@ -4,6 +4,8 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
+#include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -23,30 +25,57 @@ QFont MeasuringFont(int pixel_size, bool bold) {
   return font;
 }
 
-int CharWidth(const QFontMetrics& metrics, const QString& text, int i) {
-  if (text.at(i) == kInlineImage) return kInlineImageWidth;
-  return metrics.horizontalAdvance(text.at(i));
+// The text cut into characters as a reader sees them (grapheme clusters): a
+// surrogate pair, an emoji with its modifiers or joined parts, a letter with its
+// combining marks. Breaks and cuts fall only between them.
+QStringList Characters(const QString& text) {
+  QStringList characters;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  int start = 0;
+  while (start < text.length()) {
+    int end = finder.toNextBoundary();
+    if (end <= start) end = text.length();  // no further boundary: the rest is one
+    characters << text.mid(start, end - start);
+    start = end;
+  }
+  return characters;
+}
+
+// A line feed, or a character that ends with one (carriage return + line feed).
+bool IsLineFeed(const QString& character) { return character.endsWith(kLineFeed); }
+
+int CharWidth(const QFontMetrics& metrics, const QString& character) {
+  if (character == QString(kInlineImage)) return kInlineImageWidth;
+  return metrics.horizontalAdvance(character);
 }
 
 int WrapLines(QString& text, int margin, int pixel_size, int max_width, bool first_line_only) {
   const QFontMetrics metrics(MeasuringFont(pixel_size, false));
+  const QStringList characters = Characters(text);
+  QString wrapped;
   int line = 0;
   int widest = 0;
-  for (int i = 0; i < text.length(); ++i) {
-    if (text.at(i) == kLineFeed) {
+  int i = 0;
+  for (; i < characters.size(); ++i) {
+    const QString& character = characters.at(i);
+    wrapped += character;
+    if (IsLineFeed(character)) {
       widest = std::max(widest, line);
       line = 0;
       if (first_line_only) break;
       continue;
     }
-    line += CharWidth(metrics, text, i);
+    line += CharWidth(metrics, character);
     widest = std::max(widest, line);
-    if (line >= max_width && i != text.length() - 1) {
-      if (text.at(i + 1) == kLineFeed) continue;
-      text.insert(i + 1, kLineFeed);
+    if (line >= max_width && i != characters.size() - 1) {
+      if (IsLineFeed(characters.at(i + 1))) continue;
+      wrapped += kLineFeed;
+      line = 0;
       if (first_line_only) break;
     }
   }
+  for (++i; i < characters.size(); ++i) wrapped += characters.at(i);
+  text = wrapped;
   return margin != 0 ? widest + margin + 8 : widest;
 }
 
@@ -68,11 +97,11 @@ QString ElideTextByWidth(const std::wstring& text, int margin, int pixel_size, i
   const int available = width - (margin + 8);
   int running = metrics.horizontalAdvance(dots);
   QString result;
-  for (int i = 0; i < source.length(); ++i) {
-    if (source.at(i) == kLineFeed) return result;
-    running += CharWidth(metrics, source, i);
+  for (const QString& character : Characters(source)) {
+    if (IsLineFeed(character)) return result;
+    running += CharWidth(metrics, character);
     if (running >= available) return result + dots;
-    result += source.at(i);
+    result += character;
   }
   return result;
 }

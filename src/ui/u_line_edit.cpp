@@ -1,6 +1,13 @@
 #include "ui/u_line_edit.h"
 
+#include <QFile>
 #include <QKeyEvent>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <json/json.h>
 
@@ -23,6 +30,43 @@ QString EntryText(const Json::Value& value) {
   if (value.isString()) return QString::fromStdString(value.asString());
   if (value.isBool() || value.isNumeric()) return QString::fromStdString(value.asString());
   return QString();
+}
+
+enum class FileRead { kAbsent, kRead, kUnreadable };
+
+// Reads the whole file when it is a regular file of at most `max_bytes`, without
+// ever blocking: a FIFO, a device or a folder is refused before it is opened, and
+// the open itself does not wait for a writer.
+FileRead ReadRegularFile(const std::wstring& path, int64_t max_bytes, std::string* out) {
+  out->clear();
+  if (path.empty()) return FileRead::kAbsent;
+  const QByteArray name = QFile::encodeName(QString::fromStdWString(path));
+  struct stat info;
+  if (stat(name.constData(), &info) != 0) return errno == ENOENT ? FileRead::kAbsent
+                                                                 : FileRead::kUnreadable;
+  if (!S_ISREG(info.st_mode) || info.st_size > max_bytes) return FileRead::kUnreadable;
+  const int fd = open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? FileRead::kAbsent : FileRead::kUnreadable;
+  // The path may have been replaced between the two looks.
+  FileRead result = FileRead::kRead;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > max_bytes) {
+    result = FileRead::kUnreadable;
+  } else {
+    char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof(buffer));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || static_cast<int64_t>(out->size()) + n > max_bytes) {
+        result = FileRead::kUnreadable;
+        break;
+      }
+      if (n == 0) break;
+      out->append(buffer, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
+  if (result != FileRead::kRead) out->clear();
+  return result;
 }
 
 }  // namespace
@@ -57,9 +101,10 @@ void ULineEdit::Init() {
 }
 
 void ULineEdit::LoadSearchHistory() {
-  if (!PathExists(history_path_)) return;
   std::string encoded;
-  if (!ReadFileToString(history_path_, &encoded)) return;
+  const FileRead read = ReadRegularFile(history_path_, kMaxHistoryFileBytes, &encoded);
+  if (read == FileRead::kUnreadable) history_file_writable_ = false;
+  if (read != FileRead::kRead) return;
   std::string text;
   if (!Base64Decode(encoded, &text)) return;
   Json::Value root;
@@ -72,6 +117,7 @@ void ULineEdit::LoadSearchHistory() {
 }
 
 void ULineEdit::WriteHistory() const {
+  if (!history_file_writable_) return;
   Json::Value root(Json::arrayValue);
   for (const QString& entry : history_) root.append(entry.toStdString());
   Json::StreamWriterBuilder builder;
@@ -140,7 +186,7 @@ void ULineEdit::SlotSearchTea(QString& picked) {
 void ULineEdit::SlotClearHistory() {
   popup_->hide();
   history_.clear();
-  WriteStringToFile(history_path_, std::string());
+  if (history_file_writable_) WriteStringToFile(history_path_, std::string());
 }
 
 void ULineEdit::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QStringList>
 
+#include <cstdint>
 #include <string>
 
 class UPopupWindow;
@@ -16,6 +17,8 @@ class ULineEdit : public QLineEdit {
  public:
   static constexpr int kMaxHistory = 200;
   static constexpr int kShownEntries = 5;
+  // Far above 200 entries of any length a search box is given.
+  static constexpr int64_t kMaxHistoryFileBytes = 8 << 20;
 
   explicit ULineEdit(QWidget* parent = nullptr);
   // History kept in `history_path` instead of the application data folder.
@@ -26,6 +29,10 @@ class ULineEdit : public QLineEdit {
   void HidePopup();
 
   const QStringList& history() const { return history_; }
+  // False when "search.dat" exists but could not be read (not a regular file, too
+  // large, no permission): the history then lives in memory only, and the file,
+  // which may hold the teacher's old history, is never overwritten.
+  bool history_file_writable() const { return history_file_writable_; }
   UPopupWindow* popup() const { return popup_; }
   // The file "search.dat" of the application data folder.
   static std::wstring DefaultHistoryPath();
@@ -55,4 +62,5 @@ class ULineEdit : public QLineEdit {
   QStringList history_;
   std::wstring history_path_;
   UPopupWindow* popup_ = nullptr;
+  bool history_file_writable_ = true;
 };

@@ -3,9 +3,12 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygon>
+#include <QRegion>
 
 #include <cmath>
 
+#include "ui/window_compositing.h"
 #include "ui_u_popup_window.h"
 
 UPopupWindow::UPopupWindow(QWidget* parent) : QWidget(parent), ui_(new Ui::UPopupWindow) {
@@ -17,7 +20,8 @@ UPopupWindow::UPopupWindow(QWidget* parent) : QWidget(parent), ui_(new Ui::UPopu
   ui_->lb_seprator->setObjectName("lb_seprator_4");
   ui_->lb_note->setText(tr("UPOPUP_WINDOW_LB_NOTE"));
   ui_->btn_clear->setText(tr("UPOPUP_WINDOW_TBTN_CLEAR"));
-  setAttribute(Qt::WA_TranslucentBackground);
+  translucent_ = IsWindowCompositingActive();
+  if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
   ui_->btn_clear->setFixedSize(60, 20);
   ui_->btn_clear->setCursor(Qt::PointingHandCursor);
   ui_->widget->setFixedHeight(40);
@@ -49,6 +53,16 @@ void UPopupWindow::SlotSelectItem(QListWidgetItem* item) {
 
 void UPopupWindow::showEvent(QShowEvent* event) {
   paint_budget_ = 2;
+  if (!translucent_) {
+    // Opaque where nothing composites: cut to the bordered card and its arrow.
+    QPainterPath card;
+    card.addRoundedRect(10, 15, width() - 19, height() - 24, 4, 4);
+    const QRect arrow = ui_->label->geometry();
+    QPolygon tip;
+    tip << QPoint(arrow.left(), arrow.top() + 12) << QPoint(arrow.left() + 17, arrow.top() + 12)
+        << QPoint(arrow.left() + 8, arrow.top()) << QPoint(arrow.left() + 9, arrow.top());
+    setMask(QRegion(card.toFillPolygon().toPolygon()).united(QRegion(tip)));
+  }
   QWidget::showEvent(event);
 }
 

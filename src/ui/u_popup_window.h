@@ -42,4 +42,5 @@ class UPopupWindow : public QWidget {
   Ui::UPopupWindow* ui_ = nullptr;
   // Only the first paints after a show draw the border (see paintEvent).
   int paint_budget_ = 0;
+  bool translucent_ = true;
 };

@@ -23,6 +23,7 @@ class CLineEditTest : public ::testing::Test {
     window_.show();
     QApplication::setActiveWindow(&window_);
   }
+  uitest::ManualClock clock_;
   QWidget window_;
   CLineEdit* edit_ = nullptr;
 };
@@ -104,7 +105,6 @@ TEST_F(CLineEditTest, CodeButtonCountsDownSixtyTicks) {
   EXPECT_EQ(send.count(), 2);
 
   edit_->SetText("1234");
-  edit_->SetCountdownTickMs(2);
   edit_->StartCodeCountdown();
   EXPECT_EQ(button->text(), QString("60秒后重发"));
   EXPECT_FALSE(button->isEnabled());
@@ -114,12 +114,28 @@ TEST_F(CLineEditTest, CodeButtonCountsDownSixtyTicks) {
   edit_->StartCodeCountdown();  // a running countdown is left alone
   EXPECT_EQ(edit_->GetText(), QString("99"));
 
-  ASSERT_TRUE(uitest::WaitUntil([&] { return edit_->seconds_left() == 1; }));
-  EXPECT_EQ(button->text(), QString("1秒后重发"));
-  ASSERT_TRUE(uitest::WaitUntil([&] { return button->isEnabled(); }));
+  // One step a second, each second shown: 60, 59, ..., 1.
+  for (int shown = 60; shown >= 1; --shown) {
+    EXPECT_EQ(button->text(), QString::number(shown) + "秒后重发");
+    EXPECT_EQ(edit_->seconds_left(), shown);
+    EXPECT_FALSE(button->isEnabled());
+    clock_.Advance(999);
+    EXPECT_EQ(edit_->seconds_left(), shown) << "ticked early";
+    clock_.Advance(1);
+  }
+  // Pressable again after the 60th second, and the countdown is over.
+  EXPECT_TRUE(button->isEnabled());
   EXPECT_EQ(button->text(), QString("获取验证码"));
   EXPECT_EQ(button->objectName(), QString("btn_404"));
   EXPECT_EQ(edit_->seconds_left(), 0);
+  clock_.Advance(5000);
+  EXPECT_EQ(button->text(), QString("获取验证码"));
+  EXPECT_EQ(edit_->seconds_left(), 0);
+  // A new countdown starts from 60 again.
+  edit_->StartCodeCountdown();
+  EXPECT_EQ(button->text(), QString("60秒后重发"));
+  clock_.Advance(1000);
+  EXPECT_EQ(button->text(), QString("59秒后重发"));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -117,7 +120,7 @@ TEST_F(HeadImageTest, UnreadBadgeByCount) {
   struct Case {
     int count;
     bool circle;    // the 14 x 14 circle at (38, 35)
-    bool ellipse;   // the 18 x 14 ellipse at (34, 35)
+    bool ellipse;   // the 18 x 14 ellipse at (34, 35), from 100 on 22 x 14 at (30, 35)
   } cases[] = {{0, false, false}, {-3, false, false}, {9, true, false},
                {10, false, true}, {99, false, true},  {100, false, true}};
   for (const Case& c : cases) {
@@ -125,9 +128,14 @@ TEST_F(HeadImageTest, UnreadBadgeByCount) {
     head.SetHeadImagePath(SolidPng(Qt::white).toStdWString());
     head.SetUnreadCount(c.count);
     const QImage composed = Composed(head);
-    // (39, 42) lies inside the circle's left edge only; (35, 42) only in the ellipse.
-    EXPECT_EQ(IsReddish(composed.pixel(39, 38)), c.circle || c.ellipse) << c.count;
-    EXPECT_EQ(IsReddish(composed.pixel(35, 42)), c.ellipse) << c.count;
+    // (39, 38) lies inside the circle's left edge only; (35, 42) only in the ellipse;
+    // (31, 42) only in the wider ellipse of "99+", whose text covers the other two.
+    const bool wide = c.count >= 100;
+    if (!wide) {
+      EXPECT_EQ(IsReddish(composed.pixel(39, 38)), c.circle || c.ellipse) << c.count;
+      EXPECT_EQ(IsReddish(composed.pixel(35, 42)), c.ellipse) << c.count;
+    }
+    EXPECT_EQ(IsReddish(composed.pixel(31, 42)), wide) << c.count;
     if (c.circle || c.ellipse) {
       // White text lies on the badge.
       bool white = false;
@@ -137,6 +145,101 @@ TEST_F(HeadImageTest, UnreadBadgeByCount) {
       EXPECT_TRUE(white) << c.count;
     }
   }
+}
+
+// The box around the badge's white text.
+QRect WhiteTextBox(const QImage& composed) {
+  QRect box;
+  for (int y = 30; y < composed.height(); ++y)
+    for (int x = 26; x < composed.width(); ++x) {
+      const QColor c = composed.pixelColor(x, y);
+      if (c.red() > 230 && c.green() > 230 && c.blue() > 230) box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+
+TEST_F(HeadImageTest, HundredAndMoreUnreadReadsAsNinetyNinePlus) {
+  CustomHeadFormEx many(52, 52, false);
+  many.SetHeadImagePath(SolidPng(Qt::black).toStdWString());
+  many.SetUnreadCount(100);
+  CustomHeadFormEx two_digits(52, 52, false);
+  two_digits.SetHeadImagePath(SolidPng(Qt::black).toStdWString());
+  two_digits.SetUnreadCount(99);
+  const QRect text = WhiteTextBox(Composed(many));
+  const QRect reference = WhiteTextBox(Composed(two_digits));
+  // As tall as the digits of "99", and wider: three glyphs, not a dash of dots.
+  EXPECT_GE(text.height(), reference.height() - 1) << text.height();
+  EXPECT_GT(text.width(), reference.width()) << text.width();
+  EXPECT_LE(text.right(), 51);  // inside the head
+}
+
+QByteArray TruncatedPng() {
+  QImage image(80, 80, QImage::Format_ARGB32);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 80; ++x) image.setPixel(x, y, qRgb(x * 3, y * 3, (x * y) % 256));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.left(bytes.size() / 2);
+}
+
+TEST_F(HeadImageTest, AFileThatIsNoPictureShowsTheDefaultAndLeavesTheCache) {
+  CustomHeadFormEx reference(52, 52, true);
+  reference.SetMaskImage(L":/res/images/image_head/head_mask_circle.svg");
+  const QImage expected = Composed(reference);
+  const QString cache = QString::fromStdString(CustomHeadFormEx::HeadImageFolder());
+  ASSERT_FALSE(cache.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(cache));
+  const QString elsewhere = testenv::MakeTempDir("own");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } files[] = {{"error_page.png", "<html><body>502 Bad Gateway</body></html>"},
+               {"truncated.png", TruncatedPng()},
+               {"empty.png", QByteArray()}};
+  for (const auto& f : files) {
+    for (const QString& folder : {cache, elsewhere}) {
+      const QString path = folder + f.name;
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(f.bytes);
+      file.close();
+      CustomHeadFormEx head(52, 52, true);
+      head.SetMaskImage(L":/res/images/image_head/head_mask_circle.svg");
+      head.SetHeadImagePath(path.toStdWString());
+      const QImage composed = Composed(head);
+      EXPECT_EQ(head.head_path(), std::wstring(CustomHeadFormEx::kDefaultTeacherHead)) << f.name;
+      // The default avatar, not the bare mask (a black disc).
+      EXPECT_EQ(composed.pixel(26, 26), expected.pixel(26, 26)) << f.name;
+      EXPECT_EQ(composed.pixel(26, 10), expected.pixel(26, 10)) << f.name;
+      // Dropped from the cache, so the next fetch downloads it again; a file of the
+      // caller's own stays.
+      EXPECT_EQ(QFile::exists(path), folder == elsewhere) << f.name << " in " << folder.toStdString();
+    }
+  }
+}
+
+TEST_F(HeadImageTest, ADeliveredFileThatIsNoPictureIsAFailure) {
+  FetchDouble fetch;
+  CustomHeadFormEx head(52, 52, false);
+  const QString good = SolidPng(Qt::red);
+  head.SetHeadImagePath(good.toStdWString());
+  std::vector<std::wstring> reported;
+  head.LoadHeadImage("https://img.example.com/u/f6.png",
+                     [&](std::wstring path) { reported.push_back(path); });
+  const QString cache = QString::fromStdString(CustomHeadFormEx::HeadImageFolder());
+  ASSERT_TRUE(QDir().mkpath(cache));
+  const QString bad = cache + "f6.png";
+  QFile file(bad);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("<html>404</html>");
+  file.close();
+  fetch.Complete(0, bad.toStdString());
+  ASSERT_TRUE(uitest::WaitUntil([&] { return !reported.empty(); }));
+  EXPECT_EQ(reported[0], std::wstring());
+  EXPECT_EQ(head.head_path(), good.toStdWString());
+  EXPECT_FALSE(QFile::exists(bad));
 }
 
 TEST_F(HeadImageTest, BadgeImageEnlargesTheWidgetAndMovesTheHead) {

@@ -19,6 +19,7 @@ class LoadingPageTest : public ::testing::Test {
     LoadingPageAdapter::SetMainLoadingHandler([this](bool show) { main_loading.push_back(show); });
   }
   void TearDown() override { LoadingPageAdapter::SetMainLoadingHandler(nullptr); }
+  uitest::ManualClock clock_;
   std::vector<bool> main_loading;
 };
 
@@ -56,6 +57,25 @@ TEST_F(LoadingPageTest, SpinnerTurnsAtEveryPaintAndResumes) {
   EXPECT_EQ(flower.angle(), 15);  // resumes where it stopped
 }
 
+TEST_F(LoadingPageTest, SpinnerRepaintsEveryHundredMillisecondsWhileStarted) {
+  RotatingFlower flower;
+  flower.resize(33, 33);
+  flower.show();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return flower.angle() != 0; }));  // first paint
+  const int first = flower.angle();
+  flower.Start();
+  clock_.Advance(99);
+  QApplication::processEvents();
+  EXPECT_EQ(flower.angle(), first);
+  clock_.Advance(1);
+  QApplication::processEvents();
+  EXPECT_EQ(flower.angle(), first + 15);
+  flower.Stop();
+  clock_.Advance(1000);
+  QApplication::processEvents();
+  EXPECT_EQ(flower.angle(), first + 15);
+}
+
 TEST_F(LoadingPageTest, AdapterCountsOneStopForManyStarts) {
   LoadingPageAdapter adapter;
   EXPECT_TRUE(adapter.IsStopped());
@@ -70,9 +90,13 @@ TEST_F(LoadingPageTest, AdapterCountsOneStopForManyStarts) {
 
 TEST_F(LoadingPageTest, AdapterTimesOutAndHidesOnDestruction) {
   {
-    LoadingPageAdapter adapter(30);
+    LoadingPageAdapter adapter;
     adapter.StartLoading();
-    ASSERT_TRUE(uitest::WaitUntil([&] { return adapter.IsStopped(); }));
+    clock_.Advance(LoadingPageAdapter::kTimeoutMs - 1);
+    adapter.StartLoading();  // neither restarts the time-out nor counts
+    EXPECT_FALSE(adapter.IsStopped());
+    clock_.Advance(1);
+    EXPECT_TRUE(adapter.IsStopped());
     adapter.StopLoading();  // nothing left to stop
   }
   EXPECT_EQ(main_loading, (std::vector<bool>{true, false}));

@@ -6,9 +6,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -26,6 +30,7 @@ class MsgBoxTest : public ::testing::Test {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<MsgBox*>(w)) delete w;
   }
+  uitest::ManualClock clock_;
 };
 
 MsgBox* OpenBox() {
@@ -95,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, MsgBoxCloseTest, ::testing::ValuesIn(kCloseCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MsgBoxTest, NoticeHasOneButtonAndClosesItself) {
-  ShowMsgBox(L"保存成功", L"提示", 0);
+  ShowMsgBox(L"保存成功", L"提示", 3);
   MsgBox* box = OpenBox();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->form()->lb_title->text(), QString("提示"));
@@ -109,6 +114,10 @@ TEST_F(MsgBoxTest, NoticeHasOneButtonAndClosesItself) {
   EXPECT_EQ(box->objectName(), QString("MsgBox"));
   EXPECT_EQ(box->form()->frame->objectName(), QString("fr_1"));
   QPointer<MsgBox> guard(box);
+  clock_.Advance(2999);
+  EXPECT_TRUE(box->isVisible());
+  clock_.Advance(1);
+  EXPECT_FALSE(box->isVisible());
   ASSERT_TRUE(uitest::WaitUntil([&] { return guard.isNull(); }));
 }
 
@@ -134,12 +143,10 @@ TEST_F(MsgBoxTest, ModalCallReturnsAfterTheCallback) {
   EXPECT_EQ(results[1], kMsgBoxCancel);
 }
 
-TEST_F(MsgBoxTest, CustomTextsAndLongMessageKeepTheFixedSize) {
+TEST_F(MsgBoxTest, CustomTexts) {
   MsgBox box;
   box.setAttribute(Qt::WA_DeleteOnClose, false);
-  QString long_text;
-  for (int i = 0; i < 60; ++i) long_text += QStringLiteral("这是一条非常长的提示信息，");
-  box.SetContent("标题", long_text, "好的", "算了", false);
+  box.SetContent("标题", "内容", "好的", "算了", false);
   box.show();
   QApplication::processEvents();
   EXPECT_EQ(box.form()->btn_ok->text(), QString("好的"));
@@ -147,12 +154,48 @@ TEST_F(MsgBoxTest, CustomTextsAndLongMessageKeepTheFixedSize) {
   EXPECT_TRUE(box.form()->btn_cancel->isVisible());
   EXPECT_FALSE(box.form()->btn_close->isVisible());
   EXPECT_TRUE(box.form()->lab_msg->wordWrap());
-  EXPECT_LE(box.form()->lab_msg->height(), 190);
   EXPECT_EQ(box.size(), QSize(400, 185));
   // The buttons sit inside the card, right of its centre, the OK button last.
   EXPECT_GT(box.form()->btn_ok->x(), box.form()->btn_cancel->x());
   box.SetCallback(nullptr);
   box.close();
+}
+
+// However long the message, all of it can be read: the box grows for it, within
+// the screen, and past that the message scrolls.
+TEST_F(MsgBoxTest, LongMessagesGrowTheBoxThenScroll) {
+  const struct {
+    int sentences;
+    bool grows;
+    bool scrolls;
+  } cases[] = {{1, false, false}, {8, true, false}, {200, true, true}};
+  for (const auto& c : cases) {
+    MsgBox box;
+    box.setAttribute(Qt::WA_DeleteOnClose, false);
+    QString text;
+    for (int i = 0; i < c.sentences; ++i) text += QStringLiteral("这是一条很长的提示信息，");
+    box.SetContent("提示", text, "", "取消", true);
+    box.show();
+    QApplication::processEvents();
+    QLabel* label = box.form()->lab_msg;
+    const QRect screen = box.screen()->availableGeometry();
+    EXPECT_EQ(box.width(), 400) << c.sentences;
+    EXPECT_EQ(box.height() > 185, c.grows) << c.sentences;
+    EXPECT_LE(box.height(), std::max(185, screen.height())) << c.sentences;
+    EXPECT_TRUE(screen.contains(box.geometry())) << c.sentences;
+    // The label is tall enough for every line of its text.
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << c.sentences;
+    EXPECT_EQ(box.message_area()->verticalScrollBar()->isVisible(), c.scrolls) << c.sentences;
+    if (c.scrolls) {
+      QScrollBar* bar = box.message_area()->verticalScrollBar();
+      EXPECT_EQ(bar->maximum(), label->height() - box.message_area()->viewport()->height());
+    }
+    // The buttons stay inside the box.
+    const QRect ok(box.form()->btn_ok->mapTo(&box, QPoint(0, 0)), box.form()->btn_ok->size());
+    EXPECT_TRUE(box.rect().contains(ok)) << c.sentences;
+    box.SetCallback(nullptr);
+    box.close();
+  }
 }
 
 TEST_F(MsgBoxTest, DragsFromAnywhereButNotFromOrigin) {

@@ -6,6 +6,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QLabel>
+#include <QTextBoundaryFinder>
 
 #include "widget_test_util.h"
 
@@ -91,6 +92,59 @@ TEST(TextFittingTest, ElideCutsWithDotsOrAtTheFirstLine) {
   // Bold text is wider, so it keeps no more characters.
   EXPECT_LE(ElideTextByWidth(text, 0, 13, 100, true).size(),
             ElideTextByWidth(text, 0, 13, 100, false).size());
+}
+
+// True when `at` falls between two characters as a reader sees them.
+bool IsCharacterBoundary(const QString& text, int at) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  finder.setPosition(at);
+  return finder.isAtBoundary();
+}
+
+// Texts whose characters take more than one UTF-16 unit: emoji outside the basic
+// plane, an emoji with a skin tone, a family joined by zero-width joiners, a flag,
+// a letter with a combining accent, a keycap.
+const wchar_t* const kManyUnitTexts[] = {
+    L"好的😀😀😀😀😀😀😀😀收到",
+    L"老师👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽",
+    L"全家👨\u200d👩\u200d👧👨\u200d👩\u200d👧👨\u200d👩\u200d👧",
+    L"🇨🇳🇨🇳🇨🇳🇨🇳🇨🇳🇨🇳🇨🇳",
+    L"caf\u0065\u0301 cafe\u0301 cafe\u0301 cafe\u0301",
+    L"1\ufe0f\u20e32\ufe0f\u20e33\ufe0f\u20e34\ufe0f\u20e3",
+};
+
+TEST(TextFittingTest, ElideAndWrapCutOnlyBetweenCharacters) {
+  for (const wchar_t* raw : kManyUnitTexts) {
+    const QString source = QString::fromWCharArray(raw);
+    for (int width = 9; width <= 160; ++width) {
+      const QString cut = ElideTextByWidth(source.toStdWString(), 0, 13, width, false);
+      const QString kept = cut.endsWith("...") ? cut.chopped(3) : cut;
+      ASSERT_TRUE(source.startsWith(kept)) << width;
+      EXPECT_TRUE(IsCharacterBoundary(source, kept.size()))
+          << "elided at " << width << ": " << cut.toStdString();
+
+      QString wrapped = source;
+      WrapTextByWidth(wrapped, 0, 13, width);
+      // Every inserted break lies between two characters of the source.
+      int in_source = 0;
+      for (int i = 0; i < wrapped.size(); ++i) {
+        if (in_source < source.size() && wrapped.at(i) == source.at(in_source)) {
+          ++in_source;
+          continue;
+        }
+        ASSERT_EQ(wrapped.at(i), QChar('\n')) << width;
+        EXPECT_TRUE(IsCharacterBoundary(source, in_source))
+            << "wrapped at " << width << ": " << wrapped.toStdString();
+      }
+      EXPECT_EQ(in_source, source.size());
+
+      QString first = source;
+      WrapTextByWidthContinuous(first, 0, 13, width);
+      EXPECT_LE(first.count('\n'), 1);
+      EXPECT_TRUE(IsCharacterBoundary(source, first.indexOf('\n') < 0 ? 0 : first.indexOf('\n')))
+          << "first line cut at " << width << ": " << first.toStdString();
+    }
+  }
 }
 
 TEST(TextFittingTest, ElidedLabelUsesTheLabelFont) {

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QLabel>
+#include <QScreen>
 
 #include "support/test_env.h"
 #include "widget_test_util.h"
 
 namespace {
+
+constexpr int kFade = SToast::kFadeMs;
+// A window keeps its opacity in steps of 1/255.
+constexpr double kOpacityStep = 1.0 / 255;
 
 class ToastTest : public ::testing::Test {
  protected:
@@ -16,30 +21,77 @@ class ToastTest : public ::testing::Test {
     uitest::SetUpUi();
     toast_ = SToast::Instance();
     // Let an earlier message end.
-    ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }, std::chrono::seconds(5)));
-    toast_->SetFadeDuration(kFade);
+    if (toast_->isVisible()) toast_->fadeInAnimationFinished();
   }
-  static constexpr int kFade = 60;
+  uitest::ManualClock clock_;
   SToast* toast_ = nullptr;
 };
 
 TEST_F(ToastTest, FadesInStaysFadesOutAndHides) {
   EXPECT_EQ(SToast::Instance(), toast_);
   EXPECT_EQ(toast_->size(), QSize(500, 90));
-  QElapsedTimer clock;
-  clock.start();
-  toast_->setMessageVDuration("已保存", 200, nullptr);
+  toast_->setMessageVDuration("已保存", 3000, nullptr);
   EXPECT_TRUE(toast_->isVisible());
   EXPECT_EQ(toast_->message(), QString("已保存"));
-  EXPECT_LT(toast_->windowOpacity(), 0.1);
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->IsFading(); }));
-  EXPECT_NEAR(toast_->windowOpacity(), SToast::kShownOpacity, 0.01);
+  EXPECT_EQ(toast_->windowOpacity(), 0.0);
+  clock_.Advance(kFade / 2);
+  EXPECT_NEAR(toast_->windowOpacity(), SToast::kShownOpacity / 2, 0.01);
+  clock_.Advance(kFade / 2 - 1);
+  EXPECT_TRUE(toast_->IsFading());
+  clock_.Advance(1);  // 1.5 s
+  EXPECT_FALSE(toast_->IsFading());
+  EXPECT_NEAR(toast_->windowOpacity(), SToast::kShownOpacity, kOpacityStep);
+  // The stay time counts from the start of the fade-in.
+  clock_.Advance(3000 - kFade - 1);
+  EXPECT_FALSE(toast_->IsFading());
+  EXPECT_NEAR(toast_->windowOpacity(), SToast::kShownOpacity, kOpacityStep);
+  clock_.Advance(1);  // 3 s
+  EXPECT_TRUE(toast_->IsFading());
+  clock_.Advance(kFade / 2);
+  EXPECT_NEAR(toast_->windowOpacity(), SToast::kShownOpacity / 2, 0.01);
+  clock_.Advance(kFade / 2 - 1);
   EXPECT_TRUE(toast_->isVisible());
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }));
-  // Stay time counts from the start of the fade-in; the fade-out comes after it.
-  EXPECT_GE(clock.elapsed(), 200 + kFade - 20);  // animation ticks are coarse
-  EXPECT_LT(toast_->windowOpacity(), 0.01);
+  clock_.Advance(1);  // 4.5 s
+  EXPECT_FALSE(toast_->isVisible());
+  EXPECT_EQ(toast_->windowOpacity(), 0.0);
   EXPECT_EQ(toast_->anchor(), nullptr);
+}
+
+// However long the message, it can be read: the toast grows for it, up to half its
+// screen, and past that it is cut with "…" and shown whole as the tooltip.
+TEST_F(ToastTest, LongMessagesGrowTheToastThenAreCutWithTheWholeTextAsTooltip) {
+  const struct {
+    int sentences;
+    bool grows;
+    bool cut;
+  } cases[] = {{1, false, false}, {6, true, false}, {400, true, true}, {1, false, false}};
+  for (const auto& c : cases) {
+    QString text;
+    for (int i = 0; i < c.sentences; ++i) text += QStringLiteral("课程已经开始，请尽快进入教室😀");
+    toast_->setMessageVDuration(text, 3000, nullptr);
+    QApplication::processEvents();
+    QLabel* label = toast_->label();
+    const QRect screen = toast_->screen()->availableGeometry();
+    EXPECT_EQ(toast_->message(), text);
+    EXPECT_EQ(toast_->width(), SToast::kWidth);
+    EXPECT_EQ(toast_->height() > SToast::kHeight, c.grows) << c.sentences;
+    EXPECT_LE(toast_->height(), std::max(SToast::kHeight, screen.height() / 2)) << c.sentences;
+    EXPECT_TRUE(screen.contains(toast_->geometry())) << c.sentences;
+    // Every line of what the label holds is inside it.
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << c.sentences;
+    EXPECT_TRUE(toast_->rect().contains(label->geometry())) << c.sentences;
+    if (c.cut) {
+      ASSERT_TRUE(label->text().endsWith(QChar(0x2026)));
+      const QString head = label->text().chopped(1);
+      EXPECT_TRUE(text.startsWith(head));
+      EXPECT_GT(head.size(), 100);
+      EXPECT_FALSE(head.back().isHighSurrogate());
+      EXPECT_EQ(label->toolTip(), text);
+    } else {
+      EXPECT_EQ(label->text(), text);
+      EXPECT_TRUE(label->toolTip().isEmpty());
+    }
+  }
 }
 
 TEST_F(ToastTest, FollowsItsAnchorWhileVisible) {
@@ -52,7 +104,9 @@ TEST_F(ToastTest, FollowsItsAnchorWhileVisible) {
   const QPoint before = toast_->pos();
   anchor.move(140, 110);
   EXPECT_EQ(toast_->pos(), before + QPoint(40, 10));
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }));
+  clock_.Advance(300);
+  clock_.Advance(kFade);
+  ASSERT_FALSE(toast_->isVisible());
   const QPoint hidden_pos = toast_->pos();
   anchor.move(300, 300);
   EXPECT_EQ(toast_->pos(), hidden_pos);
@@ -65,30 +119,47 @@ TEST_F(ToastTest, AnchorDestroyedWhileShownIsDropped) {
   toast_->setMessageVDuration("提示", 150, anchor);
   delete anchor;
   EXPECT_EQ(toast_->anchor(), nullptr);
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }));
+  clock_.Advance(150);
+  clock_.Advance(kFade);
+  EXPECT_FALSE(toast_->isVisible());
 }
 
 TEST_F(ToastTest, SecondMessageReplacesTheFirst) {
-  toast_->setMessageVDuration("第一条", 150, nullptr);
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->IsFading(); }));
-  toast_->setMessageVDuration("第二条", 400, nullptr);
+  toast_->setMessageVDuration("第一条", 3000, nullptr);
+  clock_.Advance(2000);  // the fade-in is over
+  toast_->setMessageVDuration("第二条", 2000, nullptr);
   EXPECT_EQ(toast_->message(), QString("第二条"));
-  EXPECT_EQ(toast_->stay_time(), 400);
-  EXPECT_LT(toast_->windowOpacity(), 0.1);  // fades in again from 0
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }));
+  EXPECT_EQ(toast_->stay_time(), 2000);
+  EXPECT_EQ(toast_->windowOpacity(), 0.0);  // fades in again from 0
+  // The stay timer starts again: the first message's end (at 3 s) passes unseen.
+  clock_.Advance(1999);
+  EXPECT_FALSE(toast_->IsFading());
+  EXPECT_NEAR(toast_->windowOpacity(), SToast::kShownOpacity, kOpacityStep);
+  clock_.Advance(1);
+  EXPECT_TRUE(toast_->IsFading());
+  clock_.Advance(kFade);
+  EXPECT_FALSE(toast_->isVisible());
 }
 
 TEST_F(ToastTest, MessageDuringFadeOutStaysItsFullTime) {
-  toast_->SetFadeDuration(300);
-  toast_->setMessageVDuration("旧消息", 0, nullptr);
-  // The fade-out starts from full opacity; wait until it is under way.
-  ASSERT_TRUE(uitest::WaitUntil([&] { return toast_->windowOpacity() > 0.75; }));
-  ASSERT_TRUE(uitest::WaitUntil([&] { return toast_->windowOpacity() < 0.7 && toast_->IsFading(); }));
-  QElapsedTimer clock;
-  clock.start();
-  toast_->setMessageVDuration("新消息", 500, nullptr);
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }));
-  EXPECT_GE(clock.elapsed(), 500);
+  toast_->setMessageVDuration("旧消息", 2000, nullptr);
+  clock_.Advance(2000);
+  clock_.Advance(kFade / 2);  // half way out
+  ASSERT_TRUE(toast_->IsFading());
+  const double halfway = toast_->windowOpacity();
+  EXPECT_NEAR(halfway, SToast::kShownOpacity / 2, 0.01);
+  toast_->setMessageVDuration("新消息", 3000, nullptr);
+  // It fades back in from where it was, and the old fade-out's end closes nothing.
+  EXPECT_EQ(toast_->windowOpacity(), halfway);
+  clock_.Advance(kFade / 2);
+  EXPECT_TRUE(toast_->isVisible());
+  EXPECT_NEAR(toast_->windowOpacity(), (halfway + SToast::kShownOpacity) / 2, 0.01);
+  clock_.Advance(3000 - kFade / 2 - 1);
+  EXPECT_TRUE(toast_->isVisible());
+  EXPECT_FALSE(toast_->IsFading());
+  clock_.Advance(1);
+  clock_.Advance(kFade);
+  EXPECT_FALSE(toast_->isVisible());
   EXPECT_EQ(toast_->message(), QString("新消息"));
 }
 
@@ -102,8 +173,9 @@ TEST_F(ToastTest, ShowToastAnchorsOnTheFocusWindow) {
   ShowToast(L"操作成功", 3);
   EXPECT_EQ(toast_->anchor(), &window);
   EXPECT_EQ(toast_->stay_time(), 3000);
-  toast_->timeOver();  // no need to wait out three seconds
-  ASSERT_TRUE(uitest::WaitUntil([&] { return !toast_->isVisible(); }));
+  clock_.Advance(3000);
+  clock_.Advance(kFade);
+  EXPECT_FALSE(toast_->isVisible());
 }
 
 }  // namespace

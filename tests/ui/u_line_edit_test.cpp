@@ -5,11 +5,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <json/json.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "base/encoding_util.h"
 #include "support/test_env.h"
@@ -120,6 +125,67 @@ TEST_F(ULineEditTest, BadFilesGiveAnEmptyHistory) {
   // Numbers and booleans read as text, null as an empty text.
   WriteFile(QByteArray("[\"a\", 12, true, null]").toBase64());
   EXPECT_EQ(MakeEdit()->history(), QStringList({"a", "12", "true", ""}));
+}
+
+// A "search.dat" that exists but cannot be read: the box starts at once with an
+// empty history, and neither a save nor clearing replaces the file, which may hold
+// the teacher's old history.
+TEST_F(ULineEditTest, UnreadableHistoryFileIsNeverReplaced) {
+  const QByteArray old_history = QByteArray("[\"旧记录\"]").toBase64();
+  const struct {
+    const char* name;
+    std::function<void(const QString&)> make;
+    std::function<bool(const QString&)> unchanged;
+  } cases[] = {
+      {"fifo", [](const QString& p) { ASSERT_EQ(mkfifo(QFile::encodeName(p), 0600), 0); },
+       [](const QString& p) {
+         struct stat st;
+         return stat(QFile::encodeName(p), &st) == 0 && S_ISFIFO(st.st_mode);
+       }},
+      {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); },
+       [](const QString& p) { return QFileInfo(p).isDir(); }},
+      {"300 MB",
+       [&](const QString& p) {
+         QFile file(p);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write(old_history);
+         ASSERT_TRUE(file.resize(300LL << 20));  // sparse: costs no disk
+       },
+       [](const QString& p) { return QFileInfo(p).size() == (300LL << 20); }},
+      {"no permission",
+       [&](const QString& p) {
+         QFile file(p);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write(old_history);
+         file.close();
+         ASSERT_EQ(chmod(QFile::encodeName(p), 0), 0);
+       },
+       [&](const QString& p) {
+         chmod(QFile::encodeName(p), 0600);
+         QFile file(p);
+         return file.open(QIODevice::ReadOnly) && file.readAll() == old_history;
+       }},
+  };
+  for (const auto& c : cases) {
+    // Permissions do not stop root from reading.
+    if (std::string(c.name) == "no permission" && geteuid() == 0) continue;
+    path_ = testenv::MakeTempDir("unreadable") + "search.dat";
+    c.make(path_);
+    ULineEdit* edit = MakeEdit();
+    EXPECT_TRUE(edit->history().isEmpty()) << c.name;
+    EXPECT_FALSE(edit->history_file_writable()) << c.name;
+    Save(edit, "新搜索");
+    EXPECT_EQ(edit->history(), QStringList({"新搜索"})) << c.name;  // kept in memory
+    edit->SlotClearHistory();
+    EXPECT_TRUE(c.unchanged(path_)) << c.name;
+    delete edit;
+  }
+  // A file that is absent is simply created by the first save.
+  path_ = testenv::MakeTempDir("absent") + "search.dat";
+  ULineEdit* edit = MakeEdit();
+  EXPECT_TRUE(edit->history_file_writable());
+  Save(edit, "新搜索");
+  EXPECT_EQ(FileEntries(), QStringList({"新搜索"}));
 }
 
 TEST_F(ULineEditTest, PopupShowsRecentOrMatchingEntries) {

@@ -29,4 +29,14 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
       limit);
 }
 
+ManualClock::ManualClock() { nbase::TimeTicks::SetClockForTesting(&clock_); }
+
+ManualClock::~ManualClock() { nbase::TimeTicks::SetClockForTesting(nullptr); }
+
+void ManualClock::Advance(int ms) {
+  clock_.Advance(nbase::TimeDelta::FromMilliseconds(ms));
+  // The timers look at the moved clock through posted events.
+  QCoreApplication::sendPostedEvents();
+}
+
 }  // namespace uitest

@@ -1,7 +1,9 @@
 // Gallery of the common widgets: every widget in one screen, with sample data.
-//   kmv_gallery [--screenshot <file.png>]
-// With --screenshot the program saves the whole screen once everything is shown
-// and quits (for headless use under xvfb-run).
+//   kmv_gallery [--screenshot <file.png>] [--from-screen]
+// With --screenshot the program saves the gallery once everything is shown and
+// quits (for headless use under xvfb-run). The picture is composed from the windows
+// themselves, as a compositing desktop shows them; with --from-screen it is what
+// the display server itself shows (on a bare X server: no compositing).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -257,6 +259,7 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   const int at = args.indexOf("--screenshot");
   if (at >= 0 && at + 1 < args.size()) screenshot = args.at(at + 1);
+  const bool from_screen = args.contains("--from-screen");
 
   QWidget* gallery = BuildGallery();
   gallery->setGeometry(0, 0, 1600, 1000);
@@ -270,7 +273,9 @@ int main(int argc, char** argv) {
 
   ShowMsgBoxWithCallback(L"本节课还有 5 分钟结束，确定要提前下课吗？", nullptr, L"提示", L"",
                          L"取消", 0, false);
-  ShowMsgBox(L"保存成功", L"提示", 3600);
+  ShowMsgBox(L"课程记录已保存。本节课的棋谱、白板和课件已上传到云端，学生可以在课后复习时查看；"
+             L"如需修改，请在“我的棋谱”中打开这节课的记录，修改后再次保存即可。",
+             L"提示", 3600);
   int offset = 0;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (auto* box = qobject_cast<MsgBox*>(w)) {
@@ -287,12 +292,20 @@ int main(int argc, char** argv) {
   // The search box's pop-up, as it shows for an empty box.
   for (ULineEdit* search : gallery->findChildren<ULineEdit*>()) search->SlotMatchStrings(QString());
 
-  SToast::Instance()->setMessageVDuration(QStringLiteral("操作成功：已复制分享链接"), 60000,
-                                          nullptr);
+  SToast::Instance()->setMessageVDuration(
+      QStringLiteral("操作成功：已复制分享链接，发给学生或家长后，对方打开链接即可查看班课详情并报名👍"),
+      60000, nullptr);
   SToast::Instance()->move(1095, 530);
 
   if (!screenshot.isEmpty()) {
-    QTimer::singleShot(2500, [screenshot, gallery] {
+    QTimer::singleShot(2500, [screenshot, gallery, from_screen] {
+      if (from_screen) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const bool ok = screen && screen->grabWindow(0).copy(gallery->geometry()).save(screenshot);
+        std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(screenshot));
+        QApplication::exit(ok ? 0 : 1);
+        return;
+      }
       // Composed from the windows themselves, so that translucent windows look as
       // they do on a compositing desktop (a bare X server has no compositor).
       QImage shot = gallery->grab().toImage().convertToFormat(QImage::Format_ARGB32);
