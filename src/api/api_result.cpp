@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "api/api_log.h"
-#include "api/json_util.h"
+#include "common/json_util.h"
 #include "base/utf_util.h"
 
 const Json::Value kApiNullValue;

@@ -7,7 +7,7 @@
 
 #include <json/writer.h>
 
-#include "api/json_util.h"
+#include "common/json_util.h"
 #include "base/base_thread_manager.h"
 #include "base/file_util.h"
 #include "base/utf_util.h"

@@ -6,7 +6,7 @@
 #include "api/api_log.h"
 #include "api/log_capture.h"
 #include "api/api_result.h"
-#include "api/json_util.h"
+#include "common/json_util.h"
 #include "common/log_writer.h"
 #include "support/test_env.h"
 

@@ -1,4 +1,4 @@
-#include "api/json_util.h"
+#include "common/json_util.h"
 
 #include <cctype>
 #include <cerrno>
