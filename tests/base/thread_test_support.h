@@ -3,9 +3,12 @@
 // Helpers shared by the thread core's tests.
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/message_loop.h"
 #include "base/message_loop_proxy.h"
@@ -37,6 +40,18 @@ inline bool Flush(const std::shared_ptr<nbase::MessageLoopProxy>& proxy) {
       }))
     return false;
   return done->TimedWait(nbase::TimeDelta::FromSeconds(10));
+}
+
+// Returns (within 10 s) once `done` holds: for a state that nothing signals, such as the
+// number of threads an event holds. It looks again every millisecond; it never assumes
+// that some time is enough.
+inline bool WaitUntil(const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 }  // namespace threadtest
