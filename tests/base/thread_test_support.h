@@ -54,4 +54,33 @@ inline bool WaitUntil(const std::function<bool()>& done) {
   return true;
 }
 
+// Keeps a test that hangs from hanging the run: unless Finished is called within 10 s of
+// its construction, it calls `give_up` (which must end whatever holds the test up) and
+// the test can report the hang as a failure.
+class Watchdog {
+ public:
+  explicit Watchdog(std::function<void()> give_up)
+      : thread_([this, give_up] {
+          if (!finished_.TimedWait(nbase::TimeDelta::FromSeconds(10))) {
+            gave_up_ = true;
+            give_up();
+          }
+        }) {}
+  ~Watchdog() { Finished(); }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+  // True when it had to give up.
+  bool Finished() {
+    finished_.Signal();
+    if (thread_.joinable()) thread_.join();
+    return gave_up_.load();
+  }
+
+ private:
+  WaitableEvent finished_{true, false};
+  std::atomic<bool> gave_up_{false};
+  std::thread thread_;
+};
+
 }  // namespace threadtest
