@@ -94,11 +94,12 @@ TEST_F(TaskThreadsTest, ThreadsStartInIdOrderEachRegisteredBeforeTheNext) {
       ++samples;
     }
   });
+  // Sampling before the threads start, however late the watcher was scheduled.
+  EXPECT_TRUE(threadtest::WaitUntil([&] { return samples.load() > 0; }));
   manager().StartThreads();
   done = true;
   watcher.join();
   EXPECT_FALSE(out_of_order.load());
-  EXPECT_GT(samples.load(), 0);
   for (int id = 0; id < kTaskThreadCount; ++id) EXPECT_NE(QThreadManager::GetThread(id), nullptr);
 }
 

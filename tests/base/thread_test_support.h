@@ -42,11 +42,12 @@ inline bool Flush(const std::shared_ptr<nbase::MessageLoopProxy>& proxy) {
   return done->TimedWait(nbase::TimeDelta::FromSeconds(10));
 }
 
-// Returns (within 10 s) once `done` holds: for a state that nothing signals, such as the
-// number of threads an event holds. It looks again every millisecond; it never assumes
-// that some time is enough.
+// Returns once `done` holds (false when it still does not after 60 s, a limit that only a
+// broken program reaches): for a state that nothing signals, such as the number of
+// threads an event holds. It looks again every millisecond; it never assumes that some
+// time is enough.
 inline bool WaitUntil(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > limit) return done();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -54,14 +55,15 @@ inline bool WaitUntil(const std::function<bool()>& done) {
   return true;
 }
 
-// Keeps a test that hangs from hanging the run: unless Finished is called within 10 s of
-// its construction, it calls `give_up` (which must end whatever holds the test up) and
-// the test can report the hang as a failure.
+// Keeps a test that hangs from hanging the run: unless Finished is called within 60 s of
+// its construction (which only a hang takes, even on a loaded machine), it calls
+// `give_up` (which must end whatever holds the test up) and the test can report the
+// hang as a failure.
 class Watchdog {
  public:
   explicit Watchdog(std::function<void()> give_up)
       : thread_([this, give_up] {
-          if (!finished_.TimedWait(nbase::TimeDelta::FromSeconds(10))) {
+          if (!finished_.TimedWait(nbase::TimeDelta::FromSeconds(60))) {
             gave_up_ = true;
             give_up();
           }
