@@ -44,8 +44,10 @@ class BaseThreadManager {
 
   // Starts threads 0 to 5 one after another; each is registered before the next starts.
   void StartThreads();
-  // Stops threads 0 to 5 in id order: due closures still run, closures not yet due are
-  // destroyed unrun. A closure on a later thread that posts to an earlier one gets false.
+  // Stops threads 0 to 5 in id order: closures queued before a thread's stop and due
+  // still run, closures not yet due are destroyed unrun, and posts to a thread once its
+  // stop was asked get false (so a closure that re-posts itself cannot hold the exit).
+  // A closure on a later thread that posts to an earlier one gets false.
   void StopThreads();
   // StopThreads, then unregisters the calling thread from nbase::ThreadManager; that
   // result is returned (false on the UI thread, which is never registered there).

@@ -81,13 +81,16 @@ class FrameworkThreadBase : public Base, public virtual SupportWeakCallback {
     Run();
   }
 
-  // Asks the loop to quit once it is idle; from any thread, at most once per run.
+  // Asks the loop to quit once it is idle; from any thread, at most once per run. The
+  // quit closure is the loop's final task: from here on posts to the thread are refused
+  // (false), so the thread ends after a bounded drain even while closures re-post
+  // themselves or other threads keep posting.
   void StopSoon() {
     std::shared_ptr<MessageLoopProxy> proxy = message_loop_proxy();
     if (!proxy) return;
     bool expected = false;
     if (!stopping_.compare_exchange_strong(expected, true)) return;
-    proxy->PostNonNestableTask(
+    proxy->PostFinalTask(
         WeakCallback<void (*)()>(quit_flag_, &FrameworkThreadBase::QuitCurrentLoop));
   }
 

@@ -64,45 +64,67 @@ MessageLoop* MessageLoop::Current() {
   return static_cast<MessageLoop*>(g_current_loop.Get().Get());
 }
 
-void MessageLoop::PostTask(const std::function<void()>& task) {
+bool MessageLoop::PostTask(const std::function<void()>& task) {
   QueuedTask t;
   t.task = task;
-  EnqueueIncoming(std::move(t));
+  return EnqueueIncoming(std::move(t));
 }
 
-void MessageLoop::PostDelayedTask(const std::function<void()>& task, TimeDelta delay) {
+bool MessageLoop::PostDelayedTask(const std::function<void()>& task, TimeDelta delay) {
   QueuedTask t;
   t.task = task;
   t.delayed_run_time = DelayedRunTime(delay);
-  EnqueueIncoming(std::move(t));
+  return EnqueueIncoming(std::move(t));
 }
 
-void MessageLoop::PostNonNestableTask(const std::function<void()>& task) {
+bool MessageLoop::PostNonNestableTask(const std::function<void()>& task) {
   QueuedTask t;
   t.task = task;
   t.nestable = false;
-  EnqueueIncoming(std::move(t));
+  return EnqueueIncoming(std::move(t));
 }
 
-void MessageLoop::PostNonNestableDelayedTask(const std::function<void()>& task,
+bool MessageLoop::PostNonNestableDelayedTask(const std::function<void()>& task,
                                              TimeDelta delay) {
   QueuedTask t;
   t.task = task;
   t.nestable = false;
   t.delayed_run_time = DelayedRunTime(delay);
-  EnqueueIncoming(std::move(t));
+  return EnqueueIncoming(std::move(t));
 }
 
-void MessageLoop::EnqueueIncoming(QueuedTask task) {
+bool MessageLoop::PostFinalTask(const std::function<void()>& task) {
+  QueuedTask t;
+  t.task = task;
+  t.nestable = false;
+  return Enqueue(std::move(t), Admission::kFinal);
+}
+
+bool MessageLoop::AcceptsTasks() const {
+  AutoLock guard(&incoming_queue_lock_);
+  return !final_task_taken_;
+}
+
+bool MessageLoop::EnqueueIncoming(QueuedTask task) {
+  return Enqueue(std::move(task), Admission::kOpen);
+}
+
+bool MessageLoop::Enqueue(QueuedTask task, Admission admission) {
   std::shared_ptr<MessagePump> pump;
+  bool accepted = false;
   {
     AutoLock guard(&incoming_queue_lock_);
-    const bool was_empty = incoming_queue_.empty();
-    incoming_queue_.push_back(std::move(task));
-    if (!was_empty) return;  // a wake-up is already pending
-    pump = pump_;
+    if (!final_task_taken_ || admission == Admission::kEvenIfClosed) {
+      accepted = true;
+      if (admission == Admission::kFinal) final_task_taken_ = true;
+      const bool was_empty = incoming_queue_.empty();
+      incoming_queue_.push_back(std::move(task));
+      // Woken only on the change from empty: otherwise a wake-up is already pending.
+      if (was_empty) pump = pump_;
+    }
   }
-  pump->RequestWork();
+  if (pump) pump->RequestWork();
+  return accepted;  // a refused task is destroyed on return, outside the lock
 }
 
 void MessageLoop::Run() {
@@ -143,6 +165,8 @@ void MessageLoop::AllowNestedTasks(bool allowed) {
   nestable_tasks_allowed_ = allowed;
   if (allowed) pump_->RequestWork();
 }
+
+bool MessageLoop::IsSleepingForTesting() const { return pump_->IsSleepingForTesting(); }
 
 bool MessageLoop::IsNested() const { return state_ && state_->run_depth > 1; }
 

@@ -45,6 +45,9 @@ struct QueuedTask {
 
 // The task queue of one thread. Any thread may post; the owning thread runs the tasks
 // inside Run, in posting order for immediate tasks and by due time for delayed ones.
+// Posting succeeds until the loop takes its final task (PostFinalTask, how a thread is
+// stopped); from then on every post is refused, so the work left before the thread
+// ends is bounded even when closures re-post themselves or producers keep posting.
 class MessageLoop : public MessagePump::Delegate {
  public:
   class TaskObserver {
@@ -70,11 +73,17 @@ class MessageLoop : public MessagePump::Delegate {
   std::shared_ptr<MessageLoopProxy> GetProxy() const { return proxy_; }
 
   // Posting, from any thread. A delayed task goes through the delayed heap whatever its
-  // delay, so a delay of 0 runs at the next delayed-work step.
-  void PostTask(const std::function<void()>& task);
-  void PostDelayedTask(const std::function<void()>& task, TimeDelta delay);
-  void PostNonNestableTask(const std::function<void()>& task);
-  void PostNonNestableDelayedTask(const std::function<void()>& task, TimeDelta delay);
+  // delay, so a delay of 0 runs at the next delayed-work step. False, and the task is
+  // not kept, once the loop has taken its final task.
+  bool PostTask(const std::function<void()>& task);
+  bool PostDelayedTask(const std::function<void()>& task, TimeDelta delay);
+  bool PostNonNestableTask(const std::function<void()>& task);
+  bool PostNonNestableDelayedTask(const std::function<void()>& task, TimeDelta delay);
+  // Posts a non-nestable task as the last one the loop takes: every later post is
+  // refused. Tasks taken before it still run or are discarded as usual. False when the
+  // loop had already taken its final task.
+  bool PostFinalTask(const std::function<void()>& task);
+  bool AcceptsTasks() const;
 
   // Running, on the owning thread only.
   void Run();
@@ -88,6 +97,10 @@ class MessageLoop : public MessagePump::Delegate {
   // Lets a nested Run started inside a task run tasks.
   void AllowNestedTasks(bool allowed);
   bool IsNested() const;
+
+  // True while the loop's thread is blocked waiting for work. Tests wait for this rather
+  // than for time before they wake the loop.
+  bool IsSleepingForTesting() const;
 
   void AddTaskObserver(TaskObserver* observer);
   void RemoveTaskObserver(TaskObserver* observer);
@@ -104,9 +117,19 @@ class MessageLoop : public MessagePump::Delegate {
   bool RunImmediateWork() override;
   bool RunDelayedWork(int64_t* next_delayed_work_time) override;
   bool RunIdleWork() override;
-  virtual void EnqueueIncoming(QueuedTask task);
+  // False, with the task destroyed, once the final task was taken.
+  virtual bool EnqueueIncoming(QueuedTask task);
 
  private:
+  friend class MessageLoopProxy;
+
+  enum class Admission {
+    kOpen,         // refused once the final task was taken
+    kFinal,        // the final task: refused after it
+    kEvenIfClosed  // the proxy's own deferred deletion, which must reach the loop
+  };
+  bool Enqueue(QueuedTask task, Admission admission);
+
   using TaskQueue = std::deque<QueuedTask>;
   using DelayedQueue = std::priority_queue<QueuedTask>;
 
@@ -124,7 +147,8 @@ class MessageLoop : public MessagePump::Delegate {
   bool nestable_tasks_allowed_ = true;
 
   TaskQueue incoming_queue_;
-  CriticalSectionLock incoming_queue_lock_;
+  mutable CriticalSectionLock incoming_queue_lock_;
+  bool final_task_taken_ = false;  // guarded by the incoming-queue lock
   TaskQueue work_queue_;
   TaskQueue deferred_non_nestable_work_queue_;
   DelayedQueue delayed_work_queue_;

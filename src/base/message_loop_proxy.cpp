@@ -21,36 +21,34 @@ std::shared_ptr<MessageLoopProxy> MessageLoopProxy::Current() {
 bool MessageLoopProxy::PostTask(const std::function<void()>& task) {
   AutoLock guard(&lock_);
   if (!target_message_loop_) return false;
-  target_message_loop_->PostTask(task);
-  return true;
+  return target_message_loop_->PostTask(task);
 }
 
 bool MessageLoopProxy::PostDelayedTask(const std::function<void()>& task, TimeDelta delay) {
   AutoLock guard(&lock_);
   if (!target_message_loop_) return false;
-  if (delay.InMicroseconds() == 0)
-    target_message_loop_->PostTask(task);
-  else
-    target_message_loop_->PostDelayedTask(task, delay);
-  return true;
+  if (delay.InMicroseconds() == 0) return target_message_loop_->PostTask(task);
+  return target_message_loop_->PostDelayedTask(task, delay);
 }
 
 bool MessageLoopProxy::PostNonNestableTask(const std::function<void()>& task) {
   AutoLock guard(&lock_);
   if (!target_message_loop_) return false;
-  target_message_loop_->PostNonNestableTask(task);
-  return true;
+  return target_message_loop_->PostNonNestableTask(task);
 }
 
 bool MessageLoopProxy::PostNonNestableDelayedTask(const std::function<void()>& task,
                                                   TimeDelta delay) {
   AutoLock guard(&lock_);
   if (!target_message_loop_) return false;
-  if (delay.InMicroseconds() == 0)
-    target_message_loop_->PostNonNestableTask(task);
-  else
-    target_message_loop_->PostNonNestableDelayedTask(task, delay);
-  return true;
+  if (delay.InMicroseconds() == 0) return target_message_loop_->PostNonNestableTask(task);
+  return target_message_loop_->PostNonNestableDelayedTask(task, delay);
+}
+
+bool MessageLoopProxy::PostFinalTask(const std::function<void()>& task) {
+  AutoLock guard(&lock_);
+  if (!target_message_loop_) return false;
+  return target_message_loop_->PostFinalTask(task);
 }
 
 bool MessageLoopProxy::RunsOnCurrentThread() const {
@@ -71,8 +69,12 @@ void MessageLoopProxy::DestroyOnLoopThread() const {
     if (target_message_loop_ && target_message_loop_ != MessageLoop::Current()) {
       // The closure owns the proxy: run, it deletes it on the loop's thread; discarded
       // unrun with the loop's pending tasks, it deletes it then.
+      // Taken even by a loop that takes no more tasks, which still destroys it.
       std::shared_ptr<MessageLoopProxy> owner(self);
-      target_message_loop_->PostNonNestableTask([owner]() mutable { owner.reset(); });
+      QueuedTask task;
+      task.nestable = false;
+      task.task = [owner]() mutable { owner.reset(); };
+      target_message_loop_->Enqueue(std::move(task), MessageLoop::Admission::kEvenIfClosed);
       deferred = true;
     }
   }

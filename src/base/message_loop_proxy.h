@@ -12,7 +12,8 @@ namespace nbase {
 class MessageLoop;
 
 // The handle through which other threads reach a message loop. It outlives its loop:
-// once the loop is gone every post is refused (false) and the closure is not kept.
+// once the loop is gone, or has taken its final task, every post is refused (false) and
+// the closure is not kept.
 // Made by the loop; held by std::shared_ptr whose last release destroys the proxy on the
 // loop's thread while the loop lives.
 class MessageLoopProxy : public SupportWeakCallback {
@@ -27,6 +28,8 @@ class MessageLoopProxy : public SupportWeakCallback {
   virtual bool PostDelayedTask(const std::function<void()>& task, TimeDelta delay);
   virtual bool PostNonNestableTask(const std::function<void()>& task);
   virtual bool PostNonNestableDelayedTask(const std::function<void()>& task, TimeDelta delay);
+  // Posts the last task the loop takes (MessageLoop::PostFinalTask).
+  virtual bool PostFinalTask(const std::function<void()>& task);
   virtual bool RunsOnCurrentThread() const;
 
  private:

@@ -1,5 +1,6 @@
 #include "base/process_util.h"
 
+#include "base/file_util.h"
 #include "base/utf_util.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <link.h>
 #include <malloc.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -25,6 +27,26 @@ std::string ProgramPath() {
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
   if (n <= 0) return std::string();
   return std::string(buffer, static_cast<size_t>(n));
+}
+
+// A folder that only this user can write to: no other user can create, hold or replace
+// a lock file in it.
+bool IsPrivateFolder(const std::string& folder) {
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Where single-instance locks live: the per-user runtime folder, else the per-user data
+// folder; never a shared folder such as /tmp, where another user could take the name
+// first and keep the program from starting. "" when neither folder is private.
+std::string SingletonLockFolder() {
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/' && IsPrivateFolder(runtime)) return runtime;
+  std::string data = UTF16ToUTF8(GetLocalAppDataFolder());
+  while (data.size() > 1 && data.back() == '/') data.pop_back();
+  if (!data.empty() && IsPrivateFolder(data)) return data;
+  return std::string();
 }
 
 }  // namespace
@@ -103,11 +125,11 @@ bool CreateSingletonMutex(const wchar_t* name) {
   if (file_name.empty()) return false;
   for (char& c : file_name)
     if (c == '/' || c == '\\') c = '_';
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  std::string folder = runtime && runtime[0] ? runtime : "/tmp";
+  const std::string folder = SingletonLockFolder();
+  if (folder.empty()) return false;
   const std::string path =
       folder + "/" + file_name + "." + std::to_string(getuid()) + ".lock";
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   // flock locks belong to the open file: a second open in this process is refused too.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

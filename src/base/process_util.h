@@ -27,5 +27,7 @@ bool TrimProcessWorkingSet();
 bool LoadResourceData(const wchar_t* name, const wchar_t* type, const void** data, int* size,
                       ModuleHandle module = nullptr);
 // A named lock held until the process ends: true for the first caller on this machine
-// and user, false afterwards (also within the same process) and on failure.
+// and user, false afterwards (also within the same process) and on failure. The lock
+// file lives in a folder only this user can write to: the runtime folder
+// (XDG_RUNTIME_DIR) when it is private, else the per-user data folder.
 bool CreateSingletonMutex(const wchar_t* name);

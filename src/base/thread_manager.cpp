@@ -45,28 +45,20 @@ bool ThreadManager::PostRepeatedTask(int identifier, const RepeatedTask& task,
 
 bool ThreadManager::PostTask(const std::function<void()>& task) {
   MessageLoop* loop = MessageLoop::Current();
-  if (!loop) return false;
-  loop->PostTask(task);
-  return true;
+  return loop && loop->PostTask(task);
 }
 bool ThreadManager::PostDelayedTask(const std::function<void()>& task, TimeDelta delay) {
   MessageLoop* loop = MessageLoop::Current();
-  if (!loop) return false;
-  loop->PostDelayedTask(task, delay);
-  return true;
+  return loop && loop->PostDelayedTask(task, delay);
 }
 bool ThreadManager::PostNonNestableTask(const std::function<void()>& task) {
   MessageLoop* loop = MessageLoop::Current();
-  if (!loop) return false;
-  loop->PostNonNestableTask(task);
-  return true;
+  return loop && loop->PostNonNestableTask(task);
 }
 bool ThreadManager::PostNonNestableDelayedTask(const std::function<void()>& task,
                                                TimeDelta delay) {
   MessageLoop* loop = MessageLoop::Current();
-  if (!loop) return false;
-  loop->PostNonNestableDelayedTask(task, delay);
-  return true;
+  return loop && loop->PostNonNestableDelayedTask(task, delay);
 }
 bool ThreadManager::PostRepeatedTask(const RepeatedTask& task, const TimeDelta& period,
                                      int count) {

@@ -32,7 +32,8 @@ class ThreadManager {
   static bool PostRepeatedTask(int identifier, const RepeatedTask& task, const TimeDelta& period,
                                int count = -1);
 
-  // The same posts to the calling thread's own loop; false when it has none.
+  // The same posts to the calling thread's own loop; false when it has none or it is
+  // stopping.
   static bool PostTask(const std::function<void()>& task);
   static bool PostDelayedTask(const std::function<void()>& task, TimeDelta delay);
   static bool PostNonNestableTask(const std::function<void()>& task);

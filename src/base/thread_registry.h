@@ -99,31 +99,23 @@ class ThreadRegistry {
     return it == threads_.end() ? nullptr : it->second->message_loop_proxy();
   }
 
-  // True when a thread with a loop is registered under `id`, whatever its loop then
-  // does with the closure (a loop that is ending drops it).
+  // True when the closure was queued: a thread with a loop is registered under `id` and
+  // its stop has not been asked (a thread that is stopping takes no more closures).
   bool PostTask(int id, const std::function<void()>& task) {
     auto proxy = GetMessageLoopProxy(id);
-    if (!proxy) return false;
-    proxy->PostTask(task);
-    return true;
+    return proxy && proxy->PostTask(task);
   }
   bool PostDelayedTask(int id, const std::function<void()>& task, TimeDelta delay) {
     auto proxy = GetMessageLoopProxy(id);
-    if (!proxy) return false;
-    proxy->PostDelayedTask(task, delay);
-    return true;
+    return proxy && proxy->PostDelayedTask(task, delay);
   }
   bool PostNonNestableTask(int id, const std::function<void()>& task) {
     auto proxy = GetMessageLoopProxy(id);
-    if (!proxy) return false;
-    proxy->PostNonNestableTask(task);
-    return true;
+    return proxy && proxy->PostNonNestableTask(task);
   }
   bool PostNonNestableDelayedTask(int id, const std::function<void()>& task, TimeDelta delay) {
     auto proxy = GetMessageLoopProxy(id);
-    if (!proxy) return false;
-    proxy->PostNonNestableDelayedTask(task, delay);
-    return true;
+    return proxy && proxy->PostNonNestableDelayedTask(task, delay);
   }
 
   // Runs `task` one period after the call, then one period after each run ends, `count`

@@ -114,6 +114,12 @@ bool WaitableEvent::TimedWait(const nbase::TimeDelta& max_time) {
   return true;
 }
 
+int WaitableEvent::WaitersForTesting() const {
+  if (!state_) return 0;
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  return state_->waiting + static_cast<int>(state_->multi_waiters.size());
+}
+
 WaitableEvent::Handle WaitableEvent::Release() { return std::move(state_); }
 
 int WaitableEvent::WaitMany(WaitableEvent** events, size_t count) {

@@ -42,6 +42,10 @@ class WaitableEvent {
   // entry or a released event.
   static int WaitMany(WaitableEvent** events, size_t count);
 
+  // Threads blocked in Wait or TimedWait on this event, plus WaitMany calls that take it.
+  // Tests wait for this count, never for time, before they signal blocked waiters.
+  int WaitersForTesting() const;
+
  private:
   Handle state_;
 };

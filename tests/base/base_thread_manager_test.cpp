@@ -18,6 +18,7 @@ using nbase::TimeDelta;
 using nbase::TimeTicks;
 using threadtest::ReadThreadName;
 using threadtest::Tracker;
+using threadtest::Watchdog;
 
 namespace {
 
@@ -93,11 +94,12 @@ TEST_F(TaskThreadsTest, ThreadsStartInIdOrderEachRegisteredBeforeTheNext) {
       ++samples;
     }
   });
+  // Sampling before the threads start, however late the watcher was scheduled.
+  EXPECT_TRUE(threadtest::WaitUntil([&] { return samples.load() > 0; }));
   manager().StartThreads();
   done = true;
   watcher.join();
   EXPECT_FALSE(out_of_order.load());
-  EXPECT_GT(samples.load(), 0);
   for (int id = 0; id < kTaskThreadCount; ++id) EXPECT_NE(QThreadManager::GetThread(id), nullptr);
 }
 
@@ -247,6 +249,50 @@ TEST_F(TaskThreadsTest, PostsRacingStopAreRunDestroyedOrRefused) {
   poster.join();
   EXPECT_EQ(destroyed.load(), 2000);
   EXPECT_EQ(accepted.load() + refused.load(), 2000);
+}
+
+TEST_F(TaskThreadsTest, AThreadWhoseStopWasAskedRefusesPostsById) {
+  auto gate = std::make_shared<WaitableEvent>(true, false);
+  std::atomic<int> runs{0};
+  ASSERT_TRUE(PostTask(kThreadHttp, [gate] { gate->Wait(); }));  // holds the queue
+  ASSERT_TRUE(PostTask(kThreadHttp, [&runs] { ++runs; }));
+  manager().thread(kThreadHttp)->StopSoon();
+  EXPECT_NE(QThreadManager::GetThread(kThreadHttp), nullptr);  // still registered
+  EXPECT_FALSE(PostTask(kThreadHttp, [&runs] { runs += 100; }));
+  EXPECT_FALSE(PostDelayedTask(kThreadHttp, [&runs] { runs += 100; }, 0));
+  nbase::WeakCallbackFlag owner;
+  EXPECT_FALSE(PostRepeatedTask(kThreadHttp, owner.ToWeakCallback([&runs] { runs += 100; }), 1));
+  gate->Signal();
+  manager().thread(kThreadHttp)->Stop();
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_TRUE(PostTask(kThreadWebSocket, [] {}));  // the others take posts as before
+}
+
+// The exit cannot hang: closures that post themselves again, and a producer that posts
+// as fast as it can, are refused once their thread's stop was asked.
+TEST_F(TaskThreadsTest, StopThreadsEndsDespiteReRepostingClosuresAndProducers) {
+  std::atomic<bool> give_up{false};
+  std::atomic<int> refusals{0};
+  std::vector<std::function<void()>> again(kTaskThreadCount);
+  for (int id = 0; id < kTaskThreadCount; ++id) {
+    again[id] = [&, id] {
+      if (give_up) return;
+      if (!PostTask(id, again[id])) ++refusals;
+    };
+    ASSERT_TRUE(PostTask(id, again[id]));
+  }
+  std::atomic<int> produced{0};
+  std::thread producer([&] {
+    while (!give_up && PostTask(kThreadHttp, [] {})) ++produced;
+  });
+  ASSERT_TRUE(threadtest::WaitUntil([&] { return produced.load() >= 1000; }));
+  Watchdog watchdog([&] { give_up = true; });
+  manager().StopThreads();
+  const bool hung = watchdog.Finished();
+  producer.join();
+  EXPECT_FALSE(hung) << "StopThreads did not return";
+  EXPECT_EQ(refusals.load(), kTaskThreadCount);  // each chain ended at a refused post
+  for (int id = 0; id < kTaskThreadCount; ++id) EXPECT_FALSE(PostTask(id, [] {}));
 }
 
 TEST_F(TaskThreadsTest, RegistrationIsCountedAndIdsAreNotShared) {

@@ -22,6 +22,8 @@ using nbase::TimeDelta;
 using nbase::TimeTicks;
 using threadtest::Flush;
 using threadtest::ReadThreadName;
+using threadtest::WaitUntil;
+using threadtest::Watchdog;
 
 namespace {
 
@@ -41,6 +43,16 @@ class HookedThread : public FrameworkQThread {
     init_saw_loop = nbase::MessageLoop::Current() != nullptr && GetTlsData() != nullptr;
   }
   void Cleanup() override { ++cleanups; }
+};
+
+// Signalled when the loop it watches is destroyed: that thread's run has ended.
+struct LoopEndWatch : nbase::MessageLoop::DestructionObserver {
+  WaitableEvent ended{true, false};
+  // The watch outlives the loop: declare it before the thread.
+  bool Watch(const std::shared_ptr<nbase::MessageLoopProxy>& proxy) {
+    return proxy && proxy->PostTask([this] { nbase::MessageLoop::Current()->AddDestructionObserver(this); });
+  }
+  void OnLoopDestroying() override { ended.Signal(); }
 };
 
 }  // namespace
@@ -88,20 +100,18 @@ TEST(FrameworkQThreadTest, StartReturnsAfterInitOnTheNewThread) {
 }
 
 TEST(FrameworkQThreadTest, StopSoonQuitsARunStartedAfterAnEarlierRunEndedOnItsOwn) {
-  // Within 10 s: the thread's loop has ended.
-  auto loop_ended = [](const FrameworkQThread& thread) {
-    for (int i = 0; i < 10000 && thread.message_loop(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return thread.message_loop() == nullptr;
-  };
   FrameworkQThread thread("again");
+  LoopEndWatch first_end, second_end;
   ASSERT_TRUE(thread.Start());
+  ASSERT_TRUE(first_end.Watch(thread.message_loop_proxy()));
   thread.StopSoon();  // the loop ends; the owner starts again without Stop
-  ASSERT_TRUE(loop_ended(thread));
+  ASSERT_TRUE(first_end.ended.TimedWait(TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(thread.message_loop(), nullptr);
   ASSERT_TRUE(thread.Start());
   auto proxy = thread.message_loop_proxy();
+  ASSERT_TRUE(second_end.Watch(proxy));
   thread.StopSoon();
-  const bool ended = loop_ended(thread);
+  const bool ended = second_end.ended.TimedWait(TimeDelta::FromSeconds(10));
   if (!ended) proxy->PostTask([] { nbase::MessageLoop::Current()->Quit(); });  // no hang
   EXPECT_TRUE(ended);
   thread.Stop();
@@ -117,21 +127,68 @@ TEST(FrameworkQThreadTest, StopRunsQueuedTasksAndDestroysTasksNotYetDue) {
     std::atomic<int> immediate{0}, delayed{0};
     auto proxy = thread.message_loop_proxy();
     auto gate = std::make_shared<WaitableEvent>(true, false);
-    proxy->PostTask([gate] { gate->Wait(); });  // holds the queue until Stop is under way
+    proxy->PostTask([gate] { gate->Wait(); });  // holds the queue until the stop is asked
     for (int i = 0; i < 10; ++i) proxy->PostTask([&immediate] { ++immediate; });
     proxy->PostDelayedTask([&delayed] { ++delayed; }, TimeDelta::FromSeconds(1));
-    std::thread releaser([gate] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      gate->Signal();
-    });
+    thread.StopSoon();  // queues the quit behind them
+    gate->Signal();
     thread.Stop();
-    releaser.join();
     EXPECT_EQ(immediate.load(), 10);
     EXPECT_EQ(delayed.load(), 0);
     EXPECT_FALSE(proxy->PostTask([] {}));  // the loop is gone
     EXPECT_FALSE(proxy->RunsOnCurrentThread());
   }
   TimeTicks::SetClockForTesting(nullptr);
+}
+
+TEST(FrameworkQThreadTest, PostsAfterStopSoonAreRefusedAndNeverRun) {
+  FrameworkQThread thread("closing");
+  ASSERT_TRUE(thread.Start());
+  auto proxy = thread.message_loop_proxy();
+  WaitableEvent gate(true, false);
+  std::string log;  // written on the thread, read once it has ended
+  ASSERT_TRUE(proxy->PostTask([&gate] { gate.Wait(); }));  // holds the queue
+  ASSERT_TRUE(proxy->PostTask([&log] { log += "before,"; }));
+  ASSERT_TRUE(proxy->PostDelayedTask([&log] { log += "due,"; }, TimeDelta(-1)));
+  thread.StopSoon();
+  EXPECT_FALSE(proxy->PostTask([&log] { log += "after,"; }));
+  EXPECT_FALSE(proxy->PostDelayedTask([&log] { log += "after-delayed,"; }, TimeDelta(-1)));
+  EXPECT_FALSE(proxy->PostNonNestableTask([&log] { log += "after-nn,"; }));
+  EXPECT_FALSE(proxy->PostNonNestableDelayedTask([&log] { log += "after-nnd,"; }, TimeDelta(-1)));
+  EXPECT_FALSE(proxy->PostFinalTask([&log] { log += "second-final,"; }));
+  gate.Signal();
+  thread.Stop();
+  EXPECT_EQ(log, "before,due,");
+}
+
+// The stop is bounded: a closure that posts itself again, on any path, is refused once
+// the stop was asked and the thread ends.
+TEST(FrameworkQThreadTest, StopEndsAThreadWhoseClosureRepostsItself) {
+  enum Path { kLoop, kLoopThroughTheHeap, kProxy };
+  for (Path path : {kLoop, kLoopThroughTheHeap, kProxy}) {
+    SCOPED_TRACE(path);
+    FrameworkQThread thread("reposter");
+    ASSERT_TRUE(thread.Start());
+    auto proxy = thread.message_loop_proxy();
+    std::atomic<bool> give_up{false};
+    std::atomic<int> runs{0}, refusals{0};
+    std::function<void()> again = [&] {
+      ++runs;
+      if (give_up) return;
+      nbase::MessageLoop* loop = nbase::MessageLoop::Current();
+      const bool posted = path == kLoop               ? loop->PostTask(again)
+                          : path == kLoopThroughTheHeap ? loop->PostDelayedTask(again, TimeDelta())
+                                                        : proxy->PostTask(again);
+      if (!posted) ++refusals;
+    };
+    ASSERT_TRUE(proxy->PostTask(again));
+    ASSERT_TRUE(WaitUntil([&] { return runs.load() >= 100; }));
+    Watchdog watchdog([&] { give_up = true; });
+    thread.Stop();
+    EXPECT_FALSE(watchdog.Finished()) << "Stop did not return";
+    EXPECT_EQ(refusals.load(), 1);  // the chain ended at its first refused post
+    EXPECT_FALSE(proxy->PostTask([] {}));
+  }
 }
 
 TEST(FrameworkQThreadTest, DestroyingARunningThreadStopsIt) {
@@ -177,12 +234,20 @@ TEST(FrameworkQThreadTest, CustomLoopFactory) {
 }
 
 TEST(FrameworkQThreadTest, RunOnCurrentThreadReturnsWhenItsLoopQuits) {
-  FrameworkQThread thread("here");
+  // Tells when its loop exists.
+  class Here : public FrameworkQThread {
+   public:
+    Here() : FrameworkQThread("here") {}
+    ~Here() override { Stop(); }
+    WaitableEvent initialized{true, false};
+
+   protected:
+    void Init() override { initialized.Signal(); }
+  } thread;
   std::thread runner([&] {
     nbase::MessageLoop* seen = nullptr;
     std::thread poster([&] {
-      for (int i = 0; i < 10000 && !thread.message_loop_proxy(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(thread.initialized.TimedWait(TimeDelta::FromSeconds(10)));
       thread.message_loop_proxy()->PostTask([&] {
         seen = nbase::MessageLoop::Current();
         EXPECT_EQ(FrameworkQThread::current(), &thread);

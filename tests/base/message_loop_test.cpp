@@ -173,13 +173,32 @@ TEST_F(MessageLoopTest, RunWakesForPostsFromOtherThreadsAndForTheClock) {
   });
   poster.join();
   std::thread mover([this] {
-    // The loop sleeps until the clock moves past its last task.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Once the loop sleeps waiting for its last task, only the clock can wake it.
+    EXPECT_TRUE(threadtest::WaitUntil([this] { return loop_->IsSleepingForTesting(); }));
     clock_.Advance(TimeDelta(10000));
   });
   loop_->Run();
   mover.join();
   EXPECT_EQ(log_, "id");
+}
+
+TEST_F(MessageLoopTest, NothingIsTakenAfterTheFinalTask) {
+  std::atomic<int> destroyed{0};
+  EXPECT_TRUE(loop_->AcceptsTasks());
+  EXPECT_TRUE(loop_->PostDelayedTask(Log("d"), TimeDelta(0)));
+  EXPECT_TRUE(loop_->PostTask(Log("a")));
+  EXPECT_TRUE(loop_->PostFinalTask(Log("F")));
+  EXPECT_FALSE(loop_->AcceptsTasks());
+  auto tracker = std::make_shared<Tracker>(&destroyed);
+  EXPECT_FALSE(loop_->PostTask([tracker, this] { log_ += "late"; }));
+  EXPECT_FALSE(loop_->PostDelayedTask([tracker, this] { log_ += "late"; }, TimeDelta(0)));
+  EXPECT_FALSE(loop_->PostNonNestableTask([tracker, this] { log_ += "late"; }));
+  EXPECT_FALSE(loop_->PostFinalTask([tracker, this] { log_ += "late"; }));
+  EXPECT_FALSE(loop_->GetProxy()->PostTask([tracker, this] { log_ += "late"; }));
+  tracker.reset();
+  EXPECT_EQ(destroyed.load(), 1);  // no refused closure was kept
+  loop_->RunUntilIdle();
+  EXPECT_EQ(log_, "adF");  // what was taken before still runs
 }
 
 TEST_F(MessageLoopTest, ObserversSeeEveryTaskAndTheEnd) {

@@ -2,11 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <QtGlobal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/test_env.h"
 
 namespace {
 
@@ -36,6 +48,89 @@ TEST(ProcessUtilTest, SingletonLockIsTakenOnce) {
   EXPECT_FALSE(CreateSingletonMutex(L"kmv_test_singleton"));
   EXPECT_TRUE(CreateSingletonMutex(L"kmv_test_singleton/other"));
   EXPECT_FALSE(CreateSingletonMutex(nullptr));
+}
+
+// Sets XDG_RUNTIME_DIR (or removes it, for null) for the life of the object.
+class RuntimeDirOverride {
+ public:
+  explicit RuntimeDirOverride(const char* value) {
+    const char* old = getenv("XDG_RUNTIME_DIR");
+    had_old_ = old != nullptr;
+    if (had_old_) old_ = old;
+    if (value)
+      setenv("XDG_RUNTIME_DIR", value, 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+  }
+  ~RuntimeDirOverride() {
+    if (had_old_)
+      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+  }
+
+ private:
+  bool had_old_ = false;
+  std::string old_;
+};
+
+std::string LockFileName(const std::string& name) {
+  return name + "." + std::to_string(getuid()) + ".lock";
+}
+
+// The lock goes to the runtime folder when only this user can write there, else to the
+// per-user data folder; never to the shared temporary folder.
+TEST(ProcessUtilTest, SingletonLockLivesOnlyInAFolderOfThisUser) {
+  const std::string root = testenv::MakeTempDir("singleton").toStdString();
+  const std::string private_dir = root + "private", shared_dir = root + "shared";
+  ASSERT_EQ(mkdir(private_dir.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(shared_dir.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared_dir.c_str(), 01777), 0);  // as /tmp is
+  const std::string data_dir =
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+  ASSERT_EQ(chmod(data_dir.c_str(), 0700), 0);  // whatever the umask made of it
+
+  struct Case {
+    const char* label;
+    bool set;
+    std::string runtime;
+    std::string expected_folder;
+  } cases[] = {
+      {"private runtime folder", true, private_dir, private_dir},
+      {"no runtime folder", false, "", data_dir},
+      {"empty runtime folder", true, "", data_dir},
+      {"shared runtime folder", true, shared_dir, data_dir},
+      {"relative runtime folder", true, "relative", data_dir},
+      {"missing runtime folder", true, root + "missing", data_dir},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = "kmv_test_lock_place_" + std::to_string(n++);
+    RuntimeDirOverride runtime(c.set ? c.runtime.c_str() : nullptr);
+    const std::wstring wide_name(name.begin(), name.end());
+    EXPECT_TRUE(CreateSingletonMutex(wide_name.c_str()));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(c.expected_folder + "/" + LockFileName(name))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString("/tmp/" + LockFileName(name))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(shared_dir + "/" + LockFileName(name))));
+    EXPECT_FALSE(CreateSingletonMutex(wide_name.c_str()));  // held
+  }
+}
+
+// Another user holding the name in /tmp (where the lock used to fall back to) must not
+// keep the program from starting.
+TEST(ProcessUtilTest, ALockHeldInTheSharedTemporaryFolderDoesNotBlock) {
+  const std::string name = "kmv_test_squatted_" + std::to_string(getpid());
+  const std::string squatted = "/tmp/" + LockFileName(name);
+  const int fd = open(squatted.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  {
+    RuntimeDirOverride no_runtime(nullptr);
+    EXPECT_TRUE(CreateSingletonMutex(std::wstring(name.begin(), name.end()).c_str()));
+  }
+  close(fd);
+  unlink(squatted.c_str());
 }
 
 TEST(ProcessUtilTest, HostNameAndTrim) {

@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "thread_test_support.h"
+
+using threadtest::WaitUntil;
+
 TEST(WaitableEventTest, TimedWaitRoundsUpAndZeroDoesNotBlock) {
   WaitableEvent event(false, false);
   auto start = std::chrono::steady_clock::now();
@@ -23,30 +27,59 @@ TEST(WaitableEventTest, TimedWaitRoundsUpAndZeroDoesNotBlock) {
   EXPECT_FALSE(event.IsSignaled());  // consumed by the wait above
 }
 
+namespace {
+
+// Threads that each wait once on an event and count their wake-ups. Whatever the test
+// found, the destructor frees the ones still blocked, so that every thread ends.
+class Waiters {
+ public:
+  Waiters(WaitableEvent* event, int count) : event_(event) {
+    for (int i = 0; i < count; ++i)
+      threads_.emplace_back([this] {
+        if (event_->Wait()) ++woken;
+        ++returned;
+      });
+  }
+  ~Waiters() {
+    while (returned.load() < static_cast<int>(threads_.size())) {
+      event_->Signal();
+      std::this_thread::yield();
+    }
+    for (auto& t : threads_) t.join();
+  }
+
+  std::atomic<int> woken{0};
+  std::atomic<int> returned{0};
+
+ private:
+  WaitableEvent* event_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
 TEST(WaitableEventTest, AutoResetReleasesOneWaiterManualResetAll) {
   WaitableEvent auto_event(false, false);
-  std::atomic<int> woken{0};
-  std::thread a([&] { if (auto_event.Wait()) ++woken; });
-  std::thread b([&] { if (auto_event.Wait()) ++woken; });
-  auto_event.Signal();
-  for (int i = 0; i < 2000 && woken.load() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(woken.load(), 1);  // one signal, one waiter
-  auto_event.Signal();
-  a.join();
-  b.join();
-  EXPECT_EQ(woken.load(), 2);
-  EXPECT_FALSE(auto_event.IsSignaled());
+  {
+    Waiters waiters(&auto_event, 2);
+    ASSERT_TRUE(WaitUntil([&] { return auto_event.WaitersForTesting() == 2; }));
+    auto_event.Signal();
+    ASSERT_TRUE(WaitUntil([&] { return waiters.woken.load() == 1; }));
+    // One signal, one waiter: the other is still blocked and the signal is spent.
+    EXPECT_EQ(auto_event.WaitersForTesting(), 1);
+    EXPECT_FALSE(auto_event.IsSignaled());
+    auto_event.Signal();
+    EXPECT_TRUE(WaitUntil([&] { return waiters.woken.load() == 2; }));
+    EXPECT_FALSE(auto_event.IsSignaled());
+  }
 
   WaitableEvent manual(true, false);
-  woken = 0;
-  std::thread c([&] { if (manual.Wait()) ++woken; });
-  std::thread d([&] { if (manual.Wait()) ++woken; });
-  manual.Signal();
-  c.join();
-  d.join();
-  EXPECT_EQ(woken.load(), 2);
+  {
+    Waiters waiters(&manual, 2);
+    ASSERT_TRUE(WaitUntil([&] { return manual.WaitersForTesting() == 2; }));
+    manual.Signal();
+    EXPECT_TRUE(WaitUntil([&] { return waiters.woken.load() == 2; }));
+  }
   EXPECT_TRUE(manual.IsSignaled());
   EXPECT_TRUE(manual.IsSignaled());  // manual reset stays signalled
   manual.Reset();
@@ -57,24 +90,15 @@ TEST(WaitableEventTest, AutoResetReleasesOneWaiterManualResetAll) {
 // quickly the signals follow each other: none is absorbed into an already-set state.
 TEST(WaitableEventTest, BackToBackSignalsReleaseAsManyBlockedWaiters) {
   constexpr int kWaiters = 4;
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < 50 && !HasFailure(); ++round) {
     SCOPED_TRACE(round);
     WaitableEvent event(false, false);
-    std::atomic<int> woken{0};
-    std::vector<std::thread> waiters;
-    for (int i = 0; i < kWaiters; ++i)
-      waiters.emplace_back([&] { if (event.Wait()) ++woken; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // all blocked by now
+    Waiters waiters(&event, kWaiters);
+    ASSERT_TRUE(WaitUntil([&] { return event.WaitersForTesting() == kWaiters; }));
     for (int i = 0; i < kWaiters; ++i) event.Signal();
-    for (int i = 0; i < 500 && woken.load() < kWaiters; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(woken.load(), kWaiters);
-    // Frees waiters left behind, one signal at a time, so that the threads end.
-    for (int i = 0; i < 2000 && woken.load() < kWaiters; ++i) {
-      event.Signal();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    for (auto& t : waiters) t.join();
+    EXPECT_TRUE(WaitUntil([&] { return waiters.woken.load() == kWaiters; }));
+    EXPECT_EQ(event.WaitersForTesting(), 0);
+    EXPECT_FALSE(event.IsSignaled());  // every signal went to a waiter
   }
 }
 
@@ -84,13 +108,16 @@ TEST(WaitableEventTest, WaitManyReturnsTheSignalledIndex) {
   e2.Signal();
   EXPECT_EQ(WaitableEvent::WaitMany(events, 3), 2);
   EXPECT_FALSE(e2.IsSignaled());  // the auto-reset signal was consumed
+  EXPECT_EQ(e2.WaitersForTesting(), 0);
 
+  // Signalled once the wait below has taken the events.
   std::thread signaller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil([&] { return e1.WaitersForTesting() == 1; }));
     e1.Signal();
   });
   EXPECT_EQ(WaitableEvent::WaitMany(events, 3), 1);
   signaller.join();
+  EXPECT_EQ(e0.WaitersForTesting() + e1.WaitersForTesting() + e2.WaitersForTesting(), 0);
 
   e0.Signal();
   e2.Signal();
