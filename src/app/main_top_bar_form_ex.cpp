@@ -62,6 +62,8 @@ MainTopBarFormEx::MainTopBarFormEx(QWidget* parent) : QWidget(parent) {
 
   head_ = new CustomHeadFormEx(30, 30, true, this);
   head_->setObjectName("top_head");
+  head_->SetMaskImage(L":/res/images/image_head/head_mask_circle.svg");
+  head_->SetBorder(1, Qt::white);
   row->addWidget(head_);
   row->addSpacing(4);
   name_ = Button(this, "btn_text_3", QSize());

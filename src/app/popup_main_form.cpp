@@ -33,6 +33,7 @@ PopupMainForm::PopupMainForm(QWidget* parent) : QWidget(parent) {
   column->setSpacing(0);
   column->setContentsMargins(0, 20, 0, 0);
   head_ = new CustomHeadFormEx(48, 48, true, frame_);
+  head_->SetMaskImage(L":/res/images/image_head/head_mask_circle.svg");
   column->addWidget(head_, 0, Qt::AlignHCenter);
   column->addSpacing(8);
   name_ = new QLabel(frame_);

@@ -64,7 +64,10 @@ bool IsReadingSettingOn() {
 }
 
 void SetCefInitialized(bool initialized) {
-  SetGlobalSettingValue(GetGlobalSetting(), "cef_initlized", initialized ? "true" : "false");
+  const char* value = initialized ? "true" : "false";
+  // Every change saves the settings file; an unchanged value need not.
+  if (GetGlobalSettingValue(GetGlobalSetting(), "cef_initlized") != value)
+    SetGlobalSettingValue(GetGlobalSetting(), "cef_initlized", value);
 }
 
 bool IsCefInitialized() {

@@ -121,7 +121,9 @@ int RunApplication(int argc, char** argv) {
   SetCefInitialized(false);
 
   Step("cmd_version");
-  SetGlobalSettingValue(GetGlobalSetting(), "cmd_version", "14");
+  // Each change saves the settings file (synced): skip the save when nothing changes.
+  if (GetGlobalSettingValue(GetGlobalSetting(), "cmd_version") != "14")
+    SetGlobalSettingValue(GetGlobalSetting(), "cmd_version", "14");
 
   Step("translator");
   QTranslator translator;
