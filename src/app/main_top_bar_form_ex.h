@@ -1,11 +1,12 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <string>
 
 #include "base/weak_callback.h"
 
 class CustomHeadFormEx;
-class PopupMainForm;
+#include "app/popup_main_form.h"
 class QPushButton;
 
 // The title bar of the main window: logo, back and forward over the page history,
@@ -44,7 +45,8 @@ class MainTopBarFormEx : public QWidget, public nbase::SupportWeakCallback {
 
  private:
   CustomHeadFormEx* head_ = nullptr;
-  PopupMainForm* popup_ = nullptr;
+  // Parentless, so it may be deleted with the other top-level windows first.
+  QPointer<PopupMainForm> popup_;
   QPushButton* back_ = nullptr;
   QPushButton* forward_ = nullptr;
   QPushButton* refresh_ = nullptr;
