@@ -29,5 +29,55 @@
         <source>NET_OUTAGE_LB_NOTE</source>
         <translation>网络连接已断开，请检查网络后重试</translation>
     </message>
+    <message>
+        <source>MAIN_WINDOW_MSG_BOX_0</source>
+        <translation>确定要退出青枰阁吗？</translation>
+    </message>
+    <message>
+        <source>MAIN_WINDOW_MSG_BOX_1</source>
+        <translation>您的账号已在其他设备登录，请重新登录。</translation>
+    </message>
+    <message>
+        <source>COMMON_HINT</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>COMMON_OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>COMMON_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>COMMON_PERIOD</source>
+        <translation>。</translation>
+    </message>
+</context>
+<context>
+    <name>PlaceholderPage</name>
+    <message>
+        <source>MAIN_PAGE_NOT_READY</source>
+        <translation>此功能即将开放，敬请期待</translation>
+    </message>
+</context>
+<context>
+    <name>CrashFormEx</name>
+    <message>
+        <source>CRASH_FORM_LB_TITLE</source>
+        <translation>错误报告</translation>
+    </message>
+    <message>
+        <source>CRASH_FORM_LB_ERROR_CODE_LEFT</source>
+        <translation>错误代码：</translation>
+    </message>
+    <message>
+        <source>CRASH_FORM_CB_RESTART</source>
+        <translation>重启程序</translation>
+    </message>
+    <message>
+        <source>COMMON_OK</source>
+        <translation>确定</translation>
+    </message>
 </context>
 </TS>

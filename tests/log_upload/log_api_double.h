@@ -16,7 +16,7 @@
 
 #include <QString>
 
-#include "common/log_upload/log_api_services.h"
+#include "log_upload/log_api_services.h"
 
 // Plays the service's API and the storage for the log uploads: answers token requests
 // and reports as configured, on a completion thread of its own, and keeps what it was

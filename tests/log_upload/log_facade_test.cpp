@@ -18,7 +18,7 @@
 #include "base/q_thread_manager.h"
 #include "base/time.h"
 #include "common/log.h"
-#include "common/log_upload/log_facade.h"
+#include "log_upload/log_facade.h"
 #include "log_api_double.h"
 #include "support/test_env.h"
 #include "tests/common/log_test_util.h"

@@ -12,9 +12,9 @@
 #include <QDir>
 
 #include "common/log.h"
-#include "common/log_upload/log_report.h"
-#include "common/log_upload/log_upload_info.h"
-#include "common/log_upload/storage_upload.h"
+#include "log_upload/log_report.h"
+#include "log_upload/log_upload_info.h"
+#include "log_upload/storage_upload.h"
 #include "log_api_double.h"
 #include "support/test_env.h"
 #include "tests/common/log_test_util.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/weak_callback.h"
-#include "common/log_upload/log_report.h"
+#include "log_upload/log_report.h"
 
 class LogFacadeImpl;
 

@@ -1,4 +1,4 @@
-#include "common/log_upload/log_upload_info.h"
+#include "log_upload/log_upload_info.h"
 
 #include <map>
 
@@ -6,8 +6,8 @@
 #include "base/string_util.h"
 #include "base/utf_util.h"
 #include "base/time.h"
-#include "common/log_upload/log_report.h"
-#include "common/log_upload/storage_upload.h"
+#include "log_upload/log_report.h"
+#include "log_upload/storage_upload.h"
 
 const std::vector<LogUploadInfo::Field>& LogUploadInfo::GetFieldTable() {
   static const std::vector<Field> table = {

@@ -1,12 +1,12 @@
-#include "common/log_upload/storage_upload.h"
+#include "log_upload/storage_upload.h"
 
 #include <system_error>
 #include <thread>
 
 #include "base/file_util.h"
 #include "base/utf_util.h"
-#include "common/log_upload/log_api_services.h"
-#include "common/log_upload/log_report.h"
+#include "log_upload/log_api_services.h"
+#include "log_upload/log_report.h"
 
 bool UploadFileToStorage(const std::wstring& localPath, const StorageUploadDone& done) {
   std::wstring fileName;

@@ -1,4 +1,4 @@
-#include "common/log_upload/log_api_services.h"
+#include "log_upload/log_api_services.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
-#include "common/log_upload/log_report.h"
+#include "log_upload/log_report.h"
 
 #include <mutex>
 
-#include "common/log_upload/log_api_services.h"
+#include "log_upload/log_api_services.h"
 
 namespace {
 

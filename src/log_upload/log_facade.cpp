@@ -1,4 +1,4 @@
-#include "common/log_upload/log_facade.h"
+#include "log_upload/log_facade.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +12,7 @@
 #include "base/q_thread_manager.h"
 #include "base/string_util.h"
 #include "base/time.h"
-#include "common/log_upload/log_upload_info.h"
+#include "log_upload/log_upload_info.h"
 #include "common/log_writer.h"
 
 namespace {

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the local service double and the client
+# pointed at it, the way any deployment is pointed elsewhere: "res/setting.xml" beside the
+# program and the setting "reading_setting" = "true". The client runs on the user's
+# display; without one it runs under xvfb-run and a screenshot is saved to look at.
+#
+#   BUILD_DIR   build folder (build)          RUN_DATA   the client's data folder
+#   JOBS        parallel build jobs           SHOT_SECONDS  wait before the screenshot (6)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/install-deps.sh
+
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+build_dir=$(realpath -m "${BUILD_DIR:-build}")
+jobs=${JOBS:-$(nproc)}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build_dir" -j "$jobs" --target kalmorvend_tea kmv_service_double kmv_screen_grab
+
+# A data folder of its own, so that the run never touches the user's real settings.
+run_data=$(realpath -m "${RUN_DATA:-$build_dir/run-data}")
+mkdir -p "$run_data/Kalmorvend_tea"
+export XDG_DATA_HOME=$run_data
+
+# The service double on a free port; its throw-away CA becomes the client's "all.pem".
+service_out=$(mktemp)
+"$build_dir/testing/service/kmv_service_double" --port 0 --ca-out "$build_dir/all.pem" \
+  >"$service_out" 2>"$build_dir/service-double.log" &
+service_pid=$!
+client_pid=
+cleanup() {
+  [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null || true
+  kill "$service_pid" 2>/dev/null || true
+  wait "$service_pid" 2>/dev/null || true
+  rm -f "$service_out"
+}
+trap cleanup EXIT
+for _ in $(seq 100); do
+  grep -q "port=" "$service_out" && break
+  kill -0 "$service_pid" 2>/dev/null || { echo "the service double did not start" >&2; exit 1; }
+  sleep 0.1
+done
+port=$(sed -n 's/.* port=\([0-9]*\) .*/\1/p' "$service_out" | head -n1)
+[ -n "$port" ] || { echo "no port from the service double" >&2; exit 1; }
+base="https://127.0.0.1:$port"
+echo "service double: $base"
+
+mkdir -p "$build_dir/res"
+cat >"$build_dir/res/setting.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<ProjectSetting>
+  <Using>local</Using>
+  <local>
+    <e Name="API_HOST" Value="https://127.0.0.1"/>
+    <e Name="API_PORT" Value="$port"/>
+    <e Name="API_PPT_HOST" Value="$base"/>
+    <e Name="API_SERVER_HOST" Value="$base"/>
+    <e Name="WEB_HOST" Value="$base"/>
+    <e Name="API_GEETEST_HOST" Value="$base/accessory/geetest/index.html"/>
+    <e Name="SOCKET_HOST" Value="127.0.0.1:$port"/>
+  </local>
+</ProjectSetting>
+XML
+# The settings file is Base64 of styled JSON.
+printf '{\n   "reading_setting" : "true"\n}\n' | base64 -w0 \
+  >"$run_data/Kalmorvend_tea/_global_setting_.dat"
+
+client=$build_dir/kalmorvend_tea
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  "$client" &
+  client_pid=$!
+  wait "$client_pid" || true
+  client_pid=
+else
+  shot=$build_dir/run-screenshot.png
+  echo "no display: running under xvfb-run; screenshot in $shot"
+  xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    "$1" & pid=$!
+    sleep "$3"
+    "$2" "$4"
+    kill "$pid"; wait "$pid" 2>/dev/null || true' _ \
+    "$client" "$build_dir/tests/app/kmv_screen_grab" "${SHOT_SECONDS:-6}" "$shot"
+  echo "screenshot saved: $shot"
+fi

@@ -1,0 +1,69 @@
+#include "app/app_tool.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+#include "api/https_client.h"
+#include "base/base_thread_manager.h"
+#include "base/file_util.h"
+#include "common/log.h"
+
+namespace {
+
+std::function<bool(const QStringList&)>& RestartStarter() {
+  static std::function<bool(const QStringList&)> starter;
+  return starter;
+}
+
+}  // namespace
+
+void ExitWatchdog(std::shared_ptr<ExitSignal> signal, int seconds) {
+  const int limit = seconds > 3 ? seconds : 3;
+  std::unique_lock<std::mutex> lock(signal->mutex);
+  if (signal->cv.wait_for(lock, std::chrono::seconds(limit), [&] { return signal->done; }))
+    return;
+  LOG(4, L"ExitProcess with exception");
+  // Nothing more may run: a step is stuck, and destructors could wait on it.
+  _exit(1);
+}
+
+void QuitApplication(int seconds) {
+  auto signal = std::make_shared<ExitSignal>();
+  std::thread watchdog(ExitWatchdog, signal, seconds);
+
+  // Services that land later add their steps here, in this order: the RTC engine is
+  // released first, the IM SDK is cleaned up after the HTTP client, the embedded browser
+  // shut down after the task threads.
+  LOG(2, L"CHttpClient::Stop -- ing");
+  CHttpClient::GetInstance().Stop();
+  LOG(2, L"CHttpClient::Stop -- ok");
+
+  LOG(2, L"BaseThreadManager::Cleanup -- ing");
+  BaseThreadManager::GetInstance().Stop();
+  LOG(2, L"BaseThreadManager::Cleanup -- ok");
+
+  {
+    std::lock_guard<std::mutex> lock(signal->mutex);
+    signal->done = true;
+  }
+  signal->cv.notify_all();
+  watchdog.join();
+
+  LOG(2, L"QApplication::quit() -- ing");
+  QCoreApplication::quit();
+  LOG(2, L"QApplication::quit() -- ok");
+}
+
+bool RestartApplication(const QStringList& arguments) {
+  if (RestartStarter()) return RestartStarter()(arguments);
+  const QString program = QString::fromStdWString(GetCurrentModulePath());
+  return QProcess::startDetached(program, arguments);
+}
+
+void SetRestartStarterForTesting(std::function<bool(const QStringList&)> starter) {
+  RestartStarter() = std::move(starter);
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <QStringList>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+// Shared by QuitApplication and its watchdog for one exit: the flag, not the wake-up,
+// decides, so a flag set before the watchdog starts waiting still releases it.
+struct ExitSignal {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+};
+
+// The one normal way out: stops the services in order on the calling (UI) thread, each
+// step logged "-- ing" / "-- ok", then quits the event loop. A watchdog ends the process
+// with exit code 1 when the steps take longer than max(seconds, 3) seconds.
+void QuitApplication(int seconds);
+
+// Waits for the exit steps; ends the process with code 1 when they are late.
+void ExitWatchdog(std::shared_ptr<ExitSignal> signal, int seconds);
+
+// Starts the program's own executable anew, detached, with `arguments`. Does not wait
+// and does not end this process. Tests replace the starter.
+bool RestartApplication(const QStringList& arguments);
+void SetRestartStarterForTesting(std::function<bool(const QStringList&)> starter);

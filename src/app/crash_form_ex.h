@@ -1,0 +1,58 @@
+#pragma once
+#include <QString>
+#include <string>
+
+#include "base/weak_callback.h"
+#include "ui/base_window.h"
+
+class QCheckBox;
+class QLabel;
+class QTimer;
+
+// Shown first after a crash relaunch: apologises, shows the error code, uploads the
+// dump at once and, when the upload ends, reports the crash with the dump's URL and
+// uploads the general log. Confirming with "重启程序" ticked opens the start window;
+// either way the dialog hides and is destroyed 10 s later. Dismissed without restart,
+// the program then quits.
+class CrashFormEx : public BaseWindow, public nbase::SupportWeakCallback {
+  Q_OBJECT
+ public:
+  CrashFormEx(const QString& errCode, const std::wstring& dumpPath, const std::wstring& userId);
+  std::wstring GetWindowClassName() const override { return L"CrashFormEx"; }
+  std::wstring GetWindowId() const override { return L"CrashFormEx"; }
+  void OnInitWindow() override;
+  QLabel* errorCodeLabel() const { return errorCode_; }
+  QCheckBox* restartBox() const { return restart_; }
+  int reportsSent() const { return reports_; }
+
+  // What the restart box opens; start-up installs it.
+  static void SetRestartWindowOpener(std::function<void()> opener);
+
+ signals:
+  void SignalDealUploadDmp(std::string url);
+
+ public slots:
+  void SlotMin();
+  void SlotClose();
+  void SlotConfirm();
+  void SlotTimeOver();
+  void SlotDealUploadDmp(std::string url);
+
+ private:
+  void StartDumpUpload();
+  void Dismiss();
+
+  QString errCode_;
+  std::wstring dumpPath_;
+  std::wstring userId_;
+  QLabel* errorCode_ = nullptr;
+  QCheckBox* restart_ = nullptr;
+  QTimer* closeTimer_ = nullptr;
+  bool restarting_ = false;
+  int reports_ = 0;
+};
+
+void ShowCrashForm(const QString& errCode, const std::wstring& dumpPath,
+                   const std::wstring& userId);
+// Uploads the dump to the storage; `done` gets the stored URL or an error text, once.
+void UploadCrashDump(const std::wstring& path, std::function<void(const std::string&)> done);

@@ -1,0 +1,112 @@
+#include "app/main_left_bar_form_ex.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct NavButton {
+  const char* objectName;
+  const char* text;
+  const char* icon;
+};
+
+const NavButton kButtons[7] = {
+    {"tbtn_getcase", "抢单", ":/main/images/main/find_tea_icon.svg"},
+    {"tbtn_mystu", "通讯录", ":/main/images/main/my_tea_icon.svg"},
+    {"tbtn_message", "我的消息", ":/main/images/main/my_message_icon.svg"},
+    {"tbtn_course_management", "班课管理", ":/main/images/main/course_management.svg"},
+    {"tbtn_class_manual", "棋谱管理", ":/main/images/main/chess_manual_icon.svg"},
+    {"tbtn_personal", "个人中心", ":/main/images/main/account_icon.svg"},
+    {"tbtn_setting", "设置", ":/main/images/main/setting_icon.svg"},
+};
+
+}  // namespace
+
+MainLeftBarFormEx::MainLeftBarFormEx(QWidget* parent) : QWidget(parent) {
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  setObjectName("MenuBarForm");
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(252, 252, 252));
+  setPalette(pal);
+
+  auto* row = new QHBoxLayout(this);
+  row->setSpacing(0);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(0);
+  column->setContentsMargins(0, 12, 0, 0);
+  for (int i = 0; i < 7; ++i) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(kButtons[i].objectName);
+    auto* action = new QAction(QIcon(kButtons[i].icon), QString::fromUtf8(kButtons[i].text), this);
+    button->setDefaultAction(action);
+    button->setIconSize(QSize(20, 20));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFixedSize(191, 48);
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("navButton", true);
+    connect(button, &QToolButton::clicked, this, &MainLeftBarFormEx::SlotOnBtnClicked);
+    buttons_[i] = button;
+    column->addWidget(button);
+    if (i == 2) {
+      auto* rule = new QLabel(this);
+      rule->setObjectName("lb_fenge_3");
+      rule->setFixedSize(191, 1);
+      column->addSpacing(8);
+      column->addWidget(rule);
+      column->addSpacing(8);
+    }
+  }
+  column->addStretch(1);
+  row->addLayout(column);
+  auto* line = new QLabel(this);
+  line->setObjectName("label");
+  line->setFixedWidth(1);
+  line->setStyleSheet("QLabel{background-color:#e5e5e5;}");
+  row->addWidget(line);
+
+  checked_ = buttons_[0];
+  checked_->setChecked(true);
+
+  badge_ = new QLabel(this);
+  badge_->setFixedSize(14, 14);
+  badge_->move(38, 118);
+  badge_->setAlignment(Qt::AlignCenter);
+  badge_->setObjectName("lb_red_circle");
+  badge_->style()->unpolish(badge_);
+  badge_->style()->polish(badge_);
+  badge_->hide();
+}
+
+void MainLeftBarFormEx::SlotOnBtnClicked() {
+  if (checked_) checked_->setChecked(false);
+  auto* button = qobject_cast<QToolButton*>(sender());
+  if (!button) return;
+  checked_ = button;
+  button->setChecked(true);
+  for (int i = 0; i < 7; ++i)
+    if (buttons_[i] == button) emit SignalSwitchForm(i, -1, QVariant());
+}
+
+void MainLeftBarFormEx::SetCurrentButton(int mainId) {
+  if (checked_) checked_->setChecked(false);
+  if (mainId >= 0 && mainId < 7) checked_ = buttons_[mainId];
+  if (checked_) checked_->setChecked(true);
+}
+
+void MainLeftBarFormEx::SetUnreadCount(int count) {
+  unread_ = count;
+  if (count <= 0) {
+    badge_->hide();
+    return;
+  }
+  badge_->setText(count > 99 ? QStringLiteral("…") : QString::number(count));
+  badge_->show();
+  badge_->raise();
+}

@@ -1,0 +1,164 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTranslator>
+
+#include <clocale>
+
+#include "api/api_settings.h"
+#include "api/deployment.h"
+#include "api/endpoint_table.h"
+#include "api/https_client.h"
+#include "app/crash_form_ex.h"
+#include "app/crash_handler.h"
+#include "app/form_manager.h"
+#include "app/main_window.h"
+#include "app/project_setting.h"
+#include "base/base_thread_manager.h"
+#include "base/config_map.h"
+#include "base/file_util.h"
+#include "common/app_data_folder.h"
+#include "common/global_setting.h"
+#include "common/log.h"
+#include "common/meta_types.h"
+#include "common/style_sheet.h"
+#include "log_upload/log_facade.h"
+#include "ui/base_widget.h"
+#include "ui/custom_head_form_ex.h"
+#include "ui/loading_page.h"
+#include "ui/resource_init.h"
+
+namespace {
+
+std::function<void(const char*)>& StepObserver() {
+  static std::function<void(const char*)> observer;
+  return observer;
+}
+
+void Step(const char* name) {
+  if (StepObserver()) StepObserver()(name);
+}
+
+// Until the sign-in window lands, the program opens straight onto the main window.
+void ShowStartWindow() { ShowMainWindow(); }
+
+void FillConfiguration() {
+  InitApiSettings();
+  SetHostConfig(deployment::kHostKeyApiPpt, deployment::kApiPptHost);
+  SetHostConfig(deployment::kHostKeyApiServer, deployment::kApiServerHost);
+  SetHostConfig(deployment::kHostKeyWeb, deployment::kWebHost);
+  SetHostConfig(deployment::kHostKeyGeetest, deployment::kGeetestHost);
+  SetKeyConfig(deployment::kKeyNimAppKey, deployment::kNimAppKey);
+  SetKeyConfig(deployment::kKeyAgoraAppId, deployment::kAgoraAppId);
+  SetKeyConfig(deployment::kKeyBurialPointSecret, deployment::kBurialPointSecretKey);
+  SetKeyConfig(deployment::kKeyApolloApiConfig, deployment::kApolloApiConfig);
+}
+
+}  // namespace
+
+void InitAppResources() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Q_INIT_RESOURCE(kmv_app_res);
+}
+
+void SetStartupStepObserver(std::function<void(const char*)> observer) {
+  StepObserver() = std::move(observer);
+}
+
+void ShowFirstWindow() {
+  const QStringList arguments = QCoreApplication::arguments();
+  const std::wstring dumpPath = GetArgValue(L"AppCrash", arguments);
+  if (dumpPath.empty()) {
+    ShowStartWindow();
+    return;
+  }
+  ShowCrashForm(QString::fromStdWString(GetArgValue(L"ErrCode", arguments)), dumpPath,
+                GetArgValue(L"UserId", arguments));
+}
+
+// Each subsystem adds its step in its place when it lands: the embedded browser
+// (after the data cache), the IM SDK and the signalling and device managers (after the
+// task threads), the call manager (after the crash handlers), the chat-room manager
+// (after the first window).
+int RunApplication(int argc, char** argv) {
+  Step("high_dpi");
+  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+
+  Step("application");
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  // printf-style number formats and parsing never follow the user's locale.
+  setlocale(LC_NUMERIC, "C");
+
+  Step("meta_types");
+  RegisterMetaTypes();
+  RegisterUiMetaTypes();
+  InitUiResources();
+  InitAppResources();
+  LoadingPageAdapter::SetMainLoadingHandler([](bool show) {
+    if (MainWindow* window = GetMainWindow()) window->ShowLoading(show);
+  });
+
+  Step("working_folder");
+  QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+  Step("configuration");
+  FillConfiguration();
+
+  Step("settings");
+  GetGlobalSetting();
+  if (IsReadingSettingOn()) ProjectSettingReader::GetInstance().Load();
+
+  Step("web_storage");
+  const std::wstring appFolder = GetAppDataFolder();
+  const std::wstring localStorage = appFolder + L"CefLocalStorage/";
+  if (PathExists(localStorage, true)) DeleteDirectoryPath(localStorage.c_str());
+  CefDataCache::GetInstance().SetFolder(appFolder);
+  // No embedded browser in this build: every web view's owner takes its other path.
+  SetCefInitialized(false);
+
+  Step("cmd_version");
+  // Each change saves the settings file (synced): skip the save when nothing changes.
+  if (GetGlobalSettingValue(GetGlobalSetting(), "cmd_version") != "14")
+    SetGlobalSettingValue(GetGlobalSetting(), "cmd_version", "14");
+
+  Step("translator");
+  QTranslator translator;
+  translator.load("translations/qt_zh.qm");
+  app.installTranslator(&translator);
+
+  Step("task_threads");
+  BaseThreadManager::GetInstance().StartThreads();
+
+  Step("crash_handlers");
+  InstallCrashHandlers();
+
+  Step("style_sheet");
+  LoadStyleSheet(kDefaultStyleSheet);
+
+  Step("log_folder");
+  LogFacade::Instance().SetUploadUrls(PATH_LOG_UPLOAD, PATH_QINIU_UPLOAD_TOKEN);
+  LogFacade::Instance().SetLogDir(GetAppNimFolder());
+
+  Step("first_window");
+  CrashFormEx::SetRestartWindowOpener(ShowStartWindow);
+  ShowFirstWindow();
+
+  Step("form_manager");
+  app.installEventFilter(FormManager::GetInstance());
+
+  Step("exec");
+  app.exec();
+
+  // A quit that bypassed the orderly exit still joins every thread before the
+  // function-local singletons die (both stops are harmless the second time).
+  CHttpClient::GetInstance().Stop();
+  BaseThreadManager::GetInstance().Stop();
+  app.removeEventFilter(FormManager::GetInstance());
+  // Windows go before the application object (a window may own others: ask anew each time).
+  while (!QApplication::topLevelWidgets().isEmpty()) delete QApplication::topLevelWidgets().first();
+  return 0;
+}

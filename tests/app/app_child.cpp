@@ -1,0 +1,84 @@
+// The program itself, run as a child by the start-up, crash and exit tests. It records
+// what it does in the file named by KMV_APP_TRACE (one line each) and, once the event
+// loop is about to run, acts as KMV_APP_CHILD_MODE says:
+//   quit        the orderly exit
+//   block-exit  a task thread never finishes its closure, then the orderly exit
+//   segv        a null write; abort: abort(); terminate: an exception nobody catches
+// A relaunch after a crash records its first window and quits.
+#include <QApplication>
+#include <QTimer>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+
+#include "app/app_tool.h"
+#include "app/crash_form_ex.h"
+#include "app/crash_handler.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "base/base_thread_manager.h"
+#include "base/q_thread_manager.h"
+#include "ui/window_registry.h"
+
+namespace {
+
+void Trace(const std::string& line) {
+  const char* path = std::getenv("KMV_APP_TRACE");
+  if (!path) return;
+  std::ofstream out(path, std::ios::app);
+  out << line << "\n";
+}
+
+volatile int* g_null = nullptr;
+
+void ThrowUncaught() { throw std::runtime_error("nobody catches this"); }
+
+void Act() {
+  const QStringList args = QCoreApplication::arguments();
+  if (!GetArgValue(L"AppCrash", args).empty()) {
+    auto* crash = dynamic_cast<CrashFormEx*>(
+        WindowRegistry::GetInstance()->GetWindow(L"CrashFormEx", L"CrashFormEx"));
+    QStringList rest = args.mid(1);
+    Trace("relaunched " + rest.join('|').toStdString());
+    Trace(std::string("first_window ") + (crash ? "crash" : "other") +
+          (GetMainWindow() ? " main" : ""));
+    QuitApplication(3);
+    return;
+  }
+  const std::string mode = std::getenv("KMV_APP_CHILD_MODE") ? std::getenv("KMV_APP_CHILD_MODE") : "";
+  Trace(std::string("first_window ") + (GetMainWindow() ? "main" : "other"));
+  if (mode == "quit") {
+    QuitApplication(3);
+  } else if (mode == "block-exit") {
+    // A closure that never ends keeps the task threads' stop from returning.
+    PostTask(kThreadApi, [] {
+      static std::mutex m;
+      static std::condition_variable never;
+      std::unique_lock<std::mutex> lock(m);
+      never.wait(lock, [] { return false; });
+    });
+    QuitApplication(3);
+  } else if (mode == "segv") {
+    *g_null = 1;
+  } else if (mode == "abort") {
+    std::abort();
+  } else if (mode == "terminate") {
+    ThrowUncaught();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetStartupStepObserver([](const char* step) {
+    Trace(std::string("step ") + step);
+    if (std::string(step) == "exec") QTimer::singleShot(0, [] { Act(); });
+  });
+  const int code = RunApplication(argc, argv);
+  Trace("returned " + std::to_string(code));
+  return code;
+}

@@ -1,0 +1,161 @@
+// The program run as a child process: start-up order, orderly exit and its watchdog,
+// crash capture and relaunch.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "support/test_env.h"
+
+namespace {
+
+struct ChildRun {
+  QString dataDir;
+  QString tracePath;
+  int exitCode = -1;
+  QProcess::ExitStatus status = QProcess::NormalExit;
+  qint64 elapsedMs = 0;
+};
+
+ChildRun RunChild(const QString& mode) {
+  ChildRun run;
+  run.dataDir = testenv::MakeTempDir("child");
+  run.tracePath = run.dataDir + "trace.txt";
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_DATA_HOME", run.dataDir);
+  env.insert("KMV_APP_TRACE", run.tracePath);
+  env.insert("KMV_APP_CHILD_MODE", mode);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  child.setProcessEnvironment(env);
+  QElapsedTimer timer;
+  timer.start();
+  child.start(QString(KMV_APP_CHILD), QStringList());
+  EXPECT_TRUE(child.waitForStarted(10000));
+  EXPECT_TRUE(child.waitForFinished(60000));
+  run.elapsedMs = timer.elapsed();
+  run.exitCode = child.exitCode();
+  run.status = child.exitStatus();
+  return run;
+}
+
+QStringList ReadLines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+}
+
+QStringList LogLines(const ChildRun& run) {
+  return ReadLines(run.dataDir + "Kalmorvend_tea/NIM/log.txt");
+}
+
+// The positions of `wanted` in the log, each found after the previous one; -1 if absent.
+std::vector<int> FindInOrder(const QStringList& log, const QStringList& wanted) {
+  std::vector<int> at;
+  int from = 0;
+  for (const QString& text : wanted) {
+    int found = -1;
+    for (int i = from; i < log.size(); ++i)
+      if (log[i].contains(text)) {
+        found = i;
+        break;
+      }
+    at.push_back(found);
+    if (found >= 0) from = found + 1;
+  }
+  return at;
+}
+
+TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
+  const ChildRun run = RunChild("quit");
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 0);
+
+  const QStringList expected = {
+      "step high_dpi", "step application", "step meta_types", "step working_folder",
+      "step configuration", "step settings", "step web_storage", "step cmd_version",
+      "step translator", "step task_threads", "step crash_handlers", "step style_sheet",
+      "step log_folder", "step first_window", "step form_manager", "step exec",
+      "first_window main", "returned 0"};
+  EXPECT_EQ(ReadLines(run.tracePath), expected);
+
+  const QStringList exitSteps = {
+      "CHttpClient::Stop -- ing", "CHttpClient::Stop -- ok",
+      "BaseThreadManager::Cleanup -- ing", "BaseThreadManager::Cleanup -- ok",
+      "QApplication::quit() -- ing", "QApplication::quit() -- ok"};
+  const QStringList log = LogLines(run);
+  for (int at : FindInOrder(log, exitSteps)) EXPECT_GE(at, 0) << log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("ExitProcess with exception"));
+}
+
+TEST(AppProcessTest, WatchdogEndsABlockedExitWithCodeOne) {
+  const ChildRun run = RunChild("block-exit");
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_GE(run.elapsedMs, 3000);
+
+  const QString log = LogLines(run).join('\n');
+  EXPECT_TRUE(log.contains("BaseThreadManager::Cleanup -- ing"));
+  EXPECT_FALSE(log.contains("BaseThreadManager::Cleanup -- ok"));
+  EXPECT_TRUE(log.contains("ExitProcess with exception"));
+  EXPECT_FALSE(log.contains("QApplication::quit() -- ing"));
+  EXPECT_FALSE(ReadLines(run.tracePath).contains("returned 0"));
+}
+
+struct CrashCase {
+  const char* mode;
+  const char* errCode;      // the signal number in hex
+  const char* signalLine;
+};
+
+class AppCrashTest : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(AppCrashTest, WritesADumpAndRelaunchesIntoTheCrashReport) {
+  const CrashCase& c = GetParam();
+  const ChildRun run = RunChild(c.mode);
+  EXPECT_EQ(run.status, QProcess::CrashExit);
+
+  // The relaunched program is detached: wait until it has shown its first window and
+  // ended by itself.
+  ASSERT_TRUE(testenv::SpinUntil(
+      [&] { return ReadLines(run.tracePath).filter("returned 0").size() == 1; },
+      std::chrono::seconds(60)))
+      << ReadLines(run.tracePath).join('\n').toStdString();
+  const QStringList trace = ReadLines(run.tracePath);
+  EXPECT_TRUE(trace.contains("first_window crash")) << trace.join('\n').toStdString();
+
+  const QDir crashDir(run.dataDir + "Kalmorvend_tea/crash_files");
+  const QStringList dumps = crashDir.entryList({"*.dmp"}, QDir::Files);
+  ASSERT_EQ(dumps.size(), 1);
+  EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.dmp$").match(dumps[0]).hasMatch())
+      << dumps[0].toStdString();
+  const QString dumpPath = crashDir.filePath(dumps[0]);
+
+  const QStringList relaunch = trace.filter("relaunched ");
+  ASSERT_EQ(relaunch.size(), 1);
+  const QString expectedArgs = "relaunched AppCrash|" + dumpPath + "|Account||ErrCode|" +
+                               c.errCode + "|LoginCookie||UserId|0";
+  EXPECT_EQ(relaunch[0], expectedArgs);
+
+  QFile dump(dumpPath);
+  ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(dump.readAll());
+  EXPECT_TRUE(text.contains(c.signalLine)) << text.toStdString();
+  EXPECT_TRUE(text.contains("\naddress: 0x"));
+  EXPECT_TRUE(text.contains("\nthread: "));
+  EXPECT_TRUE(text.contains("\nbacktrace:\n"));
+  EXPECT_GT(text.count('\n'), 5) << "the backtrace has frames";
+  EXPECT_EQ(dump.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, AppCrashTest,
+    ::testing::Values(CrashCase{"segv", "b", "signal: 11 (SIGSEGV)"},
+                      CrashCase{"abort", "6", "signal: 6 (SIGABRT)"},
+                      CrashCase{"terminate", "6", "signal: 6 (SIGABRT)"}),
+    [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.mode); });
+
+}  // namespace
