@@ -6,7 +6,7 @@
 #include <json/json.h>
 
 #include "api/api_settings.h"
-#include "api/json_util.h"
+#include "common/json_util.h"
 #include "base/config_map.h"
 #include "base/file_util.h"
 #include "base/string_util.h"

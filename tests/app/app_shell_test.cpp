@@ -9,7 +9,7 @@
 #include <json/json.h>
 
 #include "api/api_settings.h"
-#include "api/json_util.h"
+#include "common/json_util.h"
 #include "app/crash_handler.h"
 #include "app/form_history.h"
 #include "app/form_manager.h"
