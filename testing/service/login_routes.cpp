@@ -29,10 +29,23 @@ void ServiceDouble::AddLoginRoutes() {
        fixture("captcha_config.json")});
 
   Add({"POST", "/member/external/common-member/send-verify-code", false, Access::kSigned,
-       {"mobile", "type"},
+       {"mobile"},
        [this](const httplib::Request& req, httplib::Response& res) {
          if (req.get_param_value("mobile") != demo_["mobile"].asString()) {
            ReplyEnvelope(res, 20002, "该手机号尚未注册", Json::Value());
+           return;
+         }
+         // With the captcha headers (the request sends no "type" then), the values must be
+         // those the captcha page (files/captcha.html) hands out.
+         if (req.has_header("gt-challenge") || req.has_header("gt-validate")) {
+           if (req.get_header_value("gt-validate") != demo_["captchaValidate"].asString() ||
+               req.get_header_value("gt-challenge").empty() ||
+               req.get_header_value("gt-seccode").empty()) {
+             ReplyEnvelope(res, 20004, "图形验证未通过，请重试", Json::Value());
+             return;
+           }
+         } else if (!req.has_param("type")) {
+           ReplyEnvelope(res, 400, "缺少参数 type", Json::Value(), 400);
            return;
          }
          ReplyEnvelope(res, 0, "验证码已发送", Json::Value("sent"));
