@@ -1,6 +1,7 @@
 #include "login/update_manager.h"
 
 #include "login/login_api.h"
+#include "login/update_form_ex.h"
 
 namespace {
 std::function<void(const UpdateInfo&)>& ShowHook() {
@@ -31,7 +32,10 @@ void UpdateManager::CheckUpdate(Callback callback) {
 }
 
 void UpdateManager::SlotShowUpdateForm(UpdateInfo info) {
-  if (ShowHook()) ShowHook()(info);
+  if (ShowHook())
+    ShowHook()(info);
+  else
+    ShowUpdateWindow(info, nullptr);
 }
 
 void UpdateManager::SlotAfterGetUpdateInfos(int code, UpdateInfo info) {

@@ -25,8 +25,7 @@ class UpdateManager : public QObject, public nbase::SupportWeakCallback {
 
   void CheckUpdate(Callback callback);
 
-  // Opens the update window for the info; the update window installs it. Unset, an
-  // offered update opens nothing and the decision is the same.
+  // Replaces the update window (tests).
   static void SetShowUpdateWindow(std::function<void(const UpdateInfo&)> show);
 
   UpdateManager();
