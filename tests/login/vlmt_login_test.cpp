@@ -165,6 +165,12 @@ TEST_F(VlmtLoginTest, EveryStepAnsweringWronglyEndsWithOneClearResult) {
       CHttpClient::GetInstance().SetTimeouts(2000, fault == "timeout" ? 300 : 30000);
       SetFault(step, fault, "", 1500);
       const Outcome out = RunLogin(demo_["mobile"].asString(), demo_["password"].asString());
+      // The double records a held request only when it answers: wait for it, so that it
+      // does not land among the next case's requests.
+      if (fault == "timeout") {
+        const int held = step == kContent ? 5 : 1;
+        EXPECT_TRUE(testenv::SpinUntil([&] { return Count(step) >= held; }));
+      }
       if (step == kConfig) {
         EXPECT_TRUE(out.ok);
         EXPECT_EQ(out.code, 10010);
