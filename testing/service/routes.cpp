@@ -13,6 +13,7 @@
 namespace service_double {
 
 void ServiceDouble::AddApiRoutes() {
+  AddLoginRoutes();
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };
   };
@@ -23,7 +24,20 @@ void ServiceDouble::AddApiRoutes() {
        [this](const httplib::Request& req, httplib::Response& res) {
          const std::string mobile = req.get_param_value("mobile");
          const std::string password = req.get_param_value("password");
-         if (mobile != demo_["mobile"].asString() || password != demo_["password"].asString()) {
+         if (mobile == demo_["serverErrorMobile"].asString()) {
+           ReplyEnvelope(res, 500, "服务器内部错误", Json::Value(), 500);
+           return;
+         }
+         if (mobile != demo_["mobile"].asString()) {
+           ReplyEnvelope(res, 20002, "该手机号尚未注册", Json::Value());
+           return;
+         }
+         bool passwordOk;
+         {
+           std::lock_guard<std::mutex> lock(mutex_);
+           passwordOk = password == demoPassword_;
+         }
+         if (!passwordOk) {
            ReplyEnvelope(res, 20001, "账号或密码错误", Json::Value());
            return;
          }

@@ -126,6 +126,7 @@ bool ServiceDouble::LoadDemoTeacher(std::string* error) {
     *error = "fixture demo_teacher.json missing or unreadable in " + config_.fixturesDir + " " + errs;
     return false;
   }
+  demoPassword_ = demo_["password"].asString();
   Json::Value token;
   std::istringstream tin(FixtureText("upload_token.json"));
   if (!Json::parseFromStream(builder, tin, &token, &errs)) {
@@ -331,7 +332,7 @@ void ServiceDouble::Dispatch(const httplib::Request& req, httplib::Response& res
   } else {
     try {
       res.status = 200;
-      route->handler(req, res);
+      if (!ReplyFault(path, res)) route->handler(req, res);
     } catch (const std::exception& e) {
       ReplyEnvelope(res, 500, std::string("服务器内部错误: ") + e.what(), Json::Value(), 500);
     }
@@ -373,6 +374,15 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     storage_.clear();
     blocks_.clear();
     sessionValid_ = true;
+    faults_.clear();
+    demoPassword_ = demo_["password"].asString();
+    res.set_content("{}", "application/json");
+  } else if (req.path == "/__test/fault" && req.method == "POST") {
+    // path=P&kind=K[&delay_ms=D]; a "body" kind takes the request body as the reply.
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string kind = req.get_param_value("kind");
+    faults_[req.get_param_value("path")] = kind == "body" ? "body:" + req.body : kind;
+    if (req.has_param("delay_ms")) faultDelayMs_ = std::stol(req.get_param_value("delay_ms"));
     res.set_content("{}", "application/json");
   } else if (req.path == "/__test/storage" && req.method == "GET") {
     Json::Value out(Json::objectValue);

@@ -98,6 +98,11 @@ class ServiceDouble {
   void Record(const httplib::Request& req, const httplib::Response& res, const Route* route,
               const Rejection& rejection);
   void HandleControl(const httplib::Request& req, httplib::Response& res);
+  // The rest of the sign-in chain and the password reset (login_routes.cpp).
+  void AddLoginRoutes();
+  // A fault set for a path through /__test/fault answers in place of its handler; true
+  // when it did.
+  bool ReplyFault(const std::string& path, httplib::Response& res);
 
   // Reply helpers for handlers.
   std::string FixtureText(const std::string& name) const;  // "" when missing
@@ -132,6 +137,11 @@ class ServiceDouble {
   mutable std::condition_variable stopCond_;
   bool stopping_ = false;
   bool sessionValid_ = true;
+  // Faults by endpoint path: "server_error", "not_json", "missing_field", "timeout"
+  // (the reply held back), or "body:<text>" (that text as a 200 reply).
+  std::map<std::string, std::string> faults_;
+  long faultDelayMs_ = 3000;
+  std::string demoPassword_;  // changed by a password reset, restored by /__test/reset
   Json::Value records_{Json::arrayValue};
   std::map<std::string, StoredObject> storage_;
   std::map<std::string, std::string> blocks_;  // ctx -> bytes of a resumable block

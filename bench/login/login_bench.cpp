@@ -1,0 +1,176 @@
+// The sign-in chain (login, five content types, profile check, profile, configuration,
+// IM token) against the service double on loopback: the whole chain through VlmtLogin,
+// each request of it alone, and the same requests made with the curl command line
+// (one process per request, as a script would). Medians of 10 runs, in milliseconds.
+//
+//   kmv_login_bench [runs]
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "api/api_settings.h"
+#include "api/endpoint_table.h"
+#include "api/https_client.h"
+#include "api/request_signing.h"
+#include "common/meta_types.h"
+#include "login/content_item_cache.h"
+#include "login/login_api.h"
+#include "login/vlmt_login.h"
+#include "testing/service/launcher/service_launcher.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double Ms(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Runs the event loop until done() holds.
+void Wait(const std::function<bool()>& done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// One request through the login API; the time until its closure ran.
+double Timed(const std::function<void(std::function<void()>)>& send) {
+  bool finished = false;
+  const auto start = Clock::now();
+  send([&] { finished = true; });
+  Wait([&] { return finished; });
+  return Ms(start);
+}
+
+struct Step {
+  std::string name;
+  std::function<void(std::function<void()>)> send;  // through the client
+  std::string method;
+  std::string path;
+  std::map<std::string, std::string> fields;
+};
+
+// The curl command line for one signed request, with the session headers.
+std::string CurlCommand(const kmvtest::ServiceDoubleProcess& service, const Step& step,
+                        const Json::Value& demo) {
+  std::string url = service.BaseUrl() + step.path;
+  std::string body;
+  std::multimap<std::string, std::string> params(step.fields.begin(), step.fields.end());
+  if (step.method == "GET") {
+    SignRequestParams(step.path, params);
+    url += ToQueryString(params);
+  } else {
+    for (const auto& f : step.fields) body += (body.empty() ? "" : "&") + f.first + "=" + f.second;
+    std::multimap<std::string, std::string> signing{{"body", body}};
+    SignRequestParams(step.path, signing);
+    url += "?ts=" + signing.find("ts")->second + "&sign=" + signing.find("sign")->second;
+    params = signing;
+  }
+  std::string cmd = "curl -s -o /dev/null -w '%{http_code}' --cacert '" + service.CaFile() + "'" +
+                    " -A '" + BuildUserAgent() + "' -H 'zr-access-key: vlmt'" +
+                    " -H 'zr-nonce: " + params.find("ts")->second + "'" +
+                    " -H 'zr-sign: " + params.find("sign")->second + "'" +
+                    " -H 'token: " + demo["token"].asString() + "'" +
+                    " -H 'auth: " + demo["auth"].asString() + "'";
+  if (step.method == "POST") cmd += " -X POST --data-raw '" + body + "'";
+  return cmd + " '" + url + "'";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  RegisterMetaTypes();
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  if (!service.Start(&error, {"--quiet"})) {
+    std::fprintf(stderr, "service double: %s\n", error.c_str());
+    return 1;
+  }
+  service.TrustInThisProcess();
+  InitApiSettings();
+  SetApiBaseUrl(service.Host());
+  SetApiPort(service.Port());
+  CHttpClient::SetCaFile(service.CaFile());
+  const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
+  const std::string mobile = demo["mobile"].asString();
+  const std::string password = demo["password"].asString();
+
+  // The whole chain, from Login to SignalLoginSuccess, with an empty content cache.
+  std::vector<double> chain;
+  for (int i = 0; i < runs; ++i) {
+    service.Reset();
+    ContentItemCache::GetInstance().Clear();
+    VlmtLogin login;
+    int code = 0;
+    QObject::connect(&login, &VlmtLogin::SignalLoginSuccess,
+                     [&](bool, std::wstring, int c) { code = c; });
+    const auto start = Clock::now();
+    login.Login(mobile, password);
+    Wait([&] { return code != 0; });
+    chain.push_back(Ms(start));
+    if (code != 10010) {
+      std::fprintf(stderr, "sign-in failed with %d\n", code);
+      return 1;
+    }
+  }
+
+  std::vector<Step> steps;
+  steps.push_back({"login", [&](std::function<void()> d) { RequestLogin(mobile, password, [d](int, std::wstring) { d(); }); },
+                   "POST", PATH_TEACHER_LOGIN, {{"domainCode", "1"}, {"mobile", mobile}, {"password", password}}});
+  for (int type : {1, 7, 42, 43, 54})
+    steps.push_back({"content type " + std::to_string(type),
+                     [type](std::function<void()> d) {
+                       ContentItemCache::GetInstance().Clear();
+                       ContentItemCache::GetInstance().RequestTypes({type}, [d](int, std::wstring) { d(); });
+                     },
+                     "GET", PATH_CONTENT_ITEM_TYPE, {{"type", std::to_string(type)}}});
+  const std::string teacherId = demo["userId"].asString();
+  steps.push_back({"profile check", [&](std::function<void()> d) { RequestGetFinished(demo["userId"].asInt64(), [d](bool, int, std::wstring) { d(); }); },
+                   "GET", PATH_TEACHER_GET_FINISHED, {{"teacherId", teacherId}}});
+  steps.push_back({"profile", [](std::function<void()> d) { RequestTeacherDetail([d](int, std::wstring) { d(); }); },
+                   "GET", PATH_TEACHER_DETAIL, {{"teacherId", teacherId}}});
+  steps.push_back({"configuration", [](std::function<void()> d) { RequestCommonConfig([d](int, std::wstring) { d(); }); },
+                   "GET", PREFIX_MEMBER + "/getConfigByType", {{"type", "common"}}});
+  steps.push_back({"IM token", [](std::function<void()> d) { RequestExtLoginToken([d](int, std::wstring) { d(); }); },
+                   "POST", PATH_IM_EXT_LOGIN_TOKEN, {}});
+
+  std::printf("%-22s %12s %12s\n", "request", "client ms", "curl CLI ms");
+  double clientSum = 0;
+  double curlSum = 0;
+  int curlFailures = 0;
+  for (const Step& step : steps) {
+    std::vector<double> client;
+    std::vector<double> curl;
+    for (int i = 0; i < runs; ++i) client.push_back(Timed(step.send));
+    for (int i = 0; i < runs; ++i) {
+      const auto start = Clock::now();
+      FILE* pipe = popen(CurlCommand(service, step, demo).c_str(), "r");
+      char status[16] = {0};
+      if (!pipe || !std::fgets(status, sizeof(status), pipe) || std::string(status) != "200")
+        ++curlFailures;
+      if (pipe) pclose(pipe);
+      curl.push_back(Ms(start));
+    }
+    clientSum += Median(client);
+    curlSum += Median(curl);
+    std::printf("%-22s %12.2f %12.2f\n", step.name.c_str(), Median(client), Median(curl));
+  }
+  std::printf("%-22s %12.2f %12.2f\n", "sum of the requests", clientSum, curlSum);
+  std::printf("%-22s %12.2f\n", "whole chain (VlmtLogin)", Median(chain));
+  std::printf("runs %d, curl failures %d\n", runs, curlFailures);
+  return curlFailures ? 2 : 0;
+}

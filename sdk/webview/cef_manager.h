@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The embedded browser's process-wide set-up. Initialize keeps the browser's data in
+// `folder` and reports whether web views can be shown at all: the web engine needs a
+// real display (not the offscreen or minimal platforms). Without it, callers show a
+// message in place of the page.
+class CefManager {
+ public:
+  static bool Initialize(const QString& folder, bool enable);
+  static bool IsInitialized();
+  static QString DataFolder();
+  static void CefShutDown();
+};

@@ -1,0 +1,46 @@
+// The signalling login wrapper over the signalling stand-in: its messages, and a second
+// login (a retry after a failed IM login) while logged in, which must answer at once.
+#include <gtest/gtest.h>
+
+#include "agora/agora_test_support.h"
+#include "login/service_logins.h"
+
+namespace {
+
+using Result = std::tuple<int, std::wstring, uint32_t>;
+
+class LoginAgoraTest : public agoratest::AgoraTest {};
+
+TEST_F(LoginAgoraTest, FailureThenSuccessThenRetryWhileLoggedIn) {
+  LoginAgora* agora = LoginAgora::GetInstance();
+  agoratest::Recorder<Result> first;
+  agora_sig_sim::FailNextLogin(201);
+  agora->Login(agoratest::kAppId, "teacher", "key",
+               [&](int code, std::wstring message, uint32_t uid) { first.Add({code, message, uid}); });
+  ASSERT_TRUE(first.WaitFor(1));
+  EXPECT_EQ(std::get<0>(first.Items()[0]), 201);
+  EXPECT_EQ(std::get<1>(first.Items()[0]), L"您的网络出现问题，请检查网络");
+  EXPECT_EQ(agora->GetLoginStatus(), 0);
+
+  agoratest::Recorder<Result> second;
+  agora->Login(agoratest::kAppId, "teacher", "key",
+               [&](int code, std::wstring message, uint32_t uid) { second.Add({code, message, uid}); });
+  ASSERT_TRUE(second.WaitFor(1));
+  const uint32_t uid = std::get<2>(second.Items()[0]);
+  EXPECT_NE(uid, 0u);
+  EXPECT_EQ(second.Items()[0], Result(0, L"", uid));
+  // The first caller's observer stays and hears the success too.
+  ASSERT_TRUE(first.WaitFor(2));
+  EXPECT_EQ(first.Items()[1], Result(0, L"", uid));
+
+  // Logged in: the retry is answered at once with the current uid, nothing is sent.
+  agoratest::Settle();
+  std::vector<Result> retry;
+  agora->Login(agoratest::kAppId, "teacher", "key",
+               [&](int code, std::wstring message, uint32_t id) { retry.emplace_back(code, message, id); });
+  EXPECT_EQ(retry, std::vector<Result>{Result(0, L"", uid)});
+  agora->Logout();
+  agoratest::Settle();
+}
+
+}  // namespace

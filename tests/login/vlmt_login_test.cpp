@@ -1,0 +1,310 @@
+// The account login sequence and the login requests against the service double: the
+// whole chain, and every step answering wrongly, each of which must end the sequence
+// with one clear result.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "api/api_settings.h"
+#include "api/https_client.h"
+#include "base/utf_util.h"
+#include "common/meta_types.h"
+#include "login/content_item_cache.h"
+#include "login/login_api.h"
+#include "login/login_user_info.h"
+#include "login/saved_login_file.h"
+#include "login/vlmt_login.h"
+#include "support/service_suite.h"
+#include "support/test_env.h"
+
+namespace {
+
+const char kLogin[] = "/member/external/teacher/login";
+const char kContent[] = "/member/external/common-member/content-item/type";
+const char kFinished[] = "/member/external/teacher/getFinished";
+const char kDetail[] = "/member/external/teacher/detail";
+const char kConfig[] = "/member/external/getConfigByType";
+const char kToken[] = "/im/external/im/ext-login-token";
+
+struct Outcome {
+  bool ok = false;
+  std::wstring message;
+  int code = 0;
+};
+
+class VlmtLoginTest : public testenv::ServiceDoubleSuite {
+ protected:
+  static void SetUpTestSuite() {
+    ServiceDoubleSuite::SetUpTestSuite();
+    RegisterMetaTypes();
+  }
+  void SetUp() override {
+    ServiceDoubleSuite::SetUp();
+    PointClientAtService();
+    CHttpClient::GetInstance().SetTimeouts(20000, 30000);
+    ContentItemCache::GetInstance().Clear();
+    demo_ = Service().DemoTeacher();
+  }
+  void TearDown() override { CHttpClient::GetInstance().SetTimeouts(20000, 30000); }
+
+  void SetFault(const std::string& path, const std::string& kind, const std::string& body = "",
+                long delayMs = 3000) {
+    ASSERT_EQ(Service()
+                  .Fetch("POST", "/__test/fault?path=" + path + "&kind=" + kind +
+                                     "&delay_ms=" + std::to_string(delayMs),
+                         body)
+                  .status,
+              200);
+  }
+
+  // Runs one sequence to its end; fails the test unless exactly one result comes.
+  Outcome RunLogin(const std::string& mobile, const std::string& password) {
+    VlmtLogin login;
+    int count = 0;
+    Outcome out;
+    QObject::connect(&login, &VlmtLogin::SignalLoginSuccess,
+                     [&](bool ok, std::wstring message, int code) {
+                       ++count;
+                       out = Outcome{ok, message, code};
+                     });
+    login.Login(mobile, password);
+    EXPECT_TRUE(testenv::SpinUntil([&] { return count > 0; }, std::chrono::seconds(20)));
+    // A second result would be a fault too: give queued signals a chance to show it.
+    testenv::SpinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(count, 1);
+    return out;
+  }
+
+  int Count(const std::string& path) { return static_cast<int>(Service().Requests(path).size()); }
+
+  Json::Value demo_;
+};
+
+TEST_F(VlmtLoginTest, WholeChainFillsTheRecordInOrder) {
+  const Outcome out = RunLogin(demo_["mobile"].asString(), demo_["password"].asString());
+  EXPECT_TRUE(out.ok);
+  EXPECT_EQ(out.code, 10010);
+
+  LoginUserInfo* user = LoginUserInfo::GetInstance();
+  EXPECT_EQ(user->userId, 4294967297LL);  // above 32 bits, kept whole
+  EXPECT_EQ(user->GetAuth(), demo_["auth"].asString());
+  EXPECT_EQ(user->GetLoginToken(), demo_["token"].asString());
+  EXPECT_EQ(user->GetNickName(), "王老师");
+  EXPECT_TRUE(user->approvedForDemands);
+  EXPECT_EQ(user->subjectId, 1047);
+  EXPECT_EQ(user->GetAccId(), "kmvtea4294967297");
+  EXPECT_EQ(user->GetNimToken(), "demo-nim-token-5c1e");
+  EXPECT_EQ(user->GetAgoraAccount(), "tea_4294967297");
+  EXPECT_EQ(user->GetAgoraSignalKey(), "demo-signal-key-9b7d");
+  EXPECT_EQ(user->agoraFatalErrorCodes, std::list<int32_t>{110});
+  EXPECT_TRUE(user->forceNeteaseLogin);
+  EXPECT_EQ(GetApiHeaderValues().token, demo_["token"].asString());
+  EXPECT_EQ(GetApiHeaderValues().auth, demo_["auth"].asString());
+
+  // The order of the chain, and the five content types.
+  const Json::Value all = Service().Requests();
+  std::vector<std::string> paths;
+  std::vector<std::string> types;
+  for (const auto& r : all) {
+    const std::string p = r["path"].asString();
+    if (p == kContent) {
+      types.push_back(r["fields"]["type"].asString());
+      if (!paths.empty() && paths.back() == kContent) continue;
+    }
+    paths.push_back(p);
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{kLogin, kContent, kFinished, kDetail, kConfig, kToken}));
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types, (std::vector<std::string>{"1", "42", "43", "54", "7"}));
+  EXPECT_EQ(Service().Requests(kFinished)[0]["fields"]["teacherId"].asString(), "4294967297");
+
+  // A second sign-in in the same process goes from the login to the profile check.
+  ASSERT_TRUE(Service().Reset());
+  EXPECT_TRUE(RunLogin(demo_["mobile"].asString(), demo_["password"].asString()).ok);
+  EXPECT_EQ(Count(kContent), 0);
+  EXPECT_EQ(Count(kFinished), 1);
+}
+
+TEST_F(VlmtLoginTest, RefusedLoginsStopAfterTheFirstRequest) {
+  struct Case {
+    const char* name;
+    std::string mobile;
+    std::string password;
+    std::wstring message;
+  } cases[] = {
+      {"wrong password", demo_["mobile"].asString(), "wrong-password", L"账号或密码错误"},
+      {"unknown number", "13900000000", "whatever1", L"该手机号尚未注册"},
+      {"server error", demo_["serverErrorMobile"].asString(), "whatever1", L"服务器内部错误"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Service().Reset());
+    const Outcome out = RunLogin(c.mobile, c.password);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.code, 10012);
+    EXPECT_EQ(out.message, c.message);
+    EXPECT_EQ(Service().Requests().size(), 1u);
+    EXPECT_EQ(LoginUserInfo::GetInstance()->GetMobile(), c.mobile);  // the attempt is kept
+  }
+}
+
+// Each step answering wrongly: a server error, a body that is not JSON, a reply without
+// its fields and no reply in time. Every one ends in one failure with a Chinese message;
+// only a failing configuration request is passed over.
+TEST_F(VlmtLoginTest, EveryStepAnsweringWronglyEndsWithOneClearResult) {
+  const std::string faults[] = {"server_error", "not_json", "missing_field", "timeout"};
+  const std::string steps[] = {kLogin, kContent, kFinished, kDetail, kConfig, kToken};
+  for (const auto& step : steps) {
+    for (const auto& fault : faults) {
+      SCOPED_TRACE(step + " " + fault);
+      ASSERT_TRUE(Service().Reset());
+      ContentItemCache::GetInstance().Clear();
+      // The time-out case holds the reply longer than the client waits.
+      CHttpClient::GetInstance().SetTimeouts(2000, fault == "timeout" ? 300 : 30000);
+      SetFault(step, fault, "", 1500);
+      const Outcome out = RunLogin(demo_["mobile"].asString(), demo_["password"].asString());
+      // The double records a held request only when it answers: wait for it, so that it
+      // does not land among the next case's requests.
+      if (fault == "timeout") {
+        const int held = step == kContent ? 5 : 1;
+        EXPECT_TRUE(testenv::SpinUntil([&] { return Count(step) >= held; }));
+      }
+      if (step == kConfig) {
+        EXPECT_TRUE(out.ok);
+        EXPECT_EQ(out.code, 10010);
+        EXPECT_EQ(Count(kToken), 1);
+        continue;
+      }
+      if ((step == kContent || step == kDetail) && fault == "missing_field") {
+        // Content items and the profile carry no field the sign-in needs: an empty
+        // object is a usable answer (the profile then shows empty).
+        EXPECT_TRUE(out.ok);
+        continue;
+      }
+      EXPECT_FALSE(out.ok);
+      if (step == kFinished && fault == "missing_field") {
+        EXPECT_EQ(out.code, 10011);
+        EXPECT_EQ(out.message, L"请完善个人信息");
+      } else {
+        EXPECT_EQ(out.code, 10012);
+      }
+      if (step == kFinished && fault != "missing_field") {
+        EXPECT_EQ(out.message, L"登录失败");
+      }
+      ASSERT_FALSE(out.message.empty());
+      const std::string text = UTF16ToUTF8(out.message);
+      EXPECT_GE(static_cast<unsigned char>(text[0]), 0xE0u) << text;  // Chinese, not a code
+    }
+  }
+}
+
+TEST_F(VlmtLoginTest, IncompleteProfileStopsBeforeTheProfile) {
+  SetFault(kFinished, "body", R"({"code":0,"msg":"","data":false})");
+  const Outcome out = RunLogin(demo_["mobile"].asString(), demo_["password"].asString());
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.code, 10011);
+  EXPECT_EQ(out.message, L"请完善个人信息");
+  EXPECT_EQ(Count(kDetail) + Count(kConfig) + Count(kToken), 0);
+}
+
+TEST_F(VlmtLoginTest, ReplyAfterTheObjectIsGoneIsDropped) {
+  CHttpClient::GetInstance().SetTimeouts(2000, 5000);
+  SetFault(kLogin, "timeout", "", 300);
+  auto login = std::make_unique<VlmtLogin>();
+  bool called = false;
+  QObject::connect(login.get(), &VlmtLogin::SignalLoginSuccess, [&] { called = true; });
+  login->Login(demo_["mobile"].asString(), demo_["password"].asString());
+  login.reset();
+  // Wait for the reply itself, then give a stray signal every chance to arrive.
+  EXPECT_TRUE(testenv::SpinUntil([&] { return Count(kLogin) == 1; }));
+  testenv::SpinUntil([] { return false; }, std::chrono::milliseconds(400));
+  EXPECT_FALSE(called);
+}
+
+TEST_F(VlmtLoginTest, CommonConfigKeepsListsAndFlagsForBadTexts) {
+  LoginUserInfo* user = LoginUserInfo::GetInstance();
+  ASSERT_TRUE(RunLogin(demo_["mobile"].asString(), demo_["password"].asString()).ok);
+  struct Case {
+    const char* body;
+    std::list<int32_t> codes;
+  } cases[] = {
+      {R"({"code":0,"data":{"pcAgoraFataErrorCodes":"[110,111]","forceLoginThirdSys":"[\"Agora\",\"agora \"]"}})",
+       {110, 111}},
+      {R"({"code":0,"data":{"pcAgoraFataErrorCodes":"not json","forceLoginThirdSys":"{}"}})", {110, 111}},
+      {R"({"code":0,"data":{"pcAgoraFataErrorCodes":"[]","forceLoginThirdSys":"[]"}})", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    SetFault(kConfig, "body", c.body);
+    int code = -99;
+    RequestCommonConfig([&](int rc, std::wstring) { code = rc; });
+    ASSERT_TRUE(testenv::SpinUntil([&] { return code != -99; }));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(user->agoraFatalErrorCodes, c.codes);
+    EXPECT_FALSE(user->forceAgoraLogin);
+    EXPECT_TRUE(user->forceNeteaseLogin);  // never lowered
+  }
+}
+
+TEST_F(VlmtLoginTest, CaptchaSwitchIsOnlyTheExactText) {
+  struct Case {
+    const char* body;
+    bool enabled;
+  } cases[] = {
+      {R"({"captcha.enabled":"true"})", true},   {R"({"captcha.enabled":"false"})", false},
+      {R"({"captcha.enabled":"TRUE"})", false},  {R"({"captcha.enabled":"true "})", false},
+      {R"({"captcha.enabled":true})", false},    {R"({})", false},
+  };
+  const std::string path = "/config/kmv-config-public/online/TECH.share-kmv-cs";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    SetFault(path, "body", c.body);
+    int code = -99;
+    bool enabled = !c.enabled;
+    RequestCaptchaConfig([&](bool on, int rc, std::wstring) {
+      enabled = on;
+      code = rc;
+    });
+    ASSERT_TRUE(testenv::SpinUntil([&] { return code != -99; }));
+    EXPECT_EQ(enabled, c.enabled);
+  }
+}
+
+TEST_F(VlmtLoginTest, PasswordResetChangesTheLoginPassword) {
+  const std::string mobile = demo_["mobile"].asString();
+  struct Sent {
+    int code = -99;
+    std::wstring message;
+  };
+  auto reset = [&](const std::string& m, const std::string& vcode) {
+    Sent s;
+    RequestResetPassword(m, "newpass88", vcode, [&](int code, std::wstring message) {
+      s.message = message;
+      s.code = code;
+    });
+    EXPECT_TRUE(testenv::SpinUntil([&] { return s.code != -99; }));
+    return s;
+  };
+  int sendCode = -99;
+  std::string data;
+  RequestSendVerifyCode(mobile, [&](int code, std::wstring, std::string d) {
+    data = d;
+    sendCode = code;
+  });
+  ASSERT_TRUE(testenv::SpinUntil([&] { return sendCode != -99; }));
+  EXPECT_EQ(sendCode, 0);
+  EXPECT_EQ(data, "sent");
+  const Json::Value sent = Service().Requests("/member/external/common-member/send-verify-code");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["fields"]["type"].asString(), "reset");
+
+  EXPECT_EQ(reset("13900000000", "123456").message, L"该手机号尚未注册");
+  EXPECT_EQ(reset(mobile, "000000").message, L"验证码错误");
+  EXPECT_EQ(reset(mobile, "123456").code, 0);
+  EXPECT_EQ(RunLogin(mobile, demo_["password"].asString()).code, 10012);
+  EXPECT_TRUE(RunLogin(mobile, "newpass88").ok);
+}
+
+}  // namespace
