@@ -6,7 +6,7 @@
 #include "api/api_settings.h"
 #include "api/deployment.h"
 #include "api/endpoint_table.h"
-#include "api/json_util.h"
+#include "common/json_util.h"
 #include "base/config_map.h"
 #include "base/utf_util.h"
 #include "login/login_user_info.h"

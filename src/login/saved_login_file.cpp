@@ -5,7 +5,7 @@
 
 #include <json/writer.h>
 
-#include "api/json_util.h"
+#include "common/json_util.h"
 #include "base/encoding_util.h"
 #include "base/file_util.h"
 #include "common/app_data_folder.h"

@@ -1,7 +1,7 @@
 #include "login/verify_code.h"
 
 #include "api/api_caller.h"
-#include "api/json_util.h"
+#include "common/json_util.h"
 #include "login/login_api.h"
 
 VerifyCode* VerifyCode::GetInstance() {

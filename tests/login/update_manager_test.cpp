@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api/api_result.h"
-#include "api/json_util.h"
+#include "common/json_util.h"
 #include "common/meta_types.h"
 #include "login/login_api.h"
 #include "login/update_manager.h"
