@@ -7,6 +7,7 @@
 
 #include "base/widget_geometry.h"
 #include "command/board_command_sender.h"
+#include "game/board_record_hooks.h"
 #include "game/chess_button.h"
 #include "game/chess_click_timer.h"
 #include "game/ring_player.h"
@@ -1130,4 +1131,14 @@ void ChessBoard::RecoveryBoard(const ChessInfoVector& pieces) {
     if (info.kind < 0 || !game::IsValidChessCode(info.kind) || !GridPoint(info.x, info.y).IsValid(8)) continue;
     lastPiece_ = PlacePieceAt(info.kind, GridToPoint(info.x, info.y));
   }
+}
+
+void ShowChessRecordList() {
+  const std::vector<ChessCmdInfoVector> boards = FetchRecordBoards();
+  if (boards.empty()) {
+    ShowNoRecordBoardsBox();
+    return;
+  }
+  const BoardRecordHooks& hooks = GetBoardRecordHooks();
+  if (hooks.show_chess_record_list_window) hooks.show_chess_record_list_window(boards);
 }

@@ -218,3 +218,6 @@ class ChessBoard : public QWidget, public nbase::SupportWeakCallback, public gam
   std::unique_ptr<ChessOperationalDelegate> delegate_;
   game::UIChessOperationalLayer* layer_ = nullptr;
 };
+
+// Opens the list of the lesson's recorded chess boards, or tells the user there is none.
+void ShowChessRecordList();

@@ -1,7 +1,7 @@
 #include "game/class_online_go_board_form_ex.h"
 
 #include "game/game_resources.h"
-#include "game/go_board_record_hooks.h"
+#include "game/board_record_hooks.h"
 #include "game/go_button.h"
 #include "game/go_rule_registry.h"
 #include "game/ring_player.h"
@@ -13,18 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
-
-namespace {
-
-GoBoardRecordHooks& RecordHooks() {
-  static GoBoardRecordHooks hooks;
-  return hooks;
-}
-
-}  // namespace
-
-void SetGoBoardRecordHooks(GoBoardRecordHooks hooks) { RecordHooks() = std::move(hooks); }
-const GoBoardRecordHooks& GetGoBoardRecordHooks() { return RecordHooks(); }
 
 // ---- construction ----
 

@@ -4,7 +4,7 @@
 
 #include "game/class_online_go_board_form_ex.h"
 
-#include "game/go_board_record_hooks.h"
+#include "game/board_record_hooks.h"
 #include "game/go_button.h"
 #include "records/board_notation.h"
 #include "ui/msg_box.h"
@@ -76,7 +76,7 @@ void ClassOnlineGoBoardFormEx::ShowStonesUpTo(int step) {
 }
 
 void ClassOnlineGoBoardFormEx::OnReceiveBtnCurrentRecord() {
-  const GoBoardRecordHooks& hooks = GetGoBoardRecordHooks();
+  const BoardRecordHooks& hooks = GetBoardRecordHooks();
   ChessCmdInfoVector list;
   if (hooks.get_board_record_points)
     hooks.get_board_record_points(ChessRoadTypeFromSize(board_size_), &list);
@@ -90,11 +90,10 @@ void ClassOnlineGoBoardFormEx::OnReceiveBtnCurrentRecord() {
 }
 
 void ClassOnlineGoBoardFormEx::OnReceiveBtnShowAllRecord() {
-  const GoBoardRecordHooks& hooks = GetGoBoardRecordHooks();
-  std::vector<ChessCmdInfoVector> boards;
-  if (hooks.get_record_boards) hooks.get_record_boards(&boards);
+  const BoardRecordHooks& hooks = GetBoardRecordHooks();
+  const std::vector<ChessCmdInfoVector> boards = FetchRecordBoards();
   if (boards.empty()) {
-    ShowMsgBox(L"还未记录新棋局", L"提示", 3);
+    ShowNoRecordBoardsBox();
     return;
   }
   std::vector<std::vector<GoButton*>> all;
@@ -104,9 +103,8 @@ void ClassOnlineGoBoardFormEx::OnReceiveBtnShowAllRecord() {
 }
 
 void ClassOnlineGoBoardFormEx::OnReceiveOpenRecordForm() {
-  const GoBoardRecordHooks& hooks = GetGoBoardRecordHooks();
-  std::vector<ChessCmdInfoVector> boards;
-  if (hooks.get_record_boards) hooks.get_record_boards(&boards);
+  const BoardRecordHooks& hooks = GetBoardRecordHooks();
+  const std::vector<ChessCmdInfoVector> boards = FetchRecordBoards();
   if (static_cast<unsigned>(record_board_index_) >= boards.size()) return;
   std::vector<GoButton*> stones = CommandsToRecordStones(boards[record_board_index_], board_size_);
   if (hooks.show_record_window) hooks.show_record_window(stones, record_board_index_, -1);

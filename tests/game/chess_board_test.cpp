@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/time.h"
+#include "game/board_record_hooks.h"
 #include "game/chess_button.h"
 #include "game/recording_command_sender.h"
 #include "game/recording_ring_player.h"
@@ -466,3 +467,61 @@ TEST_F(ChessBoardTest, ScreenshotOfAGameInProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts of the visible message boxes; the boxes are closed afterwards.
+std::vector<QString> TakeMessageBoxTexts() {
+  std::vector<QString> texts;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!qobject_cast<MsgBox*>(w)) continue;
+    if (w->isVisible())
+      for (QLabel* l : w->findChildren<QLabel*>()) texts.push_back(l->text());
+    delete w;
+  }
+  return texts;
+}
+
+}  // namespace
+
+TEST(ChessRecordListTest, NoRecordsShowTheMessageAndRecordsReachTheListWindow) {
+  const QString none = QString::fromUtf8("还未记录新棋局");
+  // No store installed, and a store without recorded boards: both read as "no records".
+  int list_windows = 0;
+  for (bool with_store : {false, true}) {
+    BoardRecordHooks hooks;
+    if (with_store) hooks.get_record_boards = [](std::vector<ChessCmdInfoVector>*) {};
+    hooks.show_chess_record_list_window = [&](const std::vector<ChessCmdInfoVector>&) {
+      ++list_windows;
+    };
+    SetBoardRecordHooks(hooks);
+    ShowChessRecordList();
+    const std::vector<QString> texts = TakeMessageBoxTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), none), texts.end()) << with_store;
+  }
+  EXPECT_EQ(list_windows, 0);
+
+  std::vector<ChessCmdInfoVector> stored(2);
+  for (int b = 0; b < 2; ++b) {
+    ChessCmdInfo c;
+    c.code = 46;
+    c.points = {{4, 4, 6 - b}};
+    stored[b].cmds.push_back(c);
+  }
+  std::vector<ChessCmdInfoVector> shown;
+  BoardRecordHooks hooks;
+  hooks.get_record_boards = [&](std::vector<ChessCmdInfoVector>* out) { *out = stored; };
+  hooks.show_chess_record_list_window = [&](const std::vector<ChessCmdInfoVector>& boards) {
+    shown = boards;
+  };
+  SetBoardRecordHooks(hooks);
+  ShowChessRecordList();
+  SetBoardRecordHooks({});
+  ASSERT_EQ(shown.size(), 2u);
+  for (int b = 0; b < 2; ++b) {
+    ASSERT_EQ(shown[b].cmds.size(), 1u);
+    EXPECT_EQ(shown[b].cmds[0].code, 46);
+    EXPECT_EQ(shown[b].cmds[0].points[0].y, 6 - b);
+  }
+  EXPECT_TRUE(TakeMessageBoxTexts().empty());
+}

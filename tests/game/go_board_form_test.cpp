@@ -1,7 +1,7 @@
 #include "game/class_online_go_board_form_ex.h"
 
 #include "base/base_thread_manager.h"
-#include "game/go_board_record_hooks.h"
+#include "game/board_record_hooks.h"
 #include "game/go_board_test_util.h"
 #include "game/go_rule_registry.h"
 #include "game/ring_player.h"
@@ -459,7 +459,7 @@ TEST(GoBoardFormTest, AnimationsEndOnceAfter220MillisecondsOnTheTaskThread) {
 
 TEST(GoBoardRecordsTest, EmptyRecordsShowMessagesAndRecordViewsNumberStones) {
   GoBoardFixture f;
-  SetGoBoardRecordHooks({});
+  SetBoardRecordHooks({});
   f.form->OnReceiveBtnCurrentRecord();
   f.form->OnReceiveBtnShowAllRecord();
   std::vector<QString> texts;
@@ -483,7 +483,7 @@ TEST(GoBoardRecordsTest, EmptyRecordsShowMessagesAndRecordViewsNumberStones) {
   empty.code = 53;
   points.cmds.push_back(empty);
   std::vector<std::vector<int>> shown;
-  GoBoardRecordHooks hooks;
+  BoardRecordHooks hooks;
   hooks.get_board_record_points = [&](int kind, ChessCmdInfoVector* out) {
     EXPECT_EQ(kind, 2);
     *out = points;
@@ -496,10 +496,10 @@ TEST(GoBoardRecordsTest, EmptyRecordsShowMessagesAndRecordViewsNumberStones) {
       shown.push_back({p[0], p[1], s->IsWhite() ? 1 : 0, s->GetBoardSize()});
     }
   };
-  SetGoBoardRecordHooks(hooks);
+  SetBoardRecordHooks(hooks);
   f.form->OnReceiveBtnCurrentRecord();
   EXPECT_EQ(shown, (std::vector<std::vector<int>>{{0, 1, 0, 19}, {1, 2, 1, 19}, {2, 3, 0, 19}}));
-  SetGoBoardRecordHooks({});
+  SetBoardRecordHooks({});
 
   std::vector<GoButton*> stones;
   for (int k = 0; k < 5; ++k) stones.push_back(new GoButton(k, k, 9, k % 2 == 1));

@@ -1,9 +1,12 @@
 #include "game/go_button.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include "ui/resource_init.h"
 
 namespace {
 
@@ -108,3 +111,25 @@ TEST(GoButtonTest, RecordStoneAndSlots) {
 }
 
 }  // namespace
+
+// The last-move marker has no picture of its own: the application style sheet gives it one.
+TEST(GoButtonTest, StyleSheetDrawsTheLastMoveMarker) {
+  InitUiResources();
+  QFile qss(kDefaultStyleSheet);
+  ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
+  QWidget window;
+  window.setStyleSheet(QString::fromUtf8(qss.readAll()));
+  auto* stone = new GoButton(0, 0, 19, false);
+  stone->setParent(&window);
+  stone->SetShowLastRed(true);
+  stone->UpdateLastMark();
+  QLabel* marker = stone->findChild<QLabel*>("lb_last_chess_icon");
+  ASSERT_NE(marker, nullptr);
+  window.ensurePolished();
+  marker->ensurePolished();
+  QImage plain(marker->size(), QImage::Format_ARGB32);
+  plain.fill(Qt::transparent);
+  QImage drawn = plain;
+  marker->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_NE(drawn, plain);
+}

@@ -18,6 +18,8 @@
 
 #include <cstdio>
 
+#include "game/chess_board.h"
+#include "game/class_online_go_board_form_ex.h"
 #include "ui/base_window.h"
 #include "ui/c_line_edit.h"
 #include "ui/common_blank_page.h"
@@ -52,6 +54,72 @@ QFrame* Card(const QString& caption, QLayout* content) {
   layout->addLayout(content);
   layout->addStretch();
   return card;
+}
+
+ChessCmdInfo BoardCommand(int code, int kind, int p2, int p3, int p4, int p5, int p6) {
+  ChessCmdInfo c;
+  c.code = code;
+  c.param1 = kind;
+  c.param2 = p2;
+  c.param3 = p3;
+  c.param4 = p4;
+  c.param5 = p5;
+  c.param6 = p6;
+  return c;
+}
+
+// The two lesson boards mid-game, side by side in their lesson size: a 19-line Go game with
+// numbers and the last-move mark, and a chess game with the chosen piece's moves shown.
+QWidget* BuildBoards() {
+  auto* boards = new QWidget;
+  boards->setAutoFillBackground(true);
+  boards->setPalette(QPalette(QColor(0xF5, 0xF5, 0xF5)));
+  auto* layout = new QHBoxLayout(boards);
+  layout->setContentsMargins(24, 16, 24, 16);
+  layout->setSpacing(24);
+
+  GoBoardGeometry geometry;
+  geometry.originX = geometry.originY = 19;
+  auto* go = new ClassOnlineGoBoardFormEx(
+      19, QStringLiteral(":/go/images/class_online/go/go_board_bk.png"),
+      QStringLiteral(":/go/images/class_online/go/circle.png"), geometry);
+  go->setFixedSize(516, 518);
+  ChessCmdInfoVector go_game;
+  go_game.cmds.push_back(BoardCommand(67, 2, 1, 0, 0, 0, 0));
+  const int stones[][2] = {{3, 3}, {15, 15}, {15, 3}, {3, 15}, {2, 5}, {5, 2}, {13, 2},
+                           {16, 5}, {16, 13}, {9, 9}, {2, 13}, {13, 16}, {5, 16}, {10, 3}};
+  int colour = 0;
+  for (const auto& p : stones) {
+    go_game.cmds.push_back(BoardCommand(46, 2, colour, -1, -1, p[0], p[1]));
+    colour = 1 - colour;
+  }
+  go->ResetBoardFromCommands(go_game);
+  go->SetShowNum(true);
+  go->SetShowLastRed(true);
+
+  auto* chess = new ChessBoard(58, boards);
+  chess->setFixedSize(516, 518);
+  chess->SetZouZiTipState(true);
+  chess->ResetBoard(true, true);
+  ChessCmdInfoVector chess_game;
+  // 1. e4 e5 2. Nf3 Nc6 3. Bb5
+  chess_game.cmds = {BoardCommand(67, 3, 1, 0, 1, 0, 0), BoardCommand(46, 3, 0, 4, 6, 4, 4),
+                     BoardCommand(51, 3, 10, 4, 1, 4, 3), BoardCommand(46, 3, 2, 6, 7, 5, 5),
+                     BoardCommand(51, 3, 12, 1, 0, 2, 2), BoardCommand(46, 3, 3, 5, 7, 1, 3),
+                     BoardCommand(51, 3, 10, 0, 1, 0, 2)};
+  chess->ResetBoardFromCommands(chess_game);
+  chess->SetInputActive(true);
+  layout->addWidget(go);
+  layout->addWidget(chess);
+  layout->addStretch();
+  // A click on the white knight of f3 shows where it may go (the click is acted on after the
+  // double-click time).
+  QTimer::singleShot(300, chess, [chess] {
+    const QPoint knight(26 + 5 * 58 + 29, 24 + 5 * 58 + 29);
+    chess->OnBoardMousePress(knight.x(), knight.y());
+    chess->OnBoardMouseRelease(knight.x(), knight.y());
+  });
+  return boards;
 }
 
 class DemoWindow : public BaseWindow {
@@ -264,6 +332,9 @@ int main(int argc, char** argv) {
   QWidget* gallery = BuildGallery();
   gallery->setGeometry(0, 0, 1600, 1000);
   gallery->show();
+  QWidget* boards = BuildBoards();
+  boards->setGeometry(0, 1000, 1600, 560);
+  boards->show();
 
   // Top-level widgets placed over the gallery.
   auto* window = new DemoWindow;
@@ -308,12 +379,14 @@ int main(int argc, char** argv) {
       }
       // Composed from the windows themselves, so that translucent windows look as
       // they do on a compositing desktop (a bare X server has no compositor).
-      QImage shot = gallery->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      QImage shot(1600, 1560, QImage::Format_ARGB32);
+      shot.fill(Qt::white);
+      QPainter(&shot).drawImage(0, 0, gallery->grab().toImage());
       QPainter painter(&shot);
       // Shadows lie under their windows.
       QList<QWidget*> order;
       for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != gallery && w->isVisible()) {
+        if (w != gallery && w->isVisible() && w->isWindow()) {
           if (qobject_cast<ShadowBox*>(w))
             order.prepend(w);
           else
