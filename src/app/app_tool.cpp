@@ -37,10 +37,10 @@ void QuitApplication(int seconds) {
   auto signal = std::make_shared<ExitSignal>();
   std::thread watchdog(ExitWatchdog, signal, seconds);
 
-  // Services that land later add their steps here: the IM SDK is cleaned up after the
-  // HTTP client, the embedded browser shut down after the task threads.
+  // Services that land later add their steps in their place: the IM SDK is cleaned up
+  // after the HTTP client, the embedded browser shut down after the task threads.
   AgoraDeviceManager::GetInstance()->ReleaseEngine();
-  // Its events go to the task threads: it stops before they do.
+  // The signalling events go to the task threads: the loop stops before they do.
   SignallingLoopThread::GetInstance().Stop();
 
   LOG(2, L"CHttpClient::Stop -- ing");
