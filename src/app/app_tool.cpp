@@ -7,7 +7,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "agora/agora_device_manager.h"
 #include "api/https_client.h"
+#include "app/signalling_loop_thread.h"
 #include "base/base_thread_manager.h"
 #include "base/file_util.h"
 #include "common/log.h"
@@ -35,9 +37,12 @@ void QuitApplication(int seconds) {
   auto signal = std::make_shared<ExitSignal>();
   std::thread watchdog(ExitWatchdog, signal, seconds);
 
-  // Services that land later add their steps here, in this order: the RTC engine is
-  // released first, the IM SDK is cleaned up after the HTTP client, the embedded browser
-  // shut down after the task threads.
+  // Services that land later add their steps in their place: the IM SDK is cleaned up
+  // after the HTTP client, the embedded browser shut down after the task threads.
+  AgoraDeviceManager::GetInstance()->ReleaseEngine();
+  // The signalling events go to the task threads: the loop stops before they do.
+  SignallingLoopThread::GetInstance().Stop();
+
   LOG(2, L"CHttpClient::Stop -- ing");
   CHttpClient::GetInstance().Stop();
   LOG(2, L"CHttpClient::Stop -- ok");

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include "agora/ag_engine.h"
+#include "api/deployment.h"
 #include "app/app_tool.h"
 #include "app/form_history.h"
 #include "app/main_left_bar_form_ex.h"
@@ -179,10 +181,11 @@ void MainWindow::CreatePages() {
 }
 
 void MainWindow::SetUpLogsAndReports() {
-  // The RTC engine's log file is created here; the engine is told of it when it lands.
+  // The RTC engine logs beside the program's own logs; an existing file is kept.
   const std::wstring agoraLog = GetAppNimFolder() + L"AgoraSDK.log";
   CreateDirectoryRecursive(GetAppNimFolder());
   if (FILE* f = OpenFileShared(agoraLog, "a+")) CloseFile(f);
+  AGEngine::Instance(GetKeyConfig(deployment::kKeyAgoraAppId))->SetLogFile(agoraLog);
 
   LogFacade::Instance().CollectLogFiles(GetAppDataFolder() + L"class_online_log/");
 

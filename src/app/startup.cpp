@@ -6,6 +6,9 @@
 
 #include <clocale>
 
+#include "agora/ag_login_manager.h"
+#include "agora/agora_device_manager.h"
+#include "api/api_meta_types.h"
 #include "api/api_settings.h"
 #include "api/deployment.h"
 #include "api/endpoint_table.h"
@@ -15,14 +18,17 @@
 #include "app/form_manager.h"
 #include "app/main_window.h"
 #include "app/project_setting.h"
+#include "app/signalling_loop_thread.h"
 #include "base/base_thread_manager.h"
 #include "base/config_map.h"
 #include "base/file_util.h"
+#include "command/chess_cmd_info_vector.h"
 #include "common/app_data_folder.h"
 #include "common/global_setting.h"
 #include "common/log.h"
 #include "common/meta_types.h"
 #include "common/style_sheet.h"
+#include "lesson/forms/go_auto_take_helper.h"
 #include "log_upload/log_facade.h"
 #include "ui/base_widget.h"
 #include "ui/custom_head_form_ex.h"
@@ -80,9 +86,9 @@ void ShowFirstWindow() {
 }
 
 // Each subsystem adds its step in its place when it lands: the embedded browser
-// (after the data cache), the IM SDK and the signalling and device managers (after the
-// task threads), the call manager (after the crash handlers), the chat-room manager
-// (after the first window).
+// (after the data cache), the IM SDK (after the task threads, before the signalling),
+// the call manager (after the crash handlers), the chat-room manager (after the first
+// window).
 int RunApplication(int argc, char** argv) {
   Step("high_dpi");
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
@@ -95,12 +101,18 @@ int RunApplication(int argc, char** argv) {
 
   Step("meta_types");
   RegisterMetaTypes();
+  RegisterApiMetaTypes();
   RegisterUiMetaTypes();
+  RegisterCommandMetaTypes();
   InitUiResources();
   InitAppResources();
   LoadingPageAdapter::SetMainLoadingHandler([](bool show) {
     if (MainWindow* window = GetMainWindow()) window->ShowLoading(show);
   });
+
+  Step("board_hooks");
+  // The Go board's rule object reaches the lesson's automatic-capture switch.
+  GoAutoTakeHelper::InstallBoardHooks();
 
   Step("working_folder");
   QDir::setCurrent(QCoreApplication::applicationDirPath());
@@ -133,6 +145,14 @@ int RunApplication(int argc, char** argv) {
   Step("task_threads");
   BaseThreadManager::GetInstance().StartThreads();
 
+  // After the settings: res/setting.xml may replace the application id.
+  Step("agora_signalling");
+  AGLoginManager::GetInstance()->SetAppId(GetKeyConfig(deployment::kKeyAgoraAppId));
+  SignallingLoopThread::GetInstance().Start();
+
+  Step("agora_devices");
+  AgoraDeviceManager::GetInstance()->SetAppId(GetKeyConfig(deployment::kKeyAgoraAppId));
+
   Step("crash_handlers");
   InstallCrashHandlers();
 
@@ -153,8 +173,10 @@ int RunApplication(int argc, char** argv) {
   Step("exec");
   app.exec();
 
-  // A quit that bypassed the orderly exit still joins every thread before the
-  // function-local singletons die (both stops are harmless the second time).
+  // A quit that bypassed the orderly exit still ends the engines and joins every thread
+  // before the function-local singletons die (each stop is harmless the second time).
+  AgoraDeviceManager::GetInstance()->ReleaseEngine();
+  SignallingLoopThread::GetInstance().Stop();
   CHttpClient::GetInstance().Stop();
   BaseThreadManager::GetInstance().Stop();
   app.removeEventFilter(FormManager::GetInstance());

@@ -4,8 +4,11 @@
 //   quit        the orderly exit
 //   block-exit  a task thread never finishes its closure, then the orderly exit
 //   segv        a null write; abort: abort(); terminate: an exception nobody catches
-// A relaunch after a crash records its first window and quits.
+// A relaunch after a crash records its first window and quits. Once the program has
+// returned, lines starting "exit " record what the exit left behind: the signalling
+// loop's thread, the calls the signalling stand-in received, the RTC engines.
 #include <QApplication>
+#include <QMetaType>
 #include <QTimer>
 
 #include <condition_variable>
@@ -16,12 +19,18 @@
 #include <stdexcept>
 
 #include "app/app_tool.h"
+#include "app/signalling_loop_thread.h"
 #include "app/crash_form_ex.h"
 #include "app/crash_handler.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "base/base_thread_manager.h"
 #include "base/q_thread_manager.h"
+#include "game/go_rule_registry.h"
+#include "game/go_rule_wrapper.h"
+#include "lesson/forms/go_auto_take_helper.h"
+#include "sdk/agora/agora_rtc_sim_control.h"
+#include "sdk/agora/agora_sig_sim_control.h"
 #include "ui/window_registry.h"
 
 namespace {
@@ -37,6 +46,31 @@ volatile int* g_null = nullptr;
 
 void ThrowUncaught() { throw std::runtime_error("nobody catches this"); }
 
+// What start-up must have set up for the features that run later.
+void TraceWiring() {
+  std::string missing;
+  for (const char* type : {"ApiResult", "ChessCmdInfoVector"})
+    if (QMetaType::type(type) == QMetaType::UnknownType) missing += std::string(" ") + type;
+  Trace("queued_types" + (missing.empty() ? std::string(" ok") : missing));
+
+  // As a Go board form registers its rule object.
+  auto rule = std::make_shared<game::GoRuleWrapper>(9, false, false);
+  game::RegisterGoRule(rule);
+  Trace(std::string("board_hooks ") +
+        (GoAutoTakeHelper::GetInstance()->GetGoRule() == rule ? "installed" : "missing"));
+  game::RegisterGoRule(nullptr);
+}
+
+void TraceExit() {
+  Trace(std::string("exit signalling_loop ") +
+        (SignallingLoopThread::GetInstance().IsStarted() ? "running" : "joined"));
+  std::string ops;
+  for (const agora_sig_sim::Call& call : agora_sig_sim::Calls()) ops += " " + call.op;
+  Trace("exit signalling_calls" + ops);
+  Trace("exit rtc_engines created " + std::to_string(agora_rtc_sim::EnginesCreated()) +
+        " released " + std::to_string(agora_rtc_sim::EnginesReleased()));
+}
+
 void Act() {
   const QStringList args = QCoreApplication::arguments();
   if (!GetArgValue(L"AppCrash", args).empty()) {
@@ -51,6 +85,7 @@ void Act() {
   }
   const std::string mode = std::getenv("KMV_APP_CHILD_MODE") ? std::getenv("KMV_APP_CHILD_MODE") : "";
   Trace(std::string("first_window ") + (GetMainWindow() ? "main" : "other"));
+  TraceWiring();
   if (mode == "quit") {
     QuitApplication(3);
   } else if (mode == "block-exit") {
@@ -80,5 +115,6 @@ int main(int argc, char** argv) {
   });
   const int code = RunApplication(argc, argv);
   Trace("returned " + std::to_string(code));
+  TraceExit();
   return code;
 }

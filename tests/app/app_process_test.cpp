@@ -69,18 +69,27 @@ std::vector<int> FindInOrder(const QStringList& log, const QStringList& wanted) 
   return at;
 }
 
+// The trace without the lines the child writes after the program has returned.
+QStringList ProgramLines(const QStringList& trace) {
+  QStringList lines;
+  for (const QString& line : trace)
+    if (!line.startsWith("exit ")) lines << line;
+  return lines;
+}
+
 TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
   const ChildRun run = RunChild("quit");
   EXPECT_EQ(run.status, QProcess::NormalExit);
   EXPECT_EQ(run.exitCode, 0);
 
   const QStringList expected = {
-      "step high_dpi", "step application", "step meta_types", "step working_folder",
-      "step configuration", "step settings", "step web_storage", "step cmd_version",
-      "step translator", "step task_threads", "step crash_handlers", "step style_sheet",
-      "step log_folder", "step first_window", "step form_manager", "step exec",
-      "first_window main", "returned 0"};
-  EXPECT_EQ(ReadLines(run.tracePath), expected);
+      "step high_dpi", "step application", "step meta_types", "step board_hooks",
+      "step working_folder", "step configuration", "step settings", "step web_storage",
+      "step cmd_version", "step translator", "step task_threads", "step agora_signalling",
+      "step agora_devices", "step crash_handlers", "step style_sheet", "step log_folder",
+      "step first_window", "step form_manager", "step exec", "first_window main",
+      "queued_types ok", "board_hooks installed", "returned 0"};
+  EXPECT_EQ(ProgramLines(ReadLines(run.tracePath)), expected);
 
   const QStringList exitSteps = {
       "CHttpClient::Stop -- ing", "CHttpClient::Stop -- ok",
@@ -89,6 +98,27 @@ TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
   const QStringList log = LogLines(run);
   for (int at : FindInOrder(log, exitSteps)) EXPECT_GE(at, 0) << log.join('\n').toStdString();
   EXPECT_FALSE(log.join('\n').contains("ExitProcess with exception"));
+}
+
+TEST(AppProcessTest, OrderlyExitStopsAndJoinsTheSignallingLoopAndReleasesTheEngine) {
+  const ChildRun run = RunChild("quit");
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 0);
+  const QStringList trace = ReadLines(run.tracePath);
+  EXPECT_TRUE(trace.contains("exit signalling_loop joined")) << trace.join('\n').toStdString();
+
+  // The loop ran and the SDK was told to stop after it had begun (a stop asked before
+  // the loop began is asked again).
+  const QStringList calls = trace.filter(QRegularExpression("^exit signalling_calls"));
+  ASSERT_EQ(calls.size(), 1);
+  const QStringList ops = calls[0].split(' ', Qt::SkipEmptyParts).mid(2);
+  ASSERT_GE(ops.lastIndexOf("start"), 0) << calls[0].toStdString();
+  EXPECT_EQ(ops.last(), "stop") << calls[0].toStdString();
+
+  // The main window made the engine (for its log file); the exit released it.
+  EXPECT_TRUE(trace.contains("exit rtc_engines created 1 released 1"))
+      << trace.join('\n').toStdString();
+  EXPECT_TRUE(QFile::exists(run.dataDir + "Kalmorvend_tea/NIM/AgoraSDK.log"));
 }
 
 TEST(AppProcessTest, WatchdogEndsABlockedExitWithCodeOne) {

@@ -2,10 +2,13 @@
 // MainFormId, history buttons, network loss and return, kick-out and logout.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include "agora/agora_device_manager.h"
+#include "api/deployment.h"
 #include "app/app_tool.h"
 #include "app/form_history.h"
 #include "app/main_left_bar_form_ex.h"
@@ -15,7 +18,10 @@
 #include "app/shell_services.h"
 #include "app/startup.h"
 #include "common/app_data_folder.h"
+#include "base/config_map.h"
 #include "base/file_util.h"
+#include "base/utf_util.h"
+#include "sdk/agora/agora_rtc_sim_control.h"
 #include "ui/resource_init.h"
 
 namespace {
@@ -63,6 +69,8 @@ class MainWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     delete window;
+    // The window made the RTC engine; its thread must not outlive the test.
+    AgoraDeviceManager::GetInstance()->ReleaseEngine();
     MainWindow::SetPromptForTesting(nullptr, nullptr);
     SetRestartStarterForTesting(nullptr);
     SetShellServices(nullptr);
@@ -90,6 +98,42 @@ TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
   }
   window->SlotSwitchForm(kMainFormCount, -1, QVariant());
   EXPECT_EQ(window->CurrentStackIndex(), kFormCases) << "an unknown id changes nothing";
+}
+
+TEST_F(MainWindowTest, TheRtcEngineLogsToTheFileBesideTheImLogs) {
+  const std::string appId = "0123456789abcdef0123456789abcdef";
+  SetKeyConfig(deployment::kKeyAgoraAppId, appId);
+  const std::wstring logPath = GetAppNimFolder() + L"AgoraSDK.log";
+  const QString logFile = QString::fromStdWString(logPath);
+  struct Case {
+    const char* name;
+    const char* before;  // null: no file
+    const char* after;
+  } cases[] = {{"missing file is created empty", nullptr, ""},
+               {"earlier log is kept", "earlier lines\n", "earlier lines\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete window;
+    AgoraDeviceManager::GetInstance()->ReleaseEngine();
+    QFile::remove(logFile);
+    if (c.before) {
+      QFile file(logFile);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.before);
+    }
+    agora_rtc_sim::ClearCalls();
+
+    window = ShowMainWindow();
+    QFile file(logFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(c.after));
+    EXPECT_EQ(agora_rtc_sim::AppId(), appId);
+    bool told = false;
+    for (const agora_rtc_sim::Call& call : agora_rtc_sim::Calls())
+      if (call.op == "setString" && call.args.size() == 2 && call.args[0] == "rtc.log_file")
+        told = call.args[1] == UTF16ToUTF8(logPath);
+    EXPECT_TRUE(told);
+  }
 }
 
 TEST_F(MainWindowTest, LeftBarAndHistoryButtonsWalkThePages) {
