@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -41,6 +43,10 @@ struct Request {
   bool post = false;
   std::string path;  // download target; empty for a request with a reply
   long timeoutMs = 0;
+  long long rangeStart = -1;  // a range download from this byte on; -1 for a whole one
+  long lowSpeedLimit = 1;
+  long lowSpeedTime = 60;
+  bool removed = false;       // removed from one of the tools' own callbacks: silent
   curl_slist* headers = nullptr;
   int proxyType = 0;
   std::string proxyHost, proxyUser, proxyPassword;
@@ -77,6 +83,21 @@ struct Request {
   }
 };
 
+// The tools' log (nim_http_init_log): one line per posted and per completed request.
+std::mutex g_logMutex;
+FILE* g_log = nullptr;
+
+void LogLine(const char* format, ...) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  if (!g_log) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(g_log, format, args);
+  va_end(args);
+  std::fputc('\n', g_log);
+  std::fflush(g_log);
+}
+
 // Calls the completion and nothing else of the request afterwards.
 void Complete(std::unique_ptr<Request> r, bool success, int code) {
   if (r->file) {
@@ -90,6 +111,8 @@ void Complete(std::unique_ptr<Request> r, bool success, int code) {
     if (!success) std::remove(r->partPath.c_str());
     r->partPath.clear();
   }
+  if (r->removed) return;
+  LogLine("request %d completed: %s, %d", r->handle, success ? "success" : "failure", code);
   if (r->downloadCb) r->downloadCb(r->userData, success, code);
   if (r->requestCb) r->requestCb(r->userData, success, code, r->reply.data(), r->reply.size());
 }
@@ -133,6 +156,7 @@ bool CarriesCredentials(const Request& r) {
 int OnProgress(void* request, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                curl_off_t ulnow) {
   auto* r = static_cast<Request*>(request);
+  if (r->removed) return 1;  // ends the transfer; nothing more is reported
   const auto now = Clock::now();
   const double v[4] = {double(ultotal), double(ulnow), double(dltotal), double(dlnow)};
   if (r->progressCb && (v[0] != r->last[0] || v[1] != r->last[1] || v[2] != r->last[2] ||
@@ -154,6 +178,13 @@ int OnProgress(void* request, curl_off_t dltotal, curl_off_t dlnow, curl_off_t u
   }
   return 0;
 }
+
+// A removal asked from another thread, waiting for the tools' thread.
+struct Removal {
+  int handle = 0;
+  bool found = false;
+  bool done = false;
+};
 
 class Tools {
  public:
@@ -216,6 +247,43 @@ class Tools {
     return 0;
   }
 
+  // 0 when the request was found; none of its callbacks runs after this returns.
+  int Remove(int handle) {
+    std::unique_ptr<Request> dropped;  // destroyed after the lock is released
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto it = created_.find(handle);
+    if (it != created_.end()) {
+      dropped = std::move(it->second);
+      created_.erase(it);
+      return 0;
+    }
+    for (auto p = pending_.begin(); p != pending_.end(); ++p) {
+      if ((*p)->handle != handle) continue;
+      dropped = std::move(*p);
+      pending_.erase(p);
+      return 0;
+    }
+    if (!running_ || stopping_) return -1;
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      // From one of the tools' callbacks: silence the request at once; it leaves the
+      // transfer loop at the next turn.
+      for (auto& a : active_)
+        if (a.second->handle == handle && !a.second->removed) {
+          a.second->removed = true;
+          return 0;
+        }
+      return -1;
+    }
+    // Running: the tools' thread takes it out between two callbacks, and this waits for
+    // that so the caller may free what the callbacks use.
+    Removal removal;
+    removal.handle = handle;
+    removals_.push_back(&removal);
+    curl_multi_wakeup(multi_);
+    removed_.wait(lock, [&] { return removal.done; });
+    return removal.found ? 0 : -1;
+  }
+
   int Post(int handle) {
     std::unique_ptr<Request> refused;
     {
@@ -223,6 +291,7 @@ class Tools {
       auto it = created_.find(handle);
       if (it == created_.end()) return -1;
       if (running_ && !stopping_) {
+        LogLine("request %d posted: %s", handle, it->second->url.c_str());
         pending_.push_back(std::move(it->second));
         created_.erase(it);
         curl_multi_wakeup(multi_);
@@ -238,14 +307,17 @@ class Tools {
  private:
   void Run() {
     pthread_setname_np(pthread_self(), "nim_tools_http");
-    std::map<CURL*, std::unique_ptr<Request>> active;
+    std::map<CURL*, std::unique_ptr<Request>>& active = active_;
     while (true) {
       std::deque<std::unique_ptr<Request>> starting;
+      std::vector<Removal*> removals;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) break;
         starting.swap(pending_);
+        removals.swap(removals_);
       }
+      DropRemoved(removals);
       for (auto& r : starting) {
         if (!SetUp(*r)) {
           const int code = r->file || !r->path.empty() ? CURLE_WRITE_ERROR : CURLE_FAILED_INIT;
@@ -272,15 +344,41 @@ class Tools {
     }
     // Stopping: everything still under way ends as aborted.
     std::deque<std::unique_ptr<Request>> waiting;
+    std::vector<Removal*> removals;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       waiting.swap(pending_);
+      removals.swap(removals_);
     }
+    DropRemoved(removals);
     for (auto& a : active) {
       curl_multi_remove_handle(multi_, a.first);
       Complete(std::move(a.second), false, kAborted);
     }
+    active.clear();
     for (auto& r : waiting) Complete(std::move(r), false, kAborted);
+  }
+
+  // On the tools' thread: takes the removed requests out of the transfers without a
+  // word, then releases the callers waiting in Remove.
+  void DropRemoved(const std::vector<Removal*>& removals) {
+    for (auto it = active_.begin(); it != active_.end();) {
+      bool drop = it->second->removed;
+      for (Removal* r : removals)
+        if (r->handle == it->second->handle) drop = r->found = true;
+      if (!drop) {
+        ++it;
+        continue;
+      }
+      curl_multi_remove_handle(multi_, it->first);
+      it->second->removed = true;
+      Complete(std::move(it->second), false, kAborted);  // only closes its file
+      it = active_.erase(it);
+    }
+    if (removals.empty()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Removal* r : removals) r->done = true;
+    removed_.notify_all();
   }
 
   bool SetUp(Request& r) {
@@ -306,9 +404,11 @@ class Tools {
     kmv_sdk::LimitReplySize(e, r.limit);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, r.lowSpeedLimit);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, r.lowSpeedTime);
     if (r.timeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, r.timeoutMs);
+    if (r.rangeStart >= 0)
+      curl_easy_setopt(e, CURLOPT_RANGE, (std::to_string(r.rangeStart) + "-").c_str());
     if (r.post) {
       curl_easy_setopt(e, CURLOPT_POST, 1L);
       curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
@@ -335,11 +435,18 @@ class Tools {
   }
 
   void Finish(std::unique_ptr<Request> r, CURLcode result) {
+    if (r->removed) {
+      Complete(std::move(r), false, kAborted);  // only closes its file
+      return;
+    }
     long status = 0;
     curl_easy_getinfo(r->easy, CURLINFO_RESPONSE_CODE, &status);
     // A reply past its limit reports that, whatever status came before it.
     const bool tooLarge = r->tooLarge || result == CURLE_FILESIZE_EXCEEDED;
-    const bool success = result == CURLE_OK && status >= 200 && status < 300;
+    // A range past byte 0 must come back as that range: a whole body (200) would leave
+    // a file that does not hold what was asked.
+    const bool wholeForRange = r->rangeStart > 0 && status != 206;
+    const bool success = result == CURLE_OK && status >= 200 && status < 300 && !wholeForRange;
     const int code = tooLarge ? CURLE_FILESIZE_EXCEEDED
                      : status > 0 ? static_cast<int>(status)
                                   : static_cast<int>(result);
@@ -362,6 +469,9 @@ class Tools {
   int nextHandle_ = 1;
   std::map<int, std::unique_ptr<Request>> created_;
   std::deque<std::unique_ptr<Request>> pending_;
+  std::vector<Removal*> removals_;
+  std::condition_variable removed_;
+  std::map<CURL*, std::unique_ptr<Request>> active_;  // the tools' thread alone
 };
 
 std::unique_ptr<Request> NewRequest(const char* url) {
@@ -382,6 +492,17 @@ __attribute__((visibility("default"))) NimHttpRequestHandle nim_http_create_down
     const char* url, const char* path, nim_http_download_completed_cb cb, const void* user_data) {
   auto r = NewRequest(url);
   r->path = path ? path : "";
+  r->downloadCb = cb;
+  r->userData = user_data;
+  return Tools::Get().Create(std::move(r));
+}
+
+__attribute__((visibility("default"))) NimHttpRequestHandle
+nim_http_create_download_file_range_request(const char* url, const char* path, long long range_start,
+                                            nim_http_download_completed_cb cb, const void* user_data) {
+  auto r = NewRequest(url);
+  r->path = path ? path : "";
+  r->rangeStart = range_start > 0 ? range_start : 0;
   r->downloadCb = cb;
   r->userData = user_data;
   return Tools::Get().Create(std::move(r));
@@ -437,6 +558,31 @@ __attribute__((visibility("default"))) int nim_http_set_request_method_as_post(N
 
 __attribute__((visibility("default"))) int nim_http_set_timeout(NimHttpRequestHandle handle, int timeout_ms) {
   return Tools::Get().Modify(handle, [&](Request& r) { r.timeoutMs = timeout_ms > 0 ? timeout_ms : 0; });
+}
+
+__attribute__((visibility("default"))) int nim_http_set_low_speed(NimHttpRequestHandle handle,
+                                                                  int low_speed_limit,
+                                                                  int low_speed_time) {
+  if (low_speed_limit <= 0 || low_speed_time <= 0) return -1;
+  return Tools::Get().Modify(handle, [&](Request& r) {
+    r.lowSpeedLimit = low_speed_limit;
+    r.lowSpeedTime = low_speed_time;
+  });
+}
+
+__attribute__((visibility("default"))) int nim_http_remove_request(NimHttpRequestHandle handle) {
+  return Tools::Get().Remove(handle);
+}
+
+__attribute__((visibility("default"))) void nim_http_init_log(const char* path) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  if (g_log) std::fclose(g_log);
+  g_log = path && *path ? std::fopen(path, "a") : nullptr;
+}
+
+__attribute__((visibility("default"))) bool nim_http_is_init_log(void) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  return g_log != nullptr;
 }
 
 __attribute__((visibility("default"))) int nim_http_set_proxy(NimHttpRequestHandle handle, int type,

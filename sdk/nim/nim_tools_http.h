@@ -59,6 +59,14 @@ void nim_http_uninit(void);
 NimHttpRequestHandle nim_http_create_download_file_request(const char* url, const char* path,
                                                            nim_http_download_completed_cb cb,
                                                            const void* user_data);
+/* As nim_http_create_download_file_request, for the bytes of the URL's body from
+ * range_start (0-based) to its end: the file holds exactly those. A server that answers
+ * a start above 0 with the whole body (200, not 206) fails the download (success false,
+ * its status), since the file would not hold what was asked. */
+NimHttpRequestHandle nim_http_create_download_file_range_request(const char* url, const char* path,
+                                                                 long long range_start,
+                                                                 nim_http_download_completed_cb cb,
+                                                                 const void* user_data);
 /* A request that sends body (length bytes, may be NULL/0) and collects the reply. It
  * is a GET unless nim_http_set_request_method_as_post is called. */
 NimHttpRequestHandle nim_http_create_request(const char* url, const char* body, size_t length,
@@ -79,6 +87,10 @@ int nim_http_set_request_method_as_post(NimHttpRequestHandle handle);
 /* Limit of the whole transfer in milliseconds; 0 = none (a stalled transfer still
  * ends after 60 s without data). */
 int nim_http_set_timeout(NimHttpRequestHandle handle, int timeout_ms);
+/* Ends the transfer (success false) when it moves fewer than
+ * low_speed_limit bytes per second during low_speed_time seconds; both above 0, else -1.
+ * Without it the limit is 1 byte per second over 60 seconds. */
+int nim_http_set_low_speed(NimHttpRequestHandle handle, int low_speed_limit, int low_speed_time);
 /* Proxy: type 0 none, 1 HTTP, 4 SOCKS4, 5 SOCKS5; user and password may be NULL. */
 int nim_http_set_proxy(NimHttpRequestHandle handle, int type, const char* host,
                        unsigned short port, const char* user, const char* password);
@@ -87,6 +99,17 @@ int nim_http_set_proxy(NimHttpRequestHandle handle, int type, const char* host,
  * already posted handle, -2 when the tools are not initialised (the completion then
  * runs at once, on the caller's thread, with success false and code -2). */
 int nim_http_post_request(NimHttpRequestHandle handle);
+
+/* Cancels a created or posted request: 0 when it was found, and then none of its
+ * callbacks runs any more once this returns (its completion never comes); -1 for an
+ * unknown handle (never created, or already completed). */
+int nim_http_remove_request(NimHttpRequestHandle handle);
+
+/* The tools' own log: a line per posted request and per completion, appended to the
+ * file at path (UTF-8). A later call switches to the new file; NULL or "" ends it. */
+void nim_http_init_log(const char* path);
+/* Whether the tools' log is on. */
+bool nim_http_is_init_log(void);
 
 /* Tests only: limits in bytes of a reply and of a downloaded file for requests posted
  * afterwards; 0 restores the default. */

@@ -43,7 +43,8 @@ std::string FirstValue(const ApiMultiParams& params, const char* key) {
   return found == params.end() ? std::string() : found->second;
 }
 
-void EscapeValues(ApiParams& params) {
+template <typename Params>  // ApiParams or ApiMultiParams
+void EscapeValues(Params& params) {
   for (auto& entry : params) entry.second = UrlEscape(entry.second);
 }
 
@@ -122,8 +123,7 @@ int ApiCaller::AsyncGet(const std::string& path, const ApiParams& params,
 
 int ApiCaller::AsyncGetImpl(const std::string& path, ApiMultiParams& params,
                             const ApiResultCallback& callback, bool escape) {
-  if (escape)
-    for (auto& entry : params) entry.second = UrlEscape(entry.second);
+  if (escape) EscapeValues(params);
   const std::string url =
       IsAbsoluteApiPath(path) ? path + ToQueryString(params) : BuildSignedQueryUrl(path, params);
   curl_slist* headers =
@@ -224,6 +224,8 @@ int ApiCaller::AsyncDelete(const std::string& path, ApiParams& params,
 
 std::string BuildBurialPointQuery(ApiParams& params) {
   params["timestamp"] = std::to_string(static_cast<long long>(std::time(nullptr)));
+  // Event values are free text: unescaped, an "&" or "=" in one would add fields.
+  EscapeValues(params);
   const std::string q = ApiCaller::JoinParams(params);
   const std::string key = GetKeyConfig("BURIALPOINT_SECRET_KEY");
   return q + "&signature=" + Md5Hex(q + "&secret_key=" + key);

@@ -5,6 +5,7 @@
 
 #include "api/api_log.h"
 #include "api/deployment.h"
+#include "base/config_map.h"
 #include "base/utf_util.h"
 #include "sdk/common/curl_policy.h"
 
@@ -31,14 +32,18 @@ void Write(F&& change) {
   change();
 }
 
-// Every request carries the login headers to the base URL: only https (or the local
-// service double on loopback) may have them. A refused URL leaves the previous one.
-bool AcceptBaseUrl(const std::string& baseUrl) {
+// Configured URLs get login headers and page loads: only https (or the local service
+// double on loopback) may be one. A refused URL leaves the previous one.
+bool AcceptConfiguredUrl(const std::wstring& what, const std::string& url) {
   std::string why;
-  if (kmv_sdk::CheckConfiguredUrl(baseUrl, &why)) return true;
-  api_log::Write(api_log::kErr, "api_caller", __LINE__, L"API base URL refused: {0}",
-                 {UTF8ToUTF16(why)});
+  if (kmv_sdk::CheckConfiguredUrl(url, &why)) return true;
+  api_log::Write(api_log::kErr, "api_caller", __LINE__, L"{0} refused: {1}",
+                 {what, UTF8ToUTF16(why)});
   return false;
+}
+
+bool AcceptBaseUrl(const std::string& baseUrl) {
+  return AcceptConfiguredUrl(L"API base URL", baseUrl);
 }
 
 }  // namespace
@@ -75,6 +80,12 @@ void SetApiSettings(const ApiSettings& settings) {
 void SetApiBaseUrl(const std::string& baseUrl) {
   if (!AcceptBaseUrl(baseUrl)) return;
   Write([&] { Settings().baseUrl = baseUrl; });
+}
+
+bool SetConfiguredHost(const std::string& name, const std::string& url) {
+  if (!AcceptConfiguredUrl(L"host " + UTF8ToUTF16(name), url)) return false;
+  SetHostConfig(name, url);
+  return true;
 }
 
 void SetApiPort(int port) {

@@ -37,6 +37,9 @@ void SetApiSettings(const ApiSettings& settings);
 
 // Single settings, for the "res/setting.xml" reader.
 void SetApiBaseUrl(const std::string& baseUrl);
+// A host-map entry (SetHostConfig) read from configuration: stored only when it passes
+// the same check as the base URL; a refused one is logged and the current value stays.
+bool SetConfiguredHost(const std::string& name, const std::string& url);
 void SetApiPort(int port);
 void SetApiUrlHead(const std::string& urlHead);
 void SetApiSocketHost(const std::string& socketHost);

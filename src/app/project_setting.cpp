@@ -51,7 +51,7 @@ void ProjectSettingReader::Load(const std::string& path) {
     SetApiPort(port);
   });
   for (const char* key : {"API_PPT_HOST", "API_SERVER_HOST", "WEB_HOST", "API_GEETEST_HOST"})
-    apply(key, [key](const std::string& v) { SetHostConfig(key, v); });
+    apply(key, [key](const std::string& v) { SetConfiguredHost(key, v); });
   for (const char* key : {"NIM_APPKEY", "AGORA_APP_ID", "BURIALPOINT_SECRET_KEY",
                           "APOLLO_API_CONFIG"})
     apply(key, [key](const std::string& v) { SetKeyConfig(key, v); });

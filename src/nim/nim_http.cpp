@@ -15,7 +15,10 @@ constexpr char kToolsLibrary[] = "libnim_tools_http.so";
 struct Functions {
   decltype(&nim_http_init) init = nullptr;
   decltype(&nim_http_uninit) uninit = nullptr;
+  decltype(&nim_http_init_log) initLog = nullptr;
+  decltype(&nim_http_is_init_log) isInitLog = nullptr;
   decltype(&nim_http_create_download_file_request) createDownload = nullptr;
+  decltype(&nim_http_create_download_file_range_request) createRangeDownload = nullptr;
   decltype(&nim_http_create_request) createRequest = nullptr;
   decltype(&nim_http_add_request_header) addHeader = nullptr;
   decltype(&nim_http_set_request_progress_cb) setProgress = nullptr;
@@ -23,8 +26,10 @@ struct Functions {
   decltype(&nim_http_set_request_transfer_cb) setTransfer = nullptr;
   decltype(&nim_http_set_request_method_as_post) setPost = nullptr;
   decltype(&nim_http_set_timeout) setTimeout = nullptr;
+  decltype(&nim_http_set_low_speed) setLowSpeed = nullptr;
   decltype(&nim_http_set_proxy) setProxy = nullptr;
   decltype(&nim_http_post_request) post = nullptr;
+  decltype(&nim_http_remove_request) remove = nullptr;
 };
 
 struct Proxy {
@@ -42,6 +47,9 @@ struct State {
   Functions fns;
   std::string error;
   Proxy proxy;
+  // The callbacks of every request that has not completed, by handle, so that a removed
+  // request (which never completes) releases them.
+  std::map<int, NimHttpRequest::Callbacks*> live;
 };
 
 State& GetState() {
@@ -114,7 +122,10 @@ bool LoadLocked(State& s) {
   std::string missing;
   Resolve(library, "nim_http_init", &f.init, &missing);
   Resolve(library, "nim_http_uninit", &f.uninit, &missing);
+  Resolve(library, "nim_http_init_log", &f.initLog, &missing);
+  Resolve(library, "nim_http_is_init_log", &f.isInitLog, &missing);
   Resolve(library, "nim_http_create_download_file_request", &f.createDownload, &missing);
+  Resolve(library, "nim_http_create_download_file_range_request", &f.createRangeDownload, &missing);
   Resolve(library, "nim_http_create_request", &f.createRequest, &missing);
   Resolve(library, "nim_http_add_request_header", &f.addHeader, &missing);
   Resolve(library, "nim_http_set_request_progress_cb", &f.setProgress, &missing);
@@ -122,8 +133,10 @@ bool LoadLocked(State& s) {
   Resolve(library, "nim_http_set_request_transfer_cb", &f.setTransfer, &missing);
   Resolve(library, "nim_http_set_request_method_as_post", &f.setPost, &missing);
   Resolve(library, "nim_http_set_timeout", &f.setTimeout, &missing);
+  Resolve(library, "nim_http_set_low_speed", &f.setLowSpeed, &missing);
   Resolve(library, "nim_http_set_proxy", &f.setProxy, &missing);
   Resolve(library, "nim_http_post_request", &f.post, &missing);
+  Resolve(library, "nim_http_remove_request", &f.remove, &missing);
   if (!missing.empty()) {
     s.error = std::string("the HTTP tools lack the function ") + missing;
     dlclose(library);
@@ -156,11 +169,13 @@ void Attach(NimHttpRequest& request, int handle, const Functions* f,
   }
   request.handle = handle;
   NimHttpRequest::Callbacks* c = callbacks.release();  // freed by the completion wrapper
+  c->handle = handle;
   Proxy proxy;
   {
     State& s = GetState();
     std::lock_guard<std::mutex> lock(s.mutex);
     proxy = s.proxy;
+    s.live[handle] = c;
   }
   if (proxy.type != 0)
     f->setProxy(handle, proxy.type, proxy.host.c_str(), proxy.port, proxy.user.c_str(),
@@ -168,6 +183,29 @@ void Attach(NimHttpRequest& request, int handle, const Functions* f,
   if (c->progress) f->setProgress(handle, NimHttp::ProgressCallbackWrapper, c);
   if (c->speed) f->setSpeed(handle, NimHttp::SpeedCallbackWrapper, c);
   if (c->transfer) f->setTransfer(handle, NimHttp::TransferCallbackWrapper, c);
+}
+
+// Takes a completing request's callbacks out of the live ones.
+std::unique_ptr<NimHttpRequest::Callbacks> TakeCompleted(const void* userData) {
+  auto* c = static_cast<NimHttpRequest::Callbacks*>(const_cast<void*>(userData));
+  if (c) {
+    State& s = GetState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.live.find(c->handle);
+    if (it != s.live.end() && it->second == c) s.live.erase(it);
+  }
+  return std::unique_ptr<NimHttpRequest::Callbacks>(c);
+}
+
+std::unique_ptr<NimHttpRequest::Callbacks> DownloadCallbacks(
+    const NimHttpDownloadCompletedCallback& completed, const NimHttpProgressCallback& progress,
+    const NimHttpSpeedCallback& speed, const NimHttpTransferCallback& transfer) {
+  auto c = std::make_unique<NimHttpRequest::Callbacks>();
+  c->downloaded = completed;
+  c->progress = progress;
+  c->speed = speed;
+  c->transfer = transfer;
+  return c;
 }
 
 }  // namespace
@@ -223,14 +261,24 @@ void CreateDownloadFileRequest(NimHttpRequest& request, const std::string& url,
                                const NimHttpProgressCallback& progress,
                                const NimHttpSpeedCallback& speed,
                                const NimHttpTransferCallback& transfer) {
-  auto c = std::make_unique<NimHttpRequest::Callbacks>();
-  c->downloaded = completed;
-  c->progress = progress;
-  c->speed = speed;
-  c->transfer = transfer;
+  auto c = DownloadCallbacks(completed, progress, speed, transfer);
   const Functions* f = Tools();
   const int handle = f ? f->createDownload(url.c_str(), path.c_str(), DownloadCompletedCallbackWrapper,
                                            c.get())
+                       : 0;
+  Attach(request, handle, f, std::move(c));
+}
+
+void CreateDownloadFileRangeRequest(NimHttpRequest& request, const std::string& url,
+                                    const std::string& path, int64_t rangeStart,
+                                    const NimHttpDownloadCompletedCallback& completed,
+                                    const NimHttpProgressCallback& progress,
+                                    const NimHttpSpeedCallback& speed,
+                                    const NimHttpTransferCallback& transfer) {
+  auto c = DownloadCallbacks(completed, progress, speed, transfer);
+  const Functions* f = Tools();
+  const int handle = f ? f->createRangeDownload(url.c_str(), path.c_str(), rangeStart,
+                                                DownloadCompletedCallbackWrapper, c.get())
                        : 0;
   Attach(request, handle, f, std::move(c));
 }
@@ -249,6 +297,40 @@ int SetRequestMethodAsPost(const NimHttpRequest& request) {
 int SetTimeout(const NimHttpRequest& request, int milliseconds) {
   const Functions* f = request.IsValid() ? Tools() : nullptr;
   return f ? f->setTimeout(request.handle, milliseconds) : -1;
+}
+
+int SetLowSpeed(const NimHttpRequest& request, int lowSpeedLimit, int lowSpeedTime) {
+  const Functions* f = request.IsValid() ? Tools() : nullptr;
+  return f ? f->setLowSpeed(request.handle, lowSpeedLimit, lowSpeedTime) : -1;
+}
+
+int RemoveRequest(int id) {
+  const Functions* f = id > 0 ? Tools() : nullptr;
+  if (!f) return -1;
+  const int result = f->remove(id);
+  if (result != 0) return result;
+  // Removed: its completion never comes to free the callbacks.
+  NimHttpRequest::Callbacks* c = nullptr;
+  {
+    State& s = GetState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.live.find(id);
+    if (it != s.live.end()) {
+      c = it->second;
+      s.live.erase(it);
+    }
+  }
+  delete c;
+  return result;
+}
+
+void InitLog(const std::string& path) {
+  if (const Functions* f = Tools()) f->initLog(path.c_str());
+}
+
+bool IsInitLog() {
+  const Functions* f = Tools();
+  return f && f->isInitLog();
 }
 
 int PostRequest(NimHttpRequest& request) {
@@ -276,14 +358,12 @@ void SetGlobalProxy(int type, const std::string& host, uint16_t port, const std:
 
 void RequestCompletedCallbackWrapper(const void* userData, bool success, int code,
                                      const char* reply, size_t length) {
-  std::unique_ptr<NimHttpRequest::Callbacks> c(
-      static_cast<NimHttpRequest::Callbacks*>(const_cast<void*>(userData)));
+  std::unique_ptr<NimHttpRequest::Callbacks> c = TakeCompleted(userData);
   if (c && c->completed) c->completed(success, code, std::string(reply ? reply : "", reply ? length : 0));
 }
 
 void DownloadCompletedCallbackWrapper(const void* userData, bool success, int code) {
-  std::unique_ptr<NimHttpRequest::Callbacks> c(
-      static_cast<NimHttpRequest::Callbacks*>(const_cast<void*>(userData)));
+  std::unique_ptr<NimHttpRequest::Callbacks> c = TakeCompleted(userData);
   if (c && c->downloaded) c->downloaded(success, code);
 }
 

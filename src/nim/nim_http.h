@@ -52,6 +52,7 @@ class NimHttpRequest {
     NimHttpProgressCallback progress;
     NimHttpSpeedCallback speed;
     NimHttpTransferCallback transfer;
+    int handle = 0;  // the tools' handle, once created
   };
 
   int handle = 0;
@@ -77,15 +78,35 @@ void CreateDownloadFileRequest(NimHttpRequest& request, const std::string& url,
                                const NimHttpSpeedCallback& speed = nullptr,
                                const NimHttpTransferCallback& transfer = nullptr);
 
+// As CreateDownloadFileRequest, for the body's bytes from rangeStart to its end: the
+// file holds exactly those (a server that sends the whole body instead fails it).
+void CreateDownloadFileRangeRequest(NimHttpRequest& request, const std::string& url,
+                                    const std::string& path, int64_t rangeStart,
+                                    const NimHttpDownloadCompletedCallback& completed,
+                                    const NimHttpProgressCallback& progress = nullptr,
+                                    const NimHttpSpeedCallback& speed = nullptr,
+                                    const NimHttpTransferCallback& transfer = nullptr);
+
 // Settings before PostRequest; each returns the tools' result (0 = done).
 int AddRequestHeader(const NimHttpRequest& request, const std::string& name,
                      const std::string& value);
 int SetRequestMethodAsPost(const NimHttpRequest& request);
 int SetTimeout(const NimHttpRequest& request, int milliseconds);
+// Ends the transfer (success false) when it moves fewer than lowSpeedLimit
+// bytes a second for lowSpeedTime seconds.
+int SetLowSpeed(const NimHttpRequest& request, int lowSpeedLimit, int lowSpeedTime);
 
 // Starts the request; returns its id (> 0) or a negative value when it could not be
 // started (its completion has then run with success false).
 int PostRequest(NimHttpRequest& request);
+
+// Cancels a created or posted request by its id (the handle, or what PostRequest
+// returned): 0 when it was found, and then none of its callbacks runs any more.
+int RemoveRequest(int id);
+
+// The tools' own log, appended to the file at path; "" ends it.
+void InitLog(const std::string& path);
+bool IsInitLog();
 
 // The process-wide proxy that the create operations apply when its type is not 0
 // (1 HTTP, 4 SOCKS4, 5 SOCKS5).

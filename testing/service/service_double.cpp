@@ -492,6 +492,9 @@ void ServiceDouble::AddFileRoutes() {
            return;
          }
          res.set_content(content, ContentTypeOf(name).c_str());
+         // A "Range: bytes=N-" is honoured: the server library cuts the body and writes
+         // Content-Range once the status says partial content.
+         if (!req.ranges.empty()) res.status = 206;
        }});
   // /files/truncated/<name>?bytes=N: the first N bytes of a static file.
   Add({"GET", "/files/truncated/", true, Access::kOpen, {}, [this](const httplib::Request& req, httplib::Response& res) {

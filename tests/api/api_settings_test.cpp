@@ -2,6 +2,7 @@
 
 #include "api/api_settings.h"
 #include "api/log_capture.h"
+#include "base/config_map.h"
 #include "sdk/common/curl_policy.h"
 
 namespace {
@@ -53,6 +54,41 @@ TEST(ApiSettingsTest, BaseUrlMustBeHttpsOrLoopback) {
     EXPECT_EQ(GetApiSettings().port, 8443);
   }
   InitApiSettings();
+}
+
+// The host-map entries read from configuration pass the same check; a refused one is
+// logged with its reason and the value already there (the compiled-in host) stays.
+TEST(ApiSettingsTest, ConfiguredHostsMustBeHttpsOrLoopback) {
+  struct Case {
+    const char* url;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"https://web.kalmorvend.example", true},
+      {"http://127.0.0.1:8443", true},
+      {"http://localhost", true},
+      {"http://web.kalmorvend.example", false},
+      {"http://127.0.0.1.evil.example", false},
+      {"ftp://web.kalmorvend.example", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"web.kalmorvend.example", false},
+      {"", false},
+  };
+  const std::string compiledIn = "https://compiled.kalmorvend.example";
+  for (const auto& c : cases) {
+    SetHostConfig("WEB_HOST", compiledIn);
+    LogCapture log;
+    EXPECT_EQ(SetConfiguredHost("WEB_HOST", c.url), c.accepted) << c.url;
+    EXPECT_EQ(GetHostConfig("WEB_HOST"), c.accepted ? c.url : compiledIn) << c.url;
+    const auto refusals = log.Starting(L"host WEB_HOST refused: ");
+    ASSERT_EQ(refusals.size(), c.accepted ? 0u : 1u) << c.url;
+    if (!c.accepted) {
+      EXPECT_EQ(refusals[0].level, api_log::kErr);
+      EXPECT_NE(refusals[0].message.find(L"not"), std::wstring::npos) << "the reason is logged";
+    }
+  }
+  SetHostConfig("WEB_HOST", "");
 }
 
 TEST(ApiSettingsTest, OriginsCompareSchemeHostAndPort) {

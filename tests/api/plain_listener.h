@@ -29,6 +29,7 @@ class PlainListener {
   PlainListener& operator=(const PlainListener&) = delete;
 
   int port() const { return port_; }
+  int fd() const { return fd_; }
   std::string Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }

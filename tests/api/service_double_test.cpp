@@ -3,6 +3,8 @@
 // request here is an independent check of the client's wire format.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #include <memory>
 
 #include "api/api_caller.h"
@@ -171,6 +173,20 @@ TEST_F(ServiceDoubleTest, AnalyticsReportIsAccepted) {
   const ApiResult r = sink.Wait();
   EXPECT_TRUE(r.IsSuccess()) << r.GetCode() << " " << r.GetMsg();
   EXPECT_TRUE(LastRequest(PATH_ANALYSIS_REPORT)["accepted"].asBool());
+
+  // A value with "&" and "=" arrives as one field and the body's signature still holds.
+  ResultSink hostile;
+  ApiParams injected{{"event_name", "TeaImLaunch"}, {"note", "a&b=c 中"}};
+  ApiCaller().ReportBurialPoint(PATH_ANALYSIS_REPORT, injected, hostile.Callback());
+  const ApiResult h = hostile.Wait();
+  EXPECT_TRUE(h.IsSuccess()) << h.GetCode() << " " << h.GetMsg();
+  const Json::Value fields = LastRequest(PATH_ANALYSIS_REPORT)["fields"];
+  // The double records form fields as they came, still escaped.
+  QByteArray note = QByteArray::fromStdString(fields["note"].asString());
+  note.replace('+', ' ');
+  EXPECT_EQ(QByteArray::fromPercentEncoding(note).toStdString(), "a&b=c 中");
+  EXPECT_FALSE(fields.isMember("b"));
+  EXPECT_EQ(fields["event_name"].asString(), "TeaImLaunch");
 
   SetKeyConfig("BURIALPOINT_SECRET_KEY", "0000");
   ResultSink bad;

@@ -178,6 +178,22 @@ TEST(ProjectSettingReaderTest, AppliesOnlyTheFirstSetNamedByUsing) {
   InitApiSettings();
 }
 
+// A host that is not https (nor loopback) is refused and the compiled-in one stays.
+TEST(ProjectSettingReaderTest, RefusesHostsThatAreNotHttps) {
+  SetHostConfig("WEB_HOST", "https://compiled.example");
+  SetHostConfig("API_PPT_HOST", "https://ppt.compiled.example");
+  ProjectSettingReader reader;
+  reader.Load(WriteXml("<ProjectSetting><Using>A</Using><A>"
+                       "<e Name=\"WEB_HOST\" Value=\"http://web.evil.example\"/>"
+                       "<e Name=\"API_PPT_HOST\" Value=\"http://127.0.0.1:8443\"/>"
+                       "</A></ProjectSetting>")
+                  .toStdString());
+  EXPECT_EQ(GetHostConfig("WEB_HOST"), "https://compiled.example");
+  EXPECT_EQ(GetHostConfig("API_PPT_HOST"), "http://127.0.0.1:8443");
+  SetHostConfig("WEB_HOST", "");
+  SetHostConfig("API_PPT_HOST", "");
+}
+
 TEST(ProjectSettingReaderTest, BrokenMissingOrUnnamedSetsChangeNothing) {
   InitApiSettings();
   const ApiSettings before = GetApiSettings();

@@ -418,6 +418,182 @@ TEST_F(NimHttpTest, RepliesAndDownloadsPastTheirLimitFail) {
   }
 }
 
+// A range download holds exactly the body's bytes from the asked start.
+TEST_F(NimHttpTest, RangeDownloadWritesExactlyTheAskedBytes) {
+  const QString folder = testenv::MakeTempDir("range");
+  const std::string url = g_service->FileUrl("photo.jpg");
+  Events whole;
+  NimHttpRequest full;
+  const std::string fullPath = (folder + "whole.jpg").toStdString();
+  NimHttp::CreateDownloadFileRequest(full, url, fullPath, whole.Downloaded());
+  NimHttp::PostRequest(full);
+  ASSERT_TRUE(whole.Wait());
+  ASSERT_TRUE(whole.success);
+  const std::string body = ReadAll(QString::fromStdString(fullPath));
+  ASSERT_GT(body.size(), 100u);
+
+  struct Case {
+    long long start;
+    bool success;
+  };
+  const Case cases[] = {{0, true}, {1, true}, {37, true}, {(long long)body.size() - 1, true},
+                        {(long long)body.size() + 10, false}};
+  for (const auto& c : cases) {
+    Events e;
+    NimHttpRequest request;
+    const std::string path = (folder + "part_" + QString::number(c.start)).toStdString();
+    NimHttp::CreateDownloadFileRangeRequest(request, url, path, c.start, e.Downloaded());
+    ASSERT_TRUE(request.IsValid());
+    EXPECT_GT(NimHttp::PostRequest(request), 0);
+    ASSERT_TRUE(e.Wait()) << c.start;
+    EXPECT_EQ(e.success, c.success) << c.start << " code " << e.code;
+    if (c.success) {
+      EXPECT_EQ(e.code, 206) << c.start;
+      EXPECT_EQ(ReadAll(QString::fromStdString(path)), body.substr(size_t(c.start))) << c.start;
+    } else {
+      EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << c.start;
+    }
+  }
+}
+
+// A server that ignores the range and sends the whole body fails the download.
+TEST_F(NimHttpTest, RangeAnsweredWithTheWholeBodyFails) {
+  const QString folder = testenv::MakeTempDir("range_whole");
+  const std::string path = (folder + "part").toStdString();
+  Events e;
+  NimHttpRequest request;
+  NimHttp::CreateDownloadFileRangeRequest(
+      request, g_service->BaseUrl() + "/files/truncated/photo.jpg?bytes=200", path, 10,
+      e.Downloaded());
+  NimHttp::PostRequest(request);
+  ASSERT_TRUE(e.Wait());
+  EXPECT_FALSE(e.success);
+  EXPECT_EQ(e.code, 200);
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+// A removed request calls nothing any more, running or not yet posted; its id is gone.
+TEST_F(NimHttpTest, RemovedRequestsNeverCallBack) {
+  Events running;
+  int progressBefore = 0;
+  std::condition_variable started;
+  NimHttpRequest slow;
+  NimHttp::CreateDownloadFileRequest(
+      slow, g_service->BaseUrl() + "/files/generated/1000000?chunk=1000&delay_ms=50",
+      (testenv::MakeTempDir("remove") + "slow.bin").toStdString(), running.Downloaded(),
+      [&](double, double, double, double) {
+        std::lock_guard<std::mutex> lock(running.mutex);
+        running.Note("progress");
+        started.notify_all();
+      });
+  const int id = NimHttp::PostRequest(slow);
+  ASSERT_GT(id, 0);
+  {
+    std::unique_lock<std::mutex> lock(running.mutex);
+    ASSERT_TRUE(started.wait_for(lock, 15s, [&] { return !running.kinds.empty(); }));
+  }
+  EXPECT_EQ(NimHttp::RemoveRequest(id), 0);
+  {
+    std::lock_guard<std::mutex> lock(running.mutex);
+    progressBefore = static_cast<int>(running.kinds.size());
+  }
+  EXPECT_EQ(NimHttp::RemoveRequest(id), -1) << "a removed id is unknown";
+
+  Events unposted;
+  NimHttpRequest never;
+  NimHttp::CreateRequest(never, g_service->FileUrl("hello.txt"), nullptr, 0, unposted.Completed());
+  EXPECT_EQ(NimHttp::RemoveRequest(never.handle), 0);
+  EXPECT_LT(NimHttp::PostRequest(never), 0);
+
+  // A request posted afterwards completes: the tools' thread has moved well past both.
+  Events after;
+  NimHttpRequest next;
+  NimHttp::CreateRequest(next, g_service->FileUrl("hello.txt"), nullptr, 0, after.Completed());
+  NimHttp::PostRequest(next);
+  ASSERT_TRUE(after.Wait());
+  EXPECT_TRUE(after.success);
+  EXPECT_EQ(NimHttp::RemoveRequest(id + 100000), -1);
+  std::lock_guard<std::mutex> lock(running.mutex);
+  EXPECT_FALSE(running.done);
+  EXPECT_EQ(static_cast<int>(running.kinds.size()), progressBefore);
+  EXPECT_FALSE(unposted.done);
+}
+
+// A server that sends its headers and a few bytes, then nothing until it is destroyed.
+class StallingServer {
+ public:
+  StallingServer() {
+    thread_ = std::thread([this] {
+      const int fd = listener_.fd();
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 15000) <= 0) return;
+      const int c = accept(fd, nullptr, nullptr);
+      if (c < 0) return;
+      char buffer[4096];
+      pollfd in{c, POLLIN, 0};
+      if (poll(&in, 1, 15000) > 0) (void)!read(c, buffer, sizeof buffer);
+      const std::string head =
+          "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nContent-Type: text/plain\r\n\r\n"
+          "only these bytes";
+      (void)!write(c, head.data(), head.size());
+      std::unique_lock<std::mutex> lock(mutex_);
+      cond_.wait(lock, [this] { return closing_; });
+      close(c);
+    });
+  }
+  ~StallingServer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    cond_.notify_all();
+    thread_.join();
+  }
+  std::string Url() const { return listener_.Url("/stall"); }
+
+ private:
+  PlainListener listener_;
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  bool closing_ = false;
+  std::thread thread_;
+};
+
+TEST_F(NimHttpTest, LowSpeedLimitEndsAStalledTransfer) {
+  StallingServer server;
+  Events e;
+  NimHttpRequest request;
+  NimHttp::CreateRequest(request, server.Url(), nullptr, 0, e.Completed());
+  EXPECT_EQ(NimHttp::SetLowSpeed(request, 100, 1), 0);
+  NimHttp::PostRequest(request);
+  ASSERT_TRUE(e.Wait());  // without the limit the tools would wait 60 s
+  EXPECT_FALSE(e.success);
+  EXPECT_EQ(e.code, 200) << "the status had come; the transfer still failed";
+  NimHttpRequest refused;
+  NimHttp::CreateRequest(refused, server.Url(), nullptr, 0, nullptr);
+  EXPECT_EQ(NimHttp::SetLowSpeed(refused, 0, 1), -1);
+  EXPECT_EQ(NimHttp::RemoveRequest(refused.handle), 0);
+}
+
+TEST_F(NimHttpTest, ToolsLogNotesPostedAndCompletedRequests) {
+  const QString path = testenv::MakeTempDir("log") + "http.log";
+  EXPECT_FALSE(NimHttp::IsInitLog());
+  NimHttp::InitLog(path.toStdString());
+  EXPECT_TRUE(NimHttp::IsInitLog());
+  Events e;
+  NimHttpRequest request;
+  NimHttp::CreateRequest(request, g_service->FileUrl("hello.txt"), nullptr, 0, e.Completed());
+  const int id = NimHttp::PostRequest(request);
+  ASSERT_TRUE(e.Wait());
+  NimHttp::InitLog("");
+  EXPECT_FALSE(NimHttp::IsInitLog());
+  const std::string log = ReadAll(path);
+  EXPECT_NE(log.find("request " + std::to_string(id) + " posted"), std::string::npos) << log;
+  EXPECT_NE(log.find("request " + std::to_string(id) + " completed: success, 200"),
+            std::string::npos)
+      << log;
+}
+
 TEST(NimHttpUnstarted, PostingARequestThatWasNeverCreatedStillCompletes) {
   // A request object whose creation failed carries its callbacks to the post.
   NimHttpRequest request;
