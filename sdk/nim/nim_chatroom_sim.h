@@ -1,0 +1,46 @@
+#pragma once
+
+/*
+ * Test control of the stand-in chat-room library (libnim_chatroom.so). Not part of the
+ * SDK's interface: tests resolve these with dlsym on the loaded library. Texts returned
+ * are released with free().
+ */
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Every export call so far, oldest first, as a JSON array of {"fn": name, "args": [...]}
+ * (texts as strings, a null text as null, numbers as numbers, pointers as whether they
+ * are set), and forgets them. */
+char* nim_chatroom_sim_take_calls(void);
+
+/* The next answer of the export `name` carries `code` and, when `text` is not null,
+ * that text as it stands in place of the simulated result (an enter call then fails
+ * its final step with `code`). */
+void nim_chatroom_sim_script_next(const char* name, int code, const char* text);
+
+/* A member (an object of member keys with "account_id") is online in `room_id`. */
+void nim_chatroom_sim_add_member(int64_t room_id, const char* member_json);
+
+/* Hands `text` as it stands (null stays null) to the callback registered through
+ * `reg_name` (for example "nim_chatroom_reg_receive_msg_cb") for `room_id`, on the
+ * library's thread; `a` and `b` fill the callback's numbers in order. False when none
+ * is registered. */
+bool nim_chatroom_sim_inject(const char* reg_name, int64_t room_id, int a, int b,
+                             const char* text);
+
+/* Blocks until the library has no callback left to deliver. */
+void nim_chatroom_sim_wait_idle(void);
+
+/* True on the library's own thread. */
+bool nim_chatroom_sim_on_sdk_thread(void);
+
+#ifdef __cplusplus
+}
+#endif
