@@ -166,7 +166,9 @@ void MessageLoop::AllowNestedTasks(bool allowed) {
   if (allowed) pump_->RequestWork();
 }
 
-bool MessageLoop::IsSleepingForTesting() const { return pump_->IsSleepingForTesting(); }
+bool MessageLoop::WaitUntilSleepingForTesting() const {
+  return pump_->WaitUntilSleepingForTesting();
+}
 
 bool MessageLoop::IsNested() const { return state_ && state_->run_depth > 1; }
 

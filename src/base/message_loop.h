@@ -98,9 +98,9 @@ class MessageLoop : public MessagePump::Delegate {
   void AllowNestedTasks(bool allowed);
   bool IsNested() const;
 
-  // True while the loop's thread is blocked waiting for work. Tests wait for this rather
-  // than for time before they wake the loop.
-  bool IsSleepingForTesting() const;
+  // Blocks until the loop's thread is blocked waiting for work (false for a pump that
+  // cannot tell). Tests wait for this rather than for time before they wake the loop.
+  bool WaitUntilSleepingForTesting() const;
 
   void AddTaskObserver(TaskObserver* observer);
   void RemoveTaskObserver(TaskObserver* observer);

@@ -27,8 +27,8 @@ class MessagePump {
   virtual void Quit() = 0;
   virtual void RequestWork() = 0;
   virtual void RequestDelayedWork(int64_t delayed_work_time) = 0;
-  // True while Run is blocked waiting for work; for tests.
-  virtual bool IsSleepingForTesting() const { return false; }
+  // Blocks until the pump sleeps waiting for work; false for a pump that cannot tell.
+  virtual bool WaitUntilSleepingForTesting() const { return false; }
 };
 
 // Sleeps on an event. Every task thread runs this pump.
@@ -43,7 +43,7 @@ class DefaultMessagePump : public MessagePump {
   void Quit() override;
   void RequestWork() override;
   void RequestDelayedWork(int64_t delayed_work_time) override;
-  bool IsSleepingForTesting() const override { return event_.WaitersForTesting() > 0; }
+  bool WaitUntilSleepingForTesting() const override { return event_.WaitForWaitersForTesting(1); }
 
  private:
   WaitableEvent event_;

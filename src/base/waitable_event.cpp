@@ -31,6 +31,8 @@ struct WaitableEvent::State {
   int waiting = 0;
   int releases = 0;
   std::vector<MultiWaiter*> multi_waiters;
+  // Told whenever `waiting` or `multi_waiters` changes, for tests that wait for a count.
+  std::condition_variable waiters_changed;
 
   // Under `mutex`: consumes the signal when there is one.
   bool TryTake() {
@@ -91,8 +93,10 @@ bool WaitableEvent::Wait() {
   std::unique_lock<std::mutex> lock(state_->mutex);
   if (state_->TryTake()) return true;
   ++state_->waiting;
+  state_->waiters_changed.notify_all();
   state_->cv.wait(lock, [this] { return state_->CanGo(); });
   --state_->waiting;
+  state_->waiters_changed.notify_all();
   state_->TakeAfterWait();
   return true;
 }
@@ -107,8 +111,10 @@ bool WaitableEvent::TimedWait(const nbase::TimeDelta& max_time) {
   if (ms == 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   ++state_->waiting;
+  state_->waiters_changed.notify_all();
   const bool go = state_->cv.wait_until(lock, deadline, [this] { return state_->CanGo(); });
   --state_->waiting;
+  state_->waiters_changed.notify_all();
   if (!go) return false;
   state_->TakeAfterWait();
   return true;
@@ -118,6 +124,15 @@ int WaitableEvent::WaitersForTesting() const {
   if (!state_) return 0;
   std::lock_guard<std::mutex> guard(state_->mutex);
   return state_->waiting + static_cast<int>(state_->multi_waiters.size());
+}
+
+bool WaitableEvent::WaitForWaitersForTesting(int count) const {
+  if (!state_) return false;
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  // The limit only ends a broken program's test; the wait itself ends on the count.
+  return state_->waiters_changed.wait_for(lock, std::chrono::seconds(60), [&] {
+    return state_->waiting + static_cast<int>(state_->multi_waiters.size()) == count;
+  });
 }
 
 WaitableEvent::Handle WaitableEvent::Release() { return std::move(state_); }
@@ -137,6 +152,7 @@ int WaitableEvent::WaitMany(WaitableEvent** events, size_t count) {
         list.push_back(&waiter);
       else
         list.erase(std::remove(list.begin(), list.end(), &waiter), list.end());
+      s->waiters_changed.notify_all();
     }
   };
 

@@ -45,6 +45,9 @@ class WaitableEvent {
   // Threads blocked in Wait or TimedWait on this event, plus WaitMany calls that take it.
   // Tests wait for this count, never for time, before they signal blocked waiters.
   int WaitersForTesting() const;
+  // Blocks until WaitersForTesting() is exactly `count`; false only when it never gets
+  // there (after a minute, which only a broken program takes).
+  bool WaitForWaitersForTesting(int count) const;
 
  private:
   Handle state_;

@@ -80,7 +80,7 @@ TEST_F(TaskThreadsTest, ThreadsStartInIdOrderEachRegisteredBeforeTheNext) {
   // A watcher samples the registry while the threads start: every state it sees must be
   // ids 0..k registered and nothing above.
   std::atomic<bool> done{false}, out_of_order{false};
-  std::atomic<int> samples{0};
+  threadtest::StateCounter samples;
   std::thread watcher([&] {
     while (!done.load()) {
       // Highest id first: once an id is seen registered, every lower id must be too,
@@ -91,11 +91,11 @@ TEST_F(TaskThreadsTest, ThreadsStartInIdOrderEachRegisteredBeforeTheNext) {
         if (higher_registered && !registered) out_of_order = true;
         higher_registered = higher_registered || registered;
       }
-      ++samples;
+      samples.Add();
     }
   });
   // Sampling before the threads start, however late the watcher was scheduled.
-  EXPECT_TRUE(threadtest::WaitUntil([&] { return samples.load() > 0; }));
+  EXPECT_TRUE(samples.WaitAtLeast(1));
   manager().StartThreads();
   done = true;
   watcher.join();
@@ -281,11 +281,11 @@ TEST_F(TaskThreadsTest, StopThreadsEndsDespiteReRepostingClosuresAndProducers) {
     };
     ASSERT_TRUE(PostTask(id, again[id]));
   }
-  std::atomic<int> produced{0};
+  threadtest::StateCounter produced;
   std::thread producer([&] {
-    while (!give_up && PostTask(kThreadHttp, [] {})) ++produced;
+    while (!give_up && PostTask(kThreadHttp, [] {})) produced.Add();
   });
-  ASSERT_TRUE(threadtest::WaitUntil([&] { return produced.load() >= 1000; }));
+  ASSERT_TRUE(produced.WaitAtLeast(1000));
   Watchdog watchdog([&] { give_up = true; });
   manager().StopThreads();
   const bool hung = watchdog.Finished();

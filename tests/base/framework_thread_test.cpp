@@ -22,7 +22,6 @@ using nbase::TimeDelta;
 using nbase::TimeTicks;
 using threadtest::Flush;
 using threadtest::ReadThreadName;
-using threadtest::WaitUntil;
 using threadtest::Watchdog;
 
 namespace {
@@ -171,9 +170,10 @@ TEST(FrameworkQThreadTest, StopEndsAThreadWhoseClosureRepostsItself) {
     ASSERT_TRUE(thread.Start());
     auto proxy = thread.message_loop_proxy();
     std::atomic<bool> give_up{false};
-    std::atomic<int> runs{0}, refusals{0};
+    threadtest::StateCounter runs;
+    std::atomic<int> refusals{0};
     std::function<void()> again = [&] {
-      ++runs;
+      runs.Add();
       if (give_up) return;
       nbase::MessageLoop* loop = nbase::MessageLoop::Current();
       const bool posted = path == kLoop               ? loop->PostTask(again)
@@ -182,7 +182,7 @@ TEST(FrameworkQThreadTest, StopEndsAThreadWhoseClosureRepostsItself) {
       if (!posted) ++refusals;
     };
     ASSERT_TRUE(proxy->PostTask(again));
-    ASSERT_TRUE(WaitUntil([&] { return runs.load() >= 100; }));
+    ASSERT_TRUE(runs.WaitAtLeast(100));
     Watchdog watchdog([&] { give_up = true; });
     thread.Stop();
     EXPECT_FALSE(watchdog.Finished()) << "Stop did not return";

@@ -174,7 +174,7 @@ TEST_F(MessageLoopTest, RunWakesForPostsFromOtherThreadsAndForTheClock) {
   poster.join();
   std::thread mover([this] {
     // Once the loop sleeps waiting for its last task, only the clock can wake it.
-    EXPECT_TRUE(threadtest::WaitUntil([this] { return loop_->IsSleepingForTesting(); }));
+    EXPECT_TRUE(loop_->WaitUntilSleepingForTesting());
     clock_.Advance(TimeDelta(10000));
   });
   loop_->Run();

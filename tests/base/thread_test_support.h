@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -42,18 +44,33 @@ inline bool Flush(const std::shared_ptr<nbase::MessageLoopProxy>& proxy) {
   return done->TimedWait(nbase::TimeDelta::FromSeconds(10));
 }
 
-// Returns once `done` holds (false when it still does not after 60 s, a limit that only a
-// broken program reaches): for a state that nothing signals, such as the number of
-// threads an event holds. It looks again every millisecond; it never assumes that some
-// time is enough.
-inline bool WaitUntil(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return done();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// A count that other threads raise and a test waits on: the wait ends when the count is
+// reached, told by the raise itself, never after some time thought to be enough.
+class StateCounter {
+ public:
+  void Add() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ++value_;
+    }
+    changed_.notify_all();
   }
-  return true;
-}
+  int value() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return value_;
+  }
+  // False only when the count is not reached within a minute, which only a broken
+  // program takes.
+  bool WaitAtLeast(int count) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return value_ >= count; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  int value_ = 0;
+};
 
 // Keeps a test that hangs from hanging the run: unless Finished is called within 60 s of
 // its construction (which only a hang takes, even on a loaded machine), it calls

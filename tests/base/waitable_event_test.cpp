@@ -9,7 +9,6 @@
 
 #include "thread_test_support.h"
 
-using threadtest::WaitUntil;
 
 TEST(WaitableEventTest, TimedWaitRoundsUpAndZeroDoesNotBlock) {
   WaitableEvent event(false, false);
@@ -36,7 +35,7 @@ class Waiters {
   Waiters(WaitableEvent* event, int count) : event_(event) {
     for (int i = 0; i < count; ++i)
       threads_.emplace_back([this] {
-        if (event_->Wait()) ++woken;
+        if (event_->Wait()) woken.Add();
         ++returned;
       });
   }
@@ -48,7 +47,7 @@ class Waiters {
     for (auto& t : threads_) t.join();
   }
 
-  std::atomic<int> woken{0};
+  threadtest::StateCounter woken;
   std::atomic<int> returned{0};
 
  private:
@@ -62,23 +61,24 @@ TEST(WaitableEventTest, AutoResetReleasesOneWaiterManualResetAll) {
   WaitableEvent auto_event(false, false);
   {
     Waiters waiters(&auto_event, 2);
-    ASSERT_TRUE(WaitUntil([&] { return auto_event.WaitersForTesting() == 2; }));
+    ASSERT_TRUE(auto_event.WaitForWaitersForTesting(2));
     auto_event.Signal();
-    ASSERT_TRUE(WaitUntil([&] { return waiters.woken.load() == 1; }));
+    ASSERT_TRUE(waiters.woken.WaitAtLeast(1));
+    EXPECT_EQ(waiters.woken.value(), 1);
     // One signal, one waiter: the other is still blocked and the signal is spent.
     EXPECT_EQ(auto_event.WaitersForTesting(), 1);
     EXPECT_FALSE(auto_event.IsSignaled());
     auto_event.Signal();
-    EXPECT_TRUE(WaitUntil([&] { return waiters.woken.load() == 2; }));
+    EXPECT_TRUE(waiters.woken.WaitAtLeast(2));
     EXPECT_FALSE(auto_event.IsSignaled());
   }
 
   WaitableEvent manual(true, false);
   {
     Waiters waiters(&manual, 2);
-    ASSERT_TRUE(WaitUntil([&] { return manual.WaitersForTesting() == 2; }));
+    ASSERT_TRUE(manual.WaitForWaitersForTesting(2));
     manual.Signal();
-    EXPECT_TRUE(WaitUntil([&] { return waiters.woken.load() == 2; }));
+    EXPECT_TRUE(waiters.woken.WaitAtLeast(2));
   }
   EXPECT_TRUE(manual.IsSignaled());
   EXPECT_TRUE(manual.IsSignaled());  // manual reset stays signalled
@@ -94,9 +94,9 @@ TEST(WaitableEventTest, BackToBackSignalsReleaseAsManyBlockedWaiters) {
     SCOPED_TRACE(round);
     WaitableEvent event(false, false);
     Waiters waiters(&event, kWaiters);
-    ASSERT_TRUE(WaitUntil([&] { return event.WaitersForTesting() == kWaiters; }));
+    ASSERT_TRUE(event.WaitForWaitersForTesting(kWaiters));
     for (int i = 0; i < kWaiters; ++i) event.Signal();
-    EXPECT_TRUE(WaitUntil([&] { return waiters.woken.load() == kWaiters; }));
+    EXPECT_TRUE(waiters.woken.WaitAtLeast(kWaiters));
     EXPECT_EQ(event.WaitersForTesting(), 0);
     EXPECT_FALSE(event.IsSignaled());  // every signal went to a waiter
   }
@@ -112,7 +112,7 @@ TEST(WaitableEventTest, WaitManyReturnsTheSignalledIndex) {
 
   // Signalled once the wait below has taken the events.
   std::thread signaller([&] {
-    EXPECT_TRUE(WaitUntil([&] { return e1.WaitersForTesting() == 1; }));
+    EXPECT_TRUE(e1.WaitForWaitersForTesting(1));
     e1.Signal();
   });
   EXPECT_EQ(WaitableEvent::WaitMany(events, 3), 1);
