@@ -2,55 +2,29 @@
 // (enter, exit, messages, members, history, queue) that answers through the client's
 // callbacks from a thread of its own.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <json/json.h>
 
 #include "sdk/nim/nim_chatroom_sdk.h"
 #include "sdk/nim/nim_chatroom_sim.h"
-
-#define NIM_EXPORT extern "C" __attribute__((visibility("default")))
+#include "sdk/nim/sim_support.h"
 
 namespace {
+
+using namespace nim_sim;
 
 constexpr int kOk = 200;
 constexpr int kNotInRoom = 13003;
 constexpr int kBadParam = 414;
 constexpr int kNotInit = 1000;
 constexpr size_t kMaxHistory = 1000;  // per room; oldest dropped beyond
-
-std::string Text(const char* s) { return s ? s : ""; }
-
-bool Parse(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  out = Json::Value();
-  return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-}
-
-std::string Compact(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, value);
-}
-
-struct Registration {
-  void* fn = nullptr;
-  const void* user_data = nullptr;
-};
 
 struct Script {
   int code = 0;
@@ -67,75 +41,25 @@ struct Room {
 
 class Sim {
  public:
-  ~Sim() { Stop(); }
+  ~Sim() { worker.Stop(); }
 
-  void Post(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!worker_.joinable()) {
-      stopping_ = false;
-      worker_ = std::thread([this] { Run(); });
-    }
-    queue_.push_back(std::move(task));
-    cv_.notify_all();
-  }
+  void Post(std::function<void()> task) { worker.Post(std::move(task)); }
+  void Stop() { worker.Stop(); }
+  void WaitIdle() { worker.WaitIdle(); }
+  bool OnSdkThread() { return worker.OnThread(); }
 
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!worker_.joinable()) return;
-      stopping_ = true;
-      cv_.notify_all();
-    }
-    worker_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    worker_ = std::thread();
-  }
-
-  void WaitIdle() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_cv_.wait(lock, [this] { return (queue_.empty() && !busy_) || !worker_.joinable(); });
-  }
-
-  bool OnSdkThread() { return std::this_thread::get_id() == worker_id_.load(); }
+  Worker worker;
+  CallLog calls;
 
   // ---- simulated state, under state ----
   std::mutex state;
   int init_count = 0;
   std::string account = "teacher1";
   int64_t next_msg_id = 1;
-  Json::Value calls{Json::arrayValue};
   std::map<std::string, std::deque<Script>> scripts;
   std::map<std::string, Registration> regs;
   std::map<int64_t, Room> rooms;
 
- private:
-  void Run() {
-    worker_id_ = std::this_thread::get_id();
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) break;  // stopping, and everything delivered
-      std::function<void()> task = std::move(queue_.front());
-      queue_.pop_front();
-      busy_ = true;
-      lock.unlock();
-      task();
-      lock.lock();
-      busy_ = false;
-      if (queue_.empty()) idle_cv_.notify_all();
-    }
-    worker_id_ = std::thread::id();
-    idle_cv_.notify_all();
-  }
-
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::condition_variable idle_cv_;
-  std::deque<std::function<void()>> queue_;
-  std::thread worker_;
-  std::atomic<std::thread::id> worker_id_{};
-  bool stopping_ = false;
-  bool busy_ = false;
 };
 
 Sim& S() {
@@ -143,23 +67,9 @@ Sim& S() {
   return sim;
 }
 
-Json::Value A(const char* s) { return s ? Json::Value(s) : Json::Value(); }
-Json::Value A(bool v) { return Json::Value(v); }
-Json::Value A(int v) { return Json::Value(v); }
-Json::Value A(int64_t v) { return Json::Value(static_cast<Json::Int64>(v)); }
-Json::Value A(const void* p) { return Json::Value(p != nullptr); }
-template <typename R, typename... P>
-Json::Value A(R (*p)(P...)) { return Json::Value(p != nullptr); }
-
 template <typename... T>
 void Rec(const char* fn, T... args) {
-  Json::Value list(Json::arrayValue);
-  (list.append(A(args)), ...);
-  Json::Value call;
-  call["fn"] = fn;
-  call["args"] = list;
-  std::lock_guard<std::mutex> lock(S().state);
-  S().calls.append(call);
+  S().calls.Record(fn, Args(args...));
 }
 
 Script TakeScript(const char* name) {
@@ -180,11 +90,6 @@ Registration Registered(const std::string& name) {
   std::lock_guard<std::mutex> lock(S().state);
   auto it = S().regs.find(name);
   return it == S().regs.end() ? Registration() : it->second;
-}
-
-template <typename Fn>
-Fn RegFn(const Registration& r) {
-  return reinterpret_cast<Fn>(r.fn);
 }
 
 // The room when entered; needs S().state held.
@@ -588,15 +493,7 @@ NIM_CHATROOM_REG(nim_chatroom_reg_link_condition_cb, nim_chatroom_link_condition
 // ---- test control ----
 
 NIM_EXPORT char* nim_chatroom_sim_take_calls(void) {
-  std::string text;
-  {
-    std::lock_guard<std::mutex> lock(S().state);
-    text = Compact(S().calls);
-    S().calls = Json::Value(Json::arrayValue);
-  }
-  char* out = static_cast<char*>(malloc(text.size() + 1));
-  if (out) memcpy(out, text.c_str(), text.size() + 1);
-  return out;
+  return Dup(S().calls.Take());
 }
 
 NIM_EXPORT void nim_chatroom_sim_script_next(const char* name, int code, const char* text) {

@@ -27,252 +27,22 @@
 
 #include "sdk/nim/nim_sdk.h"
 #include "sdk/nim/nim_sim.h"
+#include "sdk/nim/nim_sim_core.h"
 
-#define NIM_EXPORT extern "C" __attribute__((visibility("default")))
-
-namespace {
-
-constexpr int kOk = 200;
-constexpr int kNotFound = 404;
-constexpr int kBadParam = 414;
-constexpr size_t kMaxHistory = 10000;  // per session; oldest dropped beyond
-
-std::string Text(const char* s) { return s ? s : ""; }
-
-bool Parse(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  out = Json::Value();
-  return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-}
-
-std::string Compact(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, value);
-}
-
-char* Dup(const std::string& s) {
-  char* out = static_cast<char*>(malloc(s.size() + 1));
-  if (out) memcpy(out, s.c_str(), s.size() + 1);
-  return out;
-}
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string Str(const Json::Value& v, const char* key) {
-  const Json::Value& m = v.isObject() ? v[key] : Json::Value::nullSingleton();
-  return m.isString() ? m.asString() : std::string();
-}
-
-int64_t Int(const Json::Value& v, const char* key) {
-  const Json::Value& m = v.isObject() ? v[key] : Json::Value::nullSingleton();
-  return m.isInt64() ? m.asInt64() : 0;
-}
-
-std::string SessionKey(int type, const std::string& id) {
-  return std::to_string(type) + ":" + id;
-}
-
-struct Registration {
-  void* fn = nullptr;
-  const void* user_data = nullptr;
-};
-
-class Sim {
- public:
-  Sim() = default;
-  ~Sim() { Stop(); }
-
-  // ---- the library's thread ----
-  void Post(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!worker_.joinable()) {
-      stopping_ = false;
-      worker_ = std::thread([this] { Run(); });
-    }
-    queue_.push_back(std::move(task));
-    cv_.notify_all();
-  }
-
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!worker_.joinable()) return;
-      stopping_ = true;
-      cv_.notify_all();
-    }
-    worker_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    worker_ = std::thread();
-  }
-
-  void WaitIdle() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_cv_.wait(lock, [this] { return (queue_.empty() && !busy_) || !worker_.joinable(); });
-  }
-
-  bool OnSdkThread() { return std::this_thread::get_id() == worker_id_.load(); }
-
-  // ---- recording and scripted failures ----
-  void Record(const char* fn, Json::Value args) {
-    Json::Value call;
-    call["fn"] = fn;
-    call["args"] = std::move(args);
-    std::lock_guard<std::mutex> lock(state_mutex);
-    calls_.append(call);
-  }
-
-  std::string TakeCalls() {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    Json::Value out = calls_.isNull() ? Json::Value(Json::arrayValue) : calls_;
-    calls_ = Json::Value(Json::arrayValue);
-    return Compact(out);
-  }
-
-  void FailNext(const std::string& name, int code) {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    failures_[name].push_back(code);
-  }
-
-  // The scripted failure code of this call of `name`, or 0.
-  int Failure(const char* name) {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    auto it = failures_.find(name);
-    if (it == failures_.end() || it->second.empty()) return 0;
-    const int code = it->second.front();
-    it->second.pop_front();
-    return code;
-  }
-
-  // A new start of the SDK: what the last run registered and stored is gone (the
-  // library may stay loaded between runs). Scripted failures stay.
-  void ResetRun() {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    regs_.clear();
-    account.clear();
-    login_state = 0;
-    push_switch = 1;
-    channel = 0;
-    history.clear();
-    sessions.clear();
-    sysmsgs.clear();
-    name_cards.clear();
-    relations.clear();
-    receipts_sent.clear();
-    viewer_mode = audio_mute = auto_volumn = rotate = false;
-    volumn[0] = volumn[1] = 255;
-    device_status.clear();
-    video_cb[0] = video_cb[1] = audio_cb = Registration();
-    filter_answer = -1;
-    record_path.clear();
-  }
-
-  void Register(const char* name, void* fn, const void* user_data) {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    regs_[name] = Registration{fn, user_data};
-  }
-
-  Registration Registered(const std::string& name) {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    auto it = regs_.find(name);
-    return it == regs_.end() ? Registration() : it->second;
-  }
-
-  // ---- simulated state, under state_mutex ----
-  std::mutex state_mutex;
-  bool initialized = false;
-  std::string app_key;
-  std::string app_data_dir;
-  std::string account;
-  int login_state = 0;  // 1 logged in
-  int push_switch = 1;
-  int64_t next_server_id = 1000;
-  int64_t next_sysmsg_id = 1;
-  uint64_t next_channel = 7000;
-  uint64_t channel = 0;
-  std::map<std::string, std::vector<Json::Value>> history;  // session key -> messages
-  std::map<std::string, Json::Value> sessions;              // session key -> session
-  std::vector<Json::Value> sysmsgs;
-  std::map<std::string, Json::Value> name_cards;
-  std::map<std::string, Json::Value> relations;  // accid -> {accid, is_black, is_mute}
-  std::map<std::string, bool> receipts_sent;
-  bool viewer_mode = false, audio_mute = false, auto_volumn = false, rotate = false;
-  unsigned char volumn[2] = {255, 255};  // play, capture
-  std::map<int, Registration> device_status;
-  Registration video_cb[2];  // received, capture
-  Registration audio_cb;
-  int filter_answer = -1;
-  std::string record_path;
-
- private:
-  void Run() {
-    worker_id_ = std::this_thread::get_id();
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) break;  // stopping, and everything delivered
-      std::function<void()> task = std::move(queue_.front());
-      queue_.pop_front();
-      busy_ = true;
-      lock.unlock();
-      task();
-      lock.lock();
-      busy_ = false;
-      if (queue_.empty()) idle_cv_.notify_all();
-    }
-    worker_id_ = std::thread::id();
-    idle_cv_.notify_all();
-  }
-
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::condition_variable idle_cv_;
-  std::deque<std::function<void()>> queue_;
-  std::thread worker_;
-  std::atomic<std::thread::id> worker_id_{};
-  bool stopping_ = false;
-  bool busy_ = false;
-
-  Json::Value calls_{Json::arrayValue};
-  std::map<std::string, std::deque<int>> failures_;
-  std::map<std::string, Registration> regs_;
-};
+namespace nim_sim {
 
 Sim& S() {
   static Sim sim;  // destroyed when the library is unloaded; its destructor joins the thread
   return sim;
 }
 
-// Argument recording: texts as strings (null as null), numbers as numbers.
-Json::Value A(const char* s) { return s ? Json::Value(s) : Json::Value(); }
-Json::Value A(bool v) { return Json::Value(v); }
-Json::Value A(int v) { return Json::Value(v); }
-Json::Value A(unsigned v) { return Json::Value(v); }
-Json::Value A(int64_t v) { return Json::Value(static_cast<Json::Int64>(v)); }
-Json::Value A(uint64_t v) { return Json::Value(static_cast<Json::UInt64>(v)); }
-Json::Value A(unsigned char v) { return Json::Value(static_cast<unsigned>(v)); }
-Json::Value A(const void* p) { return Json::Value(p != nullptr); }
+}  // namespace nim_sim
 
-template <typename... T>
-void Rec(const char* fn, T... args) {
-  Json::Value list(Json::arrayValue);
-  (list.append(A(args)), ...);
-  S().Record(fn, list);
-}
+namespace {
+
+using namespace nim_sim;
 
 // ---- registered callbacks ----
-
-template <typename Fn>
-Fn RegFn(const Registration& r) {
-  return reinterpret_cast<Fn>(r.fn);
-}
 
 void DeliverJson(const char* reg, const std::string& text) {
   Registration r = S().Registered(reg);
@@ -1731,7 +1501,7 @@ NIM_EXPORT bool nim_sim_inject(const char* reg_name, int64_t a, int64_t b, const
       RegFn<nim_vchat_cb_func>(r)(ia, channel, ib, pick(t, null_text), r.user_data);
     });
   } else {
-    return false;
+    return S().InjectIntoModules(name, r, a, b, text);
   }
   return true;
 }

@@ -1,0 +1,177 @@
+#pragma once
+
+// The simulated IM library's shared state, for the files that simulate its modules.
+// Internal to the stand-in library.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "sdk/nim/nim_sdk.h"
+#include "sdk/nim/sim_support.h"
+
+namespace nim_sim {
+
+constexpr int kOk = 200;
+constexpr int kNotFound = 404;
+constexpr int kBadParam = 414;
+constexpr size_t kMaxHistory = 10000;  // per session; oldest dropped beyond
+
+inline std::string SessionKey(int type, const std::string& id) {
+  return std::to_string(type) + ":" + id;
+}
+
+class Sim {
+ public:
+  Sim() = default;
+  ~Sim() { Stop(); }
+
+  // ---- the library's thread ----
+  void Post(std::function<void()> task) { worker_.Post(std::move(task)); }
+  void Stop() { worker_.Stop(); }
+  void WaitIdle() { worker_.WaitIdle(); }
+  bool OnSdkThread() { return worker_.OnThread(); }
+
+  // ---- recording and scripted failures ----
+  void Record(const char* fn, Json::Value args) { calls_.Record(fn, std::move(args)); }
+  std::string TakeCalls() { return calls_.Take(); }
+
+  void FailNext(const std::string& name, int code) {
+    std::lock_guard<std::mutex> lock(state_mutex);
+    failures_[name].push_back(code);
+  }
+
+  // The scripted failure code of this call of `name`, or 0.
+  int Failure(const char* name) {
+    std::lock_guard<std::mutex> lock(state_mutex);
+    auto it = failures_.find(name);
+    if (it == failures_.end() || it->second.empty()) return 0;
+    const int code = it->second.front();
+    it->second.pop_front();
+    return code;
+  }
+
+  // A new start of the SDK: what the last run registered and stored is gone (the
+  // library may stay loaded between runs). Scripted failures stay.
+  void ResetRun() {
+    ResetModules();
+    std::lock_guard<std::mutex> lock(state_mutex);
+    regs_.clear();
+    account.clear();
+    login_state = 0;
+    push_switch = 1;
+    channel = 0;
+    history.clear();
+    sessions.clear();
+    sysmsgs.clear();
+    name_cards.clear();
+    relations.clear();
+    receipts_sent.clear();
+    viewer_mode = audio_mute = auto_volumn = rotate = false;
+    volumn[0] = volumn[1] = 255;
+    device_status.clear();
+    video_cb[0] = video_cb[1] = audio_cb = Registration();
+    filter_answer = -1;
+    record_path.clear();
+  }
+
+  // Files that simulate further modules add what a new run clears and the callbacks
+  // `nim_sim_inject` can reach through them (answering false for names not theirs).
+  using ResetHook = std::function<void()>;
+  using InjectHook = std::function<bool(const std::string& reg_name, const Registration& r,
+                                        int64_t a, int64_t b, const char* text)>;
+  void AddModule(ResetHook reset, InjectHook inject) {
+    std::lock_guard<std::mutex> lock(modules_mutex_);
+    resets_.push_back(std::move(reset));
+    injects_.push_back(std::move(inject));
+  }
+
+  bool InjectIntoModules(const std::string& reg_name, const Registration& r, int64_t a,
+                         int64_t b, const char* text) {
+    std::vector<InjectHook> injects;
+    {
+      std::lock_guard<std::mutex> lock(modules_mutex_);
+      injects = injects_;
+    }
+    for (const auto& inject : injects)
+      if (inject && inject(reg_name, r, a, b, text)) return true;
+    return false;
+  }
+
+  void Register(const char* name, void* fn, const void* user_data) {
+    std::lock_guard<std::mutex> lock(state_mutex);
+    regs_[name] = Registration{fn, user_data};
+  }
+
+  Registration Registered(const std::string& name) {
+    std::lock_guard<std::mutex> lock(state_mutex);
+    auto it = regs_.find(name);
+    return it == regs_.end() ? Registration() : it->second;
+  }
+
+  // ---- simulated state, under state_mutex ----
+  std::mutex state_mutex;
+  bool initialized = false;
+  std::string app_key;
+  std::string app_data_dir;
+  std::string account;
+  int login_state = 0;  // 1 logged in
+  int push_switch = 1;
+  int64_t next_server_id = 1000;
+  int64_t next_sysmsg_id = 1;
+  uint64_t next_channel = 7000;
+  uint64_t channel = 0;
+  std::map<std::string, std::vector<Json::Value>> history;  // session key -> messages
+  std::map<std::string, Json::Value> sessions;              // session key -> session
+  std::vector<Json::Value> sysmsgs;
+  std::map<std::string, Json::Value> name_cards;
+  std::map<std::string, Json::Value> relations;  // accid -> {accid, is_black, is_mute}
+  std::map<std::string, bool> receipts_sent;
+  bool viewer_mode = false, audio_mute = false, auto_volumn = false, rotate = false;
+  unsigned char volumn[2] = {255, 255};  // play, capture
+  std::map<int, Registration> device_status;
+  Registration video_cb[2];  // received, capture
+  Registration audio_cb;
+  int filter_answer = -1;
+  std::string record_path;
+
+  void ResetModules() {
+    std::vector<ResetHook> resets;
+    {
+      std::lock_guard<std::mutex> lock(modules_mutex_);
+      resets = resets_;
+    }
+    for (const auto& reset : resets)
+      if (reset) reset();
+  }
+
+ private:
+  Worker worker_;
+  std::mutex modules_mutex_;
+  std::vector<ResetHook> resets_;
+  std::vector<InjectHook> injects_;
+  CallLog calls_;
+  std::map<std::string, std::deque<int>> failures_;
+  std::map<std::string, Registration> regs_;
+};
+
+Sim& S();
+
+// Declared at namespace scope in a module's file: adds the module to the library.
+struct ModuleRegistrar {
+  ModuleRegistrar(Sim::ResetHook reset, Sim::InjectHook inject) {
+    S().AddModule(std::move(reset), std::move(inject));
+  }
+};
+
+template <typename... T>
+void Rec(const char* fn, T... args) {
+  S().Record(fn, Args(args...));
+}
+
+}  // namespace nim_sim
