@@ -59,6 +59,9 @@ TEST(MsgFilterManagerTest, HoldsBackSystemMessagesByAttachmentAndFeature) {
       {"letter case counts", "SYS_ADMIN", "", 0, false, false},
       {"no trimming", "sys_admin ", "", 0, false, false},
   };
+  // Nesting far beyond what the parser takes: not JSON, held back, no crash.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_TRUE(filter.IsFilteredMsg(Message("sys_admin", deep, 0)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     observed.clear();

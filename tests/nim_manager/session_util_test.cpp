@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -86,6 +87,8 @@ TEST_F(SessionTimeTextTest, DayWordsWeekdaysAndDates) {
        L"2026/12/07"},
       {"Monday seen on Wednesday", wednesday, ms(Local(2026, 12, 14, 9, 5)), L"前天 09:05",
        L"前天"},
+      {"beyond the calendar", sunday, INT64_MAX, L"", L""},
+      {"year 9999", sunday, ms(Local(9999, 1, 2, 3, 4)), L"9999年01月02日 03:04", L"9999/01/02"},
       {"milliseconds dropped", sunday, ms(Local(2026, 12, 13, 9, 59)) + 999, L"今天 09:59",
        L"09:59"},
   };

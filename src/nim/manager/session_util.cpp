@@ -1,6 +1,7 @@
 #include "nim/manager/session_util.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -32,7 +33,11 @@ int64_t NowSeconds() {
   return static_cast<int64_t>(std::time(nullptr));
 }
 
+// The all-zero record for a moment the calendar cannot hold (a hostile time stamp).
 nbase::Time::TimeStruct LocalDate(int64_t seconds) {
+  constexpr int64_t kMaxSeconds = (INT64_MAX - nbase::Time::kTimeTToMicrosecondsOffset) /
+                                  nbase::TimeDelta::kMicrosecondsPerSecond;
+  if (seconds > kMaxSeconds) return nbase::Time::TimeStruct();
   return nbase::Time::FromTimeT(static_cast<std::time_t>(seconds)).ToTimeStruct(true);
 }
 
@@ -74,6 +79,7 @@ std::wstring GetMessageTimeText(int64_t msg_time, bool short_form) {
   if (msg_time <= 0) return std::wstring();
   const int64_t now = NowSeconds();
   const nbase::Time::TimeStruct msg = LocalDate(msg_time / 1000);
+  if (msg.year_ == 0) return std::wstring();
   const nbase::Time::TimeStruct today = LocalDate(now);
   const nbase::Time::TimeStruct yesterday = LocalDate(now - 86400);
   const nbase::Time::TimeStruct before_yesterday = LocalDate(now - 172800);
