@@ -404,7 +404,9 @@ TEST_F(SessionManagerSdkTest, FileDigestComesFromTheSdk) {
     file.write("some bytes to digest");
   }
   const std::string expected =
-      QCryptographicHash::hash("some bytes to digest", QCryptographicHash::Md5).toHex().toStdString();
+      QCryptographicHash::hash("some bytes to digest", QCryptographicHash::Md5)
+          .toHex()
+          .toStdString();
   EXPECT_EQ(nim_comp::GetFileMd5(path.toStdWString()), expected);
 }
 
