@@ -54,8 +54,8 @@ Json::Value* Find(const std::string& id) {
 std::string PagesFolder(const std::string& id) {
   const char* xdg = getenv("XDG_DATA_HOME");
   const char* home = getenv("HOME");
-  const std::string root = xdg && *xdg ? std::string(xdg)
-                                       : std::string(home ? home : "/tmp") + "/.local/share";
+  const std::string root =
+      xdg && *xdg ? std::string(xdg) : std::string(home ? home : "/tmp") + "/.local/share";
   return root + "/nim_sim_doc/" + id;
 }
 
@@ -66,11 +66,11 @@ std::string PageExtension(int64_t pic_type) {
 void Notify(int code, const std::string& text) {
   Registration r = S().Registered(kNotifyReg);
   if (!r.fn) return;
-  S().Post([r, code, text] { RegFn<nim_doctrans_opt_cb_func>(r)(code, text.c_str(), r.user_data); });
+  S().Post(
+      [r, code, text] { RegFn<nim_doctrans_opt_cb_func>(r)(code, text.c_str(), r.user_data); });
 }
 
-void Answer(nim_doctrans_opt_cb_func cb, const void* user_data, int code,
-            const std::string& text) {
+void Answer(nim_doctrans_opt_cb_func cb, const void* user_data, int code, const std::string& text) {
   if (cb) S().Post([=] { cb(code, text.c_str(), user_data); });
 }
 
@@ -95,8 +95,8 @@ bool EndTranscoding(const std::string& id, int state, int code, int page_num) {
         pic["height"] = 720 / quality;
         int64_t size = 0;
         for (int page = 1; page <= page_num; ++page) {
-          const std::string content = "page " + std::to_string(page) + " of " + id +
-                                      ", quality " + std::to_string(quality);
+          const std::string content =
+              "page " + std::to_string(page) + " of " + id + ", quality " + std::to_string(quality);
           std::ofstream(folder + "/" + std::to_string(quality) + "-" + std::to_string(page) + ext,
                         std::ios::binary)
               << content;
@@ -120,8 +120,7 @@ const ModuleRegistrar registrar(
       std::lock_guard<std::mutex> lock(D().mutex);
       D().list.clear();
     },
-    [](const std::string& reg_name, const Registration& r, int64_t a, int64_t,
-       const char* text) {
+    [](const std::string& reg_name, const Registration& r, int64_t a, int64_t, const char* text) {
       if (reg_name != kNotifyReg) return false;
       const bool null_text = text == nullptr;
       const std::string t = Text(text);
@@ -134,8 +133,8 @@ const ModuleRegistrar registrar(
 
 }  // namespace
 
-NIM_EXPORT void nim_doctrans_reg_notify_cb(const char* json_extension,
-                                           nim_doctrans_opt_cb_func cb, const void* user_data) {
+NIM_EXPORT void nim_doctrans_reg_notify_cb(const char* json_extension, nim_doctrans_opt_cb_func cb,
+                                           const void* user_data) {
   Rec("nim_doctrans_reg_notify_cb", json_extension, user_data);
   S().Register(kNotifyReg, reinterpret_cast<void*>(cb), user_data);
 }
@@ -151,8 +150,8 @@ NIM_EXPORT void nim_doctrans_get_info(const char* id, const char* json_extension
 }
 
 NIM_EXPORT void nim_doctrans_get_info_list(const char* id, int32_t limit,
-                                           const char* json_extension,
-                                           nim_doctrans_opt_cb_func cb, const void* user_data) {
+                                           const char* json_extension, nim_doctrans_opt_cb_func cb,
+                                           const void* user_data) {
   Rec("nim_doctrans_get_info_list", id, limit, json_extension, user_data);
   if (const int failure = S().Failure("nim_doctrans_get_info_list"))
     return Answer(cb, user_data, failure, "");
@@ -163,8 +162,10 @@ NIM_EXPORT void nim_doctrans_get_info_list(const char* id, int32_t limit,
     bool started = anchor.empty();
     const int wanted = std::min<int>(limit, kMaxListed);
     for (auto it = D().list.rbegin(); it != D().list.rend() && int(infos.size()) < wanted; ++it) {
-      if (started) infos.append(*it);
-      else if (Str(*it, "id") == anchor) started = true;
+      if (started)
+        infos.append(*it);
+      else if (Str(*it, "id") == anchor)
+        started = true;
     }
   }
   Json::Value result;

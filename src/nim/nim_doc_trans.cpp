@@ -52,8 +52,8 @@ void NimDocTrans::GetInfoList(const std::string& id, int32_t count,
 
 std::string NimDocTrans::GetPageUrl(const std::string& url_prefix, int32_t pic_type,
                                     int32_t quality, int32_t page_num) {
-  return TakeUrl(
-      NIM_CLIENT_EXPORT(nim_doctrans_get_page_url).fn(url_prefix.c_str(), pic_type, quality, page_num));
+  return TakeUrl(NIM_CLIENT_EXPORT(nim_doctrans_get_page_url)
+                     .fn(url_prefix.c_str(), pic_type, quality, page_num));
 }
 
 std::string NimDocTrans::GetSourceFileUrl(const std::string& url_prefix, int32_t file_type) {

@@ -25,11 +25,11 @@ class NimDocTrans {
                       const DocInfoCallback& cb);
   static void GetInfo(const std::string& id, const std::string& json_extension,
                       const DocInfoCallback& cb);
-  static void GetInfoList(const std::string& id, int32_t count,
-                          const std::string& json_extension, const DocInfosCallback& cb);
+  static void GetInfoList(const std::string& id, int32_t count, const std::string& json_extension,
+                          const DocInfosCallback& cb);
   // The address the SDK gives; "" when it gives none or the export is missing.
-  static std::string GetPageUrl(const std::string& url_prefix, int32_t pic_type,
-                                int32_t quality, int32_t page_num);
+  static std::string GetPageUrl(const std::string& url_prefix, int32_t pic_type, int32_t quality,
+                                int32_t page_num);
   static std::string GetSourceFileUrl(const std::string& url_prefix, int32_t file_type);
   // Replaces the one notification callback (an empty one silences the notifications).
   static void RegNotifyCb(const DocInfoCallback& cb);
@@ -37,6 +37,5 @@ class NimDocTrans {
   static void InfoCallbackWrapper(int32_t code, const char* json_result, const void* user_data);
   static void GetInfoListCallbackWrapper(int32_t code, const char* json_result,
                                          const void* user_data);
-  static void NotifyCallbackWrapper(int32_t code, const char* json_result,
-                                    const void* user_data);
+  static void NotifyCallbackWrapper(int32_t code, const char* json_result, const void* user_data);
 };

@@ -27,9 +27,8 @@ Json::Value Args(std::initializer_list<Json::Value> values) {
   return list;
 }
 
-const char kRequest[] =
-    R"({"continue_trans":true,"doc_trans_ext":"","name":"讲义","pic_type":10,)"
-    R"("source_type":2,"task_id":"t1","upload_type":1})";
+const char kRequest[] = R"({"continue_trans":true,"doc_trans_ext":"","name":"讲义","pic_type":10,)"
+                        R"("source_type":2,"task_id":"t1","upload_type":1})";
 
 class NimDocTransTest : public NimSdkTest {
  protected:
@@ -99,13 +98,11 @@ TEST_F(NimDocTransTest, UploadedDocumentTranscodesListsAndIsDeleted) {
   EXPECT_EQ(url, done.url_prefix_ + "/2-3.jpg");
   ASSERT_EQ(url.rfind("file://", 0), 0u);
   EXPECT_TRUE(QFile::exists(QString::fromStdString(url.substr(7))));
-  EXPECT_EQ(Sim::LastArgs("nim_doctrans_get_page_url"),
-            Args({done.url_prefix_, 10, 2, 3}));
+  EXPECT_EQ(Sim::LastArgs("nim_doctrans_get_page_url"), Args({done.url_prefix_, 10, 2, 3}));
 
   Results<DocList> lists;
   NimDocTrans::GetInfoList("", 30, "", CollectList(lists));
-  EXPECT_EQ(Sim::LastArgs("nim_doctrans_get_info_list"),
-            Args({"", 30, "", true}));
+  EXPECT_EQ(Sim::LastArgs("nim_doctrans_get_info_list"), Args({"", 30, "", true}));
   NimDocTrans::GetInfoList(second, 30, "", CollectList(lists));  // the ones after it
   ASSERT_TRUE(lists.WaitFor(2));
   EXPECT_EQ(std::get<0>(lists.at(0)), 200);
@@ -172,8 +169,8 @@ TEST_F(NimDocTransTest, ResultsThatAreNoDocumentGiveNewRecords) {
   };
   for (const Case& c : cases) {
     Results<DocList> got;
-    NimDocTrans::GetInfoListCallbackWrapper(
-        200, c.text, new NimDocTrans::DocInfosCallback(CollectList(got)));
+    NimDocTrans::GetInfoListCallbackWrapper(200, c.text,
+                                            new NimDocTrans::DocInfosCallback(CollectList(got)));
     ASSERT_TRUE(got.WaitFor(1));
     EXPECT_EQ(std::get<1>(got.at(0)), c.count) << (c.text ? c.text : "null");
     EXPECT_EQ(std::get<2>(got.at(0)).size(), c.entries) << (c.text ? c.text : "null");
@@ -223,9 +220,8 @@ TEST_F(NimDocTransTest, ALaterRegistrationReplacesTheEarlierOne) {
 TEST(NimDocTransMissing, OperationsWithoutTheSdkCallNothing) {
   testing::internal::CaptureStdout();
   bool called = false;
-  NimDocTrans::GetInfoList("", 30, "", [&](int32_t, int32_t, const std::list<nim::DocTransInfo>&) {
-    called = true;
-  });
+  NimDocTrans::GetInfoList(
+      "", 30, "", [&](int32_t, int32_t, const std::list<nim::DocTransInfo>&) { called = true; });
   EXPECT_EQ(NimDocTrans::GetPageUrl("p", 10, 1, 1), "");
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("function [ nim_doctrans_get_info_list ] not found \n"), std::string::npos);

@@ -24,9 +24,9 @@
 #include "nim/manager/doc_manager.h"
 #include "nim/manager/doc_trans_callback.h"
 #include "nim/nim_doc_trans.h"
-#include "nim/nim_tool.h"
 #include "nim/nim_sdk_fixture.h"
 #include "nim/nim_sdk_instance.h"
+#include "nim/nim_tool.h"
 #include "sdk/nim/nim_doc_sim.h"
 #include "sdk/nim/nim_sdk.h"
 #include "tests/support/test_env.h"
@@ -102,8 +102,8 @@ class DocStorageDouble {
               const nim_comp::DocUploadProgressCb& progress) {
     int code = 0;
     if (path.empty() || !Take(code)) return false;
-    auto upload = reinterpret_cast<decltype(&nim_sim_doc_upload)>(
-        nim::ClientFunction("nim_sim_doc_upload"));
+    auto upload =
+        reinterpret_cast<decltype(&nim_sim_doc_upload)>(nim::ClientFunction("nim_sim_doc_upload"));
     auto free_buf = reinterpret_cast<decltype(&nim_global_free_buf)>(
         nim::ClientFunction("nim_global_free_buf"));
     char* id = upload(path.c_str(), json.c_str());
@@ -140,10 +140,12 @@ class DocStorageDouble {
     const std::string target = (DownloadFolder() + "download-" + QString::number(n)).toStdString();
     pending_.push_back([=] {
       const std::string source = url.rfind("file://", 0) == 0 ? url.substr(7) : std::string();
-      const bool copied = !code && QFile::copy(QString::fromStdString(source),
-                                               QString::fromStdString(target));
-      result(nim::NIMResCode(code ? code : copied ? 200 : 404), copied ? target : "", call_id,
-             res_id);
+      const bool copied =
+          !code && QFile::copy(QString::fromStdString(source), QString::fromStdString(target));
+      result(nim::NIMResCode(code     ? code
+                             : copied ? 200
+                                      : 404),
+             copied ? target : "", call_id, res_id);
     });
     return true;
   }
@@ -229,8 +231,8 @@ class DocManagerTest : public nimtest::NimSdkTest {
     const std::string upload_id = manager_->UploadDoc("", MakeFile(), "doc", 1);
     EXPECT_FALSE(upload_id.empty());
     const std::string id = storage_.last_doc_id();
-    auto finish = reinterpret_cast<decltype(&nim_sim_doc_finish)>(
-        nim::ClientFunction("nim_sim_doc_finish"));
+    auto finish =
+        reinterpret_cast<decltype(&nim_sim_doc_finish)>(nim::ClientFunction("nim_sim_doc_finish"));
     EXPECT_TRUE(finish(id.c_str(), pages));
     nimtest::Results<nim::DocTransInfo> found;
     NimDocTrans::GetInfo(id, "", [&](int32_t, const nim::DocTransInfo& d) { found.Add(d); });

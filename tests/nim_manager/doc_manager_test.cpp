@@ -131,11 +131,15 @@ TEST_F(DocManagerTest, ResultsAfterTheManagerIsGoneAreDropped) {
 TEST_F(DocManagerTest, NotificationsAndListsReachTheObservers) {
   nim_comp::DocManager* manager = nim_comp::DocManager::GetInstance();
   Results<std::pair<int32_t, nim::DocTransInfo>> notices;
-  auto stop_notices = manager->RegDocTransNotifyCb(
-      [&](int32_t code, const nim::DocTransInfo& info) { notices.Add({code, info}); });
+  auto stop_notices =
+      manager->RegDocTransNotifyCb([&](int32_t code, const nim::DocTransInfo& info) {
+        notices.Add({code, info});
+      });
   Results<std::pair<int32_t, std::list<nim::DocTransInfo>>> lists;
-  auto stop_lists = manager->RegDocInfoListCb(
-      [&](int32_t count, const std::list<nim::DocTransInfo>& list) { lists.Add({count, list}); });
+  auto stop_lists =
+      manager->RegDocInfoListCb([&](int32_t count, const std::list<nim::DocTransInfo>& list) {
+        lists.Add({count, list});
+      });
 
   const nim::DocTransInfo done = TranscodedDoc(2);
   ASSERT_TRUE(notices.WaitFor(2));

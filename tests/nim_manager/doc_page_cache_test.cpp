@@ -39,12 +39,15 @@ class DocPageCacheTest : public DocManagerTest {
  protected:
   nim_comp::DocPageDownloadCb Collect(Results<Answer>& into) {
     return [&into](nim::NIMResCode code, const std::string& path, const std::string& call,
-                   const std::string& res) { into.Add(Answer{code, path, call, res}); };
+                   const std::string& res) {
+      into.Add(Answer{code, path, call, res});
+    };
   }
   Check CheckPages(const nim::DocTransInfo& info, int32_t quality, int32_t page) {
     Results<Check> answers;
-    manager_->CheckLocalPages(info, quality, page,
-                              [&](bool complete, int32_t count) { answers.Add({complete, count}); });
+    manager_->CheckLocalPages(info, quality, page, [&](bool complete, int32_t count) {
+      answers.Add({complete, count});
+    });
     EXPECT_TRUE(answers.WaitFor(1));
     EXPECT_TRUE(answers.AllOnUiHelper());
     return answers.size() ? answers.at(0) : Check{false, -1};
@@ -62,10 +65,11 @@ TEST_F(DocPageCacheTest, TwoRequestsForOnePageShareOneDownloadThenTheCacheAnswer
 
   Results<Answer> answers;
   ASSERT_TRUE(manager_->DownloadPage(doc, 3, 1, Collect(answers)));
-  ASSERT_TRUE(manager_->DownloadPage(doc, 3, 1, [&](nim::NIMResCode code, const std::string& p,
-                                                    const std::string& c, const std::string& r) {
-    answers.Add(Answer{code + 1000, p, c, r});  // tells the second request apart
-  }));
+  ASSERT_TRUE(manager_->DownloadPage(
+      doc, 3, 1,
+      [&](nim::NIMResCode code, const std::string& p, const std::string& c, const std::string& r) {
+        answers.Add(Answer{code + 1000, p, c, r});  // tells the second request apart
+      }));
   ASSERT_TRUE(manager_->DownloadPage(doc, 3, 1, nullptr));  // joins, wants no answer
   EXPECT_EQ(storage_.downloads(), 1);
   Drain();
@@ -105,8 +109,10 @@ TEST_F(DocPageCacheTest, PagesThatCannotBeFetchedAreRefused) {
     const nim::DocTransInfo& doc;
     int32_t page;
   } cases[] = {
-      {"page 0", doc, 0},         {"page past the end", doc, 6},
-      {"not transcoded", transcoding, 1}, {"no address", no_address, 1},
+      {"page 0", doc, 0},
+      {"page past the end", doc, 6},
+      {"not transcoded", transcoding, 1},
+      {"no address", no_address, 1},
       {"no id", no_id, 1},
   };
   Results<Answer> answers;
@@ -248,10 +254,9 @@ TEST_F(DocPageCacheTest, HostileDocumentIdsNeverBecomeFolders) {
   Touch(outside);
   Touch(root + "1-1.jpg");
   const QStringList before = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-  for (const std::string& id :
-       {std::string(".."), std::string("."), std::string("../evil"), std::string("a/b"),
-        std::string("a\\b"), std::string("x..y"), std::string("\xff\xfe"),
-        std::string("a\0b", 3)}) {
+  for (const std::string& id : {std::string(".."), std::string("."), std::string("../evil"),
+                                std::string("a/b"), std::string("a\\b"), std::string("x..y"),
+                                std::string("\xff\xfe"), std::string("a\0b", 3)}) {
     nim::DocTransInfo doc = real;
     doc.id_ = id;
     EXPECT_EQ(manager_->GetPagePath(doc, 1, 1), L"") << id;

@@ -44,7 +44,8 @@ DocStorage Storage() {
 // An id names one folder inside the cache: nothing that could climb out of it or
 // address another place, and text the file system can hold.
 bool IsUsableDocId(const std::string& id) {
-  return !id.empty() && id != "." && id.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+  return !id.empty() && id != "." &&
+         id.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
          id.find("..") == std::string::npos && !UTF8ToUTF16(id).empty();
 }
 
@@ -79,8 +80,8 @@ std::string PageKey(int32_t page, int32_t quality, const std::string& id) {
 // The cached page files of one quality among pages 1..page_num. Read from the folder
 // rather than probed page by page, so that a huge page count from the server costs
 // no more than the folder holds.
-std::vector<std::wstring> CachedPages(const std::wstring& folder, int32_t quality,
-                                      int32_t page_num, const std::string& extension) {
+std::vector<std::wstring> CachedPages(const std::wstring& folder, int32_t quality, int32_t page_num,
+                                      const std::string& extension) {
   std::vector<std::wstring> pages;
   const std::string prefix = std::to_string(quality) + "-";
   std::error_code error;
@@ -190,12 +191,12 @@ std::string DocManager::UploadDoc(const std::string& task_id, const std::string&
     uploading_ids_.insert(upload_id);
     if (!task_id.empty()) upload_id_by_key_[task_id] = upload_id;
   }
-  DocUploadResultCb on_result = ToWeakCallback(
-      [this, upload_id](nim::NIMResCode code, const nim::UploadMediaResult& result) {
+  DocUploadResultCb on_result =
+      ToWeakCallback([this, upload_id](nim::NIMResCode code, const nim::UploadMediaResult& result) {
         OnUploadResult(upload_id, code, result);
       });
-  DocUploadProgressCb on_progress = ToWeakCallback(
-      [this, upload_id](int64_t done, int64_t total, const nim::ProgressData& data) {
+  DocUploadProgressCb on_progress =
+      ToWeakCallback([this, upload_id](int64_t done, int64_t total, const nim::ProgressData& data) {
         OnUploadProgress(upload_id, done, total, data);
       });
   if (storage.upload(file_path, json, on_result, on_progress)) return upload_id;
@@ -256,15 +257,14 @@ void DocManager::OnDeleteDocInfoCallback(const std::string& error, const std::st
                                          int32_t code, const std::string& doc_id) {
   if (!error.empty()) return;
   LogRecord("manager/doc_manager", 57)
-          .SetLevelAndFormat(LV_INF,
-                             L"DocManager::OnDeleteDocInfoCallback operate={0}, code={1}, doc_id={2}")
+          .SetLevelAndFormat(
+              LV_INF, L"DocManager::OnDeleteDocInfoCallback operate={0}, code={1}, doc_id={2}")
       << operate << code << doc_id;
 }
 
 // ---- page cache ----
 
-std::wstring DocManager::GetPagePath(const nim::DocTransInfo& info, int32_t page,
-                                     int32_t quality) {
+std::wstring DocManager::GetPagePath(const nim::DocTransInfo& info, int32_t page, int32_t quality) {
   const std::wstring folder = DocFolder(info);
   if (folder.empty()) return std::wstring();
   CreateDirectoryPath(folder);  // with the cache root
@@ -299,9 +299,9 @@ bool DocManager::DownloadPage(const nim::DocTransInfo& info, int32_t page, int32
   const std::string url = NimDocTrans::GetPageUrl(info.url_prefix_, info.pic_type_, quality, page);
   const DocStorage storage = Storage();
   if (url.empty() || !storage.download) return false;
-  DocPageDownloadCb on_result = ToWeakCallback(
-      [this, key, path](nim::NIMResCode code, const std::string& file_path,
-                        const std::string& call_id, const std::string& res_id) {
+  DocPageDownloadCb on_result =
+      ToWeakCallback([this, key, path](nim::NIMResCode code, const std::string& file_path,
+                                       const std::string& call_id, const std::string& res_id) {
         OnDownloadPage(key, path, code, file_path, call_id, res_id);
       });
   {
@@ -364,10 +364,10 @@ void DocManager::CheckLocalPages(const nim::DocTransInfo& info, int32_t quality,
   nim::PostToUiHelper(ToWeakCallback([info, quality, page, answer] {
     const std::wstring folder = DocFolder(info);
     const std::string extension = PageExtension(info.pic_type_);
-    if (folder.empty() || !PathExists(folder, true) || extension.empty())
-      return answer(false, 0);
+    if (folder.empty() || !PathExists(folder, true) || extension.empty()) return answer(false, 0);
     if (page <= 0) {
-      const auto count = static_cast<int32_t>(CachedPages(folder, quality, info.page_num_, extension).size());
+      const auto count =
+          static_cast<int32_t>(CachedPages(folder, quality, info.page_num_, extension).size());
       return answer(count == info.page_num_, count);
     }
     if (PathExists(folder + UTF8ToUTF16(PageFileName(quality, page, extension))))

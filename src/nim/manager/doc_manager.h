@@ -110,9 +110,9 @@ class DocManager : public nbase::SupportWeakCallback {
   // gives no page address.
   bool DownloadPage(const nim::DocTransInfo& info, int32_t page, int32_t quality,
                     DocPageDownloadCb cb);
-  void OnDownloadPage(const std::string& key, const std::wstring& page_path,
-                      nim::NIMResCode code, const std::string& file_path,
-                      const std::string& call_id, const std::string& res_id);
+  void OnDownloadPage(const std::string& key, const std::wstring& page_path, nim::NIMResCode code,
+                      const std::string& file_path, const std::string& call_id,
+                      const std::string& res_id);
   // Answers on task thread 3: for page > 0 whether that page is cached (true, 1) or
   // not (false, 0); for page <= 0 (all cached, how many) over pages 1..page_num.
   void CheckLocalPages(const nim::DocTransInfo& info, int32_t quality, int32_t page,
