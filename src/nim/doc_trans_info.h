@@ -41,6 +41,11 @@ struct UploadMediaResult {
   std::string res_id_;
 };
 
+// A progress report of one transfer.
+struct ProgressData {
+  std::string res_id_;
+};
+
 // False (record untouched) unless a JSON object; page pictures are appended.
 bool ParseDocTransInfo(const std::string& text, DocTransInfo& info);
 // The object's "count" (0 unless a JSON object); the "infos" entries are appended.
