@@ -70,6 +70,12 @@ void NimAudio::UninitModule() {
   a.library.reset();
 }
 
+bool NimAudio::IsModuleLoaded() {
+  AudioModule& a = Audio();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  return a.library != nullptr;
+}
+
 void NimAudio::RegStartPlayCb(nim_rescode_id_cb cb) {
   Register(NIM_AUDIO_EXPORT(nim_audio_reg_start_play_cb), cb);
 }

@@ -17,6 +17,8 @@ class NimAudio {
   static bool InitModule(const std::wstring& user_data_parent_path);
   // Stops and unloads the library; nothing when it is not loaded.
   static void UninitModule();
+  // True between a load by InitModule and UninitModule.
+  static bool IsModuleLoaded();
 
   static void RegStartPlayCb(nim_rescode_id_cb cb);
   static void RegStopPlayCb(nim_rescode_id_cb cb);
