@@ -129,7 +129,13 @@ class ChatroomManagerTest : public nimtest::NimSdkTest {
   Results<int> links_;
 };
 
-TEST_F(ChatroomManagerTest, InstallingTheRelaysAgainRegistersTheSixInOrder) {
+TEST_F(ChatroomManagerTest, StartingAndInstallingTheRelaysAgain) {
+  // The classroom starts the library a second time: it is started again.
+  ASSERT_TRUE(m()->Init("", ""));
+  const auto inits = TakeRoomCalls();
+  ASSERT_EQ(inits.size(), 1u);
+  EXPECT_EQ(inits[0].first, "nim_chatroom_init");
+
   m()->RegCallbacks();
   std::vector<std::string> names;
   for (const auto& call : TakeRoomCalls()) {
