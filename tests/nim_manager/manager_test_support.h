@@ -28,7 +28,7 @@ class GeneralLog {
     std::ifstream in(path_, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  bool Has(const std::string& piece) const { return Text().find(piece) != std::string::npos; }
+  bool Has(const std::string& fragment) const { return Text().find(fragment) != std::string::npos; }
 
  private:
   std::string path_;
