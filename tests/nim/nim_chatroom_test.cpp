@@ -11,6 +11,7 @@
 
 #include "nim/nim_chatroom.h"
 #include "nim/nim_sdk_instance.h"
+#include "loaded_library.h"
 #include "nim_sdk_fixture.h"
 #include "sdk/nim/nim_chatroom_sim.h"
 
@@ -140,19 +141,8 @@ TEST(NimChatRoomRecords, WrittenTexts) {
 
 // ---- the module against the stand-in ----
 
-// The stand-in's test controls, resolved in the library the module loaded.
-template <typename Fn>
-Fn Control(const char* name) {
-  void* handle = dlopen("libnim_chatroom.so", RTLD_NOW | RTLD_NOLOAD);
-  EXPECT_NE(handle, nullptr) << "chat-room library not loaded";
-  if (!handle) return nullptr;
-  void* address = dlsym(handle, name);
-  dlclose(handle);  // the module's own load keeps it
-  EXPECT_NE(address, nullptr) << name;
-  return reinterpret_cast<Fn>(address);
-}
-
-#define CONTROL(fn) Control<decltype(&fn)>(#fn)
+#define CONTROL(fn) \
+  nimtest::LoadedLibraryFunction<decltype(&fn)>("libnim_chatroom.so", #fn)
 
 Json::Value TakeCalls() {
   char* text = CONTROL(nim_chatroom_sim_take_calls)();

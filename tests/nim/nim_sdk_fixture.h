@@ -19,6 +19,20 @@
 
 namespace nimtest {
 
+// Returns once task thread 3 has run everything posted to it before the call.
+inline void WaitForUiHelper() {
+  std::mutex mutex;
+  std::condition_variable cond;
+  bool done = false;
+  PostTask(kThreadUiHelper, [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    cond.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(mutex);
+  cond.wait(lock, [&] { return done; });
+}
+
 // The stand-in's test controls, resolved through the loaded library.
 struct Sim {
   template <typename Fn>
@@ -71,16 +85,7 @@ struct Sim {
   // was posted to it before.
   static void Drain() {
     Get<decltype(&nim_sim_wait_idle)>("nim_sim_wait_idle")();
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool done = false;
-    PostTask(kThreadUiHelper, [&] {
-      std::lock_guard<std::mutex> lock(mutex);
-      done = true;
-      cond.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(mutex);
-    cond.wait(lock, [&] { return done; });
+    WaitForUiHelper();
   }
 };
 
