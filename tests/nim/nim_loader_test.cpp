@@ -14,11 +14,8 @@
 #include "nim/nim_tool.h"
 #include "nim/nim_user.h"
 #include "nim/nim_vchat.h"
+#include "nim_missing_exports_fixture.h"
 #include "nim_sdk_fixture.h"
-
-#ifndef NIM_PARTIAL_SDK_DIR
-#error NIM_PARTIAL_SDK_DIR names the folder of the partial libnim.so
-#endif
 
 namespace {
 
@@ -76,16 +73,7 @@ TEST(NimClientInit, OperationsWithoutTheSdkReportFailure) {
 
 // A library that lacks the exports: every operation reports failure, prints the missing
 // name at every call and never calls back.
-class NimMissingExports : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { BaseThreadManager::GetInstance().StartThreads(); }
-  static void TearDownTestSuite() { BaseThreadManager::GetInstance().StopThreads(); }
-  void SetUp() override {
-    ASSERT_TRUE(NimClient::Init("k", "Kalmorvend_tea", std::string(NIM_PARTIAL_SDK_DIR) + "/",
-                                NimClientConfig()));
-  }
-  void TearDown() override { NimClient::Cleanup(); }
-};
+using nimtest::NimMissingExports;
 
 TEST_F(NimMissingExports, OperationsFailAndCallbacksNeverRun) {
   Results<int> calls;
