@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 
@@ -248,6 +249,29 @@ TEST_F(NimInitManagerTest, AccountFoldersComeFromTheSdkWithTheirSubfolders) {
   EXPECT_EQ(uuid.size(), 36u);
   EXPECT_NE(uuid, nim_comp::GetUuid());
   NimInitManager::GetInstance()->Cleanup();
+}
+
+}  // namespace
+
+namespace {
+
+// A program relaunched after a crash keeps the console of the one that crashed, whose
+// reader may be gone: the shut-down's trace must not end the process there.
+TEST_F(NimInitManagerTest, ShutDownSurvivesAConsoleThatIsGone) {
+  NimInitManager::GetInstance()->NimInit("app-key", "Kalmorvend_tea");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(fds[1], STDOUT_FILENO);
+  close(fds[1]);
+  NimInitManager::GetInstance()->Cleanup();
+  std::fflush(stdout);
+  std::clearerr(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  EXPECT_EQ(nim::ClientFunction("nim_client_login"), nullptr);  // every step ran
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "nim/manager/nim_init_manager.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
+
+#include <pthread.h>
+#include <signal.h>
 #include <map>
 #include <mutex>
 
@@ -93,10 +98,22 @@ void RunInstaller(const char* name) {
 }
 
 // The shut-down's trace goes to the console, flushed, so that it is there even when a
-// later step never returns.
+// later step never returns. A console that is gone (the reading end of a pipe closed, as
+// for a program relaunched after a crash) must not end the exit: the SIGPIPE of this
+// thread's write is held back and dropped.
 void Trace(const char* line) {
+  sigset_t pipe_signal, old_mask;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
   std::printf("%s\n", line);
   std::fflush(stdout);
+  if (!sigismember(&old_mask, SIGPIPE)) {
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) > 0) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 std::wstring Subfolder(const std::string& account, const wchar_t* name) {
