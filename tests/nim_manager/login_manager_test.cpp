@@ -289,6 +289,20 @@ TEST_F(LoginManagerTest, LoginRefusedByTheSdkLayerLeavesStatusOneAndNeverReports
   EXPECT_TRUE(CallsOf(Sim::TakeCalls(), "nim_client_login").empty());
 }
 
+// A logout the SDK cannot make would never complete: the link ends at once.
+TEST(LoginManagerWithoutSdk, LogoutEndsTheLinkAtOnce) {
+  ASSERT_EQ(nim::ClientFunction("nim_client_logout"), nullptr);
+  LoginManager* manager = LoginManager::GetInstance();
+  manager->SetLoginStatus(1);
+  std::vector<int> heard;
+  auto unregister = manager->RegLinkStatusObserver([&heard](int code) { heard.push_back(code); });
+  manager->DoLogout(false, 6);
+  unregister();
+  EXPECT_EQ(heard, std::vector<int>{0});
+  EXPECT_EQ(manager->GetLoginStatus(), 4);
+  manager->SetLoginStatus(0);
+}
+
 TEST(LoginManagerAccount, StoredLoweredAndComparedByAsciiCase) {
   LoginManager* manager = LoginManager::GetInstance();
   manager->SetAccount("TeAcher_1");

@@ -184,11 +184,11 @@ TEST_F(NimInitManagerTest, ShutDownTracesEachStepAndCleansUpVideoChatThenTheClie
   ASSERT_TRUE(NimInitManager::SetCallbackInstaller("nim_comp::VChatManager::SetAudioDataCb", [] {
     std::printf("audio observer off\n");
   }));
+  Sim::TakeCalls();
   // A handle of the test's own keeps the library, and its call log, after the shut-down
   // has let it go.
   void* library = dlopen("libnim.so", RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(library, nullptr);
-  Sim::TakeCalls();
 
   testing::internal::CaptureStdout();
   NimInitManager::GetInstance()->Cleanup();
@@ -198,16 +198,11 @@ TEST_F(NimInitManagerTest, ShutDownTracesEachStepAndCleansUpVideoChatThenTheClie
             "Audio clean up ing\nAudio clean up end\nVChat clean up start\nVChat clean up end\n"
             "Client clean up start\nClient clean up end\n");
 
-  auto take = reinterpret_cast<decltype(&nim_sim_take_calls)>(dlsym(library, "nim_sim_take_calls"));
-  ASSERT_NE(take, nullptr);
-  char* text = take();
-  Json::Value calls;
-  nim::ParseJsonString(text ? text : "", calls);
-  free(text);
+  const Json::Value calls = nimlogin::TakeLibraryCalls();
+  dlclose(library);
   EXPECT_EQ(CallNames(calls), (std::vector<std::string>{"nim_vchat_cleanup", "nim_client_cleanup"}));
   EXPECT_EQ(CallsOf(calls, "nim_vchat_cleanup")[0][0].asString(), "");
   EXPECT_EQ(CallsOf(calls, "nim_client_cleanup")[0][0].asString(), "");
-  dlclose(library);
 
   // After the shut-down no IM call reaches the SDK.
   EXPECT_EQ(nim::ClientFunction("nim_client_login"), nullptr);
@@ -272,6 +267,25 @@ TEST_F(NimInitManagerTest, ShutDownSurvivesAConsoleThatIsGone) {
   dup2(saved, STDOUT_FILENO);
   close(saved);
   EXPECT_EQ(nim::ClientFunction("nim_client_login"), nullptr);  // every step ran
+}
+
+}  // namespace
+
+namespace {
+
+// Without the IM library every registration reports its missing export and the
+// start-up goes on.
+TEST_F(NimInitManagerTest, RegistrationWithoutTheImLibraryReturnsNormally) {
+  ASSERT_EQ(nim::ClientFunction("nim_client_init"), nullptr);
+  testing::internal::CaptureStdout();
+  NimInitManager::GetInstance()->RegisterNimCallbacks();
+  const std::string out = testing::internal::GetCapturedStdout();
+  for (const char* name : {"nim_vchat_init", "nim_client_reg_auto_relogin_cb",
+                           "nim_client_reg_kickout_cb", "nim_client_reg_disconnect_cb",
+                           "nim_client_reg_multispot_login_notify_cb",
+                           "nim_client_reg_kickout_other_client_cb"})
+    EXPECT_NE(out.find(std::string("function [ ") + name + " ] not found"), std::string::npos)
+        << name << "\n" << out;
 }
 
 }  // namespace

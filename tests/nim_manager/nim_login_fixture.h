@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -51,6 +53,24 @@ inline std::vector<Json::Value> CallsOf(const Json::Value& calls, const std::str
   return found;
 }
 
+// The call log of libnim.so while it is loaded, also when the IM layer has let it go (the
+// loader may keep it, and its log, between runs); empty when it is not loaded.
+inline Json::Value TakeLibraryCalls() {
+  Json::Value calls(Json::arrayValue);
+  void* library = dlopen("libnim.so", RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return calls;
+  auto take = reinterpret_cast<decltype(&nim_sim_take_calls)>(dlsym(library, "nim_sim_take_calls"));
+  auto free_buf =
+      reinterpret_cast<decltype(&nim_global_free_buf)>(dlsym(library, "nim_global_free_buf"));
+  if (take && free_buf) {
+    char* text = take();
+    nim::ParseJsonString(text ? text : "", calls);
+    free_buf(text);
+  }
+  dlclose(library);
+  return calls;
+}
+
 // Holds task thread 3 until Release, so that a test can act before the IM results that
 // queue up behind it run.
 class UiHelperGate {
@@ -88,6 +108,7 @@ class NimManagerTest : public ::testing::Test {
     log_path_ = testenv::MakeTempDir(QStringLiteral("log")).toStdWString() + L"log.txt";
     LogCommon::Instance()->GetWriter()->SetPath(log_path_);
     LogCommon::Instance()->GetWriter()->SetMinLevel(0);
+    TakeLibraryCalls();  // what earlier tests of this process left
   }
   void TearDown() override { LogCommon::Instance()->GetWriter()->SetPath(L""); }
 
