@@ -13,6 +13,7 @@
 #include "base/base_thread_manager.h"
 #include "base/file_util.h"
 #include "common/log.h"
+#include "nim/manager/nim_init_manager.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ void QuitApplication(int seconds) {
   auto signal = std::make_shared<ExitSignal>();
   std::thread watchdog(ExitWatchdog, signal, seconds);
 
-  // Services that land later add their steps in their place: the IM SDK is cleaned up
-  // after the HTTP client, the embedded browser shut down after the task threads.
+  // Services that land later add their steps in their place: the embedded browser is
+  // shut down after the task threads.
   AgoraDeviceManager::GetInstance()->ReleaseEngine();
   // The signalling events go to the task threads: the loop stops before they do.
   SignallingLoopThread::GetInstance().Stop();
@@ -46,6 +47,11 @@ void QuitApplication(int seconds) {
   LOG(2, L"CHttpClient::Stop -- ing");
   CHttpClient::GetInstance().Stop();
   LOG(2, L"CHttpClient::Stop -- ok");
+
+  // While the task threads still run: the SDK's last callbacks post to them.
+  LOG(2, L"NimInitManager::Cleanup -- ing");
+  nim_comp::NimInitManager::GetInstance()->Cleanup();
+  LOG(2, L"NimInitManager::Cleanup -- ok");
 
   LOG(2, L"BaseThreadManager::Cleanup -- ing");
   BaseThreadManager::GetInstance().Stop();

@@ -13,6 +13,7 @@
 #include "api/deployment.h"
 #include "api/endpoint_table.h"
 #include "api/https_client.h"
+#include "app/app_shell_services.h"
 #include "app/crash_form_ex.h"
 #include "app/crash_handler.h"
 #include "app/form_manager.h"
@@ -30,6 +31,7 @@
 #include "common/style_sheet.h"
 #include "lesson/forms/go_auto_take_helper.h"
 #include "log_upload/log_facade.h"
+#include "nim/manager/nim_init_manager.h"
 #include "ui/base_widget.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/loading_page.h"
@@ -86,9 +88,8 @@ void ShowFirstWindow() {
 }
 
 // Each subsystem adds its step in its place when it lands: the embedded browser
-// (after the data cache), the IM SDK (after the task threads, before the signalling),
-// the call manager (after the crash handlers), the chat-room manager (after the first
-// window).
+// (after the data cache), the call manager (after the crash handlers), the chat-room
+// manager (after the first window).
 int RunApplication(int argc, char** argv) {
   Step("high_dpi");
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
@@ -144,6 +145,11 @@ int RunApplication(int argc, char** argv) {
 
   Step("task_threads");
   BaseThreadManager::GetInstance().StartThreads();
+
+  Step("nim_sdk");
+  nim_comp::NimInitManager::GetInstance()->NimInit(GetKeyConfig(deployment::kKeyNimAppKey),
+                                                   deployment::kAppName);
+  InstallServiceLogins();
 
   // After the settings: res/setting.xml may replace the application id.
   Step("agora_signalling");

@@ -18,6 +18,7 @@ struct ChildRun {
   int exitCode = -1;
   QProcess::ExitStatus status = QProcess::NormalExit;
   qint64 elapsedMs = 0;
+  QString out;  // the child's standard output
 };
 
 ChildRun RunChild(const QString& mode) {
@@ -37,6 +38,7 @@ ChildRun RunChild(const QString& mode) {
   EXPECT_TRUE(child.waitForStarted(10000));
   EXPECT_TRUE(child.waitForFinished(60000));
   run.elapsedMs = timer.elapsed();
+  run.out = QString::fromUtf8(child.readAllStandardOutput());
   run.exitCode = child.exitCode();
   run.status = child.exitStatus();
   return run;
@@ -85,7 +87,8 @@ TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
   const QStringList expected = {
       "step high_dpi", "step application", "step meta_types", "step board_hooks",
       "step working_folder", "step configuration", "step settings", "step web_storage",
-      "step cmd_version", "step translator", "step task_threads", "step agora_signalling",
+      "step cmd_version", "step translator", "step task_threads", "step nim_sdk",
+      "step agora_signalling",
       "step agora_devices", "step crash_handlers", "step style_sheet", "step log_folder",
       "step first_window", "step form_manager", "step exec", "first_window main",
       "queued_types ok", "board_hooks installed", "returned 0"};
@@ -93,11 +96,22 @@ TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
 
   const QStringList exitSteps = {
       "CHttpClient::Stop -- ing", "CHttpClient::Stop -- ok",
+      "NimInitManager::Cleanup -- ing", "NimInitManager::Cleanup -- ok",
       "BaseThreadManager::Cleanup -- ing", "BaseThreadManager::Cleanup -- ok",
       "QApplication::quit() -- ing", "QApplication::quit() -- ok"};
   const QStringList log = LogLines(run);
   for (int at : FindInOrder(log, exitSteps)) EXPECT_GE(at, 0) << log.join('\n').toStdString();
   EXPECT_FALSE(log.join('\n').contains("ExitProcess with exception"));
+
+  // The IM SDK was cleaned up step by step, voice and video chat before the client.
+  const QStringList out = run.out.split('\n', Qt::SkipEmptyParts);
+  const QStringList imSteps = {"SetAudioDataCb ing",    "SetAudioDataCb end",
+                               "Audio clean up ing",    "Audio clean up end",
+                               "VChat clean up start",  "VChat clean up end",
+                               "Client clean up start", "Client clean up end"};
+  for (int at : FindInOrder(out, imSteps)) EXPECT_GE(at, 0) << run.out.toStdString();
+  // The IM SDK was there: no export was missing.
+  EXPECT_FALSE(run.out.contains("not found")) << run.out.toStdString();
 }
 
 TEST(AppProcessTest, OrderlyExitStopsAndJoinsTheSignallingLoopAndReleasesTheEngine) {
