@@ -143,27 +143,37 @@ bool VideoFrameCache::GetScaledFrame(const std::string& account, int64_t& stamp,
   height = h;
   if (w == 0 || h == 0) return true;  // an empty picture
 
+  // Each stage writes into the caller's buffer when it is the last one for I420 output,
+  // so the read costs no more than libyuv's own calls.
   const uint8_t* picture = frame->data.get();
   if (w != fw || h != fh) {
-    scaled_.resize(static_cast<size_t>(I420Size(w, h)));
+    uint8_t* target = out;
+    if (mirror || argb) {
+      scaled_.resize(static_cast<size_t>(I420Size(w, h)));
+      target = scaled_.data();
+    }
     Planes src(picture, fw, fh);
-    MutablePlanes dst(scaled_.data(), w, h);
+    MutablePlanes dst(target, w, h);
     libyuv::I420Scale(src.y, fw, src.u, fw / 2, src.v, fw / 2, fw, fh, dst.y, w, dst.u, w / 2,
                       dst.v, w / 2, w, h, libyuv::kFilterBilinear);
-    picture = scaled_.data();
+    picture = target;
   }
   if (mirror) {
-    mirrored_.resize(static_cast<size_t>(I420Size(w, h)));
+    uint8_t* target = out;
+    if (argb) {
+      mirrored_.resize(static_cast<size_t>(I420Size(w, h)));
+      target = mirrored_.data();
+    }
     Planes src(picture, w, h);
-    MutablePlanes dst(mirrored_.data(), w, h);
+    MutablePlanes dst(target, w, h);
     libyuv::I420Mirror(src.y, w, src.u, w / 2, src.v, w / 2, dst.y, w, dst.u, w / 2, dst.v,
                        w / 2, w, h);
-    picture = mirrored_.data();
+    picture = target;
   }
   if (argb) {
     Planes src(picture, w, h);
     libyuv::I420ToARGB(src.y, w, src.u, w / 2, src.v, w / 2, out, w * 4, w, h);
-  } else {
+  } else if (picture != out) {
     std::memcpy(out, picture, static_cast<size_t>(need));
   }
   return true;
