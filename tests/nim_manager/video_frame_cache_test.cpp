@@ -3,8 +3,10 @@
 
 #include <libyuv/convert.h>
 #include <libyuv/convert_argb.h>
+#include <libyuv/planar_functions.h>
 #include <libyuv/scale.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +107,23 @@ TEST_F(VideoFrameCacheTest, ArgbOutputIsLibyuvsConversionOfTheScaledFrame) {
   ASSERT_TRUE(cache_.GetScaledFrame("", stamp, out.data(), out.size(), w, h, false, true));
   EXPECT_EQ(out, OracleArgb(OracleScale(frame, 64, 48, 32, 24), 32, 24));
   for (size_t i = 3; i < out.size(); i += 4) ASSERT_EQ(out[i], 255) << i;
+
+  // Scaled, mirrored and converted: libyuv's three calls one after another.
+  std::vector<uint8_t> scaled = OracleScale(frame, 64, 48, 32, 24);
+  std::vector<uint8_t> mirrored(scaled.size());
+  const uint8_t* s = scaled.data();
+  uint8_t* m = mirrored.data();
+  libyuv::I420Mirror(s, 32, s + 32 * 24, 16, s + 32 * 24 * 5 / 4, 16, m, 32, m + 32 * 24, 16,
+                     m + 32 * 24 * 5 / 4, 16, 32, 24);
+  clock_.Advance(nbase::TimeDelta::FromMilliseconds(1));
+  AddOwn(frame, 64, 48);
+  ASSERT_TRUE(cache_.GetScaledFrame("", stamp, out.data(), out.size(), w, h, true, true));
+  EXPECT_EQ(out, OracleArgb(mirrored, 32, 24));
+  // The same without the conversion: the mirrored I420 bytes.
+  clock_.Advance(nbase::TimeDelta::FromMilliseconds(1));
+  AddOwn(frame, 64, 48);
+  ASSERT_TRUE(cache_.GetScaledFrame("", stamp, out.data(), out.size(), w, h, true, false));
+  EXPECT_TRUE(std::equal(mirrored.begin(), mirrored.end(), out.begin()));
 }
 
 TEST_F(VideoFrameCacheTest, EachFrameIsReadOnceAndNeverOnceStale) {
