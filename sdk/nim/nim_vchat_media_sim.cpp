@@ -19,43 +19,58 @@ constexpr unsigned kMaxSide = 4096;
 constexpr unsigned kMaxPcm = 64 * 1024;
 constexpr int kSampleRate = 16000;
 
-// A thread that calls `tick` every period until stopped.
+// A thread that calls `tick` every period until stopped. Each run has its own stop
+// flag, so a run stopped from its own thread (a callback ending the device) ends even
+// when a new run has started meanwhile.
 class Ticker {
  public:
   ~Ticker() { Stop(); }
 
   void Start(std::chrono::milliseconds period, std::function<void()> tick) {
     Stop();
+    auto run = std::make_shared<Run>();
     std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = false;
-    thread_ = std::thread([this, period, tick] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      while (!stopping_) {
+    run_ = run;
+    thread_ = std::thread([run, period, tick] {
+      std::unique_lock<std::mutex> lock(run->mutex);
+      while (!run->stopping) {
         lock.unlock();
         tick();
         lock.lock();
-        cv_.wait_for(lock, period, [this] { return stopping_; });
+        run->cv.wait_for(lock, period, [&] { return run->stopping; });
       }
     });
   }
 
   void Stop() {
     std::thread thread;
+    std::shared_ptr<Run> run;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-      cv_.notify_all();
       thread.swap(thread_);
+      run.swap(run_);
     }
-    if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
-    else if (thread.joinable()) thread.detach();
+    if (run) {
+      std::lock_guard<std::mutex> lock(run->mutex);
+      run->stopping = true;
+      run->cv.notify_all();
+    }
+    if (!thread.joinable()) return;
+    if (thread.get_id() == std::this_thread::get_id())
+      thread.detach();  // the run ends when its tick returns
+    else
+      thread.join();
   }
 
  private:
+  struct Run {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool stopping = false;
+  };
   std::mutex mutex_;
-  std::condition_variable cv_;
   std::thread thread_;
-  bool stopping_ = true;
+  std::shared_ptr<Run> run_;
 };
 
 // 20 ms of a 1 kHz tone at a quarter of full scale.
