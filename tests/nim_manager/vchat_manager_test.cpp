@@ -76,6 +76,10 @@ class VChatManagerTest : public nimtest::NimSdkTest {
 };
 
 TEST_F(VChatManagerTest, RoomAndCallCommandsCarryTheirExtensionTexts) {
+  // Without the event callback: the stand-in's start result would end the call from
+  // thread 3 at a moment of its own.
+  NimVChat::SetCbFunc(nullptr);
+  Sim::TakeCalls();
   Results<std::pair<int, int64_t>> rooms;
   auto on_room = [&](int code, int64_t channel, const std::string&) {
     rooms.Add({code, channel});
