@@ -28,6 +28,7 @@
 #include "sdk/nim/nim_sdk.h"
 #include "sdk/nim/nim_sim.h"
 #include "sdk/nim/nim_sim_core.h"
+#include "sdk/nim/nim_vchat_media_sim.h"
 
 namespace nim_sim {
 
@@ -175,6 +176,7 @@ NIM_EXPORT bool nim_client_init(const char* app_data_dir, const char* app_instal
 
 NIM_EXPORT void nim_client_cleanup(const char* ext) {
   Rec("nim_client_cleanup", ext);
+  StopMedia();
   // Everything queued is delivered before the library may be unloaded.
   S().Stop();
   std::lock_guard<std::mutex> lock(S().state_mutex);
@@ -869,7 +871,10 @@ NIM_EXPORT bool nim_vchat_init(const char* json) {
   Rec("nim_vchat_init", json);
   return S().Failure("nim_vchat_init") == 0;
 }
-NIM_EXPORT void nim_vchat_cleanup(const char* json) { Rec("nim_vchat_cleanup", json); }
+NIM_EXPORT void nim_vchat_cleanup(const char* json) {
+  Rec("nim_vchat_cleanup", json);
+  StopMedia();
+}
 NIM_EXPORT void nim_vchat_set_cb_func(nim_vchat_cb_func cb, const void* user_data) {
   Rec("nim_vchat_set_cb_func", user_data);
   S().Register("nim_vchat_set_cb_func", reinterpret_cast<void*>(cb), user_data);
@@ -949,8 +954,9 @@ NIM_EXPORT void nim_vchat_enum_device_devpath(int type, const char* json,
   device["path"] = "/dev/sim" + std::to_string(type);
   Json::Value list(Json::arrayValue);
   list.append(device);
-  const std::string text = Compact(list);
-  if (cb) S().Post([=] { cb(true, type, text.c_str(), user_data); });
+  // Answered before the call returns: the callers rely on it.
+  const bool ok = S().Failure("nim_vchat_enum_device_devpath") == 0;
+  if (cb) cb(ok, type, ok ? Compact(list).c_str() : "", user_data);
 }
 
 NIM_EXPORT void nim_vchat_start_device(int type, const char* device_path, unsigned int fps,
@@ -958,11 +964,17 @@ NIM_EXPORT void nim_vchat_start_device(int type, const char* device_path, unsign
                                        const void* user_data) {
   Rec("nim_vchat_start_device", type, device_path, fps, json, user_data);
   const bool ok = S().Failure("nim_vchat_start_device") == 0;
+  if (ok) {
+    Json::Value size;
+    Parse(Text(json), size);
+    MediaDeviceStarted(type, int(Int(size, "width")), int(Int(size, "height")));
+  }
   if (cb) S().Post([=] { cb(type, ok, "", user_data); });
 }
 
 NIM_EXPORT void nim_vchat_end_device(int type, const char* json) {
   Rec("nim_vchat_end_device", type, json);
+  MediaDeviceEnded(type);
 }
 
 NIM_EXPORT void nim_vchat_add_device_status_cb(int type, nim_vchat_device_status_cb_func cb,

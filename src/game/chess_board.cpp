@@ -10,7 +10,7 @@
 #include "game/board_record_hooks.h"
 #include "game/chess_button.h"
 #include "game/chess_click_timer.h"
-#include "game/ring_player.h"
+#include "nim/manager/ring.h"
 #include "game/target_chess_to_promote_dialog.h"
 #include "game/ui_chess_operational_layer.h"
 #include "ui/msg_box.h"
@@ -67,7 +67,7 @@ ChessBoard::ChessBoard(int cellSize, QWidget* parent) : QWidget(parent) {
   SetUpForm();
   clickTimer_ = new game::ChessClickTimer(kClickMs, this);
   connect(clickTimer_, &game::ChessClickTimer::timeout, this, &ChessBoard::mouseSingleClicked);
-  ring_ = game::CreateRingPlayer();
+  ring_ = std::make_unique<nim_comp::Ring>();
   ring_->Init(parentWidget());
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setAutoFillBackground(true);
@@ -898,7 +898,7 @@ void ChessBoard::SendMoveCommand(int code, int fc, int fr, int tc, int tr) {
   if (selfMark_) selfMark_->hide();
   const bool fromBasket = fc == -1 && fr == -1;
   const bool toBasket = tc == -1 && tr == -1;
-  const int sound = fromBasket && !toBasket ? game::kRingChessNewDown : toBasket ? game::kRingChessEat : game::kRingChessMove;
+  const int sound = fromBasket && !toBasket ? nim_comp::kRingChessNewDown : toBasket ? nim_comp::kRingChessEat : nim_comp::kRingChessMove;
   if (soundOn_ && ring_) ring_->Play(sound, false);
   emit SignalTeaMoveChess();
   SendBoardCommand(46, {code, fc, fr, tc, tr});
@@ -1037,7 +1037,7 @@ ChangeRecord ChessBoard::ApplyOperation(int code, GridPoint from, GridPoint to, 
         break;
       case game::Remove: {
         SendPieceToBasketAt(code, GridToPoint(from.column, from.row));
-        if (animate && soundOn_ && ring_) ring_->Play(game::kRingChessEat, false);
+        if (animate && soundOn_ && ring_) ring_->Play(nim_comp::kRingChessEat, false);
         break;
       }
       default:
@@ -1070,7 +1070,7 @@ void ChessBoard::MovePieceTo(int code, GridPoint from, GridPoint to, bool animat
   w->shownX = fromPixel.x();
   w->shownY = fromPixel.y();
   ApplyPieceTarget(w, animate, true);
-  if (animate && soundOn_ && ring_) ring_->Play(game::kRingChessMove, false);
+  if (animate && soundOn_ && ring_) ring_->Play(nim_comp::kRingChessMove, false);
 }
 
 void ChessBoard::PlaceFromBasketAt(int code, GridPoint to, bool animate) {
@@ -1084,7 +1084,7 @@ void ChessBoard::PlaceFromBasketAt(int code, GridPoint to, bool animate) {
   lastPiece_ = w;
   if (animate) {
     w->hide();
-    if (soundOn_ && ring_) ring_->Play(game::kRingChessNewDown, false);
+    if (soundOn_ && ring_) ring_->Play(nim_comp::kRingChessNewDown, false);
   }
 }
 

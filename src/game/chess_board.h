@@ -21,9 +21,12 @@ class ChessButton;
 #include "ui/msg_box.h"
 class QFrame;
 
+namespace nim_comp {
+class Ring;
+}  // namespace nim_comp
+
 namespace game {
 class ChessClickTimer;
-class RingPlayer;
 class UIChessOperationalLayer;
 }  // namespace game
 
@@ -208,7 +211,7 @@ class ChessBoard : public QWidget, public nbase::SupportWeakCallback, public gam
   int lastCode_ = 0;
   int operateSide_ = -1;
   bool soundOn_ = false;
-  std::unique_ptr<game::RingPlayer> ring_;
+  std::unique_ptr<nim_comp::Ring> ring_;
   QLabel* peerMark_ = nullptr;
   QLabel* selfMark_ = nullptr;
   game::ChessRuleWrapper model_{true, true};

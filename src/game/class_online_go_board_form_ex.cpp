@@ -4,7 +4,7 @@
 #include "game/board_record_hooks.h"
 #include "game/go_button.h"
 #include "game/go_rule_registry.h"
-#include "game/ring_player.h"
+#include "nim/manager/ring.h"
 #include "game/ui_go_operational_layer.h"
 #include "records/board_notation.h"
 
@@ -43,7 +43,7 @@ ClassOnlineGoBoardFormEx::ClassOnlineGoBoardFormEx(int board_size, const QString
 }
 
 void ClassOnlineGoBoardFormEx::InitLessonBoard() {
-  ring_ = game::CreateRingPlayer();
+  ring_ = std::make_unique<nim_comp::Ring>();
   ring_->Init(parentWidget());
   DrawBoardBackground();
   setMouseTracking(true);

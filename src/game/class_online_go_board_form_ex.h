@@ -24,8 +24,11 @@ namespace Ui {
 class GoBoardForm;
 }
 
+namespace nim_comp {
+class Ring;
+}  // namespace nim_comp
+
 namespace game {
-class RingPlayer;
 class UIGoOperationalLayer;
 }  // namespace game
 
@@ -269,7 +272,7 @@ class ClassOnlineGoBoardFormEx : public QWidget,
   int last_record_x_ = -1;
   int last_record_y_ = -1;
   bool sound_enabled_ = false;
-  std::unique_ptr<game::RingPlayer> ring_;
+  std::unique_ptr<nim_comp::Ring> ring_;
   int last_move_number_ = 0;
   bool show_numbers_ = false;
   bool show_last_red_ = false;

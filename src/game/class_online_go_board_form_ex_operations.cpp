@@ -7,7 +7,7 @@
 #include "base/base_thread_manager.h"
 #include "command/board_command_sender.h"
 #include "game/go_button.h"
-#include "game/ring_player.h"
+#include "nim/manager/ring.h"
 #include "game/ui_go_operational_layer.h"
 #include "records/board_notation.h"
 
@@ -99,7 +99,7 @@ game::ChangeRecord ClassOnlineGoBoardFormEx::ApplyChanges(int colour, game::Grid
   std::vector<QPoint> global_points;
   for (const QPoint& p : capture_points) global_points.push_back(mapToGlobal(p));
   if (animate && sound_enabled_ && ring_)
-    ring_->Play(captured ? game::kRingGoDeadStone : game::kRingGoMove, false);
+    ring_->Play(captured ? nim_comp::kRingGoDeadStone : nim_comp::kRingGoMove, false);
   if (local && send) SendStoneOperation(colour, from, to);
   if (!global_points.empty()) {
     EnsureOperationalLayer();

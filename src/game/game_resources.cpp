@@ -3,13 +3,12 @@
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE must be called outside any namespace.
-static void InitGameAudio() { Q_INIT_RESOURCE(game_audio); }
 static void InitGoPictures() { Q_INIT_RESOURCE(go_res); }
 
 namespace game {
 
 void InitGameResources() {
-  static const bool done = (InitGameAudio(), InitGoPictures(), true);
+  static const bool done = (InitGoPictures(), true);
   (void)done;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 namespace game {
-// Registers the boards' compiled-in sounds and pictures; safe to call often. Static
+// Registers the boards' compiled-in pictures; safe to call often. Static
 // libraries drop resource initialisers nobody references, so users call this first.
 void InitGameResources();
 }  // namespace game

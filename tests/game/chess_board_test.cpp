@@ -12,7 +12,7 @@
 #include "game/board_record_hooks.h"
 #include "game/chess_button.h"
 #include "game/recording_command_sender.h"
-#include "game/recording_ring_player.h"
+#include "nim_manager/ring_recorder.h"
 #include "game/target_chess_to_promote_dialog.h"
 #include "game/ui_arrow_line.h"
 #include "game/ui_chess_operational_layer.h"
@@ -156,7 +156,7 @@ TEST_F(ChessBoardTest, RuleMoveSendsSoundsAndArrow) {
   Step(500);
   Click(4, 4);
   EXPECT_EQ(sender_.OfCode(46), (std::vector<Sent>{{46, {0, 4, 6, 4, 4}, false}}));
-  EXPECT_EQ(rings_.types(), std::vector<int>{game::kRingChessMove});
+  EXPECT_EQ(rings_.types(), std::vector<int>{nim_comp::kRingChessMove});
   EXPECT_EQ(CodeAt(4, 4), 0);
   EXPECT_EQ(CodeAt(4, 6), -1);
   EXPECT_EQ(Arrow(), std::make_pair(GridPoint(4, 6), GridPoint(4, 4)));
@@ -244,7 +244,7 @@ TEST_F(ChessBoardTest, PeerMoveAnimatesWithoutSending) {
   EXPECT_EQ(placed[0][4].toInt(), 24 + 1 * 58);
   EXPECT_EQ(placed[0][6].toInt(), 24 + 3 * 58);
   EXPECT_TRUE(board_->PieceAtCell(4, 3)->isHidden());
-  EXPECT_EQ(rings_.types(), std::vector<int>{game::kRingChessMove});
+  EXPECT_EQ(rings_.types(), std::vector<int>{nim_comp::kRingChessMove});
   EXPECT_TRUE(sender_.sent.empty());
   board_->onAnimationEnd(placed[0][0].toInt());
   board_->ShowLastMovedPiece();
@@ -356,7 +356,7 @@ TEST_F(ChessBoardTest, FreeModeDoubleClickSendsToTheBasket) {
   board_->OnBoardMouseRelease(p.x(), p.y());
   Step(1000);
   EXPECT_EQ(sender_.OfCode(46), (std::vector<Sent>{{46, {4, 3, 7, -1, -1}, false}}));
-  EXPECT_EQ(rings_.types(), std::vector<int>{game::kRingChessEat});
+  EXPECT_EQ(rings_.types(), std::vector<int>{nim_comp::kRingChessEat});
   EXPECT_EQ(back.count(), 1);
   EXPECT_EQ(CodeAt(3, 7), -1);
   EXPECT_EQ(sender_.OfCode(69).size(), 0u);  // the pending single click was dropped

@@ -4,7 +4,7 @@
 #include "game/board_record_hooks.h"
 #include "game/go_board_test_util.h"
 #include "game/go_rule_registry.h"
-#include "game/ring_player.h"
+#include "nim/manager/ring.h"
 #include "game/ui_go_operational_layer.h"
 #include "game/ui_grid_mark.h"
 #include "game/widget_with_pixmap.h"
@@ -104,7 +104,7 @@ TEST(GoBoardInputTest, ClickPlacesAfterTheDoubleClickTimeAndSends46) {
   EXPECT_EQ(tea.count(), 1);
   EXPECT_EQ(start.count(), 1);
   EXPECT_TRUE(f.form->StoneAtPoint(3, 15)->isHidden()) << "hidden until the animation ends";
-  EXPECT_EQ(f.rings.types(), std::vector<int>{game::kRingGoMove});
+  EXPECT_EQ(f.rings.types(), std::vector<int>{nim_comp::kRingGoMove});
   // A click off every intersection does nothing.
   f.form->OnBoardPress(2, 2);
   f.form->OnBoardRelease(2, 2);
@@ -273,7 +273,7 @@ TEST(GoBoardOperationsTest, LocalCaptureMarksSoundAndCommand) {
   f.Click(2, 1);
   EXPECT_EQ(f.Colour(1, 0), -1);
   EXPECT_EQ(f.Colour(2, 0), -1);
-  EXPECT_EQ(f.rings.types(), std::vector<int>{game::kRingGoDeadStone});
+  EXPECT_EQ(f.rings.types(), std::vector<int>{nim_comp::kRingGoDeadStone});
   EXPECT_EQ(f.sender.sent.back(), (Sent{46, {0, -1, -1, 2, 1}, false}));
   ASSERT_NE(f.form->layer(), nullptr);
   EXPECT_EQ(VisibleMarks(f.form->layer()), 2);
@@ -282,7 +282,7 @@ TEST(GoBoardOperationsTest, LocalCaptureMarksSoundAndCommand) {
   // The next operation without capture hides them.
   f.Click(10, 10);
   EXPECT_EQ(VisibleMarks(f.form->layer()), 0);
-  EXPECT_EQ(f.rings.types().back(), game::kRingGoMove);
+  EXPECT_EQ(f.rings.types().back(), nim_comp::kRingGoMove);
 }
 
 TEST(GoBoardOperationsTest, PeerOperationsAnimateOneAtATimeAndHostileCoordinatesAreRefused) {

@@ -4,7 +4,7 @@
 #include "game/class_online_go_board_form_ex.h"
 #include "game/go_button.h"
 #include "game/recording_command_sender.h"
-#include "game/recording_ring_player.h"
+#include "nim_manager/ring_recorder.h"
 
 #include <QApplication>
 #include <QLabel>
