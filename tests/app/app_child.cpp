@@ -29,6 +29,7 @@
 #include "game/go_rule_registry.h"
 #include "game/go_rule_wrapper.h"
 #include "lesson/forms/go_auto_take_helper.h"
+#include "login/large_login_form_ex.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
 #include "sdk/agora/agora_sig_sim_control.h"
 #include "ui/window_registry.h"
@@ -84,9 +85,12 @@ void Act() {
     return;
   }
   const std::string mode = std::getenv("KMV_APP_CHILD_MODE") ? std::getenv("KMV_APP_CHILD_MODE") : "";
-  Trace(std::string("first_window ") + (GetMainWindow() ? "main" : "other"));
+  Trace(std::string("first_window ") +
+        (FindLoginWindow() ? "login" : GetMainWindow() ? "main" : "other"));
   TraceWiring();
   if (mode == "quit") {
+    // As after a sign-in: the main window stands when the teacher leaves.
+    ShowMainWindow();
     QuitApplication(3);
   } else if (mode == "block-exit") {
     // A closure that never ends keeps the task threads' stop from returning.

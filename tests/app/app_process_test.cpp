@@ -87,13 +87,14 @@ TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
       "step working_folder", "step configuration", "step settings", "step web_storage",
       "step cmd_version", "step translator", "step task_threads", "step agora_signalling",
       "step agora_devices", "step crash_handlers", "step style_sheet", "step log_folder",
-      "step first_window", "step form_manager", "step exec", "first_window main",
+      "step first_window", "step form_manager", "step exec", "first_window login",
       "queued_types ok", "board_hooks installed", "returned 0"};
   EXPECT_EQ(ProgramLines(ReadLines(run.tracePath)), expected);
 
   const QStringList exitSteps = {
       "CHttpClient::Stop -- ing", "CHttpClient::Stop -- ok",
       "BaseThreadManager::Cleanup -- ing", "BaseThreadManager::Cleanup -- ok",
+      "CefManager::CefShutDown -- ing", "CefManager::CefShutDown -- ok",
       "QApplication::quit() -- ing", "QApplication::quit() -- ok"};
   const QStringList log = LogLines(run);
   for (int at : FindInOrder(log, exitSteps)) EXPECT_GE(at, 0) << log.join('\n').toStdString();
