@@ -37,7 +37,7 @@
 #include "login/saved_login_file.h"
 #include "login/service_logins.h"
 #include "sdk/agora/agora_sig_sim_control.h"
-#include "support/service_suite.h"
+#include "login_service_suite.h"
 #include "support/test_env.h"
 #include "ui/c_line_edit.h"
 #include "ui/msg_box.h"
@@ -49,11 +49,8 @@
 
 namespace {
 
-const char kLogin[] = "/member/external/teacher/login";
-const char kContent[] = "/member/external/common-member/content-item/type";
-const char kFinished[] = "/member/external/teacher/getFinished";
-const char kDetail[] = "/member/external/teacher/detail";
-const char kToken[] = "/im/external/im/ext-login-token";
+using namespace logintest;
+
 const char kVersion[] = "/member/external/app-version/v3/winpc";
 const char kCaptchaConfig[] = "/config/kmv-config-public/online/TECH.share-kmv-cs";
 const char kSendCode[] = "/member/external/common-member/send-verify-code";
@@ -133,20 +130,15 @@ void CloseMessageBoxes() {
   testenv::SpinUntil([] { return OpenMessageBoxes().empty(); });
 }
 
-class LoginWindowTest : public testenv::ServiceDoubleSuite {
+class LoginWindowTest : public LoginServiceSuite {
  protected:
   static void SetUpTestSuite() {
-    ServiceDoubleSuite::SetUpTestSuite();
-    RegisterMetaTypes();
+    LoginServiceSuite::SetUpTestSuite();
     InitUiResources();
   }
 
   void SetUp() override {
-    ServiceDoubleSuite::SetUp();
-    PointClientAtService();
-    CHttpClient::GetInstance().SetTimeouts(20000, 30000);
-    ContentItemCache::GetInstance().Clear();
-    demo_ = Service().DemoTeacher();
+    LoginServiceSuite::SetUp();
     QFile::remove(QString::fromStdWString(SavedLoginFile::FilePath()));
     SetGlobalSettingValue(GetGlobalSetting(), "reading_setting", "false");
     SetGlobalSettingValue(GetGlobalSetting(), "cef_initlized", "false");
@@ -179,19 +171,8 @@ class LoginWindowTest : public testenv::ServiceDoubleSuite {
     BaseThreadManager::GetInstance().StopThreads();
     NetEaseLogin::SetHooks({});
     LargeLoginFormEx::SetHooks({});
-    CHttpClient::GetInstance().SetTimeouts(20000, 30000);
+    LoginServiceSuite::TearDown();
   }
-
-  void SetFault(const std::string& path, const std::string& kind, const std::string& body = "",
-                long delayMs = 3000) {
-    ASSERT_EQ(Service()
-                  .Fetch("POST", "/__test/fault?path=" + path + "&kind=" + kind +
-                                     "&delay_ms=" + std::to_string(delayMs),
-                         body)
-                  .status,
-              200);
-  }
-  int Count(const std::string& path) { return static_cast<int>(Service().Requests(path).size()); }
 
   // A login window whose version check has answered.
   LargeLoginFormEx* OpenWindow() {
@@ -230,7 +211,6 @@ class LoginWindowTest : public testenv::ServiceDoubleSuite {
     return reports_;
   }
 
-  Json::Value demo_;
   QPointer<LargeLoginFormEx> window_;
   std::unique_ptr<ScriptedNim> nim_;
   int mainWindows_ = 0;
