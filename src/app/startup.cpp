@@ -18,6 +18,7 @@
 #include "app/crash_form_ex.h"
 #include "app/crash_handler.h"
 #include "app/form_manager.h"
+#include "app/login_shell_services.h"
 #include "app/main_window.h"
 #include "app/project_setting.h"
 #include "app/report_records.h"
@@ -66,6 +67,7 @@ void InstallLoginHooks() {
        QuitApplication});
   SetLoginWebTokenStore(
       [](const std::string& token) { CefDataCache::GetInstance().SetValue("token", token); });
+  SetShellServices(std::make_unique<LoginShellServices>());
 }
 
 void FillConfiguration() {
