@@ -4,18 +4,26 @@
 //   quit        the orderly exit
 //   block-exit  a task thread never finishes its closure, then the orderly exit
 //   segv        a null write; abort: abort(); terminate: an exception nobody catches
+//   signin      signs in on the login window as KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD, then
+//               logs out from the main window's user popup (the IM login runs over the
+//               IM stand-in, as the IM layer's login manager will do it)
 // A relaunch after a crash records its first window and quits. Once the program has
 // returned, lines starting "exit " record what the exit left behind: the signalling
 // loop's thread, the calls the signalling stand-in received, the RTC engines.
 #include <QApplication>
 #include <QMetaType>
+#include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 #include <stdexcept>
 
 #include "app/app_tool.h"
@@ -24,12 +32,17 @@
 #include "app/crash_handler.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "base/config_map.h"
 #include "base/base_thread_manager.h"
 #include "base/q_thread_manager.h"
 #include "game/go_rule_registry.h"
 #include "game/go_rule_wrapper.h"
 #include "lesson/forms/go_auto_take_helper.h"
 #include "login/large_login_form_ex.h"
+#include "login/login_form_ex.h"
+#include "login/service_logins.h"
+#include "nim/nim_client.h"
+#include "ui/c_line_edit.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
 #include "sdk/agora/agora_sig_sim_control.h"
 #include "ui/window_registry.h"
@@ -72,6 +85,93 @@ void TraceExit() {
         " released " + std::to_string(agora_rtc_sim::EnginesReleased()));
 }
 
+// The IM login over the IM stand-in: every login result (the last step, or a failure)
+// goes to every observer, on task thread 3.
+void InstallImLoginOverStandIn() {
+  struct State {
+    std::mutex mutex;
+    std::vector<std::function<void(int)>> observers;
+    std::atomic<int> status{0};
+    std::string appKey;
+  };
+  static State state;
+  NimClient::Init(GetKeyConfig("NIM_APPKEY"), "Kalmorvend_tea", "", NimClientConfig());
+  NimLoginHooks hooks;
+  hooks.getLoginStatus = [] { return state.status.load(); };
+  hooks.setLoginStatus = [](int status) { state.status = status; };
+  hooks.setAppKey = [](const std::string& key) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.appKey = key;
+  };
+  hooks.regLoginResultObserver = [](std::function<void(int)> observer) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.observers.push_back(std::move(observer));
+  };
+  hooks.regLinkStatusObserver = [](std::function<void(int)>) {};
+  hooks.doLogin = [](const std::string& account, const std::string& token) {
+    std::string key;
+    {
+      std::lock_guard<std::mutex> lock(state.mutex);
+      key = state.appKey;
+    }
+    NimClient::Login(key, account, token, [](const nim::LoginRes& res) {
+      if (res.res_code_ == 200 && res.login_step_ != 3) return;
+      std::vector<std::function<void(int)>> observers;
+      {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        observers = state.observers;
+      }
+      for (auto& observer : observers) observer(res.res_code_);
+    });
+  };
+  hooks.doLogout = [](bool, int) {
+    state.status = 0;
+    NimClient::Logout(1, nullptr);
+  };
+  NetEaseLogin::SetHooks(hooks);
+}
+
+// Types the demo teacher in once the login is unlocked, then, on the main window, logs
+// out through the user popup.
+void SignIn() {
+  MainWindow::SetPromptForTesting(nullptr, [](const QString&, std::function<void(int)> done) {
+    done(0);
+  });
+  auto* timer = new QTimer(qApp);
+  auto stage = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, stage] {
+    auto* login = dynamic_cast<LargeLoginFormEx*>(FindLoginWindow());
+    if (*stage == 0 && login) {
+      auto* button = login->LoginPage()->findChild<QPushButton*>("btn_login_401");
+      if (login->LoginPage()->MobileField()->GetText().isEmpty()) {
+        login->LoginPage()->MobileField()->SetText(QString::fromLocal8Bit(std::getenv("KMV_DEMO_MOBILE")));
+        login->LoginPage()->PasswordField()->SetText(
+            QString::fromLocal8Bit(std::getenv("KMV_DEMO_PASSWORD")));
+      }
+      if (button && button->isEnabled()) {
+        Trace("login clicked");
+        button->click();
+        *stage = 1;
+      }
+    } else if (*stage == 1) {
+      MainWindow* main = GetMainWindow();
+      if (!main || !main->isVisible() || FindLoginWindow()) return;
+      Trace("signed_in main_window");
+      *stage = 2;
+      timer->stop();
+      QPushButton* quit = nullptr;
+      for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == "btn_quit") quit = qobject_cast<QPushButton*>(widget);
+      Trace(std::string("logout ") + (quit ? "popup" : "window"));
+      if (quit)
+        quit->click();
+      else
+        main->ConfirmExit();
+    }
+  });
+  timer->start(20);
+}
+
 void Act() {
   const QStringList args = QCoreApplication::arguments();
   if (!GetArgValue(L"AppCrash", args).empty()) {
@@ -88,7 +188,9 @@ void Act() {
   Trace(std::string("first_window ") +
         (FindLoginWindow() ? "login" : GetMainWindow() ? "main" : "other"));
   TraceWiring();
-  if (mode == "quit") {
+  if (mode == "signin") {
+    SignIn();
+  } else if (mode == "quit") {
     // As after a sign-in: the main window stands when the teacher leaves.
     ShowMainWindow();
     QuitApplication(3);
@@ -113,12 +215,17 @@ void Act() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  SetStartupStepObserver([](const char* step) {
+  const bool signIn = std::getenv("KMV_APP_CHILD_MODE") &&
+                      std::string(std::getenv("KMV_APP_CHILD_MODE")) == "signin";
+  SetStartupStepObserver([signIn](const char* step) {
     Trace(std::string("step ") + step);
+    // Where the IM layer will start: after the task threads, before the signalling.
+    if (signIn && std::string(step) == "agora_signalling") InstallImLoginOverStandIn();
     if (std::string(step) == "exec") QTimer::singleShot(0, [] { Act(); });
   });
   const int code = RunApplication(argc, argv);
   Trace("returned " + std::to_string(code));
+  if (signIn) NimClient::Cleanup();
   TraceExit();
   return code;
 }
