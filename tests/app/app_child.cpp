@@ -11,7 +11,10 @@
 // returned, lines starting "exit " record what the exit left behind: the signalling
 // loop's thread, the calls the signalling stand-in received, the RTC engines.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMetaType>
+#include <QScreen>
 #include <QPushButton>
 #include <QTimer>
 
@@ -131,6 +134,20 @@ void InstallImLoginOverStandIn() {
   NetEaseLogin::SetHooks(hooks);
 }
 
+// With KMV_SCREENSHOT_DIR set, a picture of the whole screen as <dir>/<name>.png, taken
+// once the windows had `settleMs` to paint.
+void Screenshot(const char* name, int settleMs) {
+  const char* dir = std::getenv("KMV_SCREENSHOT_DIR");
+  if (!dir || !*dir) return;
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < settleMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QString path = QString::fromLocal8Bit(dir) + "/" + name + ".png";
+  Trace(std::string("screenshot ") + name + (screen->grabWindow(0).save(path, "PNG") ? " saved" : " failed"));
+}
+
 // Types the demo teacher in once the login is unlocked, then, on the main window, logs
 // out through the user popup.
 void SignIn() {
@@ -149,6 +166,7 @@ void SignIn() {
             QString::fromLocal8Bit(std::getenv("KMV_DEMO_PASSWORD")));
       }
       if (button && button->isEnabled()) {
+        Screenshot("login_window", 800);
         Trace("login clicked");
         button->click();
         *stage = 1;
@@ -159,6 +177,7 @@ void SignIn() {
       Trace("signed_in main_window");
       *stage = 2;
       timer->stop();
+      Screenshot("main_window", 1500);
       QPushButton* quit = nullptr;
       for (QWidget* widget : QApplication::allWidgets())
         if (widget->objectName() == "btn_quit") quit = qobject_cast<QPushButton*>(widget);

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cstdlib>
 #include <functional>
 
 #include "support/test_env.h"
@@ -38,7 +39,7 @@ ChildRun RunChild(const QString& mode, const QString& program = QString(KMV_APP_
   env.insert("XDG_DATA_HOME", run.dataDir);
   env.insert("KMV_APP_TRACE", run.tracePath);
   env.insert("KMV_APP_CHILD_MODE", mode);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  if (!extraEnv.contains("QT_QPA_PLATFORM")) env.insert("QT_QPA_PLATFORM", "offscreen");
   child.setProcessEnvironment(env);
   QElapsedTimer timer;
   timer.start();
@@ -150,6 +151,8 @@ TEST(AppProcessTest, SignsInShowsTheMainWindowLogsOutAndExitsInOrder) {
   ASSERT_TRUE(QFile::copy(QString(KMV_APP_CHILD), program));
   ASSERT_TRUE(QFile::copy(QString::fromStdString(service.CaFile()), folder + "all.pem"));
   ASSERT_TRUE(QDir().mkpath(folder + "res"));
+  ASSERT_TRUE(QDir().mkpath(folder + "translations"));
+  ASSERT_TRUE(QFile::copy(QString(KMV_QM_FILE), folder + "translations/qt_zh.qm"));
   QFile setting(folder + "res/setting.xml");
   ASSERT_TRUE(setting.open(QIODevice::WriteOnly));
   const QString base = QString::fromStdString(service.BaseUrl());
@@ -172,6 +175,12 @@ TEST(AppProcessTest, SignsInShowsTheMainWindowLogsOutAndExitsInOrder) {
   env.insert("KMV_DEMO_MOBILE", QString::fromStdString(demo["mobile"].asString()));
   env.insert("KMV_DEMO_PASSWORD", QString::fromStdString(demo["password"].asString()));
   env.insert("KMV_EXTRA_CA_FILE", QString::fromStdString(service.CaFile()));
+  // Run under xvfb-run with KMV_SCREENSHOT_DIR set, the program shows on that display
+  // and saves pictures of the login window and of the main window there.
+  if (const char* shots = std::getenv("KMV_SCREENSHOT_DIR")) {
+    env.insert("KMV_SCREENSHOT_DIR", QString::fromLocal8Bit(shots));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+  }
   const ChildRun run = RunChild("signin", program, env, [](const QString& dataDir) {
     // The settings store is Base64 of styled JSON; "reading_setting" makes it read
     // res/setting.xml.
