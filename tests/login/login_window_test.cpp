@@ -24,6 +24,7 @@
 #include "agora/ag_login_manager.h"
 #include "api/https_client.h"
 #include "base/base_thread_manager.h"
+#include "base/config_map.h"
 #include "base/utf_util.h"
 #include "common/global_setting.h"
 #include "common/meta_types.h"
@@ -36,7 +37,9 @@
 #include "login/pwd_modify_succ_form_ex.h"
 #include "login/saved_login_file.h"
 #include "login/service_logins.h"
+#include "login/verify_code_widget.h"
 #include "sdk/agora/agora_sig_sim_control.h"
+#include "sdk/webview/q_cef_view.h"
 #include "login_service_suite.h"
 #include "support/test_env.h"
 #include "ui/c_line_edit.h"
@@ -510,6 +513,44 @@ TEST_F(LoginWindowTest, VerificationCodeWithoutAndWithTheCaptcha) {
   window->SlotForgetPwd("");
   page->SlotSendShortMsg();
   EXPECT_EQ(page->form()->lb_tips->text(), QStringLiteral("请输入正确的账号"));
+}
+
+class FakeCefView : public QCefView {
+ public:
+  FakeCefView(const QString& url, QWidget* parent) : QCefView(url, parent) {}
+  void PageCalls(const QString& name, const QString& args) { DeliverJsCall(name, args); }
+};
+
+// Captcha on with a web view: the captcha page of the configured host opens over the
+// window, and its answer sends the code with the captcha headers.
+TEST_F(LoginWindowTest, CaptchaPageAnswerSendsTheCode) {
+  QPointer<FakeCefView> view;
+  QCefView::SetFactoryForTesting([&view](const QString& url, QWidget* parent) {
+    view = new FakeCefView(url, parent);
+    return view.data();
+  });
+  SetGlobalSettingValue(GetGlobalSetting(), "cef_initlized", "true");
+  SetHostConfig("API_GEETEST_HOST", Service().FileUrl("captcha.html"));
+  SetFault("/config/kmv-config-public/online/TECH.share-kmv-cs", "body",
+           R"({"captcha.enabled":"true"})");
+  LargeLoginFormEx* window = OpenWindow();
+  window->SlotForgetPwd(QString::fromStdString(demo_["mobile"].asString()));
+  ForgetPwdFormEx* page = window->ResetPage();
+  page->CodeField()->form()->btn_short_msg->click();
+  ASSERT_TRUE(testenv::SpinUntil([&] { return !view.isNull(); }));
+  EXPECT_EQ(view->url().toStdString(), Service().FileUrl("captcha.html"));
+  auto* captcha = qobject_cast<VerifyCodeWidget*>(view->window());
+  ASSERT_NE(captcha, nullptr);
+  EXPECT_EQ(captcha->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(Count(kSendCode), 0);
+
+  view->PageCalls("OnGetJiYanParam",
+                  R"({"geetest_challenge":"ch-1","geetest_validate":"kmv-captcha-validate-ok","geetest_seccode":"sc-1"})");
+  ASSERT_TRUE(testenv::SpinUntil([&] { return page->CodeField()->seconds_left() > 0; }));
+  const Json::Value sent = Service().Requests(kSendCode);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["headers"]["gt-validate"].asString(), "kmv-captcha-validate-ok");
+  QCefView::SetFactoryForTesting(nullptr);
 }
 
 // Reset, the password-changed page, and its one-click login; a failed login from there
