@@ -57,7 +57,7 @@ cat >"$build_dir/res/setting.xml" <<XML
     <e Name="API_PPT_HOST" Value="$base"/>
     <e Name="API_SERVER_HOST" Value="$base"/>
     <e Name="WEB_HOST" Value="$base"/>
-    <e Name="API_GEETEST_HOST" Value="$base/accessory/geetest/index.html"/>
+    <e Name="API_GEETEST_HOST" Value="$base/files/captcha.html"/>
     <e Name="SOCKET_HOST" Value="127.0.0.1:$port"/>
   </local>
 </ProjectSetting>
@@ -66,6 +66,10 @@ XML
 printf '{\n   "reading_setting" : "true"\n}\n' | base64 -w0 \
   >"$run_data/Kalmorvend_tea/_global_setting_.dat"
 
+# Only here: the captcha web page and the simulated SDKs trust the double's CA.
+export KMV_EXTRA_CA_FILE=$build_dir/all.pem
+# The web engine's sandbox does not run as root.
+if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 client=$build_dir/kalmorvend_tea
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$client" &

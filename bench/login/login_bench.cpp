@@ -1,10 +1,13 @@
 // The sign-in chain (login, five content types, profile check, profile, configuration,
-// IM token) against the service double on loopback: the whole chain through VlmtLogin,
-// each request of it alone, and the same requests made with the curl command line
-// (one process per request, as a script would). Medians of 10 runs, in milliseconds.
+// IM token) against the service double on loopback: from the login button's click to
+// the main window shown (the login window with the signalling stand-in and an IM login
+// that answers at once), the account chain alone through VlmtLogin, each request of it
+// alone, and the same requests made with the curl command line (one process per
+// request, as a script would). Medians of 10 runs, in milliseconds.
 //
 //   kmv_login_bench [runs]
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPushButton>
 #include <QEventLoop>
 #include <algorithm>
 #include <chrono>
@@ -13,9 +16,18 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "agora/ag_login_manager.h"
 #include "api/api_settings.h"
+#include "app/main_window.h"
+#include "base/base_thread_manager.h"
+#include "login/large_login_form_ex.h"
+#include "login/login_form_ex.h"
+#include "login/service_logins.h"
+#include "ui/c_line_edit.h"
+#include "ui/resource_init.h"
 #include "api/endpoint_table.h"
 #include "api/https_client.h"
 #include "api/request_signing.h"
@@ -87,11 +99,60 @@ std::string CurlCommand(const kmvtest::ServiceDoubleProcess& service, const Step
   return cmd + " '" + url + "'";
 }
 
+// The IM login as the IM layer reports it, answering 200 at once on task thread 3.
+NimLoginHooks ImmediateImLogin() {
+  static std::vector<std::function<void(int)>> observers;
+  NimLoginHooks hooks;
+  hooks.regLoginResultObserver = [](std::function<void(int)> f) { observers.push_back(f); };
+  hooks.doLogin = [](const std::string&, const std::string&) {
+    PostTask(kThreadUiHelper, [] {
+      for (auto& f : observers) f(200);
+    });
+  };
+  return hooks;
+}
+
+// From the click on the login button to the main window shown, per run.
+std::vector<double> ClickToMainWindow(kmvtest::ServiceDoubleProcess& service, int runs,
+                                      const std::string& mobile, const std::string& password) {
+  BaseThreadManager::GetInstance().StartThreads();
+  AGLoginManager::GetInstance()->SetAppId("0123456789abcdef0123456789abcdef");
+  std::thread sdk([] { AGLoginManager::GetInstance()->StartSdk(); });
+  NetEaseLogin::SetHooks(ImmediateImLogin());
+  LargeLoginFormEx::SetHooks({[]() -> QWidget* { return ShowMainWindow(); }, nullptr, nullptr});
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    service.Reset();
+    ContentItemCache::GetInstance().Clear();
+    // Each run signs in from scratch, the signalling service included.
+    LoginAgora::GetInstance()->Logout();
+    LargeLoginFormEx* window = ShowLoginWindow(LargeLoginFormEx::kWindowName);
+    LoginFormEx* page = window->LoginPage();
+    page->MobileField()->SetText(QString::fromStdString(mobile));
+    page->PasswordField()->SetText(QString::fromStdString(password));
+    auto* button = page->findChild<QPushButton*>("btn_login_401");
+    Wait([&] { return button->isEnabled(); });
+    const auto start = Clock::now();
+    button->click();
+    Wait([] { return GetMainWindow() && GetMainWindow()->isVisible(); });
+    times.push_back(Ms(start));
+    delete GetMainWindow();
+    QCoreApplication::processEvents();
+  }
+  LoginAgora::GetInstance()->Logout();
+  AGLoginManager::GetInstance()->StopSdk();
+  sdk.join();
+  BaseThreadManager::GetInstance().StopThreads();
+  return times;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   RegisterMetaTypes();
+  InitUiResources();
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 
   kmvtest::ServiceDoubleProcess service;
@@ -127,6 +188,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+
+  const std::vector<double> clickToMain = ClickToMainWindow(service, runs, mobile, password);
 
   std::vector<Step> steps;
   steps.push_back({"login", [&](std::function<void()> d) { RequestLogin(mobile, password, [d](int, std::wstring) { d(); }); },
@@ -171,6 +234,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%-22s %12.2f %12.2f\n", "sum of the requests", clientSum, curlSum);
   std::printf("%-22s %12.2f\n", "whole chain (VlmtLogin)", Median(chain));
+  std::printf("%-22s %12.2f\n", "click to main window", Median(clickToMain));
   std::printf("runs %d, curl failures %d\n", runs, curlFailures);
   return curlFailures ? 2 : 0;
 }

@@ -80,4 +80,84 @@
         <translation>确定</translation>
     </message>
 </context>
+<context>
+    <name>LargeLoginForm</name>
+    <message>
+        <source>COMMON_LOGIN_0</source>
+        <translation>青枰阁 - 登录</translation>
+    </message>
+</context>
+<context>
+    <name>LoginForm</name>
+    <message>
+        <source>LOGIN_BTN_LOGIN</source>
+        <translation>登    录</translation>
+    </message>
+    <message>
+        <source>LOGIN_BTN_LOGINING</source>
+        <translation>登录中...</translation>
+    </message>
+    <message>
+        <source>LOGIN_CB_REMENBER_PSWD</source>
+        <translation>  记住密码</translation>
+    </message>
+    <message>
+        <source>LOGIN_BTN_FORGET_PSWD</source>
+        <translation>忘记密码?</translation>
+    </message>
+    <message>
+        <source>TEA_LOGIN_LB_MOBILE</source>
+        <translation>手机号</translation>
+    </message>
+    <message>
+        <source>LOGIN_LB_MOBILE_TIP</source>
+        <translation>请输入手机号</translation>
+    </message>
+    <message>
+        <source>LOGIN_LB_PSWD_TIP</source>
+        <translation>请输入密码</translation>
+    </message>
+</context>
+<context>
+    <name>ForgetPwdForm</name>
+    <message>
+        <source>FORGETPWD_BTN_CONFIRM_0</source>
+        <translation>确   定</translation>
+    </message>
+    <message>
+        <source>FORGETPWD_BTN_CONFIRM_1</source>
+        <translation>提交中...</translation>
+    </message>
+    <message>
+        <source>TEA_LOGIN_LB_MOBILE</source>
+        <translation>手机号</translation>
+    </message>
+    <message>
+        <source>LOGIN_LB_MOBILE_TIP</source>
+        <translation>请输入手机号</translation>
+    </message>
+    <message>
+        <source>FORGETPWD_LB_VERIFFICATION_CODE</source>
+        <translation>验证码</translation>
+    </message>
+    <message>
+        <source>TEA_NEW_PASSWORD</source>
+        <translation>新密码</translation>
+    </message>
+</context>
+<context>
+    <name>PwdModifySuccForm</name>
+    <message>
+        <source>PWD_MODIFY_SUCC_LB_TEXT_UP</source>
+        <translation>您的新密码已修改成功</translation>
+    </message>
+    <message>
+        <source>COMMON_OK_3</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>COMMON_LOGINING</source>
+        <translation>登录中...</translation>
+    </message>
+</context>
 </TS>

@@ -1,9 +1,12 @@
 #include "sdk/webview/web_engine_cef_view.h"
 
+#include "sdk/webview/extra_ca_trust.h"
+
 #include <QFile>
 #include <QResizeEvent>
 #include <QUrl>
 #include <QWebChannel>
+#include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -35,11 +38,22 @@ QString ChannelScript() {
   return script;
 }
 
+// Certificate errors stand, except for a local deployment's own CA (extra_ca_trust.h).
+class CefPage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  bool certificateError(const QWebEngineCertificateError& error) override {
+    return IsTrustedByExtraCa(error.certificateChain(), error.url().host());
+  }
+};
+
 }  // namespace
 
 WebEngineCefView::WebEngineCefView(const QString& url, QWidget* parent) : QCefView(url, parent) {
   view_ = new QWebEngineView(this);
-  auto* page = new QWebEnginePage(view_);
+  auto* page = new CefPage(view_);
   view_->setPage(page);
   auto* channel = new QWebChannel(page);
   channel->registerObject(QStringLiteral("kmvHost"), new CefJsHost(this));

@@ -61,7 +61,8 @@ void AppShellServices::ReloginAgora(CodeObserver done) {
     LoginUserInfo* user = LoginUserInfo::GetInstance();
     LoginAgora::GetInstance()->Login(GetKeyConfig(deployment::kKeyAgoraAppId),
                                      user->GetAgoraAccount(), user->GetAgoraSignalKey(),
-                                     [done](int result, std::wstring, uint32_t) {
+                                     [done](int result, std::wstring, uint32_t uid) {
+                                       if (result == 0) LoginUserInfo::GetInstance()->agoraUid = uid;
                                        if (done) done(result);
                                      });
   });

@@ -14,6 +14,7 @@
 #include "base/file_util.h"
 #include "common/log.h"
 #include "nim/manager/nim_init_manager.h"
+#include "sdk/webview/cef_manager.h"
 
 namespace {
 
@@ -56,6 +57,10 @@ void QuitApplication(int seconds) {
   LOG(2, L"BaseThreadManager::Cleanup -- ing");
   BaseThreadManager::GetInstance().Stop();
   LOG(2, L"BaseThreadManager::Cleanup -- ok");
+
+  LOG(2, L"CefManager::CefShutDown -- ing");
+  CefManager::CefShutDown();
+  LOG(2, L"CefManager::CefShutDown -- ok");
 
   {
     std::lock_guard<std::mutex> lock(signal->mutex);

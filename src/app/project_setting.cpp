@@ -100,5 +100,8 @@ void CefDataCache::SetValue(const std::string& key, const std::string& value) {
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "   ";
   writer["emitUTF8"] = true;
-  WriteStringToFile(path, Json::writeString(writer, root) + "\n");
+  // The token is a credential: owner-only, and never half written.
+  const std::string bytes = Json::writeString(writer, root) + "\n";
+  FileReplacer replacer;
+  if (replacer.Open(path, true) && replacer.Write(bytes.data(), bytes.size())) replacer.Commit();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTranslator>
 
 #include <clocale>
@@ -14,11 +15,13 @@
 #include "api/endpoint_table.h"
 #include "api/https_client.h"
 #include "app/app_shell_services.h"
+#include "app/app_tool.h"
 #include "app/crash_form_ex.h"
 #include "app/crash_handler.h"
 #include "app/form_manager.h"
 #include "app/main_window.h"
 #include "app/project_setting.h"
+#include "app/report_records.h"
 #include "app/signalling_loop_thread.h"
 #include "base/base_thread_manager.h"
 #include "base/config_map.h"
@@ -30,8 +33,13 @@
 #include "common/meta_types.h"
 #include "common/style_sheet.h"
 #include "lesson/forms/go_auto_take_helper.h"
+#include "log_upload/log_upload_info.h"
+#include "login/large_login_form_ex.h"
+#include "login/login_api.h"
+#include "login/update_form_ex.h"
 #include "log_upload/log_facade.h"
 #include "nim/manager/nim_init_manager.h"
+#include "sdk/webview/cef_manager.h"
 #include "ui/base_widget.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/loading_page.h"
@@ -48,8 +56,19 @@ void Step(const char* name) {
   if (StepObserver()) StepObserver()(name);
 }
 
-// Until the sign-in window lands, the program opens straight onto the main window.
-void ShowStartWindow() { ShowMainWindow(); }
+void ShowStartWindow() { ShowLoginWindow(LargeLoginFormEx::kWindowName); }
+
+// What the login flow needs of the shell: the main window after a sign-in, the orderly
+// exit, the log reports, and the web pages' copy of the login token.
+void InstallLoginHooks() {
+  LargeLoginFormEx::SetHooks({[]() -> QWidget* { return ShowMainWindow(); }, QuitApplication,
+                              ReportLogUploadInfo});
+  UpdateFormEx::SetHooks(
+      {[](const QString& program) { return QProcess::startDetached(program, {}); },
+       QuitApplication});
+  SetLoginWebTokenStore(
+      [](const std::string& token) { CefDataCache::GetInstance().SetValue("token", token); });
+}
 
 void FillConfiguration() {
   InitApiSettings();
@@ -94,6 +113,8 @@ int RunApplication(int argc, char** argv) {
   Step("high_dpi");
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
 
+  // The web views share one GL context; it must be set before the application exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
   Step("application");
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
@@ -130,8 +151,8 @@ int RunApplication(int argc, char** argv) {
   const std::wstring localStorage = appFolder + L"CefLocalStorage/";
   if (PathExists(localStorage, true)) DeleteDirectoryPath(localStorage.c_str());
   CefDataCache::GetInstance().SetFolder(appFolder);
-  // No embedded browser in this build: every web view's owner takes its other path.
-  SetCefInitialized(false);
+  // Without a display that can show web pages, their owners take their other path.
+  SetCefInitialized(CefManager::Initialize(QString::fromStdWString(appFolder), true));
 
   Step("cmd_version");
   // Each change saves the settings file (synced): skip the save when nothing changes.
@@ -170,6 +191,7 @@ int RunApplication(int argc, char** argv) {
   LogFacade::Instance().SetLogDir(GetAppNimFolder());
 
   Step("first_window");
+  InstallLoginHooks();
   CrashFormEx::SetRestartWindowOpener(ShowStartWindow);
   ShowFirstWindow();
 
@@ -185,6 +207,7 @@ int RunApplication(int argc, char** argv) {
   SignallingLoopThread::GetInstance().Stop();
   CHttpClient::GetInstance().Stop();
   BaseThreadManager::GetInstance().Stop();
+  CefManager::CefShutDown();
   app.removeEventFilter(FormManager::GetInstance());
   // Windows go before the application object (a window may own others: ask anew each time).
   while (!QApplication::topLevelWidgets().isEmpty()) delete QApplication::topLevelWidgets().first();

@@ -4,18 +4,28 @@
 //   quit        the orderly exit
 //   block-exit  a task thread never finishes its closure, then the orderly exit
 //   segv        a null write; abort: abort(); terminate: an exception nobody catches
+//   signin      signs in on the login window as KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD, then
+//               logs out from the main window's user popup
 // A relaunch after a crash records its first window and quits. Once the program has
 // returned, lines starting "exit " record what the exit left behind: the signalling
 // loop's thread, the calls the signalling stand-in received, the RTC engines.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMetaType>
+#include <QScreen>
+#include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 #include <stdexcept>
 
 #include "app/app_tool.h"
@@ -24,11 +34,17 @@
 #include "app/crash_handler.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "base/config_map.h"
 #include "base/base_thread_manager.h"
 #include "base/q_thread_manager.h"
 #include "game/go_rule_registry.h"
 #include "game/go_rule_wrapper.h"
 #include "lesson/forms/go_auto_take_helper.h"
+#include "login/large_login_form_ex.h"
+#include "login/login_form_ex.h"
+#include "login/service_logins.h"
+#include "nim/nim_client.h"
+#include "ui/c_line_edit.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
 #include "sdk/agora/agora_sig_sim_control.h"
 #include "ui/window_registry.h"
@@ -71,6 +87,63 @@ void TraceExit() {
         " released " + std::to_string(agora_rtc_sim::EnginesReleased()));
 }
 
+// With KMV_SCREENSHOT_DIR set, a picture of the whole screen as <dir>/<name>.png, taken
+// once the windows had `settleMs` to paint.
+void Screenshot(const char* name, int settleMs) {
+  const char* dir = std::getenv("KMV_SCREENSHOT_DIR");
+  if (!dir || !*dir) return;
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < settleMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QString path = QString::fromLocal8Bit(dir) + "/" + name + ".png";
+  Trace(std::string("screenshot ") + name + (screen->grabWindow(0).save(path, "PNG") ? " saved" : " failed"));
+}
+
+// Types the demo teacher in once the login is unlocked, then, on the main window, logs
+// out through the user popup.
+void SignIn() {
+  MainWindow::SetPromptForTesting(nullptr, [](const QString&, std::function<void(int)> done) {
+    done(0);
+  });
+  auto* timer = new QTimer(qApp);
+  auto stage = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, stage] {
+    auto* login = dynamic_cast<LargeLoginFormEx*>(FindLoginWindow());
+    if (*stage == 0 && login) {
+      auto* button = login->LoginPage()->findChild<QPushButton*>("btn_login_401");
+      if (login->LoginPage()->MobileField()->GetText().isEmpty()) {
+        login->LoginPage()->MobileField()->SetText(QString::fromLocal8Bit(std::getenv("KMV_DEMO_MOBILE")));
+        login->LoginPage()->PasswordField()->SetText(
+            QString::fromLocal8Bit(std::getenv("KMV_DEMO_PASSWORD")));
+      }
+      if (button && button->isEnabled()) {
+        Screenshot("login_window", 800);
+        Trace("login clicked");
+        button->click();
+        *stage = 1;
+      }
+    } else if (*stage == 1) {
+      MainWindow* main = GetMainWindow();
+      if (!main || !main->isVisible() || FindLoginWindow()) return;
+      Trace("signed_in main_window");
+      *stage = 2;
+      timer->stop();
+      Screenshot("main_window", 1500);
+      QPushButton* quit = nullptr;
+      for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == "btn_quit") quit = qobject_cast<QPushButton*>(widget);
+      Trace(std::string("logout ") + (quit ? "popup" : "window"));
+      if (quit)
+        quit->click();
+      else
+        main->ConfirmExit();
+    }
+  });
+  timer->start(20);
+}
+
 void Act() {
   const QStringList args = QCoreApplication::arguments();
   if (!GetArgValue(L"AppCrash", args).empty()) {
@@ -84,9 +157,14 @@ void Act() {
     return;
   }
   const std::string mode = std::getenv("KMV_APP_CHILD_MODE") ? std::getenv("KMV_APP_CHILD_MODE") : "";
-  Trace(std::string("first_window ") + (GetMainWindow() ? "main" : "other"));
+  Trace(std::string("first_window ") +
+        (FindLoginWindow() ? "login" : GetMainWindow() ? "main" : "other"));
   TraceWiring();
-  if (mode == "quit") {
+  if (mode == "signin") {
+    SignIn();
+  } else if (mode == "quit") {
+    // As after a sign-in: the main window stands when the teacher leaves.
+    ShowMainWindow();
     QuitApplication(3);
   } else if (mode == "block-exit") {
     // A closure that never ends keeps the task threads' stop from returning.

@@ -8,7 +8,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cstdlib>
+#include <functional>
+
 #include "support/test_env.h"
+#include "testing/service/launcher/service_launcher.h"
 
 namespace {
 
@@ -21,20 +25,26 @@ struct ChildRun {
   QString out;  // the child's standard output
 };
 
-ChildRun RunChild(const QString& mode) {
+// The program in `mode`; `program` and `extraEnv` replace the built child and add to its
+// environment. `prepare` may fill the data folder first.
+ChildRun RunChild(const QString& mode, const QString& program = QString(KMV_APP_CHILD),
+                  const QProcessEnvironment& extraEnv = QProcessEnvironment(),
+                  const std::function<void(const QString& dataDir)>& prepare = nullptr) {
   ChildRun run;
   run.dataDir = testenv::MakeTempDir("child");
   run.tracePath = run.dataDir + "trace.txt";
+  if (prepare) prepare(run.dataDir);
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const QString& key : extraEnv.keys()) env.insert(key, extraEnv.value(key));
   env.insert("XDG_DATA_HOME", run.dataDir);
   env.insert("KMV_APP_TRACE", run.tracePath);
   env.insert("KMV_APP_CHILD_MODE", mode);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  if (!extraEnv.contains("QT_QPA_PLATFORM")) env.insert("QT_QPA_PLATFORM", "offscreen");
   child.setProcessEnvironment(env);
   QElapsedTimer timer;
   timer.start();
-  child.start(QString(KMV_APP_CHILD), QStringList());
+  child.start(program, QStringList());
   EXPECT_TRUE(child.waitForStarted(10000));
   EXPECT_TRUE(child.waitForFinished(60000));
   run.elapsedMs = timer.elapsed();
@@ -79,6 +89,19 @@ QStringList ProgramLines(const QStringList& trace) {
   return lines;
 }
 
+// The exit's steps are in the log, in order, and nothing was forced.
+void ExpectOrderlyExit(const ChildRun& run) {
+  const QStringList exitSteps = {
+      "CHttpClient::Stop -- ing", "CHttpClient::Stop -- ok",
+      "NimInitManager::Cleanup -- ing", "NimInitManager::Cleanup -- ok",
+      "BaseThreadManager::Cleanup -- ing", "BaseThreadManager::Cleanup -- ok",
+      "CefManager::CefShutDown -- ing", "CefManager::CefShutDown -- ok",
+      "QApplication::quit() -- ing", "QApplication::quit() -- ok"};
+  const QStringList log = LogLines(run);
+  for (int at : FindInOrder(log, exitSteps)) EXPECT_GE(at, 0) << log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("ExitProcess with exception"));
+}
+
 TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
   const ChildRun run = RunChild("quit");
   EXPECT_EQ(run.status, QProcess::NormalExit);
@@ -90,18 +113,11 @@ TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
       "step cmd_version", "step translator", "step task_threads", "step nim_sdk",
       "step agora_signalling",
       "step agora_devices", "step crash_handlers", "step style_sheet", "step log_folder",
-      "step first_window", "step form_manager", "step exec", "first_window main",
+      "step first_window", "step form_manager", "step exec", "first_window login",
       "queued_types ok", "board_hooks installed", "returned 0"};
   EXPECT_EQ(ProgramLines(ReadLines(run.tracePath)), expected);
 
-  const QStringList exitSteps = {
-      "CHttpClient::Stop -- ing", "CHttpClient::Stop -- ok",
-      "NimInitManager::Cleanup -- ing", "NimInitManager::Cleanup -- ok",
-      "BaseThreadManager::Cleanup -- ing", "BaseThreadManager::Cleanup -- ok",
-      "QApplication::quit() -- ing", "QApplication::quit() -- ok"};
-  const QStringList log = LogLines(run);
-  for (int at : FindInOrder(log, exitSteps)) EXPECT_GE(at, 0) << log.join('\n').toStdString();
-  EXPECT_FALSE(log.join('\n').contains("ExitProcess with exception"));
+  ExpectOrderlyExit(run);
 
   // The IM SDK was cleaned up step by step, voice and video chat before the client.
   const QStringList out = run.out.split('\n', Qt::SkipEmptyParts);
@@ -133,6 +149,82 @@ TEST(AppProcessTest, OrderlyExitStopsAndJoinsTheSignallingLoopAndReleasesTheEngi
   EXPECT_TRUE(trace.contains("exit rtc_engines created 1 released 1"))
       << trace.join('\n').toStdString();
   EXPECT_TRUE(QFile::exists(run.dataDir + "Kalmorvend_tea/NIM/AgoraSDK.log"));
+}
+
+// End to end against the service double with the signalling and IM stand-ins: the
+// program opens on the login window, signs the demo teacher in, shows the main window,
+// logs out from the user popup and exits in order. The program runs from a folder of
+// its own that holds the deployment's "res/setting.xml" and "all.pem", as a deployment
+// pointed at another service would.
+TEST(AppProcessTest, SignsInShowsTheMainWindowLogsOutAndExitsInOrder) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  const QString folder = testenv::MakeTempDir("program");
+  const QString program = folder + "kalmorvend_tea";
+  ASSERT_TRUE(QFile::copy(QString(KMV_APP_CHILD), program));
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(service.CaFile()), folder + "all.pem"));
+  ASSERT_TRUE(QDir().mkpath(folder + "res"));
+  ASSERT_TRUE(QDir().mkpath(folder + "translations"));
+  ASSERT_TRUE(QFile::copy(QString(KMV_QM_FILE), folder + "translations/qt_zh.qm"));
+  QFile setting(folder + "res/setting.xml");
+  ASSERT_TRUE(setting.open(QIODevice::WriteOnly));
+  const QString base = QString::fromStdString(service.BaseUrl());
+  setting.write(QString("<ProjectSetting><Using>t</Using><t>"
+                        "<e Name=\"API_HOST\" Value=\"https://127.0.0.1\"/>"
+                        "<e Name=\"API_PORT\" Value=\"%1\"/>"
+                        "<e Name=\"API_SERVER_HOST\" Value=\"%2\"/>"
+                        "<e Name=\"API_PPT_HOST\" Value=\"%2\"/>"
+                        "<e Name=\"WEB_HOST\" Value=\"%2\"/>"
+                        "<e Name=\"API_GEETEST_HOST\" Value=\"%2/files/captcha.html\"/>"
+                        "<e Name=\"SOCKET_HOST\" Value=\"127.0.0.1:%1\"/>"
+                        "</t></ProjectSetting>")
+                    .arg(service.Port())
+                    .arg(base)
+                    .toUtf8());
+  setting.close();
+
+  const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
+  QProcessEnvironment env;
+  env.insert("KMV_DEMO_MOBILE", QString::fromStdString(demo["mobile"].asString()));
+  env.insert("KMV_DEMO_PASSWORD", QString::fromStdString(demo["password"].asString()));
+  env.insert("KMV_EXTRA_CA_FILE", QString::fromStdString(service.CaFile()));
+  // Run under xvfb-run with KMV_SCREENSHOT_DIR set, the program shows on that display
+  // and saves pictures of the login window and of the main window there.
+  if (const char* shots = std::getenv("KMV_SCREENSHOT_DIR")) {
+    env.insert("KMV_SCREENSHOT_DIR", QString::fromLocal8Bit(shots));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+  }
+  const ChildRun run = RunChild("signin", program, env, [](const QString& dataDir) {
+    // The settings store is Base64 of styled JSON; "reading_setting" makes it read
+    // res/setting.xml.
+    QDir().mkpath(dataDir + "Kalmorvend_tea");
+    QFile file(dataDir + "Kalmorvend_tea/_global_setting_.dat");
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray("{\n   \"reading_setting\" : \"true\"\n}\n").toBase64());
+  });
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 0);
+
+  const QStringList trace = ReadLines(run.tracePath);
+  const QStringList wanted = {"first_window login", "login clicked", "signed_in main_window",
+                              "logout popup", "returned 0"};
+  for (const QString& line : wanted) EXPECT_TRUE(trace.contains(line)) << line.toStdString();
+  const QStringList calls = trace.filter(QRegularExpression("^exit signalling_calls"));
+  ASSERT_EQ(calls.size(), 1);
+  const QStringList ops = calls[0].split(' ', Qt::SkipEmptyParts).mid(2);
+  EXPECT_GE(ops.indexOf("login"), 0) << calls[0].toStdString();
+  EXPECT_GT(ops.lastIndexOf("logout"), ops.indexOf("login")) << calls[0].toStdString();
+
+  // Every request of the chain once, and the sign-out.
+  for (const char* path :
+       {"/member/external/app-version/v3/winpc", "/member/external/teacher/login",
+        "/member/external/teacher/getFinished", "/member/external/teacher/detail",
+        "/member/external/getConfigByType", "/im/external/im/ext-login-token",
+        "/member/external/teacher/teacher/logout"})
+    EXPECT_EQ(service.Requests(path).size(), 1u) << path;
+
+  ExpectOrderlyExit(run);
 }
 
 TEST(AppProcessTest, WatchdogEndsABlockedExitWithCodeOne) {

@@ -16,17 +16,12 @@
 #include "login/login_user_info.h"
 #include "login/saved_login_file.h"
 #include "login/vlmt_login.h"
-#include "support/service_suite.h"
+#include "login_service_suite.h"
 #include "support/test_env.h"
 
 namespace {
 
-const char kLogin[] = "/member/external/teacher/login";
-const char kContent[] = "/member/external/common-member/content-item/type";
-const char kFinished[] = "/member/external/teacher/getFinished";
-const char kDetail[] = "/member/external/teacher/detail";
-const char kConfig[] = "/member/external/getConfigByType";
-const char kToken[] = "/im/external/im/ext-login-token";
+using namespace logintest;
 
 struct Outcome {
   bool ok = false;
@@ -34,31 +29,8 @@ struct Outcome {
   int code = 0;
 };
 
-class VlmtLoginTest : public testenv::ServiceDoubleSuite {
+class VlmtLoginTest : public LoginServiceSuite {
  protected:
-  static void SetUpTestSuite() {
-    ServiceDoubleSuite::SetUpTestSuite();
-    RegisterMetaTypes();
-  }
-  void SetUp() override {
-    ServiceDoubleSuite::SetUp();
-    PointClientAtService();
-    CHttpClient::GetInstance().SetTimeouts(20000, 30000);
-    ContentItemCache::GetInstance().Clear();
-    demo_ = Service().DemoTeacher();
-  }
-  void TearDown() override { CHttpClient::GetInstance().SetTimeouts(20000, 30000); }
-
-  void SetFault(const std::string& path, const std::string& kind, const std::string& body = "",
-                long delayMs = 3000) {
-    ASSERT_EQ(Service()
-                  .Fetch("POST", "/__test/fault?path=" + path + "&kind=" + kind +
-                                     "&delay_ms=" + std::to_string(delayMs),
-                         body)
-                  .status,
-              200);
-  }
-
   // Runs one sequence to its end; fails the test unless exactly one result comes.
   Outcome RunLogin(const std::string& mobile, const std::string& password) {
     VlmtLogin login;
@@ -76,10 +48,6 @@ class VlmtLoginTest : public testenv::ServiceDoubleSuite {
     EXPECT_EQ(count, 1);
     return out;
   }
-
-  int Count(const std::string& path) { return static_cast<int>(Service().Requests(path).size()); }
-
-  Json::Value demo_;
 };
 
 TEST_F(VlmtLoginTest, WholeChainFillsTheRecordInOrder) {

@@ -1,0 +1,55 @@
+#pragma once
+
+// The service double as the sign-in tests use it: the chain's paths, a fresh client per
+// test, scripted faults and the count of requests that reached a path.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "api/https_client.h"
+#include "common/meta_types.h"
+#include "login/content_item_cache.h"
+#include "support/service_suite.h"
+
+namespace logintest {
+
+inline constexpr char kLogin[] = "/member/external/teacher/login";
+inline constexpr char kContent[] = "/member/external/common-member/content-item/type";
+inline constexpr char kFinished[] = "/member/external/teacher/getFinished";
+inline constexpr char kDetail[] = "/member/external/teacher/detail";
+inline constexpr char kConfig[] = "/member/external/getConfigByType";
+inline constexpr char kToken[] = "/im/external/im/ext-login-token";
+
+class LoginServiceSuite : public testenv::ServiceDoubleSuite {
+ protected:
+  static void SetUpTestSuite() {
+    ServiceDoubleSuite::SetUpTestSuite();
+    RegisterMetaTypes();
+  }
+  void SetUp() override {
+    ServiceDoubleSuite::SetUp();
+    PointClientAtService();
+    CHttpClient::GetInstance().SetTimeouts(20000, 30000);
+    ContentItemCache::GetInstance().Clear();
+    demo_ = Service().DemoTeacher();
+  }
+  void TearDown() override { CHttpClient::GetInstance().SetTimeouts(20000, 30000); }
+
+  // The endpoint answers with `kind` (server_error, not_json, missing_field, timeout,
+  // body) until the next reset.
+  void SetFault(const std::string& path, const std::string& kind, const std::string& body = "",
+                long delayMs = 3000) {
+    ASSERT_EQ(Service()
+                  .Fetch("POST", "/__test/fault?path=" + path + "&kind=" + kind +
+                                     "&delay_ms=" + std::to_string(delayMs),
+                         body)
+                  .status,
+              200);
+  }
+  int Count(const std::string& path) { return static_cast<int>(Service().Requests(path).size()); }
+
+  Json::Value demo_;
+};
+
+}  // namespace logintest
