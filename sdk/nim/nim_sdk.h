@@ -349,3 +349,4 @@ void nim_plugin_chatroom_request_enter_async(int64_t room_id, const char* ext,
 #ifdef __cplusplus
 }
 #endif
+#include "sdk/nim/nim_team_sdk.h"

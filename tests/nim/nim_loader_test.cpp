@@ -76,16 +76,7 @@ TEST(NimClientInit, OperationsWithoutTheSdkReportFailure) {
 
 // A library that lacks the exports: every operation reports failure, prints the missing
 // name at every call and never calls back.
-class NimMissingExports : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { BaseThreadManager::GetInstance().StartThreads(); }
-  static void TearDownTestSuite() { BaseThreadManager::GetInstance().StopThreads(); }
-  void SetUp() override {
-    ASSERT_TRUE(NimClient::Init("k", "Kalmorvend_tea", std::string(NIM_PARTIAL_SDK_DIR) + "/",
-                                NimClientConfig()));
-  }
-  void TearDown() override { NimClient::Cleanup(); }
-};
+class NimMissingExports : public nimtest::NimPartialSdkTest {};
 
 TEST_F(NimMissingExports, OperationsFailAndCallbacksNeverRun) {
   Results<int> calls;
