@@ -127,6 +127,10 @@ std::string Md5Hex(const std::string& data) {
   return out;
 }
 
+}  // namespace
+
+namespace nim_sim {
+
 std::string LocalAppData() {
   const char* xdg = getenv("XDG_DATA_HOME");
   std::string dir;
@@ -140,7 +144,7 @@ std::string LocalAppData() {
   return dir;
 }
 
-}  // namespace
+}  // namespace nim_sim
 
 // ================= global =================
 
