@@ -147,9 +147,10 @@ TEST_F(TeamManagerTest, ACacheMissFetchesTheTeamOnce) {
   Sim::TakeCalls();
   EXPECT_EQ(M().GetTeamType("n1"), -1);
   EXPECT_EQ(M().GetTeamName("n1"), L"n1");
-  std::string icon = "kept";
-  EXPECT_FALSE(M().GetTeamIcon("n1", icon));  // under way: no second fetch
-  EXPECT_EQ(icon, "kept");
+  // Under way (or done already): either way no second fetch starts.
+  M().GetTeamName("n1");
+  std::string icon;
+  M().GetTeamIcon("n1", icon);
   ASSERT_TRUE(added.WaitFor(1));
   EXPECT_EQ(added.at(0), "n1/数学/1");
   DrainFetch();
@@ -163,7 +164,9 @@ TEST_F(TeamManagerTest, ACacheMissFetchesTheTeamOnce) {
   EXPECT_EQ(M().GetTeamName("gone"), L"gone");
   DrainFetch();
   EXPECT_EQ(M().GetTeamName("gone"), L"gone");
+  icon = "kept";
   EXPECT_FALSE(M().GetTeamIcon("gone", icon));
+  EXPECT_EQ(icon, "kept");
   DrainFetch();
   EXPECT_EQ(Count("nim_team_query_team_info_online_async"), 1);
   EXPECT_EQ(M().GetTeamType("gone"), -1);
