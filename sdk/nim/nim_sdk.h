@@ -351,3 +351,5 @@ void nim_plugin_chatroom_request_enter_async(int64_t room_id, const char* ext,
 #endif
 #include "sdk/nim/nim_doc_sdk.h"
 #include "sdk/nim/nim_rts_sdk.h"
+#include "sdk/nim/nim_team_sdk.h"
+#include "sdk/nim/nim_nos_sdk.h"

@@ -128,6 +128,10 @@ std::string Md5Hex(const std::string& data) {
   return out;
 }
 
+}  // namespace
+
+namespace nim_sim {
+
 std::string LocalAppData() {
   const char* xdg = getenv("XDG_DATA_HOME");
   std::string dir;
@@ -141,7 +145,7 @@ std::string LocalAppData() {
   return dir;
 }
 
-}  // namespace
+}  // namespace nim_sim
 
 // ================= global =================
 

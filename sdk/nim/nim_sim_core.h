@@ -162,6 +162,9 @@ class Sim {
 
 Sim& S();
 
+// The user's data folder ("XDG_DATA_HOME", else ~/.local/share), ending in "/".
+std::string LocalAppData();
+
 // Declared at namespace scope in a module's file: adds the module to the library.
 struct ModuleRegistrar {
   ModuleRegistrar(Sim::ResetHook reset, Sim::InjectHook inject) {

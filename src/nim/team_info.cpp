@@ -11,33 +11,66 @@ int32_t I(const Json::Value& v, const char* key) { return JsonInt(JsonMember(v, 
 int64_t I64(const Json::Value& v, const char* key) { return JsonInt64(JsonMember(v, key)); }
 int32_t Flag(bool on) { return on ? 1 : 0; }
 
+uint32_t U(const Json::Value& v, const char* key) { return JsonUInt(JsonMember(v, key)); }
+uint64_t U64(const Json::Value& v, const char* key) { return JsonUInt64(JsonMember(v, key)); }
+bool IsOne(const Json::Value& v, const char* key) { return U(v, key) == 1; }
+
+// The keys of each kind, for the merge.
+const char* const kTextKeys[] = {"name",   "creator", "prop", "intro",        "announcement",
+                                 "custom", "icon",    "tid",  "server_custom"};
+const char* const kIntKeys[] = {"type",           "level",       "join_mode",
+                                "be_invite_mode", "invite_mode", "update_info_mode",
+                                "update_custom_mode", "member_count"};
+const char* const kFlagKeys[] = {"valid", "member_valid", "mute_all"};
+const char* const kTimetagKeys[] = {"list_timetag", "create_timetag", "update_timetag"};
+
 }  // namespace
 
 std::string TeamInfo::GetTeamId() const { return S(value_, "tid"); }
 std::string TeamInfo::GetName() const { return S(value_, "name"); }
-int32_t TeamInfo::GetType() const { return I(value_, "type"); }
+uint32_t TeamInfo::GetType() const { return U(value_, "type"); }
 std::string TeamInfo::GetOwnerId() const { return S(value_, "creator"); }
+uint32_t TeamInfo::GetLevel() const { return U(value_, "level"); }
 std::string TeamInfo::GetProperty() const { return S(value_, "prop"); }
-bool TeamInfo::IsValid() const { return I(value_, "valid") != 0; }
-int32_t TeamInfo::GetMemberCount() const { return I(value_, "member_count"); }
-int64_t TeamInfo::GetCreateTimetag() const { return I64(value_, "create_timetag"); }
-int64_t TeamInfo::GetUpdateTimetag() const { return I64(value_, "update_timetag"); }
-bool TeamInfo::IsMemberValid() const { return I(value_, "member_valid") != 0; }
+bool TeamInfo::IsValid() const { return IsOne(value_, "valid"); }
+uint32_t TeamInfo::GetMemberCount() const { return U(value_, "member_count"); }
+uint64_t TeamInfo::GetListTimetag() const { return U64(value_, "list_timetag"); }
+uint64_t TeamInfo::GetCreateTimetag() const { return U64(value_, "create_timetag"); }
+uint64_t TeamInfo::GetUpdateTimetag() const { return U64(value_, "update_timetag"); }
+bool TeamInfo::IsMemberValid() const { return IsOne(value_, "member_valid"); }
 std::string TeamInfo::GetIntro() const { return S(value_, "intro"); }
 std::string TeamInfo::GetAnnouncement() const { return S(value_, "announcement"); }
-int32_t TeamInfo::GetJoinMode() const { return I(value_, "join_mode"); }
+uint32_t TeamInfo::GetJoinMode() const { return U(value_, "join_mode"); }
 std::string TeamInfo::GetCustom() const { return S(value_, "custom"); }
 std::string TeamInfo::GetServerCustom() const { return S(value_, "server_custom"); }
 std::string TeamInfo::GetIcon() const { return S(value_, "icon"); }
-int32_t TeamInfo::GetBeInviteMode() const { return I(value_, "be_invite_mode"); }
-int32_t TeamInfo::GetInviteMode() const { return I(value_, "invite_mode"); }
-int32_t TeamInfo::GetUpdateInfoMode() const { return I(value_, "update_info_mode"); }
-int32_t TeamInfo::GetUpdateCustomMode() const { return I(value_, "update_custom_mode"); }
-bool TeamInfo::IsMuteAll() const { return I(value_, "mute_all") != 0; }
+uint32_t TeamInfo::GetBeInviteMode() const { return U(value_, "be_invite_mode"); }
+uint32_t TeamInfo::GetInviteMode() const { return U(value_, "invite_mode"); }
+uint32_t TeamInfo::GetUpdateInfoMode() const { return U(value_, "update_info_mode"); }
+uint32_t TeamInfo::GetUpdateCustomMode() const { return U(value_, "update_custom_mode"); }
+bool TeamInfo::IsAllMemberMute() const { return IsOne(value_, "mute_all"); }
+
+bool TeamInfo::ExistKey(const std::string& key) const {
+  return value_.isObject() && value_.isMember(key);
+}
+
+void TeamInfo::Update(const TeamInfo& other) {
+  const Json::Value& o = other.value_;
+  for (const char* key : kTextKeys)
+    if (other.ExistKey(key)) value_[key] = S(o, key);
+  for (const char* key : kIntKeys)
+    if (other.ExistKey(key)) value_[key] = static_cast<int32_t>(U(o, key));
+  for (const char* key : kFlagKeys)
+    if (other.ExistKey(key)) value_[key] = IsOne(o, key) ? 1 : 0;
+  for (const char* key : kTimetagKeys)
+    if (other.ExistKey(key)) value_[key] = static_cast<Json::Int64>(U64(o, key));
+}
+
+std::string TeamInfo::ToJsonString() const { return JsonToCompactString(value_); }
 
 std::string TeamMemberProperty::GetTeamId() const { return S(value_, "tid"); }
-std::string TeamMemberProperty::GetAccountID() const { return S(value_, "accid"); }
-uint32_t TeamMemberProperty::GetUserType() const { return JsonUInt(JsonMember(value_, "type")); }
+std::string TeamMemberProperty::GetAccountId() const { return S(value_, "accid"); }
+uint32_t TeamMemberProperty::GetUserType() const { return U(value_, "type"); }
 std::string TeamMemberProperty::GetNick() const { return S(value_, "nick"); }
 int64_t TeamMemberProperty::GetBits() const { return I64(value_, "bits"); }
 bool TeamMemberProperty::IsValid() const { return I(value_, "valid") != 0; }
@@ -45,6 +78,12 @@ int64_t TeamMemberProperty::GetCreateTimetag() const { return I64(value_, "creat
 int64_t TeamMemberProperty::GetUpdateTimetag() const { return I64(value_, "update_timetag"); }
 std::string TeamMemberProperty::GetCustom() const { return S(value_, "custom"); }
 bool TeamMemberProperty::IsMute() const { return I(value_, "mute") == 1; }
+
+bool TeamMemberProperty::ExistKey(const std::string& key) const {
+  return value_.isObject() && value_.isMember(key);
+}
+
+std::string TeamMemberProperty::ToJsonString() const { return JsonToCompactString(value_); }
 
 void ParseTeamInfo(const Json::Value& v, TeamInfo& info) {
   Json::Value& o = info.MutableJsonValue();
@@ -117,20 +156,20 @@ bool ParseTeamMemberPropertyList(const std::string& text, std::list<TeamMemberPr
 
 void ParseTeamEvent(int rescode, const std::string& team_id, int notification_id,
                     const std::string& text, TeamEvent& event) {
-  event.res_code_ = rescode;
-  event.team_id_ = team_id;
-  event.notification_id_ = notification_id;
+  event.result_code = static_cast<NIMResCode>(rescode);
+  event.team_id = team_id;
+  event.notification_id = notification_id;
   Json::Value root;
   if (!ParseJsonObject(text, root)) return;
   const Json::Value& data = JsonMember(root, "data");
   const Json::Value& cards = JsonMember(data, "name_cards");
-  if (cards.isArray() && !cards.empty()) ParseNameCards(cards, event.namecards_);
-  const auto add_ids = [&] { JsonArrayToStrList(JsonMember(data, "ids"), event.ids_); };
-  const auto add_id = [&] { event.ids_.push_back(S(data, "id")); };
+  if (cards.isArray() && !cards.empty()) ParseNameCards(cards, event.name_cards);
+  const auto add_ids = [&] { JsonArrayToStrList(JsonMember(data, "ids"), event.account_ids); };
+  const auto add_id = [&] { event.account_ids.push_back(S(data, "id")); };
   switch (notification_id) {
     case 0:
     case 1:
-      if (JsonHas(data, "attach")) event.attach_ = S(data, "attach");
+      if (JsonHas(data, "attach")) event.attachment = S(data, "attach");
       add_ids();
       break;
     case 7:
@@ -148,29 +187,30 @@ void ParseTeamEvent(int rescode, const std::string& team_id, int notification_id
     case 3:
     case 1000:
     case 2006:
-      ParseTeamInfo(JsonMember(data, "team_info"), event.team_info_);
+      ParseTeamInfo(JsonMember(data, "team_info"), event.team_info);
       break;
     case 6:
-      event.opt_ = JsonBool(JsonMember(data, "leave"));
+      event.flag = JsonBool(JsonMember(data, "leave"));
       add_id();
       break;
     case 10:
-      ParseTeamInfo(JsonMember(data, "team_info"), event.team_info_);
-      event.opt_ = I(data, "mute") == 1;
+      ParseTeamInfo(JsonMember(data, "team_info"), event.team_info);
+      event.flag = I(data, "mute") == 1;
       add_id();
       break;
     case 2008:
-      event.opt_ = I(data, "mute") == 1;
+      event.flag = I(data, "mute") == 1;
       add_id();
       break;
     case 1001:
-      ParseTeamMemberProperty(JsonMember(data, "team_member"), event.member_property_);
-      event.ids_.push_back(event.member_property_.GetAccountID());
+      ParseTeamMemberProperty(JsonMember(data, "team_member"), event.member);
+      // From the SDK's object: a pending member's record keeps its type alone.
+      event.account_ids.push_back(S(JsonMember(data, "team_member"), "accid"));
       break;
     case 1002:
     case 2004:
     case 2005:
-      ParseTeamMemberProperty(JsonMember(data, "team_member"), event.member_property_);
+      ParseTeamMemberProperty(JsonMember(data, "team_member"), event.member);
       break;
     default:
       break;

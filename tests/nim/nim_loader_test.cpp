@@ -14,7 +14,6 @@
 #include "nim/nim_tool.h"
 #include "nim/nim_user.h"
 #include "nim/nim_vchat.h"
-#include "nim_missing_exports_fixture.h"
 #include "nim_sdk_fixture.h"
 
 namespace {
@@ -73,7 +72,7 @@ TEST(NimClientInit, OperationsWithoutTheSdkReportFailure) {
 
 // A library that lacks the exports: every operation reports failure, prints the missing
 // name at every call and never calls back.
-using nimtest::NimMissingExports;
+class NimMissingExports : public nimtest::NimPartialSdkTest {};
 
 TEST_F(NimMissingExports, OperationsFailAndCallbacksNeverRun) {
   Results<int> calls;

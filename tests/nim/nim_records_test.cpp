@@ -183,8 +183,8 @@ TEST(NimTeamRecords, TeamAndMemberConversions) {
                                      team));
   EXPECT_TRUE(team.IsValid());
   EXPECT_EQ(team.ToJsonValue()["valid"].asInt(), 1);
-  EXPECT_EQ(team.GetBeInviteMode(), 1);
-  EXPECT_EQ(team.GetJoinMode(), 2);
+  EXPECT_EQ(team.GetBeInviteMode(), 1u);
+  EXPECT_EQ(team.GetJoinMode(), 2u);
   EXPECT_EQ(team.ToJsonValue().size(), 21u);
   nim::TeamInfo empty;
   ASSERT_TRUE(nim::ParseTeamInfoJson("{}", empty));
@@ -228,21 +228,21 @@ TEST(NimTeamRecords, EventsByNotificationId) {
   for (const Case& c : cases) {
     nim::TeamEvent e;
     nim::ParseTeamEvent(200, "team", c.id, data, e);
-    EXPECT_EQ(e.ids_, c.ids) << c.id;
-    EXPECT_EQ(e.attach_, c.attach) << c.id;
-    EXPECT_EQ(e.opt_, c.opt) << c.id;
-    EXPECT_EQ(e.team_info_.GetTeamId(), c.team) << c.id;
-    EXPECT_EQ(e.namecards_.size(), 1u);
+    EXPECT_EQ(e.account_ids, c.ids) << c.id;
+    EXPECT_EQ(e.attachment, c.attach) << c.id;
+    EXPECT_EQ(e.flag, c.opt) << c.id;
+    EXPECT_EQ(e.team_info.GetTeamId(), c.team) << c.id;
+    EXPECT_EQ(e.name_cards.size(), 1u);
   }
   nim::TeamEvent bad;
   nim::ParseTeamEvent(408, "t", 1, "[1]", bad);
-  EXPECT_EQ(bad.res_code_, 408);
-  EXPECT_EQ(bad.team_id_, "t");
-  EXPECT_EQ(bad.notification_id_, 1);
-  EXPECT_TRUE(bad.ids_.empty());
+  EXPECT_EQ(bad.result_code, 408);
+  EXPECT_EQ(bad.team_id, "t");
+  EXPECT_EQ(bad.notification_id, 1);
+  EXPECT_TRUE(bad.account_ids.empty());
   nim::TeamEvent wrong_kinds;
   nim::ParseTeamEvent(200, "t", 7, R"({"data":{"ids":"a","name_cards":{}}})", wrong_kinds);
-  EXPECT_TRUE(wrong_kinds.ids_.empty());
+  EXPECT_TRUE(wrong_kinds.account_ids.empty());
 }
 
 TEST(NimUserRecords, NameCardsKeepTheirBits) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "nim/nim_rts.h"
-#include "nim_missing_exports_fixture.h"
 #include "nim_sdk_fixture.h"
 #include "rts_sim_controls.h"
 
@@ -379,7 +378,7 @@ TEST_F(NimRtsTest, NotificationTrampolinesPassValuesOnAndDropWithoutAFunction) {
 
 // A library without the RTS exports: every operation prints the missing name and no
 // callback ever runs.
-using NimRtsMissingExports = nimtest::NimMissingExports;
+using NimRtsMissingExports = nimtest::NimPartialSdkTest;
 
 TEST_F(NimRtsMissingExports, CommandsPrintTheNameAndNeverCallBack) {
   Results<int> calls;

@@ -163,4 +163,18 @@ class NimSdkTest : public ::testing::Test {
   }
 };
 
+#ifdef NIM_PARTIAL_SDK_DIR
+// The partial libnim.so, which lacks nearly every export, loaded and started.
+class NimPartialSdkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { BaseThreadManager::GetInstance().StartThreads(); }
+  static void TearDownTestSuite() { BaseThreadManager::GetInstance().StopThreads(); }
+  void SetUp() override {
+    ASSERT_TRUE(NimClient::Init("k", "Kalmorvend_tea", std::string(NIM_PARTIAL_SDK_DIR) + "/",
+                                NimClientConfig()));
+  }
+  void TearDown() override { NimClient::Cleanup(); }
+};
+#endif
+
 }  // namespace nimtest

@@ -505,7 +505,7 @@ TEST(SessionManagerTest, TeamListObserversGetCopiesOfTheirOwn) {
                                const std::string& ext) {
     update_tid = tid + "|" + info.GetName() + "|" + ext;
     nim::TeamEvent event;
-    event.res_code_ = 200;
+    event.result_code = nim::NIMResCode(200);
     if (cb) cb(event);
     return true;
   };
@@ -528,7 +528,7 @@ TEST(SessionManagerTest, TeamListObserversGetCopiesOfTheirOwn) {
   info.SetName("新名字");
   int event_code = 0;
   EXPECT_TRUE(manager.UpdateTeamInfo("t1", info,
-                                     [&](const nim::TeamEvent& e) { event_code = e.res_code_; },
+                                     [&](const nim::TeamEvent& e) { event_code = e.result_code; },
                                      "ext"));
   EXPECT_EQ(update_tid, "t1|新名字|ext");
   EXPECT_EQ(event_code, 200);

@@ -1,0 +1,3 @@
+#include "nim/nim_meta_types.h"
+
+void RegisterNimMetaTypes() { qRegisterMetaType<nim::TeamEvent>("nim::TeamEvent"); }
