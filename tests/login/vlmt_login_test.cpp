@@ -268,9 +268,9 @@ TEST_F(VlmtLoginTest, PasswordResetChangesTheLoginPassword) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["fields"]["type"].asString(), "reset");
 
-  EXPECT_EQ(reset("13900000000", "123456").message, L"该手机号尚未注册");
-  EXPECT_EQ(reset(mobile, "000000").message, L"验证码错误");
-  EXPECT_EQ(reset(mobile, "123456").code, 0);
+  EXPECT_EQ(reset("13900000000", "1234").message, L"该手机号尚未注册");
+  EXPECT_EQ(reset(mobile, "0000").message, L"验证码错误");
+  EXPECT_EQ(reset(mobile, "1234").code, 0);
   EXPECT_EQ(RunLogin(mobile, demo_["password"].asString()).code, 10012);
   EXPECT_TRUE(RunLogin(mobile, "newpass88").ok);
 }
