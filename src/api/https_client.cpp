@@ -132,6 +132,10 @@ int CHttpClient::Delete(const std::string& url, const std::string& body, curl_sl
 }
 
 void CHttpClient::Enqueue(const std::shared_ptr<CHttpRequest>& request) {
+  {
+    std::lock_guard<std::mutex> idle(idleMutex_);
+    ++unfinished_;
+  }
   std::lock_guard<std::mutex> lock(pendingMutex_);
   pending_.push_back(request);
   if (stopping_ || workers_.empty()) return;
@@ -186,6 +190,13 @@ void CHttpClient::Stop() {
     workers_.clear();
   }
   started_ = false;
+}
+
+bool CHttpClient::WaitUntilIdle(std::chrono::milliseconds bound) {
+  std::unique_lock<std::mutex> lock(idleMutex_);
+  // Without running threads nothing would ever complete.
+  if (!started_ || stopping_) return unfinished_ == 0;
+  return idleCond_.wait_for(lock, bound, [this] { return unfinished_ == 0; });
 }
 
 void CHttpClient::Complete(const std::shared_ptr<CHttpRequest>& request) {
@@ -332,6 +343,8 @@ void CHttpClient::RunCompletionLoop() {
     for (const auto& request : local) {
       if (stopping_) return;
       if (request->callback) request->callback(request);
+      std::lock_guard<std::mutex> idle(idleMutex_);
+      if (unfinished_ > 0 && --unfinished_ == 0) idleCond_.notify_all();
     }
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,10 @@ class CHttpClient {
   // Ends every thread; requests not yet completed never complete. Not to be called
   // from a request or completion thread.
   void Stop();
+  // Waits until every request enqueued so far has completed and its callback has run,
+  // or `bound` has passed; true when nothing is left. The exit calls it before Stop so
+  // that a last request (the sign-out) is not cut off. Not from a completion thread.
+  bool WaitUntilIdle(std::chrono::milliseconds bound);
 
   // Limits applied to requests set up from now on.
   void SetTimeouts(int connectTimeoutMs, int timeoutMs);
@@ -104,6 +109,11 @@ class CHttpClient {
   std::list<std::shared_ptr<CHttpRequest>> done_;
   std::mutex doneMutex_;
   std::condition_variable doneCond_;
+
+  // Requests enqueued whose callback has not run yet.
+  std::mutex idleMutex_;
+  std::condition_variable idleCond_;
+  size_t unfinished_ = 0;
 
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::shared_ptr<std::thread>> requestThreads_;

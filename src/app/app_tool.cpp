@@ -45,6 +45,10 @@ void QuitApplication(int seconds) {
   // The signalling events go to the task threads: the loop stops before they do.
   SignallingLoopThread::GetInstance().Stop();
 
+  // Requests already sent (the sign-out above all) get a moment to finish: stopping
+  // the client abandons them. Well inside the watchdog's three seconds.
+  if (!CHttpClient::GetInstance().WaitUntilIdle(std::chrono::milliseconds(1500)))
+    LOG(4, L"CHttpClient: requests still unfinished at exit");
   LOG(2, L"CHttpClient::Stop -- ing");
   CHttpClient::GetInstance().Stop();
   LOG(2, L"CHttpClient::Stop -- ok");

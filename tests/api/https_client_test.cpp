@@ -198,13 +198,31 @@ TEST_F(HttpClientTest, BurstCompletesEveryRequestOnce) {
                  ++completions;
                });
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (completions < kRequests && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(client.WaitUntilIdle(std::chrono::seconds(20)));
   EXPECT_EQ(completions.load(), kRequests);
   EXPECT_EQ(good.load(), kRequests);
   client.Stop();
   EXPECT_EQ(completions.load(), kRequests);
+}
+
+TEST_F(HttpClientTest, WaitUntilIdleReturnsOnceEveryCallbackHasRun) {
+  CHttpClient client(2);
+  EXPECT_TRUE(client.WaitUntilIdle(std::chrono::milliseconds(0))) << "nothing sent yet";
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  server_->SetHandler([released](const RawRequest&) {
+    released.wait();
+    return RawReply{200, "late"};
+  });
+  std::atomic<int> completions{0};
+  client.Post(Url("/logout"), "a=1", nullptr, [&](const auto&) { ++completions; });
+  ASSERT_TRUE(server_->WaitForRequests(1, std::chrono::seconds(10)));
+  EXPECT_FALSE(client.WaitUntilIdle(std::chrono::milliseconds(0))) << "the reply is held back";
+  release->set_value();
+  EXPECT_TRUE(client.WaitUntilIdle(std::chrono::seconds(20)));
+  EXPECT_EQ(completions.load(), 1);
+  client.Stop();
+  EXPECT_TRUE(client.WaitUntilIdle(std::chrono::milliseconds(0)));
 }
 
 TEST_F(HttpClientTest, StopAbandonsTransfersInFlight) {
