@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,31 +26,57 @@ namespace {
 
 using Marks = std::map<std::string, double>;  // line said -> ms after the start
 
-// Runs `program` until it has said `last` on a line of its own, noting when each of
-// `lines` was said. Empty when the probe failed or took more than 30 s for a step.
-Marks RunOnce(const QString& program, const QProcessEnvironment& env,
-              const std::vector<std::string>& lines) {
+double MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1e9 + now.tv_nsec;
+}
+
+// Runs `program` until it has said each of `lines`, noting when. A line "<name> <ms>"
+// carries the probe's own time since the start (it knows the start from
+// KMV_BENCH_T0_NS); a bare "<name>" is timed on arrival. Lines "step <name> <ms>" and
+// the `optional` ones are noted too. Empty when the probe failed or was silent for 30 s.
+Marks RunOnce(const QString& program, QProcessEnvironment env,
+              const std::vector<std::string>& lines,
+              const std::vector<std::string>& optional = {}) {
   QProcess child;
+  const double t0 = MonotonicNs();
+  env.insert("KMV_BENCH_T0_NS", QString::number(t0, 'f', 0));
   child.setProcessEnvironment(env);
-  QElapsedTimer timer;
-  timer.start();
   child.start(program, QStringList());
   if (!child.waitForStarted(10000)) return {};
   Marks marks;
-  QByteArray out;
-  while (marks.size() < lines.size()) {
+  QByteArray pending;
+  auto missing = [&] {
+    for (const std::string& line : lines)
+      if (!marks.count(line)) return true;
+    return false;
+  };
+  while (missing()) {
     if (!child.waitForReadyRead(30000)) {
       child.kill();
       child.waitForFinished(10000);
       return {};
     }
-    const double ms = timer.nsecsElapsed() / 1e6;
-    out += child.readAllStandardOutput();
-    // The program prints other lines too: only whole lines count.
-    const QList<QByteArray> said = out.split('\n');
-    for (const std::string& line : lines)
-      if (!marks.count(line) && said.mid(0, said.size() - 1).contains(QByteArray(line.c_str())))
-        marks[line] = ms;
+    const double arrived = (MonotonicNs() - t0) / 1e6;
+    pending += child.readAllStandardOutput();
+    // The program prints other lines too: only whole lines that are marks count.
+    int end;
+    while ((end = pending.indexOf('\n')) >= 0) {
+      const std::string line = pending.left(end).toStdString();
+      pending.remove(0, end + 1);
+      const size_t space = line.rfind(' ');
+      const std::string name = space == std::string::npos ? line : line.substr(0, space);
+      char* rest = nullptr;
+      const double ms = space == std::string::npos ? 0 : std::strtod(line.c_str() + space + 1, &rest);
+      const bool timed = rest && *rest == '\0' && rest != line.c_str() + space + 1;
+      if (std::find(lines.begin(), lines.end(), line) != lines.end())
+        marks.emplace(line, arrived);
+      else if (timed && (name.rfind("step ", 0) == 0 ||
+                         std::find(lines.begin(), lines.end(), name) != lines.end() ||
+                         std::find(optional.begin(), optional.end(), name) != optional.end()))
+        marks.emplace(name, ms);
+    }
   }
   child.waitForFinished(10000);
   return marks;
@@ -97,7 +125,8 @@ int main(int argc, char** argv) {
     if (!program_deployment::PrepareDataFolder(dataDir)) return {};
     QProcessEnvironment runEnv = signInEnv;
     runEnv.insert("XDG_DATA_HOME", dataDir);
-    return RunOnce(signInProgram, runEnv, {"login_painted", "clicked", "main_painted"});
+    return RunOnce(signInProgram, runEnv, {"login_painted", "clicked", "main_painted"},
+                   {"main_constructing", "main_shown"});
   };
 
   // One unmeasured run each fills the caches: the figures are warm starts.
@@ -105,6 +134,7 @@ int main(int argc, char** argv) {
   RunOnce(APP_PROBE, env, {"painted"});
   signIn();
   std::vector<double> bare, program, loginPaint, mainPaint, afterClick;
+  std::map<std::string, std::vector<double>> steps;  // sign-in runs: when each began
   bool failed = false;
   for (int i = 0; i < runs && !failed; ++i) {
     const Marks b = RunOnce(BARE_PROBE, env, {"painted"});
@@ -121,6 +151,7 @@ int main(int argc, char** argv) {
     loginPaint.push_back(s.at("login_painted"));
     mainPaint.push_back(s.at("main_painted"));
     afterClick.push_back(s.at("main_painted") - s.at("clicked"));
+    for (const auto& mark : s) steps[mark.first].push_back(mark.second);
   }
   if (failed) return 1;
   const double b = Median(bare), p = Median(program), m = Median(mainPaint);
@@ -135,5 +166,17 @@ int main(int argc, char** argv) {
               m, m / b);
   std::printf("  of which click -> main window:           median %7.1f ms\n",
               Median(afterClick));
+  // Where the time goes: when each start-up step and mark of the sign-in run was
+  // reached, in the order of their medians.
+  std::vector<std::pair<double, std::string>> order;
+  for (const auto& step : steps) order.emplace_back(Median(step.second), step.first);
+  std::sort(order.begin(), order.end());
+  std::printf("sign-in run, reached at (medians, ms since start):\n");
+  double previous = 0;
+  for (const auto& entry : order) {
+    std::printf("  %-26s %7.1f  (+%.1f)\n", entry.second.c_str(), entry.first,
+                entry.first - previous);
+    previous = entry.first;
+  }
   return 0;
 }
