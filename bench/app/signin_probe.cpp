@@ -1,8 +1,8 @@
 // The program, signing the demo teacher in against the service double: says
 // "login_painted" at the login window's first paint, "clicked" as it clicks the login
-// button, and "main_painted" at the main window's first paint, where it ends at once.
-// Each line, and one "step <name>" per start-up step, ends with the milliseconds since
-// the bench started it.
+// button, "main_constructing" and "main_shown" as the main window is built and shown,
+// and "main_painted" at its first paint, where it ends at once. Each line, and one
+// "step <name>" per start-up step, ends with the milliseconds since the bench started it.
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
