@@ -1,31 +1,85 @@
-// Runs both probes alternately N times (10 by default) and prints the median time from
-// process start to the first paint, in one run so that both see the same machine.
+// Runs the probes alternately N times (10 by default) and prints the median times, in
+// one run so that all see the same machine:
+//   - process start -> first paint, for a bare Qt widgets program and for the program
+//     (its login window);
+//   - process start -> first paint of the main window after the program has signed the
+//     demo teacher in against the local service double, and the part of it after the
+//     click on the login button.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
 #include <vector>
+
+#include "testing/app/program_deployment.h"
+#include "testing/service/launcher/service_launcher.h"
 
 namespace {
 
-double RunOnce(const QString& program, const QProcessEnvironment& env) {
+using Marks = std::map<std::string, double>;  // line said -> ms after the start
+
+double MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1e9 + now.tv_nsec;
+}
+
+// Runs `program` until it has said each of `lines`, noting when. A line "<name> <ms>"
+// carries the probe's own time since the start (it knows the start from
+// KMV_BENCH_T0_NS); a bare "<name>" is timed on arrival. Lines "step <name> <ms>" and
+// the `optional` ones are noted too. Empty when the probe failed or was silent for 30 s.
+Marks RunOnce(const QString& program, QProcessEnvironment env,
+              const std::vector<std::string>& lines,
+              const std::vector<std::string>& optional = {}) {
   QProcess child;
+  const double t0 = MonotonicNs();
+  env.insert("KMV_BENCH_T0_NS", QString::number(t0, 'f', 0));
   child.setProcessEnvironment(env);
-  QElapsedTimer timer;
-  timer.start();
   child.start(program, QStringList());
-  if (!child.waitForStarted(10000)) return -1;
-  QByteArray out;
-  while (!out.contains("painted")) {
-    if (!child.waitForReadyRead(30000)) return -1;
-    out += child.readAllStandardOutput();
+  if (!child.waitForStarted(10000)) return {};
+  Marks marks;
+  QByteArray pending;
+  auto missing = [&] {
+    for (const std::string& line : lines)
+      if (!marks.count(line)) return true;
+    return false;
+  };
+  while (missing()) {
+    if (!child.waitForReadyRead(30000)) {
+      child.kill();
+      child.waitForFinished(10000);
+      return {};
+    }
+    const double arrived = (MonotonicNs() - t0) / 1e6;
+    pending += child.readAllStandardOutput();
+    // The program prints other lines too: only whole lines that are marks count.
+    int end;
+    while ((end = pending.indexOf('\n')) >= 0) {
+      const std::string line = pending.left(end).toStdString();
+      pending.remove(0, end + 1);
+      const size_t space = line.rfind(' ');
+      const std::string name = space == std::string::npos ? line : line.substr(0, space);
+      char* rest = nullptr;
+      const double ms = space == std::string::npos ? 0 : std::strtod(line.c_str() + space + 1, &rest);
+      const bool timed = rest && *rest == '\0' && rest != line.c_str() + space + 1;
+      if (std::find(lines.begin(), lines.end(), line) != lines.end())
+        marks.emplace(line, arrived);
+      else if (timed && (name.rfind("step ", 0) == 0 ||
+                         std::find(lines.begin(), lines.end(), name) != lines.end() ||
+                         std::find(optional.begin(), optional.end(), name) != optional.end()))
+        marks.emplace(name, ms);
+    }
   }
-  const double ms = timer.nsecsElapsed() / 1e6;
   child.waitForFinished(10000);
-  return ms;
+  return marks;
 }
 
 double Median(std::vector<double> v) {
@@ -45,23 +99,84 @@ int main(int argc, char** argv) {
   if (!env.contains("DISPLAY") && !env.contains("QT_QPA_PLATFORM"))
     env.insert("QT_QPA_PLATFORM", "offscreen");
 
-  // One unmeasured run each fills the caches: the figures are warm starts.
-  RunOnce(BARE_PROBE, env);
-  RunOnce(APP_PROBE, env);
-  std::vector<double> bare, program;
-  for (int i = 0; i < runs; ++i) {
-    bare.push_back(RunOnce(BARE_PROBE, env));
-    program.push_back(RunOnce(APP_PROBE, env));
-  }
-  if (std::count(bare.begin(), bare.end(), -1.0) || std::count(program.begin(), program.end(), -1.0)) {
-    std::fprintf(stderr, "a probe did not paint\n");
+  // The sign-in runs the program deployed in a folder of its own, pointed at the double.
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  if (!service.Start(&error)) {
+    std::fprintf(stderr, "the service double did not start: %s\n", error.c_str());
     return 1;
   }
-  const double b = Median(bare), p = Median(program);
+  QTemporaryDir deployment;
+  QString deployError;
+  const QString signInProgram = program_deployment::Deploy(
+      deployment.path() + "/", SIGNIN_PROBE, QM_FILE, service, &deployError);
+  if (signInProgram.isEmpty()) {
+    std::fprintf(stderr, "cannot deploy the program: %s\n", qPrintable(deployError));
+    return 1;
+  }
+  QProcessEnvironment signInEnv = env;
+  const QProcessEnvironment credentials = program_deployment::SignInEnvironment(service);
+  for (const QString& key : credentials.keys()) signInEnv.insert(key, credentials.value(key));
+  // Each sign-in starts from a data folder of its own, as a teacher's first sign-in on
+  // the machine does; an earlier run's remembered settings would change what it does.
+  int signIns = 0;
+  auto signIn = [&]() -> Marks {
+    const QString dataDir = QString("%1/signin-%2/").arg(data.path()).arg(signIns++);
+    if (!program_deployment::PrepareDataFolder(dataDir)) return {};
+    QProcessEnvironment runEnv = signInEnv;
+    runEnv.insert("XDG_DATA_HOME", dataDir);
+    return RunOnce(signInProgram, runEnv, {"login_painted", "clicked", "main_painted"},
+                   {"main_constructing", "main_shown"});
+  };
+
+  // One unmeasured run each fills the caches: the figures are warm starts.
+  RunOnce(BARE_PROBE, env, {"painted"});
+  RunOnce(APP_PROBE, env, {"painted"});
+  signIn();
+  std::vector<double> bare, program, loginPaint, mainPaint, afterClick;
+  std::map<std::string, std::vector<double>> steps;  // sign-in runs: when each began
+  bool failed = false;
+  for (int i = 0; i < runs && !failed; ++i) {
+    const Marks b = RunOnce(BARE_PROBE, env, {"painted"});
+    const Marks p = RunOnce(APP_PROBE, env, {"painted"});
+    const Marks s = signIn();
+    failed = b.empty() || p.empty() || s.empty();
+    if (failed) {
+      std::fprintf(stderr, "run %d: %s did not reach its end\n", i + 1,
+                   b.empty() ? "the bare program" : p.empty() ? "the program" : "the sign-in");
+      break;
+    }
+    bare.push_back(b.at("painted"));
+    program.push_back(p.at("painted"));
+    loginPaint.push_back(s.at("login_painted"));
+    mainPaint.push_back(s.at("main_painted"));
+    afterClick.push_back(s.at("main_painted") - s.at("clicked"));
+    for (const auto& mark : s) steps[mark.first].push_back(mark.second);
+  }
+  if (failed) return 1;
+  const double b = Median(bare), p = Median(program), m = Median(mainPaint);
   std::printf("platform: %s, runs: %d\n",
               qPrintable(env.value("QT_QPA_PLATFORM", "xcb")), runs);
-  std::printf("bare Qt window, first paint:  median %.1f ms\n", b);
-  std::printf("kalmorvend_tea, first paint:  median %.1f ms\n", p);
-  std::printf("ratio: %.2f\n", p / b);
+  std::printf("bare Qt window, first paint:               median %7.1f ms\n", b);
+  std::printf("kalmorvend_tea, first paint (login window): median %7.1f ms  (ratio %.2f)\n",
+              p, p / b);
+  std::printf("kalmorvend_tea, login window in sign-in:   median %7.1f ms\n",
+              Median(loginPaint));
+  std::printf("kalmorvend_tea, start -> main window:      median %7.1f ms  (ratio %.2f)\n",
+              m, m / b);
+  std::printf("  of which click -> main window:           median %7.1f ms\n",
+              Median(afterClick));
+  // Where the time goes: when each start-up step and mark of the sign-in run was
+  // reached, in the order of their medians.
+  std::vector<std::pair<double, std::string>> order;
+  for (const auto& step : steps) order.emplace_back(Median(step.second), step.first);
+  std::sort(order.begin(), order.end());
+  std::printf("sign-in run, reached at (medians, ms since start):\n");
+  double previous = 0;
+  for (const auto& entry : order) {
+    std::printf("  %-26s %7.1f  (+%.1f)\n", entry.second.c_str(), entry.first,
+                entry.first - previous);
+    previous = entry.first;
+  }
   return 0;
 }

@@ -41,12 +41,11 @@
 #include "game/go_rule_wrapper.h"
 #include "lesson/forms/go_auto_take_helper.h"
 #include "login/large_login_form_ex.h"
-#include "login/login_form_ex.h"
 #include "login/service_logins.h"
 #include "nim/nim_client.h"
-#include "ui/c_line_edit.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
 #include "sdk/agora/agora_sig_sim_control.h"
+#include "testing/app/demo_sign_in.h"
 #include "ui/window_registry.h"
 
 namespace {
@@ -110,23 +109,16 @@ void SignIn() {
   auto* timer = new QTimer(qApp);
   auto stage = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [timer, stage] {
-    auto* login = dynamic_cast<LargeLoginFormEx*>(FindLoginWindow());
-    if (*stage == 0 && login) {
-      auto* button = login->LoginPage()->findChild<QPushButton*>("btn_login_401");
-      if (login->LoginPage()->MobileField()->GetText().isEmpty()) {
-        login->LoginPage()->MobileField()->SetText(QString::fromLocal8Bit(std::getenv("KMV_DEMO_MOBILE")));
-        login->LoginPage()->PasswordField()->SetText(
-            QString::fromLocal8Bit(std::getenv("KMV_DEMO_PASSWORD")));
-      }
-      if (button && button->isEnabled()) {
+    if (*stage == 0) {
+      if (QPushButton* button = demo_sign_in::ReadyLoginButton()) {
         Screenshot("login_window", 800);
         Trace("login clicked");
         button->click();
         *stage = 1;
       }
     } else if (*stage == 1) {
+      if (!demo_sign_in::MainWindowStands()) return;
       MainWindow* main = GetMainWindow();
-      if (!main || !main->isVisible() || FindLoginWindow()) return;
       Trace("signed_in main_window");
       *stage = 2;
       timer->stop();

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "support/test_env.h"
+#include "testing/app/program_deployment.h"
 #include "testing/service/launcher/service_launcher.h"
 
 namespace {
@@ -161,34 +162,12 @@ TEST(AppProcessTest, SignsInShowsTheMainWindowLogsOutAndExitsInOrder) {
   std::string error;
   ASSERT_TRUE(service.Start(&error)) << error;
   const QString folder = testenv::MakeTempDir("program");
-  const QString program = folder + "kalmorvend_tea";
-  ASSERT_TRUE(QFile::copy(QString(KMV_APP_CHILD), program));
-  ASSERT_TRUE(QFile::copy(QString::fromStdString(service.CaFile()), folder + "all.pem"));
-  ASSERT_TRUE(QDir().mkpath(folder + "res"));
-  ASSERT_TRUE(QDir().mkpath(folder + "translations"));
-  ASSERT_TRUE(QFile::copy(QString(KMV_QM_FILE), folder + "translations/qt_zh.qm"));
-  QFile setting(folder + "res/setting.xml");
-  ASSERT_TRUE(setting.open(QIODevice::WriteOnly));
-  const QString base = QString::fromStdString(service.BaseUrl());
-  setting.write(QString("<ProjectSetting><Using>t</Using><t>"
-                        "<e Name=\"API_HOST\" Value=\"https://127.0.0.1\"/>"
-                        "<e Name=\"API_PORT\" Value=\"%1\"/>"
-                        "<e Name=\"API_SERVER_HOST\" Value=\"%2\"/>"
-                        "<e Name=\"API_PPT_HOST\" Value=\"%2\"/>"
-                        "<e Name=\"WEB_HOST\" Value=\"%2\"/>"
-                        "<e Name=\"API_GEETEST_HOST\" Value=\"%2/files/captcha.html\"/>"
-                        "<e Name=\"SOCKET_HOST\" Value=\"127.0.0.1:%1\"/>"
-                        "</t></ProjectSetting>")
-                    .arg(service.Port())
-                    .arg(base)
-                    .toUtf8());
-  setting.close();
+  QString deployError;
+  const QString program = program_deployment::Deploy(folder, QString(KMV_APP_CHILD),
+                                                     QString(KMV_QM_FILE), service, &deployError);
+  ASSERT_FALSE(program.isEmpty()) << deployError.toStdString();
 
-  const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
-  QProcessEnvironment env;
-  env.insert("KMV_DEMO_MOBILE", QString::fromStdString(demo["mobile"].asString()));
-  env.insert("KMV_DEMO_PASSWORD", QString::fromStdString(demo["password"].asString()));
-  env.insert("KMV_EXTRA_CA_FILE", QString::fromStdString(service.CaFile()));
+  QProcessEnvironment env = program_deployment::SignInEnvironment(service);
   // Run under xvfb-run with KMV_SCREENSHOT_DIR set, the program shows on that display
   // and saves pictures of the login window and of the main window there.
   if (const char* shots = std::getenv("KMV_SCREENSHOT_DIR")) {
@@ -196,12 +175,7 @@ TEST(AppProcessTest, SignsInShowsTheMainWindowLogsOutAndExitsInOrder) {
     env.insert("QT_QPA_PLATFORM", "xcb");
   }
   const ChildRun run = RunChild("signin", program, env, [](const QString& dataDir) {
-    // The settings store is Base64 of styled JSON; "reading_setting" makes it read
-    // res/setting.xml.
-    QDir().mkpath(dataDir + "Kalmorvend_tea");
-    QFile file(dataDir + "Kalmorvend_tea/_global_setting_.dat");
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray("{\n   \"reading_setting\" : \"true\"\n}\n").toBase64());
+    ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
   });
   EXPECT_EQ(run.status, QProcess::NormalExit);
   EXPECT_EQ(run.exitCode, 0);

@@ -1,0 +1,44 @@
+#pragma once
+// Signing the demo teacher in from inside the program, as a teacher would: type the
+// mobile number and password on the login page, click the login button once it is
+// enabled, then wait for the main window. Used by the program's process tests and the
+// start-up benchmark; the credentials come from KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD.
+#include <QPushButton>
+#include <QString>
+
+#include <cstdlib>
+
+#include "app/main_window.h"
+#include "login/large_login_form_ex.h"
+#include "login/login_form_ex.h"
+#include "ui/c_line_edit.h"
+
+namespace demo_sign_in {
+
+inline QString EnvText(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? QString::fromLocal8Bit(value) : QString();
+}
+
+// Fills the login page with the demo teacher (unless something is typed there already)
+// and returns its login button once the button can be clicked; nullptr while there is
+// no login window or the login is still locked.
+inline QPushButton* ReadyLoginButton() {
+  auto* login = dynamic_cast<LargeLoginFormEx*>(FindLoginWindow());
+  if (!login) return nullptr;
+  LoginFormEx* page = login->LoginPage();
+  if (page->MobileField()->GetText().isEmpty()) {
+    page->MobileField()->SetText(EnvText("KMV_DEMO_MOBILE"));
+    page->PasswordField()->SetText(EnvText("KMV_DEMO_PASSWORD"));
+  }
+  auto* button = page->findChild<QPushButton*>("btn_login_401");
+  return button && button->isEnabled() ? button : nullptr;
+}
+
+// The sign-in has ended on the main window: it is shown and the login window is gone.
+inline bool MainWindowStands() {
+  MainWindow* main = GetMainWindow();
+  return main && main->isVisible() && !FindLoginWindow();
+}
+
+}  // namespace demo_sign_in
