@@ -8,13 +8,17 @@
 
 #include <atomic>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "nim/manager/nim_init_manager.h"
+#include "nim/manager/doc_manager.h"
 #include "nim/manager/session_manager.h"
 #include "nim/manager/vchat_manager.h"
 #include "nim_login_fixture.h"
 #include "sdk/nim/nim_chatroom_sim.h"
+#include "sdk/nim/nim_doc_sim.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -116,6 +120,60 @@ TEST_F(NimInitManagerTest, StartUpGivesTheSessionManagerTheTeamModule) {
   const std::vector<Json::Value> updates = CallsOf(calls, "nim_team_update_team_info_async");
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(updates[0][0].asString(), "t1");
+  NimInitManager::GetInstance()->Cleanup();
+}
+
+// The document manager over the start-up's storage and the stand-in: an uploaded
+// file is transcoded, and its page picture comes down through the SDK's storage.
+TEST_F(NimInitManagerTest, StartUpGivesTheDocumentManagerItsStorage) {
+  NimInitManager::GetInstance()->NimInit("app-key", "Kalmorvend_tea");
+  nim_comp::DocManager* manager = nim_comp::DocManager::GetInstance();
+  nimtest::Results<nim::DocTransInfo> notes;
+  auto unregister = manager->RegDocTransNotifyCb(
+      [&notes](int32_t code, const nim::DocTransInfo& info) {
+        if (code == 200) notes.Add(info);
+      });
+  nimtest::Results<nim::NIMResCode> uploaded;
+
+  const QString source = testenv::MakeTempDir("src") + "lesson.pdf";
+  {
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 lesson");
+  }
+  const std::string upload_id = manager->UploadDoc("task-1", source.toStdString(), "第一课", 1);
+  ASSERT_FALSE(upload_id.empty());
+  ASSERT_TRUE(manager->RegUploadCb(
+      upload_id, [&uploaded](nim::NIMResCode code, const nim::UploadMediaResult&) {
+        uploaded.Add(code);
+      },
+      nullptr));
+  ASSERT_TRUE(uploaded.WaitFor(1));
+  EXPECT_EQ(uploaded.at(0), nim::kNIMResSuccess);
+  ASSERT_TRUE(notes.WaitFor(1));
+  const nim::DocTransInfo started = notes.at(0);
+  EXPECT_EQ(started.state_, 2);
+  EXPECT_EQ(started.name_, "第一课");
+
+  auto finish =
+      reinterpret_cast<decltype(&nim_sim_doc_finish)>(nim::ClientFunction("nim_sim_doc_finish"));
+  ASSERT_NE(finish, nullptr);
+  ASSERT_TRUE(finish(started.id_.c_str(), 2));
+  ASSERT_TRUE(notes.WaitFor(2));
+  const nim::DocTransInfo done = notes.at(1);
+  ASSERT_EQ(done.state_, 4);
+
+  nimtest::Results<std::string> pages;
+  ASSERT_TRUE(manager->DownloadPage(
+      done, 2, 1,
+      [&pages](nim::NIMResCode code, const std::string& path, const std::string&,
+               const std::string&) { pages.Add(code == 200 ? path : std::string()); }));
+  ASSERT_TRUE(pages.WaitFor(1));
+  QFile page(QString::fromStdString(pages.at(0)));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << pages.at(0);
+  EXPECT_EQ(page.readAll().toStdString(), "page 2 of " + done.id_ + ", quality 1");
+  EXPECT_EQ(CallsOf(Sim::TakeCalls(), "nim_nos_download").size(), 1u);
+  unregister();
   NimInitManager::GetInstance()->Cleanup();
 }
 
