@@ -16,6 +16,7 @@
 #include <json/json.h>
 
 #include "sdk/nim/nim_doc_sim.h"
+#include "sdk/nim/nim_nos_sim.h"
 #include "sdk/nim/nim_sim.h"
 #include "sdk/nim/nim_sim_core.h"
 
@@ -97,9 +98,12 @@ bool EndTranscoding(const std::string& id, int state, int code, int page_num) {
         for (int page = 1; page <= page_num; ++page) {
           const std::string content =
               "page " + std::to_string(page) + " of " + id + ", quality " + std::to_string(quality);
-          std::ofstream(folder + "/" + std::to_string(quality) + "-" + std::to_string(page) + ext,
-                        std::ios::binary)
-              << content;
+          const std::string file =
+              folder + "/" + std::to_string(quality) + "-" + std::to_string(page) + ext;
+          std::ofstream(file, std::ios::binary) << content;
+          // The page address is also served by the storage's downloads.
+          nim_sim_nos_put(("file://" + file).c_str(), content.data(),
+                          static_cast<int64_t>(content.size()));
           size += static_cast<int64_t>(content.size());
         }
         pic["size"] = static_cast<Json::Int64>(size);

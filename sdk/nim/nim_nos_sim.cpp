@@ -3,6 +3,7 @@
 // report progress, speed and transfer information before their result, from the
 // library's thread. Nothing leaves the machine.
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include <json/json.h>
 
+#include "sdk/nim/nim_doc_sim.h"
 #include "sdk/nim/nim_nos_sdk.h"
 #include "sdk/nim/nim_nos_sim.h"
 #include "sdk/nim/nim_sim_core.h"
@@ -166,8 +168,16 @@ std::string WriteDownload(const std::string& file_name, const std::string& data)
   return path;
 }
 
-void Upload(const std::string& path, const std::string& task_id, nim_nos_upload_cb_func cb,
-            const void* user_data, const Reports& reports) {
+// An upload whose extension asks for transcoding ("upload_type" 1) hands the file to the
+// document transcoding, as the storage service does once the file is in.
+bool IsDocumentUpload(const std::string& json_extension) {
+  Json::Value v;
+  return Parse(json_extension, v) && v.isObject() && Int(v, "upload_type") == 1;
+}
+
+void Upload(const std::string& path, const std::string& json_extension,
+            const std::string& task_id, nim_nos_upload_cb_func cb, const void* user_data,
+            const Reports& reports) {
   Start(task_id, [=](bool stopped) {
     const std::string ext = ResIdExt(task_id);
     std::string data;
@@ -183,6 +193,8 @@ void Upload(const std::string& path, const std::string& task_id, nim_nos_upload_
     }
     reports.Send(static_cast<int64_t>(data.size()), ext);
     if (cb) cb(kOk, url.c_str(), ext.c_str(), user_data);
+    if (IsDocumentUpload(json_extension))
+      free(nim_sim_doc_upload(path.c_str(), json_extension.c_str()));
   });
 }
 
@@ -240,7 +252,7 @@ NIM_EXPORT void nim_nos_upload(const char* local_file, nim_nos_upload_cb_func cb
                                const void* prg_user_data) {
   Rec("nim_nos_upload", local_file, cb, user_data, prg_cb, prg_user_data);
   const Reports reports{prg_cb, prg_user_data};
-  Upload(Text(local_file), NewId("up"), cb, user_data, reports);
+  Upload(Text(local_file), "", NewId("up"), cb, user_data, reports);
 }
 
 NIM_EXPORT void nim_nos_upload_ex(const char* local_file, const char* json_extension,
@@ -253,7 +265,8 @@ NIM_EXPORT void nim_nos_upload_ex(const char* local_file, const char* json_exten
       prg_user_data, speed_cb, speed_user_data, transfer_cb, transfer_user_data);
   const Reports reports{prg_cb, prg_user_data, speed_cb, speed_user_data, transfer_cb,
                         transfer_user_data};
-  Upload(Text(local_file), TaskId(json_extension, "up"), res_cb, res_user_data, reports);
+  Upload(Text(local_file), Text(json_extension), TaskId(json_extension, "up"), res_cb,
+         res_user_data, reports);
 }
 
 NIM_EXPORT void nim_nos_download(const char* nos_url, nim_nos_download_cb_func cb,

@@ -39,6 +39,7 @@
 #include "login/update_form_ex.h"
 #include "log_upload/log_facade.h"
 #include "nim/manager/nim_init_manager.h"
+#include "nim/nim_meta_types.h"
 #include "sdk/webview/cef_manager.h"
 #include "ui/base_widget.h"
 #include "ui/custom_head_form_ex.h"
@@ -126,6 +127,7 @@ int RunApplication(int argc, char** argv) {
   RegisterApiMetaTypes();
   RegisterUiMetaTypes();
   RegisterCommandMetaTypes();
+  RegisterNimMetaTypes();
   InitUiResources();
   InitAppResources();
   LoadingPageAdapter::SetMainLoadingHandler([](bool show) {

@@ -1,20 +1,24 @@
 // The IM start-up and shut-down against the stand-in: the configuration handed to the
-// SDK, the order of every global registration, the shut-down's console trace, and the
-// account folders.
+// SDK, the order of every global registration, the hooks the start-up installs, the
+// shut-down's console trace, and the account folders.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
+
+#include <QFile>
 #include <QFileInfo>
 
 #include "nim/manager/nim_init_manager.h"
-#include "nim/nim_msglog.h"
-#include "nim/nim_sysmsg.h"
-#include "nim/nim_talk.h"
-#include "nim/nim_vchat.h"
+#include "nim/manager/doc_manager.h"
+#include "nim/manager/session_manager.h"
+#include "nim/manager/vchat_manager.h"
 #include "nim_login_fixture.h"
 #include "sdk/nim/nim_chatroom_sim.h"
+#include "sdk/nim/nim_doc_sim.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -24,69 +28,28 @@ using nimlogin::CallsOf;
 using nimlogin::NimManagerTest;
 using nimlogin::Sim;
 
-// What the installers of a test saw: export calls and their own names, in one order.
-std::vector<std::string> g_sequence;
-
-void TakeCallsInto(std::vector<std::string>& sequence) {
-  for (const std::string& name : CallNames(Sim::TakeCalls())) sequence.push_back(name);
-}
-
-// An installer that records where it ran, then registers what `also` registers.
-NimInitManager::Installer Recording(const std::string& name, std::function<void()> also = {}) {
-  return [name, also] {
-    TakeCallsInto(g_sequence);
-    g_sequence.push_back(name);
-    if (also) also();
-  };
-}
-
-// Installers that register through the wrappers this tree has, with handlers that do
-// nothing; the others only record.
-void InstallRecordingInstallers() {
-  const std::map<std::string, std::function<void()>> wrappers = {
-      {"TalkCallback::OnSendMsgCallback",
-       [] { NimTalk::RegAckCb([](const nim::SendMessageArc&) {}, ""); }},
-      {"TalkCallback::OnReceiveMsgCallback",
-       [] { NimTalk::RegReceiveCb([](const nim::IMMessage&) {}, ""); }},
-      {"TalkCallback::OnReceiveMsgsCallback",
-       [] { NimTalk::RegReceiveMsgsCb([](const std::list<nim::IMMessage>&) {}, ""); }},
-      {"TalkCallback::OnSendCustomSysmsgCallback",
-       [] { NimSysMsg::RegCustomNotificationAckCb([](const nim::SendMessageArc&) {}, ""); }},
-      {"TalkCallback::OnMsgStatusChangedCallback",
-       [] { NimMsgLog::RegStatusChangedCb([](const nim::MessageStatusChangedResult&) {}, ""); }},
-      {"TeamCallback::OnReceiveSysmsgCallback",
-       [] { NimSysMsg::RegSysmsgCb([](const nim::SysMessage&) {}, ""); }},
-      {"VChatCallback::OnCaptureVideoData",
-       [] { NimVChat::SetVideoDataCb(true, [](auto...) {}); }},
-      {"VChatCallback::OnRecVideoData", [] { NimVChat::SetVideoDataCb(false, [](auto...) {}); }},
-      {"VChatCallback::OnVChatEvent", [] { NimVChat::SetCbFunc([](auto...) {}); }},
-  };
-  for (const std::string& name : NimInitManager::InstallerNames()) {
-    auto it = wrappers.find(name);
-    ASSERT_TRUE(NimInitManager::SetCallbackInstaller(
-        name, Recording(name, it == wrappers.end() ? std::function<void()>() : it->second)));
+// The call log of the loaded chat-room library.
+Json::Value TakeChatroomCalls() {
+  Json::Value calls(Json::arrayValue);
+  void* chatroom = dlopen("libnim_chatroom.so", RTLD_NOW | RTLD_NOLOAD);
+  if (!chatroom) return calls;
+  auto take = reinterpret_cast<decltype(&nim_chatroom_sim_take_calls)>(
+      dlsym(chatroom, "nim_chatroom_sim_take_calls"));
+  if (take) {
+    char* text = take();
+    nim::ParseJsonString(text ? text : "", calls);
+    free(text);
   }
+  dlclose(chatroom);
+  return calls;
 }
 
-void ClearInstallers() {
-  for (const std::string& name : NimInitManager::InstallerNames())
-    NimInitManager::SetCallbackInstaller(name, nullptr);
-}
-
-class NimInitManagerTest : public NimManagerTest {
- protected:
-  void TearDown() override {
-    ClearInstallers();
-    g_sequence.clear();
-    NimManagerTest::TearDown();
-  }
-};
+using NimInitManagerTest = NimManagerTest;
 
 TEST_F(NimInitManagerTest, RegistersEveryGlobalCallbackInItsOrder) {
-  InstallRecordingInstallers();
   NimInitManager::GetInstance()->NimInit("app-key", "Kalmorvend_tea");
-  const Json::Value rest = Sim::TakeCalls();
-  for (const std::string& name : CallNames(rest)) g_sequence.push_back(name);
+  const Json::Value calls = Sim::TakeCalls();
+  const std::vector<std::string> sequence = CallNames(calls);
 
   const std::vector<std::string> expected = {
       "nim_client_init",
@@ -96,28 +59,121 @@ TEST_F(NimInitManagerTest, RegistersEveryGlobalCallbackInItsOrder) {
       "nim_client_reg_disconnect_cb",
       "nim_client_reg_multispot_login_notify_cb",
       "nim_client_reg_kickout_other_client_cb",
-      "TalkCallback::OnSendMsgCallback", "nim_talk_reg_ack_cb",
-      "TalkCallback::OnReceiveMsgCallback", "nim_talk_reg_receive_cb",
-      "TalkCallback::OnReceiveMsgsCallback", "nim_talk_reg_receive_msgs_cb",
-      "TalkCallback::OnSendCustomSysmsgCallback", "nim_sysmsg_reg_custom_notification_ack_cb",
-      "TalkCallback::OnMsgStatusChangedCallback", "nim_msglog_reg_status_changed_cb",
-      "TeamCallback::OnTeamEventCallback",
-      "TeamCallback::OnReceiveSysmsgCallback", "nim_sysmsg_reg_sysmsg_cb",
-      "TalkCallback::OnDownloadCallback",
-      "VChatCallback::OnCaptureVideoData", "nim_vchat_set_video_data_cb",
-      "VChatCallback::OnRecVideoData", "nim_vchat_set_video_data_cb",
-      "VChatCallback::OnVChatEvent", "nim_vchat_set_cb_func",
-      "RtsCallback::OnStartNotify", "RtsCallback::OnAckNotify", "RtsCallback::OnSyncAckNotify",
-      "RtsCallback::OnConnectNotify", "RtsCallback::OnMemberChange",
-      "RtsCallback::OnHangupNotify", "RtsCallback::OnControlNotify", "RtsCallback::OnRecData",
-      "nim_comp::DocManager::OnDocTransNotify",
-      "nim_comp::ChatroomManager::GetInstance",
+      "nim_talk_reg_ack_cb",
+      "nim_talk_reg_receive_cb",
+      "nim_talk_reg_receive_msgs_cb",
+      "nim_sysmsg_reg_custom_notification_ack_cb",
+      "nim_msglog_reg_status_changed_cb",
+      "nim_team_reg_team_event_cb",
+      "nim_sysmsg_reg_sysmsg_cb",
+      "nim_nos_reg_download_cb",
+      "nim_vchat_set_video_data_cb",
+      "nim_vchat_set_video_data_cb",
+      "nim_vchat_set_cb_func",
+      "nim_rts_set_start_notify_cb_func",
+      "nim_rts_set_ack_notify_cb_func",
+      "nim_rts_set_sync_ack_notify_cb_func",
+      "nim_rts_set_connect_notify_cb_func",
+      "nim_rts_set_member_change_cb_func",
+      "nim_rts_set_hangup_notify_cb_func",
+      "nim_rts_set_control_notify_cb_func",
+      "nim_rts_set_rec_data_cb_func",
+      "nim_doctrans_reg_notify_cb",
   };
-  EXPECT_EQ(g_sequence, expected);
-  // The shut-down hook does not run at start-up.
-  EXPECT_EQ(std::count(g_sequence.begin(), g_sequence.end(),
-                       "nim_comp::VChatManager::SetAudioDataCb"),
-            0);
+  EXPECT_EQ(sequence, expected);
+  // Captured video first, then the peers'.
+  const std::vector<Json::Value> video = CallsOf(calls, "nim_vchat_set_video_data_cb");
+  ASSERT_EQ(video.size(), 2u);
+  EXPECT_TRUE(video[0][0].asBool());
+  EXPECT_FALSE(video[1][0].asBool());
+  for (const char* fn : {"nim_client_reg_kickout_cb", "nim_talk_reg_ack_cb",
+                         "nim_msglog_reg_status_changed_cb", "nim_team_reg_team_event_cb",
+                         "nim_sysmsg_reg_sysmsg_cb"})
+    EXPECT_EQ(CallsOf(calls, fn)[0][0].asString(), "") << fn;
+
+  // The chat-room manager comes last and registers the chat-room callbacks (each test
+  // runs in a process of its own, so this start-up made the manager).
+  std::vector<std::string> chatroom;
+  for (const std::string& name : CallNames(TakeChatroomCalls()))
+    if (name.rfind("nim_chatroom_reg_", 0) == 0) chatroom.push_back(name);
+  EXPECT_EQ(chatroom, (std::vector<std::string>{
+                          "nim_chatroom_reg_receive_msg_cb", "nim_chatroom_reg_send_msg_ack_cb",
+                          "nim_chatroom_reg_enter_cb", "nim_chatroom_reg_exit_cb",
+                          "nim_chatroom_reg_receive_notification_cb",
+                          "nim_chatroom_reg_link_condition_cb"}));
+  NimInitManager::GetInstance()->Cleanup();
+}
+
+// The session manager's team operations reach the team module once the start-up ran.
+TEST_F(NimInitManagerTest, StartUpGivesTheSessionManagerTheTeamModule) {
+  nim_comp::SessionManager manager;
+  EXPECT_FALSE(manager.UpdateTeamInfo("t1", nim::TeamInfo(), nullptr, ""));
+  NimInitManager::GetInstance()->NimInit("app-key", "Kalmorvend_tea");
+  Sim::TakeCalls();
+  manager.QueryAllMyTeamsInfo();
+  nim::TeamInfo info;
+  info.SetTeamId("t1");
+  info.SetName("围棋一班");
+  EXPECT_TRUE(manager.UpdateTeamInfo("t1", info, nullptr, ""));
+  const Json::Value calls = Sim::TakeCalls();
+  EXPECT_EQ(CallsOf(calls, "nim_team_query_all_my_teams_info_async").size(), 1u);
+  const std::vector<Json::Value> updates = CallsOf(calls, "nim_team_update_team_info_async");
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0][0].asString(), "t1");
+  NimInitManager::GetInstance()->Cleanup();
+}
+
+// The document manager over the start-up's storage and the stand-in: an uploaded
+// file is transcoded, and its page picture comes down through the SDK's storage.
+TEST_F(NimInitManagerTest, StartUpGivesTheDocumentManagerItsStorage) {
+  NimInitManager::GetInstance()->NimInit("app-key", "Kalmorvend_tea");
+  nim_comp::DocManager* manager = nim_comp::DocManager::GetInstance();
+  nimtest::Results<nim::DocTransInfo> notes;
+  auto unregister = manager->RegDocTransNotifyCb(
+      [&notes](int32_t code, const nim::DocTransInfo& info) {
+        if (code == 200) notes.Add(info);
+      });
+  nimtest::Results<nim::NIMResCode> uploaded;
+
+  const QString source = testenv::MakeTempDir("src") + "lesson.pdf";
+  {
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 lesson");
+  }
+  const std::string upload_id = manager->UploadDoc("task-1", source.toStdString(), "第一课", 1);
+  ASSERT_FALSE(upload_id.empty());
+  ASSERT_TRUE(manager->RegUploadCb(
+      upload_id, [&uploaded](nim::NIMResCode code, const nim::UploadMediaResult&) {
+        uploaded.Add(code);
+      },
+      nullptr));
+  ASSERT_TRUE(uploaded.WaitFor(1));
+  EXPECT_EQ(uploaded.at(0), nim::kNIMResSuccess);
+  ASSERT_TRUE(notes.WaitFor(1));
+  const nim::DocTransInfo started = notes.at(0);
+  EXPECT_EQ(started.state_, 2);
+  EXPECT_EQ(started.name_, "第一课");
+
+  auto finish =
+      reinterpret_cast<decltype(&nim_sim_doc_finish)>(nim::ClientFunction("nim_sim_doc_finish"));
+  ASSERT_NE(finish, nullptr);
+  ASSERT_TRUE(finish(started.id_.c_str(), 2));
+  ASSERT_TRUE(notes.WaitFor(2));
+  const nim::DocTransInfo done = notes.at(1);
+  ASSERT_EQ(done.state_, 4);
+
+  nimtest::Results<std::string> pages;
+  ASSERT_TRUE(manager->DownloadPage(
+      done, 2, 1,
+      [&pages](nim::NIMResCode code, const std::string& path, const std::string&,
+               const std::string&) { pages.Add(code == 200 ? path : std::string()); }));
+  ASSERT_TRUE(pages.WaitFor(1));
+  QFile page(QString::fromStdString(pages.at(0)));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << pages.at(0);
+  EXPECT_EQ(page.readAll().toStdString(), "page 2 of " + done.id_ + ", quality 1");
+  EXPECT_EQ(CallsOf(Sim::TakeCalls(), "nim_nos_download").size(), 1u);
+  unregister();
   NimInitManager::GetInstance()->Cleanup();
 }
 
@@ -163,27 +219,10 @@ TEST_F(NimInitManagerTest, HandsTheSdkTheFixedConfigurationAndStartsTheChatRoomM
   NimInitManager::GetInstance()->Cleanup();
 }
 
-TEST_F(NimInitManagerTest, RunsWithoutTheOtherManagersAndSaysWhatIsMissing) {
-  NimInitManager::GetInstance()->NimInit("app-key", "Kalmorvend_tea");
-  std::vector<std::string> registrations;
-  for (const std::string& name : CallNames(Sim::TakeCalls()))
-    if (name.find("_reg_") != std::string::npos || name.find("_set_") != std::string::npos)
-      registrations.push_back(name);
-  EXPECT_EQ(registrations, (std::vector<std::string>{
-                               "nim_client_reg_auto_relogin_cb", "nim_client_reg_kickout_cb",
-                               "nim_client_reg_disconnect_cb",
-                               "nim_client_reg_multispot_login_notify_cb",
-                               "nim_client_reg_kickout_other_client_cb"}));
-  EXPECT_TRUE(Logged("NimInitManager: nothing installs TalkCallback::OnSendMsgCallback"));
-  EXPECT_TRUE(Logged("NimInitManager: nothing installs nim_comp::ChatroomManager::GetInstance"));
-  NimInitManager::GetInstance()->Cleanup();
-}
-
 TEST_F(NimInitManagerTest, ShutDownTracesEachStepAndCleansUpVideoChatThenTheClient) {
   NimInitManager::GetInstance()->NimInit("app-key", "Kalmorvend_tea");
-  ASSERT_TRUE(NimInitManager::SetCallbackInstaller("nim_comp::VChatManager::SetAudioDataCb", [] {
-    std::printf("audio observer off\n");
-  }));
+  std::atomic<int> levels{0};
+  nim_comp::VChatManager::GetInstance()->SetAudioDataCb([&levels](int) { ++levels; });
   Sim::TakeCalls();
   // A handle of the test's own keeps the library, and its call log, after the shut-down
   // has let it go.
@@ -194,7 +233,7 @@ TEST_F(NimInitManagerTest, ShutDownTracesEachStepAndCleansUpVideoChatThenTheClie
   NimInitManager::GetInstance()->Cleanup();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
-            "SetAudioDataCb ing\naudio observer off\nSetAudioDataCb end\n"
+            "SetAudioDataCb ing\nSetAudioDataCb end\n"
             "Audio clean up ing\nAudio clean up end\nVChat clean up start\nVChat clean up end\n"
             "Client clean up start\nClient clean up end\n");
 
@@ -204,26 +243,14 @@ TEST_F(NimInitManagerTest, ShutDownTracesEachStepAndCleansUpVideoChatThenTheClie
   EXPECT_EQ(CallsOf(calls, "nim_vchat_cleanup")[0][0].asString(), "");
   EXPECT_EQ(CallsOf(calls, "nim_client_cleanup")[0][0].asString(), "");
 
+  // The audio-level observer is off: samples arriving late reach nobody.
+  const short samples[4] = {1000, -1000, 1000, -1000};
+  nim_comp::VChatManager::GetInstance()->OnAudioData(0, reinterpret_cast<const char*>(samples),
+                                                     sizeof(samples), "", nullptr);
+  EXPECT_EQ(levels.load(), 0);
+
   // After the shut-down no IM call reaches the SDK.
   EXPECT_EQ(nim::ClientFunction("nim_client_login"), nullptr);
-}
-
-TEST_F(NimInitManagerTest, OnlyTheHandlersOfOtherManagersTakeInstallers) {
-  struct Case {
-    const char* name;
-    bool taken;
-  };
-  const Case cases[] = {
-      {"TalkCallback::OnSendMsgCallback", true},
-      {"nim_comp::DocManager::OnDocTransNotify", true},
-      {"nim_comp::VChatManager::SetAudioDataCb", true},
-      {"LoginCallback::OnReLoginCallback", false},  // registered by the start-up itself
-      {"TalkCallback::OnSendMsg", false},
-      {"", false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(NimInitManager::SetCallbackInstaller(c.name, [] {}), c.taken) << c.name;
-  EXPECT_EQ(NimInitManager::InstallerNames().size(), 22u);
 }
 
 TEST_F(NimInitManagerTest, AccountFoldersComeFromTheSdkWithTheirSubfolders) {
@@ -281,9 +308,9 @@ TEST_F(NimInitManagerTest, RegistrationWithoutTheImLibraryReturnsNormally) {
   NimInitManager::GetInstance()->RegisterNimCallbacks();
   const std::string out = testing::internal::GetCapturedStdout();
   for (const char* name : {"nim_vchat_init", "nim_client_reg_auto_relogin_cb",
-                           "nim_client_reg_kickout_cb", "nim_client_reg_disconnect_cb",
-                           "nim_client_reg_multispot_login_notify_cb",
-                           "nim_client_reg_kickout_other_client_cb"})
+                           "nim_client_reg_kickout_other_client_cb", "nim_talk_reg_ack_cb",
+                           "nim_nos_reg_download_cb", "nim_vchat_set_cb_func",
+                           "nim_rts_set_rec_data_cb_func", "nim_doctrans_reg_notify_cb"})
     EXPECT_NE(out.find(std::string("function [ ") + name + " ] not found"), std::string::npos)
         << name << "\n" << out;
 }

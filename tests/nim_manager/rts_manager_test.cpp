@@ -29,14 +29,7 @@ class RtsManagerTest : public nimtest::NimSdkTest {
   void SetUp() override {
     NimSdkTest::SetUp();
     // As the IM start-up installs them.
-    NimRts::SetStartNotifyCbFunc(&RtsCallback::OnStartNotify);
-    NimRts::SetAckNotifyCbFunc(&RtsCallback::OnAckNotify);
-    NimRts::SetSyncAckNotifyCbFunc(&RtsCallback::OnSyncAckNotify);
-    NimRts::SetConnectNotifyCbFunc(&RtsCallback::OnConnectNotify);
-    NimRts::SetMemberChangeCbFunc(&RtsCallback::OnMemberChange);
-    NimRts::SetHangupNotifyCbFunc(&RtsCallback::OnHangupNotify);
-    NimRts::SetControlNotifyCbFunc(&RtsCallback::OnControlNotify);
-    NimRts::SetRecDataCbFunc(&RtsCallback::OnRecData);
+    RtsCallback::RegisterAll();
   }
   void TearDown() override {
     Sim::Drain();

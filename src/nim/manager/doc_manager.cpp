@@ -13,8 +13,8 @@
 #include "base/utf_util.h"
 #include "common/log_record.h"
 #include "nim/manager/doc_trans_callback.h"
+#include "nim/manager/nim_init_manager.h"
 #include "nim/nim_doc_trans.h"
-#include "nim/nim_tool.h"
 
 namespace nim_comp {
 
@@ -52,7 +52,7 @@ bool IsUsableDocId(const std::string& id) {
 // "<SDK data folder for no account>/doc_trans/"; "" while the SDK gives no folder (a
 // relative root would put the cache in whatever the working folder is).
 std::wstring CacheRoot() {
-  std::wstring folder = UTF8ToUTF16(NimTool::GetUserAppdataDir(""));
+  std::wstring folder = GetUserAppDataDir("");
   if (folder.empty()) return std::wstring();
   if (!PathEndsWithSeparator(folder)) folder += L'/';
   return folder + L"doc_trans/";
@@ -184,7 +184,7 @@ std::string DocManager::UploadDoc(const std::string& task_id, const std::string&
   const std::string json = nim::JsonToCompactString(request);
 
   const DocStorage storage = Storage();
-  const std::string upload_id = NimTool::GetUuid();
+  const std::string upload_id = GetUuid();
   if (upload_id.empty() || !storage.upload) return std::string();
   {
     std::lock_guard<std::mutex> lock(mutex_);

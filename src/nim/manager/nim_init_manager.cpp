@@ -1,22 +1,36 @@
 #include "nim/manager/nim_init_manager.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include <pthread.h>
 #include <signal.h>
-#include <map>
-#include <mutex>
 
 #include "base/utf_util.h"
 #include "common/log.h"
+#include "nim/manager/chatroom_manager.h"
+#include "nim/manager/doc_manager.h"
+#include "nim/manager/doc_trans_callback.h"
 #include "nim/manager/login_callback.h"
+#include "nim/manager/login_manager.h"
+#include "nim/manager/rts_callback.h"
+#include "nim/manager/session_callback.h"
+#include "nim/manager/session_manager.h"
+#include "nim/manager/team_callback.h"
+#include "nim/manager/team_manager.h"
+#include "nim/manager/vchat_manager.h"
 #include "nim/nim_audio.h"
 #include "nim/nim_chatroom.h"
 #include "nim/nim_client.h"
+#include "nim/nim_doc_trans.h"
 #include "nim/nim_http.h"
+#include "nim/nim_msglog.h"
+#include "nim/nim_nos.h"
+#include "nim/nim_sysmsg.h"
+#include "nim/nim_talk.h"
+#include "nim/nim_team.h"
 #include "nim/nim_tool.h"
 #include "nim/nim_vchat.h"
 
@@ -27,74 +41,55 @@ namespace {
 // The key of the SDK's local database.
 constexpr char kDatabaseKey[] = "Qm5Tz8Wp2Rk7Lc4Nv9Hb3Xf6Js1";
 
-constexpr char kChatroomManager[] = "nim_comp::ChatroomManager::GetInstance";
-constexpr char kAudioDataOff[] = "nim_comp::VChatManager::SetAudioDataCb";
-
-// One global registration: made here (direct) or by the installer of its handler.
-struct Registration {
-  const char* handler;
-  void (*direct)();
-};
-
-// Every global callback, in the order the SDK gets them.
-const Registration kRegistrations[] = {
-    {"LoginCallback::OnReLoginCallback",
-     [] { NimClient::RegAutoReloginCb(&LoginCallback::OnReLoginCallback, ""); }},
-    {"LoginCallback::OnKickoutCallback",
-     [] { NimClient::RegKickoutCb(&LoginCallback::OnKickoutCallback, ""); }},
-    {"LoginCallback::OnDisconnectCallback",
-     [] { NimClient::RegDisconnectCb(&LoginCallback::OnDisconnectCallback, ""); }},
-    {"LoginCallback::OnMultispotLoginCallback",
-     [] { NimClient::RegMultispotLoginNotifyCb(&LoginCallback::OnMultispotLoginCallback, ""); }},
-    {"LoginCallback::OnKickoutOtherClientCallback",
-     [] { NimClient::RegKickoutOtherClientCb(&LoginCallback::OnKickoutOtherClientCallback, ""); }},
-    {"TalkCallback::OnSendMsgCallback", nullptr},             // NimTalk::RegAckCb
-    {"TalkCallback::OnReceiveMsgCallback", nullptr},          // NimTalk::RegReceiveCb
-    {"TalkCallback::OnReceiveMsgsCallback", nullptr},         // NimTalk::RegReceiveMsgsCb
-    {"TalkCallback::OnSendCustomSysmsgCallback", nullptr},    // NimSysMsg::RegCustomNotificationAckCb
-    {"TalkCallback::OnMsgStatusChangedCallback", nullptr},    // NimMsgLog::RegStatusChangedCb
-    {"TeamCallback::OnTeamEventCallback", nullptr},           // NimTeam::RegTeamEventCb
-    {"TeamCallback::OnReceiveSysmsgCallback", nullptr},       // NimSysMsg::RegSysmsgCb
-    {"TalkCallback::OnDownloadCallback", nullptr},            // NimNOS::RegDownloadCb
-    {"VChatCallback::OnCaptureVideoData", nullptr},           // NimVChat::SetVideoDataCb(true)
-    {"VChatCallback::OnRecVideoData", nullptr},               // NimVChat::SetVideoDataCb(false)
-    {"VChatCallback::OnVChatEvent", nullptr},                 // NimVChat::SetCbFunc
-    {"RtsCallback::OnStartNotify", nullptr},                  // NimRts::SetStartNotifyCbFunc
-    {"RtsCallback::OnAckNotify", nullptr},                    // NimRts::SetAckNotifyCbFunc
-    {"RtsCallback::OnSyncAckNotify", nullptr},                // NimRts::SetSyncAckNotifyCbFunc
-    {"RtsCallback::OnConnectNotify", nullptr},                // NimRts::SetConnectNotifyCbFunc
-    {"RtsCallback::OnMemberChange", nullptr},                 // NimRts::SetMemberChangeCbFunc
-    {"RtsCallback::OnHangupNotify", nullptr},                 // NimRts::SetHangupNotifyCbFunc
-    {"RtsCallback::OnControlNotify", nullptr},                // NimRts::SetControlNotifyCbFunc
-    {"RtsCallback::OnRecData", nullptr},                      // NimRts::SetRecDataCbFunc
-    {"nim_comp::DocManager::OnDocTransNotify", nullptr},      // NimDocTrans::RegNotifyCb
-};
-
-struct Installers {
-  std::mutex mutex;
-  std::map<std::string, NimInitManager::Installer> by_name;
-};
-
-Installers& GetInstallers() {
-  static Installers installers;
-  return installers;
+// Every global callback, in the order the SDK gets them. The extensions are "".
+void RegisterGlobalCallbacks() {
+  NimClient::RegAutoReloginCb(&LoginCallback::OnReLoginCallback, "");
+  NimClient::RegKickoutCb(&LoginCallback::OnKickoutCallback, "");
+  NimClient::RegDisconnectCb(&LoginCallback::OnDisconnectCallback, "");
+  NimClient::RegMultispotLoginNotifyCb(&LoginCallback::OnMultispotLoginCallback, "");
+  NimClient::RegKickoutOtherClientCb(&LoginCallback::OnKickoutOtherClientCallback, "");
+  NimTalk::RegAckCb(&TalkCallback::OnSendMsgCallback, "");
+  NimTalk::RegReceiveCb(&TalkCallback::OnReceiveMsgCallback, "");
+  NimTalk::RegReceiveMsgsCb(&TalkCallback::OnReceiveMsgsCallback, "");
+  NimSysMsg::RegCustomNotificationAckCb(&TalkCallback::OnSendCustomSysmsgCallback, "");
+  NimMsgLog::RegStatusChangedCb(&TalkCallback::OnMsgStatusChangedCallback, "");
+  NimTeam::RegTeamEventCb(&TeamCallback::OnTeamEventCallback, "");
+  NimSysMsg::RegSysmsgCb(&TeamCallback::OnReceiveSysmsgCallback, "");
+  NimNOS::RegDownloadCb(&TalkCallback::OnDownloadCallback);
+  NimVChat::SetVideoDataCb(true, &VChatCallback::OnCaptureVideoData);
+  NimVChat::SetVideoDataCb(false, &VChatCallback::OnRecVideoData);
+  NimVChat::SetCbFunc(&VChatCallback::OnVChatEvent);
+  RtsCallback::RegisterAll();
+  NimDocTrans::RegNotifyCb(&DocTransCallback::OnNotify);
 }
 
-// Runs the installer of `name`; a handler whose manager never filled it stays
-// unregistered, and the log says so.
-void RunInstaller(const char* name) {
-  NimInitManager::Installer installer;
-  {
-    Installers& installers = GetInstallers();
-    std::lock_guard<std::mutex> lock(installers.mutex);
-    auto it = installers.by_name.find(name);
-    if (it != installers.by_name.end()) installer = it->second;
-  }
-  if (!installer) {
-    LOG(LV_ERR, L"NimInitManager: nothing installs {0}") << name;
-    return;
-  }
-  installer();
+// The managers that reach the SDK or each other through a replaceable hook get the
+// program's own here; tests install their own after the start-up.
+void InstallManagerHooks() {
+  SessionManager::TeamHooks team_hooks;
+  team_hooks.query_all_my_teams_info =
+      [](const NimTeam::QueryAllMyTeamsInfoCallback& cb, const std::string& json_extension) {
+        NimTeam::QueryAllMyTeamsInfoAsync(cb, json_extension);
+      };
+  team_hooks.update_team_info = [](const std::string& tid, const nim::TeamInfo& info,
+                                   const NimTeam::TeamEventCallback& cb,
+                                   const std::string& json_extension) {
+    return NimTeam::UpdateTeamInfoAsync(tid, info, cb, json_extension);
+  };
+  SessionManager::SetTeamHooks(std::move(team_hooks));
+
+  DocStorage storage;
+  storage.upload = [](const std::string& file_path, const std::string& json_extension,
+                      const DocUploadResultCb& result, const DocUploadProgressCb& progress) {
+    return NimNOS::UploadEx(file_path, json_extension, result, progress);
+  };
+  storage.download = [](const std::string& url, const DocPageDownloadCb& result) {
+    return NimNOS::Download(url, result);
+  };
+  DocManager::SetStorage(storage);
+
+  TeamManager::SetIsSelfHook(
+      [](const std::string& account) { return LoginManager::GetInstance()->IsSelf(account); });
 }
 
 // The shut-down's trace goes to the console, flushed, so that it is there even when a
@@ -134,6 +129,7 @@ void NimInitManager::NimInit(std::string app_key, std::string app_data_dir) {
   config.sync_session_ack_ = true;
   NimClient::Init(app_key, app_data_dir, "", config);
   NimChatRoom::Init("", "");
+  InstallManagerHooks();
   RegisterNimCallbacks();
 }
 
@@ -141,18 +137,14 @@ void NimInitManager::RegisterNimCallbacks() {
   NimVChat::Init("");
   std::string error;
   if (!LoadNimHttpTools(&error)) LOG(LV_ERR, L"LoadNimHttpTools: {0}") << error;
-  for (const Registration& registration : kRegistrations) {
-    if (registration.direct)
-      registration.direct();
-    else
-      RunInstaller(registration.handler);
-  }
-  RunInstaller(kChatroomManager);
+  RegisterGlobalCallbacks();
+  // Its construction registers the chat-room callbacks.
+  ChatroomManager::GetInstance();
 }
 
 void NimInitManager::Cleanup() {
   Trace("SetAudioDataCb ing");
-  RunInstaller(kAudioDataOff);
+  VChatManager::GetInstance()->SetAudioDataCb(nullptr);
   Trace("SetAudioDataCb end");
   Trace("Audio clean up ing");
   NimAudio::UninitModule();
@@ -163,24 +155,6 @@ void NimInitManager::Cleanup() {
   Trace("Client clean up start");
   NimClient::Cleanup("");
   Trace("Client clean up end");
-}
-
-std::vector<std::string> NimInitManager::InstallerNames() {
-  std::vector<std::string> names;
-  for (const Registration& registration : kRegistrations)
-    if (!registration.direct) names.push_back(registration.handler);
-  names.push_back(kChatroomManager);
-  names.push_back(kAudioDataOff);
-  return names;
-}
-
-bool NimInitManager::SetCallbackInstaller(const std::string& name, Installer installer) {
-  const std::vector<std::string> names = InstallerNames();
-  if (std::find(names.begin(), names.end(), name) == names.end()) return false;
-  Installers& installers = GetInstallers();
-  std::lock_guard<std::mutex> lock(installers.mutex);
-  installers.by_name[name] = std::move(installer);
-  return true;
 }
 
 std::string GetUuid() { return NimTool::GetUuid(); }

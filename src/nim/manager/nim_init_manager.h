@@ -5,13 +5,11 @@
 // client stops and before the task threads stop. No IM wrapper is called before NimInit
 // or after Cleanup.
 //
-// NimInit ends by registering every global IM callback in one fixed order. The login
-// callbacks are registered here; the handlers of the other IM managers are registered
-// through their installers (SetCallbackInstaller), one per handler, named after it.
+// NimInit installs the managers' SDK hooks (team queries of the session manager, the
+// document storage, the team manager's own-account check), then registers every global
+// IM callback in one fixed order and creates the chat-room manager.
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "base/weak_callback.h"
 
@@ -19,8 +17,6 @@ namespace nim_comp {
 
 class NimInitManager : public nbase::SupportWeakCallback {
  public:
-  using Installer = std::function<void()>;
-
   static NimInitManager* GetInstance();
 
   // Loads and starts the IM client with the fixed configuration, then the chat-room
@@ -32,14 +28,6 @@ class NimInitManager : public nbase::SupportWeakCallback {
   // Detaches the audio-data observer and cleans up voice, video chat and the client,
   // tracing each step on the standard output.
   void Cleanup();
-
-  // The handlers RegisterNimCallbacks installs through installers, in its order, then
-  // "nim_comp::ChatroomManager::GetInstance" (made after the registrations) and
-  // "nim_comp::VChatManager::SetAudioDataCb" (run by Cleanup with an empty function).
-  static std::vector<std::string> InstallerNames();
-  // Fills the entry `name` (one of InstallerNames); false, and nothing kept, for any
-  // other name. Set before NimInit runs; an empty installer empties the entry.
-  static bool SetCallbackInstaller(const std::string& name, Installer installer);
 
  private:
   NimInitManager() = default;

@@ -1,8 +1,20 @@
 #include "nim/manager/rts_callback.h"
 
 #include "nim/manager/rts_manager.h"
+#include "nim/nim_rts.h"
 
 using nim_comp::RtsManager;
+
+void RtsCallback::RegisterAll() {
+  NimRts::SetStartNotifyCbFunc(&RtsCallback::OnStartNotify);
+  NimRts::SetAckNotifyCbFunc(&RtsCallback::OnAckNotify);
+  NimRts::SetSyncAckNotifyCbFunc(&RtsCallback::OnSyncAckNotify);
+  NimRts::SetConnectNotifyCbFunc(&RtsCallback::OnConnectNotify);
+  NimRts::SetMemberChangeCbFunc(&RtsCallback::OnMemberChange);
+  NimRts::SetHangupNotifyCbFunc(&RtsCallback::OnHangupNotify);
+  NimRts::SetControlNotifyCbFunc(&RtsCallback::OnControlNotify);
+  NimRts::SetRecDataCbFunc(&RtsCallback::OnRecData);
+}
 
 void RtsCallback::OnStartNotify(const std::string& session_id, int channel_type,
                                 const std::string& uid, const std::string& custom_info,

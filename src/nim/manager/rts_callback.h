@@ -8,6 +8,9 @@
 
 class RtsCallback {
  public:
+  // The eight setters, in the start-up's order.
+  static void RegisterAll();
+
   static void OnStartNotify(const std::string& session_id, int channel_type,
                             const std::string& uid, const std::string& custom_info,
                             const std::string& channel_id);
