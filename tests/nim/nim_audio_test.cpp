@@ -36,8 +36,6 @@ Json::Value TakeAudioCalls(void* handle) {
   return calls;
 }
 
-Json::Value Parsed(const std::string& text) { return nim::StringToJsonValue(text); }
-
 TEST(NimAudioLoading, StartsWithTheFolderAndStopsOnce) {
   NimAudio::UninitModule();  // before any start: nothing to do
   EXPECT_EQ(dlopen("libnim_audio.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
@@ -46,14 +44,16 @@ TEST(NimAudioLoading, StartsWithTheFolderAndStopsOnce) {
   void* handle = dlopen("libnim_audio.so", RTLD_NOW | RTLD_NOLOAD);  // kept past the unload
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(TakeAudioCalls(handle),
-            Parsed(R"([{"fn":"nim_audio_init_module","args":["/data/老师"]}])"));
+            nim::StringToJsonValue(R"([{"fn":"nim_audio_init_module","args":["/data/老师"]}])"));
 
   EXPECT_FALSE(NimAudio::InitModule(L""));  // the library's own refusal comes back
-  EXPECT_EQ(TakeAudioCalls(handle), Parsed(R"([{"fn":"nim_audio_init_module","args":[""]}])"));
+  EXPECT_EQ(TakeAudioCalls(handle),
+            nim::StringToJsonValue(R"([{"fn":"nim_audio_init_module","args":[""]}])"));
 
   NimAudio::UninitModule();
   NimAudio::UninitModule();
-  EXPECT_EQ(TakeAudioCalls(handle), Parsed(R"([{"fn":"nim_audio_uninit_module","args":[]}])"));
+  EXPECT_EQ(TakeAudioCalls(handle),
+            nim::StringToJsonValue(R"([{"fn":"nim_audio_uninit_module","args":[]}])"));
   dlclose(handle);
   EXPECT_EQ(dlopen("libnim_audio.so", RTLD_NOW | RTLD_NOLOAD), nullptr);  // unloaded
 
@@ -171,8 +171,10 @@ TEST_F(NimAudioTest, RecordingWritesAnAacFileOfTheRecordedLength) {
   EXPECT_EQ(Record("res-3", 300).size, 5 * 11);
 
   // The library's arguments are the caller's, in order.
-  const Json::Value calls = Parsed(AUDIO_CONTROL(nim_audio_sim_take_calls)());
-  EXPECT_EQ(calls[0], Parsed(R"({"fn":"nim_audio_start_capture","args":["session-1","res-1",0,180,0]})"));
+  const Json::Value calls = nim::StringToJsonValue(AUDIO_CONTROL(nim_audio_sim_take_calls)());
+  EXPECT_EQ(calls[0],
+            nim::StringToJsonValue(
+                R"({"fn":"nim_audio_start_capture","args":["session-1","res-1",0,180,0]})"));
   EXPECT_EQ(calls[1]["fn"].asString(), "nim_audio_stop_capture");
 }
 

@@ -20,13 +20,11 @@ namespace {
 using nimtest::Results;
 using namespace nim_chatroom;
 
-Json::Value Parsed(const std::string& text) { return nim::StringToJsonValue(text); }
-
 // ---- records ----
 
 TEST(NimChatRoomRecords, MemberReadsOnlyPresentKeysAndExactFlags) {
   ChatRoomMemberInfo only_id;
-  only_id.ParseFromJsonValue(Parsed(R"({"account_id":"a"})"));
+  only_id.ParseFromJsonValue(nim::StringToJsonValue(R"({"account_id":"a"})"));
   EXPECT_EQ(only_id.account_id_, "a");
   EXPECT_EQ(only_id.guest_flag_, 1);
   EXPECT_EQ(only_id.room_id_, 0);
@@ -41,7 +39,7 @@ TEST(NimChatRoomRecords, MemberReadsOnlyPresentKeysAndExactFlags) {
   for (const Case& c : cases) {
     ChatRoomMemberInfo m;
     m.is_muted_ = !c.muted;
-    m.ParseFromJsonValue(Parsed(c.json));
+    m.ParseFromJsonValue(nim::StringToJsonValue(c.json));
     EXPECT_EQ(m.is_muted_, c.muted) << c.json;
   }
 }
@@ -49,7 +47,7 @@ TEST(NimChatRoomRecords, MemberReadsOnlyPresentKeysAndExactFlags) {
 TEST(NimChatRoomRecords, RoomAndMessageResetWhatTheyAlwaysRead) {
   ChatRoomInfo room;
   room.online_count_ = 9;
-  room.ParseFromJsonValue(Parsed(R"({"id":"42","name":7})"));
+  room.ParseFromJsonValue(nim::StringToJsonValue(R"({"id":"42","name":7})"));
   EXPECT_EQ(room.id_, 42);
   EXPECT_EQ(room.name_, "7");
   EXPECT_EQ(room.online_count_, 0);
@@ -57,11 +55,12 @@ TEST(NimChatRoomRecords, RoomAndMessageResetWhatTheyAlwaysRead) {
   ChatRoomMessage message;
   message.msg_setting_.anti_spam_enable_ = true;
   message.msg_setting_.resend_flag_ = true;
-  message.ParseFromJsonValue(Parsed(R"({"msg_type":0,"msg_attach":"hi","ext":"e"})"));
+  message.ParseFromJsonValue(
+      nim::StringToJsonValue(R"({"msg_type":0,"msg_attach":"hi","ext":"e"})"));
   EXPECT_TRUE(message.msg_setting_.anti_spam_enable_);  // absent: kept
   EXPECT_FALSE(message.msg_setting_.resend_flag_);      // absent: reset
   EXPECT_EQ(message.msg_setting_.ext_, "e");
-  message.ParseFromJsonValue(Parsed(R"({"anti_spam_enable":2})"));
+  message.ParseFromJsonValue(nim::StringToJsonValue(R"({"anti_spam_enable":2})"));
   EXPECT_FALSE(message.msg_setting_.anti_spam_enable_);
 }
 
@@ -83,14 +82,14 @@ TEST(NimChatRoomRecords, NotificationsReadTheirDurationByNumber) {
   };
   for (const Case& c : cases) {
     ChatRoomNotification n;
-    n.ParseFromJsonValue(Parsed(c.json));
+    n.ParseFromJsonValue(nim::StringToJsonValue(c.json));
     EXPECT_EQ(n.id_, c.id) << c.json;
     EXPECT_EQ(n.mute_duration_, c.duration) << c.json;
     EXPECT_EQ(n.muted_, c.muted) << c.json;
     EXPECT_EQ(n.temp_muted_, c.temp_muted) << c.json;
   }
   ChatRoomNotification n;
-  n.ParseFromJsonValue(Parsed(
+  n.ParseFromJsonValue(nim::StringToJsonValue(
       R"({"id":"302","data":{"ext":"x","operator":"o","opeNick":"O","tarNick":["t1","t2"],"target":"a"}})"));
   EXPECT_EQ(n.id_, 302u);
   EXPECT_EQ(n.ext_, "x");
@@ -105,7 +104,7 @@ TEST(NimChatRoomRecords, WrittenTexts) {
   member.account_id_ = "a";
   member.is_muted_ = true;
   member.enter_timetag_ = 1234567890123;
-  const Json::Value m = Parsed(member.ToJsonString());
+  const Json::Value m = nim::StringToJsonValue(member.ToJsonString());
   ASSERT_TRUE(m.isObject());
   EXPECT_EQ(m.size(), 16u);
   EXPECT_TRUE(m["is_muted"].isInt());
@@ -135,8 +134,10 @@ TEST(NimChatRoomRecords, WrittenTexts) {
   EXPECT_EQ(NimChatRoom::ValueToCompactText(Json::Value()), "");
   EXPECT_EQ(NimChatRoom::ValueToCompactText(Json::Value(Json::objectValue)), "");
   EXPECT_EQ(NimChatRoom::ValueToCompactText(Json::Value(Json::arrayValue)), "");
-  EXPECT_EQ(NimChatRoom::ValueToCompactText(Parsed(R"({"ext":""})")), R"({"ext":""})");
-  EXPECT_EQ(NimChatRoom::ValueToCompactText(Parsed(R"({"ext":"老师"})")), "{\"ext\":\"老师\"}");
+  EXPECT_EQ(NimChatRoom::ValueToCompactText(nim::StringToJsonValue(R"({"ext":""})")),
+            R"({"ext":""})");
+  EXPECT_EQ(NimChatRoom::ValueToCompactText(nim::StringToJsonValue(R"({"ext":"老师"})")),
+            "{\"ext\":\"老师\"}");
 }
 
 // ---- the module against the stand-in ----
@@ -146,7 +147,7 @@ TEST(NimChatRoomRecords, WrittenTexts) {
 
 Json::Value TakeCalls() {
   char* text = CONTROL(nim_chatroom_sim_take_calls)();
-  Json::Value calls = Parsed(text ? text : "");
+  Json::Value calls = nim::StringToJsonValue(text ? text : "");
   free(text);
   return calls;
 }
@@ -221,7 +222,7 @@ TEST_F(NimChatRoomTest, SecondInitStartsTheLibraryAgain) {
   ASSERT_TRUE(NimChatRoom::Init(""));
   const auto inits = CallsOf("nim_chatroom_init");
   ASSERT_EQ(inits.size(), 1u);
-  EXPECT_EQ(inits[0], Parsed(R"([""])"));
+  EXPECT_EQ(inits[0], nim::StringToJsonValue(R"([""])"));
   NimChatRoom::Cleanup();  // one of the two loads; the library stays for TearDown
   EXPECT_NE(dlopen("libnim_chatroom.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
   ASSERT_TRUE(NimChatRoom::Init(""));
@@ -297,8 +298,9 @@ TEST_F(NimChatRoomTest, MessagesBothWaysAndHostileTextsReachNobody) {
   });
   const std::string text = NimChatRoom::CreateRoomMessage(0, "c1", "你好", ChatRoomMsgSettings());
   NimChatRoom::SendMsg(kRoom, text);
-  EXPECT_EQ(CallsOf("nim_chatroom_send_msg")[0], Parsed("[" + std::to_string(kRoom) + "," +
-                                                        nim::JsonToCompactString(text) + ",\"\"]"));
+  EXPECT_EQ(CallsOf("nim_chatroom_send_msg")[0],
+            nim::StringToJsonValue("[" + std::to_string(kRoom) + "," +
+                                   nim::JsonToCompactString(text) + ",\"\"]"));
   ASSERT_TRUE(acks.WaitFor(1));
   EXPECT_EQ(acks.at(0).first, 200);
   EXPECT_EQ(acks.at(0).second.msg_attach_, "你好");
@@ -379,8 +381,9 @@ TEST_F(NimChatRoomTest, MemberQueriesAndHostileResults) {
                                    [&](int64_t, int32_t code, const ChatRoomMemberInfo& m) {
                                      muted.Add({code, m});
                                    });
-  EXPECT_EQ(CallsOf("nim_chatroom_temp_mute_member_async")[0],
-            Parsed("[" + std::to_string(kRoom) + R"(,"s2",60,true,"n","",true,true])"));
+  EXPECT_EQ(
+      CallsOf("nim_chatroom_temp_mute_member_async")[0],
+      nim::StringToJsonValue("[" + std::to_string(kRoom) + R"(,"s2",60,true,"n","",true,true])"));
   CONTROL(nim_chatroom_sim_script_next)("nim_chatroom_set_member_attribute_async", 0, "oops");
   NimChatRoom::SetMemberAttributeAsync(kRoom, ChatRoomMemberAttrChange{"s1", 1, true, ""},
                                        [&](int64_t, int32_t code, const ChatRoomMemberInfo& m) {
@@ -407,7 +410,7 @@ TEST_F(NimChatRoomTest, QueueAndRoomInfo) {
   NimChatRoom::QueueOfferAsync(kRoom, ChatRoomQueueItem{"k1", "v1"}, code);
   NimChatRoom::QueueOfferAsync(kRoom, ChatRoomQueueItem{"k2", "v2"}, code);
   EXPECT_EQ(CallsOf("nim_chatroom_queue_offer_async")[0],
-            Parsed("[" + std::to_string(kRoom) + R"(,"k1","v1","",true,true])"));
+            nim::StringToJsonValue("[" + std::to_string(kRoom) + R"(,"k1","v1","",true,true])"));
   Results<std::list<ChatRoomQueueItem>> lists;
   auto list = [&](int64_t, int32_t, const std::list<ChatRoomQueueItem>& l) { lists.Add(l); };
   NimChatRoom::QueueListAsync(kRoom, list);
@@ -434,7 +437,8 @@ TEST_F(NimChatRoomTest, QueueAndRoomInfo) {
   NimChatRoom::GetInfoAsync(kRoom, nullptr);
   const auto info_calls = CallsOf("nim_chatroom_get_info_async");
   ASSERT_EQ(info_calls.size(), 1u);
-  EXPECT_EQ(info_calls[0], Parsed("[" + std::to_string(kRoom) + R"(,"",true,false])"));
+  EXPECT_EQ(info_calls[0],
+            nim::StringToJsonValue("[" + std::to_string(kRoom) + R"(,"",true,false])"));
   Results<ChatRoomInfo> infos;
   NimChatRoom::GetInfoAsync(kRoom, [&](int64_t, int32_t, const ChatRoomInfo& i) { infos.Add(i); });
   CONTROL(nim_chatroom_sim_script_next)("nim_chatroom_get_info_async", 0, "[]");
@@ -469,7 +473,7 @@ TEST_F(NimChatRoomTest, ExitAndLinkCondition) {
     Mark();
     links.Add(c);
   });
-  EXPECT_EQ(CallsOf("nim_chatroom_reg_exit_cb")[0], Parsed(R"(["",true,true])"));
+  EXPECT_EQ(CallsOf("nim_chatroom_reg_exit_cb")[0], nim::StringToJsonValue(R"(["",true,true])"));
   ASSERT_TRUE(Inject("nim_chatroom_reg_link_condition_cb", kRoom, 3, 0, nullptr));
   NimChatRoom::Exit(kRoom);
   ASSERT_TRUE(exits.WaitFor(1));

@@ -1,8 +1,10 @@
 // NimClient against the stand-in: the init JSON, login reports, logout, the push
 // switch, kicking other devices and the notice registrations.
+#include "nim/nim_client.h"
+
 #include <gtest/gtest.h>
 
-#include "nim/nim_client.h"
+#include "nim/nim_sdk_instance.h"
 #include "nim_sdk_fixture.h"
 
 namespace {
@@ -11,22 +13,16 @@ using nimtest::NimSdkTest;
 using nimtest::Results;
 using nimtest::Sim;
 
-Json::Value Parsed(const std::string& text) {
-  Json::Value v;
-  nim::ParseJsonString(text, v);
-  return v;
-}
-
 TEST(NimClientInitJson, StartUpConfigurationWritesExactlyTheGlobalConfig) {
   NimClientConfig config;
   config.database_encrypt_key_ = "0123456789abcdefghijklmnopq";
   const std::string text = NimClient::InitJson("key1", config);
   EXPECT_EQ(text.find(' '), std::string::npos);
   EXPECT_EQ(text.find('\n'), std::string::npos);
-  const Json::Value v = Parsed(text);
+  const Json::Value v = nim::StringToJsonValue(text);
   EXPECT_EQ(v.getMemberNames(), (std::vector<std::string>{"app_key", "global_config"}));
   EXPECT_EQ(v["app_key"].asString(), "key1");
-  const Json::Value expected = Parsed(
+  const Json::Value expected = nim::StringToJsonValue(
       R"({"db_encrypt_key":"0123456789abcdefghijklmnopq","preload_attach":true,)"
       R"("preload_image_quality":-1,"preload_image_resize":"","sdk_log_level":5,)"
       R"("sync_session_ack":true,"login_retry_max_times":0,"https_enabled":false,)"
@@ -42,7 +38,7 @@ TEST(NimClientInitJson, PrivateServerAndConfigPathOnlyWhenSet) {
   config.use_private_server_ = true;
   config.lbs_address_ = "lbs";
   config.rsa_version_ = 3;
-  const Json::Value v = Parsed(NimClient::InitJson("", config));
+  const Json::Value v = nim::StringToJsonValue(NimClient::InitJson("", config));
   EXPECT_EQ(v["app_key"].asString(), "");
   EXPECT_EQ(v["server_conf_file_path"].asString(), "/etc/x.conf");
   EXPECT_EQ(v["private_server_setting"]["lbs"].asString(), "lbs");

@@ -13,12 +13,6 @@
 
 namespace {
 
-Json::Value Parsed(const std::string& text) {
-  Json::Value v;
-  nim::ParseJsonString(text, v);
-  return v;
-}
-
 // Texts that are not JSON objects, for every parser that wants one.
 const char* const kNotObjects[] = {"", "null", "[]", "[{}]", "42", "\"x\"", "{", "\xff\xfe",
                                    "{\"a\":1", "true"};
@@ -31,9 +25,9 @@ TEST(NimHelpers, StringAndListConversions) {
   EXPECT_EQ(nim::UTF8ToUTF16("\xe4\xb8\xad"), L"\x4e2d");
   EXPECT_EQ(nim::UTF16ToUTF8(L"\x4e2d"), "\xe4\xb8\xad");
   std::list<std::string> list{"kept"};
-  EXPECT_FALSE(nim::JsonArrayToStrList(Parsed(R"({"a":1})"), list));
+  EXPECT_FALSE(nim::JsonArrayToStrList(nim::StringToJsonValue(R"({"a":1})"), list));
   EXPECT_EQ(list, (std::list<std::string>{"kept"}));
-  EXPECT_TRUE(nim::JsonArrayToStrList(Parsed("[]"), list));
+  EXPECT_TRUE(nim::JsonArrayToStrList(nim::StringToJsonValue("[]"), list));
   EXPECT_EQ(list.size(), 1u);
   std::string out;
   EXPECT_TRUE(nim::StrListToJsonString({}, out));
@@ -65,7 +59,7 @@ TEST(NimHelpers, LenientNumbersNeverThrow) {
       {"{\"a\":1}", 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    const Json::Value v = Parsed(std::string("[") + c.json + "]")[0];
+    const Json::Value v = nim::StringToJsonValue(std::string("[") + c.json + "]")[0];
     EXPECT_EQ(nim::JsonInt(v), c.i) << c.json;
     EXPECT_EQ(nim::JsonUInt(v), c.u) << c.json;
     EXPECT_EQ(nim::JsonInt64(v), c.i64) << c.json;
@@ -140,12 +134,12 @@ TEST(NimMessageRecords, WritingForSendingLeavesOutTheSenderKeys) {
   m.receiver_accid_ = "t";
   m.readonly_sender_nickname_ = "nick";
   m.readonly_server_id_ = 5;
-  const Json::Value sent = Parsed(m.ToJsonString(true));
+  const Json::Value sent = nim::StringToJsonValue(m.ToJsonString(true));
   for (const char* key : {"from_client_type", "from_device_id", "from_nick", "server_msg_id",
                           "rescode", "feature", "cloud_history", "push_payload"})
     EXPECT_FALSE(sent.isMember(key)) << key;
   EXPECT_EQ(sent["to_accid"].asString(), "t");
-  const Json::Value kept = Parsed(m.ToJsonString(false));
+  const Json::Value kept = nim::StringToJsonValue(m.ToJsonString(false));
   EXPECT_EQ(kept["from_nick"].asString(), "nick");
   EXPECT_EQ(kept["server_msg_id"].asInt64(), 5);
 }
@@ -255,7 +249,7 @@ TEST(NimUserRecords, NameCardsKeepTheirBits) {
   EXPECT_TRUE(card.ExistValue(nim::UserNameCard::kName));
   EXPECT_EQ(card.GetGender(), 2);
   EXPECT_EQ(card.GetCreateTimetag(), 5);
-  EXPECT_EQ(Parsed(card.ToJsonString())["ex"].asString(), R"("{\"k\":1}")");
+  EXPECT_EQ(nim::StringToJsonValue(card.ToJsonString())["ex"].asString(), R"("{\"k\":1}")");
   std::list<nim::UserNameCard> cards;
   EXPECT_FALSE(nim::ParseNameCardsJson("{}", cards));
   EXPECT_TRUE(nim::ParseNameCardsJson(R"([{"accid":"x"},null,3])", cards));
@@ -300,13 +294,13 @@ TEST(NimDocRecords, DocumentsAndStorageResults) {
 TEST(NimChatRoomRecords, MembersUpdateOnlyWhatIsPresent) {
   nim_chatroom::ChatRoomMemberInfo member;
   member.nick_ = "kept";
-  member.ParseFromJsonValue(Parsed(R"({"is_muted":1})"));
+  member.ParseFromJsonValue(nim::StringToJsonValue(R"({"is_muted":1})"));
   EXPECT_TRUE(member.is_muted_);
   EXPECT_EQ(member.nick_, "kept");
   EXPECT_EQ(member.guest_flag_, 1);
   nim_chatroom::ChatRoomMessage message;
   EXPECT_EQ(message.room_id_, -1);
-  message.ParseFromJsonValue(Parsed(R"({"from_avator":"a"})"));
+  message.ParseFromJsonValue(nim::StringToJsonValue(R"({"from_avator":"a"})"));
   EXPECT_EQ(message.room_id_, 0);
   EXPECT_EQ(message.from_avatar_, "a");
   nim_chatroom::ChatRoomInfo info;

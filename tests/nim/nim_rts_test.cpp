@@ -1,11 +1,13 @@
 // NimRts: what reaches the SDK, the results and notifications on task thread 3, and the
 // values the trampolines read out of the SDK's texts.
+#include "nim/nim_rts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "nim/nim_rts.h"
+#include "nim/nim_sdk_instance.h"
 #include "nim_sdk_fixture.h"
 #include "rts_sim_controls.h"
 
@@ -18,12 +20,6 @@ using nimtest::RtsSim;
 using nimtest::Sim;
 
 std::string S(int n) { return std::to_string(n); }
-
-Json::Value Parsed(const std::string& text) {
-  Json::Value v;
-  nim::ParseJsonString(text, v);
-  return v;
-}
 
 TEST(NimRtsStartOptions, DefaultsAndValuesAsCompactJson) {
   EXPECT_EQ(nim::RtsStartOptions().ToJsonString(),
@@ -135,7 +131,7 @@ TEST_F(NimRtsTest, CommandsHandTheirArgumentsToTheSdk) {
   };
   for (const Case& c : cases) {
     c.command();
-    EXPECT_EQ(Sim::LastArgs(c.fn), Parsed(c.args)) << c.fn << " " << c.args;
+    EXPECT_EQ(Sim::LastArgs(c.fn), nim::StringToJsonValue(c.args)) << c.fn << " " << c.args;
   }
   // A callback makes user data.
   NimRts::Hangup("sid", [](nim::NIMResCode, const std::string&) {});
@@ -360,8 +356,7 @@ TEST_F(NimRtsTest, NotificationTrampolinesPassValuesOnAndDropWithoutAFunction) {
   // dropped, the others keep arriving; a new registration replaces the old one.
   const std::string sid = RtsSim::PeerStart(1, "p", R"({"channel_id":"abc"})");
   NimRts::SetRecDataCbFunc(nullptr);
-  EXPECT_EQ(Sim::LastArgs("nim_rts_set_rec_data_cb_func"),
-            Parsed("[true,false]"));
+  EXPECT_EQ(Sim::LastArgs("nim_rts_set_rec_data_cb_func"), nim::StringToJsonValue("[true,false]"));
   ASSERT_TRUE(RtsSim::PeerSendData(sid, "p", "gone"));
   Results<std::string> replaced;
   NimRts::SetControlNotifyCbFunc([&](const std::string& s, const std::string& info,

@@ -1,7 +1,9 @@
 // NimSysMsg: the system-message record's JSON and the SDK's store through the stand-in.
+#include "nim/nim_sysmsg.h"
+
 #include <gtest/gtest.h>
 
-#include "nim/nim_sysmsg.h"
+#include "nim/nim_sdk_instance.h"
 #include "nim_sdk_fixture.h"
 
 namespace {
@@ -10,14 +12,8 @@ using nimtest::NimSdkTest;
 using nimtest::Results;
 using nimtest::Sim;
 
-Json::Value Parsed(const std::string& text) {
-  Json::Value v;
-  nim::ParseJsonString(text, v);
-  return v;
-}
-
 TEST(NimSysMsgRecords, ANewMessageWritesItsDefaultsAndNoSettings) {
-  const Json::Value v = Parsed(nim::SysMessage().ToJsonString());
+  const Json::Value v = nim::StringToJsonValue(nim::SysMessage().ToJsonString());
   EXPECT_EQ(v["msg_type"].asInt(), 1000);
   EXPECT_EQ(v["msg_time"].asInt64(), 0);
   EXPECT_EQ(v["msg_id"].asInt64(), 0);
@@ -48,12 +44,13 @@ TEST(NimSysMsgRecords, CustomNotificationPutsTheContentInAttach) {
   nim::SysMsgSettings s;
   s.need_push_ = 0;
   s.need_offline_ = 0;
-  const Json::Value v =
-      Parsed(NimSysMsg::CreateCustomNotificationMsg("s1", 100, "id", R"({"cmd":1})", s, 0));
+  const Json::Value v = nim::StringToJsonValue(
+      NimSysMsg::CreateCustomNotificationMsg("s1", 100, "id", R"({"cmd":1})", s, 0));
   EXPECT_EQ(v["attach"].asString(), R"({"cmd":1})");
   EXPECT_FALSE(v.isMember("msg"));
   EXPECT_FALSE(v.isMember("msg_time"));
-  EXPECT_EQ(Parsed(NimSysMsg::CreateCustomNotificationMsg("s", 100, "i", "", s, 5))["msg_time"]
+  EXPECT_EQ(nim::StringToJsonValue(
+                NimSysMsg::CreateCustomNotificationMsg("s", 100, "i", "", s, 5))["msg_time"]
                 .asInt64(),
             5);
 }

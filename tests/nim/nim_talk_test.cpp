@@ -1,10 +1,12 @@
 // NimTalk: the message builders and attachments, and sending, receiving, recalling and
 // filtering through the stand-in.
+#include "nim/nim_talk.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "nim/nim_talk.h"
+#include "nim/nim_sdk_instance.h"
 #include "nim_sdk_fixture.h"
 
 namespace {
@@ -15,44 +17,40 @@ using nimtest::Sim;
 
 const auto kP2P = nim::NIMSessionType(0);
 
-Json::Value Parsed(const std::string& text) {
-  Json::Value v;
-  nim::ParseJsonString(text, v);
-  return v;
-}
-
 TEST(NimTalkBuilders, TextMessageRoamsUnlessTheSettingsSay) {
   nim::MsgSettings settings;
-  Json::Value v = Parsed(NimTalk::CreateTextMessage("peer", kP2P, "c1", "hi", settings, 0));
+  Json::Value v =
+      nim::StringToJsonValue(NimTalk::CreateTextMessage("peer", kP2P, "c1", "hi", settings, 0));
   EXPECT_EQ(v["roam_msg"].asInt(), 1);
   EXPECT_EQ(v["msg_type"].asInt(), 0);
   EXPECT_EQ(v["talk_id"].asString(), "peer");
   EXPECT_FALSE(v.isMember("time"));
   settings.roaming_ = 0;
-  v = Parsed(NimTalk::CreateTextMessage("peer", kP2P, "c1", "hi", settings, 1));
+  v = nim::StringToJsonValue(NimTalk::CreateTextMessage("peer", kP2P, "c1", "hi", settings, 1));
   EXPECT_EQ(v["roam_msg"].asInt(), 0);
   EXPECT_EQ(v["time"].asInt64(), 1);
-  EXPECT_FALSE(Parsed(NimTalk::CreateTipMessage("p", kP2P, "c", "t", nim::MsgSettings(), -5))
-                   .isMember("roam_msg"));
+  EXPECT_FALSE(
+      nim::StringToJsonValue(NimTalk::CreateTipMessage("p", kP2P, "c", "t", nim::MsgSettings(), -5))
+          .isMember("roam_msg"));
 }
 
 TEST(NimTalkBuilders, FileKindsAndTheirKeys) {
   nim::AudioAttach audio;
   audio.duration_ = 3;
-  const Json::Value a =
-      Parsed(NimTalk::CreateAudioMessage("p", kP2P, "c", audio, "/a.aac", nim::MsgSettings()));
+  const Json::Value a = nim::StringToJsonValue(
+      NimTalk::CreateAudioMessage("p", kP2P, "c", audio, "/a.aac", nim::MsgSettings()));
   EXPECT_EQ(a["msg_type"].asInt(), 2);
   EXPECT_EQ(a["log_sub_status"].asInt(), 20);
   EXPECT_EQ(a["res_id"].asString(), "c");
   EXPECT_EQ(a["msg_attach"].asString(), R"({"dur":3})");
   nim::LocationAttach where;
   where.description_ = "here";
-  const Json::Value l =
-      Parsed(NimTalk::CreateLocationMessage("p", kP2P, "c", where, nim::MsgSettings()));
+  const Json::Value l = nim::StringToJsonValue(
+      NimTalk::CreateLocationMessage("p", kP2P, "c", where, nim::MsgSettings()));
   EXPECT_EQ(l["msg_type"].asInt(), 4);
   EXPECT_FALSE(l.isMember("local_res_path"));
   EXPECT_FALSE(l.isMember("res_id"));
-  EXPECT_EQ(Parsed(l["msg_attach"].asString())["title"].asString(), "here");
+  EXPECT_EQ(nim::StringToJsonValue(l["msg_attach"].asString())["title"].asString(), "here");
 }
 
 TEST(NimTalkBuilders, AttachmentWriters) {
@@ -182,7 +180,8 @@ TEST_F(NimTalkTest, RecallResultAndNoticesAlwaysWith200) {
     results.Add({c, l.size()});
   });
   const Json::Value args = Sim::LastArgs("nim_talk_recall_msg");
-  EXPECT_EQ(Parsed(args[0].asString())["from_nick"].asString(), "me");  // the full form
+  EXPECT_EQ(nim::StringToJsonValue(args[0].asString())["from_nick"].asString(),
+            "me");  // the full form
   EXPECT_EQ(args[1].asString(), "recalled");
   ASSERT_TRUE(results.WaitFor(1));
   EXPECT_EQ(results.at(0), std::make_pair(200, size_t(1)));
@@ -226,7 +225,7 @@ TEST_F(NimTalkTest, StopAndRetweet) {
   const Json::Value args = Sim::LastArgs("nim_talk_create_retweet_msg");
   EXPECT_EQ(args[4].asString(), "null");  // no setting set
   EXPECT_EQ(args[5].asInt64(), 77);
-  const Json::Value v = Parsed(copy);
+  const Json::Value v = nim::StringToJsonValue(copy);
   EXPECT_EQ(v["to_accid"].asString(), "y");
   EXPECT_EQ(v["client_msg_id"].asString(), "c2");
   EXPECT_EQ(v["msg_body"].asString(), "b");

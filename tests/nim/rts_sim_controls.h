@@ -2,11 +2,12 @@
 
 // The stand-in's simulated RTS peer, for the tests of the RTS wrapper and manager.
 
+#include <json/value.h>
+
 #include <initializer_list>
 #include <string>
 
-#include <json/value.h>
-
+#include "nim/nim_sdk_instance.h"
 #include "nim_sdk_fixture.h"
 #include "sdk/nim/nim_rts_sim.h"
 
@@ -54,11 +55,12 @@ struct RtsSim {
   }
   // [{"session_id", "channel_type", "data" (hex), "ext"}], forgotten afterwards.
   static Json::Value TakeSentData() {
-    return Parsed(Take(
-        Sim::Get<decltype(&nim_sim_rts_take_sent_data)>("nim_sim_rts_take_sent_data")()));
+    return nim::StringToJsonValue(
+        Take(Sim::Get<decltype(&nim_sim_rts_take_sent_data)>("nim_sim_rts_take_sent_data")()));
   }
   static Json::Value Sessions() {
-    return Parsed(Take(Sim::Get<decltype(&nim_sim_rts_sessions)>("nim_sim_rts_sessions")()));
+    auto sessions = Sim::Get<decltype(&nim_sim_rts_sessions)>("nim_sim_rts_sessions");
+    return nim::StringToJsonValue(Take(sessions()));
   }
 
  private:
@@ -66,11 +68,6 @@ struct RtsSim {
     std::string out = text ? text : "";
     Sim::Get<decltype(&nim_global_free_buf)>("nim_global_free_buf")(text);
     return out;
-  }
-  static Json::Value Parsed(const std::string& text) {
-    Json::Value v;
-    nim::ParseJsonString(text, v);
-    return v;
   }
 };
 

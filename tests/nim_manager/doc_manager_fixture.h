@@ -166,34 +166,6 @@ class DocStorageDouble {
   QString folder_;
 };
 
-// Holds task thread 3 from construction to Release(), so that work posted meanwhile
-// runs only afterwards.
-class UiHelperHold {
- public:
-  UiHelperHold() {
-    PostTask(kThreadUiHelper, [this] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      held_ = true;
-      cond_.notify_all();
-      cond_.wait(lock, [this] { return released_; });
-    });
-    std::unique_lock<std::mutex> lock(mutex_);
-    cond_.wait(lock, [this] { return held_; });
-  }
-  ~UiHelperHold() { Release(); }
-  void Release() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    released_ = true;
-    cond_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cond_;
-  bool held_ = false;
-  bool released_ = false;
-};
-
 class DocManagerTest : public nimtest::NimSdkTest {
  protected:
   void SetUp() override {

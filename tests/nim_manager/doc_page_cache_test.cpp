@@ -282,7 +282,7 @@ TEST_F(DocPageCacheTest, WorkAfterTheManagerIsGoneIsDropped) {
   Touch(Q(DocFolder(doc)) + "1-1.jpg");
   Results<Check> checks;
   {
-    nimdoc::UiHelperHold hold;  // the posted work waits until the manager is gone
+    nimtest::UiHelperGate hold;  // the posted work waits until the manager is gone
     manager_->CheckLocalPages(doc, 1, 0, [&](bool c, int32_t n) { checks.Add({c, n}); });
     manager_->DeleteLocalPages(doc, 1);
     manager_.reset();

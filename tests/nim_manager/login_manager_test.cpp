@@ -18,7 +18,7 @@ using nimlogin::CallsOf;
 using nimlogin::NimManagerTest;
 using nimlogin::Results;
 using nimlogin::Sim;
-using nimlogin::UiHelperGate;
+using nimtest::UiHelperGate;
 
 class LoginManagerTest : public NimManagerTest {
  protected:

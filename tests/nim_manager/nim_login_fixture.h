@@ -71,34 +71,6 @@ inline Json::Value TakeLibraryCalls() {
   return calls;
 }
 
-// Holds task thread 3 until Release, so that a test can act before the IM results that
-// queue up behind it run.
-class UiHelperGate {
- public:
-  UiHelperGate() {
-    PostTask(kThreadUiHelper, [this] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      entered_ = true;
-      cond_.notify_all();
-      cond_.wait(lock, [this] { return released_; });
-    });
-    std::unique_lock<std::mutex> lock(mutex_);
-    cond_.wait(lock, [this] { return entered_; });
-  }
-  ~UiHelperGate() { Release(); }
-  void Release() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    released_ = true;
-    cond_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cond_;
-  bool entered_ = false;
-  bool released_ = false;
-};
-
 class NimManagerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { BaseThreadManager::GetInstance().StartThreads(); }

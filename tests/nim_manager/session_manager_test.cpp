@@ -8,7 +8,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -22,9 +21,10 @@
 #include "nim/manager/session_callback.h"
 #include "nim/manager/session_util.h"
 #include "nim/nim_msglog.h"
+#include "nim/nim_sdk_fixture.h"
+#include "nim/nim_sdk_instance.h"
 #include "nim/nim_sysmsg.h"
 #include "nim/nim_talk.h"
-#include "nim/nim_sdk_fixture.h"
 #include "support/test_env.h"
 
 namespace {
@@ -35,12 +35,6 @@ using nimtest::Results;
 using nimtest::Sim;
 
 const auto kP2P = nim::NIMSessionType(0);
-
-Json::Value Parsed(const std::string& text) {
-  Json::Value v;
-  nim::ParseJsonString(text, v);
-  return v;
-}
 
 std::string Compact(const Json::Value& value) { return nim::JsonToCompactString(value); }
 
@@ -63,7 +57,7 @@ Json::Value Envelope(const std::string& message, int feature) {
   Json::Value envelope;
   envelope["rescode"] = 200;
   envelope["feature"] = feature;
-  envelope["content"] = Parsed(message);
+  envelope["content"] = nim::StringToJsonValue(message);
   return envelope;
 }
 
@@ -147,7 +141,7 @@ TEST_F(SessionManagerSdkTest, SentMessageReachesTheSdkAndItsAckTheObservers) {
   const Json::Value args = Sim::LastArgs("nim_talk_send_msg");
   ASSERT_TRUE(args.isArray());
   EXPECT_EQ(args[0].asString(), text);
-  EXPECT_EQ(Parsed(args[0].asString())["msg_body"].asString(), "你好");
+  EXPECT_EQ(nim::StringToJsonValue(args[0].asString())["msg_body"].asString(), "你好");
 }
 
 TEST_F(SessionManagerSdkTest, SystemMessageHeldBackAloneButPassesInABatch) {
@@ -436,7 +430,7 @@ TEST_F(SessionManagerSdkTest, BuiltMessagesCarryTheirKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Json::Value v = Parsed(c.text);
+    const Json::Value v = nim::StringToJsonValue(c.text);
     EXPECT_EQ(v["msg_type"].asInt(), c.type);
     EXPECT_EQ(v["to_accid"].asString(), "r");
     EXPECT_EQ(v["talk_id"].asString(), "r");
@@ -452,7 +446,8 @@ TEST_F(SessionManagerSdkTest, BuiltMessagesCarryTheirKeys) {
     }
     EXPECT_FALSE(v.isMember("time"));
   }
-  const Json::Value text = Parsed(m.CreateTextMessage("r", kP2P, "c", "t", settings, 1234));
+  const Json::Value text =
+      nim::StringToJsonValue(m.CreateTextMessage("r", kP2P, "c", "t", settings, 1234));
   EXPECT_EQ(text["time"].asInt64(), 1234);
   EXPECT_EQ(text["roam_msg"].asInt(), 1);
   EXPECT_EQ(text["msg_body"].asString(), "t");
