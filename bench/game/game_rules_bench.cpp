@@ -10,6 +10,7 @@
 #include "engine/move_generation.h"
 #include "game/go_rule_wrapper.h"
 #include "game/position_adapter.h"
+#include "testing/game/board_commands.h"
 
 namespace {
 
@@ -54,19 +55,6 @@ void BM_GoPlacements19(benchmark::State& state) {
 }
 BENCHMARK(BM_GoPlacements19)->Arg(300)->Unit(benchmark::kMicrosecond);
 
-ChessCmdInfo GoCommand(int code, int p1, int p2 = 0, int p3 = 0, int p4 = 0, int p5 = 0,
-                       int p6 = 0) {
-  ChessCmdInfo c;
-  c.code = code;
-  c.param1 = p1;
-  c.param2 = p2;
-  c.param3 = p3;
-  c.param4 = p4;
-  c.param5 = p5;
-  c.param6 = p6;
-  return c;
-}
-
 // ReplayCommands of a board log of a lesson in free mode with automatic capture: a game over
 // the whole board played out, then its stones taken back to the bowls one by one, again and
 // again until the list holds the number of commands (no clear, so nothing is skipped).
@@ -78,14 +66,16 @@ void BM_GoReplayCommands(benchmark::State& state) {
   for (size_t i = 0; i < moves.size(); ++i)
     end_of_game.OperateForReplay(end_of_game, static_cast<int>(i % 2), game::GridPoint(), moves[i]);
   const std::vector<game::GoStone> left = end_of_game.GetStones();
-  ChessCmdInfo auto_take = GoCommand(74, 1);
+  ChessCmdInfo auto_take = kmvtest::MakeCommand(74, 1);
   auto_take.cmdValue = 1;
-  std::vector<ChessCmdInfo> cmds = {GoCommand(67, 2, 0), auto_take};
+  std::vector<ChessCmdInfo> cmds = {kmvtest::MakeCommand(67, 2, 0), auto_take};
   while (cmds.size() < total) {
     for (size_t i = 0; i < moves.size() && cmds.size() < total; ++i)
-      cmds.push_back(GoCommand(46, 0, static_cast<int>(i % 2), -1, -1, moves[i].column, moves[i].row));
+      cmds.push_back(kmvtest::MakeCommand(46, 0, static_cast<int>(i % 2), -1, -1, moves[i].column,
+                                          moves[i].row));
     for (const game::GoStone& st : left)
-      if (cmds.size() < total) cmds.push_back(GoCommand(46, 0, st.colour, st.column, st.row, -1, -1));
+      if (cmds.size() < total)
+        cmds.push_back(kmvtest::MakeCommand(46, 0, st.colour, st.column, st.row, -1, -1));
   }
   const ChessCmdInfoVector log(cmds);
   {

@@ -2,21 +2,22 @@
 // and peer operations with their commands and sounds, rebuilding, hostile peer input.
 #include "game/chess_board.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
-
-#include <gtest/gtest.h>
 
 #include "base/time.h"
 #include "game/board_record_hooks.h"
 #include "game/chess_button.h"
 #include "game/recording_command_sender.h"
-#include "nim_manager/ring_recorder.h"
 #include "game/target_chess_to_promote_dialog.h"
 #include "game/ui_arrow_line.h"
 #include "game/ui_chess_operational_layer.h"
 #include "game/ui_chess_path_marker_layer.h"
+#include "nim_manager/ring_recorder.h"
+#include "testing/game/board_commands.h"
 
 namespace {
 
@@ -308,15 +309,7 @@ TEST_F(ChessBoardTest, ClearAndRebuildFromCommands) {
 
   // Fool's mate, replayed: the result box shows again.
   auto cmd = [](int code, int p2, int p3, int p4, int p5, int p6) {
-    ChessCmdInfo c;
-    c.code = code;
-    c.param1 = 3;
-    c.param2 = p2;
-    c.param3 = p3;
-    c.param4 = p4;
-    c.param5 = p5;
-    c.param6 = p6;
-    return c;
+    return kmvtest::MakeCommand(code, 3, p2, p3, p4, p5, p6);
   };
   ChessCmdInfoVector list;
   list.cmds = {cmd(67, 1, 0, 1, 0, 0), cmd(46, 0, 5, 6, 5, 5), cmd(51, 10, 4, 1, 4, 3), cmd(46, 0, 6, 6, 6, 4),

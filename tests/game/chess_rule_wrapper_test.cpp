@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/game/board_commands.h"
+
 namespace {
 
 using game::ChangeEntry;
@@ -234,15 +236,9 @@ TEST(ChessRuleWrapperTest, FreeModeOperations) {
   EXPECT_TRUE(model.GetPieces().empty());
 }
 
-ChessCmdInfo Cmd(int code, int p1, int p2, int p3 = 0, int p4 = 0, int p5 = 0, int p6 = 0, int applied = 1) {
-  ChessCmdInfo c;
-  c.code = code;
-  c.param1 = p1;
-  c.param2 = p2;
-  c.param3 = p3;
-  c.param4 = p4;
-  c.param5 = p5;
-  c.param6 = p6;
+ChessCmdInfo Cmd(int code, int p1, int p2, int p3 = 0, int p4 = 0, int p5 = 0, int p6 = 0,
+                 int applied = 1) {
+  ChessCmdInfo c = kmvtest::MakeCommand(code, p1, p2, p3, p4, p5, p6);
   c.cmdFlag = static_cast<uint8_t>(applied);
   return c;
 }

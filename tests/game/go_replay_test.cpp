@@ -1,25 +1,16 @@
-#include "game/go_rule_wrapper.h"
-
 #include <gtest/gtest.h>
+
+#include "game/go_rule_wrapper.h"
+#include "testing/game/board_commands.h"
 
 namespace game {
 namespace {
 
-ChessCmdInfo Cmd(int code, int p1 = 0, int p2 = 0, int p3 = 0, int p4 = 0, int p5 = 0,
-                 int p6 = 0) {
-  ChessCmdInfo c;
-  c.code = code;
-  c.param1 = p1;
-  c.param2 = p2;
-  c.param3 = p3;
-  c.param4 = p4;
-  c.param5 = p5;
-  c.param6 = p6;
-  return c;
+ChessCmdInfo Put(int colour, int c, int r) {
+  return kmvtest::MakeCommand(46, 0, colour, -1, -1, c, r);
 }
-ChessCmdInfo Put(int colour, int c, int r) { return Cmd(46, 0, colour, -1, -1, c, r); }
 ChessCmdInfo Auto(bool on) {
-  ChessCmdInfo c = Cmd(74, on ? 1 : 0);
+  ChessCmdInfo c = kmvtest::MakeCommand(74, on ? 1 : 0);
   c.cmdValue = on ? 1 : 0;
   return c;
 }
@@ -43,12 +34,14 @@ TEST(GoReplayTest, SetupFromCommands) {
   };
   const std::vector<Case> cases = {
       {{}, false, 19},
-      {{Cmd(67, 1, 1)}, true, 13},
-      {{Cmd(52, 0)}, false, 9},
-      {{Cmd(40, 3)}, false, 19},                  // chess kind keeps the size
-      {{Cmd(40, 1), Cmd(67, 0, 1)}, true, 9},     // 67 wins over an earlier 40
-      {{Cmd(52, 0), Cmd(40, 1)}, false, 9},       // the first of 52/40
-      {{Cmd(67, 2, 0)}, false, 19},
+      {{kmvtest::MakeCommand(67, 1, 1)}, true, 13},
+      {{kmvtest::MakeCommand(52, 0)}, false, 9},
+      {{kmvtest::MakeCommand(40, 3)}, false, 19},  // chess kind keeps the size
+      {{kmvtest::MakeCommand(40, 1), kmvtest::MakeCommand(67, 0, 1)},
+       true,
+       9},  // 67 wins over an earlier 40
+      {{kmvtest::MakeCommand(52, 0), kmvtest::MakeCommand(40, 1)}, false, 9},  // the first of 52/40
+      {{kmvtest::MakeCommand(67, 2, 0)}, false, 19},
   };
   for (const Case& c : cases) {
     ChessCmdInfoVector log(c.cmds);
@@ -61,8 +54,9 @@ TEST(GoReplayTest, SetupFromCommands) {
 }
 
 TEST(GoReplayTest, RuleListNumbersStonesAndSkipsRefusedMoves) {
-  ChessCmdInfoVector log({Cmd(67, 1, 1), Put(0, 3, 3), Put(1, 4, 4), Put(1, 5, 5),
-                          Put(0, 6, 6), Cmd(46, 0, 1, -1, -1, -1, -1), Put(1, 5, 5)});
+  ChessCmdInfoVector log({kmvtest::MakeCommand(67, 1, 1), Put(0, 3, 3), Put(1, 4, 4), Put(1, 5, 5),
+                          Put(0, 6, 6), kmvtest::MakeCommand(46, 0, 1, -1, -1, -1, -1),
+                          Put(1, 5, 5)});
   GoRuleWrapper w(19, false, false);
   std::vector<GoStone> stones = Replay(log, &w);
   EXPECT_EQ(w.GetBoardSize(), 13);
@@ -80,11 +74,11 @@ TEST(GoReplayTest, FreeListStartsAfterLastClearCarryingAutoCapture) {
     size_t stones;
   };
   const std::vector<Case> cases = {
-      {{Cmd(52, 0), Put(0, 8, 8), Auto(true), Cmd(59, 0)}, 4},
-      {{Cmd(52, 0), Put(0, 8, 8), Cmd(59, 0)}, 5},
-      {{Cmd(52, 0), Auto(true), Auto(false), Cmd(59, 0)}, 5},
+      {{kmvtest::MakeCommand(52, 0), Put(0, 8, 8), Auto(true), kmvtest::MakeCommand(59, 0)}, 4},
+      {{kmvtest::MakeCommand(52, 0), Put(0, 8, 8), kmvtest::MakeCommand(59, 0)}, 5},
+      {{kmvtest::MakeCommand(52, 0), Auto(true), Auto(false), kmvtest::MakeCommand(59, 0)}, 5},
       // An undone clear is no clear: the early stone stays and the replay stops there.
-      {{Cmd(52, 0), Put(0, 8, 8), Undone(Cmd(59, 0))}, 1},
+      {{kmvtest::MakeCommand(52, 0), Put(0, 8, 8), Undone(kmvtest::MakeCommand(59, 0))}, 1},
   };
   for (const Case& c : cases) {
     std::vector<ChessCmdInfo> cmds = c.before;
@@ -92,26 +86,28 @@ TEST(GoReplayTest, FreeListStartsAfterLastClearCarryingAutoCapture) {
     EXPECT_EQ(Replay(ChessCmdInfoVector(cmds)).size(), c.stones);
   }
   // A 74 after the clear still counts.
-  std::vector<ChessCmdInfo> cmds = {Cmd(52, 0), Cmd(59, 0), Auto(true)};
+  std::vector<ChessCmdInfo> cmds = {kmvtest::MakeCommand(52, 0), kmvtest::MakeCommand(59, 0),
+                                    Auto(true)};
   cmds.insert(cmds.end(), after_clear.begin(), after_clear.end());
   EXPECT_EQ(Replay(ChessCmdInfoVector(cmds)).size(), 4u);
 }
 
 TEST(GoReplayTest, StopsAtFirstTakenBackCommand) {
-  ChessCmdInfoVector log(
-      {Cmd(52, 0), Put(0, 0, 0), Put(1, 1, 1), Undone(Put(0, 2, 2)), Put(1, 3, 3)});
+  ChessCmdInfoVector log({kmvtest::MakeCommand(52, 0), Put(0, 0, 0), Put(1, 1, 1),
+                          Undone(Put(0, 2, 2)), Put(1, 3, 3)});
   EXPECT_EQ(Replay(log).size(), 2u);
 }
 
 TEST(GoReplayTest, RuleModeIgnoresClearAndHostileCoordinates) {
-  ChessCmdInfoVector log({Cmd(67, 0, 1), Put(0, 0, 0), Cmd(59, 0), Put(1, 9, 0),
-                          Put(1, -3, 4), Put(1, 1000000, 1000000), Put(1, 8, 8)});
+  ChessCmdInfoVector log({kmvtest::MakeCommand(67, 0, 1), Put(0, 0, 0), kmvtest::MakeCommand(59, 0),
+                          Put(1, 9, 0), Put(1, -3, 4), Put(1, 1000000, 1000000), Put(1, 8, 8)});
   std::vector<GoStone> stones = Replay(log);
   EXPECT_EQ(stones, (std::vector<GoStone>{{0, 0, 0, 0}, {8, 8, 1, 1}}));
 }
 
 TEST(GoReplayTest, FindLastAppliedCommand) {
-  ChessCmdInfoVector log({Cmd(59), Put(0, 0, 0), Undone(Cmd(59)), Put(0, 1, 1)});
+  ChessCmdInfoVector log(
+      {kmvtest::MakeCommand(59), Put(0, 0, 0), Undone(kmvtest::MakeCommand(59)), Put(0, 1, 1)});
   ChessCmdInfoList list = CollectCommandPointers(log);
   EXPECT_EQ(FindLastAppliedCommand(list, list.size(), 59), 1u);
   EXPECT_EQ(FindLastAppliedCommand(list, 0, 59), 0u);
