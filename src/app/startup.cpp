@@ -26,6 +26,7 @@
 #include "base/base_thread_manager.h"
 #include "base/config_map.h"
 #include "base/file_util.h"
+#include "channel/channel_meta_types.h"
 #include "command/chess_cmd_info_vector.h"
 #include "common/app_data_folder.h"
 #include "common/global_setting.h"
@@ -127,6 +128,7 @@ int RunApplication(int argc, char** argv) {
   RegisterApiMetaTypes();
   RegisterUiMetaTypes();
   RegisterCommandMetaTypes();
+  RegisterChannelMetaTypes();
   RegisterNimMetaTypes();
   InitUiResources();
   InitAppResources();
