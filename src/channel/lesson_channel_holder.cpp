@@ -13,44 +13,39 @@ LessonChannelHolder* LessonChannelHolder::GetInstance() {
   return instance;
 }
 
-std::shared_ptr<BaseDataChannel> LessonChannelHolder::CreateDataChannel(int32_t kind,
-                                                                        int32_t callerFlag) {
-  DataChannelMaker maker;
+template <typename Channel, typename Maker>
+std::shared_ptr<Channel> LessonChannelHolder::ReplaceChannel(std::shared_ptr<Channel>* slot,
+                                                             const Maker& testMaker,
+                                                             const Maker& maker, int32_t kind,
+                                                             int32_t callerFlag) {
+  Maker make;
+  std::shared_ptr<Channel> previous;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    maker = dataMaker_;
+    make = testMaker ? testMaker : maker;
+    previous = std::move(*slot);
   }
   // The old channel goes before the new one exists, as the lesson expects.
-  std::shared_ptr<BaseDataChannel> previous = TakeDataChannel();
   if (previous) previous->MarkReleased();
   previous.reset();
 
-  std::shared_ptr<BaseDataChannel> channel =
-      maker ? maker(kind, callerFlag) : MakeDataChannel(kind, callerFlag);
-  if (!channel) LOG_WAR(L"LessonChannelHolder::CreateDataChannel no channel of kind {0}") << kind;
+  std::shared_ptr<Channel> channel = make(kind, callerFlag);
+  if (!channel) LOG_WAR(L"LessonChannelHolder no channel of kind {0}") << kind;
   std::lock_guard<std::mutex> lock(mutex_);
-  dataChannel_ = channel;
+  *slot = channel;
   return channel;
+}
+
+std::shared_ptr<BaseDataChannel> LessonChannelHolder::CreateDataChannel(int32_t kind,
+                                                                        int32_t callerFlag) {
+  return ReplaceChannel(&dataChannel_, dataMaker_, DataChannelMaker(&MakeDataChannel), kind,
+                        callerFlag);
 }
 
 std::shared_ptr<BaseChatChannel> LessonChannelHolder::CreateChatChannel(int32_t kind,
                                                                         int32_t callerFlag) {
-  ChatChannelMaker maker;
-  std::shared_ptr<BaseChatChannel> previous;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    maker = chatMaker_;
-    previous = std::move(chatChannel_);
-  }
-  if (previous) previous->MarkReleased();
-  previous.reset();
-
-  std::shared_ptr<BaseChatChannel> channel =
-      maker ? maker(kind, callerFlag) : MakeChatChannel(kind, callerFlag);
-  if (!channel) LOG_WAR(L"LessonChannelHolder::CreateChatChannel no channel of kind {0}") << kind;
-  std::lock_guard<std::mutex> lock(mutex_);
-  chatChannel_ = channel;
-  return channel;
+  return ReplaceChannel(&chatChannel_, chatMaker_, ChatChannelMaker(&MakeChatChannel), kind,
+                        callerFlag);
 }
 
 std::shared_ptr<BaseDataChannel> LessonChannelHolder::GetDataChannel() const {

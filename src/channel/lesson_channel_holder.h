@@ -49,6 +49,10 @@ class LessonChannelHolder {
   LessonChannelHolder() = default;
 
   std::shared_ptr<BaseDataChannel> TakeDataChannel();
+  // Releases the channel in *slot and puts a new one of the kind there (or none).
+  template <typename Channel, typename Maker>
+  std::shared_ptr<Channel> ReplaceChannel(std::shared_ptr<Channel>* slot, const Maker& testMaker,
+                                          const Maker& maker, int32_t kind, int32_t callerFlag);
 
   mutable std::mutex mutex_;
   std::shared_ptr<BaseDataChannel> dataChannel_;

@@ -47,7 +47,12 @@ class NimChatChannelTest : public nimtest::NimSdkTest {
   bool WaitForCalls(const std::string& fn, size_t n) {
     for (int look = 0; look < 2000; ++look) {
       for (const Json::Value& call : Sim::TakeCalls()) calls_.push_back(call);
-      if (Count(fn) >= n) return true;
+      if (Count(fn) >= n) {
+        // The request is seen from inside its task: let that task (and the retry it may
+        // post, timed from the clock as it stands now) finish first.
+        nimtest::WaitForUiHelper();
+        return true;
+      }
       nimtest::WaitForUiHelper();
     }
     return false;
@@ -71,8 +76,17 @@ class NimChatChannelTest : public nimtest::NimSdkTest {
     return found;
   }
 
+  // The manual clock, installed until the fixture is torn down (after a failed
+  // assertion too, so that no thread reads a clock that is gone).
+  nbase::ManualTickClock& InstallClock() {
+    clock_.reset(new nbase::ManualTickClock);
+    nbase::TimeTicks::SetClockForTesting(clock_.get());
+    return *clock_;
+  }
+
   std::shared_ptr<BaseChatChannel> channel_;
   std::vector<Json::Value> calls_;
+  std::unique_ptr<nbase::ManualTickClock> clock_;
 };
 
 TEST_F(NimChatChannelTest, RoomResultsAreReportedWithTheServicesCodeAndText) {
@@ -147,8 +161,7 @@ TEST_F(NimChatChannelTest, EmptyRoomIsRefusedAtOnce) {
 // Refused join requests are retried every 2 s of the replaceable clock, six times per
 // join; the seventh refusal is reported. A new join starts counting again.
 TEST_F(NimChatChannelTest, RefusedJoinsAreRetriedEveryTwoSecondsSixTimes) {
-  nbase::ManualTickClock clock;
-  nbase::TimeTicks::SetClockForTesting(&clock);
+  nbase::ManualTickClock& clock = InstallClock();
   for (int i = 0; i <= NimChatChannel::kMaxJoinRetries; ++i)
     Sim::FailNext("nim_vchat_join_room", 1);
   Results<std::string> reports;
@@ -189,8 +202,7 @@ TEST_F(NimChatChannelTest, RefusedJoinsAreRetriedEveryTwoSecondsSixTimes) {
 
 // A retry of an earlier join does not run once the holder released the channel.
 TEST_F(NimChatChannelTest, RetryAfterReleaseDoesNothing) {
-  nbase::ManualTickClock clock;
-  nbase::TimeTicks::SetClockForTesting(&clock);
+  nbase::ManualTickClock& clock = InstallClock();
   Sim::FailNext("nim_vchat_join_room", 1);
   Results<std::string> reports;
   channel_->JoinChannel(Recording(&reports), 0, "room-D", "");
