@@ -23,9 +23,3 @@ void BaseChatChannel::SetSessionId(std::string id) {
   std::lock_guard<std::mutex> lock(idMutex_);
   sessionId_ = std::move(id);
 }
-
-void BaseChatChannel::MarkReleased() {
-  if (!released_.exchange(true, std::memory_order_acq_rel)) OnReleased();
-}
-
-void BaseChatChannel::OnReleased() {}

@@ -2,13 +2,11 @@
 
 #include <qwindowdefs.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <type_traits>
 
 #include "base/weak_callback.h"
 #include "channel/channel_bound_callback.h"
@@ -24,7 +22,8 @@ using ChatJoinCallback =
 // LessonChannelHolder by std::shared_ptr, like the data channel: once released, late
 // service results are dropped.
 class BaseChatChannel : public nbase::SupportWeakCallback,
-                        public std::enable_shared_from_this<BaseChatChannel> {
+                        public std::enable_shared_from_this<BaseChatChannel>,
+                        public ChannelRelease<BaseChatChannel> {
  public:
   explicit BaseChatChannel(int32_t callerFlag);
   ~BaseChatChannel() override;
@@ -64,24 +63,10 @@ class BaseChatChannel : public nbase::SupportWeakCallback,
   std::string GetSessionId() const;
   void SetSessionId(std::string id);
 
-  void MarkReleased();
-  bool IsReleased() const { return released_.load(std::memory_order_acquire); }
-
   const int32_t isCaller;
-
- protected:
-  template <typename F>
-  ChannelBoundCallback<BaseChatChannel, std::decay_t<F>> BindToChannel(F&& f) {
-    return ChannelBoundCallback<BaseChatChannel, std::decay_t<F>>(weak_from_this(),
-                                                                  std::forward<F>(f));
-  }
-
-  // Called once by MarkReleased, for a kind that must stop work of its own.
-  virtual void OnReleased();
 
  private:
   mutable std::mutex idMutex_;
   std::string channelId_;
   std::string sessionId_;
-  std::atomic<bool> released_{false};
 };

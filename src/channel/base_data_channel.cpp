@@ -6,9 +6,3 @@ BaseDataChannel::BaseDataChannel(int32_t callerFlag, QObject* parent)
 BaseDataChannel::~BaseDataChannel() = default;
 
 void BaseDataChannel::MarkLost() {}
-
-void BaseDataChannel::MarkReleased() {
-  if (!released_.exchange(true, std::memory_order_acq_rel)) OnReleased();
-}
-
-void BaseDataChannel::OnReleased() {}

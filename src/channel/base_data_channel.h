@@ -2,12 +2,10 @@
 
 #include <QObject>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
 
 #include "base/weak_callback.h"
 #include "channel/channel_bound_callback.h"
@@ -39,7 +37,8 @@ struct DataChannelState {
 // results change the name and state on task thread 3.
 class BaseDataChannel : public QObject,
                         public nbase::SupportWeakCallback,
-                        public std::enable_shared_from_this<BaseDataChannel> {
+                        public std::enable_shared_from_this<BaseDataChannel>,
+                        public ChannelRelease<BaseDataChannel> {
   Q_OBJECT
 
  public:
@@ -67,25 +66,5 @@ class BaseDataChannel : public QObject,
   // Makes the next liveness check treat the connection as lost; nothing by default.
   virtual void MarkLost();
 
-  // Set by the holder when it lets the channel go; never cleared.
-  void MarkReleased();
-  bool IsReleased() const { return released_.load(std::memory_order_acquire); }
-
   const int32_t isCaller;
-
- protected:
-  // Wraps a closure for a service: see ChannelBoundCallback. Only for channels owned by
-  // a std::shared_ptr (the holder's); otherwise the closure never runs.
-  template <typename F>
-  ChannelBoundCallback<BaseDataChannel, std::decay_t<F>> BindToChannel(F&& f) {
-    return ChannelBoundCallback<BaseDataChannel, std::decay_t<F>>(weak_from_this(),
-                                                                  std::forward<F>(f));
-  }
-
-  // Called once by MarkReleased, for a kind that must stop work of its own (a connection
-  // thread, a timer). Nothing by default.
-  virtual void OnReleased();
-
- private:
-  std::atomic<bool> released_{false};
 };
