@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "agora/agora_device_manager.h"
 #include "agora/agora_test_support.h"
 #include "base/time.h"
 #include "channel/call_session.h"
@@ -424,6 +425,73 @@ TEST_F(InviteFlowTest, ControlMessagesNeedNoInvitation) {
   ASSERT_FALSE(args.isNull());
   EXPECT_EQ(args[0].asString(), "rts-session");
   EXPECT_EQ(args[1].asString(), "busy");
+}
+
+}  // namespace
+
+namespace {
+
+// The same call over the client's real Agora channels: the signalling stand-in's channel
+// and the RTC stand-in's engine.
+class AgoraInviteOverRealChannelsTest : public InviteFlowTest {
+ protected:
+  void SetUp() override {
+    InviteFlowTest::SetUp();
+    holder_.reset();  // the holder makes the real channels again
+    agora_rtc_sim::Reset();
+    AgoraDeviceManager::GetInstance()->SetAppId(agoratest::kAppId);
+    AgoraDeviceManager::GetInstance()->SetEngineMode(1);
+    agora_rtc_sim::ClearCalls();
+    agora_sig_sim::ClearCalls();
+  }
+  void TearDown() override {
+    LessonChannelHolder::GetInstance()->ReleaseDataChannel();
+    LessonChannelHolder::GetInstance()->ReleaseChatChannel();
+    Settle();
+    AgoraDeviceManager::GetInstance()->ReleaseEngine();
+    InviteFlowTest::TearDown();
+  }
+};
+
+TEST_F(AgoraInviteOverRealChannelsTest, DataThenMediaThenTheInvitation) {
+  agora_sig_sim::AddPeer("stu_mobile");
+  agora_sig_sim::AddPeer("stu_pc");
+  Recorder<std::string> joined;
+  Session()->AddJoinObserver([&joined](std::string channel, int uid) {
+    joined.Add(channel + " " + std::to_string(uid));
+    Session()->SendInvite();
+  });
+  Session()->SetCallInfo(AgoraCall(true));
+  Session()->JoinChannels();
+  ASSERT_TRUE(joined.WaitFor(1));
+  EXPECT_EQ(joined.Items()[0], "lesson-7 77");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Session()->FormatStatusFlags(), "111");
+
+  // Signalling: the channel joined before either invitation went out.
+  std::vector<std::string> ops;
+  for (const agora_sig_sim::Call& call : agora_sig_sim::Calls())
+    if (call.op == "channelJoin" || call.op == "channelInviteUser2")
+      ops.push_back(call.op + " " + call.args[0] + (call.args.size() > 1 ? " " + call.args[1] : ""));
+  EXPECT_EQ(ops, (std::vector<std::string>{"channelJoin lesson-7",
+                                           "channelInviteUser2 lesson-7 stu_mobile",
+                                           "channelInviteUser2 lesson-7 stu_pc"}));
+  // Media: communication profile, then the join with the record's key, channel and uid.
+  std::vector<std::string> media;
+  for (const agora_rtc_sim::Call& call : agora_rtc_sim::Calls()) {
+    if (call.op == "setChannelProfile") media.push_back("profile " + call.args[0]);
+    if (call.op == "joinChannel")
+      media.push_back("join " + call.args[0] + " " + call.args[1] + " " + call.args.back());
+  }
+  ASSERT_EQ(media.size(), 2u);
+  EXPECT_EQ(media[0], "profile 0");
+  EXPECT_EQ(media[1], "join media-key lesson-7 77");
+  for (const char* peer : {"stu_mobile", "stu_pc"}) {
+    bool invited = false;
+    for (const auto& event : agora_sig_sim::PeerInbox(peer))
+      invited = invited || (event.kind == "invite" && event.channel == "lesson-7");
+    EXPECT_TRUE(invited) << peer;
+  }
 }
 
 }  // namespace
