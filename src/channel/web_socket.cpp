@@ -141,27 +141,27 @@ bool ParseWsUrl(const std::string& url, bool tlsCapable, WsUrl* out, std::string
     if (error) *error = why;
     return false;
   };
-  if (url.size() >= kMaxUrlLength) return fail("url size limit exceeded: " + url);
+  if (url.size() >= kMaxUrlLength) return fail("url size limit exceeded: " + url.substr(0, 200));
   for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7F) return fail("Could not parse WebSocket url: " + url);
+    if (c <= 0x20 || c == 0x7F) return fail("Could not parse WebSocket url: " + url.substr(0, 200));
   WsUrl parsed;
   size_t pos = 0;
   if (tlsCapable) {
-    if (url.empty() || url[0] != 'w') return fail("Could not parse WebSocket url: " + url);
+    if (url.empty() || url[0] != 'w') return fail("Could not parse WebSocket url: " + url.substr(0, 200));
     pos = 1;
     while (pos < url.size() && url[pos] == 's') ++pos;
     const size_t run = pos - 1;
-    if (run != 1 && run != 2) return fail("Could not parse WebSocket url: " + url);
+    if (run != 1 && run != 2) return fail("Could not parse WebSocket url: " + url.substr(0, 200));
     parsed.tls = run == 2;
   } else {
-    if (url.compare(0, 2, "ws") != 0) return fail("Could not parse WebSocket url: " + url);
+    if (url.compare(0, 2, "ws") != 0) return fail("Could not parse WebSocket url: " + url.substr(0, 200));
     pos = 2;
   }
-  if (url.compare(pos, 3, "://") != 0) return fail("Could not parse WebSocket url: " + url);
+  if (url.compare(pos, 3, "://") != 0) return fail("Could not parse WebSocket url: " + url.substr(0, 200));
   pos += 3;
   const size_t hostEnd = url.find_first_of(":/", pos);
   parsed.host = url.substr(pos, hostEnd == std::string::npos ? std::string::npos : hostEnd - pos);
-  if (parsed.host.empty()) return fail("Could not parse WebSocket url: " + url);
+  if (parsed.host.empty()) return fail("Could not parse WebSocket url: " + url.substr(0, 200));
   parsed.port = parsed.tls ? 443 : 80;
   pos = hostEnd;
   if (pos != std::string::npos && url[pos] == ':') {
@@ -174,7 +174,7 @@ bool ParseWsUrl(const std::string& url, bool tlsCapable, WsUrl* out, std::string
       ++digits;
     }
     if (digits == 0 || port < 1 || port > 65535 || (pos < url.size() && url[pos] != '/'))
-      return fail("Could not parse WebSocket url: " + url);
+      return fail("Could not parse WebSocket url: " + url.substr(0, 200));
     parsed.port = int(port);
   }
   if (pos != std::string::npos && pos < url.size()) parsed.path = url.substr(pos + 1);
