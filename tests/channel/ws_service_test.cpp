@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <thread>
 
 #include "ws_test_server.h"
@@ -12,31 +11,7 @@ using wstest::ScriptedServer;
 
 namespace {
 
-// What the callbacks saw, and a wait for it that ends when it happens.
-class Log {
- public:
-  void Add(const std::string& entry) {
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      entries_.push_back(entry);
-    }
-    changed_.notify_all();
-  }
-  bool WaitFor(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10),
-                             [&] { return entries_.size() >= count; });
-  }
-  std::vector<std::string> entries() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return entries_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> entries_;
-};
+using Log = wstest::EventLog;
 
 class WsServiceTest : public ::testing::Test {
  protected:

@@ -11,7 +11,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -20,6 +24,32 @@
 namespace wstest {
 
 constexpr int kGuardMs = 10000;
+
+// What callbacks on other threads saw, and a wait for it that ends when it happens.
+class EventLog {
+ public:
+  void Add(const std::string& entry) {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      entries_.push_back(entry);
+    }
+    changed_.notify_all();
+  }
+  bool WaitFor(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(kGuardMs),
+                             [&] { return entries_.size() >= count; });
+  }
+  std::vector<std::string> entries() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return entries_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> entries_;
+};
 
 struct Frame {
   bool fin = false;
