@@ -307,14 +307,14 @@ class Connection {
   void Read() {
     // Stop reading once a whole largest frame is buffered: dispatch consumes it first.
     while (state_ != WebSocketBase::CLOSED && inBuffer_.size() - readStart_ < kMaxBufferedFrame) {
-      const size_t old = inBuffer_.size();
-      inBuffer_.resize(old + kReadChunk);
+      if (!readChunk_) readChunk_.reset(new char[kReadChunk]);
+      char* chunk = readChunk_.get();
       ssize_t got;
       bool wouldBlock = false;
       bool closed = false;
       if (ssl_) {
         ERR_clear_error();
-        const int r = SSL_read(ssl_, &inBuffer_[old], int(kReadChunk));
+        const int r = SSL_read(ssl_, chunk, int(kReadChunk));
         got = r;
         if (r <= 0) {
           const int err = SSL_get_error(ssl_, r);
@@ -322,17 +322,16 @@ class Connection {
           closed = err == SSL_ERROR_ZERO_RETURN;
         }
       } else {
-        got = ::recv(fd_, &inBuffer_[old], kReadChunk, 0);
+        got = ::recv(fd_, chunk, kReadChunk, 0);
         if (got < 0) wouldBlock = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
         closed = got == 0;
       }
       if (got <= 0) {
-        inBuffer_.resize(old);
         if (wouldBlock) return;
         Fail(closed ? "Connection closed" : "Connection error");
         return;
       }
-      inBuffer_.resize(old + size_t(got));
+      inBuffer_.append(chunk, size_t(got));
     }
   }
 
@@ -465,6 +464,7 @@ class Connection {
   int state_ = WebSocketBase::OPEN;
   std::string inBuffer_;
   size_t readStart_ = 0;
+  std::unique_ptr<char[]> readChunk_;
   std::string outBuffer_;
   std::string messageBuffer_;
   bool inMessage_ = false;
@@ -759,6 +759,9 @@ WebSocketBase::~WebSocketBase() = default;
 
 void WebSocketBase::pumpIo(int timeoutMs) { connection_->PumpIo(timeoutMs); }
 void WebSocketBase::queueText(const std::string& text) { connection_->QueueFrame(1, text); }
+void WebSocketBase::flush() {
+  if (connection_->state_ != CLOSED) connection_->Write();
+}
 void WebSocketBase::queuePing() { connection_->QueueFrame(9, std::string()); }
 void WebSocketBase::beginClose(uint16_t code) { connection_->BeginClose(code); }
 int WebSocketBase::readyState() const { return connection_->state_; }

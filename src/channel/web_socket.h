@@ -86,6 +86,8 @@ class WebSocketBase {
   void pumpIo(int timeoutMs);
   void queueText(const std::string& text);
   void queuePing();
+  // Writes what is queued as far as the socket takes it now, without waiting.
+  void flush();
   // Starts the close handshake with this code: the close frame is sent, the server's
   // close awaited (at most the handshake time-out), then the socket closed.
   void beginClose(uint16_t code = 1000);

@@ -105,21 +105,23 @@ void WsService::Stop() {
 }
 
 void WsService::Send(std::string text) {
-  {
-    std::lock_guard<std::recursive_mutex> guard(clientLock_);
-    if (tlsClient_) tlsClient_->queueText(text);
-    else if (plainClient_) plainClient_->queueText(text);
-    else return;
-  }
-  Wake();
+  Queue([&text](easywsclient::WebSocketBase* client) { client->queueText(text); });
 }
 
 void WsService::SendPing() {
+  Queue([](easywsclient::WebSocketBase* client) { client->queuePing(); });
+}
+
+void WsService::Queue(const std::function<void(easywsclient::WebSocketBase*)>& queue) {
   {
     std::lock_guard<std::recursive_mutex> guard(clientLock_);
-    if (tlsClient_) tlsClient_->queuePing();
-    else if (plainClient_) plainClient_->queuePing();
-    else return;
+    easywsclient::WebSocketBase* client =
+        tlsClient_ ? static_cast<easywsclient::WebSocketBase*>(tlsClient_.get()) : plainClient_.get();
+    if (!client) return;
+    queue(client);
+    // Written at once when the socket takes it (never waiting); the run writes the rest.
+    client->flush();
+    if (!client->hasPendingOutput()) return;
   }
   Wake();
 }

@@ -7,9 +7,9 @@
 // Stop is called; then the close callbacks run once.
 //
 // What a caller may rely on:
-//  - Send and SendPing may be called from any thread; they only queue bytes on the
-//    current connection (nothing when there is none or it is closing) and wake the run,
-//    so the bytes leave at once.
+//  - Send and SendPing may be called from any thread; they queue a frame on the current
+//    connection (nothing when there is none or it is closing) and write what the socket
+//    takes at once, never waiting on the network; the run writes any rest.
 //  - Stop ends the current run promptly (also during the handshake), without a close
 //    frame, and frees the connection; the close callbacks still run.
 //  - Message callbacks run on the run's thread with the client lock and then the message
@@ -65,6 +65,7 @@ class WsService {
   void DispatchMessage(const std::string& text, easywsclient::MessageKind kind);
   void NotifyClosed();
   void Wake();
+  void Queue(const std::function<void(easywsclient::WebSocketBase*)>& queue);
   void WaitForWork(int fd, bool wantWrite);
 
   std::unique_ptr<easywsclient::WebSocket> plainClient_;
