@@ -1101,7 +1101,9 @@ NIM_EXPORT bool nim_vchat_join_room(int mode, const char* room_name, const char*
     channel = static_cast<int64_t>(S().channel = S().next_channel++);
   }
   const std::string text = "{\"room\":\"" + Text(room_name) + "\"}";
-  if (cb) S().Post([=] { cb(kOk, channel, text.c_str(), user_data); });
+  const int result_failure = S().Failure("nim_vchat_join_room_result");
+  const int code = result_failure ? result_failure : kOk;
+  if (cb) S().Post([=] { cb(code, channel, text.c_str(), user_data); });
   return true;
 }
 

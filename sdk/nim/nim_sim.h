@@ -20,7 +20,9 @@ extern "C" {
 char* nim_sim_take_calls(void);
 
 /* The next call of the export `name` fails: its answer carries `code` (a bool export
- * returns false). One failure per call of this function. */
+ * returns false). One failure per call of this function. The name
+ * "nim_vchat_join_room_result" makes the next join request that is taken answer with
+ * `code` in its result instead. */
 void nim_sim_fail_next(const char* name, int code);
 
 /* Hands `text` as it stands to the callback registered through the export `reg_name`

@@ -27,6 +27,7 @@
 #include "base/config_map.h"
 #include "base/file_util.h"
 #include "channel/call_session.h"
+#include "channel/channel_meta_types.h"
 #include "channel/class_manager.h"
 #include "command/chess_cmd_info_vector.h"
 #include "common/app_data_folder.h"
@@ -129,6 +130,7 @@ int RunApplication(int argc, char** argv) {
   RegisterApiMetaTypes();
   RegisterUiMetaTypes();
   RegisterCommandMetaTypes();
+  RegisterChannelMetaTypes();
   RegisterNimMetaTypes();
   InitUiResources();
   InitAppResources();
