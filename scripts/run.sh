@@ -42,7 +42,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 port=$(sed -n 's/.* port=\([0-9]*\) .*/\1/p' "$service_out" | head -n1)
-[ -n "$port" ] || { echo "no port from the service double" >&2; exit 1; }
+socket_port=$(sed -n 's/.* socket_port=\([0-9]*\).*/\1/p' "$service_out" | head -n1)
+[ -n "$port" ] && [ -n "$socket_port" ] || { echo "no port from the service double" >&2; exit 1; }
 base="https://127.0.0.1:$port"
 echo "service double: $base"
 
@@ -58,7 +59,7 @@ cat >"$build_dir/res/setting.xml" <<XML
     <e Name="API_SERVER_HOST" Value="$base"/>
     <e Name="WEB_HOST" Value="$base"/>
     <e Name="API_GEETEST_HOST" Value="$base/files/captcha.html"/>
-    <e Name="SOCKET_HOST" Value="127.0.0.1:$port"/>
+    <e Name="SOCKET_HOST" Value="127.0.0.1:$socket_port"/>
   </local>
 </ProjectSetting>
 XML

@@ -12,6 +12,8 @@
 #include "app/signalling_loop_thread.h"
 #include "base/base_thread_manager.h"
 #include "base/file_util.h"
+#include "channel/call_session.h"
+#include "channel/class_manager.h"
 #include "common/log.h"
 #include "nim/manager/nim_init_manager.h"
 #include "sdk/webview/cef_manager.h"
@@ -41,6 +43,13 @@ void QuitApplication(int seconds) {
 
   // Services that land later add their steps in their place: the embedded browser is
   // shut down after the task threads.
+
+  // The current call and the lesson's channels end while the services still run, so
+  // the peer sees the lesson left and no invitation is re-sent during the exit.
+  LOG(2, L"CallSession::Close -- ing");
+  ClassManager::GetInstance()->StopSendTimer();
+  CallSession::GetInstance()->Close();
+  LOG(2, L"CallSession::Close -- ok");
   AgoraDeviceManager::GetInstance()->ReleaseEngine();
   // The signalling events go to the task threads: the loop stops before they do.
   SignallingLoopThread::GetInstance().Stop();

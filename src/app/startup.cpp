@@ -26,7 +26,9 @@
 #include "base/base_thread_manager.h"
 #include "base/config_map.h"
 #include "base/file_util.h"
+#include "channel/call_session.h"
 #include "channel/channel_meta_types.h"
+#include "channel/class_manager.h"
 #include "command/chess_cmd_info_vector.h"
 #include "common/app_data_folder.h"
 #include "common/global_setting.h"
@@ -109,7 +111,7 @@ void ShowFirstWindow() {
 }
 
 // Each subsystem adds its step in its place when it lands: the embedded browser
-// (after the data cache), the call manager (after the crash handlers), the chat-room
+// (after the data cache), the call manager (with the call session), the chat-room
 // manager (after the first window).
 int RunApplication(int argc, char** argv) {
   Step("high_dpi");
@@ -186,6 +188,12 @@ int RunApplication(int argc, char** argv) {
 
   Step("crash_handlers");
   InstallCrashHandlers();
+
+  // The call session, then the lesson's session hub, made on the UI thread (the hub's
+  // signals are queued from there) with its observers registered before any lesson.
+  Step("call_session");
+  CallSession::GetInstance();
+  ClassManager::GetInstance();
 
   Step("style_sheet");
   LoadStyleSheet(kDefaultStyleSheet);

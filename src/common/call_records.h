@@ -12,28 +12,30 @@ enum One2OneUserType : int32_t {
 };
 
 // The current one-to-one call, filled by the call manager from the start-call and
-// accept replies and from the extra JSON of an incoming invitation. The member
-// names follow the keys the invitations carry ("luanchFrom" as the peers spell it).
+// accept replies and from the extra JSON of an incoming invitation, and handed by value
+// to the call session, its invitation and the lesson window. Where a member is written
+// into or read from the invitation's JSON, the key is named ("luanchFrom" as the peers
+// spell it).
 struct One2OneCallInfo {
-  uint8_t callFlag = 1;
-  int32_t inviteMethod = 1;
+  bool isCaller = true;           // this client placed the call
+  int32_t inviteMethod = 1;       // "inviteMethod": 0 NIM session, 1 Agora signalling
   int32_t callNumber1 = 0;
-  std::string agoraId;
-  std::string agoraExtId;
-  int32_t callNumber2 = 0;
-  int32_t callNumber3 = 0;
-  std::string callText1;
-  std::string callText2;
-  std::string sNimId;
-  std::string callText3;
-  std::string sessionId;
+  std::string agoraId;            // "agoraId": the peer's first Agora signalling account
+  std::string agoraExtId;         // "agoraExtId": the peer's second account
+  int32_t peerSignalUid = 0;      // the peer's uid for Agora instant messages
+  uint32_t mediaUid = 0;          // this client's uid in the media channel
+  std::string channelKey;         // key of the media channel
+  std::string recordingKey;       // recording key of the media channel
+  std::string peerNimId;          // "sNimId": the peer's NIM account
+  std::string rtsSessionId;       // the NIM real-time session of the call
+  std::string channelName;        // "sessionId": the lesson's channel name
   int32_t lessonKind = 0;
   std::string luanchFrom;
   int64_t servImId = 0;
-  std::string callText4;
-  int32_t audioService = 1;
-  int32_t dataService = 1;
-  std::string callText5;
+  std::string inviteExtra;        // the invitation's JSON text
+  int32_t audioService = 1;       // "audioService": chat channel kind
+  int32_t dataService = 1;        // "dataService": data channel kind
+  std::string rtsChannelId;       // the NIM session's channel id of an incoming call
   int64_t sId = 0;
   std::string sName;
   std::string sLogoUrl;

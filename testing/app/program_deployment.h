@@ -40,10 +40,11 @@ inline QString Deploy(const QString& folder, const QString& program, const QStri
                         "<e Name=\"API_PPT_HOST\" Value=\"%2\"/>"
                         "<e Name=\"WEB_HOST\" Value=\"%2\"/>"
                         "<e Name=\"API_GEETEST_HOST\" Value=\"%2/files/captcha.html\"/>"
-                        "<e Name=\"SOCKET_HOST\" Value=\"127.0.0.1:%1\"/>"
+                        "<e Name=\"SOCKET_HOST\" Value=\"127.0.0.1:%3\"/>"
                         "</t></ProjectSetting>")
                     .arg(service.Port())
                     .arg(base)
+                    .arg(service.SocketPort())
                     .toUtf8());
   if (!setting.flush()) return fail("cannot write res/setting.xml");
   return deployed;

@@ -4,7 +4,7 @@
 //                      [--ts-window SECONDS] [--path-prefix P] [--watch-stdin] [--quiet]
 //
 // The first line on stdout is
-//   kmv_service_double port=P wrong_host_port=W base_url=https://127.0.0.1:P
+//   kmv_service_double port=P wrong_host_port=W base_url=https://127.0.0.1:P socket_port=S
 // and nothing else is written to stdout; the log goes to stderr. SIGTERM or SIGINT
 // stop it; with --watch-stdin so does the end of its standard input (the launcher's
 // way of making sure the double never outlives a test process).
@@ -20,6 +20,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <QCoreApplication>
 
 #include "service_double.h"
 
@@ -62,6 +64,9 @@ bool ParseLong(const char* text, long* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The lesson socket runs a Qt event loop on a thread of its own; Qt wants the
+  // application object first.
+  QCoreApplication app(argc, argv);
   service_double::Config config;
   config.fixturesDir = KMV_SERVICE_FIXTURES_DIR;
   config.filesDir = KMV_SERVICE_FILES_DIR;
@@ -123,8 +128,9 @@ int main(int argc, char** argv) {
     std::cerr << "kmv_service_double: " << error << "\n";
     return 1;
   }
-  std::printf("kmv_service_double port=%d wrong_host_port=%d base_url=%s\n", service.Port(),
-              service.WrongHostPort(), service.BaseUrl().c_str());
+  std::printf("kmv_service_double port=%d wrong_host_port=%d base_url=%s socket_port=%d\n",
+              service.Port(), service.WrongHostPort(), service.BaseUrl().c_str(),
+              service.SocketPort());
   std::fflush(stdout);
 
   std::thread([stopSignals] {

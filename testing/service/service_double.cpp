@@ -144,6 +144,8 @@ bool ServiceDouble::Start(std::string* error) {
   if (!config_.caOut.empty() && !WriteFileAtomically(config_.caOut, ca_.CertificatePem(), error))
     return false;
 
+  if (!lessonSocket_.Start(serverIdentity_, 0, config_.quiet, error)) return false;
+
   server_ = std::make_unique<httplib::SSLServer>(serverIdentity_.cert.get(),
                                                  serverIdentity_.key.get());
   wrongHostServer_ = std::make_unique<httplib::SSLServer>(wrongHostIdentity_.cert.get(),
@@ -209,6 +211,7 @@ void ServiceDouble::Stop() {
   if (wrongHostServer_) wrongHostServer_->stop();
   if (serverThread_.joinable()) serverThread_.join();
   if (wrongHostThread_.joinable()) wrongHostThread_.join();
+  lessonSocket_.Stop();
 }
 
 void ServiceDouble::Pause(long ms) const {
@@ -376,7 +379,25 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     sessionValid_ = true;
     faults_.clear();
     demoPassword_ = demo_["password"].asString();
+    lessonSocket_.Reset();
     res.set_content("{}", "application/json");
+  } else if (req.path == "/__test/socket" && req.method == "GET") {
+    ReplyJson(res, lessonSocket_.Members());
+  } else if (req.path == "/__test/socket" && req.method == "POST") {
+    // action=drop|silent&room=R[&user=U]
+    const std::string action = req.get_param_value("action");
+    const std::string room = req.get_param_value("room");
+    const std::string user = req.get_param_value("user");
+    Json::Value out(Json::objectValue);
+    if (action == "drop") {
+      out["affected"] = lessonSocket_.Drop(room, user);
+    } else if (action == "silent") {
+      out["affected"] = lessonSocket_.Silence(room, user);
+    } else {
+      res.status = 400;
+      out["error"] = "action must be drop or silent";
+    }
+    ReplyJson(res, out, res.status == 400 ? 400 : 200);
   } else if (req.path == "/__test/fault" && req.method == "POST") {
     // path=P&kind=K[&delay_ms=D]; a "body" kind takes the request body as the reply.
     std::lock_guard<std::mutex> lock(mutex_);

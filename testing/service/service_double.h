@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "lesson_socket.h"
 #include "request_check.h"
 #include "tls_identity.h"
 
@@ -68,6 +69,8 @@ class ServiceDouble {
   int Port() const { return port_; }
   // A second port whose certificate (same CA) names another host only.
   int WrongHostPort() const { return wrongHostPort_; }
+  // The lesson socket's port (wss, same CA and names as Port()).
+  int SocketPort() const { return lessonSocket_.Port(); }
   std::string BaseUrl() const;
 
  private:
@@ -120,6 +123,7 @@ class ServiceDouble {
   ThrowAwayCa ca_;
   Identity serverIdentity_;
   Identity wrongHostIdentity_;
+  LessonSocket lessonSocket_;
   std::unique_ptr<httplib::SSLServer> server_;
   std::unique_ptr<httplib::SSLServer> wrongHostServer_;
   std::thread serverThread_;

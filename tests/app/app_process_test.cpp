@@ -93,6 +93,7 @@ QStringList ProgramLines(const QStringList& trace) {
 // The exit's steps are in the log, in order, and nothing was forced.
 void ExpectOrderlyExit(const ChildRun& run) {
   const QStringList exitSteps = {
+      "CallSession::Close -- ing", "CallSession::Close -- ok",
       "CHttpClient::Stop -- ing", "CHttpClient::Stop -- ok",
       "NimInitManager::Cleanup -- ing", "NimInitManager::Cleanup -- ok",
       "BaseThreadManager::Cleanup -- ing", "BaseThreadManager::Cleanup -- ok",
@@ -113,7 +114,7 @@ TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
       "step working_folder", "step configuration", "step settings", "step web_storage",
       "step cmd_version", "step translator", "step task_threads", "step nim_sdk",
       "step agora_signalling",
-      "step agora_devices", "step crash_handlers", "step style_sheet", "step log_folder",
+      "step agora_devices", "step crash_handlers", "step call_session", "step style_sheet", "step log_folder",
       "step first_window", "step form_manager", "step exec", "first_window login",
       "queued_types ok", "board_hooks installed", "returned 0"};
   EXPECT_EQ(ProgramLines(ReadLines(run.tracePath)), expected);

@@ -15,7 +15,7 @@
 
 TEST(SharedRecordsTest, DefaultsOfCallAndLessonRecords) {
   One2OneCallInfo call;
-  EXPECT_EQ(call.callFlag, 1);
+  EXPECT_TRUE(call.isCaller);
   EXPECT_EQ(call.inviteMethod, 1);
   EXPECT_EQ(call.audioService, 1);
   EXPECT_EQ(call.dataService, 1);

@@ -139,6 +139,7 @@ bool ServiceDoubleProcess::Start(std::string* error, const std::vector<std::stri
   close(out[0]);
   port_ = ValueAfter(line, "port=");
   wrongHostPort_ = ValueAfter(line, "wrong_host_port=");
+  socketPort_ = ValueAfter(line, "socket_port=");
   if (!gotLine || port_ <= 0 || wrongHostPort_ <= 0) {
     SetError(error, "the service double did not start (first line \"" + line +
                         "\"; its reasons are on stderr)");

@@ -43,6 +43,13 @@ class ServiceDoubleProcess {
   // "https://127.0.0.1:<port>".
   std::string BaseUrl() const;
   std::string WrongHostBaseUrl() const;
+  // The lesson socket (wss, the same CA): "127.0.0.1:<port>" is the deployment's
+  // SOCKET_HOST; LessonSocketUrl gives a member's address.
+  int SocketPort() const { return socketPort_; }
+  std::string SocketHost() const { return "127.0.0.1:" + std::to_string(socketPort_); }
+  std::string LessonSocketUrl(const std::string& room, const std::string& userId) const {
+    return "wss://" + SocketHost() + "/tablet/socket/channel/" + room + "/" + userId;
+  }
   // The double's CA certificate (PEM), named "all.pem", in the temporary folder.
   std::string CaFile() const { return caFile_; }
   // The temporary folder that holds CaFile().
@@ -91,6 +98,7 @@ class ServiceDoubleProcess {
   int stdinFd_ = -1;
   int port_ = 0;
   int wrongHostPort_ = 0;
+  int socketPort_ = 0;
   std::string folder_;
   std::string caFile_;
 };

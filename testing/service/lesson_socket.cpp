@@ -1,0 +1,297 @@
+#include "lesson_socket.h"
+
+#include <openssl/pem.h>
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QThread>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <iostream>
+#include <list>
+
+namespace service_double {
+
+namespace {
+
+constexpr char kPathPrefix[] = "/tablet/socket/channel/";
+// A relayed message is bounded like any other input of the double.
+constexpr qint64 kMaxMessageBytes = 16 * 1024 * 1024;
+
+QByteArray Pem(X509* cert) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, cert);
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(bio, &data);
+  QByteArray out(data, int(n));
+  BIO_free(bio);
+  return out;
+}
+
+QByteArray Pem(EVP_PKEY* key) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(bio, &data);
+  QByteArray out(data, int(n));
+  BIO_free(bio);
+  return out;
+}
+
+// Accepts TCP connections and makes them TLS connections before the WebSocket server
+// sees them, so that the double keeps hold of each member's transport.
+class TlsListener : public QTcpServer {
+ public:
+  std::function<void(qintptr)> onIncoming;
+
+ protected:
+  void incomingConnection(qintptr fd) override { onIncoming(fd); }
+};
+
+}  // namespace
+
+class LessonSocketWorker : public QObject {
+ public:
+  struct Member {
+    QWebSocket* socket = nullptr;
+    QPointer<QSslSocket> transport;
+    std::string room;
+    std::string user;
+    bool silent = false;
+  };
+
+  LessonSocketWorker(QSslConfiguration tls, bool quiet) : tls_(std::move(tls)), quiet_(quiet) {}
+
+  // On the worker's thread.
+  int Listen(int port) {
+    server_ = new QWebSocketServer(QStringLiteral("kmv lesson socket"),
+                                   QWebSocketServer::NonSecureMode, this);
+    server_->setMaxPendingConnections(256);
+    listener_ = new TlsListener;
+    listener_->setParent(this);
+    listener_->onIncoming = [this](qintptr fd) { OnIncoming(fd); };
+    QObject::connect(server_, &QWebSocketServer::newConnection, this, [this] { OnNewConnection(); });
+    if (!listener_->listen(QHostAddress::LocalHost, quint16(port))) return -1;
+    return listener_->serverPort();
+  }
+
+  void OnIncoming(qintptr fd) {
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+      delete socket;
+      return;
+    }
+    socket->setSslConfiguration(tls_);
+    QObject::connect(socket, &QSslSocket::encrypted, this, [this, socket] {
+      transports_[socket->peerPort()] = socket;
+      server_->handleConnection(socket);
+    });
+    QObject::connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), socket,
+                     [socket](const QList<QSslError>&) { socket->abort(); });
+    socket->startServerEncryption();
+  }
+
+  void OnNewConnection() {
+    while (QWebSocket* ws = server_->nextPendingConnection()) {
+      // The transport is known by the peer's port (both ends are on loopback).
+      QPointer<QSslSocket> transport = transports_.value(ws->peerPort());
+      transports_.remove(ws->peerPort());
+      ws->setParent(this);
+      ws->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
+      const std::string path = ws->requestUrl().path().toStdString();
+      std::string room, user;
+      if (!ParsePath(path, &room, &user)) {
+        if (!quiet_) std::cerr << "lesson socket: refused path " << path.substr(0, 200) << "\n";
+        ws->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown path"));
+        ws->deleteLater();
+        continue;
+      }
+      members_.push_back({ws, transport, room, user, false});
+      if (!quiet_) std::cerr << "lesson socket: " << user << " joined room " << room << "\n";
+      QObject::connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) {
+        Relay(ws, [&text](QWebSocket* to) { to->sendTextMessage(text); });
+      });
+      QObject::connect(ws, &QWebSocket::binaryMessageReceived, this,
+                       [this, ws](const QByteArray& bytes) {
+                         Relay(ws, [&bytes](QWebSocket* to) { to->sendBinaryMessage(bytes); });
+                       });
+      QObject::connect(ws, &QWebSocket::disconnected, this, [this, ws] { Forget(ws); });
+    }
+  }
+
+  static bool ParsePath(const std::string& path, std::string* room, std::string* user) {
+    const std::string prefix = kPathPrefix;
+    if (path.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string rest = path.substr(prefix.size());
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 >= rest.size()) return false;
+    *room = rest.substr(0, slash);
+    *user = rest.substr(slash + 1);
+    return user->find('/') == std::string::npos;
+  }
+
+  template <typename Send>
+  void Relay(QWebSocket* from, Send send) {
+    const Member* sender = Find(from);
+    if (!sender || sender->silent) return;
+    const std::string room = sender->room;
+    for (const Member& m : members_)
+      if (m.room == room && !m.silent) send(m.socket);
+  }
+
+  const Member* Find(QWebSocket* ws) const {
+    for (const Member& m : members_)
+      if (m.socket == ws) return &m;
+    return nullptr;
+  }
+
+  void Forget(QWebSocket* ws) {
+    for (auto it = members_.begin(); it != members_.end(); ++it) {
+      if (it->socket != ws) continue;
+      if (!quiet_) std::cerr << "lesson socket: " << it->user << " left room " << it->room << "\n";
+      members_.erase(it);
+      break;
+    }
+    ws->deleteLater();
+  }
+
+  static bool Matches(const Member& m, const std::string& room, const std::string& user) {
+    return (room.empty() || m.room == room) && (user.empty() || m.user == user);
+  }
+
+  int Drop(const std::string& room, const std::string& user) {
+    std::vector<Member> dropped;
+    for (auto it = members_.begin(); it != members_.end();) {
+      if (Matches(*it, room, user)) {
+        dropped.push_back(*it);
+        it = members_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (const Member& m : dropped) {
+      // Cut the TCP connection: no close frame, as when a network drops.
+      if (m.transport) m.transport->abort();
+      m.socket->abort();
+      m.socket->deleteLater();
+    }
+    return int(dropped.size());
+  }
+
+  int Silence(const std::string& room, const std::string& user) {
+    int n = 0;
+    for (Member& m : members_) {
+      if (!Matches(m, room, user) || m.silent) continue;
+      m.silent = true;
+      // The WebSocket no longer hears its transport: no pongs, nothing relayed.
+      if (m.transport) QObject::disconnect(m.transport, &QIODevice::readyRead, nullptr, nullptr);
+      ++n;
+    }
+    return n;
+  }
+
+  Json::Value Members() const {
+    Json::Value out(Json::objectValue);
+    for (const Member& m : members_) {
+      if (!out.isMember(m.room)) out[m.room] = Json::Value(Json::arrayValue);
+      out[m.room].append(m.user);
+    }
+    return out;
+  }
+
+  void Shutdown() {
+    Drop("", "");
+    if (listener_) listener_->close();
+    if (server_) server_->close();
+  }
+
+ private:
+  QSslConfiguration tls_;
+  bool quiet_;
+  QWebSocketServer* server_ = nullptr;
+  TlsListener* listener_ = nullptr;
+  std::list<Member> members_;
+  QHash<quint16, QPointer<QSslSocket>> transports_;
+};
+
+namespace {
+
+// Runs fn on the worker's thread and returns its result.
+template <typename Fn>
+auto OnWorker(LessonSocketWorker* worker, Fn fn) -> decltype(fn()) {
+  decltype(fn()) result{};
+  QMetaObject::invokeMethod(worker, [&] { result = fn(); }, Qt::BlockingQueuedConnection);
+  return result;
+}
+
+QThread* g_thread = nullptr;
+
+}  // namespace
+
+LessonSocket::LessonSocket() = default;
+LessonSocket::~LessonSocket() { Stop(); }
+
+bool LessonSocket::Start(const Identity& identity, int port, bool quiet, std::string* error) {
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificate(QSslCertificate(Pem(identity.cert.get()), QSsl::Pem));
+  tls.setPrivateKey(QSslKey(Pem(identity.key.get()), QSsl::Ec, QSsl::Pem));
+  tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+  tls.setProtocol(QSsl::TlsV1_2OrLater);
+  if (tls.privateKey().isNull() || tls.localCertificate().isNull()) {
+    *error = "lesson socket: the TLS identity could not be read";
+    return false;
+  }
+  g_thread = new QThread;
+  g_thread->setObjectName("lesson socket");
+  worker_ = std::make_unique<LessonSocketWorker>(tls, quiet);
+  worker_->moveToThread(g_thread);
+  g_thread->start();
+  port_ = OnWorker(worker_.get(), [this, port] { return worker_->Listen(port); });
+  if (port_ <= 0) {
+    *error = "lesson socket: cannot listen on 127.0.0.1";
+    return false;
+  }
+  return true;
+}
+
+void LessonSocket::Stop() {
+  if (!worker_) return;
+  OnWorker(worker_.get(), [this] {
+    worker_->Shutdown();
+    return 0;
+  });
+  // The worker's children go with it on its own thread.
+  LessonSocketWorker* worker = worker_.release();
+  QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+  g_thread->quit();
+  g_thread->wait();
+  delete g_thread;
+  g_thread = nullptr;
+}
+
+int LessonSocket::Drop(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->Drop(room, user); });
+}
+
+int LessonSocket::Silence(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->Silence(room, user); });
+}
+
+void LessonSocket::Reset() { Drop("", ""); }
+
+Json::Value LessonSocket::Members() {
+  if (!worker_) return Json::Value(Json::objectValue);
+  return OnWorker(worker_.get(), [&] { return worker_->Members(); });
+}
+
+}  // namespace service_double

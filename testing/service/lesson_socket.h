@@ -1,0 +1,49 @@
+#pragma once
+
+// The service's lesson socket: wss://127.0.0.1:<socket port>/tablet/socket/channel/<room>/<userId>
+// over the double's CA. Every text (and binary) message is relayed to every member of
+// the sender's room, the sender included; pings are answered. A Qt event loop of its own
+// runs the WebSocket server, so the HTTPS threads reach it only through the calls below.
+//
+// Test controls (through /__test/socket on the HTTPS port):
+//  - Drop(room, user): the member's TCP connection is cut (no close frame).
+//  - Silence(room, user): the member's socket goes silent: what it sends is no longer
+//    read (so pings get no pong and messages are not relayed) and nothing is relayed to
+//    it, until it is dropped or reset.
+
+#include <json/json.h>
+
+#include <memory>
+#include <string>
+
+#include "tls_identity.h"
+
+namespace service_double {
+
+class LessonSocketWorker;
+
+class LessonSocket {
+ public:
+  LessonSocket();
+  ~LessonSocket();
+
+  // Listens on 127.0.0.1 (port 0: any free port) with the identity's certificate.
+  bool Start(const Identity& identity, int port, bool quiet, std::string* error);
+  void Stop();
+  int Port() const { return port_; }
+
+  // Members affected (0 when none matched). An empty user matches every member of the
+  // room; an empty room every room.
+  int Drop(const std::string& room, const std::string& user);
+  int Silence(const std::string& room, const std::string& user);
+  // Drops every member.
+  void Reset();
+  // {"<room>": ["<user>", ...]} of the connected members.
+  Json::Value Members();
+
+ private:
+  std::unique_ptr<LessonSocketWorker> worker_;
+  int port_ = 0;
+};
+
+}  // namespace service_double

@@ -1,0 +1,186 @@
+// The client against the service double's lesson socket (wss over the double's CA).
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "api/https_client.h"
+#include "channel/web_socket.h"
+#include "channel/ws_service.h"
+#include "testing/service/launcher/service_launcher.h"
+
+using easywsclient::MessageKind;
+using easywsclient::OpenOptions;
+using easywsclient::WebSocketBase;
+using easywsclient::WebSockets;
+
+namespace {
+
+class LessonSocketTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    service_ = new kmvtest::ServiceDoubleProcess;
+    std::string error;
+    ASSERT_TRUE(service_->Start(&error)) << error;
+  }
+  static void TearDownTestSuite() {
+    delete service_;
+    service_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(service_->Reset()); }
+
+  struct Member {
+    WebSockets::pointer client;
+    std::vector<std::string> messages;
+    std::string error;
+  };
+
+  static Member Join(const std::string& room, const std::string& user) {
+    Member m;
+    OpenOptions options;
+    options.caFile = service_->CaFile();
+    m.client = WebSockets::openUrl(service_->LessonSocketUrl(room, user), options, &m.error);
+    return m;
+  }
+  // Pumps every member until `done` holds (bounded by a guard no working run reaches).
+  template <typename Pred>
+  static bool PumpUntil(std::vector<Member*> members, Pred done) {
+    for (int i = 0; i < 1000; ++i) {
+      for (Member* m : members) {
+        if (m->client->readyState() == WebSocketBase::CLOSED) continue;
+        m->client->pumpIo(members.size() == 1 ? 10 : 2);
+        m->client->dispatch(
+            [m](const std::string& text, MessageKind) { m->messages.push_back(text); });
+        m->client->pumpIo(0);
+      }
+      if (done()) return true;
+    }
+    return false;
+  }
+  // Waits until the double lists `count` members of the room.
+  static bool WaitForMembers(const std::string& room, size_t count) {
+    for (int i = 0; i < 500; ++i) {
+      const auto reply = service_->Fetch("GET", "/__test/socket");
+      Json::Value members;
+      Json::Reader().parse(reply.body, members);
+      if (members.isObject() && members[room].size() == count) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
+
+  inline static kmvtest::ServiceDoubleProcess* service_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LessonSocketTest, EveryMessageReachesTheWholeRoomSenderIncluded) {
+  Member teacher = Join("501", "1001");
+  Member student = Join("501", "2002");
+  Member other = Join("777", "3003");
+  ASSERT_TRUE(teacher.client) << teacher.error;
+  ASSERT_TRUE(student.client) << student.error;
+  ASSERT_TRUE(other.client) << other.error;
+  ASSERT_TRUE(WaitForMembers("501", 2));
+  teacher.client->queueText("board:1");
+  student.client->queueText("board:2");
+  ASSERT_TRUE(PumpUntil({&teacher, &student, &other}, [&] {
+    return teacher.messages.size() == 2 && student.messages.size() == 2;
+  }));
+  for (Member* m : {&teacher, &student}) {
+    std::sort(m->messages.begin(), m->messages.end());
+    EXPECT_EQ(m->messages, (std::vector<std::string>{"board:1", "board:2"}));
+  }
+  other.client->queueText("alone");
+  ASSERT_TRUE(PumpUntil({&other}, [&] { return other.messages.size() == 1; }));
+  EXPECT_EQ(other.messages[0], "alone");  // only its own echo
+  teacher.client->queuePing();
+  ASSERT_TRUE(PumpUntil({&teacher}, [&] { return teacher.messages.size() == 3; }));
+  EXPECT_EQ(teacher.messages[2], "pong");
+}
+
+TEST_F(LessonSocketTest, DropCutsTheMemberAndSilenceStopsItsPongs) {
+  Member a = Join("9", "1");
+  Member b = Join("9", "2");
+  ASSERT_TRUE(a.client && b.client) << a.error << b.error;
+  ASSERT_TRUE(WaitForMembers("9", 2));
+  EXPECT_EQ(service_->Fetch("POST", "/__test/socket?action=silent&room=9&user=2").body,
+            "{\"affected\":1}");
+  b.client->queuePing();
+  b.client->queueText("unheard");
+  a.client->queueText("to all");
+  ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.messages.size() == 1; }));
+  EXPECT_EQ(a.messages[0], "to all");  // b's text was not read, nor relayed to b
+  EXPECT_TRUE(b.messages.empty());
+  EXPECT_EQ(service_->Fetch("POST", "/__test/socket?action=drop&room=9&user=1").body,
+            "{\"affected\":1}");
+  ASSERT_TRUE(PumpUntil({&a}, [&] { return a.client->readyState() == WebSocketBase::CLOSED; }));
+  EXPECT_FALSE(a.client->closeHandshakeCompleted());
+  EXPECT_TRUE(b.messages.empty());
+}
+
+TEST_F(LessonSocketTest, TlsIsVerified) {
+  OpenOptions options;
+  std::string error;
+  // Without the double's CA the certificate is not trusted.
+  EXPECT_EQ(WebSockets::openUrl(service_->LessonSocketUrl("1", "1"), options, &error), nullptr);
+  EXPECT_NE(error.find("certificate"), std::string::npos) << error;
+  // A certificate for another host is refused even from a trusted CA.
+  options.caFile = service_->CaFile();
+  const std::string wrongHost =
+      "wss://127.0.0.1:" + std::to_string(service_->WrongHostPort()) + "/tablet/socket/channel/1/1";
+  EXPECT_EQ(WebSockets::openUrl(wrongHost, options, &error), nullptr);
+  EXPECT_NE(error.find("certificate"), std::string::npos) << error;
+  // "localhost" is one of the names of the double's certificate (SNI and name check).
+  const std::string byName = "wss://localhost:" + std::to_string(service_->SocketPort()) +
+                             "/tablet/socket/channel/1/1";
+  EXPECT_NE(WebSockets::openUrl(byName, options, &error), nullptr) << error;
+}
+
+TEST_F(LessonSocketTest, AnUnknownPathIsRefused) {
+  OpenOptions options;
+  options.caFile = service_->CaFile();
+  std::string error;
+  auto client = WebSockets::openUrl(
+      "wss://" + service_->SocketHost() + "/tablet/socket/other/1/1", options, &error);
+  if (client) {  // the double closes right after the upgrade
+    Member m{std::move(client), {}, ""};
+    EXPECT_TRUE(PumpUntil({&m}, [&] { return m.client->readyState() == WebSocketBase::CLOSED; }));
+    EXPECT_EQ(m.client->closeCode(), 1008);
+  }
+}
+
+TEST_F(LessonSocketTest, TheServiceRunsAgainstTheDouble) {
+  CHttpClient::SetCaFile(service_->CaFile());
+  WsService service;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> seen;
+  service.AddMessageCallback([&](std::string text) {
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      seen.push_back(text);
+    }
+    changed.notify_all();
+  });
+  service.AddCloseCallback([&] {
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      seen.push_back("closed");
+    }
+    changed.notify_all();
+  });
+  std::thread run([&] { service.Run(service_->LessonSocketUrl("42", "7")); });
+  ASSERT_TRUE(WaitForMembers("42", 1));
+  service.Send("hello room");
+  service.SendPing();
+  auto waitFor = [&](size_t n) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= n; });
+  };
+  ASSERT_TRUE(waitFor(2));
+  service_->Fetch("POST", "/__test/socket?action=drop&room=42");
+  ASSERT_TRUE(waitFor(3));
+  run.join();
+  EXPECT_EQ(seen, (std::vector<std::string>{"hello room", "pong", "closed"}));
+  CHttpClient::SetCaFile("");
+}

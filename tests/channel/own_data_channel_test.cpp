@@ -1,0 +1,208 @@
+#include "channel/own_data_channel.h"
+
+#include <gtest/gtest.h>
+
+#include "base/base_thread_manager.h"
+#include "base/thread_test_support.h"
+#include "base/time.h"
+#include "channel/channel_kind.h"
+#include "channel/lesson_channel_holder.h"
+#include "channel/ws_service.h"
+#include "ws_test_server.h"
+
+using nbase::TimeDelta;
+using wstest::EventLog;
+using wstest::ScriptedServer;
+using Entries = std::vector<std::string>;
+
+namespace {
+
+// The task threads on a manual clock, a WebSocket service of the test's own and a
+// scripted server; the channel's callbacks are written to one log.
+class OwnDataChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nbase::TimeTicks::SetClockForTesting(&clock_);
+    BaseThreadManager::GetInstance().StartThreads();
+    channel_ = std::make_shared<OwnDataChannel>(1, &service_);
+    channel_->SetStateCallback([this](int32_t c) { log_.Add("state:" + std::to_string(c)); });
+    channel_->SetReceiveCallback([this](std::string text) { log_.Add("recv:" + text); });
+    service_.AddCloseCallback([this] { runs_.Add("ended"); });
+  }
+  void TearDown() override {
+    channel_->LeaveChannel("", "", nullptr);
+    channel_.reset();
+    service_.Stop();
+    BaseThreadManager::GetInstance().StopThreads();
+    nbase::TimeTicks::SetClockForTesting(nullptr);
+  }
+
+  void Join(const std::string& url) {
+    channel_->JoinChannel("room-1", [this](std::string name, int32_t code) {
+      log_.Add("join:" + name + ":" + std::to_string(code));
+    }, url);
+  }
+  // Joins and waits for the join result of the server's first message.
+  void Connect() {
+    Join(server_.Url());
+    ASSERT_TRUE(server_.AcceptAndUpgrade());
+    ASSERT_TRUE(server_.SendFrame(0x81, "welcome"));
+    ASSERT_TRUE(log_.WaitFor(2));
+    ASSERT_EQ(log_.entries(), (Entries{"join:room-1:0", "recv:welcome"}));
+  }
+  static bool Flush(int id) {
+    return threadtest::Flush(QThreadManager::GetMessageLoopProxy(id));
+  }
+  // One heartbeat period on thread 4.
+  bool Tick() {
+    clock_.Advance(TimeDelta::FromSeconds(2));
+    return Flush(kThreadMoreTaskHelper);
+  }
+  // The server answers the last ping; a text behind the pong shows it was taken.
+  void AnswerPing(const std::string& mark) {
+    const size_t before = log_.entries().size();
+    ASSERT_EQ(server_.ReadFrame().opcode, 9);
+    ASSERT_TRUE(server_.SendFrame(0x8A, ""));
+    ASSERT_TRUE(server_.SendFrame(0x81, mark));
+    ASSERT_TRUE(log_.WaitFor(before + 1));
+  }
+
+  nbase::ManualTickClock clock_;
+  ScriptedServer server_;
+  WsService service_;
+  EventLog log_;
+  EventLog runs_;  // one entry per run of the service that ended
+  std::shared_ptr<OwnDataChannel> channel_;
+};
+
+}  // namespace
+
+TEST_F(OwnDataChannelTest, JoinsOnceOnTheFirstMessageAndPongIsNotDelivered) {
+  EXPECT_FALSE(channel_->SendData("room-1", "too early"));
+  Connect();
+  ASSERT_TRUE(server_.SendFrame(0x81, "pong"));
+  ASSERT_TRUE(server_.SendFrame(0x81, "Pong"));
+  ASSERT_TRUE(server_.SendFrame(0x81, "pong "));
+  ASSERT_TRUE(log_.WaitFor(4));
+  EXPECT_EQ(log_.entries(),
+            (Entries{"join:room-1:0", "recv:welcome", "recv:Pong", "recv:pong "}));
+  EXPECT_TRUE(channel_->SendData("ignored name", "board 1"));
+  EXPECT_EQ(server_.ReadFrame().payload, "board 1");
+  DataChannelState state;
+  channel_->CopyStateTo(&state);
+  EXPECT_TRUE(state.connected);
+}
+
+TEST_F(OwnDataChannelTest, TwoUnansweredPingsLoseTheConnectionAndRejoinEveryThreeSeconds) {
+  Connect();
+  // Answered pings keep the connection.
+  for (const char* mark : {"m1", "m2", "m3"}) {
+    ASSERT_TRUE(Tick());
+    AnswerPing(mark);
+  }
+  ASSERT_TRUE(Tick());
+  EXPECT_EQ(server_.ReadFrame().opcode, 9);
+  ASSERT_TRUE(Tick());
+  EXPECT_EQ(server_.ReadFrame().opcode, 9);
+  const size_t before = log_.entries().size();
+  ASSERT_TRUE(Tick());  // the third tick without a pong
+  ASSERT_TRUE(log_.WaitFor(before + 1));
+  EXPECT_EQ(log_.entries().back(), "state:0");
+  EXPECT_EQ(server_.ReadFrame().opcode, -1);  // dropped without a close frame
+  EXPECT_FALSE(channel_->SendData("", "lost"));
+
+  // The first attempt comes 3 s after the loss; the server is down for it.
+  server_.CloseClient();
+  ASSERT_TRUE(runs_.WaitFor(1));
+  clock_.Advance(TimeDelta::FromSeconds(3));
+  ASSERT_TRUE(server_.Accept());
+  server_.CloseClient();  // refused: the attempt ends, nothing is reported
+  // The next attempt is due 3 s after this one has returned.
+  ASSERT_TRUE(runs_.WaitFor(2));
+  ASSERT_TRUE(Flush(kThreadWebSocket));
+  clock_.Advance(TimeDelta::FromSeconds(3));
+  ASSERT_TRUE(server_.AcceptAndUpgrade());
+  ASSERT_TRUE(server_.SendFrame(0x81, "back"));
+  ASSERT_TRUE(log_.WaitFor(before + 3));
+  const Entries entries = log_.entries();
+  EXPECT_EQ(Entries(entries.begin() + long(before), entries.end()),
+            (Entries{"state:0", "state:1", "recv:back"}));
+  EXPECT_TRUE(channel_->SendData("", "again"));
+  EXPECT_EQ(server_.ReadFrame().payload, "again");
+}
+
+TEST_F(OwnDataChannelTest, MarkLostMakesTheNextTickReportTheLoss) {
+  Connect();
+  channel_->MarkLost();
+  ASSERT_TRUE(Tick());
+  ASSERT_TRUE(log_.WaitFor(3));
+  EXPECT_EQ(log_.entries()[2], "state:0");
+  EXPECT_EQ(server_.ReadFrame().opcode, -1);
+}
+
+TEST_F(OwnDataChannelTest, ARunEndingBeforeAnyMessageFailsTheJoinWithoutRetrying) {
+  Join(server_.Url());
+  ASSERT_TRUE(server_.Accept());
+  server_.CloseClient();
+  ASSERT_TRUE(log_.WaitFor(1));
+  EXPECT_EQ(log_.entries(), (Entries{"join:room-1:-1"}));
+  clock_.Advance(TimeDelta::FromSeconds(3));
+  // No attempt holds thread 5: a new run would wait for a reply that never comes.
+  EXPECT_TRUE(Flush(kThreadWebSocket));
+  EXPECT_EQ(log_.entries().size(), 1u);
+}
+
+TEST_F(OwnDataChannelTest, AnEmptyUrlConnectsNowhereAndReportsNothing) {
+  Join("");
+  EXPECT_TRUE(Flush(kThreadWebSocket));
+  EXPECT_TRUE(log_.entries().empty());
+  EXPECT_FALSE(channel_->SendData("", "x"));
+}
+
+TEST_F(OwnDataChannelTest, WhatTheChannelReportsOfItself) {
+  Join("");
+  EXPECT_EQ(channel_->GetType(), kDataChannelOwn);
+  EXPECT_EQ(channel_->GetChannelName(), "room-1");
+  channel_->SetChannelName("other");
+  EXPECT_EQ(channel_->GetChannelName(), "room-1");
+  DataChannelState state;
+  state.nimSessionId = "kept";
+  state.nimChannelId = "kept too";
+  channel_->SetState(true);
+  channel_->CopyStateTo(&state);
+  EXPECT_EQ(state.channelName, "room-1");
+  EXPECT_TRUE(state.connected);
+  EXPECT_EQ(state.nimSessionId, "kept");
+  EXPECT_EQ(state.nimChannelId, "kept too");
+  EXPECT_FALSE(channel_->SendPeerData("peer", 1, "x"));
+}
+
+TEST_F(OwnDataChannelTest, JoiningTwiceDeliversEachMessageOnce) {
+  Join("");
+  Connect();
+  ASSERT_TRUE(server_.SendFrame(0x81, "once"));
+  ASSERT_TRUE(log_.WaitFor(3));
+  ASSERT_TRUE(server_.SendFrame(0x81, "marker"));
+  ASSERT_TRUE(log_.WaitFor(4));
+  EXPECT_EQ(log_.entries(), (Entries{"join:room-1:0", "recv:welcome", "recv:once", "recv:marker"}));
+}
+
+TEST_F(OwnDataChannelTest, AReleasedChannelSendsNothingAndItsCallbacksStop) {
+  Connect();
+  channel_->MarkReleased();
+  EXPECT_FALSE(channel_->SendData("", "after release"));
+  ASSERT_TRUE(server_.SendFrame(0x81, "unheard"));
+  service_.Send("direct");  // the connection itself still runs
+  EXPECT_EQ(server_.ReadFrame().payload, "direct");
+  ASSERT_TRUE(Tick());  // no heartbeat any more: no ping follows
+  service_.Send("next");
+  EXPECT_EQ(server_.ReadFrame().payload, "next");
+  EXPECT_EQ(log_.entries().size(), 2u);
+}
+
+TEST(OwnDataChannelHolderTest, TheHolderMakesKindTwo) {
+  auto channel = LessonChannelHolder::GetInstance()->CreateDataChannel(kDataChannelOwn, 0);
+  ASSERT_TRUE(channel);
+  EXPECT_EQ(channel->GetType(), kDataChannelOwn);
+  LessonChannelHolder::GetInstance()->ReleaseDataChannel();
+}
