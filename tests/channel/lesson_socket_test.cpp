@@ -56,9 +56,10 @@ class LessonSocketTest : public ::testing::Test {
     }
     return false;
   }
-  // Waits until the double lists `count` members of the room.
+  // Waits until the double lists `count` members of the room (bounded by a hang guard).
   static bool WaitForMembers(const std::string& room, size_t count) {
-    for (int i = 0; i < 500; ++i) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < guard) {
       const auto reply = service_->Fetch("GET", "/__test/socket");
       Json::Value members;
       Json::Reader().parse(reply.body, members);
