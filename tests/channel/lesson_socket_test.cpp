@@ -50,7 +50,7 @@ class LessonSocketTest : public ::testing::Test {
         m->client->pumpIo(members.size() == 1 ? 10 : 2);
         m->client->dispatch(
             [m](const std::string& text, MessageKind) { m->messages.push_back(text); });
-        m->client->pumpIo(0);
+        m->client->flush();
       }
       if (done()) return true;
     }
