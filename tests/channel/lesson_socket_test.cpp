@@ -171,7 +171,16 @@ TEST_F(LessonSocketTest, TheServiceRunsAgainstTheDouble) {
     changed.notify_all();
   });
   std::thread run([&] { service.Run(service_->LessonSocketUrl("42", "7")); });
-  ASSERT_TRUE(WaitForMembers("42", 1));
+  // However the test ends, the run ends before its thread is joined.
+  std::unique_ptr<std::thread, std::function<void(std::thread*)>> joiner(&run, [&](std::thread* t) {
+    service.Stop();
+    t->join();
+  });
+  // Texts sent before the handshake has completed on the client's side are dropped.
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!service.IsConnected() && std::chrono::steady_clock::now() < guard)
+    std::this_thread::yield();
+  ASSERT_TRUE(service.IsConnected());
   service.Send("hello room");
   service.SendPing();
   auto waitFor = [&](size_t n) {
@@ -181,7 +190,6 @@ TEST_F(LessonSocketTest, TheServiceRunsAgainstTheDouble) {
   ASSERT_TRUE(waitFor(2));
   service_->Fetch("POST", "/__test/socket?action=drop&room=42");
   ASSERT_TRUE(waitFor(3));
-  run.join();
   EXPECT_EQ(seen, (std::vector<std::string>{"hello room", "pong", "closed"}));
   CHttpClient::SetCaFile("");
 }
