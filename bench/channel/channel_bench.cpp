@@ -38,18 +38,13 @@ std::string Payload(int id, long seq) {
   return head + std::string(1024 - head.size(), 'x');
 }
 
-// One member of the room: sends, waits for its own echo, sends the next.
+// One member of the room: sends a text and, from the message callback (on the
+// connection's own thread, as Node's client does in its handler), sends the next one
+// as soon as its own echo is back.
 class Member {
  public:
   Member(int id, std::string url) : id_(id), url_(std::move(url)) {
-    service_.AddMessageCallback([this](std::string text) {
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (text == expected_) {
-        ++done_;
-        echoed_ = true;
-        changed_.notify_all();
-      }
-    });
+    service_.AddMessageCallback([this](std::string text) { OnMessage(text); });
     service_.AddCloseCallback([this] {
       std::lock_guard<std::mutex> guard(mutex_);
       closed_ = true;
@@ -63,24 +58,56 @@ class Member {
   }
 
   // Waits (bounded) until the connection is up: a first echo comes back.
-  bool WaitOpen() { return RoundTrip(-1); }
-
-  bool RoundTrip(long seq) {
-    const std::string text = Payload(id_, seq);
+  bool WaitOpen() {
     std::unique_lock<std::mutex> lock(mutex_);
-    expected_ = text;
-    echoed_ = false;
-    for (int attempt = 0; attempt < 100 && !echoed_ && !closed_; ++attempt) {
+    expected_ = Payload(id_, -1);
+    left_ = 0;
+    done_ = false;
+    for (int attempt = 0; attempt < 100 && !done_ && !closed_; ++attempt) {
       lock.unlock();
-      service_.Send(text);  // before the connection is up this does nothing: try again
+      service_.Send(Payload(id_, -1));  // nothing before the connection is up: again
       lock.lock();
-      changed_.wait_for(lock, std::chrono::milliseconds(seq < 0 ? 100 : 10000),
-                        [&] { return echoed_ || closed_; });
+      changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return done_ || closed_; });
     }
-    return echoed_;
+    return done_;
+  }
+
+  // Starts `count` round trips; Wait returns once they are done.
+  void Start(long first, long count) {
+    std::string text;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      seq_ = first;
+      left_ = count;
+      done_ = false;
+      expected_ = text = Payload(id_, seq_);
+    }
+    service_.Send(text);
+  }
+  bool Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(120), [&] { return done_ || closed_; }) &&
+           done_;
   }
 
  private:
+  void OnMessage(const std::string& text) {
+    std::string next;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (text != expected_) return;  // the others' texts
+      if (left_ <= 1) {
+        done_ = true;
+        expected_.clear();
+        changed_.notify_all();
+        return;
+      }
+      --left_;
+      expected_ = next = Payload(id_, ++seq_);
+    }
+    service_.Send(next);
+  }
+
   const int id_;
   const std::string url_;
   WsService service_;
@@ -88,9 +115,10 @@ class Member {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string expected_;
-  bool echoed_ = false;
+  long seq_ = 0;
+  long left_ = 0;
+  bool done_ = false;
   bool closed_ = false;
-  long done_ = 0;
 };
 
 double RunLoad(const kmvtest::ServiceDoubleProcess& service, int clients, long total,
@@ -105,19 +133,9 @@ double RunLoad(const kmvtest::ServiceDoubleProcess& service, int clients, long t
     }
   const long perClient = total / clients;
   const auto start = Clock::now();
-  std::vector<std::thread> threads;
+  for (auto& m : members) m->Start(0, perClient);
   bool ok = true;
-  std::mutex okMutex;
-  for (auto& m : members)
-    threads.emplace_back([&, member = m.get()] {
-      for (long i = 0; i < perClient; ++i)
-        if (!member->RoundTrip(i)) {
-          std::lock_guard<std::mutex> guard(okMutex);
-          ok = false;
-          return;
-        }
-    });
-  for (auto& t : threads) t.join();
+  for (auto& m : members) ok = m->Wait() && ok;
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!ok) return -1;
   const double rate = double(perClient * clients) / seconds;
@@ -166,12 +184,13 @@ int main(int argc, char** argv) {
   // Resident memory over 100,000 round trips of one client.
   Member member(0, service.LessonSocketUrl("memory", "0"));
   if (!member.WaitOpen()) return 1;
-  for (long i = 0; i < 1000; ++i) member.RoundTrip(i);
-  const long before = ResidentKiB();
-  std::printf("memory rss_kib_after_1000=%ld", before);
-  for (long i = 1000; i < 101000; ++i) {
-    if (!member.RoundTrip(i)) return 1;
-    if ((i - 1000 + 1) % 25000 == 0) std::printf(" after_%ld=%ld", i - 1000 + 1, ResidentKiB());
+  member.Start(0, 1000);
+  if (!member.Wait()) return 1;
+  std::printf("memory rss_kib_after_1000=%ld", ResidentKiB());
+  for (long done = 0; done < 100000; done += 25000) {
+    member.Start(1000 + done, 25000);
+    if (!member.Wait()) return 1;
+    std::printf(" after_%ld=%ld", done + 25000, ResidentKiB());
   }
   std::printf("\n");
   return 0;

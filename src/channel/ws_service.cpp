@@ -65,7 +65,9 @@ void WsService::Run(std::string url) {
       std::lock_guard<std::recursive_mutex> guard(clientLock_);
       client->pumpIo(0);
       client->dispatch(deliver);
-      client->pumpIo(0);  // answers (pongs, closes) go out in the same turn
+      // Answers (pongs, closes) go out in the same turn. Only written: bytes read now
+      // would wait for the next turn while the poll below sleeps.
+      client->flush();
       if (client->readyState() == easywsclient::WebSocketBase::CLOSED) {
         if (!client->failure().empty())
           std::fprintf(stderr, "WebSocket: %s: %s\n", url.c_str(), client->failure().c_str());

@@ -50,15 +50,16 @@ class LessonSocketTest : public ::testing::Test {
         m->client->pumpIo(members.size() == 1 ? 10 : 2);
         m->client->dispatch(
             [m](const std::string& text, MessageKind) { m->messages.push_back(text); });
-        m->client->pumpIo(0);
+        m->client->flush();
       }
       if (done()) return true;
     }
     return false;
   }
-  // Waits until the double lists `count` members of the room.
+  // Waits until the double lists `count` members of the room (bounded by a hang guard).
   static bool WaitForMembers(const std::string& room, size_t count) {
-    for (int i = 0; i < 500; ++i) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < guard) {
       const auto reply = service_->Fetch("GET", "/__test/socket");
       Json::Value members;
       Json::Reader().parse(reply.body, members);
@@ -170,7 +171,16 @@ TEST_F(LessonSocketTest, TheServiceRunsAgainstTheDouble) {
     changed.notify_all();
   });
   std::thread run([&] { service.Run(service_->LessonSocketUrl("42", "7")); });
-  ASSERT_TRUE(WaitForMembers("42", 1));
+  // However the test ends, the run ends before its thread is joined.
+  std::unique_ptr<std::thread, std::function<void(std::thread*)>> joiner(&run, [&](std::thread* t) {
+    service.Stop();
+    t->join();
+  });
+  // Texts sent before the handshake has completed on the client's side are dropped.
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!service.IsConnected() && std::chrono::steady_clock::now() < guard)
+    std::this_thread::yield();
+  ASSERT_TRUE(service.IsConnected());
   service.Send("hello room");
   service.SendPing();
   auto waitFor = [&](size_t n) {
@@ -180,7 +190,6 @@ TEST_F(LessonSocketTest, TheServiceRunsAgainstTheDouble) {
   ASSERT_TRUE(waitFor(2));
   service_->Fetch("POST", "/__test/socket?action=drop&room=42");
   ASSERT_TRUE(waitFor(3));
-  run.join();
   EXPECT_EQ(seen, (std::vector<std::string>{"hello room", "pong", "closed"}));
   CHttpClient::SetCaFile("");
 }

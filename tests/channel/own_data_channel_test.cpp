@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <json/json.h>
+
+#include "api/https_client.h"
 #include "base/base_thread_manager.h"
 #include "base/thread_test_support.h"
 #include "base/time.h"
 #include "channel/channel_kind.h"
 #include "channel/lesson_channel_holder.h"
 #include "channel/ws_service.h"
+#include "testing/service/launcher/service_launcher.h"
 #include "ws_test_server.h"
 
 using nbase::TimeDelta;
@@ -205,4 +209,78 @@ TEST(OwnDataChannelHolderTest, TheHolderMakesKindTwo) {
   ASSERT_TRUE(channel);
   EXPECT_EQ(channel->GetType(), kDataChannelOwn);
   LessonChannelHolder::GetInstance()->ReleaseDataChannel();
+}
+
+// The channel on the service double's lesson socket: the echo of its own text, the
+// silence of the socket seen by the heartbeat, and the rejoin.
+TEST(OwnDataChannelDoubleTest, ASilentSocketIsLostAndTheChannelRejoins) {
+  kmvtest::ServiceDoubleProcess double_;
+  std::string error;
+  ASSERT_TRUE(double_.Start(&error)) << error;
+  CHttpClient::SetCaFile(double_.CaFile());
+  nbase::ManualTickClock clock;
+  nbase::TimeTicks::SetClockForTesting(&clock);
+  BaseThreadManager::GetInstance().StartThreads();
+  auto members = [&] {
+    Json::Value list;
+    Json::Reader().parse(double_.Fetch("GET", "/__test/socket").body, list);
+    return list["501"].size();
+  };
+  auto waitForMembers = [&](Json::ArrayIndex n) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (members() != n && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+    return members() == n;
+  };
+  auto tick = [&] {
+    clock.Advance(TimeDelta::FromSeconds(2));
+    return threadtest::Flush(QThreadManager::GetMessageLoopProxy(kThreadMoreTaskHelper));
+  };
+
+  WsService service;
+  EventLog log;
+  auto channel = std::make_shared<OwnDataChannel>(1, &service);
+  channel->SetStateCallback([&](int32_t c) { log.Add("state:" + std::to_string(c)); });
+  channel->SetReceiveCallback([&](std::string text) { log.Add("recv:" + text); });
+  channel->JoinChannel("501", [&](std::string name, int32_t code) {
+    log.Add("join:" + name + ":" + std::to_string(code));
+  }, double_.LessonSocketUrl("501", "1001"));
+  ASSERT_TRUE(waitForMembers(1));
+
+  // The student's first text opens the channel; the channel's own text comes back to it.
+  easywsclient::OpenOptions options;
+  options.caFile = double_.CaFile();
+  auto student = easywsclient::WebSockets::openUrl(double_.LessonSocketUrl("501", "2002"), options,
+                                                   &error);
+  ASSERT_TRUE(student) << error;
+  ASSERT_TRUE(waitForMembers(2));
+  student->queueText("hello");
+  student->flush();
+  ASSERT_TRUE(log.WaitFor(2));
+  EXPECT_TRUE(channel->SendData("501", "board"));
+  ASSERT_TRUE(log.WaitFor(3));
+  EXPECT_EQ(log.entries(), (Entries{"join:501:0", "recv:hello", "recv:board"}));
+
+  // Silent: two pings go unanswered, the third tick reports the loss.
+  double_.Fetch("POST", "/__test/socket?action=silent&room=501&user=1001");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(tick());
+  ASSERT_TRUE(log.WaitFor(4));
+  EXPECT_EQ(log.entries()[3], "state:0");
+  double_.Fetch("POST", "/__test/socket?action=drop&room=501&user=1001");
+  ASSERT_TRUE(waitForMembers(1));
+
+  // 3 s later the channel is back; the next text marks it connected again.
+  clock.Advance(TimeDelta::FromSeconds(3));
+  ASSERT_TRUE(waitForMembers(2));
+  student->queueText("again");
+  student->flush();
+  ASSERT_TRUE(log.WaitFor(6));
+  EXPECT_EQ(log.entries()[4], "state:1");
+  EXPECT_EQ(log.entries()[5], "recv:again");
+
+  channel->LeaveChannel("501", "", nullptr);
+  channel.reset();
+  service.Stop();
+  BaseThreadManager::GetInstance().StopThreads();
+  nbase::TimeTicks::SetClockForTesting(nullptr);
+  CHttpClient::SetCaFile("");
 }

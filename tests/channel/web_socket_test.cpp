@@ -46,7 +46,7 @@ class Session {
       client->dispatch([&](const std::string& text, MessageKind kind) {
         messages.push_back({text, kind});
       });
-      client->pumpIo(0);
+      client->flush();
       if (done()) return true;
       if (client->readyState() == WebSocketBase::CLOSED) return done();
     }

@@ -61,7 +61,7 @@ int Echo(typename Client::pointer client) {
       client->queueText(message);
     });
     std::fflush(stdout);
-    client->pumpIo(0);
+    client->flush();
     if (heard) {
       lastHeard = NowMs();
       pinged = false;
