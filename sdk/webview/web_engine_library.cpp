@@ -62,12 +62,13 @@ const KmvWebPageLibrary* WebEngineLibrary::Open(QString* error) {
   }
   auto entry = reinterpret_cast<KmvWebPageLibraryEntry>(dlsym(handle, kKmvWebPageLibraryEntry));
   const KmvWebPageLibrary* library = entry ? entry() : nullptr;
-  if (!library || !library->createPage) {
+  if (!library) {
     Fail(error, QString("%1 is not the web engine library (no %2)")
                     .arg(path, QString::fromLatin1(kKmvWebPageLibraryEntry)));
     return nullptr;
   }
-  if (library->version != kKmvWebPageLibraryVersion) {
+  // The version first: it is the one field whose place every version keeps.
+  if (library->version != kKmvWebPageLibraryVersion || !library->createPage) {
     Fail(error, QString("the web engine library %1 is version %2, the program needs %3")
                     .arg(path)
                     .arg(library->version)

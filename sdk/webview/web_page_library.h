@@ -14,7 +14,7 @@ class QWidget;
 using KmvWebPageCallSink = void (*)(void* context, const QString& name, const QString& args);
 
 struct KmvWebPageLibrary {
-  int version;
+  int version;  // stays the first field in every version
   // A widget showing `url` as a child of `parent` (owned by it). Every call the page makes
   // through window.kmvHost.invoke(name, args) goes to `sink` with `context` until the
   // widget is deleted.
