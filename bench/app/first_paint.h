@@ -1,11 +1,16 @@
 #pragma once
-// Says "painted" on stdout at the first paint of a visible top-level window's widget and
-// ends the process at once: the measurement stops there.
+// Says "rss_mb <resident memory in MB>", "cpu_ms <processor time of all its threads>"
+// and "painted" on stdout at the first paint of a visible top-level window's widget and
+// ends the process at once: the measurement stops there. The processor time depends
+// less than the elapsed time on what else the machine runs.
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 
 class FirstPaintWatcher : public QObject {
@@ -14,11 +19,29 @@ class FirstPaintWatcher : public QObject {
     if (event->type() == QEvent::Paint) {
       auto* widget = qobject_cast<QWidget*>(watched);
       if (widget && widget->window()->isVisible()) {
+        std::printf("rss_mb %.1f\n", ResidentKb() / 1024.0);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("cpu_ms %.1f\n", (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
         std::fputs("painted\n", stdout);
         std::fflush(stdout);
         _exit(0);
       }
     }
     return false;
+  }
+
+ private:
+  // VmRSS of /proc/self/status; 0 when unreadable.
+  static long ResidentKb() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof(line), status))
+      if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
+    std::fclose(status);
+    return kb;
   }
 };

@@ -1,7 +1,8 @@
 // Runs the probes alternately N times (10 by default) and prints the median times, in
 // one run so that all see the same machine:
 //   - process start -> first paint, for a bare Qt widgets program and for the program
-//     (its login window);
+//     (its login window), with the processor time and the resident memory of each by
+//     that paint;
 //   - process start -> first paint of the main window after the program has signed the
 //     demo teacher in against the local service double, and the part of it after the
 //     click on the login button.
@@ -133,12 +134,13 @@ int main(int argc, char** argv) {
   RunOnce(BARE_PROBE, env, {"painted"});
   RunOnce(APP_PROBE, env, {"painted"});
   signIn();
-  std::vector<double> bare, program, loginPaint, mainPaint, afterClick;
+  std::vector<double> bare, program, loginPaint, mainPaint, afterClick, bareMb, programMb, bareCpu,
+      programCpu;
   std::map<std::string, std::vector<double>> steps;  // sign-in runs: when each began
   bool failed = false;
   for (int i = 0; i < runs && !failed; ++i) {
-    const Marks b = RunOnce(BARE_PROBE, env, {"painted"});
-    const Marks p = RunOnce(APP_PROBE, env, {"painted"});
+    const Marks b = RunOnce(BARE_PROBE, env, {"painted"}, {"rss_mb", "cpu_ms"});
+    const Marks p = RunOnce(APP_PROBE, env, {"painted"}, {"rss_mb", "cpu_ms"});
     const Marks s = signIn();
     failed = b.empty() || p.empty() || s.empty();
     if (failed) {
@@ -148,6 +150,10 @@ int main(int argc, char** argv) {
     }
     bare.push_back(b.at("painted"));
     program.push_back(p.at("painted"));
+    bareMb.push_back(b.count("rss_mb") ? b.at("rss_mb") : 0);
+    programMb.push_back(p.count("rss_mb") ? p.at("rss_mb") : 0);
+    bareCpu.push_back(b.count("cpu_ms") ? b.at("cpu_ms") : 0);
+    programCpu.push_back(p.count("cpu_ms") ? p.at("cpu_ms") : 0);
     loginPaint.push_back(s.at("login_painted"));
     mainPaint.push_back(s.at("main_painted"));
     afterClick.push_back(s.at("main_painted") - s.at("clicked"));
@@ -157,9 +163,17 @@ int main(int argc, char** argv) {
   const double b = Median(bare), p = Median(program), m = Median(mainPaint);
   std::printf("platform: %s, runs: %d\n",
               qPrintable(env.value("QT_QPA_PLATFORM", "xcb")), runs);
-  std::printf("bare Qt window, first paint:               median %7.1f ms\n", b);
-  std::printf("kalmorvend_tea, first paint (login window): median %7.1f ms  (ratio %.2f)\n",
-              p, p / b);
+  const double bMb = Median(bareMb), pMb = Median(programMb);
+  const double bCpu = Median(bareCpu), pCpu = Median(programCpu);
+  std::printf("bare Qt window, first paint:                median %7.1f ms, processor %7.1f ms, "
+              "memory %6.1f MB\n",
+              b, bCpu, bMb);
+  std::printf("kalmorvend_tea, first paint (login window): median %7.1f ms, processor %7.1f ms, "
+              "memory %6.1f MB\n",
+              p, pCpu, pMb);
+  std::printf("  login window against the bare window:     time x%.2f, processor x%.2f, "
+              "memory %+.1f MB\n",
+              p / b, pCpu / bCpu, pMb - bMb);
   std::printf("kalmorvend_tea, login window in sign-in:   median %7.1f ms\n",
               Median(loginPaint));
   std::printf("kalmorvend_tea, start -> main window:      median %7.1f ms  (ratio %.2f)\n",

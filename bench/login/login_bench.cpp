@@ -2,13 +2,15 @@
 // IM token) against the service double on loopback: from the login button's click to
 // the main window shown (the login window with the signalling stand-in and an IM login
 // that answers at once), the account chain alone through VlmtLogin, each request of it
-// alone, and the same requests made with the curl command line (one process per
-// request, as a script would). Medians of 10 runs, in milliseconds.
+// alone, and the same requests made with libcurl in this process over one connection
+// kept open (as the client's own transfers are), so that the two columns differ only by
+// what the client adds. Medians of 10 runs, in milliseconds.
 //
 //   kmv_login_bench [runs]
 #include <QApplication>
 #include <QPushButton>
 #include <QEventLoop>
+#include <curl/curl.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "agora/ag_login_manager.h"
 #include "api/api_settings.h"
 #include "app/main_window.h"
+#include "app/startup.h"
 #include "base/base_thread_manager.h"
 #include "login/large_login_form_ex.h"
 #include "login/login_form_ex.h"
@@ -73,31 +76,70 @@ struct Step {
   std::map<std::string, std::string> fields;
 };
 
-// The curl command line for one signed request, with the session headers.
-std::string CurlCommand(const kmvtest::ServiceDoubleProcess& service, const Step& step,
-                        const Json::Value& demo) {
-  std::string url = service.BaseUrl() + step.path;
-  std::string body;
-  std::multimap<std::string, std::string> params(step.fields.begin(), step.fields.end());
-  if (step.method == "GET") {
-    SignRequestParams(step.path, params);
-    url += ToQueryString(params);
-  } else {
-    for (const auto& f : step.fields) body += (body.empty() ? "" : "&") + f.first + "=" + f.second;
-    std::multimap<std::string, std::string> signing{{"body", body}};
-    SignRequestParams(step.path, signing);
-    url += "?ts=" + signing.find("ts")->second + "&sign=" + signing.find("sign")->second;
-    params = signing;
+// libcurl in this process, one easy handle for every request, so that the connection
+// (and its TLS session) is made once and kept, as the client's transfers keep theirs.
+class CurlPeer {
+ public:
+  CurlPeer(const kmvtest::ServiceDoubleProcess& service, const Json::Value& demo)
+      : service_(service), demo_(demo), curl_(curl_easy_init()) {}
+  ~CurlPeer() {
+    if (curl_) curl_easy_cleanup(curl_);
   }
-  std::string cmd = "curl -s -o /dev/null -w '%{http_code}' --cacert '" + service.CaFile() + "'" +
-                    " -A '" + BuildUserAgent() + "' -H 'zr-access-key: vlmt'" +
-                    " -H 'zr-nonce: " + params.find("ts")->second + "'" +
-                    " -H 'zr-sign: " + params.find("sign")->second + "'" +
-                    " -H 'token: " + demo["token"].asString() + "'" +
-                    " -H 'auth: " + demo["auth"].asString() + "'";
-  if (step.method == "POST") cmd += " -X POST --data-raw '" + body + "'";
-  return cmd + " '" + url + "'";
-}
+  CurlPeer(const CurlPeer&) = delete;
+  CurlPeer& operator=(const CurlPeer&) = delete;
+
+  // Signs and sends the step's request with the session headers; true on a 200.
+  bool Send(const Step& step) {
+    if (!curl_) return false;
+    std::string url = service_.BaseUrl() + step.path;
+    std::string body;
+    std::multimap<std::string, std::string> params(step.fields.begin(), step.fields.end());
+    if (step.method == "GET") {
+      SignRequestParams(step.path, params);
+      url += ToQueryString(params);
+    } else {
+      for (const auto& f : step.fields) body += (body.empty() ? "" : "&") + f.first + "=" + f.second;
+      std::multimap<std::string, std::string> signing{{"body", body}};
+      SignRequestParams(step.path, signing);
+      url += "?ts=" + signing.find("ts")->second + "&sign=" + signing.find("sign")->second;
+      params = signing;
+    }
+    const std::string headerLines[] = {
+        "zr-access-key: vlmt",
+        "zr-nonce: " + params.find("ts")->second,
+        "zr-sign: " + params.find("sign")->second,
+        "token: " + demo_["token"].asString(),
+        "auth: " + demo_["auth"].asString(),
+    };
+    curl_slist* headers = nullptr;
+    for (const std::string& line : headerLines) headers = curl_slist_append(headers, line.c_str());
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_CAINFO, service_.CaFile().c_str());
+    curl_easy_setopt(curl_, CURLOPT_USERAGENT, userAgent_.c_str());
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Discard);
+    if (step.method == "POST") {
+      curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.c_str());
+      curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    } else {
+      curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+    }
+    const CURLcode result = curl_easy_perform(curl_);
+    long status = 0;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(headers);
+    return result == CURLE_OK && status == 200;
+  }
+
+ private:
+  static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+  const kmvtest::ServiceDoubleProcess& service_;
+  const Json::Value& demo_;
+  const std::string userAgent_ = BuildUserAgent();
+  CURL* curl_;
+};
 
 // The IM login as the IM layer reports it, answering 200 at once on task thread 3.
 NimLoginHooks ImmediateImLogin() {
@@ -153,6 +195,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   RegisterMetaTypes();
   InitUiResources();
+  // The windows' artwork, as the program has it.
+  InitAppResources();
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 
   kmvtest::ServiceDoubleProcess service;
@@ -211,21 +255,18 @@ int main(int argc, char** argv) {
   steps.push_back({"IM token", [](std::function<void()> d) { RequestExtLoginToken([d](int, std::wstring) { d(); }); },
                    "POST", PATH_IM_EXT_LOGIN_TOKEN, {}});
 
-  std::printf("%-22s %12s %12s\n", "request", "client ms", "curl CLI ms");
+  std::printf("%-22s %12s %12s\n", "request", "client ms", "libcurl ms");
   double clientSum = 0;
   double curlSum = 0;
   int curlFailures = 0;
+  CurlPeer peer(service, demo);
   for (const Step& step : steps) {
     std::vector<double> client;
     std::vector<double> curl;
     for (int i = 0; i < runs; ++i) client.push_back(Timed(step.send));
     for (int i = 0; i < runs; ++i) {
       const auto start = Clock::now();
-      FILE* pipe = popen(CurlCommand(service, step, demo).c_str(), "r");
-      char status[16] = {0};
-      if (!pipe || !std::fgets(status, sizeof(status), pipe) || std::string(status) != "200")
-        ++curlFailures;
-      if (pipe) pclose(pipe);
+      if (!peer.Send(step)) ++curlFailures;
       curl.push_back(Ms(start));
     }
     clientSum += Median(client);
@@ -235,6 +276,6 @@ int main(int argc, char** argv) {
   std::printf("%-22s %12.2f %12.2f\n", "sum of the requests", clientSum, curlSum);
   std::printf("%-22s %12.2f\n", "whole chain (VlmtLogin)", Median(chain));
   std::printf("%-22s %12.2f\n", "click to main window", Median(clickToMain));
-  std::printf("runs %d, curl failures %d\n", runs, curlFailures);
+  std::printf("runs %d, libcurl failures %d\n", runs, curlFailures);
   return curlFailures ? 2 : 0;
 }

@@ -14,7 +14,9 @@ class QCefView : public QWidget {
  public:
   using Factory = std::function<QCefView*(const QString& url, QWidget* parent)>;
 
-  // The web-engine view, or what a test factory makes.
+  // The page in the web-engine library, which the first call loads, or what a test
+  // factory makes. When the library cannot be loaded the reason is logged and the view
+  // shows "CEF控件不支持！" in place of the page.
   static QCefView* Create(const QString& url, QWidget* parent);
   static void SetFactoryForTesting(Factory factory);
 

@@ -117,8 +117,8 @@ int RunApplication(int argc, char** argv) {
   Step("high_dpi");
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
 
-  // The web views share one GL context; it must be set before the application exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+  // No shared GL context for web views: made here it would load the GL driver at every
+  // start, and the web engine, opened only with the first page, draws without it.
   Step("application");
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);

@@ -9,6 +9,7 @@ namespace {
 TEST(JsBridgeFilterTest, PassesOnlyTheCaptchaCallsAndValues) {
   const QString full =
       R"({"geetest_challenge":"c1","geetest_validate":"v1","geetest_seccode":"s1|jordan"})";
+  const QString long1024(1024, 's');
   const QString three = R"({"geetest_challenge":"c1","geetest_seccode":"s1|jordan","geetest_validate":"v1"})";
   struct Case {
     const char* name;
@@ -32,6 +33,17 @@ TEST(JsBridgeFilterTest, PassesOnlyTheCaptchaCallsAndValues) {
       {"number value", "OnGetJiYanParam",
        R"({"geetest_challenge":1,"geetest_validate":"v1","geetest_seccode":"s"})", false, "", true},
       {"oversized", "OnGetJiYanParam", QString(20000, 'x'), false, "", true},
+      // Each value is bounded on its own, well inside the bound of the whole text.
+      {"value at its bound", "OnGetJiYanParam",
+       R"({"geetest_challenge":"c1","geetest_validate":"v1","geetest_seccode":")" + long1024 + "\"}",
+       true, R"({"geetest_challenge":"c1","geetest_seccode":")" + long1024 + R"(","geetest_validate":"v1"})",
+       false},
+      {"value over its bound", "OnGetJiYanParam",
+       R"({"geetest_challenge":"c1","geetest_validate":"v1","geetest_seccode":")" + long1024 + "x\"}",
+       false, "", true},
+      {"first value over its bound", "OnGetJiYanParam",
+       R"({"geetest_challenge":")" + QString(5000, 'c') + R"(","geetest_validate":"v1","geetest_seccode":"s"})",
+       false, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
-// The web-engine view on a real (virtual) display: a page's calls reach the client
-// through the channel, filtered.
+// The web-engine view on a real (virtual) display: Qt WebEngine loads only with the first
+// page, and a page's calls reach the client through the channel, filtered. Without the
+// web-engine library, pages are reported as unavailable at start.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,9 +9,25 @@
 
 #include "sdk/webview/cef_manager.h"
 #include "sdk/webview/q_cef_view.h"
+#include "sdk/webview/web_engine_library.h"
 #include "support/test_env.h"
 
 namespace {
+
+bool WebEngineMapped() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt5WebEngineCore");
+}
+
+TEST(WebEngineCefViewTest, WithoutTheLibraryPagesAreUnavailable) {
+  WebEngineLibrary::SetPathForTesting(testenv::MakeTempDir("none") + "libkmv_webview_engine.so");
+  EXPECT_FALSE(CefManager::Initialize(testenv::DataDir(), true));
+  EXPECT_FALSE(CefManager::IsInitialized());
+  WebEngineLibrary::SetPathForTesting(QString());
+  EXPECT_TRUE(CefManager::Initialize(testenv::DataDir(), true));
+  EXPECT_FALSE(WebEngineMapped());
+  CefManager::CefShutDown();
+}
 
 TEST(WebEngineCefViewTest, PageCallsReachTheClientFiltered) {
   ASSERT_TRUE(CefManager::Initialize(testenv::DataDir(), true));
@@ -25,7 +42,9 @@ TEST(WebEngineCefViewTest, PageCallsReachTheClientFiltered) {
   </script></body></html>)");
   file.close();
 
+  EXPECT_FALSE(WebEngineMapped());
   QCefView* view = QCefView::Create(QUrl::fromLocalFile(page).toString(), nullptr);
+  EXPECT_TRUE(WebEngineMapped());
   std::vector<std::pair<QString, QString>> calls;
   QObject::connect(view, &QCefView::SignalOnJsCallback,
                    [&](const QString& name, const QString& args) { calls.emplace_back(name, args); });

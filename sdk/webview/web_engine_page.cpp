@@ -1,10 +1,10 @@
-#include "sdk/webview/web_engine_cef_view.h"
+#include "sdk/webview/web_engine_page.h"
 
 #include "sdk/webview/extra_ca_trust.h"
 
 #include <QFile>
-#include <QResizeEvent>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
@@ -51,12 +51,17 @@ class CefPage : public QWebEnginePage {
 
 }  // namespace
 
-WebEngineCefView::WebEngineCefView(const QString& url, QWidget* parent) : QCefView(url, parent) {
+WebEnginePage::WebEnginePage(const QString& url, QWidget* parent, KmvWebPageCallSink sink,
+                             void* context)
+    : QWidget(parent), sink_(sink), context_(context) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QWebEngineView(this);
+  layout->addWidget(view_);
   auto* page = new CefPage(view_);
   view_->setPage(page);
   auto* channel = new QWebChannel(page);
-  channel->registerObject(QStringLiteral("kmvHost"), new CefJsHost(this));
+  channel->registerObject(QStringLiteral("kmvHost"), new PageJsHost(this));
   page->setWebChannel(channel);
   QWebEngineScript script;
   script.setName(QStringLiteral("kmvHost"));
@@ -68,9 +73,19 @@ WebEngineCefView::WebEngineCefView(const QString& url, QWidget* parent) : QCefVi
   view_->setUrl(QUrl(url));
 }
 
-void WebEngineCefView::resizeEvent(QResizeEvent* event) {
-  view_->resize(event->size());
-  QCefView::resizeEvent(event);
+void PageJsHost::invoke(const QString& name, const QString& args) { page_->Deliver(name, args); }
+
+namespace {
+
+QWidget* CreatePage(const QString& url, QWidget* parent, KmvWebPageCallSink sink, void* context) {
+  if (!sink) return nullptr;
+  return new WebEnginePage(url, parent, sink, context);
 }
 
-void CefJsHost::invoke(const QString& name, const QString& args) { view_->DeliverJsCall(name, args); }
+const KmvWebPageLibrary kLibrary = {kKmvWebPageLibraryVersion, &CreatePage};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const KmvWebPageLibrary* kmv_web_page_library() {
+  return &kLibrary;
+}
