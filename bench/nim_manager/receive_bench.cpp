@@ -108,7 +108,7 @@ bool StartIm() {
     cond.wait(lock, [&] { return reports >= 3; });
   }
 
-  NimTalk::RegReceiveCb(&nim_comp::TalkCallback::OnReceiveMsgCallback);
+  NimTalk::RegReceiveCb(&TalkCallback::OnReceiveMsgCallback);
   nim_comp::SessionManager::GetInstance()->RegReceiveMsgCb([](const nim::IMMessage&) {
     std::lock_guard<std::mutex> lock(g_mutex);
     ++g_received;
