@@ -35,7 +35,7 @@ struct Script {
 struct Room {
   bool entered = false;
   std::map<std::string, Json::Value> members;  // account -> member record
-  std::vector<Json::Value> history;
+  std::deque<Json::Value> history;
   std::vector<std::pair<std::string, std::string>> queue;
 };
 
@@ -258,7 +258,7 @@ NIM_EXPORT void nim_chatroom_send_msg(int64_t room_id, const char* msg, const ch
     message["msg_id"] = static_cast<Json::Int64>(S().next_msg_id++);
     if (code == kOk) {
       room->history.push_back(message);
-      if (room->history.size() > kMaxHistory) room->history.erase(room->history.begin());
+      if (room->history.size() > kMaxHistory) room->history.pop_front();
     }
     r = S().regs["nim_chatroom_reg_send_msg_ack_cb"];
   }
@@ -535,7 +535,10 @@ NIM_EXPORT bool nim_chatroom_sim_inject(const char* reg_name, int64_t room_id, i
       Json::Value msg;
       if (Parse(t, msg) && msg.isObject()) {
         std::lock_guard<std::mutex> lock(S().state);
-        if (Room* room = EnteredRoom(room_id)) room->history.push_back(msg);
+        if (Room* room = EnteredRoom(room_id)) {
+          room->history.push_back(msg);
+          if (room->history.size() > kMaxHistory) room->history.pop_front();
+        }
       }
     }
     S().Post([=] {

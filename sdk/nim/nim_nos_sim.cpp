@@ -11,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <json/json.h>
@@ -28,11 +27,16 @@ using namespace nim_sim;
 constexpr int kStopped = 10200;
 constexpr int kIoError = 500;
 constexpr int64_t kMaxObjectBytes = 32 << 20;
+// All objects together; the oldest go first when a new one would pass either bound.
+constexpr int64_t kMaxStoredBytes = 128 << 20;
+constexpr size_t kMaxObjects = 1000;
 const char kUrlPrefix[] = "https://nos.sim.invalid/";
 
 struct Store {
   std::mutex mutex;
   std::map<std::string, std::string> objects;  // url -> bytes
+  std::deque<std::string> order;               // the urls of `objects`, oldest first
+  int64_t stored_bytes = 0;
   int64_t next_id = 1;
   bool hold = false;
   std::deque<std::function<void()>> waiting;
@@ -49,6 +53,8 @@ const ModuleRegistrar kRegistrar(
     [] {
       std::lock_guard<std::mutex> lock(N().mutex);
       N().objects.clear();
+      N().order.clear();
+      N().stored_bytes = 0;
       N().hold = false;
       N().waiting.clear();
       N().active.clear();
@@ -69,6 +75,34 @@ const ModuleRegistrar kRegistrar(
       });
       return true;
     });
+
+// Stores an object under `url`, replacing one of the same url, within the bounds of
+// the store. Under N().mutex.
+void PutObject(const std::string& url, std::string data) {
+  Store& n = N();
+  auto found = n.objects.find(url);
+  if (found != n.objects.end()) {
+    n.stored_bytes -= static_cast<int64_t>(found->second.size());
+    n.objects.erase(found);
+    for (auto it = n.order.begin(); it != n.order.end(); ++it)
+      if (*it == url) {
+        n.order.erase(it);
+        break;
+      }
+  }
+  const int64_t size = static_cast<int64_t>(data.size());
+  while (!n.order.empty() &&
+         (n.objects.size() >= kMaxObjects || n.stored_bytes + size > kMaxStoredBytes)) {
+    auto oldest = n.objects.find(n.order.front());
+    n.order.pop_front();
+    if (oldest == n.objects.end()) continue;
+    n.stored_bytes -= static_cast<int64_t>(oldest->second.size());
+    n.objects.erase(oldest);
+  }
+  n.stored_bytes += size;
+  n.objects.emplace(url, std::move(data));
+  n.order.push_back(url);
+}
 
 // The report callbacks of one transfer.
 struct Reports {
@@ -147,9 +181,13 @@ bool ReadFile(const std::string& path, std::string& data) {
   if (error || size > static_cast<uintmax_t>(kMaxObjectBytes)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  data = bytes.str();
+  // The file may have grown since: read no more than the bound allows.
+  data.clear();
+  char chunk[65536];
+  while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
+    data.append(chunk, static_cast<size_t>(in.gcount()));
+    if (data.size() > static_cast<size_t>(kMaxObjectBytes)) return false;
+  }
   return true;
 }
 
@@ -178,8 +216,13 @@ bool IsDocumentUpload(const std::string& json_extension) {
 void Upload(const std::string& path, const std::string& json_extension,
             const std::string& task_id, nim_nos_upload_cb_func cb, const void* user_data,
             const Reports& reports) {
+  const bool logged_in = S().LoggedIn();
   Start(task_id, [=](bool stopped) {
     const std::string ext = ResIdExt(task_id);
+    if (!logged_in) {
+      if (cb) cb(kNotLoggedIn, "", ext.c_str(), user_data);
+      return;
+    }
     std::string data;
     if (stopped || !ReadFile(path, data)) {
       if (cb) cb(stopped ? kStopped : kBadParam, "", ext.c_str(), user_data);
@@ -189,7 +232,7 @@ void Upload(const std::string& path, const std::string& json_extension,
     const std::string url = kUrlPrefix + SafeName(task_id) + "/" + SafeName(name);
     {
       std::lock_guard<std::mutex> lock(N().mutex);
-      N().objects[url] = data;
+      PutObject(url, data);
     }
     reports.Send(static_cast<int64_t>(data.size()), ext);
     if (cb) cb(kOk, url.c_str(), ext.c_str(), user_data);
@@ -201,12 +244,14 @@ void Upload(const std::string& path, const std::string& json_extension,
 void Download(const std::string& url, const std::string& task_id, const std::string& call_id,
               const std::string& res_id, const std::string& file_name,
               nim_nos_download_cb_func cb, const void* user_data, const Reports& reports) {
+  const bool logged_in = S().LoggedIn();
   Start(task_id, [=](bool stopped) {
     const std::string ext = ResIdExt(res_id);
     const auto answer = [&](int code, const std::string& path) {
       if (cb) cb(code, path.c_str(), call_id.c_str(), res_id.c_str(), ext.c_str(), user_data);
     };
     if (stopped) return answer(kStopped, "");
+    if (!logged_in) return answer(kNotLoggedIn, "");
     std::string data;
     {
       std::lock_guard<std::mutex> lock(N().mutex);
@@ -340,7 +385,7 @@ NIM_EXPORT void nim_nos_stop_download_media(const char* json_msg) {
 NIM_EXPORT bool nim_sim_nos_put(const char* url, const char* data, int64_t size) {
   if (Text(url).empty() || size < 0 || size > kMaxObjectBytes || (size > 0 && !data)) return false;
   std::lock_guard<std::mutex> lock(N().mutex);
-  N().objects[Text(url)] = std::string(data ? data : "", static_cast<size_t>(size));
+  PutObject(Text(url), std::string(data ? data : "", static_cast<size_t>(size)));
   return true;
 }
 

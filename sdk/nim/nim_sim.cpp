@@ -57,11 +57,26 @@ void DeliverTextExt(const char* reg, const std::string& text) {
   S().Post([r, text] { RegFn<nim_talk_receive_cb_func>(r)(text.c_str(), "", r.user_data); });
 }
 
+// Makes room for one more session: the one whose last message is oldest goes, with
+// its history and its unread messages.
+void DropOldestSessionIfFull() {
+  Sim& s = S();
+  if (s.sessions.size() < kMaxSessions) return;
+  auto oldest = s.sessions.begin();
+  for (auto it = s.sessions.begin(); it != s.sessions.end(); ++it)
+    if (Int(it->second, "msg_time") < Int(oldest->second, "msg_time")) oldest = it;
+  s.unread_total -= Int(oldest->second, "unread_count");
+  s.history.erase(oldest->first);
+  s.sessions.erase(oldest);
+}
+
 Json::Value SessionOf(const Json::Value& msg, const std::string& peer, int unread_add) {
   Sim& s = S();
   const int type = static_cast<int>(Int(msg, "to_type"));
   const std::string key = SessionKey(type, peer);
+  if (s.sessions.count(key) == 0) DropOldestSessionIfFull();
   Json::Value& session = s.sessions[key];
+  s.unread_total += unread_add;
   if (!session.isObject()) {
     session = Json::Value(Json::objectValue);
     session["id"] = peer;
@@ -85,9 +100,7 @@ Json::Value SessionOf(const Json::Value& msg, const std::string& peer, int unrea
 }
 
 int TotalUnread() {
-  int total = 0;
-  for (const auto& kv : S().sessions) total += kv.second["unread_count"].asInt();
-  return total;
+  return static_cast<int>(std::min<int64_t>(std::max<int64_t>(S().unread_total, 0), INT32_MAX));
 }
 
 void DeliverSessionChange(int code, const Json::Value& session, int total) {
@@ -102,7 +115,7 @@ void DeliverSessionChange(int code, const Json::Value& session, int total) {
 void StoreMessage(const std::string& key, const Json::Value& msg) {
   auto& list = S().history[key];
   list.push_back(msg);
-  if (list.size() > kMaxHistory) list.erase(list.begin());
+  if (list.size() > kMaxHistory) list.pop_front();
 }
 
 Json::Value* FindMessage(const std::string& client_msg_id, std::string* key_out = nullptr) {
@@ -501,9 +514,10 @@ NIM_EXPORT void nim_sysmsg_query_msg_async(int limit_count, int64_t last_time, c
   Json::Value result;
   {
     std::lock_guard<std::mutex> lock(S().state_mutex);
-    result["unread_count"] = SysUnread();
+    const bool logged_in = S().login_state == 1;  // nobody logged in has no messages
+    result["unread_count"] = logged_in ? SysUnread() : 0;
     result["content"] = Json::Value(Json::arrayValue);
-    for (auto it = S().sysmsgs.rbegin(); it != S().sysmsgs.rend(); ++it) {
+    for (auto it = S().sysmsgs.rbegin(); logged_in && it != S().sysmsgs.rend(); ++it) {
       if (static_cast<int>(result["content"].size()) >= limit_count) break;
       if (last_time > 0 && Int(*it, "msg_time") >= last_time) continue;
       result["content"].append(*it);
@@ -663,7 +677,8 @@ NIM_EXPORT void nim_msglog_query_msg_by_options_async(
   Json::Value id_list;
   Parse(Text(ids), id_list);
   const std::string search = Text(search_content);
-  {
+  const int failure = S().Failure("nim_msglog_query_msg_by_options_async");
+  if (!failure) {
     std::lock_guard<std::mutex> lock(S().state_mutex);
     for (const auto& kv : S().history)
       for (const auto& m : kv.second) {
@@ -677,7 +692,8 @@ NIM_EXPORT void nim_msglog_query_msg_by_options_async(
   }
   result["count"] = result["content"].size();
   const std::string text = Compact(result);
-  if (cb) S().Post([=] { cb(kOk, "", 0, text.c_str(), "", user_data); });
+  const int code = failure ? failure : kOk;
+  if (cb) S().Post([=] { cb(code, "", 0, text.c_str(), "", user_data); });
 }
 
 NIM_EXPORT void nim_msglog_query_msg_by_id_async(const char* client_msg_id, const char* ext,
@@ -702,7 +718,9 @@ NIM_EXPORT void nim_msglog_batch_status_read_async(const char* account_id, int t
                                                    const void* user_data) {
   Rec("nim_msglog_batch_status_read_async", account_id, to_type, ext, user_data);
   std::lock_guard<std::mutex> lock(S().state_mutex);
-  for (auto& m : S().history[SessionKey(to_type, Text(account_id))]) m["log_status"] = 4;
+  auto found = S().history.find(SessionKey(to_type, Text(account_id)));
+  if (found != S().history.end())
+    for (auto& m : found->second) m["log_status"] = 4;
   SessionAnswer(Text(account_id), to_type, kOk, cb, user_data);
 }
 
@@ -737,13 +755,14 @@ NIM_EXPORT void nim_msglog_delete_async(const char* account_id, int to_type, con
   int code = kNotFound;
   {
     std::lock_guard<std::mutex> lock(S().state_mutex);
-    auto& v = S().history[key];
-    for (auto it = v.begin(); it != v.end(); ++it)
-      if (Str(*it, "client_msg_id") == id) {
-        v.erase(it);
-        code = kOk;
-        break;
-      }
+    auto found = S().history.find(key);
+    if (found != S().history.end())
+      for (auto it = found->second.begin(); it != found->second.end(); ++it)
+        if (Str(*it, "client_msg_id") == id) {
+          found->second.erase(it);
+          code = kOk;
+          break;
+        }
   }
   if (cb) S().Post([=] { cb(code, id.c_str(), "", user_data); });
 }
@@ -755,7 +774,10 @@ NIM_EXPORT void nim_msglog_delete_all_async(bool delete_sessions, const char* ex
   {
     std::lock_guard<std::mutex> lock(S().state_mutex);
     S().history.clear();
-    if (delete_sessions) S().sessions.clear();
+    if (delete_sessions) {
+      S().sessions.clear();
+      S().unread_total = 0;
+    }
   }
   DbAnswer("nim_msglog_delete_all_async", cb, user_data);
 }
@@ -1152,9 +1174,13 @@ void SessionChangeAnswer(const char* name, int to_type, const std::string& id,
     auto it = S().sessions.find(SessionKey(to_type, id));
     if (!code) code = it == S().sessions.end() ? kNotFound : kOk;
     if (code == kOk) {
+      S().unread_total -= Int(it->second, "unread_count");
       op(it->second);
       session = it->second;
-      if (session.isNull()) S().sessions.erase(it);
+      if (session.isNull())
+        S().sessions.erase(it);
+      else
+        S().unread_total += Int(session, "unread_count");
     }
     total = TotalUnread();
   }
@@ -1175,13 +1201,15 @@ NIM_EXPORT void nim_session_query_all_recent_session_async(
   {
     std::lock_guard<std::mutex> lock(S().state_mutex);
     std::vector<Json::Value> list;
-    for (const auto& kv : S().sessions) list.push_back(kv.second);
+    // Nobody logged in has no sessions.
+    if (S().login_state == 1)
+      for (const auto& kv : S().sessions) list.push_back(kv.second);
     std::stable_sort(list.begin(), list.end(), [](const Json::Value& a, const Json::Value& b) {
       return Int(a, "msg_time") > Int(b, "msg_time");
     });
     result["content"] = Json::Value(Json::arrayValue);
     for (auto& s : list) result["content"].append(s);
-    total = TotalUnread();
+    total = S().login_state == 1 ? TotalUnread() : 0;
     result["count"] = static_cast<int>(list.size());
     result["unread_counts"] = total;
   }
@@ -1203,11 +1231,14 @@ NIM_EXPORT void nim_session_delete_all_recent_session_async(const char* ext,
                                                             nim_session_change_cb_func cb,
                                                             const void* user_data) {
   Rec("nim_session_delete_all_recent_session_async", ext, user_data);
-  {
+  const int failure = S().Failure("nim_session_delete_all_recent_session_async");
+  if (!failure) {
     std::lock_guard<std::mutex> lock(S().state_mutex);
     S().sessions.clear();
+    S().unread_total = 0;
   }
-  if (cb) S().Post([=] { cb(kOk, "", 0, "", user_data); });
+  const int code = failure ? failure : kOk;
+  if (cb) S().Post([=] { cb(code, "", 0, "", user_data); });
 }
 
 NIM_EXPORT void nim_session_set_unread_count_zero_async(int to_type, const char* id,
@@ -1443,6 +1474,8 @@ NIM_EXPORT void nim_plugin_chatroom_request_enter_async(
 
 NIM_EXPORT char* nim_sim_take_calls(void) { return Dup(S().TakeCalls()); }
 
+NIM_EXPORT void nim_sim_record_calls(bool on) { S().SetCallRecording(on); }
+
 NIM_EXPORT void nim_sim_fail_next(const char* name, int code) {
   S().FailNext(Text(name), code);
 }
@@ -1559,6 +1592,7 @@ NIM_EXPORT bool nim_sim_receive_sysmsg(const char* sysmsg_json) {
     if (!msg.isMember("msg_time")) msg["msg_time"] = static_cast<Json::Int64>(NowMs());
     msg["log_status"] = 0;
     S().sysmsgs.push_back(msg);
+    if (S().sysmsgs.size() > kMaxSysmsgs) S().sysmsgs.pop_front();
     envelope["unread_count"] = SysUnread();
   }
   envelope["rescode"] = kOk;

@@ -15,9 +15,14 @@
 extern "C" {
 #endif
 
-/* Every export call so far, oldest first, as a JSON array of {"fn": name, "args": [...]}
+/* Every export call recorded so far, oldest first, as a JSON array of {"fn": name, "args": [...]}
  * (texts as strings, a null text as null, numbers as numbers), and forgets them. */
 char* nim_sim_take_calls(void);
+
+/* Whether export calls are recorded from now on (at most the latest 4096). Off in a
+ * program run; on in a test process whose environment has KMV_SIM_RECORD_CALLS.
+ * Switching off forgets the calls kept. */
+void nim_sim_record_calls(bool on);
 
 /* The next call of the export `name` fails: its answer carries `code` (a bool export
  * returns false). One failure per call of this function. The name

@@ -4,6 +4,8 @@
 // Internal to the stand-in library.
 
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -20,7 +22,10 @@ namespace nim_sim {
 constexpr int kOk = 200;
 constexpr int kNotFound = 404;
 constexpr int kBadParam = 414;
+constexpr int kNotLoggedIn = 1000;  // what the service answers an account-bound call before login
 constexpr size_t kMaxHistory = 10000;  // per session; oldest dropped beyond
+constexpr size_t kMaxSessions = 1000;  // recent sessions (and their histories); oldest dropped
+constexpr size_t kMaxSysmsgs = 1000;   // system messages; oldest dropped beyond
 
 inline std::string SessionKey(int type, const std::string& id) {
   return std::to_string(type) + ":" + id;
@@ -40,20 +45,38 @@ class Sim {
   // ---- recording and scripted failures ----
   void Record(const char* fn, Json::Value args) { calls_.Record(fn, std::move(args)); }
   std::string TakeCalls() { return calls_.Take(); }
+  void SetCallRecording(bool on) { calls_.SetRecording(on); }
 
   void FailNext(const std::string& name, int code) {
     std::lock_guard<std::mutex> lock(state_mutex);
     failures_[name].push_back(code);
   }
 
-  // The scripted failure code of this call of `name`, or 0.
+  // The scripted failure code of this call of `name`; else kNotLoggedIn for a call
+  // the service takes only from a logged-in account while none is; else 0.
   int Failure(const char* name) {
     std::lock_guard<std::mutex> lock(state_mutex);
     auto it = failures_.find(name);
-    if (it == failures_.end() || it->second.empty()) return 0;
-    const int code = it->second.front();
-    it->second.pop_front();
-    return code;
+    if (it != failures_.end() && !it->second.empty()) {
+      const int code = it->second.front();
+      it->second.pop_front();
+      return code;
+    }
+    return login_state != 1 && NeedsLogin(name) ? kNotLoggedIn : 0;
+  }
+
+  // Messages, history, sessions, system messages, teams and storage belong to an
+  // account: the service refuses them while nobody is logged in.
+  static bool NeedsLogin(const std::string& name) {
+    for (const char* prefix : {"nim_talk_", "nim_msglog_", "nim_session_", "nim_sysmsg_",
+                               "nim_team_", "nim_nos_"})
+      if (name.compare(0, std::strlen(prefix), prefix) == 0) return true;
+    return false;
+  }
+
+  bool LoggedIn() {
+    std::lock_guard<std::mutex> lock(state_mutex);
+    return login_state == 1;
   }
 
   // A new start of the SDK: what the last run registered and stored is gone (the
@@ -68,6 +91,7 @@ class Sim {
     channel = 0;
     history.clear();
     sessions.clear();
+    unread_total = 0;
     sysmsgs.clear();
     name_cards.clear();
     relations.clear();
@@ -126,9 +150,10 @@ class Sim {
   int64_t next_sysmsg_id = 1;
   uint64_t next_channel = 7000;
   uint64_t channel = 0;
-  std::map<std::string, std::vector<Json::Value>> history;  // session key -> messages
-  std::map<std::string, Json::Value> sessions;              // session key -> session
-  std::vector<Json::Value> sysmsgs;
+  std::map<std::string, std::deque<Json::Value>> history;  // session key -> messages
+  std::map<std::string, Json::Value> sessions;             // session key -> session
+  int64_t unread_total = 0;  // the sum of the sessions' "unread_count", kept as they change
+  std::deque<Json::Value> sysmsgs;
   std::map<std::string, Json::Value> name_cards;
   std::map<std::string, Json::Value> relations;  // accid -> {accid, is_black, is_mute}
   std::map<std::string, bool> receipts_sent;

@@ -64,9 +64,10 @@ const ModuleRegistrar kRegistrar(
       return false;  // team notifications carry a team id: nim_sim_team_notify
     });
 
+// The logged-in account; "" while nobody is logged in (who then is in no team).
 std::string Me() {
   std::lock_guard<std::mutex> lock(S().state_mutex);
-  return S().account;
+  return S().login_state == 1 ? S().account : std::string();
 }
 
 Json::Value NewTeam(const std::string& tid) {

@@ -139,28 +139,49 @@ class Worker {
   bool busy_ = false;
 };
 
-// Every export call, oldest first, for tests to read back.
+// The export calls, oldest first, for tests to read back. Kept only while a test has
+// asked for them (the tests' shared main sets KMV_SIM_RECORD_CALLS; a test may switch
+// it), and then only the latest kMaxCalls: a program run keeps nothing.
 class CallLog {
  public:
+  static constexpr size_t kMaxCalls = 4096;
+
+  CallLog() : recording_(std::getenv("KMV_SIM_RECORD_CALLS") != nullptr) {}
+
   void Record(const char* fn, Json::Value args) {
+    if (!recording_.load()) return;
     Json::Value call;
     call["fn"] = fn;
     call["args"] = std::move(args);
     std::lock_guard<std::mutex> lock(mutex_);
-    calls_.append(call);
+    calls_.push_back(std::move(call));
+    if (calls_.size() > kMaxCalls) calls_.pop_front();
+  }
+
+  // Switching off forgets what was kept.
+  void SetRecording(bool on) {
+    recording_ = on;
+    if (on) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.clear();
   }
 
   // The calls so far as a JSON array, forgetting them.
   std::string Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Json::Value out = calls_;
-    calls_ = Json::Value(Json::arrayValue);
+    std::deque<Json::Value> taken;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      taken.swap(calls_);
+    }
+    Json::Value out(Json::arrayValue);
+    for (Json::Value& call : taken) out.append(std::move(call));
     return Compact(out);
   }
 
  private:
+  std::atomic<bool> recording_;
   std::mutex mutex_;
-  Json::Value calls_{Json::arrayValue};
+  std::deque<Json::Value> calls_;
 };
 
 // Argument recording: texts as strings (null as null), numbers as numbers, pointers

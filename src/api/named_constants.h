@@ -5,7 +5,7 @@
 #include <string>
 
 // The program's fixed vocabulary: window registry keys, crash relaunch keys,
-// invitation status words, library, folder and sound names, image MIME types and the
+// invitation status words, library and folder names, image MIME types and the
 // chess engine's piece letters. Read from any thread; never written.
 
 // Registry keys of the top-level windows. Each window class sets its kClassName
@@ -60,13 +60,6 @@ inline const std::wstring kNimAudioLibrary = L"libnim_audio.so";
 inline const std::wstring kNimAudioFolder = L"audio/";
 inline const std::wstring kNimImageFolder = L"image/";
 inline const std::string kImFilesFolder = "im_files";
-
-// Ring sounds under "res/audio/", indexed by the ring type.
-inline const std::array<std::wstring, 12> kRingFiles = {
-    L"new_message.wav",     L"voip_connecting.wav", L"voip_no_response.wav",
-    L"voip_peer_busy.wav",  L"voip_peer_reject.wav", L"voip_ring.wav",
-    L"course_over.wav",     L"chess_eat.wav",       L"chess_move.wav",
-    L"chess_new_down.wav",  L"go_move.wav",         L"go_dead_stone.wav"};
 
 // Image MIME types.
 inline const std::wstring kMimeGif = L"image/gif";

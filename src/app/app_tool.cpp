@@ -12,6 +12,7 @@
 #include "app/signalling_loop_thread.h"
 #include "base/base_thread_manager.h"
 #include "base/file_util.h"
+#include "base/time.h"
 #include "channel/call_session.h"
 #include "channel/class_manager.h"
 #include "common/log.h"
@@ -25,13 +26,46 @@ std::function<bool(const QStringList&)>& RestartStarter() {
   return starter;
 }
 
+std::function<void()>& ExitWatchdogObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
+
 }  // namespace
 
-void ExitWatchdog(std::shared_ptr<ExitSignal> signal, int seconds) {
+bool WaitForExitSteps(ExitSignal& signal, int seconds) {
   const int limit = seconds > 3 ? seconds : 3;
-  std::unique_lock<std::mutex> lock(signal->mutex);
-  if (signal->cv.wait_for(lock, std::chrono::seconds(limit), [&] { return signal->done; }))
-    return;
+  // The limit runs on the program's tick clock, so that a test can step past it.
+  const nbase::TimeTicks deadline =
+      nbase::TimeTicks::Now() + nbase::TimeDelta::FromSeconds(limit);
+  nbase::TimeTicks::AddClockListener(&signal, [&signal] {
+    std::lock_guard<std::mutex> lock(signal.mutex);
+    signal.cv.notify_all();
+  });
+  if (ExitWatchdogObserver()) ExitWatchdogObserver()();
+  bool on_time = false;
+  {
+    std::unique_lock<std::mutex> lock(signal.mutex);
+    for (;;) {
+      if (signal.done) {
+        on_time = true;
+        break;
+      }
+      const nbase::TimeTicks now = nbase::TimeTicks::Now();
+      if (now >= deadline) break;
+      signal.cv.wait_for(lock, std::chrono::microseconds((deadline - now).InMicroseconds()));
+    }
+  }
+  nbase::TimeTicks::RemoveClockListener(&signal);
+  return on_time;
+}
+
+void SetExitWatchdogObserverForTesting(std::function<void()> observer) {
+  ExitWatchdogObserver() = std::move(observer);
+}
+
+void ExitWatchdog(std::shared_ptr<ExitSignal> signal, int seconds) {
+  if (WaitForExitSteps(*signal, seconds)) return;
   LOG(4, L"ExitProcess with exception");
   // Nothing more may run: a step is stuck, and destructors could wait on it.
   _exit(1);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QStringList>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -19,6 +20,12 @@ void QuitApplication(int seconds);
 
 // Waits for the exit steps; ends the process with code 1 when they are late.
 void ExitWatchdog(std::shared_ptr<ExitSignal> signal, int seconds);
+// The watchdog's wait: true once the steps are done, false when max(seconds, 3) seconds
+// of the tick clock (nbase::TimeTicks) have passed first.
+bool WaitForExitSteps(ExitSignal& signal, int seconds);
+// Called on the watchdog's thread once its time limit runs; for tests, which step the
+// tick clock from there. Null removes it.
+void SetExitWatchdogObserverForTesting(std::function<void()> observer);
 
 // Starts the program's own executable anew, detached, with `arguments`. Does not wait
 // and does not end this process. Tests replace the starter.

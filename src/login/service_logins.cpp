@@ -1,5 +1,6 @@
 #include "login/service_logins.h"
 
+#include <memory>
 #include <mutex>
 
 #include "agora/ag_login_manager.h"
@@ -50,11 +51,38 @@ void LoginAgora::Login(const std::string& appId, const std::string& account,
     return;
   }
   if (manager->GetState() != 0) return;
-  auto observer = ToWeakCallback([done](uint32_t uid, int32_t code) {
+  // This sign-in's observer leaves with its result, so that a later sign-in's results
+  // never reach this caller.
+  auto registration = std::make_shared<Registration>();
+  auto observer = ToWeakCallback([done, registration](uint32_t uid, int32_t code) {
+    registration->Remove();
     if (done) done(code, LoginMessage(code), uid);
   });
-  manager->RegLoginResultCb(observer);
+  registration->Set(manager->RegLoginResultCb(observer));
+  std::shared_ptr<Registration> previous;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    previous = std::move(pending_);
+    pending_ = registration;
+  }
+  // A sign-in that never heard its result (its login was given up) ends here.
+  if (previous) previous->Remove();
   manager->Login(appId, account, signalKey, 0, "");
+}
+
+void LoginAgora::Registration::Set(std::function<void()> unregister) {
+  std::lock_guard<std::mutex> lock(mutex);
+  this->unregister = std::move(unregister);
+}
+
+void LoginAgora::Registration::Remove() {
+  std::function<void()> taken;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    taken = std::move(unregister);
+    unregister = nullptr;
+  }
+  if (taken) taken();
 }
 
 void LoginAgora::Logout() { AGLoginManager::GetInstance()->Logout(); }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/weak_callback.h"
@@ -9,8 +11,9 @@
 // The logins to the two outside services a signed-in teacher needs: the signalling
 // service (LoginAgora over AGLoginManager) and the IM service (NetEaseLogin over the IM
 // layer's login manager). Each turns the SDK's code into a message for the teacher and
-// binds the caller's closure weakly to the process-wide wrapper. Observers registered
-// with the managers stay for the whole run and hear every later result of their kind.
+// binds the caller's closure weakly to the process-wide wrapper. A signalling login's
+// observer lasts for that login; the other observers stay for the whole run and hear
+// every later result of their kind.
 
 class LoginBase : public nbase::SupportWeakCallback {
  public:
@@ -25,7 +28,9 @@ class LoginAgora : public LoginBase {
   static LoginAgora* GetInstance();
 
   // Already logged in (a retry after a failed IM login): done(0, "", uid) at once, so the
-  // caller goes on. A login under way: ignored, done is never called.
+  // caller goes on. A login under way: ignored, done is never called. Otherwise done
+  // hears this login's one result; its observer is removed then, or when the next
+  // login starts, whichever comes first.
   void Login(const std::string& appId, const std::string& account, const std::string& signalKey,
              LoginDone done);
   void Logout();
@@ -34,6 +39,18 @@ class LoginAgora : public LoginBase {
 
   static std::wstring LoginMessage(int code);
   static std::wstring LogoutMessage(int code);
+
+ private:
+  // One sign-in's result observer; Remove runs its unregister closure once.
+  struct Registration {
+    void Set(std::function<void()> unregister);
+    void Remove();
+    std::mutex mutex;
+    std::function<void()> unregister;
+  };
+
+  std::mutex mutex_;
+  std::shared_ptr<Registration> pending_;  // the latest sign-in's observer
 };
 
 // What NetEaseLogin needs of the IM layer's login manager; the IM layer installs it at

@@ -20,8 +20,6 @@ TEST(NamedConstantsTest, KeysThatDifferFromTheirClasses) {
   EXPECT_EQ(window_keys::kLoginWindow, L"LoginWindow");
   EXPECT_EQ(window_keys::kGoBoardRecordWindows, L"GoBoardRecordWindows");
   EXPECT_EQ(window_keys::kClassPopupStudent, L"ClassPopupStudent");
-  EXPECT_EQ(kRingFiles[5], L"voip_ring.wav");
-  EXPECT_EQ(kRingFiles[11], L"go_dead_stone.wav");
 }
 
 TEST(ChessTablesTest, PieceLettersAndValues) {

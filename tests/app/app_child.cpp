@@ -27,6 +27,7 @@
 #include <mutex>
 #include <vector>
 #include <stdexcept>
+#include <thread>
 
 #include "app/app_tool.h"
 #include "app/signalling_loop_thread.h"
@@ -36,7 +37,9 @@
 #include "app/startup.h"
 #include "base/config_map.h"
 #include "base/base_thread_manager.h"
+#include "base/message_loop.h"
 #include "base/q_thread_manager.h"
+#include "base/time.h"
 #include "game/go_rule_registry.h"
 #include "game/go_rule_wrapper.h"
 #include "lesson/forms/go_auto_take_helper.h"
@@ -159,8 +162,16 @@ void Act() {
     ShowMainWindow();
     QuitApplication(3);
   } else if (mode == "block-exit") {
-    // A closure that never ends keeps the task threads' stop from returning.
+    // The watchdog runs on a stepped tick clock. A closure that never ends keeps the task
+    // threads' stop from returning; once that stop has begun (the thread's loop takes no
+    // more tasks), the closure moves the clock past the watchdog's three seconds, so the
+    // run does not wait them out.
+    static nbase::ManualTickClock clock;
+    nbase::TimeTicks::SetClockForTesting(&clock);
     PostTask(kThreadApi, [] {
+      nbase::MessageLoop* loop = nbase::MessageLoop::Current();
+      while (loop && loop->AcceptsTasks()) std::this_thread::yield();
+      clock.Advance(nbase::TimeDelta::FromSeconds(3));
       static std::mutex m;
       static std::condition_variable never;
       std::unique_lock<std::mutex> lock(m);

@@ -206,7 +206,6 @@ TEST(AppProcessTest, WatchdogEndsABlockedExitWithCodeOne) {
   const ChildRun run = RunChild("block-exit");
   EXPECT_EQ(run.status, QProcess::NormalExit);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_GE(run.elapsedMs, 3000);
 
   const QString log = LogLines(run).join('\n');
   EXPECT_TRUE(log.contains("BaseThreadManager::Cleanup -- ing"));

@@ -3,9 +3,16 @@
 // with one clear result.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <json/writer.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "api/api_settings.h"
 #include "api/https_client.h"
@@ -29,6 +36,45 @@ struct Outcome {
   int code = 0;
 };
 
+// A result handed from a completion thread to the test's thread.
+template <typename T>
+class Handoff {
+ public:
+  void Set(T value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    value_ = std::move(value);
+    set_ = true;
+  }
+  // Runs this thread's event loop until the result is there; the result.
+  T Wait() {
+    EXPECT_TRUE(testenv::SpinUntil([this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return set_;
+    }));
+    std::lock_guard<std::mutex> lock(mutex_);
+    return value_;
+  }
+
+ private:
+  std::mutex mutex_;
+  T value_{};
+  bool set_ = false;
+};
+
+// Waits until the sign-in has nothing left to do: no request in flight, no completion
+// still running, and no queued call or signal waiting on this thread (a slot run here
+// may start the next request, hence the rounds).
+void Settle() {
+  CHttpClient& client = CHttpClient::GetInstance();
+  for (int round = 0; round < 50; ++round) {
+    ASSERT_TRUE(client.WaitUntilIdle(std::chrono::seconds(30)));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    if (client.WaitUntilIdle(std::chrono::milliseconds(0))) return;
+  }
+  FAIL() << "the sign-in never settled";
+}
+
 class VlmtLoginTest : public LoginServiceSuite {
  protected:
   // Runs one sequence to its end; fails the test unless exactly one result comes.
@@ -36,15 +82,17 @@ class VlmtLoginTest : public LoginServiceSuite {
     VlmtLogin login;
     int count = 0;
     Outcome out;
-    QObject::connect(&login, &VlmtLogin::SignalLoginSuccess,
+    // The object as context: a result emitted on another thread is queued to this one,
+    // so only this thread touches `count` and `out`.
+    QObject::connect(&login, &VlmtLogin::SignalLoginSuccess, &login,
                      [&](bool ok, std::wstring message, int code) {
                        ++count;
                        out = Outcome{ok, message, code};
                      });
     login.Login(mobile, password);
     EXPECT_TRUE(testenv::SpinUntil([&] { return count > 0; }, std::chrono::seconds(20)));
-    // A second result would be a fault too: give queued signals a chance to show it.
-    testenv::SpinUntil([] { return false; }, std::chrono::milliseconds(50));
+    // A second result would be a fault too: let everything still under way finish.
+    Settle();
     EXPECT_EQ(count, 1);
     return out;
   }
@@ -168,6 +216,36 @@ TEST_F(VlmtLoginTest, EveryStepAnsweringWronglyEndsWithOneClearResult) {
   }
 }
 
+// The token reply must carry all four credentials; lacking any one (the signalling key
+// included), the sign-in fails rather than going on with a login that cannot work.
+TEST_F(VlmtLoginTest, TokenReplyLackingAnyCredentialFails) {
+  for (const char* key : {"token", "agoraUser2", "accId", "agoraUser2SignalKey"}) {
+    for (const bool present_but_empty : {false, true}) {
+      SCOPED_TRACE(std::string(key) + (present_but_empty ? " empty" : " missing"));
+      ASSERT_TRUE(Service().Reset());
+      Json::Value reply;
+      reply["code"] = 0;
+      reply["msg"] = "";
+      reply["data"]["token"] = "demo-nim-token-5c1e";
+      reply["data"]["agoraUser2"] = "tea_4294967297";
+      reply["data"]["accId"] = "kmvtea4294967297";
+      reply["data"]["agoraUser2SignalKey"] = "demo-signal-key-9b7d";
+      if (present_but_empty)
+        reply["data"][key] = "";
+      else
+        reply["data"].removeMember(key);
+      Json::StreamWriterBuilder writer;
+      writer["indentation"] = "";
+      SetFault(kToken, "body", Json::writeString(writer, reply));
+      const Outcome out = RunLogin(demo_["mobile"].asString(), demo_["password"].asString());
+      EXPECT_FALSE(out.ok);
+      EXPECT_EQ(out.code, 10012);
+      EXPECT_EQ(out.message, L"登录失败，服务器返回的数据不完整");
+      EXPECT_EQ(Count(kToken), 1);
+    }
+  }
+}
+
 TEST_F(VlmtLoginTest, IncompleteProfileStopsBeforeTheProfile) {
   SetFault(kFinished, "body", R"({"code":0,"msg":"","data":false})");
   const Outcome out = RunLogin(demo_["mobile"].asString(), demo_["password"].asString());
@@ -181,14 +259,16 @@ TEST_F(VlmtLoginTest, ReplyAfterTheObjectIsGoneIsDropped) {
   CHttpClient::GetInstance().SetTimeouts(2000, 5000);
   SetFault(kLogin, "timeout", "", 300);
   auto login = std::make_unique<VlmtLogin>();
-  bool called = false;
+  std::atomic<bool> called{false};
   QObject::connect(login.get(), &VlmtLogin::SignalLoginSuccess, [&] { called = true; });
   login->Login(demo_["mobile"].asString(), demo_["password"].asString());
   login.reset();
-  // Wait for the reply itself, then give a stray signal every chance to arrive.
+  // The reply comes (the client times out first), its completion runs, and anything it
+  // could have queued here has been delivered.
+  Settle();
   EXPECT_TRUE(testenv::SpinUntil([&] { return Count(kLogin) == 1; }));
-  testenv::SpinUntil([] { return false; }, std::chrono::milliseconds(400));
   EXPECT_FALSE(called);
+  EXPECT_EQ(Count(kContent) + Count(kFinished), 0);
 }
 
 TEST_F(VlmtLoginTest, CommonConfigKeepsListsAndFlagsForBadTexts) {
@@ -206,10 +286,9 @@ TEST_F(VlmtLoginTest, CommonConfigKeepsListsAndFlagsForBadTexts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     SetFault(kConfig, "body", c.body);
-    int code = -99;
-    RequestCommonConfig([&](int rc, std::wstring) { code = rc; });
-    ASSERT_TRUE(testenv::SpinUntil([&] { return code != -99; }));
-    EXPECT_EQ(code, 0);
+    Handoff<int> code;
+    RequestCommonConfig([&](int rc, std::wstring) { code.Set(rc); });
+    EXPECT_EQ(code.Wait(), 0);
     EXPECT_EQ(user->agoraFatalErrorCodes, c.codes);
     EXPECT_FALSE(user->forceAgoraLogin);
     EXPECT_TRUE(user->forceNeteaseLogin);  // never lowered
@@ -229,14 +308,9 @@ TEST_F(VlmtLoginTest, CaptchaSwitchIsOnlyTheExactText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     SetFault(path, "body", c.body);
-    int code = -99;
-    bool enabled = !c.enabled;
-    RequestCaptchaConfig([&](bool on, int rc, std::wstring) {
-      enabled = on;
-      code = rc;
-    });
-    ASSERT_TRUE(testenv::SpinUntil([&] { return code != -99; }));
-    EXPECT_EQ(enabled, c.enabled);
+    Handoff<std::pair<bool, int>> result;
+    RequestCaptchaConfig([&](bool on, int rc, std::wstring) { result.Set({on, rc}); });
+    EXPECT_EQ(result.Wait().first, c.enabled);
   }
 }
 
@@ -247,23 +321,16 @@ TEST_F(VlmtLoginTest, PasswordResetChangesTheLoginPassword) {
     std::wstring message;
   };
   auto reset = [&](const std::string& m, const std::string& vcode) {
-    Sent s;
-    RequestResetPassword(m, "newpass88", vcode, [&](int code, std::wstring message) {
-      s.message = message;
-      s.code = code;
-    });
-    EXPECT_TRUE(testenv::SpinUntil([&] { return s.code != -99; }));
-    return s;
+    Handoff<Sent> sent;
+    RequestResetPassword(m, "newpass88", vcode,
+                         [&](int code, std::wstring message) { sent.Set(Sent{code, message}); });
+    return sent.Wait();
   };
-  int sendCode = -99;
-  std::string data;
-  RequestSendVerifyCode(mobile, [&](int code, std::wstring, std::string d) {
-    data = d;
-    sendCode = code;
-  });
-  ASSERT_TRUE(testenv::SpinUntil([&] { return sendCode != -99; }));
-  EXPECT_EQ(sendCode, 0);
-  EXPECT_EQ(data, "sent");
+  Handoff<std::pair<int, std::string>> send;
+  RequestSendVerifyCode(mobile, [&](int code, std::wstring, std::string d) { send.Set({code, d}); });
+  const std::pair<int, std::string> sendResult = send.Wait();
+  EXPECT_EQ(sendResult.first, 0);
+  EXPECT_EQ(sendResult.second, "sent");
   const Json::Value sent = Service().Requests("/member/external/common-member/send-verify-code");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["fields"]["type"].asString(), "reset");

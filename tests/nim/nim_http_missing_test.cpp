@@ -32,10 +32,30 @@ TEST(NimHttpWithoutTools, LoadFailsWithAReasonAndRequestsStillComplete) {
   EXPECT_EQ(code, -1);
   EXPECT_EQ(thread, std::this_thread::get_id());
 
+  // A request (not a download) never created fails the same way, with no reply.
   std::string reply = "unset";
+  called = false;
+  success = true;
+  code = 0;
   NimHttpRequest post;
   NimHttp::CreateRequest(post, "https://127.0.0.1:1/x", "a", 1,
-                         [&](bool, int, const std::string& r) { reply = r; });
-  NimHttp::PostRequest(post);
+                         [&](bool ok, int c, const std::string& r) {
+                           called = true;
+                           success = ok;
+                           code = c;
+                           reply = r;
+                         });
+  EXPECT_FALSE(post.IsValid());
+  EXPECT_EQ(NimHttp::SetRequestMethodAsPost(post), -1);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(NimHttp::PostRequest(post), -1);
+  EXPECT_TRUE(called);
+  EXPECT_FALSE(success);
+  EXPECT_EQ(code, -1);
   EXPECT_EQ(reply, "");
+
+  // Posted again, the request has nothing left to complete.
+  called = false;
+  EXPECT_EQ(NimHttp::PostRequest(post), -1);
+  EXPECT_FALSE(called);
 }

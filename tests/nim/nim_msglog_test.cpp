@@ -163,6 +163,7 @@ TEST_F(NimMsgLogTest, ReadReceipts) {
 }
 
 TEST_F(NimMsgLogTest, ImportReportsProgressThenItsResult) {
+  LogIn();
   Results<std::pair<int64_t, int64_t>> progress;
   Results<int> result;
   ASSERT_TRUE(NimMsgLog::ImportDbAsync(

@@ -40,6 +40,7 @@ TEST(NimSessionRecords, DefaultsAndHostileTexts) {
 class NimSessionTest : public NimSdkTest {};
 
 TEST_F(NimSessionTest, ChecksBeforeTheSdk) {
+  LogIn();
   auto cb = [](nim::NIMResCode, const nim::SessionData&, int) { ADD_FAILURE() << "called"; };
   EXPECT_FALSE(NimSession::DeleteRecentSessionAsync(kP2P, "", cb));
   EXPECT_FALSE(NimSession::SetUnreadCountZeroAsync(kP2P, "", cb));

@@ -99,6 +99,7 @@ TEST_F(NimSysMsgTest, CustomNotificationIsAcknowledged) {
 }
 
 TEST_F(NimSysMsgTest, ReceivedMessagesAndTheStore) {
+  LogIn();
   Results<nim::SysMessage> received;
   NimSysMsg::RegSysmsgCb([&](const nim::SysMessage& m) { received.Add(m); });
   ASSERT_TRUE(Sim::ReceiveSysmsg(R"({"msg_type":100,"from_account":"s1","attach":"{}"})"));

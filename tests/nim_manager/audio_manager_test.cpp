@@ -155,6 +155,29 @@ TEST_F(AudioManagerTest, AFailedStartReachesObserversThenEmptiesTheIds) {
   EXPECT_TRUE(m()->StartCapture("s", "r", 0, 180, 0, 0));  // free for the next one
 }
 
+TEST_F(AudioManagerTest, AStartTheLibraryRefusesLeavesTheRecorderFree) {
+  // The library takes only format 0; a session id with "/" it refuses as well.
+  EXPECT_FALSE(m()->StartCapture("s", "r", 1, 180, 0, 0));
+  EXPECT_FALSE(m()->IsCapturing());
+  EXPECT_EQ(m()->GetCaptureResId(), "");
+  EXPECT_FALSE(m()->StartCapture("a/b", "r", 0, 180, 0, 0));
+  EXPECT_FALSE(m()->IsCapturing());
+  EXPECT_EQ(TakeCalledExports(),
+            (std::vector<std::string>{"nim_audio_start_capture", "nim_audio_start_capture"}));
+  EXPECT_TRUE(m()->StartCapture("s", "r", 0, 180, 0, 0));
+  EXPECT_EQ(m()->GetCaptureSessionId(), "s");
+}
+
+TEST_F(AudioManagerTest, ResourceIdsThatLeaveTheVoiceFolderAreRefusedBeforeTheLibrary) {
+  for (const char* rid : {"", "/", "a/b", "..", "../x", "x..y", "/etc/passwd"}) {
+    SCOPED_TRACE(rid);
+    EXPECT_FALSE(m()->StartCapture("s", rid, 0, 180, 0, 0));
+    EXPECT_FALSE(m()->IsCapturing());
+  }
+  EXPECT_TRUE(TakeCalledExports().empty());
+  EXPECT_TRUE(m()->StartCapture("s", "x.y", 0, 180, 0, 0));
+}
+
 TEST_F(AudioManagerTest, StopResultsByTheirIds) {
   ASSERT_TRUE(m()->StartCapture("s", "r", 0, 180, 0, 0));
   Drain();

@@ -271,22 +271,56 @@ TEST_F(LoginManagerTest, LinkEventsReachTheLinkObserversOnThreadThreeAndKeepTheS
   }
 }
 
-TEST_F(LoginManagerTest, LoginRefusedByTheSdkLayerLeavesStatusOneAndNeverReports) {
+// A login the SDK layer cannot start would leave the sign-in waiting for good: it ends
+// as a failed first login, on task thread 3, with the status back at 0.
+TEST_F(LoginManagerTest, LoginTheSdkLayerRefusesFailsOnThreadThree) {
   manager_->DoLogin("teacher2", "");
+  ASSERT_TRUE(results_->WaitFor(1));
   Settle();
-  EXPECT_EQ(manager_->GetLoginStatus(), 1);
-  EXPECT_EQ(results_->size(), 0u);
+  EXPECT_EQ(results_->values(), std::vector<int>{LoginManager::kLoginNotStarted});
+  EXPECT_TRUE(results_->AllOnUiHelper());
+  EXPECT_EQ(manager_->GetLoginStatus(), 0);
   EXPECT_TRUE(CallsOf(Sim::TakeCalls(), "nim_client_login").empty());
   EXPECT_TRUE(Logged("-----login begin-----"));
+  EXPECT_TRUE(Logged("-----login end -1-----"));
   EXPECT_TRUE(
       QFileInfo(QString::fromStdString(DataHome()) + "/Kalmorvend_tea/teacher2/audio").isDir());
 
   // Without an account no folder is made (a relative path would land in the working
   // folder) and nothing is asked of the SDK.
+  ResetResults();
   manager_->DoLogin("", "token");
-  EXPECT_EQ(manager_->GetLoginStatus(), 1);
+  ASSERT_TRUE(results_->WaitFor(1));
+  Settle();
+  EXPECT_EQ(results_->values(), std::vector<int>{LoginManager::kLoginNotStarted});
   EXPECT_FALSE(QFileInfo("audio").exists());
   EXPECT_TRUE(CallsOf(Sim::TakeCalls(), "nim_client_login").empty());
+}
+
+// The IM library failed to load: the sign-in hears the failure instead of waiting.
+TEST_F(LoginManagerTest, LoginWithoutTheLibraryFails) {
+  nim_comp::NimInitManager::GetInstance()->Cleanup();
+  ASSERT_EQ(nim::ClientFunction("nim_client_login"), nullptr);
+  manager_->DoLogin("teacher1", "token");
+  ASSERT_TRUE(results_->WaitFor(1));
+  nimtest::WaitForUiHelper();
+  EXPECT_EQ(results_->values(), std::vector<int>{LoginManager::kLoginNotStarted});
+  EXPECT_EQ(manager_->GetLoginStatus(), 0);
+
+  // A sign-in given up meanwhile only ends the link, as for any failed result.
+  ResetResults();
+  {
+    UiHelperGate gate;  // the result waits until the login is given up
+    manager_->DoLogin("teacher1", "token");
+    manager_->SetLoginStatus(2);
+  }
+  ASSERT_TRUE(links_->WaitFor(1));
+  nimtest::WaitForUiHelper();
+  EXPECT_EQ(links_->values(), std::vector<int>{0});
+  EXPECT_EQ(results_->size(), 0u);
+  EXPECT_EQ(manager_->GetLoginStatus(), 2);
+  // The library back for the fixture's end.
+  nim_comp::NimInitManager::GetInstance()->NimInit("app-key", "Kalmorvend_tea");
 }
 
 // A logout the SDK cannot make would never complete: the link ends at once.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,43 @@ TEST(MsgFilterManagerTest, SessionListLosesSystemSessionsAndTheirUnreadCounts) {
   const nim::SessionDataList none = filter.FilterSessionList(total, empty);
   EXPECT_EQ(total, 4);
   EXPECT_TRUE(none.sessions_.empty());
+}
+
+// Counts travel as unsigned 32-bit numbers in signed fields; a hostile list may set any
+// of them at or above 2^31. The totals are computed wide and clamped to 0..INT32_MAX.
+TEST(MsgFilterManagerTest, HugeUnreadCountsAreReadUnsignedAndTheTotalsClamped) {
+  const auto u32 = [](uint32_t v) { return static_cast<int32_t>(v); };
+  const int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* name;
+    int32_t total;
+    int32_t system_unread_a;
+    int32_t system_unread_b;
+    int32_t expected_total;
+  } cases[] = {
+      {"system count 2^31 over a small total", 7, u32(0x80000000u), 0, 0},
+      {"system count 2^32-1", 7, u32(0xFFFFFFFFu), 0, 0},
+      {"two large system counts", u32(0xFFFFFFFEu), kMax, kMax, 0},
+      {"total above 2^31 less a small count", u32(0xFFFFFFFFu), 5, 0, kMax},
+      {"total 2^31+2 less 3", u32(0x80000002u), 3, 0, kMax},
+      {"ordinary counts", 9, 3, 4, 2},
+  };
+  MsgFilterManager filter;
+  filter.AddSystemAccount("sys_a");
+  filter.AddSystemAccount("sys_b");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nim::SessionDataList list;
+    list.count_ = 3;
+    list.unread_count_ = c.total;
+    list.sessions_ = {Session("sys_a", c.system_unread_a), Session("student1", 0),
+                      Session("sys_b", c.system_unread_b)};
+    int total = c.total;
+    const nim::SessionDataList out = filter.FilterSessionList(total, list);
+    EXPECT_EQ(total, c.expected_total);
+    EXPECT_EQ(out.unread_count_, c.expected_total);
+    EXPECT_EQ(out.count_, 1);
+  }
 }
 
 TEST(MsgFilterManagerTest, SystemObserverUnregisteredOrOutlivedDoesNothing) {

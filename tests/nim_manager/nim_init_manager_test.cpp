@@ -127,6 +127,11 @@ TEST_F(NimInitManagerTest, StartUpGivesTheSessionManagerTheTeamModule) {
 // file is transcoded, and its page picture comes down through the SDK's storage.
 TEST_F(NimInitManagerTest, StartUpGivesTheDocumentManagerItsStorage) {
   NimInitManager::GetInstance()->NimInit("app-key", "Kalmorvend_tea");
+  // The storage takes files from a logged-in account only.
+  nimtest::Results<nim::LoginRes> reports;
+  ASSERT_TRUE(NimClient::Login("app-key", "teacher1", "token",
+                               [&reports](const nim::LoginRes& r) { reports.Add(r); }));
+  ASSERT_TRUE(reports.WaitFor(3));
   nim_comp::DocManager* manager = nim_comp::DocManager::GetInstance();
   nimtest::Results<nim::DocTransInfo> notes;
   auto unregister = manager->RegDocTransNotifyCb(

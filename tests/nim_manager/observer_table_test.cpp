@@ -30,6 +30,37 @@ TEST(ObserverTableTest, ObserversRunInIdOrderAndUnregisteringDuringTheWalkIsSafe
   EXPECT_EQ(1u, seen.size());
 }
 
+// A closure run a second time must not remove an observer registered after its own was
+// erased, even when the new entry's copy lands where the old one lived.
+TEST(ObserverTableTest, StaleUnregisterRunAgainLeavesLaterObserversInPlace) {
+  Table table;
+  std::vector<std::string> seen;
+  Table::UnregisterCallback a = table.Add([&](int) { seen.push_back("A"); });
+  a();
+  Table::UnregisterCallback b = table.Add([&](int) { seen.push_back("B"); });
+  b();
+  Table::UnregisterCallback c = table.Add([&](int) { seen.push_back("C"); });
+  a();
+  b();
+  ASSERT_EQ(1u, table.size());
+  table.Notify(1);
+  EXPECT_EQ(seen, std::vector<std::string>{"C"});
+  c();
+  EXPECT_EQ(0u, table.size());
+}
+
+TEST(ObserverTableTest, ObserversRunInRegistrationOrder) {
+  Table table;
+  std::vector<int> seen;
+  std::vector<Table::UnregisterCallback> unregister;
+  for (int i = 0; i < 50; ++i) unregister.push_back(table.Add([&, i](int) { seen.push_back(i); }));
+  for (int i = 0; i < 50; i += 2) unregister[i]();
+  table.Notify(0);
+  std::vector<int> expected;
+  for (int i = 1; i < 50; i += 2) expected.push_back(i);
+  EXPECT_EQ(seen, expected);
+}
+
 TEST(ObserverTableTest, ClosureOutlivingTheTableDoesNothing) {
   Table::UnregisterCallback unregister;
   {

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "api/named_constants.h"
 #include "nim/manager/ring.h"
 
 class RingRecorder {
@@ -41,8 +40,8 @@ class RingRecorder {
     std::vector<int> out;
     for (const QString& path : shared_->paths) {
       const std::wstring name = QFileInfo(path).fileName().toStdWString();
-      for (size_t i = 0; i < kRingFiles.size(); ++i)
-        if (kRingFiles[i] == name) out.push_back(static_cast<int>(i));
+      for (size_t i = 0; i < nim_comp::kRingFiles.size(); ++i)
+        if (nim_comp::kRingFiles[i] == name) out.push_back(static_cast<int>(i));
     }
     return out;
   }

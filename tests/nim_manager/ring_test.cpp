@@ -2,14 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QStringList>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "api/named_constants.h"
 #include "common/log_writer.h"
 #include "nim_manager/ring_recorder.h"
 #include "support/test_env.h"
@@ -124,6 +125,30 @@ TEST(RingSoundFilesTest, TheTwelveSoundsAreWaveFiles) {
   EXPECT_EQ(QSoundEffectBackend::CheckWaveFile(KMV_SOURCE_DIR "/res/audio/missing.wav"),
             kSoundNoFile);
   EXPECT_EQ(QSoundEffectBackend::CheckWaveFile(KMV_SOURCE_DIR "/CMakeLists.txt"), kSoundNotWave);
+}
+
+// The IM layer sits on base and common only: no source under src/nim/ may include a
+// header of a folder above it.
+TEST(NimLayerTest, SourcesIncludeNoHeaderOfAHigherFolder) {
+  const QStringList higher = {"api/",      "ui/",     "app/",    "login/",   "agora/",
+                              "channel/",  "command/", "game/",  "lesson/",  "call/",
+                              "records/",  "setting/", "im/",    "classroom/"};
+  QDirIterator it(QStringLiteral(KMV_SOURCE_DIR "/src/nim"), {"*.h", "*.cpp"}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  int files = 0;
+  while (it.hasNext()) {
+    QFile file(it.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    ++files;
+    while (!file.atEnd()) {
+      const QString line = QString::fromUtf8(file.readLine()).trimmed();
+      if (!line.startsWith("#include \"")) continue;
+      for (const QString& folder : higher)
+        EXPECT_FALSE(line.startsWith("#include \"" + folder))
+            << file.fileName().toStdString() << ": " << line.toStdString();
+    }
+  }
+  EXPECT_GT(files, 10);
 }
 
 // Qt Multimedia's output, whether or not this machine has a sound device: a missing

@@ -188,6 +188,24 @@ TEST_F(SessionManagerSdkTest, ObserversRemovedDuringANotificationAreNotCalled) {
   EXPECT_EQ(calls.load(), 1);
 }
 
+// A stale unregister closure run again must leave a chat observer registered later alone.
+TEST_F(SessionManagerSdkTest, StaleUnregisterRunAgainKeepsALaterChatObserver) {
+  Results<std::string> seen;
+  auto observer = [&seen](const std::string& name) {
+    return [&seen, name](const nim::IMMessage& msg) { seen.Add(name + ":" + msg.client_msg_id_); };
+  };
+  SessionManager::UnregisterCallback a = manager().RegReceiveMsgCb(observer("A"));
+  a();
+  SessionManager::UnregisterCallback b = manager().RegReceiveMsgCb(observer("B"));
+  b();
+  reg_.Add(manager().RegReceiveMsgCb(observer("C")));
+  a();
+  ASSERT_TRUE(Sim::ReceiveMessage(MessageFrom("s1", "m1")));
+  ASSERT_TRUE(seen.WaitFor(1));
+  Sim::Drain();
+  EXPECT_EQ(seen.values(), std::vector<std::string>{"C:m1"});
+}
+
 TEST_F(SessionManagerSdkTest, SameObserverRegisteredTwiceRunsTwice) {
   Results<std::string> seen;
   const SessionManager::ReceiveMsgCallback observer = [&](const nim::IMMessage& msg) {

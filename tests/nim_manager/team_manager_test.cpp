@@ -160,16 +160,25 @@ TEST_F(TeamManagerTest, ACacheMissFetchesTheTeamOnce) {
   EXPECT_EQ(icon, "n1.png");
   EXPECT_EQ(M().GetTeamType("n1"), 1);
 
-  // A fetch the server refused is never tried again.
-  EXPECT_EQ(M().GetTeamName("gone"), L"gone");
-  DrainFetch();
-  EXPECT_EQ(M().GetTeamName("gone"), L"gone");
-  icon = "kept";
-  EXPECT_FALSE(M().GetTeamIcon("gone", icon));
-  EXPECT_EQ(icon, "kept");
+  // A fetch the server refused ends: each later look-up fetches again, and once the
+  // server knows the team its name is shown.
+  EXPECT_EQ(M().GetTeamName("late"), L"late");
   DrainFetch();
   EXPECT_EQ(Count("nim_team_query_team_info_online_async"), 1);
-  EXPECT_EQ(M().GetTeamType("gone"), -1);
+  EXPECT_EQ(M().GetTeamName("late"), L"late");
+  DrainFetch();
+  icon = "kept";
+  EXPECT_FALSE(M().GetTeamIcon("late", icon));
+  EXPECT_EQ(icon, "kept");
+  DrainFetch();
+  EXPECT_EQ(Count("nim_team_query_team_info_online_async"), 2);
+  EXPECT_EQ(M().GetTeamType("late"), -1);
+  PutTeam(R"({"tid":"late","name":"物理","type":0})", R"([{"accid":"teacher1"}])");
+  EXPECT_EQ(M().GetTeamName("late"), L"late");
+  ASSERT_TRUE(added.WaitFor(2));
+  EXPECT_EQ(added.at(1), "late/物理/0");
+  DrainFetch();
+  EXPECT_EQ(M().GetTeamName("late"), L"物理");
 }
 
 TEST_F(TeamManagerTest, AFetchedTeamTheUserIsNotInIsCachedButNotAnnounced) {

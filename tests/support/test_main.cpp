@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
 
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The IM stand-ins keep a bounded record of their export calls for the tests to read.
+  setenv("KMV_SIM_RECORD_CALLS", "1", 1);
 
   QTemporaryDir root(QDir::tempPath() + "/kmv_test_XXXXXX");
   if (!root.isValid()) return 2;

@@ -20,6 +20,7 @@
 
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "testing/game/board_commands.h"
 #include "ui/base_window.h"
 #include "ui/c_line_edit.h"
 #include "ui/common_blank_page.h"
@@ -40,6 +41,8 @@
 
 namespace {
 
+using kmvtest::MakeCommand;
+
 // A white card with a caption, the way pages group their content.
 QFrame* Card(const QString& caption, QLayout* content) {
   auto* card = new QFrame;
@@ -54,18 +57,6 @@ QFrame* Card(const QString& caption, QLayout* content) {
   layout->addLayout(content);
   layout->addStretch();
   return card;
-}
-
-ChessCmdInfo BoardCommand(int code, int kind, int p2, int p3, int p4, int p5, int p6) {
-  ChessCmdInfo c;
-  c.code = code;
-  c.param1 = kind;
-  c.param2 = p2;
-  c.param3 = p3;
-  c.param4 = p4;
-  c.param5 = p5;
-  c.param6 = p6;
-  return c;
 }
 
 // The two lesson boards mid-game, side by side in their lesson size: a 19-line Go game with
@@ -85,12 +76,12 @@ QWidget* BuildBoards() {
       QStringLiteral(":/go/images/class_online/go/circle.png"), geometry);
   go->setFixedSize(516, 518);
   ChessCmdInfoVector go_game;
-  go_game.cmds.push_back(BoardCommand(67, 2, 1, 0, 0, 0, 0));
+  go_game.cmds.push_back(MakeCommand(67, 2, 1, 0, 0, 0, 0));
   const int stones[][2] = {{3, 3}, {15, 15}, {15, 3}, {3, 15}, {2, 5}, {5, 2}, {13, 2},
                            {16, 5}, {16, 13}, {9, 9}, {2, 13}, {13, 16}, {5, 16}, {10, 3}};
   int colour = 0;
   for (const auto& p : stones) {
-    go_game.cmds.push_back(BoardCommand(46, 2, colour, -1, -1, p[0], p[1]));
+    go_game.cmds.push_back(MakeCommand(46, 2, colour, -1, -1, p[0], p[1]));
     colour = 1 - colour;
   }
   go->ResetBoardFromCommands(go_game);
@@ -103,10 +94,10 @@ QWidget* BuildBoards() {
   chess->ResetBoard(true, true);
   ChessCmdInfoVector chess_game;
   // 1. e4 e5 2. Nf3 Nc6 3. Bb5
-  chess_game.cmds = {BoardCommand(67, 3, 1, 0, 1, 0, 0), BoardCommand(46, 3, 0, 4, 6, 4, 4),
-                     BoardCommand(51, 3, 10, 4, 1, 4, 3), BoardCommand(46, 3, 2, 6, 7, 5, 5),
-                     BoardCommand(51, 3, 12, 1, 0, 2, 2), BoardCommand(46, 3, 3, 5, 7, 1, 3),
-                     BoardCommand(51, 3, 10, 0, 1, 0, 2)};
+  chess_game.cmds = {MakeCommand(67, 3, 1, 0, 1, 0, 0), MakeCommand(46, 3, 0, 4, 6, 4, 4),
+                     MakeCommand(51, 3, 10, 4, 1, 4, 3), MakeCommand(46, 3, 2, 6, 7, 5, 5),
+                     MakeCommand(51, 3, 12, 1, 0, 2, 2), MakeCommand(46, 3, 3, 5, 7, 1, 3),
+                     MakeCommand(51, 3, 10, 0, 1, 0, 2)};
   chess->ResetBoardFromCommands(chess_game);
   chess->SetInputActive(true);
   layout->addWidget(go);

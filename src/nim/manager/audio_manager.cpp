@@ -6,6 +6,15 @@
 
 namespace nim_comp {
 
+namespace {
+
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos &&
+         name.find("..") == std::string::npos;
+}
+
+}  // namespace
+
 AudioManager* AudioManager::GetInstance() {
   static AudioManager manager;
   return &manager;
@@ -59,14 +68,20 @@ bool AudioManager::StartCapture(const std::string& session_id, const std::string
                                 int audio_format, int max_seconds, int /*unused*/,
                                 int capture_device) {
   if (!NimAudio::IsModuleLoaded()) return false;
+  // The resource id names the recorded file inside the voice folder.
+  if (!IsPlainFileName(resource_id)) return false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!capture_session_id_.empty()) return false;
     capture_session_id_ = session_id;
     capture_res_id_ = resource_id;
   }
-  return NimAudio::StartCapture(session_id.c_str(), resource_id.c_str(), audio_format,
-                                max_seconds, capture_device);
+  if (NimAudio::StartCapture(session_id.c_str(), resource_id.c_str(), audio_format,
+                             max_seconds, capture_device))
+    return true;
+  // Refused: no result will come to empty the ids, so the recorder would stay busy.
+  ClearCaptureIdsOf(session_id);
+  return false;
 }
 
 bool AudioManager::ClearCaptureIdsOf(const std::string& session_id) {

@@ -45,7 +45,8 @@ class AudioManager : public nbase::SupportWeakCallback {
   bool StopPlayAudio();
   // Only for the session that plays; false otherwise.
   bool StopPlayAudioBySession(const std::string& session_id);
-  // False while a recording runs, even of the same session.
+  // False while a recording runs, even of the same session, for a resource id that is
+  // empty or holds "/" or "..", and when the library refuses (the ids stay empty then).
   bool StartCapture(const std::string& session_id, const std::string& resource_id,
                     int audio_format, int max_seconds, int unused, int capture_device);
   // Only for the session that records; its ids are emptied before the library is asked.

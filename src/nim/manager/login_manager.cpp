@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "base/base_thread_manager.h"
 #include "base/file_util.h"
 #include "base/string_util.h"
 #include "base/thread.h"
@@ -37,9 +38,17 @@ void LoginManager::DoLogin(std::string account, std::string password) {
   LOG(LV_MSG, L"UI ThreadId {0}") << static_cast<int64_t>(nbase::Thread::CurrentId());
   LOG(LV_MSG, L"-----login begin-----");
 
-  NimClient::Login(GetAppKey(), stored, GetPassword(),
-                   std::bind(&LoginCallback::OnLoginCallback, std::placeholders::_1, nullptr),
-                   "");
+  if (NimClient::Login(GetAppKey(), stored, GetPassword(),
+                       std::bind(&LoginCallback::OnLoginCallback, std::placeholders::_1, nullptr),
+                       "")) {
+    return;
+  }
+  // No SDK login started (library not loaded, or an empty key, account or token), so no
+  // result would ever come and the sign-in would wait for good: fail it as the SDK would.
+  LOG_ERR(L"NimClient::Login not started");
+  PostTask(kThreadUiHelper, [] {
+    LoginCallback::OnLoginResult(static_cast<nim::NIMResCode>(kLoginNotStarted), false);
+  });
 }
 
 void LoginManager::DoLogout(bool skip, int32_t type) {

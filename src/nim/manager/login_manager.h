@@ -27,9 +27,12 @@ class LoginManager : public nbase::SupportWeakCallback {
 
   static LoginManager* GetInstance();
 
+  // The login result told when no SDK login could be started.
+  static constexpr int kLoginNotStarted = -1;
+
   // Sets the status to 1 and starts the SDK login with the stored application key. A
-  // login the SDK layer refuses (an empty key, account or token) leaves the status at 1
-  // and never reports.
+  // login the SDK layer refuses (library not loaded, an empty key, account or token)
+  // ends as a failed first login with kLoginNotStarted, on task thread 3.
   void DoLogin(std::string account, std::string password);
   // skip: no SDK logout, the link observers hear 0 at once. type goes to the SDK as is.
   void DoLogout(bool skip, int32_t type);

@@ -1,6 +1,8 @@
 #include "nim/manager/msg_filter_manager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "common/json_util.h"
 #include "nim/manager/session_util.h"
@@ -17,6 +19,15 @@ bool AttachmentNamesShownKind(const std::string& attach) {
   if (!nim_comp::StringToJson(attach, value)) return false;
   if (!value.isObject() || value.empty()) return false;
   return IsShownKind(json_util::GetInt(value, "id"));
+}
+
+// Unread counts come from the session list as unsigned 32-bit numbers held in signed
+// fields; a hostile list may set any of them to 2^31 or more.
+int64_t AsCount(int32_t stored) { return static_cast<uint32_t>(stored); }
+
+int32_t ClampedCount(int64_t count) {
+  return static_cast<int32_t>(
+      std::min<int64_t>(std::max<int64_t>(count, 0), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -68,16 +79,18 @@ bool MsgFilterManager::IsFilteredMsg(nim::IMMessage msg) {
 nim::SessionDataList MsgFilterManager::FilterSessionList(int& unread_count,
                                                          nim::SessionDataList sessions) {
   const std::vector<std::string> accounts = Accounts();
+  int64_t removed_unread = 0;  // at most 2^32 per session: no 64-bit sum can overflow
   for (auto it = sessions.sessions_.begin(); it != sessions.sessions_.end();) {
     if (std::find(accounts.begin(), accounts.end(), it->id_) == accounts.end()) {
       ++it;
       continue;
     }
-    unread_count -= it->unread_count_;
-    sessions.unread_count_ -= it->unread_count_;
+    removed_unread += AsCount(it->unread_count_);
     sessions.count_ -= 1;
     it = sessions.sessions_.erase(it);
   }
+  unread_count = ClampedCount(AsCount(unread_count) - removed_unread);
+  sessions.unread_count_ = ClampedCount(AsCount(sessions.unread_count_) - removed_unread);
   return sessions;
 }
 

@@ -39,7 +39,8 @@ class MsgFilterManager : public nbase::SupportWeakCallback {
   // pass only by their feature code, are shown to the system-message observers first.
   bool IsFilteredMsg(nim::IMMessage msg);
   // The list without the sessions of system accounts; their unread counts are taken
-  // from the returned list's total and from `unread_count`.
+  // from the returned list's total and from `unread_count`. Counts are read as unsigned
+  // 32-bit numbers and the totals clamped to 0..INT32_MAX.
   nim::SessionDataList FilterSessionList(int& unread_count, nim::SessionDataList sessions);
 
   UnregisterCallback RegSystemMsgCb(const SystemMsgCallback& cb);

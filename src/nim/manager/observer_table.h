@@ -25,12 +25,15 @@ class ObserverTable {
   ObserverTable& operator=(const ObserverTable&) = delete;
 
   // Keeps a copy of `observer`; the closure erases it, and does nothing once the table
-  // is gone. Callers registering for the life of the process may drop it.
+  // is gone or the entry was already erased. Ids come from a counter and are never
+  // reused, so a stale closure run again cannot remove a later observer. Callers
+  // registering for the life of the process may drop it.
   UnregisterCallback Add(Fn observer) {
     auto stored = std::make_shared<Fn>(std::move(observer));
-    const intptr_t id = reinterpret_cast<intptr_t>(stored.get());
+    uint64_t id = 0;
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
+      id = ++state_->next_id;
       state_->observers[id] = std::move(stored);
     }
     std::weak_ptr<State> weak = state_;
@@ -45,7 +48,7 @@ class ObserverTable {
   // Calls every observer with the arguments, one after another in ascending id order.
   template <typename... Args>
   void Notify(Args&&... args) const {
-    std::vector<std::pair<intptr_t, std::shared_ptr<Fn>>> snapshot;
+    std::vector<std::pair<uint64_t, std::shared_ptr<Fn>>> snapshot;
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
       snapshot.assign(state_->observers.begin(), state_->observers.end());
@@ -72,7 +75,8 @@ class ObserverTable {
  private:
   struct State {
     std::mutex mutex;
-    std::map<intptr_t, std::shared_ptr<Fn>> observers;
+    uint64_t next_id = 0;  // the last id handed out; ids are never reused
+    std::map<uint64_t, std::shared_ptr<Fn>> observers;
   };
   std::shared_ptr<State> state_;
 };

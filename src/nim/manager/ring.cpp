@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "api/named_constants.h"
 #include "common/log.h"
 
 namespace nim_comp {

@@ -7,8 +7,10 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "nim/manager/sound_backend.h"
 
@@ -16,7 +18,7 @@ class QObject;
 
 namespace nim_comp {
 
-// The sound selector; each value names one file (api/named_constants.h kRingFiles).
+// The sound selector; each value names one file of kRingFiles.
 enum RingType : unsigned {
   kRingNewMessage = 0,
   kRingVoipConnecting = 1,
@@ -31,6 +33,13 @@ enum RingType : unsigned {
   kRingGoMove = 10,
   kRingGoDeadStone = 11,
 };
+
+// The sound files under "res/audio/", indexed by RingType.
+inline const std::array<std::wstring, 12> kRingFiles = {
+    L"new_message.wav",     L"voip_connecting.wav", L"voip_no_response.wav",
+    L"voip_peer_busy.wav",  L"voip_peer_reject.wav", L"voip_ring.wav",
+    L"course_over.wav",     L"chess_eat.wav",       L"chess_move.wav",
+    L"chess_new_down.wav",  L"go_move.wav",         L"go_dead_stone.wav"};
 
 class Ring {
  public:

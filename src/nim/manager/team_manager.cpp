@@ -142,16 +142,22 @@ void TeamManager::MergeIntoCache(const nim::TeamInfo& info, const std::string& t
 void TeamManager::FetchTeamInfo(const std::string& tid) {
   {
     std::lock_guard<std::mutex> lock(cache_mutex_);
-    if (!pending_.insert(tid).second) return;  // under way, or refused before
+    if (!pending_.insert(tid).second) return;  // under way
   }
   NimTeam::QueryTeamInfoOnlineAsync(
-      tid, ToWeakCallback([this](const nim::TeamEvent& event) { OnQueryTeamInfoOnline(event); }),
+      tid, ToWeakCallback([this, tid](const nim::TeamEvent& event) {
+        OnQueryTeamInfoOnline(tid, event);
+      }),
       "");
 }
 
-void TeamManager::OnQueryTeamInfoOnline(const nim::TeamEvent& event) {
-  // Any other code ends the fetch for good: the id stays pending.
-  if (event.result_code != nim::kNIMResSuccess) return;
+void TeamManager::OnQueryTeamInfoOnline(const std::string& tid, const nim::TeamEvent& event) {
+  if (event.result_code != nim::kNIMResSuccess) {
+    // The fetch is over: the next look-up of this id tries again.
+    std::lock_guard<std::mutex> lock(cache_mutex_);
+    pending_.erase(tid);
+    return;
+  }
   NimTeam::QueryTeamInfoAsync(
       event.team_id,
       ToWeakCallback([this](const std::string& tid, const nim::TeamInfo& info) {

@@ -110,7 +110,7 @@ class TeamManager : public nbase::SupportWeakCallback {
   TeamManager() { GetWeakFlag(); }
 
   void FetchTeamInfo(const std::string& tid);
-  void OnQueryTeamInfoOnline(const nim::TeamEvent& event);
+  void OnQueryTeamInfoOnline(const std::string& tid, const nim::TeamEvent& event);
   void OnQueryTeamInfo(const std::string& tid, const nim::TeamInfo& info);
   void OnTeamInfoFetched(const std::string& tid, const nim::TeamInfo& info);
   void OnQueryAllMyTeamsInfo(int count, const std::list<nim::TeamInfo>& teams);
@@ -130,7 +130,7 @@ class TeamManager : public nbase::SupportWeakCallback {
 
   std::mutex cache_mutex_;  // guards the two below
   std::map<std::string, nim::TeamInfo> cache_;
-  std::set<std::string> pending_;  // team ids whose fetch is under way (or was refused)
+  std::set<std::string> pending_;  // team ids whose fetch is under way
 };
 
 }  // namespace nim_comp
