@@ -20,7 +20,8 @@ void QuitApplication(int seconds);
 // Waits for the exit steps; ends the process with code 1 when they are late.
 void ExitWatchdog(std::shared_ptr<ExitSignal> signal, int seconds);
 
-// Starts the program's own executable anew, detached, with `arguments`. Does not wait
-// and does not end this process. Tests replace the starter.
+// Starts the program's own executable anew, detached, with `arguments` less the crash
+// relaunch's keys and values (WithoutCrashArguments). Does not wait and does not end
+// this process. Tests replace the starter, which gets the list as it would be started.
 bool RestartApplication(const QStringList& arguments);
 void SetRestartStarterForTesting(std::function<bool(const QStringList&)> starter);
