@@ -26,7 +26,9 @@ std::wstring Fill(const std::wstring& templ, std::initializer_list<std::wstring>
   std::wstring out;
   size_t consumed = 0;
   int n = 0;
-  for (const auto& arg : args) {
+  for (const auto& given : args) {
+    // As the log record does: no argument is written beyond its bound.
+    const std::wstring arg = LogExcerptWide(given);
     const std::wstring placeholder = L"{" + std::to_wstring(n) + L"}";
     const size_t at = consumed < templ.size() ? templ.find(placeholder, consumed)
                                               : std::wstring::npos;
@@ -47,11 +49,7 @@ std::wstring Fill(const std::wstring& templ, std::initializer_list<std::wstring>
 
 std::wstring Excerpt(const std::string& text) {
   const size_t size = std::min(text.size(), std::strlen(text.c_str()));
-  if (size <= kExcerptBytes) return UTF8ToUTF16(text.substr(0, size));
-  size_t cut = kExcerptBytes;
-  // Back off continuation bytes so that no character is split.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return UTF8ToUTF16(text.substr(0, cut)) + L"... (" + std::to_wstring(size) + L" bytes)";
+  return UTF8ToUTF16(LogExcerptUtf8(text.data(), size, kExcerptBytes));
 }
 
 void SetObserver(Observer observer) {

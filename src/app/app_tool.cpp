@@ -9,6 +9,8 @@
 
 #include "agora/agora_device_manager.h"
 #include "api/https_client.h"
+#include "app/crash_handler.h"
+#include "app/crash_reports.h"
 #include "app/signalling_loop_thread.h"
 #include "base/base_thread_manager.h"
 #include "base/file_util.h"
@@ -16,6 +18,7 @@
 #include "channel/call_session.h"
 #include "channel/class_manager.h"
 #include "common/log.h"
+#include "log_upload/storage_upload.h"
 #include "nim/manager/nim_init_manager.h"
 #include "sdk/webview/cef_manager.h"
 
@@ -88,10 +91,26 @@ void QuitApplication(int seconds) {
   // The signalling events go to the task threads: the loop stops before they do.
   SignallingLoopThread::GetInstance().Stop();
 
-  // Requests already sent (the sign-out above all) get a moment to finish: stopping
-  // the client abandons them. Well inside the watchdog's three seconds.
-  if (!CHttpClient::GetInstance().WaitUntilIdle(std::chrono::milliseconds(1500)))
-    LOG(4, L"CHttpClient: requests still unfinished at exit");
+  // Requests already sent (the sign-out above all) and storage uploads (a crash dump, a
+  // log) get a moment to finish: stopping the client abandons them, and the process's
+  // end would cut an upload off. An upload's reply starts a report, a token reply an
+  // upload: wait until both are idle together. Well inside the watchdog's three seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  bool announced = false;
+  for (;;) {
+    if (CHttpClient::GetInstance().WaitUntilIdle(std::chrono::milliseconds(0)) &&
+        WaitForStorageUploads(std::chrono::milliseconds(0)))
+      break;
+    if (!announced) LOG(2, L"CHttpClient: waiting for requests in flight");
+    announced = true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      LOG(4, L"CHttpClient: requests still unfinished at exit");
+      break;
+    }
+    if (CHttpClient::GetInstance().WaitUntilIdle(left)) WaitForStorageUploads(left);
+  }
   LOG(2, L"CHttpClient::Stop -- ing");
   CHttpClient::GetInstance().Stop();
   LOG(2, L"CHttpClient::Stop -- ok");
@@ -109,6 +128,9 @@ void QuitApplication(int seconds) {
   CefManager::CefShutDown();
   LOG(2, L"CefManager::CefShutDown -- ok");
 
+  // The session ends with the program; a crash from here on has none to hand over.
+  crash_reports::ForgetSession();
+
   {
     std::lock_guard<std::mutex> lock(signal->mutex);
     signal->done = true;
@@ -122,9 +144,11 @@ void QuitApplication(int seconds) {
 }
 
 bool RestartApplication(const QStringList& arguments) {
-  if (RestartStarter()) return RestartStarter()(arguments);
+  // A session that began as a crash relaunch must not start the next one as another.
+  const QStringList fresh = WithoutCrashArguments(arguments);
+  if (RestartStarter()) return RestartStarter()(fresh);
   const QString program = QString::fromStdWString(GetCurrentModulePath());
-  return QProcess::startDetached(program, arguments);
+  return QProcess::startDetached(program, fresh);
 }
 
 void SetRestartStarterForTesting(std::function<bool(const QStringList&)> starter) {

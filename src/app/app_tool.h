@@ -27,7 +27,8 @@ bool WaitForExitSteps(ExitSignal& signal, int seconds);
 // tick clock from there. Null removes it.
 void SetExitWatchdogObserverForTesting(std::function<void()> observer);
 
-// Starts the program's own executable anew, detached, with `arguments`. Does not wait
-// and does not end this process. Tests replace the starter.
+// Starts the program's own executable anew, detached, with `arguments` less the crash
+// relaunch's keys and values (WithoutCrashArguments). Does not wait and does not end
+// this process. Tests replace the starter, which gets the list as it would be started.
 bool RestartApplication(const QStringList& arguments);
 void SetRestartStarterForTesting(std::function<bool(const QStringList&)> starter);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_tool.h"
+#include "app/crash_reports.h"
 #include "app/report_records.h"
 #include "base/string_util.h"
 #include "base/utf_util.h"
@@ -153,27 +154,36 @@ void CrashFormEx::OnInitWindow() {
   connect(confirm, &QPushButton::clicked, this, &CrashFormEx::SlotConfirm);
   connect(closeTimer_, &QTimer::timeout, this, &CrashFormEx::SlotTimeOver);
   connect(this, &CrashFormEx::SignalDealUploadDmp, this, &CrashFormEx::SlotDealUploadDmp);
+  connect(this, &CrashFormEx::SignalDeliveryEnded, this, &CrashFormEx::SlotDeliveryEnded);
 
   StartDumpUpload();
 }
 
+int64_t CrashFormEx::UserIdNumber() const {
+  int64_t userId = 0;
+  if (!StringToInt64(UTF16ToUTF8(userId_), &userId)) userId = 0;
+  return userId;
+}
+
 void CrashFormEx::StartDumpUpload() {
+  // The report itself goes with the dump (crash_reports), so that a dump whose upload
+  // or report fails stays waiting for the next sign-in, whether or not this dialog
+  // still exists when the reply comes.
   auto emitResult = ToWeakCallback([this](const std::string& url) { emit SignalDealUploadDmp(url); });
-  UploadCrashDump(dumpPath_, [emitResult](const std::string& url) { emitResult(url); });
+  auto emitEnd = ToWeakCallback([this](bool delivered) { emit SignalDeliveryEnded(delivered); });
+  crash_reports::Deliver(
+      dumpPath_, UserIdNumber(), [emitResult](const std::string& url) { emitResult(url); },
+      [emitEnd](bool delivered) { emitEnd(delivered); });
 }
 
 void CrashFormEx::SlotDealUploadDmp(std::string url) {
   dumpPath_ = UTF8ToUTF16(url);
-  LogUploadInfo info;
-  info.type = "Crash";
-  info.content = "pc_crash";
-  info.source = "Server";
-  info.logUrls = url;
-  ReportLogUploadInfo(info);
   ++reports_;
-  int64_t userId = 0;
-  StringToInt64(UTF16ToUTF8(userId_), &userId);
-  LogFacade::Instance().UploadNormalLog(userId, "pc_crash_log");
+  LogFacade::Instance().UploadNormalLog(UserIdNumber(), "pc_crash_log");
+}
+
+void CrashFormEx::SlotDeliveryEnded(bool delivered) {
+  delivery_ = delivered ? Delivery::kDelivered : Delivery::kWaiting;
 }
 
 void CrashFormEx::Dismiss() {

@@ -1,5 +1,6 @@
 #include "app/crash_handler.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 
@@ -31,7 +32,13 @@ struct CrashContext {
   char folder[kPathMax];  // ends with "/"
   char account[kFieldMax];
   char userId[32];
+  // The relaunched program's standard output and error: a file in the log folder, not
+  // the crashed process's (a closed or vanished pipe there would end it).
+  char logFolder[kPathMax];  // ends with "/"
+  char relaunchOutput[kPathMax];
   long utcOffsetSeconds;
+  bool isCrashRelaunch;      // this process was started by a crash
+  long long startSeconds;    // monotonic, when the handlers were installed
   bool ready;
 };
 CrashContext g_context;
@@ -128,13 +135,22 @@ const char* SignalName(int sig) {
   }
 }
 
+long long MonotonicSeconds() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec);
+}
+
 void WriteDump(int fd, int sig, const siginfo_t* info) {
   char line[512];
   size_t pos = Append(line, 0, sizeof(line), "signal: ");
   pos = AppendNumber(line, pos, sizeof(line), static_cast<unsigned>(sig), 10);
   pos = Append(line, pos, sizeof(line), " (");
   pos = Append(line, pos, sizeof(line), SignalName(sig));
-  pos = Append(line, pos, sizeof(line), ")\naddress: 0x");
+  // Whose session crashed: a dump delivered later is reported under this id.
+  pos = Append(line, pos, sizeof(line), ")\nuser_id: ");
+  pos = Append(line, pos, sizeof(line), g_context.userId);
+  pos = Append(line, pos, sizeof(line), "\naddress: 0x");
   pos = AppendNumber(line, pos, sizeof(line),
                      reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr), 16);
   pos = Append(line, pos, sizeof(line), "\nthread: ");
@@ -166,6 +182,20 @@ void Relaunch(const char* dumpPath, int sig) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Nor the crashed process's terminal or pipes: its input is nothing, its output goes
+  // to the log folder.
+  const int in = open("/dev/null", O_RDONLY);
+  if (in >= 0) {
+    dup2(in, 0);
+    if (in > 2) close(in);
+  }
+  MakeFolders(g_context.logFolder);
+  const int out = open(g_context.relaunchOutput, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  if (out >= 0) {
+    dup2(out, 1);
+    dup2(out, 2);
+    if (out > 2) close(out);
+  }
   execv(g_context.program, argv);
   _exit(127);
 }
@@ -190,7 +220,11 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
   } else {
     WriteAll(2, "Crash Dump Info: the dump file could not be created\n");
   }
-  Relaunch(path, sig);
+  if (ShouldRelaunchAfterCrash(g_context.isCrashRelaunch, g_context.startSeconds,
+                               MonotonicSeconds()))
+    Relaunch(path, sig);
+  else
+    WriteAll(2, "Crash Dump Info: crashed again soon after a crash relaunch; not relaunched\n");
   // Die of the signal itself, so that the exit status tells what happened.
   signal(sig, SIG_DFL);
   raise(sig);
@@ -213,6 +247,11 @@ void InstallCrashHandlers() {
               PathToNative(GetCurrentModulePath()));
     CopyField(g_context.folder, sizeof(g_context.folder),
               PathToNative(GetAppDataFolder() + L"crash_files/"));
+    CopyField(g_context.logFolder, sizeof(g_context.logFolder), PathToNative(GetAppNimFolder()));
+    CopyField(g_context.relaunchOutput, sizeof(g_context.relaunchOutput),
+              PathToNative(GetAppNimFolder() + L"crash_relaunch_output.log"));
+    g_context.isCrashRelaunch = !GetArgValue(L"AppCrash", QCoreApplication::arguments()).empty();
+    g_context.startSeconds = MonotonicSeconds();
     g_context.utcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
     if (g_context.userId[0] == '\0') CopyField(g_context.userId, sizeof(g_context.userId), "0");
     g_context.ready = g_context.program[0] != '\0' && g_context.folder[0] == '/';
@@ -236,9 +275,27 @@ void InstallCrashHandlers() {
   });
 }
 
+bool ShouldRelaunchAfterCrash(bool isCrashRelaunch, long long startSeconds,
+                              long long nowSeconds) {
+  return !isCrashRelaunch || nowSeconds - startSeconds >= kCrashRelaunchWindowSeconds;
+}
+
 void SetCrashUserIdentity(const std::string& account, int64_t userId) {
   CopyField(g_context.account, sizeof(g_context.account), account);
   CopyField(g_context.userId, sizeof(g_context.userId), std::to_string(userId));
+}
+
+QStringList WithoutCrashArguments(const QStringList& arguments) {
+  static const QStringList kKeys = {"AppCrash", "Account", "ErrCode", "LoginCookie", "UserId"};
+  QStringList kept;
+  for (int i = 0; i < arguments.size(); ++i) {
+    if (i > 0 && kKeys.contains(arguments[i])) {
+      ++i;  // and its value
+      continue;
+    }
+    kept << arguments[i];
+  }
+  return kept;
 }
 
 std::wstring GetArgValue(const std::wstring& key, const QStringList& arguments) {

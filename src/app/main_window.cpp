@@ -60,13 +60,17 @@ const char* const kPageTitles[kMainFormCount] = {
     "设置", "个人主页", "全部评价", "成功案例", ""};
 
 
-void ReportServerEvent(const char* type, const char* content) {
+void ReportServerEvent(const char* type, const char* content,
+                       const ApiCompletion& done = nullptr) {
   LogUploadInfo info;
   info.type = type;
   info.content = content;
   info.source = "Server";
-  ReportLogUploadInfo(info);
+  SendLogReport(BuildReportFields(info), done);
 }
+
+// How long the sign-out waits for the logout report's reply at most.
+constexpr int64_t kLogoutReportWaitMs = 1000;
 
 }  // namespace
 
@@ -156,6 +160,8 @@ void MainWindow::OnInitWindow() {
   connect(this, &MainWindow::SignalAgoraReLogIn, this, &MainWindow::SlotAgoraReLogIn);
   connect(this, &MainWindow::SignalSwitchForm, this, &MainWindow::SlotSwitchForm);
   connect(this, &MainWindow::SignalDelayClose, this, &MainWindow::SlotDelayClose);
+  connect(this, &MainWindow::SignalLogoutReported, this, &MainWindow::SlotLogoutReported,
+          Qt::QueuedConnection);
 
   shadowForm_ = new MainShadowFormEx(this);
   shadowForm_->setFixedSize(1000, 680);
@@ -365,13 +371,15 @@ void MainWindow::LogoutAndQuit() {
   g_loggingOut = true;
   reloginLoopFlag_.Invalidate();
   hide();
-  ReportLogoutEvent();
   ShellServices& services = GetShellServices();
   if (!kickedOut_) {
-    services.PostTeacherLogout();
-    services.NimLogout();
-    services.AgoraLogout();
+    // The report must reach the service while the session stands: the sign-out and the
+    // service logouts follow its reply, or kLogoutReportWaitMs, whichever comes first.
+    auto reported = ToWeakCallback([this] { emit SignalLogoutReported(); });
+    ReportServerEvent("Logout", "TeaLogout", [reported](ApiResult) { reported(); });
+    PostDelayedTask(kThreadUiHelper, reported, nbase::TimeDelta::FromMilliseconds(kLogoutReportWaitMs));
   } else {
+    ReportLogoutEvent();
     services.NimLogout();
     services.AgoraLogout();
     services.PostTeacherLogout();
@@ -380,6 +388,15 @@ void MainWindow::LogoutAndQuit() {
   }
   auto close = ToWeakCallback([this] { emit SignalDelayClose(); });
   PostDelayedTask(kThreadUiHelper, close, nbase::TimeDelta::FromSeconds(3));
+}
+
+void MainWindow::SlotLogoutReported() {
+  if (signedOut_) return;
+  signedOut_ = true;
+  ShellServices& services = GetShellServices();
+  services.PostTeacherLogout();
+  services.NimLogout();
+  services.AgoraLogout();
 }
 
 void MainWindow::SlotDelayClose() {

@@ -82,10 +82,12 @@ class MainWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void SignalKickOut();
   void SignalSwitchForm(int formId, int subId, QVariant data);
   void SignalDelayClose();
+  void SignalLogoutReported();
 
  public slots:
   void SlotSwitchForm(int formId, int subId, QVariant data);
   void SlotDelayClose();
+  void SlotLogoutReported();
   void SlotOnCloseWindow();
   void SlotOnMinWindow();
   void SlotAgoraReLogIn();
@@ -125,6 +127,7 @@ class MainWindow : public BaseWindow, public nbase::SupportWeakCallback {
   QWidget* mask_ = nullptr;
   MainShadowFormEx* shadowForm_ = nullptr;
   bool closing_ = false;
+  bool signedOut_ = false;
   QMenu* trayMenu_ = nullptr;
 };
 

@@ -18,12 +18,27 @@ ProjectSettingReader& ProjectSettingReader::GetInstance() {
   return reader;
 }
 
+namespace {
+
+// The file is a developer's handful of hosts and keys; anything larger is not one.
+constexpr qint64 kMaxSettingFileBytes = 256 * 1024;
+constexpr int kMaxSettingEntries = 256;
+constexpr int kMaxSettingValueChars = 2048;
+
+}  // namespace
+
 void ProjectSettingReader::Load(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) return;
+  if (file.size() > kMaxSettingFileBytes) {
+    LOG(4, L"{0}: {1} bytes, more than a settings file holds; not read") << path << file.size();
+    return;
+  }
   QDomDocument doc;
-  if (!doc.setContent(&file, false)) {
-    LOG(4, L"load xml fail");
+  QString parseError;
+  int errorLine = 0;
+  if (!doc.setContent(file.read(kMaxSettingFileBytes), false, &parseError, &errorLine)) {
+    LOG(4, L"load xml fail: {0} line {1}: {2}") << path << errorLine << parseError.toStdString();
     return;
   }
   const QDomElement root = doc.documentElement();
@@ -33,9 +48,21 @@ void ProjectSettingReader::Load(const std::string& path) {
   for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
     if (!node.isElement() || node.toElement().tagName() != setName) continue;
     // Every node of the set counts; a comment or text reads as the entry "" = "".
+    int count = 0;
     for (QDomNode entry = node.firstChild(); !entry.isNull(); entry = entry.nextSibling()) {
+      if (++count > kMaxSettingEntries) {
+        LOG(4, L"{0}: more than {1} entries; the rest is ignored") << path << kMaxSettingEntries;
+        break;
+      }
       const QDomElement e = entry.toElement();
-      entries_[e.attribute("Name").toStdString()] = e.attribute("Value").toStdString();
+      const QString name = e.attribute("Name");
+      const QString value = e.attribute("Value");
+      if (name.size() > kMaxSettingValueChars || value.size() > kMaxSettingValueChars) {
+        LOG(4, L"{0}: entry {1} of {2} characters refused") << path << name.toStdString()
+                                                             << value.size();
+        continue;
+      }
+      entries_[name.toStdString()] = value.toStdString();
     }
     break;
   }

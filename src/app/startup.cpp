@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include <clocale>
+#include <csignal>
 
 #include "agora/ag_login_manager.h"
 #include "agora/agora_device_manager.h"
@@ -18,6 +19,7 @@
 #include "app/app_tool.h"
 #include "app/crash_form_ex.h"
 #include "app/crash_handler.h"
+#include "app/crash_reports.h"
 #include "app/form_manager.h"
 #include "app/main_window.h"
 #include "app/project_setting.h"
@@ -26,6 +28,7 @@
 #include "base/base_thread_manager.h"
 #include "base/config_map.h"
 #include "base/file_util.h"
+#include "base/string_util.h"
 #include "channel/call_session.h"
 #include "channel/channel_meta_types.h"
 #include "channel/class_manager.h"
@@ -39,6 +42,7 @@
 #include "log_upload/log_upload_info.h"
 #include "login/large_login_form_ex.h"
 #include "login/login_api.h"
+#include "login/login_user_info.h"
 #include "login/update_form_ex.h"
 #include "log_upload/log_facade.h"
 #include "nim/manager/nim_init_manager.h"
@@ -51,6 +55,8 @@
 
 namespace {
 
+constexpr size_t kEarlyLogBytes = 64 * 1024;
+
 std::function<void(const char*)>& StepObserver() {
   static std::function<void(const char*)> observer;
   return observer;
@@ -62,10 +68,30 @@ void Step(const char* name) {
 
 void ShowStartWindow() { ShowLoginWindow(LargeLoginFormEx::kWindowName); }
 
+// A crash from now on is relaunched as this teacher's, with the session the relaunched
+// process needs to deliver its dump; dumps still waiting from earlier crashes go now.
+void OnSignedIn() {
+  LoginUserInfo* user = LoginUserInfo::GetInstance();
+  SetCrashUserIdentity(user->GetAccId(), user->userId);
+  const ApiHeaderValues credentials = GetApiHeaderValues();
+  crash_reports::CrashSession session;
+  session.userId = user->userId;
+  session.account = user->GetAccId();
+  session.token = credentials.token;
+  session.auth = credentials.auth;
+  session.cookie = credentials.cookie;
+  crash_reports::SaveSession(session);
+  crash_reports::DeliverWaiting();
+}
+
 // What the login flow needs of the shell: the main window after a sign-in, the orderly
 // exit, the log reports, and the web pages' copy of the login token.
 void InstallLoginHooks() {
-  LargeLoginFormEx::SetHooks({[]() -> QWidget* { return ShowMainWindow(); }, QuitApplication,
+  LargeLoginFormEx::SetHooks({[]() -> QWidget* {
+                                OnSignedIn();
+                                return ShowMainWindow();
+                              },
+                              QuitApplication,
                               ReportLogUploadInfo});
   UpdateFormEx::SetHooks(
       {[](const QString& program) { return QProcess::startDetached(program, {}); },
@@ -103,17 +129,29 @@ void ShowFirstWindow() {
   const QStringList arguments = QCoreApplication::arguments();
   const std::wstring dumpPath = GetArgValue(L"AppCrash", arguments);
   if (dumpPath.empty()) {
+    // A session file left by a run that ended without its exit serves no one now.
+    crash_reports::ForgetSession();
     ShowStartWindow();
     return;
   }
-  ShowCrashForm(QString::fromStdWString(GetArgValue(L"ErrCode", arguments)), dumpPath,
-                GetArgValue(L"UserId", arguments));
+  const std::wstring userId = GetArgValue(L"UserId", arguments);
+  // The crashed session, kept for this moment: the dump's upload and report need it.
+  int64_t id = 0;
+  if (WStringToInt64(userId, &id)) crash_reports::AdoptSession(id);
+  ShowCrashForm(QString::fromStdWString(GetArgValue(L"ErrCode", arguments)), dumpPath, userId);
 }
 
 // Each subsystem adds its step in its place when it lands: the embedded browser
 // (after the data cache), the call manager (with the call session), the chat-room
 // manager (after the first window).
 int RunApplication(int argc, char** argv) {
+  // A write to a pipe whose reader is gone (a closed standard error, a dropped socket)
+  // must fail with EPIPE in the writer, never end the whole program.
+  signal(SIGPIPE, SIG_IGN);
+  // What start-up logs before the log folder exists (a broken res/setting.xml, a refused
+  // host) is written there once the folder is set.
+  LogCommon::Instance()->GetWriter()->HoldLinesUntilPath(kEarlyLogBytes);
+
   Step("high_dpi");
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
 

@@ -59,7 +59,23 @@ int LogRecordCore::FindPlaceholder(int& length) const {
   return pos == std::wstring::npos ? -1 : static_cast<int>(pos);
 }
 
-void LogRecordCore::Fill(const std::wstring& arg) {
+std::string LogExcerptUtf8(const char* data, size_t size, size_t maxBytes) {
+  if (size <= maxBytes) return std::string(data, size);
+  size_t cut = maxBytes;
+  // Back off continuation bytes so that no character is split.
+  while (cut > 0 && (static_cast<unsigned char>(data[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(data, cut) + "... (" + std::to_string(size) + " bytes)";
+}
+
+std::wstring LogExcerptWide(const std::wstring& text) {
+  if (text.size() <= kLogArgumentMaxUnits) return text;
+  return text.substr(0, kLogArgumentMaxUnits) + L"... (" + std::to_wstring(text.size()) +
+         L" chars)";
+}
+
+void LogRecordCore::Fill(const std::wstring& arg) { Place(LogExcerptWide(arg)); }
+
+void LogRecordCore::Place(const std::wstring& arg) {
   int length = 0;
   const int pos = FindPlaceholder(length);
   if (pos < 0) {
@@ -73,7 +89,8 @@ void LogRecordCore::Fill(const std::wstring& arg) {
 }
 
 void LogRecordCore::FillUtf8(const char* data, size_t size) {
-  Fill(UTF8ToUTF16(std::string(data, size)));
+  // Cut before converting: a megabyte of text is never copied whole.
+  Place(UTF8ToUTF16(LogExcerptUtf8(data, size)));
 }
 
 void LogRecordCore::FillInt64(int64_t value) { Fill(Int64ToWString(value)); }

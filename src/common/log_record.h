@@ -29,6 +29,14 @@ enum ClassOnlineLogType : int32_t {
   CLT_CALL = 4,
 };
 
+// What a record keeps of one argument: outside text (a peer's name, a reply) may be
+// any size, so each argument is cut to its first kLogArgumentMaxUnits characters (UTF-8
+// bytes for narrow text, cut between characters) followed by "... (<size> bytes)" or
+// "... (<size> chars)". The record does it, so that no caller can forget.
+constexpr size_t kLogArgumentMaxUnits = 2048;
+std::string LogExcerptUtf8(const char* data, size_t size, size_t maxBytes = kLogArgumentMaxUnits);
+std::wstring LogExcerptWide(const std::wstring& text);
+
 // "LV_NONE" / "CLT_NONE" for values outside the tables.
 std::wstring LogLevelName(int level);
 std::wstring ClassOnlineLogTypeName(int type);
@@ -55,6 +63,8 @@ class LogRecordCore {
 
   void Init(const char* file, int line);
   void Fill(const std::wstring& arg);
+  // Places an argument that is already bounded.
+  void Place(const std::wstring& arg);
   void FillUtf8(const char* data, size_t size);
   void FillInt64(int64_t value);
   // The whole line: time, file and line, `name` + "] ", message, line feed.

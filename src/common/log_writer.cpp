@@ -93,6 +93,24 @@ void AppendFileText(const std::wstring& path, std::string& out) {
 void LogWriter::SetPath(const std::wstring& new_path) {
   AutoLock guard(&lock);
   path = new_path;
+  if (path.empty() || holdLimit == 0) return;
+  holdLimit = 0;
+  std::string early;
+  early.swap(held);
+  if (heldDropped > 0)
+    early += "[early lines dropped: " + std::to_string(heldDropped) + "]\r\n";
+  heldDropped = 0;
+  const std::string native = PathToNative(path);
+  FILE* file = early.empty() ? nullptr : std::fopen(native.c_str(), "ab");
+  if (!file) return;
+  std::fwrite(early.data(), 1, early.size(), file);
+  std::fclose(file);
+}
+
+void LogWriter::HoldLinesUntilPath(size_t maxBytes) {
+  AutoLock guard(&lock);
+  if (!path.empty()) return;
+  holdLimit = maxBytes;
 }
 
 std::wstring LogWriter::GetPath() {
@@ -109,7 +127,14 @@ void LogWriter::Append(const std::string& bytes) {
   }
   AutoLock guard(&lock);
   const std::string native = PathToNative(path);
-  if (native.empty()) return;
+  if (native.empty()) {
+    if (holdLimit == 0) return;
+    if (held.size() + crlf.size() <= holdLimit)
+      held += crlf;
+    else
+      ++heldDropped;
+    return;
+  }
   FILE* file = std::fopen(native.c_str(), "ab");
   if (!file) return;
   std::fwrite(crlf.data(), 1, crlf.size(), file);

@@ -27,6 +27,10 @@ class LogWriter {
   void Append(const std::string& bytes);
   // Keeps the last `limit` bytes of the file.
   void Trim(int limit);
+  // From now until a path is set, lines are kept (up to `maxBytes`, later ones are
+  // counted and dropped) and written first into the file that path names. The program
+  // logs before its log folder exists; without this those lines are lost.
+  void HoldLinesUntilPath(size_t maxBytes);
 
   int32_t GetMinLevel() const { return minLevel.load(std::memory_order_relaxed); }
   void SetMinLevel(int32_t level) { minLevel.store(level, std::memory_order_relaxed); }
@@ -37,6 +41,9 @@ class LogWriter {
  private:
   std::wstring path;
   std::atomic<int32_t> minLevel{0};
+  size_t holdLimit = 0;  // 0: lines without a file are dropped
+  std::string held;
+  size_t heldDropped = 0;
 };
 
 // What the upload needs of every writer: its text framed by banners.

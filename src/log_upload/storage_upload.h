@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,10 @@ struct UploadJob {
 // for the file's name, then uploads on a detached thread of its own. done (copied) gets
 // the stored URL or "get upload token failed!" / "upload error". Always true.
 bool UploadFileToStorage(const std::wstring& localPath, const StorageUploadDone& done);
+
+// Waits until no upload thread runs, or `bound` has passed; true when none runs. The
+// exit calls it so that the process does not end under a transfer.
+bool WaitForStorageUploads(std::chrono::milliseconds bound);
 
 // The token request's completion.
 void OnUploadTokenReply(const UploadContext& context, ApiResult result);

@@ -89,6 +89,15 @@ bool ServiceDouble::ReplyFault(const std::string& path, httplib::Response& res) 
   } else if (fault == "timeout") {
     Pause(delay);
     ReplyEnvelope(res, 0, "", Json::Value(Json::objectValue));
+  } else if (fault == "hold") {
+    // Held until POST /__test/release (or the double stops), then answered as usual:
+    // a request in flight for exactly as long as a test needs it.
+    std::unique_lock<std::mutex> lock(mutex_);
+    const uint64_t generation = releases_;
+    ++held_;
+    stopCond_.wait(lock, [&] { return stopping_ || releases_ != generation; });
+    --held_;
+    return false;
   } else if (fault.compare(0, 5, "body:") == 0) {
     res.set_content(fault.substr(5), "application/json;charset=UTF-8");
   } else {

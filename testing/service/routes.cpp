@@ -67,7 +67,9 @@ void ServiceDouble::AddApiRoutes() {
        fixture("upload_token.json")});
   Add({"POST", "/third/external/qiniu/get-uploadToken", false, Access::kSession, {"fileName"},
        fixture("upload_token.json")});
-  Add({"POST", "/member/external/log/upload", false, Access::kSession,
+  // Log reports go before any sign-in too (a failed sign-in, a crash report of a
+  // relaunch that holds no session): signed, no session asked for.
+  Add({"POST", "/member/external/log/upload", false, Access::kSigned,
        {"bizId", "content", "type", "source", "courseId", "logUrls", "param1"},
        fixture("log_upload.json")});
   // The analytics report carries a second signature over its body, and no "auth".

@@ -378,8 +378,10 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     blocks_.clear();
     sessionValid_ = true;
     faults_.clear();
+    ++releases_;  // nothing stays held past a reset
     demoPassword_ = demo_["password"].asString();
     lessonSocket_.Reset();
+    stopCond_.notify_all();
     res.set_content("{}", "application/json");
   } else if (req.path == "/__test/socket" && req.method == "GET") {
     ReplyJson(res, lessonSocket_.Members());
@@ -404,6 +406,18 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     const std::string kind = req.get_param_value("kind");
     faults_[req.get_param_value("path")] = kind == "body" ? "body:" + req.body : kind;
     if (req.has_param("delay_ms")) faultDelayMs_ = std::stol(req.get_param_value("delay_ms"));
+    res.set_content("{}", "application/json");
+  } else if (req.path == "/__test/held" && req.method == "GET") {
+    Json::Value out(Json::objectValue);
+    std::lock_guard<std::mutex> lock(mutex_);
+    out["held"] = held_;
+    ReplyJson(res, out);
+  } else if (req.path == "/__test/release" && req.method == "POST") {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++releases_;
+    }
+    stopCond_.notify_all();
     res.set_content("{}", "application/json");
   } else if (req.path == "/__test/storage" && req.method == "GET") {
     Json::Value out(Json::objectValue);

@@ -145,6 +145,9 @@ class ServiceDouble {
   // (the reply held back), or "body:<text>" (that text as a 200 reply).
   std::map<std::string, std::string> faults_;
   long faultDelayMs_ = 3000;
+  // Requests held by the "hold" fault, and releases so far (each frees all held).
+  int held_ = 0;
+  uint64_t releases_ = 0;
   std::string demoPassword_;  // changed by a password reset, restored by /__test/reset
   Json::Value records_{Json::arrayValue};
   std::map<std::string, StoredObject> storage_;

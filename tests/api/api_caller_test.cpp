@@ -13,6 +13,7 @@
 #include "api/sign_out.h"
 #include "base/utf_util.h"
 #include "base/config_map.h"
+#include "common/log_record.h"
 #include "support/test_env.h"
 
 namespace {
@@ -322,6 +323,10 @@ TEST_F(ApiCallerTest, LargeRepliesAreLoggedAsAPrefixAndTheirSize) {
   EXPECT_EQ(api_log::Excerpt(std::string("{\"code\":3}\0tail", 16)), L"{\"code\":3}");
   const std::wstring cut = api_log::Excerpt(std::string(1023, 'a') + "局" + "b");
   EXPECT_EQ(cut, std::wstring(1023, L'a') + L"... (1027 bytes)");
+
+  // Every argument a line fills in is bounded, also one its caller forgot to cut.
+  EXPECT_EQ(api_log::Fill(L"{0}|{1}", {std::wstring(1 << 20, L'x'), L"y"}),
+            std::wstring(kLogArgumentMaxUnits, L'x') + L"... (1048576 chars)|y");
 }
 
 // A reply past the limit is no reply: the caller hears of a failure.

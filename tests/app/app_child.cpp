@@ -6,7 +6,16 @@
 //   segv        a null write; abort: abort(); terminate: an exception nobody catches
 //   signin      signs in on the login window as KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD, then
 //               logs out from the main window's user popup
-// A relaunch after a crash records its first window and quits. Once the program has
+//   signin-crash  signs in the same way, then a null write on the main window; the
+//               relaunch waits until its dump is delivered (or left waiting), records
+//               which, and quits
+//   crash-again a null write, and the relaunch crashes the same way (records "pid N")
+//   closed-output  standard output and error are a pipe nobody reads; writes to both,
+//               then the orderly exit
+//   exit-in-flight  a request to the service's echo, then at once the orderly exit; the
+//               reply is recorded as "echo reply <code>"
+// A relaunch after a crash records its first window, writes a line to its standard
+// output and error, and quits. Once the program has
 // returned, lines starting "exit " record what the exit left behind: the signalling
 // loop's thread, the calls the signalling stand-in received, the RTC engines.
 #include <QApplication>
@@ -29,6 +38,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <unistd.h>
+
+#include "api/api_caller.h"
 #include "app/app_tool.h"
 #include "app/signalling_loop_thread.h"
 #include "app/crash_form_ex.h"
@@ -61,6 +73,11 @@ void Trace(const std::string& line) {
 }
 
 volatile int* g_null = nullptr;
+
+std::string Mode() {
+  const char* mode = std::getenv("KMV_APP_CHILD_MODE");
+  return mode ? mode : "";
+}
 
 void ThrowUncaught() { throw std::runtime_error("nobody catches this"); }
 
@@ -104,14 +121,14 @@ void Screenshot(const char* name, int settleMs) {
 }
 
 // Types the demo teacher in once the login is unlocked, then, on the main window, logs
-// out through the user popup.
-void SignIn() {
+// out through the user popup (or, with `crash`, crashes there).
+void SignIn(bool crash = false) {
   MainWindow::SetPromptForTesting(nullptr, [](const QString&, std::function<void(int)> done) {
     done(0);
   });
   auto* timer = new QTimer(qApp);
   auto stage = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, stage] {
+  QObject::connect(timer, &QTimer::timeout, [timer, stage, crash] {
     if (*stage == 0) {
       if (QPushButton* button = demo_sign_in::ReadyLoginButton()) {
         Screenshot("login_window", 800);
@@ -125,6 +142,7 @@ void SignIn() {
       Trace("signed_in main_window");
       *stage = 2;
       timer->stop();
+      if (crash) *g_null = 1;
       Screenshot("main_window", 1500);
       QPushButton* quit = nullptr;
       for (QWidget* widget : QApplication::allWidgets())
@@ -148,10 +166,27 @@ void Act() {
     Trace("relaunched " + rest.join('|').toStdString());
     Trace(std::string("first_window ") + (crash ? "crash" : "other") +
           (GetMainWindow() ? " main" : ""));
+    std::fputs("relaunched output\n", stdout);
+    std::fflush(stdout);
+    std::fputs("relaunched error output\n", stderr);
+    if (Mode() == "crash-again") *g_null = 1;
+    if (Mode() == "signin-crash" && crash) {
+      // Quits once the dump is delivered or left waiting for the next sign-in.
+      auto* timer = new QTimer(qApp);
+      QObject::connect(timer, &QTimer::timeout, [timer, crash] {
+        if (crash->delivery() == CrashFormEx::Delivery::kRunning) return;
+        timer->stop();
+        Trace(std::string("delivery ") +
+              (crash->delivery() == CrashFormEx::Delivery::kDelivered ? "delivered" : "waiting"));
+        QuitApplication(3);
+      });
+      timer->start(20);
+      return;
+    }
     QuitApplication(3);
     return;
   }
-  const std::string mode = std::getenv("KMV_APP_CHILD_MODE") ? std::getenv("KMV_APP_CHILD_MODE") : "";
+  const std::string mode = Mode();
   Trace(std::string("first_window ") +
         (FindLoginWindow() ? "login" : GetMainWindow() ? "main" : "other"));
   TraceWiring();
@@ -178,8 +213,24 @@ void Act() {
       never.wait(lock, [] { return false; });
     });
     QuitApplication(3);
-  } else if (mode == "segv") {
+  } else if (mode == "signin-crash") {
+    SignIn(true);
+  } else if (mode == "segv" || mode == "crash-again") {
     *g_null = 1;
+  } else if (mode == "closed-output") {
+    std::fputs("a line nobody reads\n", stdout);
+    std::fflush(stdout);
+    std::fputs("an error nobody reads\n", stderr);
+    Trace("wrote to the closed output");
+    QuitApplication(3);
+  } else if (mode == "exit-in-flight") {
+    ApiCaller caller;
+    ApiParams params;
+    params["what"] = "in flight at exit";
+    caller.AsyncPost("/test/external/echo", params, [](ApiResult result) {
+      Trace("echo reply " + std::to_string(result.GetCode()));
+    }, false);
+    QuitApplication(3);
   } else if (mode == "abort") {
     std::abort();
   } else if (mode == "terminate") {
@@ -190,6 +241,17 @@ void Act() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (Mode() == "crash-again") Trace("pid " + std::to_string(getpid()));
+  if (Mode() == "closed-output") {
+    // A pipe whose reader is gone: every write to it raises SIGPIPE.
+    int fds[2];
+    if (pipe(fds) == 0) {
+      close(fds[0]);
+      dup2(fds[1], 1);
+      dup2(fds[1], 2);
+      close(fds[1]);
+    }
+  }
   SetStartupStepObserver([](const char* step) {
     Trace(std::string("step ") + step);
     if (std::string(step) == "exec") QTimer::singleShot(0, [] { Act(); });

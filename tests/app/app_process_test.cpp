@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <cstdlib>
 #include <functional>
+
+#include <json/json.h>
 
 #include "support/test_env.h"
 #include "testing/app/program_deployment.h"
@@ -28,9 +31,12 @@ struct ChildRun {
 
 // The program in `mode`; `program` and `extraEnv` replace the built child and add to its
 // environment. `prepare` may fill the data folder first.
+// `during` runs once the child has started, before its end is awaited.
 ChildRun RunChild(const QString& mode, const QString& program = QString(KMV_APP_CHILD),
                   const QProcessEnvironment& extraEnv = QProcessEnvironment(),
-                  const std::function<void(const QString& dataDir)>& prepare = nullptr) {
+                  const std::function<void(const QString& dataDir)>& prepare = nullptr,
+                  const std::function<void(QProcess& child, const ChildRun& run)>& during =
+                      nullptr) {
   ChildRun run;
   run.dataDir = testenv::MakeTempDir("child");
   run.tracePath = run.dataDir + "trace.txt";
@@ -47,12 +53,29 @@ ChildRun RunChild(const QString& mode, const QString& program = QString(KMV_APP_
   timer.start();
   child.start(program, QStringList());
   EXPECT_TRUE(child.waitForStarted(10000));
+  if (during) during(child, run);
   EXPECT_TRUE(child.waitForFinished(60000));
   run.elapsedMs = timer.elapsed();
   run.out = QString::fromUtf8(child.readAllStandardOutput());
   run.exitCode = child.exitCode();
   run.status = child.exitStatus();
   return run;
+}
+
+// The built child deployed in a folder of its own against `service`, started here.
+QString DeployAgainst(kmvtest::ServiceDoubleProcess& service) {
+  std::string error;
+  EXPECT_TRUE(service.Start(&error)) << error;
+  QString deployError;
+  const QString program =
+      program_deployment::Deploy(testenv::MakeTempDir("program"), QString(KMV_APP_CHILD),
+                                 QString(KMV_QM_FILE), service, &deployError);
+  EXPECT_FALSE(program.isEmpty()) << deployError.toStdString();
+  return program;
+}
+
+void PrepareForSettingFile(const QString& dataDir) {
+  ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
 }
 
 QStringList ReadLines(const QString& path) {
@@ -63,6 +86,40 @@ QStringList ReadLines(const QString& path) {
 
 QStringList LogLines(const ChildRun& run) {
   return ReadLines(run.dataDir + "Kalmorvend_tea/NIM/log.txt");
+}
+
+// A form field of a recorded request as the client meant it (fields travel URL-escaped).
+QString Field(const Json::Value& request, const char* name) {
+  return QUrl::fromPercentEncoding(QByteArray::fromStdString(request["fields"][name].asString()));
+}
+
+QString RelaunchOutputPath(const ChildRun& run) {
+  return run.dataDir + "Kalmorvend_tea/NIM/crash_relaunch_output.log";
+}
+
+QStringList Dumps(const ChildRun& run) {
+  return QDir(run.dataDir + "Kalmorvend_tea/crash_files").entryList({"*.dmp"}, QDir::Files);
+}
+
+// True while a process of this run lives (the environment names the run's trace file),
+// also one forked and not yet started anew.
+bool RunHasLiveProcess(const ChildRun& run) {
+  const QByteArray mark = "KMV_APP_TRACE=" + run.tracePath.toUtf8();
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool numeric = false;
+    pid.toInt(&numeric);
+    if (!numeric) continue;
+    QFile stat("/proc/" + pid + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray fields = stat.readAll();
+    const int close = fields.lastIndexOf(')');
+    if (close < 0 || fields.mid(close + 2, 1) == "Z") continue;  // ended, not yet reaped
+    QFile environ("/proc/" + pid + "/environ");
+    if (!environ.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& entry : environ.readAll().split('\0'))
+      if (entry == mark) return true;
+  }
+  return false;
 }
 
 // The positions of `wanted` in the log, each found after the previous one; -1 if absent.
@@ -199,6 +256,16 @@ TEST(AppProcessTest, SignsInShowsTheMainWindowLogsOutAndExitsInOrder) {
         "/member/external/teacher/teacher/logout"})
     EXPECT_EQ(service.Requests(path).size(), 1u) << path;
 
+  // The logout report was answered before the sign-out was sent, so the session stood.
+  int64_t reportSeq = -1;
+  for (const Json::Value& r : service.Requests("/member/external/log/upload"))
+    if (Field(r, "type") == "Logout" && r["accepted"].asBool())
+      reportSeq = r["seq"].asInt64();
+  const Json::Value signOut = service.Requests("/member/external/teacher/teacher/logout");
+  ASSERT_EQ(signOut.size(), 1u);
+  EXPECT_GE(reportSeq, 0);
+  EXPECT_LT(reportSeq, signOut[0]["seq"].asInt64());
+
   ExpectOrderlyExit(run);
 }
 
@@ -259,6 +326,13 @@ TEST_P(AppCrashTest, WritesADumpAndRelaunchesIntoTheCrashReport) {
   EXPECT_TRUE(text.contains("\nbacktrace:\n"));
   EXPECT_GT(text.count('\n'), 5) << "the backtrace has frames";
   EXPECT_EQ(dump.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+  EXPECT_TRUE(text.contains("\nuser_id: 0\n")) << "no one was signed in";
+
+  // The relaunch writes to the log folder, not to the crashed process's output.
+  const QStringList output = ReadLines(RelaunchOutputPath(run));
+  EXPECT_TRUE(output.contains("relaunched output")) << output.join('\n').toStdString();
+  EXPECT_TRUE(output.contains("relaunched error output"));
+  EXPECT_FALSE(run.out.contains("relaunched output"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,5 +341,156 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"abort", "6", "signal: 6 (SIGABRT)"},
                       CrashCase{"terminate", "6", "signal: 6 (SIGABRT)"}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.mode); });
+
+// A crash while signed in: the relaunch carries the teacher's account and id (never the
+// session's secrets), takes the session from its owner-only file, uploads the dump and
+// reports it with the teacher's id; the delivered dump and the used session file are gone.
+TEST(AppCrashDeliveryTest, ASignedInCrashReachesTheServiceWithTheTeachersId) {
+  kmvtest::ServiceDoubleProcess service;
+  const QString program = DeployAgainst(service);
+  ASSERT_FALSE(program.isEmpty());
+  QProcessEnvironment env = program_deployment::SignInEnvironment(service);
+  env.insert("KMV_QINIU_UP_HOST", QString::fromStdString(service.StorageUploadHost()));
+  const ChildRun run = RunChild("signin-crash", program, env, PrepareForSettingFile);
+  EXPECT_EQ(run.status, QProcess::CrashExit);
+  ASSERT_TRUE(testenv::SpinUntil(
+      [&] { return ReadLines(run.tracePath).filter("returned 0").size() == 1; },
+      std::chrono::seconds(90)))
+      << ReadLines(run.tracePath).join('\n').toStdString();
+  const QStringList trace = ReadLines(run.tracePath);
+  ASSERT_TRUE(trace.contains("signed_in main_window")) << trace.join('\n').toStdString();
+  EXPECT_TRUE(trace.contains("delivery delivered"))
+      << trace.join('\n').toStdString() << "\n" << LogLines(run).join('\n').toStdString();
+
+  const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
+  const QString userId = QString::number(demo["userId"].asInt64());
+  const QStringList relaunch = trace.filter("relaunched ");
+  ASSERT_EQ(relaunch.size(), 1);
+  EXPECT_TRUE(relaunch[0].contains("|Account|kmvtea" + userId + "|")) << relaunch[0].toStdString();
+  EXPECT_TRUE(relaunch[0].contains("|LoginCookie||UserId|" + userId)) << relaunch[0].toStdString();
+  EXPECT_FALSE(relaunch[0].contains(QString::fromStdString(demo["token"].asString())));
+  EXPECT_FALSE(relaunch[0].contains(QString::fromStdString(demo["auth"].asString())));
+
+  // The upload token was asked for with the crashed session, and the dump was stored.
+  bool tokenWithSession = false;
+  for (const Json::Value& r : service.Requests("/third/external/qiniu/get-uploadToken"))
+    if (r["accepted"].asBool() && r["headers"]["token"].asString() == demo["token"].asString())
+      tokenWithSession = true;
+  EXPECT_TRUE(tokenWithSession);
+  bool dumpStored = false;
+  for (const std::string& key : service.Storage().getMemberNames())
+    if (QString::fromStdString(key).endsWith(".dmp")) dumpStored = true;
+  EXPECT_TRUE(dumpStored) << Json::FastWriter().write(service.Storage());
+
+  bool reported = false;
+  for (const Json::Value& r : service.Requests("/member/external/log/upload")) {
+    if (Field(r, "type") == "Crash" && Field(r, "content") == "pc_crash" &&
+        Field(r, "bizId") == userId && r["accepted"].asBool()) {
+      reported = true;
+      EXPECT_TRUE(Field(r, "logUrls").contains(".dmp")) << Field(r, "logUrls").toStdString();
+    }
+  }
+  EXPECT_TRUE(reported) << Json::FastWriter().write(service.Requests("/member/external/log/upload"));
+
+  for (const QString& name : Dumps(run)) {
+    QFile left(run.dataDir + "Kalmorvend_tea/crash_files/" + name);
+    left.open(QIODevice::ReadOnly);
+    ADD_FAILURE() << "a dump is left: " << name.toStdString() << "\n" << left.readAll().toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(run.dataDir + "Kalmorvend_tea/crash_files/crash_session.dat"));
+}
+
+// A program that crashes right after each start is relaunched once, not without end:
+// the relaunch's own crash writes its dump and starts nothing.
+TEST(AppCrashDeliveryTest, ACrashSoonAfterACrashRelaunchIsNotRelaunched) {
+  const ChildRun run = RunChild("crash-again");
+  EXPECT_EQ(run.status, QProcess::CrashExit);
+  ASSERT_TRUE(testenv::SpinUntil([&] { return Dumps(run).size() >= 2 && !RunHasLiveProcess(run); },
+                                 std::chrono::seconds(90)))
+      << ReadLines(run.tracePath).join('\n').toStdString();
+  const QStringList trace = ReadLines(run.tracePath);
+  EXPECT_EQ(trace.filter(QRegularExpression("^pid ")).size(), 2) << trace.join('\n').toStdString();
+  EXPECT_EQ(trace.filter("relaunched ").size(), 1);
+  // Two crashes within a second share a name; otherwise two dumps wait.
+  EXPECT_LE(Dumps(run).size(), 2);
+}
+
+// Writing to an output whose reader is gone fails the write and nothing else: the
+// program starts, writes and exits in order.
+TEST(AppProcessTest, WritesToAClosedOutputDoNotEndTheProgram) {
+  const ChildRun run = RunChild("closed-output");
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 0);
+  const QStringList trace = ReadLines(run.tracePath);
+  EXPECT_TRUE(trace.contains("wrote to the closed output")) << trace.join('\n').toStdString();
+  EXPECT_TRUE(trace.contains("returned 0"));
+}
+
+// The exit lets a request in flight finish before it stops the client: the double
+// holds the request until the exit is seen waiting for it, then answers.
+TEST(AppProcessTest, TheExitWaitsForARequestInFlight) {
+  kmvtest::ServiceDoubleProcess service;
+  const QString program = DeployAgainst(service);
+  ASSERT_FALSE(program.isEmpty());
+  ASSERT_EQ(service.Fetch("POST", "/__test/fault?path=/test/external/echo&kind=hold").status, 200);
+
+  // Released once the double holds it and the exit waits for it, or once the exit went
+  // on without it.
+  auto release = [&service](QProcess& child, const ChildRun& run) {
+    const QString log = run.dataDir + "Kalmorvend_tea/NIM/log.txt";
+    EXPECT_TRUE(testenv::SpinUntil(
+        [&] {
+          return child.state() == QProcess::NotRunning ||
+                 (ReadLines(log).join('\n').contains("CHttpClient: waiting for requests in flight") &&
+                  service.Fetch("GET", "/__test/held").body == "{\"held\":1}");
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(service.Fetch("POST", "/__test/release").status, 200);
+  };
+  const ChildRun run = RunChild("exit-in-flight", program,
+                                program_deployment::SignInEnvironment(service),
+                                PrepareForSettingFile, release);
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 0);
+
+  const QStringList trace = ReadLines(run.tracePath);
+  const std::vector<int> at = FindInOrder(trace, {"echo reply 0", "returned 0"});
+  EXPECT_GE(at[0], 0) << "the reply reached the caller: " << trace.join('\n').toStdString();
+  EXPECT_GE(at[1], 0);
+  const std::vector<int> logAt = FindInOrder(
+      LogLines(run), {"CHttpClient: waiting for requests in flight", "CHttpClient::Stop -- ing"});
+  EXPECT_GE(logAt[1], 0);
+}
+
+// Problems with res/setting.xml are logged before the log folder exists; they are kept
+// and written there once it is.
+TEST(AppProcessTest, SettingFileProblemsReachTheLog) {
+  const struct {
+    const char* what;
+    const char* xml;
+    const char* logged;
+  } cases[] = {
+      {"broken file", "<ProjectSetting><Using>A</Using><A><e Name=", "load xml fail"},
+      {"plain http host",
+       "<ProjectSetting><Using>A</Using><A><e Name=\"WEB_HOST\" Value=\"http://web.example\"/>"
+       "</A></ProjectSetting>",
+       "host WEB_HOST refused"},
+  };
+  for (const auto& c : cases) {
+    const QString folder = testenv::MakeTempDir("program");
+    const QString program = folder + "kalmorvend_tea";
+    ASSERT_TRUE(QFile::copy(QString(KMV_APP_CHILD), program));
+    ASSERT_TRUE(QDir().mkpath(folder + "res"));
+    QFile xml(folder + "res/setting.xml");
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write(c.xml);
+    xml.close();
+    const ChildRun run = RunChild("quit", program, QProcessEnvironment(), PrepareForSettingFile);
+    EXPECT_EQ(run.exitCode, 0) << c.what;
+    const std::vector<int> at = FindInOrder(LogLines(run), {c.logged, "CHttpClient::Stop -- ing"});
+    EXPECT_GE(at[0], 0) << c.what << ": " << LogLines(run).join('\n').toStdString();
+    EXPECT_GE(at[1], 0) << c.what;
+  }
+}
 
 }  // namespace

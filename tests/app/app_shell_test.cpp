@@ -8,9 +8,13 @@
 
 #include <json/json.h>
 
+#include <sys/stat.h>
+
 #include "api/api_settings.h"
 #include "common/json_util.h"
+#include "app/app_tool.h"
 #include "app/crash_handler.h"
+#include "app/crash_reports.h"
 #include "app/form_history.h"
 #include "app/form_manager.h"
 #include "app/project_setting.h"
@@ -212,6 +216,39 @@ TEST(ProjectSettingReaderTest, BrokenMissingOrUnnamedSetsChangeNothing) {
   EXPECT_EQ(GetApiSettings().baseUrl, before.baseUrl);
 }
 
+// The file holds a handful of short values: an oversized file is not read at all, an
+// oversized value is refused while the others apply, and entries beyond the bound are
+// ignored. (Three 10 MB values once cost half a gigabyte after sign-in.)
+TEST(ProjectSettingReaderTest, OversizedFileValuesAndListsAreRefused) {
+  InitApiSettings();
+  const ApiSettings before = GetApiSettings();
+  const std::string keyBefore = GetKeyConfig("NIM_APPKEY");
+
+  ProjectSettingReader big;
+  big.Load(WriteXml("<P><Using>A</Using><A><e Name=\"API_PORT\" Value=\"7\"/><e Name=\"x\" Value=\"" +
+                    QString(300 * 1024, 'v') + "\"/></A></P>")
+               .toStdString());
+  EXPECT_EQ(GetApiSettings().port, before.port);
+  EXPECT_TRUE(big.entries().empty());
+
+  ProjectSettingReader longValue;
+  longValue.Load(WriteXml("<P><Using>A</Using><A><e Name=\"NIM_APPKEY\" Value=\"" +
+                          QString(4096, 'k') + "\"/><e Name=\"API_PORT\" Value=\"7\"/></A></P>")
+                     .toStdString());
+  EXPECT_EQ(GetApiSettings().port, 7);
+  EXPECT_EQ(longValue.entries().count("NIM_APPKEY"), 0u);
+  EXPECT_EQ(GetKeyConfig("NIM_APPKEY"), keyBefore);
+
+  QString many = "<P><Using>A</Using><A>";
+  for (int i = 0; i < 1000; ++i) many += QString("<e Name=\"k%1\" Value=\"v\"/>").arg(i);
+  ProjectSettingReader manyEntries;
+  manyEntries.Load(WriteXml(many + "</A></P>").toStdString());
+  EXPECT_EQ(manyEntries.entries().size(), 256u);
+  EXPECT_EQ(manyEntries.entries().count("k255"), 1u);
+  EXPECT_EQ(manyEntries.entries().count("k256"), 0u);
+  InitApiSettings();
+}
+
 TEST(ProjectSettingReaderTest, EmptyPortValueSetsZero) {
   InitApiSettings();
   ProjectSettingReader reader;
@@ -230,6 +267,45 @@ TEST(GetArgValueTest, FindsTheValueAfterTheExactKey) {
   EXPECT_EQ(GetArgValue(L"UserId", args), L"") << "the last element has no value";
   EXPECT_EQ(GetArgValue(L"appcrash", args), L"");
   EXPECT_EQ(GetArgValue(L"AppCrash", {"prog", "AppCrash"}), L"");
+}
+
+// A restart (after a kick-out) is a fresh start: a session that began as a crash
+// relaunch does not hand the crash arguments on, so no second crash report is filed.
+TEST(RestartApplicationTest, DropsTheCrashRelaunchArguments) {
+  struct Case {
+    QStringList given;
+    QStringList started;
+  } cases[] = {
+      {{"prog", "AppCrash", "/c/a.dmp", "Account", "acc", "ErrCode", "b", "LoginCookie", "",
+        "UserId", "42"},
+       {"prog"}},
+      {{"prog", "--x", "UserId", "7", "--y"}, {"prog", "--x", "--y"}},
+      {{"prog", "Account", "ErrCode", "keep"}, {"prog", "keep"}},  // a value that looks like a key
+      {{"prog", "AppCrash"}, {"prog"}},
+      {{"prog", "appcrash", "v"}, {"prog", "appcrash", "v"}},  // keys match exactly
+      {{"AppCrash", "x"}, {"AppCrash", "x"}},                  // the program path stays
+  };
+  std::vector<QStringList> started;
+  SetRestartStarterForTesting([&started](const QStringList& args) {
+    started.push_back(args);
+    return true;
+  });
+  for (const Case& c : cases) EXPECT_TRUE(RestartApplication(c.given));
+  SetRestartStarterForTesting(nullptr);
+  ASSERT_EQ(started.size(), std::size(cases));
+  for (size_t i = 0; i < started.size(); ++i)
+    EXPECT_EQ(started[i], cases[i].started) << cases[i].given.join(' ').toStdString();
+}
+
+// A crash relaunch that crashes again within the window is not relaunched; any other
+// crash is.
+TEST(CrashRelaunchTest, RelaunchesOnceWithinTheWindow) {
+  const long long w = kCrashRelaunchWindowSeconds;
+  EXPECT_TRUE(ShouldRelaunchAfterCrash(false, 100, 101));
+  EXPECT_TRUE(ShouldRelaunchAfterCrash(false, 100, 100 + 10 * w));
+  EXPECT_FALSE(ShouldRelaunchAfterCrash(true, 100, 100));
+  EXPECT_FALSE(ShouldRelaunchAfterCrash(true, 100, 100 + w - 1));
+  EXPECT_TRUE(ShouldRelaunchAfterCrash(true, 100, 100 + w));
 }
 
 // ---- Web-view data file ----------------------------------------------------------
@@ -253,6 +329,25 @@ TEST(CefDataCacheTest, KeepsOtherMembersAndReplacesTheToken) {
   ReadFileToString(cache.FilePath(), &text);
   ASSERT_TRUE(json_util::ParseJson(text, root));
   EXPECT_EQ(root.getMemberNames(), std::vector<std::string>{"token"});
+}
+
+// The file holds the login token: owner-only, whether it is new or an older file was
+// readable by others, and whatever the process's umask.
+TEST(CefDataCacheTest, TheTokenFileIsOwnerOnly) {
+  const mode_t oldMask = umask(0);
+  CefDataCache cache;
+  cache.SetFolder(testenv::MakeTempDir("cef").toStdWString());
+  const std::string path = PathToNative(cache.FilePath());
+  for (const char* when : {"new file", "older file readable by all"}) {
+    if (std::string(when) != "new file") {
+      ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    }
+    cache.SetValue("token", "secret");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << when;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << when;
+  }
+  umask(oldMask);
 }
 
 // ---- Report records ---------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "base/file_util.h"
 #include "base/utf_util.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
+#include "support/test_env.h"
 #include "ui/resource_init.h"
 
 namespace {
@@ -239,7 +240,13 @@ TEST_F(MainWindowTest, CancellingTheExitQuestionStaysSignedIn) {
   EXPECT_EQ(s->nimLogouts + s->agoraLogouts + s->teacherLogouts, 0);
   exitDone(0);
   EXPECT_TRUE(MainWindow::IsLoggingOut());
-  EXPECT_EQ(s->teacherLogouts, 1);
+  // The logout report goes first; the sign-out and the service logouts follow its reply
+  // (delivered on this thread), never the bare request.
+  EXPECT_EQ(s->nimLogouts + s->agoraLogouts + s->teacherLogouts, 0);
+  ASSERT_TRUE(testenv::SpinUntil([this] { return s->teacherLogouts == 1; },
+                                 std::chrono::seconds(30)));
+  EXPECT_EQ(s->nimLogouts, 1);
+  EXPECT_EQ(s->agoraLogouts, 1);
   EXPECT_TRUE(restarts.empty()) << "a plain exit does not relaunch";
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
+#include <iterator>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -103,6 +105,48 @@ TEST_F(LogRecordTest, ArgumentKindsConvertToText) {
   const std::vector<std::string> lines = ReadLines(common_path_);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(MessageOf(lines[0]), "-9223372036854775808|\xE4\xB8\xAD|c-str||42|7|wide");
+}
+
+// Outside text of any size leaves a bounded excerpt in both logs, whichever way it is
+// streamed; text within the bound stays whole.
+TEST_F(LogRecordTest, EveryArgumentIsABoundedExcerpt) {
+  const size_t max = kLogArgumentMaxUnits;
+  const std::string huge(1 << 20, 'n');
+  const std::string han = "\xE4\xB8\xAD";  // three bytes
+  // A multi-byte character straddles the bound: the cut backs off before it.
+  const std::string straddling = std::string(max - 1, 'a') + han + "tail";
+  struct Case {
+    const char* what;
+    std::function<void(LogRecord&)> stream;
+    std::string message;
+  } cases[] = {
+      {"narrow string", [&](LogRecord& r) { r << huge; },
+       std::string(max, 'n') + "... (1048576 bytes)"},
+      {"C string", [&](LogRecord& r) { r << huge.c_str(); },
+       std::string(max, 'n') + "... (1048576 bytes)"},
+      {"wide string", [&](LogRecord& r) { r << std::wstring(1 << 20, L'w'); },
+       std::string(max, 'w') + "... (1048576 chars)"},
+      {"cut between characters", [&](LogRecord& r) { r << straddling; },
+       std::string(max - 1, 'a') + "... (" + std::to_string(straddling.size()) + " bytes)"},
+      {"at the bound, whole", [&](LogRecord& r) { r << std::string(max, 'b') << "|"; },
+       std::string(max, 'b') + "|"},
+      {"each argument on its own", [&](LogRecord& r) { r << huge << huge; },
+       std::string(max, 'n') + "... (1048576 bytes)" + std::string(max, 'n') +
+           "... (1048576 bytes)"},
+  };
+  for (auto& c : cases) {
+    LogRecord record(__FILE__, __LINE__);
+    record.SetLevelAndFormat(LV_MSG, L"");
+    c.stream(record);
+  }
+  CLOG_O2O(L"peer {0} joined") << huge;
+  const std::vector<std::string> lines = ReadLines(common_path_);
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(MessageOf(lines[i]), cases[i].message) << cases[i].what;
+  const std::vector<std::string> lesson = ReadLines(lesson_path_);
+  ASSERT_EQ(lesson.size(), 1u);
+  EXPECT_EQ(MessageOf(lesson[0]), "peer " + std::string(max, 'n') + "... (1048576 bytes) joined");
 }
 
 TEST_F(LogRecordTest, LineHasTimeFileLineLevelAndCrLf) {

@@ -74,6 +74,28 @@ TEST(TrimLogFile, MissingFileStaysMissing) {
   EXPECT_FALSE(Exists(path + L".old"));
 }
 
+// Lines written before the log folder exists are kept, within their bound, and land
+// first in the file once a path is set; from then on a writer without a file drops
+// lines as before.
+TEST(LogWriter, HeldEarlyLinesLandInTheFirstFile) {
+  const std::wstring dir = TempDir();
+  LogWriter writer;
+  writer.Append("dropped, nobody asked to hold\n");
+  writer.HoldLinesUntilPath(20);
+  writer.Append("early 1\n");           // 9 bytes with CR LF
+  writer.Append("early 2\n");           // 18
+  writer.Append("too much for it\n");   // over the bound: counted, not kept
+  writer.SetPath(dir + L"log.txt");
+  writer.Append("after\n");
+  EXPECT_EQ(ReadAll(dir + L"log.txt"),
+            "early 1\r\nearly 2\r\n[early lines dropped: 1]\r\nafter\r\n");
+
+  writer.SetPath(L"");
+  writer.Append("lost\n");
+  writer.SetPath(dir + L"second.txt");
+  EXPECT_FALSE(Exists(dir + L"second.txt")) << "nothing was held a second time";
+}
+
 TEST(LogWriter, TrimHoldsTheWriterFileToItsLimit) {
   const std::wstring path = TempDir() + L"log.txt";
   LogWriter writer;

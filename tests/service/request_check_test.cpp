@@ -127,6 +127,34 @@ TEST(ServiceSignature, TimeStampMustBeFreshUnlessTheWindowIsOff) {
   EXPECT_FALSE(Check(LoginPost(), later));
 }
 
+// The window holds both ways: a time stamp from the future is as stale as one from the
+// past, so a client whose clock runs ahead is refused as the service refuses it.
+TEST(ServiceSignature, TimeStampFromTheFutureIsRefusedBeyondTheWindow) {
+  const long long stamp = 1765000000;  // the time stamp of LoginPost()
+  const struct {
+    long long now;
+    long window;
+    bool accepted;
+  } cases[] = {
+      {stamp - 599, 600, true},    // the client's clock 599 s ahead
+      {stamp - 600, 600, true},
+      {stamp - 601, 600, false},
+      {stamp - 86400 * 365, 600, false},
+      {stamp - 30, 10, false},
+      {stamp - 86400 * 365, 0, true},  // the window is off
+  };
+  for (const auto& c : cases) {
+    CheckOptions o = Options();
+    o.now = static_cast<std::time_t>(c.now);
+    o.tsWindowSeconds = c.window;
+    const Rejection r = Check(LoginPost(), o);
+    if (c.accepted)
+      EXPECT_FALSE(r) << "now " << c.now << ": " << r.reason;
+    else
+      EXPECT_EQ(r.code, kRejectTimestamp) << "now " << c.now;
+  }
+}
+
 TEST(ServiceSignature, ReportBodyCarriesItsOwnSignature) {
   const std::string q = "event_name=open&source=pc&timestamp=1765000000";
   const std::string good = q + "&signature=" + Md5Hex(q + "&secret_key=KEY");

@@ -292,6 +292,16 @@ TEST_F(ServiceDoubleTest, ReportsCarryTheirOwnSignatureAndAllFields) {
   Outgoing partial = Sign("POST", "/member/external/log/upload", {}, "content=TeaLogin&type=Login");
   AddSession(partial);
   EXPECT_EQ(Send("POST", partial).json["code"].asInt(), 400);
+
+  // A failed sign-in is reported while no session exists: signed is enough for a log
+  // report, while the analytics report still wants the token.
+  Outgoing failed = Sign("POST", "/member/external/log/upload", {},
+                         "bizId=20001&content=TeaServerLoginError&courseId=&logUrls=&param1=&"
+                         "source=Server&type=LoginFail");
+  EXPECT_EQ(Send("POST", failed).json["code"].asInt(), 0);
+  Outgoing anonymous = Sign("POST", "/analysis/external/report/kmv", {}, body);
+  anonymous.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+  EXPECT_EQ(Send("POST", anonymous).json["code"].asInt(), 401);
 }
 
 TEST_F(ServiceDoubleTest, StorageHostKeepsFormAndBlockUploads) {
