@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "nim/library_search.h"
 #include "sdk/nim/nim_tools_http.h"
 
 namespace {
@@ -57,34 +58,6 @@ State& GetState() {
   return *state;
 }
 
-std::string ProgramFolder() {
-  char buffer[4096];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-  if (n <= 0) return {};
-  std::string path(buffer, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
-}
-
-// The folders the dynamic loader searches for the program's own libraries
-// (LD_LIBRARY_PATH, the program's run path, the system's folders). Asked for
-// explicitly, because a dlopen by bare name searches the run path of whichever
-// object makes the call, which need not be the program (interposing tools).
-std::vector<std::string> LibrarySearchFolders() {
-  std::vector<std::string> folders;
-  void* program = dlopen(nullptr, RTLD_NOW);
-  if (!program) return folders;
-  Dl_serinfo size;
-  if (dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size > 0) {
-    std::vector<char> buffer(size.dls_size);
-    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
-    if (dlinfo(program, RTLD_DI_SERINFOSIZE, info) == 0 && dlinfo(program, RTLD_DI_SERINFO, info) == 0)
-      for (unsigned i = 0; i < info->dls_cnt; ++i)
-        if (info->dls_serpath[i].dls_name) folders.push_back(info->dls_serpath[i].dls_name);
-  }
-  dlclose(program);
-  return folders;
-}
-
 template <typename T>
 bool Resolve(void* library, const char* name, T* out, std::string* missing) {
   *out = reinterpret_cast<T>(dlsym(library, name));
@@ -102,13 +75,7 @@ bool LoadLocked(State& s) {
   }
   std::string reasons;
   void* library = nullptr;
-  std::vector<std::string> candidates = {ProgramFolder() + kToolsLibrary};
-  for (const std::string& folder : LibrarySearchFolders()) {
-    const std::string path = folder + "/" + kToolsLibrary;
-    if (access(path.c_str(), F_OK) == 0) candidates.push_back(path);
-  }
-  candidates.push_back(kToolsLibrary);
-  for (const std::string& candidate : candidates) {
+  for (const std::string& candidate : nim::LibraryCandidates(kToolsLibrary)) {
     library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library) break;
     const char* why = dlerror();
