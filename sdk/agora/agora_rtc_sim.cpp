@@ -192,6 +192,7 @@ class Engine final : public IRtcEngine {
     // joined unless this runs on it (inside an event), where it ends after the event.
     if (std::this_thread::get_id() == thread_.get_id()) {
       thread_.detach();
+      released_on_thread_ = true;  // Run frees the engine once the event returns
       return;
     }
     thread_.join();
@@ -498,6 +499,10 @@ class Engine final : public IRtcEngine {
       G().idle.notify_all();
     }
     G().idle.notify_all();
+    if (released_on_thread_) {
+      lock.unlock();
+      delete this;
+    }
   }
 
   AudioDevices audio_{this};
@@ -505,6 +510,7 @@ class Engine final : public IRtcEngine {
   std::deque<std::function<void(IRtcEngineEventHandler*)>> queue_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool released_on_thread_ = false;  // touched only on the engine's own thread
   bool delivering_ = false;
   Clock::time_point joined_at_;
   std::thread thread_;

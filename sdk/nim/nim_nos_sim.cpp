@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -45,7 +46,8 @@ struct Store {
 };
 
 Store& N() {
-  static auto* store = new Store;  // SDK threads may outlive static destructors
+  // Kept by the library's simulation, which frees it once its thread has stopped.
+  static Store* store = S().Keep(std::make_unique<Store>());
   return *store;
 }
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -165,6 +166,16 @@ class Sim {
   int filter_answer = -1;
   std::string record_path;
 
+  // State of a module that must outlive every task of the library's thread: kept here
+  // and let go only once the thread has stopped, when the library is unloaded.
+  template <typename T>
+  T* Keep(std::unique_ptr<T> state) {
+    T* raw = state.get();
+    std::lock_guard<std::mutex> lock(modules_mutex_);
+    kept_.push_back(std::shared_ptr<void>(std::move(state)));
+    return raw;
+  }
+
   void ResetModules() {
     std::vector<ResetHook> resets;
     {
@@ -176,6 +187,7 @@ class Sim {
   }
 
  private:
+  std::vector<std::shared_ptr<void>> kept_;  // first: destroyed after the worker's join
   Worker worker_;
   std::mutex modules_mutex_;
   std::vector<ResetHook> resets_;

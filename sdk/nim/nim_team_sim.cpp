@@ -2,6 +2,7 @@
 // team operations of the logged-in account and answered from the library's thread.
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,7 +51,8 @@ struct Teams {
 };
 
 Teams& T() {
-  static auto* teams = new Teams;  // SDK threads may outlive static destructors
+  // Kept by the library's simulation, which frees it once its thread has stopped.
+  static Teams* teams = S().Keep(std::make_unique<Teams>());
   return *teams;
 }
 

@@ -119,7 +119,7 @@ class MainWindow : public BaseWindow, public nbase::SupportWeakCallback {
   QStackedLayout* stack_ = nullptr;
   QWidget* pages_[kMainFormCount] = {};
   LoadingPage* loading_ = nullptr;
-  nbase::WeakCallbackFlag reloginLoopFlag_;
+  nbase::WeakCallbackFlag reloginLoopFlag_{this};
   int currentFormId_ = -1;
   std::atomic<bool> kickedOut_{false};
   std::atomic<bool> networkOutage_{false};

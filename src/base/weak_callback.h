@@ -3,15 +3,22 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <type_traits>
 #include <utility>
+
+class QObject;
+class QThread;
 
 // Closures bound to the life of their owner: once the owner is gone, calling the
 // closure does nothing. Two families:
 //  - nbase: the owner holds a liveness flag; closures test it before running. They do
-//    not keep the owner alive while running, so an owner must be destroyed on the
-//    thread that runs its closures (or reached from other threads only through queued
-//    signals).
+//    not keep the owner alive while running, so the test and the run must happen on the
+//    thread that destroys the owner. For an owner that is a QObject living on the
+//    application's thread (or a WeakCallbackFlag given such an owner) this holds
+//    wherever the closure is called: called from another thread, it copies its
+//    arguments, queues itself to the application's event loop and tests the flag there.
+//    Other owners must be destroyed on the thread that runs their closures.
 //  - wcb: for owners held by std::shared_ptr; the closure holds the owner for the
 //    duration of the call.
 
@@ -20,23 +27,47 @@ namespace nbase {
 // Never instantiated: only the control block of a shared_ptr<WeakFlag> over null is used.
 class WeakFlag {};
 
+namespace internal {
+// The application's thread when `owner` lives on it, else null.
+QThread* AppLoopThreadOf(const QObject* owner);
+bool IsCurrentThread(const QThread* thread);
+// Queues `task` to the application's event loop; false (task dropped) once there is no
+// application any more.
+bool PostToAppLoop(std::function<void()> task);
+}  // namespace internal
+
 template <typename T>
 class WeakCallback {
  public:
-  WeakCallback(const std::weak_ptr<WeakFlag>& weak_flag, const T& t)
-      : weak_flag_(weak_flag), t_(t) {}
-  WeakCallback(const std::weak_ptr<WeakFlag>& weak_flag, T&& t)
-      : weak_flag_(weak_flag), t_(std::move(t)) {}
+  // `loop_thread`: the thread whose event loop must test the flag and run the closure
+  // (null: wherever it is called).
+  WeakCallback(const std::weak_ptr<WeakFlag>& weak_flag, const T& t,
+               QThread* loop_thread = nullptr)
+      : weak_flag_(weak_flag), t_(t), loop_thread_(loop_thread) {}
+  WeakCallback(const std::weak_ptr<WeakFlag>& weak_flag, T&& t, QThread* loop_thread = nullptr)
+      : weak_flag_(weak_flag), t_(std::move(t)), loop_thread_(loop_thread) {}
 
   // Re-wrapping into a closure type of the same signature (typically std::function):
   // the flag is kept, the callable is moved into the new type.
   template <typename U, typename = std::enable_if_t<!std::is_same<T, U>::value &&
                                                     std::is_constructible<T, const U&>::value>>
-  WeakCallback(const WeakCallback<U>& other) : weak_flag_(other.weak_flag_), t_(other.t_) {}
+  WeakCallback(const WeakCallback<U>& other)
+      : weak_flag_(other.weak_flag_), t_(other.t_), loop_thread_(other.loop_thread_) {}
 
   template <typename... Args>
   void operator()(Args&&... args) const {
-    if (!weak_flag_.expired()) t_(std::forward<Args>(args)...);
+    if (weak_flag_.expired()) return;
+    if constexpr (std::is_copy_constructible<T>::value) {
+      if (loop_thread_ && !internal::IsCurrentThread(loop_thread_)) {
+        auto params =
+            std::make_shared<std::tuple<std::decay_t<Args>...>>(std::forward<Args>(args)...);
+        internal::PostToAppLoop([flag = weak_flag_, t = t_, params]() mutable {
+          if (!flag.expired()) std::apply(t, *params);
+        });
+        return;
+      }
+    }
+    t_(std::forward<Args>(args)...);
   }
 
   // True once the owner is gone (or its flag was cancelled).
@@ -49,6 +80,7 @@ class WeakCallback {
 
   std::weak_ptr<WeakFlag> weak_flag_;
   mutable T t_;
+  QThread* loop_thread_ = nullptr;
 };
 
 class SupportWeakCallback {
@@ -63,8 +95,9 @@ class SupportWeakCallback {
 
   template <typename CallbackType>
   WeakCallback<std::decay_t<CallbackType>> ToWeakCallback(CallbackType&& closure) {
-    return WeakCallback<std::decay_t<CallbackType>>(GetWeakFlag(),
-                                                   std::forward<CallbackType>(closure));
+    return WeakCallback<std::decay_t<CallbackType>>(
+        GetWeakFlag(), std::forward<CallbackType>(closure),
+        internal::AppLoopThreadOf(LoopOwner()));
   }
 
   // The flag is made on first use and made again once it has been released.
@@ -75,17 +108,32 @@ class SupportWeakCallback {
 
  protected:
   void ReleaseWeakFlag() { weak_flag_.reset(); }
+  // The QObject whose thread runs the closures: this object itself when it is one.
+  virtual const QObject* LoopOwner() const;
 
  private:
   std::shared_ptr<WeakFlag> weak_flag_;
 };
 
 // A member-sized owner: Cancel voids every closure made from it so far; closures made
-// afterwards run.
+// afterwards run. A flag that is a member of a QObject names it as `owner`, so that its
+// closures are tested and run on that object's thread.
 class WeakCallbackFlag final : public SupportWeakCallback {
  public:
+  WeakCallbackFlag() = default;
+  explicit WeakCallbackFlag(const QObject* owner) : owner_(owner) {}
+  // A copy is a new member of another object: it does not inherit the owner.
+  WeakCallbackFlag(const WeakCallbackFlag&) = delete;
+  WeakCallbackFlag& operator=(const WeakCallbackFlag&) = delete;
+
   void Cancel() { ReleaseWeakFlag(); }
   void Invalidate() { Cancel(); }
+
+ protected:
+  const QObject* LoopOwner() const override { return owner_; }
+
+ private:
+  const QObject* owner_ = nullptr;
 };
 
 }  // namespace nbase

@@ -261,7 +261,7 @@ class ClassOnlineGoBoardFormEx : public QWidget,
   QLabel* row_indicator_ = nullptr;
   QLabel* column_indicator_ = nullptr;
   std::vector<GoButton*> record_stones_;
-  nbase::WeakCallbackFlag place_movie_flag_;
+  nbase::WeakCallbackFlag place_movie_flag_{this};
   bool click_timer_running_ = false;
   int release_count_ = 0;
   QTimer* click_timer_ = nullptr;

@@ -107,7 +107,7 @@ class LargeLoginFormEx : public BaseWindow, public nbase::SupportWeakCallback {
   QLabel* apiHostLabel_ = nullptr;
   // The service login closures of the running attempt; a new attempt voids the old
   // ones, which the login managers keep for the whole run.
-  nbase::WeakCallbackFlag attemptFlag_;
+  nbase::WeakCallbackFlag attemptFlag_{this};
 };
 
 // The open login window, or null; creates nothing.

@@ -11,6 +11,7 @@
 #include "base/base_thread_manager.h"
 #include "base/file_util.h"
 #include "base/utf_util.h"
+#include "sdk/common/own_library.h"
 
 namespace nim {
 
@@ -47,9 +48,10 @@ bool SDKInstance::OpenSdkLibrary(const char* install_dir, const char* file_name)
   const std::string name = PlatformLibraryName(PCharToString(file_name));
   void* handle = nullptr;
   if (folder.empty()) {
-    const std::string program_folder = ::UTF16ToUTF8(GetModuleDirectory(nullptr));
-    if (!program_folder.empty()) handle = Load(program_folder + name);
-    if (!handle) handle = Load(name);
+    for (const std::string& candidate : kmv_sdk::OwnLibraryCandidates(name)) {
+      handle = Load(candidate);
+      if (handle) break;
+    }
   } else {
     handle = Load(folder + name);
   }

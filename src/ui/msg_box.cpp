@@ -56,7 +56,8 @@ MsgBox::MsgBox(QWidget* parent) : QDialog(parent), ui_(new Ui::MsgBox) {
   message_area_->setWidgetResizable(true);
   message_area_->viewport()->setAutoFillBackground(false);
   message_area_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  ui_->horizontalLayout_3->replaceWidget(ui_->lab_msg, message_area_);
+  // The layout hands back the label's old item, which it no longer owns.
+  delete ui_->horizontalLayout_3->replaceWidget(ui_->lab_msg, message_area_);
   message_area_->setWidget(ui_->lab_msg);
   ui_->lab_msg->setAutoFillBackground(false);
 

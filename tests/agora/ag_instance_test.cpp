@@ -14,6 +14,15 @@ using agoratest::Recorder;
 
 namespace {
 
+// The instances' first creation happens once per process: a repeated run of the binary
+// (--gtest_repeat) can only skip what needs a fresh process.
+#define SKIP_UNLESS_FIRST_RUN()                                                          \
+  do {                                                                                   \
+    static bool ran = false;                                                             \
+    if (ran) GTEST_SKIP() << "the SDK instances exist already: needs a fresh process"; \
+    ran = true;                                                                          \
+  } while (0)
+
 std::vector<std::string> Ops() {
   std::vector<std::string> ops;
   for (auto& call : agora_sig_sim::Calls()) ops.push_back(call.op);
@@ -21,6 +30,7 @@ std::vector<std::string> Ops() {
 }
 
 TEST(AgoraInstanceTest, SignallingBeforeAndAfterTheInstance) {
+  SKIP_UNLESS_FIRST_RUN();
   // Nothing reaches an SDK that does not exist yet.
   AGSignallingApi* api = AGSignallingApi::Instance(std::string());
   api->Login(kAppId, "teacher", "key", 0, "");
@@ -81,6 +91,7 @@ TEST(AgoraInstanceTest, SignallingBeforeAndAfterTheInstance) {
 }
 
 TEST(AgoraInstanceTest, AnEngineMadeWithoutAppIdIsNotInitializedAndSendsNoEvents) {
+  SKIP_UNLESS_FIRST_RUN();
   AGEngine* engine = AGEngine::Instance(std::string());
   ASSERT_TRUE(agora_rtc_sim::HasEngine());
   EXPECT_EQ(0, agora_rtc_sim::InitializeCount());

@@ -3,6 +3,7 @@
 // observer set before.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,11 @@ TEST_F(AppShellServicesTest, NimLogoutWithoutALoginEndsTheLinkAtOnce) {
 
 TEST_F(AppShellServicesTest, TheSignInReachesTheImLoginManager) {
   NetEaseLogin* login = NetEaseLogin::GetInstance();
-  std::vector<std::wstring> messages;
-  login->SetLogoutCallback([&messages](int, std::wstring message) { messages.push_back(message); });
+  // The observer stays with the login singleton after the test: it owns what it writes.
+  auto messages = std::make_shared<std::vector<std::wstring>>();
+  login->SetLogoutCallback([messages](int, std::wstring message) { messages->push_back(message); });
   LoginManager::GetInstance()->NotifyLinkStatus(2);
-  EXPECT_EQ(messages, std::vector<std::wstring>{NetEaseLogin::LinkStatusMessage(2)});
+  EXPECT_EQ(*messages, std::vector<std::wstring>{NetEaseLogin::LinkStatusMessage(2)});
 
   // No SDK is loaded here: the login starts (status 1) with what the sign-in handed over.
   login->Login("key-9", "Teacher9", "token-9", nullptr);

@@ -43,10 +43,20 @@ TEST(ProcessUtilTest, ModulesByAddress) {
   EXPECT_EQ(GetModuleHandleFromAddress(&stack_value), nullptr);
 }
 
+// A lock is held until the process ends: each run of a test (--gtest_repeat) takes names
+// of its own.
+std::string FreshLockName(const std::string& prefix) {
+  static int runs = 0;
+  return prefix + std::to_string(getpid()) + "_" + std::to_string(runs++);
+}
+
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
 TEST(ProcessUtilTest, SingletonLockIsTakenOnce) {
-  EXPECT_TRUE(CreateSingletonMutex(L"kmv_test_singleton"));
-  EXPECT_FALSE(CreateSingletonMutex(L"kmv_test_singleton"));
-  EXPECT_TRUE(CreateSingletonMutex(L"kmv_test_singleton/other"));
+  const std::wstring name = Wide(FreshLockName("kmv_test_singleton_"));
+  EXPECT_TRUE(CreateSingletonMutex(name.c_str()));
+  EXPECT_FALSE(CreateSingletonMutex(name.c_str()));
+  EXPECT_TRUE(CreateSingletonMutex((name + L"/other").c_str()));
   EXPECT_FALSE(CreateSingletonMutex(nullptr));
 }
 
@@ -103,12 +113,11 @@ TEST(ProcessUtilTest, SingletonLockLivesOnlyInAFolderOfThisUser) {
       {"relative runtime folder", true, "relative", data_dir},
       {"missing runtime folder", true, root + "missing", data_dir},
   };
-  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string name = "kmv_test_lock_place_" + std::to_string(n++);
+    const std::string name = FreshLockName("kmv_test_lock_place_");
     RuntimeDirOverride runtime(c.set ? c.runtime.c_str() : nullptr);
-    const std::wstring wide_name(name.begin(), name.end());
+    const std::wstring wide_name = Wide(name);
     EXPECT_TRUE(CreateSingletonMutex(wide_name.c_str()));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(c.expected_folder + "/" + LockFileName(name))));
     EXPECT_FALSE(QFile::exists(QString::fromStdString("/tmp/" + LockFileName(name))));
@@ -120,14 +129,14 @@ TEST(ProcessUtilTest, SingletonLockLivesOnlyInAFolderOfThisUser) {
 // Another user holding the name in /tmp (where the lock used to fall back to) must not
 // keep the program from starting.
 TEST(ProcessUtilTest, ALockHeldInTheSharedTemporaryFolderDoesNotBlock) {
-  const std::string name = "kmv_test_squatted_" + std::to_string(getpid());
+  const std::string name = FreshLockName("kmv_test_squatted_");
   const std::string squatted = "/tmp/" + LockFileName(name);
   const int fd = open(squatted.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   {
     RuntimeDirOverride no_runtime(nullptr);
-    EXPECT_TRUE(CreateSingletonMutex(std::wstring(name.begin(), name.end()).c_str()));
+    EXPECT_TRUE(CreateSingletonMutex(Wide(name).c_str()));
   }
   close(fd);
   unlink(squatted.c_str());

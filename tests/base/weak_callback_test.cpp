@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -174,4 +177,78 @@ TEST(WcbWeakCallbackTest, SingletonIsMadeOnceUnderARace) {
   auto cb = CountedSingleton::GetInstance()->ToWeakCallback([&runs] { ++runs; });
   cb();
   EXPECT_EQ(runs, 1);
+}
+
+namespace {
+
+// A receiver as the program's windows and managers are: a QObject on the application's
+// thread whose results arrive from task threads.
+struct QtOwner : QObject, nbase::SupportWeakCallback {
+  std::string got;
+  QThread* ran_on = nullptr;
+};
+
+// Calls `cb` once from another thread and waits for that thread to end.
+template <typename F>
+void CallFromWorker(const F& cb) {
+  std::thread worker([&cb] {
+    std::string text = "from worker";  // dies with the worker's stack
+    cb(7, text);
+  });
+  worker.join();
+}
+
+}  // namespace
+
+TEST(WeakCallbackQtTest, ACallFromAnotherThreadRunsOnTheOwnersThread) {
+  auto owner = std::make_unique<QtOwner>();
+  QtOwner* raw = owner.get();
+  std::function<void(int, const std::string&)> cb =
+      owner->ToWeakCallback([raw](int n, const std::string& s) {
+        raw->got = std::to_string(n) + " " + s;
+        raw->ran_on = QThread::currentThread();
+      });
+  CallFromWorker(cb);
+  EXPECT_EQ(raw->got, "");  // nothing touched the owner off its thread
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(raw->got, "7 from worker");
+  EXPECT_EQ(raw->ran_on, QCoreApplication::instance()->thread());
+
+  cb(8, "direct");  // on the owner's thread: runs at once
+  EXPECT_EQ(raw->got, "8 direct");
+}
+
+TEST(WeakCallbackQtTest, OwnerDestroyedBeforeTheQueuedCallRunsDropsIt) {
+  int runs = 0;
+  for (bool via_flag : {false, true}) {
+    auto owner = std::make_unique<QtOwner>();
+    auto flag = std::make_unique<nbase::WeakCallbackFlag>(owner.get());
+    auto body = [&runs](int, const std::string&) { ++runs; };
+    std::function<void(int, const std::string&)> cb;
+    if (via_flag)
+      cb = flag->ToWeakCallback(body);
+    else
+      cb = owner->ToWeakCallback(body);
+    CallFromWorker(cb);  // the flag was alive when the worker called
+    flag.reset();
+    owner.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(runs, 0) << "via_flag=" << via_flag;
+  }
+}
+
+TEST(WeakCallbackQtTest, PlainOwnersAndFlagsWithoutOwnerStillRunWhereCalled) {
+  Owner plain;
+  nbase::WeakCallbackFlag flag;
+  for (int which : {0, 1}) {
+    std::atomic<bool> ran_on_worker{false};
+    auto body = [&ran_on_worker](int, const std::string&) {
+      ran_on_worker = QThread::currentThread() != QCoreApplication::instance()->thread();
+    };
+    std::function<void(int, const std::string&)> cb =
+        which == 0 ? std::function<void(int, const std::string&)>(plain.ToWeakCallback(body))
+                   : std::function<void(int, const std::string&)>(flag.ToWeakCallback(body));
+    CallFromWorker(cb);
+    EXPECT_TRUE(ran_on_worker) << which;
+  }
 }

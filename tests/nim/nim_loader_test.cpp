@@ -2,9 +2,12 @@
 // rule, against the stand-in and against a library that lacks exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <vector>
 
+#include "sdk/common/own_library.h"
 #include "nim/nim_client.h"
 #include "nim/nim_global.h"
 #include "nim/nim_msglog.h"
@@ -50,6 +53,21 @@ TEST(NimSdkInstance, RefusesMissingFilesAndPathsThatAreNotUtf8) {
   const std::string latin1 = std::string(NIM_PARTIAL_SDK_DIR) + "/\xE9/../";
   EXPECT_FALSE(instance.OpenSdkLibrary(latin1.c_str(), "nim.dll"));
   EXPECT_FALSE(instance.IsLoaded());
+}
+
+// A dlopen by bare name follows the run path of the object that calls it, which under a
+// sanitizer is the sanitizer's runtime: the program's own search folders are asked for.
+TEST(NimLibrarySearch, TriesTheProgramsRunPathBeforeTheBareName) {
+  const std::vector<std::string> found = kmv_sdk::OwnLibraryCandidates("libnim.so");
+  ASSERT_GE(found.size(), 3u);
+  EXPECT_EQ(found.front(), kmv_sdk::ProgramFolder() + "libnim.so");
+  EXPECT_EQ(found.back(), "libnim.so");
+  const std::string on_run_path = std::string(NIM_SDK_DIR) + "/libnim.so";
+  EXPECT_NE(std::find(found.begin() + 1, found.end() - 1, on_run_path), found.end() - 1);
+
+  // A folder is named only when it holds the file.
+  EXPECT_EQ(kmv_sdk::OwnLibraryCandidates("libnot_there.so"),
+            (std::vector<std::string>{kmv_sdk::ProgramFolder() + "libnot_there.so", "libnot_there.so"}));
 }
 
 TEST(NimClientInit, FailsWhenTheLibraryIsMissing) {

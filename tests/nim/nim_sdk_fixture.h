@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include <json/value.h>
@@ -35,10 +36,14 @@ inline void WaitForUiHelper() {
 
 // The stand-in's test controls, resolved through the loaded library.
 struct Sim {
+  // Throws (the test fails with the name) when the export cannot be had: calling a
+  // null control would only crash the test program.
   template <typename Fn>
   static Fn Get(const char* name) {
     void* address = nim::ClientFunction(name);
-    EXPECT_NE(address, nullptr) << name;
+    if (!address)
+      throw std::runtime_error(std::string("stand-in control \"") + name +
+                               "\" not found: libnim.so is not loaded or lacks it");
     return reinterpret_cast<Fn>(address);
   }
   // The export calls since the last look, as [{"fn", "args"}].

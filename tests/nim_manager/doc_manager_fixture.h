@@ -102,10 +102,8 @@ class DocStorageDouble {
               const nim_comp::DocUploadProgressCb& progress) {
     int code = 0;
     if (path.empty() || !Take(code)) return false;
-    auto upload =
-        reinterpret_cast<decltype(&nim_sim_doc_upload)>(nim::ClientFunction("nim_sim_doc_upload"));
-    auto free_buf = reinterpret_cast<decltype(&nim_global_free_buf)>(
-        nim::ClientFunction("nim_global_free_buf"));
+    auto upload = nimtest::Sim::Get<decltype(&nim_sim_doc_upload)>("nim_sim_doc_upload");
+    auto free_buf = nimtest::Sim::Get<decltype(&nim_global_free_buf)>("nim_global_free_buf");
     char* id = upload(path.c_str(), json.c_str());
     const std::string doc_id = id ? id : "";
     free_buf(id);
@@ -203,8 +201,7 @@ class DocManagerTest : public nimtest::NimSdkTest {
     const std::string upload_id = manager_->UploadDoc("", MakeFile(), "doc", 1);
     EXPECT_FALSE(upload_id.empty());
     const std::string id = storage_.last_doc_id();
-    auto finish =
-        reinterpret_cast<decltype(&nim_sim_doc_finish)>(nim::ClientFunction("nim_sim_doc_finish"));
+    auto finish = nimtest::Sim::Get<decltype(&nim_sim_doc_finish)>("nim_sim_doc_finish");
     EXPECT_TRUE(finish(id.c_str(), pages));
     nimtest::Results<nim::DocTransInfo> found;
     NimDocTrans::GetInfo(id, "", [&](int32_t, const nim::DocTransInfo& d) { found.Add(d); });
