@@ -114,7 +114,10 @@ TEST_F(MarkLookTest, EveryMarkKindIsDrawnOnTheChessPalette) {
   auto* form = new ChessMarkForm(516, 518, window_.get());
   form->SetBoardGeometry(26, 24, 58, 0, 0);
   ApplyEveryKind(*form, 8);
-  ExpectMarksDrawn(Render(form), *form, 8);
+  const QImage image = Render(form);
+  // With KMV_MARKS_PNG set the picture is also written there, for looking at it.
+  if (const char* path = getenv("KMV_MARKS_PNG")) image.save(QString::fromLocal8Bit(path));
+  ExpectMarksDrawn(image, *form, 8);
 }
 
 TEST_F(MarkLookTest, EveryMarkKindIsDrawnOnTheGoPalette) {
