@@ -11,6 +11,7 @@
 #include "api/https_client.h"
 #include "app/crash_handler.h"
 #include "app/crash_reports.h"
+#include "app/exit_cleanup_flags.h"
 #include "app/signalling_loop_thread.h"
 #include "base/base_thread_manager.h"
 #include "base/file_util.h"
@@ -20,6 +21,7 @@
 #include "common/log.h"
 #include "log_upload/storage_upload.h"
 #include "nim/manager/nim_init_manager.h"
+#include "nim/nim_http.h"
 #include "sdk/webview/cef_manager.h"
 
 namespace {
@@ -115,7 +117,12 @@ void QuitApplication(int seconds) {
   CHttpClient::GetInstance().Stop();
   LOG(2, L"CHttpClient::Stop -- ok");
 
-  // While the task threads still run: the SDK's last callbacks post to them.
+  // While the task threads still run: the SDK's last callbacks post to them. Downloads
+  // still under way (a head image, courseware) are aborted and their thread joined, so
+  // no completion runs after the application is gone.
+  LOG(2, L"UnloadNimHttpTools -- ing");
+  UnloadNimHttpTools();
+  LOG(2, L"UnloadNimHttpTools -- ok");
   LOG(2, L"NimInitManager::Cleanup -- ing");
   nim_comp::NimInitManager::GetInstance()->Cleanup();
   LOG(2, L"NimInitManager::Cleanup -- ok");
@@ -123,6 +130,11 @@ void QuitApplication(int seconds) {
   LOG(2, L"BaseThreadManager::Cleanup -- ing");
   BaseThreadManager::GetInstance().Stop();
   LOG(2, L"BaseThreadManager::Cleanup -- ok");
+
+  // Nothing writes into the cache any more.
+  LOG(2, L"ExitCleanupFlags::RunAtExit -- ing");
+  ExitCleanupFlags::GetInstance().RunAtExit();
+  LOG(2, L"ExitCleanupFlags::RunAtExit -- ok");
 
   LOG(2, L"CefManager::CefShutDown -- ing");
   CefManager::CefShutDown();

@@ -16,6 +16,7 @@
 #include "log_upload/log_facade.h"
 #include "log_upload/storage_upload.h"
 #include "ui/window_registry.h"
+#include "ui/window_compositing.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ CrashFormEx::CrashFormEx(const QString& errCode, const std::wstring& dumpPath,
     : errCode_(errCode), dumpPath_(dumpPath), userId_(userId) {}
 
 void CrashFormEx::OnInitWindow() {
-  setAttribute(Qt::WA_TranslucentBackground);
   setWindowFlags(Qt::FramelessWindowHint);
   setFixedSize(530, 330);
   setWindowTitle(tr("CRASH_FORM_LB_TITLE"));
@@ -65,6 +65,7 @@ void CrashFormEx::OnInitWindow() {
   shadow->setColor(QColor(0, 0, 0, 20));
   outside->setGraphicsEffect(shadow);
   outerLayout->addWidget(outside);
+  MakeTranslucentCardWindow(this, outside, 4);
 
   auto* column = new QVBoxLayout(outside);
   column->setSpacing(0);

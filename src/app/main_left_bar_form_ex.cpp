@@ -100,13 +100,28 @@ void MainLeftBarFormEx::SetCurrentButton(int mainId) {
   if (checked_) checked_->setChecked(true);
 }
 
+void MainLeftBarFormEx::SetBadgeShape(int shape) {
+  // One digit a circle, two an ellipse, "99+" a wider one.
+  static const struct {
+    const char* name;
+    int width;
+  } kShapes[] = {{"lb_red_circle", 14}, {"lb_red_ellipse", 18}, {"lb_fat_red_ellipse", 24}};
+  const auto& look = kShapes[shape == 0 ? 0 : shape == 1 ? 1 : 2];
+  badge_->setObjectName(QString::fromLatin1(look.name));
+  badge_->setFixedSize(look.width, 14);
+  badge_->style()->unpolish(badge_);
+  badge_->style()->polish(badge_);
+}
+
 void MainLeftBarFormEx::SetUnreadCount(int count) {
   unread_ = count;
-  if (count <= 0) {
+  if (count < 1) {
+    badge_->setText(QString());
     badge_->hide();
     return;
   }
-  badge_->setText(count > 99 ? QStringLiteral("…") : QString::number(count));
+  SetBadgeShape(count <= 9 ? 0 : count <= 99 ? 1 : 2);
+  badge_->setText(count > 99 ? QStringLiteral("99+") : QString::number(count));
   badge_->show();
   badge_->raise();
 }

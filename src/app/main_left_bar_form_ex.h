@@ -17,6 +17,8 @@ class MainLeftBarFormEx : public QWidget, public nbase::SupportWeakCallback {
   // Ids 0 to 6 mark their button; any other id keeps the marked one.
   void SetCurrentButton(int mainId);
   void SetUnreadCount(int count);
+  // 0: one-digit circle, 1: two-digit ellipse, any other: the "99+" ellipse.
+  void SetBadgeShape(int shape);
   QToolButton* button(int mainId) const { return buttons_[mainId]; }
   QAbstractButton* checkedButton() const { return checked_; }
   QLabel* badge() const { return badge_; }

@@ -14,6 +14,7 @@
 #include "agora/ag_engine.h"
 #include "api/deployment.h"
 #include "app/app_tool.h"
+#include "app/exit_cleanup_flags.h"
 #include "app/form_history.h"
 #include "app/main_left_bar_form_ex.h"
 #include "app/main_shadow_form_ex.h"
@@ -34,6 +35,7 @@
 #include "common/log.h"
 #include "log_upload/log_facade.h"
 #include "log_upload/log_report.h"
+#include "login/login_user_info.h"
 #include "ui/loading_page.h"
 #include "ui/msg_box.h"
 #include "ui/window_registry.h"
@@ -137,8 +139,10 @@ void MainWindow::OnInitWindow() {
   stack_->setCurrentIndex(0);
   if (auto* first = qobject_cast<BaseWidget*>(pages_[0])) first->Refresh();
 
-  // The signed-in teacher's record arrives with the login; until then nothing to show.
-  topBar_->UpdateUserInfo(QString(), std::string());
+  // The login filled the teacher's record before this window was made.
+  LoginUserInfo* teacher = LoginUserInfo::GetInstance();
+  topBar_->UpdateUserInfo(QString::fromStdString(teacher->GetNickName()),
+                          teacher->GetPortraitUrl());
 
   GetShellServices().SetNimReloginCallback(
       ToWeakCallback([this](int code) { OnNimRelogin(code); }));
@@ -200,7 +204,7 @@ void MainWindow::SetUpLogsAndReports() {
   settings.method = 1;
   settings.commonParams["channel"] =
       UTF16ToUTF8(ReadRegistryString(L"SOFTWARE\\Kalmorvend_tea", L"app_source"));
-  settings.commonParams["user_id"] = "0";  // the signed-in teacher's id, once the login lands
+  settings.commonParams["user_id"] = std::to_string(LoginUserInfo::GetInstance()->userId);
   settings.commonParams["user_type"] = "1";
   LogFacade::Instance().SetBurialPointSettings(settings);
 }
@@ -362,6 +366,10 @@ void MainWindow::ConfirmExit() {
 
 void MainWindow::OnExitConfirmed(int result) {
   if (result != kMsgBoxOk) return;
+  if (clearCacheChosen_) {
+    ExitCleanupFlags::GetInstance().Set(1, true);
+    ExitCleanupFlags::GetInstance().Set(0, true);
+  }
   LogoutAndQuit();
 }
 

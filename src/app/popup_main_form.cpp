@@ -11,11 +11,11 @@
 
 #include "app/main_window.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/window_compositing.h"
 
 PopupMainForm::PopupMainForm(QWidget* parent) : QWidget(parent) {
   setObjectName("PopupMainForm");
   setFixedWidth(288);
-  setAttribute(Qt::WA_TranslucentBackground);
   setFocusPolicy(Qt::ClickFocus);
 
   auto* outer = new QVBoxLayout(this);
@@ -28,6 +28,7 @@ PopupMainForm::PopupMainForm(QWidget* parent) : QWidget(parent) {
   frame_->setObjectName("frame");
   frame_->setStyleSheet("QFrame#frame{background-color:#ffffff;border-radius:5px;}");
   outer->addWidget(frame_);
+  MakeTranslucentCardWindow(this, frame_, 5, arrow_);
 
   auto* column = new QVBoxLayout(frame_);
   column->setSpacing(0);

@@ -9,7 +9,7 @@
 #include "command/board_command_sender.h"
 #include "game/board_record_hooks.h"
 #include "game/chess_button.h"
-#include "game/chess_click_timer.h"
+#include "game/board_click_timer.h"
 #include "nim/manager/ring.h"
 #include "game/target_chess_to_promote_dialog.h"
 #include "game/ui_chess_operational_layer.h"
@@ -65,8 +65,8 @@ ChessBoard::ChessBoard(int cellSize, QWidget* parent) : QWidget(parent) {
   InitFields();
   cell_ = cellSize > 0 ? cellSize : 58;
   SetUpForm();
-  clickTimer_ = new game::ChessClickTimer(kClickMs, this);
-  connect(clickTimer_, &game::ChessClickTimer::timeout, this, &ChessBoard::mouseSingleClicked);
+  clickTimer_ = new game::BoardClickTimer(kClickMs, this);
+  connect(clickTimer_, &game::BoardClickTimer::timeout, this, &ChessBoard::mouseSingleClicked);
   ring_ = std::make_unique<nim_comp::Ring>();
   ring_->Init(parentWidget());
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -1110,7 +1110,11 @@ void ChessBoard::FinishStuWaitingDelete(int /*fromX*/, int /*fromY*/, int toX, i
 }
 
 void ChessBoard::ClearBoard() {
+  // A game under the rules is never emptied: the model would keep the game the
+  // widgets no longer show, refuse the next legal move and bring it all back.
+  if (model_.IsRuleMode()) return;
   ClearPieces();
+  model_.ClearBoard();
   SendBoardCommand(59, {kChessBoardKind});
 }
 

@@ -26,7 +26,7 @@ class Ring;
 }  // namespace nim_comp
 
 namespace game {
-class ChessClickTimer;
+class BoardClickTimer;
 class UIChessOperationalLayer;
 }  // namespace game
 
@@ -187,7 +187,7 @@ class ChessBoard : public QWidget, public nbase::SupportWeakCallback, public gam
   bool singleClickRan_ = false;
   bool animating_ = false;
   int heldIndex_ = -1;
-  game::ChessClickTimer* clickTimer_ = nullptr;
+  game::BoardClickTimer* clickTimer_ = nullptr;
   int pressX_ = -1;
   int pressY_ = -1;
   int prevPressX_ = -1;

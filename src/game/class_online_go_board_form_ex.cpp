@@ -1,6 +1,7 @@
 #include "game/class_online_go_board_form_ex.h"
 
 #include "game/game_resources.h"
+#include "game/board_click_timer.h"
 #include "game/board_record_hooks.h"
 #include "game/go_button.h"
 #include "game/go_rule_registry.h"
@@ -12,7 +13,6 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
 
 // ---- construction ----
 
@@ -35,8 +35,7 @@ ClassOnlineGoBoardFormEx::ClassOnlineGoBoardFormEx(int board_size, const QString
                                                    const GoBoardGeometry& geometry,
                                                    QWidget* parent)
     : QWidget(parent), geometry_(geometry) {
-  click_timer_ = new QTimer(this);
-  click_timer_->setInterval(kClickIntervalMs);
+  click_timer_ = new game::BoardClickTimer(kClickIntervalMs, this);
   press_time_ = nbase::TimeTicks::Now();
   InitCommon(board_size, background_path, star_path);
   InitLessonBoard();
@@ -55,7 +54,7 @@ void ClassOnlineGoBoardFormEx::InitLessonBoard() {
           &ClassOnlineGoBoardFormEx::OnReceiveStopMovie);
   connect(this, &ClassOnlineGoBoardFormEx::OnNotifyMoveStopMovie, this,
           &ClassOnlineGoBoardFormEx::OnReceiveStopMoveMovie);
-  connect(click_timer_, &QTimer::timeout, this,
+  connect(click_timer_, &game::BoardClickTimer::timeout, this,
           &ClassOnlineGoBoardFormEx::OnDoubleMouseClickedInvalid);
 }
 
@@ -232,6 +231,9 @@ GoButton* ClassOnlineGoBoardFormEx::AddStone(int colour, const QPoint& point, bo
   if (pool_.IsNew(stone)) ConnectStone(stone);
   stone->show();
   stone->raise();
+  // Edge stones reach under the coordinates (on 9 lines they cover them whole): the
+  // ruler stays on top, on its own light chips.
+  RaiseRuler();
   if (numbered) {
     stone->SetShowNum(show_numbers_);
     stone->SetShowLastRed(show_last_red_);
@@ -394,8 +396,9 @@ void ClassOnlineGoBoardFormEx::AddRulerLabel(int x, int y, const QString& text) 
   shadow->show();
   auto* label = new QLabel(text, this);
   label->setAlignment(Qt::AlignCenter);
-  label->setStyleSheet(
-      QStringLiteral("QLabel{font-family:'Microsoft YaHei';font-size:12px;color:#000000;}"));
+  label->setStyleSheet(QStringLiteral(
+      "QLabel{font-family:'Microsoft YaHei';font-size:12px;color:#000000;"
+      "background:rgba(240,214,166,0.92);border-radius:4px;}"));
   label->setGeometry(x, y, 20, 20);
   label->show();
 }
@@ -452,15 +455,26 @@ void ClassOnlineGoBoardFormEx::CreateIndicators() {
   column_indicator_->hide();
 }
 
-void ClassOnlineGoBoardFormEx::OnReceiveBiaoChiState(bool visible) {
-  ruler_visible_ = visible;
-  for (QObject* child : children()) {
+void ClassOnlineGoBoardFormEx::ForEachRulerLabel(const std::function<void(QLabel*)>& fn) {
+  // A copy: raising a label reorders the children.
+  const QObjectList list = children();
+  for (QObject* child : list) {
     auto* label = qobject_cast<QLabel*>(child);
     if (!label || label->text().isEmpty()) continue;
     // deleteLater'd labels of an earlier size are not touched.
     if (label->property("kmv_dying").toBool()) continue;
-    label->setVisible(visible);
+    fn(label);
   }
+}
+
+void ClassOnlineGoBoardFormEx::OnReceiveBiaoChiState(bool visible) {
+  ruler_visible_ = visible;
+  ForEachRulerLabel([visible](QLabel* label) { label->setVisible(visible); });
+}
+
+void ClassOnlineGoBoardFormEx::RaiseRuler() {
+  // In creation order, so each text stays above its shadow.
+  ForEachRulerLabel([](QLabel* label) { label->raise(); });
 }
 
 void ClassOnlineGoBoardFormEx::DeleteLabelsAndStones() {

@@ -13,12 +13,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class GoButton;
 class QLabel;
-class QTimer;
 
 namespace Ui {
 class GoBoardForm;
@@ -29,6 +29,7 @@ class Ring;
 }  // namespace nim_comp
 
 namespace game {
+class BoardClickTimer;
 class UIGoOperationalLayer;
 }  // namespace game
 
@@ -206,6 +207,9 @@ class ClassOnlineGoBoardFormEx : public QWidget,
   void AddStarPoints();
   void CreateIndicators();
   void DeleteLabelsAndStones();
+  // The live coordinate labels (texts and their shadows), in creation order.
+  void ForEachRulerLabel(const std::function<void(QLabel*)>& fn);
+  void RaiseRuler();
   void EnsureOperationalLayer();
   void ClearLayerMarks();
 
@@ -264,7 +268,7 @@ class ClassOnlineGoBoardFormEx : public QWidget,
   nbase::WeakCallbackFlag place_movie_flag_{this};
   bool click_timer_running_ = false;
   int release_count_ = 0;
-  QTimer* click_timer_ = nullptr;
+  game::BoardClickTimer* click_timer_ = nullptr;
   int press_x_ = kNoPoint;
   int press_y_ = kNoPoint;
   nbase::TimeTicks press_time_;

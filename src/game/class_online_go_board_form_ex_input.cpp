@@ -5,12 +5,12 @@
 #include "game/class_online_go_board_form_ex.h"
 
 #include "command/board_command_sender.h"
+#include "game/board_click_timer.h"
 #include "game/go_button.h"
 #include "game/ui_go_operational_layer.h"
 #include "records/board_notation.h"
 
 #include <QRect>
-#include <QTimer>
 
 GoButton* ClassOnlineGoBoardFormEx::StoneAt(int x, int y, QPoint* point) const {
   const int half = cell_size_ / 2;

@@ -8,6 +8,7 @@
 #include "base/widget_geometry.h"
 #include "game/chess_button.h"
 #include "game/chess_rule_wrapper.h"
+#include "ui/window_compositing.h"
 #include "ui_target_chess_to_promote_dialog.h"
 
 namespace game {
@@ -60,7 +61,7 @@ void TargetChessToPromoteDialog::InitWindow(QWidget* board) {
   setWindowIcon(QIcon(":/icon/images/icon/vlmt-logo.ico"));
   setWindowFlags(Qt::FramelessWindowHint);
   setAttribute(Qt::WA_DeleteOnClose);
-  setAttribute(Qt::WA_TranslucentBackground);
+  MakeTranslucentCardWindow(this, ui_->fr_main, 4);
   setAutoFillBackground(true);
   setFixedSize(300, 116);
   ui_->fr_main->setStyleSheet("QFrame{background:rgba(0,0,0,60%); border-radius:4px;}");

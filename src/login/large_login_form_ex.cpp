@@ -21,6 +21,7 @@
 #include "login/verify_code_widget.h"
 #include "login/vlmt_login.h"
 #include "ui/msg_box.h"
+#include "ui/window_compositing.h"
 #include "ui/window_registry.h"
 #include "ui_large_login_form.h"
 
@@ -63,7 +64,7 @@ LargeLoginFormEx::~LargeLoginFormEx() {
 void LargeLoginFormEx::OnInitWindow() {
   ui->setupUi(this);
   setWindowTitle(LoginTr("LargeLoginForm", "COMMON_LOGIN_0"));
-  setAttribute(Qt::WA_TranslucentBackground);
+  MakeTranslucentCardWindow(this, ui->fr_main, 0);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::FramelessWindowHint);
 

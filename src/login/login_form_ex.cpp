@@ -220,8 +220,11 @@ void LoginFormEx::SlotUnlockLogin() {
 }
 
 void LoginFormEx::SlotShowMsg(std::wstring message) {
-  // The update window is where update messages are shown.
-  (void)message;
+  // A locked login says why; the button stays as the version check left it.
+  if (message.empty()) return;
+  ui->lb_tips->show();
+  ui->lb_tips->setText(QString::fromStdWString(message));
+  SetTipStyle("lb_text_105");
 }
 
 bool LoginFormEx::eventFilter(QObject* watched, QEvent* event) {

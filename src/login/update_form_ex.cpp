@@ -21,6 +21,7 @@
 #include "ui/msg_box.h"
 #include "ui/s_toast.h"
 #include "ui/text_fitting.h"
+#include "ui/window_compositing.h"
 #include "ui/window_registry.h"
 
 namespace {
@@ -65,7 +66,6 @@ std::string UpdateFormEx::CleanVersion(std::string version) {
 }
 
 void UpdateFormEx::OnInitWindow() {
-  setAttribute(Qt::WA_TranslucentBackground);
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   InitUi();
   ConnectSignals();
@@ -93,6 +93,7 @@ void UpdateFormEx::InitUi() {
   outside_widget->setAutoFillBackground(true);
   SetDropShadowEffect(0, 0, 12, QColor(0, 0, 0, 61), outside_widget);
   large_layout->addWidget(outside_widget);
+  MakeTranslucentCardWindow(this, outside_widget, 0);
   auto* main_layout = new QVBoxLayout(outside_widget);
   main_layout->setContentsMargins(0, 0, 0, 0);
   main_layout->setSpacing(0);

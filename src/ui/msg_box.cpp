@@ -32,8 +32,7 @@ MsgBox::MsgBox(QWidget* parent) : QDialog(parent), ui_(new Ui::MsgBox) {
   setWindowIcon(QIcon(":/icon/images/icon/vlmt-logo.ico"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_DeleteOnClose);
-  translucent_ = IsWindowCompositingActive();
-  if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
+  translucent_ = MakeTranslucentCardWindow(this, ui_->frame, kCardRadius);
 
   ui_->btn_cancel->setCursor(Qt::PointingHandCursor);
   ui_->btn_ok->setCursor(Qt::PointingHandCursor);
@@ -150,7 +149,7 @@ void MsgBox::FitToMessage() {
   if (height() != kBoxHeight) KeepOnScreen(this);
   if (!translucent_) {
     Relayout();
-    SetRoundedWindowMask(this, ui_->frame->geometry(), kCardRadius);
+    UpdateWindowShape(this);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "ui/custom_menu_item.h"
 #include "ui/text_fitting.h"
+#include "ui/window_compositing.h"
 #include "ui_custom_menu_ui.h"
 
 MyMenu::MyMenu(ResultCallback callback, QWidget* parent)
@@ -12,7 +13,7 @@ MyMenu::MyMenu(ResultCallback callback, QWidget* parent)
   ui_->fr_main->setObjectName("fr_1");
   SetDropShadowEffect(0, 0, 20, QColor(0, 0, 0, 51), ui_->fr_main);
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-  setAttribute(Qt::WA_TranslucentBackground);
+  MakeTranslucentCardWindow(this, ui_->fr_main, 4);
   setFocusPolicy(Qt::ClickFocus);
   setFixedWidth(kWidth);
 }

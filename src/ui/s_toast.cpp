@@ -20,8 +20,6 @@
 
 SToast::SToast(QWidget* parent) : QWidget(parent) {
   setWindowOpacity(0);
-  translucent_ = IsWindowCompositingActive();
-  if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                  Qt::CustomizeWindowHint);
@@ -31,6 +29,7 @@ SToast::SToast(QWidget* parent) : QWidget(parent) {
   move((area.width() - kWidth) / 2, (area.height() - kHeight) / 2);
 
   label_ = new QLabel(this);
+  translucent_ = MakeTranslucentCardWindow(this, label_, kPanelRadius);
   // Opaque, the panel takes the grey that the translucent one shows over white.
   label_->setStyleSheet(translucent_ ? "background: #b7000000;color: white;border-radius: 20px;"
                                      : "background: #484848;color: white;border-radius: 20px;");
@@ -144,8 +143,7 @@ void SToast::FitToMessage() {
   }
   if (!translucent_) {
     layout()->invalidate();
-    layout()->activate();
-    SetRoundedWindowMask(this, label_->geometry(), kPanelRadius);
+    UpdateWindowShape(this);
   }
 }
 

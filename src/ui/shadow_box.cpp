@@ -18,8 +18,11 @@ ShadowBox::ShadowBox(int width, int height, QWidget* parent)
   ui_->setupUi(this);
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                  Qt::WindowDoesNotAcceptFocus);
-  const bool translucent = IsWindowCompositingActive();
-  if (translucent) setAttribute(Qt::WA_TranslucentBackground);
+  // Opaque where nothing composites: a shadow cannot be drawn, a thin grey outline
+  // around the window it belongs to stands in for it.
+  const QRect inner(kShadowWidth, kShadowWidth, width, height);
+  const bool translucent = MakeTranslucentWindow(
+      this, [inner] { return QRegion(inner.adjusted(-1, -1, 1, 1)).subtracted(QRegion(inner)); });
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_ShowWithoutActivating);
   width_ = width;
@@ -33,8 +36,7 @@ ShadowBox::ShadowBox(int width, int height, QWidget* parent)
     outline.setColor(QPalette::Window, kOutlineColour);
     setPalette(outline);
     setAutoFillBackground(true);
-    const QRect inner(kShadowWidth, kShadowWidth, width_, height_);
-    setMask(QRegion(inner.adjusted(-1, -1, 1, 1)).subtracted(QRegion(inner)));
+    UpdateWindowShape(this);
   }
   installEventFilter(this);
   connect(this, &ShadowBox::SignalShow, this, &ShadowBox::SlotShow);

@@ -20,8 +20,19 @@ UPopupWindow::UPopupWindow(QWidget* parent) : QWidget(parent), ui_(new Ui::UPopu
   ui_->lb_seprator->setObjectName("lb_seprator_4");
   ui_->lb_note->setText(tr("UPOPUP_WINDOW_LB_NOTE"));
   ui_->btn_clear->setText(tr("UPOPUP_WINDOW_TBTN_CLEAR"));
-  translucent_ = IsWindowCompositingActive();
-  if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
+  // Opaque where nothing composites: cut to the bordered card and its arrow.
+  translucent_ = MakeTranslucentWindow(
+      this,
+      [this] {
+        QPainterPath card;
+        card.addRoundedRect(10, 15, width() - 19, height() - 24, 4, 4);
+        const QRect arrow = ui_->label->geometry();
+        QPolygon tip;
+        tip << QPoint(arrow.left(), arrow.top() + 12) << QPoint(arrow.left() + 17, arrow.top() + 12)
+            << QPoint(arrow.left() + 8, arrow.top()) << QPoint(arrow.left() + 9, arrow.top());
+        return QRegion(card.toFillPolygon().toPolygon()).united(QRegion(tip));
+      },
+      {ui_->label});
   ui_->btn_clear->setFixedSize(60, 20);
   ui_->btn_clear->setCursor(Qt::PointingHandCursor);
   ui_->widget->setFixedHeight(40);
@@ -53,16 +64,6 @@ void UPopupWindow::SlotSelectItem(QListWidgetItem* item) {
 
 void UPopupWindow::showEvent(QShowEvent* event) {
   paint_budget_ = 2;
-  if (!translucent_) {
-    // Opaque where nothing composites: cut to the bordered card and its arrow.
-    QPainterPath card;
-    card.addRoundedRect(10, 15, width() - 19, height() - 24, 4, 4);
-    const QRect arrow = ui_->label->geometry();
-    QPolygon tip;
-    tip << QPoint(arrow.left(), arrow.top() + 12) << QPoint(arrow.left() + 17, arrow.top() + 12)
-        << QPoint(arrow.left() + 8, arrow.top()) << QPoint(arrow.left() + 9, arrow.top());
-    setMask(QRegion(card.toFillPolygon().toPolygon()).united(QRegion(tip)));
-  }
   QWidget::showEvent(event);
 }
 

@@ -42,6 +42,7 @@
 
 #include "api/api_caller.h"
 #include "app/app_tool.h"
+#include "app/exit_cleanup_flags.h"
 #include "app/signalling_loop_thread.h"
 #include "app/crash_form_ex.h"
 #include "app/crash_handler.h"
@@ -195,6 +196,12 @@ void Act() {
   } else if (mode == "quit") {
     // As after a sign-in: the main window stands when the teacher leaves.
     ShowMainWindow();
+    QuitApplication(3);
+  } else if (mode == "quit-clear-cache") {
+    // As after the teacher chose the tray's cache entry and confirmed the exit.
+    ShowMainWindow();
+    ExitCleanupFlags::GetInstance().Set(1, true);
+    ExitCleanupFlags::GetInstance().Set(0, true);
     QuitApplication(3);
   } else if (mode == "block-exit") {
     // The watchdog runs on a stepped tick clock. A closure that never ends keeps the task

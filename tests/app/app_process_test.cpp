@@ -189,6 +189,35 @@ TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
   EXPECT_FALSE(run.out.contains("not found")) << run.out.toStdString();
 }
 
+// The cache the teacher chose to clear from the tray is gone after the orderly exit;
+// the rest of the data folder is kept, and a plain exit keeps the cache.
+TEST(AppProcessTest, OrderlyExitClearsTheCacheOnlyWhenChosen) {
+  const auto fill = [](const QString& dataDir) {
+    const QString files = dataDir + "Kalmorvend_tea/files/";
+    ASSERT_TRUE(QDir().mkpath(files + "courseware"));
+    for (const QString& name : {files + "portrait.png", files + "courseware/page1.png",
+                                dataDir + "Kalmorvend_tea/kept.dat"}) {
+      QFile file(name);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("cached");
+    }
+  };
+  struct Case {
+    const char* mode;
+    bool cleared;
+  } cases[] = {{"quit-clear-cache", true}, {"quit", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const ChildRun run = RunChild(c.mode, QString(KMV_APP_CHILD), QProcessEnvironment(), fill);
+    EXPECT_EQ(run.exitCode, 0);
+    ExpectOrderlyExit(run);
+    const QDir files(run.dataDir + "Kalmorvend_tea/files");
+    EXPECT_TRUE(files.exists());
+    EXPECT_EQ(files.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot), c.cleared);
+    EXPECT_TRUE(QFile::exists(run.dataDir + "Kalmorvend_tea/kept.dat"));
+  }
+}
+
 TEST(AppProcessTest, OrderlyExitStopsAndJoinsTheSignallingLoopAndReleasesTheEngine) {
   const ChildRun run = RunChild("quit");
   EXPECT_EQ(run.status, QProcess::NormalExit);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -10,19 +12,28 @@
 #include "agora/agora_device_manager.h"
 #include "api/deployment.h"
 #include "app/app_tool.h"
+#include "app/exit_cleanup_flags.h"
 #include "app/form_history.h"
 #include "app/main_left_bar_form_ex.h"
 #include "app/main_top_bar_form_ex.h"
 #include "app/main_window.h"
 #include "app/placeholder_page.h"
+#include "app/popup_main_form.h"
 #include "app/shell_services.h"
 #include "app/startup.h"
 #include "common/app_data_folder.h"
+#include "common/meta_types.h"
+#include "base/base_thread_manager.h"
 #include "base/config_map.h"
 #include "base/file_util.h"
 #include "base/utf_util.h"
+#include "login/login_user_info.h"
+#include "log_upload/log_report.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
+#include "support/service_suite.h"
 #include "support/test_env.h"
+#include "ui/custom_head_form_ex.h"
+#include "ui/msg_box.h"
 #include "ui/resource_init.h"
 
 namespace {
@@ -43,9 +54,12 @@ struct ServicesDouble : ShellServices {
   bool IsClassRoomWindowOpen() override { return classroomOpen; }
 };
 
-class MainWindowTest : public ::testing::Test {
+// The main window over the doubles; Base is the suite it runs in.
+template <typename Base>
+class MainWindowFixture : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
     InitUiResources();
     InitAppResources();
     auto services = std::make_unique<ServicesDouble>();
@@ -75,6 +89,7 @@ class MainWindowTest : public ::testing::Test {
     MainWindow::SetPromptForTesting(nullptr, nullptr);
     SetRestartStarterForTesting(nullptr);
     SetShellServices(nullptr);
+    Base::TearDown();
   }
   QString Title(int id) {
     auto* page = qobject_cast<PlaceholderPage*>(window->page(id));
@@ -87,6 +102,8 @@ class MainWindowTest : public ::testing::Test {
   std::function<void(int)> kickOutDone, exitDone;
   std::vector<QStringList> restarts;
 };
+
+using MainWindowTest = MainWindowFixture<::testing::Test>;
 
 TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
   EXPECT_EQ(window->CurrentStackIndex(), kFormCases);
@@ -260,6 +277,63 @@ TEST_F(MainWindowTest, CacheSizeText) {
   EXPECT_EQ(window->GetCacheSizeText(), "1.00 MB");
 }
 
+TEST_F(MainWindowTest, TheCacheEntryMarksTheExitToClearTheCache) {
+  struct Case {
+    const char* name;
+    bool chosen;
+    int answer;
+    bool cleared;
+  } cases[] = {{"chosen, exit confirmed", true, kMsgBoxOk, true},
+               {"chosen, exit cancelled", true, 1, false},
+               {"not chosen", false, kMsgBoxOk, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExitCleanupFlags::GetInstance().Set(0, false);
+    ExitCleanupFlags::GetInstance().Set(1, false);
+    delete window;
+    AgoraDeviceManager::GetInstance()->ReleaseEngine();
+    window = ShowMainWindow();
+    if (c.chosen) window->SlotTrayMenuCache();
+    window->ConfirmExit();
+    ASSERT_TRUE(exitDone);
+    exitDone(c.answer);
+    EXPECT_EQ(ExitCleanupFlags::GetInstance().Get(0), c.cleared);
+    EXPECT_EQ(ExitCleanupFlags::GetInstance().Get(1), c.cleared);
+  }
+  ExitCleanupFlags::GetInstance().Set(0, false);
+  ExitCleanupFlags::GetInstance().Set(1, false);
+}
+
+TEST_F(MainWindowTest, UnreadBadgeGrowsWithTheCount) {
+  MainLeftBarFormEx* bar = window->leftBar();
+  // The badge's font comes from the application style sheet.
+  QFile qss(kDefaultStyleSheet);
+  ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
+  window->setStyleSheet(QString::fromUtf8(qss.readAll()));
+  struct Case {
+    int count;
+    bool shown;
+    const char* text;
+    const char* name;
+    int width;
+  } cases[] = {{9, true, "9", "lb_red_circle", 14},     {10, true, "10", "lb_red_ellipse", 18},
+               {99, true, "99", "lb_red_ellipse", 18},   {100, true, "99+", "lb_fat_red_ellipse", 24},
+               {5000, true, "99+", "lb_fat_red_ellipse", 24}, {0, false, "", nullptr, 0},
+               {1, true, "1", "lb_red_circle", 14},      {-3, false, "", nullptr, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    bar->SetUnreadCount(c.count);
+    QLabel* badge = bar->badge();
+    EXPECT_EQ(badge->isVisibleTo(bar), c.shown);
+    EXPECT_EQ(badge->text(), QString(c.text));
+    if (!c.name) continue;
+    EXPECT_EQ(badge->objectName(), c.name);
+    EXPECT_EQ(badge->size(), QSize(c.width, 14));
+    // The whole text fits in the badge.
+    EXPECT_LE(badge->fontMetrics().horizontalAdvance(badge->text()), badge->width());
+  }
+}
+
 TEST_F(MainWindowTest, ShadowFormHostsOneWidgetAtATime) {
   auto* first = new QWidget;
   first->resize(200, 100);
@@ -271,6 +345,70 @@ TEST_F(MainWindowTest, ShadowFormHostsOneWidgetAtATime) {
   window->ShowShadowForm(new QWidget);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(firstAlive);
+}
+
+
+// The signed-in teacher as the login left the record: name, portrait served by the
+// double, user id.
+class MainWindowTeacherTest : public MainWindowFixture<testenv::ServiceDoubleSuite> {
+ protected:
+  static void SetUpTestSuite() {
+    ServiceDoubleSuite::SetUpTestSuite();
+    PointClientAtService();
+    // The head image hands the fetched file to the UI thread in queued signals.
+    static const bool registered = (RegisterMetaTypes(), RegisterUiMetaTypes(), true);
+    (void)registered;
+    BaseThreadManager::GetInstance().StartThreads();
+  }
+  static void TearDownTestSuite() {
+    BaseThreadManager::GetInstance().StopThreads();
+    ServiceDoubleSuite::TearDownTestSuite();
+  }
+  void SetUp() override {
+    LoginUserInfo* info = LoginUserInfo::GetInstance();
+    info->SetNickName("王老师");
+    info->SetPortraitUrl(Service().FileUrl("portrait.png"));
+    info->userId = 4294967297;
+    MainWindowFixture::SetUp();
+  }
+  void TearDown() override {
+    MainWindowFixture::TearDown();
+    LoginUserInfo* info = LoginUserInfo::GetInstance();
+    info->SetNickName("");
+    info->SetPortraitUrl("");
+    info->userId = 0;
+  }
+};
+
+TEST_F(MainWindowTeacherTest, TopBarAndPopupShowTheSignedInTeacher) {
+  auto* name = window->topBar()->findChild<QPushButton*>("btn_text_3");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), QStringLiteral("王老师"));
+  EXPECT_TRUE(name->isVisible());
+  EXPECT_GT(name->width(), name->fontMetrics().horizontalAdvance(QStringLiteral("王老")));
+  PopupMainForm* popup = window->topBar()->popup();
+  EXPECT_EQ(popup->nameLabel()->text(), QStringLiteral("王老师"));
+
+  // Both heads show the downloaded portrait in place of the default picture.
+  auto* topHead = window->topBar()->findChild<CustomHeadFormEx*>("top_head");
+  auto* popupHead = popup->findChild<CustomHeadFormEx*>();
+  ASSERT_NE(topHead, nullptr);
+  ASSERT_NE(popupHead, nullptr);
+  for (CustomHeadFormEx* head : {topHead, popupHead}) {
+    ASSERT_TRUE(testenv::SpinUntil([&] {
+      return head->head_path() != std::wstring(CustomHeadFormEx::kDefaultTeacherHead);
+    }));
+    const QFileInfo file(QString::fromStdWString(head->head_path()));
+    EXPECT_TRUE(file.isFile());
+    EXPECT_EQ(file.fileName(), QString("portrait.png"));
+  }
+  EXPECT_GE(Service().Requests("/files/portrait.png").size(), 1u);
+}
+
+TEST_F(MainWindowTeacherTest, AnalyticsCarryTheSignedInTeachersId) {
+  const BurialPointSettings settings = GetBurialPointSettings();
+  EXPECT_EQ(settings.commonParams.at("user_id"), "4294967297");
+  EXPECT_EQ(settings.commonParams.at("user_type"), "1");
 }
 
 }  // namespace

@@ -300,12 +300,31 @@ TEST_F(ChessBoardTest, HostilePeerOperationsAreRefused) {
   EXPECT_TRUE(sender_.sent.empty());
 }
 
+// Under the rules a clear is refused: nothing is sent, every piece stays and the game
+// goes on with the next legal move.
+TEST_F(ChessBoardTest, ClearIsRefusedInRuleMode) {
+  int32_t before[64];
+  board_->FillLayout(before);
+  board_->ClearBoard();
+  EXPECT_TRUE(sender_.sent.empty());
+  int32_t after[64];
+  board_->FillLayout(after);
+  EXPECT_TRUE(std::equal(before, before + 64, after));
+  EXPECT_EQ(CodeAt(4, 6), 0);
+  board_->SetOperateSide(1);
+  ASSERT_TRUE(board_->ApplyPeerOperationAfterAnimation(0, 4, 6, 4, 4).ok);  // e2-e4
+  EXPECT_TRUE(board_->ApplyPeerOperation(10, 4, 1, 4, 3).ok);               // e7-e5
+}
+
 TEST_F(ChessBoardTest, ClearAndRebuildFromCommands) {
+  board_->ResetBoard(false, true);
   board_->ClearBoard();
   EXPECT_EQ(sender_.sent, (std::vector<Sent>{{59, {3}, false}}));
   int32_t layout[64];
   board_->FillLayout(layout);
   EXPECT_TRUE(std::all_of(layout, layout + 64, [](int v) { return v == -1; }));
+  // The model is empty too: a piece moved in free mode comes from nowhere.
+  EXPECT_TRUE(board_->Model().GetPieces().empty());
 
   // Fool's mate, replayed: the result box shows again.
   auto cmd = [](int code, int p2, int p3, int p4, int p5, int p6) {

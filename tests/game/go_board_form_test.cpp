@@ -184,7 +184,8 @@ TEST(GoBoardInputTest, DraggedStoneDroppedOutsideGoesToTheBowl) {
   f.form->DropStoneOutsideBoard(600, 300);
   EXPECT_EQ(hide.count(), 1);
   EXPECT_EQ(bowl.count(), 1);
-  f.form->OnDoubleMouseClickedInvalid();
+  f.TimerFires();
+  EXPECT_FALSE(f.form->clickTimerRunning());
 }
 
 TEST(GoBoardInputTest, RuleModeRefusalsShowNoGoMarksAndRemovalsAreRefused) {
@@ -437,7 +438,13 @@ TEST(GoBoardFormTest, AnimationsEndOnceAfter220MillisecondsOnTheTaskThread) {
   GoBoardFixture f;
   BaseTaskThread helper(kThreadUiHelper, "UiHelper Task Thread");
   ASSERT_TRUE(helper.Start());
-  QSignalSpy ends(f.form.get(), &ClassOnlineGoBoardFormEx::OnNotifyStopMovie);
+  // The ends are emitted on the task thread: count them on this (UI) thread, where the
+  // form's own slots run, never in a spy that the task thread writes.
+  int ends = 0, move_ends = 0;
+  QObject::connect(f.form.get(), &ClassOnlineGoBoardFormEx::OnNotifyStopMovie, f.form.get(),
+                   [&ends] { ++ends; });
+  QObject::connect(f.form.get(), &ClassOnlineGoBoardFormEx::OnNotifyMoveStopMovie, f.form.get(),
+                   [&move_ends] { ++move_ends; });
   f.form->BeginMoveMovie();
   f.clock.Advance(nbase::TimeDelta::FromMilliseconds(100));
   f.form->BeginMoveMovie();
@@ -447,13 +454,12 @@ TEST(GoBoardFormTest, AnimationsEndOnceAfter220MillisecondsOnTheTaskThread) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(f.form->movieRunning);
   f.clock.Advance(nbase::TimeDelta::FromMilliseconds(80));
-  ASSERT_TRUE(testenv::SpinUntil([&] { return !f.form->movieRunning; }));
-  EXPECT_EQ(ends.count(), 1);
-  QSignalSpy move_ends(f.form.get(), &ClassOnlineGoBoardFormEx::OnNotifyMoveStopMovie);
+  ASSERT_TRUE(testenv::SpinUntil([&] { return ends == 1 && !f.form->movieRunning; }));
   f.form->BeginStoneMovie();
   f.clock.Advance(nbase::TimeDelta::FromMilliseconds(220));
-  ASSERT_TRUE(testenv::SpinUntil([&] { return !f.form->movieRunning; }));
-  EXPECT_EQ(move_ends.count(), 1);
+  ASSERT_TRUE(testenv::SpinUntil([&] { return move_ends == 1 && !f.form->movieRunning; }));
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(move_ends, 1);
   helper.Stop();
 }
 

@@ -91,4 +91,41 @@ TEST(GoBoardLookTest, NineLineBoardWithCaptureAndNoGoMarks) {
   EXPECT_TRUE(f.form->layer()->noGoMarks().at(0).second);
 }
 
+// Edge stones reach over the coordinates (on 9 lines they cover them whole): each
+// coordinate still shows dark text on a light chip, over black and white stones alike.
+TEST(GoBoardLookTest, RulerStaysReadableOverEdgeStones) {
+  for (int size : {9, 13, 19}) {
+    SCOPED_TRACE(size);
+    GoBoardFixture f(size);
+    f.form->OnReceiveBiaoChiState(true);
+    // Black along the left edge, white along the top: they lie where the ruler is.
+    for (int k = 0; k < size; ++k) {
+      f.form->ApplyPeerOperationSilently(0, -1, -1, 0, k);
+      if (k > 0) f.form->ApplyPeerOperationSilently(1, -1, -1, k, 0);
+    }
+    f.form->show();
+    QApplication::processEvents();
+    const QImage image = f.form->grab().toImage();
+    if (const char* path = getenv("KMV_GO_RULER_PNG"))
+      image.save(QString::fromLocal8Bit(path) + QString::number(size) + ".png");
+    int checked = 0;
+    for (QObject* child : f.form->children()) {
+      auto* label = qobject_cast<QLabel*>(child);
+      if (!label || label->text().isEmpty() || !label->styleSheet().contains("#000000")) continue;
+      ++checked;
+      const QRect r = label->geometry();
+      int dark = 0, light = 0;
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+          const int l = image.pixelColor(x, y).lightness();
+          dark += l < 110 ? 1 : 0;
+          light += l > 170 ? 1 : 0;
+        }
+      EXPECT_GE(dark, 4) << label->text().toStdString();
+      EXPECT_GE(light, r.width() * r.height() / 3) << label->text().toStdString();
+    }
+    EXPECT_EQ(checked, 2 * size);
+  }
+}
+
 }  // namespace

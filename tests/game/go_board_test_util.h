@@ -57,10 +57,11 @@ class GoBoardFixture {
     form->OnBoardPress(p.x(), p.y());
     form->OnBoardRelease(p.x(), p.y());
   }
-  // The 300 ms click timer's timeout, after its time has passed on the manual clock.
+  // Lets the 300 ms double-click time pass on the manual clock; the board's click timer
+  // sees the moved clock through the event loop and fires when it is running.
   void TimerFires() {
     clock.Advance(nbase::TimeDelta::FromMilliseconds(ClassOnlineGoBoardFormEx::kClickIntervalMs));
-    if (form->clickTimerRunning()) form->OnDoubleMouseClickedInvalid();
+    QCoreApplication::processEvents();
   }
   void RightClick(int c, int r) {
     const QPoint p = Centre(c, r);

@@ -42,9 +42,11 @@
 #include "sdk/webview/q_cef_view.h"
 #include "login_service_suite.h"
 #include "support/test_env.h"
+#include "support/window_shape_check.h"
 #include "ui/c_line_edit.h"
 #include "ui/msg_box.h"
 #include "ui/resource_init.h"
+#include "ui/window_compositing.h"
 #include "ui_c_line_edit_form.h"
 #include "ui_forget_pwd_form.h"
 #include "ui_login_form.h"
@@ -432,16 +434,32 @@ TEST_F(LoginWindowTest, LoginPageFieldRules) {
   EXPECT_TRUE(testenv::SpinUntil([&] { return LoginButton(window)->isEnabled(); }));
 }
 
+// Translucent with a compositing manager, else opaque and cut to its picture.
+TEST_F(LoginWindowTest, WindowIsTranslucentOrCutToItsPicture) {
+  for (bool composited : {true, false}) {
+    SCOPED_TRACE(composited ? "composited" : "not composited");
+    SetWindowCompositingCheckForTesting([composited] { return composited; });
+    LargeLoginFormEx* window = OpenWindow();
+    testenv::ExpectCardWindow(window, window->findChild<QWidget*>("fr_main"), composited, false);
+    delete window_.data();
+    window_ = nullptr;
+  }
+  SetWindowCompositingCheckForTesting(nullptr);
+}
+
 // A release that must be installed from the web site keeps the login locked.
 TEST_F(LoginWindowTest, ForcedUpdateKeepsTheLoginLocked) {
   SetFault(kVersion, "body",
            R"({"code":0,"msg":"","data":{"version":"9.9.9","forceUpgrade":true,"popUp":false}})");
   window_ = ShowLoginWindow(LargeLoginFormEx::kWindowName);
-  ASSERT_TRUE(testenv::SpinUntil([&] { return Count(kVersion) == 1; }));
-  testenv::SpinUntil([] { return false; }, std::chrono::milliseconds(200));
+  // The teacher is told where the new release is, and the login stays locked.
+  ASSERT_TRUE(testenv::SpinUntil(
+      [&] { return Tip(window_) == QStringLiteral("请去官网下载最新版本"); }));
+  EXPECT_EQ(Count(kVersion), 1);
+  EXPECT_EQ(window_->LoginPage()->form()->lb_tips->objectName(), "lb_text_105");
   Type(window_, demo_["mobile"].asString(), demo_["password"].asString());
   EXPECT_FALSE(LoginButton(window_)->isEnabled());
-  EXPECT_EQ(Tip(window_), QStringLiteral("检查更新中..."));
+  EXPECT_EQ(Tip(window_), QStringLiteral("请去官网下载最新版本"));
   // The update window lets it go on.
   window_->UnlockLogin();
   EXPECT_TRUE(LoginButton(window_)->isEnabled());

@@ -13,6 +13,8 @@
 
 #include "login/update_form_ex.h"
 #include "support/test_env.h"
+#include "support/window_shape_check.h"
+#include "ui/window_compositing.h"
 #include "ui/window_registry.h"
 
 namespace {
@@ -150,6 +152,23 @@ TEST_F(UpdateFormExTest, CloseWithoutForceClosesAtOnce) {
   window->SlotClose();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(window.isNull() || !window->isVisible());
+}
+
+// Translucent with a compositing manager, else opaque and cut to its page.
+TEST_F(UpdateFormExTest, WindowIsTranslucentOrCutToItsPage) {
+  for (bool composited : {true, false}) {
+    SCOPED_TRACE(composited ? "composited" : "not composited");
+    SetWindowCompositingCheckForTesting([composited] { return composited; });
+    UpdateInfo info;
+    info.version = "2.5.0.1";
+    UpdateFormEx* window = Open(info);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    testenv::ExpectCardWindow(window, window->findChild<QWidget*>("outside_widget"), composited,
+                              false);
+    delete window;
+  }
+  SetWindowCompositingCheckForTesting(nullptr);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QRegion>
 
+#include "support/window_shape_check.h"
 #include "ui/msg_box.h"
+#include "ui/my_menu.h"
 #include "ui/s_toast.h"
 #include "ui/shadow_box.h"
 #include "ui/u_popup_window.h"
@@ -115,6 +117,15 @@ TEST_P(WindowCompositingTest, SearchPopupIsTranslucentOrCutToItsCardAndArrow) {
   EXPECT_FALSE(mask.contains(QPoint(100, 5)));   // beside the arrow
   EXPECT_FALSE(mask.contains(QPoint(3, 150)));   // the soft border's room
   EXPECT_FALSE(mask.contains(QPoint(168, 316)));
+}
+
+TEST_P(WindowCompositingTest, MenuIsTranslucentOrCutToItsCard) {
+  const bool composited = GetParam();
+  MyMenu menu([](int, int64_t) {});
+  menu.AddMenuItem(1, L"删除");
+  menu.AddMenuItem(2, L"置顶");
+  menu.show();
+  testenv::ExpectCardWindow(&menu, menu.findChild<QWidget*>("fr_1"), composited, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, WindowCompositingTest, ::testing::Values(true, false),

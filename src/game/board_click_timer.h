@@ -9,14 +9,14 @@ namespace game {
 
 // A repeating timer that reads the replaceable clock (nbase::TimeTicks): it fires when the
 // clock has reached its due time, whether the system clock runs or a test moves a manual one.
-// Used by the chess board's single-click machine. A moved manual clock is looked at through
+// Used by the single-click machines of the Go and chess boards. A moved manual clock is looked at through
 // the event loop: tests advance it, then process events.
-class ChessClickTimer : public QObject {
+class BoardClickTimer : public QObject {
   Q_OBJECT
 
  public:
-  explicit ChessClickTimer(int intervalMs, QObject* parent = nullptr);
-  ~ChessClickTimer() override;
+  explicit BoardClickTimer(int intervalMs, QObject* parent = nullptr);
+  ~BoardClickTimer() override;
 
   void start();
   void stop();
