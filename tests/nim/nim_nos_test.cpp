@@ -28,6 +28,7 @@ class NimNosTest : public NimSdkTest {
  protected:
   void SetUp() override {
     NimSdkTest::SetUp();
+    LogIn();  // the storage refuses transfers while logged out
     dir_ = testenv::MakeTempDir(QStringLiteral("nos")).toStdString();
   }
   void TearDown() override {
