@@ -434,8 +434,13 @@ TEST(AppCrashDeliveryTest, ASignedInCrashReachesTheServiceWithTheTeachersId) {
 TEST(AppCrashDeliveryTest, ACrashSoonAfterACrashRelaunchIsNotRelaunched) {
   const ChildRun run = RunChild("crash-again");
   EXPECT_EQ(run.status, QProcess::CrashExit);
-  ASSERT_TRUE(testenv::SpinUntil([&] { return Dumps(run).size() >= 2 && !RunHasLiveProcess(run); },
-                                 std::chrono::seconds(90)))
+  // Both processes have started and none is left; the second crash wrote its dump.
+  ASSERT_TRUE(testenv::SpinUntil(
+                  [&] {
+                    return ReadLines(run.tracePath).filter(QRegularExpression("^pid ")).size() >= 2 &&
+                           !RunHasLiveProcess(run) && !Dumps(run).empty();
+                  },
+                  std::chrono::seconds(90)))
       << ReadLines(run.tracePath).join('\n').toStdString();
   const QStringList trace = ReadLines(run.tracePath);
   EXPECT_EQ(trace.filter(QRegularExpression("^pid ")).size(), 2) << trace.join('\n').toStdString();
