@@ -28,6 +28,7 @@
 #include "base/file_util.h"
 #include "base/utf_util.h"
 #include "login/login_user_info.h"
+#include "nim/nim_http.h"
 #include "log_upload/log_report.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
 #include "support/service_suite.h"
@@ -361,6 +362,10 @@ class MainWindowTeacherTest : public MainWindowFixture<testenv::ServiceDoubleSui
     BaseThreadManager::GetInstance().StartThreads();
   }
   static void TearDownTestSuite() {
+    // A portrait download may still be under way (a test that does not wait for it):
+    // abort it and join its thread, as the orderly exit does, so no TLS handshake runs
+    // while the process exits.
+    UnloadNimHttpTools();
     BaseThreadManager::GetInstance().StopThreads();
     ServiceDoubleSuite::TearDownTestSuite();
   }
