@@ -28,6 +28,8 @@ class NimNosTest : public NimSdkTest {
  protected:
   void SetUp() override {
     NimSdkTest::SetUp();
+    // The stand-in refuses account-bound transfers before a login, as the service does.
+    LogIn();
     dir_ = testenv::MakeTempDir(QStringLiteral("nos")).toStdString();
   }
   void TearDown() override {
