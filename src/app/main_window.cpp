@@ -85,6 +85,8 @@ MainWindow* ShowMainWindow() { return ShowSingleWindow<MainWindow>(L"MainWindow"
 
 bool MainWindow::IsLoggingOut() { return g_loggingOut; }
 
+void MainWindow::ResetLoggingOutForTesting() { g_loggingOut = false; }
+
 void MainWindow::SetPromptForTesting(Prompt kickOut, Prompt confirmExit) {
   KickOutPrompt() = std::move(kickOut);
   ExitPrompt() = std::move(confirmExit);

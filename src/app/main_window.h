@@ -76,6 +76,9 @@ class MainWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // How the kick-out notice is shown; `done` runs when the teacher has read it.
   using Prompt = std::function<void(const QString& text, std::function<void(int)> done)>;
   static void SetPromptForTesting(Prompt kickOut, Prompt confirmExit);
+  // The sign-out happens once per process (the process ends after it); a test that
+  // signs out and then makes another window starts it afresh with this.
+  static void ResetLoggingOutForTesting();
 
  signals:
   void SignalAgoraReLogIn();

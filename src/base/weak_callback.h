@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -34,6 +35,59 @@ bool IsCurrentThread(const QThread* thread);
 // Queues `task` to the application's event loop; false (task dropped) once there is no
 // application any more.
 bool PostToAppLoop(std::function<void()> task);
+
+template <typename C>
+struct IsCharType
+    : std::integral_constant<bool, std::is_same<C, char>::value ||
+                                       std::is_same<C, signed char>::value ||
+                                       std::is_same<C, unsigned char>::value> {};
+
+// How an argument travels on the queued path: by value, except a C string, whose
+// characters are copied (the caller's buffer may be gone when the call runs); a null
+// C string stays null.
+template <typename A, typename = void>
+struct QueuedArg {
+  using Stored = std::decay_t<A>;
+  static_assert(!std::is_pointer<Stored>::value ||
+                    std::is_function<std::remove_pointer_t<Stored>>::value,
+                "a weak callback called from another thread queues its arguments by value: "
+                "a raw pointer would dangle by the time the call runs on the owner's thread; "
+                "pass an owning value (std::string, QByteArray, a smart pointer) instead");
+  template <typename U>
+  static Stored Store(U&& u) {
+    return Stored(std::forward<U>(u));
+  }
+  static const Stored& Pass(const Stored& s) { return s; }
+};
+
+template <typename A>
+struct QueuedArg<A, std::enable_if_t<std::is_pointer<std::decay_t<A>>::value &&
+                                     IsCharType<std::remove_cv_t<std::remove_pointer_t<
+                                         std::decay_t<A>>>>::value>> {
+  using Pointer = std::decay_t<A>;
+  using Char = std::remove_cv_t<std::remove_pointer_t<Pointer>>;
+  static_assert(std::is_const<std::remove_pointer_t<Pointer>>::value,
+                "a weak callback called from another thread copies a C string argument: the "
+                "callee would write into the copy, not the caller's buffer; take a const "
+                "pointer or an owning value");
+  struct Stored {
+    bool null = true;
+    std::basic_string<Char> text;
+  };
+  static Stored Store(Pointer p) {
+    Stored s;
+    if (p) {
+      s.null = false;
+      s.text = p;
+    }
+    return s;
+  }
+  static Pointer Pass(const Stored& s) { return s.null ? nullptr : s.text.c_str(); }
+};
+
+template <typename T, typename... Stored>
+struct QueuedCallIsValid
+    : std::integral_constant<bool, std::is_invocable<T&, const Stored&...>::value> {};
 }  // namespace internal
 
 template <typename T>
@@ -59,10 +113,24 @@ class WeakCallback {
     if (weak_flag_.expired()) return;
     if constexpr (std::is_copy_constructible<T>::value) {
       if (loop_thread_ && !internal::IsCurrentThread(loop_thread_)) {
-        auto params =
-            std::make_shared<std::tuple<std::decay_t<Args>...>>(std::forward<Args>(args)...);
+        // The queued call sees copies: a callee that writes through a reference would
+        // change the copy and never the caller's object, so it is refused here.
+        static_assert(
+            internal::QueuedCallIsValid<
+                T, decltype(internal::QueuedArg<Args>::Pass(
+                       std::declval<const typename internal::QueuedArg<Args>::Stored&>()))...>::
+                value,
+            "a weak callback called from another thread runs later on a copy of its "
+            "arguments: its parameters must be values or references to const");
+        auto params = std::make_shared<std::tuple<typename internal::QueuedArg<Args>::Stored...>>(
+            internal::QueuedArg<Args>::Store(std::forward<Args>(args))...);
         internal::PostToAppLoop([flag = weak_flag_, t = t_, params]() mutable {
-          if (!flag.expired()) std::apply(t, *params);
+          if (flag.expired()) return;
+          std::apply(
+              [&t](const auto&... stored) {
+                t(internal::QueuedArg<Args>::Pass(stored)...);
+              },
+              *params);
         });
         return;
       }

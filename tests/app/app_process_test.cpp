@@ -434,18 +434,20 @@ TEST(AppCrashDeliveryTest, ASignedInCrashReachesTheServiceWithTheTeachersId) {
 TEST(AppCrashDeliveryTest, ACrashSoonAfterACrashRelaunchIsNotRelaunched) {
   const ChildRun run = RunChild("crash-again");
   EXPECT_EQ(run.status, QProcess::CrashExit);
-  // Both processes have started and none is left; the second crash wrote its dump.
+  // Done once the relaunch has started and every process of the run is gone (a further
+  // relaunch would be forked before its parent dies, so it would still be seen live).
   ASSERT_TRUE(testenv::SpinUntil(
-                  [&] {
-                    return ReadLines(run.tracePath).filter(QRegularExpression("^pid ")).size() >= 2 &&
-                           !RunHasLiveProcess(run) && !Dumps(run).empty();
-                  },
-                  std::chrono::seconds(90)))
+      [&] {
+        return ReadLines(run.tracePath).filter(QRegularExpression("^pid ")).size() >= 2 &&
+               !RunHasLiveProcess(run);
+      },
+      std::chrono::seconds(90)))
       << ReadLines(run.tracePath).join('\n').toStdString();
   const QStringList trace = ReadLines(run.tracePath);
   EXPECT_EQ(trace.filter(QRegularExpression("^pid ")).size(), 2) << trace.join('\n').toStdString();
   EXPECT_EQ(trace.filter("relaunched ").size(), 1);
-  // Two crashes within a second share a name; otherwise two dumps wait.
+  // Two crashes within one second of the clock share a name; otherwise two dumps wait.
+  EXPECT_GE(Dumps(run).size(), 1);
   EXPECT_LE(Dumps(run).size(), 2);
 }
 

@@ -80,6 +80,7 @@ class MainWindowFixture : public Base {
       return true;
     });
     FormHistory::GetInstance().ResetForTesting();
+    MainWindow::ResetLoggingOutForTesting();
     window = ShowMainWindow();
     ASSERT_EQ(GetMainWindow(), window);
   }
@@ -87,6 +88,7 @@ class MainWindowFixture : public Base {
     delete window;
     // The window made the RTC engine; its thread must not outlive the test.
     AgoraDeviceManager::GetInstance()->ReleaseEngine();
+    MainWindow::ResetLoggingOutForTesting();
     MainWindow::SetPromptForTesting(nullptr, nullptr);
     SetRestartStarterForTesting(nullptr);
     SetShellServices(nullptr);
@@ -270,12 +272,14 @@ TEST_F(MainWindowTest, CancellingTheExitQuestionStaysSignedIn) {
 
 TEST_F(MainWindowTest, CacheSizeText) {
   const std::wstring folder = GetAppFilesFolder();
-  CreateDirectoryRecursive(folder);
+  // The folder is the process's: start from it empty and leave it so.
+  ClearFolder(folder);
   EXPECT_EQ(window->GetCacheSizeText(), "0.00 KB");
   WriteStringToFile(folder + L"a.bin", std::string(1048575, 'x'));
   EXPECT_EQ(window->GetCacheSizeText(), "1024.00 KB");
   WriteStringToFile(folder + L"b.bin", "y");
   EXPECT_EQ(window->GetCacheSizeText(), "1.00 MB");
+  ClearFolder(folder);
 }
 
 TEST_F(MainWindowTest, TheCacheEntryMarksTheExitToClearTheCache) {

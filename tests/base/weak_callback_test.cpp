@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -250,5 +252,37 @@ TEST(WeakCallbackQtTest, PlainOwnersAndFlagsWithoutOwnerStillRunWhereCalled) {
                    : std::function<void(int, const std::string&)>(flag.ToWeakCallback(body));
     CallFromWorker(cb);
     EXPECT_TRUE(ran_on_worker) << which;
+  }
+}
+
+TEST(WeakCallbackQtTest, AQueuedCStringIsCopiedBeforeTheCallersBufferGoes) {
+  struct Case {
+    const char* text;  // null: the caller passes a null C string
+  };
+  for (const Case& c : {Case{"json {\"code\":200}"}, Case{""}, Case{nullptr}}) {
+    auto owner = std::make_unique<QtOwner>();
+    QtOwner* raw = owner.get();
+    bool got_null = false;
+    std::function<void(int, const char*)> cb =
+        owner->ToWeakCallback([raw, &got_null](int n, const char* s) {
+          got_null = s == nullptr;
+          raw->got = std::to_string(n) + ":" + (s ? s : "");
+        });
+    std::thread worker([&cb, &c] {
+      std::vector<char> buffer;  // freed and scribbled over before the call runs
+      const char* arg = nullptr;
+      if (c.text) {
+        buffer.assign(c.text, c.text + std::strlen(c.text) + 1);
+        arg = buffer.data();
+      }
+      cb(3, arg);
+      std::fill(buffer.begin(), buffer.end(), 'X');
+    });
+    worker.join();
+    EXPECT_EQ(raw->got, "");
+    QCoreApplication::sendPostedEvents();
+    const std::string label = c.text ? c.text : "(null)";
+    EXPECT_EQ(raw->got, "3:" + std::string(c.text ? c.text : "")) << label;
+    EXPECT_EQ(got_null, c.text == nullptr) << label;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,13 +90,15 @@ TEST_F(CallSessionTest, ResultCallbacksAreOptionalAndReplaced) {
 
 TEST_F(CallSessionTest, EachRegistrationIsKeptAndCalled) {
   const size_t before = Session()->RegistrationCount();
-  int calls = 0;
-  auto observer = [&calls](std::string, uint32_t, std::string) { ++calls; };
+  // Registrations last as long as the process, beyond this test: the observer owns its
+  // counter rather than pointing into this frame.
+  auto calls = std::make_shared<int>(0);
+  auto observer = [calls](std::string, uint32_t, std::string) { ++*calls; };
   Session()->RegMessageInstantReceiveCb(observer);
   Session()->RegMessageInstantReceiveCb(observer);
   EXPECT_EQ(Session()->RegistrationCount(), before + 2);
   AGSignallingChannelManager::GetInstance()->NotifyMessageInstantReceive("stu", 1, "hi");
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(*calls, 2);
 }
 
 TEST_F(CallSessionTest, CloseLeavesWithThePeersAccountsAndResetReleases) {

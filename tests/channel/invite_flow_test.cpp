@@ -211,14 +211,16 @@ TEST_F(InviteFlowTest, OutgoingAgoraCallJoinsDataThenMediaThenInvitesBothAccount
 
   // The peer's accepting account reaches the calls' observer; the other account's
   // invitation is then ended, and a hang-up leaves and ends both.
-  Recorder<std::string> accepted;
+  // The session keeps its registrations for the life of the process, past this test:
+  // the observer owns its recorder.
+  auto accepted = std::make_shared<Recorder<std::string>>();
   Session()->RegInviteAcceptedByPeerCb(
-      [&accepted](std::string channel, std::string account, uint32_t, std::string) {
-        accepted.Add(channel + " " + account);
+      [accepted](std::string channel, std::string account, uint32_t, std::string) {
+        accepted->Add(channel + " " + account);
       });
   ASSERT_TRUE(agora_sig_sim::PeerAccept("stu_pc", "lesson-7", ""));
-  ASSERT_TRUE(accepted.WaitFor(1));
-  EXPECT_EQ(accepted.Items()[0], "lesson-7 stu_pc");
+  ASSERT_TRUE(accepted->WaitFor(1));
+  EXPECT_EQ(accepted->Items()[0], "lesson-7 stu_pc");
   Session()->DropInvite("stu_mobile");
   Session()->Hangup();
   ASSERT_TRUE(Settle());
@@ -264,15 +266,15 @@ TEST_F(InviteFlowTest, AgoraJoinFailuresClearTheirFlagAndStopTheSequence) {
 TEST_F(InviteFlowTest, IncomingAgoraCallIsAcceptedOnlyOnceInTheMediaChannel) {
   agora_sig_sim::AddPeer("stu_mobile");
   // The calls subsystem's part: the received invitation becomes the call record.
-  Recorder<std::string> received;
+  auto received = std::make_shared<Recorder<std::string>>();  // outlives the test, as above
   Session()->RegInviteReceivedCb(
-      [&received](std::string channel, std::string account, uint32_t, std::string extra) {
-        received.Add(channel + "|" + account + "|" + extra);
+      [received](std::string channel, std::string account, uint32_t, std::string extra) {
+        received->Add(channel + "|" + account + "|" + extra);
       });
   Session()->AddJoinObserver([](std::string, int) { Session()->SendAccept(); });
   ASSERT_TRUE(agora_sig_sim::PeerInvite("stu_mobile", "lesson-7", R"({"dataService":1})"));
-  ASSERT_TRUE(received.WaitFor(1));
-  EXPECT_EQ(received.Items()[0], R"(lesson-7|stu_mobile|{"dataService":1})");
+  ASSERT_TRUE(received->WaitFor(1));
+  EXPECT_EQ(received->Items()[0], R"(lesson-7|stu_mobile|{"dataService":1})");
 
   One2OneCallInfo info = AgoraCall(false);
   Session()->SetCallInfo(info);
@@ -379,14 +381,14 @@ TEST_F(InviteFlowTest, StopTasksEndsTheResendAndLateResultsAreDropped) {
 }
 
 TEST_F(InviteFlowTest, IncomingNimCallTakesItsIdsAndAnswersThroughTheSession) {
-  Recorder<std::string> starts;
-  Session()->RegRtsStartNotifyCb([&starts](const std::string& sid, int type, const std::string& uid,
-                                           const std::string&, const std::string& channel) {
-    starts.Add(sid + "|" + std::to_string(type) + "|" + uid + "|" + channel);
+  auto starts = std::make_shared<Recorder<std::string>>();  // outlives the test, as above
+  Session()->RegRtsStartNotifyCb([starts](const std::string& sid, int type, const std::string& uid,
+                                          const std::string&, const std::string& channel) {
+    starts->Add(sid + "|" + std::to_string(type) + "|" + uid + "|" + channel);
   });
   const std::string sid = RtsSim::PeerStart(NimInvite::kChannelType, "stu1");
-  ASSERT_TRUE(starts.WaitFor(1));
-  const std::string start = starts.Items()[0];
+  ASSERT_TRUE(starts->WaitFor(1));
+  const std::string start = starts->Items()[0];
   const std::string channelId = start.substr(start.rfind('|') + 1);
 
   std::vector<std::string> answers;

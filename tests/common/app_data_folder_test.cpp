@@ -48,6 +48,7 @@ TEST(AppDataFolderTest, ClearFolderLeavesItEmpty) {
 }
 
 TEST(AppDataFolderTest, CacheCleanerClearsOnlyWhatWasRequested) {
+  QDir(AppFolder()).removeRecursively();  // other tests of the binary leave files in it
   Touch(AppFolder() + "NIM/account/msg.db");
   Touch(AppFolder() + "files/head.png");
   Touch(AppFolder() + "o2o_temp/1_2_tea.txt");

@@ -24,9 +24,11 @@ class GlobalSettingTest : public ::testing::Test {
   void SetUp() override {
     folder_ =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Kalmorvend_tea/";
+    // The data folder is the whole binary's: other tests leave their subfolders in it,
+    // and these tests check that a save leaves nothing beside the settings file.
+    ASSERT_TRUE(QDir(folder_).removeRecursively());
     ASSERT_TRUE(QDir().mkpath(folder_));
     path_ = folder_ + "_global_setting_.dat";
-    QFile::remove(path_);
     log_path_ = testenv::MakeTempDir("log") + "log.txt";
     LogCommon::Instance()->GetWriter()->SetPath(log_path_.toStdWString());
   }

@@ -28,7 +28,8 @@ class NimNosTest : public NimSdkTest {
  protected:
   void SetUp() override {
     NimSdkTest::SetUp();
-    LogIn();  // the storage refuses transfers while logged out
+    // The stand-in refuses account-bound transfers before a login, as the service does.
+    LogIn();
     dir_ = testenv::MakeTempDir(QStringLiteral("nos")).toStdString();
   }
   void TearDown() override {

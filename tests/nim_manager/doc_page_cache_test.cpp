@@ -191,8 +191,9 @@ TEST_F(DocPageCacheTest, ChecksCountTheCachedPagesOfOneQuality) {
   doc.id_ = "checked";
   doc.page_num_ = 5;
   doc.pic_type_ = 10;
-  EXPECT_EQ(CheckPages(doc, 1, 0), Check(false, 0));  // no folder yet
   const QString folder = Q(DocFolder(doc));
+  QDir(folder).removeRecursively();  // left by an earlier run in this process
+  EXPECT_EQ(CheckPages(doc, 1, 0), Check(false, 0));  // no folder yet
   ASSERT_TRUE(QDir().mkpath(folder));
   for (int page = 1; page <= 5; ++page) Touch(folder + QString("1-%1.jpg").arg(page));
   Touch(folder + "2-1.jpg");   // another quality

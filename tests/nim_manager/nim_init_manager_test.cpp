@@ -17,6 +17,7 @@
 #include "nim/manager/vchat_manager.h"
 #include "nim_login_fixture.h"
 #include "sdk/nim/nim_chatroom_sim.h"
+#include "nim/manager/chatroom_manager.h"
 #include "sdk/nim/nim_doc_sim.h"
 #include "support/test_env.h"
 
@@ -47,6 +48,8 @@ Json::Value TakeChatroomCalls() {
 using NimInitManagerTest = NimManagerTest;
 
 TEST_F(NimInitManagerTest, RegistersEveryGlobalCallbackInItsOrder) {
+  const bool chatroomManagerIsNew = !nim_comp::ChatroomManager::IsMadeForTesting();
+  TakeChatroomCalls();  // what earlier tests of this process left in the log
   NimInitManager::GetInstance()->NimInit("app-key", "Kalmorvend_tea");
   const Json::Value calls = Sim::TakeCalls();
   const std::vector<std::string> sequence = CallNames(calls);
@@ -91,16 +94,20 @@ TEST_F(NimInitManagerTest, RegistersEveryGlobalCallbackInItsOrder) {
                          "nim_sysmsg_reg_sysmsg_cb"})
     EXPECT_EQ(CallsOf(calls, fn)[0][0].asString(), "") << fn;
 
-  // The chat-room manager comes last and registers the chat-room callbacks (each test
-  // runs in a process of its own, so this start-up made the manager).
+  // The chat-room manager comes last and registers the chat-room callbacks. It is made
+  // once per process: when an earlier test of this process made it, it registers nothing
+  // again.
   std::vector<std::string> chatroom;
   for (const std::string& name : CallNames(TakeChatroomCalls()))
     if (name.rfind("nim_chatroom_reg_", 0) == 0) chatroom.push_back(name);
-  EXPECT_EQ(chatroom, (std::vector<std::string>{
-                          "nim_chatroom_reg_receive_msg_cb", "nim_chatroom_reg_send_msg_ack_cb",
-                          "nim_chatroom_reg_enter_cb", "nim_chatroom_reg_exit_cb",
-                          "nim_chatroom_reg_receive_notification_cb",
-                          "nim_chatroom_reg_link_condition_cb"}));
+  if (chatroomManagerIsNew)
+    EXPECT_EQ(chatroom, (std::vector<std::string>{
+                            "nim_chatroom_reg_receive_msg_cb", "nim_chatroom_reg_send_msg_ack_cb",
+                            "nim_chatroom_reg_enter_cb", "nim_chatroom_reg_exit_cb",
+                            "nim_chatroom_reg_receive_notification_cb",
+                            "nim_chatroom_reg_link_condition_cb"}));
+  else
+    EXPECT_TRUE(chatroom.empty()) << "registered again";
   NimInitManager::GetInstance()->Cleanup();
 }
 

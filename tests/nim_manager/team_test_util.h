@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "nim/manager/team_manager.h"
 #include "nim/nim_sdk_fixture.h"
 #include "sdk/nim/nim_team_sim.h"
 
@@ -16,6 +17,7 @@ class TeamManagerTest : public nimtest::NimSdkTest {
  protected:
   void SetUp() override {
     NimSdkTest::SetUp();
+    nim_comp::TeamManager::GetInstance()->ResetCacheForTesting();
     LogIn("teacher1");
   }
   void TearDown() override {

@@ -37,6 +37,10 @@ class HeadImageServiceTest : public testenv::ServiceDoubleSuite {
     uitest::SetUpUi();
     static bool registered = (RegisterMetaTypes(), RegisterUiMetaTypes(), true);
     (void)registered;
+    // Each test starts with no picture downloaded, also when the binary repeats them.
+    const QString folder = QString::fromStdString(CustomHeadFormEx::HeadImageFolder());
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
   }
   // Loads the URL into the widget and waits for the callback's path.
   static std::wstring Load(CustomHeadFormEx& head, const std::string& url) {

@@ -19,13 +19,20 @@ bool WebEngineMapped() {
   return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt5WebEngineCore");
 }
 
+// Once a view has loaded the web engine it stays mapped for the rest of the process, so
+// "not mapped yet" holds only until the process's first view (whatever the tests' order
+// or --gtest_repeat).
+bool g_viewMade = false;
+
 TEST(WebEngineCefViewTest, WithoutTheLibraryPagesAreUnavailable) {
   WebEngineLibrary::SetPathForTesting(testenv::MakeTempDir("none") + "libkmv_webview_engine.so");
   EXPECT_FALSE(CefManager::Initialize(testenv::DataDir(), true));
   EXPECT_FALSE(CefManager::IsInitialized());
   WebEngineLibrary::SetPathForTesting(QString());
   EXPECT_TRUE(CefManager::Initialize(testenv::DataDir(), true));
-  EXPECT_FALSE(WebEngineMapped());
+  if (!g_viewMade) {
+    EXPECT_FALSE(WebEngineMapped());
+  }
   CefManager::CefShutDown();
 }
 
@@ -42,8 +49,11 @@ TEST(WebEngineCefViewTest, PageCallsReachTheClientFiltered) {
   </script></body></html>)");
   file.close();
 
-  EXPECT_FALSE(WebEngineMapped());
+  if (!g_viewMade) {
+    EXPECT_FALSE(WebEngineMapped());
+  }
   QCefView* view = QCefView::Create(QUrl::fromLocalFile(page).toString(), nullptr);
+  g_viewMade = true;
   EXPECT_TRUE(WebEngineMapped());
   std::vector<std::pair<QString, QString>> calls;
   QObject::connect(view, &QCefView::SignalOnJsCallback,

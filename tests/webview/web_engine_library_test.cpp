@@ -66,7 +66,13 @@ TEST_F(WebEngineLibraryTest, TheLibraryLoadsAtTheFirstViewAndItsPageCallsArriveF
   // Linking the program's side maps no Qt WebEngine, and nothing loads before a view.
   EXPECT_FALSE(Mapped(QStringLiteral("libQt5WebEngine")));
   WebEngineLibrary::SetPathForTesting(FAKE_WORKING);
-  EXPECT_FALSE(Mapped(QStringLiteral(FAKE_WORKING)));
+  // A loaded library stays mapped for the rest of the process: only this test's first
+  // run in it (not a --gtest_repeat) can see it unmapped before the view.
+  static bool firstRun = true;
+  if (firstRun) {
+    EXPECT_FALSE(Mapped(QStringLiteral(FAKE_WORKING)));
+  }
+  firstRun = false;
 
   QCefView* cef = QCefView::Create(QStringLiteral("https://127.0.0.1/captcha.html"), nullptr);
   ASSERT_NE(cef, nullptr);

@@ -15,6 +15,8 @@ using namespace nim_chatroom;
 // Trivially destructible: the library's thread may call while the process ends.
 std::atomic<bool> g_relays_on{false};
 
+std::atomic<bool> g_made{false};
+
 }  // namespace
 
 ChatroomManager* ChatroomManager::GetInstance() {
@@ -22,7 +24,12 @@ ChatroomManager* ChatroomManager::GetInstance() {
   return &manager;
 }
 
-ChatroomManager::ChatroomManager() { RegCallbacks(); }
+bool ChatroomManager::IsMadeForTesting() { return g_made.load(); }
+
+ChatroomManager::ChatroomManager() {
+  g_made = true;
+  RegCallbacks();
+}
 
 ChatroomManager::~ChatroomManager() {
   // Held unregister closures must find the manager gone before its tables go.

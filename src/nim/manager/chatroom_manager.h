@@ -53,6 +53,9 @@ class ChatroomManager : public nbase::SupportWeakCallback {
   using UnregisterCallback = std::function<void()>;
 
   static ChatroomManager* GetInstance();
+  // Whether the one instance of the process has been made (and so has registered its
+  // callbacks) already.
+  static bool IsMadeForTesting();
   ~ChatroomManager() override;
 
   // ---- the library ----

@@ -238,6 +238,12 @@ bool TeamManager::GetTeamIcon(const std::string& tid, std::string& icon) {
   return false;
 }
 
+void TeamManager::ResetCacheForTesting() {
+  std::lock_guard<std::mutex> lock(cache_mutex_);
+  cache_.clear();
+  pending_.clear();
+}
+
 std::list<nim::TeamInfo> TeamManager::GetCachedTeams() {
   std::lock_guard<std::mutex> lock(cache_mutex_);
   std::list<nim::TeamInfo> teams;

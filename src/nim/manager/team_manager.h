@@ -89,6 +89,8 @@ class TeamManager : public nbase::SupportWeakCallback {
   std::wstring GetTeamName(const std::string& tid);  // the team id when unknown or unnamed
   bool GetTeamIcon(const std::string& tid, std::string& icon);
   std::list<nim::TeamInfo> GetCachedTeams();  // in team id order
+  // Forgets the cached teams and the fetches under way: a test starts from none.
+  void ResetCacheForTesting();
 
   // A data sync of kind 3 carries the JSON array of the user's teams.
   void OnTeamListSync(int sync_type, int status, const std::string& text);
