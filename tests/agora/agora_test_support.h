@@ -25,6 +25,7 @@
 #include "sdk/agora/agora_rtc_sim_control.h"
 #include "sdk/agora/agora_sig_sim_control.h"
 #include "support/test_env.h"
+#include "support/signalling_start_thread.h"
 
 namespace agoratest {
 
@@ -120,12 +121,11 @@ class AgoraTest : public ::testing::Test {
     agora_rtc_sim::Reset();
     BaseThreadManager::GetInstance().StartThreads();
     AGLoginManager::GetInstance()->SetAppId(kAppId);
-    start_thread_ = std::thread([] { AGLoginManager::GetInstance()->StartSdk(); });
+    start_thread_.Start();
   }
   void TearDown() override {
     Settle();
-    AGLoginManager::GetInstance()->StopSdk();
-    start_thread_.join();
+    start_thread_.Stop();
     BaseThreadManager::GetInstance().StopThreads();
   }
 
@@ -144,7 +144,7 @@ class AgoraTest : public ::testing::Test {
   LessonLog log_;
 
  private:
-  std::thread start_thread_;
+  testenv::SignallingStartThread start_thread_;
 };
 
 }  // namespace agoratest

@@ -21,6 +21,7 @@
 #include "nim/rts_sim_controls.h"
 #include "scripted_channels.h"
 #include "sdk/nim/nim_rts_sdk.h"
+#include "support/signalling_start_thread.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ class InviteFlowTest : public ::testing::Test {
     agora_sig_sim::Reset();
     BaseThreadManager::GetInstance().StartThreads();
     AGLoginManager::GetInstance()->SetAppId(agoratest::kAppId);
-    agoraThread_ = std::thread([] { AGLoginManager::GetInstance()->StartSdk(); });
+    agoraThread_.Start();
     Recorder<int32_t> login;
     auto unregister = AGLoginManager::GetInstance()->RegLoginResultCb(
         [&login](uint32_t, int32_t code) { login.Add(code); });
@@ -106,8 +107,7 @@ class InviteFlowTest : public ::testing::Test {
     holder_.reset();
     Settle();
     NimClient::Cleanup("");
-    AGLoginManager::GetInstance()->StopSdk();
-    agoraThread_.join();
+    agoraThread_.Stop();
     BaseThreadManager::GetInstance().StopThreads();
     nbase::TimeTicks::SetClockForTesting(nullptr);
   }
@@ -168,7 +168,7 @@ class InviteFlowTest : public ::testing::Test {
   std::unique_ptr<ScriptedHolder> holder_;
 
  private:
-  std::thread agoraThread_;
+  testenv::SignallingStartThread agoraThread_;
 };
 
 TEST_F(InviteFlowTest, OutgoingAgoraCallJoinsDataThenMediaThenInvitesBothAccounts) {

@@ -51,6 +51,7 @@
 #include "ui_forget_pwd_form.h"
 #include "ui_login_form.h"
 #include "ui_pwd_modify_succ_form.h"
+#include "support/signalling_start_thread.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ class LoginWindowTest : public LoginServiceSuite {
     agora_sig_sim::Reset();
     BaseThreadManager::GetInstance().StartThreads();
     AGLoginManager::GetInstance()->SetAppId("0123456789abcdef0123456789abcdef");
-    sdkThread_ = std::thread([] { AGLoginManager::GetInstance()->StartSdk(); });
+    sdkThread_.Start();
     nim_ = std::make_unique<ScriptedNim>();
     NetEaseLogin::SetHooks(nim_->Hooks());
     LargeLoginFormEx::SetHooks(
@@ -171,8 +172,7 @@ class LoginWindowTest : public LoginServiceSuite {
     delete window_.data();
     LoginAgora::GetInstance()->Logout();
     agora_sig_sim::WaitDelivered();
-    AGLoginManager::GetInstance()->StopSdk();
-    sdkThread_.join();
+    sdkThread_.Stop();
     BaseThreadManager::GetInstance().StopThreads();
     NetEaseLogin::SetHooks({});
     LargeLoginFormEx::SetHooks({});
@@ -222,7 +222,7 @@ class LoginWindowTest : public LoginServiceSuite {
   std::vector<int> quits_;
   std::mutex reportsMutex_;
   std::vector<std::string> reports_;
-  std::thread sdkThread_;
+  testenv::SignallingStartThread sdkThread_;
 };
 
 TEST_F(LoginWindowTest, SignInFromTheClickToTheMainWindow) {
