@@ -288,8 +288,10 @@ TEST_F(LoginWindowTest, EveryWrongReplyLeavesAUsableWindowAndSavesNothing) {
       SCOPED_TRACE(step + " " + fault);
       ASSERT_TRUE(Service().Reset());
       ContentItemCache::GetInstance().Clear();
-      CHttpClient::GetInstance().SetTimeouts(2000, fault == "timeout" ? 300 : 30000);
-      SetFault(step, fault, "", 1500);
+      // The client gives up well before the double answers, with room for a loaded
+      // machine to connect and send first (the double counts a request once it arrives).
+      CHttpClient::GetInstance().SetTimeouts(2000, fault == "timeout" ? 1000 : 30000);
+      SetFault(step, fault, "", fault == "timeout" ? 3000 : 1500);
       ClickLogin(window);
       if (fault == "timeout") {
         const int held = step == kContent ? 5 : 1;
