@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -200,6 +201,27 @@ void Relaunch(const char* dumpPath, int sig) {
   _exit(127);
 }
 
+// The dump is named by the local time to the second. Two crashes within one second (a
+// relaunch that crashes at once) must not share a file: the second would overwrite the
+// first, which is not yet reported. So the file is created exclusively, and a taken name
+// gets "_1", "_2", ... before ".dmp". Returns the open descriptor or -1; `path` holds the
+// name tried last.
+int CreateDumpFile(char* path, size_t cap) {
+  size_t stem = Append(path, 0, cap, g_context.folder);
+  stem = AppendLocalStamp(path, stem, cap);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    size_t pos = stem;
+    if (attempt > 0) {
+      pos = Append(path, pos, cap, "_");
+      pos = AppendNumber(path, pos, cap, attempt, 10);
+    }
+    Append(path, pos, cap, ".dmp");
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 void OnFatalSignal(int sig, siginfo_t* info, void*) {
   if (g_handling || !g_context.ready) {
     signal(sig, SIG_DFL);
@@ -208,12 +230,8 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
   }
   g_handling = 1;
   char path[kPathMax];
-  size_t pos = Append(path, 0, sizeof(path), g_context.folder);
-  pos = AppendLocalStamp(path, pos, sizeof(path));
-  Append(path, pos, sizeof(path), ".dmp");
-
   MakeFolders(g_context.folder);
-  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = CreateDumpFile(path, sizeof(path));
   if (fd >= 0) {
     WriteDump(fd, sig, info);
     close(fd);

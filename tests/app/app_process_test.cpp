@@ -446,9 +446,13 @@ TEST(AppCrashDeliveryTest, ACrashSoonAfterACrashRelaunchIsNotRelaunched) {
   const QStringList trace = ReadLines(run.tracePath);
   EXPECT_EQ(trace.filter(QRegularExpression("^pid ")).size(), 2) << trace.join('\n').toStdString();
   EXPECT_EQ(trace.filter("relaunched ").size(), 1);
-  // Two crashes within one second of the clock share a name; otherwise two dumps wait.
-  EXPECT_GE(Dumps(run).size(), 1);
-  EXPECT_LE(Dumps(run).size(), 2);
+  // Both dumps wait for delivery, also when the two crashes fall within one second of the
+  // clock (the second then takes a numbered name).
+  const QStringList dumps = Dumps(run);
+  ASSERT_EQ(dumps.size(), 2) << dumps.join(' ').toStdString();
+  for (const QString& name : dumps)
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}-\\d{6}(_\\d+)?\\.dmp$").match(name).hasMatch())
+        << name.toStdString();
 }
 
 // Writing to an output whose reader is gone fails the write and nothing else: the
