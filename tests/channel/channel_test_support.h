@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "agora/agora_device_manager.h"
 #include "agora/agora_test_support.h"
+#include "base/base_thread_manager.h"
+#include "sdk/agora/agora_rtc_sim_control.h"
 
 namespace channeltest {
 
@@ -32,6 +35,21 @@ inline void OnThread3(const std::function<void()>& task) {
     done->Signal();
   }));
   ASSERT_TRUE(done->TimedWait(nbase::TimeDelta::FromSeconds(10)));
+}
+
+// A classroom's media engine over the RTC stand-in: threads started, a live-mode engine
+// made, the calls of its making forgotten. `StopClassroomEngine` undoes it.
+inline void StartClassroomEngine() {
+  agora_rtc_sim::Reset();
+  BaseThreadManager::GetInstance().StartThreads();
+  AgoraDeviceManager::GetInstance()->SetAppId("0123456789abcdef0123456789abcdef");
+  AgoraDeviceManager::GetInstance()->SetEngineMode(2);
+  agora_rtc_sim::ClearCalls();
+}
+
+inline void StopClassroomEngine() {
+  AgoraDeviceManager::GetInstance()->ReleaseEngine();
+  BaseThreadManager::GetInstance().StopThreads();
 }
 
 }  // namespace channeltest

@@ -10,6 +10,7 @@
 #include "base/base_thread_manager.h"
 #include "scripted_channels.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
+#include "channel_test_support.h"
 
 namespace {
 
@@ -158,17 +159,8 @@ TEST_F(ClassroomChannelManagerTest, LeaveReleasesDataThenChat) {
 // With an engine, the media join is live broadcasting in the requested role.
 class ClassroomRoleTest : public ClassroomChannelManagerTest {
  protected:
-  void SetUp() override {
-    agora_rtc_sim::Reset();
-    BaseThreadManager::GetInstance().StartThreads();
-    AgoraDeviceManager::GetInstance()->SetAppId("0123456789abcdef0123456789abcdef");
-    AgoraDeviceManager::GetInstance()->SetEngineMode(2);
-    agora_rtc_sim::ClearCalls();
-  }
-  void TearDown() override {
-    AgoraDeviceManager::GetInstance()->ReleaseEngine();
-    BaseThreadManager::GetInstance().StopThreads();
-  }
+  void SetUp() override { channeltest::StartClassroomEngine(); }
+  void TearDown() override { channeltest::StopClassroomEngine(); }
 
   // The profile and role calls the engine received, as "op arg".
   static std::vector<std::string> RoleCalls() {

@@ -14,6 +14,7 @@
 #include "channel/lesson_channel_holder.h"
 #include "channel/ws_service.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
+#include "channel_test_support.h"
 #include "ws_test_server.h"
 
 using wstest::EventLog;
@@ -23,20 +24,13 @@ namespace {
 
 class ClassroomRealChannelsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    agora_rtc_sim::Reset();
-    BaseThreadManager::GetInstance().StartThreads();
-    AgoraDeviceManager::GetInstance()->SetAppId("0123456789abcdef0123456789abcdef");
-    AgoraDeviceManager::GetInstance()->SetEngineMode(2);
-    agora_rtc_sim::ClearCalls();
-  }
+  void SetUp() override { channeltest::StartClassroomEngine(); }
   void TearDown() override {
     server_.CloseClient();  // the leave then needs no closing handshake
     LessonChannelHolder::GetInstance()->ReleaseDataChannel();
     LessonChannelHolder::GetInstance()->ReleaseChatChannel();
     WsService::GetInstance()->Stop();
-    AgoraDeviceManager::GetInstance()->ReleaseEngine();
-    BaseThreadManager::GetInstance().StopThreads();
+    channeltest::StopClassroomEngine();
   }
 
   ScriptedServer server_;
