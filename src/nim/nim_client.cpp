@@ -9,6 +9,7 @@ struct KickOtherSlot;
 struct MultiSpotSlot;
 struct AutoReloginSlot;
 struct PushSyncSlot;
+struct LoginAttemptSlot;
 
 // Posts (callback copy, record) when the holder holds a function.
 template <typename F, typename R>
@@ -92,8 +93,9 @@ bool NimClient::Login(const std::string& app_key, const std::string& account,
   if (app_key.empty() || account.empty() || password.empty()) return false;
   auto login = NIM_CLIENT_EXPORT(nim_client_login);
   if (!login.found) return false;
-  // Kept for good: every report of the attempt comes with it.
-  const void* holder = nim::NewHolder(callback);
+  // Every report of the attempt comes with this holder, and a late one may still arrive
+  // after the next attempt; so an attempt's holder is retired, never freed.
+  const void* holder = nim::Slot<LoginCallback, LoginAttemptSlot>().Replace(callback, false);
   login.fn(app_key.c_str(), account.c_str(), password.c_str(), json_extension.c_str(),
            &NimClient::LoginCallbackWrapper, holder);
   return true;
