@@ -12,10 +12,10 @@ const char kSelectedTitle[] = "QLabel{font-family:'Microsoft YaHei';font-size:14
 
 }  // namespace
 
-ChessBoardRecordListItemFormEx::ChessBoardRecordListItemFormEx(int item_index, ChessCmdInfoVector commands,
+ChessBoardRecordListItemFormEx::ChessBoardRecordListItemFormEx(int item_index, const ChessCmdInfoVector& commands,
                                                                QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::GoBoardRecordListItemForm>()), item_index_(item_index) {
-  // A copy takes a new serial; the tile keeps the one of the list it was given.
+  // Copying takes a new serial; the tile keeps the one of the list it was given.
   commands_ = commands;
   commands_.serial = commands.serial;
   setWindowFlags(Qt::FramelessWindowHint);

@@ -19,8 +19,9 @@ class ChessBoardRecordListItemFormEx : public QWidget {
   Q_OBJECT
 
  public:
-  // `commands` must hold at least one command; an empty list shows an empty board.
-  ChessBoardRecordListItemFormEx(int item_index, ChessCmdInfoVector commands, QWidget* parent = nullptr);
+  // `commands` should hold at least one command; an empty list shows an empty board. Taken by
+  // reference: a copied list takes a new serial, and the tile keeps the caller's.
+  ChessBoardRecordListItemFormEx(int item_index, const ChessCmdInfoVector& commands, QWidget* parent = nullptr);
   ~ChessBoardRecordListItemFormEx() override;
 
   void SetSelected(bool selected);
