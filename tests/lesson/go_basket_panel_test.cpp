@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command/chess_command_manager.h"
 #include "lesson/forms/board_step_buttons.h"
 #include "lesson/forms/fight_info_form_ex.h"
 #include "lesson/forms/go_basket_form_ex.h"
@@ -191,6 +192,14 @@ TEST_F(GoBasketPanelTest, NavigationReportsOnlyStepsTheBoardCanMake) {
     ASSERT_FALSE(steps_.isEmpty());
     EXPECT_EQ(steps_.takeFirst(), (QList<QVariant>{b.direction, b.count}));
   }
+}
+
+TEST_F(GoBasketPanelTest, NavigationAsksTheBoardCommandStore) {
+  // A lesson without a board has no move to step through.
+  ChessCommandManager::GetInstance()->Clear();
+  for (const char* name : {"btn_back_first", "btn_back_one", "btn_forward_one", "btn_forward_last"})
+    panel_.findChild<QPushButton*>(name)->click();
+  EXPECT_EQ(steps_.count(), 0);
 }
 
 TEST_F(GoBasketPanelTest, ProgramChangesOfTheAutoTakeBoxAreNotReported) {

@@ -2,10 +2,7 @@
 
 #include <QPushButton>
 
-#if __has_include("command/chess_command_manager.h")
 #include "command/chess_command_manager.h"
-#define KMV_HAS_BOARD_COMMAND_STORE 1
-#endif
 
 namespace board_step {
 namespace {
@@ -17,12 +14,8 @@ std::function<bool(int)>& TestQuery() {
 
 bool CanStep(int direction) {
   if (TestQuery()) return TestQuery()(direction);
-#ifdef KMV_HAS_BOARD_COMMAND_STORE
-  ChessCommandManager* store = ChessCommandManager::GetInstance();
+  const ChessCommandManager* store = ChessCommandManager::GetInstance();
   return direction == 1 ? store->CanStepBack() : store->CanStepForward();
-#else
-  return false;
-#endif
 }
 
 }  // namespace
