@@ -16,15 +16,19 @@
 
 namespace {
 
+QLabel* Caption(const QString& text) {
+  auto* caption = new QLabel(text);
+  caption->setStyleSheet("color:#555555;font-size:13px;");
+  return caption;
+}
+
 // The lesson window's warm backdrop behind its left column.
 QWidget* Column(const QString& caption, QWidget* form) {
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
-  auto* title = new QLabel(caption);
-  title->setStyleSheet("color:#555555;font-size:13px;");
-  layout->addWidget(title);
+  layout->addWidget(Caption(caption));
   auto* backdrop = new QWidget;
   backdrop->setObjectName("lesson_backdrop");
   backdrop->setStyleSheet(
@@ -135,9 +139,7 @@ QWidget* BuildLessonBaskets() {
   // Tiles: courseware pages, the return tile, the chess record list.
   auto* tiles = new QVBoxLayout;
   tiles->setSpacing(10);
-  auto* pages_title = new QLabel(QStringLiteral("课件页列表项、返回上一级"));
-  pages_title->setStyleSheet("color:#555555;font-size:13px;");
-  tiles->addWidget(pages_title);
+  tiles->addWidget(Caption(QStringLiteral("课件页列表项、返回上一级")));
   auto* pages = new QWidget;
   pages->setStyleSheet("background:#FFFFFF;");
   auto* pages_row = new QHBoxLayout(pages);
@@ -153,9 +155,7 @@ QWidget* BuildLessonBaskets() {
   pages_row->addStretch();
   tiles->addWidget(pages);
 
-  auto* records_title = new QLabel(QStringLiteral("国际象棋记录列表项（第 1 局选中）"));
-  records_title->setStyleSheet("color:#555555;font-size:13px;");
-  tiles->addWidget(records_title);
+  tiles->addWidget(Caption(QStringLiteral("国际象棋记录列表项（第 1 局选中）")));
   auto* records = new QWidget;
   records->setObjectName("records_backdrop");
   records->setStyleSheet("QWidget#records_backdrop{background:#4a2c18;border-radius:6px;} QLabel{color:#d8c0a8;}");
