@@ -231,3 +231,30 @@ TEST_F(ChessBasketTest, NavigationAsksTheBoardFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChessCellTest, ShowsThePiecePictureOfItsKindAndTeam) {
+  const struct {
+    int kind;
+    int team;
+    const char* picture;
+  } cases[] = {{0, 1, "soldier_red.png"},   {8, 2, "cannon_gray.png"}, {10, 1, "horse_red.png"},
+               {12, 2, "elephant_gray.png"}, {14, 1, "queen_red.png"},  {15, 2, "king_gray.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    CustomChessFormEx cell(c.kind, c.team, 1);
+    EXPECT_EQ(cell.size(), QSize(62, 62));
+    EXPECT_TRUE(cell.piece_label()->styleSheet().contains(QString(":/chess/images/class_online/chess/") + c.picture));
+    EXPECT_TRUE(cell.disabled_marker()->isHidden());
+    cell.SetPieceHidden(false);
+    EXPECT_FALSE(cell.disabled_marker()->isHidden());
+    cell.SetPieceHidden(true);
+    EXPECT_TRUE(cell.disabled_marker()->isHidden());
+  }
+  // No picture for a kind or team outside the table, rather than a missing file.
+  EXPECT_TRUE(CustomChessFormEx(3, 1, 0).piece_label()->styleSheet().isEmpty());
+  EXPECT_TRUE(CustomChessFormEx(0, 3, 0).piece_label()->styleSheet().isEmpty());
+}
+
+}  // namespace

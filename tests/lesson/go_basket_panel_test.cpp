@@ -255,3 +255,34 @@ TEST(FightInfoFormTest, ClickReportsTheShowSelectFlagUnlessLocked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GoBowlTest, SizeVariantsNameAndPlaceTheirParts) {
+  const struct {
+    int colour;
+    bool small;
+    const char* name;
+    QSize button;
+    QSize bowl;
+    QRect marker;
+  } cases[] = {
+      {1, true, "btn_white_qilou_s", {150, 140}, {150, 150}, {120, 120, 30, 30}},
+      {0, true, "btn_black_qilou_s", {150, 140}, {150, 150}, {120, 120, 30, 30}},
+      {1, false, "btn_white_qilou", {190, 183}, {190, 193}, {155, 160, 30, 30}},
+      {0, false, "btn_black_qilou", {190, 183}, {190, 193}, {155, 160, 30, 30}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GoBasketFormEx bowl(c.colour, c.small);
+    EXPECT_EQ(bowl.colour(), c.colour);
+    EXPECT_EQ(bowl.bowl_button()->objectName(), c.name);
+    EXPECT_EQ(bowl.bowl_button()->size(), c.button);
+    EXPECT_EQ(bowl.bowl_button()->pos(), QPoint(0, 15));
+    EXPECT_EQ(bowl.size(), c.bowl);
+    EXPECT_EQ(bowl.disabled_marker()->geometry(), c.marker);
+    EXPECT_TRUE(bowl.disabled_marker()->isHidden());
+  }
+}
+
+}  // namespace
