@@ -21,6 +21,8 @@
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "testing/game/board_commands.h"
+#include "lesson/forms/upload_progress_window.h"
+#include "tools/gallery/gallery_baskets.h"
 #include "ui/base_window.h"
 #include "ui/c_line_edit.h"
 #include "ui/common_blank_page.h"
@@ -326,6 +328,14 @@ int main(int argc, char** argv) {
   QWidget* boards = BuildBoards();
   boards->setGeometry(0, 1000, 1600, 560);
   boards->show();
+  QWidget* baskets = BuildLessonBaskets();
+  baskets->setGeometry(0, 1560, 1600, 580);
+  baskets->show();
+  ShowUploadProgressWindow();
+  if (UploadProgressWindow* upload = GetUploadProgressWindow()) {
+    upload->SetProgress(42.9);
+    upload->move(1180, 1990);
+  }
 
   // Top-level widgets placed over the gallery.
   auto* window = new DemoWindow;
@@ -360,7 +370,7 @@ int main(int argc, char** argv) {
   SToast::Instance()->move(1095, 530);
 
   if (!screenshot.isEmpty()) {
-    QTimer::singleShot(2500, [screenshot, gallery, from_screen] {
+    QTimer::singleShot(2500, [screenshot, gallery, baskets, from_screen] {
       if (from_screen) {
         QScreen* screen = QGuiApplication::primaryScreen();
         const bool ok = screen && screen->grabWindow(0).copy(gallery->geometry()).save(screenshot);
@@ -370,15 +380,15 @@ int main(int argc, char** argv) {
       }
       // Composed from the windows themselves, so that translucent windows look as
       // they do on a compositing desktop (a bare X server has no compositor).
-      QImage shot(1600, 1560, QImage::Format_ARGB32);
+      QImage shot(1600, 2140, QImage::Format_ARGB32);
       shot.fill(Qt::white);
       QPainter(&shot).drawImage(0, 0, gallery->grab().toImage());
       QPainter painter(&shot);
-      // Shadows lie under their windows.
+      // Shadows lie under their windows, and windows over the sections below the gallery.
       QList<QWidget*> order;
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w != gallery && w->isVisible() && w->isWindow()) {
-          if (qobject_cast<ShadowBox*>(w))
+          if (qobject_cast<ShadowBox*>(w) || w == baskets)
             order.prepend(w);
           else
             order.append(w);
