@@ -19,6 +19,7 @@
 #include "base/time.h"
 #include "common/meta_types.h"
 #include "lesson/forms/change_price_form.h"
+#include "lesson_clock_fixture.h"
 #include "support/test_env.h"
 #include "ui/msg_box.h"
 #include "ui/window_registry.h"
@@ -53,12 +54,11 @@ struct FakePriceService {
   }
 };
 
-class ChangePriceFormTest : public ::testing::Test {
+class ChangePriceFormTest : public LessonClockFixture {
  protected:
   void SetUp() override {
     RegisterMetaTypes();
-    nbase::TimeTicks::SetClockForTesting(&clock_);
-    threads_.StartThreads();
+    LessonClockFixture::SetUp();
     SetChangePriceRequest(service_.AsRequest());
   }
   void TearDown() override {
@@ -68,8 +68,7 @@ class ChangePriceFormTest : public ::testing::Test {
     if (BaseWindow* open =
             WindowRegistry::GetInstance()->GetWindow(L"ChangePriceForm", L"ChangePriceForm"))
       delete open;
-    threads_.StopThreads();
-    nbase::TimeTicks::SetClockForTesting(nullptr);
+    LessonClockFixture::TearDown();
   }
   ChangePriceForm* Open(std::vector<QString>* results, int64_t id = 88, double price = 2.5) {
     return ShowChangePriceForm(
@@ -78,16 +77,6 @@ class ChangePriceFormTest : public ::testing::Test {
   static void Click(ChangePriceForm* form, const char* name) {
     QTest::mouseClick(form->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
   }
-  void Advance(nbase::TimeDelta delta) {
-    auto ran = std::make_shared<std::atomic<bool>>(false);
-    ASSERT_TRUE(PostDelayedTask(kThreadUiHelper, [ran] { *ran = true; }, delta));
-    clock_.Advance(delta);
-    ASSERT_TRUE(testenv::SpinUntil([ran] { return ran->load(); }));
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  nbase::ManualTickClock clock_;
-  BaseThreadManager threads_;
   FakePriceService service_;
 };
 

@@ -16,6 +16,7 @@
 #include "lesson/forms/class_online_mask_form_ex.h"
 #include "lesson/forms/class_online_msg_box.h"
 #include "lesson/forms/class_online_msg_box_muteable_form_ex.h"
+#include "lesson_clock_fixture.h"
 #include "support/test_env.h"
 #include "ui/s_toast.h"
 
@@ -96,32 +97,18 @@ TEST_F(ClassOnlineMsgBoxTest, ButtonsReportZeroOrOneThenClose) {
   EXPECT_FALSE(box->isVisible());
 }
 
-class DelayCloseTest : public ::testing::Test {
+class DelayCloseTest : public LessonClockFixture {
  protected:
   void SetUp() override {
-    nbase::TimeTicks::SetClockForTesting(&clock_);
-    threads_.StartThreads();
+    LessonClockFixture::SetUp();
     parent_ = std::make_unique<QWidget>();
     parent_->resize(600, 400);
     parent_->show();
   }
   void TearDown() override {
     parent_.reset();
-    threads_.StopThreads();
-    nbase::TimeTicks::SetClockForTesting(nullptr);
+    LessonClockFixture::TearDown();
   }
-  // Moves the clock and waits until thread 3 ran everything due by then and the UI
-  // thread has taken the queued signals that came of it.
-  void Advance(nbase::TimeDelta delta) {
-    auto ran = std::make_shared<std::atomic<bool>>(false);
-    ASSERT_TRUE(PostDelayedTask(kThreadUiHelper, [ran] { *ran = true; }, delta));
-    clock_.Advance(delta);
-    ASSERT_TRUE(testenv::SpinUntil([ran] { return ran->load(); }));
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  nbase::ManualTickClock clock_;
-  BaseThreadManager threads_;
   std::unique_ptr<QWidget> parent_;
 };
 
