@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "command/command_manager.h"
+#include "command/lesson_command_frame.h"
 #include "common/meta_types.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "ui/s_toast.h"
@@ -50,18 +52,22 @@ class ToolBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterMetaTypes();
-    SetToolBarCommandStore({[this](int command, int type) {
-                              if (command == 71) return peer_version_ >= 12;
-                              if (command == 72 && (type == 17 || type == 18))
-                                return peer_version_ >= 14;
-                              return true;
-                            },
-                            [this](int32_t forbidden) { sent_41_.push_back(forbidden); }});
+    CommandManager::GetInstance()->Reset();
+    SetPeerVersion(14);
     window_.resize(300, 700);
   }
   void TearDown() override {
-    SetToolBarCommandStore({});
     SetManualLoadDialogOpener(nullptr);
+    CommandManager::GetInstance()->Reset();
+  }
+  static void SetPeerVersion(int version) {
+    CommandManager::GetInstance()->SetPeerExchangeVersion(version);
+  }
+  // The commands waiting for the send pump.
+  static LessonCommandList Pending() {
+    LessonCommandList commands;
+    EXPECT_TRUE(ParseFrameBytes(CommandManager::GetInstance()->GetPendingSend(), &commands));
+    return commands;
   }
   ClassOnlineToolBarFormEx* MakeBar(int game_type, bool one_to_one) {
     auto* bar = new ClassOnlineToolBarFormEx(game_type, one_to_one, &window_);
@@ -85,8 +91,6 @@ class ToolBarTest : public ::testing::Test {
 
   QWidget window_;
   std::map<ClassOnlineToolBarFormEx*, SignalLog*> logs_;
-  int peer_version_ = 14;
-  std::vector<int32_t> sent_41_;
 };
 
 TEST_F(ToolBarTest, MovingBetweenToolsResetsTheOldAndChoosesTheNew) {
@@ -155,7 +159,7 @@ TEST_F(ToolBarTest, MarksTheOldPeerCannotShowAreRefused) {
   SignalLog& log = LogOf(bar);
   Click(bar, 11);
   log.Take();
-  peer_version_ = 13;
+  SetPeerVersion(13);
   SToast::Instance()->setMessageVDuration(QString(), 0);
   Click(bar, 17);
   EXPECT_EQ(log.Take(), (Log{"reset 11", "reset 17", "choose 11"}));
@@ -167,7 +171,7 @@ TEST_F(ToolBarTest, MarksTheOldPeerCannotShowAreRefused) {
   Click(bar, 18);
   EXPECT_EQ(log.Take(), (Log{"reset 100", "reset 18"}));
   EXPECT_TRUE(bar->tool_group()->button(100)->isChecked());
-  peer_version_ = 14;
+  SetPeerVersion(14);
   Click(bar, 18);
   EXPECT_EQ(log.Take(), (Log{"reset 100", "choose 18"}));
 }
@@ -185,12 +189,12 @@ TEST_F(ToolBarTest, LoadManualOpensTheLibraryDialogAndRelaysItsChoice) {
     done = std::move(cb);
     host = h;
   });
-  peer_version_ = 11;
+  SetPeerVersion(11);
   Click(bar, 14);
   EXPECT_EQ(opened, 0);
   EXPECT_EQ(SToast::Instance()->message(), QStringLiteral("很抱歉，对方使用的版本不支持该功能!"));
   EXPECT_EQ(log.Take(), (Log{"reset 100", "default", "reset 14"}));
-  peer_version_ = 12;
+  SetPeerVersion(12);
   Click(bar, 14);
   ASSERT_EQ(opened, 1);
   EXPECT_TRUE(one_to_one);
@@ -230,10 +234,17 @@ TEST_F(ToolBarTest, GoButtonsDisabledByState) {
 
 TEST_F(ToolBarTest, StudentOperationSwitchSendsCommand41) {
   ClassOnlineToolBarFormEx* bar = MakeBar(1047, true);
-  EXPECT_TRUE(sent_41_.empty()) << "the initial state is not sent";
+  EXPECT_TRUE(Pending().empty()) << "the initial state is not sent";
   bar->allow_check_box()->setChecked(true);
   bar->allow_check_box()->setChecked(false);
-  EXPECT_EQ(sent_41_, (std::vector<int32_t>{0, 1}));
+  const LessonCommandList sent = Pending();
+  ASSERT_EQ(sent.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(sent[i].code, 41);
+    ASSERT_EQ(sent[i].args.size(), 1u);
+    EXPECT_EQ(sent[i].args[0].type, 0);
+    EXPECT_EQ(sent[i].args[0].intValue, static_cast<int32_t>(i)) << "0 allowed, then 1";
+  }
 }
 
 TEST_F(ToolBarTest, ResetDrawButtonsUnchecksPenAndEraser) {

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "base/base_thread_manager.h"
+#include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/style_paint.h"
 #include "ui/msg_box.h"
 #include "ui/window_registry.h"
@@ -52,6 +53,7 @@ ChangePriceForm::ChangePriceForm(int64_t student_id, double current_price,
       student_id_(student_id),
       current_price_(current_price),
       callback_(std::move(callback)) {
+  InitLessonSideFormsResources();
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Form"));
   setFixedSize(380, 300);
@@ -68,7 +70,7 @@ void ChangePriceForm::OnInitWindow() {
   fr_title->setFrameShape(QFrame::NoFrame);
   fr_title->setGeometry(0, 0, 380, 40);
   fr_title->setStyleSheet(
-      QStringLiteral("QFrame{background-image:url(:/refund/images/refund/title.png);}"));
+      QStringLiteral("QFrame{background-image:url(:/lesson_forms/price_title.svg);}"));
   auto* title_row = new QHBoxLayout(fr_title);
   title_row->setSpacing(0);
   title_row->setContentsMargins(15, 0, 0, 0);
@@ -79,10 +81,9 @@ void ChangePriceForm::OnInitWindow() {
   btn_close->setObjectName(QStringLiteral("btn_close"));
   btn_close->setFixedSize(40, 40);
   btn_close->setStyleSheet(QStringLiteral(
-      "QPushButton{border:none;background-image:url(:/common/images/common/btn_close_mormal.png);"
-      "background-position:center;background-repeat:no-repeat;}"
-      "QPushButton:hover{background-image:url(:/common/images/common/btn_close_hot.png);}"
-      "QPushButton:pressed{background-image:url(:/common/images/common/btn_close_push.png);}"));
+      "QPushButton{border:none;background:none;padding:11px;"
+      "image:url(:/lesson_forms/close_white.svg);}"
+      "QPushButton:hover,QPushButton:pressed{image:url(:/lesson_forms/close_x_hot.svg);}"));
   title_row->addWidget(lb_title);
   title_row->addStretch();
   title_row->addWidget(btn_close);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "lesson/forms/class_online_window_lookup.h"
+#include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/clock_timer.h"
 #include "ui/msg_box.h"
 #include "ui/style_paint.h"
@@ -15,13 +16,15 @@ namespace {
 
 const char kWhiteText[] = "QLabel{font-family:'Microsoft YaHei';font-size:13px;color:#ffffff;}";
 
-QString BorderImages(const QString& folder, const QString& normal, const QString& hover,
-                     const QString& pressed, const QString& disabled) {
+// A text button: the text is a picture, the states are colours.
+QString TextButtonStyle(const char* text_picture, const char* colour, const char* hover,
+                        const char* pressed) {
   return QStringLiteral(
-             "QPushButton{border-image:url(%1%2);}QPushButton:hover{border-image:url(%1%3);}"
-             "QPushButton:pressed{border-image:url(%1%4);}"
-             "QPushButton:disabled{border-image:url(%1%5);}")
-      .arg(folder, normal, hover, pressed, disabled);
+             "QPushButton{border:none;border-radius:13px;background:%2;image:url(%1);}"
+             "QPushButton:hover{background:%3;}QPushButton:pressed{background:%4;}"
+             "QPushButton:disabled{background:#b9aa99;}")
+      .arg(QLatin1String(text_picture), QLatin1String(colour), QLatin1String(hover),
+           QLatin1String(pressed));
 }
 
 QLabel* WhiteLabel(const QString& text, QWidget* parent) {
@@ -37,6 +40,7 @@ QString TwoDigits(int value) { return QString::asprintf("%02d", value); }
 ClassOnlineExtraInfoFormEx::ClassOnlineExtraInfoFormEx(bool audition, int trial_minutes,
                                                        QWidget* parent)
     : QWidget(parent), audition_(audition), trial_minutes_(trial_minutes) {
+  InitLessonSideFormsResources();
   setWindowFlags(Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Form"));
 
@@ -137,22 +141,15 @@ ClassOnlineExtraInfoFormEx::ClassOnlineExtraInfoFormEx(bool audition, int trial_
   fr_main_->setFixedSize(160, 169);
   btn_finish_audition_->hide();
   fr_audition_info_->setFixedSize(160, 119);
-  const QString online = QStringLiteral(":/class_online/images/class_online/");
-  btn_recharge_->setStyleSheet(BorderImages(
-      QStringLiteral("res/images/image_online_class/"), QStringLiteral("change_price_normal.png"),
-      QStringLiteral("change_price_hover.png"), QStringLiteral("change_price_pressed.png"),
-      QStringLiteral("change_price_disable.png")));
+  btn_recharge_->setStyleSheet(TextButtonStyle(":/lesson_forms/text_change_price.svg",
+                                                "#8a5a34", "#9d6a40", "#74492a"));
   btn_recharge_->setFixedSize(80, 26);
-  btn_finish_->setStyleSheet(BorderImages(online, QStringLiteral("finish_normal.png"),
-                                          QStringLiteral("finish_hot.png"),
-                                          QStringLiteral("finish_push.png"),
-                                          QStringLiteral("finish_disable.png")));
+  btn_finish_->setStyleSheet(
+      TextButtonStyle(":/lesson_forms/text_finish.svg", "#e25a3b", "#ec6d50", "#c94a2e"));
   btn_finish_->setFixedSize(80, 26);
   btn_finish_->hide();
-  btn_start_->setStyleSheet(BorderImages(online, QStringLiteral("start_normal.png"),
-                                         QStringLiteral("start_hot.png"),
-                                         QStringLiteral("start_push.png"),
-                                         QStringLiteral("start_disable.png")));
+  btn_start_->setStyleSheet(
+      TextButtonStyle(":/lesson_forms/text_start.svg", "#e9832f", "#f0954a", "#d2731f"));
   btn_start_->setFixedSize(80, 26);
   btn_finish_audition_->setFixedSize(80, 26);
   btn_start_audition_->setFixedSize(83, 27);

@@ -5,16 +5,18 @@
 #include <QVBoxLayout>
 
 #include "base/utf_util.h"
+#include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/style_paint.h"
 
 ClassOnlineHeadbarFormEx::ClassOnlineHeadbarFormEx(std::string head_image_url,
                                                    std::string name, QWidget* parent)
     : QWidget(parent), head_image_url_(std::move(head_image_url)), name_(std::move(name)) {
+  InitLessonSideFormsResources();
   setWindowFlags(Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Form"));
   resize(160, 41);
-  SetBackgroundPicture(this, ":/class_online/images/class_online/head_bk.png");
+  SetBackgroundPicture(this, ":/class_online/images/class_online/head_bk.svg");
 
   auto* container = new QWidget(this);
   container->setObjectName(QStringLiteral("horizontalLayoutWidget"));
@@ -36,7 +38,7 @@ ClassOnlineHeadbarFormEx::ClassOnlineHeadbarFormEx(std::string head_image_url,
   lb_name_->setText(QString::fromStdWString(UTF8ToUTF16(name_)));
   lb_space->setFixedWidth(4);
   head_ = new CustomHeadFormEx(30, 30, false);
-  head_->SetMaskImage(L":/class_online/images/class_online/head_28.png");
+  head_->SetMaskImage(L":/class_online/images/class_online/head_28.svg");
   head_->SetBorder(2, Qt::white);
   head_->LoadHeadImage(head_image_url_, nullptr);
   head_layout->addWidget(head_);

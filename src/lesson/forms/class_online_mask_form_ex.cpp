@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/s_toast.h"
 #include "ui/style_paint.h"
 
 ClassOnlineMaskFormEx::ClassOnlineMaskFormEx(QWidget* parent) : QWidget(parent) {
+  InitLessonSideFormsResources();
   setWindowFlags(Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Form"));
   auto* outer = new QVBoxLayout(this);

@@ -7,9 +7,11 @@
 #include <QVBoxLayout>
 
 #include "base/base_thread_manager.h"
+#include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/style_paint.h"
 
 ClassOnlineMsgBox::ClassOnlineMsgBox(QWidget* parent) : QDialog(parent) {
+  InitLessonSideFormsResources();
   // The frameless hint alone makes the box a child drawn inside its parent window.
   setWindowFlags(Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Dialog"));

@@ -6,11 +6,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/style_paint.h"
 
 ClassOnlineMsgBoxMuteableFormEx::ClassOnlineMsgBoxMuteableFormEx(
     ClassOnlineMsgBoxMuteableInfo info, QWidget* parent)
     : QWidget(parent), info_(std::move(info)) {
+  InitLessonSideFormsResources();
   setWindowTitle(QStringLiteral("Form"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

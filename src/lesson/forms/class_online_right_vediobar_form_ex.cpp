@@ -1,3 +1,4 @@
+#include "lesson/forms/lesson_side_forms_resources.h"
 #include "lesson/forms/class_online_right_vediobar_form_ex.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@ ClassOnlineRightVediobarFormEx::ClassOnlineRightVediobarFormEx(bool audition,
       head_image_url_(std::move(head_image_url)),
       student_name_(std::move(student_name)),
       trial_minutes_(trial_minutes) {
+  InitLessonSideFormsResources();
   setWindowFlags(Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Form"));
   resize(467, 520);

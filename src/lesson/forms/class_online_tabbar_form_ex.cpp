@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/s_toast.h"
 #include "ui/style_paint.h"
 
@@ -21,15 +22,16 @@ const char kUncheckedStyle[] =
 
 const char* TabBackground(int id) {
   switch (id) {
-    case 2: return "res/images/image_online_class/tab3_bk.png";
-    case 3: return "res/images/image_online_class/tab4_bk.png";
-    default: return "res/images/image_online_class/tab1_bk.png";
+    case 2: return ":/image_online_class/tab3_bk.svg";
+    case 3: return ":/image_online_class/tab4_bk.svg";
+    default: return ":/image_online_class/tab1_bk.svg";
   }
 }
 
 }  // namespace
 
 ClassOnlineTabbarFormEx::ClassOnlineTabbarFormEx(QWidget* parent) : QWidget(parent) {
+  InitLessonSideFormsResources();
   setWindowFlags(Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Form"));
   resize(335, 86);
@@ -77,7 +79,7 @@ ClassOnlineTabbarFormEx::ClassOnlineTabbarFormEx(QWidget* parent) : QWidget(pare
   red_point_ = new QLabel(this);
   red_point_->setFixedSize(20, 20);
   red_point_->setStyleSheet(
-      QStringLiteral("QLabel{border-image:url(res/bkimage/image_online_class/redpoint.png)}"));
+      QStringLiteral("QLabel{border-image:url(:/image_online_class/redpoint.svg)}"));
   // Over the top-right corner of the pictures tab, inside the bar, so that it can be seen.
   red_point_->move(99 + 97 + 99 - 20, 0);
   red_point_->raise();

@@ -9,6 +9,9 @@
 
 #include <mutex>
 
+#include "lesson/forms/lesson_side_forms_resources.h"
+#include "command/command_manager.h"
+#include "command/lesson_command_frame.h"
 #include "ui/s_toast.h"
 #include "ui/style_paint.h"
 
@@ -17,24 +20,13 @@ namespace {
 const wchar_t kPeerTooOld[] = L"很抱歉，对方使用的版本不支持该功能!";
 
 std::mutex g_hooks_mutex;
-ToolBarCommandStore& Store() {
-  static ToolBarCommandStore store;
-  return store;
-}
 ManualLoadDialogOpener& Opener() {
   static ManualLoadDialogOpener opener;
   return opener;
 }
 
-ToolBarCommandStore CurrentStore() {
-  std::lock_guard<std::mutex> lock(g_hooks_mutex);
-  return Store();
-}
-
 bool PeerSupports(int command, int type) {
-  const ToolBarCommandStore store = CurrentStore();
-  // Without a command store there is no lesson peer that could follow the tool.
-  return store.is_peer_version_supported && store.is_peer_version_supported(command, type);
+  return CommandManager::GetInstance()->IsPeerVersionSupported(command, type);
 }
 
 struct ToolButton {
@@ -81,11 +73,6 @@ QHBoxLayout* CentredRow(std::initializer_list<QWidget*> widgets, int spacing = -
 
 }  // namespace
 
-void SetToolBarCommandStore(ToolBarCommandStore store) {
-  std::lock_guard<std::mutex> lock(g_hooks_mutex);
-  Store() = std::move(store);
-}
-
 void SetManualLoadDialogOpener(ManualLoadDialogOpener opener) {
   std::lock_guard<std::mutex> lock(g_hooks_mutex);
   Opener() = std::move(opener);
@@ -94,9 +81,10 @@ void SetManualLoadDialogOpener(ManualLoadDialogOpener opener) {
 ClassOnlineToolBarFormEx::ClassOnlineToolBarFormEx(int game_type, bool one_to_one,
                                                    QWidget* parent)
     : QWidget(parent), game_type_(game_type), one_to_one_(one_to_one) {
+  InitLessonSideFormsResources();
   setWindowFlags(Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Form"));
-  SetBackgroundPicture(this, ":/class_online/images/class_online/tool_bk.png");
+  SetBackgroundPicture(this, ":/class_online/images/class_online/tool_bk.svg");
 
   // The form: one column of rows.
   QPushButton* buttons[19] = {};
@@ -269,8 +257,8 @@ void ClassOnlineToolBarFormEx::SlotButtonClicked(int id) {
 void ClassOnlineToolBarFormEx::SlotOnClickIconSel() { emit SignalToolBtnsDefaultChoose(); }
 
 void ClassOnlineToolBarFormEx::onForbiddenOperStateChanged(int state) {
-  const ToolBarCommandStore store = CurrentStore();
-  if (store.send_student_operation) store.send_student_operation(state == Qt::Checked ? 0 : 1);
+  // 0 lets the student operate the board, 1 forbids it; recorded in the board's log.
+  CommandManager::GetInstance()->SendCommand(41, {CommandArg::Int(state == Qt::Checked ? 0 : 1)});
 }
 
 void ClassOnlineToolBarFormEx::OpenManualLoadDialog() {

@@ -15,15 +15,6 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-// What the tool bar needs of the lesson command store: the peer-version test and the
-// student-operation switch (command 41 with one int32, 0 allowed, 1 forbidden, recorded
-// in the board's log). The real store installs these at start-up; tests install fakes.
-struct ToolBarCommandStore {
-  std::function<bool(int command, int type)> is_peer_version_supported;
-  std::function<void(int32_t forbidden)> send_student_operation;
-};
-void SetToolBarCommandStore(ToolBarCommandStore store);
-
 // A confirmed manual: name, content, education mode and the two players, as integers.
 using ManualLoadedCallback =
     std::function<void(std::wstring, std::string, int32_t, int32_t, int32_t)>;

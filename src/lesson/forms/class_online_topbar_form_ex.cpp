@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "lesson/forms/class_online_tabbar_form_ex.h"
+#include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/style_paint.h"
 
 namespace {
@@ -20,10 +21,11 @@ QLabel* Spacer(QWidget* parent, int width) {
 
 ClassOnlineTopbarFormEx::ClassOnlineTopbarFormEx(int kind, QWidget* parent)
     : QWidget(parent), kind_(kind) {
+  InitLessonSideFormsResources();
   setWindowFlags(Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Form"));
   resize(1024, 60);
-  SetBackgroundPicture(this, ":/class_online/images/class_online/top_bar_bk.png");
+  SetBackgroundPicture(this, ":/class_online/images/class_online/top_bar_bk.svg");
 
   auto* container = new QWidget(this);
   container->setObjectName(QStringLiteral("horizontalLayoutWidget"));
@@ -43,11 +45,10 @@ ClassOnlineTopbarFormEx::ClassOnlineTopbarFormEx(int kind, QWidget* parent)
   btn_detect->setObjectName(QStringLiteral("btn_detect"));
   btn_detect->setFixedSize(96, 33);
   btn_detect->setStyleSheet(QStringLiteral(
-      "QPushButton{border-image:url(:/class_online/images/class_online/detect_normal.png);}"
-      "QPushButton:hover{border-image:url(:/class_online/images/class_online/detect_hot.png);}"
-      "QPushButton:pressed{border-image:url(:/class_online/images/class_online/detect_push.png);}"
-      "QPushButton:disabled{border-image:url(:/class_online/images/class_online/"
-      "detect_disable.png);}"));
+      "QPushButton{border:1px solid #c98a4f;border-radius:16px;background:#e9832f;"
+      "image:url(:/lesson_forms/text_detect.svg);}"
+      "QPushButton:hover{background:#f0954a;}QPushButton:pressed{background:#d2731f;}"
+      "QPushButton:disabled{background:#c8b8a6;border-color:#b8a896;}"));
   auto* btn_setting = new QPushButton(container);
   btn_setting->setObjectName(QStringLiteral("btn_setting"));
   btn_setting->setFixedSize(21, 21);
@@ -56,16 +57,14 @@ ClassOnlineTopbarFormEx::ClassOnlineTopbarFormEx(int kind, QWidget* parent)
   btn_min->setObjectName(QStringLiteral("btn_min"));
   btn_min->setFixedSize(19, 15);
   btn_min->setStyleSheet(QStringLiteral(
-      "QPushButton{border:0px;background-image:url(:/common/images/common/btn_min_normal.png);}"
-      "QPushButton:hover{background-image:url(:/common/images/common/btn_min_hot.png);}"
-      "QPushButton:pressed{background-image:url(:/common/images/common/btn_min_push.png);}"));
+      "QPushButton{border:0px;image:url(:/lesson_forms/win_min.svg);}"
+      "QPushButton:hover,QPushButton:pressed{image:url(:/lesson_forms/win_min_hot.svg);}"));
   auto* btn_close = new QPushButton(container);
   btn_close->setObjectName(QStringLiteral("btn_close"));
   btn_close->setFixedSize(19, 15);
   btn_close->setStyleSheet(QStringLiteral(
-      "QPushButton{border:0px;background-image:url(:/common/images/common/btn_close_mormal.png);}"
-      "QPushButton:hover{background-image:url(:/common/images/common/btn_close_hot.png);}"
-      "QPushButton:pressed{background-image:url(:/common/images/common/btn_close_push.png);}"));
+      "QPushButton{border:0px;image:url(:/lesson_forms/win_close.svg);}"
+      "QPushButton:hover,QPushButton:pressed{image:url(:/lesson_forms/win_close_hot.svg);}"));
 
   main_layout->addWidget(Spacer(container, 16));
   main_layout->addWidget(lb_icon);

@@ -8,6 +8,7 @@
 
 #include "channel/lesson_channel_holder.h"
 #include "lesson/forms/custom_camera_form_ex.h"
+#include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/style_paint.h"
 
 namespace {
@@ -17,9 +18,9 @@ const char kSliderStyle[] =
     "QSlider::groove:horizontal{height:7px;background:#683c1e;border-radius:3px;"
     "padding-left:1px;padding-right:2px;}"
     "QSlider::handle:horizontal{border-image:url(:/class_online/images/class_online/"
-    "slider_btn.png);width:18px;margin:-5px -3px -8px -3px;}"
+    "slider_btn.svg);width:18px;margin:-5px -3px -8px -3px;}"
     "QSlider::sub-page:horizontal{border-image:url(:/class_online/images/class_online/"
-    "slider_front.png);border-radius:3px;}";
+    "slider_front.svg);border-radius:3px;}";
 
 void ConfigureSlider(QSlider* slider) {
   slider->setFixedWidth(118);
@@ -30,6 +31,7 @@ void ConfigureSlider(QSlider* slider) {
 }  // namespace
 
 ClassOnlineVedioFormEx::ClassOnlineVedioFormEx(QWidget* parent) : QWidget(parent) {
+  InitLessonSideFormsResources();
   setWindowFlags(Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Form"));
   resize(407, 554);
@@ -70,15 +72,15 @@ ClassOnlineVedioFormEx::ClassOnlineVedioFormEx(QWidget* parent) : QWidget(parent
   layout->addLayout(audio_row);
   layout->addStretch();
 
-  SetBackgroundPicture(this, ":/class_online/images/class_online/camera_bk.png");
+  SetBackgroundPicture(this, ":/class_online/images/class_online/camera_bk.svg");
   camera_ = new CustomCameraFormEx(160, 126, 58, 44);
   camera_->setFixedSize(160, 126);
   camera_layout->addWidget(camera_);
   lb_microphone->setStyleSheet(QStringLiteral(
-      "QLabel{background-image:url(:/class_online/images/class_online/icon_micro.png);}"));
+      "QLabel{background-image:url(:/class_online/images/class_online/icon_micro.svg);}"));
   lb_microphone->setFixedSize(14, 21);
   lb_audio->setStyleSheet(QStringLiteral(
-      "QLabel{background-image:url(:/class_online/images/class_online/icon_audio.png);}"));
+      "QLabel{background-image:url(:/class_online/images/class_online/icon_audio.svg);}"));
   lb_audio->setFixedSize(18, 15);
   slider_microphone_->setStyleSheet(QString::fromLatin1(kSliderStyle));
   slider_audio_->setStyleSheet(QString::fromLatin1(kSliderStyle));

@@ -7,18 +7,20 @@
 #include <QTimer>
 
 #include "nim/manager/vchat_manager.h"
+#include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/style_paint.h"
 
 namespace {
 
 const char kViewStyle[] = "QLabel{background-color:#f3f3f3;border-radius:4px;}";
-const char kFramePicture[] = "res/images/image_online_class/bk_vedio.png";
+const char kFramePicture[] = ":/image_online_class/bk_vedio.svg";
 
 }  // namespace
 
 CustomCameraFormEx::CustomCameraFormEx(int width, int height, int small_width,
                                        int small_height, QWidget* parent)
     : QWidget(parent), width_(width), height_(height) {
+  InitLessonSideFormsResources();
   setWindowFlags(Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Form"));
   resize(285, 194);
