@@ -1,5 +1,7 @@
 #include <QButtonGroup>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -44,6 +46,8 @@ TEST(ClassOnlineTabbarTest, BeforeTheStartOtherTabsAreRefusedWithTheirToast) {
     // The group moved the check; the bar leaves it there but switches nothing.
     EXPECT_TRUE(IsWhite(Tab(tabs, c.tab)));
     EXPECT_EQ(tabs->current_tab(), 0);
+    EXPECT_EQ(tabs->palette().brush(tabs->backgroundRole()).texture().toImage(),
+              QPixmap(QStringLiteral(":/image_online_class/tab1_bk.svg")).toImage());
   }
   tabs->filterButtonsClicked(1);
   EXPECT_EQ(SToast::Instance()->message(), QStringLiteral("还没开始上课，不能使用PPT哦~"));
@@ -58,8 +62,16 @@ TEST(ClassOnlineTabbarTest, AfterTheStartTabsSwitchAndTheTopBarRelays) {
   top.SetCourseStarted();
   QSignalSpy own(tabs, &ClassOnlineTabbarFormEx::selectWindow);
   QSignalSpy relayed(&top, &ClassOnlineTopbarFormEx::selectWindow);
-  for (const char* name : {"btn_baiban", "btn_pic", "btn_qipan", "btn_qipan"})
-    QTest::mouseClick(Tab(tabs, name), Qt::LeftButton);
+  const char* backgrounds[] = {":/image_online_class/tab3_bk.svg",
+                               ":/image_online_class/tab4_bk.svg",
+                               ":/image_online_class/tab1_bk.svg",
+                               ":/image_online_class/tab1_bk.svg"};
+  const char* names[] = {"btn_baiban", "btn_pic", "btn_qipan", "btn_qipan"};
+  for (int i = 0; i < 4; ++i) {
+    QTest::mouseClick(Tab(tabs, names[i]), Qt::LeftButton);
+    const QImage shown = tabs->palette().brush(tabs->backgroundRole()).texture().toImage();
+    EXPECT_EQ(shown, QPixmap(QString::fromLatin1(backgrounds[i])).toImage()) << names[i];
+  }
   const QList<QPair<int, int>> expected = {{0, 2}, {2, 3}, {3, 0}, {0, 0}};
   ASSERT_EQ(own.count(), expected.size());
   ASSERT_EQ(relayed.count(), expected.size());
