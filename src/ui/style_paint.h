@@ -11,3 +11,7 @@ void Restyle(QWidget* widget);
 
 // Gives the widget a new object name and its style-sheet rules at once.
 void SetStyledName(QWidget* widget, const char* name);
+
+// Fills the widget's background (auto-fill, brush of its background role in every colour
+// group) with the picture at path; a missing picture leaves the palette as it was.
+void SetBackgroundPicture(QWidget* widget, const char* path);

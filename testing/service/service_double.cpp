@@ -380,9 +380,12 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     faults_.clear();
     ++releases_;  // nothing stays held past a reset
     demoPassword_ = demo_["password"].asString();
+    prices_.clear();
     lessonSocket_.Reset();
     stopCond_.notify_all();
     res.set_content("{}", "application/json");
+  } else if (req.path == "/__test/prices" && req.method == "GET") {
+    ReplyJson(res, PricesJson());
   } else if (req.path == "/__test/socket" && req.method == "GET") {
     ReplyJson(res, lessonSocket_.Members());
   } else if (req.path == "/__test/socket" && req.method == "POST") {

@@ -103,6 +103,9 @@ class ServiceDouble {
   void HandleControl(const httplib::Request& req, httplib::Response& res);
   // The rest of the sign-in chain and the password reset (login_routes.cpp).
   void AddLoginRoutes();
+  // The lesson price of a student (price_routes.cpp); PricesJson for /__test/prices.
+  void AddPriceRoutes();
+  Json::Value PricesJson() const;
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -153,6 +156,9 @@ class ServiceDouble {
   std::map<std::string, StoredObject> storage_;
   std::map<std::string, std::string> blocks_;  // ctx -> bytes of a resumable block
   long long nextSeq_ = 1;
+  // Lesson prices set by the teacher, by student id; bounded, cleared by a reset.
+  static constexpr size_t kMaxPrices = 1000;
+  std::map<std::string, std::string> prices_;
 };
 
 }  // namespace service_double

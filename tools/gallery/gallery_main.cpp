@@ -1,5 +1,6 @@
 // Gallery of the common widgets: every widget in one screen, with sample data.
-//   kmv_gallery [--screenshot <file.png>] [--from-screen]
+//   kmv_gallery [--lesson-side-forms] [--screenshot <file.png>] [--from-screen]
+// --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
 // themselves, as a compositing desktop shows them; with --from-screen it is what
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 
+#include "gallery_lesson_side_forms.h"
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "testing/game/board_commands.h"
@@ -306,6 +308,55 @@ QWidget* BuildGallery() {
   return root;
 }
 
+// Saves a picture of `page` (and the windows over it) once everything is shown, then quits.
+// `under`: top-level sections placed below the gallery, drawn beneath the windows.
+void ScheduleScreenshot(QWidget* gallery, QSize size, QString screenshot, bool from_screen,
+                        QList<QWidget*> under = {}) {
+  QTimer::singleShot(2500, [screenshot, gallery, from_screen, size, under] {
+    if (from_screen) {
+      QScreen* screen = QGuiApplication::primaryScreen();
+      const bool ok = screen && screen->grabWindow(0).copy(gallery->geometry()).save(screenshot);
+      std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(screenshot));
+      QApplication::exit(ok ? 0 : 1);
+      return;
+    }
+    // Composed from the windows themselves, so that translucent windows look as
+    // they do on a compositing desktop (a bare X server has no compositor).
+    QImage shot(size, QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    QPainter(&shot).drawImage(0, 0, gallery->grab().toImage());
+    QPainter painter(&shot);
+    // Shadows lie under their windows, and windows over the sections below the gallery.
+    QList<QWidget*> order;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != gallery && w->isVisible() && w->isWindow()) {
+        if (qobject_cast<ShadowBox*>(w) || under.contains(w))
+          order.prepend(w);
+        else
+          order.append(w);
+      }
+    for (QWidget* w : order) {
+      // The pop-up draws its soft border only in the first paints after a show.
+      if (qobject_cast<UPopupWindow*>(w)) {
+        w->hide();
+        w->show();
+      }
+      QPixmap pixmap(w->size());
+      pixmap.fill(Qt::transparent);
+      w->render(&pixmap, QPoint(), QRegion(),
+                w->testAttribute(Qt::WA_TranslucentBackground)
+                    ? QWidget::DrawChildren
+                    : QWidget::DrawWindowBackground | QWidget::DrawChildren);
+      painter.setOpacity(w->windowOpacity());
+      painter.drawPixmap(w->pos(), pixmap);
+    }
+    painter.end();
+    const bool ok = shot.save(screenshot);
+    std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(screenshot));
+    QApplication::exit(ok ? 0 : 1);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,6 +372,15 @@ int main(int argc, char** argv) {
   const int at = args.indexOf("--screenshot");
   if (at >= 0 && at + 1 < args.size()) screenshot = args.at(at + 1);
   const bool from_screen = args.contains("--from-screen");
+
+  if (args.contains("--lesson-side-forms")) {
+    QWidget* page = BuildLessonSideForms();
+    page->setGeometry(0, 0, 2440, 1000);
+    page->show();
+    ShowLessonPriceDialog(page);
+    if (!screenshot.isEmpty()) ScheduleScreenshot(page, page->size(), screenshot, from_screen);
+    return app.exec();
+  }
 
   QWidget* gallery = BuildGallery();
   gallery->setGeometry(0, 0, 1600, 1000);
@@ -369,50 +429,7 @@ int main(int argc, char** argv) {
       60000, nullptr);
   SToast::Instance()->move(1095, 530);
 
-  if (!screenshot.isEmpty()) {
-    QTimer::singleShot(2500, [screenshot, gallery, baskets, from_screen] {
-      if (from_screen) {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const bool ok = screen && screen->grabWindow(0).copy(gallery->geometry()).save(screenshot);
-        std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(screenshot));
-        QApplication::exit(ok ? 0 : 1);
-        return;
-      }
-      // Composed from the windows themselves, so that translucent windows look as
-      // they do on a compositing desktop (a bare X server has no compositor).
-      QImage shot(1600, 2140, QImage::Format_ARGB32);
-      shot.fill(Qt::white);
-      QPainter(&shot).drawImage(0, 0, gallery->grab().toImage());
-      QPainter painter(&shot);
-      // Shadows lie under their windows, and windows over the sections below the gallery.
-      QList<QWidget*> order;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != gallery && w->isVisible() && w->isWindow()) {
-          if (qobject_cast<ShadowBox*>(w) || w == baskets)
-            order.prepend(w);
-          else
-            order.append(w);
-        }
-      for (QWidget* w : order) {
-        // The pop-up draws its soft border only in the first paints after a show.
-        if (qobject_cast<UPopupWindow*>(w)) {
-          w->hide();
-          w->show();
-        }
-        QPixmap pixmap(w->size());
-        pixmap.fill(Qt::transparent);
-        w->render(&pixmap, QPoint(), QRegion(),
-                  w->testAttribute(Qt::WA_TranslucentBackground)
-                      ? QWidget::DrawChildren
-                      : QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        painter.setOpacity(w->windowOpacity());
-        painter.drawPixmap(w->pos(), pixmap);
-      }
-      painter.end();
-      const bool ok = shot.save(screenshot);
-      std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(screenshot));
-      QApplication::exit(ok ? 0 : 1);
-    });
-  }
+  if (!screenshot.isEmpty())
+    ScheduleScreenshot(gallery, QSize(1600, 2140), screenshot, from_screen, {baskets});
   return app.exec();
 }
