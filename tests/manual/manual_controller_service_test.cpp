@@ -7,7 +7,7 @@
 #include "manual_test_wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QSignalSpy>
 
 #include "api/api_meta_types.h"
 #include "api/api_settings.h"
@@ -115,8 +115,10 @@ TEST_F(ManualControllerServiceTest, FolderPagesServeEveryPendingAskerOnce) {
 
 TEST_F(ManualControllerServiceTest, WholeLibraryCreateRenameMoveDelete) {
   auto* cache = ChessManualResourceCache::GetInstance();
+  // A late second reply of the previous test's page may still come: wait for this one.
+  QSignalSpy all(controller_, &ChessManualController::SignalAfterGetAllFiles);
   controller_->GetAllFiles();
-  ASSERT_TRUE(WaitUntil([&] { return !logs_[0].totals.empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return all.count() == 1; }));
   EXPECT_EQ(logs_[0].totals.back(), std::make_pair(6, int64_t{0}));
   // Nested folders came into the cache.
   const std::set<int64_t> root = cache->GetChildren(0);
