@@ -177,6 +177,10 @@ class ChessManualFileReader {
 // shape.
 std::string ChessBoardInfoJson();
 
+// One command as one line of text: the code, then each argument after a space; integers in
+// decimal, byte strings in double quotes with '"', '\\' and line feeds escaped.
+std::string FormatManualCommand(const ManualCommand& command);
+
 // Registers "std::vector<ChessManualParseResult>" for queued signals.
 void RegisterManualReaderMetaTypes();
 
