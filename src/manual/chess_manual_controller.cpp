@@ -14,7 +14,6 @@
 #include "login/login_user_info.h"
 #include "manual/chess_manual_resource_cache.h"
 #include "manual/chess_manual_view_controller.h"
-#include "manual/manual_parse_access.h"
 #include "manual/manual_resource.h"
 #include "manual/manual_shell_hooks.h"
 #include "ui/s_toast.h"
@@ -53,8 +52,9 @@ QString CutUnits(const QString& text, int units) {
 std::optional<int32_t> FindCommandIntArg(const ManualCommandList& commands, int code) {
   if (code != 40 && code != 52) return std::nullopt;
   for (const auto& command : commands) {
-    if (manual_parse::CommandCode(command) != code) continue;
-    if (auto value = manual_parse::FirstIntArg(command)) return value;
+    if (command.code != code) continue;
+    for (const ManualCommandArg& arg : command.args)
+      if (arg.type == 0) return arg.value;
   }
   return std::nullopt;
 }
@@ -71,7 +71,19 @@ ChessManualController* ChessManualController::GetInstance() {
   return &controller;
 }
 
-ChessManualController::ChessManualController() : chooser_(DefaultChooser) {
+static void DefaultReader(const std::string& path,
+                   std::function<void(const std::string&,
+                                      const std::vector<ChessManualParseResult>&)>
+                       done) {
+  ChessManualFileReader reader(SubjectId());
+  reader.ReadFile(path, [&done](std::string readPath,
+                                std::vector<ChessManualParseResult> results) {
+    done(readPath, results);
+  });
+}
+
+ChessManualController::ChessManualController()
+    : chooser_(DefaultChooser), reader_(DefaultReader) {
   connect(this, &ChessManualController::SignalAfterAddNewResource, this,
           &ChessManualController::SlotAfterAddNewResource);
   connect(this, &ChessManualController::SignalAfterDeleteResources, this,
@@ -333,7 +345,9 @@ void ChessManualController::RunImportQueue(int64_t folderId) {
     if (reader_) {
       reader_(path, done);
     } else {
-      done(path, {manual_parse::MakeFailedResult(kNoReader)});
+      ChessManualParseResult failed;
+      failed.message = kNoReader;
+      done(path, {failed});
     }
   }
   bool wasRunning;
@@ -365,17 +379,17 @@ void ChessManualController::SlotSaveResult(__int64 folderId, std::string path,
   // dialog numbers them.
   for (size_t i = 0; i < results.size(); ++i) {
     const ChessManualParseResult& game = results[i];
-    if (!manual_parse::IsOk(game)) continue;
+    if (!game.ok) continue;
     ManualUploadRecord record;
     record.parentId = folderId;
     record.path = path;
     record.title = ManualGameTitle(base, static_cast<int>(i) + 1, several);
-    if (!manual_parse::Commands(game).empty()) {
+    if (!game.commands.empty()) {
       ManualExtFields ext;
       ext.version = kManualImportVersion;
       ext.chessEduType = eduType;
       ext.filenameExtension = suffix;
-      ext.roadType = FindCommandIntArg(manual_parse::Commands(game), 52);
+      ext.roadType = FindCommandIntArg(game.commands, 52);
       if (subject == kSubjectChess) ext.firstPlayer = 0;
       record.ext = BuildManualExt(ext);
     }
@@ -393,7 +407,7 @@ void ChessManualController::UploadNext() {
 }
 
 bool ChessManualController::StartUpload(const ManualUploadRecord& record) {
-  if (!manual_parse::IsOk(record.game)) return false;
+  if (!record.game.ok) return false;
   if (!QFileInfo::exists(QString::fromStdString(record.path))) {
     ReportUploadFailure(record, -1, kFileVanished);
     return true;
@@ -402,7 +416,7 @@ bool ChessManualController::StartUpload(const ManualUploadRecord& record) {
     ReportUploadFailure(record, -1, kUploadFailed);
     return true;
   }
-  uploader_(record.parentId, record.ext, manual_parse::Commands(record.game), record.title,
+  uploader_(record.parentId, record.ext, record.game.commands, record.title,
             [this, alive = std::weak_ptr<nbase::WeakFlag>(GetWeakFlag()), record](
                 int code, const std::wstring& message) {
               if (alive.expired()) return;

@@ -33,11 +33,8 @@
 #include "api/api_result.h"
 #include "base/weak_callback.h"
 #include "common/base_file_info.h"
-#include "common/lesson_records.h"
 #include "common/meta_types.h"
-
-// The commands of one game, as the file reader writes them.
-using ManualCommandList = decltype(ChessManualParseResult::commands);
+#include "manual/manual_file_reader.h"
 
 // One game read and waiting to be stored.
 struct ManualUploadRecord {
@@ -86,7 +83,8 @@ class ChessManualController : public QObject, public nbase::SupportWeakCallback 
   // filter; tests replace it.
   using FileChooser = std::function<QStringList(const QString& caption, const QString& folder,
                                                 const QString& filter)>;
-  // Reads one file and reports all its games (the manual file reader).
+  // Reads one file and reports all its games; by default a fresh ChessManualFileReader
+  // for the signed-in teacher's subject.
   using FileReader = std::function<void(
       const std::string& path,
       std::function<void(const std::string&, const std::vector<ChessManualParseResult>&)> done)>;

@@ -15,6 +15,7 @@
 #include "api/api_caller.h"
 #include "common/base_file_info.h"
 #include "common/meta_types.h"
+#include "manual/manual_file_reader.h"
 
 // resType of a resource.
 enum ManualResType : int32_t {
@@ -23,9 +24,8 @@ enum ManualResType : int32_t {
   kManualResGo = 2,
 };
 
-// Subject ids of the signed-in teacher.
-constexpr int32_t kSubjectGo = 1047;
-constexpr int32_t kSubjectChess = 1048;
+// Subject ids of the signed-in teacher (kSubjectGo 1047, kSubjectChess 1048) come with
+// the file reader.
 
 // Board mode of a manual (chess_edu_type).
 enum ChessEducationMode : int32_t {

@@ -35,7 +35,8 @@ class ManualControllerServiceTest : public testenv::ServiceDoubleSuite {
  protected:
   void SetUp() override {
     ServiceDoubleSuite::SetUp();
-    static bool registered = (RegisterMetaTypes(), RegisterApiMetaTypes(), true);
+    static bool registered =
+        (RegisterMetaTypes(), RegisterApiMetaTypes(), RegisterManualReaderMetaTypes(), true);
     (void)registered;
     PointClientAtService();
     const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();

@@ -21,22 +21,16 @@
 
 namespace {
 
-// The one place that knows how the reader's records are built.
+// A game of commands that each carry a name and one integer.
 ChessManualParseResult Game(bool ok, std::vector<std::pair<int, int>> codeAndInt,
                             std::wstring message = L"") {
   ChessManualParseResult game;
-  game.parseResult = ok ? 1 : 0;
-  game.parseText = message;
+  game.ok = ok;
+  game.message = message;
   for (auto [code, value] : codeAndInt) {
-    DecodedCommand command;
+    ManualCommand command;
     command.code = code;
-    CommandParam text;
-    text.paramValue0 = 3;
-    text.textValue = "name";
-    CommandParam number;
-    number.paramValue0 = 0;
-    number.intValue = value;
-    command.params = {text, number};
+    command.args = {ManualCommandArg::Bytes("name"), ManualCommandArg::Int(value)};
     game.commands.push_back(command);
   }
   return game;
@@ -85,7 +79,8 @@ class ManualImportTest : public ::testing::Test {
   };
 
   void SetUp() override {
-    static bool registered = (RegisterMetaTypes(), RegisterApiMetaTypes(), true);
+    static bool registered =
+        (RegisterMetaTypes(), RegisterApiMetaTypes(), RegisterManualReaderMetaTypes(), true);
     (void)registered;
     BaseThreadManager::GetInstance().StartThreads();
     LoginUserInfo::GetInstance()->SetSubjectId(kSubjectChess);
