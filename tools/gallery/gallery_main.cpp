@@ -38,6 +38,9 @@
 #include "ui/text_fitting.h"
 #include "ui/u_line_edit.h"
 #include "ui/u_popup_window.h"
+#include "login/login_user_info.h"
+#include "manual/ui/leading_in_form.h"
+#include "manual/ui/load_failed_form.h"
 
 namespace {
 
@@ -359,6 +362,41 @@ int main(int argc, char** argv) {
       60000, nullptr);
   SToast::Instance()->move(1095, 530);
 
+  // The manual import below the boards: mid-import, finished with failed files, and the
+  // failed-files list.
+  LoginUserInfo::GetInstance()->SetSubjectId(1048);
+  auto game = [](bool ok, const wchar_t* message) {
+    ChessManualParseResult result;
+    result.ok = ok;
+    result.message = message;
+    return result;
+  };
+  auto* importing = new LeadingInForm(0, 4);
+  importing->SlotUpdateParsingUI("/home/teacher/西西里防御.pgn",
+                                 {game(true, L""), game(true, L""), game(false, L"")});
+  importing->SlotAfterAddNewResource(true, 1, L"", [] {
+    BaseFileInfo info;
+    info.title = L"西西里防御1";
+    return info;
+  }());
+  importing->move(40, 1580);
+  importing->show();
+  auto* finished = new LeadingInForm(0, 3);
+  finished->SlotUpdateParsingUI("/home/teacher/意大利开局.pgn",
+                                {game(true, L""), game(false, L"文件内容无法解析"), game(true, L"")});
+  finished->SlotUpdateParsingUI("/home/teacher/残局练习.pgn", {});
+  finished->SlotUpdateParsingUI("/home/teacher/王兵残局.pgn", {game(true, L"")});
+  for (const wchar_t* title : {L"意大利开局1", L"意大利开局3", L"王兵残局"}) {
+    BaseFileInfo info;
+    info.title = title;
+    finished->SlotAfterAddNewResource(true, 2, L"", info);
+  }
+  finished->move(470, 1580);
+  finished->show();
+  auto* failed = new LoadFailedForm(finished->Records(), nullptr);
+  failed->move(900, 1580);
+  failed->show();
+
   if (!screenshot.isEmpty()) {
     QTimer::singleShot(2500, [screenshot, gallery, from_screen] {
       if (from_screen) {
@@ -370,7 +408,7 @@ int main(int argc, char** argv) {
       }
       // Composed from the windows themselves, so that translucent windows look as
       // they do on a compositing desktop (a bare X server has no compositor).
-      QImage shot(1600, 1560, QImage::Format_ARGB32);
+      QImage shot(1600, 2100, QImage::Format_ARGB32);
       shot.fill(Qt::white);
       QPainter(&shot).drawImage(0, 0, gallery->grab().toImage());
       QPainter painter(&shot);

@@ -33,7 +33,8 @@ LeadingInForm::LeadingInForm(int64_t folderId, int fileCount)
   setObjectName("LeadingInForm");
   setFixedSize(400, 215);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  // One pixel for the form's own border, which the children would otherwise cover.
+  outer->setContentsMargins(1, 1, 1, 1);
   outer->setSpacing(0);
 
   btn_close = AddDialogTitleBar(this, outer, QString::fromUtf8("导入棋谱文件"), 24);

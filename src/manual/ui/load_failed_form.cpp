@@ -125,7 +125,8 @@ LoadFailedForm::LoadFailedForm(ImportRecordMap records, QWidget* parent)
   setAttribute(Qt::WA_StyledBackground);
   setFixedSize(500, 500);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  // One pixel for the form's own border, which the children would otherwise cover.
+  outer->setContentsMargins(1, 1, 1, 1);
   outer->setSpacing(0);
 
   btn_close = AddDialogTitleBar(this, outer, QString::fromUtf8("失败文件"), 22);
