@@ -204,8 +204,12 @@ void ChessManualController::SlotAfterGetFiles(ApiResult result, int page, __int6
   const int next = records.empty() ? -1 : page + 1;
   // Take the served entries out first: a listener may ask for the next page at once.
   std::vector<PendingPageRequest> served;
+  // The load dialog's pages leave empty manuals out: its entries and the others' never
+  // serve each other, though they name the same folder and page.
+  const bool nonEmptyReply = viewKind == kManualViewLoadDialog;
   for (auto it = pending_.begin(); it != pending_.end();) {
-    if (it->parentId == folderId && it->page == page) {
+    if (it->parentId == folderId && it->page == page &&
+        (it->viewKind == kManualViewLoadDialog) == nonEmptyReply) {
       served.push_back(*it);
       it = pending_.erase(it);
     } else {
@@ -214,7 +218,6 @@ void ChessManualController::SlotAfterGetFiles(ApiResult result, int page, __int6
   }
   // Each served view hears of its own next page (the reply's own kind would leave a
   // second asker of the same page without one).
-  Q_UNUSED(viewKind);
   for (const PendingPageRequest& entry : served) {
     hub->NotifyFilesLoaded(records, entry.viewKind);
     hub->NotifyNextPage(folderId, next, entry.viewKind);

@@ -105,7 +105,8 @@ TEST_F(ManualControllerServiceTest, FolderPagesServeEveryPendingAskerOnce) {
   controller_->GetNonEmptyFiles(0, kManualPageSize, 0, kManualViewLoadDialog);
   ASSERT_TRUE(WaitUntil([&] { return logs_[2].nextPages.size() == 1; }));
   ASSERT_EQ(logs_[2].loaded.size(), 1u) << "nothing before the reply";
-  EXPECT_EQ(logs_[2].loaded[0].size(), 4u);
+  EXPECT_EQ(logs_[2].loaded[0].size(), 4u)
+      << "a late full page of the same folder does not serve the load dialog";
 
   // Now the cache knows the root: the next ask shows it before the reply.
   controller_->GetFiles(0, kManualPageSize, 0, kManualViewSaveDialog);
