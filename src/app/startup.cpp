@@ -46,6 +46,9 @@
 #include "login/login_user_info.h"
 #include "login/update_form_ex.h"
 #include "log_upload/log_facade.h"
+#include "manual/chess_manual_controller.h"
+#include "manual/manual_shell_hooks.h"
+#include "manual/ui/leading_in_form.h"
 #include "nim/manager/nim_init_manager.h"
 #include "nim/nim_meta_types.h"
 #include "sdk/webview/cef_manager.h"
@@ -122,6 +125,23 @@ void InitAppResources() {
   Q_INIT_RESOURCE(kmv_app_res);
 }
 
+static void InstallManualLibrary() {
+  ManualShellHooks hooks;
+  hooks.main_window = []() -> QWidget* { return GetMainWindow(); };
+  hooks.show_shadow_form = [](QWidget* widget) {
+    if (MainWindow* window = GetMainWindow()) window->ShowShadowForm(widget);
+  };
+  hooks.hide_shadow_form = [] {
+    if (MainWindow* window = GetMainWindow()) window->HideShadowForm();
+  };
+  hooks.show_loading = [](bool show) {
+    if (MainWindow* window = GetMainWindow()) window->ShowLoading(show);
+  };
+  SetManualShellHooks(hooks);
+  InstallManualImportDialog();
+  ChessManualController::GetInstance();
+}
+
 void SetStartupStepObserver(std::function<void(const char*)> observer) {
   StepObserver() = std::move(observer);
 }
@@ -171,6 +191,7 @@ int RunApplication(int argc, char** argv) {
   RegisterCommandMetaTypes();
   RegisterChannelMetaTypes();
   RegisterNimMetaTypes();
+  RegisterManualReaderMetaTypes();
   InitUiResources();
   InitAppResources();
   LoadingPageAdapter::SetMainLoadingHandler([](bool show) {
@@ -235,6 +256,11 @@ int RunApplication(int argc, char** argv) {
   Step("call_session");
   CallSession::GetInstance();
   ClassManager::GetInstance();
+
+  // The manual library's controller lives on the UI thread, where its reply slots must
+  // run: made here, before an upload thread could be its first user.
+  Step("manual_library");
+  InstallManualLibrary();
 
   Step("style_sheet");
   LoadStyleSheet(kDefaultStyleSheet);

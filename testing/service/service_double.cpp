@@ -382,6 +382,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     demoPassword_ = demo_["password"].asString();
     prices_.clear();
     lessonSocket_.Reset();
+    manualLibrary_.Reset();
     stopCond_.notify_all();
     res.set_content("{}", "application/json");
   } else if (req.path == "/__test/prices" && req.method == "GET") {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "lesson_socket.h"
+#include "manual_library.h"
 #include "request_check.h"
 #include "tls_identity.h"
 
@@ -106,6 +107,8 @@ class ServiceDouble {
   // The lesson price of a student (price_routes.cpp); PricesJson for /__test/prices.
   void AddPriceRoutes();
   Json::Value PricesJson() const;
+  // The user-resource endpoint of the manual library (manual_routes.cpp).
+  void AddManualRoutes();
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -159,6 +162,7 @@ class ServiceDouble {
   // Lesson prices set by the teacher, by student id; bounded, cleared by a reset.
   static constexpr size_t kMaxPrices = 1000;
   std::map<std::string, std::string> prices_;
+  ManualLibrary manualLibrary_;  // locks itself; reset with the rest
 };
 
 }  // namespace service_double

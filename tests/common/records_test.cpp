@@ -51,10 +51,6 @@ TEST(SharedRecordsTest, DefaultsOfCallAndLessonRecords) {
   EXPECT_FALSE(update.popUp);
   EXPECT_FALSE(update.forceUpgrade);
   EXPECT_TRUE(update.updateLog.empty());
-
-  ChessManualParseResult parsed;
-  EXPECT_EQ(parsed.parseResult, 0);
-  EXPECT_TRUE(parsed.commands.empty());
 }
 
 TEST(SharedRecordsTest, DefaultsOfPeopleAndSessionRecords) {
@@ -125,8 +121,9 @@ TEST(SharedRecordsTest, PeerExtInfoCopyDuplicatesEveryLayer) {
 }
 
 TEST(SharedRecordsTest, NestedCommandListsAreCopiedDeeply) {
-  ChessManualParseResult source;
-  source.parseResult = 1;
+  struct {
+    std::list<DecodedCommand> commands;
+  } source;
   DecodedCommand command;
   command.code = 7;
   CommandParam param;
@@ -135,7 +132,7 @@ TEST(SharedRecordsTest, NestedCommandListsAreCopiedDeeply) {
   command.params.push_back(param);
   source.commands.push_back(command);
 
-  ChessManualParseResult copy = source;
+  const auto copy = source;
   source.commands.front().params.front().textValue = "changed";
   source.commands.front().params.clear();
   ASSERT_EQ(copy.commands.size(), 1u);

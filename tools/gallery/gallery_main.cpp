@@ -42,6 +42,9 @@
 #include "ui/text_fitting.h"
 #include "ui/u_line_edit.h"
 #include "ui/u_popup_window.h"
+#include "login/login_user_info.h"
+#include "manual/ui/leading_in_form.h"
+#include "manual/ui/load_failed_form.h"
 
 namespace {
 
@@ -429,7 +432,42 @@ int main(int argc, char** argv) {
       60000, nullptr);
   SToast::Instance()->move(1095, 530);
 
+  // The manual import below the lesson forms: mid-import, finished with failed files, and the
+  // failed-files list.
+  LoginUserInfo::GetInstance()->SetSubjectId(1048);
+  auto game = [](bool ok, const wchar_t* message) {
+    ChessManualParseResult result;
+    result.ok = ok;
+    result.message = message;
+    return result;
+  };
+  auto* importing = new LeadingInForm(0, 4);
+  importing->SlotUpdateParsingUI("/home/teacher/西西里防御.pgn",
+                                 {game(true, L""), game(true, L""), game(false, L"")});
+  importing->SlotAfterAddNewResource(true, 1, L"", [] {
+    BaseFileInfo info;
+    info.title = L"西西里防御1";
+    return info;
+  }());
+  importing->move(40, 2160);
+  importing->show();
+  auto* finished = new LeadingInForm(0, 3);
+  finished->SlotUpdateParsingUI("/home/teacher/意大利开局.pgn",
+                                {game(true, L""), game(false, L"文件内容无法解析"), game(true, L"")});
+  finished->SlotUpdateParsingUI("/home/teacher/残局练习.pgn", {});
+  finished->SlotUpdateParsingUI("/home/teacher/王兵残局.pgn", {game(true, L"")});
+  for (const wchar_t* title : {L"意大利开局1", L"意大利开局3", L"王兵残局"}) {
+    BaseFileInfo info;
+    info.title = title;
+    finished->SlotAfterAddNewResource(true, 2, L"", info);
+  }
+  finished->move(470, 2160);
+  finished->show();
+  auto* failed = new LoadFailedForm(finished->Records(), nullptr);
+  failed->move(900, 2160);
+  failed->show();
+
   if (!screenshot.isEmpty())
-    ScheduleScreenshot(gallery, QSize(1600, 2140), screenshot, from_screen, {baskets});
+    ScheduleScreenshot(gallery, QSize(1600, 2720), screenshot, from_screen, {baskets});
   return app.exec();
 }
