@@ -340,10 +340,13 @@ std::vector<const ChessCmdInfoVector*> ChessCommandManager::GetKindedArchivedBoa
 }
 
 ChessCmdInfoVector ChessCommandManager::GetBoardCommands(int index) const {
+  // One named result, so that it is returned without another copy (a copy takes a serial).
+  ChessCmdInfoVector copy;
   std::vector<const ChessCmdInfoVector*> boards = GetKindedArchivedBoards();
-  if (index < 0 || index >= static_cast<int>(boards.size())) return ChessCmdInfoVector();
-  ChessCmdInfoVector copy(*boards[index]);
-  copy.serial = boards[index]->serial;
+  if (index >= 0 && index < static_cast<int>(boards.size())) {
+    copy.cmds = boards[index]->cmds;
+    copy.serial = boards[index]->serial;
+  }
   return copy;
 }
 
