@@ -143,8 +143,10 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   static void StepBackList(ChessCmdInfoVector* list, int count);
   static void StepForwardList(ChessCmdInfoVector* list, int count);
 
-  // The rule replays (Go rules; the chess model), as (code, column, row).
-  static void ReplayGoCommands(const ChessCmdInfoVector& list, ChessInfoVector* out);
+  // The rule replays (Go rules; the chess model), as (code, column, row). board_size, when
+  // given, gets the size the Go rules played on (0 without rules).
+  static void ReplayGoCommands(const ChessCmdInfoVector& list, ChessInfoVector* out,
+                               int32_t* board_size = nullptr);
   static void ReplayChessCommands(const ChessCmdInfoVector& list, ChessInfoVector* out);
 
   // --- Board information and lists ---------------------------------------------------------

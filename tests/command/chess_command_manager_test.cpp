@@ -1,4 +1,6 @@
 #include "command/chess_command_manager.h"
+#include "command/chess_command_manager_restore.h"
+#include "command/whiteboard_record.h"
 #include "lesson/forms/board_log_rules.h"
 #include "lesson/forms/go_auto_take_helper.h"
 
@@ -914,3 +916,55 @@ TEST_F(BoardLogTest, ReplayedManualCommandLoadsFromTheCache) {
 }
 
 }  // namespace
+
+// --- Restoring from whiteboard records ----------------------------------------------------
+
+namespace {
+
+std::string RecordOf(const LessonCommandList& commands) {
+  std::string frames;
+  for (const LessonCommand& c : commands) EncodeFrame(c.code, c.args, &frames);
+  std::string record;
+  AppendWhiteboardRecord(&record, 0, EncodeMessage(frames, kTransportBase64, 0));
+  return record;
+}
+
+std::string RawRecord(const std::string& payload) {
+  std::string record;
+  AppendWhiteboardRecord(&record, 0, payload);
+  return record;
+}
+
+}  // namespace
+
+TEST_F(BoardLogTest, RestoreAppliesRecordsAsReplayedCommands) {
+  GoAutoTakeHelper::GetInstance()->SetAutoTake(true);
+  log()->AddCommand(40, {I(1)}, false);
+  std::string data = RecordOf({Cmd(40, {I(2)}), Cmd(57, {I(0)}), MoveCmd(46, 1, -1, -1, 3, 3)});
+  data += RawRecord("kmv_0");
+  data += RawRecord("!!not base64!!");
+  data += RecordOf({MoveCmd(51, 0, -1, -1, 4, 4), Cmd(46, {I(1)}), Cmd(99, {I(1)})});
+  // A record whose second frame runs past its length is dropped whole.
+  std::string bad_frames;
+  EncodeFrame(46, {I(0), I(-1), I(-1), I(5), I(5)}, &bad_frames);
+  bad_frames += std::string("\x00\x00\x00\x30\x2e\x00", 6);
+  data += RawRecord(EncodeMessage(bad_frames, kTransportBase64, 0));
+  data += RecordOf({Cmd(71, {T("manual"), I(0), T("{}")})});
+  data += std::string("\x05\x00\x00\x00\x00\x00\x00\x00", 8);  // a length under 8 ends it
+  data += RecordOf({MoveCmd(46, 1, -1, -1, 6, 6)});
+
+  const BoardRestoreResult result = RestoreBoardLogFromRecords(data);
+  EXPECT_FALSE(GoAutoTakeHelper::GetInstance()->IsAutoTake());
+  EXPECT_EQ(result.records, 6u);
+  EXPECT_EQ(result.appliedRecords, 3u);
+  ASSERT_EQ(result.faults.size(), 3u);
+  EXPECT_EQ(result.faults[0].where, "offset " + std::to_string(data.size() - 8 - RecordOf({MoveCmd(46, 1, -1, -1, 6, 6)}).size()));
+  EXPECT_EQ(result.faults[1].where, "record 2");
+  EXPECT_EQ(result.faults[2].where, "record 4");
+  EXPECT_EQ(log()->GetBoardKinds(), (std::vector<int>{2}));
+  EXPECT_EQ(CurrentCodes(), (std::vector<int>{40, 46, 51}));
+  // 40, 46, 51 and the 71 acted; the short 46 was refused; 57 and 99 count in neither.
+  EXPECT_EQ(log()->GetDispatchCounts().applied, 4);
+  EXPECT_EQ(log()->GetDispatchCounts().refused, 1);
+  EXPECT_TRUE(log()->HasCachedManual("manual"));
+}
