@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <list>
 #include <map>
 #include <string>
@@ -226,9 +227,10 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   void ApplyNewBoard(int kind, const ChessCmdInfo& entry);
   void ApplyBoardInfo(int kind, const ChessCmdInfo& entry);
   void ArchiveAndResetBoard(int kind);
-  // Leaving the current board: back into its history entry, or a new archive entry.
-  void WriteBackCurrent();
-  void ArchiveCurrent(int32_t serial);
+  // Leaving the current board: back into its history entry, or a new archive entry. With
+  // take the entries are moved out of the current list, which the caller empties next.
+  void WriteBackCurrent(bool take = false);
+  void ArchiveCurrent(int32_t serial, bool take = false);
   static void AppendBoardMoves(const ChessCmdInfoVector& from, ChessCmdInfoVector* to);
   static void DropUndoneCommands(ChessCmdInfoVector* list);
   static bool HasMoveCommands(const ChessCmdInfoVector& list);
@@ -260,7 +262,8 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   int32_t current_kind_ = 2;
   std::list<LessonCommand> own_queue_;
   std::map<int32_t, ChessCmdInfoVector> boards_;
-  std::vector<ChessCmdInfoVector> history_;
+  // A deque: archiving never relocates (and so never copies) the boards already archived.
+  std::deque<ChessCmdInfoVector> history_;
   size_t history_entries_ = 0;
   std::map<std::string, ChessCmdInfoVector> manual_cache_;
   std::map<std::string, std::wstring> manual_names_;

@@ -73,8 +73,8 @@ std::wstring ChessCommandManager::GetManualName(const std::string& key) const {
 void ChessCommandManager::ArchiveAndResetBoard(int kind) {
   ChessCmdInfoVector* previous = CurrentList();
   if (previous) {
-    WriteBackCurrent();
-    ArchiveCurrent(ChessCmdInfoVector::NextSerial());
+    WriteBackCurrent(true);
+    ArchiveCurrent(ChessCmdInfoVector::NextSerial(), true);
   }
   boards_[kind].cmds.clear();
   if (previous) previous->cmds.clear();
