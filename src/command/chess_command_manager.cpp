@@ -156,6 +156,13 @@ void ChessCommandManager::Clear() {
   counts_ = DispatchCounts();
 }
 
+void ChessCommandManager::ClearForTesting() {
+  Clear();
+  manual_cache_.clear();
+  manual_names_.clear();
+  manual_fetcher_ = nullptr;
+}
+
 void ChessCommandManager::UpdateMd5Chain(const std::string& field_text) {
   chain_ = Md5Hex(chain_ + field_text);
   CLOG_O2O(L"Chess: {0}, ChessMd5: {1}") << field_text << chain_;
@@ -193,30 +200,38 @@ bool ChessCommandManager::CanOpenKind(int kind) const {
 
 // --- Switches ----------------------------------------------------------------------------
 
-void ChessCommandManager::WriteBackCurrent() {
-  const ChessCmdInfoVector* current = CurrentList();
+void ChessCommandManager::WriteBackCurrent(bool take) {
+  ChessCmdInfoVector* current = CurrentList();
   if (!current || replay_position_ < 0 ||
       replay_position_ >= static_cast<int32_t>(history_.size()))
     return;
   ChessCmdInfoVector& entry = history_[replay_position_];
   history_entries_ -= entry.cmds.size();
-  entry.cmds = current->cmds;
+  if (take)
+    entry.cmds = std::move(current->cmds);
+  else
+    entry.cmds = current->cmds;
   history_entries_ += entry.cmds.size();
 }
 
-void ChessCommandManager::ArchiveCurrent(int32_t serial) {
-  const ChessCmdInfoVector* current = CurrentList();
+void ChessCommandManager::ArchiveCurrent(int32_t serial, bool take) {
+  ChessCmdInfoVector* current = CurrentList();
   if (!current || replay_position_ >= 0 || !HasMoveCommands(*current)) return;
-  history_.push_back(*current);
-  history_.back().serial = serial;
-  history_entries_ += current->cmds.size();
+  history_.emplace_back();
+  ChessCmdInfoVector& archived = history_.back();
+  archived.serial = serial;
+  if (take)
+    archived.cmds = std::move(current->cmds);
+  else
+    archived.cmds = current->cmds;
+  history_entries_ += archived.cmds.size();
 }
 
 void ChessCommandManager::ApplyNewBoard(int kind, const ChessCmdInfo& entry) {
   ChessCmdInfoVector* previous = CurrentList();
   if (previous) {
-    WriteBackCurrent();
-    ArchiveCurrent(ChessCmdInfoVector::NextSerial());
+    WriteBackCurrent(true);
+    ArchiveCurrent(ChessCmdInfoVector::NextSerial(), true);
   }
   ChessCmdInfoVector* target = FindBoard(kind);
   if (!target) {
@@ -502,9 +517,9 @@ bool ChessCommandManager::OnSelectHistoryBoard(const CommandArgList& args) {
   if (!CanOpenKind(kind) || !CanGrow(current->cmds.size() + history_[index].cmds.size()))
     return false;
   if (replay_position_ < 0) {
-    ArchiveCurrent(ChessCmdInfoVector::NextSerial());
+    ArchiveCurrent(ChessCmdInfoVector::NextSerial(), true);
   } else {
-    WriteBackCurrent();
+    WriteBackCurrent(true);
   }
   current->cmds.clear();
   const ChessCmdInfoVector& taken = history_[index];

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <list>
 #include <map>
 #include <string>
@@ -65,8 +66,13 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   static constexpr size_t kMaxListEntries = 20000;
   static constexpr size_t kMaxLogEntries = 1000000;
   static constexpr size_t kMaxBoardKinds = 64;
+  // Manuals are kept for the whole run; a peer naming ever new ones fills the cache no further.
+  static constexpr size_t kMaxCachedManuals = 256;
 
   static ChessCommandManager* GetInstance();
+  // Becomes the command manager's board log, and hands it the loading of a live 71's
+  // manual. Called once at start-up.
+  static void InstallAsBoardLog();
 
   // How many board commands the log acted on and refused since the last Clear (codes that
   // are no board commands count in neither).
@@ -98,6 +104,8 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   void PrependCurrentBoardCommands(ChessCmdInfoVector* list) const;
   // For a new lesson: everything but the manual cache and names.
   void Clear();
+  // Test support: forgets the cached manuals and their names as well.
+  void ClearForTesting();
   DispatchCounts GetDispatchCounts() const { return counts_; }
 
   // --- The MD5 chain -----------------------------------------------------------------------
@@ -143,8 +151,10 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   static void StepBackList(ChessCmdInfoVector* list, int count);
   static void StepForwardList(ChessCmdInfoVector* list, int count);
 
-  // The rule replays (Go rules; the chess model), as (code, column, row).
-  static void ReplayGoCommands(const ChessCmdInfoVector& list, ChessInfoVector* out);
+  // The rule replays (Go rules; the chess model), as (code, column, row). board_size, when
+  // given, gets the size the Go rules played on (0 without rules).
+  static void ReplayGoCommands(const ChessCmdInfoVector& list, ChessInfoVector* out,
+                               int32_t* board_size = nullptr);
   static void ReplayChessCommands(const ChessCmdInfoVector& list, ChessInfoVector* out);
 
   // --- Board information and lists ---------------------------------------------------------
@@ -224,9 +234,10 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   void ApplyNewBoard(int kind, const ChessCmdInfo& entry);
   void ApplyBoardInfo(int kind, const ChessCmdInfo& entry);
   void ArchiveAndResetBoard(int kind);
-  // Leaving the current board: back into its history entry, or a new archive entry.
-  void WriteBackCurrent();
-  void ArchiveCurrent(int32_t serial);
+  // Leaving the current board: back into its history entry, or a new archive entry. With
+  // take the entries are moved out of the current list, which the caller empties next.
+  void WriteBackCurrent(bool take = false);
+  void ArchiveCurrent(int32_t serial, bool take = false);
   static void AppendBoardMoves(const ChessCmdInfoVector& from, ChessCmdInfoVector* to);
   static void DropUndoneCommands(ChessCmdInfoVector* list);
   static bool HasMoveCommands(const ChessCmdInfoVector& list);
@@ -258,7 +269,8 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   int32_t current_kind_ = 2;
   std::list<LessonCommand> own_queue_;
   std::map<int32_t, ChessCmdInfoVector> boards_;
-  std::vector<ChessCmdInfoVector> history_;
+  // A deque: archiving never relocates (and so never copies) the boards already archived.
+  std::deque<ChessCmdInfoVector> history_;
   size_t history_entries_ = 0;
   std::map<std::string, ChessCmdInfoVector> manual_cache_;
   std::map<std::string, std::wstring> manual_names_;

@@ -306,10 +306,14 @@ void ChessCommandManager::GetRuleMode(const ChessCmdInfoVector& list, int* rule_
   }
 }
 
-void ChessCommandManager::ReplayGoCommands(const ChessCmdInfoVector& list, ChessInfoVector* out) {
+void ChessCommandManager::ReplayGoCommands(const ChessCmdInfoVector& list, ChessInfoVector* out,
+                                           int32_t* board_size) {
   const BoardLogRules& rules = GetBoardLogRules();
+  int32_t size = 0;
+  if (board_size) *board_size = 0;
   if (!rules.replay_go) return;
-  ChessInfoVector stones = rules.replay_go(list);
+  ChessInfoVector stones = rules.replay_go(list, &size);
+  if (board_size) *board_size = size;
   out->insert(out->end(), stones.begin(), stones.end());
 }
 
@@ -340,10 +344,13 @@ std::vector<const ChessCmdInfoVector*> ChessCommandManager::GetKindedArchivedBoa
 }
 
 ChessCmdInfoVector ChessCommandManager::GetBoardCommands(int index) const {
+  // One named result, so that it is returned without another copy (a copy takes a serial).
+  ChessCmdInfoVector copy;
   std::vector<const ChessCmdInfoVector*> boards = GetKindedArchivedBoards();
-  if (index < 0 || index >= static_cast<int>(boards.size())) return ChessCmdInfoVector();
-  ChessCmdInfoVector copy(*boards[index]);
-  copy.serial = boards[index]->serial;
+  if (index >= 0 && index < static_cast<int>(boards.size())) {
+    copy.cmds = boards[index]->cmds;
+    copy.serial = boards[index]->serial;
+  }
   return copy;
 }
 

@@ -21,8 +21,8 @@ struct BoardLogRules {
   std::function<std::vector<int32_t>(int32_t size, const std::map<int32_t, int32_t>& stones)>
       find_dead_points;
   // The Go rules' replay of a list (size and rule mode from the list, automatic capture
-  // off), as (colour, column, row).
-  std::function<ChessInfoVector(const ChessCmdInfoVector& list)> replay_go;
+  // off), as (colour, column, row); *board_size gets the size the rules played on.
+  std::function<ChessInfoVector(const ChessCmdInfoVector& list, int32_t* board_size)> replay_go;
   // The chess model's replay of a list, as (piece code, column, row).
   std::function<ChessInfoVector(const ChessCmdInfoVector& list, bool rule_mode,
                                 bool first_side)>

@@ -27,13 +27,14 @@ std::vector<int32_t> FindDeadPoints(int32_t size, const std::map<int32_t, int32_
   return dead;
 }
 
-ChessInfoVector ReplayGo(const ChessCmdInfoVector& list) {
+ChessInfoVector ReplayGo(const ChessCmdInfoVector& list, int32_t* board_size) {
   const ChessCmdInfoList entries = CollectCommandPointers(list);
   bool rule_mode = false;
   int32_t size = 19;
   game::GetBoardSetupFromCommands(entries, &rule_mode, &size);
   game::GoRuleWrapper rules(size, rule_mode, false);
   rules.ReplayCommands(entries);
+  if (board_size) *board_size = rules.GetBoardSize();
   ChessInfoVector stones;
   for (const game::GoStone& stone : rules.GetStones()) {
     ChessInfo info;
