@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// ChessManualParseResult, one game read from an imported manual file, travels with these.
+#include "common/manual_parse_result.h"
+
 // The balance line of a running one-to-one lesson, already formatted for display.
 struct OnlineBalanceInfo {
   std::string relBalance;
@@ -74,11 +77,4 @@ struct CommandParam {
 struct DecodedCommand {
   int32_t code = 0;
   std::list<CommandParam> params;
-};
-
-// One game read from an imported record file; parseResult 0 means it was not read.
-struct ChessManualParseResult {
-  int32_t parseResult = 0;
-  std::list<DecodedCommand> commands;
-  std::wstring parseText;
 };

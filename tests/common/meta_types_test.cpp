@@ -329,15 +329,15 @@ TEST_F(MetaTypesTest, CallLessonAndClassroomRecordsCrossThreads) {
         EXPECT_EQ(c.sourceIndex, -1);
       });
   std::vector<ChessManualParseResult> parsed(1);
-  parsed[0].parseResult = 1;
-  parsed[0].commands.resize(1);
-  parsed[0].commands.front().params.resize(2);
+  parsed[0].ok = true;
+  parsed[0].commands.AppendMove(0, -1, -1, 3, 3);
+  parsed[0].commands.AppendMove(1, -1, -1, 4, 4);
   ExpectQueuedCopy<std::vector<ChessManualParseResult>>(
       &Carrier::SignalParsed, parsed,
-      [](std::vector<ChessManualParseResult>& v) { v[0].commands.front().params.clear(); },
+      [](std::vector<ChessManualParseResult>& v) { v[0].commands.clear(); },
       [](const std::vector<ChessManualParseResult>& v) {
         ASSERT_EQ(v.size(), 1u);
-        EXPECT_EQ(v[0].commands.front().params.size(), 2u);
+        EXPECT_EQ(v[0].commands.size(), 2u);
       });
   ClassroomInfo room;
   room.teaNickName = "老师";
