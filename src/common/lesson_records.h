@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-// ChessManualParseResult, one game read from an imported manual file, travels with these.
-#include "common/manual_parse_result.h"
-
 // The balance line of a running one-to-one lesson, already formatted for display.
 struct OnlineBalanceInfo {
   std::string relBalance;
@@ -78,3 +75,4 @@ struct DecodedCommand {
   int32_t code = 0;
   std::list<CommandParam> params;
 };
+

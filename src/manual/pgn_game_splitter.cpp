@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/utf_util.h"
 #include "manual/chess_notation.h"
 #include "manual/manual_file_reader.h"
 
@@ -59,8 +58,14 @@ void ChessManualFileReader::SplitPgnGames(const std::string& path) {
   auto pushGame = [&](int index) {
     bool passed = CheckGame(index);
     bool ok = passed && !failedGames[index];
-    PushResult(ok, GameCommands(index), ok ? std::wstring() : std::wstring(kGameUnreadable));
-    games_.erase(index);  // the record holds the commands now
+    auto it = games_.find(index);
+    ManualCommandList commands;
+    if (it != games_.end()) {
+      commands = std::move(it->second);  // the record holds the commands now
+      games_.erase(it);
+    }
+    commands.shrink_to_fit();
+    PushResult(ok, std::move(commands), ok ? std::wstring() : std::wstring(kGameUnreadable));
   };
   auto startGame = [&]() {
     finishGame();

@@ -68,7 +68,6 @@ class Carrier : public QObject {
   void SignalIds(std::vector<__int64>);
   void SignalSession(BaseSessionInfo);
   void SignalCreate(CreateResult);
-  void SignalParsed(std::vector<ChessManualParseResult>);
 };
 
 namespace {
@@ -166,8 +165,7 @@ TEST_F(MetaTypesTest, NamesResolveWithEitherSpelling) {
                            "ClassroomInfo",
                            "BaseFileInfo",
                            "BaseSessionInfo",
-                           "CreateResult",
-                           "std::vector<ChessManualParseResult>"}) {
+                           "CreateResult"}) {
     const int type = QMetaType::type(QMetaObject::normalizedType(name));
     ASSERT_NE(type, int(QMetaType::UnknownType)) << name;
     const QMetaType::TypeFlags flags = QMetaType::typeFlags(type);
@@ -327,17 +325,6 @@ TEST_F(MetaTypesTest, CallLessonAndClassroomRecordsCrossThreads) {
       [](const CreateResult& c) {
         EXPECT_EQ(c.title, L"第1局");
         EXPECT_EQ(c.sourceIndex, -1);
-      });
-  std::vector<ChessManualParseResult> parsed(1);
-  parsed[0].ok = true;
-  parsed[0].commands.AppendMove(0, -1, -1, 3, 3);
-  parsed[0].commands.AppendMove(1, -1, -1, 4, 4);
-  ExpectQueuedCopy<std::vector<ChessManualParseResult>>(
-      &Carrier::SignalParsed, parsed,
-      [](std::vector<ChessManualParseResult>& v) { v[0].commands.clear(); },
-      [](const std::vector<ChessManualParseResult>& v) {
-        ASSERT_EQ(v.size(), 1u);
-        EXPECT_EQ(v[0].commands.size(), 2u);
       });
   ClassroomInfo room;
   room.teaNickName = "老师";

@@ -51,11 +51,6 @@ TEST(SharedRecordsTest, DefaultsOfCallAndLessonRecords) {
   EXPECT_FALSE(update.popUp);
   EXPECT_FALSE(update.forceUpgrade);
   EXPECT_TRUE(update.updateLog.empty());
-
-  ChessManualParseResult parsed;
-  EXPECT_FALSE(parsed.ok);
-  EXPECT_TRUE(parsed.commands.empty());
-  EXPECT_TRUE(parsed.message.empty());
 }
 
 TEST(SharedRecordsTest, DefaultsOfPeopleAndSessionRecords) {
@@ -126,15 +121,25 @@ TEST(SharedRecordsTest, PeerExtInfoCopyDuplicatesEveryLayer) {
 }
 
 TEST(SharedRecordsTest, NestedCommandListsAreCopiedDeeply) {
-  ChessManualParseResult source;
-  source.ok = true;
-  source.commands.push_back(ManualCommand{52, {ManualCommandArg::Int(2), ManualCommandArg::Bytes("text")}});
-  source.commands.AppendMove(0, -1, -1, 3, 3);
+  DecodedCommand command;
+  command.code = 7;
+  CommandParam param;
+  param.intValue = 3;
+  param.textValue = "text";
+  command.params.push_back(param);
 
-  ChessManualParseResult copy = source;
-  source.commands.clear();
-  ASSERT_EQ(copy.commands.size(), 2u);
-  EXPECT_EQ(copy.commands.at(0).code, 52);
-  EXPECT_EQ(copy.commands.at(0).args.at(1).bytes, "text");
-  EXPECT_EQ(copy.commands.at(1).args.at(3).value, 3);
+  DecodedCommand copy = command;
+  command.params.front().textValue = "changed";
+  command.params.clear();
+  ASSERT_EQ(copy.params.size(), 1u);
+  EXPECT_EQ(copy.code, 7);
+  EXPECT_EQ(copy.params.front().intValue, 3);
+  EXPECT_EQ(copy.params.front().textValue, "text");
+
+  ChessCmdInfo cmd;
+  cmd.points = {{1, 3, 4}, {-1, 0, 0}};
+  ChessCmdInfo cmd_copy = cmd;
+  cmd.points[0].kind = 0;
+  EXPECT_EQ(cmd_copy.points[0].kind, 1);
+  EXPECT_EQ(cmd_copy.points[1].kind, -1);
 }
