@@ -15,7 +15,7 @@ pgn="$KMV_MANUAL_BENCH_DIR/games.pgn"
 extract=$(command -v pgn-extract || echo /usr/games/pgn-extract)
 if [[ -x $extract ]]; then
   start=$(date +%s.%N)
-  "$extract" -s -o /dev/null "$pgn"
+  "$extract" -s -o /dev/null "$pgn" 2>/dev/null
   end=$(date +%s.%N)
   python3 -c "print('pgn-extract: %.0f games/s' % (10000 / ($end - $start)))"
 else
