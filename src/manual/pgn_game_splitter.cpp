@@ -27,6 +27,15 @@ bool AllDigits(const char* t, size_t n) {
   return true;
 }
 
+// Evaluation signs such as "+-", "=" or "∞" have no letter or digit and name no move.
+bool HasAlphanumeric(const char* t, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const char c = t[i];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  }
+  return false;
+}
+
 bool StartsWith(const std::string& text, size_t from, const char* prefix) {
   return text.compare(from, strlen(prefix), prefix) == 0;
 }
@@ -110,7 +119,8 @@ void ChessManualFileReader::SplitPgnGames(const std::string& path) {
       return;
     }
     while (n > 0 && (t[n - 1] == '!' || t[n - 1] == '?')) --n;  // suffix annotations
-    if (n == 0 || t[0] == '$' || AllDigits(t, n) || IsResultToken(t, n)) {
+    if (n == 0 || t[0] == '$' || AllDigits(t, n) || IsResultToken(t, n) ||
+        !HasAlphanumeric(t, n)) {
       if (n > 0) endTagBlock();
       return;
     }
