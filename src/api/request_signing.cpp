@@ -45,10 +45,13 @@ std::string Md5Hex(const std::string& text) {
   CryptoPP::Weak::MD5 md5;
   unsigned char digest[CryptoPP::Weak::MD5::DIGESTSIZE];
   md5.CalculateDigest(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  std::string hex;
-  CryptoPP::HexEncoder encoder(new CryptoPP::StringSink(hex), false /* lower case */);
-  encoder.Put(digest, sizeof(digest));
-  encoder.MessageEnd();
+  // Lower-case hex, written directly: the board log chains one digest per command.
+  static const char kHexDigits[] = "0123456789abcdef";
+  std::string hex(2 * sizeof(digest), '0');
+  for (size_t i = 0; i < sizeof(digest); ++i) {
+    hex[2 * i] = kHexDigits[digest[i] >> 4];
+    hex[2 * i + 1] = kHexDigits[digest[i] & 0x0F];
+  }
   return hex;
 }
 

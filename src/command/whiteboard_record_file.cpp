@@ -16,11 +16,18 @@
 namespace {
 
 std::atomic<size_t> g_writeChunk{0};
+std::atomic<bool> g_sync{true};
 
 // Where each file was last left whole by this process, so that an append to a file that
 // nobody else touched skips walking its record heads again.
-std::mutex g_endsLock;
-std::map<std::string, off_t> g_knownEnds;
+struct KnownEnds {
+  std::mutex lock;
+  std::map<std::string, off_t> ends;
+};
+KnownEnds& Known() {
+  static KnownEnds known;
+  return known;
+}
 
 bool ReadFully(int fd, void* buffer, size_t size, off_t offset) {
   auto* out = static_cast<char*>(buffer);
@@ -75,9 +82,9 @@ bool AppendRecordsToFile(const std::string& path, const std::string& records, st
   off_t end = 0;
   if (ok) {
     {
-      std::lock_guard<std::mutex> lock(g_endsLock);
-      auto known = g_knownEnds.find(path);
-      end = known != g_knownEnds.end() && known->second == st.st_size ? st.st_size : -1;
+      std::lock_guard<std::mutex> lock(Known().lock);
+      auto known = Known().ends.find(path);
+      end = known != Known().ends.end() && known->second == st.st_size ? st.st_size : -1;
     }
     if (end < 0) end = WholeRecordsEnd(fd, st.st_size);
     // A torn tail left by a crash goes before anything is appended after it.
@@ -91,14 +98,14 @@ bool AppendRecordsToFile(const std::string& path, const std::string& records, st
     }
     errno = saved;
   }
-  if (ok) fdatasync(fd);
+  if (ok && g_sync) fdatasync(fd);
   if (!ok && error) *error = std::strerror(errno);
   {
-    std::lock_guard<std::mutex> lock(g_endsLock);
+    std::lock_guard<std::mutex> lock(Known().lock);
     if (ok) {
-      g_knownEnds[path] = end + static_cast<off_t>(records.size());
+      Known().ends[path] = end + static_cast<off_t>(records.size());
     } else {
-      g_knownEnds.erase(path);
+      Known().ends.erase(path);
     }
   }
   close(fd);
@@ -121,4 +128,7 @@ std::string ReadWholeRecordsFile(const std::string& path) {
   return data;
 }
 
-void SetRecordWriteChunkForTesting(size_t bytes) { g_writeChunk = bytes; }
+void SetRecordWriteForTesting(size_t chunkBytes, bool sync) {
+  g_writeChunk = chunkBytes;
+  g_sync = sync;
+}

@@ -19,5 +19,6 @@ bool AppendRecordsToFile(const std::string& path, const std::string& records,
 std::string ReadWholeRecordsFile(const std::string& path);
 
 // Tests write in pieces of this many bytes (0: one write), so that a process killed
-// mid-append leaves torn records as a crash of a real disk write would.
-void SetRecordWriteChunkForTesting(size_t bytes);
+// mid-append leaves torn records as a crash of a real disk write would; and may skip
+// the data sync, which guards against a machine's crash, not a process's.
+void SetRecordWriteForTesting(size_t chunkBytes, bool sync);

@@ -141,6 +141,8 @@ EngineMove ChessPosition::ParseSanMove(const std::string& token) const {
   if (TypeOfLetter(text[0]) != kNoPieceType) {
     piece = TypeOfLetter(text[0]);
     pos = 1;
+  } else if (text[0] == 'P' && n >= 3) {
+    pos = 1;  // a pawn named by its letter
   }
   size_t end = n;
   EnginePieceType promo = kNoPieceType;

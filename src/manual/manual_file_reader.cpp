@@ -51,7 +51,9 @@ bool ChessManualFileReader::IsPgn() const {
 }
 
 void ChessManualFileReader::Report(const std::string& path) {
-  if (callback_) callback_(path, results_);
+  // The records go to the caller whole; a copy would double a large file's memory.
+  if (callback_) callback_(path, std::move(results_));
+  results_.clear();
 }
 
 void ChessManualFileReader::FailFile(const std::string& path, const std::wstring& message) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+
 // One argument of a lesson command as the reader writes it: type 0 (a 32-bit integer in
 // `value`) or type 3 (a byte string in `bytes`), the types of the lesson command store.
 struct ManualCommandArg {
@@ -87,6 +88,11 @@ class ManualCommandList {
   // 46 with five integers; packed when each lies in -1..126.
   void AppendMove(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
   void clear();
+  // Gives back the room that growth left unused (a finished game keeps its list for long).
+  void shrink_to_fit() {
+    entries_.shrink_to_fit();
+    others_.shrink_to_fit();
+  }
   std::vector<ManualCommand> ToVector() const;
 
   bool operator==(const ManualCommandList& o) const;
@@ -108,6 +114,7 @@ struct ChessManualParseResult {
   // Empty when ok; otherwise the reason shown to the teacher.
   std::wstring message;
 };
+
 
 // Subject ids of the signed-in teacher.
 constexpr int32_t kSubjectGo = 1047;
@@ -150,7 +157,6 @@ class ChessManualFileReader {
   ManualCommandList GameCommands(int game) const;
   void Reset();
 
-  const std::vector<ChessManualParseResult>& results() const { return results_; }
   const std::string& baseName() const { return baseName_; }
 
  private:

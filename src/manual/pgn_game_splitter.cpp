@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/utf_util.h"
 #include "manual/chess_notation.h"
 #include "manual/manual_file_reader.h"
 
@@ -26,6 +25,15 @@ bool AllDigits(const char* t, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (t[i] < '0' || t[i] > '9') return false;
   return true;
+}
+
+// Evaluation signs such as "+-", "=" or "∞" have no letter or digit and name no move.
+bool HasAlphanumeric(const char* t, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const char c = t[i];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  }
+  return false;
 }
 
 bool StartsWith(const std::string& text, size_t from, const char* prefix) {
@@ -59,8 +67,14 @@ void ChessManualFileReader::SplitPgnGames(const std::string& path) {
   auto pushGame = [&](int index) {
     bool passed = CheckGame(index);
     bool ok = passed && !failedGames[index];
-    PushResult(ok, GameCommands(index), ok ? std::wstring() : std::wstring(kGameUnreadable));
-    games_.erase(index);  // the record holds the commands now
+    auto it = games_.find(index);
+    ManualCommandList commands;
+    if (it != games_.end()) {
+      commands = std::move(it->second);  // the record holds the commands now
+      games_.erase(it);
+    }
+    commands.shrink_to_fit();
+    PushResult(ok, std::move(commands), ok ? std::wstring() : std::wstring(kGameUnreadable));
   };
   auto startGame = [&]() {
     finishGame();
@@ -105,7 +119,8 @@ void ChessManualFileReader::SplitPgnGames(const std::string& path) {
       return;
     }
     while (n > 0 && (t[n - 1] == '!' || t[n - 1] == '?')) --n;  // suffix annotations
-    if (n == 0 || t[0] == '$' || AllDigits(t, n) || IsResultToken(t, n)) {
+    if (n == 0 || t[0] == '$' || AllDigits(t, n) || IsResultToken(t, n) ||
+        !HasAlphanumeric(t, n)) {
       if (n > 0) endTagBlock();
       return;
     }

@@ -11,6 +11,7 @@
 #include "manual/sgf_checker.h"
 #include "manual/sgf_checker_internal.h"
 #include "manual/sgf_property_table.h"
+#include "manual/sgf_value_checks.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ constexpr uint8_t kBlack = 0x0F;
 constexpr uint8_t kWhite = 0xF0;
 constexpr uint16_t kMoveSeen = 0x1000;
 constexpr uint16_t kMarkAddStone = 0x0001;
+constexpr uint16_t kMarkMark = 0x0002;
+constexpr uint16_t kMarkLabel = 0x0004;
 
 struct SgfBoardStatus {
   uint16_t annotations = 0;
@@ -74,6 +77,9 @@ class SgfCheckPass {
   bool ExpandPointList(SgfProperty& p, SgfValue& v);
   int VerifyPoint(std::string& text, bool passAllowed) const;
   void CaptureTest(SgfBoardStatus& st, uint8_t colour, int x, int y);
+  // Turns the node's property `from` into `to` with one empty value.
+  void ConvertProperty(SgfNode* node, int from, int to);
+  int PointIndex(const SgfBoardStatus& st, const std::string& text) const;
 
   SgfInfo& info_;
   SgfTreeInfo* tree_ = nullptr;
@@ -244,29 +250,35 @@ bool SgfCheckPass::CheckValue(SgfProperty& p, ValueIt v) {
     case SgfCheck::None:
       v->text.clear();
       return true;
-    case SgfCheck::Real: {
-      std::string digits = v->text;
-      KeepOnly(digits, "0123456789");
-      return !digits.empty();
-    }
+    case SgfCheck::Real:
+      return SgfVerifyReal(v->text, false) != 0;
     case SgfCheck::Label: {
       if (VerifyPoint(v->text, false) == 0) return false;
-      std::string label = v->text2;
-      while (!label.empty() && IsBlank(static_cast<unsigned char>(label.back()))) label.pop_back();
-      return !label.empty();
+      return SgfVerifyText(v->text2, p.flags) != 0;
     }
     case SgfCheck::PointPair: {
       if (VerifyPoint(v->text, false) == 0 || VerifyPoint(v->text2, false) == 0) return false;
       return v->text != v->text2;
     }
     case SgfCheck::Text:
-    case SgfCheck::GameInfoText: {
-      std::string& text = v->text;
-      while (!text.empty() && IsBlank(static_cast<unsigned char>(text.back()))) text.pop_back();
-      return !(text.empty() && (p.flags & kSgfDeleteEmpty));
-    }
-    case SgfCheck::Figure:
+      return !(SgfVerifyText(v->text, p.flags) == 0 && (p.flags & kSgfDeleteEmpty));
+    case SgfCheck::GameInfoText:
+      if (SgfVerifyText(v->text, p.flags) == 0 && (p.flags & kSgfDeleteEmpty)) return false;
+      SgfVerifyGameInfoText(p.id, v->text);  // an uncorrectable text stays as it was
       return true;
+    case SgfCheck::Figure: {
+      const uint16_t nameFlags = kSgfSimpleText | kSgfMayCompose;
+      if (v->hasText2) {
+        SgfVerifyText(v->text2, nameFlags);
+        if (SgfVerifyNumber(v->text) == 0) v->text = "0";
+        return true;
+      }
+      if (v->text.empty() || SgfVerifyText(v->text, nameFlags) == 0) return true;
+      v->text2 = v->text;
+      v->hasText2 = true;
+      v->text = "0";
+      return true;
+    }
   }
   return true;
 }
@@ -382,9 +394,106 @@ bool SgfCheckPass::RunHandler(SgfNode* node, PropIt p, SgfBoardStatus& st) {
       }
       return true;
     }
-    default:
+    case SgfHandler::LLabels: {
+      if (!IsGo()) return true;
+      char letter = 'a';
+      for (const SgfValue& v : p->values) {
+        const int at = PointIndex(st, v.text);
+        if (at < 0 || (st.markup[at] & kMarkLabel)) continue;
+        st.markup[at] |= kMarkLabel;
+        st.markupChanged = true;
+        const std::string label(1, letter++);
+        SgfAddValue(info_, node, kSgfLB, v.text, &label, false);
+      }
+      return false;  // L becomes LB
+    }
+    case SgfHandler::MMarks: {
+      if (!IsGo()) return true;
+      for (const SgfValue& v : p->values) {
+        const int at = PointIndex(st, v.text);
+        if (at < 0 || (st.markup[at] & kMarkMark)) continue;
+        st.markup[at] |= kMarkMark;
+        st.markupChanged = true;
+        SgfAddValue(info_, node, st.board[at] ? kSgfTR : kSgfMA, v.text, nullptr, false);
+      }
+      return false;  // M becomes TR or MA
+    }
+    case SgfHandler::Markup: {
+      if (!IsGo()) return true;
+      const uint16_t mark = def.data & 0x001F;
+      for (ValueIt v = p->values.begin(); v != p->values.end();) {
+        if (v->text.empty()) {
+          ++v;
+          continue;
+        }
+        const int at = PointIndex(st, v->text);
+        if (at < 0 || (st.markup[at] & mark)) {
+          v = p->values.erase(v);  // one mark of a class per point and node
+          continue;
+        }
+        st.markup[at] |= mark;
+        st.markupChanged = true;
+        ++v;
+      }
+      return true;
+    }
+    case SgfHandler::Annotation: {
+      const uint16_t d = def.data;
+      if (p->id == kSgfTE && (st.annotations & 0x0800)) {
+        ConvertProperty(node, kSgfBM, kSgfDO);
+        return false;
+      }
+      if (p->id == kSgfBM && (st.annotations & 0x0400)) {
+        ConvertProperty(node, kSgfTE, kSgfIT);
+        return false;
+      }
+      if (st.annotations & d) return false;
+      if ((d & (0x0200 | 0x2000)) && !(st.annotations & kMoveSeen)) return false;
+      st.annotations |= d;
+      return true;
+    }
+    case SgfHandler::View: {
+      if (p->values.front().text.empty() && !p->values.front().hasText2) {
+        p->values.erase(std::next(p->values.begin()), p->values.end());
+        return true;
+      }
+      for (ValueIt v = p->values.begin(); v != p->values.end();)
+        v = (v->text.empty() && !v->hasText2) ? p->values.erase(v) : std::next(v);
+      if (IsGo() && tree_->ff < 4 && p->values.size() == 2 && !p->values.front().hasText2 &&
+          !p->values.back().hasText2) {
+        // An FF[3] rectangle given as two corners.
+        SgfValue& first = p->values.front();
+        first.text2 = p->values.back().text;
+        first.hasText2 = true;
+        p->values.pop_back();
+        if (!ExpandPointList(*p, first)) return false;
+        p->values.pop_front();
+      }
+      return true;
+    }
+    case SgfHandler::None:
       return true;
   }
+  return true;
+}
+
+void SgfCheckPass::ConvertProperty(SgfNode* node, int from, int to) {
+  SgfProperty* property = SgfFindProperty(node, from);
+  if (!property) return;
+  const SgfPropertyDef& def = kSgfPropertyTable[to];
+  property->id = to;
+  property->name = def.ident;
+  property->priority = def.priority;
+  property->flags = def.flags;
+  property->values.clear();
+  SgfNewValue(info_, *property, kSgfNoPosition, "", 0, nullptr, 0);
+}
+
+int SgfCheckPass::PointIndex(const SgfBoardStatus& st, const std::string& text) const {
+  if (text.size() != 2) return -1;
+  const int x = SgfDecodeCoord(text[0]) - 1, y = SgfDecodeCoord(text[1]) - 1;
+  if (x < 0 || y < 0 || x >= st.width || y >= st.height) return -1;
+  return y * st.width + x;
 }
 
 void SgfCheckPass::VerifyProperties(SgfNode* node, SgfBoardStatus& st) {

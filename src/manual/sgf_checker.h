@@ -53,6 +53,12 @@ enum SgfPropertyId : int {
   kSgfTB = 50,
   kSgfTW = 51,
   kSgfPL = 55,
+  kSgfMA = 47,
+  kSgfTR = 48,
+  kSgfTE = 61,
+  kSgfBM = 62,
+  kSgfDO = 63,
+  kSgfIT = 64,
   kSgfPropertyCount = 86,
 };
 

@@ -121,25 +121,20 @@ TEST(SharedRecordsTest, PeerExtInfoCopyDuplicatesEveryLayer) {
 }
 
 TEST(SharedRecordsTest, NestedCommandListsAreCopiedDeeply) {
-  struct {
-    std::list<DecodedCommand> commands;
-  } source;
   DecodedCommand command;
   command.code = 7;
   CommandParam param;
   param.intValue = 3;
   param.textValue = "text";
   command.params.push_back(param);
-  source.commands.push_back(command);
 
-  const auto copy = source;
-  source.commands.front().params.front().textValue = "changed";
-  source.commands.front().params.clear();
-  ASSERT_EQ(copy.commands.size(), 1u);
-  ASSERT_EQ(copy.commands.front().params.size(), 1u);
-  EXPECT_EQ(copy.commands.front().code, 7);
-  EXPECT_EQ(copy.commands.front().params.front().intValue, 3);
-  EXPECT_EQ(copy.commands.front().params.front().textValue, "text");
+  DecodedCommand copy = command;
+  command.params.front().textValue = "changed";
+  command.params.clear();
+  ASSERT_EQ(copy.params.size(), 1u);
+  EXPECT_EQ(copy.code, 7);
+  EXPECT_EQ(copy.params.front().intValue, 3);
+  EXPECT_EQ(copy.params.front().textValue, "text");
 
   ChessCmdInfo cmd;
   cmd.points = {{1, 3, 4}, {-1, 0, 0}};

@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         SanCase{nullptr, "e4", "e2e4"}, SanCase{nullptr, "Nf3", "g1f3"},
         SanCase{nullptr, "Ngf3", "g1f3"},  // a needless file, still one move
         SanCase{nullptr, "nf3", ""}, SanCase{nullptr, "e5", ""},  // Black's move
+        SanCase{nullptr, "Pe4", "e2e4"},
         SanCase{nullptr, "e2e4", "e2e4"}, SanCase{nullptr, "e4+", "e2e4"},
         SanCase{nullptr, "e4!?", "e2e4"}, SanCase{nullptr, "Ke2", ""},
         SanCase{nullptr, "x", ""}, SanCase{nullptr, "Nxf3", "g1f3"},

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaType>
+#include <QVariant>
+
 #include "manual/manual_file_reader.h"
 
 namespace {
@@ -26,6 +30,22 @@ TEST(ManualCommandList, PackedAndWholeCommandsReadBackInOrder) {
 
 TEST(ManualCommandList, ChessBoardInfoIsTheStyledWritersText) {
   EXPECT_EQ(ChessBoardInfoJson(), "{\n   \"order\" : 1,\n   \"role\" : 2\n}\n");
+}
+
+// The records travel by value in queued signals: a copy made through the meta type is deep.
+TEST(ManualCommandList, ParseResultsTravelAsAMetaType) {
+  RegisterManualReaderMetaTypes();
+  const int type = QMetaType::type("std::vector<ChessManualParseResult>");
+  ASSERT_NE(type, int(QMetaType::UnknownType));
+  std::vector<ChessManualParseResult> parsed(1);
+  parsed[0].ok = true;
+  parsed[0].commands.AppendMove(0, -1, -1, 3, 3);
+  QVariant copy = QVariant::fromValue(parsed);
+  parsed[0].commands.clear();
+  const auto back = copy.value<std::vector<ChessManualParseResult>>();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_TRUE(back[0].ok);
+  EXPECT_EQ(back[0].commands.size(), 1u);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(PgnReader, LexicalRulesSkipEverythingButTheMainLine) {
       "[Result \"*\"]\n"
       "1. e4 {Nf3 is also good; d4 too} e5 ; (d4 d5) {here\n"
       "%Nc3 escape only in column one\n"
-      "2.Nf3 $1 (2. d4 (2. c4 c5) exd4) Nc6!? 3.\tBb5 a6?! *\n"
+      "2.Nf3 $1 (2. d4 (2. c4 c5) exd4) Nc6!? += 3.\tBb5 \xe2\x88\x9e a6?! *\n"
       "% e4 e5\n";
   auto results = Read(WriteFixture("lex.pgn", text), kSubjectChess);
   ASSERT_EQ(results.size(), 1u);

@@ -1,0 +1,95 @@
+// Whiteboard files survive a writer killed at any point: a child process
+// (kmv_wb_writer_child) appends records until the test kills it with SIGKILL, 200 times
+// over one file; every whole record written must then read back exactly once, in order.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "command/lesson_command_frame.h"
+#include "command/whiteboard_record.h"
+#include "command/whiteboard_record_file.h"
+#include "support/test_env.h"
+#include "whiteboard_serials.h"
+
+namespace {
+
+TEST(WhiteboardCrashTest, EveryWholeRecordSurvivesTwoHundredKills) {
+  const std::string path = (testenv::MakeTempDir("crash") + "wb_tea.txt").toStdString();
+  std::mt19937 random(20261213);
+  int64_t acknowledged = 0;
+  int tornTails = 0;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    // Waits for a random number of whole appends, then kills the child wherever it is in
+    // the appends it may still make.
+    const int wanted = std::uniform_int_distribution<int>(1, 12)(random);
+    const std::string appends =
+        std::to_string(wanted + std::uniform_int_distribution<int>(0, 40)(random));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      execl(WB_WRITER_CHILD, WB_WRITER_CHILD, path.c_str(), appends.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    int seen = 0;
+    int64_t lastSerial = -1;
+    std::string pending;
+    char buffer[256];
+    while (seen < wanted) {
+      const ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      pending.append(buffer, static_cast<size_t>(n));
+      size_t end;
+      while ((end = pending.find('\n')) != std::string::npos) {
+        lastSerial = std::stoll(pending.substr(0, end));
+        pending.erase(0, end + 1);
+        ++seen;
+      }
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    ASSERT_GE(seen, wanted) << "the child ended early, status " << status;
+    acknowledged = lastSerial + 1;
+
+    int64_t count = 0;
+    std::string why;
+    ASSERT_TRUE(ReadSerials(path, &count, &why)) << why;
+    EXPECT_GE(count, acknowledged) << "an acknowledged record was lost";
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fclose(file);
+    if (static_cast<size_t>(size) != ReadWholeRecordsFile(path).size()) ++tornTails;
+  }
+  // One more append after the last kill cuts the torn tail and continues the serials.
+  int64_t count = 0;
+  std::string why;
+  ASSERT_TRUE(ReadSerials(path, &count, &why));
+  ASSERT_TRUE(AppendRecordsToFile(path, RecordOf(count)));
+  int64_t after = 0;
+  ASSERT_TRUE(ReadSerials(path, &after, &why)) << why;
+  EXPECT_EQ(after, count + 1);
+  EXPECT_GT(tornTails, 0) << "no kill landed inside a record; the test shows nothing";
+  std::printf("%d of 200 kills left a torn record; %lld records\n", tornTails,
+              static_cast<long long>(after));
+}
+
+}  // namespace
