@@ -14,6 +14,7 @@ namespace service_double {
 
 void ServiceDouble::AddApiRoutes() {
   AddLoginRoutes();
+  AddManualRoutes();
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };
   };

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "lesson_socket.h"
+#include "manual_library.h"
 #include "request_check.h"
 #include "tls_identity.h"
 
@@ -103,6 +104,8 @@ class ServiceDouble {
   void HandleControl(const httplib::Request& req, httplib::Response& res);
   // The rest of the sign-in chain and the password reset (login_routes.cpp).
   void AddLoginRoutes();
+  // The user-resource endpoint of the manual library (manual_routes.cpp).
+  void AddManualRoutes();
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -153,6 +156,7 @@ class ServiceDouble {
   std::map<std::string, StoredObject> storage_;
   std::map<std::string, std::string> blocks_;  // ctx -> bytes of a resumable block
   long long nextSeq_ = 1;
+  ManualLibrary manualLibrary_;  // locks itself; reset with the rest
 };
 
 }  // namespace service_double
