@@ -1,0 +1,257 @@
+// The command manager's object, send pump, board synchronisation and receive path.
+#include "command/command_manager.h"
+
+#include <chrono>
+
+#include "base/base_thread_manager.h"
+#include "base/q_thread_manager.h"
+#include "base/time.h"
+#include "channel/channel_meta_types.h"
+#include "channel/class_manager.h"
+#include "channel/lesson_channel_holder.h"
+#include "command/command_board_log.h"
+#include "common/app_data_folder.h"
+#include "common/log.h"
+#include "common/meta_types.h"
+
+namespace {
+
+constexpr int64_t kSendPumpPeriodUs = 180000;
+constexpr int64_t kBoardSyncPeriodUs = 5000000;
+constexpr int kBoardSyncCode = 60;
+
+}  // namespace
+
+void RegisterCommandManagerMetaTypes() {
+  RegisterMetaTypes();
+  RegisterChannelMetaTypes();
+  RegisterCommandMetaTypes();
+  qRegisterMetaType<DisconnectUser>("DisconnectUser");
+  qRegisterMetaType<ChessCmdInfo>("ChessCmdInfo");
+  qRegisterMetaType<std::list<DrawOpInfo>>("std::list<DrawOpInfo>");
+  qRegisterMetaType<std::wstring>("std::wstring");
+}
+
+CommandManager* CommandManager::GetInstance() {
+  static CommandManager instance;
+  return &instance;
+}
+
+CommandManager::CommandManager() {
+  RegisterCommandManagerMetaTypes();
+  connect(this, &CommandManager::SignalResponseRecoveryData, this,
+          &CommandManager::SlotResponseRecoveryData);
+  connect(this, &CommandManager::SignalGetTeaChessManual, this,
+          &CommandManager::SlotGetTeaChessManual);
+  connect(this, &CommandManager::SignalBatchGetTeaChessManual, this,
+          &CommandManager::SlotBatchGetTeaChessManual);
+  connect(ClassManager::GetInstance(), &ClassManager::SignalAgoraMessageChannelReceive, this,
+          &CommandManager::SlotAgoraMessageChannelReceive);
+}
+
+CommandManager::~CommandManager() {
+  sendPumpTimer.Cancel();
+  recordWriterTimer.Cancel();
+  heartbeatTimer.Cancel();
+  reconnectTimer.Cancel();
+  boardSyncTimer.Cancel();
+}
+
+void CommandManager::SetServices(CommandManagerServices services) {
+  services_ = std::move(services);
+}
+
+void CommandManager::SetBoardLog(CommandBoardLog* log) { boardLog_ = log; }
+
+int64_t CommandManager::NowMs() const {
+  if (services_.nowMs) return services_.nowMs();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t CommandManager::UserId() const { return services_.userId ? services_.userId() : 0; }
+
+std::wstring CommandManager::LessonFolder() const { return GetLessonTempFolder(); }
+
+// ---- frames ----
+
+void CommandManager::EncodeFrame(int code, const CommandArgList& args, std::string* out) {
+  ::EncodeFrame(code, args, out);
+}
+
+void CommandManager::ParseCommandFrames(const std::string& message, LessonCommandList* out) {
+  std::string error;
+  if (!::ParseCommandFrames(message, transportForm, out, &error)) {
+    LOG_WAR(L"CommandManager::ParseCommandFrames dropped a message: {0}") << error;
+  }
+}
+
+int CommandManager::ParseFrame(const std::string& frame, CommandArgList* args) {
+  return ::ParseFrame(frame, args);
+}
+
+void CommandManager::ParseRecoveryFrames(const std::string& data, LessonCommandList* out) {
+  std::string error;
+  if (!::ParseRecoveryFrames(data, out, &error)) {
+    LOG_WAR(L"CommandManager::ParseRecoveryFrames dropped a record: {0}") << error;
+  }
+}
+
+bool CommandManager::SplitManualRecords(const std::string& data, bool flag,
+                                        std::vector<WhiteboardRecord>* out) {
+  std::vector<RecordSplitFault> faults;
+  const bool clean = ::SplitManualRecords(data, flag, out, &faults);
+  for (const RecordSplitFault& fault : faults) {
+    LOG_WAR(L"CommandManager::SplitManualRecords at byte {0}: {1}")
+        << static_cast<int64_t>(fault.offset) << fault.reason;
+  }
+  return clean;
+}
+
+// ---- sending ----
+
+void CommandManager::SendCommand(int code, const CommandArgList& args, bool recordOnly) {
+  if (recordOnly) {
+    std::string frame;
+    ::EncodeFrame(code, args, &frame);
+    RecordOwnFrame(0, frame);
+    return;
+  }
+  if (boardLog_) boardLog_->QueueOwnCommand(code, args);
+  std::lock_guard<std::mutex> send(sendLock);
+  std::string frame;
+  ::EncodeFrame(code, args, &frame);
+  std::lock_guard<std::mutex> pending(pendingLock);
+  pendingSend.append(frame);
+}
+
+void CommandManager::StartRepeating(nbase::WeakCallbackFlag& flag, int thread, int64_t periodUs,
+                                    void (CommandManager::*tick)()) {
+  flag.Cancel();
+  std::function<void()> run = [this, tick] { (this->*tick)(); };
+  PostRepeatedTask(thread, flag.ToWeakCallback(run), nbase::TimeDelta(periodUs));
+}
+
+void CommandManager::StartSendPump() {
+  StartRepeating(sendPumpTimer, kThreadUiHelper, kSendPumpPeriodUs,
+                 &CommandManager::OnSendPumpTick);
+}
+
+void CommandManager::OnSendPumpTick() {
+  std::lock_guard<std::mutex> send(sendLock);
+  std::shared_ptr<BaseDataChannel> channel = LessonChannelHolder::GetInstance()->GetDataChannel();
+  if (!channel) return;  // the frames wait for a tick that finds a channel
+  std::string frames;
+  {
+    std::lock_guard<std::mutex> pending(pendingLock);
+    if (pendingSend.empty()) return;
+    frames.swap(pendingSend);
+  }
+  // Handed over once: what the channel fails to send is gone, as channels never queue.
+  channel->SendData(channel->GetChannelName(), EncodeMessage(frames, transportForm, UserId()));
+}
+
+void CommandManager::StartBoardSyncTimer() {
+  StartRepeating(boardSyncTimer, kThreadApi, kBoardSyncPeriodUs, &CommandManager::OnBoardSyncTick);
+}
+
+void CommandManager::SendNow(const std::string& text) {
+  std::shared_ptr<BaseDataChannel> channel = LessonChannelHolder::GetInstance()->GetDataChannel();
+  if (channel) channel->SendData(channel->GetChannelName(), text);
+}
+
+void CommandManager::OnBoardSyncTick() {
+  std::string frame;
+  ::EncodeFrame(kBoardSyncCode, {}, &frame);
+  SendNow(EncodeMessage(frame, kTransportBase64, 0));
+}
+
+void CommandManager::StopTimers() {
+  sendPumpTimer.Cancel();
+  recordWriterTimer.Cancel();
+  boardSyncTimer.Cancel();
+}
+
+void CommandManager::Reset() {
+  skipManualFetch = false;
+  manualUrlQueue.clear();
+  highestReplayedVersion = 0;
+  peerExchangeVersion = 0;
+  receiveStopped = false;
+  recordStartMs = 0;
+  lessonKind = 0;
+  transportForm = kTransportBase64;
+  {
+    std::lock_guard<std::mutex> send(sendLock);
+    std::lock_guard<std::mutex> pending(pendingLock);
+    pendingSend.clear();
+  }
+  {
+    std::lock_guard<std::recursive_mutex> record(recordLock);
+    teacherRecordFile.clear();
+    studentRecordFile.clear();
+    teacherRecordData.clear();
+    studentRecordData.clear();
+  }
+  ownLost = false;
+  peerLost = false;
+  ownMissCount = 0;
+  peerMissCount = 0;
+  reconnectTimer.Cancel();
+  holdIncoming = false;
+  heldMessages.clear();
+}
+
+std::string CommandManager::GetPendingSend() {
+  std::lock_guard<std::mutex> pending(pendingLock);
+  return pendingSend;
+}
+
+// ---- receiving ----
+
+void CommandManager::SlotAgoraMessageChannelReceive(std::string, std::string account, uint32_t,
+                                                    std::string message) {
+  const std::string own = services_.agoraAccount ? services_.agoraAccount() : std::string();
+  ParseReceivedData(account != own ? 1 : 0, std::move(message));
+}
+
+void CommandManager::ParseReceivedData(int fromPeer, std::string message) {
+  // In a one-to-one lesson every data path feeds the heartbeat watch, so a lesson over
+  // the IM session or the own server is not declared lost while the peer is there.
+  if (lessonKind == 0 && OnChannelReceive(message)) return;
+  if (receiveStopped) return;
+  if (holdIncoming) {
+    heldMessages.emplace_back(fromPeer, std::move(message));
+    return;
+  }
+  ProcessReceivedData(fromPeer, message);
+}
+
+void CommandManager::ProcessReceivedData(int fromPeer, const std::string& message) {
+  LessonCommandList commands;
+  ParseCommandFrames(message, &commands);
+  if (boardLog_) {
+    if (boardLog_->IsCommandQueueEmpty()) {
+      if (fromPeer == 0) {
+        LessonCommandList board;
+        for (LessonCommand& command : commands) {
+          if (boardLog_->IsBoardCommand(command.code)) board.push_back(std::move(command));
+        }
+        commands.swap(board);
+      }
+    } else {
+      if (boardLog_->ReconcileReceivedCommands(commands, fromPeer == 0)) {
+        boardLog_->ResetBoardFromLog();
+        boardLog_->ClearCommandQueue();
+      }
+      if (fromPeer == 0) commands.clear();
+    }
+  } else if (fromPeer == 0) {
+    commands.clear();  // without a board log an echo carries nothing to act on
+  }
+  if (!commands.empty()) OnRealParseDataFromCommandList(commands, false);
+  if (transportForm != kTransportRaw) {
+    RecordReceivedMessage(lessonKind == 0 ? fromPeer : 0, message);
+  }
+}

@@ -1,0 +1,255 @@
+#pragma once
+
+#include <QMetaType>
+#include <QObject>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/weak_callback.h"
+#include "channel/draw_op_info.h"
+#include "command/chess_cmd_info_vector.h"
+#include "command/lesson_command_frame.h"
+#include "command/whiteboard_record.h"
+#include "common/lesson_records.h"
+
+class CommandBoardLog;
+
+// Whose connection a loss or a reconnection is about.
+enum DisconnectUser : int32_t {
+  kDisconnectSelf = 0,  // the teacher's own connection
+  kDisconnectPeer = 1,  // the student
+};
+
+// What the command manager reaches beyond its folder. Start-up installs the real ones;
+// tests install their own. An empty function means the service is absent: ids read as
+// empty, reports and registrations are refused, uploads and fetches fail.
+struct CommandManagerServices {
+  std::function<int64_t()> userId;            // the signed-in teacher
+  std::function<std::string()> agoraAccount;  // their signalling account
+  std::function<int64_t()> nowMs;             // local ms since 1970
+  std::function<void(std::string event, std::string propertiesJson)> reportEvent;
+  // Uploads a local file under key; done(ok, url) on any thread.
+  std::function<void(std::wstring key, std::wstring localPath,
+                     std::function<void(bool ok, std::string url)> done)>
+      uploadFile;
+  // Fetches url into folder (ending with "/"); done(local path, "" on failure) on any thread.
+  std::function<void(std::string url, std::wstring folder,
+                     std::function<void(std::string localPath)> done)>
+      fetchFile;
+  // Registers an uploaded manual in the teacher's library; reply(code, message).
+  std::function<void(std::string title, int32_t folderId, std::string url, std::string text,
+                     std::function<void(int code, std::wstring message)> reply)>
+      addLessonResource;
+};
+
+// The process-wide lesson command manager: every lesson command of a one-to-one or
+// classroom lesson passes through it. Commands are queued as frames and sent in one
+// message every 180 ms (task thread 3) through LessonChannelHolder's data channel;
+// received messages are decoded, reconciled with the teacher's own pending board
+// commands, dispatched into signals and the board log, and recorded for the whiteboard
+// files, which a writer appends every 3 s (task thread 0) so that a crash loses at most
+// the records since the last write and never leaves a torn record behind.
+// Heartbeats, the loss watch and the reconnect countdown tick every second on task
+// thread 0; every timer is a repeated task owned by a weak flag, so a stop is final.
+// Lives on the UI thread; SendCommand may be called from any thread.
+class CommandManager : public QObject, public nbase::SupportWeakCallback {
+  Q_OBJECT
+
+ public:
+  static CommandManager* GetInstance();
+
+  void SetServices(CommandManagerServices services);
+  // The board log (not owned); null leaves board commands unlogged.
+  void SetBoardLog(CommandBoardLog* log);
+  CommandBoardLog* GetBoardLog() const { return boardLog_; }
+
+  // ---- frames (the free functions of lesson_command_frame.h) ----
+  static void EncodeFrame(int code, const CommandArgList& args, std::string* out);
+  void ParseCommandFrames(const std::string& message, LessonCommandList* out);
+  static int ParseFrame(const std::string& frame, CommandArgList* args);
+  static void ParseRecoveryFrames(const std::string& data, LessonCommandList* out);
+
+  // ---- sending ----
+  void SendCommand(int code, const CommandArgList& args, bool recordOnly = false);
+  void StartSend() { StartSendPump(); }
+  void StartSendPump();
+  void StartBoardSyncTimer();
+  void StopTimers();
+  void Reset();
+  // One pump tick, as task thread 3 runs it.
+  void OnSendPumpTick();
+  void OnBoardSyncTick();
+
+  // ---- receiving ----
+  void ParseReceivedData(int fromPeer, std::string message);
+  void OnRealParseDataFromCommandList(const LessonCommandList& commands, bool replay);
+  bool IsPeerVersionSupported(int code, int detail) const;
+  int GetPeerExchangeVersion() const { return peerExchangeVersion; }
+  void SetPeerExchangeVersion(int version) { peerExchangeVersion = version; }
+  int GetHighestReplayedVersion() const { return highestReplayedVersion; }
+  void SetLocalCommandVersion(int version) { localCommandVersion_ = version; }
+
+  // ---- whiteboard files and recovery ----
+  void SetWBDataFiles(std::wstring teacherFile, std::wstring studentFile);
+  void StartWBFileWriter();
+  void FlushWBDataToFiles();
+  bool WriteWBFile(const std::wstring& name, const std::string& data);
+  std::string ReadWBFile(const std::wstring& name);
+  void RecordReceivedMessage(int side, const std::string& message);
+  void RecordOwnFrame(int side, const std::string& frame);
+  void ResetWBDataFiles(std::string teacherData, std::string studentData);
+  static bool SplitManualRecords(const std::string& data, bool flag,
+                                 std::vector<WhiteboardRecord>* out);
+  void ProvideRecoveryData(std::string tag);
+  void UploadRecoveryFiles(const std::string& tag);
+  void UploadRecoveryFile(const std::string& data, const std::string& side, const std::string& tag);
+  void SetRecordStartMs(int64_t ms) { recordStartMs = ms; }
+  int64_t GetRecordStartMs() const { return recordStartMs; }
+
+  // ---- manuals ----
+  void UploadBoardCommands(bool currentBoard, int32_t boardNumber, std::wstring name,
+                           int32_t folderId);
+  void UploadCommandList(int32_t folderId, std::string text, const LessonCommandList& commands,
+                         std::wstring name);
+  static void PackRecord(const std::string& frames, std::string* output);
+  void UploadBoardFile(const std::string& content, std::wstring name, int64_t folderId,
+                       std::string text);
+  void FetchLessonManual(std::string url, std::string name);
+  void AppendManualCommands(const std::string& payload, ChessCmdInfoVector* list);
+  void FinishManualLoad(const std::string& url, const ChessCmdInfoVector& list,
+                        const std::string& name);
+  void CollectManualCommands(const LessonCommandList& commands);
+  bool HasPendingManuals() const { return !manualUrlQueue.empty(); }
+  void DownloadNextChessManual();
+  void DownloadChessManual(std::string url);
+  void SetSkipManualFetch(bool skip) { skipManualFetch = skip; }
+  bool IsHoldingIncoming() const { return holdIncoming; }
+  size_t HeldMessageCount() const { return heldMessages.size(); }
+
+  // ---- heartbeat and reconnect ----
+  void StartHeartbeat();
+  void StartHeartbeatCheck();
+  void StopHeartbeat() { StopHeartbeatCheck(); }
+  void StopHeartbeatCheck();
+  void StartReconnectCountdown();
+  void StopReconnectCountdown();
+  bool OnChannelReceive(const std::string& message);
+  void MarkOwnSideLost() { ownLost = true; }
+  void MockHeartStop();
+  void MockHeartStart();
+  void OnHeartbeatTick();
+  void OnHeartbeatCheckTick();
+  void OnReconnectCountdownTick();
+
+  // Test views of the state.
+  std::string GetPendingSend();
+  std::string GetRecordData(int side);
+  int GetReconnectSeconds() const { return reconnectSeconds; }
+  bool IsLost(DisconnectUser side) const { return side == kDisconnectSelf ? ownLost : peerLost; }
+  int GetRecoveryResponseCount() const { return recoveryResponseCount; }
+
+  // Set by the lesson windows when they initialise.
+  std::atomic<int32_t> lessonKind{0};
+  std::atomic<int32_t> transportForm{kTransportBase64};
+
+ signals:
+  void OnNotifyChangeBoardType(int, int);
+  void OnNotifyCreateNewBoard(int);
+  void OnNotifyStuMoveQiZi(ChessCmdInfo);
+  void OnNotifyStuRecvCourseStart(uint64_t);
+  void sendStuDrawCommand(std::list<DrawOpInfo>);
+  void sendTeaDrawCommand(std::list<DrawOpInfo>);
+  void sendStuChangePage(int, int);
+  void sendStuUploadImage(std::string);
+  void sendTeaChangePage(int, int);
+  void sendEndCourse(uint64_t);
+  void OnNotifyStuChangeBoardType();
+  void SignalStuChangeBalance();
+  void SignalStuDisconnectedWithServer(uint64_t);
+  void SignalResponseRecoveryData(std::string, std::string);
+  void SignalBoardChessUploadToManual(int, std::wstring);
+  void SignalUserDisconnect(DisconnectUser);
+  void SignalUserReconnectSuccess(DisconnectUser);
+  void SignalReconnectTimeout();
+  void SignalUpdateReconnectCountdown(int);
+  void SignalReconnectSendDataSucc();
+  void SignalReconnectStartSendData();
+  void SignalExchangePeerVersion(int);
+  void SignalStuHandsUpSpeak(std::string, int);
+  void SignalTeaAddCancelStuChess(std::string, int, int, std::string, std::string);
+  void SignalTeaStartPauseStuChess(int);
+  void SignalTeaAllowForbidStuSpeak(std::string, int);
+  void SignalTeaExchangeStuChess();
+  void SignalPeerAppStatusChange(int);
+  void SignalGetTeaChessManual(std::string, std::string, std::string);
+  void SignalInitTeaChessManual(int);
+  void SignalBatchGetTeaChessManual(std::string, std::string);
+  void SignalBatchDownloadChessManualSuccess();
+  void SignalTeaUpdateMarkIcon(int, int, int);
+  void SignalChangeBoardTypeAndClearDraws(int);
+  void SignalResetTeaDrawPenColor(std::list<DrawOpInfo>);
+  void OnNotifyTeaStartCourse(uint64_t, time_t);
+
+ public slots:
+  void SlotAgoraMessageChannelReceive(std::string channel, std::string account, uint32_t uid,
+                                      std::string message);
+  void SlotResponseRecoveryData(std::string url, std::string tag);
+  void SlotGetTeaChessManual(std::string url, std::string localPath, std::string name);
+  void SlotBatchGetTeaChessManual(std::string url, std::string localPath);
+
+ private:
+  CommandManager();
+  ~CommandManager() override;
+
+  int64_t NowMs() const;
+  int64_t UserId() const;
+  std::wstring LessonFolder() const;
+  void SendNow(const std::string& text);
+  // Cancels flag, then runs tick every periodUs on the task thread until flag is cancelled.
+  void StartRepeating(nbase::WeakCallbackFlag& flag, int thread, int64_t periodUs,
+                      void (CommandManager::*tick)());
+  void ProcessReceivedData(int fromPeer, const std::string& message);
+  void DispatchOne(const LessonCommand& command, bool replay, std::list<DrawOpInfo>* stu,
+                   std::list<DrawOpInfo>* tea);
+  void AppendRecord(int side, const std::string& payload);
+  bool LoadManualFile(const std::string& localPath, ChessCmdInfoVector* list);
+
+  CommandManagerServices services_;
+  CommandBoardLog* boardLog_ = nullptr;
+  int localCommandVersion_ = 14;
+
+  std::atomic<int64_t> recordStartMs{0};
+  std::mutex sendLock;
+  std::mutex pendingLock;
+  std::recursive_mutex recordLock;
+  std::string pendingSend;
+  std::wstring teacherRecordFile, studentRecordFile;
+  std::string teacherRecordData, studentRecordData;
+  nbase::WeakCallbackFlag sendPumpTimer;
+  nbase::WeakCallbackFlag recordWriterTimer;
+  nbase::WeakCallbackFlag heartbeatTimer;
+  nbase::WeakCallbackFlag reconnectTimer;
+  std::atomic<int32_t> ownMissCount{0}, peerMissCount{0}, reconnectSeconds{0};
+  std::atomic<bool> ownLost{false}, peerLost{false};
+  std::atomic<int32_t> recoveryResponseCount{0};
+  std::atomic<bool> receiveStopped{false};
+  nbase::WeakCallbackFlag boardSyncTimer;
+  bool holdIncoming = false;
+  // Held messages keep whether they came from the peer, so a released echo stays an echo.
+  std::vector<std::pair<int, std::string>> heldMessages;
+  int32_t peerExchangeVersion = 0;
+  int32_t highestReplayedVersion = 0;
+  bool skipManualFetch = false;
+  std::list<std::string> manualUrlQueue;
+};
+
+// Registers the records of CommandManager's queued signals.
+void RegisterCommandManagerMetaTypes();
+
+Q_DECLARE_METATYPE(DisconnectUser)

@@ -1,0 +1,170 @@
+// Chess manuals in a lesson: saving a board to the library, loading the manual a
+// command 71 names, and fetching the manuals a classroom's recovery data names.
+#include <cstdio>
+
+#include "base/encoding_util.h"
+#include "base/file_util.h"
+#include "base/utf_util.h"
+#include "command/command_board_log.h"
+#include "command/command_manager.h"
+#include "common/gzip_file.h"
+#include "common/log.h"
+
+void CommandManager::UploadBoardCommands(bool currentBoard, int32_t boardNumber, std::wstring name,
+                                         int32_t folderId) {
+  if (!boardLog_) return;
+  LessonCommandList commands;
+  std::string text;
+  boardLog_->ExportBoard(currentBoard, boardNumber, &commands, &text);
+  UploadCommandList(folderId, text, commands, std::move(name));
+}
+
+void CommandManager::UploadCommandList(int32_t folderId, std::string text,
+                                       const LessonCommandList& commands, std::wstring name) {
+  std::string frames;
+  for (const LessonCommand& command : commands) ::EncodeFrame(command.code, command.args, &frames);
+  std::string record;
+  PackRecord(frames, &record);
+  UploadBoardFile(record, std::move(name), folderId, std::move(text));
+}
+
+void CommandManager::PackRecord(const std::string& frames, std::string* output) {
+  std::string payload;
+  Base64Encode(frames, &payload);
+  AppendWhiteboardRecord(output, 0, payload);
+}
+
+void CommandManager::UploadBoardFile(const std::string& content, std::wstring name,
+                                     int64_t folderId, std::string text) {
+  char fileName[96];
+  std::snprintf(fileName, sizeof fileName, "kalmorvend_course_%lld_%lld.gz",
+                static_cast<long long>(UserId()), static_cast<long long>(NowMs()));
+  const std::wstring key = UTF8ToUTF16(fileName);
+  const std::wstring path = LessonFolder() + key;
+  if (!WriteGzipFile(path, content) || !services_.uploadFile) return;
+  auto done = ToWeakCallback([this, path, name, folderId, text](bool ok, std::string url) {
+    LOG_MSG(L"upload wb gz file result {0}, url {1}") << (ok ? 1 : 0) << url;
+    if (!ok || url.empty()) return;
+    DeleteFilePath(path);
+    auto reply = ToWeakCallback([this](int code, std::wstring message) {
+      emit SignalBoardChessUploadToManual(code, message);
+    });
+    if (!services_.addLessonResource) {
+      emit SignalBoardChessUploadToManual(-1, L"");
+      return;
+    }
+    services_.addLessonResource(UTF16ToUTF8(name), static_cast<int32_t>(folderId), url, text,
+                                [reply](int code, std::wstring message) { reply(code, message); });
+  });
+  services_.uploadFile(key, path, [done](bool ok, std::string url) { done(ok, url); });
+}
+
+void CommandManager::FetchLessonManual(std::string url, std::string name) {
+  if (url.empty() || skipManualFetch) return;
+  if (boardLog_ && boardLog_->HasCachedManual(url)) {
+    FinishManualLoad(url, ChessCmdInfoVector(), name);
+    return;
+  }
+  holdIncoming = true;
+  auto done = ToWeakCallback([this, url, name](std::string localPath) {
+    emit SignalGetTeaChessManual(url, localPath, name);
+  });
+  if (!services_.fetchFile) {
+    done(std::string());
+    return;
+  }
+  services_.fetchFile(url, LessonFolder(), [done](std::string localPath) { done(localPath); });
+}
+
+bool CommandManager::LoadManualFile(const std::string& localPath, ChessCmdInfoVector* list) {
+  const std::string content = ReadGzipFile(UTF8ToUTF16(localPath));
+  std::vector<WhiteboardRecord> records;
+  SplitManualRecords(content, true, &records);
+  for (const WhiteboardRecord& record : records) AppendManualCommands(record.payload, list);
+  return true;
+}
+
+void CommandManager::SlotGetTeaChessManual(std::string url, std::string localPath,
+                                           std::string name) {
+  if (localPath.empty() || url.empty()) {
+    // The messages held for a download that failed go on as they came: holding them
+    // until some later manual loads would stall the lesson.
+    LOG_WAR(L"CommandManager::SlotGetTeaChessManual download failed: {0}") << url;
+    holdIncoming = false;
+    std::vector<std::pair<int, std::string>> held;
+    held.swap(heldMessages);
+    for (auto& message : held) ProcessReceivedData(message.first, message.second);
+    return;
+  }
+  ChessCmdInfoVector list;
+  LoadManualFile(localPath, &list);
+  FinishManualLoad(url, list, name);
+}
+
+void CommandManager::AppendManualCommands(const std::string& payload, ChessCmdInfoVector* list) {
+  LessonCommandList commands;
+  std::string error;
+  if (!::ParseCommandFrames(payload, kTransportBase64, &commands, &error)) {
+    LOG_WAR(L"CommandManager::AppendManualCommands dropped a record: {0}") << error;
+    return;
+  }
+  if (!boardLog_) return;
+  for (const LessonCommand& command : commands) {
+    boardLog_->AppendManualCommand(command.code, command.args, list);
+  }
+}
+
+void CommandManager::FinishManualLoad(const std::string& url, const ChessCmdInfoVector& list,
+                                      const std::string& name) {
+  const int board = boardLog_ ? boardLog_->LoadManual(url, list, name) : -1;
+  emit SignalInitTeaChessManual(board);
+  holdIncoming = false;
+  std::vector<std::pair<int, std::string>> held;
+  held.swap(heldMessages);
+  // Each held message goes on as what it was: an echo replayed as the peer's would be
+  // dispatched a second time.
+  for (auto& message : held) {
+    if (holdIncoming) {  // a held 71 started another fetch: the rest waits for it
+      heldMessages.push_back(std::move(message));
+      continue;
+    }
+    ProcessReceivedData(message.first, message.second);
+  }
+}
+
+void CommandManager::CollectManualCommands(const LessonCommandList& commands) {
+  for (const LessonCommand& command : commands) {
+    if (command.code == 71 && !command.args.empty()) {
+      manualUrlQueue.push_back(command.args[0].type == 3 ? command.args[0].text : std::string());
+    }
+  }
+}
+
+void CommandManager::DownloadNextChessManual() {
+  if (manualUrlQueue.empty()) {
+    emit SignalBatchDownloadChessManualSuccess();
+    return;
+  }
+  std::string url = manualUrlQueue.front();
+  manualUrlQueue.pop_front();
+  DownloadChessManual(std::move(url));
+}
+
+void CommandManager::DownloadChessManual(std::string url) {
+  if (url.empty() || (boardLog_ && boardLog_->HasCachedManual(url)) || !services_.fetchFile) {
+    DownloadNextChessManual();
+    return;
+  }
+  auto done = ToWeakCallback(
+      [this, url](std::string localPath) { emit SignalBatchGetTeaChessManual(url, localPath); });
+  services_.fetchFile(url, LessonFolder(), [done](std::string localPath) { done(localPath); });
+}
+
+void CommandManager::SlotBatchGetTeaChessManual(std::string url, std::string localPath) {
+  if (!url.empty() && !localPath.empty()) {
+    ChessCmdInfoVector list;
+    LoadManualFile(localPath, &list);
+    if (boardLog_) boardLog_->StoreManual(url, list);
+  }
+  DownloadNextChessManual();
+}

@@ -1,0 +1,144 @@
+// Whiteboard data files, and the recovery data a reconnected peer asks for.
+#include <cstdio>
+
+#include "base/base_thread_manager.h"
+#include "base/encoding_util.h"
+#include "base/file_util.h"
+#include "base/q_thread_manager.h"
+#include "base/utf_util.h"
+#include "command/command_manager.h"
+#include "command/whiteboard_record_file.h"
+#include "common/gzip_file.h"
+#include "common/log.h"
+
+namespace {
+
+constexpr int64_t kRecordWriterPeriodUs = 3000000;
+
+}  // namespace
+
+void CommandManager::SetWBDataFiles(std::wstring teacherFile, std::wstring studentFile) {
+  std::lock_guard<std::recursive_mutex> record(recordLock);
+  teacherRecordFile = std::move(teacherFile);
+  studentRecordFile = std::move(studentFile);
+}
+
+void CommandManager::StartWBFileWriter() {
+  StartRepeating(recordWriterTimer, kThreadApi, kRecordWriterPeriodUs,
+                 &CommandManager::FlushWBDataToFiles);
+}
+
+void CommandManager::FlushWBDataToFiles() {
+  std::lock_guard<std::recursive_mutex> record(recordLock);
+  if (WriteWBFile(teacherRecordFile, teacherRecordData)) teacherRecordData.clear();
+  if (WriteWBFile(studentRecordFile, studentRecordData)) studentRecordData.clear();
+}
+
+bool CommandManager::WriteWBFile(const std::wstring& name, const std::string& data) {
+  if (data.empty() || name.empty()) return false;
+  std::lock_guard<std::recursive_mutex> record(recordLock);
+  std::string error;
+  if (!AppendRecordsToFile(PathToNative(LessonFolder() + name), data, &error)) {
+    LOG_WAR(L"OpenFile ERROR: {0} , wb_data.size: {1}")
+        << error << static_cast<int64_t>(data.size());
+    return false;
+  }
+  return true;
+}
+
+std::string CommandManager::ReadWBFile(const std::wstring& name) {
+  std::lock_guard<std::recursive_mutex> record(recordLock);
+  return ReadWholeRecordsFile(PathToNative(LessonFolder() + name));
+}
+
+void CommandManager::AppendRecord(int side, const std::string& payload) {
+  const uint32_t offset = static_cast<uint32_t>(NowMs() - recordStartMs);
+  AppendWhiteboardRecord(side == 0 ? &teacherRecordData : &studentRecordData, offset, payload);
+}
+
+void CommandManager::RecordReceivedMessage(int side, const std::string& message) {
+  std::lock_guard<std::recursive_mutex> record(recordLock);
+  if (recordStartMs == 0 || transportForm == kTransportRaw) return;
+  AppendRecord(side, message);
+}
+
+void CommandManager::RecordOwnFrame(int side, const std::string& frame) {
+  std::lock_guard<std::recursive_mutex> record(recordLock);
+  if (recordStartMs == 0) return;
+  std::string payload;
+  Base64Encode(frame, &payload);
+  AppendRecord(side, payload);
+}
+
+std::string CommandManager::GetRecordData(int side) {
+  std::lock_guard<std::recursive_mutex> record(recordLock);
+  return side == 0 ? teacherRecordData : studentRecordData;
+}
+
+void CommandManager::ResetWBDataFiles(std::string teacherData, std::string studentData) {
+  recordWriterTimer.Cancel();
+  std::lock_guard<std::recursive_mutex> record(recordLock);
+  if (!teacherRecordFile.empty()) DeleteFilePath(LessonFolder() + teacherRecordFile);
+  if (!studentRecordFile.empty()) DeleteFilePath(LessonFolder() + studentRecordFile);
+  teacherRecordData = std::move(teacherData);
+  studentRecordData = std::move(studentData);
+  FlushWBDataToFiles();
+  StartWBFileWriter();
+}
+
+void CommandManager::ProvideRecoveryData(std::string tag) {
+  sendPumpTimer.Cancel();
+  recordWriterTimer.Cancel();
+  boardSyncTimer.Cancel();
+  {
+    std::lock_guard<std::recursive_mutex> record(recordLock);
+    if (!teacherRecordData.empty() || !studentRecordData.empty()) FlushWBDataToFiles();
+  }
+  UploadRecoveryFiles(tag);
+  StartWBFileWriter();
+  StartSendPump();
+}
+
+void CommandManager::UploadRecoveryFiles(const std::string& tag) {
+  std::lock_guard<std::recursive_mutex> record(recordLock);
+  if (UTF16ToUTF8(teacherRecordFile).find(".txt") == std::string::npos ||
+      UTF16ToUTF8(studentRecordFile).find(".txt") == std::string::npos) {
+    return;
+  }
+  const std::string teacherData = ReadWBFile(teacherRecordFile);
+  const std::string studentData = ReadWBFile(studentRecordFile);
+  UploadRecoveryFile(teacherData, "tea", tag);
+  UploadRecoveryFile(studentData, "stu", tag);
+}
+
+void CommandManager::UploadRecoveryFile(const std::string& data, const std::string& side,
+                                        const std::string& tag) {
+  char name[64];
+  std::snprintf(name, sizeof name, "recovery_download=%d_%s.gz",
+                static_cast<int32_t>(NowMs() / 1000), side.c_str());
+  const std::wstring key = UTF8ToUTF16(name);
+  const std::wstring path = LessonFolder() + key;
+  if (!WriteGzipFile(path, data)) return;
+  if (!services_.uploadFile) {
+    LOG_WAR(L"upload wb gz file result {0}, url {1}") << 0 << "";
+    return;
+  }
+  // The upload's thread only reports; the slot answers the peer on the UI thread.
+  auto done = ToWeakCallback([this, path, tag](bool ok, std::string url) {
+    LOG_MSG(L"upload wb gz file result {0}, url {1}") << (ok ? 1 : 0) << url;
+    if (!ok || url.empty()) return;
+    DeleteFilePath(path);
+    emit SignalResponseRecoveryData(url, tag);
+  });
+  services_.uploadFile(key, path, [done](bool ok, std::string url) { done(ok, url); });
+}
+
+void CommandManager::SlotResponseRecoveryData(std::string url, std::string tag) {
+  const CommandArgList args = {CommandArg::Text(url), CommandArg::Text(tag)};
+  if (++recoveryResponseCount >= 2) {
+    StopReconnectCountdown();
+    emit SignalReconnectSendDataSucc();
+    StartBoardSyncTimer();
+  }
+  SendCommand(56, args, false);
+}

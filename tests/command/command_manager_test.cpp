@@ -1,0 +1,534 @@
+#include "command/command_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../channel/scripted_channels.h"
+#include "base/encoding_util.h"
+#include "base/file_util.h"
+#include "channel/lesson_channel_holder.h"
+#include "command/whiteboard_record.h"
+#include "command_test_support.h"
+#include "common/app_data_folder.h"
+#include "common/gzip_file.h"
+#include "support/test_env.h"
+
+namespace {
+
+CommandManager* Manager() { return CommandManager::GetInstance(); }
+
+std::string Frame(int code, const CommandArgList& args = {}) {
+  std::string frame;
+  EncodeFrame(code, args, &frame);
+  return frame;
+}
+
+std::string B64(const std::string& bytes) { return EncodeMessage(bytes, kTransportBase64, 0); }
+
+const CommandArgList kMove = {CommandArg::Int(1), CommandArg::Int(2), CommandArg::Int(3),
+                              CommandArg::Int(4), CommandArg::Int(5)};
+
+// The manager over a scripted data channel, with a fake board log and services, its
+// timers stepped on a manual clock.
+class CommandManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nbase::TimeTicks::SetClockForTesting(&clock_);
+    BaseThreadManager::GetInstance().StartThreads();
+    ResetManager();
+    CommandManagerServices services;
+    services.userId = [] { return int64_t(1234567890123); };
+    services.agoraAccount = [] { return std::string("tea_pc"); };
+    services.nowMs = [this] { return nowMs_; };
+    services.reportEvent = [this](std::string event, std::string props) {
+      events_.push_back(event + " " + props);
+    };
+    services.uploadFile = [this](std::wstring key, std::wstring path,
+                                 std::function<void(bool, std::string)> done) {
+      uploads_.push_back({key, path, std::move(done)});
+    };
+    services.fetchFile = [this](std::string url, std::wstring,
+                                std::function<void(std::string)> done) {
+      fetches_.push_back({url, std::move(done)});
+    };
+    Manager()->SetServices(services);
+    Manager()->SetBoardLog(&board_);
+    CreateDirectoryRecursive(GetLessonTempFolder());
+  }
+  void TearDown() override {
+    ResetManager();
+    Manager()->SetBoardLog(nullptr);
+    Manager()->SetServices({});
+    BaseThreadManager::GetInstance().StopThreads();
+    nbase::TimeTicks::SetClockForTesting(nullptr);
+  }
+  static void ResetManager() {
+    Manager()->StopTimers();
+    Manager()->StopHeartbeatCheck();
+    Manager()->StopReconnectCountdown();
+    Manager()->Reset();
+  }
+  void Channel(const char* name = "lesson") {
+    holder_.Holder()->CreateDataChannel(1, 1)->SetChannelName(name);
+    holder_.ClearLines();
+  }
+  // Moves the clock and lets task threads 0 and 3 run what fell due.
+  void Step(int64_t ms) {
+    clock_.Advance(nbase::TimeDelta::FromMilliseconds(ms));
+    ASSERT_TRUE(FlushTaskThread(kThreadUiHelper));
+    ASSERT_TRUE(FlushTaskThread(kThreadApi));
+  }
+  void StepSeconds(int seconds) {
+    for (int i = 0; i < seconds; ++i) Step(1000);
+  }
+  std::vector<std::string> Sends() {
+    std::vector<std::string> sends;
+    for (const std::string& line : holder_.Lines())
+      if (line.rfind("data:SendData ", 0) == 0) sends.push_back(line.substr(14));
+    holder_.ClearLines();
+    return sends;
+  }
+
+  struct Upload {
+    std::wstring key, path;
+    std::function<void(bool, std::string)> done;
+  };
+  struct Fetch {
+    std::string url;
+    std::function<void(std::string)> done;
+  };
+
+  nbase::ManualTickClock clock_;
+  ScriptedHolder holder_;
+  FakeBoardLog board_;
+  int64_t nowMs_ = 1700000000000LL;
+  std::vector<std::string> events_;
+  std::vector<Upload> uploads_;
+  std::vector<Fetch> fetches_;
+};
+
+// ---- sending ----
+
+TEST_F(CommandManagerTest, CommandsOfOneTickLeaveAsOneMessageInEachTransportForm) {
+  Channel();
+  const std::string frames = Frame(18) + Frame(4, {CommandArg::Text("ff0000")}) + Frame(46, kMove);
+  struct Case {
+    int form;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {kTransportBase64, "lesson " + B64(frames)},
+      {kTransportJson, "lesson " + EncodeMessage(frames, kTransportJson, 1234567890123LL)},
+      {kTransportRaw, "lesson " + frames},
+  };
+  Manager()->StartSend();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    Manager()->transportForm = c.form;
+    Manager()->SendCommand(18, {});
+    Manager()->SendCommand(4, {CommandArg::Text("ff0000")});
+    Manager()->SendCommand(46, kMove);
+    Step(180);
+    EXPECT_EQ(Sends(), std::vector<std::string>{c.expected});
+    Step(180);
+    EXPECT_TRUE(Sends().empty()) << "an empty buffer sends nothing";
+  }
+  EXPECT_EQ(board_.queue, (std::vector<int>{46, 46, 46})) << "own board commands wait for echo";
+}
+
+TEST_F(CommandManagerTest, FramesWaitForAChannelAndForARestartedPump) {
+  Manager()->StartSend();
+  Manager()->SendCommand(18, {});
+  Step(180);
+  Manager()->SendCommand(16, {});
+  Step(180);
+  Channel();
+  Manager()->SendCommand(11, {CommandArg::Int(2)});
+  Step(180);
+  EXPECT_EQ(Sends(), std::vector<std::string>{
+                         "lesson " + B64(Frame(18) + Frame(16) + Frame(11, {CommandArg::Int(2)}))});
+  Manager()->StopTimers();
+  Manager()->SendCommand(18, {});
+  Step(180);
+  Step(180);
+  EXPECT_TRUE(Sends().empty());
+  Manager()->Reset();
+  Manager()->StartSend();
+  Manager()->Reset();  // a reset leaves a running pump running
+  Manager()->SendCommand(16, {});
+  Step(180);
+  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(16))});
+}
+
+TEST_F(CommandManagerTest, BoardSyncIsBase64WhateverTheForm) {
+  Channel();
+  Manager()->transportForm = kTransportRaw;
+  Manager()->StartBoardSyncTimer();
+  Step(4999);
+  EXPECT_TRUE(Sends().empty());
+  Step(1);
+  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson AAAABjwA"});
+}
+
+// ---- receiving ----
+
+TEST_F(CommandManagerTest, EchoWithoutPendingCommandsDispatchesOnlyBoardCommands) {
+  SignalLog log(Manager());
+  const std::string message = B64(Frame(18) + Frame(46, kMove));
+  Manager()->SlotAgoraMessageChannelReceive("lesson", "tea_pc", 1, message);
+  EXPECT_EQ(board_.added, std::vector<int>{46});
+  EXPECT_TRUE(log.Take().empty());
+  Manager()->SlotAgoraMessageChannelReceive("lesson", "stu_pc", 2, message);
+  EXPECT_EQ(board_.added, (std::vector<int>{46, 18, 46}));
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"tea 5"});
+}
+
+TEST_F(CommandManagerTest, PendingOwnCommandsAreReconciledAndAnEchoStopsThere) {
+  Manager()->SendCommand(46, kMove);
+  board_.rebuildAnswer = true;
+  Manager()->ParseReceivedData(0, B64(Frame(46, kMove)));
+  EXPECT_TRUE(board_.added.empty()) << "an echo settled against the queue is not dispatched";
+  EXPECT_EQ(board_.reconciled, (std::vector<std::pair<size_t, bool>>{{1, true}}));
+  EXPECT_EQ(board_.resets, 1);
+  EXPECT_TRUE(board_.queue.empty());
+
+  Manager()->SendCommand(46, kMove);
+  board_.rebuildAnswer = false;
+  Manager()->ParseReceivedData(1, B64(Frame(51, kMove) + Frame(18)));
+  EXPECT_EQ(board_.reconciled.back(), (std::pair<size_t, bool>{2, false}));
+  EXPECT_EQ(board_.added, (std::vector<int>{51, 18})) << "a peer's message keeps its list";
+}
+
+TEST_F(CommandManagerTest, ReceivedMessagesAreRecordedBySide) {
+  Manager()->ParseReceivedData(1, B64(Frame(18)));
+  EXPECT_TRUE(Manager()->GetRecordData(1).empty()) << "not recording before the start";
+  Manager()->SetRecordStartMs(nowMs_ - 1500);
+  Manager()->ParseReceivedData(1, "AAAABhIA");
+  Manager()->ParseReceivedData(0, "AAAABhIA");
+  Manager()->ParseReceivedData(1, "not base64!");
+  std::string expected;
+  AppendWhiteboardRecord(&expected, 1500, "AAAABhIA");
+  EXPECT_EQ(Manager()->GetRecordData(0), expected);
+  AppendWhiteboardRecord(&expected, 1500, "not base64!");
+  EXPECT_EQ(Manager()->GetRecordData(1), expected) << "a malformed message is still recorded";
+
+  Manager()->SendCommand(19, {CommandArg::Long(42)}, true);
+  std::vector<WhiteboardRecord> records;
+  ASSERT_TRUE(SplitManualRecords(Manager()->GetRecordData(0), false, &records));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].payload, B64(Frame(19, {CommandArg::Long(42)})));
+  EXPECT_TRUE(board_.queue.empty()) << "a record-only command is not queued";
+
+  Manager()->transportForm = kTransportRaw;
+  Manager()->ParseReceivedData(1, Frame(18));
+  EXPECT_EQ(Manager()->GetRecordData(1), expected) << "raw messages are never recorded";
+}
+
+// ---- dispatch ----
+
+TEST_F(CommandManagerTest, StrokesTravelInRuns) {
+  SignalLog log(Manager());
+  struct Case {
+    const char* name;
+    std::vector<int> codes;
+    std::vector<std::string> emitted;
+  };
+  const CommandArgList point = {CommandArg::Float(0.5f), CommandArg::Float(0.25f)};
+  const std::vector<Case> cases = {
+      {"pen run then undo", {1, 2, 2, 3, 16}, {"tea 1 2 2 3", "tea 4"}},
+      {"pen run alone", {1, 2, 2, 3}, {"tea 1 2 2 3"}},
+      {"sides alternate", {1, 25, 2, 26}, {"tea 1", "stu 1", "tea 2", "stu 2"}},
+      {"eraser points one by one", {43, 44, 44, 45}, {"tea 7", "tea 8", "tea 8", "tea 9"}},
+      {"student clean", {25, 17}, {"stu 1", "stu 5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LessonCommandList commands;
+    for (int code : c.codes) {
+      const bool stroke =
+          (code >= 1 && code <= 3) || (code >= 25 && code <= 27) || (code >= 43 && code <= 45);
+      commands.push_back({code, stroke ? point : CommandArgList{}});
+    }
+    Manager()->OnRealParseDataFromCommandList(commands, false);
+    EXPECT_EQ(log.Take(), c.emitted);
+  }
+}
+
+TEST_F(CommandManagerTest, ArgumentGuardsAndSignals) {
+  std::vector<std::string> seen;
+  auto* m = Manager();
+  std::vector<QMetaObject::Connection> c = {
+      QObject::connect(m, &CommandManager::SignalResetTeaDrawPenColor,
+                       [&](std::list<DrawOpInfo> l) {
+                         seen.push_back("pen " + l.front().colour.name().toStdString());
+                       }),
+      QObject::connect(m, &CommandManager::OnNotifyTeaStartCourse,
+                       [&](uint64_t id, time_t t) {
+                         seen.push_back("start " + std::to_string(id) + " " + std::to_string(t));
+                       }),
+      QObject::connect(m, &CommandManager::SignalTeaUpdateMarkIcon,
+                       [&](int a, int b, int d) {
+                         seen.push_back("mark " + std::to_string(a) + std::to_string(b) +
+                                        std::to_string(d));
+                       }),
+      QObject::connect(m, &CommandManager::SignalPeerAppStatusChange,
+                       [&](int s) { seen.push_back("app " + std::to_string(s)); }),
+      QObject::connect(m, &CommandManager::sendTeaDrawCommand,
+                       [&](std::list<DrawOpInfo> l) {
+                         seen.push_back("colour " + l.front().colour.name().toStdString());
+                       }),
+      QObject::connect(m, &CommandManager::OnNotifyStuMoveQiZi,
+                       [&](ChessCmdInfo i) {
+                         seen.push_back("move " + std::to_string(i.code) + " " +
+                                        std::to_string(i.param2) + std::to_string(i.param6));
+                       }),
+      QObject::connect(m, &CommandManager::SignalExchangePeerVersion,
+                       [&](int v) { seen.push_back("version " + std::to_string(v)); }),
+  };
+  const CommandArg t = CommandArg::Text("1");
+  const CommandArg i = CommandArg::Int(7);
+  struct Case {
+    LessonCommand command;
+    std::vector<std::string> emitted;
+  };
+  const std::vector<Case> cases = {
+      {{7, {CommandArg::Text("99")}}, {"pen #ff0000"}},
+      {{7, {CommandArg::Text("99"), CommandArg::Text("1700")}}, {"start 99 1700", "pen #ff0000"}},
+      {{4, {CommandArg::Text("0097db")}}, {"colour #0097db"}},
+      {{62, {t}}, {}},
+      {{68, {}}, {}},
+      {{68, {i}}, {"app 7"}},
+      {{72, {t, i, i}}, {}},
+      {{72, {t, i, CommandArg::Int(8), CommandArg::Int(9)}}, {"mark 789"}},
+      {{46, kMove}, {"move 46 15"}},
+      {{51, {i, i, i, i}}, {}},
+      {{13, {CommandArg::Int(14)}}, {"version 14"}},
+      {{13, {CommandArg::Int(14), i}}, {}},
+      {{-56, {}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.code);
+    seen.clear();
+    Manager()->OnRealParseDataFromCommandList({c.command}, false);
+    EXPECT_EQ(seen, c.emitted);
+  }
+  for (auto& connection : c) QObject::disconnect(connection);
+}
+
+TEST_F(CommandManagerTest, PeerVersionGatesAndClassroomReplay) {
+  EXPECT_FALSE(Manager()->IsPeerVersionSupported(71, 0));
+  EXPECT_TRUE(Manager()->IsPeerVersionSupported(72, 5));
+  Manager()->SetPeerExchangeVersion(12);
+  EXPECT_TRUE(Manager()->IsPeerVersionSupported(71, 0));
+  EXPECT_FALSE(Manager()->IsPeerVersionSupported(72, 17));
+  Manager()->SetPeerExchangeVersion(14);
+  EXPECT_TRUE(Manager()->IsPeerVersionSupported(72, 18));
+
+  std::vector<int> versions;
+  std::vector<int> clears;
+  auto a = QObject::connect(Manager(), &CommandManager::SignalExchangePeerVersion,
+                            [&](int v) { versions.push_back(v); });
+  auto b = QObject::connect(Manager(), &CommandManager::SignalChangeBoardTypeAndClearDraws,
+                            [&](int k) { clears.push_back(k); });
+  Manager()->lessonKind = 1;
+  Manager()->OnRealParseDataFromCommandList({{13, {CommandArg::Int(12)}},
+                                             {13, {CommandArg::Int(14)}},
+                                             {13, {CommandArg::Int(13)}},
+                                             {52, {CommandArg::Int(3)}},
+                                             {71, {CommandArg::Text("u")}},
+                                             {75, {CommandArg::Int(4)}}},
+                                            true);
+  EXPECT_EQ(Manager()->GetHighestReplayedVersion(), 14);
+  EXPECT_TRUE(versions.empty());
+  EXPECT_EQ(clears, (std::vector<int>{3, 2, 104}));
+  EXPECT_EQ(board_.addedReplay, std::vector<bool>(6, true));
+  QObject::disconnect(a);
+  QObject::disconnect(b);
+}
+
+// ---- heartbeat and reconnect ----
+
+TEST_F(CommandManagerTest, SilenceIsALossAtTheEighthTickThenTheCountdownRunsOut) {
+  Channel();
+  SignalLog log(Manager());
+  Manager()->StartHeartbeatCheck();
+  StepSeconds(7);
+  EXPECT_EQ(Sends(), std::vector<std::string>(7, "lesson AAAACzkBAAAAAAA="));
+  EXPECT_TRUE(log.Take().empty());
+  StepSeconds(1);
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"disconnect 1", "disconnect 0"}));
+  EXPECT_EQ(events_,
+            std::vector<std::string>{"ClientLogStuHeartBeatFailed {\"class_type\":\"0\"}"});
+  StepSeconds(30);
+  std::vector<std::string> lines = log.Take();
+  ASSERT_EQ(lines.size(), 30u) << "no second loss while lost";
+  EXPECT_EQ(lines.front(), "countdown 60");
+  EXPECT_EQ(lines.back(), "countdown 31");
+  Manager()->StartReconnectCountdown();  // again from 60
+  StepSeconds(60);
+  lines = log.Take();
+  ASSERT_EQ(lines.size(), 60u);
+  EXPECT_EQ(lines.front(), "countdown 60");
+  EXPECT_EQ(lines.back(), "countdown 1");
+  StepSeconds(1);
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"timeout"});
+  StepSeconds(2);
+  EXPECT_TRUE(log.Take().empty());
+  EXPECT_EQ(events_.size(), 1u);
+}
+
+TEST_F(CommandManagerTest, HeartbeatsRestoreSidesAndSwallowTheirMessage) {
+  Channel();
+  SignalLog log(Manager());
+  Manager()->StartHeartbeatCheck();
+  StepSeconds(8);
+  log.Take();
+  EXPECT_TRUE(Manager()->IsLost(kDisconnectPeer));
+  const std::string peerBeat = Frame(57, {CommandArg::Int(1)});
+  Manager()->SlotAgoraMessageChannelReceive("lesson", "stu_pc", 2,
+                                            B64(peerBeat + Frame(46, kMove)));
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"reconnect 1"}));
+  EXPECT_TRUE(board_.added.empty()) << "a message with a heartbeat is not dispatched";
+  // The IM session's messages feed the watch too.
+  Manager()->transportForm = kTransportRaw;
+  Manager()->ParseReceivedData(1, Frame(57, {CommandArg::Int(0)}));
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"reconnect 0"}));
+  Manager()->ParseReceivedData(1, Frame(57, {CommandArg::Int(5)}));
+  EXPECT_TRUE(log.Take().empty());
+  StepSeconds(1);
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"countdown 60"}) << "the countdown runs on";
+}
+
+TEST_F(CommandManagerTest, BoardSyncRequestIsAnsweredAndStillDispatched) {
+  Channel();
+  board_.chain = "b858ef9124a1b106dd4379fe67c699c1";
+  Manager()->StartSend();
+  Manager()->ParseReceivedData(1, B64(Frame(60) + Frame(46, kMove)));
+  EXPECT_EQ(board_.added, (std::vector<int>{60, 46}));
+  Step(180);
+  EXPECT_EQ(Sends(),
+            std::vector<std::string>{"lesson " + B64(Frame(61, {CommandArg::Text(board_.chain)}))});
+  Manager()->lessonKind = 1;
+  Manager()->ParseReceivedData(1, B64(Frame(57, {CommandArg::Int(1)}) + Frame(18)));
+  EXPECT_EQ(board_.added.back(), 18) << "a classroom's messages skip the heartbeat path";
+}
+
+// ---- recovery ----
+
+TEST_F(CommandManagerTest, RecoveryRequestUploadsBothFilesAndTheSecondAnswerCompletes) {
+  Channel();
+  SignalLog log(Manager());
+  Manager()->SetWBDataFiles(L"5_6_tea.txt", L"5_6_stu.txt");
+  Manager()->SetRecordStartMs(nowMs_);
+  Manager()->ParseReceivedData(1, "AAAABhIA");
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"tea 5"});
+  Manager()->StartSend();
+  Manager()->StartReconnectCountdown();
+  Manager()->ParseReceivedData(1, B64(Frame(55, {CommandArg::Text("tag1")})));
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"recovery asked"});
+  ASSERT_EQ(uploads_.size(), 2u);
+  EXPECT_NE(uploads_[0].key.find(L"_tea.gz"), std::wstring::npos);
+  EXPECT_NE(uploads_[1].key.find(L"_stu.gz"), std::wstring::npos);
+  std::vector<WhiteboardRecord> records;
+  SplitManualRecords(ReadGzipFile(uploads_[1].path), false, &records);
+  ASSERT_EQ(records.size(), 1u) << "the student's file holds the record made before";
+  EXPECT_EQ(records[0].payload, "AAAABhIA");
+
+  uploads_[1].done(true, "https://cdn/stu.gz");
+  EXPECT_FALSE(PathExists(uploads_[1].path)) << "an uploaded file is deleted";
+  EXPECT_EQ(Manager()->GetRecoveryResponseCount(), 1);
+  EXPECT_TRUE(log.Take().empty());
+  uploads_[0].done(true, "https://cdn/tea.gz");
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"recovered"});
+  Step(180);
+  EXPECT_EQ(
+      Sends(),
+      std::vector<std::string>{
+          "lesson " +
+          B64(Frame(56, {CommandArg::Text("https://cdn/stu.gz"), CommandArg::Text("tag1")}) +
+              Frame(56, {CommandArg::Text("https://cdn/tea.gz"), CommandArg::Text("tag1")}))});
+  StepSeconds(1);
+  EXPECT_TRUE(log.Take().empty()) << "the countdown stopped";
+  StepSeconds(4);
+  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson AAAABjwA"}) << "board sync restarted";
+}
+
+TEST_F(CommandManagerTest, NoStudentFileMeansNoUpload) {
+  Manager()->SetWBDataFiles(L"5_6_tea_7_1_banke.txt", L"");
+  Manager()->ParseReceivedData(1, B64(Frame(55, {CommandArg::Text("t")})));
+  EXPECT_TRUE(uploads_.empty());
+}
+
+// ---- manuals ----
+
+TEST_F(CommandManagerTest, MessagesHeldForAManualAreReleasedWhenTheDownloadFails) {
+  Manager()->FetchLessonManual("https://cdn/m.gz", "m");
+  ASSERT_EQ(fetches_.size(), 1u);
+  EXPECT_TRUE(Manager()->IsHoldingIncoming());
+  Manager()->lessonKind = 1;
+  Manager()->ParseReceivedData(1, B64(Frame(46, kMove)));
+  Manager()->ParseReceivedData(0, B64(Frame(18) + Frame(40, {CommandArg::Int(2)})));
+  EXPECT_TRUE(board_.added.empty());
+  EXPECT_EQ(Manager()->HeldMessageCount(), 2u);
+  fetches_[0].done("");
+  ASSERT_TRUE(testenv::SpinUntil([] { return !Manager()->IsHoldingIncoming(); }));
+  EXPECT_EQ(Manager()->HeldMessageCount(), 0u);
+  EXPECT_EQ(board_.added, (std::vector<int>{46, 40})) << "the echo stays an echo";
+}
+
+TEST_F(CommandManagerTest, ALoadedManualReleasesTheHeldMessages) {
+  SignalLog log(Manager());
+  std::string record;
+  CommandManager::PackRecord(Frame(67, {CommandArg::Int(1), CommandArg::Text("n"),
+                                        CommandArg::Int(0), CommandArg::Text("{}")}) +
+                                 Frame(46, kMove) + Frame(57, {CommandArg::Int(0)}),
+                             &record);
+  const std::wstring path = GetLessonTempFolder() + L"m.gz";
+  ASSERT_TRUE(WriteGzipFile(path, record));
+  Manager()->FetchLessonManual("https://cdn/m.gz", "m");
+  Manager()->ParseReceivedData(1, B64(Frame(18)));
+  fetches_[0].done(PathToNative(path));
+  ASSERT_TRUE(testenv::SpinUntil([] { return !Manager()->IsHoldingIncoming(); }));
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"manual 1", "tea 5"}));
+  EXPECT_EQ(board_.manuals["https://cdn/m.gz"], 2u);
+
+  Manager()->FetchLessonManual("https://cdn/m.gz", "m");
+  EXPECT_EQ(fetches_.size(), 1u) << "a stored manual loads without a download";
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"manual -1"}));
+}
+
+TEST_F(CommandManagerTest, BatchFetchGoesThroughTheQueueOnce) {
+  SignalLog log(Manager());
+  board_.manuals["https://cdn/b"] = 0;
+  Manager()->CollectManualCommands({{71, {CommandArg::Text("https://cdn/a")}},
+                                    {71, {}},
+                                    {18, {}},
+                                    {71, {CommandArg::Text("https://cdn/b")}},
+                                    {71, {CommandArg::Text("https://cdn/c")}}});
+  EXPECT_TRUE(Manager()->HasPendingManuals());
+  Manager()->DownloadNextChessManual();
+  ASSERT_EQ(fetches_.size(), 1u);
+  fetches_[0].done("");
+  ASSERT_TRUE(testenv::SpinUntil([this] { return fetches_.size() == 2; }));
+  EXPECT_EQ(fetches_[1].url, "https://cdn/c");
+  fetches_[1].done("");
+  ASSERT_TRUE(testenv::SpinUntil([&log] { return !log.Take().empty(); }));
+  EXPECT_FALSE(Manager()->HasPendingManuals());
+}
+
+TEST_F(CommandManagerTest, SavedBoardIsOneRecordOfTheBoardsFrames) {
+  board_.exported = {{40, {CommandArg::Int(2)}}, {46, kMove}};
+  Manager()->UploadBoardCommands(true, 0, L"棋谱", 3);
+  ASSERT_EQ(uploads_.size(), 1u);
+  EXPECT_EQ(uploads_[0].key.rfind(L"kalmorvend_course_1234567890123_", 0), 0u);
+  std::vector<WhiteboardRecord> records;
+  ASSERT_TRUE(SplitManualRecords(ReadGzipFile(uploads_[0].path), false, &records));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].timeOffset, 0);
+  EXPECT_EQ(records[0].payload, B64(Frame(40, {CommandArg::Int(2)}) + Frame(46, kMove)));
+}
+
+}  // namespace
