@@ -98,8 +98,9 @@ TEST_F(ManualLibraryPageTest, FoldersOpenFromTheCacheAndReturn) {
   for (QLabel* l : form_->blankPage()->findChildren<QLabel*>()) folderText |= l->text() == "该棋谱库中暂无棋谱";
   EXPECT_TRUE(folderText);
   // At the end of the folder, scrolling asks for nothing.
+  const size_t pending = ChessManualController::GetInstance()->PendingPageCount();
   form_->LoadNextPage();
-  EXPECT_EQ(ChessManualController::GetInstance()->PendingPageCount(), 0u);
+  EXPECT_EQ(ChessManualController::GetInstance()->PendingPageCount(), pending);
 
   form_->SlotBtnReturnClicked();
   EXPECT_EQ(form_->currentFolderId(), kOpenings);
@@ -179,7 +180,10 @@ TEST_F(ManualLibraryPageTest, ManageModeTicksMovesAndDeletes) {
 
   // A batch delete keeps the mode; the deleted tile leaves when the service agrees.
   form_->OpenFolder(0);
-  ASSERT_TRUE(WaitUntil([&] { return form_->FlowTiles().size() == 5; }));
+  // The root's list reply (with the total before the delete) comes first.
+  ASSERT_TRUE(WaitUntil([&] {
+    return form_->FlowTiles().size() == 5 && ChessManualController::GetInstance()->PendingPageCount() == 0;
+  }));
   form_->SlotBtnManageAllClicked();
   form_->tile(kBlank)->checkBox()->setChecked(true);
   form_->SlotBtnDeleteClicked();

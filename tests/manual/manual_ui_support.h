@@ -41,6 +41,14 @@ constexpr int64_t kLessonOne = 1007;    // chess manual in the root, playing mod
 constexpr int64_t kHoshi = 1008;        // Go manual in the root, teaching mode, from an SGF
 constexpr int64_t kBlank = 1009;        // chess manual in the root, still empty
 
+// Whether a widget closed with delete-on-close is gone: deferred deletions run only in
+// an event loop, which the tests do not enter, so they are run here.
+template <typename T>
+bool Deleted(const QPointer<T>& widget) {
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return widget.isNull();
+}
+
 // The message boxes on screen.
 inline std::vector<MsgBox*> OpenMsgBoxes() {
   std::vector<MsgBox*> boxes;
