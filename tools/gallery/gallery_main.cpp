@@ -21,6 +21,7 @@
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "testing/game/board_commands.h"
+#include "tools/gallery/gallery_manual.h"
 #include "ui/base_window.h"
 #include "ui/c_line_edit.h"
 #include "ui/common_blank_page.h"
@@ -326,6 +327,11 @@ int main(int argc, char** argv) {
   QWidget* boards = BuildBoards();
   boards->setGeometry(0, 1000, 1600, 560);
   boards->show();
+  const ManualGallery manuals = BuildManualGallery();
+  manuals.page->move(1600, 0);
+  manuals.page->show();
+  manuals.move->move(1600, 700);
+  manuals.move->show();
 
   // Top-level widgets placed over the gallery.
   auto* window = new DemoWindow;
@@ -360,7 +366,8 @@ int main(int argc, char** argv) {
   SToast::Instance()->move(1095, 530);
 
   if (!screenshot.isEmpty()) {
-    QTimer::singleShot(2500, [screenshot, gallery, from_screen] {
+    QTimer::singleShot(2500, [screenshot, gallery, from_screen, manuals] {
+      if (!SaveManualGallery(manuals, screenshot)) QApplication::exit(1);
       if (from_screen) {
         QScreen* screen = QGuiApplication::primaryScreen();
         const bool ok = screen && screen->grabWindow(0).copy(gallery->geometry()).save(screenshot);
