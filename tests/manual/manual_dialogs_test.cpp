@@ -190,6 +190,7 @@ TEST_F(ManualNewItemTest, ANewManualOpensItsEditorAndANewFolderCloses) {
     EXPECT_TRUE(url.startsWith("https://web.example/accessory/courseware/?id=")) << url.toStdString();
     EXPECT_TRUE(url.endsWith(c.suffix)) << url.toStdString();
     const int64_t id = url.mid(url.indexOf("?id=") + 4).section('#', 0, 0).toLongLong();
+    ASSERT_TRUE(WaitUntil([&] { return Created(id); }));
     const BaseFileInfo made = cache->GetResourceInfo(id);
     EXPECT_EQ(made.title, L"ab");
     EXPECT_EQ(made.parentId, kOpenings);
@@ -200,7 +201,7 @@ TEST_F(ManualNewItemTest, ANewManualOpensItsEditorAndANewFolderCloses) {
   ShowInManualShadowForm(folder);
   folder->lineEdit()->setText("目录");
   folder->SlotClickConfirm();
-  ASSERT_TRUE(WaitUntil([&] { return hides_ == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return hides_ == 1 && created_.size() == 3; }));
 
   // Without the browser the manual is made but no editor opens.
   SetGlobalSettingValue(GetGlobalSetting(), kSettingCefInitialized, "false");
@@ -208,7 +209,7 @@ TEST_F(ManualNewItemTest, ANewManualOpensItsEditorAndANewFolderCloses) {
   ShowInManualShadowForm(dialog);
   dialog->lineEdit()->setText("x");
   dialog->SlotClickConfirm();
-  ASSERT_TRUE(WaitUntil([] { return !OpenMsgBoxes().empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !OpenMsgBoxes().empty() && created_.size() == 4; }));
   EXPECT_EQ(overlay_.data(), dialog);
 }
 

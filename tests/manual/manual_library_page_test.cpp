@@ -190,10 +190,13 @@ TEST_F(ManualLibraryPageTest, ManageModeTicksMovesAndDeletes) {
   auto* dialog = qobject_cast<ChessManualDeleteFileFormEx*>(overlay_.data());
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(form_->manageMode());
+  auto* cache = ChessManualResourceCache::GetInstance();
+  const int total = cache->GetChessTotal();
   dialog->SlotClickConfirm();
   ASSERT_TRUE(WaitUntil([&] { return form_->FlowTiles().size() == 4; }));
   EXPECT_EQ(form_->shownFiles().count(kBlank), 0u);
-  EXPECT_EQ(form_->titleLabel()->text(), "我的棋谱(5)");
+  EXPECT_EQ(cache->GetChessTotal(), total - 1);
+  EXPECT_EQ(form_->titleLabel()->text(), QStringLiteral("我的棋谱(%1)").arg(total - 1));
 }
 
 TEST_F(ManualLibraryPageTest, TileMenuActsOnOneItem) {
@@ -248,7 +251,8 @@ TEST_F(ManualLibraryPageTest, NewItemPopUpIsPlacedOnceAndAimsAtTheFolderShown) {
   // The folder made there shows up on the page.
   dialog->lineEdit()->setText("新棋谱库");
   dialog->SlotClickConfirm();
-  ASSERT_TRUE(WaitUntil([&] { return hides_ == 1 && form_->FlowTiles().size() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return hides_ == 1 && created_.size() == 1; }));
+  ASSERT_EQ(form_->FlowTiles().size(), 3u);
   // Among the folders, after those with a time: a new record has none until listed.
   EXPECT_EQ(form_->FlowTiles()[0]->GetFileId(), kSicilian);
   EXPECT_EQ(form_->FlowTiles()[1]->fileInfo().title, L"新棋谱库");

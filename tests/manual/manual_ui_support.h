@@ -5,11 +5,13 @@
 // the real overlay does) and counts hides and loading-page switches.
 
 #include <QApplication>
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,12 @@ class ManualUiTest : public testenv::ServiceDoubleSuite {
     hooks.hide_shadow_form = [this]() { ++hides_; };
     hooks.show_loading = [this](bool on) { loading_.push_back(on); };
     SetManualShellHooks(hooks);
+
+    // A creation reaches the cache after its caller's callback has run; tests wait for
+    // it here (connected after the controller's own slot, so that one has run first).
+    QObject::connect(ChessManualController::GetInstance(),
+                     &ChessManualController::SignalAfterAddNewResource, &receiver_,
+                     [this](bool, __int64 id, std::wstring, BaseFileInfo) { created_.push_back(id); });
   }
 
   void TearDown() override {
@@ -122,11 +130,13 @@ class ManualUiTest : public testenv::ServiceDoubleSuite {
         },
         ext, resource);
     EXPECT_TRUE(WaitUntil([&id] { return id.load() != -1; }));
-    // The record reaches the cache on the UI thread after the callback.
-    EXPECT_TRUE(WaitUntil([&id] {
-      return ChessManualResourceCache::GetInstance()->GetResourceInfo(id.load()).id == id.load();
-    }));
+    EXPECT_TRUE(WaitUntil([this, &id] { return Created(id.load()); }));
     return id.load();
+  }
+
+  // Whether the controller has handled the creation of id.
+  bool Created(int64_t id) const {
+    return std::find(created_.begin(), created_.end(), id) != created_.end();
   }
 
   QString ToastText() const {
@@ -139,6 +149,8 @@ class ManualUiTest : public testenv::ServiceDoubleSuite {
   int shows_ = 0;
   int hides_ = 0;
   std::vector<bool> loading_;
+  QObject receiver_;
+  std::vector<int64_t> created_;
 };
 
 }  // namespace manualtest
