@@ -105,8 +105,12 @@ class ManualUiTest : public testenv::ServiceDoubleSuite {
 
   void TearDown() override {
     CloseMsgBoxes();
-    // Replies still on their way would serve the next test's requests.
+    // Replies still on their way would reach the next test's cache and pages: every
+    // request completes here, and the replies it queued to this thread are handled.
     WaitUntil([] { return ChessManualController::GetInstance()->PendingPageCount() == 0; });
+    EXPECT_TRUE(CHttpClient::GetInstance().WaitUntilIdle(std::chrono::seconds(30)));
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
     SetManualShellHooks({});
     delete mainWindow_;
     QApplication::processEvents();
