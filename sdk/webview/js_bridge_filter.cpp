@@ -6,6 +6,8 @@
 namespace {
 constexpr int kMaxArgs = 16 * 1024;
 constexpr int kMaxValue = 1024;
+// The manual editor's save state is a small decimal number; room for spaces and a sign.
+constexpr int kMaxSaveState = 32;
 constexpr int kLoggedPrefix = 64;
 const char* const kKeys[] = {"geetest_challenge", "geetest_validate", "geetest_seccode"};
 
@@ -18,6 +20,14 @@ bool FilterJsCall(const QString& name, const QString& args, QString* passed, QSt
   passed->clear();
   reason->clear();
   if (name == QLatin1String("OnCloseGeetest")) return true;
+  if (name == QLatin1String("postChessSave")) {
+    if (args.size() > kMaxSaveState) {
+      *reason = "save state of " + QString::number(args.size()) + " characters";
+      return false;
+    }
+    *passed = args;
+    return true;
+  }
   if (name != QLatin1String("OnGetJiYanParam")) {
     *reason = "unknown call \"" + Prefix(name) + "\"";
     return false;

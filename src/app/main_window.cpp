@@ -28,6 +28,8 @@
 #include "base/file_util.h"
 #include "base/q_thread_manager.h"
 #include "base/string_util.h"
+#include "manual/manual_shell_hooks.h"
+#include "manual/ui/chess_manual_entrance.h"
 #include "base/time.h"
 #include "base/utf_util.h"
 #include "base/system_info.h"
@@ -61,6 +63,23 @@ const char* const kPageTitles[kMainFormCount] = {
     "抢单", "通讯录", "我的消息", "班课管理", "棋谱管理", "个人中心",
     "设置", "个人主页", "全部评价", "成功案例", ""};
 
+
+// The manual library reaches this window's overlay and loading page through these;
+// each call finds the registered window afresh. Hooks installed elsewhere are kept.
+void InstallManualShellHooks() {
+  ManualShellHooks hooks = GetManualShellHooks();
+  hooks.main_window = []() -> QWidget* { return GetMainWindow(); };
+  hooks.show_shadow_form = [](QWidget* widget) {
+    if (MainWindow* window = GetMainWindow()) window->ShowShadowForm(widget);
+  };
+  hooks.hide_shadow_form = []() {
+    if (MainWindow* window = GetMainWindow()) window->HideShadowForm();
+  };
+  hooks.show_loading = [](bool show) {
+    if (MainWindow* window = GetMainWindow()) window->ShowLoading(show);
+  };
+  SetManualShellHooks(hooks);
+}
 
 void ReportServerEvent(const char* type, const char* content,
                        const ApiCompletion& done = nullptr) {
@@ -184,8 +203,12 @@ void MainWindow::OnInitWindow() {
 }
 
 void MainWindow::CreatePages() {
+  InstallManualShellHooks();
   for (int id = 0; id < kFormNetOutage; ++id) {
-    pages_[id] = new PlaceholderPage(QString::fromUtf8(kPageTitles[id]), middle_);
+    if (id == kFormManuals)
+      pages_[id] = new ChessManualEntrance(middle_);
+    else
+      pages_[id] = new PlaceholderPage(QString::fromUtf8(kPageTitles[id]), middle_);
     pages_[id]->setObjectName(QStringLiteral("page_%1").arg(id));
   }
   pages_[kFormNetOutage] = new NetOutageFormEx(middle_, Tr("NET_OUTAGE_LB_NOTE"));

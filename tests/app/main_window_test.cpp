@@ -17,6 +17,7 @@
 #include "app/main_left_bar_form_ex.h"
 #include "app/main_top_bar_form_ex.h"
 #include "app/main_window.h"
+#include "manual/ui/chess_manual_entrance.h"
 #include "app/placeholder_page.h"
 #include "app/popup_main_form.h"
 #include "app/shell_services.h"
@@ -115,7 +116,11 @@ TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
   for (int id = kFormSuccessCases; id >= 0; --id) {
     window->SlotSwitchForm(id, -1, QVariant());
     EXPECT_EQ(window->CurrentStackIndex(), id);
-    EXPECT_EQ(Title(id), QString::fromUtf8(titles[id]));
+    if (id == kFormManuals) {
+      EXPECT_NE(qobject_cast<ChessManualEntrance*>(window->page(id)), nullptr) << "the manual library";
+    } else {
+      EXPECT_EQ(Title(id), QString::fromUtf8(titles[id]));
+    }
   }
   window->SlotSwitchForm(kMainFormCount, -1, QVariant());
   EXPECT_EQ(window->CurrentStackIndex(), kFormCases) << "an unknown id changes nothing";

@@ -1,5 +1,5 @@
-// What a page may hand the client: only the two captcha calls, and of the result only
-// the three captcha values.
+// What a page may hand the client: only the two captcha calls (and of the result only
+// the three captcha values) and the manual editor's bounded save state.
 #include <gtest/gtest.h>
 
 #include "sdk/webview/js_bridge_filter.h"
@@ -24,6 +24,10 @@ TEST(JsBridgeFilterTest, PassesOnlyTheCaptchaCallsAndValues) {
        R"({"geetest_challenge":"c1","geetest_validate":"v1","geetest_seccode":"s1|jordan","gt-id":"9","cookie":"x"})",
        true, three, true},
       {"close", "OnCloseGeetest", "anything", true, "", false},
+      {"save state", "postChessSave", " 1", true, " 1", false},
+      {"save state at its bound", "postChessSave", QString(32, '9'), true, QString(32, '9'), false},
+      {"save state over its bound", "postChessSave", QString(33, '9'), false, "", true},
+      {"save call in other case", "PostChessSave", "1", false, "", true},
       {"case differs", "ongetjiyanparam", full, false, "", true},
       {"other call", "RunShell", "rm -rf /", false, "", true},
       {"not json", "OnGetJiYanParam", "challenge=c1", false, "", true},

@@ -25,6 +25,7 @@
 #include "testing/game/board_commands.h"
 #include "lesson/forms/upload_progress_window.h"
 #include "tools/gallery/gallery_baskets.h"
+#include "tools/gallery/gallery_manual.h"
 #include "ui/base_window.h"
 #include "ui/c_line_edit.h"
 #include "ui/common_blank_page.h"
@@ -399,6 +400,13 @@ int main(int argc, char** argv) {
     upload->SetProgress(42.9);
     upload->move(1180, 1990);
   }
+  // The manual library page and its move dialog, right of the gallery, saved to shots of
+  // their own.
+  const ManualGallery manuals = BuildManualGallery();
+  manuals.page->move(1600, 0);
+  manuals.page->show();
+  manuals.move->move(1600, 700);
+  manuals.move->show();
 
   // Top-level widgets placed over the gallery.
   auto* window = new DemoWindow;
@@ -467,7 +475,11 @@ int main(int argc, char** argv) {
   failed->move(900, 2160);
   failed->show();
 
-  if (!screenshot.isEmpty())
+  if (!screenshot.isEmpty()) {
+    QTimer::singleShot(2400, [screenshot, manuals] {
+      if (!SaveManualGallery(manuals, screenshot)) QApplication::exit(1);
+    });
     ScheduleScreenshot(gallery, QSize(1600, 2720), screenshot, from_screen, {baskets});
+  }
   return app.exec();
 }
