@@ -14,6 +14,7 @@ namespace service_double {
 
 void ServiceDouble::AddApiRoutes() {
   AddLoginRoutes();
+  AddCourseRoutes();
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };
   };

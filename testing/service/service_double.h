@@ -103,6 +103,8 @@ class ServiceDouble {
   void HandleControl(const httplib::Request& req, httplib::Response& res);
   // The rest of the sign-in chain and the password reset (login_routes.cpp).
   void AddLoginRoutes();
+  // The one-to-one lesson's course requests (course_routes.cpp).
+  void AddCourseRoutes();
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -153,6 +155,7 @@ class ServiceDouble {
   std::map<std::string, StoredObject> storage_;
   std::map<std::string, std::string> blocks_;  // ctx -> bytes of a resumable block
   long long nextSeq_ = 1;
+  std::set<std::string> endedIms_;  // im ids ended through end-im
 };
 
 }  // namespace service_double
