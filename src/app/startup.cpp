@@ -47,6 +47,7 @@
 #include "log_upload/log_facade.h"
 #include "nim/manager/nim_init_manager.h"
 #include "nim/nim_meta_types.h"
+#include "records/ui/board_record_hooks_install.h"
 #include "sdk/webview/cef_manager.h"
 #include "ui/base_widget.h"
 #include "ui/custom_head_form_ex.h"
@@ -179,6 +180,8 @@ int RunApplication(int argc, char** argv) {
   Step("board_hooks");
   // The Go board's rule object reaches the lesson's automatic-capture switch.
   GoAutoTakeHelper::InstallBoardHooks();
+  // The boards' record buttons open the record windows.
+  InstallBoardRecordWindows();
 
   Step("working_folder");
   QDir::setCurrent(QCoreApplication::applicationDirPath());
