@@ -38,6 +38,7 @@
 #include "common/log.h"
 #include "common/meta_types.h"
 #include "common/style_sheet.h"
+#include "lesson/forms/board_log_rules.h"
 #include "lesson/forms/go_auto_take_helper.h"
 #include "log_upload/log_upload_info.h"
 #include "login/large_login_form_ex.h"
@@ -180,7 +181,9 @@ int RunApplication(int argc, char** argv) {
   Step("board_hooks");
   // The Go board's rule object reaches the lesson's automatic-capture switch.
   GoAutoTakeHelper::InstallBoardHooks();
-  // The boards' record buttons open the record windows.
+  // The board command log replays boards through the Go rules and the chess model.
+  InstallBoardLogRules();
+  // The boards' record buttons read the log and open the record windows.
   InstallBoardRecordWindows();
 
   Step("working_folder");

@@ -1,0 +1,253 @@
+#include "command/lesson_command_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/encoding_util.h"
+#include "command/byte_order.h"
+#include "command/whiteboard_record.h"
+
+namespace {
+
+std::string Hex(const std::string& bytes) { return BinToHexString(bytes); }
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+TEST(ByteOrderTest, GenericOperationsFollowTheOrderFlag) {
+  const unsigned char bytes[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+  EXPECT_EQ(ByteOrder::ReadInt32(bytes, 1), 0x01020304);
+  EXPECT_EQ(ByteOrder::ReadInt32(bytes, 0), 0x04030201);
+  EXPECT_EQ(ByteOrder::ReadInt64(bytes, 1), 0x0102030405060708LL);
+  EXPECT_EQ(ByteOrder::ReadInt64(bytes, 0), 0x0807060504030201LL);
+  unsigned char out[8] = {};
+  ByteOrder::WriteInt32(out, -2, 1);
+  EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(out), 4)), "fffffffe");
+  ByteOrder::WriteInt64(out, 0x0102030405060708LL, 0);
+  EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(out), 8)), "0807060504030201");
+}
+
+TEST(ByteOrderTest, ResizingWritersReplaceWhateverTheStringHeld) {
+  std::string s = "a longer string than four";
+  Int32ToBytesBE(s, 17);
+  EXPECT_EQ(Hex(s), "00000011");
+  s = "x";
+  Int64ToBytesBE(s, -1);
+  EXPECT_EQ(Hex(s), "ffffffffffffffff");
+  FloatToBytesBE(s, 0.5f);
+  EXPECT_EQ(Hex(s), "3f000000");
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  EXPECT_EQ(ReadFloatBE(p), 0.5f);
+  EXPECT_EQ(ReadInt32BE(p), 0x3f000000);
+  EXPECT_EQ(static_cast<unsigned char>(Int8ToByte(0x1FF)), 0xFF);
+}
+
+struct FrameExample {
+  const char* name;
+  int code;
+  CommandArgList args;
+  const char* hex;
+};
+
+TEST(LessonCommandFrameTest, EncodesAndDecodesTheByteExamples) {
+  const std::vector<FrameExample> examples = {
+      {"code 18 without arguments", 18, {}, "000000061200"},
+      {"code 4 with a colour",
+       4,
+       {CommandArg::Text("ff0000")},
+       "00000011040103000000066666303030"
+       "30"},
+      {"code 1 with two floats",
+       1,
+       {CommandArg::Float(0.5f), CommandArg::Float(0.25f)},
+       "00000010010202"
+       "3f000000"
+       "02"
+       "3e800000"},
+      {"heartbeat", 57, {CommandArg::Int(0)}, "0000000b39010000000000"},
+      {"empty text", 9, {CommandArg::Text("")}, "0000000b09010300000000"},
+      {"int64", 19, {CommandArg::Long(-2)}, "0000000f130101fffffffffffffffe"},
+  };
+  for (const FrameExample& e : examples) {
+    SCOPED_TRACE(e.name);
+    std::string frame;
+    EncodeFrame(e.code, e.args, &frame);
+    EXPECT_EQ(Hex(frame), e.hex);
+    CommandArgList decoded;
+    bool ok = false;
+    EXPECT_EQ(ParseFrame(frame, &decoded, &ok), e.code);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(decoded, e.args);
+  }
+}
+
+TEST(LessonCommandFrameTest, TwoFramesAsOneBase64Message) {
+  std::string frames;
+  EncodeFrame(4, {CommandArg::Text("ff0000")}, &frames);
+  EncodeFrame(1, {CommandArg::Float(0.5f), CommandArg::Float(0.25f)}, &frames);
+  EXPECT_EQ(EncodeMessage(frames, kTransportBase64, 0),
+            "AAAAEQQBAwAAAAZmZjAwMDAAAAAQAQICPwAAAAI+gAAA");
+  std::string heartbeat;
+  EncodeFrame(57, {CommandArg::Int(0)}, &heartbeat);
+  EXPECT_EQ(EncodeMessage(heartbeat, kTransportBase64, 0), "AAAACzkBAAAAAAA=");
+  std::string sync;
+  EncodeFrame(60, {}, &sync);
+  EXPECT_EQ(EncodeMessage(sync, kTransportBase64, 0), "AAAABjwA");
+
+  LessonCommandList commands;
+  ASSERT_TRUE(ParseCommandFrames("AAAAEQQBAwAAAAZmZjAwMDAAAAAQAQICPwAAAAI+gAAA", kTransportBase64,
+                                 &commands));
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].code, 4);
+  EXPECT_EQ(commands[0].args[0].text, "ff0000");
+  EXPECT_EQ(commands[1].code, 1);
+  EXPECT_EQ(commands[1].args[1].floatValue, 0.25f);
+}
+
+TEST(LessonCommandFrameTest, TransportForms) {
+  std::string frames;
+  EncodeFrame(18, {}, &frames);
+  EXPECT_EQ(EncodeMessage(frames, kTransportRaw, 5), frames);
+  EXPECT_EQ(EncodeMessage(frames, kTransportBase64, 5), "AAAABhIA");
+  EXPECT_EQ(
+      EncodeMessage(frames, kTransportJson, 1234567890123LL),
+      "{\n   \"msg\" : \"AAAABhIA\",\n   \"type\" : 0,\n   \"userId\" : \"1234567890123\"\n}\n");
+  for (int form : {kTransportRaw, kTransportBase64, kTransportJson}) {
+    LessonCommandList commands;
+    const std::string message = form == kTransportRaw ? frames : std::string("AAAABhIA");
+    ASSERT_TRUE(ParseCommandFrames(message, form, &commands)) << form;
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].code, 18);
+  }
+}
+
+TEST(LessonCommandFrameTest, SignedBytesAndNonPositiveCounts) {
+  // Code 200 reads back as -56; a count byte of 0x80 as -128, so no arguments.
+  LessonCommandList commands;
+  ASSERT_TRUE(ParseFrameBytes(Bytes({0, 0, 0, 11, 200, 0x80, 0, 0, 0, 0, 1}), &commands));
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].code, -56);
+  EXPECT_TRUE(commands[0].args.empty());
+}
+
+TEST(LessonCommandFrameTest, RecoveryFramesLeaveOutHeartbeats) {
+  std::string frames;
+  EncodeFrame(46,
+              {CommandArg::Int(1), CommandArg::Int(2), CommandArg::Int(3), CommandArg::Int(4),
+               CommandArg::Int(5)},
+              &frames);
+  EncodeFrame(57, {CommandArg::Int(0)}, &frames);
+  EncodeFrame(18, {}, &frames);
+  EncodeFrame(57, {CommandArg::Int(0)}, &frames);
+  LessonCommandList commands;
+  ASSERT_TRUE(ParseRecoveryFrames(EncodeMessage(frames, kTransportBase64, 0), &commands));
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].code, 46);
+  EXPECT_EQ(commands[0].args[4].intValue, 5);
+  EXPECT_EQ(commands[1].code, 18);
+}
+
+TEST(LessonCommandFrameTest, MalformedMessagesAreDroppedWhole) {
+  std::string good;
+  EncodeFrame(18, {}, &good);
+  struct Case {
+    const char* name;
+    std::string tail;
+  };
+  const std::vector<Case> cases = {
+      {"length under 6", Bytes({0, 0, 0, 5, 18})},
+      {"length zero", Bytes({0, 0, 0, 0, 0, 0})},
+      {"length past the end", Bytes({0, 0, 0, 9, 18, 0})},
+      {"head cut short", Bytes({0, 0})},
+      {"int past the frame", Bytes({0, 0, 0, 8, 5, 1, 0, 0})},
+      {"text past the frame", Bytes({0, 0, 0, 12, 6, 1, 3, 0, 0, 0, 9, 'a'})},
+      {"huge text length", Bytes({0, 0, 0, 12, 6, 1, 3, 0xff, 0xff, 0xff, 0xff, 'a'})},
+      {"count beyond the arguments", Bytes({0, 0, 0, 11, 5, 2, 0, 0, 0, 0, 1})},
+      {"unknown argument type", Bytes({0, 0, 0, 11, 5, 1, 7, 0, 0, 0, 1})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LessonCommandList commands;
+    commands.push_back({99, {}});
+    std::string error;
+    EXPECT_FALSE(ParseFrameBytes(good + c.tail, &commands, 0, &error));
+    EXPECT_EQ(commands.size(), 1u) << "nothing of a malformed message is appended";
+    EXPECT_NE(error.find("at byte 6"), std::string::npos) << error;
+  }
+  LessonCommandList commands;
+  std::string error;
+  EXPECT_FALSE(ParseCommandFrames("AAAABhI", kTransportBase64, &commands, &error));
+  EXPECT_NE(error.find("not Base64"), std::string::npos);
+  EXPECT_TRUE(ParseCommandFrames("", kTransportBase64, &commands));
+  EXPECT_TRUE(commands.empty());
+}
+
+TEST(WhiteboardRecordTest, RecordBytesAndSplit) {
+  std::string data;
+  AppendWhiteboardRecord(&data, 1500, "AAAABhIA");
+  EXPECT_EQ(Hex(data.substr(0, 8)), "10000000dc050000");
+  EXPECT_EQ(data.substr(8), "AAAABhIA");
+  AppendWhiteboardRecord(&data, 0xFFFFFFFFu, "");
+  std::vector<WhiteboardRecord> records;
+  EXPECT_TRUE(SplitManualRecords(data, true, &records));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(records[0].flag);
+  EXPECT_EQ(records[0].timeOffset, 1500);
+  EXPECT_EQ(records[0].payload, "AAAABhIA");
+  EXPECT_EQ(records[1].timeOffset, -1) << "the 32-bit offset is sign-extended";
+  EXPECT_EQ(records[1].payload, "");
+}
+
+TEST(WhiteboardRecordTest, BadHeadsEndTheSplitWithTheirOffset) {
+  std::string good;
+  AppendWhiteboardRecord(&good, 1, "AAAABhIA");
+  struct Case {
+    const char* name;
+    std::string tail;
+    size_t kept;
+  };
+  std::string after;
+  AppendWhiteboardRecord(&after, 2, "AAAABhIA");
+  const std::vector<Case> cases = {
+      {"record cut short", after.substr(0, 11), 1},
+      {"head cut short", after.substr(0, 5), 1},
+      {"length under 8", Bytes({7, 0, 0, 0, 0, 0, 0, 0}) + after, 1},
+      {"length zero", Bytes({0, 0, 0, 0, 0, 0, 0, 0}), 1},
+      {"length past the end", Bytes({0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0}), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<WhiteboardRecord> records;
+    std::vector<RecordSplitFault> faults;
+    EXPECT_FALSE(SplitManualRecords(good + c.tail, false, &records, &faults));
+    EXPECT_EQ(records.size(), c.kept);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].offset, good.size());
+    EXPECT_TRUE(faults[0].stopped);
+    EXPECT_EQ(WholeRecordsLength(good + c.tail), good.size());
+  }
+  std::vector<WhiteboardRecord> records;
+  EXPECT_TRUE(SplitManualRecords("", false, &records));
+  EXPECT_TRUE(records.empty());
+}
+
+TEST(WhiteboardRecordTest, OversizedRecordIsSkippedAndTheSplitGoesOn) {
+  std::string data;
+  AppendWhiteboardRecord(&data, 1, std::string(kMaxRecordSize, 'A'));
+  AppendWhiteboardRecord(&data, 2, "AAAABhIA");
+  std::vector<WhiteboardRecord> records;
+  std::vector<RecordSplitFault> faults;
+  EXPECT_FALSE(SplitManualRecords(data, false, &records, &faults));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].timeOffset, 2);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].offset, 0u);
+  EXPECT_FALSE(faults[0].stopped);
+}
+
+}  // namespace
