@@ -15,6 +15,7 @@
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "game/go_button.h"
+#include "command/chess_command_manager.h"
 #include "game/board_record_hooks.h"
 #include "records/ui/board_record_hooks_install.h"
 #include "records/ui/board_record_windows.h"
@@ -327,13 +328,14 @@ TEST_F(RecordWindowTest, ListWindowShownAgainKeepsItsList) {
   EXPECT_EQ(Open<GoBoardRecordListWindow>(kGoBoardRecordListWindowName), nullptr);
 }
 
-TEST_F(RecordWindowTest, BoardHooksOpenTheRecordWindowsAndKeepTheReaders) {
+TEST_F(RecordWindowTest, BoardHooksReadTheLogAndOpenTheRecordWindows) {
   const BoardRecordHooks saved = GetBoardRecordHooks();
-  BoardRecordHooks readers;
-  readers.get_record_boards = [](std::vector<ChessCmdInfoVector>* out) { out->resize(2); };
-  SetBoardRecordHooks(readers);
+  ChessCommandManager::GetInstance()->Clear();
   InstallBoardRecordWindows();
-  EXPECT_EQ(FetchRecordBoards().size(), 2u);
+  EXPECT_TRUE(FetchRecordBoards().empty());
+  ChessCmdInfoVector points;
+  GetBoardRecordHooks().get_board_record_points(2, &points);
+  EXPECT_TRUE(points.cmds.empty());
   Stones stones(2, 19);
   GetBoardRecordHooks().show_record_window(stones.list(), 1, -1);
   auto* window = Open<GoBoardRecordWindow>(kGoBoardRecordWindowName);

@@ -1,10 +1,17 @@
 #include "records/ui/board_record_hooks_install.h"
 
+#include "command/chess_command_manager.h"
 #include "game/board_record_hooks.h"
 #include "records/ui/board_record_windows.h"
 
 void InstallBoardRecordWindows() {
-  BoardRecordHooks hooks = GetBoardRecordHooks();
+  BoardRecordHooks hooks;
+  hooks.get_board_record_points = [](int kind, ChessCmdInfoVector* out) {
+    ChessCommandManager::GetInstance()->GetBoardRecordPoints(kind, &out->cmds);
+  };
+  hooks.get_record_boards = [](std::vector<ChessCmdInfoVector>* out) {
+    ChessCommandManager::GetInstance()->GetRecordBoards(out);
+  };
   hooks.show_record_window = [](const std::vector<GoButton*>& stones, int boardIndex,
                                 int selectedRow) {
     ShowGoBoardRecordWindow(stones, boardIndex, selectedRow);

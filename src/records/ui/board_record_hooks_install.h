@@ -1,5 +1,5 @@
 #pragma once
 
-// Gives the boards' record buttons the record windows of this folder (the boards live
-// below it). The hooks that read the recorded boards are left as they are.
+// Gives the boards' record buttons (the boards live below this folder) the lesson's board
+// command log to read their records from and the record windows of this folder.
 void InstallBoardRecordWindows();
