@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QDialog;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Pieces the board dialogs share: named widgets, the lists whose entries are labels, and
+// centring on the parent when shown.
+namespace records_ui {
+
+QFrame* NamedFrame(const char* name, QWidget* parent);
+QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent);
+// With the pointing-hand cursor.
+QPushButton* NamedButton(const char* name, const QString& text, QWidget* parent);
+
+// A list ("com_common") whose drop-down view ("list_common") shows each entry as a label
+// with left margin 4 in a row 50 px high.
+QComboBox* MakeLabelList(const char* name, QWidget* parent);
+// Replaces the entries; the first becomes current (or none when the list is empty).
+void SetLabelListEntries(QComboBox* list, const QStringList& entries);
+
+// Top-left that centres the dialog on its parent (integer halves); the dialog stays put
+// without a parent.
+void CenterOnParent(QDialog* dialog);
+
+}  // namespace records_ui
