@@ -74,20 +74,8 @@ ChessSettingDialog::ChessSettingDialog(int kind, const SettingInfo& flags,
 
 void ChessSettingDialog::BuildForm() {
   setObjectName(QStringLiteral("ChessSettingDialogUI"));
-  setWindowTitle(QStringLiteral("Form"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  fr_title_ = records_ui::NamedFrame("fr_title", this);
-  auto* title_row = new QHBoxLayout(fr_title_);
-  title_row->setContentsMargins(20, 0, 20, 0);
-  lb_title_ = records_ui::NamedLabel("lb_title", QStringLiteral("设置"), fr_title_);
-  title_row->addWidget(lb_title_);
-  title_row->addStretch();
-  btn_close_ = records_ui::NamedButton("btn_close", QString(), fr_title_);
-  title_row->addWidget(btn_close_);
-  column->addWidget(fr_title_);
+  QVBoxLayout* column = records_ui::BuildDialogColumn(this, QStringLiteral("设置"), &fr_title_,
+                                                      &lb_title_, &btn_close_);
 
   fr_common_operation_ = records_ui::NamedFrame("fr_common_operation", this);
   v_chess_setting_ = new QVBoxLayout(fr_common_operation_);

@@ -94,20 +94,8 @@ CreateChessBoardDialog::CreateChessBoardDialog(int kind, const CreateResult& cur
 
 void CreateChessBoardDialog::BuildForm() {
   setObjectName(QStringLiteral("CreateChessBoardDialogUI"));
-  setWindowTitle(QStringLiteral("Form"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  fr_title_ = records_ui::NamedFrame("fr_title", this);
-  auto* title_row = new QHBoxLayout(fr_title_);
-  title_row->setContentsMargins(20, 0, 20, 0);
-  lb_title_ = records_ui::NamedLabel("lb_title", QStringLiteral("新建棋局"), fr_title_);
-  title_row->addWidget(lb_title_);
-  title_row->addStretch();
-  btn_close_ = records_ui::NamedButton("btn_close", QString(), fr_title_);
-  title_row->addWidget(btn_close_);
-  column->addWidget(fr_title_);
+  QVBoxLayout* column = records_ui::BuildDialogColumn(this, QStringLiteral("新建棋局"), &fr_title_,
+                                                      &lb_title_, &btn_close_);
 
   fr_contents_ = records_ui::NamedFrame("fr_contents", this);
   auto* contents = new QVBoxLayout(fr_contents_);

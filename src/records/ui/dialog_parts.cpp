@@ -5,7 +5,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace records_ui {
 
@@ -26,6 +28,24 @@ QPushButton* NamedButton(const char* name, const QString& text, QWidget* parent)
   button->setObjectName(QString::fromLatin1(name));
   button->setCursor(Qt::PointingHandCursor);
   return button;
+}
+
+QVBoxLayout* BuildDialogColumn(QDialog* dialog, const QString& title, QFrame** titleFrame,
+                               QLabel** titleLabel, QPushButton** closeButton) {
+  dialog->setWindowTitle(QStringLiteral("Form"));
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  *titleFrame = NamedFrame("fr_title", dialog);
+  auto* row = new QHBoxLayout(*titleFrame);
+  row->setContentsMargins(20, 0, 20, 0);
+  *titleLabel = NamedLabel("lb_title", title, *titleFrame);
+  row->addWidget(*titleLabel);
+  row->addStretch();
+  *closeButton = NamedButton("btn_close", QString(), *titleFrame);
+  row->addWidget(*closeButton);
+  column->addWidget(*titleFrame);
+  return column;
 }
 
 QComboBox* MakeLabelList(const char* name, QWidget* parent) {

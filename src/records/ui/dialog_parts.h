@@ -8,6 +8,7 @@ class QDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // Pieces the board dialogs share: named widgets, the lists whose entries are labels, and
@@ -18,6 +19,11 @@ QFrame* NamedFrame(const char* name, QWidget* parent);
 QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent);
 // With the pointing-hand cursor.
 QPushButton* NamedButton(const char* name, const QString& text, QWidget* parent);
+
+// The dialog's window title "Form" and its column without margins, topped by a title frame
+// holding the title and the close button; the column is returned for the rest.
+QVBoxLayout* BuildDialogColumn(QDialog* dialog, const QString& title, QFrame** titleFrame,
+                               QLabel** titleLabel, QPushButton** closeButton);
 
 // A list ("com_common") whose drop-down view ("list_common") shows each entry as a label
 // with left margin 4 in a row 50 px high.
