@@ -1,5 +1,6 @@
 // Gallery of the common widgets: every widget in one screen, with sample data.
 //   kmv_gallery [--screenshot <file.png>] [--from-screen]
+//   kmv_gallery --records [--screenshot <file.png>]   (board records and board dialogs)
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
 // themselves, as a compositing desktop shows them; with --from-screen it is what
@@ -21,6 +22,8 @@
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "testing/game/board_commands.h"
+#include "tools/gallery/gallery_compose.h"
+#include "tools/gallery/gallery_records.h"
 #include "ui/base_window.h"
 #include "ui/c_line_edit.h"
 #include "ui/common_blank_page.h"
@@ -319,6 +322,7 @@ int main(int argc, char** argv) {
   const int at = args.indexOf("--screenshot");
   if (at >= 0 && at + 1 < args.size()) screenshot = args.at(at + 1);
   const bool from_screen = args.contains("--from-screen");
+  if (args.contains("--records")) return RunRecordsGallery(screenshot);
 
   QWidget* gallery = BuildGallery();
   gallery->setGeometry(0, 0, 1600, 1000);
@@ -389,14 +393,7 @@ int main(int argc, char** argv) {
           w->hide();
           w->show();
         }
-        QPixmap pixmap(w->size());
-        pixmap.fill(Qt::transparent);
-        w->render(&pixmap, QPoint(), QRegion(),
-                  w->testAttribute(Qt::WA_TranslucentBackground)
-                      ? QWidget::DrawChildren
-                      : QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        painter.setOpacity(w->windowOpacity());
-        painter.drawPixmap(w->pos(), pixmap);
+        DrawWindowAsShown(painter, w);
       }
       painter.end();
       const bool ok = shot.save(screenshot);

@@ -54,7 +54,6 @@ void ChessHistoryItemForm::InitLayout() {
   tip_->setAlignment(Qt::AlignCenter);
   tip_->setFixedSize(36, 18);
   tip_->move(9, 6);
-  tip_->show();
 
   covered_ = new QFrame(this);
   covered_->hide();
@@ -72,6 +71,7 @@ void ChessHistoryItemForm::SetObjectNames() {
                                       : QStringLiteral("lb_tip_duiyi_401"));
   covered_->setObjectName(QStringLiteral("fr_covered"));
   selected_mark_->setObjectName(QStringLiteral("lb_selected_401"));
+  tip_->show();
 }
 
 void ChessHistoryItemForm::SetBoard(QWidget* board) {

@@ -111,8 +111,8 @@ void ChessSettingDialog::BuildForm() {
 
   fr_device_ = records_ui::NamedFrame("fr_device", this);
   auto* device = new QVBoxLayout(fr_device_);
-  device->setContentsMargins(30, 0, 30, 10);
-  device->setSpacing(32);
+  device->setContentsMargins(30, 0, 30, 8);
+  device->setSpacing(12);
   lb_audio_set_ = records_ui::NamedLabel("lb_audio_set", QStringLiteral("音量设置"), fr_device_);
   device->addWidget(lb_audio_set_);
   auto* mic_row = new QHBoxLayout;
@@ -146,6 +146,24 @@ void ChessSettingDialog::BuildForm() {
 }
 
 void ChessSettingDialog::ApplyKind() {
+  // Named before anything is shown: a widget takes its style rule when first polished.
+  fr_title_->setObjectName(QStringLiteral("fr_418"));
+  btn_close_->setObjectName(QStringLiteral("btn_close_type_450"));
+  btn_cancel_->setObjectName(QStringLiteral("btn_orange_type_401"));
+  btn_save_->setObjectName(QStringLiteral("btn_orange_type_402"));
+  for (QCheckBox* box : {cb_music_, cb_mark_rule_, cb_show_num_, cb_show_last_red_,
+                         cb_zouzi_tip_, cb_last_point_})
+    box->setObjectName(QStringLiteral("cb_setting_type_401"));
+  lb_mic_->setObjectName(QStringLiteral("lb_mic_icon"));
+  lb_audio_->setObjectName(QStringLiteral("lb_audio_icon"));
+  mic_slider_->setObjectName(QStringLiteral("slider_device"));
+  audio_slider_->setObjectName(QStringLiteral("slider_device"));
+  lb_audio_set_->setObjectName(QStringLiteral("lb_text_151"));
+  lb_chess_setting_->setObjectName(QStringLiteral("lb_text_151"));
+  lb_title_->setObjectName(QStringLiteral("lb_text_465"));
+  fr_common_operation_->setObjectName(QStringLiteral("fr_7"));
+  fr_bottom_button_->setObjectName(QStringLiteral("fr_7"));
+  fr_device_->setObjectName(QStringLiteral("fr_3"));
   const bool go = kind_ == 1 || kind_ == 3;
   const bool classroom = kind_ == 2 || kind_ == 3;
   cb_show_num_->setVisible(go);
@@ -195,23 +213,6 @@ void ChessSettingDialog::ApplyKind() {
   }
   lb_audio_set_->setFixedHeight(20);
 
-  fr_title_->setObjectName(QStringLiteral("fr_418"));
-  btn_close_->setObjectName(QStringLiteral("btn_close_type_450"));
-  btn_cancel_->setObjectName(QStringLiteral("btn_orange_type_401"));
-  btn_save_->setObjectName(QStringLiteral("btn_orange_type_402"));
-  for (QCheckBox* box : {cb_music_, cb_mark_rule_, cb_show_num_, cb_show_last_red_,
-                         cb_zouzi_tip_, cb_last_point_})
-    box->setObjectName(QStringLiteral("cb_setting_type_401"));
-  lb_mic_->setObjectName(QStringLiteral("lb_mic_icon"));
-  lb_audio_->setObjectName(QStringLiteral("lb_audio_icon"));
-  mic_slider_->setObjectName(QStringLiteral("slider_device"));
-  audio_slider_->setObjectName(QStringLiteral("slider_device"));
-  lb_audio_set_->setObjectName(QStringLiteral("lb_text_151"));
-  lb_chess_setting_->setObjectName(QStringLiteral("lb_text_151"));
-  lb_title_->setObjectName(QStringLiteral("lb_text_465"));
-  fr_common_operation_->setObjectName(QStringLiteral("fr_7"));
-  fr_bottom_button_->setObjectName(QStringLiteral("fr_7"));
-  fr_device_->setObjectName(QStringLiteral("fr_3"));
 }
 
 void ChessSettingDialog::SetOption(bool* option, const char* key, int state) {

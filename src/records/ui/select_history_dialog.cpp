@@ -116,8 +116,6 @@ void SelectHistoryDialog::BuildForm() {
   buttons->addWidget(btn_leading_in_);
   buttons->addStretch();
   column->addWidget(fr_button_);
-  // Saving needs the manual library's dialog; without it the dialog only imports.
-  btn_save_->setVisible(static_cast<bool>(SaveMaker()));
 
   setFixedSize(500, 430);
   fr_title_->setFixedHeight(50);
@@ -142,6 +140,8 @@ void SelectHistoryDialog::BuildForm() {
   lb_title_->setObjectName(QStringLiteral("lb_text_462"));
   lb_tip_->setObjectName(QStringLiteral("lb_text_151"));
   fr_button_->setObjectName(QStringLiteral("wid_4"));
+  // Saving needs the manual library's dialog; without it the dialog only imports.
+  btn_save_->setVisible(static_cast<bool>(SaveMaker()));
 }
 
 void SelectHistoryDialog::LoadBatch() {
