@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <json/reader.h>
+#include <json/writer.h>
 
 namespace json_util {
 
@@ -141,6 +142,14 @@ const Json::Value& Member(const Json::Value& value, const char* key) {
 bool HasMember(const Json::Value& value, const char* key) {
   if (!value.isObject() || key == nullptr) return false;
   return value.find(key, key + std::strlen(key)) != nullptr;
+}
+
+std::string StyledUtf8(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "   ";
+  builder["emitUTF8"] = true;
+  builder["commentStyle"] = "None";
+  return Json::writeString(builder, value) + "\n";
 }
 
 }  // namespace json_util

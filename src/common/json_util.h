@@ -37,4 +37,8 @@ inline std::string GetString(const Json::Value& v, const char* key) {
   return ToString(Member(v, key));
 }
 
+// The styled layout of jsoncpp's StyledWriter (three-space indent, members in key
+// order, " : ", a line feed at the end) with text as UTF-8 rather than \u escapes.
+std::string StyledUtf8(const Json::Value& value);
+
 }  // namespace json_util

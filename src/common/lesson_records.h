@@ -76,9 +76,3 @@ struct DecodedCommand {
   std::list<CommandParam> params;
 };
 
-// One game read from an imported record file; parseResult 0 means it was not read.
-struct ChessManualParseResult {
-  int32_t parseResult = 0;
-  std::list<DecodedCommand> commands;
-  std::wstring parseText;
-};

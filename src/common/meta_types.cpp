@@ -66,5 +66,4 @@ void RegisterMetaTypes() {
   qRegisterMetaType<std::vector<__int64>>("std::vector<__int64>");
   qRegisterMetaType<BaseSessionInfo>("BaseSessionInfo");
   qRegisterMetaType<CreateResult>("CreateResult");
-  qRegisterMetaType<std::vector<ChessManualParseResult>>("std::vector<ChessManualParseResult>");
 }

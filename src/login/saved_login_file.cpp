@@ -5,23 +5,14 @@
 
 #include <json/writer.h>
 
-#include "common/json_util.h"
 #include "base/encoding_util.h"
 #include "base/file_util.h"
 #include "common/app_data_folder.h"
+#include "common/json_util.h"
 
 namespace {
 
 const wchar_t kFileName[] = L"login_.dat";
-
-std::string StyledUtf8(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "   ";
-  builder["emitUTF8"] = true;
-  builder["commentStyle"] = "None";
-  // The styled layout ends with a line feed after the closing brace.
-  return Json::writeString(builder, value) + "\n";
-}
 
 }  // namespace
 
@@ -58,7 +49,7 @@ std::string SavedLoginFile::Encode(const std::string& account, const std::string
   value["account"] = account;
   value["pwd"] = pwd;
   std::string encoded;
-  Base64Encode(StyledUtf8(value), &encoded);
+  Base64Encode(json_util::StyledUtf8(value), &encoded);
   return encoded;
 }
 

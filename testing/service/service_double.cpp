@@ -382,6 +382,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     ++releases_;  // nothing stays held past a reset
     demoPassword_ = demo_["password"].asString();
     lessonSocket_.Reset();
+    manualLibrary_.Reset();
     stopCond_.notify_all();
     res.set_content("{}", "application/json");
   } else if (req.path == "/__test/socket" && req.method == "GET") {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "lesson_socket.h"
+#include "manual_library.h"
 #include "request_check.h"
 #include "tls_identity.h"
 
@@ -105,6 +106,8 @@ class ServiceDouble {
   void AddLoginRoutes();
   // The one-to-one lesson's course requests (course_routes.cpp).
   void AddCourseRoutes();
+  // The user-resource endpoint of the manual library (manual_routes.cpp).
+  void AddManualRoutes();
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -156,6 +159,7 @@ class ServiceDouble {
   std::map<std::string, std::string> blocks_;  // ctx -> bytes of a resumable block
   long long nextSeq_ = 1;
   std::set<std::string> endedIms_;  // im ids ended through end-im
+  ManualLibrary manualLibrary_;  // locks itself; reset with the rest
 };
 
 }  // namespace service_double

@@ -1,0 +1,62 @@
+#pragma once
+
+// The demo teacher's manual library as the service keeps it: folders and manuals
+// ("user resources") in memory, with the list, create, move, rename and delete
+// operations of the user-resource endpoint. Thread-safe; Reset restores the demo
+// library.
+
+#include <json/json.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace service_double {
+
+class ManualLibrary {
+ public:
+  ManualLibrary();
+
+  void Reset();
+
+  // One folder page, newest change first; nonEmptyOnly leaves out manuals without
+  // content. data = {"chessTotal", "userResourceViews"}.
+  Json::Value ListFolder(int64_t parentId, int limit, int64_t offset, bool nonEmptyOnly) const;
+  // The whole library, folders carrying their contents.
+  Json::Value ListAll() const;
+  // The new id, or 0 with *error set.
+  int64_t Create(const Json::Value& body, std::string* error);
+  // False with *error when a body member is missing or names nothing.
+  bool Move(const Json::Value& body, std::string* error);
+  bool Rename(const Json::Value& body, std::string* error);
+  bool Delete(const Json::Value& body, std::string* error);
+
+ private:
+  struct Resource {
+    int64_t id = 0;
+    int64_t parentId = 0;
+    int32_t resType = 0;
+    int64_t gmtUpdate = 0;
+    std::string title;
+    std::string resource;
+    std::string ext;
+  };
+
+  Json::Value ToJson(const Resource& r) const;
+  Json::Value Children(int64_t parentId, int depth) const;
+  int ChessTotal() const;
+  int64_t Add(int64_t parentId, int32_t resType, const std::string& title,
+              const std::string& resource, const std::string& ext);
+  void EraseTree(int64_t id);
+  bool IsFolder(int64_t id) const;
+  bool IsInside(int64_t id, int64_t folder) const;
+
+  mutable std::mutex mutex_;
+  std::map<int64_t, Resource> resources_;
+  int64_t nextId_ = 1;
+  int64_t clock_ = 0;
+};
+
+}  // namespace service_double

@@ -1,0 +1,91 @@
+// The user-resource endpoint: the demo teacher's manual library with in-memory state.
+// GET lists one folder page ("parentId", "limit", "offset", optional "hasNull") or,
+// without parameters, the whole library; POST creates; PUT moves ({"ids","parentId"})
+// or renames ({"id","title"}); DELETE removes ({"ids"}, folders with their contents).
+
+#include "service_double.h"
+
+#include <json/json.h>
+
+#include <cstdlib>
+
+namespace service_double {
+
+namespace {
+const char kPath[] = "/resource/external/user_resources/";
+constexpr size_t kMaxBody = 256 * 1024;
+
+bool ParseBody(const httplib::Request& req, Json::Value* body) {
+  if (req.body.size() > kMaxBody) return false;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  return reader->parse(req.body.data(), req.body.data() + req.body.size(), body, &errors);
+}
+
+long long ParamNumber(const httplib::Request& req, const char* key, long long fallback) {
+  if (!req.has_param(key)) return fallback;
+  const std::string text = req.get_param_value(key);
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  return (end && *end == '\0' && !text.empty()) ? value : fallback;
+}
+}  // namespace
+
+void ServiceDouble::AddManualRoutes() {
+  Add({"GET", kPath, false, Access::kSession, {},
+       [this](const httplib::Request& req, httplib::Response& res) {
+         if (!req.has_param("parentId")) {
+           ReplyEnvelope(res, 0, "", manualLibrary_.ListAll());
+           return;
+         }
+         const long long parentId = ParamNumber(req, "parentId", -1);
+         const long long limit = ParamNumber(req, "limit", -1);
+         const long long offset = ParamNumber(req, "offset", -1);
+         if (parentId < 0 || limit < 0 || offset < 0) {
+           ReplyEnvelope(res, 400, "参数不合法", Json::Value(), 400);
+           return;
+         }
+         const bool nonEmpty = req.get_param_value("hasNull") == "false";
+         ReplyEnvelope(res, 0, "",
+                       manualLibrary_.ListFolder(parentId, static_cast<int>(std::min(limit, 1000LL)),
+                                                 offset, nonEmpty));
+       }});
+  Add({"POST", kPath, false, Access::kSession, {},
+       [this](const httplib::Request& req, httplib::Response& res) {
+         Json::Value body;
+         std::string error = "请求体不是 JSON";
+         const int64_t id = ParseBody(req, &body) ? manualLibrary_.Create(body, &error) : 0;
+         if (id == 0) {
+           ReplyEnvelope(res, 40001, error, Json::Value());
+           return;
+         }
+         ReplyEnvelope(res, 0, "", Json::Value(static_cast<Json::Int64>(id)));
+       }});
+  Add({"PUT", kPath, false, Access::kSession, {},
+       [this](const httplib::Request& req, httplib::Response& res) {
+         Json::Value body;
+         std::string error = "请求体不是 JSON";
+         bool ok = false;
+         if (ParseBody(req, &body))
+           ok = body.isObject() && body.isMember("ids") ? manualLibrary_.Move(body, &error)
+                                                        : manualLibrary_.Rename(body, &error);
+         if (!ok) {
+           ReplyEnvelope(res, 40001, error, Json::Value());
+           return;
+         }
+         ReplyEnvelope(res, 0, "", Json::Value(true));
+       }});
+  Add({"DELETE", kPath, false, Access::kSession, {},
+       [this](const httplib::Request& req, httplib::Response& res) {
+         Json::Value body;
+         std::string error = "请求体不是 JSON";
+         if (!ParseBody(req, &body) || !manualLibrary_.Delete(body, &error)) {
+           ReplyEnvelope(res, 40001, error, Json::Value());
+           return;
+         }
+         ReplyEnvelope(res, 0, "", Json::Value(true));
+       }});
+}
+
+}  // namespace service_double
