@@ -7,7 +7,11 @@
 #include <QListWidget>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include "ui/flow_layout.h"
 
 namespace records_ui {
 
@@ -70,6 +74,26 @@ void SetLabelListEntries(QComboBox* list, const QStringList& entries) {
     view->setItemWidget(item, label);
   }
   list->setCurrentIndex(entries.isEmpty() ? -1 : 0);
+}
+
+QScrollArea* MakeTileArea(QWidget* parent, QWidget** contents, FlowLayout** flow,
+                          int verticalSpacing) {
+  auto* area = new QScrollArea(parent);
+  area->setObjectName(QStringLiteral("scrollArea"));
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  *contents = new QWidget;
+  (*contents)->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+  *flow = new FlowLayout(*contents, -1, 0, verticalSpacing);
+  area->setWidget(*contents);
+  return area;
+}
+
+void RenameAndRestyle(QWidget* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
 }
 
 void CenterOnParent(QDialog* dialog) {

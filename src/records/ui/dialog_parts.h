@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+class FlowLayout;
 class QComboBox;
+class QScrollArea;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -30,6 +32,13 @@ QVBoxLayout* BuildDialogColumn(QDialog* dialog, const QString& title, QFrame** t
 QComboBox* MakeLabelList(const char* name, QWidget* parent);
 // Replaces the entries; the first becomes current (or none when the list is empty).
 void SetLabelListEntries(QComboBox* list, const QStringList& entries);
+
+// A frameless, vertically scrolling area whose contents widget places tiles in a flow
+// (no horizontal spacing, the given vertical spacing).
+QScrollArea* MakeTileArea(QWidget* parent, QWidget** contents, FlowLayout** flow,
+                          int verticalSpacing);
+// Gives the widget the object name its style rule selects, and that rule at once.
+void RenameAndRestyle(QWidget* widget, const char* name);
 
 // Top-left that centres the dialog on its parent (integer halves); the dialog stays put
 // without a parent.

@@ -92,16 +92,8 @@ void SelectHistoryDialog::BuildForm() {
   title_row->addWidget(btn_close_);
   column->addWidget(fr_title_);
 
-  scrollArea_ = new QScrollArea(this);
-  scrollArea_->setObjectName(QStringLiteral("scrollArea"));
-  scrollArea_->setWidgetResizable(true);
-  scrollArea_->setFrameShape(QFrame::NoFrame);
-  scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollAreaWidgetContents_ = new QWidget;
-  scrollAreaWidgetContents_->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-  flow_ = new FlowLayout(scrollAreaWidgetContents_, -1, 0, 14);
+  scrollArea_ = records_ui::MakeTileArea(this, &scrollAreaWidgetContents_, &flow_, 14);
   flow_->setContentsMargins(21, 26, 0, 0);
-  scrollArea_->setWidget(scrollAreaWidgetContents_);
   column->addWidget(scrollArea_);
 
   fr_button_ = records_ui::NamedFrame("fr_button", this);
@@ -132,9 +124,7 @@ void SelectHistoryDialog::BuildForm() {
   setObjectName(QStringLiteral("wid_transparent"));
   fr_title_->setObjectName(QStringLiteral("fr_418"));
   btn_close_->setObjectName(QStringLiteral("btn_close_type_450"));
-  scrollAreaWidgetContents_->setObjectName(QStringLiteral("wid_1"));
-  scrollAreaWidgetContents_->style()->unpolish(scrollAreaWidgetContents_);
-  scrollAreaWidgetContents_->style()->polish(scrollAreaWidgetContents_);
+  records_ui::RenameAndRestyle(scrollAreaWidgetContents_, "wid_1");
   btn_leading_in_->setObjectName(QStringLiteral("btn_orange_type_402"));
   btn_save_->setObjectName(QStringLiteral("btn_orange_type_401"));
   lb_title_->setObjectName(QStringLiteral("lb_text_462"));
