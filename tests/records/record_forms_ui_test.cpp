@@ -20,6 +20,7 @@
 #include "records/ui/board_record_hooks_install.h"
 #include "records/ui/board_record_windows.h"
 #include "records/ui/chess_board_record_form_ex.h"
+#include "records/ui/chess_board_record_list_form_ex.h"
 #include "records/ui/go_board_record_form_ex.h"
 #include "records/ui/go_board_record_list_form_ex.h"
 #include "records/ui/go_board_record_list_item_form_ex.h"
@@ -259,6 +260,7 @@ class RecordWindowTest : public ::testing::Test {
     CloseGoBoardRecordWindow();
     CloseChessBoardRecordWindow();
     CloseGoBoardRecordListWindow();
+    CloseChessBoardRecordListWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   template <typename Window>
@@ -344,6 +346,44 @@ TEST_F(RecordWindowTest, BoardHooksReadTheLogAndOpenTheRecordWindows) {
   GetBoardRecordHooks().show_record_list_window({stones.list()});
   EXPECT_NE(Open<GoBoardRecordListWindow>(kGoBoardRecordListWindowName), nullptr);
   SetBoardRecordHooks(saved);
+}
+
+TEST_F(RecordWindowTest, ChessRecordListPagesTheLessonFormsTilesAndKeepsItsList) {
+  const BoardRecordHooks saved = GetBoardRecordHooks();
+  std::vector<QLabel*> made;
+  ChessRecordTileHooks tiles;
+  tiles.make_tile = [&made](int index, const ChessCmdInfoVector& record) -> QWidget* {
+    auto* tile = new QLabel(QString::number(index) + "/" + QString::number(record.cmds.size()));
+    made.push_back(tile);
+    return tile;
+  };
+  tiles.set_game_index = [](QWidget* tile, int n) { tile->setProperty("game", n); };
+  tiles.set_selected = [](QWidget* tile, bool on) { tile->setProperty("selected", on); };
+  InstallChessRecordListWindow(tiles);
+
+  const std::vector<ChessCmdInfoVector> games = {ChessRecord({"e2-e4"}), ChessRecord({"d2-d4"}),
+                                                 ChessRecord({"c2-c4"}),
+                                                 ChessRecord({"g1-f3", "g8-f6"})};
+  GetBoardRecordHooks().show_chess_record_list_window(games);
+  auto* window = Open<ChessBoardRecordListWindow>(kChessBoardRecordListWindowName);
+  ASSERT_NE(window, nullptr);
+  auto* form = static_cast<ChessBoardRecordListFormEx*>(window->form());
+  ASSERT_EQ(made.size(), 4u);
+  EXPECT_EQ(made[3]->text(), QStringLiteral("3/2"));
+  EXPECT_EQ(made[3]->property("game").toInt(), 4);
+  EXPECT_TRUE(made[0]->property("selected").toBool());
+  EXPECT_EQ(form->form().item_layout->count(), 3);
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(form->form().btn_next, Qt::LeftButton);
+  EXPECT_TRUE(made[3]->property("selected").toBool());
+  EXPECT_FALSE(made[2]->property("selected").toBool());
+  EXPECT_EQ(form->form().item_layout->count(), 1);
+  EXPECT_EQ(form->form().item_layout->itemAt(0)->widget(), made[3]);
+
+  ShowChessBoardRecordListWindow({games[0]});
+  EXPECT_EQ(Open<ChessBoardRecordListWindow>(kChessBoardRecordListWindowName), window);
+  EXPECT_EQ(static_cast<ChessBoardRecordListFormEx*>(window->form())->items().size(), 4u);
+  SetBoardRecordHooks(saved);
+  ChessBoardRecordListFormEx::SetTileHooks({});
 }
 
 }  // namespace

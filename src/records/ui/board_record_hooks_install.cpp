@@ -3,9 +3,10 @@
 #include "command/chess_command_manager.h"
 #include "game/board_record_hooks.h"
 #include "records/ui/board_record_windows.h"
+#include "records/ui/chess_board_record_list_form_ex.h"
 
 void InstallBoardRecordWindows() {
-  BoardRecordHooks hooks;
+  BoardRecordHooks hooks = GetBoardRecordHooks();
   hooks.get_board_record_points = [](int kind, ChessCmdInfoVector* out) {
     ChessCommandManager::GetInstance()->GetBoardRecordPoints(kind, &out->cmds);
   };
@@ -18,6 +19,15 @@ void InstallBoardRecordWindows() {
   };
   hooks.show_record_list_window = [](const std::vector<std::vector<GoButton*>>& boards) {
     ShowGoBoardRecordListWindow(boards);
+  };
+  SetBoardRecordHooks(std::move(hooks));
+}
+
+void InstallChessRecordListWindow(ChessRecordTileHooks tiles) {
+  ChessBoardRecordListFormEx::SetTileHooks(std::move(tiles));
+  BoardRecordHooks hooks = GetBoardRecordHooks();
+  hooks.show_chess_record_list_window = [](const std::vector<ChessCmdInfoVector>& boards) {
+    ShowChessBoardRecordListWindow(boards);
   };
   SetBoardRecordHooks(std::move(hooks));
 }

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "records/ui/chess_board_record_form_ex.h"
+#include "records/ui/chess_board_record_list_form_ex.h"
 #include "records/ui/go_board_record_form_ex.h"
 #include "records/ui/go_board_record_list_form_ex.h"
 #include "ui/window_registry.h"
@@ -135,6 +136,23 @@ void GoBoardRecordListWindow::OnInitWindow() {
   form_ = form;
 }
 
+// ---- chess record list ----
+
+ChessBoardRecordListWindow::ChessBoardRecordListWindow(
+    const std::vector<ChessCmdInfoVector>& records)
+    : BoardRecordWindowBase(kChessBoardRecordListWindowName, "GoBoardRecordListWin",
+                            QSize(616, 276), QRect(0, 0, 621, 281), true),
+      records_(records) {}
+
+void ChessBoardRecordListWindow::OnInitWindow() {
+  setWindowTitle(QStringLiteral("Form"));
+  auto* form = new ChessBoardRecordListFormEx(records_, nullptr);
+  main_layout_->addWidget(form);
+  connect(form, &ChessBoardRecordListFormEx::OnNitifyClose, this,
+          &BoardRecordWindowBase::OnReceiveClose);
+  form_ = form;
+}
+
 // ---- the entry points ----
 
 void ShowGoBoardRecordWindow(std::vector<GoButton*> stones, int boardIndex, int selectedRow) {
@@ -163,6 +181,11 @@ void ShowGoBoardRecordListWindow(std::vector<std::vector<GoButton*>> records) {
   ShowSingleWindow<GoBoardRecordListWindow>(kGoBoardRecordListWindowName, records);
 }
 
+void ShowChessBoardRecordListWindow(std::vector<ChessCmdInfoVector> records) {
+  ShowSingleWindow<ChessBoardRecordListWindow>(kChessBoardRecordListWindowName, records);
+}
+
 void CloseGoBoardRecordWindow() { CloseOpenWindow(kGoBoardRecordWindowName); }
 void CloseChessBoardRecordWindow() { CloseOpenWindow(kChessBoardRecordWindowName); }
 void CloseGoBoardRecordListWindow() { CloseOpenWindow(kGoBoardRecordListWindowName); }
+void CloseChessBoardRecordListWindow() { CloseOpenWindow(kChessBoardRecordListWindowName); }

@@ -104,11 +104,26 @@ class GoBoardRecordListWindow : public BoardRecordWindowBase {
   QWidget* form_ = nullptr;
 };
 
+class ChessBoardRecordListWindow : public BoardRecordWindowBase {
+  Q_OBJECT
+
+ public:
+  explicit ChessBoardRecordListWindow(const std::vector<ChessCmdInfoVector>& records);
+  void OnInitWindow() override;
+  QWidget* form() const { return form_; }
+
+ private:
+  std::vector<ChessCmdInfoVector> records_;
+  QWidget* form_ = nullptr;
+};
+
 void ShowGoBoardRecordWindow(std::vector<GoButton*> stones, int boardIndex = -1,
                              int selectedRow = -1);
 void ShowChessBoardRecordWindow(ChessCmdInfoVector record, int boardIndex = -1,
                                 int selectedRow = -1);
 void ShowGoBoardRecordListWindow(std::vector<std::vector<GoButton*>> records);
+void ShowChessBoardRecordListWindow(std::vector<ChessCmdInfoVector> records);
 void CloseGoBoardRecordWindow();
 void CloseChessBoardRecordWindow();
 void CloseGoBoardRecordListWindow();
+void CloseChessBoardRecordListWindow();
