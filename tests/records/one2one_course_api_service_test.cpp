@@ -16,7 +16,9 @@
 #include "api/deployment.h"
 #include "api/endpoint_table.h"
 #include "common/log.h"
+#include "manual/chess_manual_controller.h"
 #include "records/one2one_course_api.h"
+#include "records/ui/one2one_lesson_resource.h"
 #include "support/service_suite.h"
 #include "support/test_env.h"
 
@@ -197,6 +199,28 @@ TEST_F(One2OneCourseApiTest, ActiveImReportSendsTheChannelNameAlone) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["method"].asString(), "POST");
   EXPECT_EQ(sent[0]["body"].asString(), "channelName=room-42");
+}
+
+TEST_F(One2OneCourseApiTest, LessonResourceBecomesAManualOfTheFolder) {
+  ChessManualController::GetInstance();  // made on this (the UI) thread, as at start-up
+  const std::string path = "/resource/external/user_resources/";
+  Answer<int, std::wstring> answer;
+  One2OneCourseApi::AddLessonResource("第1局", 0, "https://cdn.example/lesson/1.json",
+                                      answer.Callback(), "{\"chess_edu_type\":0}");
+  EXPECT_EQ(std::get<0>(answer.Wait()), 0);
+  const Json::Value sent = RequestsAt(path);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["method"].asString(), "POST");
+  Json::Value body;
+  ASSERT_TRUE(Json::Reader().parse(sent[0]["body"].asString(), body));
+  EXPECT_EQ(body["title"].asString(), "第1局");
+  EXPECT_EQ(body["resource"].asString(), "https://cdn.example/lesson/1.json");
+  EXPECT_NE(body["resType"].asInt(), 0);  // a manual, not a folder
+  EXPECT_FALSE(body.isMember("parentId"));  // the root
+
+  // Without a callback the manual is still created.
+  One2OneCourseApi::AddLessonResource("第2局", 0, "https://cdn.example/lesson/2.json", nullptr, "");
+  EXPECT_EQ(RequestsAt(path, 2).size(), 2u);
 }
 
 }  // namespace
