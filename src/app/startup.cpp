@@ -52,6 +52,7 @@
 #include "manual/ui/leading_in_form.h"
 #include "nim/manager/nim_init_manager.h"
 #include "nim/nim_meta_types.h"
+#include "records/ui/board_record_hooks_install.h"
 #include "sdk/webview/cef_manager.h"
 #include "ui/base_widget.h"
 #include "ui/custom_head_form_ex.h"
@@ -205,6 +206,8 @@ int RunApplication(int argc, char** argv) {
   // The board command log replays boards through the Go rules and the chess model.
   InstallBoardLogRules();
   ChessCommandManager::InstallAsBoardLog();
+  // The boards' record buttons read the log and open the record windows.
+  InstallBoardRecordWindows();
 
   Step("working_folder");
   QDir::setCurrent(QCoreApplication::applicationDirPath());

@@ -118,6 +118,10 @@ class ChessBoard : public QWidget, public nbase::SupportWeakCallback, public gam
   // Records.
   void RememberLastMove(ChessButton* piece);
   void ShowRecordStep(unsigned index);
+  // The recorded game this view shows (-1: the board in play).
+  void SetRecordBoardIndex(int index) { recordBoardIndex_ = index; }
+  int recordBoardIndex() const { return recordBoardIndex_; }
+  int recordStep() const { return recordStep_; }
 
   // Peer operations and rebuilding.
   game::ChangeRecord ApplyPeerOperation(int code, int fc, int fr, int tc, int tr);
@@ -198,6 +202,7 @@ class ChessBoard : public QWidget, public nbase::SupportWeakCallback, public gam
   int hoverY_ = -100;
   bool hoverShown_ = false;
   int recordStep_ = -1;
+  int recordBoardIndex_ = -1;
   bool recordView_ = false;
   bool listItem_ = false;
   ChessCmdInfoVector commands_;

@@ -130,6 +130,7 @@ class ClassOnlineGoBoardFormEx : public QWidget,
   // ---- records ----
   void ShowStonesUpTo(int step);
   void SetRecordBoardIndex(int index) { record_board_index_ = index; }
+  int recordBoardIndex() const { return record_board_index_; }
 
   // ---- state the lesson windows set and read directly ----
   bool boardEnabled = false;

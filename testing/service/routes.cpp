@@ -15,6 +15,7 @@ namespace service_double {
 void ServiceDouble::AddApiRoutes() {
   AddLoginRoutes();
   AddPriceRoutes();
+  AddCourseRoutes();
   AddManualRoutes();
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };

@@ -376,6 +376,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     records_ = Json::Value(Json::arrayValue);
     storage_.clear();
     blocks_.clear();
+    endedIms_.clear();
     sessionValid_ = true;
     faults_.clear();
     ++releases_;  // nothing stays held past a reset

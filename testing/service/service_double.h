@@ -107,6 +107,8 @@ class ServiceDouble {
   // The lesson price of a student (price_routes.cpp); PricesJson for /__test/prices.
   void AddPriceRoutes();
   Json::Value PricesJson() const;
+  // The one-to-one lesson's course requests (course_routes.cpp).
+  void AddCourseRoutes();
   // The user-resource endpoint of the manual library (manual_routes.cpp).
   void AddManualRoutes();
   // A fault set for a path through /__test/fault answers in place of its handler; true
@@ -162,6 +164,7 @@ class ServiceDouble {
   // Lesson prices set by the teacher, by student id; bounded, cleared by a reset.
   static constexpr size_t kMaxPrices = 1000;
   std::map<std::string, std::string> prices_;
+  std::set<std::string> endedIms_;  // im ids ended through end-im
   ManualLibrary manualLibrary_;  // locks itself; reset with the rest
 };
 

@@ -1,5 +1,6 @@
 // Gallery of the common widgets: every widget in one screen, with sample data.
 //   kmv_gallery [--lesson-side-forms] [--screenshot <file.png>] [--from-screen]
+//   kmv_gallery --records [--screenshot <file.png>]   (board records and board dialogs)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -26,6 +27,8 @@
 #include "lesson/forms/upload_progress_window.h"
 #include "tools/gallery/gallery_baskets.h"
 #include "tools/gallery/gallery_manual.h"
+#include "tools/gallery/gallery_compose.h"
+#include "tools/gallery/gallery_records.h"
 #include "ui/base_window.h"
 #include "ui/c_line_edit.h"
 #include "ui/common_blank_page.h"
@@ -345,14 +348,7 @@ void ScheduleScreenshot(QWidget* gallery, QSize size, QString screenshot, bool f
         w->hide();
         w->show();
       }
-      QPixmap pixmap(w->size());
-      pixmap.fill(Qt::transparent);
-      w->render(&pixmap, QPoint(), QRegion(),
-                w->testAttribute(Qt::WA_TranslucentBackground)
-                    ? QWidget::DrawChildren
-                    : QWidget::DrawWindowBackground | QWidget::DrawChildren);
-      painter.setOpacity(w->windowOpacity());
-      painter.drawPixmap(w->pos(), pixmap);
+      DrawWindowAsShown(painter, w);
     }
     painter.end();
     const bool ok = shot.save(screenshot);
@@ -376,6 +372,7 @@ int main(int argc, char** argv) {
   const int at = args.indexOf("--screenshot");
   if (at >= 0 && at + 1 < args.size()) screenshot = args.at(at + 1);
   const bool from_screen = args.contains("--from-screen");
+  if (args.contains("--records")) return RunRecordsGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();
