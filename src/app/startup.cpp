@@ -15,6 +15,7 @@
 #include "api/deployment.h"
 #include "api/endpoint_table.h"
 #include "api/https_client.h"
+#include "app/lesson_hooks.h"
 #include "app/app_shell_services.h"
 #include "app/app_tool.h"
 #include "app/crash_form_ex.h"
@@ -208,6 +209,7 @@ int RunApplication(int argc, char** argv) {
   ChessCommandManager::InstallAsBoardLog();
   // The boards' record buttons read the log and open the record windows.
   InstallBoardRecordWindows();
+  InstallLessonHooks();
 
   Step("working_folder");
   QDir::setCurrent(QCoreApplication::applicationDirPath());
