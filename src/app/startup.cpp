@@ -38,6 +38,7 @@
 #include "common/log.h"
 #include "common/meta_types.h"
 #include "common/style_sheet.h"
+#include "lesson/forms/board_log_rules.h"
 #include "lesson/forms/go_auto_take_helper.h"
 #include "log_upload/log_upload_info.h"
 #include "login/large_login_form_ex.h"
@@ -179,6 +180,8 @@ int RunApplication(int argc, char** argv) {
   Step("board_hooks");
   // The Go board's rule object reaches the lesson's automatic-capture switch.
   GoAutoTakeHelper::InstallBoardHooks();
+  // The board command log replays boards through the Go rules and the chess model.
+  InstallBoardLogRules();
 
   Step("working_folder");
   QDir::setCurrent(QCoreApplication::applicationDirPath());

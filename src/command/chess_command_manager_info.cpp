@@ -1,0 +1,202 @@
+#include "command/chess_command_manager.h"
+
+#include "base/utf_util.h"
+
+#include <json/writer.h>
+
+#include <cstdio>
+
+namespace {
+
+CommandArg IntArg(int32_t value) {
+  CommandArg arg;
+  arg.type = 0;
+  arg.intValue = value;
+  return arg;
+}
+
+CommandArg TextArg(const std::string& value) {
+  CommandArg arg;
+  arg.type = 3;
+  arg.text = value;
+  return arg;
+}
+
+// The JSON library's styled text, as the lesson windows write board information.
+std::string StyledJson(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "   ";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, value) + "\n";
+}
+
+}  // namespace
+
+int ChessCommandManager::ReadBoardInfo(const ChessCmdInfoVector& list, CreateResult* out) {
+  int side = 0;
+  for (const ChessCmdInfo& entry : list.cmds) {
+    if (entry.code == 67) {
+      out->mode = entry.param2;
+      out->roleCode = entry.param3;
+      out->blackFirst = entry.param4;
+      out->boardSizeCode = entry.param1;
+      out->sourceKind = entry.param5;
+      out->sourceIndex = entry.param6;
+      out->text1 = entry.text1;
+      out->text2 = entry.text2;
+      out->text3 = entry.text3;
+      out->text4 = entry.text4;
+      side = entry.param4;
+    } else if ((entry.code == 46 || entry.code == 51) && entry.cmdFlag) {
+      side = side == 1 ? 0 : 1;
+    }
+  }
+  return side;
+}
+
+int ChessCommandManager::ReadCurrentBoardInfo(CreateResult* out) const {
+  const ChessCmdInfoVector* current = CurrentList();
+  return current ? ReadBoardInfo(*current, out) : -1;
+}
+
+int ChessCommandManager::GetBoardInfoAt(int index, CreateResult* out) const {
+  if (index < 0 || index >= static_cast<int>(history_.size())) return -1;
+  return ReadBoardInfo(history_[index], out);
+}
+
+void ChessCommandManager::ReadCurrentBoardState(CreateResult* out) const {
+  const ChessCmdInfoVector* current = CurrentList();
+  if (!current) return;
+  for (const ChessCmdInfo& entry : current->cmds) {
+    switch (entry.code) {
+      case 7:
+        out->flag1 = 0;
+        out->flag2 = 0;
+        break;
+      case 40:
+      case 52:
+        out->roleCode = 2;
+        out->mode = 0;
+        break;
+      case 65:
+        if (entry.param1 == 0) {
+          out->flag1 = 1;
+          out->flag2 = 1;
+        } else if (entry.param1 == 1 || entry.param1 == 3) {
+          out->flag1 = 1;
+          out->flag2 = 0;
+        } else if (entry.param1 == 2) {
+          out->flag1 = 0;
+          out->flag2 = 0;
+        }
+        break;
+      case 67:
+        out->mode = entry.param2;
+        out->roleCode = entry.param3;
+        out->blackFirst = entry.param4;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void ChessCommandManager::GetBoardNameList(std::vector<BoardNameEntry>* out) const {
+  for (int i = static_cast<int>(history_.size()) - 1; i >= 0; --i) {
+    const ChessCmdInfoVector& board = history_[i];
+    if (GetBoardKind(board) < 0) continue;
+    BoardNameEntry line;
+    for (const ChessCmdInfo& entry : board.cmds) {
+      if (entry.code == 40 || entry.code == 52) {
+        line.kind = entry.param1;
+      } else if (entry.code == 67) {
+        line.name = UTF8ToUTF16(entry.textParam);
+        line.ruleMode = entry.param2;
+        line.kind = entry.param1;
+        line.order = entry.param4;
+        // Role 0 black, 1 white, 2 both, 3 neither: the sides the teacher plays.
+        static const int32_t kTeacherSides[4][2] = {{1, 0}, {0, 1}, {1, 1}, {0, 0}};
+        if (entry.param3 >= 0 && entry.param3 < 4) {
+          line.teacherPlaysBlack = kTeacherSides[entry.param3][0];
+          line.teacherPlaysWhite = kTeacherSides[entry.param3][1];
+        }
+      }
+    }
+    if (line.name.empty()) {
+      wchar_t buffer[32];
+      std::swprintf(buffer, sizeof buffer / sizeof buffer[0], L"第%d局", i + 1);
+      line.name = buffer;
+    }
+    out->push_back(std::move(line));
+  }
+}
+
+void ChessCommandManager::ExportBoard(bool current, int index, LessonCommandList* out,
+                                      std::string* json) const {
+  std::string text;
+  if (current) {
+    const ChessCmdInfoVector* list = CurrentList();
+    if (!list) return;
+    text = ExportCommands(*list, out);
+  } else {
+    text = ExportCommands(GetBoardCommands(index), out);
+  }
+  if (json) *json = text;
+}
+
+std::string ChessCommandManager::ExportCommands(const ChessCmdInfoVector& list,
+                                                LessonCommandList* out) {
+  Json::Value root(Json::objectValue);
+  root["version"] = 13;
+  for (const ChessCmdInfo& entry : list.cmds) {
+    if (!entry.cmdFlag) break;
+    LessonCommand command;
+    switch (entry.code) {
+      case 40:
+      case 52:
+        command.code = 52;
+        command.args = {IntArg(entry.param1), TextArg(entry.textParam)};
+        root["chess_edu_type"] = 0;
+        root["chess_road_type"] = entry.param1;
+        break;
+      case 46:
+      case 51:
+        command.code = entry.code;
+        command.args = {IntArg(entry.param2), IntArg(entry.param3), IntArg(entry.param4),
+                        IntArg(entry.param5), IntArg(entry.param6)};
+        break;
+      case 59:
+        command.code = 59;
+        command.args = {IntArg(entry.param1)};
+        break;
+      case 67: {
+        // The exported board starts from its own first position, without the lesson's
+        // players.
+        Json::Value info(Json::objectValue);
+        info["role"] = 0;
+        info["order"] = entry.param4;
+        info["layout"] = 0;
+        info["layoutIndex"] = 0;
+        info["whiteName"] = "";
+        info["whiteUrl"] = "";
+        info["blackName"] = "";
+        info["blackUrl"] = "";
+        command.code = 67;
+        command.args = {IntArg(entry.param1), TextArg(entry.textParam), IntArg(entry.param2),
+                        TextArg(StyledJson(info))};
+        root["chess_edu_type"] = entry.param2;
+        root["chess_road_type"] = entry.param1;
+        root["first_player"] = entry.param4 != 1 ? 1 : 0;
+        break;
+      }
+      case 74:
+        command.code = 74;
+        command.args = {IntArg(entry.cmdValue != 0 ? 1 : 0)};
+        break;
+      default:
+        continue;
+    }
+    if (out) out->push_back(std::move(command));
+  }
+  return StyledJson(root);
+}

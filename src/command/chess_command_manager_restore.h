@@ -1,0 +1,34 @@
+#pragma once
+
+#include "command/lesson_command_frame.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Restoring the boards of a lesson from its recorded traffic (a whiteboard data file, or the
+// recovery data a classroom downloads): the one path that the classroom window and the
+// lesson_replay tool share.
+
+struct BoardRestoreFault {
+  std::string where;  // "offset <n>" for a record head, "record <i>" for a record's frames
+  std::string reason;
+};
+
+struct BoardRestoreResult {
+  size_t records = 0;         // whole records found
+  size_t appliedRecords = 0;  // records whose commands were dispatched
+  std::vector<BoardRestoreFault> faults;
+};
+
+// Receives each record's commands, in order, with the replay flag meant to be set.
+using RestoreDispatch = std::function<void(const LessonCommandList& commands)>;
+
+// Clears the board log and switches automatic capture off, splits data into whiteboard
+// records and decodes each payload as recovery frames; "kmv_0" and "kmv_1" payloads are
+// passed over. A bad record head ends the split (the records before it count); a record
+// whose frames are malformed is dropped whole and the next ones go on. Without a dispatch
+// every command goes to ChessCommandManager::AddCommand with the replay flag.
+BoardRestoreResult RestoreBoardLogFromRecords(const std::string& data,
+                                              const RestoreDispatch& dispatch = nullptr);

@@ -1,0 +1,120 @@
+// lesson_replay <file>: restores the boards of a lesson from a whiteboard data file the way a
+// classroom window restores them from its recovery data, without any window, and prints them:
+//   board <kind> go <size>   then <size> grid lines from the top row (X black, O white, . empty)
+//   board <kind> chess       then the piece placement field of the position's FEN
+// for each board the log holds, in ascending kind; then "md5 <chain>" and
+// "commands <applied> refused <refused>". Faults go to standard error; exit 1 after one.
+
+#include "command/chess_command_manager.h"
+#include "command/chess_command_manager_restore.h"
+#include "lesson/forms/board_log_rules.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A whiteboard file of a lesson is a few megabytes; far past that is no lesson.
+constexpr std::streamoff kMaxFileSize = 512ll * 1024 * 1024;
+
+bool ReadFile(const char* path, std::string* data) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "lesson_replay: cannot open " << path << "\n";
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxFileSize) {
+    std::cerr << "lesson_replay: " << path << " is not a readable file of at most "
+              << kMaxFileSize << " bytes\n";
+    return false;
+  }
+  in.seekg(0, std::ios::beg);
+  data->resize(static_cast<size_t>(size));
+  if (size > 0 && !in.read(&(*data)[0], size)) {
+    std::cerr << "lesson_replay: cannot read " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+void PrintGoBoard(int kind, const ChessCmdInfoVector& list) {
+  ChessInfoVector stones;
+  int32_t size = 0;
+  ChessCommandManager::ReplayGoCommands(list, &stones, &size);
+  std::vector<std::string> grid(size, std::string(size, '.'));
+  for (const ChessInfo& stone : stones) {
+    if (stone.x < 0 || stone.y < 0 || stone.x >= size || stone.y >= size) continue;
+    if (stone.kind == 0) grid[stone.y][stone.x] = 'X';
+    if (stone.kind == 1) grid[stone.y][stone.x] = 'O';
+  }
+  std::printf("board %d go %d\n", kind, size);
+  for (const std::string& line : grid) std::printf("%s\n", line.c_str());
+}
+
+// The first field of the FEN: ranks 8 to 1 (rows 0 to 7), white upper-case.
+std::string PiecePlacement(const ChessInfoVector& pieces) {
+  char board[8][8] = {};
+  for (const ChessInfo& piece : pieces) {
+    const int side = piece.kind / 10;
+    const int kind = piece.kind % 10;
+    if (piece.kind < 0 || side > 1 || kind > 5) continue;
+    if (piece.x < 0 || piece.y < 0 || piece.x >= 8 || piece.y >= 8) continue;
+    const char letter = "prnbqk"[kind];
+    board[piece.y][piece.x] = side == 0 ? static_cast<char>(letter - 'a' + 'A') : letter;
+  }
+  std::string fen;
+  for (int row = 0; row < 8; ++row) {
+    int empty = 0;
+    for (int column = 0; column < 8; ++column) {
+      if (!board[row][column]) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += std::to_string(empty);
+      empty = 0;
+      fen += board[row][column];
+    }
+    if (empty) fen += std::to_string(empty);
+    if (row < 7) fen += '/';
+  }
+  return fen;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: lesson_replay <whiteboard data file>\n";
+    return 2;
+  }
+  std::string data;
+  if (!ReadFile(argv[1], &data)) return 1;
+
+  InstallBoardLogRules();
+  const BoardRestoreResult result = RestoreBoardLogFromRecords(data);
+  for (const BoardRestoreFault& fault : result.faults)
+    std::cerr << "lesson_replay: " << fault.where << ": " << fault.reason << "\n";
+
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  for (int kind : log->GetBoardKinds()) {
+    const ChessCmdInfoVector& list = *log->FindBoard(kind);
+    if (kind == 3) {
+      ChessInfoVector pieces;
+      ChessCommandManager::ReplayChessCommands(list, &pieces);
+      std::printf("board %d chess\n%s\n", kind, PiecePlacement(pieces).c_str());
+    } else {
+      PrintGoBoard(kind, list);
+    }
+  }
+  const ChessCommandManager::DispatchCounts counts = log->GetDispatchCounts();
+  std::printf("md5 %s\n", log->GetMd5Chain().c_str());
+  std::printf("commands %lld refused %lld\n", static_cast<long long>(counts.applied),
+              static_cast<long long>(counts.refused));
+  return result.faults.empty() ? 0 : 1;
+}
