@@ -15,6 +15,8 @@
 #include "api/deployment.h"
 #include "api/endpoint_table.h"
 #include "api/https_client.h"
+#include "api/file_fetcher.h"
+#include "api/qiniu_upload.h"
 #include "app/app_shell_services.h"
 #include "app/app_tool.h"
 #include "app/crash_form_ex.h"
@@ -29,10 +31,12 @@
 #include "base/config_map.h"
 #include "base/file_util.h"
 #include "base/string_util.h"
+#include "base/utf_util.h"
 #include "channel/call_session.h"
 #include "channel/channel_meta_types.h"
 #include "channel/class_manager.h"
 #include "command/chess_cmd_info_vector.h"
+#include "command/lesson_command_store.h"
 #include "common/app_data_folder.h"
 #include "common/global_setting.h"
 #include "common/log.h"
@@ -142,6 +146,40 @@ void ShowFirstWindow() {
   ShowCrashForm(QString::fromStdWString(GetArgValue(L"ErrCode", arguments)), dumpPath, userId);
 }
 
+// The command manager's reach beyond its folder: the signed-in teacher, analytics,
+// storage uploads and downloads into the lesson folder.
+namespace {
+
+void InstallCommandStore() {
+  CommandManagerServices services;
+  services.userId = [] { return LoginUserInfo::GetInstance()->id; };
+  services.agoraAccount = [] { return LoginUserInfo::GetInstance()->GetAgoraAccount(); };
+  services.reportEvent = [](std::string name, std::string properties) {
+    BurialPointEvent event;
+    event.event_name = std::move(name);
+    event.event_properties = std::move(properties);
+    ReportBurialPointRecord(event);
+  };
+  services.uploadFile = [](std::wstring key, std::wstring localPath,
+                           std::function<void(bool, std::string)> done) {
+    QiNiuUploadInfo info;
+    info.key = std::move(key);
+    info.localPath = std::move(localPath);
+    UploadFileToQiNiu(info, std::move(done));
+  };
+  services.fetchFile = [](std::string url, std::wstring folder,
+                          std::function<void(std::string)> done) {
+    static FileFetcher fetcher;
+    if (fetcher.FetchFile(url, UTF16ToUTF8(folder), done, false, nullptr, "", "") < 0) done("");
+  };
+  InstallLessonCommandStore(std::move(services));
+  int version = 14;
+  StringToInt(GetGlobalSettingValue(GetGlobalSetting(), "cmd_version"), &version);
+  CommandManager::GetInstance()->SetLocalCommandVersion(version);
+}
+
+}  // namespace
+
 // Each subsystem adds its step in its place when it lands: the embedded browser
 // (after the data cache), the call manager (with the call session), the chat-room
 // manager (after the first window).
@@ -235,6 +273,10 @@ int RunApplication(int argc, char** argv) {
   Step("call_session");
   CallSession::GetInstance();
   ClassManager::GetInstance();
+
+  // The lesson command store, after the hub whose channel messages it receives.
+  Step("command_store");
+  InstallCommandStore();
 
   Step("style_sheet");
   LoadStyleSheet(kDefaultStyleSheet);

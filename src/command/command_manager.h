@@ -77,6 +77,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
 
   // ---- sending ----
   void SendCommand(int code, const CommandArgList& args, bool recordOnly = false);
+  // Queues the frame without offering it to the board log's own-command queue.
+  void SendUnloggedCommand(int code, const CommandArgList& args);
   void StartSend() { StartSendPump(); }
   void StartSendPump();
   void StartBoardSyncTimer();

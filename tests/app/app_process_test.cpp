@@ -171,7 +171,8 @@ TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
       "step working_folder", "step configuration", "step settings", "step web_storage",
       "step cmd_version", "step translator", "step task_threads", "step nim_sdk",
       "step agora_signalling",
-      "step agora_devices", "step crash_handlers", "step call_session", "step style_sheet", "step log_folder",
+      "step agora_devices", "step crash_handlers", "step call_session", "step command_store",
+      "step style_sheet", "step log_folder",
       "step first_window", "step form_manager", "step exec", "first_window login",
       "queued_types ok", "board_hooks installed", "returned 0"};
   EXPECT_EQ(ProgramLines(ReadLines(run.tracePath)), expected);
