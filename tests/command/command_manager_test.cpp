@@ -531,4 +531,62 @@ TEST_F(CommandManagerTest, SavedBoardIsOneRecordOfTheBoardsFrames) {
   EXPECT_EQ(records[0].payload, B64(Frame(40, {CommandArg::Int(2)}) + Frame(46, kMove)));
 }
 
+TEST_F(CommandManagerTest, ClassroomHeartbeatIsJsonAndOneTimerServesBothForms) {
+  Channel();
+  SignalLog log(Manager());
+  Manager()->StartHeartbeatCheck();
+  Manager()->StartHeartbeat();  // replaces the watch
+  StepSeconds(9);
+  const std::string beat =
+      "lesson " + EncodeMessage(Frame(57, {CommandArg::Int(0)}), kTransportJson, 1234567890123LL);
+  EXPECT_EQ(Sends(), std::vector<std::string>(9, beat));
+  EXPECT_TRUE(log.Take().empty()) << "the classroom form watches nothing";
+  Manager()->StopHeartbeatCheck();  // stops the classroom form too
+  StepSeconds(2);
+  EXPECT_TRUE(Sends().empty());
+}
+
+TEST_F(CommandManagerTest, DebugHeartStopAndStart) {
+  Channel();
+  SignalLog log(Manager());
+  Manager()->StartSend();
+  Manager()->MockHeartStop();
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"disconnect 0"});
+  Manager()->ParseReceivedData(1, B64(Frame(57, {CommandArg::Int(0)}) + Frame(18)));
+  Manager()->ParseReceivedData(1, B64(Frame(18)));
+  EXPECT_TRUE(board_.added.empty()) << "received messages are dropped while stopped";
+  Manager()->SendCommand(18, {});
+  Step(1000);
+  EXPECT_TRUE(Sends().empty()) << "the pump and the heartbeat are stopped";
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"countdown 60"});
+  Manager()->MockHeartStart();
+  Manager()->ParseReceivedData(0, B64(Frame(57, {CommandArg::Int(0)})));
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"reconnect 0"});
+}
+
+TEST_F(CommandManagerTest, WriterAppendsRecordsEveryThreeSecondsAndResetReplacesTheFiles) {
+  Manager()->SetWBDataFiles(L"1_2_tea.txt", L"1_2_stu.txt");
+  Manager()->SetRecordStartMs(nowMs_);
+  Manager()->StartWBFileWriter();
+  Manager()->ParseReceivedData(1, "AAAABhIA");
+  Manager()->ParseReceivedData(0, "AAAABhIA");
+  Step(2999);
+  EXPECT_TRUE(Manager()->ReadWBFile(L"1_2_stu.txt").empty());
+  Step(1);
+  std::string one;
+  AppendWhiteboardRecord(&one, 0, "AAAABhIA");
+  EXPECT_EQ(Manager()->ReadWBFile(L"1_2_stu.txt"), one);
+  EXPECT_EQ(Manager()->ReadWBFile(L"1_2_tea.txt"), one);
+  EXPECT_TRUE(Manager()->GetRecordData(1).empty());
+  Manager()->ParseReceivedData(1, "AAAABhIA");
+  Step(3000);
+  EXPECT_EQ(Manager()->ReadWBFile(L"1_2_stu.txt"), one + one) << "appended after the earlier";
+
+  Manager()->ResetWBDataFiles(one, "");
+  EXPECT_EQ(Manager()->ReadWBFile(L"1_2_tea.txt"), one);
+  EXPECT_TRUE(Manager()->ReadWBFile(L"1_2_stu.txt").empty());
+  EXPECT_FALSE(Manager()->WriteWBFile(L"", one)) << "no name, nothing written";
+  Manager()->StopTimers();
+}
+
 }  // namespace
