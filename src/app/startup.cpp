@@ -36,6 +36,7 @@
 #include "channel/channel_meta_types.h"
 #include "channel/class_manager.h"
 #include "command/chess_cmd_info_vector.h"
+#include "command/chess_command_manager.h"
 #include "command/lesson_command_store.h"
 #include "common/app_data_folder.h"
 #include "common/global_setting.h"
@@ -220,6 +221,7 @@ int RunApplication(int argc, char** argv) {
   GoAutoTakeHelper::InstallBoardHooks();
   // The board command log replays boards through the Go rules and the chess model.
   InstallBoardLogRules();
+  ChessCommandManager::InstallAsBoardLog();
 
   Step("working_folder");
   QDir::setCurrent(QCoreApplication::applicationDirPath());

@@ -156,6 +156,13 @@ void ChessCommandManager::Clear() {
   counts_ = DispatchCounts();
 }
 
+void ChessCommandManager::ClearForTesting() {
+  Clear();
+  manual_cache_.clear();
+  manual_names_.clear();
+  manual_fetcher_ = nullptr;
+}
+
 void ChessCommandManager::UpdateMd5Chain(const std::string& field_text) {
   chain_ = Md5Hex(chain_ + field_text);
   CLOG_O2O(L"Chess: {0}, ChessMd5: {1}") << field_text << chain_;

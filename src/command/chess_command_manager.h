@@ -66,8 +66,13 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   static constexpr size_t kMaxListEntries = 20000;
   static constexpr size_t kMaxLogEntries = 1000000;
   static constexpr size_t kMaxBoardKinds = 64;
+  // Manuals are kept for the whole run; a peer naming ever new ones fills the cache no further.
+  static constexpr size_t kMaxCachedManuals = 256;
 
   static ChessCommandManager* GetInstance();
+  // Becomes the command manager's board log, and hands it the loading of a live 71's
+  // manual. Called once at start-up.
+  static void InstallAsBoardLog();
 
   // How many board commands the log acted on and refused since the last Clear (codes that
   // are no board commands count in neither).
@@ -99,6 +104,8 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   void PrependCurrentBoardCommands(ChessCmdInfoVector* list) const;
   // For a new lesson: everything but the manual cache and names.
   void Clear();
+  // Test support: forgets the cached manuals and their names as well.
+  void ClearForTesting();
   DispatchCounts GetDispatchCounts() const { return counts_; }
 
   // --- The MD5 chain -----------------------------------------------------------------------

@@ -45,6 +45,10 @@ void ChessCommandManager::AppendBoardCommandToList(int code, const CommandArgLis
 void ChessCommandManager::CacheManualCommands(const std::string& key,
                                               const ChessCmdInfoVector& list) {
   if (manual_cache_.count(key)) return;
+  if (manual_cache_.size() >= kMaxCachedManuals || list.cmds.size() > kMaxListEntries) {
+    LOG_WAR(L"ChessCommandManager::CacheManualCommands {0} not cached") << key;
+    return;
+  }
   ChessCmdInfoVector& cached = manual_cache_[key];
   cached.cmds = list.cmds;
   cached.serial = list.serial;

@@ -1,5 +1,6 @@
 #include "command/chess_command_manager.h"
 #include "command/chess_command_manager_restore.h"
+#include "command/command_manager.h"
 #include "command/whiteboard_record.h"
 #include "lesson/forms/board_log_rules.h"
 #include "lesson/forms/go_auto_take_helper.h"
@@ -22,11 +23,11 @@ class BoardLogTest : public ::testing::Test {
   void SetUp() override {
     InstallBoardLogRules();
     GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
-    log()->Clear();
+    log()->ClearForTesting();
   }
   void TearDown() override {
     GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
-    log()->Clear();
+    log()->ClearForTesting();
   }
 
   static ChessCommandManager* log() { return ChessCommandManager::GetInstance(); }
@@ -967,4 +968,32 @@ TEST_F(BoardLogTest, RestoreAppliesRecordsAsReplayedCommands) {
   EXPECT_EQ(log()->GetDispatchCounts().applied, 4);
   EXPECT_EQ(log()->GetDispatchCounts().refused, 1);
   EXPECT_TRUE(log()->HasCachedManual("manual"));
+}
+
+TEST_F(BoardLogTest, TheCommandManagerDispatchesIntoTheLogAndLoadsLiveManuals) {
+  ChessCommandManager::InstallAsBoardLog();
+  CommandManager* manager = CommandManager::GetInstance();
+  manager->OnRealParseDataFromCommandList({Cmd(40, {I(2)}), MoveCmd(46, 1, -1, -1, 3, 3)}, false);
+  EXPECT_EQ(CurrentCodes(), (std::vector<int>{40, 46}));
+  // A live 71 whose manual is cached loads through the command manager at once.
+  log()->CacheManualCommands("https://m/1.gz",
+                             ManualOf(log(), {Cmd(52, {I(3), T("名")}), MoveCmd(46, 0, 4, 6, 4, 4)}));
+  int loaded = -2;
+  QObject receiver;
+  QObject::connect(manager, &CommandManager::SignalInitTeaChessManual, &receiver,
+                   [&](int kind) { loaded = kind; });
+  manager->OnRealParseDataFromCommandList({Cmd(71, {T("https://m/1.gz"), I(0), T("{}")})}, false);
+  EXPECT_EQ(loaded, 3);
+  EXPECT_EQ(log()->GetCurrentKind(), 3);
+  EXPECT_EQ(CurrentCodes(), (std::vector<int>{52, 46}));
+  manager->SetBoardLog(nullptr);
+  log()->SetManualFetcher(nullptr);
+}
+
+TEST_F(BoardLogTest, TheManualCacheStaysBounded) {
+  for (size_t i = 0; i < ChessCommandManager::kMaxCachedManuals + 5; ++i)
+    log()->CacheManualCommands("bound/" + std::to_string(i), ChessCmdInfoVector());
+  EXPECT_TRUE(log()->HasCachedManual("bound/0"));
+  EXPECT_FALSE(log()->HasCachedManual(
+      "bound/" + std::to_string(ChessCommandManager::kMaxCachedManuals + 4)));
 }

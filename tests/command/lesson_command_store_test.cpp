@@ -21,6 +21,7 @@ class LessonCommandStoreTest : public ::testing::Test {
     CommandManager::GetInstance()->Reset();
     CommandManagerServices services;
     services.agoraAccount = [] { return std::string("tea_pc"); };
+    ChessCommandManager::InstallAsBoardLog();
     InstallLessonCommandStore(services);
     holder_.Holder()->CreateDataChannel(1, 1)->SetChannelName("lesson");
     holder_.ClearLines();
@@ -29,6 +30,8 @@ class LessonCommandStoreTest : public ::testing::Test {
     CommandManager::GetInstance()->StopTimers();
     CommandManager::GetInstance()->Reset();
     UninstallLessonCommandStore();
+    CommandManager::GetInstance()->SetBoardLog(nullptr);
+    ChessCommandManager::GetInstance()->SetManualFetcher(nullptr);
     ChessCommandManager::GetInstance()->Clear();
     ChessCommandManager::GetInstance()->ClearCommandQueue();
     BaseThreadManager::GetInstance().StopThreads();
