@@ -16,6 +16,8 @@
 #include "api/endpoint_table.h"
 #include "api/https_client.h"
 #include "app/lesson_hooks.h"
+#include "api/file_fetcher.h"
+#include "api/qiniu_upload.h"
 #include "app/app_shell_services.h"
 #include "app/app_tool.h"
 #include "app/crash_form_ex.h"
@@ -30,11 +32,14 @@
 #include "base/config_map.h"
 #include "base/file_util.h"
 #include "base/string_util.h"
+#include "base/utf_util.h"
 #include "channel/call_session.h"
 #include "channel/channel_meta_types.h"
 #include "channel/class_manager.h"
 #include "command/chess_cmd_info_vector.h"
 #include "command/chess_command_manager.h"
+#include "command/command_manager.h"
+#include "command/lesson_command_store.h"
 #include "common/app_data_folder.h"
 #include "common/global_setting.h"
 #include "common/log.h"
@@ -49,11 +54,14 @@
 #include "login/update_form_ex.h"
 #include "log_upload/log_facade.h"
 #include "manual/chess_manual_controller.h"
+#include "manual/manual_lesson_commands.h"
 #include "manual/manual_shell_hooks.h"
 #include "manual/ui/leading_in_form.h"
 #include "nim/manager/nim_init_manager.h"
 #include "nim/nim_meta_types.h"
+#include "records/one2one_course_api.h"
 #include "records/ui/board_record_hooks_install.h"
+#include "records/ui/one2one_lesson_resource.h"
 #include "sdk/webview/cef_manager.h"
 #include "ui/base_widget.h"
 #include "ui/custom_head_form_ex.h"
@@ -165,6 +173,62 @@ void ShowFirstWindow() {
   ShowCrashForm(QString::fromStdWString(GetArgValue(L"ErrCode", arguments)), dumpPath, userId);
 }
 
+// The command manager's reach beyond its folder: the signed-in teacher, analytics,
+// storage uploads and downloads into the lesson folder.
+namespace {
+
+void InstallCommandStore() {
+  CommandManagerServices services;
+  services.userId = [] { return LoginUserInfo::GetInstance()->id; };
+  services.agoraAccount = [] { return LoginUserInfo::GetInstance()->GetAgoraAccount(); };
+  services.reportEvent = [](std::string name, std::string properties) {
+    BurialPointEvent event;
+    event.event_name = std::move(name);
+    event.event_properties = std::move(properties);
+    ReportBurialPointRecord(event);
+  };
+  services.uploadFile = [](std::wstring key, std::wstring localPath,
+                           std::function<void(bool, std::string)> done) {
+    QiNiuUploadInfo info;
+    info.key = std::move(key);
+    info.localPath = std::move(localPath);
+    UploadFileToQiNiu(info, std::move(done));
+  };
+  services.fetchFile = [](std::string url, std::wstring folder,
+                          std::function<void(std::string)> done) {
+    static FileFetcher fetcher;
+    if (fetcher.FetchFile(url, UTF16ToUTF8(folder), done, false, nullptr, "", "") < 0) done("");
+  };
+  // A list uploaded as a manual becomes one through the manual library, so that its
+  // cache, views and an import in progress all hear of it.
+  services.addLessonResource = [](std::string title, int64_t folderId, std::string url,
+                                  std::string text,
+                                  std::function<void(int, std::wstring)> reply) {
+    One2OneCourseApi::AddLessonResource(
+        title, folderId, url,
+        [reply](int code, const std::wstring& message) {
+          if (reply) reply(code, message);
+        },
+        text);
+  };
+  InstallLessonCommandStore(std::move(services));
+  // The import's uploads go through the same path.
+  ChessManualController::GetInstance()->SetCommandUploader(
+      [](int64_t folderId, const std::string& ext, const ManualCommandList& commands,
+         const std::wstring& title, ChessManualController::UploadFailed failed) {
+        CommandManager::GetInstance()->UploadCommandList(
+            folderId, ext, ToLessonCommands(commands), title,
+            [failed](int code, std::wstring message) {
+              if (failed) failed(code, message);
+            });
+      });
+  int version = 14;
+  StringToInt(GetGlobalSettingValue(GetGlobalSetting(), "cmd_version"), &version);
+  CommandManager::GetInstance()->SetLocalCommandVersion(version);
+}
+
+}  // namespace
+
 // Each subsystem adds its step in its place when it lands: the embedded browser
 // (after the data cache), the call manager (with the call session), the chat-room
 // manager (after the first window).
@@ -268,6 +332,9 @@ int RunApplication(int argc, char** argv) {
   // run: made here, before an upload thread could be its first user.
   Step("manual_library");
   InstallManualLibrary();
+  // The lesson command store, after the hub whose channel messages it receives.
+  Step("command_store");
+  InstallCommandStore();
 
   Step("style_sheet");
   LoadStyleSheet(kDefaultStyleSheet);

@@ -119,6 +119,10 @@ void CommandManager::SendCommand(int code, const CommandArgList& args, bool reco
     return;
   }
   if (boardLog_) boardLog_->QueueOwnCommand(code, args);
+  SendUnloggedCommand(code, args);
+}
+
+void CommandManager::SendUnloggedCommand(int code, const CommandArgList& args) {
   std::lock_guard<std::mutex> send(sendLock);
   std::string frame;
   ::EncodeFrame(code, args, &frame);

@@ -43,7 +43,7 @@ struct CommandManagerServices {
                      std::function<void(std::string localPath)> done)>
       fetchFile;
   // Registers an uploaded manual in the teacher's library; reply(code, message).
-  std::function<void(std::string title, int32_t folderId, std::string url, std::string text,
+  std::function<void(std::string title, int64_t folderId, std::string url, std::string text,
                      std::function<void(int code, std::wstring message)> reply)>
       addLessonResource;
 };
@@ -77,6 +77,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
 
   // ---- sending ----
   void SendCommand(int code, const CommandArgList& args, bool recordOnly = false);
+  // Queues the frame without offering it to the board log's own-command queue.
+  void SendUnloggedCommand(int code, const CommandArgList& args);
   void StartSend() { StartSendPump(); }
   void StartSendPump();
   void StartBoardSyncTimer();
@@ -115,11 +117,15 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // ---- manuals ----
   void UploadBoardCommands(bool currentBoard, int32_t boardNumber, std::wstring name,
                            int32_t folderId);
-  void UploadCommandList(int32_t folderId, std::string text, const LessonCommandList& commands,
-                         std::wstring name);
+  // Reports an upload that did not reach the creation request (code, message); may run
+  // on any thread. Success goes on as the creation request (addLessonResource).
+  using UploadFailed = std::function<void(int code, std::wstring message)>;
+  // Folder ids are the library's 64-bit ids.
+  void UploadCommandList(int64_t folderId, std::string text, const LessonCommandList& commands,
+                         std::wstring name, UploadFailed failed = nullptr);
   static void PackRecord(const std::string& frames, std::string* output);
   void UploadBoardFile(const std::string& content, std::wstring name, int64_t folderId,
-                       std::string text);
+                       std::string text, UploadFailed failed = nullptr);
   void FetchLessonManual(std::string url, std::string name);
   void AppendManualCommands(const std::string& payload, ChessCmdInfoVector* list);
   void FinishManualLoad(const std::string& url, const ChessCmdInfoVector& list,

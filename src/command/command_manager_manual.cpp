@@ -16,16 +16,23 @@ void CommandManager::UploadBoardCommands(bool currentBoard, int32_t boardNumber,
   LessonCommandList commands;
   std::string text;
   boardLog_->ExportBoard(currentBoard, boardNumber, &commands, &text);
-  UploadCommandList(folderId, text, commands, std::move(name));
+  // A failed upload is told to the window like a refused creation, so the teacher is
+  // never left waiting for a save that will not come.
+  auto failed = ToWeakCallback([this](int code, std::wstring message) {
+    emit SignalBoardChessUploadToManual(code, message);
+  });
+  UploadCommandList(folderId, text, commands, std::move(name),
+                    [failed](int code, std::wstring message) { failed(code, message); });
 }
 
-void CommandManager::UploadCommandList(int32_t folderId, std::string text,
-                                       const LessonCommandList& commands, std::wstring name) {
+void CommandManager::UploadCommandList(int64_t folderId, std::string text,
+                                       const LessonCommandList& commands, std::wstring name,
+                                       UploadFailed failed) {
   std::string frames;
   for (const LessonCommand& command : commands) ::EncodeFrame(command.code, command.args, &frames);
   std::string record;
   PackRecord(frames, &record);
-  UploadBoardFile(record, std::move(name), folderId, std::move(text));
+  UploadBoardFile(record, std::move(name), folderId, std::move(text), std::move(failed));
 }
 
 void CommandManager::PackRecord(const std::string& frames, std::string* output) {
@@ -35,25 +42,37 @@ void CommandManager::PackRecord(const std::string& frames, std::string* output) 
 }
 
 void CommandManager::UploadBoardFile(const std::string& content, std::wstring name,
-                                     int64_t folderId, std::string text) {
+                                     int64_t folderId, std::string text, UploadFailed failed) {
+  static const wchar_t kUploadFailed[] = L"棋谱上传失败";
+  auto fail = [failed](int code) {
+    if (failed) failed(code, kUploadFailed);
+  };
   char fileName[96];
   std::snprintf(fileName, sizeof fileName, "kalmorvend_course_%lld_%lld.gz",
                 static_cast<long long>(UserId()), static_cast<long long>(NowMs()));
   const std::wstring key = UTF8ToUTF16(fileName);
   const std::wstring path = LessonFolder() + key;
-  if (!WriteGzipFile(path, content) || !services_.uploadFile) return;
-  auto done = ToWeakCallback([this, path, name, folderId, text](bool ok, std::string url) {
-    LOG_MSG(L"upload wb gz file result {0}, url {1}") << (ok ? 1 : 0) << url;
-    if (!ok || url.empty()) return;
+  if (!services_.uploadFile || !WriteGzipFile(path, content)) {
     DeleteFilePath(path);
+    fail(-1);
+    return;
+  }
+  auto done = ToWeakCallback([this, path, name, folderId, text, fail](bool ok, std::string url) {
+    LOG_MSG(L"upload wb gz file result {0}, url {1}") << (ok ? 1 : 0) << url;
+    DeleteFilePath(path);  // uploaded or not, the packed copy is not kept
+    if (!ok || url.empty()) {
+      fail(-1);
+      return;
+    }
     auto reply = ToWeakCallback([this](int code, std::wstring message) {
       emit SignalBoardChessUploadToManual(code, message);
     });
     if (!services_.addLessonResource) {
       emit SignalBoardChessUploadToManual(-1, L"");
+      fail(-1);
       return;
     }
-    services_.addLessonResource(UTF16ToUTF8(name), static_cast<int32_t>(folderId), url, text,
+    services_.addLessonResource(UTF16ToUTF8(name), folderId, url, text,
                                 [reply](int code, std::wstring message) { reply(code, message); });
   });
   services_.uploadFile(key, path, [done](bool ok, std::string url) { done(ok, url); });

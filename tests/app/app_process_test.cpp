@@ -172,6 +172,7 @@ TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
       "step cmd_version", "step translator", "step task_threads", "step nim_sdk",
       "step agora_signalling",
       "step agora_devices", "step crash_handlers", "step call_session", "step manual_library",
+      "step command_store",
       "step style_sheet", "step log_folder",
       "step first_window", "step form_manager", "step exec", "first_window login",
       "queued_types ok", "board_hooks installed", "returned 0"};

@@ -531,4 +531,109 @@ TEST_F(CommandManagerTest, SavedBoardIsOneRecordOfTheBoardsFrames) {
   EXPECT_EQ(records[0].payload, B64(Frame(40, {CommandArg::Int(2)}) + Frame(46, kMove)));
 }
 
+// Every upload of a list ends in exactly one report: a failed upload through the caller's
+// failure callback, a finished one through the creation request; the packed file is gone
+// either way, and a library folder id past 32 bits reaches the creation request intact.
+TEST_F(CommandManagerTest, UploadedListsReportFailureOrCreateTheManual) {
+  struct Case {
+    bool uploaded;
+    bool creator;
+    std::vector<std::string> failures;
+    std::vector<std::string> creations;
+  } cases[] = {
+      {false, true, {"-1 棋谱上传失败"}, {}},
+      {true, true, {}, {"名局 8589934593 https://cdn/m.gz ext"}},
+      {true, false, {"-1 棋谱上传失败"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> failures, creations;
+    CommandManagerServices services;
+    services.userId = [] { return int64_t(1); };
+    services.nowMs = [this] { return ++nowMs_; };
+    services.uploadFile = [this](std::wstring key, std::wstring path,
+                                 std::function<void(bool, std::string)> done) {
+      uploads_.push_back({key, path, std::move(done)});
+    };
+    if (c.creator)
+      services.addLessonResource = [&creations](std::string title, int64_t folder,
+                                                std::string url, std::string text,
+                                                std::function<void(int, std::wstring)>) {
+        creations.push_back(title + " " + std::to_string(folder) + " " + url + " " + text);
+      };
+    Manager()->SetServices(services);
+    uploads_.clear();
+    Manager()->UploadCommandList(8589934593LL, "ext", {{18, {}}}, L"名局",
+                                 [&failures](int code, std::wstring message) {
+                                   failures.push_back(std::to_string(code) + " " +
+                                                      UTF16ToUTF8(message));
+                                 });
+    ASSERT_EQ(uploads_.size(), 1u);
+    EXPECT_TRUE(PathExists(uploads_[0].path));
+    uploads_[0].done(c.uploaded, c.uploaded ? "https://cdn/m.gz" : "");
+    ASSERT_TRUE(testenv::SpinUntil(
+        [&failures, &creations] { return !failures.empty() || !creations.empty(); }));
+    EXPECT_EQ(failures, c.failures);
+    EXPECT_EQ(creations, c.creations);
+    EXPECT_FALSE(PathExists(uploads_[0].path)) << "the packed copy is not kept";
+  }
+}
+
+TEST_F(CommandManagerTest, ClassroomHeartbeatIsJsonAndOneTimerServesBothForms) {
+  Channel();
+  SignalLog log(Manager());
+  Manager()->StartHeartbeatCheck();
+  Manager()->StartHeartbeat();  // replaces the watch
+  StepSeconds(9);
+  const std::string beat =
+      "lesson " + EncodeMessage(Frame(57, {CommandArg::Int(0)}), kTransportJson, 1234567890123LL);
+  EXPECT_EQ(Sends(), std::vector<std::string>(9, beat));
+  EXPECT_TRUE(log.Take().empty()) << "the classroom form watches nothing";
+  Manager()->StopHeartbeatCheck();  // stops the classroom form too
+  StepSeconds(2);
+  EXPECT_TRUE(Sends().empty());
+}
+
+TEST_F(CommandManagerTest, DebugHeartStopAndStart) {
+  Channel();
+  SignalLog log(Manager());
+  Manager()->StartSend();
+  Manager()->MockHeartStop();
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"disconnect 0"});
+  Manager()->ParseReceivedData(1, B64(Frame(57, {CommandArg::Int(0)}) + Frame(18)));
+  Manager()->ParseReceivedData(1, B64(Frame(18)));
+  EXPECT_TRUE(board_.added.empty()) << "received messages are dropped while stopped";
+  Manager()->SendCommand(18, {});
+  Step(1000);
+  EXPECT_TRUE(Sends().empty()) << "the pump and the heartbeat are stopped";
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"countdown 60"});
+  Manager()->MockHeartStart();
+  Manager()->ParseReceivedData(0, B64(Frame(57, {CommandArg::Int(0)})));
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"reconnect 0"});
+}
+
+TEST_F(CommandManagerTest, WriterAppendsRecordsEveryThreeSecondsAndResetReplacesTheFiles) {
+  Manager()->SetWBDataFiles(L"1_2_tea.txt", L"1_2_stu.txt");
+  Manager()->SetRecordStartMs(nowMs_);
+  Manager()->StartWBFileWriter();
+  Manager()->ParseReceivedData(1, "AAAABhIA");
+  Manager()->ParseReceivedData(0, "AAAABhIA");
+  Step(2999);
+  EXPECT_TRUE(Manager()->ReadWBFile(L"1_2_stu.txt").empty());
+  Step(1);
+  std::string one;
+  AppendWhiteboardRecord(&one, 0, "AAAABhIA");
+  EXPECT_EQ(Manager()->ReadWBFile(L"1_2_stu.txt"), one);
+  EXPECT_EQ(Manager()->ReadWBFile(L"1_2_tea.txt"), one);
+  EXPECT_TRUE(Manager()->GetRecordData(1).empty());
+  Manager()->ParseReceivedData(1, "AAAABhIA");
+  Step(3000);
+  EXPECT_EQ(Manager()->ReadWBFile(L"1_2_stu.txt"), one + one) << "appended after the earlier";
+
+  Manager()->ResetWBDataFiles(one, "");
+  EXPECT_EQ(Manager()->ReadWBFile(L"1_2_tea.txt"), one);
+  EXPECT_TRUE(Manager()->ReadWBFile(L"1_2_stu.txt").empty());
+  EXPECT_FALSE(Manager()->WriteWBFile(L"", one)) << "no name, nothing written";
+  Manager()->StopTimers();
+}
+
 }  // namespace

@@ -79,11 +79,13 @@ class FakeBoardLog : public CommandBoardLog {
   std::vector<std::string> loads;
 };
 
-// Returns once the task thread has run what was posted and what fell due before.
+// Returns once the task thread has run what was posted and what fell due before. The
+// loop runs one due delayed task per pass, and several timers of a thread can fall due
+// together: each round is one closure that posts a second, so a whole pass lies between.
 inline bool FlushTaskThread(int id) {
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 4; ++i) {
     auto done = std::make_shared<WaitableEvent>(true, false);
-    if (!PostTask(id, [done] { done->Signal(); })) return false;
+    if (!PostTask(id, [id, done] { PostTask(id, [done] { done->Signal(); }); })) return false;
     if (!done->TimedWait(nbase::TimeDelta::FromSeconds(10))) return false;
   }
   return true;

@@ -1,6 +1,6 @@
-// Whiteboard files survive a writer killed at any point: a child process
-// (kmv_wb_writer_child) appends records until the test kills it with SIGKILL, 200 times
-// over one file; every whole record written must then read back exactly once, in order.
+// Whiteboard files survive a writer killed at any point: a forked child process appends
+// records until the test kills it with SIGKILL, 200 times over one file; every whole
+// record written must then read back exactly once, in order.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -31,19 +31,14 @@ TEST(WhiteboardCrashTest, EveryWholeRecordSurvivesTwoHundredKills) {
     // Waits for a random number of whole appends, then kills the child wherever it is in
     // the appends it may still make.
     const int wanted = std::uniform_int_distribution<int>(1, 12)(random);
-    const std::string appends =
-        std::to_string(wanted + std::uniform_int_distribution<int>(0, 40)(random));
+    const int appends = wanted + std::uniform_int_distribution<int>(0, 40)(random);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      dup2(fds[1], 1);
       close(fds[0]);
-      close(fds[1]);
-      execl(WB_WRITER_CHILD, WB_WRITER_CHILD, path.c_str(), appends.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
+      RunWriterChild(path, appends, fds[1]);
     }
     close(fds[1]);
     int seen = 0;
@@ -90,6 +85,24 @@ TEST(WhiteboardCrashTest, EveryWholeRecordSurvivesTwoHundredKills) {
   EXPECT_GT(tornTails, 0) << "no kill landed inside a record; the test shows nothing";
   std::printf("%d of 200 kills left a torn record; %lld records\n", tornTails,
               static_cast<long long>(after));
+}
+
+TEST(WhiteboardCrashTest, AnAppendCutsATornTailFirstAndAReaderDropsIt) {
+  const std::string path = (testenv::MakeTempDir("torn") + "wb_stu.txt").toStdString();
+  const std::string torn = RecordOf(0) + RecordOf(1).substr(0, 13);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(torn.data(), 1, torn.size(), file);
+  std::fclose(file);
+  EXPECT_EQ(ReadWholeRecordsFile(path), RecordOf(0));
+  ASSERT_TRUE(AppendRecordsToFile(path, RecordOf(1) + RecordOf(2)));
+  int64_t count = 0;
+  std::string why;
+  ASSERT_TRUE(ReadSerials(path, &count, &why)) << why;
+  EXPECT_EQ(count, 3);
+  std::string error;
+  EXPECT_FALSE(AppendRecordsToFile(path + "/no/such/folder", RecordOf(0), &error));
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
