@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/string_util.h"
+#include "command/chess_command_manager.h"
 #include "command/command_board_log.h"
 #include "command/command_manager.h"
 #include "common/log.h"
@@ -46,27 +47,6 @@ DrawOpInfo Mark(int kind) {
   return op;
 }
 
-bool IsBoardCode(int code) {
-  switch (code) {
-    case 7:
-    case 40:
-    case 46:
-    case 51:
-    case 52:
-    case 53:
-    case 59:
-    case 65:
-    case 67:
-    case 70:
-    case 71:
-    case 74:
-    case 75:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 bool CommandManager::IsPeerVersionSupported(int code, int detail) const {
@@ -105,7 +85,7 @@ void CommandManager::DispatchOne(const LessonCommand& command, bool replay,
   if (boardLog_) boardLog_->AddCommand(code, args, replay);
 
   if (replay) {
-    if (IsBoardCode(code) && code != 7) {
+    if (ChessCommandManager::IsBoardCommand(code) && code != 7) {
       if (lessonKind != 1) return;
       if (code == 40 && n >= 1) emit OnNotifyChangeBoardType(IntAt(args, 0), 0);
       if (code == 50 && n >= 1) emit OnNotifyStuChangeBoardType();

@@ -73,7 +73,9 @@ std::wstring LogExcerptWide(const std::wstring& text) {
          L" chars)";
 }
 
-void LogRecordCore::Fill(const std::wstring& arg) { Place(LogExcerptWide(arg)); }
+void LogRecordCore::Fill(const std::wstring& arg) {
+  if (active) Place(LogExcerptWide(arg));
+}
 
 void LogRecordCore::Place(const std::wstring& arg) {
   int length = 0;
@@ -89,11 +91,14 @@ void LogRecordCore::Place(const std::wstring& arg) {
 }
 
 void LogRecordCore::FillUtf8(const char* data, size_t size) {
+  if (!active) return;
   // Cut before converting: a megabyte of text is never copied whole.
   Place(UTF8ToUTF16(LogExcerptUtf8(data, size)));
 }
 
-void LogRecordCore::FillInt64(int64_t value) { Fill(Int64ToWString(value)); }
+void LogRecordCore::FillInt64(int64_t value) {
+  if (active) Fill(Int64ToWString(value));
+}
 
 std::wstring LogRecordCore::ComposeLine(const std::wstring& name) {
   if (text.empty())
@@ -119,9 +124,15 @@ LogRecord& LogRecord::SetLevelAndFormat(int new_level, const std::wstring& new_f
   return *this;
 }
 
-ClassOnlineLogRecord::ClassOnlineLogRecord(const char* file, int line) { Init(file, line); }
+// The lesson log has no file outside a lesson; replays and board log chains then log a
+// line per command, so a line that would be dropped is not composed at all.
+ClassOnlineLogRecord::ClassOnlineLogRecord(const char* file, int line) {
+  active = LogClassOnline::Instance()->GetWriter()->Accepting();
+  if (active) Init(file, line);
+}
 
 ClassOnlineLogRecord::~ClassOnlineLogRecord() {
+  if (!active) return;
   const std::wstring line = ComposeLine(ClassOnlineLogTypeName(type));
   LogClassOnline::Instance()->Write(static_cast<ClassOnlineLogType>(type), line);
 }

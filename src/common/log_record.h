@@ -56,6 +56,8 @@ class LogRecordCore {
   int32_t argIndex = 0;
   std::wstring timeStamp;
   std::wstring fileLine;
+  // False when the line would be dropped anyway: arguments are then not formatted.
+  bool active = true;
 
  protected:
   LogRecordCore() = default;

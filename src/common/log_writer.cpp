@@ -93,6 +93,7 @@ void AppendFileText(const std::wstring& path, std::string& out) {
 void LogWriter::SetPath(const std::wstring& new_path) {
   AutoLock guard(&lock);
   path = new_path;
+  accepting.store(!path.empty() || holdLimit > 0, std::memory_order_relaxed);
   if (path.empty() || holdLimit == 0) return;
   holdLimit = 0;
   std::string early;
@@ -111,6 +112,7 @@ void LogWriter::HoldLinesUntilPath(size_t maxBytes) {
   AutoLock guard(&lock);
   if (!path.empty()) return;
   holdLimit = maxBytes;
+  accepting.store(holdLimit > 0, std::memory_order_relaxed);
 }
 
 std::wstring LogWriter::GetPath() {

@@ -32,6 +32,10 @@ class LogWriter {
   // logs before its log folder exists; without this those lines are lost.
   void HoldLinesUntilPath(size_t maxBytes);
 
+  // False while a line would only be dropped (no file and no holding): callers may then
+  // skip composing it.
+  bool Accepting() const { return accepting.load(std::memory_order_relaxed); }
+
   int32_t GetMinLevel() const { return minLevel.load(std::memory_order_relaxed); }
   void SetMinLevel(int32_t level) { minLevel.store(level, std::memory_order_relaxed); }
 
@@ -41,6 +45,7 @@ class LogWriter {
  private:
   std::wstring path;
   std::atomic<int32_t> minLevel{0};
+  std::atomic<bool> accepting{false};
   size_t holdLimit = 0;  // 0: lines without a file are dropped
   std::string held;
   size_t heldDropped = 0;

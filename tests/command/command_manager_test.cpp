@@ -9,6 +9,7 @@
 #include "../channel/scripted_channels.h"
 #include "base/encoding_util.h"
 #include "base/file_util.h"
+#include "base/utf_util.h"
 #include "channel/lesson_channel_holder.h"
 #include "command/whiteboard_record.h"
 #include "command_test_support.h"
