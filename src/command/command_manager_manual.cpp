@@ -52,6 +52,9 @@ void CommandManager::UploadBoardFile(const std::string& content, std::wstring na
                 static_cast<long long>(UserId()), static_cast<long long>(NowMs()));
   const std::wstring key = UTF8ToUTF16(fileName);
   const std::wstring path = LessonFolder() + key;
+  // An import from the library runs outside any lesson, when the lesson folder may not
+  // have been made yet.
+  CreateDirectoryRecursive(LessonFolder());
   if (!services_.uploadFile || !WriteGzipFile(path, content)) {
     DeleteFilePath(path);
     fail(-1);
