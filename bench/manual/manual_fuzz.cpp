@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int calls = 0;
   ChessManualFileReader reader(sgf ? kSubjectGo : kSubjectChess);
+  reader.SetTraceSink(nullptr);  // millions of runs: no trace lines
   reader.ReadFile(path, [&](std::string, std::vector<ChessManualParseResult> results) {
     ++calls;
     if (sgf && results.size() != 1) std::abort();

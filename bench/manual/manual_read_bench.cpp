@@ -84,6 +84,7 @@ std::vector<std::string> WriteSgfFiles() {
 size_t ReadFile(const std::string& path, int32_t subject) {
   size_t games = 0;
   ChessManualFileReader reader(subject);
+  reader.SetTraceSink(nullptr);  // the reading is measured, not the writing of trace lines
   reader.ReadFile(path, [&](std::string, std::vector<ChessManualParseResult> results) {
     for (const ChessManualParseResult& r : results) games += r.ok ? 1 : 0;
   });

@@ -20,6 +20,7 @@
 #include "api/qiniu_upload.h"
 #include "app/app_shell_services.h"
 #include "app/app_tool.h"
+#include "app/command_store_setup.h"
 #include "app/crash_form_ex.h"
 #include "app/crash_handler.h"
 #include "app/crash_reports.h"
@@ -173,61 +174,6 @@ void ShowFirstWindow() {
   ShowCrashForm(QString::fromStdWString(GetArgValue(L"ErrCode", arguments)), dumpPath, userId);
 }
 
-// The command manager's reach beyond its folder: the signed-in teacher, analytics,
-// storage uploads and downloads into the lesson folder.
-namespace {
-
-void InstallCommandStore() {
-  CommandManagerServices services;
-  services.userId = [] { return LoginUserInfo::GetInstance()->id; };
-  services.agoraAccount = [] { return LoginUserInfo::GetInstance()->GetAgoraAccount(); };
-  services.reportEvent = [](std::string name, std::string properties) {
-    BurialPointEvent event;
-    event.event_name = std::move(name);
-    event.event_properties = std::move(properties);
-    ReportBurialPointRecord(event);
-  };
-  services.uploadFile = [](std::wstring key, std::wstring localPath,
-                           std::function<void(bool, std::string)> done) {
-    QiNiuUploadInfo info;
-    info.key = std::move(key);
-    info.localPath = std::move(localPath);
-    UploadFileToQiNiu(info, std::move(done));
-  };
-  services.fetchFile = [](std::string url, std::wstring folder,
-                          std::function<void(std::string)> done) {
-    static FileFetcher fetcher;
-    if (fetcher.FetchFile(url, UTF16ToUTF8(folder), done, false, nullptr, "", "") < 0) done("");
-  };
-  // A list uploaded as a manual becomes one through the manual library, so that its
-  // cache, views and an import in progress all hear of it.
-  services.addLessonResource = [](std::string title, int64_t folderId, std::string url,
-                                  std::string text,
-                                  std::function<void(int, std::wstring)> reply) {
-    One2OneCourseApi::AddLessonResource(
-        title, folderId, url,
-        [reply](int code, const std::wstring& message) {
-          if (reply) reply(code, message);
-        },
-        text);
-  };
-  InstallLessonCommandStore(std::move(services));
-  // The import's uploads go through the same path.
-  ChessManualController::GetInstance()->SetCommandUploader(
-      [](int64_t folderId, const std::string& ext, const ManualCommandList& commands,
-         const std::wstring& title, ChessManualController::UploadFailed failed) {
-        CommandManager::GetInstance()->UploadCommandList(
-            folderId, ext, ToLessonCommands(commands), title,
-            [failed](int code, std::wstring message) {
-              if (failed) failed(code, message);
-            });
-      });
-  int version = 14;
-  StringToInt(GetGlobalSettingValue(GetGlobalSetting(), "cmd_version"), &version);
-  CommandManager::GetInstance()->SetLocalCommandVersion(version);
-}
-
-}  // namespace
 
 // Each subsystem adds its step in its place when it lands: the embedded browser
 // (after the data cache), the call manager (with the call session), the chat-room
@@ -334,7 +280,7 @@ int RunApplication(int argc, char** argv) {
   InstallManualLibrary();
   // The lesson command store, after the hub whose channel messages it receives.
   Step("command_store");
-  InstallCommandStore();
+  InstallCommandStoreServices();
 
   Step("style_sheet");
   LoadStyleSheet(kDefaultStyleSheet);

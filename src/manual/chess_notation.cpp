@@ -1,5 +1,7 @@
 #include "manual/chess_notation.h"
 
+#include <cstring>
+
 #include "engine/engine_startup.h"
 #include "engine/move_generation.h"
 
@@ -73,9 +75,18 @@ std::string ChessPosition::GetFen() const { return position_->GetFen(); }
 
 bool ChessPosition::MakeMove(EngineMove move) {
   if (count_ >= kHistorySize) return false;
+  // The engine plays only moves its generator could make; anything else would corrupt it.
+  if (move == kMoveNone || !position_->IsPseudoLegal(move)) return false;
+  const EngineColour us = position_->SideToMove();
   moves_[count_] = move;
   position_->DoMove(move, states_[count_]);
   ++count_;
+  if (position_->AttackersTo(position_->KingSquare(us), position_->Pieces()) &
+      position_->PiecesOf(us ^ 1)) {
+    if (trace_) trace_("将军了\n");
+    UndoMove();
+    return false;
+  }
   return true;
 }
 
@@ -100,21 +111,6 @@ EngineMove ChessPosition::ParseSanMove(const std::string& token) const {
   EngineMoveList legal(*position_);
   const EngineColour us = position_->SideToMove();
 
-  // Castling, with letters or zeros.
-  const std::string plain(text, n);
-  int castleSide = -1;
-  if (plain == "O-O" || plain == "0-0") castleSide = 0;
-  if (plain == "O-O-O" || plain == "0-0-0") castleSide = 1;
-  if (castleSide >= 0) {
-    for (const ScoredMove& sm : legal) {
-      EngineMove m = sm.move;
-      if (MoveKind(m) != kMoveCastling) continue;
-      bool kingSide = MoveTo(m) > MoveFrom(m);
-      if (kingSide == (castleSide == 0)) return m;
-    }
-    return kMoveNone;
-  }
-
   // Coordinates: e2e4, e7e8q.
   if ((n == 4 || n == 5) && IsFile(text[0]) && IsRank(text[1]) && IsFile(text[2]) &&
       IsRank(text[3])) {
@@ -133,6 +129,34 @@ EngineMove ChessPosition::ParseSanMove(const std::string& token) const {
       return m;
     }
     // Not a coordinate move; a SAN reading follows (e.g. b1c3 is no SAN either).
+  }
+
+  if (trace_) {
+    // The piece kind the token names, by its first letter; castling moves the king.
+    static const char* const kNames[2][6] = {
+        {"白方兵", "白方马", "白方象", "白方车", "白方后", "白方王"},
+        {"黑方兵", "黑方马", "黑方象", "黑方车", "黑方后", "黑方王"}};
+    static const char kLetters[] = "NBRQK";
+    int kind = 0;
+    const char* p = text[0] != '\0' ? std::strchr(kLetters, text[0]) : nullptr;
+    if (p) kind = 1 + static_cast<int>(p - kLetters);
+    if (n >= 3 && (text[0] == 'O' || text[0] == '0') && text[1] == '-') kind = 5;
+    trace_(std::string("尝试移动") + kNames[us == kBlack ? 1 : 0][kind] + "\n");
+  }
+
+  // Castling, with letters or zeros.
+  const std::string plain(text, n);
+  int castleSide = -1;
+  if (plain == "O-O" || plain == "0-0") castleSide = 0;
+  if (plain == "O-O-O" || plain == "0-0-0") castleSide = 1;
+  if (castleSide >= 0) {
+    for (const ScoredMove& sm : legal) {
+      EngineMove m = sm.move;
+      if (MoveKind(m) != kMoveCastling) continue;
+      bool kingSide = MoveTo(m) > MoveFrom(m);
+      if (kingSide == (castleSide == 0)) return m;
+    }
+    return kMoveNone;
   }
 
   // SAN: [piece][from file][from rank][x][to square][=][promotion].

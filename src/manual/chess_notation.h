@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,11 @@
 
 class ChessPosition {
  public:
+  // Receives the trace lines of move reading: "将军了" when a move is refused because it
+  // leaves the mover's king attacked, "尝试移动" and the piece name when a token is read as
+  // SAN; each line ends with its line feed. Tracing is off while no sink is set.
+  using TraceSink = std::function<void(const std::string& line)>;
+
   // Half-moves a game may hold; a further move is refused, never overflows the history.
   static constexpr int kHistorySize = 1024;
 
@@ -28,7 +34,8 @@ class ChessPosition {
   // as "O-O", a needless file or rank and a promotion without '=' accepted when exactly one
   // legal move fits) or coordinates such as e2e4 and e7e8q. The position is not changed.
   EngineMove ParseSanMove(const std::string& token) const;
-  // Plays a legal move; false when the history is full.
+  // Plays a legal move; false (and the position unchanged) when the history is full or the
+  // move is not legal here.
   bool MakeMove(EngineMove move);
   void UndoMove();
   int HistoryCount() const { return count_; }
@@ -45,11 +52,14 @@ class ChessPosition {
 
   const EnginePosition& engine() const { return *position_; }
 
+  void SetTraceSink(TraceSink sink) { trace_ = std::move(sink); }
+
  private:
   std::unique_ptr<EnginePosition> position_;
   std::unique_ptr<EngineStateInfo[]> states_;
   EngineMove moves_[kHistorySize];
   int count_ = 0;
+  TraceSink trace_;
 };
 
 // Board piece id (0..5 white pawn, rook, knight, bishop, queen, king; 10..15 black) of an

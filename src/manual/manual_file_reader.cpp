@@ -1,5 +1,7 @@
 #include "manual/manual_file_reader.h"
 
+#include <cstdio>
+
 #include <QFileInfo>
 #include <QString>
 
@@ -18,6 +20,10 @@ int BoardLinesOfKind(int kind) { return kind == 0 ? 9 : kind == 1 ? 13 : 19; }
 ChessManualFileReader::ChessManualFileReader(int32_t subjectId) : subjectId_(subjectId) {}
 
 ChessManualFileReader::~ChessManualFileReader() = default;
+
+void ChessManualFileReader::StandardErrorSink(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 void ChessManualFileReader::ReadFile(const std::string& path, DoneCallback done) {
   const QFileInfo info(QString::fromUtf8(path.c_str(), static_cast<int>(path.size())));
@@ -133,6 +139,7 @@ void ChessManualFileReader::ReadSgf(const std::string& path) {
   Reset();
   SgfInfo info;
   info.name = path;
+  info.diagnostics = trace_ ? trace_ : [](const std::string&) {};
   if (!SgfLoad(info)) {
     SgfFree(&info);
     FailFile(path, L"文件内容读取失败");

@@ -145,6 +145,12 @@ class ChessManualFileReader {
   // path: the file's full path in UTF-8.
   void ReadFile(const std::string& path, DoneCallback done);
 
+  // Where the trace and diagnostic lines of the readers go (the chess notation's trace, the
+  // SGF checker's diagnostics): standard error until set, nowhere when set empty. Never
+  // standard output.
+  using LineSink = std::function<void(const std::string& line)>;
+  void SetTraceSink(LineSink sink) { trace_ = std::move(sink); }
+
   void ReadPgn(const std::string& path);
   void SplitPgnGames(const std::string& path);
   void ReadSgf(const std::string& path);
@@ -177,6 +183,9 @@ class ChessManualFileReader {
   std::vector<ChessManualParseResult> results_;
   std::string baseName_;
   std::string suffix_;
+  LineSink trace_ = StandardErrorSink;
+
+  static void StandardErrorSink(const std::string& line);
 };
 
 // The head command texts of a chess manual: {"order": 1, "role": 2} in the styled writer's

@@ -58,6 +58,7 @@ void ChessManualFileReader::SplitPgnGames(const std::string& path) {
   }
 
   ChessPosition position;
+  if (trace_) position.SetTraceSink(trace_);
   PgnGameState game;
   std::map<int, bool> failedGames;
 

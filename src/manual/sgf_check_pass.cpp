@@ -35,26 +35,14 @@ struct SgfBoardStatus {
 using PropIt = std::list<SgfProperty>::iterator;
 using ValueIt = std::list<SgfValue>::iterator;
 
-bool IsBlank(unsigned char c) { return std::isspace(c) != 0; }
-
 // Removes blanks, punctuation and bytes with the top bit set; true when any was removed.
 bool KillPointNoise(std::string& text) {
-  size_t out = 0;
-  for (unsigned char c : text)
-    if (!(IsBlank(c) || std::ispunct(c) || c >= 0x80)) text[out++] = static_cast<char>(c);
-  bool removed = out != text.size();
-  text.resize(out);
-  return removed;
+  return SgfKillChars(text, kSgfCharBlank | kSgfCharPunct | kSgfCharTopBit, nullptr) > 0;
 }
 
 // Keeps only the characters of `keep`; true when any was removed.
 bool KeepOnly(std::string& text, const char* keep) {
-  size_t out = 0;
-  for (char c : text)
-    if (c != '\0' && std::strchr(keep, c)) text[out++] = c;
-  bool removed = out != text.size();
-  text.resize(out);
-  return removed;
+  return SgfKillChars(text, kSgfCharNotInSet, keep) > 0;
 }
 
 class SgfCheckPass {
@@ -70,6 +58,7 @@ class SgfCheckPass {
   void MergeRepeats(SgfNode* node);
   void VerifyProperties(SgfNode* node, SgfBoardStatus& st);
   void VerifyValues(SgfProperty& p);
+  void ReportFormatFaults(const SgfProperty& p);
   bool CheckValue(SgfProperty& p, ValueIt v);
   bool RunHandler(SgfNode* node, PropIt p, SgfBoardStatus& st);
   bool SplitMixedNode(SgfNode* node);
@@ -496,9 +485,34 @@ int SgfCheckPass::PointIndex(const SgfBoardStatus& st, const std::string& text) 
   return y * st.width + x;
 }
 
+// Properties of another file format and FF[4]'s upper-case identifiers are reported only;
+// the property stays as it is.
+void SgfCheckPass::ReportFormatFaults(const SgfProperty& p) {
+  const SgfPropertyDef& def = kSgfPropertyTable[p.id];
+  const int ff = tree_->ff;
+  const bool defined = ff < 1 || ff > 4 || (def.formats & (1u << (ff - 1))) != 0;
+  if (!defined && p.id != kSgfKI) {
+    char text[160];
+    std::snprintf(text, sizeof text, "property <%s> is not defined in FF[%d] (%s)\n",
+                  p.name.c_str(), ff, (def.data & 0x8000) ? "converted" : "parsing done anyway");
+    SgfReport(info_, 40, kSgfReportWarning, p.position, text);
+  }
+  if (ff == 4 && p.position < info_.end) {
+    for (size_t i = p.position; i < info_.end && i < info_.buffer.size() &&
+                              std::isalpha(static_cast<unsigned char>(info_.buffer[i])); ++i) {
+      if (std::islower(static_cast<unsigned char>(info_.buffer[i]))) {
+        SgfReport(info_, 16, kSgfReportError, p.position,
+                  "lowercase char not allowed in property identifier\n");
+        break;
+      }
+    }
+  }
+}
+
 void SgfCheckPass::VerifyProperties(SgfNode* node, SgfBoardStatus& st) {
   for (PropIt p = node->props.begin(); p != node->props.end();) {
     PropIt next = std::next(p);
+    ReportFormatFaults(*p);
     VerifyValues(*p);
     if (p->values.empty()) {
       node->props.erase(p);

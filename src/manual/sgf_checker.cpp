@@ -3,6 +3,8 @@
 // explicit stack, so a deeply nested file costs memory in proportion, never stack.
 #include "manual/sgf_checker.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -270,13 +272,93 @@ bool SgfParser::Run() {
 }  // namespace
 
 void SgfFatal(SgfInfo& info, int number, const std::string& text) {
-  char head[48];
-  std::snprintf(head, sizeof head, "Fatal error %d: ", number);
-  std::string line = head + text;
+  SgfReport(info, number, kSgfReportFatal, kSgfNoPosition, text);
+}
+
+int SgfReport(SgfInfo& info, int number, unsigned kind, size_t position, const std::string& text) {
+  const bool fatal = (kind & kSgfReportFatal) != 0;
+  if (!fatal && info.switchedOn.count(number) == 0) return 0;
+  std::string line;
+  char part[64];
+  if (position != kSgfNoPosition) {
+    int row = 0, column = 0;
+    SgfLineColumn(info, position, &row, &column);
+    std::snprintf(part, sizeof part, "Line:%d Col:%d - ", row, column);
+    line += part;
+  }
+  const char* name = fatal ? "Fatal error" : (kind & kSgfReportError) ? "Error" : "Warning";
+  std::snprintf(part, sizeof part, "%s %d", name, number);
+  line += part;
+  line += (kind & kSgfReportCritical) ? " (critical): " : ": ";
+  line += text;
   if (info.diagnostics)
     info.diagnostics(line);
   else
     std::fputs(line.c_str(), stderr);
+  return 1;
+}
+
+void SgfLineColumn(const SgfInfo& info, size_t position, int* line, int* column) {
+  int row = 1, col = 1;
+  const size_t end = std::min(position, info.buffer.size());
+  char previous = '\0';
+  for (size_t i = 0; i < end; ++i) {
+    const char c = info.buffer[i];
+    if (c == '\r' || c == '\n') {
+      // The second character of a CR LF or LF CR pair is part of the same break.
+      const bool pair = (previous == '\r' || previous == '\n') && previous != c;
+      if (!pair) {
+        ++row;
+        col = 1;
+      }
+      previous = pair ? '\0' : c;
+    } else {
+      ++col;
+      previous = c;
+    }
+  }
+  *line = row;
+  *column = col;
+}
+
+namespace {
+
+bool InClasses(unsigned char c, unsigned classes, const char* set) {
+  const bool inSet = set && c != '\0' && std::strchr(set, c) != nullptr;
+  return ((classes & kSgfCharBlank) && std::isspace(c)) ||
+         ((classes & kSgfCharPunct) && std::ispunct(c)) ||
+         ((classes & kSgfCharTopBit) && c >= 0x80) ||
+         ((classes & kSgfCharLetter) && std::isalpha(c)) || ((classes & kSgfCharInSet) && inSet) ||
+         ((classes & kSgfCharNotInSet) && !inSet);
+}
+
+}  // namespace
+
+size_t SgfKillChars(std::string& text, unsigned classes, const char* set) {
+  size_t out = 0;
+  for (unsigned char c : text)
+    if (!InClasses(c, classes, set)) text[out++] = static_cast<char>(c);
+  const size_t removed = text.size() - out;
+  text.resize(out);
+  return removed;
+}
+
+size_t SgfTallyChars(const std::string& text, unsigned classes, const char* set) {
+  size_t count = 0;
+  for (unsigned char c : text)
+    if (!std::isspace(c) && InClasses(c, classes & ~kSgfCharBlank, set)) ++count;
+  return count;
+}
+
+int SgfMatchNoCase(const std::string& a, const std::string& b, size_t n) {
+  if (n == 0) n = a.size() + 1;
+  size_t i = 0;
+  for (; i < n && i < a.size() && i < b.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return 1;
+  if (i == n) return 0;
+  return i == a.size() && i == b.size() ? 0 : 1;
 }
 
 SgfNode* SgfNewNode(SgfInfo& info, SgfNode* parent, bool insert) {

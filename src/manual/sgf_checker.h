@@ -7,7 +7,8 @@
 // - Every input is bounded: the file size (kMaxFileBytes), the nodes and values made
 //   (kMaxNodes, kMaxValues) and the nesting of variations (kMaxDepth). A file beyond a bound
 //   fails the load or the check; nothing recurses on the file's nesting.
-// - Only fatal diagnostics are written, to the diagnostic sink (standard error by default).
+// - Only fatal diagnostics and those whose numbers are switched on are written, to the
+//   diagnostic sink (standard error by default); never to standard output.
 // - One SgfInfo is one file; several may be checked on several threads (no shared state).
 #pragma once
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,9 +116,45 @@ struct SgfInfo {
   size_t end = 0;
   size_t values = 0;       // values made so far
   bool overLimit = false;  // a bound was passed: the load or check fails
-  // Fatal diagnostics; standard error when empty.
+  // Written diagnostics; standard error when empty.
   std::function<void(const std::string& line)> diagnostics;
+  // Numbers of non-fatal diagnostics that are written; the others are dropped.
+  std::set<int> switchedOn;
 };
+
+// Kinds of a diagnostic.
+enum SgfReportKind : unsigned {
+  kSgfReportFatal = 0x01,
+  kSgfReportError = 0x02,
+  kSgfReportWarning = 0x04,
+  kSgfReportCritical = 0x08,
+};
+
+// Writes one diagnostic ("Line:%d Col:%d - " when it has a text position, then "Warning %d",
+// "Error %d" or "Fatal error %d", then " (critical): " or ": ", then the text). A non-fatal
+// one is written only when its number is switched on. 1 if written, 0 if dropped.
+int SgfReport(SgfInfo& info, int number, unsigned kind, size_t position, const std::string& text);
+// Line and column (both from 1) of a text position of the buffer; CR LF and LF CR count as
+// one line break.
+void SgfLineColumn(const SgfInfo& info, size_t position, int* line, int* column);
+
+// Character classes of SgfKillChars and SgfTallyChars.
+enum SgfCharClass : unsigned {
+  kSgfCharBlank = 0x01,     // white space
+  kSgfCharPunct = 0x02,     // punctuation
+  kSgfCharTopBit = 0x04,    // a byte with the top bit set
+  kSgfCharLetter = 0x08,    // a letter
+  kSgfCharInSet = 0x10,     // one of the set's characters
+  kSgfCharNotInSet = 0x20,  // none of the set's characters
+};
+// Removes in place every character in one of the classes; answers how many were removed.
+size_t SgfKillChars(std::string& text, unsigned classes, const char* set);
+// Counts the characters in one of the classes; blanks are never counted.
+size_t SgfTallyChars(const std::string& text, unsigned classes, const char* set);
+// 0 when the first n characters of a and b are equal apart from letter case (n = 0: the
+// length of a plus one, so the whole texts), comparing up to the end of either text: 0 when n
+// characters were compared or both texts ended together, 1 otherwise.
+int SgfMatchNoCase(const std::string& a, const std::string& b, size_t n);
 
 // Reads and parses the file named by info.name. False when the file cannot be opened, is
 // empty, too large or cannot be read whole; true otherwise (also with no game tree).

@@ -18,14 +18,7 @@ bool Contains(const std::string& text, const char* word) {
   return text.find(word) != std::string::npos;
 }
 
-bool RemoveBlanks(std::string& text) {
-  size_t out = 0;
-  for (char c : text)
-    if (!IsBlankChar(c)) text[out++] = c;
-  bool removed = out != text.size();
-  text.resize(out);
-  return removed;
-}
+bool RemoveBlanks(std::string& text) { return SgfKillChars(text, kSgfCharBlank, nullptr) > 0; }
 
 // A number printed with "%f" and normalised (trailing zeros and '.' dropped).
 std::string FormatReal(double value) {
@@ -41,13 +34,7 @@ std::string FormatReal(double value) {
 int SgfVerifyReal(std::string& text, bool unsignedOnly) {
   const char* keep = unsignedOnly ? "0123456789.," : "0123456789+-.,";
   int result = 1;
-  {
-    size_t out = 0;
-    for (char c : text)
-      if (c != '\0' && std::strchr(keep, c)) text[out++] = c;
-    if (out != text.size()) result = -1;
-    text.resize(out);
-  }
+  if (SgfKillChars(text, kSgfCharNotInSet, keep) > 0) result = -1;
   std::string out;
   bool dot = false, before = false, after = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -250,11 +237,7 @@ int ResultWinText(std::string& text, int result) {
 }
 
 bool StartsNoCase(const std::string& text, const char* word) {
-  const size_t n = std::strlen(word);
-  if (text.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-  return true;
+  return SgfMatchNoCase(text, word, std::strlen(word)) == 0;
 }
 
 }  // namespace
@@ -314,8 +297,7 @@ int SgfVerifyTime(std::string& text) {
   int result = RemoveBlanks(text) ? -1 : 1;
   for (size_t i = 1; i < text.size(); ++i)
     if (std::strchr(":/;+", text[i])) return 0;
-  bool letters = false;
-  for (char c : text) letters = letters || std::isalpha(static_cast<unsigned char>(c));
+  const bool letters = SgfTallyChars(text, kSgfCharLetter, nullptr) > 0;
   if (!letters) {
     const int real = SgfVerifyReal(text, false);
     if (real == -1 || real == 0) return real;

@@ -126,3 +126,69 @@ TEST(ChessNotation, RefusedFenLeavesThePositionUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChessNotationTrace, SanTokensNameThePieceTheyTryToMove) {
+  const struct {
+    const char* fen;  // nullptr: the start position
+    const char* token;
+    const char* line;  // "" for none
+  } cases[] = {
+      {nullptr, "e4", "尝试移动白方兵\n"},
+      {nullptr, "Nf3", "尝试移动白方马\n"},
+      {nullptr, "Bb5", "尝试移动白方象\n"},  // names no legal move, still traced
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O", "尝试移动白方王\n"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "0-0-0", "尝试移动黑方王\n"},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2", "Qh4", "尝试移动黑方后\n"},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2", "Rb8", "尝试移动黑方车\n"},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2", "Kxe7", "尝试移动黑方王\n"},
+      {nullptr, "e2e4", ""},  // read as coordinates: no SAN reading
+  };
+  for (const auto& c : cases) {
+    ChessPosition position;
+    if (c.fen) {
+      ASSERT_TRUE(position.SetFen(c.fen));
+    }
+    std::vector<std::string> lines;
+    position.SetTraceSink([&lines](const std::string& line) { lines.push_back(line); });
+    position.ParseSanMove(c.token);
+    const std::vector<std::string> expected =
+        *c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{};
+    EXPECT_EQ(lines, expected) << c.token;
+  }
+}
+
+TEST(ChessNotationTrace, MoveLeavingTheOwnKingAttackedIsRefusedAndTraced) {
+  // The bishop on e2 is pinned to the king on e1 by the rook on e7.
+  const char* fen = "4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1";
+  const struct {
+    EngineMove move;
+    bool played;
+    bool traced;
+  } cases[] = {
+      {MakeMove(MakeSquare(4, 1), MakeSquare(3, 2)), false, true},  // Bd3 leaves the pin
+      {MakeMove(MakeSquare(4, 0), MakeSquare(3, 0)), true, false},  // Kd1
+      {MakeMove(MakeSquare(4, 1), MakeSquare(4, 5)), false, false}, // a bishop cannot go there
+      {kMoveNone, false, false},
+  };
+  for (const auto& c : cases) {
+    ChessPosition position;
+    ASSERT_TRUE(position.SetFen(fen));
+    std::vector<std::string> lines;
+    position.SetTraceSink([&lines](const std::string& line) { lines.push_back(line); });
+    const std::string before = position.GetFen();
+    EXPECT_EQ(position.MakeMove(c.move), c.played) << ChessPosition::MoveToCoordinates(c.move);
+    EXPECT_EQ(lines, c.traced ? std::vector<std::string>{"将军了\n"} : std::vector<std::string>{});
+    if (!c.played) {
+      EXPECT_EQ(position.GetFen(), before);
+      EXPECT_EQ(position.HistoryCount(), 0);
+    }
+  }
+  // Without a sink nothing is traced and the refusal stands.
+  ChessPosition quiet;
+  ASSERT_TRUE(quiet.SetFen(fen));
+  EXPECT_FALSE(quiet.MakeMove(MakeMove(MakeSquare(4, 1), MakeSquare(3, 2))));
+}
+
+}  // namespace

@@ -2,7 +2,7 @@
 // teacher's, and prints per game, numbered from 1, "game <n> failed <reason>" or
 // "game <n> ok <count>", the commands one per line, then the final position: "board <size>"
 // and its grid (X black, O white, . empty) for Go, "fen <FEN>" for chess. Diagnostics go to
-// standard error only.
+// standard error only, as do the readers' trace lines.
 #include <QString>
 
 #include <cstdio>
@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
   }
   static char outBuffer[1 << 16];
   std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+  // The readers trace every move they read to standard error; unbuffered, a large file would
+  // cost a write per move.
+  static char errBuffer[1 << 16];
+  std::setvbuf(stderr, errBuffer, _IOFBF, sizeof errBuffer);
   const std::string path = argv[1];
   const QString suffix = QString::fromUtf8(argv[1]).section('.', -1).toLower();
   const bool go = suffix == QLatin1String("sgf");
