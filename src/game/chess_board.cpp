@@ -416,6 +416,7 @@ void ChessBoard::ResetBoard(bool ruleMode, bool whiteFirst) {
   lastFromX_ = lastToX_ = lastFromY_ = lastToY_ = -1;
   recordView_ = false;
   recordStep_ = -1;
+  recordBoardIndex_ = -1;
   waitingDelete_ = nullptr;
   lastPiece_ = nullptr;
   pressX_ = pressY_ = -1;

@@ -118,7 +118,8 @@ class ChessBoard : public QWidget, public nbase::SupportWeakCallback, public gam
   // Records.
   void RememberLastMove(ChessButton* piece);
   void ShowRecordStep(unsigned index);
-  // The recorded game this view shows (-1: the board in play).
+  // The recorded game this view shows, counted from 0 in the record list (-1: the board in
+  // play; a reset sets it back).
   void SetRecordBoardIndex(int index) { recordBoardIndex_ = index; }
   int recordBoardIndex() const { return recordBoardIndex_; }
   int recordStep() const { return recordStep_; }

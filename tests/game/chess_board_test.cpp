@@ -94,6 +94,14 @@ TEST_F(ChessBoardTest, PoolGeometryAndStartLayout) {
   EXPECT_TRUE(board_->IsWhiteToMove());
 }
 
+TEST_F(ChessBoardTest, RecordIndexIsMinusOneUntilSetAndAfterAReset) {
+  EXPECT_EQ(board_->recordBoardIndex(), -1);
+  board_->SetRecordBoardIndex(3);
+  EXPECT_EQ(board_->recordBoardIndex(), 3);
+  board_->ResetToStart();
+  EXPECT_EQ(board_->recordBoardIndex(), -1);
+}
+
 TEST_F(ChessBoardTest, ClickSelectsAfterTheTimerAndAgainDeselects) {
   const QPoint e2 = Centre(4, 6);
   board_->OnBoardMousePress(e2.x(), e2.y());

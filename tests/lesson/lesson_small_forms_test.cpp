@@ -170,6 +170,8 @@ TEST(ChessRecordItemTest, ShowsTheLastCommandsLayoutAndKeepsTheSerial) {
   EXPECT_EQ(item.item_index(), 2);
   EXPECT_EQ(item.size(), QSize(140, 180));
   ASSERT_NE(item.board(), nullptr);
+  // The thumbnail names the game it shows.
+  EXPECT_EQ(item.board()->recordBoardIndex(), 2);
   EXPECT_EQ(item.board()->size(), QSize(130, 130));
   // Only the last layout, the empty entry skipped: (column * 15 + 6, row * 15 + 6).
   EXPECT_EQ(ShownPieces(item.board()), (std::vector<QPoint>{{4 * 15 + 6, 6}, {6 * 15 + 6, 7 * 15 + 6}}));
@@ -178,6 +180,7 @@ TEST(ChessRecordItemTest, ShowsTheLastCommandsLayoutAndKeepsTheSerial) {
   single.cmds.push_back(LayoutCommand({{0, 0, 6}}));
   ChessBoardRecordListItemFormEx one(0, single);
   EXPECT_EQ(ShownPieces(one.board()), (std::vector<QPoint>{{6, 6 * 15 + 6}}));
+  EXPECT_EQ(one.board()->recordBoardIndex(), 0);
 }
 
 TEST(ChessRecordItemTest, TitleTextAndSelectionStyle) {

@@ -19,9 +19,7 @@ class PriceServiceTest : public testenv::ServiceDoubleSuite {
  protected:
   void SetUp() override {
     testenv::ServiceDoubleSuite::SetUp();
-    PointClientAtService();
-    const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
-    SetApiHeaderValues({demo["token"].asString(), demo["auth"].asString(), ""});
+    PointClientAtServiceAsDemoTeacher();
   }
   void TearDown() override { SetApiHeaderValues({}); }
 
@@ -39,12 +37,7 @@ class PriceServiceTest : public testenv::ServiceDoubleSuite {
     EXPECT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     return future.get();
   }
-  static Json::Value Prices() {
-    auto reply = Service().Fetch("GET", "/__test/prices");
-    Json::Value value;
-    Json::Reader().parse(reply.body, value);
-    return value;
-  }
+  static Json::Value Prices() { return FetchJson("/__test/prices"); }
 };
 
 TEST_F(PriceServiceTest, StoresAcceptedPricesAndRefusesOthers) {

@@ -13,6 +13,7 @@
 #include "testing/service/launcher/service_launcher.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <string>
 
@@ -32,6 +33,19 @@ class ServiceDoubleSuite : public ::testing::Test {
     SetKeyConfig("BURIALPOINT_SECRET_KEY", deployment::kBurialPointSecretKey);
     CHttpClient::SetCaFile(service_->CaFile());
     Qiniu_Set_UpHost(service_->StorageUploadHost().c_str());
+  }
+  // As PointClientAtService, with the demo teacher's session headers set.
+  static void PointClientAtServiceAsDemoTeacher() {
+    PointClientAtService();
+    const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
+    SetApiHeaderValues({demo["token"].asString(), demo["auth"].asString(), ""});
+  }
+  // The JSON answer of a GET to the double (null when the body is no JSON).
+  static Json::Value FetchJson(const std::string& path) {
+    const auto reply = service_->Fetch("GET", path);
+    Json::Value value;
+    Json::Reader().parse(reply.body, value);
+    return value;
   }
 
  protected:

@@ -22,6 +22,8 @@ ChessBoardRecordListItemFormEx::ChessBoardRecordListItemFormEx(int item_index, c
   ui_->setupUi(this);
   board_ = new ChessBoard(true, 130, 15, 6, 6, commands_, nullptr);
   board_->setFixedSize(130, 130);
+  // The list and the record window opened from this tile learn the game from the board.
+  board_->SetRecordBoardIndex(item_index_);
   ui_->layout_board->addWidget(board_, 0);
   ui_->lb_idx->setStyleSheet(kPlainTitle);
   ui_->lb_idx->setAlignment(Qt::AlignCenter);
