@@ -148,7 +148,7 @@ void ChessManualController::AddNewResource(int kind, const std::string& title, i
                                            const std::string& resource) {
   const int32_t resType = kind == 0 ? kManualResFolder : ManualResTypeForSubject(SubjectId());
   const std::string body = BuildAddResourceBody(resType, title, folderId, ext, resource);
-  const BaseFileInfo record = MakeNewResourceRecord(resType, title, folderId, ext);
+  const BaseFileInfo record = MakeNewResourceRecord(resType, title, folderId, ext, resource);
   // The caller's callback runs on the completion thread, where the reply arrives; the
   // signal then reaches the UI thread (queued by Qt, as the controller lives there).
   const std::weak_ptr<nbase::WeakFlag> alive = GetWeakFlag();

@@ -47,9 +47,11 @@ BaseFileInfo ReadResourceObject(const Json::Value& object) {
 }
 
 BaseFileInfo MakeNewResourceRecord(int32_t resType, const std::string& titleUtf8,
-                                   int64_t parentId, const std::string& ext) {
+                                   int64_t parentId, const std::string& ext,
+                                   const std::string& resource) {
   BaseFileInfo info;
   info.resType = resType;
+  info.resource = resource;
   info.title = UTF8ToUTF16(titleUtf8);
   info.parentId = parentId;
   Json::Value root;

@@ -67,8 +67,11 @@ void ReadManualExt(const std::string& ext, BaseFileInfo& info);
 BaseFileInfo ReadResourceObject(const Json::Value& object);
 
 // The local record of a resource being created, before the reply gives its id.
+// The record also keeps the resource address it was created with, so that a manual
+// imported a moment ago opens and loads from the cache like any other.
 BaseFileInfo MakeNewResourceRecord(int32_t resType, const std::string& titleUtf8,
-                                   int64_t parentId, const std::string& ext);
+                                   int64_t parentId, const std::string& ext,
+                                   const std::string& resource = "");
 
 // Query of one folder page: "parentId", "limit", "offset" (page x limit), "orderBy",
 // and "hasNull" = "false" when nonEmptyOnly.
