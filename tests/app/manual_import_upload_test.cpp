@@ -33,11 +33,7 @@ class ManualImportUploadTest : public testenv::ServiceDoubleSuite {
     static bool registered =
         (RegisterMetaTypes(), RegisterApiMetaTypes(), RegisterManualReaderMetaTypes(), true);
     (void)registered;
-    PointClientAtService();
-    const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
-    SetLoginToken(demo["token"].asString());
-    SetAuthValue(demo["auth"].asString());
-    SetCookieValue(demo["auth"].asString());
+    PointClientAtServiceAsDemoTeacher();
     LoginUserInfo::GetInstance()->SetSubjectId(kSubjectChess);
     InstallCommandStoreServices();
     ASSERT_TRUE(dir_.isValid());

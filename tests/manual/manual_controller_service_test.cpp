@@ -38,11 +38,7 @@ class ManualControllerServiceTest : public testenv::ServiceDoubleSuite {
     static bool registered =
         (RegisterMetaTypes(), RegisterApiMetaTypes(), RegisterManualReaderMetaTypes(), true);
     (void)registered;
-    PointClientAtService();
-    const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
-    SetLoginToken(demo["token"].asString());
-    SetAuthValue(demo["auth"].asString());
-    SetCookieValue(demo["auth"].asString());
+    PointClientAtServiceAsDemoTeacher();
     LoginUserInfo::GetInstance()->SetSubjectId(kSubjectChess);
     ChessManualResourceCache::GetInstance()->Clear();
     for (int kind = 0; kind < 4; ++kind) drops_.push_back(Listen(kind));

@@ -70,11 +70,7 @@ class ManualUiTest : public testenv::ServiceDoubleSuite {
     ServiceDoubleSuite::SetUp();
     static bool registered = (RegisterMetaTypes(), RegisterApiMetaTypes(), true);
     (void)registered;
-    PointClientAtService();
-    const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
-    SetLoginToken(demo["token"].asString());
-    SetAuthValue(demo["auth"].asString());
-    SetCookieValue(demo["auth"].asString());
+    PointClientAtServiceAsDemoTeacher();
     LoginUserInfo::GetInstance()->SetSubjectId(kSubjectChess);
     SetHostConfig("WEB_HOST", "https://web.example");
     SetGlobalSettingValue(GetGlobalSetting(), kSettingCefInitialized, "true");

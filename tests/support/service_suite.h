@@ -34,11 +34,13 @@ class ServiceDoubleSuite : public ::testing::Test {
     CHttpClient::SetCaFile(service_->CaFile());
     Qiniu_Set_UpHost(service_->StorageUploadHost().c_str());
   }
-  // As PointClientAtService, with the demo teacher's session headers set.
+  // As PointClientAtService, with the demo teacher's session headers set (the upload's
+  // cookie carries the auth value, as after a sign-in).
   static void PointClientAtServiceAsDemoTeacher() {
     PointClientAtService();
     const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
-    SetApiHeaderValues({demo["token"].asString(), demo["auth"].asString(), ""});
+    SetApiHeaderValues(
+        {demo["token"].asString(), demo["auth"].asString(), demo["auth"].asString()});
   }
   // The JSON answer of a GET to the double (null when the body is no JSON).
   static Json::Value FetchJson(const std::string& path) {
