@@ -9,7 +9,7 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export ASAN_OPTIONS=${ASAN_OPTIONS:-"detect_leaks=1 fast_unwind_on_malloc=0"}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions=$PWD/scripts/lsan.supp print_suppressions=0"}
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DKMV_SANITIZE=address \
-  -DKMV_BUILD_BENCH=OFF -DKMV_BUILD_TOOLS=OFF
+  -DKMV_BUILD_BENCH=OFF
 cmake --build build-asan -j "${JOBS:-$(nproc)}"
 cd build-asan
 ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"

@@ -7,7 +7,7 @@ bash scripts/install-deps.sh
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export TSAN_OPTIONS=${TSAN_OPTIONS:-"halt_on_error=1 second_deadlock_stack=1"}
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DKMV_SANITIZE=thread \
-  -DKMV_BUILD_BENCH=OFF -DKMV_BUILD_TOOLS=OFF
+  -DKMV_BUILD_BENCH=OFF
 cmake --build build-tsan -j "${JOBS:-$(nproc)}"
 cd build-tsan
 if [ $# -eq 0 ]; then set -- -L base; fi
