@@ -37,7 +37,7 @@ class LoginServiceSuite : public testenv::ServiceDoubleSuite {
   void TearDown() override { CHttpClient::GetInstance().SetTimeouts(20000, 30000); }
 
   // The endpoint answers with `kind` (server_error, not_json, missing_field, timeout,
-  // body) until the next reset.
+  // hold, body) until the next reset.
   void SetFault(const std::string& path, const std::string& kind, const std::string& body = "",
                 long delayMs = 3000) {
     ASSERT_EQ(Service()
@@ -48,6 +48,13 @@ class LoginServiceSuite : public testenv::ServiceDoubleSuite {
               200);
   }
   int Count(const std::string& path) { return static_cast<int>(Service().Requests(path).size()); }
+  // Requests the double holds for a "hold" fault, and their release.
+  int HeldRequests() {
+    Json::Value reply;
+    Json::Reader().parse(Service().Fetch("GET", "/__test/held").body, reply);
+    return reply.isObject() ? reply["held"].asInt() : -1;
+  }
+  void ReleaseHeld() { ASSERT_EQ(Service().Fetch("POST", "/__test/release").status, 200); }
 
   Json::Value demo_;
 };

@@ -177,14 +177,18 @@ TEST_F(VlmtLoginTest, EveryStepAnsweringWronglyEndsWithOneClearResult) {
       SCOPED_TRACE(step + " " + fault);
       ASSERT_TRUE(Service().Reset());
       ContentItemCache::GetInstance().Clear();
-      // The time-out case holds the reply longer than the client waits.
-      CHttpClient::GetInstance().SetTimeouts(2000, fault == "timeout" ? 300 : 30000);
-      SetFault(step, fault, "", 1500);
+      // The time-out case: the double holds the step's reply until released, so the
+      // client's wait runs out at that step, however slowly the steps before it ran.
+      const bool timeout = fault == "timeout";
+      CHttpClient::GetInstance().SetTimeouts(2000, timeout ? 2000 : 30000);
+      SetFault(step, timeout ? "hold" : fault);
       const Outcome out = RunLogin(demo_["mobile"].asString(), demo_["password"].asString());
-      // The double records a held request only when it answers: wait for it, so that it
-      // does not land among the next case's requests.
-      if (fault == "timeout") {
+      if (timeout) {
         const int held = step == kContent ? 5 : 1;
+        EXPECT_GE(HeldRequests(), 1) << "the sign-in ended before it reached the held step";
+        // The double records a held request only when it answers: release and wait for
+        // it, so that it does not land among the next case's requests.
+        ReleaseHeld();
         EXPECT_TRUE(testenv::SpinUntil([&] { return Count(step) >= held; }));
       }
       if (step == kConfig) {
