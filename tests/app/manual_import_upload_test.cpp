@@ -64,14 +64,17 @@ class ManualImportUploadTest : public testenv::ServiceDoubleSuite {
     return record;
   }
 
-  // The root folder as the service lists it.
+  // The root folder as the service lists it (not as the cache remembers it).
   std::vector<BaseFileInfo> Library() {
     std::vector<std::vector<BaseFileInfo>> pages;
     ChessManualViewListener l;
     l.files_loaded = [&pages](std::vector<BaseFileInfo> f) { pages.push_back(f); };
     auto drop = ChessManualViewController::GetInstance()->AddMoveDialogListener(l);
+    // The cache's view of the folder is handed over at once, inside the call; the
+    // service's page is the one after it.
     ChessManualController::GetInstance()->GetFiles(0, kManualPageSize, 0, kManualViewMoveDialog);
-    EXPECT_TRUE(WaitUntil([&] { return !pages.empty(); }));
+    const size_t fromCache = pages.size();
+    EXPECT_TRUE(WaitUntil([&] { return pages.size() > fromCache; }));
     drop();
     return pages.empty() ? std::vector<BaseFileInfo>{} : pages.back();
   }
