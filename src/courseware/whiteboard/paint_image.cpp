@@ -14,13 +14,15 @@
 
 namespace {
 
+void FetchWithFileFetcher(const std::string& url, const std::string& folder,
+                          const std::string& file_name, std::function<void(std::string)> done) {
+  // The fetcher object only hands the request over; the download outlives it.
+  FileFetcher fetcher;
+  fetcher.FetchImage(url, folder, done, true, nullptr, file_name);
+}
+
 PaintImageProxy::Fetch& FetchService() {
-  static PaintImageProxy::Fetch fetch = [](const std::string& url, const std::string& folder,
-                                           const std::string& file_name,
-                                           std::function<void(std::string)> done) {
-    FileFetcher fetcher;
-    fetcher.FetchImage(url, folder, done, true, nullptr, file_name);
-  };
+  static PaintImageProxy::Fetch fetch = FetchWithFileFetcher;
   return fetch;
 }
 
@@ -51,7 +53,7 @@ QImage ReadPicture(const std::wstring& path) {
 // ---- proxy ----
 
 void PaintImageProxy::SetFetchForTesting(Fetch fetch) {
-  FetchService() = fetch ? std::move(fetch) : Fetch();
+  FetchService() = fetch ? std::move(fetch) : Fetch(FetchWithFileFetcher);
 }
 
 void PaintImageProxy::DownloadImage(const std::string& url, const std::string& folder) {
@@ -76,6 +78,9 @@ PaintImage::PaintImage(int width, int height, int context, bool draw_enabled, in
   (void)student_side;
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground, true);
+  // The download ends on another thread; its strings must be able to queue.
+  static const int registered = qRegisterMetaType<std::string>("std::string");
+  (void)registered;
   connect(proxy_.get(), &PaintImageProxy::SignalImageDownloaded, this,
           &PaintImage::SlotImageDownloaded);
 }
