@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "draw_ops.h"
+
 #include <QImage>
 
 #include "courseware/whiteboard/paint_widget.h"
 
 namespace {
 
-DrawOpInfo Op(int kind, double x = 0, double y = 0) {
-  DrawOpInfo op;
-  op.kind = kind;
-  op.x = x;
-  op.y = y;
-  return op;
-}
+using cwtest::Op;
 
 TEST(DrawBoardTest, SmallResizesAreIgnored) {
   struct Case {

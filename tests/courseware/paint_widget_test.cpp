@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "draw_ops.h"
+
 #include <QEvent>
 #include <QImage>
 #include <QMouseEvent>
@@ -13,13 +15,7 @@
 
 namespace {
 
-DrawOpInfo Op(int kind, double x = 0, double y = 0) {
-  DrawOpInfo op;
-  op.kind = kind;
-  op.x = x;
-  op.y = y;
-  return op;
-}
+using cwtest::Op;
 
 DrawOpInfo Colour(const QColor& colour) {
   DrawOpInfo op = Op(kDrawPenColour);
