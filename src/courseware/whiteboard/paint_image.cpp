@@ -3,13 +3,13 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFont>
-#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QUrl>
 
 #include "api/file_fetcher.h"
 #include "base/file_util.h"
+#include "courseware/picture_file.h"
 #include "base/utf_util.h"
 
 namespace {
@@ -37,16 +37,6 @@ bool FileExists(const std::wstring& path) {
   return !path.empty() && QFileInfo(QString::fromStdWString(path)).isFile();
 }
 
-// Pictures come from peers: a header that claims more pixels than this is not read.
-constexpr qint64 kMaxPicturePixels = 16384LL * 16384LL;
-
-QImage ReadPicture(const std::wstring& path) {
-  QImageReader reader(QString::fromStdWString(path));
-  reader.setDecideFormatFromContent(true);
-  const QSize size = reader.size();
-  if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) return QImage();
-  return reader.read();
-}
 
 }  // namespace
 
@@ -146,7 +136,7 @@ void PaintImage::LoadPicture(std::wstring path) {
 
 bool PaintImage::ShrinkLargeImage(std::wstring& path, QImage& picture) const {
   if (!FileExists(path)) return false;
-  picture = ReadPicture(path);
+  picture = ReadPictureFile(path);
   if (picture.width() <= kLargeWidth || picture.height() <= kLargeHeight) return false;
   const QImage reduced =
       picture.scaled(kLargeWidth, kLargeHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
