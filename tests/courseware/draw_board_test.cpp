@@ -99,3 +99,20 @@ TEST(DrawBoardTest, ToolsReachTheLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawBoardPaintTest, ShownPagePaintsItsPictureUnderTheStrokes) {
+  DrawBoard board(400, 300, 0, true, 0, 0, 0, false);
+  board.ShowPage(true);
+  board.ExecuteTeaDrawCommand({cwtest::Op(kDrawPenBegin, 0.1, 0.5), cwtest::Op(kDrawPenEnd, 0.9, 0.5)},
+                              true);
+  const QImage shown = board.grab().toImage();
+  EXPECT_EQ(QColor(shown.pixel(10, 10)), QColor(Qt::white));
+  EXPECT_LT(QColor(shown.pixel(200, 150)).red(), 128) << "the stroke lies over the page";
+  board.SetPaintEnabled(false);
+  const QImage strokes_only = board.grab().toImage();
+  EXPECT_NE(QColor(strokes_only.pixel(10, 10)), QColor(Qt::white));
+}
+
+}  // namespace
