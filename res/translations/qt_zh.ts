@@ -160,4 +160,11 @@
         <translation>登录中...</translation>
     </message>
 </context>
+<context>
+    <name>ImageClipWindow</name>
+    <message>
+        <source>COMMON_NOT_SUPPORTED</source>
+        <translation>不支持此图片格式</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,208 @@
+#include "courseware/whiteboard/paint_image.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFont>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QUrl>
+
+#include "api/file_fetcher.h"
+#include "base/file_util.h"
+#include "courseware/picture_file.h"
+#include "base/utf_util.h"
+
+namespace {
+
+void FetchWithFileFetcher(const std::string& url, const std::string& folder,
+                          const std::string& file_name, std::function<void(std::string)> done) {
+  // The fetcher object only hands the request over; the download outlives it.
+  FileFetcher fetcher;
+  fetcher.FetchImage(url, folder, done, true, nullptr, file_name);
+}
+
+PaintImageProxy::Fetch& FetchService() {
+  static PaintImageProxy::Fetch fetch = FetchWithFileFetcher;
+  return fetch;
+}
+
+bool IsWebUrl(const std::string& url) {
+  const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+  const QString scheme = parsed.scheme().toLower();
+  return parsed.isValid() && !parsed.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool FileExists(const std::wstring& path) {
+  return !path.empty() && QFileInfo(QString::fromStdWString(path)).isFile();
+}
+
+
+}  // namespace
+
+// ---- proxy ----
+
+void PaintImageProxy::SetFetchForTesting(Fetch fetch) {
+  FetchService() = fetch ? std::move(fetch) : Fetch(FetchWithFileFetcher);
+}
+
+void PaintImageProxy::DownloadImage(const std::string& url, const std::string& folder) {
+  const std::string name =
+      "pic_" + std::to_string(static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+  auto done = ToWeakCallback([this, url](std::string path) {
+    emit SignalImageDownloaded(url, path);
+  });
+  if (FetchService()) FetchService()(url, folder, name, done);
+}
+
+// ---- page ----
+
+PaintImage::PaintImage(int width, int height, int context, bool draw_enabled, int margin_h,
+                       int margin_v, int page_index, bool student_side, QWidget* parent)
+    : QWidget(parent), size_(width, height), proxy_(std::make_shared<PaintImageProxy>()) {
+  (void)context;
+  (void)draw_enabled;
+  (void)margin_h;
+  (void)margin_v;
+  (void)page_index;
+  (void)student_side;
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_TranslucentBackground, true);
+  // The download ends on another thread; its strings must be able to queue.
+  static const int registered = qRegisterMetaType<std::string>("std::string");
+  (void)registered;
+  connect(proxy_.get(), &PaintImageProxy::SignalImageDownloaded, this,
+          &PaintImage::SlotImageDownloaded);
+}
+
+PaintImage::~PaintImage() = default;
+
+void PaintImage::SetFolder(const std::wstring& folder) {
+  if (PathExists(folder)) folder_ = folder;
+}
+
+void PaintImage::SetUrl(const std::string& url) { url_ = IsWebUrl(url) ? url : std::string(); }
+
+void PaintImage::SetText(const std::wstring& text) {
+  text_ = text;
+  LoadPicture(local_path_);
+}
+
+void PaintImage::SetCaption(const std::wstring& caption) {
+  caption_ = caption;
+  LoadPicture(local_path_);
+}
+
+void PaintImage::ShowPage(bool shown) {
+  shown_ = shown;
+  setVisible(shown);
+  const bool download_due =
+      !FileExists(local_path_) && PathExists(folder_, true) && !url_.empty();
+  if (shown) {
+    if (download_due) {
+      if (requested_urls_.insert(url_).second) proxy_->DownloadImage(url_, UTF16ToUTF8(folder_));
+    } else {
+      LoadPicture(local_path_);
+    }
+    return;
+  }
+  ready_ = false;
+  page_image_ = QImage();
+}
+
+QImage PaintImage::NewPageImage() const {
+  QImage image(size_, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  return image;
+}
+
+void PaintImage::LoadPicture(std::wstring path) {
+  if (shown_) page_image_ = NewPageImage();
+  if (FileExists(path)) {
+    QImage picture;
+    ShrinkLargeImage(path, picture);
+    if (picture.isNull() || picture.width() < 1 || picture.height() < 1) return;
+    local_path_ = path;
+    if (!shown_) return;
+    ComposePage(picture);
+  } else {
+    if (!shown_) return;
+    ComposePage(QImage());
+  }
+  ready_ = true;
+  modified_ = true;
+  update();
+}
+
+bool PaintImage::ShrinkLargeImage(std::wstring& path, QImage& picture) const {
+  if (!FileExists(path)) return false;
+  picture = ReadPictureFile(path);
+  if (picture.width() <= kLargeWidth || picture.height() <= kLargeHeight) return false;
+  const QImage reduced =
+      picture.scaled(kLargeWidth, kLargeHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  const size_t slash = path.find_last_of(L"/\\");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos) name.resize(dot);
+  std::wstring folder = folder_;
+  if (folder.empty()) folder = slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
+  const std::wstring target = folder + name + L"_new.jpeg";
+  if (!reduced.save(QString::fromStdWString(target), "JPEG", 80)) return false;
+  path = target;
+  picture = reduced;
+  return true;
+}
+
+void PaintImage::ComposePage(const QImage& picture) {
+  if (page_image_.isNull()) return;
+  QPainter painter(&page_image_);
+  if (!picture.isNull()) {
+    const QImage fitted =
+        picture.scaled(page_image_.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPoint at(0, 0);
+    if (centred_) {
+      at = QPoint((page_image_.width() - fitted.width()) / 2,
+                  (page_image_.height() - fitted.height()) / 2);
+    }
+    painter.drawImage(at, fitted);
+  }
+  QFont font(QStringLiteral("Microsoft YaHei"));
+  font.setPointSize(12);
+  painter.setFont(font);
+  if (!text_.empty()) {
+    painter.setPen(QColor(80, 80, 80));
+    painter.drawText(page_image_.rect(), Qt::AlignCenter, QString::fromStdWString(text_));
+  }
+  if (!caption_.empty()) {
+    painter.setPen(QColor(5, 181, 235));
+    painter.drawText(QRect(QPoint(0, 5), QPoint(page_image_.width() - 6, 54)), Qt::AlignRight,
+                     QString::fromStdWString(caption_));
+  }
+}
+
+void PaintImage::Resize(int width, int height) {
+  size_ = QSize(width, height);
+  LoadPicture(local_path_);
+}
+
+QImage PaintImage::TakePageImage() {
+  if (!ready_) return QImage();
+  modified_ = false;
+  return page_image_.copy();
+}
+
+void PaintImage::SlotImageDownloaded(std::string url, std::string path) {
+  (void)url;
+  const std::wstring local = UTF8ToUTF16(path);
+  if (!FileExists(local)) return;
+  local_path_ = local;
+  LoadPicture(local_path_);
+}
+
+void PaintImage::paintEvent(QPaintEvent* event) {
+  if (page_image_.isNull() || !ready_ || !paint_enabled_) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QRect area = event->rect();
+  painter.drawImage(area, page_image_, area);
+}
