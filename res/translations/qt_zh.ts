@@ -190,4 +190,11 @@
         <translation>图片加载失败，请稍后再试！</translation>
     </message>
 </context>
+<context>
+    <name>ImageClipWindow</name>
+    <message>
+        <source>COMMON_NOT_SUPPORTED</source>
+        <translation>不支持此图片格式</translation>
+    </message>
+</context>
 </TS>
