@@ -12,16 +12,11 @@
 #include "base/utf_util.h"
 #include "command/command_manager.h"
 #include "courseware/courseware_file_dialog.h"
+#include "courseware/image_tools/image_clip_window.h"
 #include "courseware/o2o_courseware_form_ex.h"
 #include "lesson/forms/upload_progress_window.h"
 #include "ui/s_toast.h"
 #include "ui_o2o_courseware_form.h"
-
-#if __has_include("courseware/image_tools/image_clip_window.h")
-#include "courseware/image_tools/image_clip_window.h"
-#define KMV_HAS_IMAGE_CLIP_WINDOW 1
-#endif
-#include "common/log.h"
 
 namespace {
 
@@ -99,13 +94,7 @@ void O2OCoursewareFormEx::SlotOnAddPic() {
   if (file.empty()) return;
   std::wstring output = folder_ + L"whiteboard/";
   if (!QFileInfo(QString::fromStdWString(output)).isDir()) output = folder_;
-#ifdef KMV_HAS_IMAGE_CLIP_WINDOW
-  ShowImageClipWindow(file, output, std::function<void(std::wstring)>(clipped));
-#else
-  // Built without the image clip window: nothing is cut out, so nothing is uploaded.
-  (void)clipped;
-  LOG(LV_ERR, L"O2OCoursewareFormEx::SlotOnAddPic: no image clip window in this build");
-#endif
+  ShowImageClipWindow(file, output, ImageClipCallback(clipped));
 }
 
 void O2OCoursewareFormEx::OnImageClipped(std::wstring path) {

@@ -15,6 +15,9 @@
 #include "api/api_settings.h"
 #include "api/qiniu_upload.h"
 #include "base/utf_util.h"
+#include "courseware/courseware_file_dialog.h"
+#include "courseware/image_tools/image_clip_window.h"
+#include "courseware/image_tools/screen_work_area.h"
 #include "courseware/o2o_courseware_form_ex.h"
 #include "courseware/whiteboard/draw_board.h"
 #include "courseware_command_log.h"
@@ -22,6 +25,7 @@
 #include "support/service_suite.h"
 #include "support/test_env.h"
 #include "ui/s_toast.h"
+#include "ui/window_registry.h"
 
 namespace {
 
@@ -120,6 +124,41 @@ TEST_F(CoursewarePictureServiceTest, UploadedPicturesAreStoredAnnouncedAndShown)
   EXPECT_EQ(pages, (std::vector<std::string>{"0", "1"}));
   EXPECT_EQ(Pictures(), 2);  // the first replaced the placeholder
   EXPECT_EQ(Board(0)->GetCaption(), L"COURSEWARE_DRAW_BOARD_1");
+}
+
+TEST_F(CoursewarePictureServiceTest, AChosenPictureIsCutOutAndTheCutIsUploaded) {
+  QImage source(600, 400, QImage::Format_RGB32);
+  source.fill(Qt::darkCyan);
+  const QString file = testenv::MakeTempDir(QStringLiteral("chosen")) + QLatin1String("p.jpg");
+  ASSERT_TRUE(source.save(file));
+  SetScreenAreaForTesting(QRect(0, 0, 1920, 1040));
+  CoursewareFileDialogs dialogs;
+  dialogs.open_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return file.toStdWString();
+  };
+  SetCoursewareFileDialogsForTesting(dialogs);
+  panel_->SlotOnAddPic();
+  SetCoursewareFileDialogsForTesting({});
+  auto* clip = dynamic_cast<ImageClipWindow*>(
+      WindowRegistry::GetInstance()->GetWindow(L"ImageClipWindow", L"ImageClipWindow"));
+  ASSERT_NE(clip, nullptr);
+  clip->OnUploadImage();
+  ASSERT_TRUE(
+      testenv::SpinUntil([&] { return panel_->picture_counter() == 1; }, std::chrono::seconds(30)));
+  SetScreenAreaForTesting(QRect());
+
+  // The cut went to the whiteboard folder and from there to the storage, whole.
+  const QFileInfo cut(QString::fromStdWString(Board(0)->GetLocalPath()));
+  EXPECT_EQ(cut.absolutePath() + "/",
+            QFileInfo(QString::fromStdWString(folder_) + QLatin1String("whiteboard/"))
+                .absoluteFilePath());
+  EXPECT_TRUE(cut.fileName().startsWith(QLatin1String("image_tea_")));
+  const Json::Value stored = Service().Storage();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[stored.getMemberNames()[0]]["size"].asInt64(), cut.size());
+  const Lines sent = log_.TakeText();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1], "11(0)");
 }
 
 TEST_F(CoursewarePictureServiceTest, AFailedUploadLeavesNothingAndGivesItsPageBack) {
