@@ -6,23 +6,14 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "base/base_thread_manager.h"
 #include "courseware/whiteboard/paint_image.h"
 #include "support/service_suite.h"
 #include "support/test_env.h"
 
 namespace {
 
-class PaintImageServiceTest : public testenv::ServiceDoubleSuite {
+class PaintImageServiceTest : public testenv::ServiceDoubleThreadsSuite {
  protected:
-  static void SetUpTestSuite() {
-    ServiceDoubleSuite::SetUpTestSuite();
-    BaseThreadManager::GetInstance().StartThreads();
-  }
-  static void TearDownTestSuite() {
-    BaseThreadManager::GetInstance().StopThreads();
-    ServiceDoubleSuite::TearDownTestSuite();
-  }
   void SetUp() override {
     ServiceDoubleSuite::SetUp();
     PointClientAtService();
