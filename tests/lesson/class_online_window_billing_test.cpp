@@ -2,9 +2,12 @@
 // lesson's end check, against the service double's lessons.
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 
+#include "lesson/forms/change_price_form.h"
 #include "lesson/forms/class_online_msg_box.h"
+#include "records/one2one_course_api.h"
 #include "lesson/forms/class_online_msg_box_muteable_form_ex.h"
 #include "tests/lesson/class_online_window_fixture.h"
 
@@ -13,6 +16,13 @@ namespace {
 
 class BillingTest : public LessonWindowTest {
  protected:
+  // The change-price dialog, wherever it was opened.
+  static ChangePriceForm* OpenPriceForm(QWidget* window) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* found = qobject_cast<ChangePriceForm*>(top)) return found;
+    return window->findChild<ChangePriceForm*>();
+  }
+
   static constexpr const char* kCheckPath = "/course/external/online/check";
 
   // A running lesson: started and confirmed; the first check has been answered.
@@ -205,11 +215,31 @@ TEST_F(BillingTest, ARunningLessonRefreshesItsBalanceThroughTheCheck) {
   EXPECT_EQ(RequestCount("/trade/external/account/rel"), 0);
 }
 
+TEST_F(BillingTest, APriceAcceptedBeforeTheStartGoesToTheStudentAndTheBar) {
+  SetChangePriceRequest([](int64_t student, const std::string& price,
+                           std::function<void(int, std::wstring)> reply) {
+    One2OneCourseApi::ChangePrice(static_cast<uint64_t>(student), price,
+                                  [reply](int code, const std::wstring& msg) { reply(code, msg); });
+  });
+  RecordingLessonWindow* window = Open(Call());
+  window->OnModifyPrice();
+  ChangePriceForm* form = OpenPriceForm(window);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->student_id(), kStudent);
+  form->price_edit()->setText("2.5");
+  form->SlotClickChangePrice();
+  ASSERT_TRUE(testenv::SpinUntil([] { return !PendingWithCode(9).empty(); }));
+  EXPECT_EQ(PendingWithCode(9)[0].args, CommandArgList{CommandArg::Text("2.5")});
+  EXPECT_DOUBLE_EQ(window->call_info_.tOnlinePrice, 2.5);
+  EXPECT_EQ(FetchJson("/__test/prices")["2001"].asString(), "2.5");
+  SetChangePriceRequest(nullptr);
+  delete form;
+}
+
 TEST_F(BillingTest, ThePriceCannotChangeOnceTheLessonRuns) {
   RecordingLessonWindow* window = Running();
   window->OnModifyPrice();
-  for (QWidget* top : QApplication::topLevelWidgets())
-    EXPECT_NE(QString(top->metaObject()->className()), "ChangePriceForm");
+  EXPECT_EQ(OpenPriceForm(window), nullptr);
 }
 
 TEST_F(BillingTest, TheAuditionEndCheckShowsTheTipOnlyWhenTheFreeTimeIsUsedUp) {

@@ -1,6 +1,7 @@
 // The lesson start: the request, the start command, the student's confirmation and the
 // confirmation's deadline.
 
+#include <QLabel>
 #include <QSignalSpy>
 
 #include "base/utf_util.h"
@@ -12,6 +13,14 @@ namespace {
 
 class StartTest : public LessonWindowTest {
  protected:
+  // Every label text shown in the window's own boxes.
+  static QStringList LabelTexts(QWidget* window) {
+    QStringList texts;
+    for (QLabel* label : window->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) texts << label->text();
+    return texts;
+  }
+
   static constexpr const char* kStartPath = "/course/external/online/start";
 
   // Presses start and waits for the reply to be handled.
@@ -58,6 +67,9 @@ TEST_F(StartTest, AnAcceptedStartSendsTheStartCommandAndFreesTheBoard) {
   EXPECT_FALSE(window->lock_cover_->isVisible());
   EXPECT_FALSE(window->mask_form_->isVisible());
   EXPECT_FALSE(window->start_enabled_);
+  EXPECT_TRUE(LabelTexts(window).contains(QString::fromUtf8(
+      "正式开始上课啦，本次课程价格为1.5元/分钟，\n请开始您的教学吧~")))
+      << LabelTexts(window).join("|").toStdString();
 
   // The clock starts one second later with the value before the tick.
   ASSERT_TRUE(testenv::SpinUntil([&checks] { return checks == 1; }));
@@ -95,6 +107,9 @@ TEST_F(StartTest, AnAuditionAsksForATrialLesson) {
   RecordingLessonWindow* window = Open(Call(kGo, 2, 2));
   Start(window);
   EXPECT_EQ(LastFields(kStartPath)["type"].asString(), "trial-lesson");
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(LabelTexts(window).contains(QString::fromUtf8("免费试听课已经开始啦，剩余时间30分钟")))
+      << LabelTexts(window).join("|").toStdString();
 }
 
 TEST_F(StartTest, TheStudentsConfirmationMakesTheLessonRun) {
