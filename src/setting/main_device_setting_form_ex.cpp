@@ -193,6 +193,15 @@ void MainDeviceSettingFormEx::DestroyPages() {
   video_page_ = nullptr;
 }
 
+QPushButton* MainDeviceSettingFormEx::tab_button(int index) const {
+  switch (index) {
+    case kPageMicro: return btn_micro_;
+    case kPageSpeaker: return btn_audio_;
+    case kPageCamera: return btn_vedio_;
+    default: return nullptr;
+  }
+}
+
 void MainDeviceSettingFormEx::StartDetect() {
   if (detect_) detect_->StartDetect();
 }

@@ -54,6 +54,8 @@ class MainDeviceSettingFormEx : public QWidget, public nbase::SupportWeakCallbac
   int in_lesson() const { return in_lesson_; }
   BaseDeviceDetect* detect() const { return detect_; }
   int current_page_index() const { return current_index_; }
+  // The tab buttons: 0 microphone, 1 headphones, 2 camera.
+  QPushButton* tab_button(int index) const;
   AgoraMicroSettingFormEx* agora_micro_page() const { return agora_micro_page_; }
   AudioSettingFormEx* audio_page() const { return audio_page_; }
   VideoSettingFormEx* video_page() const { return video_page_; }
