@@ -65,8 +65,15 @@ MainDeviceSettingFormEx::MainDeviceSettingFormEx(QWidget* parent, int in_lesson,
 
 MainDeviceSettingFormEx::~MainDeviceSettingFormEx() {
   ReleaseWeakFlag();
-  // The pages' backends hold the detection object: they go first.
-  DestroyPages();
+  // The pages' backends hold the detection object: they go first, with the frame that
+  // holds them (deleting it drops the stack before its pages, so no other page is shown
+  // and styled while the owners above are being destroyed).
+  delete fr_main_;
+  fr_main_ = nullptr;
+  agora_micro_page_ = nullptr;
+  nim_micro_page_ = nullptr;
+  audio_page_ = nullptr;
+  video_page_ = nullptr;
   delete detect_;
   detect_ = nullptr;
 }
