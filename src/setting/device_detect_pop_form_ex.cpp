@@ -32,6 +32,8 @@ DeviceDetectPopFormEx::DeviceDetectPopFormEx(int in_lesson, int engine_type,
       in_lesson_(in_lesson),
       close_callback_(std::move(close_callback)) {
   InitSettingResources();
+  // Its own window even when a lesson window is given as parent.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setObjectName(QStringLiteral("DeviceDetectPopForm"));
   resize(400, 300);
   auto* root = new QVBoxLayout(this);

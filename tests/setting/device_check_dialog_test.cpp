@@ -310,9 +310,11 @@ TEST_F(DeviceCheckTest, PopupModeShowsOkAndNumberNormalModeHidesThem) {
 
 TEST_F(DeviceCheckTest, ThePopupIsReusedAndEveryClosePathRunsTheCallbackOnce) {
   int closed_first = 0, closed_second = 0;
-  ShowDeviceDetectPopForm(1, 0, [&] { ++closed_first; }, nullptr);
+  QWidget lesson_window;
+  ShowDeviceDetectPopForm(1, 0, [&] { ++closed_first; }, &lesson_window);
   auto* popup = dynamic_cast<DeviceDetectPopFormEx*>(FindPopup());
   ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->isWindow()) << "a window of its own over the lesson window";
   EXPECT_EQ(popup->size(), QSize(652, 522));
   EXPECT_GE(Count(log, "GetMicrophoneList"), 1u) << "the microphone page starts at once";
 
