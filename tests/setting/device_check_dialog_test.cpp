@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "common/meta_types.h"
-#include "fake_device_detect.h"
+#include "recording_device_detect.h"
 #include "setting/about_form_ex.h"
 #include "setting/agora_micro_setting_form_ex.h"
 #include "setting/audio_setting_form_ex.h"
@@ -38,7 +38,7 @@ class DeviceCheckTest : public ::testing::Test {
     uitest::SetUpUi();
     RegisterMetaTypes();
     MainDeviceSettingFormEx::SetDetectFactoryForTesting([this](int in_lesson, int engine) {
-      auto* detect = new FakeDeviceDetect(&log);
+      auto* detect = new RecordingDeviceDetect(&log);
       detect->microphones = microphones;
       detect->speakers = speakers;
       detect->cameras = cameras;
@@ -83,7 +83,7 @@ class DeviceCheckTest : public ::testing::Test {
   std::vector<DeviceEntry> cameras{{"摄像头", "c1"}};
   std::string saved_microphone, saved_speaker;
   std::vector<std::string> log;
-  std::vector<FakeDeviceDetect*> detects;
+  std::vector<RecordingDeviceDetect*> detects;
   std::vector<ClientContactTelCallback> tel_requests;
 };
 

@@ -1,47 +1,59 @@
 #pragma once
 
-// A device detection that records every call, with lists and saved choices set by the
-// test, for the pages, the dialog and the popup.
+// A device detect that records every call as "Operation" or "Operation:argument" and
+// answers from lists and choices the test sets.
 
 #include <string>
 #include <vector>
 
 #include "setting/base_device_detect.h"
 
-class FakeDeviceDetect : public BaseDeviceDetect {
+namespace settingtest {
+
+class FakeDetect : public BaseDeviceDetect {
  public:
-  std::vector<DeviceEntry> microphones;
-  std::vector<DeviceEntry> speakers;
-  std::vector<DeviceEntry> cameras;
+  std::vector<DeviceEntry> microphones, speakers, cameras;
+  DeviceChoice current_microphone, current_speaker, current_camera;
   std::string saved_microphone, saved_speaker, saved_camera;
-  std::vector<std::string>* log;  // shared, so that it outlives a replaced detect
+  std::vector<std::string> calls;
 
-  explicit FakeDeviceDetect(std::vector<std::string>* shared_log) : log(shared_log) {}
-  ~FakeDeviceDetect() override { Note("~detect"); }
+  // The calls so far, forgotten.
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(calls);
+    return out;
+  }
 
-  void Note(const std::string& call) { log->push_back(call); }
-
-  std::vector<DeviceEntry> GetMicrophoneList() override { Note("GetMicrophoneList"); return microphones; }
-  std::vector<DeviceEntry> GetSpeakerList() override { Note("GetSpeakerList"); return speakers; }
-  std::vector<DeviceEntry> GetCameraList() override { Note("GetCameraList"); return cameras; }
-  DeviceChoice GetDefaultMicrophone() override { return {}; }
-  DeviceChoice GetDefaultSpeaker() override { return {}; }
-  DeviceChoice GetDefaultCamera() override { return {}; }
-  bool SetMicrophoneDevice(DeviceEntry d) override { Note("SetMicrophoneDevice " + d.id); return !d.id.empty(); }
-  bool SetSpeakerDevice(DeviceEntry d) override { Note("SetSpeakerDevice " + d.id); return !d.id.empty(); }
-  bool SetCameraDevice(DeviceEntry d, WId) override { Note("SetCameraDevice " + d.id); return !d.id.empty(); }
-  void StopMicrophone() override { Note("StopMicrophone"); }
-  void StopSpeaker() override { Note("StopSpeaker"); }
-  void StopCamera() override { Note("StopCamera"); }
-  bool SetMicrophoneVolume(int) override { return true; }
-  bool SetSpeakerVolume(int) override { return true; }
+  std::vector<DeviceEntry> GetMicrophoneList() override { return Log("GetMicrophoneList"), microphones; }
+  std::vector<DeviceEntry> GetSpeakerList() override { return Log("GetSpeakerList"), speakers; }
+  std::vector<DeviceEntry> GetCameraList() override { return Log("GetCameraList"), cameras; }
+  DeviceChoice GetDefaultMicrophone() override { return Log("GetDefaultMicrophone"), current_microphone; }
+  DeviceChoice GetDefaultSpeaker() override { return Log("GetDefaultSpeaker"), current_speaker; }
+  DeviceChoice GetDefaultCamera() override { return Log("GetDefaultCamera"), current_camera; }
+  bool SetMicrophoneDevice(DeviceEntry d) override { return Log("SetMicrophoneDevice:" + d.id), true; }
+  bool SetSpeakerDevice(DeviceEntry d) override { return Log("SetSpeakerDevice:" + d.id), true; }
+  bool SetCameraDevice(DeviceEntry d, WId window) override {
+    return Log("SetCameraDevice:" + d.id + "@" + std::to_string(window)), true;
+  }
+  void StopMicrophone() override { Log("StopMicrophone"); }
+  void StopSpeaker() override { Log("StopSpeaker"); }
+  void StopCamera() override { Log("StopCamera"); }
+  bool SetMicrophoneVolume(int v) override { return Log("SetMicrophoneVolume:" + std::to_string(v)), true; }
+  bool SetSpeakerVolume(int v) override { return Log("SetSpeakerVolume:" + std::to_string(v)), true; }
   int GetMicrophoneVolume() override { return 255; }
   int GetSpeakerVolume() override { return 255; }
-  std::string GetSavedMicrophone() override { return saved_microphone; }
-  std::string GetSavedSpeaker() override { return saved_speaker; }
-  std::string GetSavedCamera() override { return saved_camera; }
-  void PlayTestSound(int, WId, std::string name) override { Note("PlayTestSound " + name); }
-  void StopTestSound() override { Note("StopTestSound"); }
-  void StartDetect() override { Note("StartDetect"); }
-  void StopDetect() override { Note("StopDetect"); }
+  std::string GetSavedMicrophone() override { return Log("GetSavedMicrophone"), saved_microphone; }
+  std::string GetSavedSpeaker() override { return Log("GetSavedSpeaker"), saved_speaker; }
+  std::string GetSavedCamera() override { return Log("GetSavedCamera"), saved_camera; }
+  void PlayTestSound(int volume, WId window, std::string name) override {
+    Log("PlayTestSound:" + std::to_string(volume) + "@" + std::to_string(window) + ":" + name);
+  }
+  void StopTestSound() override { Log("StopTestSound"); }
+  void StartDetect() override { Log("StartDetect"); }
+  void StopDetect() override { Log("StopDetect"); }
+
+ private:
+  void Log(std::string call) { calls.push_back(std::move(call)); }
 };
+
+}  // namespace settingtest
