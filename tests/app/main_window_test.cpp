@@ -129,6 +129,19 @@ TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
   EXPECT_EQ(window->CurrentStackIndex(), kFormCases) << "an unknown id changes nothing";
 }
 
+// The microphone test of the settings page runs only while the page shows.
+TEST_F(MainWindowTest, TheDeviceCheckRunsOnlyWhileTheSettingsPageShows) {
+  EXPECT_FALSE(agora_rtc_sim::RecordingTestRunning());
+  window->SlotSwitchForm(kFormSettings, -1, QVariant());
+  EXPECT_TRUE(agora_rtc_sim::RecordingTestRunning());
+  window->SlotSwitchForm(kFormCases, -1, QVariant());
+  EXPECT_FALSE(agora_rtc_sim::RecordingTestRunning());
+  window->SlotTrayMenuSet();
+  EXPECT_TRUE(agora_rtc_sim::RecordingTestRunning()) << "the tray's settings entry too";
+  window->SlotTrayMenuPersonInfo();
+  EXPECT_FALSE(agora_rtc_sim::RecordingTestRunning());
+}
+
 TEST_F(MainWindowTest, TheRtcEngineLogsToTheFileBesideTheImLogs) {
   const std::string appId = "0123456789abcdef0123456789abcdef";
   SetKeyConfig(deployment::kKeyAgoraAppId, appId);
