@@ -18,6 +18,7 @@ void ServiceDouble::AddApiRoutes() {
   AddCourseRoutes();
   AddLessonRoutes();
   AddManualRoutes();
+  AddSettingRoutes();
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };
   };

@@ -141,6 +141,8 @@ class ServiceDouble {
   bool StudentAccount(const std::string& parentId, double* balance, int* trialMinutes) const;
   double LessonCost(const Lesson& lesson, long long now) const;
   Json::Value LessonJson(uint64_t courseId, const Lesson& lesson) const;
+  // Feedback, contact telephone and the agreement page (setting_routes.cpp).
+  void AddSettingRoutes();
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);

@@ -3,6 +3,7 @@
 //   kmv_gallery --records [--screenshot <file.png>]   (board records and board dialogs)
 //   kmv_gallery --courseware [--screenshot <file.png>]   (whiteboard and image tools)
 //   kmv_gallery --courseware-panel [--screenshot <file.png>]   (courseware panel pages)
+//   kmv_gallery --settings [--screenshot <file.png>]  (settings page, device check, about)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -33,6 +34,7 @@
 #include "tools/gallery/gallery_courseware.h"
 #include "tools/gallery/gallery_courseware_panel.h"
 #include "tools/gallery/gallery_records.h"
+#include "tools/gallery/gallery_setting.h"
 #include "ui/base_window.h"
 #include "ui/c_line_edit.h"
 #include "ui/common_blank_page.h"
@@ -379,6 +381,7 @@ int main(int argc, char** argv) {
   if (args.contains("--records")) return RunRecordsGallery(screenshot);
   if (args.contains("--courseware-panel")) return RunCoursewarePanelGallery(screenshot);
   if (args.contains("--courseware")) return RunCoursewareGallery(screenshot);
+  if (args.contains("--settings")) return RunSettingGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();
