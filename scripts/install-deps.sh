@@ -12,6 +12,7 @@ PACKAGES=(
   libqt5x11extras5-dev
   # libraries called by the program
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libcrypto++-dev libjsoncpp-dev
+  libasound2-dev
   zlib1g-dev libminizip-dev libyuv-dev libcjson-dev libcpp-httplib-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth zbar-tools curl

@@ -1,0 +1,63 @@
+#pragma once
+
+// The device check over the Agora RTC engine's device set. Inside a lesson it works on the
+// lesson's set and never creates or releases one; outside a lesson (the settings page) it
+// creates the engine and the set when none exist and releases only a set it created
+// itself, and not while a lesson that started meanwhile has taken it over.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "setting/base_device_detect.h"
+
+struct AgoraDeviceHolder;
+
+class AgoraDeviceDetect : public BaseDeviceDetect {
+  Q_OBJECT
+
+ public:
+  // True while a one-to-one or classroom lesson window is open. The lesson folders sit
+  // above this one, so start-up installs the question; without it no lesson is open.
+  using LessonOpenQuery = std::function<bool()>;
+  static void SetLessonOpenQuery(LessonOpenQuery query);
+
+  explicit AgoraDeviceDetect(int in_lesson);
+  ~AgoraDeviceDetect() override;
+
+  std::vector<DeviceEntry> GetMicrophoneList() override;
+  std::vector<DeviceEntry> GetSpeakerList() override;
+  std::vector<DeviceEntry> GetCameraList() override;
+  DeviceChoice GetDefaultMicrophone() override;
+  DeviceChoice GetDefaultSpeaker() override;
+  DeviceChoice GetDefaultCamera() override;
+  bool SetMicrophoneDevice(DeviceEntry device) override;
+  bool SetSpeakerDevice(DeviceEntry device) override;
+  bool SetCameraDevice(DeviceEntry device, WId window) override;
+  void StopMicrophone() override;
+  void StopSpeaker() override;
+  void StopCamera() override;
+  bool SetMicrophoneVolume(int volume) override;
+  bool SetSpeakerVolume(int volume) override;
+  // The engine's wrappers keep no readable level for the check: always 255.
+  int GetMicrophoneVolume() override;
+  int GetSpeakerVolume() override;
+  std::string GetSavedMicrophone() override;
+  std::string GetSavedSpeaker() override;
+  std::string GetSavedCamera() override;
+  void PlayTestSound(int volume, WId window, std::string device_name) override;
+  void StopTestSound() override;
+  void StartDetect() override;
+  void StopDetect() override;
+
+  // For tests: whether StartDetect made the device set.
+  bool created_by_check() const { return created_by_check_; }
+
+ private:
+  std::vector<DeviceEntry> microphones_;
+  std::vector<DeviceEntry> speakers_;
+  std::vector<DeviceEntry> cameras_;
+  AgoraDeviceHolder* devices_ = nullptr;  // not owned
+  int in_lesson_ = 0;
+  bool created_by_check_ = false;
+};
