@@ -160,4 +160,41 @@
         <translation>登录中...</translation>
     </message>
 </context>
+<context>
+    <name>Courseware</name>
+    <message>
+        <source>COURSEWARE_EMPTY_TOOLTIP_0</source>
+        <translation>暂无图片</translation>
+    </message>
+    <message>
+        <source>COURSEWARE_EMPTY_TOOLTIP_1</source>
+        <translation>暂无课件</translation>
+    </message>
+    <message>
+        <source>COURSEWARE_DRAW_BOARD_0</source>
+        <translation>学生上传</translation>
+    </message>
+    <message>
+        <source>COURSEWARE_DRAW_BOARD_1</source>
+        <translation>老师上传</translation>
+    </message>
+</context>
+<context>
+    <name>O2OCoursewareFormEx</name>
+    <message>
+        <source>CLASS_ONLINE_STU_UPLOAD_IMAGE_MSGTOAST</source>
+        <translation>学生上传的图片已经下载好了，请在图片列表中查看！</translation>
+    </message>
+    <message>
+        <source>CLASS_ONLINE_LOAD_IMAGE_FAIL_MSGTOAST</source>
+        <translation>图片加载失败，请稍后再试！</translation>
+    </message>
+</context>
+<context>
+    <name>ImageClipWindow</name>
+    <message>
+        <source>COMMON_NOT_SUPPORTED</source>
+        <translation>不支持此图片格式</translation>
+    </message>
+</context>
 </TS>

@@ -8,6 +8,7 @@
 #include "api/api_settings.h"
 #include "api/deployment.h"
 #include "api/https_client.h"
+#include "base/base_thread_manager.h"
 #include "base/config_map.h"
 #include "sdk/qiniu/qiniu.h"
 #include "testing/service/launcher/service_launcher.h"
@@ -69,6 +70,20 @@ class ServiceDoubleSuite : public ::testing::Test {
 
  private:
   inline static kmvtest::ServiceDoubleProcess* service_ = nullptr;
+};
+
+// As ServiceDoubleSuite, with the task threads running for the whole suite (fetches and
+// uploads report on them).
+class ServiceDoubleThreadsSuite : public ServiceDoubleSuite {
+ protected:
+  static void SetUpTestSuite() {
+    ServiceDoubleSuite::SetUpTestSuite();
+    BaseThreadManager::GetInstance().StartThreads();
+  }
+  static void TearDownTestSuite() {
+    BaseThreadManager::GetInstance().StopThreads();
+    ServiceDoubleSuite::TearDownTestSuite();
+  }
 };
 
 }  // namespace testenv

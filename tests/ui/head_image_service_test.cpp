@@ -22,16 +22,8 @@
 
 namespace {
 
-class HeadImageServiceTest : public testenv::ServiceDoubleSuite {
+class HeadImageServiceTest : public testenv::ServiceDoubleThreadsSuite {
  protected:
-  static void SetUpTestSuite() {
-    ServiceDoubleSuite::SetUpTestSuite();
-    BaseThreadManager::GetInstance().StartThreads();
-  }
-  static void TearDownTestSuite() {
-    BaseThreadManager::GetInstance().StopThreads();
-    ServiceDoubleSuite::TearDownTestSuite();
-  }
   void SetUp() override {
     ServiceDoubleSuite::SetUp();
     uitest::SetUpUi();

@@ -1,6 +1,7 @@
 // Gallery of the common widgets: every widget in one screen, with sample data.
 //   kmv_gallery [--lesson-side-forms] [--screenshot <file.png>] [--from-screen]
 //   kmv_gallery --records [--screenshot <file.png>]   (board records and board dialogs)
+//   kmv_gallery --courseware [--screenshot <file.png>]   (courseware pictures, whiteboard)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -28,6 +29,7 @@
 #include "tools/gallery/gallery_baskets.h"
 #include "tools/gallery/gallery_manual.h"
 #include "tools/gallery/gallery_compose.h"
+#include "tools/gallery/gallery_courseware.h"
 #include "tools/gallery/gallery_records.h"
 #include "ui/base_window.h"
 #include "ui/c_line_edit.h"
@@ -373,6 +375,7 @@ int main(int argc, char** argv) {
   if (at >= 0 && at + 1 < args.size()) screenshot = args.at(at + 1);
   const bool from_screen = args.contains("--from-screen");
   if (args.contains("--records")) return RunRecordsGallery(screenshot);
+  if (args.contains("--courseware")) return RunCoursewareGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();

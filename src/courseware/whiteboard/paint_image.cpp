@@ -3,24 +3,26 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFont>
-#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QUrl>
 
 #include "api/file_fetcher.h"
 #include "base/file_util.h"
+#include "courseware/picture_file.h"
 #include "base/utf_util.h"
 
 namespace {
 
+void FetchWithFileFetcher(const std::string& url, const std::string& folder,
+                          const std::string& file_name, std::function<void(std::string)> done) {
+  // The fetcher object only hands the request over; the download outlives it.
+  FileFetcher fetcher;
+  fetcher.FetchImage(url, folder, done, true, nullptr, file_name);
+}
+
 PaintImageProxy::Fetch& FetchService() {
-  static PaintImageProxy::Fetch fetch = [](const std::string& url, const std::string& folder,
-                                           const std::string& file_name,
-                                           std::function<void(std::string)> done) {
-    FileFetcher fetcher;
-    fetcher.FetchImage(url, folder, done, true, nullptr, file_name);
-  };
+  static PaintImageProxy::Fetch fetch = FetchWithFileFetcher;
   return fetch;
 }
 
@@ -35,23 +37,13 @@ bool FileExists(const std::wstring& path) {
   return !path.empty() && QFileInfo(QString::fromStdWString(path)).isFile();
 }
 
-// Pictures come from peers: a header that claims more pixels than this is not read.
-constexpr qint64 kMaxPicturePixels = 16384LL * 16384LL;
-
-QImage ReadPicture(const std::wstring& path) {
-  QImageReader reader(QString::fromStdWString(path));
-  reader.setDecideFormatFromContent(true);
-  const QSize size = reader.size();
-  if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) return QImage();
-  return reader.read();
-}
 
 }  // namespace
 
 // ---- proxy ----
 
 void PaintImageProxy::SetFetchForTesting(Fetch fetch) {
-  FetchService() = fetch ? std::move(fetch) : Fetch();
+  FetchService() = fetch ? std::move(fetch) : Fetch(FetchWithFileFetcher);
 }
 
 void PaintImageProxy::DownloadImage(const std::string& url, const std::string& folder) {
@@ -76,6 +68,9 @@ PaintImage::PaintImage(int width, int height, int context, bool draw_enabled, in
   (void)student_side;
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground, true);
+  // The download ends on another thread; its strings must be able to queue.
+  static const int registered = qRegisterMetaType<std::string>("std::string");
+  (void)registered;
   connect(proxy_.get(), &PaintImageProxy::SignalImageDownloaded, this,
           &PaintImage::SlotImageDownloaded);
 }
@@ -141,7 +136,7 @@ void PaintImage::LoadPicture(std::wstring path) {
 
 bool PaintImage::ShrinkLargeImage(std::wstring& path, QImage& picture) const {
   if (!FileExists(path)) return false;
-  picture = ReadPicture(path);
+  picture = ReadPictureFile(path);
   if (picture.width() <= kLargeWidth || picture.height() <= kLargeHeight) return false;
   const QImage reduced =
       picture.scaled(kLargeWidth, kLargeHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -20,7 +20,7 @@ class PaintImageProxy : public QObject, public wcb::SupportWeakCallback<PaintIma
  public:
   // How a download is started: url, folder (UTF-8, ending with "/"), file name and the
   // completion that receives the local path ("" on failure) on any thread. Tests
-  // install their own; the default is the API client's file fetcher.
+  // install their own; null restores the API client's file fetcher.
   using Fetch = std::function<void(const std::string& url, const std::string& folder,
                                    const std::string& file_name,
                                    std::function<void(std::string)> done)>;

@@ -24,6 +24,14 @@ bool IsUsableFraction(double v) { return std::isfinite(v) && v >= 0.0 && v <= 1.
 
 }  // namespace
 
+QPoint PaintWidget::ToLayerPixel(double x, double y) const {
+  // Fractions travel as floats: 137 / 516 comes back a hair under 137 px. Truncating
+  // that would move every such point one pixel away from where the sender drew it.
+  constexpr double kFloatSlack = 1e-3;
+  return QPoint(static_cast<int>(size_.width() * x + kFloatSlack),
+                static_cast<int>(size_.height() * y + kFloatSlack));
+}
+
 PaintWidget::PaintWidget(int width, int height, int context, bool draw_enabled, int margin_h,
                          int margin_v, int page_index, bool student_side, QWidget* parent)
     : QWidget(parent),
@@ -107,8 +115,7 @@ void PaintWidget::ExecuteDrawCommand(const std::list<DrawOpInfo>& ops, bool rend
   bool history_changed = false;
   for (const DrawOpInfo& op : ops) {
     if (IsPointKind(op.kind) && (!IsUsableFraction(op.x) || !IsUsableFraction(op.y))) continue;
-    const QPoint point(static_cast<int>(size_.width() * op.x),
-                       static_cast<int>(size_.height() * op.y));
+    const QPoint point = ToLayerPixel(op.x, op.y);
     switch (op.kind) {
       case kDrawPenBegin:
       case kDrawEraserBegin: {
@@ -349,18 +356,23 @@ void PaintWidget::Render(bool full) {
       if (entry.flags & (kHiddenByStudentClean | kHiddenByTeacherClean)) continue;
       draw(entry.unit.get(), false);
     }
-    // The new image is blank: strokes in progress are drawn whole again.
+    // The new image is blank: strokes not in the history yet are drawn whole again.
+    for (auto* units : {&tea_finished_, &stu_finished_})
+      for (auto& unit : *units) unit->ResetRender();
     if (tea_stroke_) tea_stroke_->ResetRender();
     if (stu_stroke_) stu_stroke_->ResetRender();
   }
+  // A finished stroke is drawn only where its earlier renders did not reach: drawing
+  // it whole over itself would darken its antialiased edges, so a stroke would look
+  // different on the sender, on the receiver and after the next full render.
   for (auto& unit : tea_finished_) {
-    draw(unit.get(), false);
+    draw(unit.get(), true);
     history_.push_back(StrokeEntry{kTeacherStroke, std::move(unit)});
   }
   tea_finished_.clear();
   draw(tea_stroke_.get(), true);
   for (auto& unit : stu_finished_) {
-    draw(unit.get(), false);
+    draw(unit.get(), true);
     history_.push_back(StrokeEntry{kStudentStroke, std::move(unit)});
   }
   stu_finished_.clear();

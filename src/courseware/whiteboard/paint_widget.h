@@ -99,6 +99,8 @@ class PaintWidget : public QWidget {
   const DrawUnit* TeaStrokeInProgress() const { return tea_stroke_.get(); }
   const DrawUnit* StuStrokeInProgress() const { return stu_stroke_.get(); }
   static QString CursorPath(const std::string& pen_name);
+  // A received fraction of the layer as the pixel the sender drew it at.
+  QPoint ToLayerPixel(double x, double y) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QRect>
+
+// The screen geometry the image tools fit their windows to, behind one seam so that
+// every path runs headless with a chosen screen:
+// - the work area: the desktop without its panels and task bars;
+// - the available area: the primary screen's available geometry.
+// On this platform both are the primary screen's available geometry.
+QRect ScreenWorkArea();
+QRect ScreenAvailableArea();
+
+// Tests set both areas; an empty rectangle returns to the real screen.
+void SetScreenAreaForTesting(const QRect& area);

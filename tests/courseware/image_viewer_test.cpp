@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/time.h"
+#include "courseware/image_tools/image_view_form.h"
+#include "courseware/image_tools/image_view_manager.h"
+#include "courseware/image_tools/image_view_tool_box.h"
+#include "courseware/image_tools/screen_work_area.h"
+#include "support/test_env.h"
+#include "ui/window_registry.h"
+
+namespace {
+
+ImageViewForm* Viewer() {
+  return dynamic_cast<ImageViewForm*>(
+      WindowRegistry::GetInstance()->GetWindow(L"ImageViewForm", L"ImageViewForm"));
+}
+
+std::vector<float> Steps(ImageViewForm* viewer, bool magnify, int count) {
+  std::vector<float> scales;
+  for (int i = 0; i < count; ++i) {
+    viewer->StepScale(magnify);
+    scales.push_back(std::round(viewer->ZoomScale() * 100) / 100);
+  }
+  return scales;
+}
+
+class ImageViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nbase::TimeTicks::SetClockForTesting(&clock_);
+    SetScreenAreaForTesting(QRect(0, 0, 1920, 1040));
+    folder_ = testenv::MakeTempDir(QStringLiteral("view"));
+  }
+  void TearDown() override {
+    if (ImageViewForm* viewer = Viewer()) viewer->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ImageViewForm::SetSaveDialogForTesting(nullptr);
+    SetScreenAreaForTesting(QRect());
+    nbase::TimeTicks::SetClockForTesting(nullptr);
+  }
+
+  // A picture whose top half is red and bottom half blue.
+  std::wstring Picture(const QString& name, int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < h / 2; ++y)
+      for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(255, 0, 0));
+    EXPECT_TRUE(image.save(folder_ + name, "PNG"));
+    return (folder_ + name).toStdWString();
+  }
+  void Advance(int ms) {
+    clock_.Advance(nbase::TimeDelta::FromMilliseconds(ms));
+    QCoreApplication::sendPostedEvents();
+  }
+
+  nbase::ManualTickClock clock_{1000};
+  QString folder_;
+};
+
+TEST_F(ImageViewerTest, SmallImageOpensAtFullSizeInTheSmallestWindow) {
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("a.png", 200, 100), 1));
+  ImageViewForm* viewer = Viewer();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->windowTitle(), QString("图片预览"));
+  EXPECT_EQ(viewer->size(), QSize(700, 500));
+  EXPECT_EQ(viewer->ImageLabel()->geometry(), QRect(250, 200, 200, 100));
+  EXPECT_FLOAT_EQ(viewer->ZoomScale(), 1.0f);
+  EXPECT_FALSE(viewer->ToolBar()->Button("btn_normal")->isEnabled());
+  EXPECT_TRUE(viewer->ToolBar()->Button("btn_save")->isEnabled());
+  EXPECT_TRUE(viewer->findChild<QToolButton*>("btn_pre")->isHidden());
+  EXPECT_TRUE(viewer->NumberLabel()->isHidden());
+}
+
+TEST_F(ImageViewerTest, ZoomSteps) {
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("a.png", 200, 100)));
+  ImageViewForm* viewer = Viewer();
+  EXPECT_EQ(Steps(viewer, true, 14), (std::vector<float>{1.2f, 1.4f, 1.6f, 1.8f, 2.0f, 2.5f, 3.0f,
+                                                         3.5f, 4.0f, 4.5f, 5.0f, 5.0f, 5.0f, 5.0f}));
+  EXPECT_EQ(viewer->ImageLabel()->size(), QSize(1000, 500)) << "the label stretches";
+  viewer->SetScale(1.0f);
+  EXPECT_EQ(Steps(viewer, false, 11), (std::vector<float>{0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f,
+                                                          0.2f, 0.1f, 0.1f, 0.1f}));
+  EXPECT_TRUE(viewer->NumberLabel()->isVisible()) << "the smallest scale still shows its hint";
+  EXPECT_EQ(viewer->NumberLabel()->text(), QString("10%"));
+  EXPECT_TRUE(viewer->ToolBar()->Button("btn_normal")->isEnabled());
+}
+
+TEST_F(ImageViewerTest, StepsFromAFitScaleAndTheHint) {
+  // 2971 px high on a 1040 px work area: fitted at (1040 - 30) / 2971, about 0.34.
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("tall.png", 1000, 2971)));
+  ImageViewForm* viewer = Viewer();
+  EXPECT_NEAR(viewer->ZoomScale(), 0.34f, 0.001f);
+  viewer->StepScale(true);
+  EXPECT_FLOAT_EQ(viewer->ZoomScale(), 0.4f);
+  EXPECT_EQ(viewer->NumberLabel()->text(), QString("40%"));
+  viewer->StepScale(false);
+  viewer->StepScale(false);
+  EXPECT_FLOAT_EQ(viewer->ZoomScale(), 0.2f);
+
+  // Too tall for 120 % (more than twice the screen): nothing happens.
+  viewer->SetScale(1.2f);
+  EXPECT_FLOAT_EQ(viewer->ZoomScale(), 0.2f);
+
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("small.png", 200, 100)));
+  viewer->SetScale(1.2f);
+  EXPECT_EQ(viewer->NumberLabel()->text(), QString("120%"));
+  EXPECT_TRUE(viewer->NumberLabel()->isVisible());
+  Advance(1999);
+  EXPECT_TRUE(viewer->NumberLabel()->isVisible());
+  Advance(1);
+  EXPECT_FALSE(viewer->NumberLabel()->isVisible());
+}
+
+TEST_F(ImageViewerTest, HundredPercentNeedsRoomForTwiceTheScreen) {
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("wide.png", 4000, 100)));
+  ImageViewForm* viewer = Viewer();
+  EXPECT_FALSE(viewer->CanScaleTo(1.0f));
+  EXPECT_FALSE(viewer->ToolBar()->Button("btn_normal")->isEnabled());
+  const float before = viewer->ZoomScale();
+  viewer->SetScale(1.0f);
+  EXPECT_FLOAT_EQ(viewer->ZoomScale(), before);
+  EXPECT_FALSE(viewer->CanScaleTo(0.0f));
+}
+
+TEST_F(ImageViewerTest, ListsNavigateAndCount) {
+  const std::vector<ImageViewItem> images = {
+      {Picture("1.png", 200, 100)}, {Picture("2.png", 300, 100)}, {Picture("3.png", 400, 100)}};
+  ImageViewManager* manager = ImageViewManager::GetInstance();
+  EXPECT_FALSE(manager->ShowImages({}, 0));
+  EXPECT_EQ(Viewer(), nullptr);
+
+  ASSERT_TRUE(manager->ShowImages(images, 7));
+  EXPECT_EQ(manager->GetPosition(), std::make_pair(3, 3));
+  EXPECT_EQ(Viewer()->SourceImage().width(), 400);
+  ASSERT_TRUE(manager->ShowImages(images, -1));
+  EXPECT_EQ(manager->GetPosition(), std::make_pair(3, 3));
+
+  ASSERT_TRUE(manager->ShowImages(images, 0));
+  ImageViewForm* viewer = Viewer();
+  auto* previous = viewer->findChild<QToolButton*>("btn_pre");
+  auto* next = viewer->findChild<QToolButton*>("btn_next");
+  EXPECT_FALSE(previous->isHidden());
+  EXPECT_FALSE(previous->isEnabled());
+  EXPECT_EQ(previous->toolTip(), QString("最早一张"));
+  EXPECT_TRUE(next->isEnabled());
+  EXPECT_EQ(viewer->NumberLabel()->text(), QString("1 / 3"));
+  next->click();
+  next->click();
+  next->click();  // stays at the last and loads it again
+  EXPECT_EQ(viewer->SourceImage().width(), 400);
+  EXPECT_FALSE(next->isEnabled());
+  EXPECT_EQ(next->toolTip(), QString("最后一张"));
+  EXPECT_EQ(viewer->NumberLabel()->text(), QString("3 / 3"));
+  EXPECT_EQ(Viewer(), viewer) << "one window serves every request";
+
+  // A single image again: no counter and no navigation.
+  ASSERT_TRUE(manager->ShowImage(images[0].path));
+  EXPECT_TRUE(previous->isHidden());
+  EXPECT_TRUE(viewer->NumberLabel()->isHidden());
+}
+
+TEST_F(ImageViewerTest, RotationIsKeptForTheNextImage) {
+  ImageViewManager* manager = ImageViewManager::GetInstance();
+  ASSERT_TRUE(manager->ShowImage(Picture("a.png", 200, 100)));
+  ImageViewForm* viewer = Viewer();
+  viewer->RotateImage();
+  EXPECT_EQ(viewer->RotationAngle(), 270);
+  EXPECT_EQ(viewer->ImageLabel()->size(), QSize(100, 200));
+  EXPECT_EQ(viewer->size(), QSize(700, 500)) << "a turn does not resize the window";
+  viewer->RotateImage();
+  ASSERT_TRUE(manager->ShowImage(Picture("b.png", 300, 120)));
+  EXPECT_EQ(viewer->RotationAngle(), 180);
+  const QImage shown = viewer->DisplayImage();
+  ASSERT_EQ(shown.size(), QSize(300, 120));
+  // Turned by 180: the red top half is now at the bottom.
+  EXPECT_EQ(QColor(shown.pixel(150, 10)), QColor(Qt::blue));
+  EXPECT_EQ(QColor(shown.pixel(150, 110)), QColor(Qt::red));
+}
+
+TEST_F(ImageViewerTest, MaximiseAndEscape) {
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("a.png", 200, 100)));
+  ImageViewForm* viewer = Viewer();
+  viewer->ToolBar()->Button("btn_max")->click();
+  EXPECT_TRUE(viewer->IsMaximized());
+  EXPECT_EQ(viewer->size(), QSize(1920, 1040));
+  EXPECT_EQ(viewer->ImageLabel()->geometry(), QRect(860, 470, 200, 100));
+  EXPECT_TRUE(viewer->ToolBar()->Button("btn_max")->isHidden());
+  EXPECT_FALSE(viewer->ToolBar()->Button("btn_restore")->isHidden());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(viewer, &escape);
+  EXPECT_FALSE(viewer->IsMaximized());
+  EXPECT_EQ(viewer->size(), QSize(700, 500));
+  QApplication::sendEvent(viewer, &escape);
+  EXPECT_EQ(viewer->size(), QSize(700, 500));
+}
+
+TEST_F(ImageViewerTest, SavesTheLoadedImageAndReportsFailures) {
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("a.png", 200, 100)));
+  ImageViewForm* viewer = Viewer();
+  viewer->RotateImage();
+  viewer->StepScale(true);
+  const QString target = testenv::MakeTempDir(QStringLiteral("saved"));
+  QString chosen = target + "copy";
+  QString start;
+  ImageViewForm::SetSaveDialogForTesting([&](const QString& from, QString* file, QString* dir) {
+    start = from;
+    *file = chosen;
+    *dir = QFileInfo(chosen).path();
+    return true;
+  });
+  viewer->ToolBar()->Button("btn_save")->click();
+  EXPECT_EQ(QImageReader(target + "copy.png").format(), QByteArray("png"));
+  EXPECT_EQ(QImage(target + "copy.png").size(), QSize(200, 100)) << "unturned, unzoomed";
+  EXPECT_EQ(viewer->SaveFolder() + "/", target);
+
+  chosen = "/no/such/folder/copy.png";
+  viewer->SaveImage();
+  EXPECT_FALSE(QFileInfo::exists(chosen));
+  bool notice = false;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    notice = notice || (widget->isVisible() &&
+                        QString(widget->metaObject()->className()) == QString("MsgBox"));
+  EXPECT_TRUE(notice);
+
+  // A cancelled dialog changes nothing.
+  ImageViewForm::SetSaveDialogForTesting([](const QString&, QString*, QString*) { return false; });
+  viewer->SaveImage();
+  EXPECT_EQ(viewer->SaveFolder(), QString("/no/such/folder"));
+}
+
+TEST_F(ImageViewerTest, UnreadableFileShowsThePlaceholder) {
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage((folder_ + "missing.png").toStdWString()));
+  EXPECT_FALSE(Viewer()->SourceImage().isNull());
+  EXPECT_EQ(Viewer()->SourceImage().size(), QSize(240, 180));
+}
+
+TEST_F(ImageViewerTest, ToolBarDoesNothingWithoutAViewer) {
+  ImageViewToolBox box;
+  box.OnImageMagnify();
+  box.OnImageSave();
+  EXPECT_EQ(Viewer(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "courseware/whiteboard/paint_image.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_env.h"
+
+namespace {
+
+struct FetchCall {
+  std::string url, folder, name;
+  std::function<void(std::string)> done;
+};
+
+// Every download goes to a recorder that the test completes by hand.
+class PaintImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testenv::MakeTempDir(QStringLiteral("page"));
+    PaintImageProxy::SetFetchForTesting(
+        [this](const std::string& url, const std::string& folder, const std::string& name,
+               std::function<void(std::string)> done) {
+          fetches_.push_back({url, folder, name, std::move(done)});
+        });
+  }
+  void TearDown() override { PaintImageProxy::SetFetchForTesting(nullptr); }
+
+  std::wstring Picture(const QString& name, int w, int h, const QColor& colour) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = folder_ + name;
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path.toStdWString();
+  }
+
+  QString folder_;
+  std::vector<FetchCall> fetches_;
+};
+
+TEST_F(PaintImageTest, PictureIsFittedAndOptionallyCentred) {
+  struct Case {
+    int w, h;
+    bool centred;
+    int first_red_row, last_red_row;
+  };
+  const Case cases[] = {
+      {1600, 1200, true, 0, 299},
+      {1600, 800, true, 50, 249},
+      {1600, 800, false, 0, 199},
+  };
+  for (const Case& c : cases) {
+    PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+    page.SetCentred(c.centred);
+    page.ShowPage(true);
+    page.LoadPicture(Picture("red.png", c.w, c.h, Qt::red));
+    const QImage image = page.TakePageImage();
+    ASSERT_EQ(image.size(), QSize(400, 300));
+    for (int y = 0; y < 300; ++y) {
+      const bool red = y >= c.first_red_row && y <= c.last_red_row;
+      ASSERT_EQ(QColor(image.pixel(200, y)), red ? QColor(Qt::red) : QColor(Qt::white))
+          << c.w << "x" << c.h << " centred " << c.centred << " row " << y;
+    }
+  }
+}
+
+TEST_F(PaintImageTest, LargePicturesAreReducedOnceBesideThePage) {
+  PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+  page.SetFolder(folder_.toStdWString());
+  page.ShowPage(true);
+  page.LoadPicture(Picture("big.png", 3840, 2160, Qt::blue));
+  const QString reduced = folder_ + "big_new.jpeg";
+  EXPECT_EQ(QString::fromStdWString(page.GetLocalPath()), reduced);
+  EXPECT_EQ(QImageReader(reduced).size(), QSize(1920, 1080));
+  EXPECT_EQ(QImageReader(reduced).format(), QByteArray("jpeg"));
+
+  // Wide but not tall enough: kept as it is.
+  const std::wstring wide = Picture("wide.png", 3000, 1000, Qt::blue);
+  page.LoadPicture(wide);
+  EXPECT_EQ(page.GetLocalPath(), wide);
+  EXPECT_FALSE(QFileInfo::exists(folder_ + "wide_new.jpeg"));
+}
+
+TEST_F(PaintImageTest, MissingFolderIsNotTaken) {
+  PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+  page.SetFolder(folder_.toStdWString());
+  page.SetFolder(L"/no/such/folder/");
+  EXPECT_EQ(QString::fromStdWString(page.GetFolder()), folder_);
+}
+
+TEST_F(PaintImageTest, ShownPageDownloadsItsPictureOnce) {
+  PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+  page.SetFolder(folder_.toStdWString());
+  page.SetUrl("https://cdn.example/p/1.png");
+  page.ShowPage(true);
+  page.ShowPage(false);
+  page.ShowPage(true);
+  ASSERT_EQ(fetches_.size(), 1u);
+  EXPECT_EQ(fetches_[0].url, "https://cdn.example/p/1.png");
+  EXPECT_EQ(QString::fromStdString(fetches_[0].folder), folder_);
+  EXPECT_EQ(fetches_[0].name.rfind("pic_", 0), 0u);
+  EXPECT_FALSE(page.IsReady()) << "the page waits for its picture";
+
+  // A failed download changes nothing and is not tried again by this page.
+  fetches_[0].done("");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(page.GetLocalPath().empty());
+  page.ShowPage(false);
+  page.ShowPage(true);
+  EXPECT_EQ(fetches_.size(), 1u);
+}
+
+TEST_F(PaintImageTest, DownloadedPictureIsShownWhenItArrives) {
+  PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+  page.SetFolder(folder_.toStdWString());
+  page.SetUrl("http://cdn.example/p/2.png");
+  page.ShowPage(true);
+  ASSERT_EQ(fetches_.size(), 1u);
+  const std::wstring file = Picture("pic_2", 40, 30, Qt::green);
+  // The fetcher completes on another thread: the page hears of it through a queued signal.
+  std::thread([&] { fetches_[0].done(QString::fromStdWString(file).toStdString()); }).join();
+  ASSERT_TRUE(testenv::SpinUntil([&] { return page.IsReady(); }));
+  EXPECT_EQ(page.GetLocalPath(), file);
+  EXPECT_EQ(QColor(page.TakePageImage().pixel(10, 10)), QColor(Qt::green));
+}
+
+TEST_F(PaintImageTest, DownloadEndingAfterThePageIsGoneDoesNothing) {
+  auto page = std::make_unique<PaintImage>(400, 300, 0, false, 0, 0, 0, false);
+  page->SetFolder(folder_.toStdWString());
+  page->SetUrl("https://cdn.example/p/3.png");
+  page->ShowPage(true);
+  ASSERT_EQ(fetches_.size(), 1u);
+  page.reset();
+  fetches_[0].done(QString(folder_ + "late.png").toStdString());
+  QCoreApplication::processEvents();
+}
+
+TEST_F(PaintImageTest, OnlyWebUrlsAreDownloaded) {
+  for (const char* url : {"file:///etc/passwd", "ftp://cdn.example/1.png", "javascript:x",
+                          "https://", "/local/1.png", "http//cdn/1.png"}) {
+    PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+    page.SetFolder(folder_.toStdWString());
+    page.SetUrl(url);
+    EXPECT_TRUE(page.GetUrl().empty()) << url;
+    page.ShowPage(true);
+  }
+  EXPECT_TRUE(fetches_.empty());
+}
+
+TEST_F(PaintImageTest, PageWithoutPictureShowsTextAndCaptionOnWhite) {
+  PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+  page.ShowPage(true);
+  page.SetText(L"点击添加图片");
+  page.SetCaption(L"老师上传");
+  ASSERT_TRUE(page.IsReady());
+  const QImage image = page.TakePageImage();
+  EXPECT_FALSE(page.IsPageModified());
+  EXPECT_EQ(QColor(image.pixel(5, 290)), QColor(Qt::white));
+  auto inked = [&](const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (QColor(image.pixel(x, y)) != QColor(Qt::white)) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(QRect(100, 130, 200, 40))) << "text in the middle";
+  EXPECT_TRUE(inked(QRect(300, 5, 94, 25))) << "caption at the top right";
+  EXPECT_FALSE(inked(QRect(0, 5, 150, 25)));
+}
+
+TEST_F(PaintImageTest, HidingReleasesTheImage) {
+  PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+  page.ShowPage(true);
+  ASSERT_TRUE(page.IsPageModified());
+  page.ShowPage(false);
+  EXPECT_TRUE(page.TakePageImage().isNull());
+  EXPECT_TRUE(page.IsPageModified()) << "nothing was taken";
+}
+
+TEST_F(PaintImageTest, UnreadablePictureIsNotTaken) {
+  const QString path = folder_ + "broken.png";
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("\x89PNG\r\n\x1a\n not really");
+  file.close();
+  PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+  page.ShowPage(true);
+  page.LoadPicture(path.toStdWString());
+  EXPECT_TRUE(page.GetLocalPath().empty());
+}
+
+}  // namespace
