@@ -213,7 +213,7 @@ void ClassOnlineWindow::SlotQiMoveInQiLou(int type) {
 
 void ClassOnlineWindow::SlotBtnPlayDisable(int /*type*/) {
   if (!tool_bar_) return;
-  tool_bar_->SetToolButtonChecked(subject_type_ == kGoLesson && duel_mode_ == 0 ? 1 : 100, true);
+  tool_bar_->SetToolButtonChecked(DefaultToolId(), true);
 }
 
 bool ClassOnlineWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -12,6 +12,7 @@
 #include "command/command_manager.h"
 #include "common/app_data_folder.h"
 #include "common/log.h"
+#include "courseware/o2o_courseware_form_ex.h"
 #include "courseware/whiteboard/draw_board.h"
 #include "game/base_mark_form.h"
 #include "game/chess_board.h"
@@ -40,6 +41,97 @@ int64_t NowMsSinceEpoch() {
 
 }  // namespace
 
+void ClassOnlineWindow::SetWindowBackground(const char* resource) {
+  QPalette pal = palette();
+  pal.setBrush(QPalette::All, backgroundRole(), QBrush(QPixmap(QString::fromLatin1(resource))));
+  setPalette(pal);
+  setAutoFillBackground(true);
+}
+
+int ClassOnlineWindow::CurrentBoardKind() const {
+  if (subject_type_ == kGoLesson) return ChessRoadTypeFromSize(board_size_);
+  if (subject_type_ == kChessLesson) return 3;
+  return 0;
+}
+
+void ClassOnlineWindow::LeaveBoardPage() {
+  if (subject_type_ == kGoLesson) {
+    if (go_basket_form_) {
+      go_basket_form_->hide();
+      go_basket_form_->OnResetQiLouState();
+    }
+    if (go_board_form_) go_board_form_->hide();
+    for (GoButton* stone : {go_move_btn_, go_play_btn_, go_move_btn2_})
+      if (stone) stone->hide();
+  } else if (subject_type_ == kChessLesson) {
+    if (chess_basket_form_) chess_basket_form_->hide();
+    if (chess_board_) chess_board_->hide();
+  }
+  if (tool_bar_) tool_bar_->hide();
+  if (BaseMarkForm* marks = CurrentMarkForm()) {
+    marks->SetActive(false);
+    marks->hide();
+    if (DrawBoard* canvas = CurrentCanvas()) canvas->setCursor(Qt::ArrowCursor);
+  }
+  if (tool_bar_) tool_bar_->SetToolButtonChecked(DefaultToolId(), true);
+  if (DrawBoard* canvas = CurrentCanvas()) canvas->ShowPage(false);
+}
+
+void ClassOnlineWindow::SelectWindowById(int previous, int tab) {
+  if (previous == 0) LeaveBoardPage();
+  if (tab >= 1 && tab <= 3) {
+    if (courseware_form_) {
+      courseware_form_->raise();
+      courseware_form_->show();
+      courseware_form_->SelectCoursewareType(tab - 1);
+    }
+    if (tab == 3 && top_bar_ && top_bar_->GetTabbar()) top_bar_->GetTabbar()->SlotHideRedPoint();
+    page_type_ = tab;
+    SetWindowBackground(kCoursewareBackground);
+  } else if (tab == 0) {
+    if (courseware_form_) courseware_form_->hide();
+    page_type_ = 0;
+    page_index_ = 0;
+    if (subject_type_ == kGoLesson) {
+      if (go_basket_form_) go_basket_form_->show();
+      if (go_board_form_) go_board_form_->show();
+    } else if (subject_type_ == kChessLesson) {
+      if (chess_basket_form_) chess_basket_form_->show();
+      if (chess_board_) chess_board_->show();
+    }
+    if (DrawBoard* canvas = CurrentCanvas()) canvas->ShowPage(true);
+    if (tool_bar_) tool_bar_->show();
+    if (BaseMarkForm* marks = CurrentMarkForm()) marks->show();
+    SetWindowBackground(kBoardBackground);
+    CommandManager::GetInstance()->SendCommand(40, {CommandArg::Int(CurrentBoardKind())}, false);
+  }
+  // The student's client follows the teacher's tab.
+  stu_page_type_ = page_type_;
+  stu_page_index_ = page_index_;
+}
+
+void ClassOnlineWindow::OnStuChangePage(int pageType, int page) {
+  if (!initialised_) return;
+  stu_page_type_ = pageType;
+  stu_page_index_ = page;
+  if (pageType >= 1 && pageType <= 3 && courseware_form_)
+    courseware_form_->SetPeerPage(pageType - 1, page);
+}
+
+void ClassOnlineWindow::OnStuDrawCommand(std::list<DrawOpInfo> list_info) {
+  if (!initialised_) return;
+  if (stu_page_type_ != 0) {
+    if (courseware_form_) courseware_form_->ExecuteStuDrawCommand(list_info);
+    return;
+  }
+  if (DrawBoard* canvas = CurrentCanvas()) canvas->ExecuteStuDrawCommand(list_info, true);
+}
+
+void ClassOnlineWindow::OnStuUploadImage(std::string url) {
+  if (!initialised_ || !courseware_form_) return;
+  courseware_form_->AddStuUploadImage(url);
+}
+
 void ClassOnlineWindow::OnScheduleWBWriteFile() {
   const int64_t now = NowMsSinceEpoch();
   const long long course = static_cast<long long>(course_id_);
@@ -65,6 +157,7 @@ void ClassOnlineWindow::OnScheduleWBWriteFile() {
         << folder << course;
   }
   CommandManager* commands = CommandManager::GetInstance();
-  commands->SetWBDataFiles(folder + UTF8ToUTF16(teacher), folder + UTF8ToUTF16(student));
+  // The store keeps its files in this same folder and takes their names alone.
+  commands->SetWBDataFiles(UTF8ToUTF16(teacher), UTF8ToUTF16(student));
   commands->StartWBFileWriter();
 }

@@ -36,6 +36,18 @@ void FlyStone(QPropertyAnimation* animation, const QPoint& from, const QPoint& t
   animation->start();
 }
 
+// The board form reports a stone's place by its top-left corner; the flights aim at centres.
+QPoint CornerToCentre(const GoButton* stone, const QPoint& corner) {
+  return QPoint(corner.x() + stone->width() / 2, corner.y() + stone->height() / 2);
+}
+
+// A flying stone that looks like the lying stones it stands for: their size, colour and
+// picture, so it lands exactly on the stone that appears in its place.
+void LayStone(GoButton* stone, int board_size, bool white) {
+  stone->Reset(0, 0, board_size, white);
+  stone->SetState(0);
+}
+
 }  // namespace
 
 void ClassOnlineWindow::AnimateMoveStone(QPoint from, QPoint to) {
@@ -60,11 +72,11 @@ void ClassOnlineWindow::AnimateStudentStone(QPoint start, QPoint target) {
 
 void ClassOnlineWindow::OnReceiveQiMoveToQiBoard(QPoint pp, bool role) {
   if (!go_play_btn_ || !go_basket_form_) return;
-  go_play_btn_->SetColour(role);
+  LayStone(go_play_btn_, board_size_, role);
   go_play_btn_->move(StoneCorner(go_play_btn_, go_basket_form_->GetQiLouCenter(role)));
   go_play_btn_->show();
   go_play_btn_->raise();
-  AnimatePlayStone(go_play_btn_->pos(), pp);
+  AnimatePlayStone(go_play_btn_->pos(), CornerToCentre(go_play_btn_, pp));
 }
 
 void ClassOnlineWindow::OnReceiveGoBtnRemoveToQiLou(bool btn_role, int from_x, int from_y) {
@@ -87,25 +99,23 @@ void ClassOnlineWindow::OnReceiveBtnState(int type, int x, int y, int state, int
 }
 
 void ClassOnlineWindow::PrepareStudentStone(bool role, int type, const QPoint& start) {
-  go_stu_play_btn_->Reset(0, 0, type, role);
-  go_stu_play_btn_->SetColour(role);
+  LayStone(go_stu_play_btn_, type, role);
   go_stu_play_btn_->move(StoneCorner(go_stu_play_btn_, start));
-  // On a courseware page the stone still flies, unseen, so the board ends up
-  // the same.
+  // On a courseware page the stone still flies, unseen, so the board ends up the same.
   go_stu_play_btn_->setVisible(page_type_ == 0);
   if (page_type_ == 0) go_stu_play_btn_->raise();
 }
 
 void ClassOnlineWindow::OnReceiveStuQiMoveToQiBoard(bool role, int type, QPoint pp) {
   if (!go_stu_play_btn_ || !go_basket_form_) return;
-  const QPoint start = go_basket_form_->GetQiLouMovePoint(role ? 1 : 0);
-  PrepareStudentStone(role, type, start);
-  AnimateStudentStone(go_stu_play_btn_->pos(), pp);
+  PrepareStudentStone(role, type, go_basket_form_->GetQiLouMovePoint(role ? 1 : 0));
+  AnimateStudentStone(go_stu_play_btn_->pos(), CornerToCentre(go_stu_play_btn_, pp));
 }
 
 void ClassOnlineWindow::OnReceiveStuDeleteGoBtn(bool role, int type, int from_x, int from_y) {
   if (!go_stu_play_btn_ || !go_basket_form_) return;
-  PrepareStudentStone(role, type, QPoint(from_x, from_y));
+  LayStone(go_stu_play_btn_, type, role);
+  PrepareStudentStone(role, type, CornerToCentre(go_stu_play_btn_, QPoint(from_x, from_y)));
   AnimateStudentStone(go_stu_play_btn_->pos(), go_basket_form_->GetQiLouCenter(role));
 }
 

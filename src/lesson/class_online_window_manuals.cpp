@@ -108,8 +108,7 @@ void ClassOnlineWindow::SlotInitTeaChessManual(int board_type) {
   ShowToast(L"导入棋谱成功", 3);
   if (subject_type_ == kGoLesson) board_size_ = ChessRoadSizeFromType(board_type);
   // The previous board's mode still holds here; the new one is applied below.
-  if (tool_bar_)
-    tool_bar_->SetToolButtonChecked(duel_mode_ != 0 || subject_type_ != kGoLesson ? 100 : 1, true);
+  if (tool_bar_) tool_bar_->SetToolButtonChecked(DefaultToolId(), true);
   stu_page_type_ = 0;
   stu_page_index_ = 0;
   EndManualWait();

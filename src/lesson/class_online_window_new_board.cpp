@@ -221,8 +221,7 @@ void ClassOnlineWindow::ApplyBoardInfo(int side_to_move, CreateResult info, int 
   side_to_move_ = side_to_move;
   if (subject_type_ == kGoLesson && go_basket_form_)
     go_basket_form_->SetTakeChecked(auto_take != 0);
-  if (tool_bar_)
-    tool_bar_->SetToolButtonChecked(subject_type_ == kGoLesson && duel_mode_ == 0 ? 1 : 100, true);
+  if (tool_bar_) tool_bar_->SetToolButtonChecked(DefaultToolId(), true);
   UpdateOperationLock();
 }
 

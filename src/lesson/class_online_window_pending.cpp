@@ -54,8 +54,4 @@ void ClassOnlineWindow::SlotAgoraMediaChannelUserOffline(uint32_t) {}
 // Boards, manuals, history, recovery, courseware, tools.
 void ClassOnlineWindow::ShowDeviceCheck() {}
 void ClassOnlineWindow::OnDeviceCheckClosed() {}
-void ClassOnlineWindow::SelectWindowById(int, int) {}
-void ClassOnlineWindow::OnStuChangePage(int, int) {}
-void ClassOnlineWindow::OnStuDrawCommand(std::list<DrawOpInfo>) {}
-void ClassOnlineWindow::OnStuUploadImage(std::string) {}
 void ClassOnlineWindow::SlotShowDetectForm() {}

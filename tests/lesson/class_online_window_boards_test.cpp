@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,7 +20,9 @@
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
 #include "command/lesson_command_store.h"
+#include "common/app_data_folder.h"
 #include "common/global_setting.h"
+#include "courseware/o2o_courseware_form_ex.h"
 #include "courseware/whiteboard/draw_board.h"
 #include "courseware/whiteboard/paint_widget.h"
 #include "game/base_mark_form.h"
@@ -272,11 +275,16 @@ TEST_F(LessonBoardsTest, PeerGoMovesPassTheTurnOnlyWhenApplied) {
   EXPECT_EQ(w->side_to_move_, 0);
 }
 
-TEST_F(LessonBoardsTest, StudentStoneFliesUnseenBehindACoursewarePage) {
+TEST_F(LessonBoardsTest, StudentStoneLandsOnItsPointAndFliesUnseenBehindAPage) {
   ClassOnlineWindow* w = Open(kGo, 2);
-  w->OnReceiveStuQiMoveToQiBoard(true, 19, QPoint(300, 300));
+  PeerMove(46, 1, -1, -1, 3, 3);
+  GoButton* placed = w->go_board_form_->StoneAtPoint(3, 3);
+  ASSERT_NE(placed, nullptr);
   EXPECT_TRUE(w->go_stu_play_btn_->isVisible());
   EXPECT_EQ(w->go_stu_play_anim_->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(w->go_stu_play_anim_->endValue().toPoint(), placed->mapTo(w, QPoint(0, 0)));
+  EXPECT_EQ(w->go_stu_play_btn_->size(), placed->size());
+  EXPECT_TRUE(w->go_stu_play_btn_->IsWhite());
   Finish(w->go_stu_play_anim_);
   EXPECT_TRUE(w->go_stu_play_btn_->isHidden());
 
@@ -284,6 +292,7 @@ TEST_F(LessonBoardsTest, StudentStoneFliesUnseenBehindACoursewarePage) {
   w->OnReceiveStuDeleteGoBtn(false, 19, 300, 300);
   EXPECT_TRUE(w->go_stu_play_btn_->isHidden());
   EXPECT_EQ(w->go_stu_play_anim_->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(w->go_stu_play_anim_->startValue().toPoint(), QPoint(300, 300));
 }
 
 TEST_F(LessonBoardsTest, AutoTakeSwitchInTeachingModeOnly) {
@@ -730,6 +739,88 @@ TEST_F(LessonBoardsTest, DefaultToolFollowsTheModeAndTheSettingsDialogIsKept) {
   w->OnBoardSettingsChanged(off);
   EXPECT_FALSE(w->board_settings_.count);
   EXPECT_FALSE(w->go_board_form_->rulerVisible());
+}
+
+// ---- tabs, the student's pages and strokes, whiteboard files -----------------------------
+
+TEST_F(LessonBoardsTest, TabsSwapTheBoardSetForTheCoursewarePanel) {
+  ClassOnlineWindow* w = Open(kGo, 1);
+  auto* panel =
+      new O2OCoursewareFormEx(testenv::MakeTempDir(QStringLiteral("cw")).toStdWString(), 0, w);
+  panel->hide();
+  w->courseware_form_ = panel;
+  w->SelectWindowById(0, 2);
+  EXPECT_TRUE(w->go_board_form_->isHidden());
+  EXPECT_TRUE(w->go_basket_form_->isHidden());
+  EXPECT_TRUE(w->go_mark_form_->isHidden());
+  EXPECT_TRUE(w->tool_bar_->isHidden());
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(w->page_type_, 2);
+  EXPECT_EQ(w->stu_page_type_, 2);
+  for (const Sent& c : TakeSent()) EXPECT_NE(c.code, 40) << "the panel announces its own pages";
+
+  w->SelectWindowById(2, 3);
+  EXPECT_EQ(w->page_type_, 3);
+  TakeSent();
+  EXPECT_TRUE(w->go_board_form_->isHidden());
+
+  w->SelectWindowById(3, 0);
+  EXPECT_TRUE(panel->isHidden());
+  EXPECT_TRUE(w->go_board_form_->isVisible());
+  EXPECT_TRUE(w->go_mark_form_->isVisible());
+  EXPECT_TRUE(w->tool_bar_->isVisible());
+  EXPECT_EQ(w->stu_page_type_, 0);
+  std::vector<Sent> sent = TakeSent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].code, 40);
+  EXPECT_EQ(sent[0].args, Ints({1})) << "13 lines";
+
+  Open(kChess);
+  window_->SelectWindowById(0, 0);
+  sent = TakeSent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].args, Ints({3}));
+}
+
+TEST_F(LessonBoardsTest, StudentPagesDecideWhereItsStrokesGo) {
+  ClassOnlineWindow* w = Open(kChess);
+  const std::list<DrawOpInfo> stroke = {{kDrawPenBegin, 0.1, 0.1, QColor()},
+                                        {kDrawPenMove, 0.4, 0.4, QColor()},
+                                        {kDrawPenEnd, 0.5, 0.5, QColor()}};
+  w->draw_board_chess_->ComposeImage();  // a clean start
+  w->OnStuChangePage(4, 7);
+  EXPECT_EQ(w->stu_page_type_, 4);
+  EXPECT_EQ(w->stu_page_index_, 7);
+  w->OnStuDrawCommand(stroke);
+  EXPECT_FALSE(w->draw_board_chess_->IsModified()) << "not on the board page: not on the board";
+  w->OnReceiveStuChangeBoardType();
+  w->initialised_ = false;
+  w->OnStuDrawCommand(stroke);
+  EXPECT_FALSE(w->draw_board_chess_->IsModified()) << "dropped before the window is ready";
+  w->initialised_ = true;
+  w->OnStuDrawCommand(stroke);
+  EXPECT_TRUE(w->draw_board_chess_->IsModified());
+}
+
+TEST_F(LessonBoardsTest, WhiteboardFilesShareOneTimeStamp) {
+  ClassOnlineWindow* w = Open(kGo);
+  w->course_id_ = 9876543210123ULL;
+  CommandManager* commands = CommandManager::GetInstance();
+  commands->SetRecordStartMs(1);
+  w->OnScheduleWBWriteFile();
+  std::string frame;
+  EncodeFrame(74, Ints({1}), &frame);
+  commands->RecordOwnFrame(0, frame);
+  commands->RecordReceivedMessage(1, EncodeMessage(frame, kTransportBase64, 0));
+  commands->FlushWBDataToFiles();
+  const QStringList files = QDir(QString::fromStdWString(GetLessonTempFolder()))
+                                .entryList({QStringLiteral("9876543210123_*")}, QDir::Files);
+  ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+  const QString stamp = files[0].section(QLatin1Char('_'), 1, 1);
+  EXPECT_GT(stamp.toLongLong(), 1600000000000LL) << "milliseconds since 1970";
+  EXPECT_TRUE(files.contains(QStringLiteral("9876543210123_%1_stu.txt").arg(stamp)));
+  EXPECT_TRUE(files.contains(QStringLiteral("9876543210123_%1_tea.txt").arg(stamp)));
+  commands->SetWBDataFiles(std::wstring(), std::wstring());
 }
 
 }  // namespace
