@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the call and message sounds under res/audio/ that are missing: short plain
+"""Writes the call, message and speaker-test sounds under res/audio/ that are missing: short plain
 tones (16-bit mono PCM, 22050 Hz), faded in and out so that they do not click.
 Existing files are left alone. Usage: scripts/make_ring_sounds.py [folder]"""
 
@@ -20,6 +20,9 @@ SOUNDS = {
     "voip_peer_reject.wav": [(700, 200), (0, 80), (500, 200), (0, 80), (350, 300)],
     "voip_ring.wav": [(660, 300), (880, 300), (0, 600)],
     "course_over.wav": [(523, 200), (659, 200), (784, 400)],
+    # the speaker test of the device check
+    "soundTest.wav": [(523, 300), (659, 300), (784, 300), (1047, 500), (0, 200), (784, 300),
+                      (1047, 600)],
 }
 
 

@@ -25,6 +25,7 @@
 
 #include <json/json.h>
 
+#include "sdk/nim/nim_device_sim.h"
 #include "sdk/nim/nim_sdk.h"
 #include "sdk/nim/nim_sim.h"
 #include "sdk/nim/nim_sim_core.h"
@@ -975,14 +976,10 @@ NIM_EXPORT void nim_vchat_enum_device_devpath(int type, const char* json,
                                               nim_vchat_enum_device_devpath_sync_cb_func cb,
                                               const void* user_data) {
   Rec("nim_vchat_enum_device_devpath", type, json, user_data);
-  Json::Value device;
-  device["name"] = "Sim device " + std::to_string(type);
-  device["path"] = "/dev/sim" + std::to_string(type);
-  Json::Value list(Json::arrayValue);
-  list.append(device);
+  const std::string list = DeviceListJson(type);
   // Answered before the call returns: the callers rely on it.
   const bool ok = S().Failure("nim_vchat_enum_device_devpath") == 0;
-  if (cb) cb(ok, type, ok ? Compact(list).c_str() : "", user_data);
+  if (cb) cb(ok, type, ok ? list.c_str() : "", user_data);
 }
 
 NIM_EXPORT void nim_vchat_start_device(int type, const char* device_path, unsigned int fps,

@@ -20,6 +20,8 @@
 #include "app/main_shadow_form_ex.h"
 #include "app/main_top_bar_form_ex.h"
 #include "app/placeholder_page.h"
+#include "setting/feedback_form_ex.h"
+#include "setting/main_setting_form_ex.h"
 #include "app/report_records.h"
 #include "app/shell_services.h"
 #include "base/base_thread_manager.h"
@@ -207,6 +209,8 @@ void MainWindow::CreatePages() {
   for (int id = 0; id < kFormNetOutage; ++id) {
     if (id == kFormManuals)
       pages_[id] = new ChessManualEntrance(middle_);
+    else if (id == kFormSettings)
+      pages_[id] = new MainSettingFormEx(middle_);
     else
       pages_[id] = new PlaceholderPage(QString::fromUtf8(kPageTitles[id]), middle_);
     pages_[id]->setObjectName(QStringLiteral("page_%1").arg(id));
@@ -236,6 +240,9 @@ void MainWindow::SetUpLogsAndReports() {
 
 void MainWindow::SwitchForm(int formId, int subId, bool record, const QVariant& data) {
   if (formId < 0 || formId >= kMainFormCount) return;
+  // The device tests run only while the settings page shows.
+  auto* settings = qobject_cast<MainSettingFormEx*>(pages_[kFormSettings]);
+  if (settings && formId != kFormSettings) settings->StopDeviceCheck();
   currentFormId_ = formId;
   if (networkOutage_ && formId != kFormMessages) {
     if (loading_) loading_->ShowLoading(false);
@@ -243,6 +250,7 @@ void MainWindow::SwitchForm(int formId, int subId, bool record, const QVariant& 
     return;
   }
   stack_->setCurrentIndex(formId);
+  if (settings && formId == kFormSettings) settings->StartDeviceCheck();
   if (formId <= kFormSuccessCases) {
     if (auto* page = qobject_cast<BaseWidget*>(pages_[formId])) page->Refresh();
   }
@@ -498,6 +506,8 @@ void MainWindow::SlotTrayMenuSet() {
   SwitchForm(kFormSettings, -1, true, QVariant(0));
   SetLeftBarCurrent(kFormSettings);
 }
+
+void MainWindow::SlotTrayMenuFeedback() { ShowFeedbackForm(); }
 
 void MainWindow::SlotTrayMenuExit() { ConfirmExit(); }
 

@@ -98,7 +98,7 @@ class MainWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void SlotTrayMenuPersonInfo();
   void SlotTrayMenuWallet();
   void SlotTrayMenuSet();
-  void SlotTrayMenuFeedback() {}
+  void SlotTrayMenuFeedback();
   void SlotTrayMenunote() {}
   void SlotTrayMenuCache();
   void SlotTrayMenuExit();

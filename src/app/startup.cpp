@@ -64,6 +64,7 @@
 #include "records/ui/board_record_hooks_install.h"
 #include "records/ui/one2one_lesson_resource.h"
 #include "sdk/webview/cef_manager.h"
+#include "setting/agora_device_detect.h"
 #include "ui/base_widget.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/loading_page.h"
@@ -264,6 +265,11 @@ int RunApplication(int argc, char** argv) {
 
   Step("agora_devices");
   AgoraDeviceManager::GetInstance()->SetAppId(GetKeyConfig(deployment::kKeyAgoraAppId));
+  // A device check on the settings page leaves the device set to a lesson that opened.
+  AgoraDeviceDetect::SetLessonOpenQuery([] {
+    ShellServices& services = GetShellServices();
+    return services.IsClassOnlineWindowOpen() || services.IsClassRoomWindowOpen();
+  });
 
   Step("crash_handlers");
   InstallCrashHandlers();

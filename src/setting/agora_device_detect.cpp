@@ -12,8 +12,8 @@
 
 namespace {
 
-// The lesson log takes the level 3 entries of the check.
-constexpr int kLogLevel = 3;
+// The check's entries in the lesson log are warnings.
+constexpr int kLogLevel = LV_WAR;
 
 std::mutex g_query_mutex;
 AgoraDeviceDetect::LessonOpenQuery& Query() {

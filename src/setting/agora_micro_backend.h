@@ -1,55 +1,25 @@
 #pragma once
 
-// The microphone page's device work on the Agora engine: lists the microphones, restores
-// the teacher's last one, applies the chosen device and volume and relays the level the
-// engine reports while its recording test runs. The level observer is registered once
-// and stays for the life of the process; it turns inert when the backend is gone.
+// The microphone page's backend on the Agora engine: the level is the engine's total
+// volume (0-255), reported every 300 ms while the recording test that the microphone
+// setter starts runs, and delivered on task thread 3.
 
-#include <QObject>
-#include <QStringList>
+#include "setting/micro_backend.h"
 
-#include <vector>
-
-#include "base/weak_callback.h"
-#include "setting/base_device_detect.h"
-
-class AgoraMicroBackend : public QObject, public nbase::SupportWeakCallback {
+class AgoraMicroBackend : public MicroBackend {
   Q_OBJECT
 
  public:
-  static constexpr int kDefaultVolume = 120;
-
-  // `detect` is not owned; null makes every operation do nothing.
   explicit AgoraMicroBackend(BaseDeviceDetect* detect);
   ~AgoraMicroBackend() override;
 
   // Stops the test and lists again; `announce` tells the teacher whether a new device
-  // showed up.
-  void ReloadDevices(bool announce);
-  void StopCheck();
-  int volume() const { return volume_; }
-
- signals:
-  // The names of the listing and the restored index (-1 for none).
-  void SignalAllDevices(QStringList names, int index);
-  // One level reading, 0-255.
-  void SignalChangeMicroVolume(int level);
+  // showed up (the page's reload button), false when the dialog starts the page.
+  void ReloadDevices(bool announce) { Reload(announce); }
 
  public slots:
-  void SlotOnComboMicroIndexChanged(int index);
-  // Lists only when no listing ran since the last stop.
-  void LoadDevices(bool announce);
-  void SlotSetMicroVolume(int volume);
+  void LoadDevices(bool announce) { Load(announce); }
 
- private:
-  void RefreshDevices(bool announce);
-  void WatchMicrophoneLevel();
-
-  BaseDeviceDetect* detect_ = nullptr;
-  std::vector<DeviceEntry> current_;
-  std::vector<DeviceEntry> previous_;
-  std::vector<DeviceEntry> loaded_list_;
-  bool loaded_ = false;
-  int volume_ = kDefaultVolume;
-  bool level_watched_ = false;
+ protected:
+  void WatchMicrophoneLevel() override;
 };

@@ -1,7 +1,5 @@
 #include "setting/audio_backend.h"
 
-#include "setting/device_listing.h"
-
 AudioBackend::AudioBackend(BaseDeviceDetect* detect) : detect_(detect) {
   connect(&stop_timer_, &ClockTimer::SignalTimeout, this, &AudioBackend::SlotOnStopMusic);
 }
@@ -9,22 +7,16 @@ AudioBackend::AudioBackend(BaseDeviceDetect* detect) : detect_(detect) {
 AudioBackend::~AudioBackend() = default;
 
 void AudioBackend::ReloadDevices(bool announce) {
-  loaded_ = false;
-  stop_timer_.Stop();
-  if (detect_) detect_->StopTestSound();
-  emit SignalStopPlayMusic();
-  if (detect_) detect_->StopSpeaker();
+  StopCheck();
   RefreshDevices(announce);
 }
 
 void AudioBackend::StopCheck() {
   stop_timer_.Stop();
-  if (detect_) {
-    detect_->StopTestSound();
-  }
+  if (detect_) detect_->StopTestSound();
   emit SignalStopPlayMusic();
   if (detect_) detect_->StopSpeaker();
-  loaded_ = false;
+  listing_.loaded = false;
 }
 
 void AudioBackend::PlayTestSound(WId window) {
@@ -41,8 +33,9 @@ void AudioBackend::SlotOnStopMusic() {
 }
 
 void AudioBackend::SlotOnComboSpeakerIndexChanged(int index) {
-  if (!detect_ || index < 0 || static_cast<size_t>(index) >= current_.size()) return;
-  selected_ = current_[static_cast<size_t>(index)];
+  const DeviceEntry* entry = listing_.At(index);
+  if (!detect_ || !entry) return;
+  selected_ = *entry;
   detect_->SetSpeakerDevice(selected_);
 }
 
@@ -57,16 +50,14 @@ void AudioBackend::SlotSetSpeakerVolume(int volume) {
 
 void AudioBackend::RefreshDevices(bool announce) {
   if (!detect_) return;
-  loaded_ = true;
-  previous_ = current_;
-  current_ = detect_->GetSpeakerList();
-  const int index = FindRestoredDevice(current_, detect_->GetSavedSpeaker(),
-                                       [this] { return detect_->GetDefaultSpeaker(); });
-  if (index >= 0) {
-    selected_ = current_[static_cast<size_t>(index)];
+  // Listed first: the saved choice is matched against the fresh list.
+  std::vector<DeviceEntry> fresh = detect_->GetSpeakerList();
+  const int index = listing_.Refresh(std::move(fresh), detect_->GetSavedSpeaker(),
+                                     [this] { return detect_->GetDefaultSpeaker(); }, announce);
+  // Without a restored device the test sound stays on the device selected before.
+  if (const DeviceEntry* entry = listing_.At(index)) {
+    selected_ = *entry;
     detect_->SetSpeakerDevice(selected_);
   }
-  loaded_list_ = current_;
-  if (announce) AnnounceReload(HasNewDevice(previous_, loaded_list_));
-  emit SignalAllDevices(DeviceNames(current_), index);
+  emit SignalAllDevices(DeviceNames(listing_.current), index);
 }

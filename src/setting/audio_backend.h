@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "setting/base_device_detect.h"
+#include "setting/device_listing.h"
 #include "ui/clock_timer.h"
 
 class AudioBackend : public QObject {
@@ -46,10 +47,7 @@ class AudioBackend : public QObject {
   void RefreshDevices(bool announce);
 
   BaseDeviceDetect* detect_ = nullptr;
-  std::vector<DeviceEntry> current_;
-  std::vector<DeviceEntry> previous_;
-  std::vector<DeviceEntry> loaded_list_;
-  bool loaded_ = false;
+  DeviceListing listing_;
   int volume_ = kDefaultVolume;
   WId window_ = 0;
   DeviceEntry selected_;

@@ -40,3 +40,19 @@ QStringList DeviceNames(const std::vector<DeviceEntry>& list) {
 void AnnounceReload(bool has_new_device) {
   ShowToast(has_new_device ? L"重新加载成功" : L"未发现新的设备", 3);
 }
+
+int DeviceListing::Refresh(std::vector<DeviceEntry> fresh, const std::string& saved,
+                           const std::function<DeviceChoice()>& engine_current, bool announce) {
+  loaded = true;
+  previous = std::move(current);
+  current = std::move(fresh);
+  const int index = FindRestoredDevice(current, saved, engine_current);
+  loaded_list = current;
+  if (announce) AnnounceReload(HasNewDevice(previous, loaded_list));
+  return index;
+}
+
+const DeviceEntry* DeviceListing::At(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= current.size()) return nullptr;
+  return &current[static_cast<size_t>(index)];
+}

@@ -25,3 +25,19 @@ QStringList DeviceNames(const std::vector<DeviceEntry>& list);
 
 // The toast after a reload that the teacher asked for.
 void AnnounceReload(bool has_new_device);
+
+// The lists a backend keeps between listings, and one listing step: the fresh list
+// becomes the current one (the one before it the previous one), the teacher's device is
+// found, and a reload the teacher asked for is announced.
+struct DeviceListing {
+  std::vector<DeviceEntry> current;
+  std::vector<DeviceEntry> previous;
+  std::vector<DeviceEntry> loaded_list;  // the current list as the latest listing left it
+  bool loaded = false;                   // a listing ran since the last stop
+
+  // The restored index, -1 for none.
+  int Refresh(std::vector<DeviceEntry> fresh, const std::string& saved,
+              const std::function<DeviceChoice()>& engine_current, bool announce);
+  // The entry at a combo box index; null outside the list (-1 included).
+  const DeviceEntry* At(int index) const;
+};

@@ -1,48 +1,24 @@
 #pragma once
 
-// The microphone page's device work on the NIM engine: lists the microphones, restores
-// the teacher's last one, applies the chosen device and volume and relays the level of
-// the captured audio. The level observer, installed with the first listing, stays until
-// the NIM clean-up at exit clears it; it turns inert when the backend is gone.
+// The microphone page's backend on the NIM engine: the level is that of each captured
+// audio block, 20·log10(mean absolute sample + 1), delivered on the SDK's audio thread.
+// The observer stays installed until the NIM clean-up at exit clears it.
 
-#include <QObject>
-#include <QStringList>
+#include "setting/micro_backend.h"
 
-#include <vector>
-
-#include "base/weak_callback.h"
-#include "setting/base_device_detect.h"
-
-class NimMicroBackend : public QObject, public nbase::SupportWeakCallback {
+class NimMicroBackend : public MicroBackend {
   Q_OBJECT
 
  public:
-  static constexpr int kDefaultVolume = 120;
-
   explicit NimMicroBackend(BaseDeviceDetect* detect);
   ~NimMicroBackend() override;
 
-  void ReloadDevices();
-  void StopCheck();
-  int volume() const { return volume_; }
-
- signals:
-  void SignalAllDevices(QStringList names, int index);
-  // 20·log10(mean absolute sample + 1) of one captured block.
-  void SignalChangeMicroVolume(int level);
+  // Stops the test and lists again; a NIM reload is never announced.
+  void ReloadDevices() { Reload(false); }
 
  public slots:
-  void SlotOnComboMicroIndexChanged(int index);
-  void LoadDevices();
-  void SlotSetMicroVolume(int volume);
+  void LoadDevices() { Load(false); }
 
- private:
-  void RefreshDevices();
-  void WatchMicrophoneLevel();
-
-  BaseDeviceDetect* detect_ = nullptr;
-  std::vector<DeviceEntry> current_;
-  bool loaded_ = false;
-  int volume_ = kDefaultVolume;
-  bool level_watched_ = false;
+ protected:
+  void WatchMicrophoneLevel() override;
 };

@@ -4,6 +4,7 @@
 #include <QAudioFormat>
 #include <QAudioOutput>
 #include <QBuffer>
+#include <QCoreApplication>
 
 #include <cmath>
 
@@ -125,6 +126,12 @@ void SoundTestPlayer::SetSoundPathForTesting(std::string path) {
 }
 
 bool SoundTestPlayer::Play(WId /*window*/, const std::wstring& description) {
+  // The player outlives the application object; its output must not.
+  static const bool stop_at_exit = [] {
+    qAddPostRoutine([] { SoundTestPlayer::GetInstance()->Stop(); });
+    return true;
+  }();
+  (void)stop_at_exit;
   Stop();
   WaveFile file;
   const int read = file.Open(path_);

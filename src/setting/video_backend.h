@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "setting/base_device_detect.h"
+#include "setting/device_listing.h"
 
 class VideoBackend : public QObject {
   Q_OBJECT
@@ -31,9 +32,6 @@ class VideoBackend : public QObject {
   void RefreshDevices(bool announce);
 
   BaseDeviceDetect* detect_ = nullptr;
-  std::vector<DeviceEntry> current_;
-  std::vector<DeviceEntry> previous_;
-  std::vector<DeviceEntry> loaded_list_;
-  bool loaded_ = false;
+  DeviceListing listing_;
   WId window_ = 0;
 };

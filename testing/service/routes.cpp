@@ -17,6 +17,7 @@ void ServiceDouble::AddApiRoutes() {
   AddPriceRoutes();
   AddCourseRoutes();
   AddManualRoutes();
+  AddSettingRoutes();
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };
   };

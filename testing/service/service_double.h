@@ -111,6 +111,8 @@ class ServiceDouble {
   void AddCourseRoutes();
   // The user-resource endpoint of the manual library (manual_routes.cpp).
   void AddManualRoutes();
+  // Feedback, contact telephone and the agreement page (setting_routes.cpp).
+  void AddSettingRoutes();
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);

@@ -32,6 +32,7 @@
 #include "nim/nim_http.h"
 #include "log_upload/log_report.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
+#include "setting/main_setting_form_ex.h"
 #include "support/service_suite.h"
 #include "support/test_env.h"
 #include "ui/custom_head_form_ex.h"
@@ -118,6 +119,8 @@ TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
     EXPECT_EQ(window->CurrentStackIndex(), id);
     if (id == kFormManuals) {
       EXPECT_NE(qobject_cast<ChessManualEntrance*>(window->page(id)), nullptr) << "the manual library";
+    } else if (id == kFormSettings) {
+      EXPECT_NE(qobject_cast<MainSettingFormEx*>(window->page(id)), nullptr) << "the settings page";
     } else {
       EXPECT_EQ(Title(id), QString::fromUtf8(titles[id]));
     }

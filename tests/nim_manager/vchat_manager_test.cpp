@@ -11,6 +11,7 @@
 #include "base/time.h"
 #include "common/log_writer.h"
 #include "nim/nim_sdk_fixture.h"
+#include "sdk/nim/nim_device_sim.h"
 #include "sdk/nim/nim_vchat_media_sim.h"
 #include "support/test_env.h"
 
@@ -253,6 +254,17 @@ TEST_F(VChatManagerTest, MemberAndVolumeReportsReachTheirObservers) {
 }
 
 TEST_F(VChatManagerTest, DefaultDevicesFollowTheRememberedPath) {
+  // Lists of the test's own in place of the machine's.
+  const auto set_devices = Sim::Get<decltype(&nim_sim_set_devices)>("nim_sim_set_devices");
+  set_devices(1, R"([{"name":"Sim device 1","path":"/dev/sim1"}])");
+  set_devices(3, R"([{"name":"Sim device 3","path":"/dev/sim3"}])");
+  struct Restore {
+    decltype(&nim_sim_set_devices) set;
+    ~Restore() {
+      set(1, nullptr);
+      set(3, nullptr);
+    }
+  } restore{set_devices};
   const std::vector<VChatDeviceEntry> cameras = manager_->GetDeviceList(kDeviceCamera);
   ASSERT_EQ(cameras.size(), 1u);
   EXPECT_EQ(cameras[0].path, "/dev/sim3");

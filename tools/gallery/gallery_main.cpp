@@ -2,6 +2,7 @@
 //   kmv_gallery [--lesson-side-forms] [--screenshot <file.png>] [--from-screen]
 //   kmv_gallery --records [--screenshot <file.png>]   (board records and board dialogs)
 //   kmv_gallery --courseware [--screenshot <file.png>]   (courseware pictures, whiteboard)
+//   kmv_gallery --settings [--screenshot <file.png>]  (settings page, device check, about)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -31,6 +32,7 @@
 #include "tools/gallery/gallery_compose.h"
 #include "tools/gallery/gallery_courseware.h"
 #include "tools/gallery/gallery_records.h"
+#include "tools/gallery/gallery_setting.h"
 #include "ui/base_window.h"
 #include "ui/c_line_edit.h"
 #include "ui/common_blank_page.h"
@@ -376,6 +378,7 @@ int main(int argc, char** argv) {
   const bool from_screen = args.contains("--from-screen");
   if (args.contains("--records")) return RunRecordsGallery(screenshot);
   if (args.contains("--courseware")) return RunCoursewareGallery(screenshot);
+  if (args.contains("--settings")) return RunSettingGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The service's customer-service telephone and hours: GET
+// "/member/external/common-member/v2/client-contact-tel". The callback runs on the
+// HTTP completion thread with (code, message, tel, time); a reply that is not a
+// success (an unparsed one included) never carries code 0, and tel and time are then
+// empty.
+using ClientContactTelCallback =
+    std::function<void(int code, std::wstring msg, std::string tel, std::string time)>;
+void RequestClientContactTel(const ClientContactTelCallback& callback);
+
+// Tests answer the request themselves: a set requester receives every request in place
+// of the service; an empty one restores the service.
+using ClientContactTelRequester = std::function<void(const ClientContactTelCallback& callback)>;
+void SetClientContactTelRequesterForTesting(ClientContactTelRequester requester);
+
+// The number as the pages show it: ten or more ASCII digits as 4-3-rest
+// ("4008123456" -> "4008-123-456", "13812345678" -> "1381-234-5678"); anything else
+// (short numbers, text that is not only ASCII digits) unchanged, so no digit and no
+// character is ever lost.
+std::string FormatServiceTel(const std::string& tel);
