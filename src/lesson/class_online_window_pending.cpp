@@ -51,7 +51,3 @@ void ClassOnlineWindow::SlotAgoraMediaChannelLost() {}
 void ClassOnlineWindow::SlotAgoraRejoinMediaChannelSuccess(std::string, uint32_t, int) {}
 void ClassOnlineWindow::SlotAgoraMediaChannelUserOffline(uint32_t) {}
 
-// Boards, manuals, history, recovery, courseware, tools.
-void ClassOnlineWindow::ShowDeviceCheck() {}
-void ClassOnlineWindow::OnDeviceCheckClosed() {}
-void ClassOnlineWindow::SlotShowDetectForm() {}

@@ -15,6 +15,7 @@
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "login/login_user_info.h"
 #include "records/ui/chess_setting_dialog.h"
+#include "setting/device_detect_pop_form_ex.h"
 
 namespace {
 
@@ -156,6 +157,23 @@ void ClassOnlineWindow::OnBoardMarkOp(const MarkChange& change) {
        CommandArg::Int(static_cast<int32_t>(change.column)),
        CommandArg::Int(static_cast<int32_t>(change.row))},
       false);
+}
+
+void ClassOnlineWindow::SlotShowDetectForm() { ShowDeviceCheck(); }
+
+void ClassOnlineWindow::ShowDeviceCheck() {
+  std::shared_ptr<BaseChatChannel> channel = LessonChannelHolder::GetInstance()->GetChatChannel();
+  if (!channel) return;
+  const int engine = channel->GetType() == 0 ? 1 : 0;
+  // The popup is the lesson's: it stands over the lesson window.
+  ShowDeviceDetectPopForm(1, engine, ToWeakCallback([this] { OnDeviceCheckClosed(); }), this);
+}
+
+void ClassOnlineWindow::OnDeviceCheckClosed() {
+  if (s_closing_ || !video_bar_) return;
+  // The own preview restarts with the devices chosen in the check.
+  video_bar_->StopLocalVideo();
+  video_bar_->StartLocalVideo();
 }
 
 void ClassOnlineWindow::SlotShowSettingDialog() {
