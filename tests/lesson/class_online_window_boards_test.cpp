@@ -813,8 +813,9 @@ TEST_F(LessonBoardsTest, WhiteboardFilesShareOneTimeStamp) {
   commands->RecordOwnFrame(0, frame);
   commands->RecordReceivedMessage(1, EncodeMessage(frame, kTransportBase64, 0));
   commands->FlushWBDataToFiles();
-  const QStringList files = QDir(QString::fromStdWString(GetLessonTempFolder()))
-                                .entryList({QStringLiteral("9876543210123_*")}, QDir::Files);
+  QDir folder(QString::fromStdWString(GetLessonTempFolder()));
+  const QStringList files = folder.entryList({QStringLiteral("9876543210123_*")}, QDir::Files);
+  for (const QString& file : files) folder.remove(file);  // the next lesson starts clean
   ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
   const QString stamp = files[0].section(QLatin1Char('_'), 1, 1);
   EXPECT_GT(stamp.toLongLong(), 1600000000000LL) << "milliseconds since 1970";
