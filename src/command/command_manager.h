@@ -115,8 +115,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   int64_t GetRecordStartMs() const { return recordStartMs; }
 
   // ---- manuals ----
+  // Folder ids are the library's 64-bit ids, kept whole from the save dialog on.
   void UploadBoardCommands(bool currentBoard, int32_t boardNumber, std::wstring name,
-                           int32_t folderId);
+                           int64_t folderId);
   // Reports an upload that did not reach the creation request (code, message); may run
   // on any thread. Success goes on as the creation request (addLessonResource).
   using UploadFailed = std::function<void(int code, std::wstring message)>;

@@ -11,7 +11,7 @@
 #include "common/log.h"
 
 void CommandManager::UploadBoardCommands(bool currentBoard, int32_t boardNumber, std::wstring name,
-                                         int32_t folderId) {
+                                         int64_t folderId) {
   if (!boardLog_) return;
   LessonCommandList commands;
   std::string text;

@@ -45,7 +45,8 @@ struct ChessCmdInfo {
 struct CreateResult {
   std::wstring title;
   int32_t mode = 0;      // 0 play mode, 1 otherwise
-  int32_t roleCode = 0;  // seat pairing 0-3
+  // Seat pairing 0-3; 2 (the teacher plays both) until a new board's players are known.
+  int32_t roleCode = 2;
   int32_t firstSeatNotTeacher = 1;
   int32_t secondSeatNotTeacher = 1;
   int32_t blackFirst = 0;

@@ -47,6 +47,7 @@ class BaseMarkForm : public QWidget {
   void SetMarkType(int32_t kind) { markType = kind; }
   void SetMarkCallback(std::function<void(const MarkChange&)> callback) { markCallback = std::move(callback); }
   void SetActive(bool on) { active = on; }
+  bool IsActive() const { return active; }
   void OnBoardClicked(int32_t x, int32_t y) { ToggleMarkAt(x, y); }
   void ClearMarks();
   MarkLabel* FindMarkLabel(int32_t column, int32_t row) const;

@@ -116,9 +116,11 @@ class ClassOnlineGoBoardFormEx : public QWidget,
                                          bool send, bool sound);
   game::ChangeRecord ApplyOperation(int colour, game::GridPoint from, game::GridPoint to,
                                     bool sound);
-  void ApplyPeerOperation(int colour, int from_column, int from_row, int to_column, int to_row);
-  void ApplyPeerOperationSilently(int colour, int from_column, int from_row, int to_column,
-                                  int to_row);
+  // The record tells whether the rules applied the operation (ok) or refused it.
+  game::ChangeRecord ApplyPeerOperation(int colour, int from_column, int from_row, int to_column,
+                                        int to_row);
+  game::ChangeRecord ApplyPeerOperationSilently(int colour, int from_column, int from_row,
+                                                int to_column, int to_row);
   void SendStoneOperation(int colour, game::GridPoint from, game::GridPoint to);
   void ClearBoard();
   // The peer's stones after a reconnection: {colour, column, row}, negative colour none.

@@ -113,8 +113,9 @@ game::ChangeRecord ClassOnlineGoBoardFormEx::ApplyChanges(int colour, game::Grid
   return record;
 }
 
-void ClassOnlineGoBoardFormEx::ApplyPeerOperation(int colour, int from_column, int from_row,
-                                                  int to_column, int to_row) {
+game::ChangeRecord ClassOnlineGoBoardFormEx::ApplyPeerOperation(int colour, int from_column,
+                                                                int from_row, int to_column,
+                                                                int to_row) {
   const game::GridPoint from(from_column, from_row);
   const game::ChangeRecord record =
       ApplyOperation(colour, from, game::GridPoint(to_column, to_row), true);
@@ -122,13 +123,16 @@ void ClassOnlineGoBoardFormEx::ApplyPeerOperation(int colour, int from_column, i
     moving_point_[0] = from_column;
     moving_point_[1] = from_row;
   }
+  return record;
 }
 
-void ClassOnlineGoBoardFormEx::ApplyPeerOperationSilently(int colour, int from_column,
-                                                          int from_row, int to_column,
-                                                          int to_row) {
-  ApplyOperation(colour, game::GridPoint(from_column, from_row),
-                 game::GridPoint(to_column, to_row), false);
+game::ChangeRecord ClassOnlineGoBoardFormEx::ApplyPeerOperationSilently(int colour,
+                                                                        int from_column,
+                                                                        int from_row,
+                                                                        int to_column,
+                                                                        int to_row) {
+  return ApplyOperation(colour, game::GridPoint(from_column, from_row),
+                        game::GridPoint(to_column, to_row), false);
 }
 
 void ClassOnlineGoBoardFormEx::SendStoneOperation(int colour, game::GridPoint from,

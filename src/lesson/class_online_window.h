@@ -417,4 +417,51 @@ class ClassOnlineWindow : public BaseWindow, public nbase::SupportWeakCallback {
   int first_player_ = 0;
   int side_to_move_ = 0;  // 0 black, 1 white
   int cmd_vector_serial_ = 0;
+
+  // Boards, manuals, courseware and tools: the helpers and state of their slots.
+  class BaseMarkForm* CurrentMarkForm() const;
+  DrawBoard* CurrentCanvas() const;
+  void SetMarkLayerGeometry();
+  DrawBoard* CreateBoardCanvas();
+  void ResetGoStonePicking();
+  void ApplyDrawTool(bool pen, bool on);
+  void PrepareStudentStone(bool role, int type, const QPoint& start);
+  void ApplyPeerGoOperation(const ChessCmdInfo& info);
+  void ApplyPeerChessOperation(const ChessCmdInfo& info);
+  // In a duel the turn passes with every move of the peer that the board applied.
+  void PassTurnAfterPeerMove();
+  QPoint BasketCellPoint(int kind, int team) const;
+  QPoint LabelCellOffset(const ChessButton* label) const;
+  void RunPieceFlight(QPropertyAnimation* animation, ChessButton* label, const QPoint& start,
+                      const QPoint& end);
+  bool RouteBoardMouseEvent(QEvent* event);
+  // False when the board's flight request belongs to a student's move (or cannot fly).
+  bool TakesBoardFlight(int id);
+  void TakeBoardFlight(int id, int team, int type);
+  // Players by the sides the teacher plays; a pair outside 0/1 changes nothing.
+  void FillPlayers(int black_is_teacher, int white_is_teacher, CreateResult* result) const;
+  // The players JSON of command 71, or with the layout keys the board information of 67.
+  std::string PlayersJson(const CreateResult& players, bool board_info) const;
+  int RebuildBoardFromCommands(const ChessCmdInfoVector& commands, const CreateResult& info,
+                               int side);
+  // Replays the list onto the lesson's board; the side to move in rule mode, else `side`.
+  int ReplayOntoBoard(const ChessCmdInfoVector& commands, int side);
+  void ShowManualLoadingToast();
+  void EndManualWait();
+  void OnManualWaitTimeout();
+  void SetWindowBackground(const char* resource);
+  int CurrentBoardKind() const;
+  void LeaveBoardPage();
+  int DefaultToolId() const;
+  // True while a peer chess operation is applied: the board's flight requests then belong
+  // to the student's move.
+  bool applying_peer_chess_ = false;
+  // The board piece whose flight the student's move animation stands for; -1 none.
+  int peer_chess_anim_piece_ = -1;
+  // Guards the wait for a manual sent with command 71.
+  nbase::WeakCallbackFlag manual_wait_flag_{this};
+
+ signals:
+  // The Go board size changed with a board-kind command (record views may follow it).
+  void OnNotifyRefreshRecord();
 };

@@ -76,6 +76,17 @@ class CommandManagerTest : public ::testing::Test {
     holder_.Holder()->CreateDataChannel(1, 1)->SetChannelName(name);
     holder_.ClearLines();
   }
+  // Services whose uploads wait in uploads_ for the test to finish them.
+  CommandManagerServices UploadingServices() {
+    CommandManagerServices services;
+    services.userId = [] { return int64_t(1); };
+    services.nowMs = [this] { return ++nowMs_; };
+    services.uploadFile = [this](std::wstring key, std::wstring path,
+                                 std::function<void(bool, std::string)> done) {
+      uploads_.push_back({key, path, std::move(done)});
+    };
+    return services;
+  }
   // Moves the clock and lets task threads 0 and 3 run what fell due.
   void Step(int64_t ms) {
     clock_.Advance(nbase::TimeDelta::FromMilliseconds(ms));
@@ -532,6 +543,24 @@ TEST_F(CommandManagerTest, SavedBoardIsOneRecordOfTheBoardsFrames) {
   EXPECT_EQ(records[0].payload, B64(Frame(40, {CommandArg::Int(2)}) + Frame(46, kMove)));
 }
 
+// A board saved from the history dialog reaches the library folder it was saved into, also
+// one whose id is past 32 bits.
+TEST_F(CommandManagerTest, SavedBoardKeepsItsWholeFolderId) {
+  std::vector<int64_t> folders;
+  CommandManagerServices services = UploadingServices();
+  services.addLessonResource = [&folders](std::string, int64_t folder, std::string, std::string,
+                                          std::function<void(int, std::wstring)>) {
+    folders.push_back(folder);
+  };
+  Manager()->SetServices(services);
+  board_.exported = {{40, {CommandArg::Int(2)}}};
+  Manager()->UploadBoardCommands(true, 0, L"棋谱", 8589934593LL);
+  ASSERT_EQ(uploads_.size(), 1u);
+  uploads_[0].done(true, "https://cdn/m.gz");
+  ASSERT_TRUE(testenv::SpinUntil([&folders] { return !folders.empty(); }));
+  EXPECT_EQ(folders, std::vector<int64_t>{8589934593LL});
+}
+
 // Every upload of a list ends in exactly one report: a failed upload through the caller's
 // failure callback, a finished one through the creation request; the packed file is gone
 // either way, and a library folder id past 32 bits reaches the creation request intact.
@@ -548,13 +577,7 @@ TEST_F(CommandManagerTest, UploadedListsReportFailureOrCreateTheManual) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> failures, creations;
-    CommandManagerServices services;
-    services.userId = [] { return int64_t(1); };
-    services.nowMs = [this] { return ++nowMs_; };
-    services.uploadFile = [this](std::wstring key, std::wstring path,
-                                 std::function<void(bool, std::string)> done) {
-      uploads_.push_back({key, path, std::move(done)});
-    };
+    CommandManagerServices services = UploadingServices();
     if (c.creator)
       services.addLessonResource = [&creations](std::string title, int64_t folder,
                                                 std::string url, std::string text,

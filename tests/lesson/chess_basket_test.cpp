@@ -247,9 +247,9 @@ TEST(ChessCellTest, ShowsThePiecePictureOfItsKindAndTeam) {
     EXPECT_EQ(cell.size(), QSize(62, 62));
     EXPECT_TRUE(cell.piece_label()->styleSheet().contains(QString(":/chess/images/class_online/chess/") + c.picture));
     EXPECT_TRUE(cell.disabled_marker()->isHidden());
-    cell.SetPieceHidden(false);
+    cell.SetPieceEnabled(false);
     EXPECT_FALSE(cell.disabled_marker()->isHidden());
-    cell.SetPieceHidden(true);
+    cell.SetPieceEnabled(true);
     EXPECT_TRUE(cell.disabled_marker()->isHidden());
   }
   // No picture for a kind or team outside the table, rather than a missing file.

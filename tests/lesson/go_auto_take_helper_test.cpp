@@ -76,6 +76,20 @@ TEST(GoAutoTakeHelperTest, DeadGroupSearch) {
   EXPECT_EQ(grid.At(0, 1)->GetLiberties(), 2);
 }
 
+// Dead groups are gathered into one removal list, the latest group in front.
+TEST(GoAutoTakeHelperTest, GroupsPrependTheirStonesInSearchOrder) {
+  GoStone a(0, false, 0, 0), b(0, false, 0, 1), c(1, true, 5, 5);
+  GoStoneGroup first, second;
+  first.AddStone(&a);
+  first.AddStone(&b);
+  second.AddStone(&c);
+  std::list<GoStone*> removal;
+  first.PrependStonesTo(removal);
+  second.PrependStonesTo(removal);
+  EXPECT_EQ(removal, (std::list<GoStone*>{&c, &a, &b}));
+  EXPECT_EQ(first.GetStones().size(), 2u) << "the group keeps its own list";
+}
+
 TEST(GoAutoTakeHelperTest, ShortOrMissingRowsReadAsEmpty) {
   std::vector<std::unique_ptr<GoStoneGroup>> out;
   GoStone stone(0, false, 0, 0);

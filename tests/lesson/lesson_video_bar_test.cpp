@@ -101,8 +101,9 @@ TEST_F(VideoBarTest, CameraHideAndExchangeButtons) {
   EXPECT_FALSE(own->isVisible());
   EXPECT_EQ(form.close_button()->objectName(), QStringLiteral("btn_503"));
   EXPECT_EQ(form.hide_button()->objectName(), QStringLiteral("btn_504"));
-  // Stopping the local video while closed does nothing.
+  // Stopping or restarting the local video while closed does nothing.
   form.StopLocalVideo();
+  form.StartLocalVideo();
   EXPECT_EQ(channel_->calls, std::vector<std::string>{"CloseCamera"});
 
   // Hide toggles back to shown while the camera stays closed.
@@ -118,6 +119,10 @@ TEST_F(VideoBarTest, CameraHideAndExchangeButtons) {
   EXPECT_EQ(channel_->shown_window, camera->GetOtherVideoWinId());
   form.StopLocalVideo();
   EXPECT_EQ(channel_->calls.back(), "CloseCamera");
+  channel_->shown_window = 0;
+  form.StartLocalVideo();
+  ASSERT_EQ(channel_->calls.back(), "ShowLocalVideo");
+  EXPECT_EQ(channel_->shown_window, camera->GetOtherVideoWinId());
 
   // After an exchange the own camera holds the large place; hiding hides it there.
   QTest::mouseClick(form.change_button(), Qt::LeftButton);

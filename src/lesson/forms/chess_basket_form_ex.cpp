@@ -114,7 +114,7 @@ void ChessBasketFormEx::SetPiecesHidden(bool hidden) {
 }
 
 void ChessBasketFormEx::SetCellMarkers(bool hidden) {
-  for (CustomChessFormEx* cell : cells_) cell->SetPieceHidden(hidden);
+  for (CustomChessFormEx* cell : cells_) cell->SetPieceEnabled(hidden);
 }
 
 CustomChessFormEx* ChessBasketFormEx::Cell(int kind, int team) const {

@@ -58,6 +58,8 @@ ClassOnlineRightVediobarFormEx::ClassOnlineRightVediobarFormEx(bool audition,
 
 void ClassOnlineRightVediobarFormEx::StopLocalVideo() { video_form_->StopLocalVideo(); }
 
+void ClassOnlineRightVediobarFormEx::StartLocalVideo() { video_form_->StartLocalVideo(); }
+
 WId ClassOnlineRightVediobarFormEx::GetVideoWinId() { return video_form_->camera()->GetVideoWinId(); }
 
 WId ClassOnlineRightVediobarFormEx::GetOtherVideoWinId() {

@@ -22,6 +22,7 @@ class ClassOnlineRightVediobarFormEx : public QWidget {
                                  QWidget* parent = nullptr);
 
   void StopLocalVideo();
+  void StartLocalVideo();
   WId GetVideoWinId();
   WId GetOtherVideoWinId();
   void SetPrice(const QString& price);

@@ -108,6 +108,12 @@ void ClassOnlineVedioFormEx::StopLocalVideo() {
   if (auto channel = LessonChannelHolder::GetInstance()->GetChatChannel()) channel->CloseCamera();
 }
 
+void ClassOnlineVedioFormEx::StartLocalVideo() {
+  if (camera_closed_) return;
+  if (auto channel = LessonChannelHolder::GetInstance()->GetChatChannel())
+    channel->ShowLocalVideo(camera_->GetOtherVideoWinId());
+}
+
 void ClassOnlineVedioFormEx::StartOtherVideoRender(std::string account) {
   camera_->StartOtherVideoRender(std::move(account));
 }

@@ -19,6 +19,8 @@ class ClassOnlineVedioFormEx : public QWidget {
   explicit ClassOnlineVedioFormEx(QWidget* parent = nullptr);
 
   void StopLocalVideo();
+  // Shows the own camera again in its view, unless the user switched the camera off.
+  void StartLocalVideo();
   void StartOtherVideoRender(std::string account);
   void StartVideoRender(bool on);
   bool IsCameraClosed() const { return camera_closed_; }

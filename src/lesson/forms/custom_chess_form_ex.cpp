@@ -45,7 +45,7 @@ CustomChessFormEx::CustomChessFormEx(int kind, int team, int count, QWidget* par
 
 CustomChessFormEx::~CustomChessFormEx() = default;
 
-void CustomChessFormEx::SetPieceHidden(bool hidden) { ui_->lb_disable->setVisible(!hidden); }
+void CustomChessFormEx::SetPieceEnabled(bool enabled) { ui_->lb_disable->setVisible(!enabled); }
 
 QLabel* CustomChessFormEx::disabled_marker() const { return ui_->lb_disable; }
 QLabel* CustomChessFormEx::piece_label() const { return ui_->lb_backimage; }

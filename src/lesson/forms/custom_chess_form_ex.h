@@ -24,8 +24,8 @@ class CustomChessFormEx : public QWidget {
   int team() const { return team_; }
   int count() const { return count_; }
 
-  // True hides the disabled marker, false shows it.
-  void SetPieceHidden(bool hidden);
+  // True hides the disabled marker (the piece may be used), false shows it.
+  void SetPieceEnabled(bool enabled);
   // The tray hands these on; the cell shows neither.
   void SetCount(int) {}
   void SetEmpty(bool) {}

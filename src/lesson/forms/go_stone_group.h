@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <vector>
 
 // One stone of a board grid handed to the dead-group search.
@@ -30,6 +31,10 @@ class GoStoneGroup {
  public:
   void AddStone(GoStone* stone) { stones_.push_back(stone); }
   std::vector<GoStone*> GetStones() const { return stones_; }
+  // Puts the group's stones, in the order they were reached, in front of `list`.
+  void PrependStonesTo(std::list<GoStone*>& list) const {
+    list.insert(list.begin(), stones_.begin(), stones_.end());
+  }
   int32_t GetLiberties() const { return liberties_; }
   void SetLiberties(int32_t liberties) { liberties_ = liberties; }
   bool GetColor() const { return colour_; }

@@ -1,0 +1,352 @@
+// The lesson's board set: the Go board form with its bowls or the chess board
+// with its basket, the mark layer and the drawing canvas over it, the floating
+// stones and pieces of the move animations, the board options, the pen and
+// eraser and their strokes.
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QPropertyAnimation>
+
+#include "command/command_manager.h"
+#include "courseware/whiteboard/draw_board.h"
+#include "game/base_mark_form.h"
+#include "game/chess_board.h"
+#include "game/chess_button.h"
+#include "game/class_online_go_board_form_ex.h"
+#include "game/go_button.h"
+#include "lesson/class_online_window.h"
+#include "lesson/forms/chess_basket_form_ex.h"
+#include "lesson/forms/class_online_left_basket_form_ex.h"
+#include "lesson/forms/class_online_tool_bar_form_ex.h"
+#include "records/board_notation.h"
+#include "records/class_online_board_store.h"
+#include "ui/s_toast.h"
+
+namespace {
+
+constexpr int kGoLesson = 1047;
+constexpr int kChessLesson = 1048;
+constexpr int kSideWidth = 205;
+constexpr int kSideHeight = 520;
+constexpr int kBoardWidth = 516;
+constexpr int kBoardHeight = 518;
+constexpr int kBoardX = 211;
+constexpr int kBoardY = 68;
+
+const char kGoBoardImage[] = ":/go/images/class_online/go/go_board_bk.png";
+const char kGoStarImage[] = ":/go/images/class_online/go/circle.png";
+
+// The Go board form's cell value by size: 23 for 9 and 13 lines, 19 for 19
+// lines.
+int GoCellValue(int size) { return size == 9 || size == 13 ? 23 : size == 19 ? 19 : 0; }
+
+}  // namespace
+
+BaseMarkForm* ClassOnlineWindow::CurrentMarkForm() const {
+  if (subject_type_ == kChessLesson) return chess_mark_form_;
+  if (subject_type_ == kGoLesson) return go_mark_form_;
+  return nullptr;
+}
+
+DrawBoard* ClassOnlineWindow::CurrentCanvas() const {
+  if (subject_type_ == kChessLesson) return draw_board_chess_;
+  if (subject_type_ == kGoLesson) return draw_board_go_;
+  return nullptr;
+}
+
+void ClassOnlineWindow::ResetGoStonePicking() {
+  if (go_move_btn_) go_move_btn_->hide();
+  if (go_move_btn2_) go_move_btn2_->hide();
+  // The form's picking state: clicks on the board place nothing until a tool is
+  // chosen.
+  if (go_board_form_) go_board_form_->stoneToolActive = false;
+  if (go_basket_form_) go_basket_form_->OnResetQiLouState();
+}
+
+void ClassOnlineWindow::SetMarkLayerGeometry() {
+  if (subject_type_ == kChessLesson) {
+    if (chess_mark_form_) chess_mark_form_->SetBoardGeometry(26, 24, 58, 0, 0);
+  } else if (subject_type_ == kGoLesson && go_mark_form_) {
+    const int origin = board_size_ == 19 ? 19 : 23;
+    go_mark_form_->SetBoardGeometry(origin, origin, 4, board_size_, 464);
+  }
+}
+
+DrawBoard* ClassOnlineWindow::CreateBoardCanvas() {
+  auto* canvas = new DrawBoard(kBoardWidth, kBoardHeight, 0, false, 0, 0, 0, false, this);
+  canvas->setFixedSize(kBoardWidth, kBoardHeight);
+  canvas->move(kBoardX, kBoardY);
+  // Only the strokes are drawn: the game board behind stays visible.
+  canvas->SetPaintEnabled(false);
+  canvas->SetPenColor(QColor(255, 0, 0, 255));
+  canvas->ShowPage(true);
+  canvas->show();
+  canvas->SetDrawCallback(
+      ToWeakCallback([this](const DrawOpInfo& op) { OnBoardCanvasStroke(op.kind, op.x, op.y); }));
+  return canvas;
+}
+
+void ClassOnlineWindow::CreateBoardForms() {
+  auto mark_handler = ToWeakCallback([this](const MarkChange& change) { OnBoardMarkOp(change); });
+  if (subject_type_ == kGoLesson) {
+    go_basket_form_ = new ClassOnlineLeftBasketFormEx(this);
+    go_basket_form_->setFixedSize(kSideWidth, kSideHeight);
+    go_basket_form_->move(0, 65);
+    connect(go_basket_form_, &ClassOnlineLeftBasketFormEx::SignalQiMoveInQiLou, this,
+            &ClassOnlineWindow::SlotQiMoveInQiLou);
+    connect(go_basket_form_, &ClassOnlineLeftBasketFormEx::SignalBtnPlayDisable, this,
+            &ClassOnlineWindow::SlotBtnPlayDisable);
+    connect(go_basket_form_, &ClassOnlineLeftBasketFormEx::SignalGoAutoTakeState, this,
+            &ClassOnlineWindow::SlotGoAutoTakeState);
+    if (const int c = GoCellValue(board_size_)) {
+      GoBoardGeometry geometry;
+      geometry.starSize = 11;
+      geometry.originX = c;
+      geometry.originY = c;
+      geometry.frameLength = 478;
+      geometry.gridLength = 464;
+      geometry.frameWidth = 4;
+      geometry.lineWidth = 1;
+      geometry.spare = 12;
+      geometry.margin = 4;
+      go_board_form_ =
+          new ClassOnlineGoBoardFormEx(board_size_, QString::fromLatin1(kGoBoardImage),
+                                       QString::fromLatin1(kGoStarImage), geometry, this);
+      go_board_form_->setFixedSize(kBoardWidth, kBoardHeight);
+      go_board_form_->move(kBoardX, kBoardY);
+    }
+    go_mark_form_ = new GoMarkForm(kBoardWidth, kBoardHeight, this);
+    SetMarkLayerGeometry();
+    go_mark_form_->move(kBoardX, kBoardY);
+    go_mark_form_->SetMarkCallback(mark_handler);
+    go_mark_form_->show();
+    draw_board_go_ = CreateBoardCanvas();
+  } else if (subject_type_ == kChessLesson) {
+    chess_basket_form_ = new ChessBasketFormEx(this);
+    chess_basket_form_->setFixedSize(kSideWidth, kSideHeight);
+    chess_basket_form_->move(0, 65);
+    connect(chess_basket_form_, &ChessBasketFormEx::SignalResetShouhuaOrErase, this,
+            &ClassOnlineWindow::SlotResetShouhuaOrErase);
+    chess_board_ = new ChessBoard(58, this);
+    chess_board_->setFixedSize(kBoardWidth, kBoardHeight);
+    chess_board_->move(kBoardX, kBoardY);
+    chess_mark_form_ = new ChessMarkForm(kBoardWidth, kBoardHeight, this);
+    chess_mark_form_->move(kBoardX, kBoardY);
+    SetMarkLayerGeometry();
+    chess_mark_form_->SetMarkCallback(mark_handler);
+    chess_mark_form_->show();
+    draw_board_chess_ = CreateBoardCanvas();
+  }
+}
+
+void ClassOnlineWindow::CreateGoStoneWidgets() {
+  ClassOnlineBoardStore::GetInstance()->SetBoardType(board_size_);
+  auto make_stone = [this] {
+    auto* stone = new GoButton(0, 0, board_size_, false, this);
+    stone->setGeometry(0, 0, 28, 30);
+    stone->hide();
+    stone->SetInMovie(true);
+    stone->SetColour(true);
+    return stone;
+  };
+  go_move_btn_ = make_stone();
+  go_move_btn2_ = make_stone();
+  go_play_btn_ = make_stone();
+  go_stu_play_btn_ = make_stone();
+  go_move_anim_ = new QPropertyAnimation(go_move_btn_, "pos");
+  connect(go_move_anim_, &QPropertyAnimation::finished, this,
+          &ClassOnlineWindow::OnFinishMoveMovie);
+  go_play_anim_ = new QPropertyAnimation(go_play_btn_, "pos");
+  connect(go_play_anim_, &QPropertyAnimation::finished, this,
+          &ClassOnlineWindow::OnFinishPlayMovie);
+  go_stu_play_anim_ = new QPropertyAnimation(go_stu_play_btn_, "pos");
+  connect(go_stu_play_anim_, &QPropertyAnimation::finished, this,
+          &ClassOnlineWindow::OnFinishStuPlayMovie);
+  if (go_board_form_) {
+    ClassOnlineGoBoardFormEx* form = go_board_form_;
+    connect(form, &ClassOnlineGoBoardFormEx::OnNotifyBtnStartMove, this,
+            &ClassOnlineWindow::OnReceiveQiMoveToQiBoard);
+    connect(form, &ClassOnlineGoBoardFormEx::OnNotifyStuGoBtnPress, this,
+            &ClassOnlineWindow::OnReceiveStuQiMoveToQiBoard);
+    connect(form, &ClassOnlineGoBoardFormEx::OnNotifyStuGoBtnRemove, this,
+            &ClassOnlineWindow::OnReceiveStuDeleteGoBtn);
+    connect(form, &ClassOnlineGoBoardFormEx::OnNotifyGoBtnPress, this,
+            &ClassOnlineWindow::OnReceiveBtnState);
+    connect(form, &ClassOnlineGoBoardFormEx::OnNotifyGoBtnMove, go_move_btn_,
+            &GoButton::OnReceiveBtnMove);
+    connect(form, &ClassOnlineGoBoardFormEx::OnNotifyGoBtnRemoveToQiLou, this,
+            &ClassOnlineWindow::OnReceiveGoBtnRemoveToQiLou);
+    connect(form, &ClassOnlineGoBoardFormEx::SignalHideMoveChessBtn, this,
+            &ClassOnlineWindow::SlotHideMoveChessBtn);
+    connect(form, &ClassOnlineGoBoardFormEx::SignalTeaMoveChess, this,
+            &ClassOnlineWindow::SlotTeaMoveChessInClass);
+  }
+  if (go_basket_form_) {
+    connect(this, &ClassOnlineWindow::OnNotifyLeftQLReset, go_basket_form_,
+            &ClassOnlineLeftBasketFormEx::OnResetQiLouState);
+    connect(go_basket_form_, &ClassOnlineLeftBasketFormEx::SignalChessMoveBackForward, this,
+            &ClassOnlineWindow::SlotChessMoveBackForward);
+  }
+}
+
+void ClassOnlineWindow::CreateChessPieceWidgets() {
+  auto make_piece = [this] {
+    auto* piece = new ChessButton(this);
+    piece->setFixedSize(66, 84);
+    piece->hide();
+    return piece;
+  };
+  chess_move_btn_ = make_piece();
+  chess_move_btn_->id = -1;
+  chess_move_btn_->ShowMoving();
+  chess_move_btn2_ = make_piece();
+  chess_stu_move_btn_ = make_piece();
+  chess_stu_move_anim_ = new QPropertyAnimation(chess_stu_move_btn_, "pos");
+  connect(chess_stu_move_anim_, &QPropertyAnimation::finished, this,
+          &ClassOnlineWindow::OnStuChessAnimationEnd);
+  chess_move_anim_ = new QPropertyAnimation(chess_move_btn_, "pos");
+  connect(chess_move_anim_, &QPropertyAnimation::finished, this,
+          &ClassOnlineWindow::OnAnimationEnd);
+  if (!chess_board_ || !chess_basket_form_) return;
+  ChessBoard* board = chess_board_;
+  ChessBasketFormEx* basket = chess_basket_form_;
+  connect(board, &ChessBoard::chessMoved, this, &ClassOnlineWindow::OnChessMoved);
+  connect(board, &ChessBoard::chessMoveEnd, this, &ClassOnlineWindow::OnChessMoveEnd);
+  connect(board, &ChessBoard::playChessPlacedAnimation, this,
+          &ClassOnlineWindow::OnChessPlacedAnimation);
+  connect(board, &ChessBoard::playBackToBasketAnimation, this,
+          &ClassOnlineWindow::OnPlayChessBackToBasketAnimation);
+  connect(basket, &ChessBasketFormEx::basketIsClicked, board, &ChessBoard::onBasketIsClicked);
+  connect(board, &ChessBoard::setBasketSelected, basket, &ChessBasketFormEx::onSetBasketSelected);
+  connect(board, &ChessBoard::basketChessChanged, basket, &ChessBasketFormEx::changeChessNumber);
+  connect(board, &ChessBoard::OnNotifyDoStuWaitingDelete, this,
+          &ClassOnlineWindow::OnChessStuMoveChess);
+  connect(board, &ChessBoard::SignalHideMoveChessBtn, this,
+          &ClassOnlineWindow::SlotHideMoveChessBtn);
+  connect(board, &ChessBoard::SignalTeaMoveChess, this,
+          &ClassOnlineWindow::SlotTeaMoveChessInClass);
+  connect(basket, &ChessBasketFormEx::chessMoved, this, &ClassOnlineWindow::OnBasketChessMoved);
+  connect(basket, &ChessBasketFormEx::chessMoveEnd, this, &ClassOnlineWindow::OnBasketChessMoveEnd);
+  connect(basket, &ChessBasketFormEx::SignalChessMoveBackForward, this,
+          &ClassOnlineWindow::SlotChessMoveBackForward);
+}
+
+void ClassOnlineWindow::SetMarkCursor(int mark) {
+  static const char* const kMarkImages[] = {"res/images/image_online_class/cross_red_",
+                                            "res/images/image_online_class/solid_rectangle_red_",
+                                            "res/images/image_online_class/circle_red_",
+                                            "res/images/image_online_class/solid_triangle_red_",
+                                            "res/images/image_online_class/solid_circle_red_",
+                                            "res/images/image_online_class/solid_star_red_"};
+  DrawBoard* canvas = CurrentCanvas();
+  if (!canvas) return;
+  if (mark < 0 || mark > 5) {
+    canvas->setCursor(Qt::ArrowCursor);
+    return;
+  }
+  const char* size_word = subject_type_ == kGoLesson      ? "small"
+                          : subject_type_ == kChessLesson ? "big"
+                                                          : "";
+  const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                       QLatin1String(kMarkImages[mark]) + QLatin1String(size_word);
+  // The pictures are plain files beside the program. A missing one would make
+  // the pointer vanish over the board; the arrow stays instead.
+  const QPixmap pixmap(path);
+  if (pixmap.isNull())
+    canvas->setCursor(Qt::ArrowCursor);
+  else
+    canvas->setCursor(QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2));
+}
+
+void ClassOnlineWindow::ResetMarkTool() {
+  if (BaseMarkForm* marks = CurrentMarkForm()) marks->SetActive(false);
+  if (DrawBoard* canvas = CurrentCanvas()) canvas->setCursor(Qt::ArrowCursor);
+}
+
+void ClassOnlineWindow::ApplyDrawTool(bool pen, bool on) {
+  DrawBoard* canvas = CurrentCanvas();
+  if (!canvas) return;
+  if (pen) {
+    hand_draw_on_ = on;
+    canvas->SetDrawType(0);
+    canvas->SetPenCursor("black");
+  } else {
+    erase_on_ = on;
+    canvas->SetDrawType(on ? 4 : 0);
+    canvas->SetPenCursor(on ? "erase" : "black");
+  }
+  canvas->SetDrawEnabled(on);
+  canvas->raise();
+  canvas->ShowPage(true);
+  if (subject_type_ == kGoLesson) {
+    // No stone operations while the teacher draws.
+    if (go_board_form_) go_board_form_->SetOperationForbidden(on);
+    ResetGoStonePicking();
+  } else if (subject_type_ == kChessLesson && chess_basket_form_) {
+    chess_basket_form_->SetPiecesHiddenFlag(!on);
+  }
+}
+
+void ClassOnlineWindow::SetHandDrawing(bool on) { ApplyDrawTool(true, on); }
+
+void ClassOnlineWindow::SetEraser(bool on) { ApplyDrawTool(false, on); }
+
+void ClassOnlineWindow::OnBoardCanvasStroke(int operation, double x, double y) {
+  int code = 1;
+  switch (operation) {
+    case 2:
+      code = 2;
+      break;
+    case 3:
+      code = 3;
+      break;
+    case 7:
+      code = 43;
+      break;
+    case 8:
+      code = 44;
+      break;
+    case 9:
+      code = 45;
+      break;
+    default:
+      break;
+  }
+  CommandManager::GetInstance()->SendCommand(
+      code, {CommandArg::Float(static_cast<float>(x)), CommandArg::Float(static_cast<float>(y))},
+      false);
+}
+
+void ClassOnlineWindow::OnReceiveChangeBoardType(int type, int /*page*/) {
+  if (subject_type_ != kGoLesson) return;
+  board_size_ = ChessRoadSizeFromType(type);
+  // The floating stones take the new size at once; the form's grid changes with
+  // the next board that is set up.
+  for (GoButton* stone : {go_move_btn_, go_move_btn2_, go_play_btn_})
+    if (stone) stone->Reset(0, 0, board_size_, stone->IsWhite());
+  ResetGoStonePicking();
+  if (go_board_form_) go_board_form_->show();
+  if (draw_board_go_) {
+    draw_board_go_->ShowPage(false);
+    SetHandDrawing(hand_draw_on_);
+    SetEraser(erase_on_);
+    draw_board_go_->SetDrawEnabled(hand_draw_on_ || erase_on_);
+  }
+  ClassOnlineBoardStore::GetInstance()->UpdateBoardType(board_size_);
+  emit OnNotifyRefreshRecord();
+}
+
+void ClassOnlineWindow::OnReceiveStuChangeBoardType() {
+  stu_page_type_ = 0;
+  stu_page_index_ = 0;
+}
+
+void ClassOnlineWindow::SlotClearBoardChess() {
+  if (subject_type_ == kGoLesson && go_board_form_)
+    go_board_form_->ClearBoard();
+  else if (subject_type_ == kChessLesson && chess_board_)
+    chess_board_->ClearBoard();
+  ShowToast(L"清空棋盘成功", 3);
+}
