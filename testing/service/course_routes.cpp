@@ -1,9 +1,8 @@
-// The one-to-one lesson's course requests: server clock, end of the lesson's IM, the
+// The one-to-one lesson's course requests: server clock (seconds), end of the lesson's IM, the
 // student's balance and the active-channel report.
 #include "service_double.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 
 namespace service_double {
@@ -25,12 +24,15 @@ bool IsDecimal(const std::string& text, bool allowSign) {
 }  // namespace
 
 void ServiceDouble::AddCourseRoutes() {
-  // The service's clock in milliseconds.
+  // The service's clock in seconds since 1970: the lesson clock, which tests move forward.
   Add({"GET", "/course/external/online/server-time", false, Access::kSession, {},
        [this](const httplib::Request&, httplib::Response& res) {
-         const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch());
-         ReplyEnvelope(res, 0, "", Json::Value(static_cast<Json::UInt64>(now.count())));
+         long long now;
+         {
+           std::lock_guard<std::mutex> lock(mutex_);
+           now = LessonNowSeconds();
+         }
+         ReplyEnvelope(res, 0, "", Json::Value(static_cast<Json::UInt64>(now)));
        }});
   // Ends an IM record once: data 1 the first time, a refusal afterwards.
   Add({"PUT", "/im/external/im/end-im/", false, Access::kSession, {"imId", "peerId"},
@@ -48,17 +50,24 @@ void ServiceDouble::AddCourseRoutes() {
          if (first) ReplyEnvelope(res, 0, "", Json::Value(1));
          else ReplyEnvelope(res, 30001, "该辅导已结束", Json::Value(0));
        }});
-  // Balances of the students the fixture knows; any other student has no account.
+  // Balances of the students the fixture knows, less what their ended lessons cost; any
+  // other student has no account.
   Add({"GET", "/trade/external/account/rel", false, Access::kSession, {"peerId"},
        [this](const httplib::Request& req, httplib::Response& res) {
          Json::Value accounts;
          Json::Reader().parse(FixtureText("course_accounts.json"), accounts);
          const std::string peer = req.get_param_value("peerId");
-         const Json::Value& account =
+         Json::Value account =
              accounts.isObject() ? accounts["accounts"][peer] : Json::Value::nullSingleton();
          if (!account.isObject()) {
            ReplyEnvelope(res, 30002, "未找到该学生的账户", Json::Value());
            return;
+         }
+         {
+           std::lock_guard<std::mutex> lock(mutex_);
+           const auto spent = spent_.find(peer);
+           if (spent != spent_.end() && spent->second > 0)
+             account["balance"] = account["balance"].asDouble() - spent->second;
          }
          ReplyEnvelope(res, 0, "", account);
        }});

@@ -16,6 +16,7 @@ void ServiceDouble::AddApiRoutes() {
   AddLoginRoutes();
   AddPriceRoutes();
   AddCourseRoutes();
+  AddLessonRoutes();
   AddManualRoutes();
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };

@@ -382,10 +382,13 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     ++releases_;  // nothing stays held past a reset
     demoPassword_ = demo_["password"].asString();
     prices_.clear();
+    ResetLessonsLocked();
     lessonSocket_.Reset();
     manualLibrary_.Reset();
     stopCond_.notify_all();
     res.set_content("{}", "application/json");
+  } else if (req.path == "/__test/lesson") {
+    HandleLessonControl(req, res);
   } else if (req.path == "/__test/prices" && req.method == "GET") {
     ReplyJson(res, PricesJson());
   } else if (req.path == "/__test/socket" && req.method == "GET") {

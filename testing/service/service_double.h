@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -111,6 +112,35 @@ class ServiceDouble {
   void AddCourseRoutes();
   // The user-resource endpoint of the manual library (manual_routes.cpp).
   void AddManualRoutes();
+  // The lesson's start, billing check and end with their state (lesson_routes.cpp);
+  // /__test/lesson shows and scripts them. The *Locked helpers want mutex_ held.
+  struct Lesson {
+    std::string parentId;
+    std::string imId;
+    std::string channelName;
+    std::string type;          // "balance" or "trial-lesson"
+    long long beginTime = 0;   // seconds, on the lesson clock
+    double price = 0;          // yuan a minute; 0 in a trial lesson
+    double balance = 0;        // the student's balance when the lesson began
+    long long trialSeconds = 0;
+    int checks = 0;
+    bool ended = false;
+    bool autoEnd = false;
+    int endBy = 0;
+    long long gmtEnd = 0;      // milliseconds, as the client sent it
+    double cost = 0;           // billed at the end
+  };
+  void AddLessonRoutes();
+  void HandleLessonControl(const httplib::Request& req, httplib::Response& res);
+  void ResetLessonsLocked();
+  // The running lesson of a course id, or null after replying 30004 (unknown) or 30005
+  // (ended).
+  Lesson* RunningLessonLocked(const std::string& courseId, httplib::Response& res);
+  long long LessonNowSeconds() const;
+  double StudentPrice(const std::string& parentId) const;
+  bool StudentAccount(const std::string& parentId, double* balance, int* trialMinutes) const;
+  double LessonCost(const Lesson& lesson, long long now) const;
+  Json::Value LessonJson(uint64_t courseId, const Lesson& lesson) const;
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -165,6 +195,20 @@ class ServiceDouble {
   static constexpr size_t kMaxPrices = 1000;
   std::map<std::string, std::string> prices_;
   std::set<std::string> endedIms_;  // im ids ended through end-im
+  // Lessons by course id; scripted check codes; money billed by student; the lesson
+  // clock's offset in seconds (server time and checks); the end replies' forceAppraise.
+  static constexpr double kDefaultLessonPrice = 1.5;
+  static constexpr int kDefaultTrialMinutes = 30;
+  std::map<uint64_t, Lesson> lessons_;
+  std::deque<int> checkScript_;
+  std::map<std::string, double> spent_;
+  long long lessonClockOffset_ = 0;
+  bool lessonClockPinned_ = false;  // the clock stands at lessonClockPinnedAt_ + offset
+  long long lessonClockPinnedAt_ = 0;
+  bool forceAppraise_ = false;
+  // Course ids above 32 bits, so that a client that cuts them short is caught.
+  static constexpr uint64_t kFirstCourseId = 5000000001ULL;
+  uint64_t nextCourseId_ = kFirstCourseId;
   ManualLibrary manualLibrary_;  // locks itself; reset with the rest
 };
 

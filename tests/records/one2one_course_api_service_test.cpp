@@ -98,11 +98,12 @@ TEST_F(One2OneCourseApiTest, ServerTimeIsTheReplysDataOnSuccessAndZeroOnFailure)
   One2OneCourseApi::GetServerTime(ok.Callback());
   const auto [code, msg, time] = ok.Wait();
   EXPECT_EQ(code, 0);
-  const uint64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+  // Seconds since 1970, as the service counts them.
+  const uint64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
-  EXPECT_GT(time, now - 600000);
-  EXPECT_LE(time, now + 600000);
+  EXPECT_GT(time, now - 600);
+  EXPECT_LE(time, now + 600);
   const Json::Value sent = RequestsAt(PATH_ONLINE_SERVER_TIME);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["method"].asString(), "GET");

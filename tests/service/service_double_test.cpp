@@ -443,4 +443,221 @@ TEST(ServiceDoubleLauncher, StopEndsTheProcessAndRemovesItsFolder) {
   EXPECT_FALSE(bad.IsRunning());
 }
 
+// ---- The lesson's start, billing check and end ------------------------------------
+
+// A session request as the client's API caller sends it: GET and PUT carry their fields
+// in the signed query, POST in a signed form body.
+Answer SessionCall(const std::string& method, const std::string& path,
+                   const std::map<std::string, std::string>& fields) {
+  Outgoing o;
+  if (method == "POST") {
+    std::string body;
+    for (auto& f : fields) body += (body.empty() ? "" : "&") + f.first + "=" + f.second;
+    o = Sign("POST", path, {}, body);
+  } else {
+    o = Sign("GET", path, fields);
+  }
+  AddSession(o);
+  return Send(method, o);
+}
+
+Answer StartLesson(const std::string& parentId, const std::string& type = "balance") {
+  return SessionCall("POST", "/course/external/online/start",
+                     {{"parentId", parentId}, {"imId", "9001"}, {"channelName", "room-7"}, {"type", type}});
+}
+
+Answer CheckLesson(const std::string& courseId) {
+  return SessionCall("PUT", "/course/external/online/check", {{"courseId", courseId}});
+}
+
+Answer EndLesson(const std::string& courseId, const std::string& autoEnd = "0",
+                 const std::string& endBy = "0") {
+  return SessionCall("PUT", "/course/external/online/end",
+                     {{"courseId", courseId}, {"autoEnd", autoEnd}, {"gmtEnd", "1700000000123"}, {"endBy", endBy}});
+}
+
+Json::Value LessonControl(const std::string& query = "", long expectStatus = 200) {
+  auto r = g_service->Fetch(query.empty() ? "GET" : "POST", "/__test/lesson" + query);
+  EXPECT_EQ(r.status, expectStatus) << query << " " << r.body;
+  return ParseJson(r.body);
+}
+
+void Advance(long long seconds) { LessonControl("?action=advance&seconds=" + std::to_string(seconds)); }
+
+// The lesson tests stop the double's lesson clock: only Advance moves it.
+class LessonRoutesTest : public ServiceDoubleTest {
+ protected:
+  void SetUp() override {
+    ServiceDoubleTest::SetUp();
+    EXPECT_TRUE(LessonControl("?action=pin")["clockPinned"].asBool());
+  }
+};
+
+TEST_F(LessonRoutesTest, LessonIsStartedCheckedBilledAndEndedOnce) {
+  const Answer time = SessionCall("GET", "/course/external/online/server-time", {});
+  ASSERT_EQ(time.json["code"].asInt(), 0) << time.body;
+  const long long now = static_cast<long long>(std::time(nullptr));
+  EXPECT_NEAR(static_cast<double>(time.json["data"].asUInt64()), static_cast<double>(now), 600.0);
+
+  const Answer start = StartLesson("2001");
+  ASSERT_EQ(start.json["code"].asInt(), 0) << start.body;
+  const uint64_t courseId = start.json["data"]["courseId"].asUInt64();
+  EXPECT_GT(courseId, 0xFFFFFFFFull);  // a client must keep all 64 bits
+  const long long begin = start.json["data"]["startTime"].asInt64();
+  EXPECT_NEAR(static_cast<double>(begin), static_cast<double>(now), 600.0);
+  const std::string id = std::to_string(courseId);
+
+  // Ten minutes and a second later: eleven begun minutes at the default 1.5 a minute.
+  Advance(601);
+  const Answer check = CheckLesson(id);
+  ASSERT_EQ(check.json["code"].asInt(), 0) << check.body;
+  const Json::Value& data = check.json["data"];
+  EXPECT_EQ(data["beginTime"].asInt64(), begin);
+  EXPECT_EQ(data["currentTime"].asInt64() - begin, 601);
+  EXPECT_DOUBLE_EQ(data["price"].asDouble(), 1.5);
+  EXPECT_DOUBLE_EQ(data["cost"].asDouble(), 16.5);
+  EXPECT_DOUBLE_EQ(data["balance"].asDouble(), 356.5);
+  EXPECT_DOUBLE_EQ(data["relBalance"].asDouble(), 340.0);
+  EXPECT_FALSE(data["alert"].asBool());
+  EXPECT_FALSE(data["autoEnd"].asBool());
+  // The server time follows the moved lesson clock.
+  EXPECT_EQ(SessionCall("GET", "/course/external/online/server-time", {}).json["data"].asInt64(),
+            begin + 601);
+
+  const Answer end = EndLesson(id, "0", "1");
+  ASSERT_EQ(end.json["code"].asInt(), 0) << end.body;
+  EXPECT_EQ(end.json["data"]["courseId"].asUInt64(), courseId);
+  EXPECT_EQ(end.json["data"]["forceAppraise"].asInt(), 0);
+  EXPECT_EQ(EndLesson(id).json["code"].asInt(), 30005);
+  EXPECT_EQ(CheckLesson(id).json["code"].asInt(), 30005);
+
+  const Json::Value state = LessonControl();
+  ASSERT_EQ(state["lessons"].size(), 1u);
+  const Json::Value& lesson = state["lessons"][0];
+  EXPECT_TRUE(lesson["ended"].asBool());
+  EXPECT_EQ(lesson["endBy"].asInt(), 1);
+  EXPECT_FALSE(lesson["autoEnd"].asBool());
+  EXPECT_EQ(lesson["gmtEnd"].asInt64(), 1700000000123LL);
+  EXPECT_EQ(lesson["checks"].asInt(), 1);
+  EXPECT_EQ(lesson["channelName"].asString(), "room-7");
+  // The bill left the student's account.
+  const Answer account = SessionCall("GET", "/trade/external/account/rel", {{"peerId", "2001"}});
+  EXPECT_DOUBLE_EQ(account.json["data"]["balance"].asDouble(), 340.0) << account.body;
+
+  // The end reply's forceAppraise is the test's to choose.
+  LessonControl("?action=appraise&value=1");
+  const Answer second = StartLesson("2001");
+  const std::string secondId = std::to_string(second.json["data"]["courseId"].asUInt64());
+  EXPECT_NE(secondId, id);
+  EXPECT_EQ(EndLesson(secondId).json["data"]["forceAppraise"].asInt(), 1);
+}
+
+TEST_F(LessonRoutesTest, BillingWarnsThenEndsAsTheBalanceRunsOut) {
+  // 356.5 at 30 a minute lasts eleven whole minutes.
+  ASSERT_EQ(SessionCall("PUT", "/im/external/tea-stu/price", {{"parentId", "2001"}, {"price", "30"}})
+                .json["code"].asInt(), 0);
+  const Answer start = StartLesson("2001");
+  ASSERT_EQ(start.json["code"].asInt(), 0) << start.body;
+  const std::string id = std::to_string(start.json["data"]["courseId"].asUInt64());
+  const struct {
+    long long at;  // seconds into the lesson
+    double relBalance;
+    bool alert;
+    bool autoEnd;
+  } steps[] = {
+      {0, 356.5, false, false},
+      {60, 326.5, false, false},
+      {360, 176.5, false, false},   // six minutes billed
+      {361, 146.5, true, false},    // under five minutes left
+      {660, 26.5, true, true},      // less than a minute's price left
+      {900, -93.5, true, true},
+  };
+  long long at = 0;
+  for (const auto& step : steps) {
+    Advance(step.at - at);
+    at = step.at;
+    const Answer check = CheckLesson(id);
+    ASSERT_EQ(check.json["code"].asInt(), 0) << check.body;
+    EXPECT_DOUBLE_EQ(check.json["data"]["relBalance"].asDouble(), step.relBalance) << step.at;
+    EXPECT_EQ(check.json["data"]["alert"].asBool(), step.alert) << step.at;
+    EXPECT_EQ(check.json["data"]["autoEnd"].asBool(), step.autoEnd) << step.at;
+  }
+  EXPECT_EQ(EndLesson(id, "1").json["code"].asInt(), 0);
+  EXPECT_TRUE(LessonControl()["lessons"][0]["autoEnd"].asBool());
+}
+
+TEST_F(LessonRoutesTest, TrialLessonCountsDownItsFreeTime) {
+  // A student without money may take a trial lesson; its thirty minutes are free.
+  const Answer start = StartLesson("2002", "trial-lesson");
+  ASSERT_EQ(start.json["code"].asInt(), 0) << start.body;
+  const std::string id = std::to_string(start.json["data"]["courseId"].asUInt64());
+  Advance(1799);
+  const Answer check = CheckLesson(id);
+  ASSERT_EQ(check.json["code"].asInt(), 0) << check.body;
+  EXPECT_EQ(check.json["data"]["remainTime"].asInt64(), 1);
+  EXPECT_DOUBLE_EQ(check.json["data"]["cost"].asDouble(), 0.0);
+  EXPECT_FALSE(check.json["data"]["autoEnd"].asBool());
+  Advance(1);
+  const Answer used = CheckLesson(id);
+  EXPECT_EQ(used.json["code"].asInt(), -1010) << used.body;
+  EXPECT_TRUE(used.json["data"].isNull());
+  EXPECT_EQ(EndLesson(id).json["code"].asInt(), 0);
+}
+
+TEST_F(LessonRoutesTest, LessonRequestsRefuseWhatTheServiceRefuses) {
+  const struct {
+    std::string parentId, type;
+    int code;
+  } starts[] = {
+      {"9999", "balance", 30002},        // no account
+      {"2002", "balance", -337},         // no money for a paid lesson
+      {"2001", "free", 30001},           // unknown lesson type
+      {"12x", "balance", 30001},         // not an id
+      {"-2001", "balance", 30001},
+  };
+  for (const auto& c : starts)
+    EXPECT_EQ(StartLesson(c.parentId, c.type).json["code"].asInt(), c.code) << c.parentId << " " << c.type;
+  EXPECT_EQ(SessionCall("POST", "/course/external/online/start", {{"parentId", "2001"}}).status, 400);
+
+  EXPECT_EQ(CheckLesson("0").json["code"].asInt(), 30004);  // a check before any start
+  EXPECT_EQ(CheckLesson("5000000001").json["code"].asInt(), 30004);
+  EXPECT_EQ(EndLesson("5000000001").json["code"].asInt(), 30004);
+  const std::string id = std::to_string(StartLesson("2001").json["data"]["courseId"].asUInt64());
+  EXPECT_EQ(EndLesson(id, "yes").json["code"].asInt(), 30001);
+  EXPECT_EQ(EndLesson(id, "0", "2").json["code"].asInt(), 30001);
+  EXPECT_FALSE(LessonControl()["lessons"][0]["ended"].asBool());  // refused ends end nothing
+
+  // Without the teacher's session nothing happens.
+  Outgoing unsigned_ = Sign("GET", "/course/external/online/check", {{"courseId", id}});
+  EXPECT_EQ(Send("PUT", unsigned_).status, 401);
+}
+
+TEST_F(LessonRoutesTest, ScriptedCheckCodesAnswerInOrderBeforeTheBill) {
+  const std::string id = std::to_string(StartLesson("2001").json["data"]["courseId"].asUInt64());
+  EXPECT_EQ(LessonControl("?action=script&codes=-337,-207,0,-1012,-1010")["scriptedCodes"].asInt(), 5);
+  for (int code : {-337, -207, 0, -1012, -1010}) {
+    const Answer check = CheckLesson(id);
+    EXPECT_EQ(check.json["code"].asInt(), code) << check.body;
+    EXPECT_EQ(check.json["data"].isObject(), code == 0) << code;
+  }
+  EXPECT_EQ(CheckLesson(id).json["code"].asInt(), 0);  // the script is used up
+  // "clear" forgets what is scripted.
+  LessonControl("?action=script&codes=-1012");
+  LessonControl("?action=clear");
+  EXPECT_EQ(CheckLesson(id).json["code"].asInt(), 0);
+
+  for (const char* bad : {"?action=script&codes=-5", "?action=script&codes=", "?action=script&codes=0,,0",
+                          "?action=advance&seconds=-1", "?action=advance&seconds=9x", "?action=jump"})
+    LessonControl(bad, 400);
+  // A reset forgets lessons, scripts and the moved clock.
+  LessonControl("?action=script&codes=-337");
+  Advance(100);
+  ASSERT_TRUE(g_service->Reset());
+  const Json::Value state = LessonControl();
+  EXPECT_EQ(state["lessons"].size(), 0u);
+  EXPECT_EQ(state["scriptedCodes"].asInt(), 0);
+  EXPECT_EQ(state["clockOffset"].asInt(), 0);
+  EXPECT_FALSE(state["clockPinned"].asBool());
+}
+
 }  // namespace
