@@ -8,6 +8,7 @@
 #include "api/deployment.h"
 #include "api/sign_out.h"
 #include "base/config_map.h"
+#include "lesson/class_online_manager.h"
 #include "login/login_api.h"
 #include "login/login_user_info.h"
 #include "login/service_logins.h"
@@ -94,4 +95,8 @@ void InstallServiceLogins() {
   hooks.doLogout = [](bool skip, int type) { Nim()->DoLogout(skip, type); };
   NetEaseLogin::SetHooks(std::move(hooks));
   SetShellServices(std::make_unique<AppShellServices>());
+}
+
+bool AppShellServices::IsClassOnlineWindowOpen() {
+  return ClassOnlineManager::GetInstance()->IsClassOnlineWindowOpen();
 }

@@ -20,6 +20,8 @@ class AppShellServices : public ShellServices {
   void NimLogout() override;
   void AgoraLogout() override;
   void PostTeacherLogout() override;
+  // Asks the lesson window manager.
+  bool IsClassOnlineWindowOpen() override;
 
  private:
   using Unregister = std::function<void()>;

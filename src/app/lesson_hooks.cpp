@@ -2,10 +2,13 @@
 
 #include <QWidget>
 
+#include "app/report_records.h"
+#include "lesson/class_online_window.h"
 #include "lesson/forms/change_price_form.h"
 #include "lesson/forms/chess_board_record_list_item_form_ex.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "lesson/forms/return_button_form.h"
+#include "login/login_user_info.h"
 #include "manual/ui/base_file_form.h"
 #include "manual/ui/chess_manual_load_form_ex.h"
 #include "records/one2one_course_api.h"
@@ -63,6 +66,16 @@ void InstallChessRecordTiles() {
 }  // namespace
 
 void InstallLessonHooks() {
+  ClassOnlineWindowServices lesson;
+  lesson.report_log_upload = [](const LogUploadInfo& info) { ReportLogUploadInfo(info); };
+  lesson.report_event = [](const std::string& name, const std::string& properties) {
+    BurialPointEvent event;
+    event.event_name = name;
+    event.event_properties = properties;
+    ReportBurialPointRecord(event);
+  };
+  lesson.user_id = [] { return LoginUserInfo::GetInstance()->id; };
+  SetClassOnlineWindowServices(std::move(lesson));
   InstallSaveManualTiles();
   InstallChessRecordTiles();
   SetChangePriceRequest([](int64_t student_id, const std::string& price,

@@ -152,4 +152,12 @@ std::string StyledUtf8(const Json::Value& value) {
   return Json::writeString(builder, value) + "\n";
 }
 
+std::string CompactUtf8(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  builder["commentStyle"] = "None";
+  return Json::writeString(builder, value);
+}
+
 }  // namespace json_util

@@ -40,5 +40,7 @@ inline std::string GetString(const Json::Value& v, const char* key) {
 // The styled layout of jsoncpp's StyledWriter (three-space indent, members in key
 // order, " : ", a line feed at the end) with text as UTF-8 rather than \u escapes.
 std::string StyledUtf8(const Json::Value& value);
+// One line without spaces or a final line feed, text as UTF-8.
+std::string CompactUtf8(const Json::Value& value);
 
 }  // namespace json_util
