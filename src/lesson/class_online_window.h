@@ -417,4 +417,10 @@ class ClassOnlineWindow : public BaseWindow, public nbase::SupportWeakCallback {
   int first_player_ = 0;
   int side_to_move_ = 0;  // 0 black, 1 white
   int cmd_vector_serial_ = 0;
+
+  // ---- ending, closing and reconnection: additions ----
+ public:
+  // Set by the first failed reconnection (countdown run out or rejoin refused): a later
+  // failure report finds it set and changes nothing.
+  bool reconnect_failed_ = false;
 };
