@@ -135,12 +135,17 @@ class LessonWindowFixture : public testenv::ServiceDoubleSuite {
 
   // Moves the clock, waits until task thread 3 ran what fell due, then lets the UI thread
   // take the queued signals and closures that came of it.
+  // Task thread 0 (the command store's countdown) is waited for the same way.
   void Advance(nbase::TimeDelta delta) {
-    auto ran = std::make_shared<std::atomic<bool>>(false);
-    ASSERT_TRUE(PostDelayedTask(kThreadUiHelper, [ran] { *ran = true; }, delta));
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    for (int thread : {kThreadApi, kThreadUiHelper})
+      ASSERT_TRUE(PostDelayedTask(thread, [ran] { ++*ran; }, delta));
     clock_.Advance(delta);
-    ASSERT_TRUE(testenv::SpinUntil([ran] { return ran->load(); }));
+    ASSERT_TRUE(testenv::SpinUntil([ran] { return ran->load() == 2; }));
     Pump();
+  }
+  void Seconds(int n) {
+    for (int i = 0; i < n; ++i) Advance(nbase::TimeDelta::FromSeconds(1));
   }
   static void Pump() {
     QCoreApplication::sendPostedEvents();
