@@ -7,8 +7,8 @@
 // What the end and the close of a lesson reach outside the lesson folder besides the
 // reports (ClassOnlineWindowServices): the shell's pages and the parts of the program
 // that other folders provide. Start-up installs them; an empty one means that part is
-// not in this program, and its step is skipped with a line in the lesson log. Set and
-// read on the UI thread.
+// not in this program, and its step is skipped (the end notice with a line in the
+// lesson log). Set and read on the UI thread.
 struct ClassOnlineCloseServices {
   // Asks for the closed lesson's record, which opens its bill and evaluation forms.
   std::function<void(uint64_t course_id)> open_appraisal;
