@@ -10,6 +10,8 @@
 #include "app/shell_services.h"
 #include "app/short_cut_manager.h"
 #include "common/global_setting.h"
+#include "lesson/class_online_manager.h"
+#include "lesson/class_online_window.h"
 #include "ui/custom_head_form_ex.h"
 
 namespace {
@@ -151,4 +153,14 @@ void MainTopBarFormEx::SlotMockAgoraLogout() { GetShellServices().AgoraLogout();
 
 void MainTopBarFormEx::SlotChangeVersion(int version) {
   SetGlobalSettingValue(GetGlobalSetting(), "cmd_version", std::to_string(version));
+}
+
+void MainTopBarFormEx::SlotMockServerHeartStop() {
+  if (ClassOnlineWindow* lesson = ClassOnlineManager::GetClassOnlineWindow())
+    lesson->StopServerHeartbeat();
+}
+
+void MainTopBarFormEx::SlotMockServerHeartStart() {
+  if (ClassOnlineWindow* lesson = ClassOnlineManager::GetClassOnlineWindow())
+    lesson->StartServerHeartbeat();
 }

@@ -37,8 +37,9 @@ class MainTopBarFormEx : public QWidget, public nbase::SupportWeakCallback {
   void SlotMockHeartStart() {}
   void SlotMockHeartStop() {}
   void SlotMockAgoraLogout();
-  void SlotMockServerHeartStop() {}
-  void SlotMockServerHeartStart() {}
+  // Developer commands: stop or restart the open lesson's billing heartbeat.
+  void SlotMockServerHeartStop();
+  void SlotMockServerHeartStart();
   void SlotMockOpenClassroom(std::string) {}
   void SlotChangeVersion(int version);
   void SlotMockOwnStop() {}

@@ -163,6 +163,8 @@ void ClassOnlineWindow::InitLessonConnections() {
   // The board store lives on the UI thread and emits there: the hook is a direct call,
   // whose list and flag the emitter reads right after it returns.
   ChessCommandManager* boards = ChessCommandManager::GetInstance();
+  if (boards->thread() != thread())
+    LOG_ERR(L"ClassOnlineWindow::InitLessonConnections the board store is off the UI thread");
   Q_ASSERT(boards->thread() == thread());
   connect(boards, &ChessCommandManager::SignalRecoveryChessBoard, this,
           &ClassOnlineWindow::SlotRecoveryChessBoard);

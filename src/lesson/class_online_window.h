@@ -151,7 +151,7 @@ class ClassOnlineWindow : public BaseWindow, public nbase::SupportWeakCallback {
   virtual void EndLesson(bool b_send_cmd, bool b_server_out);
   void OnCloseWinFromPeer();
   void RequestEndCourse(int end_by);
-  void EndImAndDelayClose(int delay_seconds);
+  virtual void EndImAndDelayClose(int delay_seconds);
   void SendLessonEndNotice();
   void StopRecordingService();
 

@@ -159,6 +159,7 @@ void ClassOnlineWindow::SlotCommandRefreshBalance() {
 }
 
 void ClassOnlineWindow::SlotStuChangeBalance() {
+  if (!initialised_) return;
   if (course_id_ != 0) {
     ApiHeartCheckCourse();
     return;

@@ -198,6 +198,7 @@ void ClassOnlineWindow::StartPeerVersionWait() {
 }
 
 void ClassOnlineWindow::SlotExchangePeerVersion(int peer_version) {
+  if (!initialised_) return;
   peer_version_ = peer_version;
   CommandManager::GetInstance()->SetPeerExchangeVersion(peer_version);
   peer_version_flag_.Cancel();

@@ -9,6 +9,7 @@
 
 #include "agora/ag_login_manager.h"
 #include "app/app_shell_services.h"
+#include "lesson/class_online_window.h"
 #include "login/service_logins.h"
 #include "nim/manager/login_manager.h"
 
@@ -78,6 +79,17 @@ TEST_F(AppShellServicesTest, TheSignInReachesTheImLoginManager) {
   EXPECT_EQ(manager->GetAccount(), "teacher9");
   EXPECT_EQ(manager->GetPassword(), "token-9");
   EXPECT_EQ(manager->GetAppKey(), "key-9");
+}
+
+TEST_F(AppShellServicesTest, ALessonWindowIsOpenWhileItIsRegistered) {
+  ShellServices& services = GetShellServices();
+  EXPECT_FALSE(services.IsClassOnlineWindowOpen());
+  auto* lesson = new ClassOnlineWindow(1047, One2OneCallInfo());
+  EXPECT_FALSE(services.IsClassOnlineWindowOpen());
+  ASSERT_TRUE(lesson->RegisterWindow());
+  EXPECT_TRUE(services.IsClassOnlineWindowOpen());
+  delete lesson;
+  EXPECT_FALSE(services.IsClassOnlineWindowOpen());
 }
 
 }  // namespace
