@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "app/lesson_close_hooks.h"
 #include "app/report_records.h"
 #include "lesson/class_online_window.h"
 #include "lesson/forms/change_price_form.h"
@@ -76,6 +77,7 @@ void InstallLessonHooks() {
   };
   lesson.user_id = [] { return LoginUserInfo::GetInstance()->id; };
   SetClassOnlineWindowServices(std::move(lesson));
+  InstallLessonCloseHooks();
   InstallSaveManualTiles();
   InstallChessRecordTiles();
   SetChangePriceRequest([](int64_t student_id, const std::string& price,

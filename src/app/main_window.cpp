@@ -30,6 +30,8 @@
 #include "base/file_util.h"
 #include "base/q_thread_manager.h"
 #include "base/string_util.h"
+#include "lesson/class_online_manager.h"
+#include "lesson/class_online_window.h"
 #include "manual/manual_shell_hooks.h"
 #include "manual/ui/chess_manual_entrance.h"
 #include "base/time.h"
@@ -364,6 +366,9 @@ void MainWindow::AgoraReloginTick() {
   if (services.IsAgoraLoggedIn()) {
     reloginLoopFlag_.Invalidate();
     RegisterAgoraLogoutCallback();
+    // Logged in again: an open lesson rejoins its data channel.
+    if (ClassOnlineWindow* lesson = ClassOnlineManager::GetClassOnlineWindow())
+      lesson->StartChannelCheckTask();
     return;
   }
   services.ReloginAgora(nullptr);

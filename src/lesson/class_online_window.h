@@ -464,4 +464,10 @@ class ClassOnlineWindow : public BaseWindow, public nbase::SupportWeakCallback {
  signals:
   // The Go board size changed with a board-kind command (record views may follow it).
   void OnNotifyRefreshRecord();
+
+  // ---- ending, closing and reconnection: additions ----
+ public:
+  // Set by the first failed reconnection (countdown run out or rejoin refused): a later
+  // failure report finds it set and changes nothing.
+  bool reconnect_failed_ = false;
 };
