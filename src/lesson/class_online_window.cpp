@@ -13,6 +13,7 @@
 #include "base/q_thread_manager.h"
 #include "base/system_info.h"
 #include "channel/class_manager.h"
+#include "courseware/o2o_courseware_form_ex.h"
 #include "channel/lesson_channel_holder.h"
 #include "command/chess_command_manager.h"
 #include "common/app_data_folder.h"
@@ -319,7 +320,10 @@ void ClassOnlineWindow::CreateCoursewareForm() {
   std::wstring folder = GetAppFilesFolder() + L"one2one_courseware/" +
                         std::to_wstring(QDateTime::currentSecsSinceEpoch()) + L"/";
   CreateDirectoryRecursive(folder);
-  // The courseware panel itself is built here once it is part of the program.
+  courseware_form_ = new O2OCoursewareFormEx(folder, 0, this);
+  courseware_form_->setFixedSize(840, 530);
+  courseware_form_->move(0, 60);
+  courseware_form_->hide();
 }
 
 void ClassOnlineWindow::StartLessonMedia() {

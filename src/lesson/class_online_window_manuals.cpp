@@ -25,10 +25,7 @@
 // The countdown toast lands with the lesson's connection handling; until it is
 // part of the build the wait shows the cover alone (the toast member stays null
 // meanwhile).
-#if __has_include("lesson/class_online_agora_out_toast.h")
 #include "lesson/class_online_agora_out_toast.h"
-#define KMV_LESSON_HAS_LOADING_TOAST 1
-#endif
 
 namespace {
 
@@ -71,23 +68,19 @@ void ClassOnlineWindow::LoadManualIntoLesson(std::wstring name, std::string reso
 void ClassOnlineWindow::EndManualWait() {
   manual_wait_flag_.Cancel();
   if (lock_cover_) lock_cover_->hide();
-#ifdef KMV_LESSON_HAS_LOADING_TOAST
   if (loading_toast_) {
     loading_toast_->hide();
     loading_toast_->StopTicking();
   }
-#endif
 }
 
 void ClassOnlineWindow::ShowManualLoadingToast() {
-#ifdef KMV_LESSON_HAS_LOADING_TOAST
   if (!loading_toast_) return;
   loading_toast_->StartCountDown(kManualWaitSeconds);
   loading_toast_->SetTipText(QStringLiteral("正在导入棋谱数据..."));
   loading_toast_->raise();
   loading_toast_->show();
   loading_toast_->StartTicking();
-#endif
 }
 
 void ClassOnlineWindow::OnManualWaitTimeout() {
