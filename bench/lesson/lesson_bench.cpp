@@ -157,8 +157,10 @@ struct Lesson {
     QObject::connect(CommandManager::GetInstance(), &CommandManager::OnNotifyStuMoveQiZi,
                      board.get(), [this](ChessCmdInfo info) {
                        if (info.code != 51) return;
+                       dispatched = Clock::now();
                        board->ApplyPeerOperation(info.param2, info.param3, info.param4,
                                                  info.param5, info.param6);
+                       applied = Clock::now();
                      });
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   }
@@ -170,10 +172,12 @@ struct Lesson {
   std::unique_ptr<student::StudentWire> wire;
   std::unique_ptr<student::SimulatedStudent> pupil;
   std::unique_ptr<ClassOnlineGoBoardFormEx> board;
+  // When the last student move reached the board's slot, and when the board had applied it.
+  Clock::time_point dispatched, applied;
 };
 
 void MeasureLatency(int moves) {
-  std::vector<double> floor, lesson;
+  std::vector<double> floor, lesson, toSlot, apply;
   {
     QWidget bare;
     bare.setFixedSize(516, 518);
@@ -195,15 +199,20 @@ void MeasureLatency(int moves) {
     if (i > 0 && i % kStonesPerBoard == 0) run.NewBoard();
     PaintWatch watch(run.board.get());
     watch.Arm();
+    const Clock::time_point sent = Clock::now();
     run.pupil->PlayMove(StudentMove(i));
     if (!WaitPainted(watch)) {
       std::printf("lesson: no paint after student move %d\n", i);
       return;
     }
     lesson.push_back(watch.ElapsedUs());
+    toSlot.push_back(std::chrono::duration<double, std::micro>(run.dispatched - sent).count());
+    apply.push_back(std::chrono::duration<double, std::micro>(run.applied - run.dispatched).count());
   }
   Report("floor_update_to_paint", floor);
   Report("student_move_to_board_paint", lesson);
+  Report("of_which_channel_to_board_slot", toSlot);
+  Report("of_which_board_apply", apply);
   std::printf("ratio_median %.2f x\n", Percentile(lesson, 0.5) / Percentile(floor, 0.5));
 }
 
