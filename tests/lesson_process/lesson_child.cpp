@@ -7,6 +7,7 @@
 //   presses start, and waits for the student's confirmation;
 //   plays ten moves each way on the window's Go board (the teacher's through the board,
 //   the student's from its script) and compares the boards;
+//   draws a stroke each way on the whiteboard;
 //   loses the student for 20 s while the teacher places two more stones, lets it come back
 //   and rebuild its board from the recovery data, and compares again;
 //   ends the lesson, waits for the window to close, logs out from the main window and
@@ -20,7 +21,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <list>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -34,6 +37,7 @@
 #include "channel/channel_kind.h"
 #include "channel/lesson_channel_holder.h"
 #include "command/chess_command_manager.h"
+#include "command/command_manager.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
@@ -126,7 +130,8 @@ class LessonRun {
 
  private:
   enum Stage {
-    kSignIn, kSignedIn, kOpened, kStarting, kPlaying, kAway, kRecovering, kEnding, kLogout, kDone
+    kSignIn, kSignedIn, kOpened, kStarting, kPlaying, kDrawing, kAway, kRecovering, kEnding,
+    kLogout, kDone
   };
 
   void Next(Stage stage, const std::string& trace) {
@@ -180,12 +185,30 @@ class LessonRun {
       case kPlaying:
         PlayGo();
         break;
+      case kDrawing: {
+        const size_t seen =
+            pupil_->CountReceived(1) + pupil_->CountReceived(2) + pupil_->CountReceived(3);
+        if (seen >= 4 && studentStrokes_ >= 3) {
+          Trace("strokes student_saw " + std::to_string(seen) + " teacher_saw " +
+                std::to_string(studentStrokes_));
+          // Away: the student hears nothing and sends nothing for 20 s.
+          pupil_->Drop();
+          Next(kAway, "student dropped");
+        } else {
+          Late(10000, "strokes");
+        }
+        break;
+      }
       case kAway:
         Away();
         break;
       case kRecovering:
         if (pupil_->RecoveryDone()) {
           CompareBoards("after_recovery");
+          std::string rows =
+              student::SimulatedStudent::BoardText(go_.kind, pupil_->BoardPieces(go_.kind));
+          std::replace(rows.begin(), rows.end(), '\n', '/');
+          Trace("final_board " + rows);
           Window()->EndLesson(true, false);
           Next(kEnding, "end requested");
         } else if (!pupil_->RecoveryError().empty()) {
@@ -224,6 +247,8 @@ class LessonRun {
     pupil_->SetFetcher(FetchRecoveryFile);
     link_->StartPumping(pupil_.get(), kThreadMoreTaskHelper, 10000);
     pupil_->StartHeartbeats(kThreadMoreTaskHelper);
+    QObject::connect(CommandManager::GetInstance(), &CommandManager::sendStuDrawCommand,
+                     qApp, [this](std::list<DrawOpInfo> ops) { studentStrokes_ += ops.size(); });
     ClassOnlineManager::GetInstance()->OpenClassOnlineWindow(StudentCall());
     Next(kOpened, "lesson opened");
   }
@@ -239,14 +264,21 @@ class LessonRun {
     }
     if (teacherMoves_ == go_.teacher.size()) {
       CompareBoards("go");
-      // Away: the student hears nothing and sends nothing for 20 s.
-      pupil_->Drop();
-      Next(kAway, "student dropped");
+      Draw();
+      Next(kDrawing, "strokes sent");
       return;
     }
     PlaceTeacherStone(go_.teacher[teacherMoves_]);
     ++teacherMoves_;
     clock_.restart();
+  }
+
+  // A stroke each way on the whiteboard: the teacher's through the window's canvas path,
+  // the student's from its client.
+  void Draw() {
+    if (!Window()) return;
+    for (int op : {1, 2, 2, 3}) Window()->OnBoardCanvasStroke(op, 0.25 + 0.05 * op, 0.5);
+    pupil_->SendStroke({{0.6f, 0.6f}, {0.65f, 0.7f}, {0.7f, 0.8f}});
   }
 
   void PlaceTeacherStone(const student::Move& move) {
@@ -309,6 +341,7 @@ class LessonRun {
   const student::GameScript go_ = student::GoGame();
   size_t teacherMoves_ = 0;
   int awayMoves_ = 0;
+  size_t studentStrokes_ = 0;  // stroke points of the student the teacher's side took
 };
 
 }  // namespace

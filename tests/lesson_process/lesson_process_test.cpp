@@ -4,6 +4,7 @@
 // the exit, in order (lesson_child.cpp says what the child does).
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,6 +12,11 @@
 
 #include <json/json.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "command/whiteboard_record.h"
 #include "support/test_env.h"
 #include "testing/app/program_deployment.h"
 #include "testing/service/launcher/service_launcher.h"
@@ -38,6 +44,44 @@ std::vector<int> InOrder(const QStringList& lines, const QStringList& wanted) {
     if (found >= 0) from = found + 1;
   }
   return at;
+}
+
+// The lesson's two whiteboard files ("<course>_<ms>_tea.txt" and "_stu.txt") under the data
+// folder, their records merged by time stamp (the teacher's first on a tie) into one file,
+// as both sides' traffic in the channel's order; "" when there are none.
+QString MergedWhiteboardFiles(const QString& dataDir) {
+  QDirIterator it(dataDir, {"*_tea.txt"}, QDir::Files, QDirIterator::Subdirectories);
+  if (!it.hasNext()) return QString();
+  const QString tea = it.next();
+  const QString stu = tea.left(tea.size() - 8) + "_stu.txt";
+  struct Record {
+    uint32_t offset;
+    int side;
+    QByteArray bytes;
+  };
+  std::vector<Record> records;
+  int side = 0;
+  for (const QString& path : {tea, stu}) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    const QByteArray data = file.readAll();
+    std::vector<WhiteboardRecord> split;
+    SplitManualRecords(data.toStdString(), false, &split);
+    for (const WhiteboardRecord& r : split) {
+      std::string one;
+      AppendWhiteboardRecord(&one, static_cast<uint32_t>(r.timeOffset), r.payload);
+      records.push_back({static_cast<uint32_t>(r.timeOffset), side, QByteArray::fromStdString(one)});
+    }
+    ++side;
+  }
+  std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+    return std::tie(a.offset, a.side) < std::tie(b.offset, b.side);
+  });
+  const QString merged = testenv::MakeTempDir("merged") + "lesson.txt";
+  QFile out(merged);
+  if (!out.open(QIODevice::WriteOnly)) return QString();
+  for (const Record& r : records) out.write(r.bytes);
+  return merged;
 }
 
 QString Field(const Json::Value& request, const char* name) {
@@ -83,9 +127,12 @@ TEST(LessonProcessTest, OneLessonWithTheSimulatedStudentFromSignInToExit) {
                               "start pressed peer_version 14",
                               "lesson started course",
                               "boards go log_vs_student equal window_vs_student equal entries 21",
+                              "strokes sent",
+                              "strokes student_saw 4 teacher_saw 3",
                               "student dropped",
                               "student back",
                               "boards after_recovery log_vs_student equal window_vs_student equal entries 23",
+                              "final_board ",
                               "end requested",
                               "lesson window closed student_saw_end 1",
                               "logout popup",
@@ -104,6 +151,22 @@ TEST(LessonProcessTest, OneLessonWithTheSimulatedStudentFromSignInToExit) {
   EXPECT_EQ(Field(ends[0], "endBy"), "0");
   EXPECT_EQ(Field(ends[0], "courseId"), Field(service.Requests("/course/external/online/check")[0], "courseId"));
   EXPECT_EQ(service.Requests("/im/external/im/end-im/").size(), 1u);
+
+  // The whiteboard files, merged by their time stamps, restore through lesson_replay to the
+  // board both sides ended with.
+  QString finalBoard;
+  for (const QString& line : lines)
+    if (line.startsWith("final_board ")) finalBoard = line.mid(12);
+  const QString merged = MergedWhiteboardFiles(dataDir);
+  ASSERT_FALSE(merged.isEmpty()) << "no whiteboard files under " << dataDir.toStdString();
+  QProcess replay;
+  replay.start(QString(KMV_LESSON_REPLAY), {merged});
+  ASSERT_TRUE(replay.waitForFinished(60000));
+  const QStringList printed = QString::fromUtf8(replay.readAllStandardOutput()).split('\n');
+  const int board = printed.indexOf("board 2 go 19");
+  ASSERT_GE(board, 0) << printed.join('\n').toStdString();
+  EXPECT_EQ(printed.mid(board + 1, 19).join('/') + "/", finalBoard)
+      << printed.join('\n').toStdString();
 }
 
 }  // namespace
