@@ -74,7 +74,7 @@ std::string FetchRecoveryFile(const std::string& url) {
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS, CURLPROTO_HTTPS);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE, 64L * 1024 * 1024);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
@@ -143,6 +143,15 @@ class LessonRun {
   bool Late(qint64 ms, const char* what) {
     if (clock_.elapsed() < ms) return false;
     Trace(std::string("failed ") + what);
+    // What the program's logs say of the recovery and uploads, for the report.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    for (const char* log : {"/Kalmorvend_tea/NIM/log.txt"}) {
+      std::ifstream in(std::string(data ? data : "") + log);
+      for (std::string line; std::getline(in, line);)
+        if (line.find("REPLAY") != std::string::npos || line.find("wb gz") != std::string::npos ||
+            line.find("ecover") != std::string::npos || line.find("pload") != std::string::npos)
+          Trace("log: " + line.substr(0, 300));
+    }
     stage_ = kLogout;
     return true;
   }
