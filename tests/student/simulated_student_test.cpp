@@ -1,0 +1,357 @@
+// The simulated student against the landed teacher side: the process-wide command manager
+// with the real board log, over the in-process wire, every timer on a manual clock.
+#include "testing/student/simulated_student.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/base_thread_manager.h"
+#include "base/file_util.h"
+#include "base/q_thread_manager.h"
+#include "base/time.h"
+#include "base/utf_util.h"
+#include "channel/channel_kind.h"
+#include "channel/lesson_channel_holder.h"
+#include "command/chess_command_manager.h"
+#include "command/command_manager.h"
+#include "common/app_data_folder.h"
+#include "lesson/forms/board_log_rules.h"
+#include "../command/command_test_support.h"
+#include "support/test_env.h"
+#include "testing/student/student_wire.h"
+
+namespace {
+
+using student::Move;
+using student::SimulatedStudent;
+
+CommandManager* Teacher() { return CommandManager::GetInstance(); }
+ChessCommandManager* BoardLog() { return ChessCommandManager::GetInstance(); }
+
+// What the teacher's command manager told its window, as text lines.
+class TeacherSignals {
+ public:
+  TeacherSignals() {
+    CommandManager* m = Teacher();
+    auto add = [this](std::string line) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back(std::move(line));
+    };
+    Keep(QObject::connect(m, &CommandManager::SignalExchangePeerVersion,
+                          [add](int v) { add("version " + std::to_string(v)); }));
+    Keep(QObject::connect(m, &CommandManager::OnNotifyStuRecvCourseStart,
+                          [add](uint64_t id) { add("confirmed " + std::to_string(id)); }));
+    Keep(QObject::connect(m, &CommandManager::sendEndCourse,
+                          [add](uint64_t id) { add("end " + std::to_string(id)); }));
+    Keep(QObject::connect(m, &CommandManager::SignalUserDisconnect,
+                          [add](DisconnectUser u) { add("lost " + std::to_string(u)); }));
+    Keep(QObject::connect(m, &CommandManager::SignalUserReconnectSuccess,
+                          [add](DisconnectUser u) { add("back " + std::to_string(u)); }));
+    Keep(QObject::connect(m, &CommandManager::SignalReconnectStartSendData,
+                          [add] { add("recovery asked"); }));
+    Keep(QObject::connect(m, &CommandManager::SignalReconnectSendDataSucc,
+                          [add] { add("recovery sent"); }));
+    Keep(QObject::connect(m, &CommandManager::OnNotifyStuMoveQiZi, [add](ChessCmdInfo info) {
+      add("move " + std::to_string(info.code) + " " + std::to_string(info.param2));
+    }));
+    Keep(QObject::connect(m, &CommandManager::sendStuDrawCommand, [add](std::list<DrawOpInfo> l) {
+      std::string line = "stroke";
+      for (const DrawOpInfo& op : l) line += " " + std::to_string(op.kind);
+      add(line);
+    }));
+  }
+  ~TeacherSignals() {
+    for (const auto& c : connections_) QObject::disconnect(c);
+  }
+  bool Has(const std::string& line) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& l : lines_)
+      if (l == line) return true;
+    return false;
+  }
+  size_t Count(const std::string& prefix) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t n = 0;
+    for (const std::string& l : lines_) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+ private:
+  void Keep(QMetaObject::Connection c) { connections_.push_back(c); }
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+  std::vector<QMetaObject::Connection> connections_;
+};
+
+class SimulatedStudentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InstallBoardLogRules(); }
+
+  void SetUp() override {
+    nbase::TimeTicks::SetClockForTesting(&clock_);
+    BaseThreadManager::GetInstance().StartThreads();
+    ResetTeacher();
+    CommandManagerServices services;
+    services.userId = [] { return int64_t(4294967297LL); };
+    services.agoraAccount = [] { return std::string("tea_pc"); };
+    // The recording stamps follow the manual clock, so the two files merge in order.
+    services.nowMs = [this] { return kStartMs + int64_t(clock_.MillisecondCounter() - startMs_); };
+    services.uploadFile = [this](std::wstring key, std::wstring path,
+                                 std::function<void(bool, std::string)> done) {
+      // The storage keeps a copy under the key; the manager deletes its own file.
+      const QString stored = storage_ + QString::fromStdWString(key);
+      QFile::remove(stored);
+      const bool ok = QFile::copy(QString::fromStdWString(path), stored);
+      done(ok, ok ? stored.toStdString() : std::string());
+    };
+    Teacher()->SetServices(services);
+    ChessCommandManager::InstallAsBoardLog();
+    startMs_ = clock_.MillisecondCounter();
+    storage_ = testenv::MakeTempDir("storage");
+    CreateDirectoryRecursive(GetLessonTempFolder());
+
+    wire_ = std::make_unique<student::StudentWire>();
+    LessonChannelHolder::GetInstance()->CreateDataChannel(kDataChannelAgora, 1);
+    Teacher()->StartSendPump();
+  }
+  void TearDown() override {
+    if (student_) {
+      student_->StopHeartbeats();
+      wire_->Attach(nullptr);
+    }
+    ResetTeacher();
+    FlushTaskThread(kThreadUiHelper);
+    FlushTaskThread(kThreadApi);
+    QCoreApplication::processEvents();
+    student_.reset();
+    wire_.reset();
+    Teacher()->SetServices({});
+    BaseThreadManager::GetInstance().StopThreads();
+    nbase::TimeTicks::SetClockForTesting(nullptr);
+  }
+  static void ResetTeacher() {
+    Teacher()->StopTimers();
+    Teacher()->StopHeartbeatCheck();
+    Teacher()->StopReconnectCountdown();
+    Teacher()->Reset();
+    BoardLog()->ClearForTesting();
+  }
+
+  SimulatedStudent* MakeStudent(SimulatedStudent::Options options = {}) {
+    options.echoTeacher = true;
+    student_ = std::make_unique<SimulatedStudent>(wire_.get(), options);
+    wire_->Attach(student_.get());
+    student_->SetFetcher([](const std::string& url) { return url; });
+    return student_.get();
+  }
+
+  // One send-pump period of the manual clock; then the UI thread takes what arrived.
+  void Step(int64_t ms = 180) {
+    clock_.Advance(nbase::TimeDelta::FromMilliseconds(ms));
+    ASSERT_TRUE(FlushTaskThread(kThreadUiHelper));
+    ASSERT_TRUE(FlushTaskThread(kThreadApi));
+    QCoreApplication::processEvents();
+  }
+  // Steps until `done` holds, at most `steps` periods.
+  bool StepUntil(const std::function<bool()>& done, int steps = 50, int64_t ms = 180) {
+    for (int i = 0; i < steps && !done(); ++i) Step(ms);
+    return done();
+  }
+
+  // The teacher opens a board kind and the two sides play the script, teacher first; each
+  // teacher move waits for the student's answer.
+  void PlayGame(const student::GameScript& game, size_t teacherMoves) {
+    student_->SetMoveScript(game.kind, game.student);
+    Teacher()->SendCommand(40, {CommandArg::Int(game.kind)});
+    // Chess is played on a duel board: the rules take castling and promotion.
+    if (game.kind == 3) Teacher()->SendCommand(67, student::DuelBoardArgs());
+    for (size_t i = 0; i < teacherMoves; ++i) {
+      const size_t played = student_->MovesPlayed();
+      Teacher()->SendCommand(46, game.teacher[i].Args());
+      ASSERT_TRUE(StepUntil([&] { return student_->MovesPlayed() == played + 1; })) << i;
+      // The answer reaches the teacher's log.
+      ASSERT_TRUE(StepUntil([&] { return BoardLog()->FindBoard(game.kind) &&
+                                         BoardLog()->FindBoard(game.kind)->cmds.size() == 2 * (i + 1) + 1; }))
+          << i;
+    }
+  }
+
+  ChessInfoVector TeacherBoard(int kind) {
+    const ChessCmdInfoVector* list = BoardLog()->FindBoard(kind);
+    return list ? SimulatedStudent::ReplaySorted(kind, *list) : ChessInfoVector();
+  }
+  std::string TeacherText(int kind) { return SimulatedStudent::BoardText(kind, TeacherBoard(kind)); }
+  std::string StudentText(int kind) {
+    return SimulatedStudent::BoardText(kind, student_->BoardPieces(kind));
+  }
+
+  static constexpr int64_t kStartMs = 1700000000000LL;
+  nbase::ManualTickClock clock_;
+  uint32_t startMs_ = 0;
+  QString storage_;
+  std::unique_ptr<student::StudentWire> wire_;
+  std::unique_ptr<SimulatedStudent> student_;
+};
+
+TEST_F(SimulatedStudentTest, AnswersTheVersionExchangeAndConfirmsTheStart) {
+  const struct {
+    bool confirm;
+    int version;
+  } cases[] = {{true, 14}, {true, 12}, {false, 14}};
+  for (const auto& c : cases) {
+    SimulatedStudent::Options options;
+    options.confirmStart = c.confirm;
+    options.commandVersion = c.version;
+    SimulatedStudent* s = MakeStudent(options);
+    TeacherSignals seen;
+    Teacher()->SendCommand(13, {CommandArg::Int(14)});
+    Teacher()->SendCommand(7, {CommandArg::Text("5000000001"), CommandArg::Text("1700000000000")});
+    ASSERT_TRUE(StepUntil([&] { return seen.Has("version " + std::to_string(c.version)); }));
+    Step();
+    EXPECT_EQ(s->PeerVersion(), 14);
+    EXPECT_EQ(s->CourseId(), 5000000001ull);  // all 64 bits
+    EXPECT_EQ(s->CourseBeginMs(), 1700000000000LL);
+    EXPECT_EQ(seen.Has("confirmed 5000000001"), c.confirm) << c.version;
+    wire_->Attach(nullptr);
+    student_.reset();
+    ResetTeacher();
+    Teacher()->StartSendPump();
+  }
+}
+
+TEST_F(SimulatedStudentTest, TenMovesEachWayOnGoThenChessLeaveEqualBoards) {
+  MakeStudent();
+  const student::GameScript go = student::GoGame();
+  const student::GameScript chess = student::ChessGame();
+  PlayGame(go, go.teacher.size());
+  PlayGame(chess, chess.teacher.size());
+  EXPECT_EQ(student_->MovesPlayed(), 20u);
+  EXPECT_EQ(student_->MovesLeft(2) + student_->MovesLeft(3), 0u);
+
+  for (const auto* game : {&go, &chess}) {
+    // Nothing lost or doubled: the board opening and twenty moves, in the channel's order.
+    const ChessCmdInfoVector teacher = *BoardLog()->FindBoard(game->kind);
+    const ChessCmdInfoVector mirror = student_->BoardCommands(game->kind);
+    ASSERT_EQ(teacher.cmds.size(), 21u);
+    ASSERT_EQ(mirror.cmds.size(), 21u);
+    for (size_t i = 0; i < teacher.cmds.size(); ++i) {
+      EXPECT_EQ(teacher.cmds[i].code, mirror.cmds[i].code) << i;
+      EXPECT_EQ(teacher.cmds[i].param2, mirror.cmds[i].param2) << i;
+      EXPECT_EQ(teacher.cmds[i].param6, mirror.cmds[i].param6) << i;
+    }
+    EXPECT_EQ(TeacherText(game->kind), StudentText(game->kind));
+  }
+  // The white stone black surrounded is gone; nine black and ten white stones minus it.
+  const std::string goBoard = StudentText(2);
+  EXPECT_EQ(goBoard[9 * 20 + 9], '.');
+  EXPECT_EQ(std::count(goBoard.begin(), goBoard.end(), 'X'), 9);
+  EXPECT_EQ(std::count(goBoard.begin(), goBoard.end(), 'O'), 9);
+  // Chess: the promoted queen took the knight on g8; black castled long and took on f3.
+  EXPECT_EQ(StudentText(3),
+            ".k.r..Q.\n"
+            "pppq.p.p\n"
+            "..n.....\n"
+            "...p.b..\n"
+            ".b......\n"
+            "..NP.P..\n"
+            "PPP..PP.\n"
+            "R.BQKB.R\n");
+}
+
+TEST_F(SimulatedStudentTest, StoppedHeartbeatsLoseTheStudentAndRestartedOnesBringHimBack) {
+  SimulatedStudent* s = MakeStudent();
+  TeacherSignals seen;
+  Teacher()->StartHeartbeatCheck();
+  s->StartHeartbeats(kThreadUiHelper);
+  for (int second = 0; second < 12; ++second) Step(1000);
+  EXPECT_EQ(seen.Count("lost"), 0u);  // both sides heard every second
+
+  s->StopHeartbeats();
+  EXPECT_FALSE(s->HeartbeatsRunning());
+  ASSERT_TRUE(StepUntil([&] { return seen.Has("lost 1"); }, 20, 1000));
+  EXPECT_FALSE(seen.Has("lost 0"));  // the teacher's own echoes still come
+  s->StartHeartbeats(kThreadUiHelper);
+  ASSERT_TRUE(StepUntil([&] { return seen.Has("back 1"); }, 20, 1000));
+  Teacher()->StopHeartbeatCheck();
+  Teacher()->StopReconnectCountdown();
+}
+
+TEST_F(SimulatedStudentTest, DroppedStudentRecoversEveryMoveFromTheRecoveryFiles) {
+  SimulatedStudent* s = MakeStudent();
+  TeacherSignals seen;
+  Teacher()->SetWBDataFiles(L"5000000001_1700000000000_tea.txt",
+                            L"5000000001_1700000000000_stu.txt");
+  Teacher()->SetRecordStartMs(kStartMs);
+  Teacher()->StartWBFileWriter();
+
+  const student::GameScript go = student::GoGame();
+  PlayGame(go, 5);
+  // Twenty seconds away: the teacher goes on placing stones the student never sees.
+  s->Drop();
+  for (size_t i = 5; i < 9; ++i) {
+    Teacher()->SendCommand(46, go.teacher[i].Args());
+    Step(5000);
+  }
+  EXPECT_EQ(BoardLog()->FindBoard(2)->cmds.size(), 1u + 5 * 2 + 4);
+  EXPECT_NE(TeacherText(2), StudentText(2));
+  EXPECT_FALSE(s->SendCommand(10, {}));  // nothing leaves a dropped student
+
+  s->Reconnect(kThreadUiHelper, "recovery-1");
+  ASSERT_TRUE(StepUntil([&] { return s->RecoveryDone() || !s->RecoveryError().empty(); }));
+  EXPECT_EQ(s->RecoveryError(), "");
+  EXPECT_TRUE(seen.Has("recovery asked"));
+  EXPECT_TRUE(seen.Has("recovery sent"));
+  EXPECT_EQ(TeacherText(2), StudentText(2));
+  EXPECT_EQ(student_->BoardCommands(2).cmds.size(), BoardLog()->FindBoard(2)->cmds.size());
+
+  // Play goes on from the recovered board.
+  s->StopHeartbeats();
+  const size_t played = s->MovesPlayed();
+  s->SetMoveScript(2, {Move{1, -1, -1, 0, 0}});
+  Teacher()->SendCommand(46, go.teacher[9].Args());
+  ASSERT_TRUE(StepUntil([&] { return s->MovesPlayed() == played + 1; }));
+  ASSERT_TRUE(StepUntil([&] { return BoardLog()->FindBoard(2)->cmds.size() == 17u; }));
+  EXPECT_EQ(TeacherText(2), StudentText(2));
+}
+
+TEST_F(SimulatedStudentTest, StrokesEndAndHostileMessages) {
+  SimulatedStudent* s = MakeStudent();
+  TeacherSignals seen;
+  Teacher()->SendCommand(7, {CommandArg::Text("5000000002"), CommandArg::Text("1")});
+  ASSERT_TRUE(StepUntil([&] { return seen.Has("confirmed 5000000002"); }));
+
+  ASSERT_TRUE(s->SendStroke({{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}}));
+  ASSERT_TRUE(StepUntil([&] { return seen.Has("stroke 1 2 3"); }));
+
+  // What no teacher's client sends changes nothing and answers nothing.
+  const size_t answered = wire_->StudentMessages();
+  wire_->FromTeacher("not base64 at all!");
+  std::string truncated;
+  EncodeFrame(7, {CommandArg::Text("5000000003"), CommandArg::Text("2")}, &truncated);
+  truncated.resize(truncated.size() - 3);
+  wire_->FromTeacher(EncodeMessage(truncated, kTransportBase64, 0));
+  std::string frames;
+  EncodeFrame(7, {CommandArg::Text("12x"), CommandArg::Text("2")}, &frames);     // no course id
+  EncodeFrame(56, {CommandArg::Text("/etc/passwd"), CommandArg::Text("other")}, &frames);  // not asked
+  EncodeFrame(46, {CommandArg::Int(1)}, &frames);                                // too short
+  wire_->FromTeacher(EncodeMessage(frames, kTransportBase64, 0));
+  EXPECT_EQ(s->MalformedMessages(), 2u);
+  EXPECT_EQ(s->CourseId(), 5000000002ull);
+  EXPECT_EQ(wire_->StudentMessages(), answered);
+  EXPECT_FALSE(s->RecoveryDone());
+
+  ASSERT_TRUE(s->EndLesson());
+  ASSERT_TRUE(StepUntil([&] { return seen.Has("end 5000000002"); }));
+  Teacher()->SendCommand(8, {CommandArg::Text("5000000002")});
+  ASSERT_TRUE(StepUntil([&] { return s->EndedByTeacher(); }));
+}
+
+}  // namespace
