@@ -595,12 +595,17 @@ TEST_F(LessonBoardsTest, ManualThatNeverArrivesFailsAtTheEndOfTheCountdown) {
   Advance(nbase::TimeDelta::FromSeconds(1));
   ASSERT_TRUE(testenv::SpinUntil([w] { return !w->lock_cover_->isVisible(); }));
   EXPECT_EQ(Toast(), "导入棋谱失败");
-  // A result before the end cancels the wait: no failure afterwards.
+}
+
+// A result before the end cancels the wait: no failure when its time comes. (A window
+// of its own: a longer silence from the student would start the reconnection.)
+TEST_F(LessonBoardsTest, ManualResultBeforeTheEndCancelsTheWait) {
+  ClassOnlineWindow* w = Open(kGo, 2);
   w->LoadManualIntoLesson(L"名局", "res-2", 0, 0, 1);
   w->SlotInitTeaChessManual(-1);
   ClearToast();
   w->lock_cover_->show();
-  Advance(nbase::TimeDelta::FromSeconds(61));
+  Advance(nbase::TimeDelta::FromSeconds(60));
   EXPECT_TRUE(w->lock_cover_->isVisible());
   EXPECT_NE(Toast(), "导入棋谱失败");
 }
