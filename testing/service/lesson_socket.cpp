@@ -15,6 +15,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <future>
 #include <iostream>
 #include <list>
 
@@ -224,12 +225,14 @@ class LessonSocketWorker : public QObject {
 
 namespace {
 
-// Runs fn on the worker's thread and returns its result.
+// Runs fn on the worker's thread and returns its result. The hand-back goes through a
+// promise rather than a blocking queued call, whose wait race checkers cannot see.
 template <typename Fn>
 auto OnWorker(LessonSocketWorker* worker, Fn fn) -> decltype(fn()) {
-  decltype(fn()) result{};
-  QMetaObject::invokeMethod(worker, [&] { result = fn(); }, Qt::BlockingQueuedConnection);
-  return result;
+  std::promise<decltype(fn())> done;
+  std::future<decltype(fn())> result = done.get_future();
+  QMetaObject::invokeMethod(worker, [&] { done.set_value(fn()); }, Qt::QueuedConnection);
+  return result.get();
 }
 
 QThread* g_thread = nullptr;
@@ -270,7 +273,10 @@ void LessonSocket::Stop() {
   });
   // The worker's children go with it on its own thread.
   LessonSocketWorker* worker = worker_.release();
-  QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+  OnWorker(worker, [worker] {
+    delete worker;
+    return 0;
+  });
   g_thread->quit();
   g_thread->wait();
   delete g_thread;
