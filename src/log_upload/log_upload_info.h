@@ -28,6 +28,9 @@ struct LogUploadInfo {
   static const std::vector<Field>& GetFieldTable();
 };
 
+// Sends one log report (an event of the calls and lessons among them); fire and forget.
+void ReportLogUploadInfo(const LogUploadInfo& info);
+
 // ok true: uploaded and reported (text empty); false: text says why.
 using LogUploadCallback = std::function<void(bool ok, const std::string& text)>;
 
