@@ -28,7 +28,7 @@ struct LogUploadInfo {
   static const std::vector<Field>& GetFieldTable();
 };
 
-// Sends one log report (an event of the calls and lessons among them); fire and forget.
+// Sends one log report of the record's fields; no result.
 void ReportLogUploadInfo(const LogUploadInfo& info);
 
 // ok true: uploaded and reported (text empty); false: text says why.
