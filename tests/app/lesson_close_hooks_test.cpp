@@ -68,6 +68,29 @@ TEST_F(LessonCloseHooksTest, TheNoticeReachesTheStudentThenTheDelayedCloseCloses
   EXPECT_EQ(im_.History(info_.peerNimId).size(), 1u) << "one notice per lesson";
 }
 
+// A slow IM end answers after the delayed close has closed the window: the student still
+// gets the notice.
+TEST_F(LessonCloseHooksTest, TheNoticeReachesTheStudentWhenTheImEndAnswersAfterTheClose) {
+  OpenWindow(kGo);
+  const uint64_t course = StartServiceLesson();
+  ASSERT_NE(course, 0u);
+  window_->course_id_ = course;
+  ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=/im/external/im/end-im/&kind=hold").status,
+            200);
+
+  window_->EndLesson(true, false);
+  ASSERT_TRUE(WaitFor([] { return FetchJson("/__test/held")["held"].asInt() == 1; }));
+  Advance(nbase::TimeDelta::FromSeconds(2));
+  ASSERT_TRUE(WaitFor([this] { return window_.isNull(); }));
+  EXPECT_TRUE(im_.History(info_.peerNimId).empty());
+
+  ASSERT_EQ(Service().Fetch("POST", "/__test/release").status, 200);
+  ASSERT_TRUE(WaitFor([this] { return !im_.History(info_.peerNimId).empty(); }));
+  const std::list<nim::IMMessage> chat = im_.History(info_.peerNimId);
+  ASSERT_EQ(chat.size(), 1u);
+  EXPECT_EQ(chat.front().content_, "online course end");
+}
+
 // While a connection-lost box waits for the teacher, the delayed close leaves the window
 // open: the popup, its child, must still be closed by the close sequence itself.
 TEST_F(LessonCloseHooksTest, TheDevicePopupClosesWhileAConnectionLostBoxKeepsTheWindowOpen) {
