@@ -134,11 +134,25 @@ int RunLessonWindowGallery(int subject, const QString& screenshot) {
   step->start();
 
   if (!screenshot.isEmpty()) {
-    QTimer::singleShot(3500, window, [window, screenshot] {
-      const bool ok = SaveWindow(window, screenshot);
-      std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(screenshot));
-      QApplication::exit(ok ? 0 : 1);
+    // Saved once the heartbeat brought the lesson's time and the clock showed it, and the
+    // video painted a while;
+    // a lesson that does not get there in 30 s is a failure.
+    auto* wait = new QTimer(window);
+    wait->setInterval(100);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(wait, &QTimer::timeout, window, [window, wait, waited, screenshot] {
+      ++*waited;
+      if (window->lesson_seconds_ < 1525 && *waited < 300) return;
+      wait->stop();
+      const bool ready = window->lesson_seconds_ >= 1525;
+      if (!ready) std::fprintf(stderr, "the lesson did not reach its time\n");
+      QTimer::singleShot(500, window, [window, screenshot, ready] {
+        const bool ok = SaveWindow(window, screenshot) && ready;
+        std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(screenshot));
+        QApplication::exit(ok ? 0 : 1);
+      });
     });
+    wait->start();
   }
   return qApp->exec();
 }
