@@ -3,8 +3,10 @@
 #include <QVariant>
 
 #include "app/form_manager.h"
+#include "app/im_custom_message.h"
 #include "app/main_window.h"
 #include "lesson/class_online_close_services.h"
+#include "setting/device_detect_pop_form_ex.h"
 #include "ui/base_widget.h"
 
 void InstallLessonCloseHooks() {
@@ -22,7 +24,14 @@ void InstallLessonCloseHooks() {
     }
     forms->RefreshCurrentForm();
   };
-  // The appraisal, the device check and the teacher's chats are not part of this program
-  // yet: their services stay empty, and the lesson skips those steps.
+  // A device check left open would hold the devices the next lesson needs.
+  services.close_device_check = [] { CloseDeviceDetectPopForm(); };
+  // The lesson-end notice lands in the student's one-to-one chat.
+  services.send_custom_message = [](const std::string& session_id, const std::string& content,
+                                    const std::string& attachment) {
+    SendImCustomMessage(session_id, content, attachment);
+  };
+  // The appraisal is not part of this program yet: its service stays empty, and the
+  // lesson skips that step.
   SetClassOnlineCloseServices(std::move(services));
 }

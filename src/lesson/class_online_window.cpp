@@ -32,7 +32,16 @@
 
 bool ClassOnlineWindow::s_closing_ = false;
 
+// Q_INIT_RESOURCE must be called outside any namespace.
+static void InitWindowPicturesOnce() { Q_INIT_RESOURCE(lesson_window_res); }
+
 namespace {
+
+// The window's backgrounds live in this static library: registered before first use.
+void InitWindowPictures() {
+  static const bool done = (InitWindowPicturesOnce(), true);
+  (void)done;
+}
 
 constexpr int kSubjectGo = 1047;
 constexpr int kSubjectChess = 1048;
@@ -61,6 +70,7 @@ int ReadCmdVersionSetting() { return GetGlobalSettingInt("cmd_version"); }
 
 ClassOnlineWindow::ClassOnlineWindow(int subject_type, One2OneCallInfo call_info, QWidget* parent)
     : BaseWindow(parent), subject_type_(subject_type), call_info_(std::move(call_info)) {
+  InitWindowPictures();
   cmd_vector_serial_ = ChessCmdInfoVector::NextSerial();
   board_size_ = ChessRoadSizeFromType(call_info_.chess_board_type);
   s_closing_ = false;

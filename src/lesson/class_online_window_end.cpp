@@ -3,7 +3,11 @@
 // the student's chat, and two seconds later the delayed close. It runs once per window.
 #include "lesson/class_online_window.h"
 
+#include <QApplication>
+#include <QPointer>
+
 #include <chrono>
+#include <string>
 
 #include <json/value.h>
 
@@ -30,6 +34,30 @@ int64_t WallClockMs() {
 // The course id of the end reply: a JSON number or a text of decimal digits.
 uint64_t ReplyCourseId(const Json::Value& data) {
   return static_cast<uint64_t>(json_util::GetInt64(data, "courseId"));
+}
+
+// What the lesson-end notice needs of the window, kept for a reply that outlives it.
+struct EndNotice {
+  bool is_caller = false;
+  uint64_t course_id = 0;
+  std::string peer_account;
+};
+
+// The notice in the student's chat: the lesson's time span, for a started lesson the
+// teacher called. UI thread.
+void SendEndNotice(const EndNotice& notice, int lesson_seconds) {
+  if (!notice.is_caller || notice.course_id == 0) return;
+  Json::Value attachment;
+  attachment["type"] = 4;
+  attachment["data"]["flag"] = 1;
+  attachment["data"]["timespan"] = lesson_seconds;
+  const ClassOnlineCloseServices& services = GetClassOnlineCloseServices();
+  if (!services.send_custom_message) {
+    CLOG_O2O(L"ClassOnlineWindow::SendLessonEndNotice no chat service, notice not sent");
+    return;
+  }
+  services.send_custom_message(notice.peer_account, "online course end",
+                               json_util::StyledUtf8(attachment));
 }
 
 }  // namespace
@@ -137,11 +165,26 @@ void ClassOnlineWindow::SlotOnFinishClass(bool forceAppraise) {
 
 void ClassOnlineWindow::EndImAndDelayClose(int delay_seconds) {
   if (call_info_.im_id != 0) {
+    // The IM end may answer after the delayed close has closed the window; the student
+    // must still get the end notice, so the reply is not bound to the window: it comes to
+    // the UI thread and sends the notice from copies when the window is gone.
+    QPointer<ClassOnlineWindow> window(this);
+    const EndNotice notice{call_info_.is_caller, course_id_, call_info_.peer_accid};
     One2OneCourseApi::EndIm(
         call_info_.im_id, call_info_.peer_uid,
-        ToWeakCallback([this, delay_seconds](int code, int data, const std::wstring& msg) {
-          emit SignalDoLastClose(code, data, msg, delay_seconds);
-        }));
+        [window, notice, delay_seconds](int code, int data, const std::wstring& msg) {
+          QMetaObject::invokeMethod(
+              qApp,
+              [window, notice, delay_seconds, code, data, msg] {
+                if (window) {
+                  emit window->SignalDoLastClose(code, data, msg, delay_seconds);
+                  return;
+                }
+                if (code != 0) CLOG_O2O(L"end im failed after the close. {0}") << msg;
+                SendEndNotice(notice, data);
+              },
+              Qt::QueuedConnection);
+        });
   }
   // The close does not wait for the IM reply.
   const int seconds = std::max(delay_seconds, 2);
@@ -157,16 +200,5 @@ void ClassOnlineWindow::SlotDoLastClose(int code, int data, std::wstring msg, in
 }
 
 void ClassOnlineWindow::SendLessonEndNotice() {
-  if (!call_info_.is_caller || course_id_ == 0) return;
-  Json::Value attachment;
-  attachment["type"] = 4;
-  attachment["data"]["flag"] = 1;
-  attachment["data"]["timespan"] = lesson_seconds_;
-  const ClassOnlineCloseServices& services = GetClassOnlineCloseServices();
-  if (!services.send_custom_message) {
-    CLOG_O2O(L"ClassOnlineWindow::SendLessonEndNotice no chat service, notice not sent");
-    return;
-  }
-  services.send_custom_message(call_info_.peer_accid, "online course end",
-                               json_util::StyledUtf8(attachment));
+  SendEndNotice({call_info_.is_caller, course_id_, call_info_.peer_accid}, lesson_seconds_);
 }

@@ -31,6 +31,7 @@
 #include "lesson/forms/class_online_mask_form_ex.h"
 #include "support/service_suite.h"
 #include "support/test_env.h"
+#include "testing/lesson/demo_lesson.h"
 
 namespace lessontest {
 
@@ -50,18 +51,14 @@ class RecordingLessonWindow : public ClassOnlineWindow {
 
 class LessonWindowTest : public testenv::ServiceDoubleSuite {
  public:
-  static constexpr int kGo = 1047;
-  static constexpr int kChess = 1048;
-  static constexpr int64_t kStudent = 2001;  // a student of the double with money
+  static constexpr int kGo = kmvtest::kDemoGo;
+  static constexpr int kChess = kmvtest::kDemoChess;
+  static constexpr int64_t kStudent = kmvtest::kDemoStudent;  // a student of the double with money
 
  protected:
   static void SetUpTestSuite() {
     testenv::ServiceDoubleSuite::SetUpTestSuite();
-    RegisterMetaTypes();
-    RegisterApiMetaTypes();
-    RegisterCommandMetaTypes();
-    RegisterChannelMetaTypes();
-    RegisterCommandManagerMetaTypes();
+    kmvtest::RegisterLessonWindowMetaTypes();
   }
 
   void SetUp() override {
@@ -85,20 +82,7 @@ class LessonWindowTest : public testenv::ServiceDoubleSuite {
   }
 
   static One2OneCallInfo Call(int subject = kGo, int road_type = 2, int lesson_kind = 0) {
-    One2OneCallInfo call;
-    call.invite_method = 1;
-    call.peer_uid = kStudent;
-    call.im_id = 7001;
-    call.channel_name = "lesson-room-1";
-    call.data_service = 1;
-    call.course_type = lesson_kind;
-    call.subject_id = subject;
-    call.chess_board_type = road_type;
-    call.price = 1.5;
-    call.rel_balance = 356.5;
-    call.trial_balance = 30;
-    call.parent_name = "Student";
-    return call;
+    return kmvtest::DemoLessonCall(subject, road_type, lesson_kind);
   }
 
   // Builds, initialises and shows the window, and waits for the server time.

@@ -5,12 +5,8 @@
 // them at a deployment. Binaries that include this link kmv_api and
 // kmv_service_launcher.
 
-#include "api/api_settings.h"
-#include "api/deployment.h"
-#include "api/https_client.h"
 #include "base/base_thread_manager.h"
-#include "base/config_map.h"
-#include "sdk/qiniu/qiniu.h"
+#include "testing/service/launcher/point_client.h"
 #include "testing/service/launcher/service_launcher.h"
 
 #include <gtest/gtest.h>
@@ -26,22 +22,10 @@ class ServiceDoubleSuite : public ::testing::Test {
 
   // The API client, the storage uploads and the HTTP tools reach the double and trust
   // its CA; no login headers are set.
-  static void PointClientAtService() {
-    InitApiSettings();
-    SetApiBaseUrl(service_->Host());
-    SetApiPort(service_->Port());
-    SetApiHeaderValues({});
-    SetKeyConfig("BURIALPOINT_SECRET_KEY", deployment::kBurialPointSecretKey);
-    CHttpClient::SetCaFile(service_->CaFile());
-    Qiniu_Set_UpHost(service_->StorageUploadHost().c_str());
-  }
-  // As PointClientAtService, with the demo teacher's session headers set (the upload's
-  // cookie carries the auth value, as after a sign-in).
+  static void PointClientAtService() { kmvtest::PointClientAtService(*service_, false); }
+  // As PointClientAtService, with the demo teacher's session headers set.
   static void PointClientAtServiceAsDemoTeacher() {
-    PointClientAtService();
-    const Json::Value demo = kmvtest::ServiceDoubleProcess::DemoTeacher();
-    SetApiHeaderValues(
-        {demo["token"].asString(), demo["auth"].asString(), demo["auth"].asString()});
+    kmvtest::PointClientAtService(*service_, true);
   }
   // The JSON answer of a GET to the double (null when the body is no JSON).
   static Json::Value FetchJson(const std::string& path) {

@@ -61,28 +61,33 @@ QWidget* ToolColumn(const QString& caption, int game_type, bool one_to_one,
 // The IM stand-in's camera and peer video: its video thread fills the frame cache that
 // the camera views paint from.
 void StartStandInVideo(ClassOnlineRightVediobarFormEx* bar) {
-  BaseThreadManager::GetInstance().StartThreads();
-  nim_comp::NimInitManager::GetInstance()->NimInit(
-      "gallery", QDir::temp().filePath("kmv_gallery_nim/").toStdString());
-  auto* set_peers =
-      reinterpret_cast<void (*)(const char*)>(nim::ClientFunction("nim_sim_set_media_peers"));
-  if (set_peers) set_peers("[\"gallery_student\"]");
-  auto channel = LessonChannelHolder::GetInstance()->CreateChatChannel(kChatChannelNim, 0);
+  auto channel = StartStandInLessonMedia("gallery_student");
   if (!channel || !channel->ShowLocalVideo(bar->GetOtherVideoWinId()))
     std::fprintf(stderr, "the IM stand-in's camera did not start\n");
   bar->StartOtherVideoRender("gallery_student");
   // The NIM channel hides the own view's window; the gallery paints the own camera too.
   bar->video_form()->camera()->front_view()->show();
   bar->StartVideoRender(true);
+}
+
+}  // namespace
+
+std::shared_ptr<BaseChatChannel> StartStandInLessonMedia(const std::string& peer) {
+  BaseThreadManager::GetInstance().StartThreads();
+  nim_comp::NimInitManager::GetInstance()->NimInit(
+      "gallery", QDir::temp().filePath("kmv_gallery_nim/").toStdString());
+  auto* set_peers =
+      reinterpret_cast<void (*)(const char*)>(nim::ClientFunction("nim_sim_set_media_peers"));
+  if (set_peers) set_peers(("[\"" + peer + "\"]").c_str());
+  auto channel = LessonChannelHolder::GetInstance()->CreateChatChannel(kChatChannelNim, 0);
   // The stand-in's threads stop before the program's statics go.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
     LessonChannelHolder::GetInstance()->ReleaseChatChannel();
     nim_comp::NimInitManager::GetInstance()->Cleanup();
     BaseThreadManager::GetInstance().StopThreads();
   });
+  return channel;
 }
-
-}  // namespace
 
 QWidget* BuildLessonSideForms() {
   auto* root = new QWidget;

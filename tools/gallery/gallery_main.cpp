@@ -4,6 +4,7 @@
 //   kmv_gallery --courseware [--screenshot <file.png>]   (whiteboard and image tools)
 //   kmv_gallery --courseware-panel [--screenshot <file.png>]   (courseware panel pages)
 //   kmv_gallery --settings [--screenshot <file.png>]  (settings page, device check, about)
+//   kmv_gallery --lesson-go | --lesson-chess [--screenshot <file.png>]  (the lesson window)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -33,6 +34,7 @@
 #include "tools/gallery/gallery_compose.h"
 #include "tools/gallery/gallery_courseware.h"
 #include "tools/gallery/gallery_courseware_panel.h"
+#include "tools/gallery/gallery_lesson_window.h"
 #include "tools/gallery/gallery_records.h"
 #include "tools/gallery/gallery_setting.h"
 #include "ui/base_window.h"
@@ -382,6 +384,8 @@ int main(int argc, char** argv) {
   if (args.contains("--courseware-panel")) return RunCoursewarePanelGallery(screenshot);
   if (args.contains("--courseware")) return RunCoursewareGallery(screenshot);
   if (args.contains("--settings")) return RunSettingGallery(screenshot);
+  if (args.contains("--lesson-go")) return RunLessonWindowGallery(1047, screenshot);
+  if (args.contains("--lesson-chess")) return RunLessonWindowGallery(1048, screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();

@@ -13,12 +13,16 @@
 
 namespace {
 
+// The tabs are radio buttons without their round mark: a zero size alone still leaves a
+// dot of the style's indicator.
 const char kCheckedStyle[] =
     "QRadioButton{font-family:'Microsoft YaHei';font-size:16px;color:#ffffff;"
-    "padding-bottom:10px;padding-left:28px;}QRadioButton::indicator {width: 0px;height: 0px;}";
+    "padding-bottom:10px;padding-left:28px;}"
+    "QRadioButton::indicator{width:0px;height:0px;image:none;border:none;background:none;}";
 const char kUncheckedStyle[] =
     "QRadioButton{font-family:'Microsoft YaHei';font-size:16px;color:#222222;"
-    "padding-bottom:10px;padding-left:28px;}QRadioButton::indicator {width: 0px;height: 0px;}";
+    "padding-bottom:10px;padding-left:28px;}"
+    "QRadioButton::indicator{width:0px;height:0px;image:none;border:none;background:none;}";
 
 const char* TabBackground(int id) {
   switch (id) {
@@ -42,6 +46,8 @@ ClassOnlineTabbarFormEx::ClassOnlineTabbarFormEx(QWidget* parent) : QWidget(pare
   frame->setObjectName(QStringLiteral("frame"));
   frame->setFrameShape(QFrame::StyledPanel);
   frame->setFrameShadow(QFrame::Raised);
+  // The bar's picture draws its outline; the panel's own frame would add a grey one.
+  frame->setStyleSheet(QStringLiteral("QFrame#frame{border:none;background:transparent;}"));
   outer->addWidget(frame);
   auto* inner = new QVBoxLayout(frame);
   inner->setSpacing(0);
