@@ -25,6 +25,7 @@
 #include "app/crash_handler.h"
 #include "app/crash_reports.h"
 #include "app/form_manager.h"
+#include "app/im_custom_message.h"
 #include "app/main_window.h"
 #include "app/project_setting.h"
 #include "app/report_records.h"
@@ -286,6 +287,8 @@ int RunApplication(int argc, char** argv) {
   {
     CallManagerHooks callHooks;
     callHooks.isClassRoomWindowOpen = [] { return GetShellServices().IsClassRoomWindowOpen(); };
+    // The end-of-call notice goes to the student's chat as the lesson's end notice does.
+    callHooks.sendCustomMessage = SendImCustomMessage;
     CallManager::GetInstance()->SetHooks(std::move(callHooks));
     CallManager::GetInstance()->RegisterCallbacks();
   }
