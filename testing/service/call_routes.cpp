@@ -72,7 +72,7 @@ bool ServiceDouble::RecordCallEventLocked(const std::string& imId, CallEvent eve
   }
   Call& call = it->second;
   const bool answer = event.kind == "accept" || event.kind == "reject";
-  if (answer) {
+  if (answer && !event.refused) {
     if (call.state != "prepared") event.refused = true;
     else call.state = event.kind == "accept" ? "accepted" : "rejected";
   }

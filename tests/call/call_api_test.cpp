@@ -335,15 +335,21 @@ TEST_F(CallApiTest, ActionAcceptAndRejectReachTheCall) {
   EXPECT_EQ(action["method"].asString(), "POST");
   EXPECT_EQ(action["fields"]["flag"].asString(), "true");
   EXPECT_EQ(action["fields"]["action"].asString(), "scholar_accept");
+  // Another student's answer is refused and leaves the call unanswered.
+  CallApi::AcceptIm(7000000001ULL, 2002);
+  const Json::Value wrong = CallWithEvents("7000000001", 2);
+  EXPECT_TRUE(wrong["events"][1]["refused"].asBool());
+  EXPECT_EQ(wrong["state"].asString(), "prepared");
   CallApi::AcceptIm(7000000001ULL, 2001);
   CallApi::ActionIm(7000000002ULL, false, CallApi::kActionScholarDecline);
   const Json::Value declined = CallWithEvents("7000000002", 1);
   CallApi::RejectIm(7000000002ULL, 2002, 3);
 
-  const Json::Value accepted = CallWithEvents("7000000001", 2);
+  const Json::Value accepted = CallWithEvents("7000000001", 3);
   EXPECT_EQ(accepted["state"].asString(), "accepted");
-  EXPECT_EQ(accepted["events"][1]["kind"].asString(), "accept");
-  EXPECT_EQ(accepted["events"][1]["peerId"].asString(), "2001");
+  EXPECT_EQ(accepted["events"][2]["kind"].asString(), "accept");
+  EXPECT_EQ(accepted["events"][2]["peerId"].asString(), "2001");
+  EXPECT_FALSE(accepted["events"][2]["refused"].asBool());
   const Json::Value rejected = CallWithEvents("7000000002", 2);
   EXPECT_EQ(rejected["state"].asString(), "rejected");
   EXPECT_EQ(rejected["events"][0]["action"].asString(), "scholar_decline");
