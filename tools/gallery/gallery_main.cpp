@@ -4,6 +4,7 @@
 //   kmv_gallery --courseware [--screenshot <file.png>]   (whiteboard and image tools)
 //   kmv_gallery --courseware-panel [--screenshot <file.png>]   (courseware panel pages)
 //   kmv_gallery --settings [--screenshot <file.png>]  (settings page, device check, about)
+//   kmv_gallery --call [--screenshot <file.png>]  (call windows and the missed-call notice)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -29,6 +30,7 @@
 #include "testing/game/board_commands.h"
 #include "lesson/forms/upload_progress_window.h"
 #include "tools/gallery/gallery_baskets.h"
+#include "tools/gallery/gallery_call.h"
 #include "tools/gallery/gallery_manual.h"
 #include "tools/gallery/gallery_compose.h"
 #include "tools/gallery/gallery_courseware.h"
@@ -382,6 +384,7 @@ int main(int argc, char** argv) {
   if (args.contains("--courseware-panel")) return RunCoursewarePanelGallery(screenshot);
   if (args.contains("--courseware")) return RunCoursewareGallery(screenshot);
   if (args.contains("--settings")) return RunSettingGallery(screenshot);
+  if (args.contains("--call")) return RunCallGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();
