@@ -79,7 +79,8 @@ struct OutcomeCase {
   std::vector<int> sounds;
 };
 
-void Click(CallWindow*, QPushButton* button) { button->click(); }
+// The case's name in test listings, in place of its bytes.
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::string> kIncomingMissed = {
     "MarkCallFinished", "ActionIm 42 0 scholar_decline", "UploadLogs",

@@ -5,6 +5,7 @@
 //   kmv_gallery --courseware-panel [--screenshot <file.png>]   (courseware panel pages)
 //   kmv_gallery --settings [--screenshot <file.png>]  (settings page, device check, about)
 //   kmv_gallery --lesson-go | --lesson-chess [--screenshot <file.png>]  (the lesson window)
+//   kmv_gallery --call [--screenshot <file.png>]  (call windows and the missed-call notice)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -30,6 +31,7 @@
 #include "testing/game/board_commands.h"
 #include "lesson/forms/upload_progress_window.h"
 #include "tools/gallery/gallery_baskets.h"
+#include "tools/gallery/gallery_call.h"
 #include "tools/gallery/gallery_manual.h"
 #include "tools/gallery/gallery_compose.h"
 #include "tools/gallery/gallery_courseware.h"
@@ -386,6 +388,7 @@ int main(int argc, char** argv) {
   if (args.contains("--settings")) return RunSettingGallery(screenshot);
   if (args.contains("--lesson-go")) return RunLessonWindowGallery(1047, screenshot);
   if (args.contains("--lesson-chess")) return RunLessonWindowGallery(1048, screenshot);
+  if (args.contains("--call")) return RunCallGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();
