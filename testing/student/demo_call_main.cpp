@@ -9,12 +9,18 @@
 // plays the teacher too: signs in, and answers the call with "accept" (then starts the
 // lesson, plays the teacher's moves of the script and waits for the student's end),
 // "refuse", or "timeout" (the replaceable clock is moved past the 60 s invitation
-// time-out); then it logs out and the program exits in order. KMV_APP_TRACE names a file
+// time-out); then it logs out and the program exits in order. KMV_DEMO_AUTOPLAY=bench
+// takes KMV_DEMO_RUNS calls (20 by default), each accepted at once and its lesson ended
+// at once, and traces "bench call_window_ms ..." (the student's invitation handed to the
+// stand-in -> the call window's first paint) and "bench lesson_paint_ms ..." (the click
+// on accept -> the lesson window's first paint), one figure a call, for bench/call.
+// KMV_APP_TRACE names a file
 // that gets one line per step, the sounds the ring plays among them (the autoplay's
 // sound output only records; nothing is heard). A step that does not come within its
 // time ends the run with a "failed <what>" line.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -22,12 +28,14 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -130,11 +138,45 @@ int MissedCalls() {
   return notice && notice->isVisible() ? notice->GetCount() : 0;
 }
 
+double MonotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The first paint of any widget of a call window and of a lesson window since the last
+// Clear (real monotonic milliseconds, 0 before).
+class FirstPaints : public QObject {
+ public:
+  void Clear() { callWindowMs = lessonWindowMs = 0; }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    QWidget* window = static_cast<QWidget*>(watched)->window();
+    if (!callWindowMs && qobject_cast<CallWindow*>(window)) callWindowMs = MonotonicMs();
+    if (!lessonWindowMs && qobject_cast<ClassOnlineWindow*>(window))
+      lessonWindowMs = MonotonicMs();
+    return false;
+  }
+  double callWindowMs = 0;
+  double lessonWindowMs = 0;
+};
+
+std::string Figures(const std::vector<double>& values) {
+  std::string text;
+  for (double value : values) text += " " + std::to_string(value);
+  return text;
+}
+
 class DemoRun {
  public:
   void Start() {
     autoplay_ = Env("KMV_DEMO_AUTOPLAY");
-    student_ = std::make_unique<student::DemoCallStudent>(StudentOptions());
+    if (autoplay_ != "bench") student_ = std::make_unique<student::DemoCallStudent>(StudentOptions());
+    if (autoplay_ == "bench") {
+      benchRuns_ = std::max(1, std::atoi(Env("KMV_DEMO_RUNS").c_str()));
+      if (Env("KMV_DEMO_RUNS").empty()) benchRuns_ = 20;
+      qApp->installEventFilter(&paints_);
+    }
     timer_ = new QTimer(qApp);
     QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
     clock_.start();
@@ -142,10 +184,14 @@ class DemoRun {
   }
   void Stop() {
     if (student_) student_->Stop();
+    for (auto& done : benchStudents_) done->Stop();
   }
 
  private:
-  enum Stage { kSignIn, kSignedIn, kCalling, kRinging, kAnswered, kLesson, kLogout, kDone };
+  enum Stage {
+    kSignIn, kSignedIn, kCalling, kRinging, kAnswered, kLesson, kBenchCall, kBenchRinging,
+    kBenchAccepted, kBenchClosing, kLogout, kDone
+  };
 
   void Next(Stage stage, const std::string& trace) {
     if (!trace.empty()) Trace(trace);
@@ -173,7 +219,8 @@ class DemoRun {
         }
         break;
       case kSignedIn:
-        if (demo_sign_in::MainWindowStands()) Next(kCalling, "signed_in main_window");
+        if (demo_sign_in::MainWindowStands())
+          Next(autoplay_ == "bench" ? kBenchCall : kCalling, "signed_in main_window");
         else Late(30000, "sign-in");
         break;
       case kCalling:
@@ -204,6 +251,12 @@ class DemoRun {
         break;
       case kLesson:
         if (!autoplay_.empty()) PlayLesson();
+        break;
+      case kBenchCall:
+      case kBenchRinging:
+      case kBenchAccepted:
+      case kBenchClosing:
+        Bench();
         break;
       case kLogout:
         Logout();
@@ -284,8 +337,69 @@ class DemoRun {
     Late(30000, "lesson end");
   }
 
+  // One call after the other: called, shown, accepted, the lesson painted, both windows
+  // closed again (their closing delays skipped on the clock).
+  void Bench() {
+    switch (stage_) {
+      case kBenchCall: {
+        if (!student_) {
+          student::DemoCallStudent::Options options = StudentOptions();
+          options.channel = "bench-call-" + std::to_string(benchCallWindow_.size());
+          options.endLesson = false;
+          options.trace = nullptr;
+          student_ = std::make_unique<student::DemoCallStudent>(options);
+        }
+        paints_.Clear();
+        benchT0_ = MonotonicMs();
+        if (student_->Start()) Next(kBenchRinging, "");
+        else Late(20000, "student call");
+        break;
+      }
+      case kBenchRinging: {
+        CallWindow* window = GetCallWindow();
+        QPushButton* accept = VisibleButton(window, "接受");
+        if (!paints_.callWindowMs || !accept) {
+          Late(20000, "call window");
+          break;
+        }
+        benchCallWindow_.push_back(paints_.callWindowMs - benchT0_);
+        benchT0_ = MonotonicMs();
+        accept->click();
+        Next(kBenchAccepted, "");
+        break;
+      }
+      case kBenchAccepted:
+        if (!paints_.lessonWindowMs) {
+          Late(20000, "lesson window");
+          break;
+        }
+        benchLessonPaint_.push_back(paints_.lessonWindowMs - benchT0_);
+        if (ClassOnlineWindow* lesson = Lesson()) lesson->EndLesson(true, false);
+        student_->Stop();
+        benchStudents_.push_back(std::move(student_));
+        Next(kBenchClosing, "");
+        break;
+      case kBenchClosing:
+        if (Lesson() || GetCallWindow()) {
+          Clock()->Advance(1000);  // the windows close some seconds after their end
+          Late(20000, "windows closing");
+          break;
+        }
+        if (benchLessonPaint_.size() < static_cast<size_t>(benchRuns_)) {
+          Next(kBenchCall, "");
+          break;
+        }
+        Trace("bench call_window_ms" + Figures(benchCallWindow_));
+        Trace("bench lesson_paint_ms" + Figures(benchLessonPaint_));
+        Next(kLogout, "");
+        break;
+      default:
+        break;
+    }
+  }
+
   void Logout() {
-    student_->Stop();
+    if (student_) student_->Stop();
     Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
     Next(kDone, "");
     timer_->stop();
@@ -300,6 +414,13 @@ class DemoRun {
   size_t teacherMoves_ = 0;
   bool startPressed_ = false;
   bool compared_ = false;
+  // The bench: its calls, the students of the calls done, the figures so far.
+  int benchRuns_ = 0;
+  double benchT0_ = 0;
+  FirstPaints paints_;
+  std::vector<std::unique_ptr<student::DemoCallStudent>> benchStudents_;
+  std::vector<double> benchCallWindow_;
+  std::vector<double> benchLessonPaint_;
 };
 
 }  // namespace
