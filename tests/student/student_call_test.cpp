@@ -138,9 +138,10 @@ TEST_F(StudentCallTest, TheTeacherAnswersTheStudentsSignallingCall) {
     const uint32_t uid = pupil.GoOnline();
     EXPECT_EQ(uid, 4242u);
     const std::string invitation = student::InvitationText(Card(1));
+    const size_t before = received->size();
     ASSERT_TRUE(pupil.CallOverSignalling(c.channel, invitation));
     EXPECT_EQ(pupil.OwnCall(), CallState::kRinging);
-    ASSERT_TRUE(received->WaitFor(received->size() + 1)) << c.channel;
+    ASSERT_TRUE(received->WaitFor(before + 1)) << c.channel;
     EXPECT_EQ(received->Items().back(),
               std::string(c.channel) + "|stu_mobile|4242|" + invitation);
 
@@ -203,9 +204,10 @@ TEST_F(StudentCallTest, TheTeacherAnswersTheStudentsImCall) {
   for (const auto& c : cases) {
     StudentCaller pupil(Accounts());
     const std::string invitation = student::InvitationText(Card(0));
+    const size_t before = starts->size();
     ASSERT_TRUE(pupil.CallOverIm(invitation));
     const std::string session = pupil.OwnCallTarget();
-    ASSERT_TRUE(starts->WaitFor(starts->size() + 1)) << c.first;
+    ASSERT_TRUE(starts->WaitFor(before + 1)) << c.first;
     const std::string start = starts->Items().back();
     EXPECT_EQ(start.substr(0, session.size() + 11), session + "|5|stu_nim|") << start;
     EXPECT_EQ(start.substr(start.size() - invitation.size()), invitation);
