@@ -17,7 +17,7 @@
 #include "base/utf_util.h"
 #include "courseware/courseware_file_dialog.h"
 #include "courseware/image_tools/image_clip_window.h"
-#include "courseware/image_tools/screen_work_area.h"
+#include "ui/screen_work_area.h"
 #include "courseware/o2o_courseware_form_ex.h"
 #include "courseware/whiteboard/draw_board.h"
 #include "courseware_command_log.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "courseware/image_tools/screen_work_area.h"
+#include "ui/screen_work_area.h"
 #include "support/test_env.h"
 #include "ui/window_registry.h"
 

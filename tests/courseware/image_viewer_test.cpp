@@ -16,7 +16,7 @@
 #include "courseware/image_tools/image_view_form.h"
 #include "courseware/image_tools/image_view_manager.h"
 #include "courseware/image_tools/image_view_tool_box.h"
-#include "courseware/image_tools/screen_work_area.h"
+#include "ui/screen_work_area.h"
 #include "support/test_env.h"
 #include "ui/window_registry.h"
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "courseware/courseware_resources.h"
-#include "courseware/image_tools/screen_work_area.h"
+#include "ui/screen_work_area.h"
 #include "courseware/picture_file.h"
 #include "ui/msg_box.h"
 #include "ui/window_registry.h"

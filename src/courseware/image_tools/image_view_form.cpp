@@ -19,7 +19,7 @@
 #include "courseware/courseware_resources.h"
 #include "courseware/image_tools/image_view_manager.h"
 #include "courseware/image_tools/image_view_tool_box.h"
-#include "courseware/image_tools/screen_work_area.h"
+#include "ui/screen_work_area.h"
 #include "courseware/picture_file.h"
 #include "ui/clock_timer.h"
 #include "ui/msg_box.h"

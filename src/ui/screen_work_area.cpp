@@ -1,4 +1,4 @@
-#include "courseware/image_tools/screen_work_area.h"
+#include "ui/screen_work_area.h"
 
 #include <QGuiApplication>
 #include <QScreen>
