@@ -31,9 +31,9 @@ void CallSession::SetCallInfo(const One2OneCallInfo& info) {
   auto lock = Lock();
   callInfo_ = info;
   DropInviteObject();
-  invite_ = CreateInvite(callInfo_.inviteMethod);
+  invite_ = CreateInvite(callInfo_.invite_method);
   // A caller's invitation gets the record later, with JoinChannels.
-  if (!callInfo_.isCaller && invite_) invite_->SetCallInfo(callInfo_);
+  if (!callInfo_.is_caller && invite_) invite_->SetCallInfo(callInfo_);
 }
 
 void CallSession::JoinChannels() {
@@ -45,7 +45,7 @@ void CallSession::Accept() {
   auto lock = Lock();
   if (!invite_) return;
   // An Agora acceptance waits for the channels: the join observers send it.
-  if (callInfo_.inviteMethod == 1)
+  if (callInfo_.invite_method == 1)
     invite_->JoinChannels(callInfo_, true);
   else
     invite_->Accept();
@@ -77,7 +77,7 @@ void CallSession::Refuse() {
 void CallSession::Hangup() {
   auto lock = Lock();
   SetAllFlags();
-  if (invite_) invite_->End(callInfo_.isCaller);
+  if (invite_) invite_->End(callInfo_.is_caller);
 }
 
 void CallSession::Reinvite(std::string account) {
@@ -107,8 +107,8 @@ void CallSession::LeaveChannels() {
   std::string agoraId, agoraExtId;
   {
     auto lock = Lock();
-    agoraId = callInfo_.agoraId;
-    agoraExtId = callInfo_.agoraExtId;
+    agoraId = callInfo_.peer_agora_user;
+    agoraExtId = callInfo_.peer_agora_user2;
   }
   LessonChannelHolder* holder = LessonChannelHolder::GetInstance();
   holder->LeaveDataChannel(agoraId, agoraExtId);
@@ -152,12 +152,12 @@ std::string CallSession::FormatStatusFlags() {
 
 std::string CallSession::GetInviteExtra() {
   auto lock = Lock();
-  return callInfo_.inviteExtra;
+  return callInfo_.invite_extra;
 }
 
 void CallSession::SetRtsSessionId(std::string id) {
   auto lock = Lock();
-  callInfo_.rtsSessionId = std::move(id);
+  callInfo_.rts_session_id = std::move(id);
 }
 
 One2OneCallInfo CallSession::GetCallInfo() {

@@ -25,9 +25,9 @@ void NimInvite::JoinChannels(One2OneCallInfo info, bool /*join*/) {
 }
 
 void NimInvite::Invite() {
-  if (!callInfo_.isCaller) {
-    sessionId_ = callInfo_.rtsSessionId;
-    channelId_ = callInfo_.rtsChannelId;
+  if (!callInfo_.is_caller) {
+    sessionId_ = callInfo_.rts_session_id;
+    channelId_ = callInfo_.rts_notify_extra;
     return;
   }
   if (sessionId_.empty()) sessionId_ = nim_comp::GetUuid();
@@ -44,7 +44,7 @@ void NimInvite::Invite() {
   options.custom_video = false;
   options.custom_audio = false;
   nim_comp::RtsManager::GetInstance()->Start(
-      kChannelType, callInfo_.peerNimId, options,
+      kChannelType, callInfo_.peer_accid, options,
       BindResult([this, pending](nim::NIMResCode code, const std::string& sessionId, int,
                                  const std::string&, const std::string& channelId) {
         OnStartResult(pending, code, sessionId, channelId);

@@ -46,6 +46,7 @@ void RegisterMetaTypes() {
   qRegisterMetaType<One2OneUserType>("One2OneUserType");
   qRegisterMetaType<One2OneCallInfo>("One2OneCallInfo");
   qRegisterMetaType<AgoraNimAccount>("AgoraNimAccount");
+  qRegisterMetaType<NetworkServiceType>("NetworkServiceType");
   qRegisterMetaType<std::vector<PeerInfo>>("std::vector<PeerInfo>");
   qRegisterMetaType<std::vector<BillItemInfo>>("std::vector<BillItemInfo>");
   qRegisterMetaType<StudentCaseInfoMap>("StudentCaseInfoMap");

@@ -11,7 +11,7 @@ ClassOnlineManager* ClassOnlineManager::GetInstance() {
 }
 
 void ClassOnlineManager::OpenClassOnlineWindow(One2OneCallInfo call_info) {
-  const int subject_type = call_info.tSubjectName;
+  const int subject_type = call_info.subject_id;
   ShowClassOnlineWindow(subject_type, std::move(call_info));
 }
 

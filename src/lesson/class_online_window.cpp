@@ -62,7 +62,7 @@ int ReadCmdVersionSetting() { return GetGlobalSettingInt("cmd_version"); }
 ClassOnlineWindow::ClassOnlineWindow(int subject_type, One2OneCallInfo call_info, QWidget* parent)
     : BaseWindow(parent), subject_type_(subject_type), call_info_(std::move(call_info)) {
   cmd_vector_serial_ = ChessCmdInfoVector::NextSerial();
-  board_size_ = ChessRoadSizeFromType(call_info_.chessBoardType);
+  board_size_ = ChessRoadSizeFromType(call_info_.chess_board_type);
   s_closing_ = false;
 
   setWindowFlags(Qt::FramelessWindowHint);
@@ -101,7 +101,7 @@ void ClassOnlineWindow::InitLessonConnections() {
   // The store decodes with this lesson's transport before its first signal reaches us.
   CommandManager* commands = CommandManager::GetInstance();
   commands->lessonKind = 0;
-  commands->transportForm = call_info_.dataService;
+  commands->transportForm = call_info_.data_service;
   commands->SetWBDataFiles(std::wstring(), std::wstring());
 
   ClassManager* hub = ClassManager::GetInstance();
@@ -213,10 +213,10 @@ void ClassOnlineWindow::OnInitWindow() {
   CreateBoardForms();
 
   VediobarInitInfo bar_info;
-  bar_info.is_audition = call_info_.lessonKind == 2;
-  bar_info.student_head_url = call_info_.sLogoUrl;
-  bar_info.student_name = call_info_.sName;
-  bar_info.trial_balance = call_info_.trialBalance;
+  bar_info.is_audition = call_info_.course_type == 2;
+  bar_info.student_head_url = call_info_.peer_head_url;
+  bar_info.student_name = call_info_.parent_name;
+  bar_info.trial_balance = call_info_.trial_balance;
   video_bar_ = new ClassOnlineRightVediobarFormEx(bar_info.is_audition, bar_info.student_head_url,
                                                   bar_info.student_name,
                                                   bar_info.trial_balance, this);
@@ -329,13 +329,13 @@ void ClassOnlineWindow::CreateCoursewareForm() {
 void ClassOnlineWindow::StartLessonMedia() {
   std::shared_ptr<BaseChatChannel> channel = LessonChannelHolder::GetInstance()->GetChatChannel();
   if (!channel || !video_bar_) return;
-  if (channel->GetType() == 0) video_bar_->StartOtherVideoRender(call_info_.peerNimId);
+  if (channel->GetType() == 0) video_bar_->StartOtherVideoRender(call_info_.peer_accid);
   channel->OpenDevices(1, GetGlobalSettingValue(GetGlobalSetting(), kSettingAgoraSpeakerPath),
                        GetGlobalSettingValue(GetGlobalSetting(), kSettingAgoraMicphonePath));
   video_win_id_ = video_bar_->GetVideoWinId();
   other_video_win_id_ = video_bar_->GetOtherVideoWinId();
   channel->ShowLocalVideo(other_video_win_id_);
-  channel->ShowRemoteVideo(video_win_id_, call_info_.peerSignalUid);
+  channel->ShowRemoteVideo(video_win_id_, call_info_.peer_signal_uid);
 }
 
 void ClassOnlineWindow::ApplyBoardDisplaySettings() {

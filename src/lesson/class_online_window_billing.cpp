@@ -73,7 +73,7 @@ void ClassOnlineWindow::ApiHeartCheckCourse() {
       // Both times are whole seconds since 1970: subtracted as they come, then kept in range.
       lesson_seconds_ =
           ClampSeconds(result.GetDataInt64("currentTime") - result.GetDataInt64("beginTime"));
-      if (call_info_.lessonKind == kAuditionLesson)
+      if (call_info_.course_type == kAuditionLesson)
         emit SignalRemainTime(ClampSeconds(result.GetDataInt64("remainTime")));
       balance_alert_ = result.GetDataBool("alert");
       auto_end_ = result.GetDataBool("autoEnd");
@@ -98,7 +98,7 @@ void ClassOnlineWindow::ApiHeartCheckCourse() {
 }
 
 void ClassOnlineWindow::SlotAutoEnd() {
-  if (call_info_.lessonKind == kAuditionLesson) return;
+  if (call_info_.course_type == kAuditionLesson) return;
   ShowToast(L"学生余额不足，课程自动结束", 3);
   CLOG_O2O(L"OnlineOne2OneForm::ApiCheckCourse balance_not_enough");
   EndLesson(true, false);
@@ -153,8 +153,8 @@ void ClassOnlineWindow::SlotCommandRefreshBalance() {
   }
   if (!video_bar_) return;
   OnlineBalanceInfo info;
-  info.relBalance = StringPrintf("%.2f", call_info_.balance);
-  info.price = StringPrintf("%.1f", call_info_.tOnlinePrice);
+  info.relBalance = StringPrintf("%.2f", call_info_.rel_balance);
+  info.price = StringPrintf("%.1f", call_info_.price);
   video_bar_->OnReceiveBalanceInfo(info);
 }
 
@@ -167,7 +167,7 @@ void ClassOnlineWindow::SlotStuChangeBalance() {
   auto reply = ToWeakCallback([this](int code, std::wstring, double balance) {
     if (code == 0) emit SignalUpdateStuBalance(StringPrintf("%.1f", balance));
   });
-  One2OneCourseApi::GetAccountRel(call_info_.sId,
+  One2OneCourseApi::GetAccountRel(call_info_.peer_uid,
                                   [reply](int code, const std::wstring& msg, double balance) {
                                     reply(code, msg, balance);
                                   });
@@ -183,7 +183,7 @@ void ClassOnlineWindow::OnModifyPrice() {
     ShowMsgBox(L"正在上课，不能修改价格！", L"提示", 1);
     return;
   }
-  ShowChangePriceForm(call_info_.sId, call_info_.tOnlinePrice,
+  ShowChangePriceForm(call_info_.peer_uid, call_info_.price,
                       ToWeakCallback([this](QString price) {
                         if (!video_bar_ || course_id_ != 0) return;
                         const std::string text = price.toStdString();
@@ -191,7 +191,7 @@ void ClassOnlineWindow::OnModifyPrice() {
                                                                    false);
                         video_bar_->SetPrice(price);
                         double value = 0;
-                        if (StringToDouble(text, &value)) call_info_.tOnlinePrice = value;
+                        if (StringToDouble(text, &value)) call_info_.price = value;
                       }),
                       this);
 }

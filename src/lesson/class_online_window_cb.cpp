@@ -64,7 +64,7 @@ void ClassOnlineWindow::SlotAgoraSignallingChannelUserLeaved(std::string s_accou
                                                              uint32_t uid) {
   LOG_MSG(L"AgoraSignallingChannelUserLeaved: account {0}, uid {1}") << s_account << uid;
   // The loss itself is found by the heartbeats; this only marks the moment in the lesson.
-  if (course_id_ != 0 && s_account == call_info_.agoraId) {
+  if (course_id_ != 0 && s_account == call_info_.peer_agora_user) {
     CLOG_O2O(
         L"ClassOnlineWindow::SlotAgoraSignallingChannelUserLeaved peer user leaved account {0}, "
         L"uid {1}")
@@ -83,8 +83,8 @@ void ClassOnlineWindow::SlotAgoraSignallingMessageInstantReceive(std::string s_a
 void ClassOnlineWindow::SlotAgoraSignallingChannelInviteEnd(std::string s_channel_id,
                                                             std::string s_account, uint32_t uid,
                                                             std::string s_extra) {
-  if (!initialised_ || s_channel_id != call_info_.channelName ||
-      s_account != call_info_.agoraId)
+  if (!initialised_ || s_channel_id != call_info_.channel_name ||
+      s_account != call_info_.peer_agora_user)
     return;
   CLOG_O2O(L"AgoraSignallingInviteEndCb, s_channel_id: {0} s_account: {1}  uid: {2} s_extra: {3}")
       << s_channel_id << s_account << uid << s_extra;

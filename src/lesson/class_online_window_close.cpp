@@ -45,7 +45,7 @@ void ClassOnlineWindow::closeEvent(QCloseEvent* event) {
 
 void ClassOnlineWindow::SlotOnDelayClose() {
   const ClassOnlineCloseServices& services = GetClassOnlineCloseServices();
-  if (course_id_ != 0 && call_info_.lessonKind != 2 && services.open_appraisal)
+  if (course_id_ != 0 && call_info_.course_type != 2 && services.open_appraisal)
     services.open_appraisal(course_id_);
 
   if (subject_type_ == 1047) {
@@ -62,14 +62,14 @@ void ClassOnlineWindow::SlotOnDelayClose() {
   if (std::shared_ptr<BaseChatChannel> chat = LessonChannelHolder::GetInstance()->GetChatChannel()) {
     chat->CloseMicrophone();
     chat->CloseSpeaker();
-    chat->CloseVideo(video_bar_ ? video_bar_->GetVideoWinId() : WId(0), call_info_.peerSignalUid);
+    chat->CloseVideo(video_bar_ ? video_bar_->GetVideoWinId() : WId(0), call_info_.peer_signal_uid);
     AgoraDeviceManager::GetInstance()->ReleaseDevices();
   }
   StopRecordingService();
 
   CommandManager* commands = CommandManager::GetInstance();
   commands->StopTimers();
-  ClassOnlineManager::GetInstance()->FinishCallSession(call_info_.agoraId);
+  ClassOnlineManager::GetInstance()->FinishCallSession(call_info_.peer_agora_user);
   commands->Reset();
   ChessCommandManager::GetInstance()->Clear();
   LogFacade::Instance().UploadLogsAsync();

@@ -107,7 +107,7 @@ void ClassOnlineWindow::RequestEndCourse(int end_by) {
   params["gmtEnd"] = std::to_string(WallClockMs());
   params["endBy"] = std::to_string(end_by);
   const uint64_t course_id = course_id_;
-  const int64_t im_id = call_info_.servImId;
+  const int64_t im_id = call_info_.im_id;
   // The reply runs on the HTTP completion thread: it reads its copies and emits only.
   auto reply = [this, course_id, im_id](const ApiResult& result) {
     if (!result.IsSuccess()) {
@@ -127,7 +127,7 @@ void ClassOnlineWindow::RequestEndCourse(int end_by) {
 
 void ClassOnlineWindow::SlotOnFinishClass(bool forceAppraise) {
   force_appraise_ = forceAppraise;
-  if (call_info_.lessonKind != 2) {
+  if (call_info_.course_type != 2) {
     EndImAndDelayClose(2);
     return;
   }
@@ -136,9 +136,9 @@ void ClassOnlineWindow::SlotOnFinishClass(bool forceAppraise) {
 }
 
 void ClassOnlineWindow::EndImAndDelayClose(int delay_seconds) {
-  if (call_info_.servImId != 0) {
+  if (call_info_.im_id != 0) {
     One2OneCourseApi::EndIm(
-        call_info_.servImId, call_info_.sId,
+        call_info_.im_id, call_info_.peer_uid,
         ToWeakCallback([this, delay_seconds](int code, int data, const std::wstring& msg) {
           emit SignalDoLastClose(code, data, msg, delay_seconds);
         }));
@@ -151,13 +151,13 @@ void ClassOnlineWindow::EndImAndDelayClose(int delay_seconds) {
 
 void ClassOnlineWindow::SlotDoLastClose(int code, int data, std::wstring msg, int delay_seconds) {
   (void)delay_seconds;
-  if (code != 0) CLOG_O2O(L"end im failed. {0} or {1}") << call_info_.servImId << msg;
+  if (code != 0) CLOG_O2O(L"end im failed. {0} or {1}") << call_info_.im_id << msg;
   lesson_seconds_ = data;
   SendLessonEndNotice();
 }
 
 void ClassOnlineWindow::SendLessonEndNotice() {
-  if (!call_info_.isCaller || course_id_ == 0) return;
+  if (!call_info_.is_caller || course_id_ == 0) return;
   Json::Value attachment;
   attachment["type"] = 4;
   attachment["data"]["flag"] = 1;
@@ -167,6 +167,6 @@ void ClassOnlineWindow::SendLessonEndNotice() {
     CLOG_O2O(L"ClassOnlineWindow::SendLessonEndNotice no chat service, notice not sent");
     return;
   }
-  services.send_custom_message(call_info_.peerNimId, "online course end",
+  services.send_custom_message(call_info_.peer_accid, "online course end",
                                json_util::StyledUtf8(attachment));
 }

@@ -77,10 +77,10 @@ void ClassOnlineWindow::SetPlayersInfo(std::string white_name, std::string white
 
 void ClassOnlineWindow::FillPlayers(int black_is_teacher, int white_is_teacher,
                                     CreateResult* r) const {
-  const std::string teacher_name = call_info_.tName;
+  const std::string teacher_name = call_info_.scholar_name;
   const std::string teacher_url = LoginUserInfo::GetInstance()->GetPortraitUrl();
-  const std::string student_name = call_info_.sName;
-  const std::string student_url = call_info_.sLogoUrl;
+  const std::string student_name = call_info_.parent_name;
+  const std::string student_url = call_info_.peer_head_url;
   const int role = RoleOfTeacherSides(black_is_teacher, white_is_teacher);
   if (role < 0) return;
   r->roleCode = role;

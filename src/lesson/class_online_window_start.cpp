@@ -61,10 +61,10 @@ void ClassOnlineWindow::OnReceivePostStartCourse() {
   pending_course_id_ = 0;
 
   ApiParams params;
-  params["parentId"] = std::to_string(call_info_.sId);
-  params["imId"] = std::to_string(call_info_.servImId);
-  params["channelName"] = call_info_.channelName;
-  params["type"] = call_info_.lessonKind == kAuditionLesson ? "trial-lesson" : "balance";
+  params["parentId"] = std::to_string(call_info_.peer_uid);
+  params["imId"] = std::to_string(call_info_.im_id);
+  params["channelName"] = call_info_.channel_name;
+  params["type"] = call_info_.course_type == kAuditionLesson ? "trial-lesson" : "balance";
   // The reply is handled on the UI thread (the window's weak callback queues itself there),
   // so the course ids change on the UI thread only.
   auto reply = ToWeakCallback([this](const ApiResult& result) {
@@ -101,11 +101,11 @@ void ClassOnlineWindow::SlotStartCourse(bool b_success, uint64_t course_time, st
   CLOG_O2O(L"ClassOnlineWindow::SlotStartCourse Send Command KMV_TEA_START_COURSE ");
   CommandManager::GetInstance()->SendCommand(7, args, false);
 
-  if (call_info_.lessonKind == kAuditionLesson) {
+  if (call_info_.course_type == kAuditionLesson) {
     ClassOnlineMsgBoxMuteableInfo info;
     info.title = L"提示";
     info.sub_title = L"注意";
-    info.line_1 = L"免费试听课已经开始啦，剩余时间" + std::to_wstring(call_info_.trialBalance) + L"分钟";
+    info.line_1 = L"免费试听课已经开始啦，剩余时间" + std::to_wstring(call_info_.trial_balance) + L"分钟";
     info.left_button_name = "btn_msg_box_type_401";
     auto* box = new ClassOnlineMsgBoxMuteableFormEx(std::move(info), this);
     box->show();
@@ -115,7 +115,7 @@ void ClassOnlineWindow::SlotStartCourse(bool b_success, uint64_t course_time, st
   } else {
     ClassOnlineMsgBoxInfo info;
     info.title = L"提示";
-    info.text = WStringPrintf(L"正式开始上课啦，本次课程价格为%.1f", call_info_.tOnlinePrice) +
+    info.text = WStringPrintf(L"正式开始上课啦，本次课程价格为%.1f", call_info_.price) +
                 L"元/分钟，\n请开始您的教学吧~";
     info.button_name = "btn_msg_ok";
     info.on_result = [](int) {};
@@ -179,7 +179,7 @@ void ClassOnlineWindow::ReceiveStuStartCourse(uint64_t course_id) {
   StartLessonLogFile(course_id_);
   student_confirmed_start_ = true;
   std::shared_ptr<BaseDataChannel> data = LessonChannelHolder::GetInstance()->GetDataChannel();
-  if (call_info_.lessonKind != 1 && data && data->GetType() == 1) OnScheduleWBWriteFile();
+  if (call_info_.course_type != 1 && data && data->GetType() == 1) OnScheduleWBWriteFile();
   CommandManager::GetInstance()->StartHeartbeatCheck();
   CommandManager::GetInstance()->StartBoardSyncTimer();
 }
@@ -231,7 +231,7 @@ void ClassOnlineWindow::SlotGetServTime(int code, std::wstring msg, uint64_t ser
     CommandManager::GetInstance()->SendCommand(
         19, {CommandArg::Long(static_cast<int64_t>(server_time_) * 1000)}, true);
     StartRecordingService();
-    const std::string channel = call_info_.channelName;
+    const std::string channel = call_info_.channel_name;
     auto notice = ToWeakCallback([channel](int result_code, std::wstring result_msg) {
       if (result_code != 0)
         CLOG_O2O(L"API_AGORA_RECORD_AUDIO_ACTIVE_IM: {0} or {1}") << channel << result_msg;
@@ -252,25 +252,25 @@ void ClassOnlineWindow::SlotGetServTime(int code, std::wstring msg, uint64_t ser
 void ClassOnlineWindow::StartRecordingService() {
   std::shared_ptr<BaseChatChannel> channel = LessonChannelHolder::GetInstance()->GetChatChannel();
   if (!channel) return;
-  channel->StartRecording(call_info_.recordingKey);
+  channel->StartRecording(call_info_.recording_key);
   CLOG_O2O(L"ClassOnlineWindow::StartRecordingService recording_key: {0}")
-      << call_info_.recordingKey;
+      << call_info_.recording_key;
 }
 
 void ClassOnlineWindow::OnLessonClockTick() {
   const int old = lesson_seconds_;
-  lesson_seconds_ = call_info_.lessonKind == kAuditionLesson ? old - 1 : old + 1;
+  lesson_seconds_ = call_info_.course_type == kAuditionLesson ? old - 1 : old + 1;
   if (old < 0) return;
   emit OnNotifyOnlineTime(QString::fromStdString(
       StringPrintf("%02d:%02d:%02d", old / 3600, (old % 3600) / 60, old % 60)));
 }
 
 std::wstring ClassOnlineWindow::LessonLogFilePath(uint64_t course_id, int64_t now_ms) const {
-  const char* service = call_info_.inviteMethod == 1 ? "Agora" : "Nim";
+  const char* service = call_info_.invite_method == 1 ? "Agora" : "Nim";
   return GetAppDataFolder() + L"class_online_log/" +
          UTF8ToUTF16(StringPrintf("%lld_%s_%lld_%lld_o2o.log", static_cast<long long>(course_id),
                                   service, static_cast<long long>(now_ms),
-                                  static_cast<long long>(call_info_.sId)));
+                                  static_cast<long long>(call_info_.peer_uid)));
 }
 
 void ClassOnlineWindow::StartLessonLogFile(uint64_t course_id) {

@@ -47,11 +47,11 @@ TEST_F(CallSessionTest, StatusFlags) {
 TEST_F(CallSessionTest, TheRecordsMethodChoosesTheInvitation) {
   for (int method : {0, 1, 2, -1}) {
     One2OneCallInfo info;
-    info.inviteMethod = method;
-    info.inviteExtra = "extra " + std::to_string(method);
+    info.invite_method = method;
+    info.invite_extra = "extra " + std::to_string(method);
     Session()->SetCallInfo(info);
     EXPECT_EQ(Session()->HasInvite(), method == 0 || method == 1) << method;
-    EXPECT_EQ(Session()->GetInviteExtra(), info.inviteExtra);
+    EXPECT_EQ(Session()->GetInviteExtra(), info.invite_extra);
   }
   // Without an invitation the forwarding operations do nothing.
   Session()->SendInvite();
@@ -103,9 +103,9 @@ TEST_F(CallSessionTest, EachRegistrationIsKeptAndCalled) {
 
 TEST_F(CallSessionTest, CloseLeavesWithThePeersAccountsAndResetReleases) {
   One2OneCallInfo info;
-  info.inviteMethod = 1;
-  info.agoraId = "stu_mobile";
-  info.agoraExtId = "stu_pc";
+  info.invite_method = 1;
+  info.peer_agora_user = "stu_mobile";
+  info.peer_agora_user2 = "stu_pc";
   Session()->SetCallInfo(info);
   holder_.Holder()->CreateDataChannel(2, 1)->SetChannelName("lesson");
   holder_.Holder()->CreateChatChannel(1, 1);

@@ -81,24 +81,24 @@ class InviteFlowTest : public CallStandInsTest {
  protected:
   static One2OneCallInfo AgoraCall(bool caller) {
     One2OneCallInfo info;
-    info.isCaller = caller;
-    info.inviteMethod = 1;
-    info.dataService = 1;
-    info.audioService = 1;
-    info.channelName = "lesson-7";
-    info.agoraId = "stu_mobile";
-    info.agoraExtId = "stu_pc";
-    info.mediaUid = 77;
-    info.channelKey = "media-key";
-    info.inviteExtra = R"({"sessionId":"lesson-7"})";
+    info.is_caller = caller;
+    info.invite_method = 1;
+    info.data_service = 1;
+    info.audio_service = 1;
+    info.channel_name = "lesson-7";
+    info.peer_agora_user = "stu_mobile";
+    info.peer_agora_user2 = "stu_pc";
+    info.agora_uid = 77;
+    info.channel_key = "media-key";
+    info.invite_extra = R"({"sessionId":"lesson-7"})";
     return info;
   }
   static One2OneCallInfo NimCall() {
     One2OneCallInfo info;
-    info.isCaller = true;
-    info.inviteMethod = 0;
-    info.peerNimId = "stu1";
-    info.inviteExtra = R"({"k":1})";
+    info.is_caller = true;
+    info.invite_method = 0;
+    info.peer_accid = "stu1";
+    info.invite_extra = R"({"k":1})";
     return info;
   }
 };
@@ -129,7 +129,7 @@ TEST_F(InviteFlowTest, OutgoingAgoraCallJoinsDataThenMediaThenInvitesBothAccount
   EXPECT_EQ(Session()->FormatStatusFlags(), "111");
 
   ASSERT_TRUE(Settle());
-  const std::string extra = AgoraCall(true).inviteExtra;
+  const std::string extra = AgoraCall(true).invite_extra;
   EXPECT_EQ(SignallingOps("channelInvite"),
             (std::vector<std::string>{"channelInviteUser2 lesson-7 stu_mobile " + extra,
                                       "channelInviteUser2 lesson-7 stu_pc " + extra}));
@@ -271,13 +271,13 @@ TEST_F(InviteFlowTest, OutgoingNimCallIsResentEvery3SecondsUntilItsResult) {
   // The results arrive: the first ends the re-send, the later ones carry an old id.
   Sim::Drain();
   ASSERT_TRUE(Settle());
-  const std::string sessionId = Session()->GetCallInfo().rtsSessionId;
+  const std::string sessionId = Session()->GetCallInfo().rts_session_id;
   EXPECT_FALSE(sessionId.empty());
   EXPECT_EQ(Session()->FormatStatusFlags(), "111");
   Step(3000);
   Step(3000);
   EXPECT_EQ(CountCalls(Sim::TakeCalls(), "nim_rts_start"), 0);
-  EXPECT_EQ(Session()->GetCallInfo().rtsSessionId, sessionId);
+  EXPECT_EQ(Session()->GetCallInfo().rts_session_id, sessionId);
 }
 
 TEST_F(InviteFlowTest, AFailedNimStartIsReportedOnceAndNotResent) {
@@ -308,7 +308,7 @@ TEST_F(InviteFlowTest, StopTasksEndsTheResendAndLateResultsAreDropped) {
     EXPECT_EQ(CountCalls(Sim::TakeCalls(), "nim_rts_start"), 0);
   }
   ASSERT_TRUE(Settle());
-  EXPECT_TRUE(Session()->GetCallInfo().rtsSessionId.empty());
+  EXPECT_TRUE(Session()->GetCallInfo().rts_session_id.empty());
   EXPECT_EQ(Session()->FormatStatusFlags(), "000");
 }
 
@@ -329,9 +329,9 @@ TEST_F(InviteFlowTest, IncomingNimCallTakesItsIdsAndAnswersThroughTheSession) {
                       (accepted ? "yes" : "no"));
   });
   One2OneCallInfo info = NimCall();
-  info.isCaller = false;
-  info.rtsSessionId = sid;
-  info.rtsChannelId = channelId;
+  info.is_caller = false;
+  info.rts_session_id = sid;
+  info.rts_notify_extra = channelId;
   Session()->SetCallInfo(info);
   Sim::TakeCalls();
   Session()->JoinChannels();  // the callee's Invite sends nothing

@@ -46,6 +46,7 @@ class Carrier : public QObject {
   void SignalDocMap(std::map<int, H5DocItemInfo>);
   void SignalDocVector(std::vector<H5DocItemInfo>);
   void SignalUserType(One2OneUserType);
+  void SignalService(NetworkServiceType);
   void SignalCall(One2OneCallInfo);
   void SignalAccount(AgoraNimAccount);
   void SignalPeers(std::vector<PeerInfo>);
@@ -173,10 +174,12 @@ TEST_F(MetaTypesTest, NamesResolveWithEitherSpelling) {
     EXPECT_TRUE(flags & QMetaType::NeedsDestruction) << name;
   }
 
-  const int user_type = QMetaType::type("One2OneUserType");
-  ASSERT_NE(user_type, int(QMetaType::UnknownType));
-  EXPECT_TRUE(QMetaType::typeFlags(user_type) & QMetaType::IsEnumeration);
-  EXPECT_EQ(QMetaType::sizeOf(user_type), 4);
+  for (const char* name : {"One2OneUserType", "NetworkServiceType"}) {
+    const int enum_type = QMetaType::type(name);
+    ASSERT_NE(enum_type, int(QMetaType::UnknownType)) << name;
+    EXPECT_TRUE(QMetaType::typeFlags(enum_type) & QMetaType::IsEnumeration) << name;
+    EXPECT_EQ(QMetaType::sizeOf(enum_type), 4) << name;
+  }
 }
 
 TEST_F(MetaTypesTest, ConstructionByNameGivesTheRecordDefaults) {
@@ -267,24 +270,28 @@ TEST_F(MetaTypesTest, StringsAndIntegersCrossThreads) {
       &Carrier::SignalUserType, kOne2OneUserStudent,
       [](One2OneUserType& v) { v = kOne2OneUserUnknown; },
       [](const One2OneUserType& v) { EXPECT_EQ(v, kOne2OneUserStudent); });
+  ExpectQueuedCopy<NetworkServiceType>(
+      &Carrier::SignalService, kNetworkServiceAgora,
+      [](NetworkServiceType& v) { v = kNetworkServiceNim; },
+      [](const NetworkServiceType& v) { EXPECT_EQ(v, kNetworkServiceAgora); });
 }
 
 TEST_F(MetaTypesTest, CallLessonAndClassroomRecordsCrossThreads) {
   One2OneCallInfo call;
-  call.sName = "学生";
-  call.servImId = 77;
-  call.dataService = 2;
+  call.parent_name = "学生";
+  call.im_id = 77;
+  call.data_service = 2;
   ExpectQueuedCopy<One2OneCallInfo>(
       &Carrier::SignalCall, call,
       [](One2OneCallInfo& c) {
-        c.sName = "x";
-        c.servImId = 0;
+        c.parent_name = "x";
+        c.im_id = 0;
       },
       [](const One2OneCallInfo& c) {
-        EXPECT_EQ(c.sName, "学生");
-        EXPECT_EQ(c.servImId, 77);
-        EXPECT_EQ(c.dataService, 2);
-        EXPECT_EQ(c.inviteMethod, 1);
+        EXPECT_EQ(c.parent_name, "学生");
+        EXPECT_EQ(c.im_id, 77);
+        EXPECT_EQ(c.data_service, 2);
+        EXPECT_EQ(c.invite_method, 1);
       });
   AgoraNimAccount account;
   account.token = "tok";

@@ -15,15 +15,15 @@
 
 TEST(SharedRecordsTest, DefaultsOfCallAndLessonRecords) {
   One2OneCallInfo call;
-  EXPECT_TRUE(call.isCaller);
-  EXPECT_EQ(call.inviteMethod, 1);
-  EXPECT_EQ(call.audioService, 1);
-  EXPECT_EQ(call.dataService, 1);
-  EXPECT_EQ(call.callNumber1, 0);
-  EXPECT_EQ(call.servImId, 0);
-  EXPECT_EQ(call.sId, 0);
-  EXPECT_EQ(call.tOnlinePrice, 0);
-  EXPECT_TRUE(call.luanchFrom.empty());
+  EXPECT_TRUE(call.is_caller);
+  EXPECT_EQ(call.invite_method, 1);
+  EXPECT_EQ(call.audio_service, 1);
+  EXPECT_EQ(call.data_service, 1);
+  EXPECT_EQ(call.aux_value, 0);
+  EXPECT_EQ(call.im_id, 0);
+  EXPECT_EQ(call.peer_uid, 0);
+  EXPECT_EQ(call.price, 0);
+  EXPECT_TRUE(call.launch_from.empty());
 
   ChessCmdInfo cmd;
   EXPECT_EQ(cmd.cmdFlag, 1);

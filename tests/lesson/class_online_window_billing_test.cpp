@@ -230,7 +230,7 @@ TEST_F(BillingTest, APriceAcceptedBeforeTheStartGoesToTheStudentAndTheBar) {
   form->SlotClickChangePrice();
   ASSERT_TRUE(testenv::SpinUntil([] { return !PendingWithCode(9).empty(); }));
   EXPECT_EQ(PendingWithCode(9)[0].args, CommandArgList{CommandArg::Text("2.5")});
-  EXPECT_DOUBLE_EQ(window->call_info_.tOnlinePrice, 2.5);
+  EXPECT_DOUBLE_EQ(window->call_info_.price, 2.5);
   EXPECT_EQ(FetchJson("/__test/prices")["2001"].asString(), "2.5");
   SetChangePriceRequest(nullptr);
   delete form;

@@ -87,12 +87,12 @@ class LessonBoardsTest : public ::testing::Test {
   // A chess call carries the board kind 3, which is no Go size.
   ClassOnlineWindow* Open(int subject, int road_type = -1) {
     One2OneCallInfo call;
-    call.tSubjectName = subject;
-    call.chessBoardType = road_type >= 0 ? road_type : subject == kChess ? 3 : 2;
-    call.tName = "王老师";
-    call.sName = "小明";
-    call.sLogoUrl = "https://img.test/student.png";
-    call.channelName = "lesson-1";
+    call.subject_id = subject;
+    call.chess_board_type = road_type >= 0 ? road_type : subject == kChess ? 3 : 2;
+    call.scholar_name = "王老师";
+    call.parent_name = "小明";
+    call.peer_head_url = "https://img.test/student.png";
+    call.channel_name = "lesson-1";
     window_.reset(new ClassOnlineWindow(subject, call));
     window_->InitWindow();
     window_->resize(1024, 589);

@@ -79,7 +79,7 @@ TEST_F(LessonCloseTest, DelayedCloseReleasesInOrderThenCloses) {
   };
   for (const Case& c : cases) {
     OpenWindow(kChess, 1, c.chat_kind);
-    window_->call_info_.lessonKind = c.lesson_kind;
+    window_->call_info_.course_type = c.lesson_kind;
     window_->course_id_ = c.course;
     ClassOnlineWindow::s_closing_ = true;  // as the end sequence leaves it
     window_->SlotOnDelayClose();

@@ -100,11 +100,11 @@ TEST_F(CoreTest, ManagerOpensOneWindowAndRaisesItForALaterCall) {
   EXPECT_EQ(first, GetClassOnlineWindow());
 
   One2OneCallInfo second = Call(kChess, 0);
-  second.sId = 2002;
+  second.peer_uid = 2002;
   ShowClassOnlineWindow(kChess, second);
   EXPECT_EQ(ClassOnlineManager::GetClassOnlineWindow(), first);
   EXPECT_EQ(first->subject_type_, kGo);
-  EXPECT_EQ(first->call_info_.sId, kStudent);
+  EXPECT_EQ(first->call_info_.peer_uid, kStudent);
 
   delete first;
   EXPECT_EQ(ClassOnlineManager::GetClassOnlineWindow(), nullptr);
@@ -217,11 +217,11 @@ TEST_F(CoreTest, TheClockShowsTheValueBeforeEachTick) {
 
 TEST_F(CoreTest, TheLessonLogIsNamedAfterTheConfirmedLesson) {
   One2OneCallInfo call = Call();
-  call.sId = 5;
+  call.peer_uid = 5;
   RecordingLessonWindow* window = Open(call);
   EXPECT_EQ(window->LessonLogFilePath(88, 1700000000123LL),
             GetAppDataFolder() + L"class_online_log/88_Agora_1700000000123_5_o2o.log");
-  window->call_info_.inviteMethod = 0;
+  window->call_info_.invite_method = 0;
   EXPECT_EQ(window->LessonLogFilePath(4294967301ULL, 1),
             GetAppDataFolder() + L"class_online_log/4294967301_Nim_1_5_o2o.log");
 }

@@ -166,9 +166,9 @@ TEST_F(LessonEndTest, FailedEndRequestStillEndsTheImAndCloses) {
 }
 
 TEST_F(LessonEndTest, AuditionLessonChecksItsTimeBeforeEndingTheIm) {
-  info_.lessonKind = 2;
+  info_.course_type = 2;
   OpenWindow(kGo);
-  window_->call_info_.lessonKind = 2;
+  window_->call_info_.course_type = 2;
   const uint64_t course = StartServiceLesson();
   window_->course_id_ = course;
   const size_t checks_before = RequestsTo("/course/external/online/check").size();

@@ -86,24 +86,24 @@ class LessonWindowTest : public testenv::ServiceDoubleSuite {
 
   static One2OneCallInfo Call(int subject = kGo, int road_type = 2, int lesson_kind = 0) {
     One2OneCallInfo call;
-    call.inviteMethod = 1;
-    call.sId = kStudent;
-    call.servImId = 7001;
-    call.channelName = "lesson-room-1";
-    call.dataService = 1;
-    call.lessonKind = lesson_kind;
-    call.tSubjectName = subject;
-    call.chessBoardType = road_type;
-    call.tOnlinePrice = 1.5;
-    call.balance = 356.5;
-    call.trialBalance = 30;
-    call.sName = "Student";
+    call.invite_method = 1;
+    call.peer_uid = kStudent;
+    call.im_id = 7001;
+    call.channel_name = "lesson-room-1";
+    call.data_service = 1;
+    call.course_type = lesson_kind;
+    call.subject_id = subject;
+    call.chess_board_type = road_type;
+    call.price = 1.5;
+    call.rel_balance = 356.5;
+    call.trial_balance = 30;
+    call.parent_name = "Student";
     return call;
   }
 
   // Builds, initialises and shows the window, and waits for the server time.
   RecordingLessonWindow* Open(One2OneCallInfo call) {
-    const int subject = call.tSubjectName;
+    const int subject = call.subject_id;
     window_ = new RecordingLessonWindow(subject, std::move(call));
     window_->InitWindow();
     window_->show();

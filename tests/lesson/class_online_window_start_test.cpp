@@ -81,7 +81,7 @@ TEST_F(StartTest, AnAcceptedStartSendsTheStartCommandAndFreesTheBoard) {
 
 TEST_F(StartTest, ARefusedStartCanBeTriedAgain) {
   One2OneCallInfo call = Call();
-  call.sId = 9999;  // unknown to the service
+  call.peer_uid = 9999;  // unknown to the service
   RecordingLessonWindow* window = Open(call);
   window->SlotExchangePeerVersion(14);
   QSignalSpy reset(window, &ClassOnlineWindow::SignalResetStartBtn);

@@ -107,15 +107,15 @@ class LessonWindowFixture : public testenv::ServiceDoubleSuite {
     if (data_kind >= 0) data_ = std::static_pointer_cast<LessonTestDataChannel>(
                             holder->CreateDataChannel(data_kind, 1));
     if (chat_kind >= 0) holder->CreateChatChannel(chat_kind, 1);
-    info_.channelName = "lesson-channel-7";
-    info_.agoraId = "student-agora";
-    info_.peerNimId = "student-nim";
-    info_.peerSignalUid = 4242;
-    info_.servImId = 900001;
-    info_.sId = 2001;  // a student the double keeps an account of
-    info_.isCaller = true;
-    info_.tSubjectName = subject;
-    info_.dataService = 0;  // raw frames, so tests read what is queued as it is
+    info_.channel_name = "lesson-channel-7";
+    info_.peer_agora_user = "student-agora";
+    info_.peer_accid = "student-nim";
+    info_.peer_signal_uid = 4242;
+    info_.im_id = 900001;
+    info_.peer_uid = 2001;  // a student the double keeps an account of
+    info_.is_caller = true;
+    info_.subject_id = subject;
+    info_.data_service = 0;  // raw frames, so tests read what is queued as it is
     window_ = new ClassOnlineWindow(subject, info_, nullptr);
     if (!init) return;
     window_->InitWindow();

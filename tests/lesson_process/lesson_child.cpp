@@ -89,20 +89,20 @@ std::string FetchRecoveryFile(const std::string& url) {
 
 One2OneCallInfo StudentCall() {
   One2OneCallInfo call;
-  call.isCaller = true;
-  call.inviteMethod = 1;
-  call.agoraId = kStudentAccount;
-  call.channelName = kRoom;
-  call.servImId = 9001;
-  call.dataService = kDataChannelAgora;
-  call.audioService = kChatChannelAgora;
-  call.sId = kStudentId;
-  call.sName = "模拟学生";
-  call.tName = "演示老师";
-  call.tSubjectName = 1047;
-  call.chessBoardType = 2;  // 19 lines
-  call.tOnlinePrice = 1.5;
-  call.balance = 356.5;
+  call.is_caller = true;
+  call.invite_method = 1;
+  call.peer_agora_user = kStudentAccount;
+  call.channel_name = kRoom;
+  call.im_id = 9001;
+  call.data_service = kDataChannelAgora;
+  call.audio_service = kChatChannelAgora;
+  call.peer_uid = kStudentId;
+  call.parent_name = "模拟学生";
+  call.scholar_name = "演示老师";
+  call.subject_id = 1047;
+  call.chess_board_type = 2;  // 19 lines
+  call.price = 1.5;
+  call.rel_balance = 356.5;
   return call;
 }
 
