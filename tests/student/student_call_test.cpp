@@ -69,14 +69,14 @@ class StudentCallTest : public CallStandInsTest {
   // The teacher's record of a call over signalling in `channel`.
   static One2OneCallInfo AgoraRecord(bool caller, const std::string& channel) {
     One2OneCallInfo info;
-    info.isCaller = caller;
-    info.inviteMethod = 1;
-    info.channelName = channel;
-    info.agoraId = "stu_mobile";
-    info.agoraExtId = "stu_pc";
-    info.mediaUid = 77;
-    info.channelKey = "media-key";
-    info.inviteExtra = R"({"sessionId":")" + channel + R"("})";
+    info.is_caller = caller;
+    info.invite_method = 1;
+    info.channel_name = channel;
+    info.peer_agora_user = "stu_mobile";
+    info.peer_agora_user2 = "stu_pc";
+    info.agora_uid = 77;
+    info.channel_key = "media-key";
+    info.invite_extra = R"({"sessionId":")" + channel + R"("})";
     return info;
   }
   // The teacher's media channel is joined: the scripted channels answer.
@@ -213,9 +213,9 @@ TEST_F(StudentCallTest, TheTeacherAnswersTheStudentsImCall) {
     EXPECT_EQ(start.substr(start.size() - invitation.size()), invitation);
 
     One2OneCallInfo info;
-    info.isCaller = false;
-    info.inviteMethod = 0;
-    info.rtsSessionId = session;
+    info.is_caller = false;
+    info.invite_method = 0;
+    info.rts_session_id = session;
     Session()->SetCallInfo(info);
     Session()->JoinChannels();  // a callee's invitation only takes the ids
     if (c.first == "accept") Session()->Accept();
@@ -264,7 +264,7 @@ TEST_F(StudentCallTest, TheStudentAnswersTheTeachersSignallingCallAsTold) {
     JoinMedia(c.channel);  // the invitation goes to both of the student's accounts
     EXPECT_EQ(TeacherAfterPoll(pupil), c.expected) << c.channel;
     EXPECT_EQ(pupil.TeacherCalls(), 1u) << "both accounts invited, one call";
-    EXPECT_EQ(pupil.TeacherInvitation(), record.inviteExtra);
+    EXPECT_EQ(pupil.TeacherInvitation(), record.invite_extra);
     EXPECT_EQ(pupil.TeacherCallTarget(), c.channel);
     EXPECT_FALSE(pupil.TeacherCallOverIm());
     EXPECT_EQ(accepted->size() - before[0], c.reply == Reply::kAccept ? 1u : 0u) << c.channel;
@@ -308,18 +308,18 @@ TEST_F(StudentCallTest, TheStudentAnswersTheTeachersImCallAsTold) {
     pupil.SetReply(c.first);
     const size_t before[] = {acks->size(), controls->size()};
     One2OneCallInfo info;
-    info.isCaller = true;
-    info.inviteMethod = 0;
-    info.peerNimId = "stu_nim";
-    info.inviteExtra = R"({"tName":"演示老师"})";
+    info.is_caller = true;
+    info.invite_method = 0;
+    info.peer_accid = "stu_nim";
+    info.invite_extra = R"({"tName":"演示老师"})";
     Session()->SetCallInfo(info);
     Session()->JoinChannels();  // the real-time session's start
     const CallState state = TeacherAfterPoll(pupil);
     EXPECT_EQ(state, c.second) << static_cast<int>(c.first);
     EXPECT_TRUE(pupil.TeacherCallOverIm());
-    EXPECT_EQ(pupil.TeacherInvitation(), info.inviteExtra);
+    EXPECT_EQ(pupil.TeacherInvitation(), info.invite_extra);
     const std::string session = pupil.TeacherCallTarget();
-    EXPECT_EQ(session, Session()->GetCallInfo().rtsSessionId);
+    EXPECT_EQ(session, Session()->GetCallInfo().rts_session_id);
     const size_t answers = acks->size() - before[0];
     EXPECT_EQ(answers, c.first == Reply::kAccept || c.first == Reply::kRefuse ? 1u : 0u);
     if (answers) {
@@ -343,7 +343,7 @@ TEST_F(StudentCallTest, AnOversizedInvitationFromTheTeacherIsKeptBounded) {
   StudentCaller pupil(Accounts());
   pupil.GoOnline();
   One2OneCallInfo record = AgoraRecord(true, "t-large");
-  record.inviteExtra = std::string(StudentCaller::kMaxInvitationBytes + 4096, 'x');
+  record.invite_extra = std::string(StudentCaller::kMaxInvitationBytes + 4096, 'x');
   Session()->SetCallInfo(record);
   Session()->JoinChannels();
   JoinMedia("t-large");
