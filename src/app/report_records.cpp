@@ -13,10 +13,6 @@ const std::vector<BurialPointEvent::Field>& BurialPointEvent::GetFieldTable() {
   return table;
 }
 
-void ReportLogUploadInfo(const LogUploadInfo& info) {
-  SendLogReport(BuildReportFields(info), nullptr);
-}
-
 void ReportBurialPointRecord(const BurialPointEvent& event) {
   std::map<std::string, std::string> fields = BuildReportFields(event);
   ReportBurialPointEvent(fields, nullptr);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "log_upload/log_report.h"
 #include "log_upload/log_upload_info.h"
 
 // An analytics event, sent with ReportBurialPointRecord.
@@ -21,16 +22,5 @@ struct BurialPointEvent {
   static const std::vector<Field>& GetFieldTable();
 };
 
-// Every key of the record's table, in table order, with its member's value (or the
-// row's default); a later row of the same key wins.
-template <typename Record>
-std::map<std::string, std::string> BuildReportFields(const Record& record) {
-  std::map<std::string, std::string> fields;
-  for (const auto& row : Record::GetFieldTable())
-    fields[row.key] = row.member ? record.*row.member : std::string(row.defaultText);
-  return fields;
-}
-
-// Sends a log report / an analytics event; no result.
-void ReportLogUploadInfo(const LogUploadInfo& info);
+// Sends an analytics event; no result. (Log reports: ReportLogUploadInfo.)
 void ReportBurialPointRecord(const BurialPointEvent& event);

@@ -1,8 +1,10 @@
+#include "call/call_manager.h"
 #include "call/invite_extra.h"
 
 #include "base/string_util.h"
 #include "common/json_util.h"
 #include "common/log.h"
+#include "login/login_user_info.h"
 
 #include <cmath>
 
@@ -78,4 +80,18 @@ void ReadInviteExtra(One2OneCallInfo& info, const std::string& text) {
   info.invite_method = GetInt(extra, "inviteMethod");
   info.audio_service = GetInt(extra, "audioService");
   info.data_service = GetInt(extra, "dataService");
+}
+
+std::string CallManager::BuildInviteExtra() {
+  const LoginUserInfo* login = LoginUserInfo::GetInstance();
+  InviteTeacher teacher;
+  teacher.user_id = login->userId;
+  teacher.nick_name = login->GetNickName();
+  teacher.portrait_url = login->GetPortraitUrl();
+  teacher.accid = login->GetAccId();
+  return WriteInviteExtra(call_info_, teacher);
+}
+
+void CallManager::ParseInviteExtra(One2OneCallInfo& info, std::string text) {
+  ReadInviteExtra(info, text);
 }

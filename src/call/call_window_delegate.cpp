@@ -77,7 +77,7 @@ class ProgramCallWindowDelegate : public CallWindowDelegate {
     CallSession::GetInstance()->DropInvite(account);
   }
 
-  void ReportLogUploadInfo(const LogUploadInfo& info) override { (void)info; }
+  void ReportLogUploadInfo(const LogUploadInfo& info) override { ::ReportLogUploadInfo(info); }
   void UploadLogsAsync() override { LogFacade::Instance().UploadLogsAsync(); }
 
  private:

@@ -157,7 +157,23 @@ std::string CallSession::GetInviteExtra() {
 
 void CallSession::SetRtsSessionId(std::string id) {
   auto lock = Lock();
-  callInfo_.rts_session_id = std::move(id);
+  callInfo_.rts_session_id = id;
+  if (sessionIdCallback_) sessionIdCallback_(std::move(id));
+}
+
+void CallSession::SetSessionIdCallback(SessionIdCallback callback) {
+  auto lock = Lock();
+  sessionIdCallback_ = std::move(callback);
+}
+
+void CallSession::SetRestartCallback(RestartCallback callback) {
+  auto lock = Lock();
+  restartCallback_ = std::move(callback);
+}
+
+void CallSession::NotifyRestart() {
+  auto lock = Lock();
+  if (restartCallback_) restartCallback_();
 }
 
 One2OneCallInfo CallSession::GetCallInfo() {
@@ -231,6 +247,8 @@ void CallSession::ResetForTesting() {
   callInfo_ = One2OneCallInfo();
   startResultCallback_ = nullptr;
   answerCallback_ = nullptr;
+  sessionIdCallback_ = nullptr;
+  restartCallback_ = nullptr;
   joinObservers_.clear();
 }
 

@@ -36,6 +36,8 @@ class CallSession {
   using AnswerCallback =
       std::function<void(int code, std::string sessionId, int channelType, bool accepted)>;
   using JoinObserver = std::function<void(std::string channelName, int uid)>;
+  using SessionIdCallback = std::function<void(std::string sessionId)>;
+  using RestartCallback = std::function<void()>;
 
   static CallSession* GetInstance();
 
@@ -67,6 +69,7 @@ class CallSession {
   std::string FormatStatusFlags();
 
   std::string GetInviteExtra();
+  // Stores the NIM session id of the call and tells the session-id callback.
   void SetRtsSessionId(std::string id);
   One2OneCallInfo GetCallInfo();
   // Whether there is a current invitation (for the calls and for tests).
@@ -77,6 +80,10 @@ class CallSession {
   void NotifyStartResult(int code);
   void NotifyAckResult(int code, std::string sessionId, int channelType, bool accepted);
   void AddJoinObserver(JoinObserver observer);
+  void SetSessionIdCallback(SessionIdCallback callback);
+  // The call asks for a new start request (a new server call for the same peer).
+  void SetRestartCallback(RestartCallback callback);
+  void NotifyRestart();
   void NotifyJoinMediaSuccess(std::string channelName, int uid);
 
   // agora: an Agora instant message to (target account, uid); otherwise a control
@@ -133,6 +140,8 @@ class CallSession {
   std::unique_ptr<BaseInvite> invite_;
   StartResultCallback startResultCallback_;
   AnswerCallback answerCallback_;
+  SessionIdCallback sessionIdCallback_;
+  RestartCallback restartCallback_;
   std::vector<JoinObserver> joinObservers_;
   std::vector<std::function<void()>> unregisterClosures_;
 };

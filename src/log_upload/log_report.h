@@ -31,6 +31,16 @@ struct UploadTokenSettings {
 
 using ApiCompletion = std::function<void(ApiResult)>;
 
+// Every key of the record's table, in table order, with its member's value (or the
+// row's default); a later row of the same key wins.
+template <typename Record>
+std::map<std::string, std::string> BuildReportFields(const Record& record) {
+  std::map<std::string, std::string> fields;
+  for (const auto& row : Record::GetFieldTable())
+    fields[row.key] = row.member ? record.*row.member : std::string(row.defaultText);
+  return fields;
+}
+
 void SetReportUrls(const std::string& logReportUrl, const std::string& uploadTokenUrl);
 void SetBurialPointSettings(const BurialPointSettings& settings);
 void SetLogReportSettings(const LogReportSettings& settings);

@@ -108,9 +108,7 @@ void OnLogFileStored(const LogUploadInfo& info, const LogUploadCallback& callbac
     if (callback) callback(false, text);
     return;
   }
-  std::map<std::string, std::string> params;
-  for (const LogUploadInfo::Field& field : LogUploadInfo::GetFieldTable())
-    params[field.key] = field.member ? info.*field.member : std::string(field.defaultText);
+  std::map<std::string, std::string> params = BuildReportFields(info);
   params["logUrls"] = text;
   SendLogReport(params, [info, callback](ApiResult result) {
     OnLogReported(info, callback, result);
@@ -118,6 +116,10 @@ void OnLogFileStored(const LogUploadInfo& info, const LogUploadCallback& callbac
 }
 
 }  // namespace
+
+void ReportLogUploadInfo(const LogUploadInfo& info) {
+  SendLogReport(BuildReportFields(info), nullptr);
+}
 
 void UploadLogs(const LogUploadInfo& info, const std::vector<LogSingletonInterface*>& writers,
                 const LogUploadCallback& callback) {

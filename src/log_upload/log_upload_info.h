@@ -28,6 +28,9 @@ struct LogUploadInfo {
   static const std::vector<Field>& GetFieldTable();
 };
 
+// Sends one log report of the record's fields; no result.
+void ReportLogUploadInfo(const LogUploadInfo& info);
+
 // ok true: uploaded and reported (text empty); false: text says why.
 using LogUploadCallback = std::function<void(bool ok, const std::string& text)>;
 

@@ -17,6 +17,7 @@ void ServiceDouble::AddApiRoutes() {
   AddPriceRoutes();
   AddCourseRoutes();
   AddLessonRoutes();
+  AddCallRoutes();
   AddManualRoutes();
   AddSettingRoutes();
   auto fixture = [this](std::string name) {

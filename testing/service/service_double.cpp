@@ -335,7 +335,9 @@ void ServiceDouble::Dispatch(const httplib::Request& req, httplib::Response& res
   } else {
     try {
       res.status = 200;
-      if (!ReplyFault(path, res)) route->handler(req, res);
+      // A fault set on a prefix endpoint's own path covers every path below it.
+      if (!ReplyFault(path, res) && !(route->prefix && ReplyFault(route->path, res)))
+        route->handler(req, res);
     } catch (const std::exception& e) {
       ReplyEnvelope(res, 500, std::string("服务器内部错误: ") + e.what(), Json::Value(), 500);
     }
@@ -383,12 +385,15 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     demoPassword_ = demo_["password"].asString();
     prices_.clear();
     ResetLessonsLocked();
+    ResetCallsLocked();
     lessonSocket_.Reset();
     manualLibrary_.Reset();
     stopCond_.notify_all();
     res.set_content("{}", "application/json");
   } else if (req.path == "/__test/lesson") {
     HandleLessonControl(req, res);
+  } else if (req.path == "/__test/call" || req.path == "/__test/calls") {
+    HandleCallControl(req, res);
   } else if (req.path == "/__test/prices" && req.method == "GET") {
     ReplyJson(res, PricesJson());
   } else if (req.path == "/__test/socket" && req.method == "GET") {

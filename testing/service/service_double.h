@@ -143,6 +143,46 @@ class ServiceDouble {
   Json::Value LessonJson(uint64_t courseId, const Lesson& lesson) const;
   // Feedback, contact telephone and the agreement page (setting_routes.cpp).
   void AddSettingRoutes();
+  // The call requests with their state (call_routes.cpp): prepared calls by im id with
+  // what the client did with them; /__test/call shapes the next prepares, /__test/calls
+  // lists the calls. The *Locked helpers want mutex_ held.
+  struct CallEvent {
+    std::string kind;    // "action", "accept", "reject" or "channel-token"
+    Json::Value fields;  // the request's fields
+    bool refused = false;
+  };
+  struct Call {
+    std::string from;  // "teacher" (prepare-im) or "student" (/__test/call?action=incoming)
+    std::string peerId;
+    std::string launchFrom;
+    std::string type;
+    std::string channelName;
+    std::string channel;
+    std::string state = "prepared";  // then "accepted" or "rejected"
+    std::vector<CallEvent> events;
+  };
+  // What the next prepares answer: the "channel" digits, the peer's accounts (empty:
+  // made from the student id), the names, and a refusal code (0: none).
+  struct CallScript {
+    std::string channel = "111";
+    std::string agoraUser;
+    std::string agoraUser2;
+    std::string accId;
+    std::string parentName = "模拟学生";
+    std::string scholarName = "王老师";
+    int subjectId = 1047;
+    int chessBoardType = 2;
+    int code = 0;
+    std::string msg;
+  };
+  void AddCallRoutes();
+  void HandleCallControl(const httplib::Request& req, httplib::Response& res);
+  void ResetCallsLocked();
+  uint64_t NewCallLocked(Call call);
+  Json::Value CallsJsonLocked() const;
+  // Records an event of the call named by the request's im id (a call the double did
+  // not prepare is listed too, marked "from":"unknown"); false when the call had ended.
+  bool RecordCallEventLocked(const std::string& imId, CallEvent event);
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -212,6 +252,13 @@ class ServiceDouble {
   static constexpr uint64_t kFirstCourseId = 5000000001ULL;
   uint64_t nextCourseId_ = kFirstCourseId;
   ManualLibrary manualLibrary_;  // locks itself; reset with the rest
+  // Calls by im id (above 32 bits, like course ids); bounded, the oldest go first.
+  static constexpr uint64_t kFirstImId = 7000000001ULL;
+  static constexpr size_t kMaxCalls = 1000;
+  static constexpr size_t kMaxCallEvents = 100;
+  std::map<uint64_t, Call> calls_;
+  uint64_t nextImId_ = kFirstImId;
+  CallScript callScript_;
 };
 
 }  // namespace service_double
