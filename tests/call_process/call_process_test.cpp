@@ -16,6 +16,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,22 +47,24 @@ std::map<std::string, int> CallEvents(const kmvtest::ServiceDoubleProcess& servi
   return events;
 }
 
-// The action words reported for IM call 9001, in order.
+// The action words reported for IM call 9001, sorted: the requests of one step are
+// sent at once and may arrive in any order.
 std::vector<std::string> Actions(const kmvtest::ServiceDoubleProcess& service) {
   std::vector<std::string> actions;
   for (const Json::Value& request : service.Requests("/v3/common/action-im/9001"))
     actions.push_back(Field(request, "action") + " " + Field(request, "flag"));
+  std::sort(actions.begin(), actions.end());
   return actions;
 }
 
-struct Run {
+struct ChildRun {
   QStringList trace;
   QString dataDir;
 };
 
 // One run of the child with the teacher's answer `autoplay`.
-Run RunChild(kmvtest::ServiceDoubleProcess& service, const QString& autoplay) {
-  Run run;
+ChildRun RunChild(kmvtest::ServiceDoubleProcess& service, const QString& autoplay) {
+  ChildRun run;
   QString deployError;
   const QString program =
       program_deployment::Deploy(testenv::MakeTempDir("program"), QString(KMV_DEMO_CALL),
@@ -90,7 +93,7 @@ Run RunChild(kmvtest::ServiceDoubleProcess& service, const QString& autoplay) {
   return run;
 }
 
-void ExpectInOrder(const Run& run, const QStringList& wanted) {
+void ExpectInOrder(const ChildRun& run, const QStringList& wanted) {
   const std::string all = run.trace.join('\n').toStdString();
   EXPECT_FALSE(run.trace.join('\n').contains("failed ")) << all;
   const std::vector<int> at = InOrder(run.trace, wanted);
@@ -117,7 +120,7 @@ class CallProcessTest : public ::testing::Test {
     return {"login clicked", "signed_in main_window", "student calling demo-call-room",
             "ring open voip_ring.wav", "ring play", "call window shown"};
   }
-  void ExpectOneCallLog(const Run& run) {
+  void ExpectOneCallLog(const ChildRun& run) {
     const QStringList logs = CallLogs(run.dataDir);
     ASSERT_EQ(logs.size(), 1) << logs.join(' ').toStdString();
     EXPECT_TRUE(QRegularExpression("/class_online_log/9001_Agora_\\d+_4294967297_call\\.log$")
@@ -130,7 +133,7 @@ class CallProcessTest : public ::testing::Test {
 };
 
 TEST_F(CallProcessTest, AnAcceptedCallBecomesALessonAndLeavesNoMissedCall) {
-  const Run run = RunChild(service_, "accept");
+  const ChildRun run = RunChild(service_, "accept");
   ExpectInOrder(run, Opening() + QStringList{"accept clicked", "student accepted",
                                              "student lesson joined 1", "lesson window opened",
                                              "start pressed peer_version 14",
@@ -153,7 +156,7 @@ TEST_F(CallProcessTest, AnAcceptedCallBecomesALessonAndLeavesNoMissedCall) {
 }
 
 TEST_F(CallProcessTest, ARefusedCallIsOneMissedCall) {
-  const Run run = RunChild(service_, "refuse");
+  const ChildRun run = RunChild(service_, "refuse");
   ExpectInOrder(run, Opening() + QStringList{"refuse clicked", "student call refused",
                                              "call window closed missed_calls 1",
                                              "logout popup", "returned 0"});
@@ -170,12 +173,12 @@ TEST_F(CallProcessTest, ARefusedCallIsOneMissedCall) {
 }
 
 TEST_F(CallProcessTest, AnUnansweredCallTimesOutIntoOneMissedCall) {
-  const Run run = RunChild(service_, "timeout");
+  const ChildRun run = RunChild(service_, "timeout");
   ExpectInOrder(run, Opening() + QStringList{"clock moved 60s",
                                              "call window closed missed_calls 1",
                                              "logout popup", "returned 0"});
   EXPECT_EQ(Actions(service_),
-            (std::vector<std::string>{"scholar_wait_timeout false", "scholar_decline false"}));
+            (std::vector<std::string>{"scholar_decline false", "scholar_wait_timeout false"}));
   EXPECT_TRUE(service_.Requests("/im/external/im/accept-im").empty());
   EXPECT_TRUE(service_.Requests("/im/external/im/reject-im").empty());
   EXPECT_EQ(CallEvents(service_), (std::map<std::string, int>{{"Im TeaImMiss Agora", 1}}));
