@@ -6,6 +6,7 @@
 
 #include "base/base_thread_manager.h"
 #include "base/q_thread_manager.h"
+#include "call/call_api.h"
 #include "call/call_header.h"
 #include "call/call_resources.h"
 #include "common/log.h"
@@ -237,7 +238,7 @@ void CallWindow::SlotOnAccept() {
   endStatus = kEndAccepted;
   inviteTimeoutFlag.Cancel();
   refreshFlag.Cancel();
-  delegate->ActionIm(imId, true, "scholar_accept");
+  delegate->ActionIm(imId, true, CallApi::kActionScholarAccept);
   delegate->AcceptIm(imId, peerId);
   ReportCallEvent("TeaImAccept");
 }
@@ -251,7 +252,7 @@ void CallWindow::SlotOnReject() {
   inviteTimeoutFlag.Cancel();
   refreshFlag.Cancel();
   ReportCallEvent("TeaImReject");
-  delegate->ActionIm(imId, false, "scholar_cancel");
+  delegate->ActionIm(imId, false, CallApi::kActionScholarCancel);
   delegate->RejectIm(imId, peerId, 3);
   SendEndMessageOnce();
   EndCall();
@@ -264,7 +265,7 @@ void CallWindow::SlotOnCancel() {
   if (!isCaller) return;
   CallWindowDelegate* delegate = GetCallWindowDelegate();
   endStatus = kEndCancelled;
-  delegate->ActionIm(imId, false, "scholar_cancel");
+  delegate->ActionIm(imId, false, CallApi::kActionScholarCancel);
   ReportCallEvent("TeaLanuchCancel");
   delegate->CancelCall();
   SendEndMessageOnce();
@@ -288,7 +289,7 @@ void CallWindow::SlotOnMin() { showMinimized(); }
 void CallWindow::SlotInviteTimeOut() {
   if (closing) return;
   CallWindowDelegate* delegate = GetCallWindowDelegate();
-  delegate->ActionIm(imId, false, "scholar_wait_timeout");
+  delegate->ActionIm(imId, false, CallApi::kActionScholarWaitTimeout);
   endStatus = kEndTimeout;
   if (isCaller) {
     ring.Play(nim_comp::kRingVoipNoResponse, false);
@@ -367,7 +368,7 @@ void CallWindow::OnBusy() {
   SetButtonMode(kButtonsOver);
   SetHeaderState(CallGifHeadFormEx::kBusy);
   endStatus = kEndBusy;
-  GetCallWindowDelegate()->ActionIm(imId, false, "busy");
+  GetCallWindowDelegate()->ActionIm(imId, false, CallApi::kActionBusy);
   EndCall();
 }
 
@@ -385,7 +386,7 @@ void CallWindow::EndCall() {
   CallWindowDelegate* delegate = GetCallWindowDelegate();
   delegate->MarkCallFinished();
   if (!accepted) {
-    delegate->ActionIm(imId, false, "scholar_decline");
+    delegate->ActionIm(imId, false, CallApi::kActionScholarDecline);
     delegate->UploadLogsAsync();
     if (!isCaller) {
       ReportCallEvent("TeaImMiss");

@@ -16,7 +16,8 @@ void CallWindow::SlotNimFailCall(nim::NIMResCode code) {
 
 void CallWindow::SlotNimAcceptSucc() {
   CallWindowDelegate* delegate = GetCallWindowDelegate();
-  if (!delegate->CheckNoLessonWindow()) return;
+  // A call that has already ended (the student hung up meanwhile) opens no lesson.
+  if (!delegate->CheckNoLessonWindow() || closing) return;
   accepted = true;
   delegate->OnEnterOnlineClass();
   SetButtonMode(kButtonsOver);

@@ -116,6 +116,15 @@ const std::vector<OutcomeCase>& OutcomeCases() {
        },
        {"CheckNoLessonWindow", "OnEnterOnlineClass", "MarkCallFinished"}, 4, true,
        CallGifHeadFormEx::kConnecting, {"confirm"}, {}},
+      {"IncomingAcceptedButHungUpBeforeTheSession", false,
+       [](CallWindowTest&, CallWindow* w, FakeCallWindowDelegate* f) {
+         w->ui()->btn_accept->click();
+         f->Take();
+         emit w->SignalHangupByPeer();
+         emit f->SignalNimAcceptSucc();  // late: opens no lesson
+       },
+       {"Report Im StuImHanguped Agora", "MarkCallFinished", "CheckNoLessonWindow"}, 1, true,
+       CallGifHeadFormEx::kHungUp, {"confirm"}, {}},
       {"IncomingNimAcceptFailed", false,
        [](CallWindowTest&, CallWindow* w, FakeCallWindowDelegate* f) {
          w->ui()->btn_accept->click();
