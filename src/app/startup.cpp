@@ -34,6 +34,7 @@
 #include "base/file_util.h"
 #include "base/string_util.h"
 #include "base/utf_util.h"
+#include "call/call_manager.h"
 #include "channel/call_session.h"
 #include "channel/channel_meta_types.h"
 #include "channel/class_manager.h"
@@ -279,6 +280,15 @@ int RunApplication(int argc, char** argv) {
   Step("call_session");
   CallSession::GetInstance();
   ClassManager::GetInstance();
+  // The call manager with the call session: its observers are registered once, before
+  // any call can arrive. Whether a classroom is open is the shell services' answer.
+  Step("call_manager");
+  {
+    CallManagerHooks callHooks;
+    callHooks.isClassRoomWindowOpen = [] { return GetShellServices().IsClassRoomWindowOpen(); };
+    CallManager::GetInstance()->SetHooks(std::move(callHooks));
+    CallManager::GetInstance()->RegisterCallbacks();
+  }
 
   // The manual library's controller lives on the UI thread, where its reply slots must
   // run: made here, before an upload thread could be its first user.

@@ -35,6 +35,9 @@ struct CallManagerHooks {
   std::function<bool(const std::string&, const std::string&, const std::string&)> sendCustomMessage;
 };
 
+// Fills the call window and missed-call notice members with the real ones.
+void InstallCallWindowHooks(CallManagerHooks& hooks);
+
 // The teacher's side of a one-to-one call: the outgoing call to a student, the
 // incoming call from a student, the logins and the media channel key a call
 // needs, the busy answer, the per-call log file and analytics, and the
@@ -86,8 +89,12 @@ class CallManager : public QObject, public nbase::SupportWeakCallback {
   // call).
   std::wstring GetCallLogPath() const;
 
-  // Back to a fresh manager: record, counter, start time and hooks. Tests only.
+  // Back to a fresh manager: record, counter, start time and hooks; every closure handed
+  // out before (the registrations included) goes inert, so a test registers again.
+  // Tests only.
   void ResetForTesting();
+  void SetCallInfoForTesting(const One2OneCallInfo& info) { call_info_ = info; }
+  int32_t GetStartAttemptsForTesting() const { return start_attempts_; }
 
   // Call events (registered by RegisterCallbacks; public so that tests drive
   // them).
@@ -182,4 +189,11 @@ class CallManager : public QObject, public nbase::SupportWeakCallback {
   // Voids the result closures of an earlier login: only the latest login's
   // first result moves a call on.
   nbase::WeakCallbackFlag login_flag_{this};
+  // Voids the request and login results of a call that has ended or been replaced: a
+  // late reply must not start the session of a call nobody is in any more.
+  nbase::WeakCallbackFlag call_flag_{this};
+  // Invitations sent again after a failure, in the current call: a signalling service
+  // that fails every invitation must not be asked again for ever.
+  int32_t reinvites_ = 0;
+  void EndCallResults();
 };
