@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   const QString program = program_deployment::Deploy(
       folder.path() + "/program/", QString(DEMO_CALL), QString(QM_FILE), service, &deployError);
   const QString dataDir = folder.path() + "/data/";
-  if (program.isEmpty() || !program_deployment::PrepareDataFolder(dataDir)) {
+  if (program.isEmpty() || !program_deployment::PrepareDataFolder(dataDir) ||
+      !program_deployment::DeploySounds(folder.path() + "/program/", QString(AUDIO_DIR))) {
     std::fprintf(stderr, "cannot deploy the program: %s\n", deployError.toStdString().c_str());
     return 1;
   }

@@ -41,6 +41,7 @@
 #include "app/startup.h"
 #include "base/base_thread_manager.h"
 #include "base/time.h"
+#include "call/call_manager.h"
 #include "call/call_window.h"
 #include "call/missed_call_form.h"
 #include "command/chess_command_manager.h"
@@ -242,6 +243,7 @@ class DemoRun {
       case kAnswered:
         if (Lesson()) {
           Next(kLesson, "lesson window opened");
+          TraceCallLog();
         } else if (!GetCallWindow()) {
           Next(autoplay_.empty() ? kDone : kLogout,
                "call window closed missed_calls " + std::to_string(MissedCalls()));
@@ -398,8 +400,17 @@ class DemoRun {
     }
   }
 
+  // The per-call log file of the last call and its size (-1: no such file; the lesson's
+  // end uploads the lesson logs and removes them).
+  static void TraceCallLog() {
+    const QFileInfo log(QString::fromStdWString(CallManager::GetInstance()->GetCallLogPath()));
+    Trace("call_log " + log.filePath().toStdString() + " bytes " +
+          std::to_string(log.exists() ? log.size() : -1));
+  }
+
   void Logout() {
     if (student_) student_->Stop();
+    TraceCallLog();
     Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
     Next(kDone, "");
     timer_->stop();

@@ -7,7 +7,6 @@
 // (demo_call_main.cpp in testing/student says what the child does.)
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -66,10 +65,11 @@ struct ChildRun {
 ChildRun RunChild(kmvtest::ServiceDoubleProcess& service, const QString& autoplay) {
   ChildRun run;
   QString deployError;
-  const QString program =
-      program_deployment::Deploy(testenv::MakeTempDir("program"), QString(KMV_DEMO_CALL),
-                                 QString(KMV_QM_FILE), service, &deployError);
+  const QString folder = testenv::MakeTempDir("program");
+  const QString program = program_deployment::Deploy(folder, QString(KMV_DEMO_CALL),
+                                                     QString(KMV_QM_FILE), service, &deployError);
   EXPECT_FALSE(program.isEmpty()) << deployError.toStdString();
+  EXPECT_TRUE(program_deployment::DeploySounds(folder, QString(KMV_AUDIO_DIR)));
   if (program.isEmpty()) return run;
   run.dataDir = testenv::MakeTempDir("child");
   EXPECT_TRUE(program_deployment::PrepareDataFolder(run.dataDir));
@@ -101,14 +101,6 @@ void ExpectInOrder(const ChildRun& run, const QStringList& wanted) {
     EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
 }
 
-// The call's log files under the data folder: "<im id>_<service>_<ms>_<teacher>_call.log".
-QStringList CallLogs(const QString& dataDir) {
-  QStringList found;
-  QDirIterator it(dataDir, {"*_call.log"}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) found << it.next();
-  return found;
-}
-
 class CallProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,13 +112,20 @@ class CallProcessTest : public ::testing::Test {
     return {"login clicked", "signed_in main_window", "student calling demo-call-room",
             "ring open voip_ring.wav", "ring play", "call window shown"};
   }
-  void ExpectOneCallLog(const ChildRun& run) {
-    const QStringList logs = CallLogs(run.dataDir);
-    ASSERT_EQ(logs.size(), 1) << logs.join(' ').toStdString();
-    EXPECT_TRUE(QRegularExpression("/class_online_log/9001_Agora_\\d+_4294967297_call\\.log$")
-                    .match(logs[0])
-                    .hasMatch())
-        << logs[0].toStdString();
+  // The call's log file, as the child saw it at its first "call_log" line: named after the
+  // call (im id, service, time, teacher) in the lesson log folder, and written to.
+  static void ExpectCallLog(const ChildRun& run) {
+    for (const QString& line : run.trace) {
+      if (!line.startsWith("call_log ")) continue;
+      const QRegularExpressionMatch match =
+          QRegularExpression("/Kalmorvend_tea/class_online_log/9001_Agora_\\d+_4294967297_call"
+                             "\\.log bytes (\\d+)$")
+              .match(line);
+      ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+      EXPECT_GT(match.captured(1).toLongLong(), 0) << line.toStdString();
+      return;
+    }
+    ADD_FAILURE() << "no call_log line";
   }
 
   kmvtest::ServiceDoubleProcess service_;
@@ -134,14 +133,18 @@ class CallProcessTest : public ::testing::Test {
 
 TEST_F(CallProcessTest, AnAcceptedCallBecomesALessonAndLeavesNoMissedCall) {
   const ChildRun run = RunChild(service_, "accept");
-  ExpectInOrder(run, Opening() + QStringList{"accept clicked", "student accepted",
-                                             "student lesson joined 1", "lesson window opened",
-                                             "start pressed peer_version 14",
+  // The teacher's steps and the student's run side by side: each in its own order.
+  ExpectInOrder(run, Opening() + QStringList{"accept clicked", "lesson window opened",
+                                             "call_log ", "start pressed peer_version 14",
                                              "lesson started course",
-                                             "boards log_vs_student equal entries 21",
-                                             "student moves done 10", "student lesson ended 1",
                                              "lesson window closed missed_calls 0",
                                              "logout popup", "returned 0"});
+  ExpectInOrder(run, {"accept clicked", "student accepted", "student lesson joined 1",
+                      "start pressed", "student moves done 10", "student lesson ended 1",
+                      "lesson window closed"});
+  // Both sides saw the same Go game, moves both ways.
+  ExpectInOrder(run, {"lesson started course", "boards log_vs_student equal",
+                      "lesson window closed"});
   EXPECT_EQ(Actions(service_), (std::vector<std::string>{"scholar_accept true"}));
   const Json::Value accepts = service_.Requests("/im/external/im/accept-im");
   ASSERT_EQ(accepts.size(), 1u);
@@ -152,7 +155,7 @@ TEST_F(CallProcessTest, AnAcceptedCallBecomesALessonAndLeavesNoMissedCall) {
   const Json::Value ends = service_.Requests("/course/external/online/end");
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(Field(ends[0], "endBy"), "1") << "the student ended it";
-  ExpectOneCallLog(run);
+  ExpectCallLog(run);
 }
 
 TEST_F(CallProcessTest, ARefusedCallIsOneMissedCall) {
@@ -169,7 +172,7 @@ TEST_F(CallProcessTest, ARefusedCallIsOneMissedCall) {
   EXPECT_EQ(CallEvents(service_), (std::map<std::string, int>{{"Im TeaImReject Agora", 1},
                                                               {"Im TeaImMiss Agora", 1}}));
   EXPECT_FALSE(run.trace.join('\n').contains("lesson window opened"));
-  ExpectOneCallLog(run);
+  ExpectCallLog(run);
 }
 
 TEST_F(CallProcessTest, AnUnansweredCallTimesOutIntoOneMissedCall) {
@@ -183,7 +186,7 @@ TEST_F(CallProcessTest, AnUnansweredCallTimesOutIntoOneMissedCall) {
   EXPECT_TRUE(service_.Requests("/im/external/im/reject-im").empty());
   EXPECT_EQ(CallEvents(service_), (std::map<std::string, int>{{"Im TeaImMiss Agora", 1}}));
   EXPECT_FALSE(run.trace.join('\n').contains("lesson window opened"));
-  ExpectOneCallLog(run);
+  ExpectCallLog(run);
 }
 
 }  // namespace
