@@ -44,6 +44,7 @@
 #include "call/call_manager.h"
 #include "call/call_window.h"
 #include "call/missed_call_form.h"
+#include "channel/call_session.h"
 #include "command/chess_command_manager.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/class_online_manager.h"
@@ -206,6 +207,8 @@ class DemoRun {
     return true;
   }
   ClassOnlineWindow* Lesson() const { return ClassOnlineManager::GetClassOnlineWindow(); }
+  // The call session holds the incoming call's invitation (after its channel key).
+  static bool CallReady() { return CallSession::GetInstance()->HasInvite(); }
 
   void Tick() {
     switch (stage_) {
@@ -235,7 +238,13 @@ class DemoRun {
           Late(20000, "call window");
           break;
         }
-        Trace("call window shown");
+        if (!shownTraced_) Trace("call window shown");
+        shownTraced_ = true;
+        // An acceptance before the call's channel key is in would meet no invitation yet.
+        if (autoplay_ == "accept" && !CallReady()) {
+          Late(20000, "call's invitation");
+          break;
+        }
         Next(kAnswered, "");
         Answer(window);
         break;
@@ -360,7 +369,7 @@ class DemoRun {
       case kBenchRinging: {
         CallWindow* window = GetCallWindow();
         QPushButton* accept = VisibleButton(window, "接受");
-        if (!paints_.callWindowMs || !accept) {
+        if (!paints_.callWindowMs || !accept || !CallReady()) {
           Late(20000, "call window");
           break;
         }
@@ -372,7 +381,7 @@ class DemoRun {
       }
       case kBenchAccepted:
         if (!paints_.lessonWindowMs) {
-          Late(20000, "lesson window");
+          Late(20000, Lesson() ? "lesson window paint" : "lesson window");
           break;
         }
         benchLessonPaint_.push_back(paints_.lessonWindowMs - benchT0_);
@@ -425,6 +434,7 @@ class DemoRun {
   size_t teacherMoves_ = 0;
   bool startPressed_ = false;
   bool compared_ = false;
+  bool shownTraced_ = false;
   // The bench: its calls, the students of the calls done, the figures so far.
   int benchRuns_ = 0;
   double benchT0_ = 0;
