@@ -320,11 +320,14 @@ class DemoRun {
     const ChessCmdInfoVector* log = ChessCommandManager::GetInstance()->FindBoard(go_.kind);
     const size_t entries = log ? log->cmds.size() : 0;
     if (teacherMoves_ < go_.teacher.size()) {
-      if (teacherMoves_ > 0 && entries < 2 * teacherMoves_ + 1) {
+      if (teacherMoves_ > 0 && entries < initialEntries_ + 2 * teacherMoves_) {
         Late(20000, "student answer");
         return;
       }
-      if (teacherMoves_ == 0) Trace("lesson started course " + std::to_string(window->course_id_));
+      if (teacherMoves_ == 0) {
+        Trace("lesson started course " + std::to_string(window->course_id_));
+        initialEntries_ = entries;
+      }
       const student::Move& move = go_.teacher[teacherMoves_++];
       ClassOnlineGoBoardFormEx* board = window->go_board_form_;
       const bool ok = board && board->ApplyLocalOperation(
@@ -335,7 +338,9 @@ class DemoRun {
       clock_.restart();
       return;
     }
-    if (!compared_ && entries >= 2 * go_.teacher.size() + 1) {
+    // Compared once both sides hold every move: the student's last answer may still be on
+    // its way to the teacher's log.
+    if (!compared_ && entries >= initialEntries_ + 2 * go_.teacher.size()) {
       compared_ = true;
       const std::string teacherLog = student::SimulatedStudent::BoardText(
           go_.kind, student::SimulatedStudent::ReplaySorted(go_.kind, *log));
@@ -435,6 +440,7 @@ class DemoRun {
   bool startPressed_ = false;
   bool compared_ = false;
   bool shownTraced_ = false;
+  size_t initialEntries_ = 0;  // the Go board's log before the first move
   // The bench: its calls, the students of the calls done, the figures so far.
   int benchRuns_ = 0;
   double benchT0_ = 0;
