@@ -4,11 +4,26 @@
 # program and the setting "reading_setting" = "true". The client runs on the user's
 # display; without one it runs under xvfb-run and a screenshot is saved to look at.
 #
+# With --demo-call, a simulated student calls once the demo teacher has signed in (the
+# demo teacher's number and password are filled in on the login page): accept, press
+# start, and it answers each of your moves on the Go board from its script, then ends the
+# lesson. Without a display the demo plays the teacher's side itself; its steps go to
+# build/demo-call-trace.txt.
+#
 #   BUILD_DIR   build folder (build)          RUN_DATA   the client's data folder
-#   JOBS        parallel build jobs           SHOT_SECONDS  wait before the screenshot (6)
+#   JOBS        parallel build jobs           SHOT_SECONDS  wait before the screenshot (6,
+#                                                           20 with --demo-call)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+
+demo_call=
+for arg in "$@"; do
+  case "$arg" in
+    --demo-call) demo_call=1 ;;
+    *) echo "usage: scripts/run.sh [--demo-call]" >&2; exit 2 ;;
+  esac
+done
 
 bash scripts/install-deps.sh
 
@@ -16,7 +31,9 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 build_dir=$(realpath -m "${BUILD_DIR:-build}")
 jobs=${JOBS:-$(nproc)}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release ${CMAKE_ARGS:-} >/dev/null
-cmake --build "$build_dir" -j "$jobs" --target kalmorvend_tea kmv_service_double kmv_screen_grab
+program=kalmorvend_tea
+[ -n "$demo_call" ] && program=kmv_demo_call
+cmake --build "$build_dir" -j "$jobs" --target "$program" kmv_service_double kmv_screen_grab
 
 # A data folder of its own, so that the run never touches the user's real settings.
 run_data=$(realpath -m "${RUN_DATA:-$build_dir/run-data}")
@@ -71,7 +88,19 @@ printf '{\n   "reading_setting" : "true"\n}\n' | base64 -w0 \
 export KMV_EXTRA_CA_FILE=$build_dir/all.pem
 # The web engine's sandbox does not run as root.
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-client=$build_dir/kalmorvend_tea
+client=$build_dir/$program
+shot_seconds=${SHOT_SECONDS:-6}
+if [ -n "$demo_call" ]; then
+  fixture=testing/service/fixtures/demo_teacher.json
+  KMV_DEMO_MOBILE=$(sed -n 's/.*"mobile": *"\([^"]*\)".*/\1/p' "$fixture")
+  KMV_DEMO_PASSWORD=$(sed -n 's/.*"password": *"\([^"]*\)".*/\1/p' "$fixture")
+  export KMV_DEMO_MOBILE KMV_DEMO_PASSWORD
+  shot_seconds=${SHOT_SECONDS:-20}
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    export KMV_DEMO_AUTOPLAY=accept KMV_APP_TRACE=$build_dir/demo-call-trace.txt
+    rm -f "$KMV_APP_TRACE"
+  fi
+fi
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$client" &
   client_pid=$!
@@ -84,7 +113,11 @@ else
     "$1" & pid=$!
     sleep "$3"
     "$2" "$4"
-    kill "$pid"; wait "$pid" 2>/dev/null || true' _ \
-    "$client" "$build_dir/tests/app/kmv_screen_grab" "${SHOT_SECONDS:-6}" "$shot"
+    if [ -n "$5" ]; then wait "$pid" 2>/dev/null || true; else kill "$pid"; wait "$pid" 2>/dev/null || true; fi' _ \
+    "$client" "$build_dir/tests/app/kmv_screen_grab" "$shot_seconds" "$shot" "$demo_call"
   echo "screenshot saved: $shot"
+  if [ -n "$demo_call" ]; then
+    echo "the demo's steps ($KMV_APP_TRACE):"
+    cat "$KMV_APP_TRACE"
+  fi
 fi

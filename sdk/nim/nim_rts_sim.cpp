@@ -3,6 +3,7 @@
 // by the test controls of nim_rts_sim.h.
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,12 +43,28 @@ struct Rts {
   std::vector<Conf> confs;
   int64_t next = 1;
   Json::Value sent{Json::arrayValue};
+  // What this account did to two-party sessions, for the simulated peer to react to.
+  std::deque<Json::Value> client_events;
 
   void Reset() {
     std::lock_guard<std::mutex> lock(mutex);
     sessions.clear();
     confs.clear();
     sent = Json::Value(Json::arrayValue);
+    client_events.clear();
+  }
+
+  // Under mutex. The oldest events go first once a peer stops reading.
+  Json::Value& AddClientEvent(const char* op, const std::string& session_id,
+                              const std::string& peer) {
+    static constexpr size_t kMaxClientEvents = 1024;
+    if (client_events.size() >= kMaxClientEvents) client_events.pop_front();
+    Json::Value event;
+    event["op"] = op;
+    event["session_id"] = session_id;
+    event["peer"] = peer;
+    client_events.push_back(std::move(event));
+    return client_events.back();
   }
 
   // Under mutex.
@@ -148,6 +165,11 @@ NIM_EXPORT void nim_rts_start(int channel_type, const char* uid, const char* jso
     const Session& s = R().Open(channel_type, peer, true);
     session_id = s.id;
     ext = ChannelExt(s.channel_id);
+    Json::Value& event = R().AddClientEvent("start", session_id, peer);
+    event["channel_type"] = channel_type;
+    event["custom_info"] = options.isMember("custom_info") && options["custom_info"].isString()
+                               ? options["custom_info"].asString()
+                               : std::string();
   }
   if (!code) code = kOk;
   if (cb)
@@ -167,10 +189,12 @@ NIM_EXPORT void nim_rts_ack(const char* session_id, int channel_type, bool accep
     Session* s = R().Find(id);
     if (!s || s->outgoing || s->answered) {
       code = kNotFound;
-    } else if (accept) {
-      s->answered = true;
     } else {
-      R().Erase(id);
+      R().AddClientEvent("ack", id, s->peer)["accept"] = accept;
+      if (accept)
+        s->answered = true;
+      else
+        R().Erase(id);
     }
   }
   const bool accepted = !code && accept;
@@ -187,7 +211,9 @@ NIM_EXPORT void nim_rts_control(const char* session_id, const char* info,
   int code = S().Failure("nim_rts_control");
   if (!code) {
     std::lock_guard<std::mutex> lock(R().mutex);
-    code = R().Find(id) ? kOk : kNotFound;
+    const Session* s = R().Find(id);
+    code = s ? kOk : kNotFound;
+    if (s) R().AddClientEvent("control", id, s->peer)["info"] = text;
   }
   if (cb) S().Post([=] { cb(code, id.c_str(), text.c_str(), "", user_data); });
 }
@@ -246,7 +272,9 @@ NIM_EXPORT void nim_rts_hangup(const char* session_id, const char* json_extensio
   int code = S().Failure("nim_rts_hangup");
   if (!code) {
     std::lock_guard<std::mutex> lock(R().mutex);
-    code = R().Find(id) ? kOk : kNotFound;
+    const Session* s = R().Find(id);
+    code = s ? kOk : kNotFound;
+    if (s) R().AddClientEvent("hangup", id, s->peer);
     R().Erase(id);
   }
   if (cb) S().Post([=] { cb(code, id.c_str(), "", user_data); });
@@ -434,5 +462,13 @@ NIM_EXPORT char* nim_sim_rts_sessions(void) {
     v["connected"] = s.connected;
     list.append(v);
   }
+  return Dup(Compact(list));
+}
+
+NIM_EXPORT char* nim_sim_rts_take_client_events(void) {
+  std::lock_guard<std::mutex> lock(R().mutex);
+  Json::Value list(Json::arrayValue);
+  for (Json::Value& event : R().client_events) list.append(std::move(event));
+  R().client_events.clear();
   return Dup(Compact(list));
 }

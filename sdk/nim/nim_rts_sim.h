@@ -57,6 +57,13 @@ char* nim_sim_rts_take_sent_data(void);
  * "channel_id", "outgoing", "connected"}, oldest first. */
 char* nim_sim_rts_sessions(void);
 
+/* What this account did to two-party sessions since the last call, oldest first, as a
+ * JSON array of {"op", "session_id", "peer", ...}: "start" (an outgoing session, with
+ * "channel_type" and the start's "custom_info"), "ack" (an answer, with "accept"),
+ * "control" (with "info") and "hangup"; and forgets them. At most the latest 1024 are
+ * kept. The simulated peer reads what the client did to it here. */
+char* nim_sim_rts_take_client_events(void);
+
 #ifdef __cplusplus
 }
 #endif

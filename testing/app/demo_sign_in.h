@@ -3,6 +3,7 @@
 // mobile number and password on the login page, click the login button once it is
 // enabled, then wait for the main window. Used by the program's process tests and the
 // start-up benchmark; the credentials come from KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD.
+#include <QApplication>
 #include <QPushButton>
 #include <QString>
 
@@ -39,6 +40,21 @@ inline QPushButton* ReadyLoginButton() {
 inline bool MainWindowStands() {
   MainWindow* main = GetMainWindow();
   return main && main->isVisible() && !FindLoginWindow();
+}
+
+// Logs out and ends the program as a teacher would: the quit button of the main window's
+// pop-up when there is one, else the main window's exit, with the exit question answered
+// yes. True when the pop-up's button was used.
+inline bool LogOutAndExit() {
+  MainWindow::SetPromptForTesting(nullptr, [](const QString&, std::function<void(int)> done) {
+    done(0);
+  });
+  QPushButton* quit = nullptr;
+  for (QWidget* widget : QApplication::allWidgets())
+    if (widget->objectName() == "btn_quit") quit = qobject_cast<QPushButton*>(widget);
+  if (quit) quit->click();
+  else if (MainWindow* main = GetMainWindow()) main->ConfirmExit();
+  return quit != nullptr;
 }
 
 }  // namespace demo_sign_in

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include "testing/service/launcher/service_launcher.h"
 
@@ -48,6 +49,16 @@ inline QString Deploy(const QString& folder, const QString& program, const QStri
                     .toUtf8());
   if (!setting.flush()) return fail("cannot write res/setting.xml");
   return deployed;
+}
+
+// Copies the ring and board sounds (the .wav files of `audioDir`) into the deployment's
+// "res/audio/", where the program plays them from. False when one could not be copied.
+inline bool DeploySounds(const QString& folder, const QString& audioDir) {
+  if (!QDir().mkpath(folder + "res/audio")) return false;
+  const QStringList sounds = QDir(audioDir).entryList({"*.wav"}, QDir::Files);
+  for (const QString& sound : sounds)
+    if (!QFile::copy(audioDir + "/" + sound, folder + "res/audio/" + sound)) return false;
+  return !sounds.isEmpty();
 }
 
 // Prepares the data folder (XDG_DATA_HOME, ending in '/') so that the program reads

@@ -19,6 +19,7 @@
 #include "nim/manager/rts_callback.h"
 #include "nim/nim_sdk_fixture.h"
 #include "nim/rts_sim_controls.h"
+#include "call_stand_ins.h"
 #include "scripted_channels.h"
 #include "sdk/nim/nim_rts_sdk.h"
 #include "support/signalling_start_thread.h"
@@ -76,71 +77,8 @@ class SdkThreadGate {
 };
 SdkThreadGate* SdkThreadGate::current_ = nullptr;
 
-// Both signalling stand-ins running, the client logged in to each, the lesson's
-// channels scripted, the call session new, and the manual clock installed.
-class InviteFlowTest : public ::testing::Test {
+class InviteFlowTest : public CallStandInsTest {
  protected:
-  void SetUp() override {
-    nbase::TimeTicks::SetClockForTesting(&clock_);
-    agora_sig_sim::Reset();
-    BaseThreadManager::GetInstance().StartThreads();
-    AGLoginManager::GetInstance()->SetAppId(agoratest::kAppId);
-    agoraThread_.Start();
-    Recorder<int32_t> login;
-    auto unregister = AGLoginManager::GetInstance()->RegLoginResultCb(
-        [&login](uint32_t, int32_t code) { login.Add(code); });
-    AGLoginManager::GetInstance()->Login(agoratest::kAppId, "teacher", "key", 0, "");
-    ASSERT_TRUE(login.WaitFor(1));
-    unregister();
-
-    NimClientConfig config;
-    config.database_encrypt_key_ = "0123456789abcdefghijklmnopq";
-    ASSERT_TRUE(NimClient::Init("app-key", "Kalmorvend_tea", "", config));
-    RtsCallback::RegisterAll();
-    Sim::TakeCalls();
-
-    Session()->ResetForTesting();
-    holder_ = std::make_unique<ScriptedHolder>();
-  }
-  void TearDown() override {
-    Session()->ResetForTesting();
-    holder_.reset();
-    Settle();
-    NimClient::Cleanup("");
-    agoraThread_.Stop();
-    BaseThreadManager::GetInstance().StopThreads();
-    nbase::TimeTicks::SetClockForTesting(nullptr);
-  }
-
-  static bool Settle() {
-    Sim::Drain();
-    return agoratest::Settle() && agoratest::FlushThread3();
-  }
-  // Moves the clock and lets task thread 3 run what fell due.
-  void Step(int64_t ms) {
-    clock_.Advance(nbase::TimeDelta::FromMilliseconds(ms));
-    agoratest::FlushThread3();
-    agoratest::FlushThread3();
-  }
-  // The signalling operations the client made since the last look, as "op arg arg ...".
-  static std::vector<std::string> SignallingOps(const std::string& prefix) {
-    std::vector<std::string> ops;
-    for (const agora_sig_sim::Call& call : agora_sig_sim::Calls()) {
-      if (call.op.rfind(prefix, 0) != 0) continue;
-      std::string line = call.op;
-      for (const std::string& arg : call.args) line += " " + arg;
-      ops.push_back(line);
-    }
-    agora_sig_sim::ClearCalls();
-    return ops;
-  }
-  static int CountCalls(const Json::Value& calls, const std::string& fn) {
-    int n = 0;
-    for (const Json::Value& call : calls)
-      if (call["fn"].asString() == fn) ++n;
-    return n;
-  }
-
   static One2OneCallInfo AgoraCall(bool caller) {
     One2OneCallInfo info;
     info.is_caller = caller;
@@ -163,12 +101,6 @@ class InviteFlowTest : public ::testing::Test {
     info.invite_extra = R"({"k":1})";
     return info;
   }
-
-  nbase::ManualTickClock clock_;
-  std::unique_ptr<ScriptedHolder> holder_;
-
- private:
-  testenv::SignallingStartThread agoraThread_;
 };
 
 TEST_F(InviteFlowTest, OutgoingAgoraCallJoinsDataThenMediaThenInvitesBothAccounts) {

@@ -1,0 +1,36 @@
+#pragma once
+// Reading the trace that a program run as a child process writes (one line per step, the
+// file named by KMV_APP_TRACE), for the process tests.
+#include <QFile>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace child_trace {
+
+inline QStringList ReadLines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+}
+
+// The first line with each wanted prefix after the previous one's; -1 where missing.
+inline std::vector<int> InOrder(const QStringList& lines, const QStringList& wanted) {
+  std::vector<int> at;
+  int from = 0;
+  for (const QString& w : wanted) {
+    int found = -1;
+    for (int i = from; i < lines.size(); ++i)
+      if (lines[i].startsWith(w)) {
+        found = i;
+        break;
+      }
+    at.push_back(found);
+    if (found >= 0) from = found + 1;
+  }
+  return at;
+}
+
+}  // namespace child_trace

@@ -1,0 +1,468 @@
+// The teacher's program with a simulated student beside it, for `scripts/run.sh
+// --demo-call` and the end-to-end call test. Once the demo teacher is signed in, the
+// student calls over signalling; accepting opens the lesson, where the student answers
+// the teacher's start, plays its scripted Go game against the teacher's moves and ends
+// the lesson.
+//
+// Left to a person (no KMV_DEMO_AUTOPLAY), it only fills the demo teacher's credentials
+// (KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD) into the login page. With KMV_DEMO_AUTOPLAY it
+// plays the teacher too: signs in, and answers the call with "accept" (then starts the
+// lesson, plays the teacher's moves of the script and waits for the student's end),
+// "refuse", or "timeout" (the replaceable clock is moved past the 60 s invitation
+// time-out); then it logs out and the program exits in order. KMV_DEMO_AUTOPLAY=bench
+// takes KMV_DEMO_RUNS calls (20 by default), each accepted at once and its lesson ended
+// at once, and traces "bench call_window_ms ..." (the student's invitation handed to the
+// stand-in -> the call window's first paint) and "bench lesson_paint_ms ..." (the click
+// on accept -> the lesson window's first paint), one figure a call, for bench/call.
+// KMV_APP_TRACE names a file
+// that gets one line per step, the sounds the ring plays among them (the autoplay's
+// sound output only records; nothing is heard). A step that does not come within its
+// time ends the run with a "failed <what>" line.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "base/base_thread_manager.h"
+#include "base/time.h"
+#include "call/call_manager.h"
+#include "call/call_window.h"
+#include "call/missed_call_form.h"
+#include "channel/call_session.h"
+#include "command/chess_command_manager.h"
+#include "game/class_online_go_board_form_ex.h"
+#include "lesson/class_online_manager.h"
+#include "lesson/class_online_window.h"
+#include "nim/manager/ring.h"
+#include "testing/app/demo_sign_in.h"
+#include "testing/student/demo_call_student.h"
+
+namespace {
+
+void Trace(const std::string& line) {
+  static std::mutex mutex;
+  const char* path = std::getenv("KMV_APP_TRACE");
+  if (!path) return;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::ofstream out(path, std::ios::app);
+  out << line << "\n";
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The system's monotonic milliseconds plus an offset that the autoplay moves forward, so
+// that a time-out falls due at once while everything else keeps real time.
+class OffsetClock : public nbase::TickClock {
+ public:
+  uint32_t MillisecondCounter() override {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000;
+    return static_cast<uint32_t>(ms + offset_.load());
+  }
+  void Advance(int64_t ms) {
+    offset_ += static_cast<uint64_t>(ms);
+    nbase::TimeTicks::NotifyClockListeners();
+  }
+
+ private:
+  std::atomic<uint64_t> offset_{0};
+};
+
+OffsetClock* Clock() {
+  static OffsetClock* clock = new OffsetClock;  // read by task threads to the very end
+  return clock;
+}
+
+// A sound output that plays nothing and traces what the ring asks of it.
+class TracedSound : public nim_comp::SoundBackend {
+ public:
+  int Create(QObject*) override { return nim_comp::kSoundOk; }
+  int Open(const QString& path) override {
+    Trace("ring open " + QFileInfo(path).fileName().toStdString());
+    return QFile::exists(path) ? nim_comp::kSoundOk : nim_comp::kSoundNoFile;
+  }
+  void Play() override { Trace("ring play"); }
+  void Stop() override {}
+  void Close() override {}
+  bool CanPlay() override { return true; }
+  void SeekToStart() override {}
+};
+
+student::DemoCallStudent::Options StudentOptions() {
+  student::DemoCallStudent::Options options;
+  options.channel = "demo-call-room";
+  options.accounts.agora = "demo_student";
+  options.accounts.nim = "demo_student_nim";
+  options.accounts.uid = 77;
+  options.threadId = kThreadMoreTaskHelper;
+  options.card.studentId = 2001;  // a student of the double with money
+  options.card.studentName = "模拟学生";
+  options.card.nimAccount = options.accounts.nim;
+  options.card.teacherName = "演示老师";
+  options.card.imId = 9001;
+  options.card.subjectId = 1047;  // Go
+  options.card.chessBoardType = 2;  // 19 lines
+  options.card.price = 1.5;
+  options.card.balance = 356.5;
+  options.trace = Trace;
+  return options;
+}
+
+QPushButton* VisibleButton(QWidget* window, const QString& text) {
+  if (!window) return nullptr;
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    if (button->text() == text && button->isVisible() && button->isEnabled()) return button;
+  return nullptr;
+}
+
+int MissedCalls() {
+  MissedCallsFormEx* notice = GetMissedCallsForm();
+  return notice && notice->isVisible() ? notice->GetCount() : 0;
+}
+
+double MonotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The first paint of any widget of a call window and of a lesson window since the last
+// Clear (real monotonic milliseconds, 0 before).
+class FirstPaints : public QObject {
+ public:
+  void Clear() { callWindowMs = lessonWindowMs = 0; }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    QWidget* window = static_cast<QWidget*>(watched)->window();
+    if (!callWindowMs && qobject_cast<CallWindow*>(window)) callWindowMs = MonotonicMs();
+    if (!lessonWindowMs && qobject_cast<ClassOnlineWindow*>(window))
+      lessonWindowMs = MonotonicMs();
+    return false;
+  }
+  double callWindowMs = 0;
+  double lessonWindowMs = 0;
+};
+
+std::string Figures(const std::vector<double>& values) {
+  std::string text;
+  for (double value : values) text += " " + std::to_string(value);
+  return text;
+}
+
+class DemoRun {
+ public:
+  void Start() {
+    autoplay_ = Env("KMV_DEMO_AUTOPLAY");
+    if (autoplay_ != "bench") student_ = std::make_unique<student::DemoCallStudent>(StudentOptions());
+    if (autoplay_ == "bench") {
+      benchRuns_ = std::max(1, std::atoi(Env("KMV_DEMO_RUNS").c_str()));
+      if (Env("KMV_DEMO_RUNS").empty()) benchRuns_ = 20;
+      qApp->installEventFilter(&paints_);
+    }
+    timer_ = new QTimer(qApp);
+    QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
+    clock_.start();
+    timer_->start(20);
+  }
+  void Stop() {
+    if (student_) student_->Stop();
+    for (auto& done : benchStudents_) done->Stop();
+  }
+
+ private:
+  enum Stage {
+    kSignIn, kSignedIn, kCalling, kRinging, kAnswered, kLesson, kBenchCall, kBenchRinging,
+    kBenchAccepted, kBenchClosing, kLogout, kDone
+  };
+
+  void Next(Stage stage, const std::string& trace) {
+    if (!trace.empty()) Trace(trace);
+    stage_ = stage;
+    clock_.restart();
+  }
+  bool Late(qint64 ms, const char* what) {
+    if (autoplay_.empty() || clock_.elapsed() < ms) return false;
+    Trace(std::string("failed ") + what);
+    stage_ = kLogout;
+    return true;
+  }
+  ClassOnlineWindow* Lesson() const { return ClassOnlineManager::GetClassOnlineWindow(); }
+  // The call session holds the incoming call's invitation (after its channel key).
+  static bool CallReady() { return CallSession::GetInstance()->HasInvite(); }
+
+  void Tick() {
+    switch (stage_) {
+      case kSignIn:
+        if (QPushButton* button = demo_sign_in::ReadyLoginButton()) {
+          if (autoplay_.empty()) {
+            Next(kSignedIn, "credentials filled");
+          } else {
+            button->click();
+            Next(kSignedIn, "login clicked");
+          }
+        }
+        break;
+      case kSignedIn:
+        if (demo_sign_in::MainWindowStands())
+          Next(autoplay_ == "bench" ? kBenchCall : kCalling, "signed_in main_window");
+        else Late(30000, "sign-in");
+        break;
+      case kCalling:
+        // Until the teacher's client is in signalling.
+        if (student_->Start()) Next(kRinging, "");
+        else Late(20000, "student call");
+        break;
+      case kRinging: {
+        CallWindow* window = GetCallWindow();
+        if (!window || !window->isVisible()) {
+          Late(20000, "call window");
+          break;
+        }
+        if (!shownTraced_) Trace("call window shown");
+        shownTraced_ = true;
+        // An acceptance before the call's channel key is in would meet no invitation yet.
+        if (autoplay_ == "accept" && !CallReady()) {
+          Late(20000, "call's invitation");
+          break;
+        }
+        Next(kAnswered, "");
+        Answer(window);
+        break;
+      }
+      case kAnswered:
+        if (Lesson()) {
+          Next(kLesson, "lesson window opened");
+          TraceCallLog();
+        } else if (!GetCallWindow()) {
+          Next(autoplay_.empty() ? kDone : kLogout,
+               "call window closed missed_calls " + std::to_string(MissedCalls()));
+        } else {
+          Late(30000, "call outcome");
+        }
+        break;
+      case kLesson:
+        if (!autoplay_.empty()) PlayLesson();
+        break;
+      case kBenchCall:
+      case kBenchRinging:
+      case kBenchAccepted:
+      case kBenchClosing:
+        Bench();
+        break;
+      case kLogout:
+        Logout();
+        break;
+      case kDone:
+        break;
+    }
+  }
+
+  void Answer(CallWindow* window) {
+    if (autoplay_ == "accept" || autoplay_ == "refuse") {
+      QPushButton* button = VisibleButton(window, autoplay_ == "accept" ? "接受" : "拒绝");
+      Trace(autoplay_ + (button ? " clicked" : " button missing"));
+      if (button) button->click();
+    } else if (autoplay_ == "timeout") {
+      Trace("clock moved 60s");
+      Clock()->Advance(60000);
+    }
+  }
+
+  // Start, the teacher's moves of the script, each once the student answered the one
+  // before, then the student's end and the window's close.
+  void PlayLesson() {
+    ClassOnlineWindow* window = Lesson();
+    student::SimulatedStudent* pupil = student_->Pupil();
+    if (!window) {
+      Next(kLogout, std::string("lesson window closed missed_calls ") +
+                        std::to_string(MissedCalls()));
+      return;
+    }
+    if (!pupil) {
+      Late(20000, "student in lesson");
+      return;
+    }
+    if (!startPressed_) {
+      // The window sends its command version 3 s after its set-up; then it may start.
+      if (window->initialised_ && pupil->PeerVersion() >= 0) {
+        window->OnReceivePostStartCourse();
+        startPressed_ = true;
+        Next(kLesson, "start pressed peer_version " + std::to_string(pupil->PeerVersion()));
+      } else {
+        Late(20000, "lesson window or version");
+      }
+      return;
+    }
+    if (window->course_id_ == 0) {
+      Late(20000, "start confirmation");
+      return;
+    }
+    const ChessCmdInfoVector* log = ChessCommandManager::GetInstance()->FindBoard(go_.kind);
+    const size_t entries = log ? log->cmds.size() : 0;
+    if (teacherMoves_ < go_.teacher.size()) {
+      if (teacherMoves_ > 0 && entries < initialEntries_ + 2 * teacherMoves_) {
+        Late(20000, "student answer");
+        return;
+      }
+      if (teacherMoves_ == 0) {
+        Trace("lesson started course " + std::to_string(window->course_id_));
+        initialEntries_ = entries;
+      }
+      const student::Move& move = go_.teacher[teacherMoves_++];
+      ClassOnlineGoBoardFormEx* board = window->go_board_form_;
+      const bool ok = board && board->ApplyLocalOperation(
+                                   move.piece, game::GridPoint(move.fromColumn, move.fromRow),
+                                   game::GridPoint(move.toColumn, move.toRow), true, false)
+                                   .ok;
+      if (!ok) Trace("teacher move refused " + std::to_string(teacherMoves_));
+      clock_.restart();
+      return;
+    }
+    // Compared once both sides hold every move: the student's last answer may still be on
+    // its way to the teacher's log.
+    if (!compared_ && entries >= initialEntries_ + 2 * go_.teacher.size()) {
+      compared_ = true;
+      const std::string teacherLog = student::SimulatedStudent::BoardText(
+          go_.kind, student::SimulatedStudent::ReplaySorted(go_.kind, *log));
+      const std::string studentBoard =
+          student::SimulatedStudent::BoardText(go_.kind, pupil->BoardPieces(go_.kind));
+      Trace(std::string("boards log_vs_student ") +
+            (teacherLog == studentBoard ? "equal" : "differ") + " entries " +
+            std::to_string(entries));
+    }
+    Late(30000, "lesson end");
+  }
+
+  // One call after the other: called, shown, accepted, the lesson painted, both windows
+  // closed again (their closing delays skipped on the clock).
+  void Bench() {
+    switch (stage_) {
+      case kBenchCall: {
+        if (!student_) {
+          student::DemoCallStudent::Options options = StudentOptions();
+          options.channel = "bench-call-" + std::to_string(benchCallWindow_.size());
+          options.endLesson = false;
+          options.trace = nullptr;
+          student_ = std::make_unique<student::DemoCallStudent>(options);
+        }
+        paints_.Clear();
+        benchT0_ = MonotonicMs();
+        if (student_->Start()) Next(kBenchRinging, "");
+        else Late(20000, "student call");
+        break;
+      }
+      case kBenchRinging: {
+        CallWindow* window = GetCallWindow();
+        QPushButton* accept = VisibleButton(window, "接受");
+        if (!paints_.callWindowMs || !accept || !CallReady()) {
+          Late(20000, "call window");
+          break;
+        }
+        benchCallWindow_.push_back(paints_.callWindowMs - benchT0_);
+        benchT0_ = MonotonicMs();
+        accept->click();
+        Next(kBenchAccepted, "");
+        break;
+      }
+      case kBenchAccepted:
+        if (!paints_.lessonWindowMs) {
+          Late(20000, Lesson() ? "lesson window paint" : "lesson window");
+          break;
+        }
+        benchLessonPaint_.push_back(paints_.lessonWindowMs - benchT0_);
+        if (ClassOnlineWindow* lesson = Lesson()) lesson->EndLesson(true, false);
+        student_->Stop();
+        benchStudents_.push_back(std::move(student_));
+        Next(kBenchClosing, "");
+        break;
+      case kBenchClosing:
+        if (Lesson() || GetCallWindow()) {
+          Clock()->Advance(1000);  // the windows close some seconds after their end
+          Late(20000, "windows closing");
+          break;
+        }
+        if (benchLessonPaint_.size() < static_cast<size_t>(benchRuns_)) {
+          Next(kBenchCall, "");
+          break;
+        }
+        Trace("bench call_window_ms" + Figures(benchCallWindow_));
+        Trace("bench lesson_paint_ms" + Figures(benchLessonPaint_));
+        Next(kLogout, "");
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The per-call log file of the last call and its size (-1: no such file; the lesson's
+  // end uploads the lesson logs and removes them).
+  static void TraceCallLog() {
+    const QFileInfo log(QString::fromStdWString(CallManager::GetInstance()->GetCallLogPath()));
+    Trace("call_log " + log.filePath().toStdString() + " bytes " +
+          std::to_string(log.exists() ? log.size() : -1));
+  }
+
+  void Logout() {
+    if (student_) student_->Stop();
+    TraceCallLog();
+    Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
+    Next(kDone, "");
+    timer_->stop();
+  }
+
+  std::string autoplay_;
+  std::unique_ptr<student::DemoCallStudent> student_;
+  QTimer* timer_ = nullptr;
+  QElapsedTimer clock_;
+  Stage stage_ = kSignIn;
+  const student::GameScript go_ = student::GoGame();
+  size_t teacherMoves_ = 0;
+  bool startPressed_ = false;
+  bool compared_ = false;
+  bool shownTraced_ = false;
+  size_t initialEntries_ = 0;  // the Go board's log before the first move
+  // The bench: its calls, the students of the calls done, the figures so far.
+  int benchRuns_ = 0;
+  double benchT0_ = 0;
+  FirstPaints paints_;
+  std::vector<std::unique_ptr<student::DemoCallStudent>> benchStudents_;
+  std::vector<double> benchCallWindow_;
+  std::vector<double> benchLessonPaint_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static DemoRun run;
+  if (!Env("KMV_DEMO_AUTOPLAY").empty()) {
+    nbase::TimeTicks::SetClockForTesting(Clock());
+    nim_comp::Ring::SetBackendFactoryForTesting([] { return std::make_unique<TracedSound>(); });
+  }
+  SetStartupStepObserver([](const char* step) {
+    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
+  });
+  const int code = RunApplication(argc, argv);
+  run.Stop();
+  Trace("returned " + std::to_string(code));
+  return code;
+}

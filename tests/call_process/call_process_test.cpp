@@ -1,0 +1,192 @@
+// A student's call to the teacher, the program run as a child process against the service
+// double, from the sign-in to the exit: the ring, the call window, and then the teacher's
+// answer: accepted (the lesson window opens, both sides move, the student ends the lesson,
+// the missed-call notice stays empty), refused, or left to its 60 s time-out (the child
+// moves its replaceable clock). Each run leaves the service's actions and analytics
+// reports, the missed-call count and the call's log file that its outcome gives.
+// (demo_call_main.cpp in testing/student says what the child does.)
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_env.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/program_deployment.h"
+#include "testing/service/launcher/service_launcher.h"
+
+namespace {
+
+using child_trace::InOrder;
+using child_trace::ReadLines;
+
+std::string Field(const Json::Value& request, const char* name) {
+  return QUrl::fromPercentEncoding(QByteArray::fromStdString(request["fields"][name].asString()))
+      .toStdString();
+}
+
+// The call analytics the double received ("Im"/"ImFail" reports), content -> count.
+std::map<std::string, int> CallEvents(const kmvtest::ServiceDoubleProcess& service) {
+  std::map<std::string, int> events;
+  for (const Json::Value& report : service.Requests("/member/external/log/upload")) {
+    const std::string type = Field(report, "type");
+    if (type == "Im" || type == "ImFail")
+      ++events[type + " " + Field(report, "content") + " " + Field(report, "source")];
+  }
+  return events;
+}
+
+// The action words reported for IM call 9001, sorted: the requests of one step are
+// sent at once and may arrive in any order.
+std::vector<std::string> Actions(const kmvtest::ServiceDoubleProcess& service) {
+  std::vector<std::string> actions;
+  for (const Json::Value& request : service.Requests("/v3/common/action-im/9001"))
+    actions.push_back(Field(request, "action") + " " + Field(request, "flag"));
+  std::sort(actions.begin(), actions.end());
+  return actions;
+}
+
+struct ChildRun {
+  QStringList trace;
+  QString dataDir;
+};
+
+// One run of the child with the teacher's answer `autoplay`.
+ChildRun RunChild(kmvtest::ServiceDoubleProcess& service, const QString& autoplay) {
+  ChildRun run;
+  QString deployError;
+  const QString folder = testenv::MakeTempDir("program");
+  const QString program = program_deployment::Deploy(folder, QString(KMV_DEMO_CALL),
+                                                     QString(KMV_QM_FILE), service, &deployError);
+  EXPECT_FALSE(program.isEmpty()) << deployError.toStdString();
+  EXPECT_TRUE(program_deployment::DeploySounds(folder, QString(KMV_AUDIO_DIR)));
+  if (program.isEmpty()) return run;
+  run.dataDir = testenv::MakeTempDir("child");
+  EXPECT_TRUE(program_deployment::PrepareDataFolder(run.dataDir));
+  const QString trace = run.dataDir + "trace.txt";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  const QProcessEnvironment signIn = program_deployment::SignInEnvironment(service);
+  for (const QString& key : signIn.keys()) env.insert(key, signIn.value(key));
+  env.insert("XDG_DATA_HOME", run.dataDir);
+  env.insert("KMV_APP_TRACE", trace);
+  env.insert("KMV_DEMO_AUTOPLAY", autoplay);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(program, QStringList());
+  EXPECT_TRUE(child.waitForStarted(10000));
+  EXPECT_TRUE(child.waitForFinished(200000)) << ReadLines(trace).join('\n').toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0);
+  run.trace = ReadLines(trace);
+  return run;
+}
+
+void ExpectInOrder(const ChildRun& run, const QStringList& wanted) {
+  const std::string all = run.trace.join('\n').toStdString();
+  EXPECT_FALSE(run.trace.join('\n').contains("failed ")) << all;
+  const std::vector<int> at = InOrder(run.trace, wanted);
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+}
+
+class CallProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(service_.Start(&error)) << error;
+  }
+  // What every run shares: the sign-in, the student's call, the ring before the window.
+  static QStringList Opening() {
+    return {"login clicked", "signed_in main_window", "student calling demo-call-room",
+            "ring open voip_ring.wav", "ring play", "call window shown"};
+  }
+  // The call's log file, as the child saw it at its first "call_log" line: named after the
+  // call (im id, service, time, teacher) in the lesson log folder, and written to.
+  static void ExpectCallLog(const ChildRun& run) {
+    for (const QString& line : run.trace) {
+      if (!line.startsWith("call_log ")) continue;
+      const QRegularExpressionMatch match =
+          QRegularExpression("/Kalmorvend_tea/class_online_log/9001_Agora_\\d+_4294967297_call"
+                             "\\.log bytes (\\d+)$")
+              .match(line);
+      ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+      EXPECT_GT(match.captured(1).toLongLong(), 0) << line.toStdString();
+      return;
+    }
+    ADD_FAILURE() << "no call_log line";
+  }
+
+  kmvtest::ServiceDoubleProcess service_;
+};
+
+TEST_F(CallProcessTest, AnAcceptedCallBecomesALessonAndLeavesNoMissedCall) {
+  const ChildRun run = RunChild(service_, "accept");
+  // The teacher's steps and the student's run side by side: each in its own order.
+  ExpectInOrder(run, Opening() + QStringList{"accept clicked", "lesson window opened",
+                                             "call_log ", "start pressed peer_version 14",
+                                             "lesson started course",
+                                             "lesson window closed missed_calls 0",
+                                             "logout popup", "returned 0"});
+  ExpectInOrder(run, {"accept clicked", "student accepted", "student lesson joined 1",
+                      "start pressed", "student moves done 10", "student lesson ended 1",
+                      "lesson window closed"});
+  // Both sides saw the same Go game, moves both ways.
+  ExpectInOrder(run, {"lesson started course", "boards log_vs_student equal",
+                      "lesson window closed"});
+  EXPECT_EQ(Actions(service_), (std::vector<std::string>{"scholar_accept true"}));
+  const Json::Value accepts = service_.Requests("/im/external/im/accept-im");
+  ASSERT_EQ(accepts.size(), 1u);
+  EXPECT_EQ(Field(accepts[0], "imId"), "9001");
+  EXPECT_EQ(Field(accepts[0], "peerId"), "2001");
+  EXPECT_EQ(CallEvents(service_), (std::map<std::string, int>{{"Im TeaImAccept Agora", 1},
+                                                              {"Im StuImAccepted Agora", 1}}));
+  const Json::Value ends = service_.Requests("/course/external/online/end");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(Field(ends[0], "endBy"), "1") << "the student ended it";
+  ExpectCallLog(run);
+}
+
+TEST_F(CallProcessTest, ARefusedCallIsOneMissedCall) {
+  const ChildRun run = RunChild(service_, "refuse");
+  ExpectInOrder(run, Opening() + QStringList{"refuse clicked", "student call refused",
+                                             "call window closed missed_calls 1",
+                                             "logout popup", "returned 0"});
+  EXPECT_EQ(Actions(service_),
+            (std::vector<std::string>{"scholar_cancel false", "scholar_decline false"}));
+  const Json::Value rejects = service_.Requests("/im/external/im/reject-im");
+  ASSERT_EQ(rejects.size(), 1u);
+  EXPECT_EQ(Field(rejects[0], "type"), "3");
+  EXPECT_TRUE(service_.Requests("/im/external/im/accept-im").empty());
+  EXPECT_EQ(CallEvents(service_), (std::map<std::string, int>{{"Im TeaImReject Agora", 1},
+                                                              {"Im TeaImMiss Agora", 1}}));
+  EXPECT_FALSE(run.trace.join('\n').contains("lesson window opened"));
+  ExpectCallLog(run);
+}
+
+TEST_F(CallProcessTest, AnUnansweredCallTimesOutIntoOneMissedCall) {
+  const ChildRun run = RunChild(service_, "timeout");
+  ExpectInOrder(run, Opening() + QStringList{"clock moved 60s",
+                                             "call window closed missed_calls 1",
+                                             "logout popup", "returned 0"});
+  EXPECT_EQ(Actions(service_),
+            (std::vector<std::string>{"scholar_decline false", "scholar_wait_timeout false"}));
+  EXPECT_TRUE(service_.Requests("/im/external/im/accept-im").empty());
+  EXPECT_TRUE(service_.Requests("/im/external/im/reject-im").empty());
+  EXPECT_EQ(CallEvents(service_), (std::map<std::string, int>{{"Im TeaImMiss Agora", 1}}));
+  EXPECT_FALSE(run.trace.join('\n').contains("lesson window opened"));
+  ExpectCallLog(run);
+}
+
+}  // namespace
