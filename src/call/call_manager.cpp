@@ -168,6 +168,19 @@ void CallManager::RequestStartIm() {
 
 void CallManager::AcceptCall() {
   start_attempts_ = 0;
+  CallSession* session = CallSession::GetInstance();
+  if (!session->HasInvite()) {
+    // Accepting now would reach no invitation and be lost, leaving the call to time out.
+    accept_pending_ = true;
+    CLOG_CALL(L"accept before the invitation is ready, held");
+    return;
+  }
+  session->Accept();
+}
+
+void CallManager::AcceptWhenPending() {
+  if (!accept_pending_) return;
+  accept_pending_ = false;
   CallSession::GetInstance()->Accept();
 }
 
@@ -201,6 +214,7 @@ void CallManager::CloseCall() {
 }
 
 void CallManager::EndCallResults() {
+  accept_pending_ = false;
   call_flag_.Cancel();
   login_flag_.Cancel();
 }
@@ -371,6 +385,7 @@ void CallManager::StartSession() {
   }
   session->SetCallInfo(call_info_);
   if (call_info_.invite_method == 0) session->JoinChannels();
+  AcceptWhenPending();
 }
 
 void CallManager::SlotGetAgoraChatChannelKey(AgoraNimAccount account) {
@@ -379,6 +394,7 @@ void CallManager::SlotGetAgoraChatChannelKey(AgoraNimAccount account) {
   CallSession* session = CallSession::GetInstance();
   session->SetCallInfo(call_info_);
   if (call_info_.is_caller) session->JoinChannels();
+  AcceptWhenPending();
 }
 
 void CallManager::OpenCallLog() {

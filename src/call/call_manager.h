@@ -195,5 +195,9 @@ class CallManager : public QObject, public nbase::SupportWeakCallback {
   // Invitations sent again after a failure, in the current call: a signalling service
   // that fails every invitation must not be asked again for ever.
   int32_t reinvites_ = 0;
+  // The teacher accepted an incoming call before its invitation was ready (the media key
+  // was still on its way): the acceptance is carried out once the invitation exists.
+  bool accept_pending_ = false;
+  void AcceptWhenPending();
   void EndCallResults();
 };

@@ -216,4 +216,40 @@ TEST_F(CallFlowTest, AnIncomingAgoraCallAcceptedJoinsThenAccepts) {
   EXPECT_EQ(std::to_string(windows_.openedLessons[0].im_id), imId);
 }
 
+TEST_F(CallFlowTest, AnAcceptBeforeTheMediaKeyArrivesIsCarriedOutWhenItDoes) {
+  AGLoginManager::GetInstance()->Login(calltest::kAgoraAppId, "tea_4294967297", "key", 0, "");
+  ASSERT_TRUE(testenv::SpinUntil([] { return LoginAgora::GetInstance()->GetLoginStatus() == 2; }));
+  const uint32_t uid = agora_sig_sim::ClientUid();
+  LoginUserInfo::GetInstance()->agoraUid = uid;
+  ASSERT_EQ(Service().Fetch("POST", "/__test/call?action=incoming&peerId=880011").status, 200);
+  const Json::Value incoming = Calls()[0];
+  const std::string channel = incoming["channelName"].asString();
+  ASSERT_FALSE(channel.empty());
+  // The media key's reply is held, so the invitation is not ready when the teacher clicks.
+  ASSERT_EQ(Service()
+                .Fetch("POST", "/__test/fault?path=/im/external/im/ext-im-channel-token&kind=hold")
+                .status,
+            200);
+
+  const std::string extra =
+      "{\"inviteMethod\":1,\"dataService\":1,\"audioService\":1,\"servImId\":\"" +
+      incoming["imId"].asString() + "\",\"sId\":\"880011\",\"sName\":\"小明\"}";
+  QSignalSpy accepted(Manager(), &CallManager::SignalAcceptByPeer);
+  Manager()->OnSignallingInviteReceived(channel, "student_880011", 31, extra);
+  ASSERT_TRUE(testenv::SpinUntil([] {
+    Json::Value held;
+    Json::Reader().parse(Service().Fetch("GET", "/__test/held").body, held);
+    return held.isObject() && held["held"].asInt() == 1;
+  }));
+  EXPECT_FALSE(CallSession::GetInstance()->HasInvite());
+  Manager()->AcceptCall();
+  EXPECT_TRUE(holder_->Lines().empty()) << "nothing is joined before the key";
+
+  ASSERT_EQ(Service().Fetch("POST", "/__test/release").status, 200);
+  JoinChannels(channel, uid, "channel-key-" + channel + "-" + std::to_string(uid));
+  ASSERT_TRUE(testenv::SpinUntil([] { return !SigCalls("channelInviteAccept").empty(); }));
+  EXPECT_EQ(SigCalls("channelInviteAccept")[0].rfind(channel + "|student_880011|", 0), 0u);
+  EXPECT_EQ(accepted.count(), 1);
+}
+
 }  // namespace
