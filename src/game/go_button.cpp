@@ -71,19 +71,26 @@ void GoButton::SetNumber(int number) {
 
 void GoButton::SetShowLastRed(bool show) {
   show_last_red_ = show;
-  if (!last_red_marker_) return;
-  last_red_marker_->setVisible(show);
+  if (!has_marker_) return;
+  if (show) EnsureMarker();
+  if (last_red_marker_) last_red_marker_->setVisible(show);
   marker_shown_ = show;
 }
 
+// Every placed stone may carry the marker, but it is seen only while the option is on:
+// the label is made when it is first shown, not with each stone.
 void GoButton::UpdateLastMark() {
-  if (!last_red_marker_) {
-    last_red_marker_ = new QLabel(this);
-    last_red_marker_->setObjectName(QStringLiteral("lb_last_chess_icon"));
-    last_red_marker_->setGeometry(0, 0, 9, 9);
-  }
-  last_red_marker_->setVisible(show_last_red_);
+  has_marker_ = true;
+  if (show_last_red_) EnsureMarker();
+  if (last_red_marker_) last_red_marker_->setVisible(show_last_red_);
   marker_shown_ = show_last_red_;
+}
+
+void GoButton::EnsureMarker() {
+  if (last_red_marker_) return;
+  last_red_marker_ = new QLabel(this);
+  last_red_marker_->setObjectName(QStringLiteral("lb_last_chess_icon"));
+  last_red_marker_->setGeometry(0, 0, 9, 9);
 }
 
 void GoButton::HideLastMark() {
@@ -127,11 +134,13 @@ void GoButton::ReturnToPosition() {
 void GoButton::SetState(int state) {
   state_ = state;
   const StoneLook look = LookFor(board_size_);
+  const QString& sheet = state == 1 ? move_sheet_ : normal_sheet_;
+  // Setting a sheet re-polishes the stone even when it is the one it has, and a board
+  // selects and deselects a stone on every move: only a new picture is worth that.
+  if (styleSheet() != sheet) setStyleSheet(sheet);
   if (state == 1) {
-    setStyleSheet(move_sheet_);
     width_ = height_ = look.lifted;
   } else {
-    setStyleSheet(normal_sheet_);
     width_ = look.lying_w;
     height_ = look.lying_h;
   }

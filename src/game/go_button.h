@@ -66,6 +66,7 @@ class GoButton : public QPushButton {
  private:
   void UpdateText();
   void PlaceAround(int x, int y);
+  void EnsureMarker();
 
   bool first_flag_ = false;
   bool in_movie_ = false;
@@ -84,6 +85,9 @@ class GoButton : public QPushButton {
   QString move_sheet_;
   bool show_number_ = false;
   bool show_last_red_ = false;
+  // Set once the board has marked this stone as a last move; the label itself is made
+  // when it is first to be seen.
+  bool has_marker_ = false;
   QLabel* last_red_marker_ = nullptr;
   bool marker_shown_ = false;
 };

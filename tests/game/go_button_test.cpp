@@ -48,6 +48,45 @@ TEST(GoButtonTest, SizesPicturesAndPlacementBySize) {
   EXPECT_TRUE(black.normalSheet().contains("color:#ffffff"));
 }
 
+// A stone keeps the sheet of its state whatever states it went through, and a stone
+// whose marker was never shown has no marker label at all until it is.
+TEST(GoButtonTest, StateSheetsAndMarkerAfterAnyPath) {
+  struct Case {
+    std::vector<int> states;
+    bool lifted;
+  };
+  const std::vector<Case> cases = {
+      {{2, 0}, false}, {{1, 2}, false}, {{2, 1}, true}, {{1, 0, 1}, true}, {{0, 0, 2, 2}, false},
+  };
+  for (const Case& c : cases) {
+    GoButton stone(0, 0, 13, true);
+    for (int state : c.states) stone.SetState(state);
+    EXPECT_EQ(stone.styleSheet(), c.lifted ? stone.moveSheet() : stone.normalSheet())
+        << c.states.size();
+  }
+  // Recoloured: the new picture, in both states.
+  GoButton stone(0, 0, 9, false);
+  stone.SetState(2);
+  stone.Reset(0, 0, 9, true);
+  EXPECT_TRUE(stone.styleSheet().contains("wnine_normal.png"));
+  stone.SetState(1);
+  EXPECT_TRUE(stone.styleSheet().contains("wnine_move.png"));
+
+  GoButton quiet(0, 0, 19, false);
+  quiet.UpdateLastMark();
+  EXPECT_FALSE(quiet.IsMarkerShown());
+  EXPECT_EQ(quiet.findChild<QLabel*>("lb_last_chess_icon"), nullptr);
+  quiet.SetShowLastRed(true);
+  EXPECT_TRUE(quiet.IsMarkerShown());
+  QLabel* marker = quiet.findChild<QLabel*>("lb_last_chess_icon");
+  ASSERT_NE(marker, nullptr);
+  EXPECT_FALSE(marker->isHidden());
+  EXPECT_EQ(marker->geometry(), QRect(0, 0, 9, 9));
+  quiet.SetShowLastRed(false);
+  EXPECT_TRUE(marker->isHidden());
+  EXPECT_FALSE(quiet.IsMarkerShown());
+}
+
 TEST(GoButtonTest, NumbersAndLastMark) {
   GoButton stone(0, 0, 19, false);
   stone.SetShowNum(true);
