@@ -230,10 +230,9 @@ GoButton* ClassOnlineGoBoardFormEx::AddStone(int colour, const QPoint& point, bo
   // A pooled stone is connected once, when it is first made.
   if (pool_.IsNew(stone)) ConnectStone(stone);
   stone->show();
-  stone->raise();
   // Edge stones reach under the coordinates (on 9 lines they cover them whole): the
   // ruler stays on top, on its own light chips.
-  RaiseRuler();
+  RaiseStoneUnderRuler(stone);
   if (numbered) {
     stone->SetShowNum(show_numbers_);
     stone->SetShowLastRed(show_last_red_);
@@ -401,6 +400,8 @@ void ClassOnlineGoBoardFormEx::AddRulerLabel(int x, int y, const QString& text) 
       "background:rgba(240,214,166,0.92);border-radius:4px;}"));
   label->setGeometry(x, y, 20, 20);
   label->show();
+  ruler_labels_.push_back(shadow);
+  ruler_labels_.push_back(label);
 }
 
 void ClassOnlineGoBoardFormEx::CreateRuler() {
@@ -477,6 +478,29 @@ void ClassOnlineGoBoardFormEx::RaiseRuler() {
   ForEachRulerLabel([](QLabel* label) { label->raise(); });
 }
 
+bool ClassOnlineGoBoardFormEx::RulerOnTop(const QWidget* stone) const {
+  if (ruler_labels_.empty()) return false;
+  const QObjectList& list = children();
+  int k = static_cast<int>(ruler_labels_.size());
+  for (int i = list.size() - 1; i >= 0 && k > 0; --i) {
+    if (list[i] == stone || list[i] == layer_) continue;
+    if (list[i] != ruler_labels_[--k]) return false;
+  }
+  return k == 0;
+}
+
+// Raising every label for each stone invalidates and repaints all of them, which cost more
+// than the rest of a move. Once the labels are the top of the stacking order (the stone
+// and the mark layer aside), putting the stone right under them gives the very same order.
+void ClassOnlineGoBoardFormEx::RaiseStoneUnderRuler(GoButton* stone) {
+  if (RulerOnTop(stone)) {
+    stone->stackUnder(ruler_labels_.front());
+    return;
+  }
+  stone->raise();
+  RaiseRuler();
+}
+
 void ClassOnlineGoBoardFormEx::DeleteLabelsAndStones() {
   for (QObject* child : children()) {
     if (auto* label = qobject_cast<QLabel*>(child)) {
@@ -486,6 +510,7 @@ void ClassOnlineGoBoardFormEx::DeleteLabelsAndStones() {
     }
   }
   row_indicator_ = column_indicator_ = nullptr;
+  ruler_labels_.clear();
   DeleteAllStones();
   for (auto& column : grid_points_)
     for (GridSlot& slot : column) {

@@ -213,6 +213,10 @@ class ClassOnlineGoBoardFormEx : public QWidget,
   // The live coordinate labels (texts and their shadows), in creation order.
   void ForEachRulerLabel(const std::function<void(QLabel*)>& fn);
   void RaiseRuler();
+  // True when the live coordinate labels, in creation order, are the topmost children,
+  // not counting the stone and the mark layer.
+  bool RulerOnTop(const QWidget* stone) const;
+  void RaiseStoneUnderRuler(GoButton* stone);
   void EnsureOperationalLayer();
   void ClearLayerMarks();
 
@@ -265,6 +269,8 @@ class ClassOnlineGoBoardFormEx : public QWidget,
   GridSlot grid_points_[20][20];
   QPoint selected_point_{kNoPoint, kNoPoint};
   int moving_point_[2] = {kNoPoint, kNoPoint};
+  // The live coordinate labels (shadow, text, ...) in creation order.
+  std::vector<QLabel*> ruler_labels_;
   QLabel* row_indicator_ = nullptr;
   QLabel* column_indicator_ = nullptr;
   std::vector<GoButton*> record_stones_;

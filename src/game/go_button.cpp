@@ -3,6 +3,8 @@
 #include "game/game_resources.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPixmapCache>
 
 namespace {
 
@@ -18,12 +20,21 @@ StoneLook LookFor(int board_size) {
   return {28, 30, 63, 0, 2, "ninteen"};
 }
 
-QString StoneSheet(bool white, int board_size, const char* picture) {
-  return QStringLiteral(
-             "GoButton{border-image:url(:/go/images/class_online/go/%1%2_%3.png);"
-             "padding-bottom:2px;font-size:11px;color:%4}")
-      .arg(white ? "w" : "b", LookFor(board_size).name, picture,
-           white ? "#333333" : "#ffffff");
+QString StonePicture(bool white, int board_size, bool lifted) {
+  return QStringLiteral(":/go/images/class_online/go/%1%2_%3.png")
+      .arg(white ? "w" : "b", LookFor(board_size).name, lifted ? "move" : "normal");
+}
+
+// Decoded once for every board: loading a picture by its name asks the file's time on
+// every call.
+QPixmap StonePixmap(const QString& path) {
+  const QString key = QStringLiteral("kmv_go_stone:") + path;
+  QPixmap pixmap;
+  if (!QPixmapCache::find(key, &pixmap)) {
+    pixmap = QPixmap(path);
+    QPixmapCache::insert(key, pixmap);
+  }
+  return pixmap;
 }
 
 }  // namespace
@@ -48,10 +59,10 @@ GoButton::GoButton(int x, int y, int boardSize, bool white, const QString& image
   game::InitGameResources();
   setFlat(true);
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-  normal_sheet_ =
+  record_sheet_ =
       QStringLiteral("GoButton{border-image:url(%1); padding-bottom:2px;font-size:11px;}")
           .arg(imagePath);
-  setStyleSheet(normal_sheet_);
+  setStyleSheet(record_sheet_);
   setGeometry(x - width / 2, y - height / 2, width, height);
 }
 
@@ -71,19 +82,26 @@ void GoButton::SetNumber(int number) {
 
 void GoButton::SetShowLastRed(bool show) {
   show_last_red_ = show;
-  if (!last_red_marker_) return;
-  last_red_marker_->setVisible(show);
+  if (!has_marker_) return;
+  if (show) EnsureMarker();
+  if (last_red_marker_) last_red_marker_->setVisible(show);
   marker_shown_ = show;
 }
 
+// Every placed stone may carry the marker, but it is seen only while the option is on:
+// the label is made when it is first shown, not with each stone.
 void GoButton::UpdateLastMark() {
-  if (!last_red_marker_) {
-    last_red_marker_ = new QLabel(this);
-    last_red_marker_->setObjectName(QStringLiteral("lb_last_chess_icon"));
-    last_red_marker_->setGeometry(0, 0, 9, 9);
-  }
-  last_red_marker_->setVisible(show_last_red_);
+  has_marker_ = true;
+  if (show_last_red_) EnsureMarker();
+  if (last_red_marker_) last_red_marker_->setVisible(show_last_red_);
   marker_shown_ = show_last_red_;
+}
+
+void GoButton::EnsureMarker() {
+  if (last_red_marker_) return;
+  last_red_marker_ = new QLabel(this);
+  last_red_marker_->setObjectName(QStringLiteral("lb_last_chess_icon"));
+  last_red_marker_->setGeometry(0, 0, 9, 9);
 }
 
 void GoButton::HideLastMark() {
@@ -127,11 +145,21 @@ void GoButton::ReturnToPosition() {
 void GoButton::SetState(int state) {
   state_ = state;
   const StoneLook look = LookFor(board_size_);
+  if (own_look_) {
+    const QString path = StonePicture(white_, board_size_, state == 1);
+    if (path != picture_path_) {
+      picture_path_ = path;
+      picture_ = StonePixmap(path);
+      update();
+    }
+  } else {
+    // A record stone has no picture for the lifted state.
+    const QString sheet = state == 1 ? QString() : record_sheet_;
+    if (styleSheet() != sheet) setStyleSheet(sheet);
+  }
   if (state == 1) {
-    setStyleSheet(move_sheet_);
     width_ = height_ = look.lifted;
   } else {
-    setStyleSheet(normal_sheet_);
     width_ = look.lying_w;
     height_ = look.lying_h;
   }
@@ -178,9 +206,32 @@ void GoButton::AddNumberLabel(int number) {
 }
 
 void GoButton::LoadStyles() {
-  normal_sheet_ = StoneSheet(white_, board_size_, "normal");
-  move_sheet_ = StoneSheet(white_, board_size_, "move");
+  // A record stone given a board look draws itself from then on, as board stones do.
+  if (!styleSheet().isEmpty()) setStyleSheet(QString());
+  own_look_ = true;
+  text_colour_ = white_ ? QColor(0x33, 0x33, 0x33) : QColor(0xff, 0xff, 0xff);
+  picture_path_.clear();
   SetState(state_);
+}
+
+// What a style sheet of the picture as border image, a 2-px bottom padding, 11-px text and
+// the look's text colour drew, pixel for pixel, without a sheet per stone: its parse and
+// picture look-ups on every new stone and every change of state were most of a move's
+// time.
+void GoButton::paintEvent(QPaintEvent* event) {
+  if (!own_look_) {
+    QPushButton::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  painter.drawPixmap(rect(), picture_);
+  const QString number = text();
+  if (number.isEmpty()) return;
+  QFont small = font();
+  small.setPixelSize(11);
+  painter.setFont(small);
+  painter.setPen(text_colour_);
+  painter.drawText(rect().adjusted(0, 0, 0, -2), Qt::AlignCenter | Qt::TextShowMnemonic, number);
 }
 
 void GoButton::OnReceiveBtnState(int boardSize, int x, int y, int state, int white) {

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QColor>
+#include <QPixmap>
 #include <QPushButton>
 #include <QString>
 
 class QLabel;
 
-// A Go stone on a board form: a push button whose border image is the stone picture of
-// its board size and colour and whose text is its move number. It is placed by its
-// centre; the board decides where it stands and which state it shows (1 lifted, drawn
-// large with the move picture; any other value lying, 2 being the selected stone).
+// A Go stone on a board form: a push button that shows the stone picture of its board
+// size and colour with its move number over it. It is placed by its centre; the board
+// decides where it stands and which state it shows (1 lifted, drawn large with the move
+// picture; any other value lying, 2 being the selected stone). A record stone shows a
+// picture of its own, through a style sheet, until it is given a board look.
 class GoButton : public QPushButton {
   Q_OBJECT
 
@@ -47,8 +50,9 @@ class GoButton : public QPushButton {
   bool IsMarkerShown() const { return marker_shown_; }
   void SetOperationForbidden(bool forbidden) { operation_forbidden_ = forbidden; }
   bool IsOperationForbidden() const { return operation_forbidden_; }
-  const QString& normalSheet() const { return normal_sheet_; }
-  const QString& moveSheet() const { return move_sheet_; }
+  // The picture a board stone shows now (empty for a record stone).
+  const QString& picturePath() const { return picture_path_; }
+  const QColor& textColour() const { return text_colour_; }
 
  public slots:
   void OnReceiveBtnState(int boardSize, int x, int y, int state, int white);
@@ -63,9 +67,13 @@ class GoButton : public QPushButton {
   void OnNotifyBtnState(int, int, int, int);
   void OnNotifyOpenRecordBoard();
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void UpdateText();
   void PlaceAround(int x, int y);
+  void EnsureMarker();
 
   bool first_flag_ = false;
   bool in_movie_ = false;
@@ -80,10 +88,17 @@ class GoButton : public QPushButton {
   int height_ = 0;
   int state_ = 0;
   int number_ = 0;
-  QString normal_sheet_;
-  QString move_sheet_;
+  // Board looks are drawn by the stone itself; a record stone's picture is a style sheet.
+  bool own_look_ = false;
+  QString picture_path_;
+  QPixmap picture_;
+  QColor text_colour_;
+  QString record_sheet_;
   bool show_number_ = false;
   bool show_last_red_ = false;
+  // Set once the board has marked this stone as a last move; the label itself is made
+  // when it is first to be seen.
+  bool has_marker_ = false;
   QLabel* last_red_marker_ = nullptr;
   bool marker_shown_ = false;
 };

@@ -8,7 +8,6 @@
 #include "agora/agora_video.h"
 #include "base/utf_util.h"
 #include "common/log.h"
-#include "setting/sound_test_player.h"
 
 namespace {
 
@@ -72,7 +71,8 @@ void AgoraDeviceDetect::SetLessonOpenQuery(LessonOpenQuery query) {
   Query() = std::move(query);
 }
 
-AgoraDeviceDetect::AgoraDeviceDetect(int in_lesson) : in_lesson_(in_lesson) {}
+AgoraDeviceDetect::AgoraDeviceDetect(int in_lesson)
+    : EngineDeviceDetect(kDeviceEngineAgora), in_lesson_(in_lesson) {}
 
 // The device set is the manager's: only StopDetect releases it.
 AgoraDeviceDetect::~AgoraDeviceDetect() = default;
@@ -162,16 +162,6 @@ bool AgoraDeviceDetect::SetSpeakerVolume(int volume) {
 
 int AgoraDeviceDetect::GetMicrophoneVolume() { return 255; }
 int AgoraDeviceDetect::GetSpeakerVolume() { return 255; }
-
-std::string AgoraDeviceDetect::GetSavedMicrophone() { return GetAgoraMicrophonePath(); }
-std::string AgoraDeviceDetect::GetSavedSpeaker() { return GetAgoraSpeakerPath(); }
-std::string AgoraDeviceDetect::GetSavedCamera() { return GetAgoraCameraPath(); }
-
-void AgoraDeviceDetect::PlayTestSound(int /*volume*/, WId window, std::string device_name) {
-  SoundTestPlayer::GetInstance()->Play(window, UTF8ToUTF16(device_name));
-}
-
-void AgoraDeviceDetect::StopTestSound() { SoundTestPlayer::GetInstance()->Stop(); }
 
 void AgoraDeviceDetect::StartDetect() {
   AgoraDeviceManager* manager = AgoraDeviceManager::GetInstance();

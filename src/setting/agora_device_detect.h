@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "setting/base_device_detect.h"
+#include "setting/engine_device_detect.h"
 
 struct AgoraDeviceHolder;
 
-class AgoraDeviceDetect : public BaseDeviceDetect {
+class AgoraDeviceDetect : public EngineDeviceDetect {
   Q_OBJECT
 
  public:
@@ -42,11 +42,6 @@ class AgoraDeviceDetect : public BaseDeviceDetect {
   // The engine's wrappers keep no readable level for the check: always 255.
   int GetMicrophoneVolume() override;
   int GetSpeakerVolume() override;
-  std::string GetSavedMicrophone() override;
-  std::string GetSavedSpeaker() override;
-  std::string GetSavedCamera() override;
-  void PlayTestSound(int volume, WId window, std::string device_name) override;
-  void StopTestSound() override;
   void StartDetect() override;
   void StopDetect() override;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/utf_util.h"
 #include "nim/manager/vchat_manager.h"
 #include "setting/sound_test_player.h"
 
@@ -103,13 +102,3 @@ bool NimDeviceDetect::SetSpeakerVolume(int volume) {
 
 int NimDeviceDetect::GetMicrophoneVolume() { return VChatManager::GetInstance()->GetAudioVolume(true); }
 int NimDeviceDetect::GetSpeakerVolume() { return VChatManager::GetInstance()->GetAudioVolume(false); }
-
-std::string NimDeviceDetect::GetSavedMicrophone() { return GetNimMicrophonePath(); }
-std::string NimDeviceDetect::GetSavedSpeaker() { return GetNimSpeakerPath(); }
-std::string NimDeviceDetect::GetSavedCamera() { return GetNimCameraPath(); }
-
-void NimDeviceDetect::PlayTestSound(int /*volume*/, WId window, std::string device_name) {
-  SoundTestPlayer::GetInstance()->Play(window, UTF8ToUTF16(device_name));
-}
-
-void NimDeviceDetect::StopTestSound() { SoundTestPlayer::GetInstance()->Stop(); }

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "setting/base_device_detect.h"
+#include "setting/engine_device_detect.h"
 
-class NimDeviceDetect : public BaseDeviceDetect {
+class NimDeviceDetect : public EngineDeviceDetect {
   Q_OBJECT
 
  public:
-  NimDeviceDetect() = default;
+  NimDeviceDetect() : EngineDeviceDetect(kDeviceEngineNim) {}
   ~NimDeviceDetect() override = default;
 
   // Microphones in the manager's order; speakers and cameras last to first.
@@ -38,11 +38,6 @@ class NimDeviceDetect : public BaseDeviceDetect {
   bool SetSpeakerVolume(int volume) override;
   int GetMicrophoneVolume() override;
   int GetSpeakerVolume() override;
-  std::string GetSavedMicrophone() override;
-  std::string GetSavedSpeaker() override;
-  std::string GetSavedCamera() override;
-  void PlayTestSound(int volume, WId window, std::string device_name) override;
-  void StopTestSound() override;
   void StartDetect() override {}
   void StopDetect() override {}
 };

@@ -10,31 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "api/api_meta_types.h"
 #include "api/endpoint_table.h"
 #include "app/command_store_setup.h"
 #include "base/utf_util.h"
-#include "common/meta_types.h"
-#include "login/login_user_info.h"
 #include "manual/chess_manual_controller.h"
 #include "manual/chess_manual_view_controller.h"
 #include "manual/manual_resource.h"
-#include "support/service_suite.h"
+#include "../manual/manual_service_suite.h"
 #include "../manual/manual_test_wait.h"
 
 namespace {
 
 const char kGame[] = "[Event \"e2e\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n";
 
-class ManualImportUploadTest : public testenv::ServiceDoubleSuite {
+class ManualImportUploadTest : public ManualServiceSuite {
  protected:
   void SetUp() override {
-    ServiceDoubleSuite::SetUp();
-    static bool registered =
-        (RegisterMetaTypes(), RegisterApiMetaTypes(), RegisterManualReaderMetaTypes(), true);
-    (void)registered;
-    PointClientAtServiceAsDemoTeacher();
-    LoginUserInfo::GetInstance()->SetSubjectId(kSubjectChess);
+    ManualServiceSuite::SetUp();
     InstallCommandStoreServices();
     ASSERT_TRUE(dir_.isValid());
   }

@@ -1,7 +1,11 @@
 #include "game/go_button.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QPalette>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -29,12 +33,12 @@ TEST(GoButtonTest, SizesPicturesAndPlacementBySize) {
     stone.MoveToPoint(100, 100);
     EXPECT_EQ(stone.size(), c.lying) << c.size;
     EXPECT_EQ(stone.pos(), c.lying_at) << c.size;
-    EXPECT_TRUE(stone.styleSheet().contains(QString(c.picture) + "_normal.png")) << c.size;
+    EXPECT_TRUE(stone.picturePath().endsWith(QString(c.picture) + "_normal.png")) << c.size;
     QSignalSpy press(&stone, &GoButton::OnNotifyButtonPress);
     stone.Lift(100, 100);
     EXPECT_EQ(stone.size(), c.lifted) << c.size;
     EXPECT_EQ(stone.pos(), c.lifted_at) << c.size;
-    EXPECT_TRUE(stone.styleSheet().contains(QString(c.picture) + "_move.png")) << c.size;
+    EXPECT_TRUE(stone.picturePath().endsWith(QString(c.picture) + "_move.png")) << c.size;
     ASSERT_EQ(press.count(), 1);
     EXPECT_EQ(press[0][0].toInt(), c.size);
     EXPECT_EQ(press[0][3].toInt(), 1);
@@ -43,9 +47,48 @@ TEST(GoButtonTest, SizesPicturesAndPlacementBySize) {
     EXPECT_EQ(stone.size(), c.lying) << c.size;
   }
   GoButton white(0, 0, 9, true);
-  EXPECT_TRUE(white.normalSheet().contains("color:#333333"));
+  EXPECT_EQ(white.textColour(), QColor("#333333"));
   GoButton black(0, 0, 9, false);
-  EXPECT_TRUE(black.normalSheet().contains("color:#ffffff"));
+  EXPECT_EQ(black.textColour(), QColor("#ffffff"));
+}
+
+// A stone keeps the picture of its state whatever states it went through, and a stone
+// whose marker was never shown has no marker label at all until it is.
+TEST(GoButtonTest, StateSheetsAndMarkerAfterAnyPath) {
+  struct Case {
+    std::vector<int> states;
+    bool lifted;
+  };
+  const std::vector<Case> cases = {
+      {{2, 0}, false}, {{1, 2}, false}, {{2, 1}, true}, {{1, 0, 1}, true}, {{0, 0, 2, 2}, false},
+  };
+  for (const Case& c : cases) {
+    GoButton stone(0, 0, 13, true);
+    for (int state : c.states) stone.SetState(state);
+    EXPECT_TRUE(stone.picturePath().endsWith(c.lifted ? "wthirteen_move.png" : "wthirteen_normal.png"))
+        << c.states.size();
+  }
+  // Recoloured: the new picture, in both states.
+  GoButton stone(0, 0, 9, false);
+  stone.SetState(2);
+  stone.Reset(0, 0, 9, true);
+  EXPECT_TRUE(stone.picturePath().endsWith("wnine_normal.png"));
+  stone.SetState(1);
+  EXPECT_TRUE(stone.picturePath().endsWith("wnine_move.png"));
+
+  GoButton quiet(0, 0, 19, false);
+  quiet.UpdateLastMark();
+  EXPECT_FALSE(quiet.IsMarkerShown());
+  EXPECT_EQ(quiet.findChild<QLabel*>("lb_last_chess_icon"), nullptr);
+  quiet.SetShowLastRed(true);
+  EXPECT_TRUE(quiet.IsMarkerShown());
+  QLabel* marker = quiet.findChild<QLabel*>("lb_last_chess_icon");
+  ASSERT_NE(marker, nullptr);
+  EXPECT_FALSE(marker->isHidden());
+  EXPECT_EQ(marker->geometry(), QRect(0, 0, 9, 9));
+  quiet.SetShowLastRed(false);
+  EXPECT_TRUE(marker->isHidden());
+  EXPECT_FALSE(quiet.IsMarkerShown());
 }
 
 TEST(GoButtonTest, NumbersAndLastMark) {
@@ -79,7 +122,63 @@ TEST(GoButtonTest, NumbersAndLastMark) {
   stone.GetGridPoint(p);
   EXPECT_EQ(p[0], 4);
   EXPECT_EQ(p[1], 5);
-  EXPECT_TRUE(stone.normalSheet().contains("wthirteen_normal.png"));
+  EXPECT_TRUE(stone.picturePath().endsWith("wthirteen_normal.png"));
+}
+
+// A stone draws itself exactly as a push button with the stone's style sheet drew it: the
+// picture as border image, the number above a 2-px bottom padding, 11 px, in the look's
+// colour. Compared on wood, with and without an application sheet for every widget.
+TEST(GoButtonTest, DrawsWhatItsStyleSheetDrew) {
+  struct Look {
+    int size;
+    bool white;
+    int state;
+  };
+  const std::vector<Look> looks = {{19, false, 0}, {19, true, 2}, {13, false, 1},
+                                   {13, true, 0},  {9, false, 0}, {9, true, 1}};
+  const QString saved = qApp->styleSheet();
+  for (const QString& app_sheet :
+       {QString(), QStringLiteral("*{font-family:\"Microsoft Yahei\";font-size:13px;color:#555555;}")}) {
+    qApp->setStyleSheet(app_sheet);
+    for (const Look& look : looks) {
+      for (const char* number : {"", "7", "88", "361"}) {
+        for (bool enabled : {true, false}) {
+          QWidget wood;
+          wood.resize(100, 100);
+          wood.setAutoFillBackground(true);
+          QPalette palette;
+          palette.setColor(QPalette::Window, QColor(222, 178, 106));
+          wood.setPalette(palette);
+          auto* stone = new GoButton(0, 0, look.size, look.white, &wood);
+          stone->SetState(look.state);
+          stone->move(5, 5);
+          stone->setText(number);
+          stone->setEnabled(enabled);
+          auto* sheet = new QPushButton(number, &wood);
+          sheet->setFlat(true);
+          sheet->setStyleSheet(
+              QStringLiteral("QPushButton{border-image:url(%1);padding-bottom:2px;font-size:11px;"
+                             "color:%2}")
+                  .arg(stone->picturePath(), look.white ? "#333333" : "#ffffff"));
+          sheet->setGeometry(stone->geometry());
+          sheet->setEnabled(enabled);
+          const std::string what = std::to_string(look.size) + (look.white ? "w" : "b") +
+                                   std::to_string(look.state) + "'" + number + "'" +
+                                   (enabled ? "" : " disabled") + (app_sheet.isEmpty() ? "" : " app");
+          stone->hide();
+          const QImage drawn_by_sheet = wood.grab().toImage();
+          sheet->hide();
+          stone->show();
+          const QImage drawn_by_stone = wood.grab().toImage();
+          EXPECT_EQ(drawn_by_stone, drawn_by_sheet) << what;
+          EXPECT_NE(drawn_by_stone.pixel(5 + stone->width() / 2, 5 + stone->height() / 2),
+                    wood.palette().color(QPalette::Window).rgb())
+              << what << ": the picture is there";
+        }
+      }
+    }
+  }
+  qApp->setStyleSheet(saved);
 }
 
 TEST(GoButtonTest, RecordStoneAndSlots) {
@@ -105,7 +204,8 @@ TEST(GoButtonTest, RecordStoneAndSlots) {
   EXPECT_EQ(stone.pos(), QPoint(75, 76));
   stone.SetColour(false);
   EXPECT_EQ(stone.GetState(), 1);
-  EXPECT_TRUE(stone.styleSheet().contains("bnine_move.png"));
+  EXPECT_TRUE(stone.picturePath().endsWith("bnine_move.png"));
+  EXPECT_TRUE(stone.styleSheet().isEmpty());
   stone.SetInMovieIfFree(true);
   EXPECT_TRUE(stone.IsInMovie());
 }

@@ -4,16 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "manual_service_suite.h"
 #include "manual_test_wait.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 
-#include "api/api_meta_types.h"
 #include "api/api_settings.h"
 #include "api/endpoint_table.h"
 #include "common/json_util.h"
-#include "common/meta_types.h"
 #include "login/login_user_info.h"
 #include "manual/chess_manual_resource_cache.h"
 #include "manual/chess_manual_view_controller.h"
@@ -31,15 +30,10 @@ struct ViewLog {
   std::vector<int64_t> titles;
 };
 
-class ManualControllerServiceTest : public testenv::ServiceDoubleSuite {
+class ManualControllerServiceTest : public ManualServiceSuite {
  protected:
   void SetUp() override {
-    ServiceDoubleSuite::SetUp();
-    static bool registered =
-        (RegisterMetaTypes(), RegisterApiMetaTypes(), RegisterManualReaderMetaTypes(), true);
-    (void)registered;
-    PointClientAtServiceAsDemoTeacher();
-    LoginUserInfo::GetInstance()->SetSubjectId(kSubjectChess);
+    ManualServiceSuite::SetUp();
     ChessManualResourceCache::GetInstance()->Clear();
     for (int kind = 0; kind < 4; ++kind) drops_.push_back(Listen(kind));
   }
