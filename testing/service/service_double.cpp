@@ -162,11 +162,16 @@ bool ServiceDouble::Start(std::string* error) {
 
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
   for (httplib::SSLServer* s : {server_.get(), wrongHostServer_.get()}) {
-    s->new_task_queue = [] { return new httplib::ThreadPool(128); };
+    s->new_task_queue = [] { return new httplib::ThreadPool(256); };
     s->set_payload_max_length(size_t(1) << 30);
     // Connections are reused as a real server allows; each idle one holds a worker.
+    // The same time-out bounds the wait for a new connection's first request. A heavily
+    // loaded client can take seconds between its TLS handshake and its request; closed
+    // meanwhile, its request fails ("Failed sending data to the peer"), so the wait is
+    // as long as a real service's. Idle connections cost no CPU, and the stop does not
+    // wait for them (main.cpp).
     s->set_keep_alive_max_count(1000);
-    s->set_keep_alive_timeout(2);
+    s->set_keep_alive_timeout(30);
     // Headers and body go out in separate writes; without this each reply waits for
     // the peer's delayed acknowledgement.
     s->set_tcp_nodelay(true);

@@ -186,8 +186,14 @@ TEST_F(HttpClientTest, RequestIdsCountUp) {
   EXPECT_TRUE(server_->WaitForRequests(2, std::chrono::seconds(10)));
 }
 
+// A burst enqueued the moment the client starts: every request is sent and completes
+// exactly once. A request thread drives its share of the burst's TLS handshakes side
+// by side, so under a heavy load they all end late and together, never a few early.
+// The transfers get limits far beyond that work, and the wait outlasts them, so only a
+// request that is lost (never sent, or never completed) fails here, never a slow one.
 TEST_F(HttpClientTest, BurstCompletesEveryRequestOnce) {
   CHttpClient client(3);
+  client.SetTimeouts(120000, 120000);
   std::atomic<int> completions{0};
   std::atomic<int> good{0};
   constexpr int kRequests = 60;
@@ -198,11 +204,13 @@ TEST_F(HttpClientTest, BurstCompletesEveryRequestOnce) {
                  ++completions;
                });
   }
-  EXPECT_TRUE(client.WaitUntilIdle(std::chrono::seconds(20)));
+  EXPECT_TRUE(client.WaitUntilIdle(std::chrono::seconds(150)))
+      << completions.load() << " completed; the server saw " << server_->Requests().size();
   EXPECT_EQ(completions.load(), kRequests);
   EXPECT_EQ(good.load(), kRequests);
   client.Stop();
   EXPECT_EQ(completions.load(), kRequests);
+  EXPECT_EQ(server_->Requests().size(), size_t(kRequests));
 }
 
 TEST_F(HttpClientTest, WaitUntilIdleReturnsOnceEveryCallbackHasRun) {

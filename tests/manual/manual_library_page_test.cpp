@@ -180,10 +180,15 @@ TEST_F(ManualLibraryPageTest, ManageModeTicksMovesAndDeletes) {
 
   // A batch delete keeps the mode; the deleted tile leaves when the service agrees.
   form_->OpenFolder(0);
-  // The root's list reply (with the total before the delete) comes first.
+  // Every reply with the total before the delete comes first. One root page served both
+  // this view and the move dialog, which asked for it too, so no page is pending while
+  // the other reply may still be on its way: had the service answered it before the
+  // delete, handled after the delete it would bring back the old total and the tile.
   ASSERT_TRUE(WaitUntil([&] {
-    return form_->FlowTiles().size() == 5 && ChessManualController::GetInstance()->PendingPageCount() == 0;
+    return form_->FlowTiles().size() == 5 && ChessManualController::GetInstance()->PendingPageCount() == 0 &&
+           CHttpClient::GetInstance().WaitUntilIdle(std::chrono::milliseconds(0));
   }));
+  QApplication::sendPostedEvents();  // the replies' queued signals
   form_->SlotBtnManageAllClicked();
   form_->tile(kBlank)->checkBox()->setChecked(true);
   form_->SlotBtnDeleteClicked();

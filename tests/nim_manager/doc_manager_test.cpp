@@ -99,7 +99,61 @@ TEST_F(DocManagerTest, FailedAndUnwatchedUploadsAreForgotten) {
   for (const char* key : {"t-fail", "t-quiet"}) EXPECT_EQ(manager_->GetUploadId(key), "") << key;
   EXPECT_EQ(manager_->GetUploadId(quiet_res), "");
   EXPECT_FALSE(manager_->RegUploadCb(failing, nullptr, nullptr));
+  // The unwatched result waits for a late registration (claimed once, then gone).
+  EXPECT_TRUE(manager_->RegUploadCb(unwatched, nullptr, nullptr));
   EXPECT_FALSE(manager_->RegUploadCb(unwatched, nullptr, nullptr));
+}
+
+// The storage can finish an upload before its caller registers: the result is held for
+// the first registration, which gets it on task thread 3; only the newest few are held.
+TEST_F(DocManagerTest, AResultThatComesBeforeItsCallbackReachesTheLateRegistration) {
+  const std::wstring log = UTF8ToUTF16(testenv::MakeTempDir("log").toStdString()) + L"log.txt";
+  LogCommon::Instance()->GetWriter()->SetPath(log);
+  std::vector<std::string> ids;
+  for (size_t i = 0; i <= nim_comp::DocManager::kMaxUnclaimedResults; ++i) {
+    if (i == nim_comp::DocManager::kMaxUnclaimedResults) storage_.FailNext(503);
+    ids.push_back(manager_->UploadDoc("", MakeFile(), "a", 1));
+    ASSERT_FALSE(ids.back().empty());
+  }
+  const std::string newest_res = "res-" + storage_.last_doc_id();
+  Drain();
+  LogCommon::Instance()->GetWriter()->SetPath(L"");
+  std::string text;
+  ASSERT_TRUE(ReadFileToString(log, &text));
+  EXPECT_NE(text.find("nobody claimed the result of upload " + ids.front() + ", dropped"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find(ids[1]), std::string::npos) << text;
+
+  EXPECT_FALSE(manager_->RegUploadCb(ids.front(), nullptr, nullptr)) << "the oldest was dropped";
+  UploadSpy late;
+  ASSERT_TRUE(manager_->RegUploadCb(ids.back(), late.Result(), late.Progressed()));
+  ASSERT_TRUE(late.results.WaitFor(1));
+  EXPECT_EQ(late.results.at(0), Uploaded(503, "https://nos.test/" + newest_res, newest_res));
+  EXPECT_TRUE(late.results.AllOnUiHelper());
+  EXPECT_FALSE(manager_->RegUploadCb(ids.back(), late.Result(), nullptr)) << "claimed twice";
+  for (size_t i = 1; i + 1 < ids.size(); ++i)
+    EXPECT_TRUE(manager_->RegUploadCb(ids[i], nullptr, nullptr)) << i;
+  Drain();
+  EXPECT_EQ(late.results.size(), 1u);
+  EXPECT_EQ(late.progress.size(), 0u);
+}
+
+// A registration racing its result on task thread 3 gets the result exactly once,
+// whichever comes first.
+TEST_F(DocManagerTest, ARegistrationRacingItsResultGetsItOnce) {
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < nim_comp::DocManager::kMaxUnclaimedResults; ++i)
+      ids.push_back(manager_->UploadDoc("", MakeFile(), "a", 1));
+    std::vector<UploadSpy> spies(ids.size());
+    storage_.Deliver();
+    for (size_t i = 0; i < ids.size(); ++i)
+      ASSERT_TRUE(manager_->RegUploadCb(ids[i], spies[i].Result(), nullptr)) << round << "/" << i;
+    Drain();
+    for (size_t i = 0; i < ids.size(); ++i)
+      ASSERT_EQ(spies[i].results.size(), 1u) << round << "/" << i;
+  }
 }
 
 // An upload that never starts has no id to wait on and leaves nothing behind.

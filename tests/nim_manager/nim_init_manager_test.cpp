@@ -155,15 +155,15 @@ TEST_F(NimInitManagerTest, StartUpGivesTheDocumentManagerItsStorage) {
   }
   const std::string upload_id = manager->UploadDoc("task-1", source.toStdString(), "第一课", 1);
   ASSERT_FALSE(upload_id.empty());
-  // The stand-in may finish the upload before the callback is registered; the
-  // registration is then refused, and the document's notices below still show the upload.
-  if (manager->RegUploadCb(
-          upload_id,
-          [&uploaded](nim::NIMResCode code, const nim::UploadMediaResult&) { uploaded.Add(code); },
-          nullptr)) {
-    ASSERT_TRUE(uploaded.WaitFor(1));
-    EXPECT_EQ(uploaded.at(0), nim::kNIMResSuccess);
-  }
+  // The stand-in may finish the upload before this registration; its result still comes.
+  ASSERT_TRUE(manager->RegUploadCb(
+      upload_id, [&uploaded](nim::NIMResCode code, const nim::UploadMediaResult&) {
+        uploaded.Add(code);
+      },
+      nullptr));
+  ASSERT_TRUE(uploaded.WaitFor(1));
+  EXPECT_EQ(uploaded.at(0), nim::kNIMResSuccess);
+  EXPECT_TRUE(uploaded.AllOnUiHelper());
   ASSERT_TRUE(notes.WaitFor(1));
   const nim::DocTransInfo started = notes.at(0);
   EXPECT_EQ(started.state_, 2);

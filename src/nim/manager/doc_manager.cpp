@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -211,8 +212,20 @@ std::string DocManager::UploadDoc(const std::string& task_id, const std::string&
 bool DocManager::RegUploadCb(const std::string& upload_id, DocUploadResultCb result,
                              DocUploadProgressCb progress) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (uploading_ids_.count(upload_id) == 0) return false;
-  upload_callbacks_[upload_id] = std::make_pair(std::move(result), std::move(progress));
+  if (uploading_ids_.count(upload_id) != 0) {
+    upload_callbacks_[upload_id] = std::make_pair(std::move(result), std::move(progress));
+    return true;
+  }
+  auto held =
+      std::find_if(unclaimed_results_.begin(), unclaimed_results_.end(),
+                   [&upload_id](const UnclaimedResult& r) { return r.upload_id == upload_id; });
+  if (held == unclaimed_results_.end()) return false;
+  // Delivered as any result is: later, on task thread 3, never inside this call.
+  if (result) {
+    nim::PostToUiHelper(ToWeakCallback(
+        [result, code = held->code, uploaded = held->result] { result(code, uploaded); }));
+  }
+  unclaimed_results_.erase(held);
   return true;
 }
 
@@ -225,19 +238,38 @@ std::string DocManager::GetUploadId(const std::string& key) {
 void DocManager::OnUploadResult(const std::string& upload_id, nim::NIMResCode code,
                                 const nim::UploadMediaResult& result) {
   DocUploadResultCb callback;
+  std::string dropped;
   {
+    // One lock for the look-up and the clean-up, so that a registration racing this
+    // result either is called here or finds the result held.
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = upload_callbacks_.find(upload_id);
-    if (it != upload_callbacks_.end()) callback = it->second.first;
+    const bool watched = it != upload_callbacks_.end();
+    if (watched) {
+      callback = it->second.first;
+      upload_callbacks_.erase(it);
+    }
+    // Only an upload this manager started can be claimed later.
+    if (uploading_ids_.erase(upload_id) != 0 && !watched) {
+      if (unclaimed_results_.size() >= kMaxUnclaimedResults) {
+        dropped = unclaimed_results_.front().upload_id;
+        unclaimed_results_.pop_front();
+      }
+      unclaimed_results_.push_back(UnclaimedResult{upload_id, code, result});
+    }
+    // Both the task id and the resource id of a finished upload go: neither may keep
+    // naming an upload that no longer exists.
+    for (auto key = upload_id_by_key_.begin(); key != upload_id_by_key_.end();)
+      key = key->second == upload_id ? upload_id_by_key_.erase(key) : std::next(key);
+  }
+  if (!dropped.empty()) {
+    LogRecord("manager/doc_manager", __LINE__)
+            .SetLevelAndFormat(LV_WAR,
+                               L"DocManager::OnUploadResult nobody claimed the result of upload "
+                               L"{0}, dropped")
+        << dropped;
   }
   if (callback) callback(code, result);
-  std::lock_guard<std::mutex> lock(mutex_);
-  upload_callbacks_.erase(upload_id);
-  uploading_ids_.erase(upload_id);
-  // Both the task id and the resource id of a finished upload go: neither may keep
-  // naming an upload that no longer exists.
-  for (auto it = upload_id_by_key_.begin(); it != upload_id_by_key_.end();)
-    it = it->second == upload_id ? upload_id_by_key_.erase(it) : std::next(it);
 }
 
 void DocManager::OnUploadProgress(const std::string& upload_id, int64_t done, int64_t total,

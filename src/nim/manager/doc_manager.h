@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -54,6 +55,7 @@ struct DocStorage {
 class DocManager : public nbase::SupportWeakCallback {
  public:
   using UnregisterCallback = std::function<void()>;
+  static constexpr size_t kMaxUnclaimedResults = 8;
 
   static DocManager* GetInstance();
   // The transfers of every manager; without them uploads and page downloads fail.
@@ -83,7 +85,10 @@ class DocManager : public nbase::SupportWeakCallback {
   // with the first progress report, for the storage's resource id.
   std::string UploadDoc(const std::string& task_id, const std::string& file_path,
                         const std::string& name, int32_t source_type);
-  // Attaches (replaces) the callbacks of an upload in progress; false otherwise.
+  // Attaches (replaces) the callbacks of an upload in progress; false otherwise. The
+  // storage may finish an upload before its callbacks are attached: the result of an
+  // upload that had none is held (the last kMaxUnclaimedResults of them), and the
+  // first registration for it is accepted and gets that result on task thread 3.
   bool RegUploadCb(const std::string& upload_id, DocUploadResultCb result,
                    DocUploadProgressCb progress);
   // The upload id recorded for a task id or resource id; "" when none.
@@ -130,6 +135,13 @@ class DocManager : public nbase::SupportWeakCallback {
   std::set<std::string> uploading_ids_;
   std::map<std::string, std::string> upload_id_by_key_;
   std::map<std::string, std::list<DocPageDownloadCb>> page_download_waiters_;
+  struct UnclaimedResult {
+    std::string upload_id;
+    nim::NIMResCode code;
+    nim::UploadMediaResult result;
+  };
+  // Results that came before any callback was attached, oldest first.
+  std::deque<UnclaimedResult> unclaimed_results_;
 };
 
 }  // namespace nim_comp
