@@ -24,20 +24,15 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -55,6 +50,7 @@
 #include "lesson/class_online_window.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/student/agora_peer_link.h"
+#include "testing/student/recovery_fetch.h"
 #include "testing/student/simulated_student.h"
 
 namespace {
@@ -102,34 +98,11 @@ SteppedClock &Clock() {
   return clock;
 }
 
-size_t WriteToFile(char *data, size_t size, size_t count, void *file) {
-  return std::fwrite(data, size, count, static_cast<FILE *>(file));
-}
-
-// Downloads a recovery file from the double's storage (its CA is "all.pem"
-// beside the program) into the temporary folder; the local path, or "" on
-// failure.
+// Downloads a recovery file from the double's storage, whose CA is "all.pem" beside the
+// program.
 std::string FetchRecoveryFile(const std::string &url) {
-  static std::atomic<int> serial{0};
-  const std::string path = QDir::tempPath().toStdString() + "/kmv_e2e_recovery_" +
-                           std::to_string(getpid()) + "_" + std::to_string(++serial) + ".gz";
-  FILE *file = std::fopen(path.c_str(), "wb");
-  if (!file) return std::string();
-  const std::string ca = (QCoreApplication::applicationDirPath() + "/all.pem").toStdString();
-  CURL *curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE, 64L * 1024 * 1024);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
-  const CURLcode rc = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
-  std::fclose(file);
-  return rc == CURLE_OK && status == 200 ? path : std::string();
+  return student::FetchRecoveryFile(
+      url, (QCoreApplication::applicationDirPath() + "/all.pem").toStdString());
 }
 
 // One lesson of the run.
