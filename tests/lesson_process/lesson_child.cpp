@@ -1,23 +1,22 @@
-// The program run as a child process for the end-to-end lesson test. It records
-// each step in the file named by KMV_APP_TRACE (one line each) and, once the
-// event loop runs:
-//   signs the demo teacher in (KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD) on the
-//   login window; puts a simulated student into the lesson's signalling channel
-//   (the signalling stand-in runs in this process); then gives two one-to-one
-//   lessons, a Go lesson and a chess lesson (one window is one or the other),
-//   each opened through the lesson window's entry point as an accepted call
+// The program run as a child process for the end-to-end lesson test. It records each step
+// in the file named by KMV_APP_TRACE (one line each) and, once the event loop runs:
+//   signs the demo teacher in (KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD) on the login window;
+//   puts a simulated student into the lesson's signalling channel (the signalling stand-in
+//   runs in this process);
+//   then gives two one-to-one lessons, a Go lesson and a chess lesson (one window is one
+//   or the other), each opened through the lesson window's entry point as an accepted call
 //   would open it:
 //     presses start and waits for the student's confirmation;
-//     (chess) sets up a duel board, so that the rules take castling and
-//     promotion; plays ten moves each way on the window's board (the teacher's
-//     through the board, the student's from its script) and compares the
-//     boards; draws a stroke each way on the whiteboard; loses the student for
-//     20 s of the replaceable clock while the teacher moves on, lets it come
-//     back and rebuild its board from the recovery data, and compares again;
+//     (chess) sets up a duel board, so that the rules take castling and promotion;
+//     plays ten moves each way on the window's board (the teacher's through the board, the
+//     student's from its script) and compares the boards;
+//     draws a stroke each way on the whiteboard;
+//     loses the student for 20 s of the replaceable clock while the teacher moves on,
+//     lets it come back and rebuild its board from the recovery data, and compares again;
 //     ends the lesson and waits for the window to close;
 //   logs out from the main window and lets the program exit in order.
-// Every wait is for a state, with a generous bound: a step that does not come
-// within it ends the run with a "failed <what>" line.
+// Every wait is for a state, with a generous bound: a step that does not come within it
+// ends the run with a "failed <what>" line.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,21 +61,20 @@ constexpr int kGoLesson = 1047;
 constexpr int kChessLesson = 1048;
 constexpr int64_t kAwayMs = 20000;
 constexpr int64_t kAwayStepMs = 250;
-// Bounds of real time for steps that wait on the program, the service or the
-// student. Generous: the machine may be loaded.
+// Bounds of real time for steps that wait on the program, the service or the student. Generous: the
+// machine may be loaded.
 constexpr qint64 kStepBoundMs = 60000;
 
-void Trace(const std::string &line) {
-  const char *path = std::getenv("KMV_APP_TRACE");
+void Trace(const std::string& line) {
+  const char* path = std::getenv("KMV_APP_TRACE");
   if (!path) return;
   std::ofstream out(path, std::ios::app);
   out << line << "\n";
 }
 
-// The process's replaceable clock: the system's millisecond counter plus an
-// offset the run moves forward, so that the student's 20 s away pass on the
-// program's timers (heartbeat watch, reconnect countdown, billing) without 20 s
-// of waiting.
+// The process's replaceable clock: the system's millisecond counter plus an offset the run moves
+// forward, so that the student's 20 s away pass on the program's timers (heartbeat watch, reconnect
+// countdown, billing) without 20 s of waiting.
 class SteppedClock : public nbase::TickClock {
  public:
   uint32_t MillisecondCounter() override {
@@ -93,14 +91,13 @@ class SteppedClock : public nbase::TickClock {
   std::atomic<int64_t> offsetMs_{0};
 };
 
-SteppedClock &Clock() {
+SteppedClock& Clock() {
   static SteppedClock clock;
   return clock;
 }
 
-// Downloads a recovery file from the double's storage, whose CA is "all.pem" beside the
-// program.
-std::string FetchRecoveryFile(const std::string &url) {
+// Downloads a recovery file from the double's storage, whose CA is "all.pem" beside the program.
+std::string FetchRecoveryFile(const std::string& url) {
   return student::FetchRecoveryFile(
       url, (QCoreApplication::applicationDirPath() + "/all.pem").toStdString());
 }
@@ -114,8 +111,7 @@ struct LessonPlan {
 };
 
 std::vector<LessonPlan> Plans() {
-  // Go: black stones from the bowl. Chess (after 10...Kb8): the queen takes the
-  // rook on d8.
+  // Go: black stones from the bowl. Chess (after 10...Kb8): the queen takes the rook on d8.
   return {{"go", kGoLesson, student::GoGame(), {{0, -1, -1, 0, 18}, {0, -1, -1, 0, 17}}},
           {"chess", kChessLesson, student::ChessGame(), {{4, 6, 0, 3, 0}}}};
 }
@@ -140,7 +136,7 @@ One2OneCallInfo StudentCall(int subject) {
 }
 
 // The Go board of the window, as text rows from the top ("X" black, "O" white).
-std::string WindowGoBoard(ClassOnlineGoBoardFormEx *board) {
+std::string WindowGoBoard(ClassOnlineGoBoardFormEx* board) {
   std::string text;
   for (int row = 0; row < board->boardSize(); ++row) {
     for (int column = 0; column < board->boardSize(); ++column) {
@@ -153,11 +149,11 @@ std::string WindowGoBoard(ClassOnlineGoBoardFormEx *board) {
 }
 
 // The chess board of the window in the same rows (white upper case).
-std::string WindowChessBoard(ChessBoard *board) {
+std::string WindowChessBoard(ChessBoard* board) {
   ChessInfoVector pieces;
   for (int row = 0; row < 8; ++row)
     for (int column = 0; column < 8; ++column)
-      if (ChessButton *piece = board->PieceAtCell(column, row)) {
+      if (ChessButton* piece = board->PieceAtCell(column, row)) {
         ChessInfo info;
         info.kind = piece->PieceCode();
         info.x = column;
@@ -168,11 +164,11 @@ std::string WindowChessBoard(ChessBoard *board) {
 }
 
 // The moves (46, 51) of a board list.
-size_t MovesIn(const ChessCmdInfoVector *list) {
+size_t MovesIn(const ChessCmdInfoVector* list) {
   if (!list) return 0;
   return static_cast<size_t>(
       std::count_if(list->cmds.begin(), list->cmds.end(),
-                    [](const ChessCmdInfo &c) { return c.code == 46 || c.code == 51; }));
+                    [](const ChessCmdInfo& c) { return c.code == 46 || c.code == 51; }));
 }
 
 class LessonRun {
@@ -180,7 +176,7 @@ class LessonRun {
   void Start() {
     // A promotion asks the teacher which piece: the queen.
     ChessBoard::SetPromotionChooserForTesting(
-        [](int colour, uint8_t *, QWidget *) { return colour * 10 + 4; });
+        [](int colour, uint8_t*, QWidget*) { return colour * 10 + 4; });
     QObject::connect(CommandManager::GetInstance(), &CommandManager::sendStuDrawCommand, qApp,
                      [this](std::list<DrawOpInfo> ops) { studentStrokes_ += ops.size(); });
     QObject::connect(CommandManager::GetInstance(), &CommandManager::SignalUserDisconnect, qApp,
@@ -212,19 +208,19 @@ class LessonRun {
     kDone
   };
 
-  void Next(Stage stage, const std::string &trace) {
+  void Next(Stage stage, const std::string& trace) {
     if (!trace.empty()) Trace(trace);
     stage_ = stage;
     clock_.restart();
   }
   // A trace line of the current lesson.
-  std::string Of(const std::string &line) const { return plans_[lesson_].name + " " + line; }
+  std::string Of(const std::string& line) const { return plans_[lesson_].name + " " + line; }
   // Gives up on a step after `ms` of real time.
-  bool Late(qint64 ms, const std::string &what) {
+  bool Late(qint64 ms, const std::string& what) {
     if (clock_.elapsed() < ms) return false;
     Trace("failed " + Of(what));
     // What the program's logs say of the recovery and uploads, for the report.
-    const char *data = std::getenv("XDG_DATA_HOME");
+    const char* data = std::getenv("XDG_DATA_HOME");
     std::ifstream in(std::string(data ? data : "") + "/Kalmorvend_tea/NIM/log.txt");
     for (std::string line; std::getline(in, line);)
       if (line.find("REPLAY") != std::string::npos || line.find("wb gz") != std::string::npos ||
@@ -233,17 +229,17 @@ class LessonRun {
     stage_ = kLogout;
     return true;
   }
-  ClassOnlineWindow *Window() const { return ClassOnlineManager::GetClassOnlineWindow(); }
-  const LessonPlan &Plan() const { return plans_[lesson_]; }
+  ClassOnlineWindow* Window() const { return ClassOnlineManager::GetClassOnlineWindow(); }
+  const LessonPlan& Plan() const { return plans_[lesson_]; }
   int Kind() const { return Plan().game.kind; }
-  const ChessCmdInfoVector *Log() const {
+  const ChessCmdInfoVector* Log() const {
     return ChessCommandManager::GetInstance()->FindBoard(Kind());
   }
 
   void Tick() {
     switch (stage_) {
       case kSignIn:
-        if (QPushButton *button = demo_sign_in::ReadyLoginButton()) {
+        if (QPushButton* button = demo_sign_in::ReadyLoginButton()) {
           button->click();
           Next(kSignedIn, "login clicked");
         }
@@ -260,8 +256,7 @@ class LessonRun {
         OpenLesson();
         break;
       case kOpened:
-        // The window sends its command version 3 s after its set-up; then it may
-        // start.
+        // The window sends its command version 3 s after its set-up; then it may start.
         if (Window() && Window()->initialised_ && pupil_->PeerVersion() >= 0) {
           Window()->OnReceivePostStartCourse();
           Next(kStarting,
@@ -281,8 +276,7 @@ class LessonRun {
         }
         break;
       case kNewBoard:
-        // A chess lesson plays on the duel board once its 67 is in the log (on
-        // its echo).
+        // A chess lesson plays on the duel board once its 67 is in the log (on its echo).
         if (Plan().subject != kChessLesson ||
             (Log() && !Log()->cmds.empty() && Log()->cmds.front().code == 67)) {
           Next(kPlaying, "");
@@ -299,8 +293,7 @@ class LessonRun {
         if (seen >= 4 && studentStrokes_ >= 3) {
           Trace(Of("strokes student_saw " + std::to_string(seen) + " teacher_saw " +
                    std::to_string(studentStrokes_)));
-          // Away: the student hears nothing and sends nothing, heartbeats
-          // included.
+          // Away: the student hears nothing and sends nothing, heartbeats included.
           pupil_->Drop();
           teacherSawLoss_ = false;
           awayMs_ = 0;
@@ -354,8 +347,8 @@ class LessonRun {
             Trace(name + " data channel joined " + std::to_string(code));
           },
           "");
-    // A fresh student client per lesson; the earlier one stays until exit, as a
-    // pump tick under way may still be handing it a message.
+    // A fresh student client per lesson; the earlier one stays until exit, as a pump tick under way
+    // may still be handing it a message.
     link_->StopPumping();
     students_.push_back(std::make_unique<student::SimulatedStudent>(
         link_.get(), student::SimulatedStudent::Options{}));
@@ -370,8 +363,8 @@ class LessonRun {
     Next(kOpened, Of("lesson opened"));
   }
 
-  // A new chess board in duel mode from the start position: white moves first
-  // and the teacher plays white, as the student's script expects.
+  // A new chess board in duel mode from the start position: white moves first and the teacher plays
+  // white, as the student's script expects.
   void CreateDuelBoard() {
     if (!Window()) return;
     CreateResult result;
@@ -384,10 +377,10 @@ class LessonRun {
     Window()->CreateNewBoard(result);
   }
 
-  // Whether the window has shown every move it was given: no student piece in
-  // flight and none waiting for one.
+  // Whether the window has shown every move it was given: no student piece in flight and none
+  // waiting for one.
   bool WindowSettled() const {
-    ClassOnlineWindow *window = Window();
+    ClassOnlineWindow* window = Window();
     if (!window) return false;
     if (window->chess_board_)
       return !window->stu_chess_animating_ && window->queued_chess_moves_.empty() &&
@@ -395,9 +388,8 @@ class LessonRun {
     return true;
   }
 
-  // One teacher move through the window's board once the log holds every move
-  // before it (the teacher's on its echo, the student's answer after it) and
-  // the window shows them.
+  // One teacher move through the window's board once the log holds every move before it (the
+  // teacher's on its echo, the student's answer after it) and the window shows them.
   void Play() {
     const size_t moves = MovesIn(Log());
     if (moves < 2 * teacherMoves_ || !WindowSettled()) {
@@ -416,27 +408,27 @@ class LessonRun {
     clock_.restart();
   }
 
-  // A stroke each way on the whiteboard: the teacher's through the window's
-  // canvas path, the student's from its client.
+  // A stroke each way on the whiteboard: the teacher's through the window's canvas path, the
+  // student's from its client.
   void Draw() {
     if (!Window()) return;
     for (int op : {1, 2, 2, 3}) Window()->OnBoardCanvasStroke(op, 0.25 + 0.05 * op, 0.5);
     pupil_->SendStroke({{0.6f, 0.6f}, {0.65f, 0.7f}, {0.7f, 0.8f}});
   }
 
-  bool TeacherMove(const student::Move &move) {
-    ClassOnlineWindow *window = Window();
+  bool TeacherMove(const student::Move& move) {
+    ClassOnlineWindow* window = Window();
     if (!window) return false;
-    if (ClassOnlineGoBoardFormEx *board = window->go_board_form_) {
+    if (ClassOnlineGoBoardFormEx* board = window->go_board_form_) {
       return board
           ->ApplyLocalOperation(move.piece, game::GridPoint(move.fromColumn, move.fromRow),
                                 game::GridPoint(move.toColumn, move.toRow), true, false)
           .ok;
     }
-    ChessBoard *board = window->chess_board_;
+    ChessBoard* board = window->chess_board_;
     if (!board) return false;
     // As a drag ends: the piece's target is the cell it was dropped on.
-    ChessButton *piece = board->PieceAtCell(move.fromColumn, move.fromRow);
+    ChessButton* piece = board->PieceAtCell(move.fromColumn, move.fromRow);
     if (!piece) return false;
     const QPoint to = board->GridToPoint(move.toColumn, move.toRow);
     piece->targetX = to.x();
@@ -444,14 +436,14 @@ class LessonRun {
     return board->ApplyLocalOperation(piece, false, true, false).ok;
   }
 
-  // The student is gone for 20 s of the replaceable clock, moved a quarter
-  // second a tick; the teacher moves on meanwhile. Back once the teacher has
-  // seen the loss and its moves are in the log.
+  // The student is gone for 20 s of the replaceable clock, moved a quarter second a tick; the
+  // teacher moves on meanwhile. Back once the teacher has seen the loss and its moves are in the
+  // log.
   void Away() {
     if (awayMs_ < kAwayMs) {
       Clock().Advance(kAwayStepMs);
       awayMs_ += kAwayStepMs;
-      const std::vector<student::Move> &away = Plan().away;
+      const std::vector<student::Move>& away = Plan().away;
       if (awayMoves_ < away.size() && awayMs_ >= 5000 * static_cast<int64_t>(awayMoves_ + 1)) {
         if (!TeacherMove(away[awayMoves_]))
           Trace(Of("teacher move refused away " + std::to_string(awayMoves_)));
@@ -488,8 +480,8 @@ class LessonRun {
     Next(kEnding, Of("end requested"));
   }
 
-  void CompareBoards(const std::string &when) {
-    const ChessCmdInfoVector *log = Log();
+  void CompareBoards(const std::string& when) {
+    const ChessCmdInfoVector* log = Log();
     const std::string teacherLog =
         log ? student::SimulatedStudent::BoardText(
                   Kind(), student::SimulatedStudent::ReplaySorted(Kind(), *log))
@@ -497,7 +489,7 @@ class LessonRun {
     const std::string studentBoard =
         student::SimulatedStudent::BoardText(Kind(), pupil_->BoardPieces(Kind()));
     std::string shown;
-    if (ClassOnlineWindow *window = Window()) {
+    if (ClassOnlineWindow* window = Window()) {
       if (window->go_board_form_)
         shown = WindowGoBoard(window->go_board_form_);
       else if (window->chess_board_)
@@ -514,30 +506,30 @@ class LessonRun {
   }
 
   void Logout() {
-    MainWindow::SetPromptForTesting(
-        nullptr, [](const QString &, std::function<void(int)> done) { done(0); });
+    MainWindow::SetPromptForTesting(nullptr,
+                                    [](const QString&, std::function<void(int)> done) { done(0); });
     if (pupil_) pupil_->StopHeartbeats();
     if (link_) link_->StopPumping();
-    QPushButton *quit = nullptr;
-    for (QWidget *widget : QApplication::allWidgets())
-      if (widget->objectName() == "btn_quit") quit = qobject_cast<QPushButton *>(widget);
+    QPushButton* quit = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+      if (widget->objectName() == "btn_quit") quit = qobject_cast<QPushButton*>(widget);
     Trace(std::string("logout ") + (quit ? "popup" : "window"));
     if (quit)
       quit->click();
-    else if (MainWindow *main = GetMainWindow())
+    else if (MainWindow* main = GetMainWindow())
       main->ConfirmExit();
     Next(kDone, "");
     timer_->stop();
   }
 
-  QTimer *timer_ = nullptr;
+  QTimer* timer_ = nullptr;
   QElapsedTimer clock_;
   Stage stage_ = kSignIn;
   const std::vector<LessonPlan> plans_ = Plans();
   size_t lesson_ = 0;
   std::unique_ptr<student::AgoraPeerLink> link_;
   std::vector<std::unique_ptr<student::SimulatedStudent>> students_;
-  student::SimulatedStudent *pupil_ = nullptr;
+  student::SimulatedStudent* pupil_ = nullptr;
   size_t teacherMoves_ = 0;
   int64_t awayMs_ = 0;
   size_t awayMoves_ = 0;
@@ -548,11 +540,11 @@ class LessonRun {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   // Before any thread reads the clock.
   nbase::TimeTicks::SetClockForTesting(&Clock());
   static LessonRun run;
-  SetStartupStepObserver([](const char *step) {
+  SetStartupStepObserver([](const char* step) {
     if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
   });
   const int code = RunApplication(argc, argv);

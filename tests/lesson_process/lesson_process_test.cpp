@@ -1,10 +1,9 @@
-// Whole one-to-one lessons with the simulated student, the program run as a
-// child process against the service double: sign-in, then a Go lesson and a
-// chess lesson, each opened through its entry point, started, played, drawn on,
-// the student lost for 20 s and recovered, ended and closed; the sign-out and
-// the exit, in order (lesson_child.cpp says what the child does). No move is
-// lost or doubled: the boards of both sides agree, and the whiteboard files
-// restore to the same board through lesson_replay.
+// Whole one-to-one lessons with the simulated student, the program run as a child process against
+// the service double: sign-in, then a Go lesson and a chess lesson, each opened through its entry
+// point, started, played, drawn on, the student lost for 20 s and recovered, ended and closed; the
+// sign-out and the exit, in order (lesson_child.cpp says what the child does). No move is lost or
+// doubled: the boards of both sides agree, and the whiteboard files restore to the same board
+// through lesson_replay.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -26,18 +25,17 @@
 
 namespace {
 
-QStringList ReadLines(const QString &path) {
+QStringList ReadLines(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(file.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
 }
 
-// Index of each wanted line (by prefix) after the previous one; -1 where
-// missing.
-std::vector<int> InOrder(const QStringList &lines, const QStringList &wanted) {
+// Index of each wanted line (by prefix) after the previous one; -1 where missing.
+std::vector<int> InOrder(const QStringList& lines, const QStringList& wanted) {
   std::vector<int> at;
   int from = 0;
-  for (const QString &w : wanted) {
+  for (const QString& w : wanted) {
     int found = -1;
     for (int i = from; i < lines.size(); ++i)
       if (lines[i].startsWith(w)) {
@@ -50,11 +48,10 @@ std::vector<int> InOrder(const QStringList &lines, const QStringList &wanted) {
   return at;
 }
 
-// A lesson's two whiteboard files ("<course>_<ms>_tea.txt" and "_stu.txt")
-// under the data folder, their records merged by time stamp (the teacher's
-// first on a tie) into one file, as both sides' traffic in the channel's order;
-// "" when there are none.
-QString MergedWhiteboardFiles(const QString &dataDir, const QString &course) {
+// A lesson's two whiteboard files ("<course>_<ms>_tea.txt" and "_stu.txt") under the data folder,
+// their records merged by time stamp (the teacher's first on a tie) into one file, as both sides'
+// traffic in the channel's order; "" when there are none.
+QString MergedWhiteboardFiles(const QString& dataDir, const QString& course) {
   QDirIterator it(dataDir, {course + "_*_tea.txt"}, QDir::Files, QDirIterator::Subdirectories);
   if (!it.hasNext()) return QString();
   const QString tea = it.next();
@@ -66,13 +63,13 @@ QString MergedWhiteboardFiles(const QString &dataDir, const QString &course) {
   };
   std::vector<Record> records;
   int side = 0;
-  for (const QString &path : {tea, stu}) {
+  for (const QString& path : {tea, stu}) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QString();
     const QByteArray data = file.readAll();
     std::vector<WhiteboardRecord> split;
     SplitManualRecords(data.toStdString(), false, &split);
-    for (const WhiteboardRecord &r : split) {
+    for (const WhiteboardRecord& r : split) {
       std::string one;
       AppendWhiteboardRecord(&one, static_cast<uint32_t>(r.timeOffset), r.payload);
       records.push_back(
@@ -80,23 +77,22 @@ QString MergedWhiteboardFiles(const QString &dataDir, const QString &course) {
     }
     ++side;
   }
-  std::stable_sort(records.begin(), records.end(), [](const Record &a, const Record &b) {
+  std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
     return std::tie(a.offset, a.side) < std::tie(b.offset, b.side);
   });
   const QString merged = testenv::MakeTempDir("merged") + course + ".txt";
   QFile out(merged);
   if (!out.open(QIODevice::WriteOnly)) return QString();
-  for (const Record &r : records) out.write(r.bytes);
+  for (const Record& r : records) out.write(r.bytes);
   return merged;
 }
 
-// What lesson_replay prints of a board, from a board's rows ("/" after each,
-// from the top): a Go board's rows as they are, a chess board as the placement
-// field of its FEN.
-QString ReplayForm(const QString &rows, bool chess) {
+// What lesson_replay prints of a board, from a board's rows ("/" after each, from the top): a Go
+// board's rows as they are, a chess board as the placement field of its FEN.
+QString ReplayForm(const QString& rows, bool chess) {
   if (!chess) return rows;
   QString fen;
-  for (const QString &row : rows.split('/', Qt::SkipEmptyParts)) {
+  for (const QString& row : rows.split('/', Qt::SkipEmptyParts)) {
     if (!fen.isEmpty()) fen += '/';
     int empty = 0;
     for (QChar c : row) {
@@ -113,15 +109,14 @@ QString ReplayForm(const QString &rows, bool chess) {
   return fen;
 }
 
-// The board lesson_replay printed after "board <kind> ...", in the form
-// ReplayForm gives.
-QString ReplayedBoard(const QStringList &printed, bool chess) {
+// The board lesson_replay printed after "board <kind> ...", in the form ReplayForm gives.
+QString ReplayedBoard(const QStringList& printed, bool chess) {
   const int at = chess ? printed.indexOf("board 3 chess") : printed.indexOf("board 2 go 19");
   if (at < 0) return QString();
   return chess ? printed.value(at + 1) : printed.mid(at + 1, 19).join('/') + "/";
 }
 
-QString Field(const Json::Value &request, const char *name) {
+QString Field(const Json::Value& request, const char* name) {
   return QUrl::fromPercentEncoding(QByteArray::fromStdString(request["fields"][name].asString()));
 }
 
@@ -140,7 +135,7 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
   const QString trace = dataDir + "trace.txt";
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   const QProcessEnvironment signIn = program_deployment::SignInEnvironment(service);
-  for (const QString &key : signIn.keys()) env.insert(key, signIn.value(key));
+  for (const QString& key : signIn.keys()) env.insert(key, signIn.value(key));
   // The recovery files go to the double's storage.
   env.insert("KMV_QINIU_UP_HOST", QString::fromStdString(service.StorageUploadHost()));
   env.insert("XDG_DATA_HOME", dataDir);
@@ -161,10 +156,9 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
   EXPECT_FALSE(lines.join('\n').contains("refused")) << all;
   EXPECT_FALSE(lines.join('\n').contains("differ")) << all;
   QStringList wanted = {"login clicked", "student joined 1", "signed_in main_window"};
-  // Each lesson: ten moves each way (twenty in both logs), the strokes, twenty
-  // seconds away while the teacher moves on, and every move back after the
-  // recovery.
-  for (const QString &lesson : {QString("go"), QString("chess")}) {
+  // Each lesson: ten moves each way (twenty in both logs), the strokes, twenty seconds away while
+  // the teacher moves on, and every move back after the recovery.
+  for (const QString& lesson : {QString("go"), QString("chess")}) {
     const QString away = lesson == "go" ? "22" : "21";
     wanted += QStringList{lesson + " lesson opened",
                           lesson + " start pressed peer_version 14",
@@ -190,11 +184,10 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
   for (size_t i = 0; i < at.size(); ++i)
     EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
 
-  // The service saw two lessons: each started, checked, ended by the teacher,
-  // its IM ended.
+  // The service saw two lessons: each started, checked, ended by the teacher, its IM ended.
   const Json::Value starts = service.Requests("/course/external/online/start");
   ASSERT_EQ(starts.size(), 2u);
-  for (const Json::Value &start : starts) {
+  for (const Json::Value& start : starts) {
     EXPECT_EQ(Field(start, "parentId"), "2001");
     EXPECT_EQ(Field(start, "type"), "balance");
   }
@@ -202,9 +195,9 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
   const Json::Value ends = service.Requests("/course/external/online/end");
   ASSERT_EQ(ends.size(), 2u);
   QStringList checked;
-  for (const Json::Value &check : checks) checked << Field(check, "courseId");
+  for (const Json::Value& check : checks) checked << Field(check, "courseId");
   QStringList courses;
-  for (const Json::Value &end : ends) {
+  for (const Json::Value& end : ends) {
     EXPECT_EQ(Field(end, "endBy"), "0");
     EXPECT_TRUE(checked.contains(Field(end, "courseId"))) << Field(end, "courseId").toStdString();
     courses << Field(end, "courseId");
@@ -212,9 +205,9 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
   EXPECT_NE(courses.value(0), courses.value(1));
   EXPECT_EQ(service.Requests("/im/external/im/end-im/").size(), 2u);
 
-  // Each lesson's whiteboard files, merged by their time stamps, restore
-  // through lesson_replay to the board both sides ended with.
-  for (const QString &line : lines) {
+  // Each lesson's whiteboard files, merged by their time stamps, restore through lesson_replay to
+  // the board both sides ended with.
+  for (const QString& line : lines) {
     const QRegularExpressionMatch final =
         QRegularExpression("^(go|chess) final_board (\\d+) (\\S+)$").match(line);
     if (!final.hasMatch()) continue;
@@ -229,8 +222,7 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
     ASSERT_TRUE(replay.waitForFinished(120000));
     const QStringList printed = QString::fromUtf8(replay.readAllStandardOutput()).split('\n');
     EXPECT_EQ(replay.exitCode(), 0) << replay.readAllStandardError().toStdString();
-    // The opening (40), the start (7), the duel board (67, chess) and every
-    // move, once.
+    // The opening (40), the start (7), the duel board (67, chess) and every move, once.
     EXPECT_TRUE(printed.contains("commands 24 refused 0")) << printed.join('\n').toStdString();
     EXPECT_EQ(ReplayedBoard(printed, chess), ReplayForm(final.captured(3), chess))
         << printed.join('\n').toStdString();
