@@ -3,71 +3,23 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "channel/base_data_channel.h"
 #include "channel/lesson_channel_holder.h"
 #include "command/command_manager.h"
+#include "testing/channel/stand_in_data_channel.h"
 
 namespace student {
-
-namespace {
-
-// The holder's data channel of every kind while a wire is installed.
-class WireDataChannel : public BaseDataChannel {
- public:
-  WireDataChannel(int32_t kind, int32_t callerFlag, StudentWire* wire)
-      : BaseDataChannel(callerFlag), kind_(kind), wire_(wire) {}
-
-  void JoinChannel(std::string channelName, const DataJoinCallback& onJoined,
-                   std::string) override {
-    SetChannelName(channelName);
-    if (onJoined) onJoined(channelName, 0);
-  }
-  void DoJoinChannel(const DataJoinCallback& onJoined) override {
-    if (onJoined) onJoined(GetChannelName(), 0);
-  }
-  void LeaveChannel(std::string, std::string, const DataJoinCallback&) override {}
-  bool SendData(std::string, std::string text) override {
-    if (IsReleased()) return false;
-    wire_->FromTeacher(text);
-    return true;
-  }
-  bool SendPeerData(std::string, int32_t, std::string text) override {
-    return SendData(std::string(), std::move(text));
-  }
-  void SetState(bool connected) override { connected_ = connected; }
-  void CopyStateTo(DataChannelState* out) override {
-    if (!out) return;
-    out->connected = connected_;
-    out->channelName = GetChannelName();
-  }
-  int32_t GetType() override { return kind_; }
-  std::string GetChannelName() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return name_;
-  }
-  void SetChannelName(std::string name) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    name_ = std::move(name);
-  }
-  void SetStateCallback(DataStateCallback) override {}
-  void SetReceiveCallback(DataReceiveCallback) override {}
-
- private:
-  const int32_t kind_;
-  StudentWire* const wire_;
-  std::mutex mutex_;
-  std::string name_ = "lesson";
-  std::atomic<bool> connected_{true};
-};
-
-}  // namespace
 
 StudentWire::StudentWire() {
   LessonChannelHolder* holder = LessonChannelHolder::GetInstance();
   holder->ReleaseDataChannel();
   holder->SetMakersForTesting(
       [this](int32_t kind, int32_t caller) -> std::shared_ptr<BaseDataChannel> {
-        return std::make_shared<WireDataChannel>(kind, caller, this);
+        // Joined from the start; what the teacher's client sends reaches the student.
+        return std::make_shared<StandInDataChannel>(
+            kind, caller, true, "lesson",
+            StandInDataChannel::Hooks{nullptr, [this](const std::string& message) {
+                                        FromTeacher(message);
+                                      }});
       },
       nullptr);
 }

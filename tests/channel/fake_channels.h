@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "channel/base_chat_channel.h"
-#include "channel/base_data_channel.h"
+#include "testing/channel/stand_in_data_channel.h"
 
 // Channels that record what is asked of them, for tests of the holder and its users.
 // Every call is appended to `calls` as one line: the operation and its arguments.
@@ -27,62 +27,12 @@ class RecordingCalls {
   std::vector<std::string> calls_;
 };
 
-class FakeDataChannel : public BaseDataChannel {
+// The stand-in data channel with every call recorded; not joined until asked.
+class FakeDataChannel : public StandInDataChannel {
  public:
   FakeDataChannel(int32_t kind, int32_t callerFlag, std::shared_ptr<RecordingCalls> calls)
-      : BaseDataChannel(callerFlag), kind_(kind), calls_(std::move(calls)) {}
-
-  void JoinChannel(std::string channelName, const DataJoinCallback& onJoined,
-                   std::string key) override {
-    SetChannelName(channelName);
-    calls_->Add("JoinChannel " + channelName + " " + key);
-    if (onJoined) onJoined(channelName, 0);
-  }
-  void DoJoinChannel(const DataJoinCallback& onJoined) override {
-    calls_->Add("DoJoinChannel");
-    if (onJoined) onJoined(GetChannelName(), 0);
-  }
-  void LeaveChannel(std::string channelName, std::string peerAccount,
-                    const DataJoinCallback&) override {
-    calls_->Add("LeaveChannel " + channelName + " " + peerAccount);
-  }
-  bool SendData(std::string, std::string) override {
-    if (IsReleased()) {
-      refusedSends.fetch_add(1);
-      return false;
-    }
-    sends.fetch_add(1);
-    return true;
-  }
-  bool SendPeerData(std::string, int32_t, std::string) override { return !IsReleased(); }
-  void SetState(bool connected) override { connected_ = connected; }
-  void CopyStateTo(DataChannelState* out) override {
-    if (out) out->connected = connected_;
-  }
-  int32_t GetType() override { return kind_; }
-  std::string GetChannelName() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return name_;
-  }
-  void SetChannelName(std::string name) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    name_ = std::move(name);
-  }
-  void SetStateCallback(DataStateCallback) override {}
-  void SetReceiveCallback(DataReceiveCallback) override {}
-
-  std::atomic<int> sends{0};
-  std::atomic<int> refusedSends{0};
-
- protected:
-  void OnReleased() override { calls_->Add("Released"); }
-
- private:
-  const int32_t kind_;
-  std::shared_ptr<RecordingCalls> calls_;
-  std::mutex mutex_;
-  std::string name_;
-  std::atomic<bool> connected_{false};
+      : StandInDataChannel(kind, callerFlag, false, std::string(),
+                           {[calls](const std::string& call) { calls->Add(call); }, nullptr}) {}
 };
 
 class FakeChatChannel : public BaseChatChannel {

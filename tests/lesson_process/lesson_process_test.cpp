@@ -1,7 +1,9 @@
-// A whole one-to-one lesson with the simulated student, the program run as a child process
-// against the service double: sign-in, the lesson opened through its entry point, start,
-// a Go game, the student lost for 20 s and recovered, the end, the close, the sign-out and
-// the exit, in order (lesson_child.cpp says what the child does).
+// Whole one-to-one lessons with the simulated student, the program run as a child process against
+// the service double: sign-in, then a Go lesson and a chess lesson, each opened through its entry
+// point, started, played, drawn on, the student lost for 20 s and recovered, ended and closed; the
+// sign-out and the exit, in order (lesson_child.cpp says what the child does). No move is lost or
+// doubled: the boards of both sides agree, and the whiteboard files restore to the same board
+// through lesson_replay.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -46,11 +48,11 @@ std::vector<int> InOrder(const QStringList& lines, const QStringList& wanted) {
   return at;
 }
 
-// The lesson's two whiteboard files ("<course>_<ms>_tea.txt" and "_stu.txt") under the data
-// folder, their records merged by time stamp (the teacher's first on a tie) into one file,
-// as both sides' traffic in the channel's order; "" when there are none.
-QString MergedWhiteboardFiles(const QString& dataDir) {
-  QDirIterator it(dataDir, {"*_tea.txt"}, QDir::Files, QDirIterator::Subdirectories);
+// A lesson's two whiteboard files ("<course>_<ms>_tea.txt" and "_stu.txt") under the data folder,
+// their records merged by time stamp (the teacher's first on a tie) into one file, as both sides'
+// traffic in the channel's order; "" when there are none.
+QString MergedWhiteboardFiles(const QString& dataDir, const QString& course) {
+  QDirIterator it(dataDir, {course + "_*_tea.txt"}, QDir::Files, QDirIterator::Subdirectories);
   if (!it.hasNext()) return QString();
   const QString tea = it.next();
   const QString stu = tea.left(tea.size() - 8) + "_stu.txt";
@@ -70,25 +72,55 @@ QString MergedWhiteboardFiles(const QString& dataDir) {
     for (const WhiteboardRecord& r : split) {
       std::string one;
       AppendWhiteboardRecord(&one, static_cast<uint32_t>(r.timeOffset), r.payload);
-      records.push_back({static_cast<uint32_t>(r.timeOffset), side, QByteArray::fromStdString(one)});
+      records.push_back(
+          {static_cast<uint32_t>(r.timeOffset), side, QByteArray::fromStdString(one)});
     }
     ++side;
   }
   std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
     return std::tie(a.offset, a.side) < std::tie(b.offset, b.side);
   });
-  const QString merged = testenv::MakeTempDir("merged") + "lesson.txt";
+  const QString merged = testenv::MakeTempDir("merged") + course + ".txt";
   QFile out(merged);
   if (!out.open(QIODevice::WriteOnly)) return QString();
   for (const Record& r : records) out.write(r.bytes);
   return merged;
 }
 
+// What lesson_replay prints of a board, from a board's rows ("/" after each, from the top): a Go
+// board's rows as they are, a chess board as the placement field of its FEN.
+QString ReplayForm(const QString& rows, bool chess) {
+  if (!chess) return rows;
+  QString fen;
+  for (const QString& row : rows.split('/', Qt::SkipEmptyParts)) {
+    if (!fen.isEmpty()) fen += '/';
+    int empty = 0;
+    for (QChar c : row) {
+      if (c == '.') {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += QString::number(empty);
+      empty = 0;
+      fen += c;
+    }
+    if (empty) fen += QString::number(empty);
+  }
+  return fen;
+}
+
+// The board lesson_replay printed after "board <kind> ...", in the form ReplayForm gives.
+QString ReplayedBoard(const QStringList& printed, bool chess) {
+  const int at = chess ? printed.indexOf("board 3 chess") : printed.indexOf("board 2 go 19");
+  if (at < 0) return QString();
+  return chess ? printed.value(at + 1) : printed.mid(at + 1, 19).join('/') + "/";
+}
+
 QString Field(const Json::Value& request, const char* name) {
   return QUrl::fromPercentEncoding(QByteArray::fromStdString(request["fields"][name].asString()));
 }
 
-TEST(LessonProcessTest, OneLessonWithTheSimulatedStudentFromSignInToExit) {
+TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignInToExit) {
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error)) << error;
@@ -104,6 +136,8 @@ TEST(LessonProcessTest, OneLessonWithTheSimulatedStudentFromSignInToExit) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   const QProcessEnvironment signIn = program_deployment::SignInEnvironment(service);
   for (const QString& key : signIn.keys()) env.insert(key, signIn.value(key));
+  // The recovery files go to the double's storage.
+  env.insert("KMV_QINIU_UP_HOST", QString::fromStdString(service.StorageUploadHost()));
   env.insert("XDG_DATA_HOME", dataDir);
   env.insert("KMV_APP_TRACE", trace);
   env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -112,7 +146,7 @@ TEST(LessonProcessTest, OneLessonWithTheSimulatedStudentFromSignInToExit) {
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   child.start(program, QStringList());
   ASSERT_TRUE(child.waitForStarted(10000));
-  ASSERT_TRUE(child.waitForFinished(240000)) << ReadLines(trace).join('\n').toStdString();
+  ASSERT_TRUE(child.waitForFinished(480000)) << ReadLines(trace).join('\n').toStdString();
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 0);
 
@@ -120,53 +154,80 @@ TEST(LessonProcessTest, OneLessonWithTheSimulatedStudentFromSignInToExit) {
   const std::string all = lines.join('\n').toStdString();
   EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
   EXPECT_FALSE(lines.join('\n').contains("refused")) << all;
-  const QStringList wanted = {"login clicked",
-                              "signed_in main_window",
-                              "student joined 1",
-                              "lesson opened",
-                              "start pressed peer_version 14",
-                              "lesson started course",
-                              "boards go log_vs_student equal window_vs_student equal entries 21",
-                              "strokes sent",
-                              "strokes student_saw 4 teacher_saw 3",
-                              "student dropped",
-                              "student back",
-                              "boards after_recovery log_vs_student equal window_vs_student equal entries 23",
-                              "final_board ",
-                              "end requested",
-                              "lesson window closed student_saw_end 1",
-                              "logout popup",
-                              "returned 0"};
+  EXPECT_FALSE(lines.join('\n').contains("differ")) << all;
+  QStringList wanted = {"login clicked", "student joined 1", "signed_in main_window"};
+  // Each lesson: ten moves each way (twenty in both logs), the strokes, twenty seconds away while
+  // the teacher moves on, and every move back after the recovery.
+  for (const QString& lesson : {QString("go"), QString("chess")}) {
+    const QString away = lesson == "go" ? "22" : "21";
+    wanted += QStringList{lesson + " lesson opened",
+                          lesson + " start pressed peer_version 14",
+                          lesson + " lesson started course",
+                          lesson +
+                              " boards game log_vs_student equal window_vs_student equal "
+                              "moves 20 student_moves 20",
+                          lesson + " strokes sent",
+                          lesson + " strokes student_saw 4 teacher_saw 3",
+                          lesson + " student dropped",
+                          lesson + " teacher saw student lost",
+                          lesson + " student back",
+                          lesson +
+                              " boards after_recovery log_vs_student equal window_vs_student "
+                              "equal moves " +
+                              away + " student_moves " + away,
+                          lesson + " final_board ",
+                          lesson + " end requested",
+                          lesson + " lesson window closed student_saw_end 1"};
+  }
+  wanted += QStringList{"logout popup", "returned 0"};
   const std::vector<int> at = InOrder(lines, wanted);
-  for (size_t i = 0; i < at.size(); ++i) EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
 
-  // The service saw one lesson: started, checked, ended by the teacher, its IM ended.
+  // The service saw two lessons: each started, checked, ended by the teacher, its IM ended.
   const Json::Value starts = service.Requests("/course/external/online/start");
-  ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(Field(starts[0], "parentId"), "2001");
-  EXPECT_EQ(Field(starts[0], "type"), "balance");
-  EXPECT_GE(service.Requests("/course/external/online/check").size(), 1u);
+  ASSERT_EQ(starts.size(), 2u);
+  for (const Json::Value& start : starts) {
+    EXPECT_EQ(Field(start, "parentId"), "2001");
+    EXPECT_EQ(Field(start, "type"), "balance");
+  }
+  const Json::Value checks = service.Requests("/course/external/online/check");
   const Json::Value ends = service.Requests("/course/external/online/end");
-  ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(Field(ends[0], "endBy"), "0");
-  EXPECT_EQ(Field(ends[0], "courseId"), Field(service.Requests("/course/external/online/check")[0], "courseId"));
-  EXPECT_EQ(service.Requests("/im/external/im/end-im/").size(), 1u);
+  ASSERT_EQ(ends.size(), 2u);
+  QStringList checked;
+  for (const Json::Value& check : checks) checked << Field(check, "courseId");
+  QStringList courses;
+  for (const Json::Value& end : ends) {
+    EXPECT_EQ(Field(end, "endBy"), "0");
+    EXPECT_TRUE(checked.contains(Field(end, "courseId"))) << Field(end, "courseId").toStdString();
+    courses << Field(end, "courseId");
+  }
+  EXPECT_NE(courses.value(0), courses.value(1));
+  EXPECT_EQ(service.Requests("/im/external/im/end-im/").size(), 2u);
 
-  // The whiteboard files, merged by their time stamps, restore through lesson_replay to the
-  // board both sides ended with.
-  QString finalBoard;
-  for (const QString& line : lines)
-    if (line.startsWith("final_board ")) finalBoard = line.mid(12);
-  const QString merged = MergedWhiteboardFiles(dataDir);
-  ASSERT_FALSE(merged.isEmpty()) << "no whiteboard files under " << dataDir.toStdString();
-  QProcess replay;
-  replay.start(QString(KMV_LESSON_REPLAY), {merged});
-  ASSERT_TRUE(replay.waitForFinished(60000));
-  const QStringList printed = QString::fromUtf8(replay.readAllStandardOutput()).split('\n');
-  const int board = printed.indexOf("board 2 go 19");
-  ASSERT_GE(board, 0) << printed.join('\n').toStdString();
-  EXPECT_EQ(printed.mid(board + 1, 19).join('/') + "/", finalBoard)
-      << printed.join('\n').toStdString();
+  // Each lesson's whiteboard files, merged by their time stamps, restore through lesson_replay to
+  // the board both sides ended with.
+  for (const QString& line : lines) {
+    const QRegularExpressionMatch final =
+        QRegularExpression("^(go|chess) final_board (\\d+) (\\S+)$").match(line);
+    if (!final.hasMatch()) continue;
+    const bool chess = final.captured(1) == "chess";
+    const QString course = final.captured(2);
+    EXPECT_TRUE(courses.contains(course)) << course.toStdString();
+    const QString merged = MergedWhiteboardFiles(dataDir, course);
+    ASSERT_FALSE(merged.isEmpty())
+        << "no whiteboard files of " << course.toStdString() << " under " << dataDir.toStdString();
+    QProcess replay;
+    replay.start(QString(KMV_LESSON_REPLAY), {merged});
+    ASSERT_TRUE(replay.waitForFinished(120000));
+    const QStringList printed = QString::fromUtf8(replay.readAllStandardOutput()).split('\n');
+    EXPECT_EQ(replay.exitCode(), 0) << replay.readAllStandardError().toStdString();
+    // The opening (40), the start (7), the duel board (67, chess) and every move, once.
+    EXPECT_TRUE(printed.contains("commands 24 refused 0")) << printed.join('\n').toStdString();
+    EXPECT_EQ(ReplayedBoard(printed, chess), ReplayForm(final.captured(3), chess))
+        << printed.join('\n').toStdString();
+  }
+  EXPECT_EQ(lines.filter(QRegularExpression("^(go|chess) final_board ")).size(), 2) << all;
 }
 
 }  // namespace

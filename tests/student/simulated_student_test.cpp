@@ -25,6 +25,7 @@
 #include "common/app_data_folder.h"
 #include "lesson/forms/board_log_rules.h"
 #include "../command/command_test_support.h"
+#include "student_test_support.h"
 #include "support/test_env.h"
 #include "testing/student/student_wire.h"
 
@@ -98,7 +99,7 @@ class SimulatedStudentTest : public ::testing::Test {
   void SetUp() override {
     nbase::TimeTicks::SetClockForTesting(&clock_);
     BaseThreadManager::GetInstance().StartThreads();
-    ResetTeacher();
+    student_test::ResetTeacherSide();
     CommandManagerServices services;
     services.userId = [] { return int64_t(4294967297LL); };
     services.agoraAccount = [] { return std::string("tea_pc"); };
@@ -123,26 +124,9 @@ class SimulatedStudentTest : public ::testing::Test {
     Teacher()->StartSendPump();
   }
   void TearDown() override {
-    if (student_) {
-      student_->StopHeartbeats();
-      wire_->Attach(nullptr);
-    }
-    ResetTeacher();
-    FlushTaskThread(kThreadUiHelper);
-    FlushTaskThread(kThreadApi);
-    QCoreApplication::processEvents();
-    student_.reset();
-    wire_.reset();
-    Teacher()->SetServices({});
+    student_test::TearDownStudentAndTeacher(&wire_, &student_);
     BaseThreadManager::GetInstance().StopThreads();
     nbase::TimeTicks::SetClockForTesting(nullptr);
-  }
-  static void ResetTeacher() {
-    Teacher()->StopTimers();
-    Teacher()->StopHeartbeatCheck();
-    Teacher()->StopReconnectCountdown();
-    Teacher()->Reset();
-    BoardLog()->ClearForTesting();
   }
 
   SimulatedStudent* MakeStudent(SimulatedStudent::Options options = {}) {
@@ -222,7 +206,7 @@ TEST_F(SimulatedStudentTest, AnswersTheVersionExchangeAndConfirmsTheStart) {
     EXPECT_EQ(seen.Has("confirmed 5000000001"), c.confirm) << c.version;
     wire_->Attach(nullptr);
     student_.reset();
-    ResetTeacher();
+    student_test::ResetTeacherSide();
     Teacher()->StartSendPump();
   }
 }
