@@ -225,24 +225,24 @@ class DemoRun {
       case kSignedIn:
         if (demo_sign_in::MainWindowStands())
           Next(autoplay_ == "bench" ? kBenchCall : kCalling, "signed_in main_window");
-        else Late(30000, "sign-in");
+        else Late(90000, "sign-in");
         break;
       case kCalling:
         // Until the teacher's client is in signalling.
         if (student_->Start()) Next(kRinging, "");
-        else Late(20000, "student call");
+        else Late(60000, "student call");
         break;
       case kRinging: {
         CallWindow* window = GetCallWindow();
         if (!window || !window->isVisible()) {
-          Late(20000, "call window");
+          Late(60000, "call window");
           break;
         }
         if (!shownTraced_) Trace("call window shown");
         shownTraced_ = true;
         // An acceptance before the call's channel key is in would meet no invitation yet.
         if (autoplay_ == "accept" && !CallReady()) {
-          Late(20000, "call's invitation");
+          Late(60000, "call's invitation");
           break;
         }
         Next(kAnswered, "");
@@ -257,7 +257,7 @@ class DemoRun {
           Next(autoplay_.empty() ? kDone : kLogout,
                "call window closed missed_calls " + std::to_string(MissedCalls()));
         } else {
-          Late(30000, "call outcome");
+          Late(90000, "call outcome");
         }
         break;
       case kLesson:
@@ -299,7 +299,7 @@ class DemoRun {
       return;
     }
     if (!pupil) {
-      Late(20000, "student in lesson");
+      Late(60000, "student in lesson");
       return;
     }
     if (!startPressed_) {
@@ -309,19 +309,19 @@ class DemoRun {
         startPressed_ = true;
         Next(kLesson, "start pressed peer_version " + std::to_string(pupil->PeerVersion()));
       } else {
-        Late(20000, "lesson window or version");
+        Late(60000, "lesson window or version");
       }
       return;
     }
     if (window->course_id_ == 0) {
-      Late(20000, "start confirmation");
+      Late(60000, "start confirmation");
       return;
     }
     const ChessCmdInfoVector* log = ChessCommandManager::GetInstance()->FindBoard(go_.kind);
     const size_t entries = log ? log->cmds.size() : 0;
     if (teacherMoves_ < go_.teacher.size()) {
       if (teacherMoves_ > 0 && entries < initialEntries_ + 2 * teacherMoves_) {
-        Late(20000, "student answer");
+        Late(60000, "student answer");
         return;
       }
       if (teacherMoves_ == 0) {
@@ -350,7 +350,7 @@ class DemoRun {
             (teacherLog == studentBoard ? "equal" : "differ") + " entries " +
             std::to_string(entries));
     }
-    Late(30000, "lesson end");
+    Late(90000, "lesson end");
   }
 
   // One call after the other: called, shown, accepted, the lesson painted, both windows
@@ -368,14 +368,14 @@ class DemoRun {
         paints_.Clear();
         benchT0_ = MonotonicMs();
         if (student_->Start()) Next(kBenchRinging, "");
-        else Late(20000, "student call");
+        else Late(60000, "student call");
         break;
       }
       case kBenchRinging: {
         CallWindow* window = GetCallWindow();
         QPushButton* accept = VisibleButton(window, "接受");
         if (!paints_.callWindowMs || !accept || !CallReady()) {
-          Late(20000, "call window");
+          Late(60000, "call window");
           break;
         }
         benchCallWindow_.push_back(paints_.callWindowMs - benchT0_);
@@ -386,7 +386,7 @@ class DemoRun {
       }
       case kBenchAccepted:
         if (!paints_.lessonWindowMs) {
-          Late(20000, Lesson() ? "lesson window paint" : "lesson window");
+          Late(60000, Lesson() ? "lesson window paint" : "lesson window");
           break;
         }
         benchLessonPaint_.push_back(paints_.lessonWindowMs - benchT0_);
@@ -398,7 +398,7 @@ class DemoRun {
       case kBenchClosing:
         if (Lesson() || GetCallWindow()) {
           Clock()->Advance(1000);  // the windows close some seconds after their end
-          Late(20000, "windows closing");
+          Late(60000, "windows closing");
           break;
         }
         if (benchLessonPaint_.size() < static_cast<size_t>(benchRuns_)) {

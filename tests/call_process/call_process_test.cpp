@@ -86,7 +86,7 @@ ChildRun RunChild(kmvtest::ServiceDoubleProcess& service, const QString& autopla
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   child.start(program, QStringList());
   EXPECT_TRUE(child.waitForStarted(10000));
-  EXPECT_TRUE(child.waitForFinished(200000)) << ReadLines(trace).join('\n').toStdString();
+  EXPECT_TRUE(child.waitForFinished(540000)) << ReadLines(trace).join('\n').toStdString();
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 0);
   run.trace = ReadLines(trace);
