@@ -245,6 +245,16 @@ class DemoRun {
           Late(60000, "call's invitation");
           break;
         }
+        // The call's log, seen once it has lines: the end of the call uploads the logs and
+        // removes them, whenever that upload happens to finish.
+        if (!autoplay_.empty() && !callLogTraced_) {
+          if (!CallLogWritten()) {
+            Late(60000, "call log");
+            break;
+          }
+          TraceCallLog();
+          callLogTraced_ = true;
+        }
         Next(kAnswered, "");
         Answer(window);
         break;
@@ -254,6 +264,12 @@ class DemoRun {
           Next(kLesson, "lesson window opened");
           TraceCallLog();
         } else if (!GetCallWindow()) {
+          // The student hears the outcome through its own signalling client, later than the
+          // teacher's window may close.
+          if (student_ && student_->CurrentStage() == student::DemoCallStudent::Stage::kCalling) {
+            Late(60000, "student's outcome");
+            break;
+          }
           Next(autoplay_.empty() ? kDone : kLogout,
                "call window closed missed_calls " + std::to_string(MissedCalls()));
         } else {
@@ -416,6 +432,10 @@ class DemoRun {
 
   // The per-call log file of the last call and its size (-1: no such file; the lesson's
   // end uploads the lesson logs and removes them).
+  static bool CallLogWritten() {
+    const QFileInfo log(QString::fromStdWString(CallManager::GetInstance()->GetCallLogPath()));
+    return log.exists() && log.size() > 0;
+  }
   static void TraceCallLog() {
     const QFileInfo log(QString::fromStdWString(CallManager::GetInstance()->GetCallLogPath()));
     Trace("call_log " + log.filePath().toStdString() + " bytes " +
@@ -439,6 +459,7 @@ class DemoRun {
   size_t teacherMoves_ = 0;
   bool startPressed_ = false;
   bool compared_ = false;
+  bool callLogTraced_ = false;
   bool shownTraced_ = false;
   size_t initialEntries_ = 0;  // the Go board's log before the first move
   // The bench: its calls, the students of the calls done, the figures so far.

@@ -20,33 +20,14 @@
 
 #include "command/whiteboard_record.h"
 #include "support/test_env.h"
+#include "testing/app/child_trace.h"
 #include "testing/app/program_deployment.h"
 #include "testing/service/launcher/service_launcher.h"
 
 namespace {
 
-QStringList ReadLines(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(file.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-}
-
-// Index of each wanted line (by prefix) after the previous one; -1 where missing.
-std::vector<int> InOrder(const QStringList& lines, const QStringList& wanted) {
-  std::vector<int> at;
-  int from = 0;
-  for (const QString& w : wanted) {
-    int found = -1;
-    for (int i = from; i < lines.size(); ++i)
-      if (lines[i].startsWith(w)) {
-        found = i;
-        break;
-      }
-    at.push_back(found);
-    if (found >= 0) from = found + 1;
-  }
-  return at;
-}
+using child_trace::InOrder;
+using child_trace::ReadLines;
 
 // A lesson's two whiteboard files ("<course>_<ms>_tea.txt" and "_stu.txt") under the data folder,
 // their records merged by time stamp (the teacher's first on a tie) into one file, as both sides'
