@@ -264,9 +264,10 @@ class DemoRun {
           Next(kLesson, "lesson window opened");
           TraceCallLog();
         } else if (!GetCallWindow()) {
-          // The student hears the outcome through its own signalling client, later than the
+          // The student hears a refusal through its own signalling client, later than the
           // teacher's window may close.
-          if (student_ && student_->CurrentStage() == student::DemoCallStudent::Stage::kCalling) {
+          if (autoplay_ == "refuse" && student_ &&
+              student_->CurrentStage() == student::DemoCallStudent::Stage::kCalling) {
             Late(60000, "student's outcome");
             break;
           }
