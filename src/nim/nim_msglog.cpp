@@ -34,8 +34,9 @@ bool ParseQueryMsglogResult(const std::string& text, QueryMsglogResult& out) {
 
 namespace {
 
-// Tag of the registration slot.
+// Tags of the registration slots.
 struct StatusChangedSlot;
+struct ImportProgressSlot;
 
 }  // namespace
 
@@ -218,9 +219,12 @@ bool NimMsgLog::ImportDbAsync(const std::string& src_path, const DBFunctionCallb
   if (src_path.empty()) return false;
   auto imp = NIM_CLIENT_EXPORT(nim_msglog_import_db_async);
   if (!imp.found) return false;
-  // The progress holder stays: the SDK may report progress any number of times.
+  // The SDK may report progress any number of times, even after the result, so the
+  // progress holder is kept in a slot that retires, never frees, an earlier one.
+  const void* progress =
+      nim::Slot<ImportDbPrgCallback, ImportProgressSlot>().Replace(prg_cb, false);
   imp.fn(src_path.c_str(), json_extension.c_str(), &NimMsgLog::DbOperationCallbackWrapper,
-         nim::NewHolder(cb), &NimMsgLog::ImportDbCallbackWrapper, nim::NewHolder(prg_cb));
+         nim::NewHolder(cb), &NimMsgLog::ImportDbCallbackWrapper, progress);
   return true;
 }
 
@@ -228,7 +232,7 @@ void NimMsgLog::SendReceiptAsync(const std::string& json_msg,
                                  const MessageStatusChangedCallback& cb) {
   nim::CallOneShot(cb, [&](const void* holder) {
     auto send = NIM_CLIENT_EXPORT(nim_msglog_send_receipt_async);
-    send.fn(json_msg.c_str(), nullptr, &NimMsgLog::StatusChangedCallbackWrapper, holder);
+    send.fn(json_msg.c_str(), nullptr, &NimMsgLog::SendReceiptCallbackWrapper, holder);
     return send.found;
   });
 }
@@ -299,4 +303,10 @@ void NimMsgLog::StatusChangedCallbackWrapper(int res_code, const char* result, c
   if (!nim::HasFunction<MessageStatusChangedCallback>(user_data)) return;
   nim::Deliver<MessageStatusChangedCallback>(
       user_data, false, nim::MessageStatusChangedResult(res_code, nim::PCharToString(result)));
+}
+
+void NimMsgLog::SendReceiptCallbackWrapper(int res_code, const char* result, const char*,
+                                           const void* user_data) {
+  nim::Deliver<MessageStatusChangedCallback>(
+      user_data, true, nim::MessageStatusChangedResult(res_code, nim::PCharToString(result)));
 }

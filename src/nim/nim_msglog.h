@@ -131,4 +131,7 @@ class NimMsgLog {
                                       const char* json_extension, const void* user_data);
   static void StatusChangedCallbackWrapper(int res_code, const char* result,
                                            const char* json_extension, const void* user_data);
+  // The answer to one receipt: its holder is freed after it.
+  static void SendReceiptCallbackWrapper(int res_code, const char* result,
+                                         const char* json_extension, const void* user_data);
 };

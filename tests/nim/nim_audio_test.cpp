@@ -25,16 +25,23 @@ using nimtest::Results;
 #define AUDIO_CONTROL(fn) \
   nimtest::LoadedLibraryFunction<decltype(&fn)>("libnim_audio.so", #fn)
 
+// The library's list of calls, read and freed.
+Json::Value ReadCalls(char* text) {
+  Json::Value calls = nim::StringToJsonValue(text ? text : "");
+  free(text);
+  return calls;
+}
+
 // The calls the loaded library saw since the last look.
 Json::Value TakeAudioCalls(void* handle) {
   auto take = reinterpret_cast<decltype(&nim_audio_sim_take_calls)>(
       dlsym(handle, "nim_audio_sim_take_calls"));
   if (!take) return Json::Value();
-  char* text = take();
-  Json::Value calls = nim::StringToJsonValue(text ? text : "");
-  free(text);
-  return calls;
+  return ReadCalls(take());
 }
+
+// The calls the library saw since the last look, through the loaded library.
+Json::Value TakeLoadedAudioCalls() { return ReadCalls(AUDIO_CONTROL(nim_audio_sim_take_calls)()); }
 
 TEST(NimAudioLoading, StartsWithTheFolderAndStopsOnce) {
   NimAudio::UninitModule();  // before any start: nothing to do
@@ -122,7 +129,7 @@ class NimAudioTest : public ::testing::Test {
     NimAudio::RegStopCaptureCb(&OnCaptureStop);
     NimAudio::RegCancelAudioCb(&OnCancel);
     NimAudio::RegEnumCaptureDeviceCb(&OnDevices);
-    AUDIO_CONTROL(nim_audio_sim_take_calls)();
+    TakeLoadedAudioCalls();
   }
   void TearDown() override {
     NimAudio::UninitModule();  // delivers what is left before it returns
@@ -171,7 +178,7 @@ TEST_F(NimAudioTest, RecordingWritesAnAacFileOfTheRecordedLength) {
   EXPECT_EQ(Record("res-3", 300).size, 5 * 11);
 
   // The library's arguments are the caller's, in order.
-  const Json::Value calls = nim::StringToJsonValue(AUDIO_CONTROL(nim_audio_sim_take_calls)());
+  const Json::Value calls = TakeLoadedAudioCalls();
   EXPECT_EQ(calls[0],
             nim::StringToJsonValue(
                 R"({"fn":"nim_audio_start_capture","args":["session-1","res-1",0,180,0]})"));

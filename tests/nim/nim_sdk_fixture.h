@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -186,28 +187,33 @@ class NimPartialSdkTest : public ::testing::Test {
 // work that queues up behind it runs.
 class UiHelperGate {
  public:
-  UiHelperGate() {
-    PostTask(kThreadUiHelper, [this] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      entered_ = true;
-      cond_.notify_all();
-      cond_.wait(lock, [this] { return released_; });
+  UiHelperGate() : state_(std::make_shared<State>()) {
+    // The task owns a share of the state: it still reads the flag after the gate
+    // has let it go, when the gate itself may have left the test's stack.
+    PostTask(kThreadUiHelper, [state = state_] {
+      std::unique_lock<std::mutex> lock(state->mutex);
+      state->entered = true;
+      state->cond.notify_all();
+      state->cond.wait(lock, [&] { return state->released; });
     });
-    std::unique_lock<std::mutex> lock(mutex_);
-    cond_.wait(lock, [this] { return entered_; });
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->cond.wait(lock, [this] { return state_->entered; });
   }
   ~UiHelperGate() { Release(); }
   void Release() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    released_ = true;
-    cond_.notify_all();
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->released = true;
+    state_->cond.notify_all();
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cond_;
-  bool entered_ = false;
-  bool released_ = false;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool entered = false;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace nimtest
