@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -93,15 +94,29 @@ std::string JsonText(const cJSON* root, const char* name) {
   return cJSON_IsString(item) && item->valuestring ? item->valuestring : "";
 }
 
+// Raised by Qiniu_Servend_AbortTransfers: a transfer that began under an earlier value
+// ends at its next progress check.
+std::atomic<unsigned> g_abortGeneration{0};
+
+bool Aborted(unsigned generation) { return generation != g_abortGeneration.load(); }
+
+int CheckAbort(void* generation, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return Aborted(*static_cast<const unsigned*>(generation)) ? 1 : 0;
+}
+
 // One POST with the common settings; returns the HTTP status (0 when none came).
 struct Post {
+  unsigned generation;
   CURL* easy = curl_easy_init();
   curl_slist* headers = nullptr;
   std::string reply;
   std::string caFiles;
   std::string error;
 
-  Post(const std::string& url, const char* uptoken) {
+  // `generation`: the abort generation the whole upload began under.
+  Post(const std::string& url, const char* uptoken,
+       unsigned uploadGeneration = g_abortGeneration.load())
+      : generation(uploadGeneration) {
     if (!easy) return;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -110,6 +125,10 @@ struct Post {
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendReply);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+    // Progress is checked at least once a second, in every phase of the transfer.
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, CheckAbort);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &generation);
     // The token goes along with every request: a redirect is a refusal, not followed.
     kmv_sdk::RefuseRedirects(easy);
     kmv_sdk::LimitReplySize(easy, kMaxReceiptBytes);
@@ -124,6 +143,10 @@ struct Post {
   long Perform() {
     if (!easy) {
       error = "curl_easy_init failed";
+      return 0;
+    }
+    if (Aborted(generation)) {
+      error = "the transfer was stopped";
       return 0;
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
@@ -161,6 +184,7 @@ Qiniu_Error ReadStored(ClientImpl* impl, Post& post, long status, Qiniu_Io_PutRe
 }
 
 struct BlockUpload {
+  unsigned generation;
   Qiniu_Rio_PutExtra* extra;
   int index;
   int size;
@@ -169,6 +193,7 @@ struct BlockUpload {
 
 int OnBlockProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
   auto* b = static_cast<BlockUpload*>(data);
+  if (Aborted(b->generation)) return 1;
   // The block's last bytes are reported once its receipt is in.
   if (ulnow > b->lastOffset && ulnow < b->size && b->extra && b->extra->notify) {
     b->lastOffset = ulnow;
@@ -192,6 +217,8 @@ extern "C" {
 void Qiniu_Servend_Init(long) { curl_global_init(CURL_GLOBAL_ALL); }
 
 void Qiniu_Servend_Cleanup(void) { curl_global_cleanup(); }
+
+void Qiniu_Servend_AbortTransfers(void) { g_abortGeneration.fetch_add(1); }
 
 void Qiniu_Rgn_Disable(void) {}
 
@@ -286,6 +313,8 @@ Qiniu_Error Qiniu_Rio_PutFile(Qiniu_Client* client, Qiniu_Rio_PutRet* ret, const
     close(fd);
     return Fail(impl, -1, why);
   }
+  // Every block and the final request belong to one upload: an abort ends all of it.
+  const unsigned generation = g_abortGeneration.load();
   const Qiniu_Int64 size = st.st_size;
   const int blocks = Qiniu_Rio_BlockCount(size);
   std::string ctxs;
@@ -305,13 +334,13 @@ Qiniu_Error Qiniu_Rio_PutFile(Qiniu_Client* client, Qiniu_Rio_PutRet* ret, const
       close(fd);
       return Fail(impl, -1, std::string("cannot read ") + localFile);
     }
-    Post post(host + "/block/" + std::to_string(i), uptoken ? uptoken : "");
+    Post post(host + "/block/" + std::to_string(i), uptoken ? uptoken : "", generation);
     if (!post.easy) {
       close(fd);
       return Fail(impl, -1, "curl_easy_init failed");
     }
     post.headers = curl_slist_append(post.headers, "Content-Type: application/octet-stream");
-    BlockUpload progress{extra, i, static_cast<int>(length), 0};
+    BlockUpload progress{post.generation, extra, i, static_cast<int>(length), 0};
     curl_easy_setopt(post.easy, CURLOPT_POSTFIELDS, block.data());
     curl_easy_setopt(post.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length));
     curl_easy_setopt(post.easy, CURLOPT_NOPROGRESS, 0L);
@@ -339,7 +368,7 @@ Qiniu_Error Qiniu_Rio_PutFile(Qiniu_Client* client, Qiniu_Rio_PutRet* ret, const
   close(fd);
 
   std::string url = host + "/file?size=" + std::to_string(size);
-  Post post(url, uptoken ? uptoken : "");
+  Post post(url, uptoken ? uptoken : "", generation);
   if (!post.easy) return Fail(impl, -1, "curl_easy_init failed");
   if (key) {
     url += "&key=" + Escape(post.easy, key);

@@ -71,6 +71,10 @@ typedef struct Qiniu_FileInfo {
 /* Per-upload set-up and clean-up of the library (flags are ignored). */
 void Qiniu_Servend_Init(long flags);
 void Qiniu_Servend_Cleanup(void);
+/* Ends every transfer under way within about a second, with code -1, so that the
+ * process can end without a transfer still running on another thread; transfers
+ * started afterwards are not affected. */
+void Qiniu_Servend_AbortTransfers(void);
 /* Uploads go to the configured host; there is no region lookup to turn off. */
 void Qiniu_Rgn_Disable(void);
 /* Where uploads go, e.g. "https://127.0.0.1:4443/storage"; NULL or "" restores the

@@ -1,6 +1,7 @@
 #include "api/qiniu_upload.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -52,25 +53,66 @@ UploadThreadStarter& Starter() {
   return *starter;
 }
 
-// Runs work on a thread of its own; false when no thread could be made.
-bool StartUploadThread(std::function<void()> work) {
+// Upload threads still running.
+struct RunningUploads {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int count = 0;
+};
+
+RunningUploads& Running() {
+  static auto* running = new RunningUploads;  // used by upload threads until exit
+  return *running;
+}
+
+void EndRunning() {
+  RunningUploads& r = Running();
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    --r.count;
+  }
+  r.idle.notify_all();
+}
+
+}  // namespace
+
+bool StartStorageUploadThread(std::function<void()> work) {
   UploadThreadStarter starter;
   {
     std::lock_guard<std::mutex> lock(StarterMutex());
     starter = Starter();
   }
+  {
+    std::lock_guard<std::mutex> lock(Running().mutex);
+    ++Running().count;
+  }
+  auto counted = [work = std::move(work)] {
+    work();
+    EndRunning();
+  };
   try {
     if (starter)
-      starter(std::move(work));
+      starter(std::move(counted));
     else
-      std::thread(std::move(work)).detach();
+      std::thread(std::move(counted)).detach();
     return true;
   } catch (const std::system_error& e) {
+    EndRunning();
     api_log::Write(api_log::kErr, "api_caller", __LINE__, L"no thread for the upload: {0}",
                    {UTF8ToUTF16(e.what())});
     return false;
   }
 }
+
+bool WaitForStorageUploads(std::chrono::milliseconds bound) {
+  RunningUploads& r = Running();
+  std::unique_lock<std::mutex> lock(r.mutex);
+  return r.idle.wait_for(lock, bound, [&r] { return r.count == 0; });
+}
+
+void AbortStorageUploads() { Qiniu_Servend_AbortTransfers(); }
+
+namespace {
 
 // Fetches a token for info's key, then runs upload(info with token) on a new thread.
 void UploadWithToken(QiNiuUploadInfo info, UploadDoneCallback done,
@@ -86,7 +128,8 @@ void UploadWithToken(QiNiuUploadInfo info, UploadDoneCallback done,
     withToken.token = token;
     withToken.baseUrl = baseUrl;
     // Without a thread the upload cannot run: the caller hears of it as a failure.
-    if (!StartUploadThread([upload, withToken, done] { upload(withToken, done); }) && done)
+    if (!StartStorageUploadThread([upload, withToken, done] { upload(withToken, done); }) &&
+        done)
       done(false, std::string("upload error"));
   });
 }

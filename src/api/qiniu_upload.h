@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +47,16 @@ void UploadFileToQiNiuResumable(QiNiuUploadInfo info, UploadProgressCallback pro
 void QiNiuUploadFile(QiNiuUploadInfo info, const UploadDoneCallback& done);
 void QiNiuResumableUploadFile(QiNiuUploadInfo info, const UploadProgressCallback& progress,
                               const UploadDoneCallback& done);
+
+// Runs work on an upload thread of its own; false when no thread could be made. Upload
+// threads are counted, so that the exit can let them end before the process does: a
+// transfer cut off by the process's end crashes inside the TLS library.
+bool StartStorageUploadThread(std::function<void()> work);
+// Waits until no upload thread runs, or `bound` has passed; true when none runs.
+bool WaitForStorageUploads(std::chrono::milliseconds bound);
+// Ends the transfers under way: each fails ("upload error") within about a second and
+// its thread ends. For the exit, once the uploads have had their time.
+void AbortStorageUploads();
 
 // Tests only: what starts the upload threads of the combined operations (it may throw
 // std::system_error as std::thread does); an empty function restores std::thread.

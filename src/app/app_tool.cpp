@@ -9,6 +9,7 @@
 
 #include "agora/agora_device_manager.h"
 #include "api/https_client.h"
+#include "api/qiniu_upload.h"
 #include "app/crash_handler.h"
 #include "app/crash_reports.h"
 #include "app/exit_cleanup_flags.h"
@@ -19,7 +20,6 @@
 #include "channel/call_session.h"
 #include "channel/class_manager.h"
 #include "common/log.h"
-#include "log_upload/storage_upload.h"
 #include "nim/manager/nim_init_manager.h"
 #include "nim/nim_http.h"
 #include "sdk/webview/cef_manager.h"
@@ -69,8 +69,17 @@ void SetExitWatchdogObserverForTesting(std::function<void()> observer) {
   ExitWatchdogObserver() = std::move(observer);
 }
 
+int ExitWatchdogSeconds(int seconds) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr int kSlowBuildFactor = 5;
+#else
+  constexpr int kSlowBuildFactor = 1;
+#endif
+  return (seconds > 3 ? seconds : 3) * kSlowBuildFactor;
+}
+
 void ExitWatchdog(std::shared_ptr<ExitSignal> signal, int seconds) {
-  if (WaitForExitSteps(*signal, seconds)) return;
+  if (WaitForExitSteps(*signal, ExitWatchdogSeconds(seconds))) return;
   LOG(4, L"ExitProcess with exception");
   // Nothing more may run: a step is stuck, and destructors could wait on it.
   _exit(1);
@@ -112,6 +121,21 @@ void QuitApplication(int seconds) {
       break;
     }
     if (CHttpClient::GetInstance().WaitUntilIdle(left)) WaitForStorageUploads(left);
+  }
+  // An upload still under way is ended rather than left running into the process's end,
+  // where the TLS library is torn down beneath it.
+  // The stop is repeated while waiting: it ends the transfers under way, and one whose
+  // thread was only about to begin it is caught by the next.
+  if (!WaitForStorageUploads(std::chrono::milliseconds(0))) {
+    LOG(4, L"storage uploads still unfinished at exit: stopped");
+    const auto stopBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    do {
+      if (std::chrono::steady_clock::now() >= stopBy) {
+        LOG(4, L"storage uploads did not stop");
+        break;
+      }
+      AbortStorageUploads();
+    } while (!WaitForStorageUploads(std::chrono::milliseconds(200)));
   }
   LOG(2, L"CHttpClient::Stop -- ing");
   CHttpClient::GetInstance().Stop();

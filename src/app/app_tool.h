@@ -20,6 +20,10 @@ void QuitApplication(int seconds);
 
 // Waits for the exit steps; ends the process with code 1 when they are late.
 void ExitWatchdog(std::shared_ptr<ExitSignal> signal, int seconds);
+// The watchdog's limit for an exit given `seconds`: max(seconds, 3), several times that
+// in a sanitizer build, whose every step runs several times slower (the watchdog is
+// there for a stuck step, not a slow one).
+int ExitWatchdogSeconds(int seconds);
 // The watchdog's wait: true once the steps are done, false when max(seconds, 3) seconds
 // of the tick clock (nbase::TimeTicks) have passed first.
 bool WaitForExitSteps(ExitSignal& signal, int seconds);

@@ -1,46 +1,10 @@
 #include "log_upload/storage_upload.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
-
+#include "api/qiniu_upload.h"
 #include "base/file_util.h"
 #include "base/utf_util.h"
 #include "log_upload/log_api_services.h"
 #include "log_upload/log_report.h"
-
-namespace {
-
-// Upload threads still running, so that the exit can let them end before the process
-// does (a transfer cut off by the process's end crashes inside the TLS library).
-struct RunningUploads {
-  std::mutex mutex;
-  std::condition_variable idle;
-  int count = 0;
-};
-
-RunningUploads& Running() {
-  static auto* running = new RunningUploads;  // used by upload threads until exit
-  return *running;
-}
-
-void EndRunning() {
-  RunningUploads& r = Running();
-  {
-    std::lock_guard<std::mutex> lock(r.mutex);
-    --r.count;
-  }
-  r.idle.notify_all();
-}
-
-}  // namespace
-
-bool WaitForStorageUploads(std::chrono::milliseconds bound) {
-  RunningUploads& r = Running();
-  std::unique_lock<std::mutex> lock(r.mutex);
-  return r.idle.wait_for(lock, bound, [&r] { return r.count == 0; });
-}
 
 bool UploadFileToStorage(const std::wstring& localPath, const StorageUploadDone& done) {
   std::wstring fileName;
@@ -69,20 +33,10 @@ void OnUploadTokenReply(const UploadContext& context, ApiResult result) {
   UploadJob job{result.GetDataString("baseUrl"), result.GetDataString("token"),
                 context.localPath, context.fileName, context.done};
   StorageUploadDone done = job.done;
-  {
-    std::lock_guard<std::mutex> lock(Running().mutex);
-    ++Running().count;
-  }
-  try {
-    std::thread([job = std::move(job)]() mutable {
-      RunStorageUpload(std::move(job));
-      EndRunning();
-    }).detach();
-  } catch (const std::system_error&) {
-    EndRunning();
-    // No thread to upload on: the caller keeps its file for a later attempt.
-    if (done) done(false, "upload error");
-  }
+  // No thread to upload on: the caller keeps its file for a later attempt.
+  if (!StartStorageUploadThread([job = std::move(job)]() mutable { RunStorageUpload(std::move(job)); }) &&
+      done)
+    done(false, "upload error");
 }
 
 void RunStorageUpload(UploadJob job) {

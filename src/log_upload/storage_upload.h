@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -30,9 +29,6 @@ struct UploadJob {
 // the stored URL or "get upload token failed!" / "upload error". Always true.
 bool UploadFileToStorage(const std::wstring& localPath, const StorageUploadDone& done);
 
-// Waits until no upload thread runs, or `bound` has passed; true when none runs. The
-// exit calls it so that the process does not end under a transfer.
-bool WaitForStorageUploads(std::chrono::milliseconds bound);
 
 // The token request's completion.
 void OnUploadTokenReply(const UploadContext& context, ApiResult result);

@@ -172,6 +172,11 @@ bool ServiceDouble::Start(std::string* error) {
     // wait for them (main.cpp).
     s->set_keep_alive_max_count(1000);
     s->set_keep_alive_timeout(30);
+    // The same holds within a TLS handshake and a request: the library's 5 s read and
+    // write limits cut a starved client off mid-handshake ("unexpected eof"), which its
+    // tests then read as a refusal.
+    s->set_read_timeout(30, 0);
+    s->set_write_timeout(30, 0);
     // Headers and body go out in separate writes; without this each reply waits for
     // the peer's delayed acknowledgement.
     s->set_tcp_nodelay(true);

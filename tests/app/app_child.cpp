@@ -41,6 +41,7 @@
 #include <unistd.h>
 
 #include "api/api_caller.h"
+#include "api/qiniu_upload.h"
 #include "app/app_tool.h"
 #include "app/exit_cleanup_flags.h"
 #include "app/signalling_loop_thread.h"
@@ -53,6 +54,7 @@
 #include "base/message_loop.h"
 #include "base/q_thread_manager.h"
 #include "base/time.h"
+#include "base/utf_util.h"
 #include "game/go_rule_registry.h"
 #include "game/go_rule_wrapper.h"
 #include "lesson/forms/go_auto_take_helper.h"
@@ -206,14 +208,14 @@ void Act() {
   } else if (mode == "block-exit") {
     // The watchdog runs on a stepped tick clock. A closure that never ends keeps the task
     // threads' stop from returning; once that stop has begun (the thread's loop takes no
-    // more tasks), the closure moves the clock past the watchdog's three seconds, so the
+    // more tasks), the closure moves the clock past the watchdog's limit, so the
     // run does not wait them out.
     static nbase::ManualTickClock clock;
     nbase::TimeTicks::SetClockForTesting(&clock);
     PostTask(kThreadApi, [] {
       nbase::MessageLoop* loop = nbase::MessageLoop::Current();
       while (loop && loop->AcceptsTasks()) std::this_thread::yield();
-      clock.Advance(nbase::TimeDelta::FromSeconds(3));
+      clock.Advance(nbase::TimeDelta::FromSeconds(ExitWatchdogSeconds(3)));
       static std::mutex m;
       static std::condition_variable never;
       std::unique_lock<std::mutex> lock(m);
@@ -238,6 +240,27 @@ void Act() {
       Trace("echo reply " + std::to_string(result.GetCode()));
     }, false);
     QuitApplication(3);
+  } else if (mode == "exit-upload-in-flight") {
+    // An upload the storage holds (any token: the hold comes first); the exit begins
+    // once the test has seen it held, gives it its while, then stops it.
+    const std::string data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    std::ofstream(data + "/held.log") << "held bytes";
+    QiNiuUploadInfo info;
+    info.key = L"held.log";
+    info.localPath = UTF8ToUTF16(data + "/held.log");
+    info.token = "held";
+    StartStorageUploadThread([info] {
+      QiNiuUploadFile(info, [](bool ok, std::string text) {
+        Trace(std::string("upload ") + (ok ? "stored" : "failed ") + text);
+      });
+    });
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [poll, data] {
+      if (!std::ifstream(data + "/exit_now")) return;
+      poll->stop();
+      QuitApplication(3);
+    });
+    poll->start(20);
   } else if (mode == "abort") {
     std::abort();
   } else if (mode == "terminate") {

@@ -49,6 +49,9 @@ ChildRun RunChild(const QString& mode, const QString& program = QString(KMV_APP_
   env.insert("KMV_APP_CHILD_MODE", mode);
   if (!extraEnv.contains("QT_QPA_PLATFORM")) env.insert("QT_QPA_PLATFORM", "offscreen");
   child.setProcessEnvironment(env);
+  // What the child says on standard error (a sanitizer's report among it) shows with the
+  // test's own output.
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   QElapsedTimer timer;
   timer.start();
   child.start(program, QStringList());
@@ -267,10 +270,10 @@ TEST(AppProcessTest, SignsInShowsTheMainWindowLogsOutAndExitsInOrder) {
   const ChildRun run = RunChild("signin", program, env, [](const QString& dataDir) {
     ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
   });
-  EXPECT_EQ(run.status, QProcess::NormalExit);
-  EXPECT_EQ(run.exitCode, 0);
-
   const QStringList trace = ReadLines(run.tracePath);
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 0) << trace.join('\n').toStdString();
+
   const QStringList wanted = {"first_window login", "login clicked", "signed_in main_window",
                               "logout popup", "returned 0"};
   for (const QString& line : wanted) EXPECT_TRUE(trace.contains(line)) << line.toStdString();
@@ -503,6 +506,42 @@ TEST(AppProcessTest, TheExitWaitsForARequestInFlight) {
   const std::vector<int> logAt = FindInOrder(
       LogLines(run), {"CHttpClient: waiting for requests in flight", "CHttpClient::Stop -- ing"});
   EXPECT_GE(logAt[1], 0);
+}
+
+// An upload still under way when the exit has waited its while is stopped, and its
+// thread ends before the process does (ended beneath it, the transfer crashes inside the
+// TLS library as the process's end tears it down).
+TEST(AppProcessTest, TheExitStopsAnUploadStillUnderWay) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  ASSERT_EQ(service.Fetch("POST", "/__test/fault?path=/storage/&kind=hold").status, 200);
+  QProcessEnvironment env = program_deployment::SignInEnvironment(service);
+  env.insert("KMV_QINIU_UP_HOST", QString::fromStdString(service.StorageUploadHost()));
+  auto exitOnceHeld = [&service](QProcess& child, const ChildRun& run) {
+    EXPECT_TRUE(testenv::SpinUntil(
+        [&] {
+          return child.state() == QProcess::NotRunning ||
+                 service.Fetch("GET", "/__test/held").body == "{\"held\":1}";
+        },
+        std::chrono::seconds(60)));
+    QFile go(run.dataDir + "exit_now");
+    EXPECT_TRUE(go.open(QIODevice::WriteOnly));
+  };
+  const ChildRun run = RunChild("exit-upload-in-flight", QString(KMV_APP_CHILD), env,
+                                PrepareForSettingFile, exitOnceHeld);
+  EXPECT_EQ(service.Fetch("POST", "/__test/release").status, 200);
+  const QStringList trace = ReadLines(run.tracePath);
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 0) << trace.join('\n').toStdString();
+  const std::vector<int> at = FindInOrder(trace, {"upload failed upload error", "returned 0"});
+  EXPECT_GE(at[0], 0) << trace.join('\n').toStdString();
+  EXPECT_GE(at[1], 0);
+  const std::vector<int> logAt = FindInOrder(
+      LogLines(run), {"storage uploads still unfinished at exit: stopped", "CHttpClient::Stop -- ing"});
+  EXPECT_GE(logAt[1], 0) << LogLines(run).join('\n').toStdString();
+  EXPECT_FALSE(LogLines(run).join('\n').contains("storage uploads did not stop"));
+  EXPECT_TRUE(service.Storage().empty());
 }
 
 // Problems with res/setting.xml are logged before the log folder exists; they are kept

@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,42 @@ TEST_F(QiniuTest, ResumableUploadOfAnEmptyOrMissingFileOrWithABadToken) {
   EXPECT_NE(Qiniu_File_Open(&file, (some + ".gone").c_str()).code, 200);
   EXPECT_EQ(file, nullptr);
   EXPECT_FALSE(g_service->Storage().isMember("some.log"));
+}
+
+// The exit's stop: an upload the host holds, a form or a block of a resumable one, ends
+// with -1 soon after the abort; an upload begun afterwards is not affected.
+TEST_F(QiniuTest, AnAbortEndsTheUploadsUnderWayButNoLaterOne) {
+  const std::string token = kmvtest::ServiceDoubleProcess::DemoUploadToken();
+  const std::string path = WriteFile("held.log", "held bytes");
+  for (const bool resumable : {false, true}) {
+    SCOPED_TRACE(resumable ? "resumable" : "form");
+    ASSERT_TRUE(g_service->Reset());
+    const std::string held = resumable ? "/storage/block/0" : "/storage/";
+    ASSERT_EQ(g_service->Fetch("POST", "/__test/fault?path=" + held + "&kind=hold").status, 200);
+    auto upload = [&token, &path, resumable] {
+      Session s;
+      if (resumable) {
+        Qiniu_Rio_PutRet ret = {};
+        return Qiniu_Rio_PutFile(&s.client, &ret, token.c_str(), "held.log", path.c_str(), nullptr)
+            .code;
+      }
+      Qiniu_Io_PutRet ret = {};
+      return Qiniu_Io_PutFile(&s.client, &ret, token.c_str(), "held.log", path.c_str(), nullptr)
+          .code;
+    };
+    std::future<int> first = std::async(std::launch::async, upload);
+    ASSERT_TRUE(testenv::SpinUntil(
+        [] { return g_service->Fetch("GET", "/__test/held").body == "{\"held\":1}"; },
+        std::chrono::seconds(60)));
+    Qiniu_Servend_AbortTransfers();
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(first.get(), -1);
+    EXPECT_EQ(g_service->Fetch("POST", "/__test/release").status, 200);
+
+    ASSERT_TRUE(g_service->Reset());
+    EXPECT_EQ(upload(), 200);
+    EXPECT_TRUE(g_service->Storage().isMember("held.log"));
+  }
 }
 
 // What the upload host answers decides nothing unless it is a receipt: a 200 without
