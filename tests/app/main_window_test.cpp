@@ -424,10 +424,12 @@ TEST_F(MainWindowTeacherTest, TopBarAndPopupShowTheSignedInTeacher) {
   auto* popupHead = popup->findChild<CustomHeadFormEx*>();
   ASSERT_NE(topHead, nullptr);
   ASSERT_NE(popupHead, nullptr);
+  // The download opens its own TLS connection: a loaded machine (or a sanitizer build)
+  // can take well over the usual ten seconds.
   for (CustomHeadFormEx* head : {topHead, popupHead}) {
-    ASSERT_TRUE(testenv::SpinUntil([&] {
-      return head->head_path() != std::wstring(CustomHeadFormEx::kDefaultTeacherHead);
-    }));
+    ASSERT_TRUE(testenv::SpinUntil(
+        [&] { return head->head_path() != std::wstring(CustomHeadFormEx::kDefaultTeacherHead); },
+        std::chrono::seconds(60)));
     const QFileInfo file(QString::fromStdWString(head->head_path()));
     EXPECT_TRUE(file.isFile());
     EXPECT_EQ(file.fileName(), QString("portrait.png"));
