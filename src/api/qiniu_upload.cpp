@@ -58,6 +58,7 @@ struct RunningUploads {
   std::mutex mutex;
   std::condition_variable idle;
   int count = 0;
+  bool stopped = false;  // the exit has stopped them: no new one begins
 };
 
 RunningUploads& Running() {
@@ -84,6 +85,11 @@ bool StartStorageUploadThread(std::function<void()> work) {
   }
   {
     std::lock_guard<std::mutex> lock(Running().mutex);
+    if (Running().stopped) {
+      api_log::Write(api_log::kErr, "api_caller", __LINE__, L"no upload: the program is ending",
+                     {});
+      return false;
+    }
     ++Running().count;
   }
   auto counted = [work = std::move(work)] {
@@ -110,7 +116,13 @@ bool WaitForStorageUploads(std::chrono::milliseconds bound) {
   return r.idle.wait_for(lock, bound, [&r] { return r.count == 0; });
 }
 
-void AbortStorageUploads() { Qiniu_Servend_AbortTransfers(); }
+void StopStorageUploads() {
+  {
+    std::lock_guard<std::mutex> lock(Running().mutex);
+    Running().stopped = true;
+  }
+  Qiniu_Servend_AbortTransfers();
+}
 
 namespace {
 

@@ -54,9 +54,10 @@ void QiNiuResumableUploadFile(QiNiuUploadInfo info, const UploadProgressCallback
 bool StartStorageUploadThread(std::function<void()> work);
 // Waits until no upload thread runs, or `bound` has passed; true when none runs.
 bool WaitForStorageUploads(std::chrono::milliseconds bound);
-// Ends the transfers under way: each fails ("upload error") within about a second and
-// its thread ends. For the exit, once the uploads have had their time.
-void AbortStorageUploads();
+// For the exit, once the uploads have had their time: ends the transfers under way
+// (each fails, "upload error", within about a second and its thread ends) and refuses
+// uploads asked for afterwards, so that none begins while the process ends.
+void StopStorageUploads();
 
 // Tests only: what starts the upload threads of the combined operations (it may throw
 // std::system_error as std::thread does); an empty function restores std::thread.

@@ -122,20 +122,22 @@ void QuitApplication(int seconds) {
     }
     if (CHttpClient::GetInstance().WaitUntilIdle(left)) WaitForStorageUploads(left);
   }
-  // An upload still under way is ended rather than left running into the process's end,
-  // where the TLS library is torn down beneath it.
-  // The stop is repeated while waiting: it ends the transfers under way, and one whose
-  // thread was only about to begin it is caught by the next.
-  if (!WaitForStorageUploads(std::chrono::milliseconds(0))) {
+  // Storage uploads are stopped before the process ends, where the TLS library is torn
+  // down beneath a transfer still running: none may begin from now on (a token reply
+  // may still come), and one under way is ended. The stop is repeated while waiting:
+  // a thread that was only about to begin its transfer is caught by the next.
+  const bool uploading = !WaitForStorageUploads(std::chrono::milliseconds(0));
+  StopStorageUploads();
+  if (uploading) {
     LOG(4, L"storage uploads still unfinished at exit: stopped");
     const auto stopBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
-    do {
+    while (!WaitForStorageUploads(std::chrono::milliseconds(200))) {
       if (std::chrono::steady_clock::now() >= stopBy) {
         LOG(4, L"storage uploads did not stop");
         break;
       }
-      AbortStorageUploads();
-    } while (!WaitForStorageUploads(std::chrono::milliseconds(200)));
+      StopStorageUploads();
+    }
   }
   LOG(2, L"CHttpClient::Stop -- ing");
   CHttpClient::GetInstance().Stop();

@@ -8,6 +8,8 @@
 #include <clocale>
 #include <csignal>
 
+#include <openssl/crypto.h>
+
 #include "agora/ag_login_manager.h"
 #include "agora/agora_device_manager.h"
 #include "api/api_meta_types.h"
@@ -185,6 +187,11 @@ int RunApplication(int argc, char** argv) {
   // A write to a pipe whose reader is gone (a closed standard error, a dropped socket)
   // must fail with EPIPE in the writer, never end the whole program.
   signal(SIGPIPE, SIG_IGN);
+  // The TLS library keeps its state to the process's very end instead of freeing it in
+  // an exit handler: a transfer the exit could not stop in time (a storage upload still
+  // loading its trust store) would otherwise run on in freed memory while the process
+  // ends. The first call into the library, so it holds for every later one.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   // What start-up logs before the log folder exists (a broken res/setting.xml, a refused
   // host) is written there once the folder is set.
   LogCommon::Instance()->GetWriter()->HoldLinesUntilPath(kEarlyLogBytes);
