@@ -14,6 +14,7 @@
 #include "api/api_caller.h"
 #include "api/endpoint_table.h"
 #include "base/base_thread_manager.h"
+#include "base/weak_callback.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
 #include "common/json_util.h"
@@ -173,17 +174,14 @@ void ClassOnlineWindow::EndImAndDelayClose(int delay_seconds) {
     One2OneCourseApi::EndIm(
         call_info_.im_id, call_info_.peer_uid,
         [window, notice, delay_seconds](int code, int data, const std::wstring& msg) {
-          QMetaObject::invokeMethod(
-              qApp,
-              [window, notice, delay_seconds, code, data, msg] {
-                if (window) {
-                  emit window->SignalDoLastClose(code, data, msg, delay_seconds);
-                  return;
-                }
-                if (code != 0) CLOG_O2O(L"end im failed after the close. {0}") << msg;
-                SendEndNotice(notice, data);
-              },
-              Qt::QueuedConnection);
+          nbase::internal::PostToAppLoop([window, notice, delay_seconds, code, data, msg] {
+            if (window) {
+              emit window->SignalDoLastClose(code, data, msg, delay_seconds);
+              return;
+            }
+            if (code != 0) CLOG_O2O(L"end im failed after the close. {0}") << msg;
+            SendEndNotice(notice, data);
+          });
         });
   }
   // The close does not wait for the IM reply.

@@ -150,18 +150,20 @@ void ChessManualController::AddNewResource(int kind, const std::string& title, i
   const std::string body = BuildAddResourceBody(resType, title, folderId, ext, resource);
   const BaseFileInfo record = MakeNewResourceRecord(resType, title, folderId, ext, resource);
   // The caller's callback runs on the completion thread, where the reply arrives; the
-  // signal then reaches the UI thread (queued by Qt, as the controller lives there).
-  const std::weak_ptr<nbase::WeakFlag> alive = GetWeakFlag();
+  // signal is emitted on the UI thread, where the controller lives and is checked alive
+  // (checked on the completion thread, it could go between the check and the emit).
+  auto announce = ToWeakCallback([this, record](bool ok, __int64 id, std::wstring message) {
+    emit SignalAfterAddNewResource(ok, id, message, record);
+  });
   ApiCaller caller;
   caller.AsyncPostJson(
       PATH_USER_RESOURCES, body,
-      [this, alive, callback, title, record](ApiResult result) {
+      [announce, callback, title](ApiResult result) {
         const int code = result.GetCode();
         const std::wstring message = UTF8ToUTF16(result.GetMsg());
         const __int64 id = code == 0 ? json_util::ToInt64(result.GetData()) : 0;
         if (callback) callback(code, message, id, title);
-        if (alive.expired()) return;
-        emit SignalAfterAddNewResource(result.IsSuccess(), id, message, record);
+        announce(result.IsSuccess(), id, message);
       },
       false);
 }
@@ -422,15 +424,13 @@ bool ChessManualController::StartUpload(const ManualUploadRecord& record) {
   uploader_(record.parentId, record.ext, record.game.commands, record.title,
             [this, alive = std::weak_ptr<nbase::WeakFlag>(GetWeakFlag()), record](
                 int code, const std::wstring& message) {
-              if (alive.expired()) return;
-              // Any thread: the queued hop lands on the UI thread.
-              QMetaObject::invokeMethod(
-                  this,
-                  [this, record, code, message] {
-                    ReportUploadFailure(record, code,
-                                        message.empty() ? std::wstring(kUploadFailed) : message);
-                  },
-                  Qt::QueuedConnection);
+              // Any thread: the queued hop lands on the UI thread, where the controller
+              // is checked alive before it is used.
+              nbase::internal::PostToAppLoop([this, alive, record, code, message] {
+                if (alive.expired()) return;
+                ReportUploadFailure(record, code,
+                                    message.empty() ? std::wstring(kUploadFailed) : message);
+              });
             });
   return true;
 }

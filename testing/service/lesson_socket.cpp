@@ -3,6 +3,7 @@
 #include <openssl/pem.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
 #include <QHostAddress>
 #include <QMetaObject>
@@ -15,9 +16,12 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <deque>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <list>
+#include <mutex>
 
 namespace service_double {
 
@@ -214,7 +218,32 @@ class LessonSocketWorker : public QObject {
     if (server_) server_->close();
   }
 
+  // From any thread: runs task on the worker's thread. The task travels under the
+  // worker's own lock, which race checkers see; the posted event only wakes the worker
+  // and is never read here (Qt's hand-over of a posted call goes through locks that an
+  // uninstrumented Qt keeps from them).
+  void Post(std::function<void()> task) {
+    {
+      std::lock_guard<std::mutex> lock(tasksMutex_);
+      tasks_.push_back(std::move(task));
+    }
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + 1)));
+  }
+
+ protected:
+  void customEvent(QEvent*) override {
+    std::deque<std::function<void()>> tasks;
+    {
+      std::lock_guard<std::mutex> lock(tasksMutex_);
+      tasks.swap(tasks_);
+    }
+    // A task may delete the worker: nothing of it is touched after the tasks.
+    for (auto& task : tasks) task();
+  }
+
  private:
+  std::mutex tasksMutex_;
+  std::deque<std::function<void()>> tasks_;
   QSslConfiguration tls_;
   bool quiet_;
   QWebSocketServer* server_ = nullptr;
@@ -231,7 +260,7 @@ template <typename Fn>
 auto OnWorker(LessonSocketWorker* worker, Fn fn) -> decltype(fn()) {
   std::promise<decltype(fn())> done;
   std::future<decltype(fn())> result = done.get_future();
-  QMetaObject::invokeMethod(worker, [&] { done.set_value(fn()); }, Qt::QueuedConnection);
+  worker->Post([&] { done.set_value(fn()); });
   return result.get();
 }
 

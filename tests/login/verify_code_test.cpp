@@ -2,6 +2,10 @@
 // against the service double.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -79,16 +83,20 @@ TEST_F(VerifyCodeTest, SendsTheCaptchaAsHeadersAndOnlyTheMobile) {
     std::wstring message;
     std::string type;
   };
+  // The reply comes on the HTTP completion thread: it is handed over through a promise
+  // that outlives this frame.
   auto send = [](const std::string& result) {
-    Reply r;
-    VerifyCode::GetInstance()->SendVerifyCode(result, kPath, "13800138000", "1",
-                                              [&](int code, std::wstring message, std::string type) {
-                                                r.message = message;
-                                                r.type = type;
-                                                r.code = code;
-                                              });
-    EXPECT_TRUE(testenv::SpinUntil([&] { return r.code != -99; }));
-    return r;
+    auto reply = std::make_shared<std::promise<Reply>>();
+    std::future<Reply> done = reply->get_future();
+    VerifyCode::GetInstance()->SendVerifyCode(
+        result, kPath, "13800138000", "1",
+        [reply](int code, std::wstring message, std::string type) {
+          reply->set_value(Reply{code, std::move(message), std::move(type)});
+        });
+    const bool replied = testenv::SpinUntil(
+        [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_TRUE(replied);
+    return replied ? done.get() : Reply{};
   };
   Reply r = send(kResult);
   EXPECT_EQ(r.code, 0);
