@@ -8,7 +8,7 @@
 #include "courseware/courseware_panel_resources.h"
 #include "courseware/o2o_courseware_center_form_ex.h"
 #include "courseware/whiteboard/draw_board.h"
-#include "lesson/forms/class_online_wb_item_form_ex.h"
+#include "courseware/class_online_wb_item_form_ex.h"
 #include "ui/s_toast.h"
 #include "ui_o2o_courseware_form.h"
 

@@ -14,7 +14,7 @@
 #include "courseware/courseware_file_dialog.h"
 #include "courseware/image_tools/image_clip_window.h"
 #include "courseware/o2o_courseware_form_ex.h"
-#include "lesson/forms/upload_progress_window.h"
+#include "courseware/upload_progress_window.h"
 #include "ui/s_toast.h"
 #include "ui_o2o_courseware_form.h"
 

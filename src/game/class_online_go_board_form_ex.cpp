@@ -7,7 +7,7 @@
 #include "game/go_rule_registry.h"
 #include "nim/manager/ring.h"
 #include "game/ui_go_operational_layer.h"
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 
 #include "ui_go_board_form.h"
 

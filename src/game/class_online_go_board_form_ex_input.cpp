@@ -8,7 +8,7 @@
 #include "game/board_click_timer.h"
 #include "game/go_button.h"
 #include "game/ui_go_operational_layer.h"
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 
 #include <QRect>
 

@@ -9,7 +9,7 @@
 #include "game/go_button.h"
 #include "nim/manager/ring.h"
 #include "game/ui_go_operational_layer.h"
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 
 #include <QPointer>
 #include <QTimer>

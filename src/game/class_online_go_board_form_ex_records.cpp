@@ -6,7 +6,7 @@
 
 #include "game/board_record_hooks.h"
 #include "game/go_button.h"
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 #include "ui/msg_box.h"
 
 #include <cstdlib>

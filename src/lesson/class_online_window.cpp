@@ -26,7 +26,7 @@
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "lesson/forms/class_online_topbar_form_ex.h"
 #include "lesson/forms/go_auto_take_helper.h"
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 #include "records/class_online_board_store.h"
 #include "records/one2one_course_api.h"
 

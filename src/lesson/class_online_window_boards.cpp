@@ -20,7 +20,7 @@
 #include "lesson/forms/chess_basket_form_ex.h"
 #include "lesson/forms/class_online_left_basket_form_ex.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 #include "records/class_online_board_store.h"
 #include "ui/s_toast.h"
 

@@ -14,7 +14,7 @@
 #include "lesson/class_online_manager.h"
 #include "lesson/forms/class_online_right_vediobar_form_ex.h"
 #include "lesson/class_online_close_services.h"
-#include "lesson/forms/upload_progress_window.h"
+#include "courseware/upload_progress_window.h"
 #include "log_upload/log_facade.h"
 #include "records/ui/board_record_windows.h"
 

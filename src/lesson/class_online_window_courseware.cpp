@@ -24,7 +24,7 @@
 #include "lesson/forms/class_online_tabbar_form_ex.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "lesson/forms/class_online_topbar_form_ex.h"
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 
 namespace {
 

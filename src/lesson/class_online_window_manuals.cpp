@@ -18,7 +18,7 @@
 #include "lesson/forms/class_online_left_basket_form_ex.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "lesson/forms/go_auto_take_helper.h"
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 #include "records/ui/select_history_dialog.h"
 #include "ui/s_toast.h"
 

@@ -21,7 +21,7 @@
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "lesson/forms/go_auto_take_helper.h"
 #include "login/login_user_info.h"
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 #include "records/ui/create_chess_board_dialog.h"
 #include "ui/s_toast.h"
 

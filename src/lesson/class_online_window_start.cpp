@@ -25,7 +25,7 @@
 #include "lesson/forms/class_online_topbar_form_ex.h"
 #include "log_upload/log_facade.h"
 #include "log_upload/log_upload_info.h"
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 #include "records/one2one_course_api.h"
 #include "ui/msg_box.h"
 #include "ui/s_toast.h"

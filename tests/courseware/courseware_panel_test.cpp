@@ -17,7 +17,7 @@
 #include "courseware/whiteboard/draw_board.h"
 #include "courseware/whiteboard/paint_widget.h"
 #include "courseware_command_log.h"
-#include "lesson/forms/class_online_wb_item_form_ex.h"
+#include "courseware/class_online_wb_item_form_ex.h"
 #include "support/test_env.h"
 #include "ui/s_toast.h"
 #include "ui_o2o_courseware_form.h"

@@ -21,7 +21,7 @@
 #include "courseware/o2o_courseware_form_ex.h"
 #include "courseware/whiteboard/draw_board.h"
 #include "courseware_command_log.h"
-#include "lesson/forms/upload_progress_window.h"
+#include "courseware/upload_progress_window.h"
 #include "support/service_suite.h"
 #include "support/test_env.h"
 #include "ui/s_toast.h"

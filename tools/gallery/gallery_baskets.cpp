@@ -10,9 +10,9 @@
 #include "lesson/forms/chess_basket_form_ex.h"
 #include "lesson/forms/chess_board_record_list_item_form_ex.h"
 #include "lesson/forms/class_online_left_basket_form_ex.h"
-#include "lesson/forms/class_online_wb_item_form_ex.h"
+#include "courseware/class_online_wb_item_form_ex.h"
 #include "lesson/forms/return_button_form.h"
-#include "lesson/forms/upload_progress_window.h"
+#include "courseware/upload_progress_window.h"
 
 namespace {
 

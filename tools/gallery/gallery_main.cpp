@@ -29,7 +29,7 @@
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "testing/game/board_commands.h"
-#include "lesson/forms/upload_progress_window.h"
+#include "courseware/upload_progress_window.h"
 #include "tools/gallery/gallery_baskets.h"
 #include "tools/gallery/gallery_call.h"
 #include "tools/gallery/gallery_manual.h"

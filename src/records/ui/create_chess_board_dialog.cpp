@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 #include "records/ui/dialog_parts.h"
 #include "ui/s_toast.h"
 

@@ -7,7 +7,7 @@
 
 #include "game/class_online_go_board_form_ex.h"
 #include "game/go_button.h"
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 #include "records/ui/record_form_style.h"
 
 namespace {

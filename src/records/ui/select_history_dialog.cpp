@@ -13,7 +13,7 @@
 #include "base/widget_geometry.h"
 #include "game/chess_board.h"
 #include "game/go_button.h"
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 #include "records/ui/chess_history_item_form.h"
 #include "records/ui/dialog_parts.h"
 #include "records/ui/go_board_record_list_item_form_ex.h"

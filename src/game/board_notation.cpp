@@ -1,4 +1,4 @@
-#include "records/board_notation.h"
+#include "game/board_notation.h"
 
 namespace {
 

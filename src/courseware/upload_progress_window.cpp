@@ -1,17 +1,17 @@
-#include "lesson/forms/upload_progress_window.h"
+#include "courseware/upload_progress_window.h"
 
 #include <QLabel>
 #include <QProgressBar>
 
 #include <cmath>
 
-#include "lesson/forms/lesson_form_resources.h"
+#include "courseware/courseware_panel_resources.h"
 #include "ui/window_registry.h"
 #include "ui_upload_progress_form.h"
 
 UploadProgressWindow::UploadProgressWindow(QWidget* parent)
     : BaseWindow(parent), ui_(std::make_unique<Ui::UploadProgressForm>()) {
-  InitLessonFormResources();
+  InitCoursewarePanelResources();
   ui_->setupUi(this);
   setWindowFlags(Qt::FramelessWindowHint);
 }

@@ -1,9 +1,9 @@
-#include "lesson/forms/class_online_wb_item_form_ex.h"
+#include "courseware/class_online_wb_item_form_ex.h"
 
 #include <QLabel>
 #include <QPixmap>
 
-#include "lesson/forms/lesson_form_resources.h"
+#include "courseware/courseware_panel_resources.h"
 #include "ui_o2owbitemform.h"
 
 ClassOnlineWBItemFormEx::ClassOnlineWBItemFormEx(int page_index, int kind, std::string text, QWidget* parent)
@@ -12,7 +12,7 @@ ClassOnlineWBItemFormEx::ClassOnlineWBItemFormEx(int page_index, int kind, std::
       page_index_(page_index),
       kind_(kind),
       text_(std::move(text)) {
-  InitLessonFormResources();
+  InitCoursewarePanelResources();
   setWindowFlags(Qt::FramelessWindowHint);
   ui_->setupUi(this);
   ui_->lb_num->setObjectName("lb_text_64");
