@@ -8,11 +8,12 @@
 # demo teacher's number and password are filled in on the login page): accept, press
 # start, and it answers each of your moves on the Go board from its script, then ends the
 # lesson. Without a display the demo plays the teacher's side itself; its steps go to
-# build/demo-call-trace.txt.
+# build/demo-call-trace.txt and its screenshot is taken mid-lesson, with stones on the board.
 #
 #   BUILD_DIR   build folder (build)          RUN_DATA   the client's data folder
-#   JOBS        parallel build jobs           SHOT_SECONDS  wait before the screenshot (6,
-#                                                           20 with --demo-call)
+#   JOBS        parallel build jobs           SHOT_SECONDS  wait before the screenshot (6;
+#                                                           the demo takes its own in the
+#                                                           lesson)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -37,7 +38,6 @@ cmake --build "$build_dir" -j "$jobs" --target "$program" kmv_service_double kmv
 
 # A data folder of its own, so that the run never touches the user's real settings.
 run_data=$(realpath -m "${RUN_DATA:-$build_dir/run-data}")
-mkdir -p "$run_data/Kalmorvend_tea"
 export XDG_DATA_HOME=$run_data
 
 # The service double on a free port; its throw-away CA becomes the client's "all.pem".
@@ -61,31 +61,10 @@ done
 port=$(sed -n 's/.* port=\([0-9]*\) .*/\1/p' "$service_out" | head -n1)
 socket_port=$(sed -n 's/.* socket_port=\([0-9]*\).*/\1/p' "$service_out" | head -n1)
 [ -n "$port" ] && [ -n "$socket_port" ] || { echo "no port from the service double" >&2; exit 1; }
-base="https://127.0.0.1:$port"
-echo "service double: $base"
+echo "service double: https://127.0.0.1:$port"
 
-mkdir -p "$build_dir/res"
-cat >"$build_dir/res/setting.xml" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<ProjectSetting>
-  <Using>local</Using>
-  <local>
-    <e Name="API_HOST" Value="https://127.0.0.1"/>
-    <e Name="API_PORT" Value="$port"/>
-    <e Name="API_PPT_HOST" Value="$base"/>
-    <e Name="API_SERVER_HOST" Value="$base"/>
-    <e Name="WEB_HOST" Value="$base"/>
-    <e Name="API_GEETEST_HOST" Value="$base/files/captcha.html"/>
-    <e Name="SOCKET_HOST" Value="127.0.0.1:$socket_port"/>
-  </local>
-</ProjectSetting>
-XML
-# The settings file is Base64 of styled JSON.
-printf '{\n   "reading_setting" : "true"\n}\n' | base64 -w0 \
-  >"$run_data/Kalmorvend_tea/_global_setting_.dat"
-
-# Only here: the captcha web page and the simulated SDKs trust the double's CA.
-export KMV_EXTRA_CA_FILE=$build_dir/all.pem
+source scripts/lib/run_settings.sh
+write_run_settings "$build_dir" "$run_data" "$port" "$socket_port" "$build_dir/all.pem"
 # The web engine's sandbox does not run as root.
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 client=$build_dir/$program
@@ -95,7 +74,6 @@ if [ -n "$demo_call" ]; then
   KMV_DEMO_MOBILE=$(sed -n 's/.*"mobile": *"\([^"]*\)".*/\1/p' "$fixture")
   KMV_DEMO_PASSWORD=$(sed -n 's/.*"password": *"\([^"]*\)".*/\1/p' "$fixture")
   export KMV_DEMO_MOBILE KMV_DEMO_PASSWORD
-  shot_seconds=${SHOT_SECONDS:-20}
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export KMV_DEMO_AUTOPLAY=accept KMV_APP_TRACE=$build_dir/demo-call-trace.txt
     rm -f "$KMV_APP_TRACE"
@@ -108,14 +86,22 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   client_pid=
 else
   shot=$build_dir/run-screenshot.png
+  rm -f "$shot"
   echo "no display: running under xvfb-run; screenshot in $shot"
-  xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-    "$1" & pid=$!
-    sleep "$3"
-    "$2" "$4"
-    if [ -n "$5" ]; then wait "$pid" 2>/dev/null || true; else kill "$pid"; wait "$pid" 2>/dev/null || true; fi' _ \
-    "$client" "$build_dir/tests/app/kmv_screen_grab" "$shot_seconds" "$shot" "$demo_call"
-  echo "screenshot saved: $shot"
+  if [ -n "$demo_call" ]; then
+    # The demo takes its own picture at a step of the lesson (or of its last screen when
+    # it ends before), so that no fixed wait can miss the lesson.
+    export KMV_DEMO_SCREENSHOT=$shot
+    xvfb-run -a -s "-screen 0 1280x800x24" "$client" || true
+  else
+    xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+      "$1" & pid=$!
+      sleep "$3"
+      "$2" "$4"
+      kill "$pid"; wait "$pid" 2>/dev/null || true' _ \
+      "$client" "$build_dir/tests/app/kmv_screen_grab" "$shot_seconds" "$shot"
+  fi
+  if [ -f "$shot" ]; then echo "screenshot saved: $shot"; else echo "no screenshot was saved" >&2; fi
   if [ -n "$demo_call" ]; then
     echo "the demo's steps ($KMV_APP_TRACE):"
     cat "$KMV_APP_TRACE"

@@ -16,14 +16,16 @@ inline QStringList ReadLines(const QString& path) {
   return QString::fromUtf8(file.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
 }
 
-// The first line with each wanted prefix after the previous one's; -1 where missing.
-inline std::vector<int> InOrder(const QStringList& lines, const QStringList& wanted) {
+// The first line with each wanted prefix (with `anywhere`, each wanted text anywhere in the line)
+// after the previous one's; -1 where missing.
+inline std::vector<int> InOrder(const QStringList& lines, const QStringList& wanted,
+                                bool anywhere = false) {
   std::vector<int> at;
   int from = 0;
   for (const QString& w : wanted) {
     int found = -1;
     for (int i = from; i < lines.size(); ++i)
-      if (lines[i].startsWith(w)) {
+      if (anywhere ? lines[i].contains(w) : lines[i].startsWith(w)) {
         found = i;
         break;
       }
@@ -31,6 +33,16 @@ inline std::vector<int> InOrder(const QStringList& lines, const QStringList& wan
     if (found >= 0) from = found + 1;
   }
   return at;
+}
+
+// The steps of the program's orderly exit as its log records them, in their order.
+inline QStringList OrderlyExitSteps() {
+  return {"CallSession::Close -- ing",        "CallSession::Close -- ok",
+          "CHttpClient::Stop -- ing",         "CHttpClient::Stop -- ok",
+          "NimInitManager::Cleanup -- ing",   "NimInitManager::Cleanup -- ok",
+          "BaseThreadManager::Cleanup -- ing", "BaseThreadManager::Cleanup -- ok",
+          "CefManager::CefShutDown -- ing",   "CefManager::CefShutDown -- ok",
+          "QApplication::quit() -- ing",      "QApplication::quit() -- ok"};
 }
 
 }  // namespace child_trace

@@ -235,6 +235,34 @@ bool ManualLibrary::Rename(const Json::Value& body, std::string* error) {
   return true;
 }
 
+Json::Value ManualLibrary::EditorView(int64_t id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = resources_.find(id);
+  if (it == resources_.end() || it->second.resType == 0) return Json::Value();
+  Json::Value v;
+  v["id"] = static_cast<Json::Int64>(id);
+  v["title"] = it->second.title;
+  v["resType"] = it->second.resType;
+  v["text"] = it->second.editorText;
+  return v;
+}
+
+bool ManualLibrary::SaveEditorText(int64_t id, const std::string& text, std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = resources_.find(id);
+  if (it == resources_.end() || it->second.resType == 0) {
+    *error = "棋谱不存在";
+    return false;
+  }
+  if (text.size() > kMaxTextBytes) {
+    *error = "内容过长";
+    return false;
+  }
+  it->second.editorText = text;
+  it->second.gmtUpdate = ++clock_;
+  return true;
+}
+
 void ManualLibrary::EraseTree(int64_t id) {
   std::vector<int64_t> pending{id};
   while (!pending.empty()) {

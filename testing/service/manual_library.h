@@ -32,6 +32,12 @@ class ManualLibrary {
   bool Move(const Json::Value& body, std::string* error);
   bool Rename(const Json::Value& body, std::string* error);
   bool Delete(const Json::Value& body, std::string* error);
+  // The editor page's view of a manual: {"id", "title", "resType", "text"} (the text the
+  // page saved last, "" before); null for a folder or an unknown id.
+  Json::Value EditorView(int64_t id) const;
+  // Keeps the page's text of a manual (a change of the manual); false with *error for a
+  // folder, an unknown id or a text over its bound.
+  bool SaveEditorText(int64_t id, const std::string& text, std::string* error);
 
  private:
   struct Resource {
@@ -42,6 +48,7 @@ class ManualLibrary {
     std::string title;
     std::string resource;
     std::string ext;
+    std::string editorText;  // what the editor page saved last
   };
 
   Json::Value ToJson(const Resource& r) const;

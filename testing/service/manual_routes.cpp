@@ -2,6 +2,9 @@
 // GET lists one folder page ("parentId", "limit", "offset", optional "hasNull") or,
 // without parameters, the whole library; POST creates; PUT moves ({"ids","parentId"})
 // or renames ({"id","title"}); DELETE removes ({"ids"}, folders with their contents).
+// The web host's manual editor: the page (fixtures/manual_editor.html) at
+// /accessory/courseware/?id=N, and its data at /accessory/courseware/manual?id=N (GET the
+// manual's title and saved text, POST a new text as the body).
 
 #include "service_double.h"
 
@@ -81,6 +84,36 @@ void ServiceDouble::AddManualRoutes() {
          Json::Value body;
          std::string error = "请求体不是 JSON";
          if (!ParseBody(req, &body) || !manualLibrary_.Delete(body, &error)) {
+           ReplyEnvelope(res, 40001, error, Json::Value());
+           return;
+         }
+         ReplyEnvelope(res, 0, "", Json::Value(true));
+       }});
+
+  // The editor page is the web host's: open, as the client's embedded browser asks for it.
+  Add({"GET", "/accessory/courseware/", false, Access::kOpen, {},
+       [this](const httplib::Request&, httplib::Response& res) {
+         const std::string page = FixtureText("manual_editor.html");
+         if (page.empty()) {
+           ReplyEnvelope(res, 404, "编辑页面缺失", Json::Value(), 404);
+           return;
+         }
+         res.set_content(page, "text/html; charset=utf-8");
+       }});
+  Add({"GET", "/accessory/courseware/manual", false, Access::kOpen, {"id"},
+       [this](const httplib::Request& req, httplib::Response& res) {
+         const Json::Value view = manualLibrary_.EditorView(ParamNumber(req, "id", 0));
+         if (view.isNull()) {
+           ReplyEnvelope(res, 40001, "棋谱不存在", Json::Value());
+           return;
+         }
+         ReplyEnvelope(res, 0, "", view);
+       }});
+  Add({"POST", "/accessory/courseware/manual", false, Access::kOpen, {"id"},
+       [this](const httplib::Request& req, httplib::Response& res) {
+         std::string error = "内容过长";
+         if (req.body.size() > kMaxBody ||
+             !manualLibrary_.SaveEditorText(ParamNumber(req, "id", 0), req.body, &error)) {
            ReplyEnvelope(res, 40001, error, Json::Value());
            return;
          }

@@ -17,13 +17,21 @@
 // KMV_APP_TRACE names a file
 // that gets one line per step, the sounds the ring plays among them (the autoplay's
 // sound output only records; nothing is heard). A step that does not come within its
-// time ends the run with a "failed <what>" line.
+// time ends the run with a "failed <what>" line. KMV_DEMO_SCREENSHOT names a PNG file
+// for a picture of the screen (scripts/run.sh without a display): taken in the lesson
+// once the student has answered half of the teacher's moves, or, when the run never
+// gets there, of the last screen before the log-out.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <time.h>
@@ -167,6 +175,26 @@ std::string Figures(const std::vector<double>& values) {
   std::string text;
   for (double value : values) text += " " + std::to_string(value);
   return text;
+}
+
+// The screen as a picture, for KMV_DEMO_SCREENSHOT: the whole screen where the platform
+// can grab it, else the windows shown, painted into one picture in their places (the
+// off-screen platform grabs no screen). Null when nothing is shown.
+QImage ScreenPicture() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return QImage();
+  const QImage grabbed = screen->grabWindow(0).toImage();
+  if (!grabbed.isNull()) return grabbed;
+  QImage picture(screen->geometry().size(), QImage::Format_RGB32);
+  picture.fill(Qt::black);
+  QPainter painter(&picture);
+  bool any = false;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible()) continue;
+    painter.drawPixmap(window->geometry().topLeft(), window->grab());
+    any = true;
+  }
+  return any ? picture : QImage();
 }
 
 class DemoRun {
@@ -341,6 +369,16 @@ class DemoRun {
         Late(60000, "student answer");
         return;
       }
+      // Mid-lesson, once the board shows both sides' stones: the demo's picture.
+      if (teacherMoves_ == go_.teacher.size() / 2 && !screenshotSaved_ &&
+          !Env("KMV_DEMO_SCREENSHOT").empty()) {
+        const int stones = window->go_board_form_ ? StonesOn(window->go_board_form_) : 0;
+        if (stones < static_cast<int>(2 * teacherMoves_)) {
+          Late(60000, "stones shown");
+          return;
+        }
+        SaveScreenshot("mid_lesson stones " + std::to_string(stones));
+      }
       if (teacherMoves_ == 0) {
         Trace("lesson started course " + std::to_string(window->course_id_));
         initialEntries_ = entries;
@@ -443,7 +481,26 @@ class DemoRun {
           std::to_string(log.exists() ? log.size() : -1));
   }
 
+  // Once per run, to KMV_DEMO_SCREENSHOT when it is set; `what` goes into the trace.
+  void SaveScreenshot(const std::string& what) {
+    const std::string path = Env("KMV_DEMO_SCREENSHOT");
+    if (path.empty() || screenshotSaved_) return;
+    screenshotSaved_ = true;
+    const QImage picture = ScreenPicture();
+    const bool saved = !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
+    Trace("screenshot " + what + (saved ? " saved" : " failed"));
+  }
+  static int StonesOn(ClassOnlineGoBoardFormEx* board) {
+    int stones = 0;
+    for (int row = 0; row < board->boardSize(); ++row)
+      for (int column = 0; column < board->boardSize(); ++column)
+        if (board->GoStoneColourAt(column, row) >= 0) ++stones;
+    return stones;
+  }
+
   void Logout() {
+    // A run that never got to the lesson's picture keeps its last screen.
+    SaveScreenshot("last_screen");
     if (student_) student_->Stop();
     TraceCallLog();
     Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
@@ -462,6 +519,7 @@ class DemoRun {
   bool compared_ = false;
   bool callLogTraced_ = false;
   bool shownTraced_ = false;
+  bool screenshotSaved_ = false;
   size_t initialEntries_ = 0;  // the Go board's log before the first move
   // The bench: its calls, the students of the calls done, the figures so far.
   int benchRuns_ = 0;

@@ -14,6 +14,10 @@
 //               then the orderly exit
 //   exit-in-flight  a request to the service's echo, then at once the orderly exit; the
 //               reply is recorded as "echo reply <code>"
+//   import      signs in the same way, then imports one game file of the teacher's subject
+//               into the library's root folder as the library's import entry does (the
+//               file chooser answers with that file) and records the import dialog's
+//               outcome ("import <status>"), then the orderly exit
 // A relaunch after a crash records its first window, writes a line to its standard
 // output and error, and quits. Once the program has
 // returned, lines starting "exit " record what the exit left behind: the signalling
@@ -21,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMetaType>
 #include <QScreen>
 #include <QPushButton>
@@ -59,7 +64,10 @@
 #include "game/go_rule_wrapper.h"
 #include "lesson/forms/go_auto_take_helper.h"
 #include "login/large_login_form_ex.h"
+#include "login/login_user_info.h"
 #include "login/service_logins.h"
+#include "manual/chess_manual_controller.h"
+#include "manual/ui/leading_in_form.h"
 #include "nim/nim_client.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
 #include "sdk/agora/agora_sig_sim_control.h"
@@ -155,6 +163,51 @@ void SignIn(bool crash = false) {
         quit->click();
       else
         main->ConfirmExit();
+    }
+  });
+  timer->start(20);
+}
+
+// Signs in as SignIn does, then imports one small game of the teacher's subject, waits for the
+// import dialog to finish (60 s at most) and quits.
+void SignInAndImport() {
+  auto* timer = new QTimer(qApp);
+  auto stage = std::make_shared<int>(0);
+  auto clock = std::make_shared<QElapsedTimer>();
+  QObject::connect(timer, &QTimer::timeout, [timer, stage, clock] {
+    if (*stage == 0) {
+      if (QPushButton* button = demo_sign_in::ReadyLoginButton()) {
+        Trace("login clicked");
+        button->click();
+        *stage = 1;
+      }
+    } else if (*stage == 1) {
+      if (!demo_sign_in::MainWindowStands()) return;
+      Trace("signed_in main_window");
+      const bool go = LoginUserInfo::GetInstance()->subjectId == kSubjectGo;
+      const char* data = std::getenv("XDG_DATA_HOME");
+      const std::string path = std::string(data ? data : ".") + (go ? "/game.sgf" : "/game.pgn");
+      std::ofstream(path) << (go ? "(;GM[1]FF[4]SZ[19];B[pd];W[dp];B[pp];W[dd])\n"
+                                 : "[Event \"run\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 "
+                                   "3. Bc4 Nf6 4. Qxf7# 1-0\n");
+      ChessManualController::GetInstance()->SetFileChooser(
+          [path](const QString&, const QString&, const QString&) {
+            return QStringList{QString::fromStdString(path)};
+          });
+      ChessManualController::GetInstance()->ImportFiles(0);
+      clock->start();
+      *stage = 2;
+    } else if (*stage == 2) {
+      for (QWidget* widget : QApplication::allWidgets()) {
+        auto* dialog = qobject_cast<LeadingInForm*>(widget);
+        if (!dialog || !dialog->IsFinished()) continue;
+        Trace("import " + dialog->StatusLabel()->text().toStdString());
+        *stage = 3;
+      }
+      if (*stage == 2 && clock->elapsed() < 60000) return;
+      if (*stage == 2) Trace("import unfinished");
+      timer->stop();
+      QuitApplication(3);
     }
   });
   timer->start(20);
@@ -261,6 +314,8 @@ void Act() {
       QuitApplication(3);
     });
     poll->start(20);
+  } else if (mode == "import") {
+    SignInAndImport();
   } else if (mode == "abort") {
     std::abort();
   } else if (mode == "terminate") {

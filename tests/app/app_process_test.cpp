@@ -15,6 +15,7 @@
 #include <json/json.h>
 
 #include "support/test_env.h"
+#include "testing/app/child_trace.h"
 #include "testing/app/program_deployment.h"
 #include "testing/service/launcher/service_launcher.h"
 
@@ -152,13 +153,7 @@ QStringList ProgramLines(const QStringList& trace) {
 
 // The exit's steps are in the log, in order, and nothing was forced.
 void ExpectOrderlyExit(const ChildRun& run) {
-  const QStringList exitSteps = {
-      "CallSession::Close -- ing", "CallSession::Close -- ok",
-      "CHttpClient::Stop -- ing", "CHttpClient::Stop -- ok",
-      "NimInitManager::Cleanup -- ing", "NimInitManager::Cleanup -- ok",
-      "BaseThreadManager::Cleanup -- ing", "BaseThreadManager::Cleanup -- ok",
-      "CefManager::CefShutDown -- ing", "CefManager::CefShutDown -- ok",
-      "QApplication::quit() -- ing", "QApplication::quit() -- ok"};
+  const QStringList exitSteps = child_trace::OrderlyExitSteps();
   const QStringList log = LogLines(run);
   for (int at : FindInOrder(log, exitSteps)) EXPECT_GE(at, 0) << log.join('\n').toStdString();
   EXPECT_FALSE(log.join('\n').contains("ExitProcess with exception"));

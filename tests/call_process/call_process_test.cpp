@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,17 @@ std::vector<std::string> Actions(const kmvtest::ServiceDoubleProcess& service) {
 struct ChildRun {
   QStringList trace;
   QString dataDir;
+  QString screenshot;  // the picture the child was asked to take
 };
+
+// How many colours a picture holds, counted up to `enough`: a black screen has one.
+int Colours(const QImage& picture, int enough) {
+  std::set<QRgb> seen;
+  for (int y = 0; y < picture.height() && static_cast<int>(seen.size()) < enough; y += 3)
+    for (int x = 0; x < picture.width() && static_cast<int>(seen.size()) < enough; x += 3)
+      seen.insert(picture.pixel(x, y));
+  return static_cast<int>(seen.size());
+}
 
 // One run of the child with the teacher's answer `autoplay`.
 ChildRun RunChild(kmvtest::ServiceDoubleProcess& service, const QString& autoplay) {
@@ -80,6 +92,8 @@ ChildRun RunChild(kmvtest::ServiceDoubleProcess& service, const QString& autopla
   env.insert("XDG_DATA_HOME", run.dataDir);
   env.insert("KMV_APP_TRACE", trace);
   env.insert("KMV_DEMO_AUTOPLAY", autoplay);
+  run.screenshot = run.dataDir + "screen.png";
+  env.insert("KMV_DEMO_SCREENSHOT", run.screenshot);
   env.insert("QT_QPA_PLATFORM", "offscreen");
   QProcess child;
   child.setProcessEnvironment(env);
@@ -156,6 +170,11 @@ TEST_F(CallProcessTest, AnAcceptedCallBecomesALessonAndLeavesNoMissedCall) {
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(Field(ends[0], "endBy"), "1") << "the student ended it";
   ExpectCallLog(run);
+  // The demo's picture is of the lesson, taken once half the moves are played: ten stones.
+  ExpectInOrder(run, {"lesson started course", "screenshot mid_lesson stones 10 saved",
+                      "lesson window closed"});
+  EXPECT_TRUE(run.trace.filter("screenshot ").size() == 1) << run.trace.join('\n').toStdString();
+  EXPECT_GE(Colours(QImage(run.screenshot), 16), 16) << run.screenshot.toStdString();
 }
 
 TEST_F(CallProcessTest, ARefusedCallIsOneMissedCall) {
@@ -173,6 +192,9 @@ TEST_F(CallProcessTest, ARefusedCallIsOneMissedCall) {
                                                               {"Im TeaImMiss Agora", 1}}));
   EXPECT_FALSE(run.trace.join('\n').contains("lesson window opened"));
   ExpectCallLog(run);
+  // No lesson to picture: the last screen before the log-out is kept.
+  ExpectInOrder(run, {"call window closed", "screenshot last_screen saved", "logout popup"});
+  EXPECT_GE(Colours(QImage(run.screenshot), 16), 16) << run.screenshot.toStdString();
 }
 
 TEST_F(CallProcessTest, AnUnansweredCallTimesOutIntoOneMissedCall) {

@@ -5,23 +5,38 @@
 //   runs in this process);
 //   then gives two one-to-one lessons, a Go lesson and a chess lesson (one window is one
 //   or the other), each opened through the lesson window's entry point as an accepted call
-//   would open it:
-//     presses start and waits for the student's confirmation;
-//     (chess) sets up a duel board, so that the rules take castling and promotion;
-//     plays ten moves each way on the window's board (the teacher's through the board, the
-//     student's from its script) and compares the boards;
+//   would open it, each with an IM id of its own; the teacher acts with the mouse and the
+//   keyboard on the window's own widgets, as a person would:
+//     clicks the start button and waits for the student's confirmation;
+//     (chess) sets up a duel board in the new-board dialog, so that the rules take castling
+//     and promotion;
+//     plays ten moves each way (the teacher's clicked on the board and the stone tools, the
+//     promotion's piece chosen in its dialog; the student's from its script) and compares
+//     the boards;
 //     draws a stroke each way on the whiteboard;
-//     loses the student for 20 s of the replaceable clock while the teacher moves on,
-//     lets it come back and rebuild its board from the recovery data, and compares again;
-//     ends the lesson and waits for the window to close;
-//   logs out from the main window and lets the program exit in order.
+//     moves on while the student is silently gone, then loses it for 20 s of the
+//     replaceable clock and traces what the window shows meanwhile (cover, toast and its
+//     countdown), lets it come back and rebuild its board from the recovery data, closes
+//     the synchronisation notice and compares again;
+//     clicks the end button, answers the question, waits for the window to close and for
+//     the end notice in the student's chat;
+//   opens the main window's user menu, clicks its log-out entry, answers the exit question
+//   and lets the program exit in order.
 // Every wait is for a state, with a generous bound: a step that does not come within it
 // ends the run with a "failed <what>" line.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,8 +45,11 @@
 #include <fstream>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <json/json.h>
 
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -45,17 +63,22 @@
 #include "game/chess_board.h"
 #include "game/chess_button.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "game/target_chess_to_promote_dialog.h"
+#include "lesson/class_online_agora_out_toast.h"
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
+#include "records/ui/create_chess_board_dialog.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/student/agora_peer_link.h"
 #include "testing/student/recovery_fetch.h"
 #include "testing/student/simulated_student.h"
+#include "ui/msg_box.h"
 
 namespace {
 
 constexpr char kRoom[] = "o2o-e2e-room";
 constexpr char kStudentAccount[] = "student_2001";
+constexpr char kStudentChatAccount[] = "kmvstu2001";
 constexpr int64_t kStudentId = 2001;  // a student of the double with money
 constexpr int kGoLesson = 1047;
 constexpr int kChessLesson = 1048;
@@ -102,33 +125,103 @@ std::string FetchRecoveryFile(const std::string& url) {
       url, (QCoreApplication::applicationDirPath() + "/all.pem").toStdString());
 }
 
+// The IM stand-in's record of the program's calls into it (its test control, by name).
+struct ImCalls {
+  using Take = char* (*)();
+  using Free = void (*)(void*);
+  using Record = void (*)(bool);
+  Take take = nullptr;
+  Free free = nullptr;
+
+  bool Open() {
+    void* library = dlopen("libnim.so", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return false;
+    take = reinterpret_cast<Take>(dlsym(library, "nim_sim_take_calls"));
+    free = reinterpret_cast<Free>(dlsym(library, "nim_global_free_buf"));
+    auto record = reinterpret_cast<Record>(dlsym(library, "nim_sim_record_calls"));
+    if (!take || !free || !record) return false;
+    record(true);
+    return true;
+  }
+  // The lesson-end notices sent since the last call: "<receiver> <attachment>", one each.
+  std::vector<std::string> TakeEndNotices() {
+    std::vector<std::string> notices;
+    if (!take) return notices;
+    char* text = take();
+    Json::Value calls;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const std::string all = text ? text : "";
+    if (text) free(text);
+    std::string errors;
+    if (!reader->parse(all.data(), all.data() + all.size(), &calls, &errors) || !calls.isArray())
+      return notices;
+    for (const Json::Value& call : calls) {
+      if (call["fn"].asString() != "nim_talk_send_msg") continue;
+      Json::Value message;
+      const std::string json = call["args"][0].isString() ? call["args"][0].asString() : "";
+      if (!reader->parse(json.data(), json.data() + json.size(), &message, &errors)) continue;
+      if (message["msg_body"].asString() != "online course end") continue;
+      Json::Value attachment;
+      const std::string attach = message["msg_attach"].asString();
+      reader->parse(attach.data(), attach.data() + attach.size(), &attachment, &errors);
+      notices.push_back(message["to_accid"].asString() + " type " +
+                        std::to_string(attachment["type"].asInt()) + " flag " +
+                        std::to_string(attachment["data"]["flag"].asInt()) + " timespan " +
+                        std::to_string(attachment["data"]["timespan"].asInt()));
+    }
+    return notices;
+  }
+};
+
+student::Move M(int piece, int fc, int fr, int tc, int tr) { return {piece, fc, fr, tc, tr}; }
+
+// A chess game in which the teacher (white) takes, promotes and castles. Column 0 is the a-file,
+// row 0 rank 8; white pieces 0..5 and black 10..15 (pawn, rook, knight, bishop, queen, king).
+// 1. e4 d5 2. exd5 c6 3. dxc6 e6 4. cxb7 Bd6 5. bxa8=Q Ne7 6. Nf3 O-O 7. Be2 Nbc6 8. O-O h6
+// 9. d3 a6 10. Qxc8 Qxc8. A promotion is sent as the new piece on the pawn's squares, castling as
+// the king onto its own rook.
+student::GameScript CastlingChessGame() {
+  student::GameScript game;
+  game.kind = 3;
+  game.teacher = {M(0, 4, 6, 4, 4), M(0, 4, 4, 3, 3), M(0, 3, 3, 2, 2), M(0, 2, 2, 1, 1),
+                  M(4, 1, 1, 0, 0), M(2, 6, 7, 5, 5), M(3, 5, 7, 4, 6), M(5, 4, 7, 7, 7),
+                  M(0, 3, 6, 3, 5), M(4, 0, 0, 2, 0)};
+  game.student = {M(10, 3, 1, 3, 3), M(10, 2, 1, 2, 2), M(10, 4, 1, 4, 2), M(13, 5, 0, 3, 2),
+                  M(12, 6, 0, 4, 1), M(15, 4, 0, 7, 0), M(12, 1, 0, 2, 2), M(10, 7, 1, 7, 2),
+                  M(10, 0, 1, 0, 2), M(14, 3, 0, 2, 0)};
+  return game;
+}
+
 // One lesson of the run.
 struct LessonPlan {
   std::string name;  // the trace lines' prefix
   int subject = 0;
+  int64_t imId = 0;  // the call's, one per lesson as the service hands them out
   student::GameScript game;
   std::vector<student::Move> away;  // the teacher's moves while the student is gone
 };
 
 std::vector<LessonPlan> Plans() {
-  // Go: black stones from the bowl. Chess (after 10...Kb8): the queen takes the rook on d8.
-  return {{"go", kGoLesson, student::GoGame(), {{0, -1, -1, 0, 18}, {0, -1, -1, 0, 17}}},
-          {"chess", kChessLesson, student::ChessGame(), {{4, 6, 0, 3, 0}}}};
+  // Go: black stones from the bowl. Chess: the knight to c3.
+  return {{"go", kGoLesson, 7100000001LL, student::GoGame(), {M(0, -1, -1, 0, 18), M(0, -1, -1, 0, 17)}},
+          {"chess", kChessLesson, 7100000002LL, CastlingChessGame(), {M(2, 1, 7, 2, 5)}}};
 }
 
-One2OneCallInfo StudentCall(int subject) {
+One2OneCallInfo StudentCall(const LessonPlan& plan) {
   One2OneCallInfo call;
   call.is_caller = true;
   call.invite_method = 1;
   call.peer_agora_user = kStudentAccount;
+  call.peer_accid = kStudentChatAccount;
   call.channel_name = kRoom;
-  call.im_id = 9001;
+  call.im_id = plan.imId;
   call.data_service = kDataChannelAgora;
   call.audio_service = kChatChannelAgora;
   call.peer_uid = kStudentId;
   call.parent_name = "模拟学生";
   call.scholar_name = "演示老师";
-  call.subject_id = subject;
+  call.subject_id = plan.subject;
   call.chess_board_type = 2;  // 19 lines
   call.price = 1.5;
   call.rel_balance = 356.5;
@@ -171,12 +264,67 @@ size_t MovesIn(const ChessCmdInfoVector* list) {
                     [](const ChessCmdInfo& c) { return c.code == 46 || c.code == 51; }));
 }
 
+// ---- the user's means: clicks and keys where a person would put them ----
+
+// A click at `at` (window coordinates) goes to the widget under it, as the mouse's would, and from
+// there to its parents as far as none takes it.
+void ClickAt(QWidget* window, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+  QWidget* target = window->childAt(at);
+  if (!target) target = window;
+  const QPoint local = target->mapFrom(window, at);
+  QTest::mousePress(target, button, Qt::NoModifier, local);
+  QTest::mouseRelease(target, button, Qt::NoModifier, local);
+}
+
+// A visible, enabled push button of that object name inside `parent`, or null.
+QPushButton* ShownButton(QWidget* parent, const char* name) {
+  if (!parent) return nullptr;
+  for (QPushButton* button : parent->findChildren<QPushButton*>(QLatin1String(name)))
+    if (button->isVisible() && button->isEnabled()) return button;
+  return nullptr;
+}
+
+bool Click(QPushButton* button) {
+  if (!button) return false;
+  QTest::mouseClick(button, Qt::LeftButton);
+  return true;
+}
+
+// The program's message box that shows `text`, if one is open.
+MsgBox* OpenMsgBox(const QString& text) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<MsgBox*>(widget);
+    if (!box || !box->isVisible()) continue;
+    for (QLabel* label : box->findChildren<QLabel*>())
+      if (label->text() == text) return box;
+  }
+  return nullptr;
+}
+
+// Answers a message box with the button of that text.
+bool AnswerMsgBox(const QString& text, const QString& answer) {
+  MsgBox* box = OpenMsgBox(text);
+  if (!box) return false;
+  for (QPushButton* button : box->findChildren<QPushButton*>())
+    if (button->isVisible() && button->text() == answer) return Click(button);
+  return false;
+}
+
+// Types text a key at a time, as an input method hands it over (keyClicks takes Latin-1 only).
+void TypeText(QWidget* widget, const QString& text) {
+  for (QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Steps a list with the arrow keys until it shows `text` (at most once round).
+bool ChooseByKeys(QComboBox* list, const QString& text) {
+  for (int i = 0; i <= list->count() && list->currentText() != text; ++i)
+    QTest::keyClick(list, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Home);
+  return list->currentText() == text;
+}
+
 class LessonRun {
  public:
   void Start() {
-    // A promotion asks the teacher which piece: the queen.
-    ChessBoard::SetPromotionChooserForTesting(
-        [](int colour, uint8_t*, QWidget*) { return colour * 10 + 4; });
     QObject::connect(CommandManager::GetInstance(), &CommandManager::sendStuDrawCommand, qApp,
                      [this](std::list<DrawOpInfo> ops) { studentStrokes_ += ops.size(); });
     QObject::connect(CommandManager::GetInstance(), &CommandManager::SignalUserDisconnect, qApp,
@@ -185,6 +333,7 @@ class LessonRun {
                      });
     QObject::connect(CommandManager::GetInstance(), &CommandManager::SignalReconnectSendDataSucc,
                      qApp, [this] { ++recoveriesSent_; });
+    if (!imCalls_.Open()) Trace("failed IM call record");
     timer_ = new QTimer(qApp);
     QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
     clock_.start();
@@ -199,12 +348,20 @@ class LessonRun {
     kOpened,
     kStarting,
     kNewBoard,
+    kNewBoardDialog,
+    kNewBoardShown,
     kPlaying,
     kDrawing,
+    kAwayMoves,
     kAway,
     kRecovering,
+    kSyncNotice,
+    kEndClicked,
     kEnding,
+    kEndNotice,
     kLogout,
+    kLogoutMenu,
+    kExitQuestion,
     kDone
   };
 
@@ -237,12 +394,15 @@ class LessonRun {
   }
 
   void Tick() {
+    // A promotion's question runs its own loop inside the move's click: the teacher picks the
+    // queen there.
+    if (game::TargetChessToPromoteDialog* promotion = game::TargetChessToPromoteDialog::Current()) {
+      if (promotion->isVisible() && Click(promotion->PieceButton(4))) Trace(Of("promotion queen clicked"));
+      return;
+    }
     switch (stage_) {
       case kSignIn:
-        if (QPushButton* button = demo_sign_in::ReadyLoginButton()) {
-          button->click();
-          Next(kSignedIn, "login clicked");
-        }
+        if (Click(demo_sign_in::ReadyLoginButton())) Next(kSignedIn, "login clicked");
         break;
       case kSignedIn:
         if (!demo_sign_in::MainWindowStands()) {
@@ -255,31 +415,46 @@ class LessonRun {
       case kOpen:
         OpenLesson();
         break;
-      case kOpened:
+      case kOpened: {
         // The window sends its command version 3 s after its set-up; then it may start.
-        if (Window() && Window()->initialised_ && pupil_->PeerVersion() >= 0) {
-          Window()->OnReceivePostStartCourse();
+        QPushButton* start = Window() ? ShownButton(Window(), "btn_start") : nullptr;
+        if (start && Window()->initialised_ && pupil_->PeerVersion() >= 0) {
+          Click(start);
           Next(kStarting,
-               Of("start pressed peer_version " + std::to_string(pupil_->PeerVersion())));
+               Of("start clicked peer_version " + std::to_string(pupil_->PeerVersion())));
         } else {
           Late(kStepBoundMs, "lesson window or version");
         }
         break;
+      }
       case kStarting:
         if (Window() && Window()->course_id_ != 0 && pupil_->CurrentKind() == Kind()) {
           Next(kNewBoard, Of("lesson started course " + std::to_string(Window()->course_id_) +
-                             " student_course " + std::to_string(pupil_->CourseId())));
+                             " student_course " + std::to_string(pupil_->CourseId()) +
+                             " finish_button " +
+                             (ShownButton(Window(), "btn_finish") ? "shown" : "hidden")));
           pupil_->SetMoveScript(Kind(), Plan().game.student);
-          if (Plan().subject == kChessLesson) CreateDuelBoard();
         } else {
           Late(kStepBoundMs, "start confirmation");
         }
         break;
       case kNewBoard:
-        // A chess lesson plays on the duel board once its 67 is in the log (on its echo).
-        if (Plan().subject != kChessLesson ||
-            (Log() && !Log()->cmds.empty() && Log()->cmds.front().code == 67)) {
+        // A chess lesson plays on a duel board that the teacher sets up in the dialog.
+        if (Plan().subject != kChessLesson) {
           Next(kPlaying, "");
+        } else if (Click(ShownButton(Window(), "btn_new_game"))) {
+          Next(kNewBoardDialog, Of("new board clicked"));
+        } else {
+          Late(kStepBoundMs, "new board button");
+        }
+        break;
+      case kNewBoardDialog:
+        FillNewBoardDialog();
+        break;
+      case kNewBoardShown:
+        // Played on once the board's 67 is in the log (on its echo).
+        if (Log() && !Log()->cmds.empty() && Log()->cmds.front().code == 67 && WindowSettled()) {
+          Next(kPlaying, Of("duel board shown mode " + std::to_string(Window()->duel_mode_)));
         } else {
           Late(kStepBoundMs, "duel board");
         }
@@ -298,32 +473,61 @@ class LessonRun {
           teacherSawLoss_ = false;
           awayMs_ = 0;
           awayMoves_ = 0;
-          Next(kAway, Of("student dropped"));
+          display_ = AwayDisplay{};
+          Next(kAwayMoves, Of("student dropped"));
         } else {
           Late(kStepBoundMs, "strokes");
         }
         break;
       }
+      case kAwayMoves:
+        AwayMoves();
+        break;
       case kAway:
         Away();
         break;
       case kRecovering:
         Recovering();
         break;
+      case kSyncNotice:
+        // The window tells of the synchronisation; the teacher closes the notice.
+        if (Click(ShownButton(Window(), "btn_msg_ok"))) {
+          Next(kEndClicked, Of("sync notice closed"));
+        } else {
+          Late(kStepBoundMs, "sync notice");
+        }
+        break;
+      case kEndClicked:
+        EndByButton();
+        break;
       case kEnding:
         if (!ClassOnlineManager::GetInstance()->IsClassOnlineWindowOpen()) {
           Trace(Of(std::string("lesson window closed student_saw_end ") +
                    (pupil_->EndedByTeacher() ? "1" : "0")));
           pupil_->StopHeartbeats();
+          Next(kEndNotice, "");
+        } else {
+          Late(kStepBoundMs, "lesson close");
+        }
+        break;
+      case kEndNotice: {
+        // The notice may follow the close: it waits for the service's end of the IM session.
+        for (const std::string& notice : imCalls_.TakeEndNotices()) notices_.push_back(notice);
+        if (!notices_.empty()) {
+          for (const std::string& notice : notices_) Trace(Of("end notice to " + notice));
+          notices_.clear();
           if (++lesson_ < plans_.size())
             Next(kOpen, "");
           else
             Next(kLogout, "");
         } else {
-          Late(kStepBoundMs, "lesson close");
+          Late(kStepBoundMs, "end notice");
         }
         break;
+      }
       case kLogout:
+      case kLogoutMenu:
+      case kExitQuestion:
         Logout();
         break;
       case kDone:
@@ -359,22 +563,36 @@ class LessonRun {
     studentStrokes_ = 0;
     teacherMoves_ = 0;
     recoveriesSent_ = 0;
-    ClassOnlineManager::GetInstance()->OpenClassOnlineWindow(StudentCall(Plan().subject));
-    Next(kOpened, Of("lesson opened"));
+    movePhase_ = 0;
+    imCalls_.TakeEndNotices();  // only this lesson's notices count
+    ClassOnlineManager::GetInstance()->OpenClassOnlineWindow(StudentCall(Plan()));
+    Next(kOpened, Of("lesson opened im " + std::to_string(Plan().imId)));
   }
 
-  // A new chess board in duel mode from the start position: white moves first and the teacher plays
-  // white, as the student's script expects.
-  void CreateDuelBoard() {
-    if (!Window()) return;
-    CreateResult result;
-    result.title = L"对局";
-    result.mode = 1;
-    result.sourceKind = 0;
-    result.blackFirst = 1;  // on a chess board: white first
-    result.firstSeatNotTeacher = 0;
-    result.secondSeatNotTeacher = 1;
-    Window()->CreateNewBoard(result);
+  // The new-board dialog filled in as the student's script expects: a duel from the start
+  // position, white first, the teacher white, the student black.
+  void FillNewBoardDialog() {
+    CreateChessBoardDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<CreateChessBoardDialog*>(widget); d && d->isVisible()) dialog = d;
+    if (!dialog) {
+      Late(kStepBoundMs, "new board dialog");
+      return;
+    }
+    QLineEdit* name = dialog->nameEdit();
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    TypeText(name, QStringLiteral("对局"));
+    const bool chosen = ChooseByKeys(dialog->modeList(), QStringLiteral("对弈模式")) &&
+                        ChooseByKeys(dialog->layoutList(), QStringLiteral("初始棋盘")) &&
+                        ChooseByKeys(dialog->firstList(), QStringLiteral("白先")) &&
+                        ChooseByKeys(dialog->blackList(), QStringLiteral("学生")) &&
+                        ChooseByKeys(dialog->whiteList(), QStringLiteral("老师"));
+    Trace(Of(std::string("new board dialog filled ") + (chosen ? "1" : "0") + " name " +
+             name->text().toStdString()));
+    Click(dialog->createButton());
+    Next(kNewBoardShown, Of("new board created"));
   }
 
   // Whether the window has shown every move it was given: no student piece in flight and none
@@ -392,7 +610,7 @@ class LessonRun {
   // teacher's on its echo, the student's answer after it) and the window shows them.
   void Play() {
     const size_t moves = MovesIn(Log());
-    if (moves < 2 * teacherMoves_ || !WindowSettled()) {
+    if (movePhase_ == 0 && (moves < 2 * teacherMoves_ || !WindowSettled())) {
       Late(kStepBoundMs, "student answer " + std::to_string(teacherMoves_));
       return;
     }
@@ -402,10 +620,12 @@ class LessonRun {
       Next(kDrawing, Of("strokes sent"));
       return;
     }
-    if (!TeacherMove(Plan().game.teacher[teacherMoves_]))
-      Trace(Of("teacher move refused " + std::to_string(teacherMoves_)));
-    ++teacherMoves_;
-    clock_.restart();
+    if (TeacherMove(Plan().game.teacher[teacherMoves_])) {
+      ++teacherMoves_;
+      clock_.restart();
+    } else {
+      Late(kStepBoundMs, "teacher move " + std::to_string(teacherMoves_));
+    }
   }
 
   // A stroke each way on the whiteboard: the teacher's through the window's canvas path, the
@@ -416,50 +636,130 @@ class LessonRun {
     pupil_->SendStroke({{0.6f, 0.6f}, {0.65f, 0.7f}, {0.7f, 0.8f}});
   }
 
+  // The teacher's move with the mouse, over as many ticks as it takes; true once its last click
+  // is made. Go: a stone from the bowl is placed with the black-stone tool and a click on the
+  // point; a stone is taken off with the take-off tool and a right click on it. Chess: a click on
+  // the piece, and once the board shows it selected, a click on the target cell.
   bool TeacherMove(const student::Move& move) {
     ClassOnlineWindow* window = Window();
     if (!window) return false;
     if (ClassOnlineGoBoardFormEx* board = window->go_board_form_) {
-      return board
-          ->ApplyLocalOperation(move.piece, game::GridPoint(move.fromColumn, move.fromRow),
-                                game::GridPoint(move.toColumn, move.toRow), true, false)
-          .ok;
+      const bool place = move.fromColumn < 0;
+      QPushButton* tool = ShownButton(window, place ? "btn_go_black" : "btn_go_turn");
+      if (!tool) return false;
+      if (!tool->isChecked()) Click(tool);
+      const int column = place ? move.toColumn : move.fromColumn;
+      const int row = place ? move.toRow : move.fromRow;
+      ClickAt(window, board->mapTo(window, board->GridCentre(column, row)),
+              place ? Qt::LeftButton : Qt::RightButton);
+      return true;
     }
     ChessBoard* board = window->chess_board_;
-    if (!board) return false;
-    // As a drag ends: the piece's target is the cell it was dropped on.
-    ChessButton* piece = board->PieceAtCell(move.fromColumn, move.fromRow);
-    if (!piece) return false;
-    const QPoint to = board->GridToPoint(move.toColumn, move.toRow);
-    piece->targetX = to.x();
-    piece->targetY = to.y();
-    return board->ApplyLocalOperation(piece, false, true, false).ok;
+    if (!board || board->IsAnimating()) return false;
+    auto cellCentre = [&](int column, int row) {
+      const int half = board->CellSize() / 2;
+      return board->mapTo(window, board->GridToPoint(column, row) + QPoint(half, half));
+    };
+    if (movePhase_ == 0) {
+      ClickAt(window, cellCentre(move.fromColumn, move.fromRow));
+      movePhase_ = 1;
+      return false;
+    }
+    // The board's click timer tells a click from a double click before it selects.
+    if (board->SelectedPiece() != board->PieceAtCell(move.fromColumn, move.fromRow) ||
+        !board->SelectedPiece())
+      return false;
+    // Castling: the king goes two cells towards its rook.
+    int toColumn = move.toColumn;
+    if (move.piece % 10 == 5 && std::abs(move.toColumn - move.fromColumn) > 2)
+      toColumn = move.fromColumn + (move.toColumn > move.fromColumn ? 2 : -2);
+    movePhase_ = 0;
+    ClickAt(window, cellCentre(toColumn, move.toRow));
+    return true;
   }
 
-  // The student is gone for 20 s of the replaceable clock, moved a quarter second a tick; the
-  // teacher moves on meanwhile. Back once the teacher has seen the loss and its moves are in the
-  // log.
+  // What the window showed while the student was gone.
+  struct AwayDisplay {
+    bool cover = false;
+    bool toast = false;
+    std::string tip;
+    std::vector<int> countdown;  // each value shown, in order, once
+  };
+
+  void SampleDisplay() {
+    ClassOnlineWindow* window = Window();
+    if (!window || !window->disconnect_toast_) return;
+    const bool toast = window->disconnect_toast_->isVisible();
+    display_.toast = display_.toast || toast;
+    display_.cover = display_.cover || (window->lock_cover_ && window->lock_cover_->isVisible());
+    if (!toast) return;
+    display_.tip = window->disconnect_toast_->TipText().toStdString();
+    const int shown = window->disconnect_toast_->CountDownText().remove('s').toInt();
+    if (display_.countdown.empty() || display_.countdown.back() != shown)
+      display_.countdown.push_back(shown);
+  }
+
+  // The student has gone without a word: the teacher, not knowing yet, moves on.
+  void AwayMoves() {
+    const std::vector<student::Move>& away = Plan().away;
+    const size_t expected = Plan().game.teacher.size() * 2 + awayMoves_;
+    if (movePhase_ == 0 && (MovesIn(Log()) < expected || !WindowSettled())) {
+      Late(kStepBoundMs, "teacher move away " + std::to_string(awayMoves_));
+      return;
+    }
+    if (awayMoves_ == away.size()) {
+      Next(kAway, Of("moved while away " + std::to_string(awayMoves_)));
+      return;
+    }
+    if (TeacherMove(away[awayMoves_])) {
+      ++awayMoves_;
+      clock_.restart();
+    } else {
+      Late(kStepBoundMs, "teacher move away " + std::to_string(awayMoves_));
+    }
+  }
+
+  // The student is gone for 20 s of the replaceable clock, moved a quarter second a tick, while
+  // the window's display is read. Back once the teacher has seen the loss.
   void Away() {
     if (awayMs_ < kAwayMs) {
       Clock().Advance(kAwayStepMs);
       awayMs_ += kAwayStepMs;
-      const std::vector<student::Move>& away = Plan().away;
-      if (awayMoves_ < away.size() && awayMs_ >= 5000 * static_cast<int64_t>(awayMoves_ + 1)) {
-        if (!TeacherMove(away[awayMoves_]))
-          Trace(Of("teacher move refused away " + std::to_string(awayMoves_)));
-        ++awayMoves_;
-      }
+      SampleDisplay();
       clock_.restart();
       return;
     }
-    const size_t expected = Plan().game.teacher.size() * 2 + Plan().away.size();
-    if (!teacherSawLoss_ || MovesIn(Log()) < expected) {
+    if (!teacherSawLoss_) {
       Late(kStepBoundMs, "teacher saw the loss");
       return;
     }
+    // While the cover stands the board takes no move: a stone on an empty point, a pawn's step
+    // (two quick clicks) are clicked, and the move counts after the recovery show that none went
+    // through.
+    ClassOnlineWindow* window = Window();
+    if (window && window->go_board_form_) {
+      ClickAt(window, window->go_board_form_->mapTo(window, window->go_board_form_->GridCentre(18, 0)));
+    } else if (window && window->chess_board_) {
+      ChessBoard* board = window->chess_board_;
+      const QPoint half(board->CellSize() / 2, board->CellSize() / 2);
+      ClickAt(window, board->mapTo(window, board->GridToPoint(0, 6) + half));
+      ClickAt(window, board->mapTo(window, board->GridToPoint(0, 5) + half));
+    }
+    std::string countdown;
+    for (int value : display_.countdown)
+      countdown += (countdown.empty() ? "" : ",") + std::to_string(value);
+    Trace(Of(std::string("reconnect display cover ") + (display_.cover ? "1" : "0") + " toast " +
+             (display_.toast ? "1" : "0") + " countdown " + countdown + " tip " + display_.tip));
     Trace(Of("teacher saw student lost"));
     pupil_->Reconnect(kThreadMoreTaskHelper, "e2e-recovery-" + Plan().name);
     Next(kRecovering, Of("student back"));
+  }
+
+  std::string ShownBoard() const {
+    ClassOnlineWindow* window = Window();
+    if (window && window->go_board_form_) return WindowGoBoard(window->go_board_form_);
+    if (window && window->chess_board_) return WindowChessBoard(window->chess_board_);
+    return std::string();
   }
 
   void Recovering() {
@@ -472,12 +772,35 @@ class LessonRun {
       Late(kStepBoundMs, "recovery data");
       return;
     }
+    ClassOnlineWindow* window = Window();
+    const bool cleared = window && !window->disconnect_toast_->isVisible() &&
+                         !window->lock_cover_->isVisible();
+    Trace(Of(std::string("reconnect display cleared ") + (cleared ? "1" : "0")));
     CompareBoards("after_recovery");
     std::string rows = student::SimulatedStudent::BoardText(Kind(), pupil_->BoardPieces(Kind()));
     std::replace(rows.begin(), rows.end(), '\n', '/');
     Trace(Of("final_board " + std::to_string(Window()->course_id_) + " " + rows));
-    Window()->EndLesson(true, false);
-    Next(kEnding, Of("end requested"));
+    Next(kSyncNotice, "");
+  }
+
+  // The end button asks first; the teacher confirms.
+  void EndByButton() {
+    static const QString question = QStringLiteral("确定结束上课吗？");
+    if (!endClicked_) {
+      if (Click(ShownButton(Window(), "btn_finish"))) {
+        endClicked_ = true;
+        Trace(Of("end clicked"));
+      } else {
+        Late(kStepBoundMs, "end button");
+      }
+      return;
+    }
+    if (AnswerMsgBox(question, QStringLiteral("确定"))) {
+      endClicked_ = false;
+      Next(kEnding, Of("end confirmed"));
+    } else {
+      Late(kStepBoundMs, "end question");
+    }
   }
 
   void CompareBoards(const std::string& when) {
@@ -488,13 +811,7 @@ class LessonRun {
             : std::string();
     const std::string studentBoard =
         student::SimulatedStudent::BoardText(Kind(), pupil_->BoardPieces(Kind()));
-    std::string shown;
-    if (ClassOnlineWindow* window = Window()) {
-      if (window->go_board_form_)
-        shown = WindowGoBoard(window->go_board_form_);
-      else if (window->chess_board_)
-        shown = WindowChessBoard(window->chess_board_);
-    }
+    const std::string shown = ShownBoard();
     const ChessCmdInfoVector mirror = pupil_->BoardCommands(Kind());
     Trace(Of("boards " + when + " log_vs_student " +
              (teacherLog == studentBoard ? "equal" : "differ") + " window_vs_student " +
@@ -505,21 +822,49 @@ class LessonRun {
             studentBoard);
   }
 
+  // The user menu of the main window, its log-out entry, then the exit question answered yes.
   void Logout() {
-    MainWindow::SetPromptForTesting(nullptr,
-                                    [](const QString&, std::function<void(int)> done) { done(0); });
-    if (pupil_) pupil_->StopHeartbeats();
-    if (link_) link_->StopPumping();
-    QPushButton* quit = nullptr;
-    for (QWidget* widget : QApplication::allWidgets())
-      if (widget->objectName() == "btn_quit") quit = qobject_cast<QPushButton*>(widget);
-    Trace(std::string("logout ") + (quit ? "popup" : "window"));
-    if (quit)
-      quit->click();
-    else if (MainWindow* main = GetMainWindow())
-      main->ConfirmExit();
+    if (stage_ == kLogout) {
+      if (pupil_) pupil_->StopHeartbeats();
+      if (link_) link_->StopPumping();
+      if (Click(ShownButton(GetMainWindow(), "btn_white_downarrow")))
+        Next(kLogoutMenu, "user menu clicked");
+      else
+        GiveUpOnLogout("user menu");
+      return;
+    }
+    if (stage_ == kLogoutMenu) {
+      QPushButton* quit = nullptr;
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (!quit && widget->isVisible()) quit = ShownButton(widget, "btn_quit");
+      // The exit question is modal: its own loop must not run inside this tick, whose timer
+      // would not fire again until it returned.
+      if (quit) {
+        QTimer::singleShot(0, quit, [quit] { QTest::mouseClick(quit, Qt::LeftButton); });
+        Next(kExitQuestion, "logout clicked");
+      }
+      else
+        GiveUpOnLogout("logout entry");
+      return;
+    }
+    if (AnswerMsgBox(QCoreApplication::translate("MainWindow", "MAIN_WINDOW_MSG_BOX_0"),
+                     QCoreApplication::translate("MainWindow", "COMMON_OK"))) {
+      Next(kDone, "exit confirmed");
+      timer_->stop();
+    } else {
+      GiveUpOnLogout("exit question");
+    }
+  }
+
+  // Past the bound the run still ends in order: the main window's exit, its question answered.
+  void GiveUpOnLogout(const char* what) {
+    if (clock_.elapsed() < kStepBoundMs) return;
+    Trace(std::string("failed ") + what);
     Next(kDone, "");
     timer_->stop();
+    MainWindow::SetPromptForTesting(nullptr,
+                                    [](const QString&, std::function<void(int)> done) { done(0); });
+    if (MainWindow* main = GetMainWindow()) main->ConfirmExit();
   }
 
   QTimer* timer_ = nullptr;
@@ -531,11 +876,16 @@ class LessonRun {
   std::vector<std::unique_ptr<student::SimulatedStudent>> students_;
   student::SimulatedStudent* pupil_ = nullptr;
   size_t teacherMoves_ = 0;
+  int movePhase_ = 0;  // a chess move: 1 once its piece is clicked
   int64_t awayMs_ = 0;
   size_t awayMoves_ = 0;
   bool teacherSawLoss_ = false;
+  bool endClicked_ = false;
   int recoveriesSent_ = 0;
   size_t studentStrokes_ = 0;  // stroke points of the student the teacher's side took
+  AwayDisplay display_;
+  ImCalls imCalls_;
+  std::vector<std::string> notices_;
 };
 
 }  // namespace

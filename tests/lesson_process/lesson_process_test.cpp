@@ -1,9 +1,12 @@
 // Whole one-to-one lessons with the simulated student, the program run as a child process against
 // the service double: sign-in, then a Go lesson and a chess lesson, each opened through its entry
-// point, started, played, drawn on, the student lost for 20 s and recovered, ended and closed; the
-// sign-out and the exit, in order (lesson_child.cpp says what the child does). No move is lost or
-// doubled: the boards of both sides agree, and the whiteboard files restore to the same board
-// through lesson_replay.
+// point, each with its own IM id, driven by the teacher's clicks and keys on the window (start,
+// stones and pieces with a take, a castle and a promotion, a new duel board, the end button and its
+// question), drawn on, the student lost for 20 s and recovered while the window shows the loss,
+// ended, closed and announced in the student's chat; the log-out through the user menu and the
+// exit, in order (lesson_child.cpp says what the child does). No move is lost or doubled: the
+// boards of both sides agree, and the whiteboard files restore to the same board through
+// lesson_replay.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -137,33 +140,72 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
   EXPECT_FALSE(lines.join('\n').contains("refused")) << all;
   EXPECT_FALSE(lines.join('\n').contains("differ")) << all;
   QStringList wanted = {"login clicked", "student joined 1", "signed_in main_window"};
-  // Each lesson: ten moves each way (twenty in both logs), the strokes, twenty seconds away while
-  // the teacher moves on, and every move back after the recovery.
-  for (const QString& lesson : {QString("go"), QString("chess")}) {
-    const QString away = lesson == "go" ? "22" : "21";
-    wanted += QStringList{lesson + " lesson opened",
-                          lesson + " start pressed peer_version 14",
-                          lesson + " lesson started course",
-                          lesson +
-                              " boards game log_vs_student equal window_vs_student equal "
-                              "moves 20 student_moves 20",
-                          lesson + " strokes sent",
-                          lesson + " strokes student_saw 4 teacher_saw 3",
-                          lesson + " student dropped",
-                          lesson + " teacher saw student lost",
-                          lesson + " student back",
-                          lesson +
-                              " boards after_recovery log_vs_student equal window_vs_student "
-                              "equal moves " +
-                              away + " student_moves " + away,
-                          lesson + " final_board ",
-                          lesson + " end requested",
-                          lesson + " lesson window closed student_saw_end 1"};
+  // Each lesson: ten moves each way (twenty in both logs), the strokes, the teacher's moves while
+  // the student is silently gone, twenty seconds of loss, and every move back after the recovery.
+  const struct {
+    QString name;
+    QString imId;
+    int away;
+  } lessons[] = {{"go", "7100000001", 2}, {"chess", "7100000002", 1}};
+  for (const auto& lesson : lessons) {
+    const QString n = lesson.name + " ";
+    const QString moves = QString::number(20 + lesson.away);
+    wanted += QStringList{n + "lesson opened im " + lesson.imId,
+                          n + "start clicked peer_version 14",
+                          n + "lesson started course"};
+    if (lesson.name == "chess")
+      wanted += QStringList{n + "new board clicked", n + "new board dialog filled 1 name 对局",
+                            n + "new board created", n + "duel board shown mode 1",
+                            n + "promotion queen clicked"};
+    wanted += QStringList{
+        n + "boards game log_vs_student equal window_vs_student equal moves 20 student_moves 20",
+        n + "strokes sent",
+        n + "strokes student_saw 4 teacher_saw 3",
+        n + "student dropped",
+        n + "moved while away " + QString::number(lesson.away),
+        n + "reconnect display cover 1 toast 1 countdown ",
+        n + "teacher saw student lost",
+        n + "student back",
+        n + "reconnect display cleared 1",
+        n + "boards after_recovery log_vs_student equal window_vs_student equal moves " + moves +
+            " student_moves " + moves,
+        n + "final_board ",
+        n + "sync notice closed",
+        n + "end clicked",
+        n + "end confirmed",
+        n + "lesson window closed student_saw_end 1",
+        // The service ends each lesson's own IM session once and answers its time span.
+        n + "end notice to kmvstu2001 type 4 flag 1 timespan 1"};
   }
-  wanted += QStringList{"logout popup", "returned 0"};
+  wanted += QStringList{"user menu clicked", "logout clicked", "exit confirmed", "returned 0"};
   const std::vector<int> at = InOrder(lines, wanted);
   for (size_t i = 0; i < at.size(); ++i)
     EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+
+  // While the student was lost the window covered the board, showed the toast with the student's
+  // loss, and its countdown ran down.
+  for (const QString& line : lines) {
+    const QRegularExpressionMatch shown = QRegularExpression(
+        "^(go|chess) reconnect display .* countdown (\\S*) tip (.*)$").match(line);
+    if (!shown.hasMatch()) continue;
+    EXPECT_EQ(shown.captured(3), "学生已断线，正在尝试重新连接...") << line.toStdString();
+    const QStringList values = shown.captured(2).split(',', Qt::SkipEmptyParts);
+    EXPECT_GE(values.size(), 2) << line.toStdString();
+    for (int i = 0; i < values.size(); ++i) {
+      EXPECT_GT(values[i].toInt(), 0) << line.toStdString();
+      if (i > 0) EXPECT_LT(values[i].toInt(), values[i - 1].toInt()) << line.toStdString();
+    }
+  }
+
+  // The exit ran its steps in order, after the sign-out reached the service.
+  const QStringList log = ReadLines(dataDir + "Kalmorvend_tea/NIM/log.txt");
+  const QStringList exitSteps = child_trace::OrderlyExitSteps();
+  const std::vector<int> exitAt = InOrder(log, exitSteps, true);
+  for (size_t i = 0; i < exitAt.size(); ++i)
+    EXPECT_GE(exitAt[i], 0) << exitSteps[i].toStdString() << "\n" << log.join('\n').toStdString();
+  EXPECT_FALSE(log.join('\n').contains("ExitProcess with exception"));
+  EXPECT_FALSE(log.join('\n').contains("end im failed")) << log.join('\n').toStdString();
+  EXPECT_EQ(service.Requests("/member/external/teacher/teacher/logout").size(), 1u);
 
   // The service saw two lessons: each started, checked, ended by the teacher, its IM ended.
   const Json::Value starts = service.Requests("/course/external/online/start");
@@ -184,7 +226,11 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
     courses << Field(end, "courseId");
   }
   EXPECT_NE(courses.value(0), courses.value(1));
-  EXPECT_EQ(service.Requests("/im/external/im/end-im/").size(), 2u);
+  // Each lesson ended its own IM session.
+  QStringList imIds;
+  for (const Json::Value& end : service.Requests("/im/external/im/end-im/"))
+    imIds << Field(end, "imId");
+  EXPECT_EQ(imIds, (QStringList{"7100000001", "7100000002"}));
 
   // Each lesson's whiteboard files, merged by their time stamps, restore through lesson_replay to
   // the board both sides ended with.
