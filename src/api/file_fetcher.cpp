@@ -13,6 +13,7 @@
 #include "api/api_log.h"
 #include "api/helper_thread_post.h"
 #include "base/utf_util.h"
+#include "common/picture_file.h"
 #include "nim/nim_http.h"
 
 namespace {
@@ -65,7 +66,8 @@ bool FileFetcher::IsValidImage(std::wstring path) {
     api_log::Write(api_log::kWar, kSource, __LINE__, L"IsValidImage false");
     return false;
   }
-  const QImage image(file);
+  // The declared size first: a small file may declare a picture of gigabytes.
+  const QImage image = ReadPictureFile(path);
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
     api_log::Write(api_log::kWar, kSource, __LINE__, L"IsValidImage false");
     return false;

@@ -41,6 +41,28 @@ DrawOpInfo Point(int kind, const CommandArgList& args) {
   return op;
 }
 
+// A pen colour travels as exactly six hex digits, "rrggbb". QColor would also take names,
+// 3, 9 or 12 digits and an alpha byte in front ("00ff0000" is a transparent pen).
+bool ParsePenColour(const std::string& text, QColor* colour) {
+  if (text.size() != 6) return false;
+  uint32_t rgb = 0;
+  for (const char c : text) {
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    rgb = rgb << 4 | uint32_t(digit);
+  }
+  *colour = QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
+  return true;
+}
+
 DrawOpInfo Mark(int kind) {
   DrawOpInfo op;
   op.kind = kind;
@@ -126,7 +148,10 @@ void CommandManager::DispatchOne(const LessonCommand& command, bool replay,
       if (n == 1) {
         LOG_MSG(L"ParseTcpData TEA_CHANGE_COLOR: {0} ") << TextAt(args, 0);
         DrawOpInfo op = Mark(kDrawPenColour);
-        op.colour = QColor(QString::fromStdString("#" + TextAt(args, 0)));
+        if (!ParsePenColour(TextAt(args, 0), &op.colour)) {
+          LOG_WAR(L"pen colour refused: {0}") << TextAt(args, 0);
+          break;
+        }
         tea->push_back(op);
         emit sendTeaDrawCommand(*tea);
         tea->clear();

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "command/command_manager.h"
+#include "common/picture_file.h"
 #include "courseware/whiteboard/draw_board.h"
 
 namespace {
@@ -92,10 +93,7 @@ void Courseware::UpdatePage(const CoursewarePageInfo& info) {
         Translated(info.from_student ? "COURSEWARE_DRAW_BOARD_0" : "COURSEWARE_DRAW_BOARD_1"));
   if (Exists(info.local_path)) {
     board->LoadPicture(info.local_path);
-    QImage image(QString::fromStdWString(info.local_path));
-    if (!image.isNull())
-      image = image.scaled(100, 75, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    item->thumbnail = image;
+    item->thumbnail = ReadPictureThumbnail(info.local_path, QSize(100, 75));
   }
 }
 

@@ -5,6 +5,8 @@
 #include <QListWidget>
 
 #include "command/command_manager.h"
+#include "common/log.h"
+#include "common/picture_file.h"
 #include "courseware/courseware_panel_resources.h"
 #include "courseware/o2o_courseware_center_form_ex.h"
 #include "courseware/whiteboard/draw_board.h"
@@ -27,9 +29,7 @@ bool IsType(int type) { return type >= kCoursewarePpt && type <= kCoursewarePict
 
 QImage Thumbnail(const std::wstring& path) {
   if (path.empty() || !QFileInfo::exists(QString::fromStdWString(path))) return QImage();
-  QImage image(QString::fromStdWString(path));
-  if (image.isNull()) return QImage();
-  return image.scaled(100, 75, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  return ReadPictureThumbnail(path, QSize(100, 75));
 }
 
 }  // namespace
@@ -309,17 +309,42 @@ void O2OCoursewareFormEx::ExecuteStuDrawCommand(std::list<DrawOpInfo> ops) {
   if (entry && entry->board) entry->board->ExecuteStuDrawCommand(ops, true);
 }
 
-bool O2OCoursewareFormEx::IsPageInReach(int type, int page) const {
+int64_t O2OCoursewareFormEx::PagesToCreate(int type, int page) const {
   const QListWidget* list = ListOf(type);
-  return list && page >= 0 && page - list->count() <= kMaxPagesAhead;
+  // 64 bits: a peer's page may be anything an int holds.
+  return list ? std::max<int64_t>(0, int64_t(page) + 1 - list->count()) : 0;
+}
+
+int O2OCoursewareFormEx::peer_created_pages(int type) const {
+  const auto it = peer_pages_.find(type);
+  return it == peer_pages_.end() ? 0 : static_cast<int>(it->second);
+}
+
+bool O2OCoursewareFormEx::IsPageInReach(int type, int page) const {
+  if (!ListOf(type) || page < 0) return false;
+  const int64_t created = PagesToCreate(type, page);
+  if (created > kMaxPagesAhead + 1) return false;
+  if (peer_created_pages(type) + created <= kMaxPeerPages) return true;
+  if (!peer_page_refusal_logged_) {
+    LOG_WAR(L"courseware: the peer's pages of type {0} reached {1}; page {2} refused")
+        << type << kMaxPeerPages << page;
+    const_cast<O2OCoursewareFormEx*>(this)->peer_page_refusal_logged_ = true;
+  }
+  return false;
+}
+
+void O2OCoursewareFormEx::CountPeerPages(int type, int page) {
+  peer_pages_[type] += PagesToCreate(type, page);
 }
 
 void O2OCoursewareFormEx::ShowTeaPage(int type, int page) {
   tea_page_type_ = type;
   tea_page_ = page;
   if (type == kCoursewareWhiteboard) {
+    // A page below 0 creates nothing and selects as SelectPage decides.
+    if (page >= 0 && !IsPageInReach(type, page)) return;
     const int count = ui_->listwid_wb->count();
-    if (page - count > kMaxPagesAhead) return;
+    if (page >= 0) CountPeerPages(type, page);
     for (int p = count; p <= page; ++p) {
       CoursewarePageInfo info;
       info.page_index = p;

@@ -29,7 +29,8 @@ class O2OCoursewareForm;
 // to the storage service; the URL goes to the student as command 6 before its page
 // change 11. A student's picture arrives as a URL, becomes a page and (one-to-one) is
 // downloaded into the lesson's picture folder. Page numbers from the peer are bounded
-// (at most 10 past the last page), only http and https URLs are taken, and every upload
+// (at most 10 past the last page, and at most kMaxPeerPages pages of a type made by the
+// peer in all), only http and https URLs are taken, and every upload
 // reserves its page number when it starts, so two uploads never share one.
 //
 // mode 0: one-to-one lesson; 1: classroom. UI thread only; asynchronous results come
@@ -83,6 +84,10 @@ class O2OCoursewareFormEx : public QWidget, public nbase::SupportWeakCallback {
 
   // Pages the peer may name beyond the last one; farther numbers are refused.
   static constexpr int kMaxPagesAhead = 10;
+  // Pages of one type the peer's messages may create (gaps filled included); each costs
+  // a board and a list item, so a peer naming ever higher pages is refused past this.
+  static constexpr int kMaxPeerPages = 200;
+  int peer_created_pages(int type) const;
 
  signals:
   void SignalAddImage(std::string url, std::wstring local_path);
@@ -109,8 +114,13 @@ class O2OCoursewareFormEx : public QWidget, public nbase::SupportWeakCallback {
   std::map<int, QListWidgetItem*>* ItemsOf(int type);
   const std::map<int, QListWidgetItem*>* ItemsOf(int type) const;
   void ApplyStyle();
-  // A peer's page number that is within reach of the list.
+  // A peer's page number that is within reach of the list and of the pages the peer may
+  // still create.
   bool IsPageInReach(int type, int page) const;
+  // The pages naming `page` creates at the end of the list (0 when it exists).
+  int64_t PagesToCreate(int type, int page) const;
+  // Counts the pages the peer's page number is about to create.
+  void CountPeerPages(int type, int page);
   int ReservePicturePage();
   void ReleasePicturePage(int page);
   void UploadImage(int page, std::wstring path);
@@ -131,4 +141,7 @@ class O2OCoursewareFormEx : public QWidget, public nbase::SupportWeakCallback {
   int next_free_picture_page_ = 0;
   int mode_;
   std::wstring folder_;
+  // Pages created by the peer's messages, by type.
+  std::map<int, int64_t> peer_pages_;
+  bool peer_page_refusal_logged_ = false;
 };

@@ -11,6 +11,7 @@
 #include "api/qiniu_upload.h"
 #include "base/utf_util.h"
 #include "command/command_manager.h"
+#include "common/log.h"
 #include "courseware/courseware_file_dialog.h"
 #include "courseware/image_tools/image_clip_window.h"
 #include "courseware/o2o_courseware_form_ex.h"
@@ -142,9 +143,16 @@ void O2OCoursewareFormEx::SlotAddImageWhiteboard(std::string url, std::wstring l
     ShowToast(L"上传图片失败！", 3);
     return;
   }
+  const int page = ParsePageNumber(url);
+  // The page comes back in the storage service's URL: it may add no more pages than a
+  // peer's message may.
+  if (PagesToCreate(kCoursewarePicture, page) > kMaxPagesAhead + 1) {
+    LOG_WAR(L"courseware: uploaded picture names page {0}, refused") << page;
+    ShowToast(L"上传图片失败！", 3);
+    return;
+  }
   ++picture_counter_;
   CommandManager::GetInstance()->SendCommand(kCommandPictureUrl, {CommandArg::Text(url)}, false);
-  const int page = ParsePageNumber(url);
   AddPicturePage(PicturePage(page, url, local_path, IsStudentPicture(url)));
   if (Courseware* model = GetCourseware(kCoursewarePicture)) {
     emit SignalSwitchCoursewarePage(model->GetPage(page));
@@ -165,6 +173,7 @@ void O2OCoursewareFormEx::AddStuUploadImage(std::string url) {
   const int page = ParsePageNumber(url);
   if (!IsWebUrl(url) || !IsPageInReach(kCoursewarePicture, page)) return;
   ++picture_counter_;
+  CountPeerPages(kCoursewarePicture, page);
   AddPicturePage(PicturePage(page, url, L"", true));
   ShowToast(L"学生已经上传图片，请注意查看！", 3);
   DownloadStudentImage(url, folder);
@@ -196,6 +205,7 @@ void O2OCoursewareFormEx::AddStuUploadImageInRoom(std::string url) {
   const int page = ParsePageNumber(url);
   if (!IsWebUrl(url) || !IsPageInReach(kCoursewarePicture, page)) return;
   ++picture_counter_;
+  CountPeerPages(kCoursewarePicture, page);
   // The classroom labels it as the teacher's upload.
   AddPicturePage(PicturePage(page, url, L"", false));
 }

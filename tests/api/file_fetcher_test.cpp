@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "api/file_fetcher.h"
+#include "support/declared_png.h"
 #include "support/test_env.h"
 
 namespace {
@@ -68,6 +69,15 @@ TEST_F(ImageCheckTest, WholeAndCutImages) {
     EXPECT_FALSE(FileFetcher::IsCompletedImage(cut)) << format;
     EXPECT_FALSE(FileFetcher::IsValidImage(cut)) << format;
   }
+}
+
+TEST_F(ImageCheckTest, AWholePictureDeclaringTooManyPixelsIsNotDecoded) {
+  // A few kilobytes on the wire, 81 million pixels once decoded.
+  const QString path = dir_ + QStringLiteral("vast.png");
+  ASSERT_TRUE(testenv::WriteBlackPng(path, 9000, 9000));
+  EXPECT_LT(QFile(path).size(), 64 * 1024);
+  EXPECT_TRUE(FileFetcher::IsCompletedImage(path.toStdWString()));
+  EXPECT_FALSE(FileFetcher::IsValidImage(path.toStdWString()));
 }
 
 TEST_F(ImageCheckTest, EdgeCases) {

@@ -330,6 +330,44 @@ TEST_F(CommandManagerTest, ArgumentGuardsAndSignals) {
   for (auto& connection : c) QObject::disconnect(connection);
 }
 
+TEST_F(CommandManagerTest, PenColourIsExactlySixHexDigits) {
+  std::vector<QColor> colours;
+  const auto connection = QObject::connect(
+      Manager(), &CommandManager::sendTeaDrawCommand, [&](std::list<DrawOpInfo> l) {
+        for (const DrawOpInfo& op : l)
+          if (op.kind == kDrawPenColour) colours.push_back(op.colour);
+      });
+  struct Case {
+    const char* text;
+    bool taken;
+    QRgb rgba;
+  };
+  const Case cases[] = {
+      {"0097db", true, qRgba(0x00, 0x97, 0xdb, 255)},
+      {"FF00aA", true, qRgba(0xff, 0x00, 0xaa, 255)},
+      {"00ff0000", false, 0},      // an alpha byte in front: a transparent pen
+      {"f00", false, 0},           // three digits
+      {"ff0000000", false, 0},     // nine digits
+      {"red", false, 0},           // a colour name
+      {"#ff0000", false, 0},       // the mark is not part of the text
+      {"ff00 0", false, 0},
+      {"ff00g0", false, 0},
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    colours.clear();
+    Manager()->OnRealParseDataFromCommandList({{4, {CommandArg::Text(c.text)}}}, false);
+    if (!c.taken) {
+      EXPECT_TRUE(colours.empty());
+      continue;
+    }
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_EQ(colours.front().rgba(), c.rgba);
+  }
+  QObject::disconnect(connection);
+}
+
 TEST_F(CommandManagerTest, PeerVersionGatesAndClassroomReplay) {
   EXPECT_FALSE(Manager()->IsPeerVersionSupported(71, 0));
   EXPECT_TRUE(Manager()->IsPeerVersionSupported(72, 5));

@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <climits>
+#include <functional>
 #include <memory>
 
 #include "courseware/courseware_file_dialog.h"
@@ -18,6 +20,7 @@
 #include "courseware/whiteboard/paint_widget.h"
 #include "courseware_command_log.h"
 #include "courseware/class_online_wb_item_form_ex.h"
+#include "support/declared_png.h"
 #include "support/test_env.h"
 #include "ui/s_toast.h"
 #include "ui_o2o_courseware_form.h"
@@ -292,6 +295,11 @@ TEST_F(CoursewarePanelTest, AnUploadedPictureIsAnnouncedThenShown) {
   EXPECT_TRUE(log_.TakeText().empty());
   EXPECT_EQ(panel_->picture_counter(), 2);
   EXPECT_EQ(List(kCoursewarePicture)->count(), 2);
+
+  // The storage service's URL names the page: one far past the list is refused too.
+  emit panel_->SignalAddImage("https://s/x_page999999999_1.png", path);
+  EXPECT_TRUE(log_.TakeText().empty());
+  EXPECT_EQ(List(kCoursewarePicture)->count(), 2);
 }
 
 TEST_F(CoursewarePanelTest, StudentPicturesInTheClassroomAreBoundedWebAddresses) {
@@ -312,6 +320,78 @@ TEST_F(CoursewarePanelTest, StudentPicturesInTheClassroomAreBoundedWebAddresses)
   room.AddStuUploadImageInRoom("https://s/a_page14.png");
   EXPECT_EQ(room.ListOf(kCoursewarePicture)->count(), 15);
   EXPECT_TRUE(log_.TakeText().empty());
+}
+
+TEST_F(CoursewarePanelTest, PagesThePeerCreatesAreBoundedInTotal) {
+  // Each message names a page ten past the last one: eleven new pages a message.
+  struct Case {
+    const char* name;
+    int type;
+    std::function<void(O2OCoursewareFormEx&, int page)> send;
+  };
+  const Case cases[] = {
+      {"pictures in the classroom", kCoursewarePicture,
+       [](O2OCoursewareFormEx& panel, int page) {
+         panel.AddStuUploadImageInRoom("https://s/rts_photo_p_page" + std::to_string(page) +
+                                       ".png");
+       }},
+      {"teacher's whiteboard pages", kCoursewareWhiteboard,
+       [](O2OCoursewareFormEx& panel, int page) { panel.ShowTeaPage(kCoursewareWhiteboard, page); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    O2OCoursewareFormEx panel(folder_, 1);
+    QListWidget* list = panel.ListOf(c.type);
+    const int own = list->count();
+    for (int message = 0; message < 300; ++message)
+      c.send(panel, list->count() + O2OCoursewareFormEx::kMaxPagesAhead);
+    EXPECT_LE(list->count() - own, O2OCoursewareFormEx::kMaxPeerPages);
+    EXPECT_GT(list->count() - own, O2OCoursewareFormEx::kMaxPeerPages - 11);
+    EXPECT_EQ(panel.GetCourseware(c.type)->PageCount(), list->count());
+    // Pages that exist may still be named.
+    c.send(panel, 3);
+    EXPECT_EQ(panel.GetCourseware(c.type)->PageCount(), list->count());
+  }
+}
+
+TEST_F(CoursewarePanelTest, PagesBelowZeroAreTreatedAlikeHoweverFar) {
+  // The distance to the list's end is taken in 64 bits: INT_MIN must not wrap around.
+  for (int page : {-1, -100, INT_MIN + 1, INT_MIN}) {
+    SCOPED_TRACE(page);
+    O2OCoursewareFormEx panel(folder_, 1);
+    panel.ShowTeaPage(kCoursewareWhiteboard, page);
+    EXPECT_EQ(panel.ListOf(kCoursewareWhiteboard)->count(), 1);
+    // As SelectPage decides for any page off the list: the first page.
+    EXPECT_EQ(panel.center()->shown_page(),
+              panel.GetCourseware(kCoursewareWhiteboard)->GetPage(0));
+    for (const char* url : {"https://s/a_page-1.png", "https://s/a_page2147483648.png"}) {
+      panel.AddStuUploadImageInRoom(url);
+      EXPECT_EQ(panel.ListOf(kCoursewarePicture)->count(), 1) << url;
+    }
+  }
+}
+
+TEST_F(CoursewarePanelTest, PicturesDeclaringTooManyPixelsGetNoThumbnail) {
+  const QString vast = QString::fromStdWString(folder_) + QStringLiteral("vast.png");
+  ASSERT_TRUE(testenv::WriteBlackPng(vast, 9000, 9000));
+  const std::wstring fine = Picture("fine.png");
+  // A new page, then the same page updated: both read the picture for its thumbnail.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    CoursewarePageInfo info;
+    info.page_index = 1;
+    info.local_path = vast.toStdWString();
+    panel_->AddPicturePage(info);
+    EXPECT_FALSE(HasThumbnail(kCoursewarePicture, 1));
+    EXPECT_TRUE(panel_->GetCourseware(kCoursewarePicture)->GetPage(1)->thumbnail.isNull());
+  }
+  CoursewarePageInfo info;
+  info.page_index = 1;
+  info.local_path = fine;
+  panel_->AddPicturePage(info);
+  EXPECT_TRUE(HasThumbnail(kCoursewarePicture, 1));
+  EXPECT_EQ(panel_->GetCourseware(kCoursewarePicture)->GetPage(1)->thumbnail.size(),
+            QSize(100, 75));
 }
 
 TEST_F(CoursewarePanelTest, CancellingTheFileChoiceOpensNothing) {

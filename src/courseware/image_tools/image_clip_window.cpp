@@ -13,7 +13,7 @@
 
 #include "courseware/courseware_resources.h"
 #include "ui/screen_work_area.h"
-#include "courseware/picture_file.h"
+#include "common/picture_file.h"
 #include "ui/msg_box.h"
 #include "ui/window_registry.h"
 

@@ -20,7 +20,7 @@
 #include "courseware/image_tools/image_view_manager.h"
 #include "courseware/image_tools/image_view_tool_box.h"
 #include "ui/screen_work_area.h"
-#include "courseware/picture_file.h"
+#include "common/picture_file.h"
 #include "ui/clock_timer.h"
 #include "ui/msg_box.h"
 

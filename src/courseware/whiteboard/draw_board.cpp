@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "common/picture_file.h"
 #include "courseware/whiteboard/paint_widget.h"
 
 DrawBoard::DrawBoard(int width, int height, int context, bool draw_enabled, int margin_h,
@@ -96,7 +97,7 @@ int DrawBoard::GetPageIndex() { return layer_ ? layer_->GetPageIndex() : 0; }
 QImage DrawBoard::LoadBackground() {
   const QString path = QString::fromStdWString(GetLocalPath());
   if (path.isEmpty() || !QFileInfo(path).isFile()) return QImage();
-  QImage image(path);
+  QImage image = ReadPictureFile(GetLocalPath());
   if (image.isNull()) return QImage();
   image = image.convertToFormat(QImage::Format_ARGB32);
   if (layer_) layer_->DrawStrokesOnto(&image);
@@ -125,7 +126,7 @@ QImage DrawBoard::ComposeImageAlt() {
   if (page.isNull()) {
     page = QImage(GetPageSize(), QImage::Format_ARGB32);
     page.fill(Qt::white);
-    const QImage picture(QString::fromStdWString(GetLocalPath()));
+    const QImage picture = ReadPictureFile(GetLocalPath());
     if (!picture.isNull()) {
       QPainter painter(&page);
       painter.drawImage(0, 0, picture.scaled(page.size(), Qt::KeepAspectRatio,

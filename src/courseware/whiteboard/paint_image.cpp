@@ -9,7 +9,7 @@
 
 #include "api/file_fetcher.h"
 #include "base/file_util.h"
-#include "courseware/picture_file.h"
+#include "common/picture_file.h"
 #include "base/utf_util.h"
 
 namespace {
