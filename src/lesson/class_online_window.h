@@ -130,6 +130,9 @@ class ClassOnlineWindow : public BaseWindow, public nbase::SupportWeakCallback {
 
   // ---- start, version, clock, log file ----
   void CheckStartCourseState();
+  // The accepted start's hand-over of the board: the boards, the basket and the tool bar
+  // take the teacher's mouse, the covers go.
+  void FreeBoardsForTeaching();
   void SendExchangeVersionCommand();
   void StartPeerVersionWait();
   void OnLessonClockTick();

@@ -3,7 +3,6 @@
 // stones and pieces of the move animations, the board options, the pen and
 // eraser and their strokes.
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QPixmap>
@@ -15,6 +14,7 @@
 #include "game/chess_board.h"
 #include "game/chess_button.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "game/game_resources.h"
 #include "game/go_button.h"
 #include "lesson/class_online_window.h"
 #include "lesson/forms/chess_basket_form_ex.h"
@@ -234,12 +234,12 @@ void ClassOnlineWindow::CreateChessPieceWidgets() {
 }
 
 void ClassOnlineWindow::SetMarkCursor(int mark) {
-  static const char* const kMarkImages[] = {"res/images/image_online_class/cross_red_",
-                                            "res/images/image_online_class/solid_rectangle_red_",
-                                            "res/images/image_online_class/circle_red_",
-                                            "res/images/image_online_class/solid_triangle_red_",
-                                            "res/images/image_online_class/solid_circle_red_",
-                                            "res/images/image_online_class/solid_star_red_"};
+  static const char* const kMarkImages[] = {":/res/images/image_online_class/cross_red_",
+                                            ":/res/images/image_online_class/solid_rectangle_red_",
+                                            ":/res/images/image_online_class/circle_red_",
+                                            ":/res/images/image_online_class/solid_triangle_red_",
+                                            ":/res/images/image_online_class/solid_circle_red_",
+                                            ":/res/images/image_online_class/solid_star_red_"};
   DrawBoard* canvas = CurrentCanvas();
   if (!canvas) return;
   if (mark < 0 || mark > 5) {
@@ -249,10 +249,11 @@ void ClassOnlineWindow::SetMarkCursor(int mark) {
   const char* size_word = subject_type_ == kGoLesson      ? "small"
                           : subject_type_ == kChessLesson ? "big"
                                                           : "";
-  const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                       QLatin1String(kMarkImages[mark]) + QLatin1String(size_word);
-  // The pictures are plain files beside the program. A missing one would make
-  // the pointer vanish over the board; the arrow stays instead.
+  game::InitGameResources();
+  const QString path =
+      QLatin1String(kMarkImages[mark]) + QLatin1String(size_word) + QLatin1String(".svg");
+  // The pictures are compiled in with the board pictures. Were one missing the pointer
+  // would vanish over the board; the arrow stays instead.
   const QPixmap pixmap(path);
   if (pixmap.isNull())
     canvas->setCursor(Qt::ArrowCursor);

@@ -125,17 +125,7 @@ void ClassOnlineWindow::SlotStartCourse(bool b_success, uint64_t course_time, st
     box->show();
   }
 
-  if (tool_bar_) tool_bar_->SetCourseStarted(true);
-  if (subject_type_ == kSubjectGo) {
-    if (go_basket_form_) go_basket_form_->SetCourseStarted(true);
-    if (go_board_form_) go_board_form_->boardEnabled = true;
-  } else if (subject_type_ == kSubjectChess) {
-    if (chess_board_) chess_board_->enableChessBoard(true);
-    if (chess_basket_form_) chess_basket_form_->SetCourseStarted(true);
-  }
-  if (lock_cover_) lock_cover_->hide();
-  if (mask_form_) mask_form_->hide();
-  if (top_bar_) top_bar_->SetCourseStarted();
+  FreeBoardsForTeaching();
 
   lesson_seconds_ = 0;
   start_check_count_ = 0;
@@ -150,6 +140,21 @@ void ClassOnlineWindow::SlotStartCourse(bool b_success, uint64_t course_time, st
                    clock_flag_.ToWeakCallback(
                        std::function<void()>(ToWeakCallback([this] { OnLessonClockTick(); }))),
                    nbase::TimeDelta::FromSeconds(1));
+}
+
+void ClassOnlineWindow::FreeBoardsForTeaching() {
+  if (tool_bar_) tool_bar_->SetCourseStarted(true);
+  if (subject_type_ == kSubjectGo) {
+    if (go_basket_form_) go_basket_form_->SetCourseStarted(true);
+    if (go_board_form_) go_board_form_->boardEnabled = true;
+  } else if (subject_type_ == kSubjectChess) {
+    // The board ignores every press, move and release until its input is switched on.
+    if (chess_board_) chess_board_->SetInputActive(true);
+    if (chess_basket_form_) chess_basket_form_->SetCourseStarted(true);
+  }
+  if (lock_cover_) lock_cover_->hide();
+  if (mask_form_) mask_form_->hide();
+  if (top_bar_) top_bar_->SetCourseStarted();
 }
 
 void ClassOnlineWindow::CheckStartCourseState() {

@@ -12,6 +12,7 @@
 #include "ui/style_paint.h"
 #include "ui/text_fitting.h"
 #include "ui/window_registry.h"
+#include "ui/window_compositing.h"
 
 namespace {
 
@@ -83,7 +84,9 @@ void DeviceDetectPopFormEx::OnInitWindow() {
   setWindowTitle(QStringLiteral("设备检测"));
   lb_title_->setText(QStringLiteral("设备检测"));
   ApplySettingStyleSheet(this);
-  setAttribute(Qt::WA_TranslucentBackground);
+  // A card in transparent margins that hold its shadow; where nothing composites the
+  // window is cut to the card and the shadow goes.
+  MakeTranslucentCardWindow(this, fr_main_, 4);
   SetDropShadowEffect(0, 2, 12, QColor(0, 0, 0, 20), fr_main_);
 
   wid_title_->setFixedSize(640, 40);

@@ -19,6 +19,7 @@
 #include "ui/msg_box.h"
 #include "ui/style_paint.h"
 #include "ui/window_registry.h"
+#include "ui/window_compositing.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ void FeedbackFormEx::BuildForm() {
 
 void FeedbackFormEx::OnInitWindow() {
   setWindowTitle(QStringLiteral("意见反馈"));
-  setAttribute(Qt::WA_TranslucentBackground);
+  MakeTranslucentCardWindow(this, frame_main_, 4);
   ApplySettingStyleSheet(this);
   setStyleSheet(styleSheet() +
                 QStringLiteral("QFrame{border-top-left-radius:%1px;border-top-right-radius:%1px;}")

@@ -102,6 +102,37 @@ TEST_F(ChessBoardTest, RecordIndexIsMinusOneUntilSetAndAfterAReset) {
   EXPECT_EQ(board_->recordBoardIndex(), -1);
 }
 
+// A lesson board takes no mouse input until the lesson window switches it on at the
+// start: no click, drag or double click does anything before.
+TEST_F(ChessBoardTest, InputWaitsForTheLessonToSwitchItOn) {
+  ChessBoard lesson(58, window_.get());
+  lesson.resize(516, 518);
+  lesson.ResetBoard(false, true);
+  const QPoint e2 = Centre(4, 6), e4 = Centre(4, 4);
+  auto gestures = [&] {
+    lesson.OnBoardMousePress(e2.x(), e2.y());
+    lesson.OnBoardMouseRelease(e2.x(), e2.y());
+    Step(300);
+    lesson.OnBoardMousePress(e2.x(), e2.y());
+    lesson.OnBoardMouseMove(e4.x(), e4.y());
+    lesson.OnBoardMouseRelease(e4.x(), e4.y());
+    Step(300);
+    lesson.OnBoardDoubleClick(e2.x(), e2.y());
+    Step(300);
+  };
+  gestures();
+  EXPECT_TRUE(sender_.sent.empty());
+  EXPECT_EQ(lesson.SelectedPiece(), nullptr);
+  ASSERT_NE(lesson.PieceAtCell(4, 6), nullptr);
+  EXPECT_EQ(lesson.PieceAtCell(4, 4), nullptr);
+
+  lesson.SetInputActive(true);
+  Step(1000);
+  gestures();
+  EXPECT_FALSE(sender_.OfCode(69).empty());
+  EXPECT_FALSE(sender_.OfCode(46).empty());
+}
+
 TEST_F(ChessBoardTest, ClickSelectsAfterTheTimerAndAgainDeselects) {
   const QPoint e2 = Centre(4, 6);
   board_->OnBoardMousePress(e2.x(), e2.y());

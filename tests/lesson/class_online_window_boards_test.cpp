@@ -8,7 +8,12 @@
 #include <QDir>
 #include <QFrame>
 #include <QLineEdit>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCursor>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QTest>
 #include <QPropertyAnimation>
 #include <atomic>
 #include <memory>
@@ -97,10 +102,8 @@ class LessonBoardsTest : public ::testing::Test {
     window_->InitWindow();
     window_->resize(1024, 589);
     window_->show();
-    if (window_->lock_cover_) window_->lock_cover_->hide();
-    if (window_->go_board_form_) window_->go_board_form_->boardEnabled = true;
-    if (window_->chess_board_) window_->chess_board_->SetInputActive(true);
-    if (window_->chess_basket_form_) window_->chess_basket_form_->SetCourseStarted(true);
+    // What an accepted start does to the board, without the request and its timers.
+    window_->FreeBoardsForTeaching();
     TakeSent();
     return window_.get();
   }
@@ -827,6 +830,59 @@ TEST_F(LessonBoardsTest, WhiteboardFilesShareOneTimeStamp) {
   EXPECT_TRUE(files.contains(QStringLiteral("9876543210123_%1_stu.txt").arg(stamp)));
   EXPECT_TRUE(files.contains(QStringLiteral("9876543210123_%1_tea.txt").arg(stamp)));
   commands->SetWBDataFiles(std::wstring(), std::wstring());
+}
+
+// ---- mark cursors
+// ------------------------------------------------------------------------------
+
+// Each mark tool's button gives the canvas a cursor of its mark, in the board's size with
+// its hot spot in the middle; the number and letter tools keep the arrow.
+TEST_F(LessonBoardsTest, EveryMarkToolGivesTheCanvasItsMarkCursor) {
+  const struct {
+    int tool;
+    bool picture;
+  } tools[] = {{4, true}, {5, true}, {6, true}, {7, true}, {8, true}, {9, true}, {17, false}, {18, false}};
+  QSize go_size;
+  for (int subject : {kGo, kChess}) {
+    ClassOnlineWindow* w = Open(subject);
+    DrawBoard* canvas = subject == kGo ? w->draw_board_go_ : w->draw_board_chess_;
+    ASSERT_NE(canvas, nullptr);
+    QSize first;
+    for (const auto& t : tools) {
+      SCOPED_TRACE(testing::Message() << "subject " << subject << " tool " << t.tool);
+      QAbstractButton* button = w->tool_bar_->tool_group()->button(t.tool);
+      ASSERT_NE(button, nullptr);
+      QTest::mouseClick(button, Qt::LeftButton);
+      const QCursor cursor = canvas->cursor();
+      if (!t.picture) {
+        EXPECT_EQ(cursor.shape(), Qt::ArrowCursor);
+        continue;
+      }
+      ASSERT_EQ(cursor.shape(), Qt::BitmapCursor);
+      const QPixmap picture = cursor.pixmap();
+      ASSERT_FALSE(picture.isNull());
+      EXPECT_EQ(cursor.hotSpot(), QPoint(picture.width() / 2, picture.height() / 2));
+      if (first.isEmpty()) first = picture.size();
+      EXPECT_EQ(picture.size(), first) << "one size of marks per board";
+      // A red mark, not an empty picture.
+      const QImage image = picture.toImage();
+      bool red = false;
+      for (int y = 0; y < image.height() && !red; ++y)
+        for (int x = 0; x < image.width() && !red; ++x) {
+          const QColor c = image.pixelColor(x, y);
+          red = c.alpha() > 128 && c.red() > 150 && c.green() < 100;
+        }
+      EXPECT_TRUE(red);
+    }
+    // The chess board's cells are larger: so are its marks.
+    if (subject == kGo) go_size = first;
+    else EXPECT_GT(first.width(), go_size.width());
+    // Marks outside the table, and a reset, give the arrow back.
+    for (int mark : {-1, 6, 7, 99}) {
+      w->SetMarkCursor(mark);
+      EXPECT_EQ(canvas->cursor().shape(), Qt::ArrowCursor) << mark;
+    }
+  }
 }
 
 }  // namespace

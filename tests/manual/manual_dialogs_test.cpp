@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QApplication>
 
 #include "manual/ui/chess_manual_create_file_form_ex.h"
 #include "manual/ui/chess_manual_create_form_ex.h"
@@ -81,6 +83,27 @@ TEST_F(ManualMoveDeleteTest, AFolderWithoutFoldersShowsTheEmptyPage) {
   EXPECT_EQ(hides_, 1);
 }
 
+// Inside a folder the return button shows its whole arrow and text, not an ellipsis.
+TEST_F(ManualMoveDeleteTest, TheReturnButtonShowsItsWholeArrowAndText) {
+  LoadLibrary();
+  auto* dialog = new ChessManualSelectMoveFormEx({kLessonOne});
+  ASSERT_TRUE(ShowInManualShadowForm(dialog));
+  mainWindow_->show();
+  auto* row = static_cast<ChessManualSelectMoveItemFormEx*>(
+      dialog->listWidget()->itemWidget(dialog->listWidget()->item(0)));
+  QTest::mousePress(row, Qt::LeftButton);
+  ASSERT_TRUE(dialog->returnFrame()->isVisible());
+  QToolButton* back = dialog->returnButton();
+  EXPECT_EQ(back->text(), "返回");
+  const QSize needed = back->sizeHint();
+  EXPECT_GE(back->width(), needed.width());
+  EXPECT_GE(back->height(), needed.height());
+  EXPECT_TRUE(dialog->returnFrame()->rect().contains(back->geometry()));
+  // The text in the style sheet's font fits beside the arrow.
+  const int text = back->fontMetrics().horizontalAdvance(back->text());
+  EXPECT_GE(back->width(), back->iconSize().width() + text);
+}
+
 TEST_F(ManualMoveDeleteTest, DeleteTextsFollowTheSelection) {
   LoadLibrary();
   struct Case {
@@ -146,11 +169,35 @@ TEST_F(ManualNewItemTest, ChoicesBecomeTheExtBySubject) {
     EXPECT_EQ(dialog.BuildExt(), c.ext);
   }
   ChessManualCreateFileFormEx folder(5, 0);
-  EXPECT_EQ(folder.size(), QSize(400, 200));
+  EXPECT_EQ(folder.width(), 400);
   EXPECT_EQ(folder.BuildExt(), "null\n");
   EXPECT_EQ(folder.titleLabel()->text(), "新建棋谱库");
   EXPECT_EQ(folder.nameLabel()->text(), "棋谱库名称:");
   EXPECT_TRUE(folder.eduTypeBox()->isHidden());
+}
+
+// The new folder's name field is whole, and the teacher's first keys go into it.
+TEST_F(ManualNewItemTest, ANewFolderTakesItsNameInAWholeField) {
+  auto* folder = new ChessManualCreateFileFormEx(0, 0);
+  ASSERT_TRUE(ShowInManualShadowForm(folder));
+  mainWindow_->show();
+  QApplication::setActiveWindow(mainWindow_);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow_));
+  QCoreApplication::processEvents();
+
+  QWidget* field = folder->lineEdit()->parentWidget();
+  QWidget* rows = field->parentWidget();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_TRUE(rows->rect().contains(field->geometry()))
+      << "the field is cut: " << field->geometry().bottom() << " below " << rows->height();
+  EXPECT_TRUE(folder->rect().contains(QRect(rows->mapTo(folder, QPoint(0, 0)), rows->size())));
+  EXPECT_TRUE(folder->confirmButton()->isVisible());
+
+  EXPECT_EQ(QApplication::focusWidget(), folder->lineEdit());
+  for (Qt::Key key : {Qt::Key_K, Qt::Key_A, Qt::Key_I})
+    QTest::keyClick(mainWindow_->windowHandle(), key);
+  EXPECT_EQ(folder->lineEdit()->text(), "kai");
+  EXPECT_EQ(folder->counterLabel()->text(), "3/10");
 }
 
 TEST_F(ManualNewItemTest, TheCounterCountsWhatIsTypedAndTheLineStopsAtTen) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QRegion>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QTransform>
@@ -23,11 +24,14 @@
 #include "common/picture_file.h"
 #include "ui/clock_timer.h"
 #include "ui/msg_box.h"
+#include "ui/window_compositing.h"
 
 namespace {
 
 const char kViewImages[] = ":/res/images/image_view/";
 constexpr int kHintMs = 2000;
+// The corner radius of the window's framed background picture.
+constexpr int kFrameRadius = 6;
 // Scales are floats: 1.4f is 1.3999999. Tenths and percents are read with this slack,
 // so that a step from 1.4 goes to 1.6 and not back to 1.5.
 constexpr float kScaleSlack = 1e-4f;
@@ -71,7 +75,6 @@ void ImageViewForm::SetSaveDialogForTesting(SaveDialog dialog) {
 ImageViewForm::ImageViewForm(QWidget* parent) : BaseWindow(parent) {
   InitCoursewareResources();
   setObjectName(QStringLiteral("imageViewForm"));
-  setAttribute(Qt::WA_TranslucentBackground, true);
   resize(kMinWidth, kMinHeight);
   save_folder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 
@@ -84,6 +87,13 @@ ImageViewForm::ImageViewForm(QWidget* parent) : BaseWindow(parent) {
   frame_->setFrameShape(QFrame::StyledPanel);
   frame_->setFrameShadow(QFrame::Raised);
   layout->addWidget(frame_);
+  // The framed picture has rounded corners; the maximised one fills its rectangle.
+  MakeTranslucentWindow(
+      this,
+      [this] {
+        return is_maximized_ ? QRegion(rect()) : RoundedCardRegion(this, frame_, kFrameRadius);
+      },
+      {frame_});
   lab_image_ = new QLabel(frame_);
   lab_image_->setObjectName(QStringLiteral("lab_image"));
   lab_image_->setScaledContents(true);

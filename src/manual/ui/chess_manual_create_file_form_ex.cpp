@@ -37,7 +37,7 @@ ChessManualCreateFileFormEx::ChessManualCreateFileFormEx(int64_t parentId, int m
 
   auto* fr_title = new QFrame(frame);
   fr_title->setObjectName(QStringLiteral("fr_412"));
-  fr_title->setFixedHeight(50);
+  fr_title->setFixedHeight(kTitleHeight);
   auto* title_row = new QHBoxLayout(fr_title);
   title_row->setContentsMargins(-1, 18, -1, -1);
   lb_title_ = new QLabel(QStringLiteral("新建棋谱"), fr_title);
@@ -87,7 +87,7 @@ ChessManualCreateFileFormEx::ChessManualCreateFileFormEx(int64_t parentId, int m
 
   auto* fr_button = new QFrame(frame);
   fr_button->setObjectName(QStringLiteral("fr_7"));
-  fr_button->setFixedHeight(84);
+  fr_button->setFixedHeight(kButtonsHeight);
   btn_cancel_ = MakeManualButton(QStringLiteral("取消"), "btn_orange_type_401", 90, 36, fr_button);
   btn_confirm_ = MakeManualButton(QStringLiteral("确认"), "btn_orange_type_402", 90, 36, fr_button);
   QHBoxLayout* buttons = MakeManualButtonRow(btn_cancel_, btn_confirm_, 60);
@@ -109,7 +109,13 @@ ChessManualCreateFileFormEx::~ChessManualCreateFileFormEx() = default;
 
 void ChessManualCreateFileFormEx::FitHeight(int height) {
   setFixedSize(400, height);
-  fr_custom_->setFixedHeight(height - 50 - 84);
+  fr_custom_->setFixedHeight(height - kTitleHeight - kButtonsHeight);
+}
+
+void ChessManualCreateFileFormEx::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The name is what the teacher types first.
+  lineEdit_->setFocus(Qt::OtherFocusReason);
 }
 
 void ChessManualCreateFileFormEx::SetMode() {
@@ -119,7 +125,8 @@ void ChessManualCreateFileFormEx::SetMode() {
     lb_name_->setText(QStringLiteral("棋谱库名称:"));
     for (QWidget* w : std::initializer_list<QWidget*>{lb_edu_type_, com_edu_type_, lb_custom_, com_custom_})
       w->hide();
-    FitHeight(200);
+    // The title, the name row with its margins, and the buttons.
+    FitHeight(kTitleHeight + fr_custom_->layout()->sizeHint().height() + kButtonsHeight);
   } else {
     lineEdit_->setPlaceholderText(QStringLiteral("请输入棋谱名称"));
     lb_title_->setText(QStringLiteral("新建棋谱"));

@@ -53,7 +53,13 @@ class ChessManualCreateFileFormEx : public QWidget, public nbase::SupportWeakCal
   void SlotTextChanged(const QString& text);
   void SlotAddNewResourseId(__int64 id, std::string title);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  static constexpr int kTitleHeight = 50;
+  static constexpr int kButtonsHeight = 84;
+
   void SetMode();
   void FillChoices();
   void FitHeight(int height);

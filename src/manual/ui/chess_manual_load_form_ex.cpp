@@ -21,11 +21,11 @@
 #include "manual/ui/select_athletics_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/s_toast.h"
+#include "ui/window_compositing.h"
 
 ChessManualLoadFormEx::ChessManualLoadFormEx(bool isOneToOne, Loaded onLoaded, QWidget* parent)
     : QDialog(parent) {
   setWindowModality(Qt::ApplicationModal);
-  setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_DeleteOnClose);
   ApplyManualStyleSheet(this);
   setWindowTitle(QStringLiteral("导入棋谱"));
@@ -35,6 +35,7 @@ ChessManualLoadFormEx::ChessManualLoadFormEx(bool isOneToOne, Loaded onLoaded, Q
   QFrame* frame_main = nullptr;
   QVBoxLayout* column = MakeManualCard(this, "fr_22", &frame_main);
   frame_main->setFixedSize(424, 420);
+  MakeTranslucentCardWindow(this, frame_main, 6);
 
   auto* frame_title = new QFrame(frame_main);
   frame_title->setObjectName(QStringLiteral("fr_21"));

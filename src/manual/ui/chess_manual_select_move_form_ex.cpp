@@ -18,6 +18,11 @@
 #include "ui/common_blank_page.h"
 #include "ui/s_toast.h"
 
+namespace {
+// Room left of the return button.
+constexpr int kReturnLeft = 20;
+}  // namespace
+
 ChessManualSelectMoveFormEx::ChessManualSelectMoveFormEx(const std::vector<__int64>& ids,
                                                          QWidget* parent)
     : QWidget(parent) {
@@ -29,16 +34,19 @@ ChessManualSelectMoveFormEx::ChessManualSelectMoveFormEx(const std::vector<__int
   title_row->setSpacing(0);
   title_row->setContentsMargins(0, 14, 0, 14);
   fr_return_ = new QFrame(frame);
-  fr_return_->setFixedWidth(65);
   auto* back = new QHBoxLayout(fr_return_);
-  back->setContentsMargins(20, 0, 0, 0);
+  back->setContentsMargins(kReturnLeft, 0, 0, 0);
   btn_return_ = new QToolButton(fr_return_);
   btn_return_->setText(QStringLiteral("返回"));
   btn_return_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   btn_return_->setArrowType(Qt::NoArrow);
   btn_return_->setIcon(QIcon(QStringLiteral(":/manual/images/btn_return.svg")));
+  btn_return_->setIconSize(QSize(12, 12));
   btn_return_->setObjectName(QStringLiteral("tbtn_418"));
-  btn_return_->setFixedSize(45, 16);
+  // Sized to its arrow and text in the style sheet's font, so neither is cut.
+  btn_return_->ensurePolished();
+  btn_return_->setFixedSize(btn_return_->sizeHint());
+  fr_return_->setFixedWidth(kReturnLeft + btn_return_->width());
   btn_return_->setCursor(Qt::PointingHandCursor);
   back->addWidget(btn_return_);
   title_row->addWidget(fr_return_);

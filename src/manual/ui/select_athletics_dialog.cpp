@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "manual/ui/manual_ui_util.h"
+#include "ui/window_compositing.h"
 
 namespace {
 constexpr int kTeacher = 1;
@@ -22,7 +23,6 @@ int OperatorOf(const QComboBox* box) {
 SelectAthleticsDialog::SelectAthleticsDialog(bool isOneToOne, Chosen onChosen, QWidget* parent)
     : QDialog(parent), onChosen_(std::move(onChosen)), isOneToOne_(isOneToOne) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(true);
   ApplyManualStyleSheet(this);
@@ -31,6 +31,7 @@ SelectAthleticsDialog::SelectAthleticsDialog(bool isOneToOne, Chosen onChosen, Q
 
   QFrame* card = nullptr;
   QVBoxLayout* column = MakeManualCard(this, "fr_22", &card);
+  MakeTranslucentCardWindow(this, card, 6);
 
   auto* fr_title = new QFrame(card);
   fr_title->setObjectName(QStringLiteral("fr_419"));

@@ -7,6 +7,7 @@
 #include "records/ui/go_board_record_form_ex.h"
 #include "records/ui/go_board_record_list_form_ex.h"
 #include "ui/window_registry.h"
+#include "ui/window_compositing.h"
 
 const wchar_t kGoBoardRecordWindowName[] = L"GoBoardRecordWindows";
 const wchar_t kChessBoardRecordWindowName[] = L"ChessBoardRecordWindows";
@@ -44,7 +45,8 @@ BoardRecordWindowBase::BoardRecordWindowBase(std::wstring name, const char* obje
   main_layout_->setObjectName(QStringLiteral("main_layout"));
   main_layout_->setContentsMargins(0, 0, 0, 0);
   setWindowFlags(Qt::FramelessWindowHint);
-  if (translucentNow) setAttribute(Qt::WA_TranslucentBackground);
+  // The record form covers the whole window, square-cornered.
+  if (translucentNow) MakeTranslucentCardWindow(this, this, 0);
 }
 
 void BoardRecordWindowBase::OnReceiveClose() { close(); }
@@ -96,7 +98,7 @@ ChessBoardRecordWindow::ChessBoardRecordWindow(const ChessCmdInfoVector& record,
 
 void ChessBoardRecordWindow::OnInitWindow() {
   setWindowTitle(QStringLiteral("国际象棋记谱"));
-  setAttribute(Qt::WA_TranslucentBackground);
+  MakeTranslucentCardWindow(this, this, 0);
   CreateRecordForm();
 }
 

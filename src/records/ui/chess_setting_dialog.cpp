@@ -14,6 +14,7 @@
 #include "common/global_setting.h"
 #include "records/ui/dialog_parts.h"
 #include "records/ui/record_form_style.h"
+#include "ui/window_compositing.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ ChessSettingDialog::ChessSettingDialog(int kind, const SettingInfo& flags,
                                        ChangedCallback onChanged, QWidget* parent)
     : QDialog(parent), kind_(kind), on_changed_(std::move(onChanged)) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  setAttribute(Qt::WA_TranslucentBackground);
+  MakeTranslucentCardWindow(this, this, 4);
   setModal(true);
   records_ui::InitRecordResources();
   BuildForm();

@@ -12,6 +12,7 @@
 #include "game/board_notation.h"
 #include "records/ui/dialog_parts.h"
 #include "ui/s_toast.h"
+#include "ui/window_compositing.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ CreateChessBoardDialog::CreateChessBoardDialog(int kind, const CreateResult& cur
       force_play_(forcePlay) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setModal(true);
-  setAttribute(Qt::WA_TranslucentBackground);
+  MakeTranslucentCardWindow(this, this, 4);
   setAttribute(Qt::WA_DeleteOnClose);
   BuildForm();
   ShowRowsOfKind();

@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 
 #include "records/ui/dialog_parts.h"
+#include "ui/window_compositing.h"
 
 SelectConfirmForm::SelectConfirmForm(std::function<void(bool)> onResult, QWidget* parent)
     : QDialog(parent), on_result_(std::move(onResult)) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  setAttribute(Qt::WA_TranslucentBackground);
   setModal(true);
   setWindowTitle(QStringLiteral("Form"));
   auto* outer = new QVBoxLayout(this);
@@ -51,6 +51,7 @@ SelectConfirmForm::SelectConfirmForm(std::function<void(bool)> onResult, QWidget
 
   setObjectName(QStringLiteral("wid_transparent"));
   fr_main->setObjectName(QStringLiteral("wid_1"));
+  MakeTranslucentCardWindow(this, fr_main, 4);
   btn_cancel_->setObjectName(QStringLiteral("btn_orange_type_401"));
   btn_confirm_->setObjectName(QStringLiteral("btn_orange_type_402"));
   lb_txt_1->setObjectName(QStringLiteral("lb_text_468"));

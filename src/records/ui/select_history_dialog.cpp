@@ -23,6 +23,7 @@
 #include "ui/flow_layout.h"
 #include "ui/msg_box.h"
 #include "ui/s_toast.h"
+#include "ui/window_compositing.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ SelectHistoryDialog::SelectHistoryDialog(LoadCallback onLoad, SavedCallback onSa
     : QDialog(parent), on_load_(std::move(onLoad)), on_saved_(std::move(onSaved)) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setModal(true);
-  setAttribute(Qt::WA_TranslucentBackground);
+  MakeTranslucentCardWindow(this, this, 4);
   setAttribute(Qt::WA_DeleteOnClose);
   records_ui::InitRecordResources();
   BuildForm();

@@ -1,0 +1,378 @@
+// Frameless windows with see-through parts, with and without a compositing manager, and
+// the close controls of the frameless dialogs against their title strips.
+//
+// Every source file that makes a window translucent is listed here: a window built here
+// whose look is checked with compositing on and off, a window whose look test lives with
+// its folder's tests, or a child widget (drawn inside its window, never a window of its
+// own). A file that is none of these fails the listing test, so a new window cannot skip
+// the one fallback nor its look test.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFrame>
+#include <QImage>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "command/chess_cmd_info_vector.h"
+#include "courseware/image_tools/image_view_form.h"
+#include "manual/ui/chess_manual_create_form_ex.h"
+#include "manual/ui/chess_manual_load_form_ex.h"
+#include "manual/ui/import_game_record.h"
+#include "manual/ui/leading_in_form.h"
+#include "manual/ui/load_failed_form.h"
+#include "manual/ui/select_athletics_dialog.h"
+#include "records/ui/board_record_windows.h"
+#include "records/ui/chess_setting_dialog.h"
+#include "records/ui/create_chess_board_dialog.h"
+#include "records/ui/select_confirm_form.h"
+#include "records/ui/select_history_dialog.h"
+#include "setting/device_detect_pop_form_ex.h"
+#include "sdk/webview/q_cef_view.h"
+#include "setting/feedback_form_ex.h"
+#include "support/window_shape_check.h"
+#include "ui/resource_init.h"
+#include "ui/window_compositing.h"
+#include "ui/window_registry.h"
+
+namespace {
+
+// Deletes the top-level widgets a test made, and only those (the application's own, such
+// as the toast, stay).
+class NewWindowsSweeper {
+ public:
+  NewWindowsSweeper() {
+    for (QWidget* w : QApplication::topLevelWidgets()) before_.insert(w);
+  }
+  ~NewWindowsSweeper() {
+    std::vector<QPointer<QWidget>> made;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (!before_.count(w)) made.emplace_back(w);
+    for (const QPointer<QWidget>& w : made) delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+ private:
+  std::set<QWidget*> before_;
+};
+
+// ---- the windows ---------------------------------------------------------------------
+
+// A shown top-level window of one kind; the test owns it.
+struct WindowCase {
+  const char* name;
+  // The source file that makes the window translucent, from the source root.
+  const char* file;
+  std::function<QWidget*()> make;
+  // The visible card of the window (the window itself when it has no margins).
+  std::function<QWidget*(QWidget*)> card;
+  bool rounded;
+};
+
+QWidget* Shown(QWidget* window) {
+  window->show();
+  return window;
+}
+
+// The only shown top-level window of a class (the show functions keep theirs).
+QWidget* ShownWindowOfClass(const char* className) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()) == className) return w;
+  return nullptr;
+}
+
+QWidget* Itself(QWidget* window) { return window; }
+
+std::function<QWidget*(QWidget*)> ChildNamed(const char* name) {
+  return [name](QWidget* window) {
+    // The card is the window's own frame, not one of a page inside it of the same name.
+    QWidget* direct = window->findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+    return direct ? direct : window->findChild<QWidget*>(QLatin1String(name));
+  };
+}
+
+QDialog* Modeless(QDialog* dialog) {
+  dialog->setModal(false);
+  return dialog;
+}
+
+const WindowCase kWindows[] = {
+    {"BoardSettings", "src/records/ui/chess_setting_dialog.cpp",
+     [] { return Shown(Modeless(new ChessSettingDialog(1, SettingInfo(), nullptr, nullptr))); },
+     Itself, true},
+    {"HistoryConfirmation", "src/records/ui/select_confirm_form.cpp",
+     [] { return Shown(Modeless(new SelectConfirmForm(nullptr, nullptr))); }, ChildNamed("wid_1"),
+     true},
+    {"History", "src/records/ui/select_history_dialog.cpp",
+     [] {
+       SelectHistoryDialog::SetHistoryReaderForTesting([](std::vector<HistoryBoardEntry>*) {});
+       return Shown(Modeless(new SelectHistoryDialog(nullptr, nullptr, nullptr)));
+     },
+     Itself, true},
+    {"NewBoard", "src/records/ui/create_chess_board_dialog.cpp",
+     [] {
+       CreateChessBoardDialog::SetBoardNameReaderForTesting([](std::vector<BoardNameEntry>*) {});
+       return Shown(Modeless(new CreateChessBoardDialog(1, CreateResult(), false, nullptr, nullptr)));
+     },
+     Itself, true},
+    {"GoRecord", "src/records/ui/board_record_windows.cpp",
+     [] {
+       ShowGoBoardRecordWindow({}, -1, -1);
+       return ShownWindowOfClass("GoBoardRecordWindow");
+     },
+     Itself, false},
+    {"ChessRecord", "src/records/ui/board_record_windows.cpp",
+     [] {
+       ShowChessBoardRecordWindow(ChessCmdInfoVector(), -1, -1);
+       return ShownWindowOfClass("ChessBoardRecordWindow");
+     },
+     Itself, false},
+    {"ManualPlayers", "src/manual/ui/select_athletics_dialog.cpp",
+     [] { return Shown(Modeless(new SelectAthleticsDialog(true, nullptr, nullptr))); },
+     ChildNamed("fr_22"), true},
+    {"ManualLoad", "src/manual/ui/chess_manual_load_form_ex.cpp",
+     [] {
+       auto* dialog = new ChessManualLoadFormEx(true, nullptr, nullptr);
+       dialog->setWindowModality(Qt::NonModal);
+       return Shown(dialog);
+     },
+     ChildNamed("fr_22"), true},
+    {"PictureViewer", "src/courseware/image_tools/image_view_form.cpp",
+     [] {
+       auto* viewer = new ImageViewForm(nullptr);
+       viewer->InitWindow();
+       return Shown(viewer);
+     },
+     ChildNamed("frame"), true},
+    {"Feedback", "src/setting/feedback_form_ex.cpp", [] { return static_cast<QWidget*>(ShowFeedbackForm()); },
+     ChildNamed("frame_main"), true},
+    {"DeviceCheck", "src/setting/device_detect_pop_form_ex.cpp",
+     [] {
+       ShowDeviceDetectPopForm(0, 0, nullptr, nullptr);
+       return ShownWindowOfClass("DeviceDetectPopFormEx");
+     },
+     ChildNamed("fr_10"), true},
+};
+
+// Windows through the fallback whose look tests stand with their folders' tests.
+const char* const kWindowsTestedElsewhere[][2] = {
+    {"src/ui/msg_box.cpp", "WindowCompositingTest.MessageBoxIsTranslucentOrCutToItsCard"},
+    {"src/ui/s_toast.cpp", "WindowCompositingTest.ToastIsTranslucentOrCutToItsPanel"},
+    {"src/ui/shadow_box.cpp", "WindowCompositingTest.ShadowBoxIsTranslucentOrAThinOutline"},
+    {"src/ui/u_popup_window.cpp",
+     "WindowCompositingTest.SearchPopupIsTranslucentOrCutToItsCardAndArrow"},
+    {"src/ui/my_menu.cpp", "WindowCompositingTest.MenuIsTranslucentOrCutToItsCard"},
+    {"src/app/popup_main_form.cpp",
+     "ShellWindowsLookTest.UserPopupIsTranslucentOrCutToItsCardAndArrow"},
+    {"src/app/crash_form_ex.cpp", "ShellWindowsLookTest.CrashWindowIsTranslucentOrCutToItsCard"},
+    {"src/game/target_chess_to_promote_dialog.cpp",
+     "PromoteDialogLookTest.ChooserIsTranslucentOrCutToItsCard"},
+    {"src/call/call_window.cpp",
+     "CallWindowTest.CardWindowsShowNoBlackMarginsWithOrWithoutCompositing"},
+    {"src/call/missed_call_form.cpp",
+     "CallWindowTest.CardWindowsShowNoBlackMarginsWithOrWithoutCompositing"},
+    {"src/login/large_login_form_ex.cpp", "LoginWindowTest.WindowIsTranslucentOrCutToItsPicture"},
+    {"src/login/update_form_ex.cpp", "UpdateFormExTest.WindowIsTranslucentOrCutToItsPage"},
+};
+
+// Child widgets that skip their background: they are drawn inside their window.
+const char* const kTranslucentChildren[] = {
+    "src/ui/custom_menu_item.cpp",                  // a row of the menu
+    "src/game/base_mark_form.cpp",                  // the mark layer over a board
+    "src/app/main_shadow_form_ex.cpp",              // the main window's dimming layer
+    "src/manual/ui/main_chess_manual_form.cpp",     // the library page
+    "src/manual/ui/folder_pop_up_form.cpp",         // the library page's new-item menu
+    "src/manual/ui/base_file_form.cpp",             // a tile of the library page
+    "src/call/call_header.cpp",                     // the call window's head picture
+    "src/lesson/class_online_agora_out_toast.cpp",  // the lesson's reconnection notice
+    "src/courseware/whiteboard/paint_image.cpp",    // a picture page of the whiteboard
+    "src/courseware/image_tools/image_view_tool_box.cpp",  // the viewer's tool strip
+};
+
+class FramelessWindowsLookTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    InitUiResources();
+    const bool composited = GetParam();
+    SetWindowCompositingCheckForTesting([composited] { return composited; });
+  }
+  void TearDown() override {
+    sweeper_.reset();
+    SetWindowCompositingCheckForTesting(nullptr);
+  }
+  std::unique_ptr<NewWindowsSweeper> sweeper_ = std::make_unique<NewWindowsSweeper>();
+};
+
+TEST_P(FramelessWindowsLookTest, EveryWindowIsTranslucentOrCutToItsCard) {
+  for (const WindowCase& c : kWindows) {
+    SCOPED_TRACE(c.name);
+    QWidget* window = c.make();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isWindow());
+    ASSERT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    QCoreApplication::processEvents();
+    testenv::ExpectCardWindow(window, c.card(window), GetParam(), c.rounded);
+    window->close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, FramelessWindowsLookTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "on" : "off"; });
+
+// Every file that makes something translucent is one of the three kinds above.
+TEST(FramelessWindowsListTest, EveryTranslucentWindowIsListed) {
+  std::set<std::string> windows, elsewhere, children;
+  for (const WindowCase& c : kWindows) windows.insert(c.file);
+  for (const auto& entry : kWindowsTestedElsewhere) elsewhere.insert(entry[0]);
+  for (const char* file : kTranslucentChildren) children.insert(file);
+
+  const QDir root(QStringLiteral(KMV_SOURCE_DIR));
+  const QRegularExpression fallback(QStringLiteral("MakeTranslucent(Card)?Window\\("));
+  std::set<std::string> seen;
+  QDirIterator it(root.filePath(QStringLiteral("src")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                  QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const std::string file = root.relativeFilePath(path).toStdString();
+    if (file.rfind("src/ui/window_compositing.", 0) == 0) continue;
+    QFile source(path);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file;
+    const QString text = QString::fromUtf8(source.readAll());
+    const bool direct = text.contains(QStringLiteral("WA_TranslucentBackground"));
+    const bool through = text.contains(fallback);
+    if (!direct && !through) continue;
+    seen.insert(file);
+    if (direct) {
+      EXPECT_TRUE(children.count(file))
+          << file << " makes a widget translucent itself: a window must take MakeTranslucentWindow "
+                     "(and a case here), a child widget belongs in the list of children";
+    }
+    if (through) {
+      EXPECT_TRUE(windows.count(file) || elsewhere.count(file))
+          << file << " makes a translucent window without a look test listed here";
+    }
+  }
+  // Nothing listed that is gone.
+  for (const auto* list : {&windows, &elsewhere, &children})
+    for (const std::string& file : *list) EXPECT_TRUE(seen.count(file)) << file << " is listed but makes nothing translucent";
+}
+
+// ---- the close controls --------------------------------------------------------------
+
+// WCAG relative luminance and contrast.
+double Luminance(const QColor& c) {
+  auto channel = [](double v) {
+    v /= 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct CloseCase {
+  const char* name;
+  std::function<QWidget*()> make;  // shown; the test owns it
+  const char* close;               // the close button's object name
+};
+
+const CloseCase kCloseControls[] = {
+    {"ManualImport", [] { return Shown(new LeadingInForm(0, 4)); }, "btn_close_type_450"},
+    {"ManualFailedFiles",
+     [] {
+       ImportRecordMap records;
+       records[L"坏棋谱"] = {{L"第一局", false, L"格式错误"}};
+       records[L"残局集"] = {{L"残局一", true, L""}, {L"残局二", false, L""}};
+       return Shown(new LoadFailedForm(records, nullptr));
+     },
+     "btn_close_type_450"},
+    {"ManualLoad",
+     [] {
+       auto* dialog = new ChessManualLoadFormEx(true, nullptr, nullptr);
+       dialog->setWindowModality(Qt::NonModal);
+       return Shown(dialog);
+     },
+     "btn_close_type_450"},
+    {"ManualEditor", [] { return Shown(new ChessManualCreateFormEx(L"新棋谱", std::string(), nullptr)); },
+     "btn_close_type_450"},
+    {"NewBoard",
+     [] {
+       CreateChessBoardDialog::SetBoardNameReaderForTesting([](std::vector<BoardNameEntry>*) {});
+       return Shown(Modeless(new CreateChessBoardDialog(1, CreateResult(), false, nullptr, nullptr)));
+     },
+     "btn_close_type_450"},
+    {"History",
+     [] {
+       SelectHistoryDialog::SetHistoryReaderForTesting([](std::vector<HistoryBoardEntry>*) {});
+       return Shown(Modeless(new SelectHistoryDialog(nullptr, nullptr, nullptr)));
+     },
+     "btn_close_type_450"},
+    {"BoardSettings",
+     [] { return Shown(Modeless(new ChessSettingDialog(1, SettingInfo(), nullptr, nullptr))); },
+     "btn_close_type_450"},
+};
+
+class CloseControlLookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitUiResources();
+    QFile sheet(QString::fromLatin1(kDefaultStyleSheet));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    // The editor's page needs no browser here.
+    QCefView::SetFactoryForTesting([](const QString&, QWidget*) -> QCefView* { return nullptr; });
+  }
+  void TearDown() override {
+    sweeper_.reset();
+    QCefView::SetFactoryForTesting(nullptr);
+    qApp->setStyleSheet(QString());
+  }
+  std::unique_ptr<NewWindowsSweeper> sweeper_ = std::make_unique<NewWindowsSweeper>();
+};
+
+// The close cross must stand out from the strip it sits on: at least 3:1, as any control.
+TEST_F(CloseControlLookTest, EveryDialogsCloseControlStandsOutFromItsStrip) {
+  for (const CloseCase& c : kCloseControls) {
+    SCOPED_TRACE(c.name);
+    QWidget* dialog = c.make();
+    ASSERT_NE(dialog, nullptr);
+    QCoreApplication::processEvents();
+    auto* close = dialog->findChild<QPushButton*>(QLatin1String(c.close));
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(close->isVisible());
+    ASSERT_FALSE(close->size().isEmpty());
+    const QImage shot = dialog->grab().toImage();
+    const QRect button(close->mapTo(dialog, QPoint(0, 0)), close->size());
+    // The strip just left of the button, on the button's middle line.
+    const QColor strip = shot.pixelColor(button.left() - 4, button.center().y());
+    EXPECT_EQ(strip.alpha(), 255);
+    double best = 1.0;
+    int drawn = 0;
+    for (int y = button.top(); y <= button.bottom(); ++y)
+      for (int x = button.left(); x <= button.right(); ++x) {
+        const double contrast = Contrast(shot.pixelColor(x, y), strip);
+        best = std::max(best, contrast);
+        if (contrast >= 3.0) ++drawn;
+      }
+    EXPECT_GE(best, 3.0) << "strip " << strip.name().toStdString();
+    // A cross, not a speck.
+    EXPECT_GE(drawn, 8);
+    dialog->close();
+  }
+}
+
+}  // namespace
