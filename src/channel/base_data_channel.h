@@ -65,6 +65,10 @@ class BaseDataChannel : public QObject,
   virtual void SetReceiveCallback(DataReceiveCallback callback) = 0;
   // Makes the next liveness check treat the connection as lost; nothing by default.
   virtual void MarkLost();
+  // Whether the service hands the sender's own messages back to it, as a signalling
+  // channel and the lesson socket do. Where it does not, the sender's own messages and
+  // heartbeats never return: the own side cannot be watched by its echo.
+  virtual bool EchoesOwnMessages() const { return true; }
 
   const int32_t isCaller;
 };

@@ -35,6 +35,8 @@ class NimDataChannel : public BaseDataChannel {
   void SetChannelName(std::string name) override;
   void SetStateCallback(DataStateCallback callback) override;
   void SetReceiveCallback(DataReceiveCallback callback) override;
+  // A real-time session never returns the sender's own data.
+  bool EchoesOwnMessages() const override { return false; }
 
  private:
   void JoinConf(const std::string& name);

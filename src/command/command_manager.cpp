@@ -153,7 +153,13 @@ void CommandManager::OnSendPumpTick() {
     frames.swap(pendingSend);
   }
   // Handed over once: what the channel fails to send is gone, as channels never queue.
-  channel->SendData(channel->GetChannelName(), EncodeMessage(frames, transportForm, UserId()));
+  const std::string message = EncodeMessage(frames, transportForm, UserId());
+  if (!channel->SendData(channel->GetChannelName(), message)) return;
+  // A channel that never returns the sender's own messages gets its echo here, once the
+  // message has left: the board log takes the teacher's own commands and the whiteboard
+  // records the teacher's side as the echo of any other channel would give them.
+  if (!channel->EchoesOwnMessages())
+    ToWeakCallback([this, message] { ParseReceivedData(0, message); })();
 }
 
 void CommandManager::StartBoardSyncTimer() {
@@ -255,7 +261,5 @@ void CommandManager::ProcessReceivedData(int fromPeer, const std::string& messag
     commands.clear();  // without a board log an echo carries nothing to act on
   }
   if (!commands.empty()) OnRealParseDataFromCommandList(commands, false);
-  if (transportForm != kTransportRaw) {
-    RecordReceivedMessage(lessonKind == 0 ? fromPeer : 0, message);
-  }
+  RecordReceivedMessage(lessonKind == 0 ? fromPeer : 0, message);
 }

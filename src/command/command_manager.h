@@ -56,7 +56,11 @@ struct CommandManagerServices {
 // files, which a writer appends every 3 s (task thread 0) so that a crash loses at most
 // the records since the last write and never leaves a torn record behind.
 // Heartbeats, the loss watch and the reconnect countdown tick every second on task
-// thread 0; every timer is a repeated task owned by a weak flag, so a stop is final.
+// thread 0; every timer is a repeated task owned by a weak flag, so a stop is final. The
+// watch counts the peer's silence on every channel and the own side's only on a channel
+// that echoes the sender (the IM session does not), and counts nothing while the UI
+// thread, which takes the heartbeats, is too busy to have taken them. Its signals and the
+// countdown's are emitted on the UI thread.
 // Lives on the UI thread; SendCommand may be called from any thread.
 class CommandManager : public QObject, public nbase::SupportWeakCallback {
   Q_OBJECT
@@ -225,6 +229,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void DispatchOne(const LessonCommand& command, bool replay, std::list<DrawOpInfo>* stu,
                    std::list<DrawOpInfo>* tea);
   void AppendRecord(int side, const std::string& payload);
+  // Runs emitter (a signal's emission) on the UI thread: at once there, queued from others.
+  void EmitOnUiThread(std::function<void()> emitter);
   bool LoadManualFile(const std::string& localPath, ChessCmdInfoVector* list);
 
   CommandManagerServices services_;
@@ -244,6 +250,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   nbase::WeakCallbackFlag reconnectTimer;
   std::atomic<int32_t> ownMissCount{0}, peerMissCount{0}, reconnectSeconds{0};
   std::atomic<bool> ownLost{false}, peerLost{false};
+  // A probe the watch posted to the UI thread has not run yet; the busy state was logged.
+  std::atomic<bool> uiProbePending{false}, uiBusyNoted{false};
   std::atomic<int32_t> recoveryResponseCount{0};
   std::atomic<bool> receiveStopped{false};
   nbase::WeakCallbackFlag boardSyncTimer;

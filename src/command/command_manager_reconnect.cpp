@@ -1,4 +1,6 @@
 // Heartbeats, the watch of both sides of a one-to-one lesson and the reconnect countdown.
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/base_thread_manager.h"
@@ -31,6 +33,7 @@ void CommandManager::StartHeartbeatCheck() {
   peerMissCount = 0;
   ownMissCount = 0;
   ownLost = false;
+  uiProbePending = false;
   StartRepeating(heartbeatTimer, kThreadApi, kTickUs, &CommandManager::OnHeartbeatCheckTick);
 }
 
@@ -49,21 +52,33 @@ void CommandManager::OnHeartbeatTick() {
 }
 
 void CommandManager::OnHeartbeatCheckTick() {
-  if (!LessonChannelHolder::GetInstance()->GetDataChannel()) return;
-  SendNow(EncodeMessage(HeartbeatFrame(), kTransportBase64, 0));
+  std::shared_ptr<BaseDataChannel> channel = LessonChannelHolder::GetInstance()->GetDataChannel();
+  if (!channel) return;
+  channel->SendData(channel->GetChannelName(),
+                    EncodeMessage(HeartbeatFrame(), kTransportBase64, 0));
+  // Heartbeats are taken on the UI thread. While it has not yet run the probe of the last
+  // tick, what arrived may still wait there: a busy UI thread is no silence of the peer.
+  if (uiProbePending.exchange(true)) {
+    if (!uiBusyNoted.exchange(true)) LOG_WAR(L"heartbeat watch: UI thread busy, not counting");
+    return;
+  }
+  uiBusyNoted = false;
+  ToWeakCallback([this] { uiProbePending = false; })();
   const int peer = ++peerMissCount;
-  const int own = ++ownMissCount;
+  // Only a channel that returns the sender's own heartbeat can show the own side lost.
+  const bool watchOwn = channel->EchoesOwnMessages();
+  const int own = watchOwn ? ++ownMissCount : 0;
   if (peer >= kLossThreshold && !peerLost) {
     if (services_.reportEvent) {
       services_.reportEvent("ClientLogStuHeartBeatFailed", "{\"class_type\":\"0\"}");
     }
     peerLost = true;
-    emit SignalUserDisconnect(kDisconnectPeer);
+    EmitOnUiThread([this] { emit SignalUserDisconnect(kDisconnectPeer); });
     StartReconnectCountdown();
   }
   if (own >= kLossThreshold && !ownLost) {
     ownLost = true;
-    emit SignalUserDisconnect(kDisconnectSelf);
+    EmitOnUiThread([this] { emit SignalUserDisconnect(kDisconnectSelf); });
     StartReconnectCountdown();
   }
 }
@@ -71,12 +86,18 @@ void CommandManager::OnHeartbeatCheckTick() {
 void CommandManager::OnReconnectCountdownTick() {
   const int left = reconnectSeconds;
   if (left >= 1) {
-    emit SignalUpdateReconnectCountdown(left);
+    EmitOnUiThread([this, left] { emit SignalUpdateReconnectCountdown(left); });
     reconnectSeconds = left - 1;
     return;
   }
   reconnectTimer.Cancel();
-  emit SignalReconnectTimeout();
+  EmitOnUiThread([this] { emit SignalReconnectTimeout(); });
+}
+
+void CommandManager::EmitOnUiThread(std::function<void()> emitter) {
+  // Handed over through the application's loop, as every result that crosses threads, so
+  // that the windows' slots run on their own thread by a hand-over the race checker sees.
+  ToWeakCallback(std::move(emitter))();
 }
 
 bool CommandManager::OnChannelReceive(const std::string& message) {

@@ -58,8 +58,16 @@ void CommandManager::AppendRecord(int side, const std::string& payload) {
 
 void CommandManager::RecordReceivedMessage(int side, const std::string& message) {
   std::lock_guard<std::recursive_mutex> record(recordLock);
-  if (recordStartMs == 0 || transportForm == kTransportRaw) return;
-  AppendRecord(side, message);
+  if (recordStartMs == 0) return;
+  if (transportForm != kTransportRaw) {
+    AppendRecord(side, message);
+    return;
+  }
+  // The records hold Base64 text whatever the channel: raw frames (the IM session's) are
+  // written as the other channels carry them, so that a recovery reads every lesson alike.
+  std::string payload;
+  Base64Encode(message, &payload);
+  AppendRecord(side, payload);
 }
 
 void CommandManager::RecordOwnFrame(int side, const std::string& frame) {

@@ -184,7 +184,9 @@ void ClassOnlineWindow::ReceiveStuStartCourse(uint64_t course_id) {
   StartLessonLogFile(course_id_);
   student_confirmed_start_ = true;
   std::shared_ptr<BaseDataChannel> data = LessonChannelHolder::GetInstance()->GetDataChannel();
-  if (call_info_.course_type != 1 && data && data->GetType() == 1) OnScheduleWBWriteFile();
+  // Every data channel's lesson is recorded, so that a student who drops can recover on
+  // any of them.
+  if (call_info_.course_type != 1 && data) OnScheduleWBWriteFile();
   CommandManager::GetInstance()->StartHeartbeatCheck();
   CommandManager::GetInstance()->StartBoardSyncTimer();
 }

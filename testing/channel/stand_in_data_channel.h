@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "channel/base_data_channel.h"
+#include "channel/channel_kind.h"
 
 class StandInDataChannel : public BaseDataChannel {
  public:
@@ -74,6 +75,8 @@ class StandInDataChannel : public BaseDataChannel {
   }
   void SetStateCallback(DataStateCallback) override {}
   void SetReceiveCallback(DataReceiveCallback) override {}
+  // As the kind's real channel: the IM session alone does not echo.
+  bool EchoesOwnMessages() const override { return kind_ != kDataChannelNim; }
 
   std::atomic<int> sends{0};
   std::atomic<int> refusedSends{0};

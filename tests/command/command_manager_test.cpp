@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,8 +74,8 @@ class CommandManagerTest : public ::testing::Test {
     Manager()->StopReconnectCountdown();
     Manager()->Reset();
   }
-  void Channel(const char* name = "lesson") {
-    holder_.Holder()->CreateDataChannel(1, 1)->SetChannelName(name);
+  void Channel(const char* name = "lesson", int kind = 1) {
+    holder_.Holder()->CreateDataChannel(kind, 1)->SetChannelName(name);
     holder_.ClearLines();
   }
   // Services whose uploads wait in uploads_ for the test to finish them.
@@ -87,11 +89,17 @@ class CommandManagerTest : public ::testing::Test {
     };
     return services;
   }
-  // Moves the clock and lets task threads 0 and 3 run what fell due.
+  // Moves the clock and lets task threads 0 and 3 run what fell due, then the UI thread
+  // take what they handed it (unless the test keeps it busy).
   void Step(int64_t ms) {
     clock_.Advance(nbase::TimeDelta::FromMilliseconds(ms));
     ASSERT_TRUE(FlushTaskThread(kThreadUiHelper));
     ASSERT_TRUE(FlushTaskThread(kThreadApi));
+    if (!uiBusy_) RunUiThread();
+  }
+  static void RunUiThread() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
   }
   void StepSeconds(int seconds) {
     for (int i = 0; i < seconds; ++i) Step(1000);
@@ -114,6 +122,7 @@ class CommandManagerTest : public ::testing::Test {
   };
 
   nbase::ManualTickClock clock_;
+  bool uiBusy_ = false;
   ScriptedHolder holder_;
   FakeBoardLog board_;
   int64_t nowMs_ = 1700000000000LL;
@@ -234,9 +243,11 @@ TEST_F(CommandManagerTest, ReceivedMessagesAreRecordedBySide) {
   EXPECT_EQ(records[1].payload, B64(Frame(19, {CommandArg::Long(42)})));
   EXPECT_TRUE(board_.queue.empty()) << "a record-only command is not queued";
 
+  // The IM session's raw frames are recorded as Base64, as the other channels carry them.
   Manager()->transportForm = kTransportRaw;
   Manager()->ParseReceivedData(1, Frame(18));
-  EXPECT_EQ(Manager()->GetRecordData(1), expected) << "raw messages are never recorded";
+  AppendWhiteboardRecord(&expected, 1500, "AAAABhIA");
+  EXPECT_EQ(Manager()->GetRecordData(1), expected);
 }
 
 // ---- dispatch ----
@@ -450,6 +461,115 @@ TEST_F(CommandManagerTest, HeartbeatsRestoreSidesAndSwallowTheirMessage) {
   EXPECT_TRUE(log.Take().empty());
   StepSeconds(1);
   EXPECT_EQ(log.Take(), std::vector<std::string>{"countdown 60"}) << "the countdown runs on";
+}
+
+// The watch over each kind of channel while the student is there: its heartbeats (side 1)
+// arrive every second through the UI thread's queue, and the teacher's own come back only
+// on a channel that echoes. Two minutes pass with no loss on any kind; then the student
+// falls silent and is lost on the eighth tick.
+TEST_F(CommandManagerTest, APresentStudentIsNeverLostOnAnyChannel) {
+  const std::string peerBeat = B64(Frame(57, {CommandArg::Int(1)}));
+  const std::string ownBeat = B64(Frame(57, {CommandArg::Int(0)}));
+  for (int kind : {0, 1, 2}) {
+    SCOPED_TRACE("data channel kind " + std::to_string(kind));
+    ResetManager();
+    Channel("lesson", kind);
+    SignalLog log(Manager());
+    Manager()->StartHeartbeatCheck();
+    for (int second = 0; second < 120; ++second) {
+      // Queued to the UI thread, as the session hub's signals are.
+      QMetaObject::invokeMethod(
+          qApp, [peerBeat] { Manager()->ParseReceivedData(1, peerBeat); },
+          Qt::QueuedConnection);
+      if (kind != 0) {
+        QMetaObject::invokeMethod(
+            qApp, [ownBeat] { Manager()->ParseReceivedData(0, ownBeat); },
+            Qt::QueuedConnection);
+      }
+      Step(1000);
+    }
+    EXPECT_TRUE(log.Take().empty());
+    EXPECT_FALSE(Manager()->IsLost(kDisconnectSelf));
+    EXPECT_FALSE(Manager()->IsLost(kDisconnectPeer));
+    StepSeconds(8);
+    // An echoing channel shows the own side silent too; the IM session cannot.
+    const std::vector<std::string> expected =
+        kind == 0 ? std::vector<std::string>{"disconnect 1"}
+                  : std::vector<std::string>{"disconnect 1", "disconnect 0"};
+    EXPECT_EQ(log.Take(), expected);
+    Manager()->StopHeartbeatCheck();
+  }
+}
+
+// A student's flood keeps the UI thread busy for 20 s: its heartbeats and the teacher's
+// echoes wait in the UI thread's queue. The watch does not read that as silence; once the
+// UI thread is free again they are taken and the lesson goes on.
+TEST_F(CommandManagerTest, ABusyUiThreadIsNoLostPeer) {
+  Channel();
+  SignalLog log(Manager());
+  Manager()->StartHeartbeatCheck();
+  const std::string beats[] = {B64(Frame(57, {CommandArg::Int(1)})),
+                               B64(Frame(57, {CommandArg::Int(0)}))};
+  auto beat = [&beats] {
+    for (int side : {1, 0}) {
+      const std::string message = beats[side == 1 ? 0 : 1];
+      QMetaObject::invokeMethod(
+          qApp, [message, side] { Manager()->ParseReceivedData(side == 1 ? 1 : 0, message); },
+          Qt::QueuedConnection);
+    }
+  };
+  for (int second = 0; second < 5; ++second) {
+    beat();
+    Step(1000);
+  }
+  uiBusy_ = true;
+  for (int second = 0; second < 20; ++second) {
+    beat();
+    Step(1000);
+  }
+  EXPECT_TRUE(log.Take().empty()) << "no loss while the UI thread could not look";
+  uiBusy_ = false;
+  for (int second = 0; second < 10; ++second) {
+    beat();
+    Step(1000);
+  }
+  EXPECT_TRUE(log.Take().empty());
+  EXPECT_FALSE(Manager()->IsLost(kDisconnectPeer));
+  EXPECT_FALSE(Manager()->IsLost(kDisconnectSelf));
+  // A real silence after the busy spell is still a loss, on the eighth counted tick.
+  StepSeconds(7);
+  EXPECT_TRUE(log.Take().empty());
+  StepSeconds(1);
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"disconnect 1", "disconnect 0"}));
+}
+
+// The IM session never returns the teacher's own messages: once a batch has left, it is
+// taken back as its echo, so that the board log and the teacher's records get it. A
+// channel that echoes by itself gets no second copy.
+TEST_F(CommandManagerTest, AChannelWithoutEchoHandsTheSentBatchBackAsItsEcho) {
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE("data channel kind " + std::to_string(kind));
+    ResetManager();
+    board_ = FakeBoardLog();
+    Channel("lesson", kind);
+    Manager()->transportForm = kind;
+    Manager()->SetRecordStartMs(nowMs_ - 250);
+    Manager()->StartSend();
+    Manager()->SendCommand(46, kMove);
+    EXPECT_EQ(board_.queue, std::vector<int>{46});
+    Step(180);
+    const std::string message = EncodeMessage(Frame(46, kMove), kind, 1234567890123LL);
+    EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + message});
+    std::string recorded;
+    if (kind == 0) {
+      EXPECT_EQ(board_.reconciled, (std::vector<std::pair<size_t, bool>>{{1, true}}));
+      AppendWhiteboardRecord(&recorded, 250, B64(Frame(46, kMove)));
+    } else {
+      EXPECT_TRUE(board_.reconciled.empty()) << "the channel's own echo is awaited";
+    }
+    EXPECT_EQ(Manager()->GetRecordData(0), recorded);
+    Manager()->StopTimers();
+  }
 }
 
 TEST_F(CommandManagerTest, BoardSyncRequestIsAnsweredAndStillDispatched) {
