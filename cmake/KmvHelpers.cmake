@@ -30,11 +30,16 @@ function(kmv_add_library name)
   target_precompile_headers(${name} PRIVATE ${KMV_PCH_HEADERS})
 endfunction()
 
+# Every test binary runs its tests twice in one process, in a shuffled order, so that state
+# one run leaves behind (singletons, files, observers, a clock) fails the run that follows.
+set(KMV_GTEST_ARGS --gtest_repeat=2 --gtest_shuffle)
+
 # kmv_add_gtest(<name> SOURCES <files>... LIBS <libs>... [PER_BINARY] [LABELS <labels>...]
 #               [TIMEOUT <seconds>])
 # A GoogleTest binary with the shared test main (private data folders, offscreen Qt).
 # Each test case becomes a ctest test, found when ctest runs; PER_BINARY registers the
 # whole binary as one ctest test instead (for binaries with costly shared fixtures).
+# Either way the binary runs with KMV_GTEST_ARGS.
 function(kmv_add_gtest name)
   cmake_parse_arguments(ARG "PER_BINARY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -48,14 +53,49 @@ function(kmv_add_gtest name)
   target_precompile_headers(${name} PRIVATE ${KMV_PCH_HEADERS} <gtest/gtest.h>)
   set(env "QT_QPA_PLATFORM=offscreen" "LANG=C.UTF-8" "LC_ALL=C.UTF-8")
   if(ARG_PER_BINARY)
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${name} ${KMV_GTEST_ARGS})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT}
       LABELS "${ARG_LABELS}")
   else()
     include(GoogleTest)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      EXTRA_ARGS ${KMV_GTEST_ARGS}
       PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
   endif()
+  set_property(GLOBAL APPEND PROPERTY KMV_REPEATED_TEST_BINARIES ${name})
+endfunction()
+
+# kmv_add_gtest_command(<test name> <binary target> [LAUNCHER <command>...])
+# Registers a GoogleTest binary built by hand (e.g. one that runs under xvfb-run) as one
+# ctest test, with KMV_GTEST_ARGS; properties are set by the caller.
+function(kmv_add_gtest_command test_name target)
+  cmake_parse_arguments(ARG "" "" "LAUNCHER" ${ARGN})
+  add_test(NAME ${test_name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}> ${KMV_GTEST_ARGS})
+  set_property(GLOBAL APPEND PROPERTY KMV_REPEATED_TEST_BINARIES ${target})
+endfunction()
+
+# Fails the configuration when a GoogleTest binary under `dir` is not registered through
+# kmv_add_gtest or kmv_add_gtest_command, that is, would run once and in order.
+function(kmv_check_test_binaries dir)
+  get_property(registered GLOBAL PROPERTY KMV_REPEATED_TEST_BINARIES)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(libs MATCHES "(^|;)(kmv_test_main|GTest::gtest|GTest::gtest_main|GTest::Main|GTest::GTest|gtest|gtest_main)(;|$)"
+       AND NOT target IN_LIST registered)
+      string(JOIN " " args ${KMV_GTEST_ARGS})
+      message(FATAL_ERROR "${target} (${dir}) is a test binary not registered with "
+        "kmv_add_gtest or kmv_add_gtest_command: it would not run with ${args}")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    kmv_check_test_binaries("${subdir}")
+  endforeach()
 endfunction()
 
 # kmv_add_bench(<name> SOURCES <files>... LIBS <libs>...): a Google Benchmark program.

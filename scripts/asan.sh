@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests with AddressSanitizer (leak checking included) in build-asan/ and runs
 # them, by default every label. Extra arguments go to ctest, e.g. -L nim.
-# Leaks are reported, except the one Qt's offscreen platform makes (scripts/lsan.supp).
+# Leaks are reported, except the start-up objects Qt's platform plugin keeps (scripts/lsan.supp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -15,7 +15,7 @@ PACKAGES=(
   libasound2-dev
   zlib1g-dev libminizip-dev libyuv-dev libcjson-dev libcpp-httplib-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth zbar-tools curl
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth zbar-tools curl pgn-extract
   # fonts: a CJK font aliased for the interface's font name
   fontconfig fonts-wqy-microhei
 )

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds kmv_channel_bench, installs Node's "ws" client into the build folder (not kept
 # in the repository) and runs both loads against one service double.
-#   bench/channel/run.sh [round trips]      (BUILD_DIR: build folder, default build)
+#   bench/channel/run.sh [round trips]      (BUILD_DIR: build folder, default build;
+#                                            JOBS: parallel build jobs)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build_dir=$(realpath -m "${BUILD_DIR:-build}")
-cmake --build "$build_dir" -j4 --target kmv_channel_bench
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target kmv_channel_bench
 node_dir=$build_dir/bench/channel/node
 if [ ! -d "$node_dir/node_modules/ws" ]; then
   mkdir -p "$node_dir"

@@ -59,7 +59,11 @@ class CommandManagerTest : public ::testing::Test {
     };
     Manager()->SetServices(services);
     Manager()->SetBoardLog(&board_);
-    CreateDirectoryRecursive(GetLessonTempFolder());
+    // An empty lesson folder: whiteboard files an earlier test left for the same lesson
+    // would be appended to, as a recovered lesson's are.
+    const std::wstring lessonFolder = GetLessonTempFolder();
+    ASSERT_TRUE(DeleteDirectoryPath(lessonFolder.c_str()));
+    CreateDirectoryRecursive(lessonFolder);
   }
   void TearDown() override {
     ResetManager();

@@ -117,7 +117,11 @@ class SimulatedStudentTest : public ::testing::Test {
     ChessCommandManager::InstallAsBoardLog();
     startMs_ = clock_.MillisecondCounter();
     storage_ = testenv::MakeTempDir("storage");
-    CreateDirectoryRecursive(GetLessonTempFolder());
+    // An empty lesson folder: whiteboard files an earlier test left for the same lesson
+    // would be appended to, as a recovered lesson's are.
+    const std::wstring lessonFolder = GetLessonTempFolder();
+    ASSERT_TRUE(DeleteDirectoryPath(lessonFolder.c_str()));
+    CreateDirectoryRecursive(lessonFolder);
 
     wire_ = std::make_unique<student::StudentWire>();
     LessonChannelHolder::GetInstance()->CreateDataChannel(kDataChannelAgora, 1);

@@ -1,0 +1,159 @@
+// The leak suppressions of scripts/asan.sh, the check that keeps every test binary
+// running repeated and shuffled, and the build options of the bench scripts.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kSource = QStringLiteral(KMV_SOURCE_DIR);
+
+struct ChildRun {
+  int exitCode = -1;
+  QString output;  // standard output and error together
+};
+
+ChildRun Start(const QString& program, const QStringList& arguments,
+          const QProcessEnvironment& environment, const QString& workingDir = QString()) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setProcessEnvironment(environment);
+  if (!workingDir.isEmpty()) process.setWorkingDirectory(workingDir);
+  process.start(program, arguments);
+  ChildRun run;
+  // A guard against a hung child only; every run here ends by itself.
+  if (!process.waitForFinished(120000)) {
+    process.kill();
+    process.waitForFinished();
+    run.output = QStringLiteral("<did not end>");
+    return run;
+  }
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.output = QString::fromUtf8(process.readAll());
+  return run;
+}
+
+#ifdef KMV_LSAN_PROBE
+// The offscreen platform's start-up objects are the one leak let through; a leak made in
+// an event handler, which the platform plugin's event loop calls, is reported.
+TEST(LeakSuppressions, HideOnlyThePlatformsStartUpObjects) {
+  struct Case {
+    const char* mode;
+    bool reported;
+  };
+  const Case cases[] = {{"start", false}, {"paint", true}};
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("ASAN_OPTIONS", "detect_leaks=1:fast_unwind_on_malloc=0");
+  environment.insert("LSAN_OPTIONS",
+                     "suppressions=" + kSource + "/scripts/lsan.supp:print_suppressions=0");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const ChildRun run = Start(QStringLiteral(KMV_LSAN_PROBE), {c.mode}, environment);
+    if (c.reported) {
+      EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
+      EXPECT_TRUE(run.output.contains("77 byte(s) leaked in 1 allocation(s)")) << run.output.toStdString();
+      EXPECT_TRUE(run.output.contains("paintEvent")) << run.output.toStdString();
+    } else {
+      EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+      EXPECT_FALSE(run.output.contains("LeakSanitizer")) << run.output.toStdString();
+    }
+  }
+}
+#endif
+
+// A program that links the test main or GoogleTest must be registered through the
+// helpers that run it repeated and shuffled; the configuration fails otherwise.
+TEST(TestRegistrationCheck, RefusesATestBinaryRegisteredOtherwise) {
+  struct Case {
+    const char* lib;
+    bool registered;
+    bool configures;
+  };
+  const Case cases[] = {
+      {"kmv_test_main", false, false},
+      {"gtest", false, false},
+      {"gtest_main", false, false},
+      {"kmv_test_main", true, true},
+      {"m", false, true},  // no test binary
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lib) + (c.registered ? " registered" : " unregistered"));
+    QTemporaryDir build;
+    ASSERT_TRUE(build.isValid());
+    const ChildRun run = Start(
+        QStringLiteral(KMV_CMAKE_COMMAND),
+        {"-S", kSource + "/tests/scripts/fixtures/test_registration", "-B", build.path(),
+         "-DKMV_HELPERS=" + kSource + "/cmake/KmvHelpers.cmake",
+         QStringLiteral("-DLIB=") + c.lib, c.registered ? "-DREGISTER=ON" : "-DREGISTER=OFF"},
+        QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(run.exitCode == 0, c.configures) << run.output.toStdString();
+    EXPECT_EQ(run.output.contains("not registered"), !c.configures) << run.output.toStdString();
+  }
+}
+
+// The bench scripts build with JOBS jobs (all processors when unset), and the manual
+// bench installs what it compares against first. A stand-in cmake records its
+// arguments and fails, which ends the script there; a stand-in dpkg-query reports every
+// package installed and records the names asked for.
+TEST(BenchScripts, HonourJobsAndInstallWhatTheyCompareAgainst) {
+  QTemporaryDir stubs;
+  ASSERT_TRUE(stubs.isValid());
+  const QString log = stubs.filePath("calls.log");
+  const auto writeStub = [&](const QString& name, const QString& body) {
+    QFile file(stubs.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("#!/bin/sh\n" + body).toUtf8());
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  };
+  writeStub("cmake", "echo \"cmake $*\" >> '" + log + "'\nexit 3\n");
+  writeStub("dpkg-query", "for last; do :; done\necho \"dpkg-query $last\" >> '" + log +
+                              "'\nprintf 'install ok installed'\n");
+  QProcess nproc;
+  nproc.start(QStringLiteral("nproc"), QStringList());
+  ASSERT_TRUE(nproc.waitForFinished(10000));
+  const QString processors = QString::fromUtf8(nproc.readAll()).trimmed();
+
+  struct Case {
+    const char* script;
+    const char* jobs;  // null: JOBS unset
+    QString expectJobs;
+    bool installs;
+  };
+  const Case cases[] = {
+      {"scripts/bench-manual.sh", "3", "3", true},
+      {"scripts/bench-manual.sh", nullptr, processors, true},
+      {"bench/channel/run.sh", "5", "5", false},
+      {"bench/channel/run.sh", nullptr, processors, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script) + " JOBS=" + (c.jobs ? c.jobs : "unset"));
+    QFile::remove(log);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", stubs.path() + ":" + environment.value("PATH"));
+    environment.remove("JOBS");
+    if (c.jobs) environment.insert("JOBS", c.jobs);
+    environment.insert("KMV_MANUAL_BENCH_DIR", stubs.path());
+    const ChildRun run = Start("bash", {kSource + "/" + c.script}, environment);
+    EXPECT_NE(run.exitCode, 0) << "the stand-in cmake ends the script";
+    QFile calls(log);
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly)) << run.output.toStdString();
+    const QStringList lines = QString::fromUtf8(calls.readAll()).split('\n', Qt::SkipEmptyParts);
+    QStringList builds = lines.filter(QRegExp("^cmake --build "));
+    ASSERT_EQ(builds.size(), 1) << lines.join('\n').toStdString();
+    const QStringList words = builds[0].split(' ');
+    const int j = words.indexOf("-j");
+    ASSERT_GE(j, 0) << builds[0].toStdString();
+    ASSERT_LT(j + 1, words.size());
+    EXPECT_EQ(words[j + 1], c.expectJobs) << builds[0].toStdString();
+    EXPECT_EQ(lines.contains("dpkg-query pgn-extract"), c.installs) << lines.join('\n').toStdString();
+  }
+}
+
+}  // namespace
