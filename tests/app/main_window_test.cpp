@@ -264,7 +264,7 @@ TEST_F(MainWindowTest, KickOutLogsOutRelaunchesAndIgnoresASecondExit) {
   EXPECT_EQ(s->agoraLogouts, 1);
   EXPECT_EQ(s->teacherLogouts, 1);
   ASSERT_EQ(restarts.size(), 1u);
-  EXPECT_EQ(restarts[0], QCoreApplication::arguments());
+  EXPECT_EQ(restarts[0], QCoreApplication::arguments().mid(1));
 
   window->ConfirmExit();
   ASSERT_TRUE(exitDone);
