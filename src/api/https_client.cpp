@@ -6,6 +6,7 @@
 
 #include "api/api_log.h"
 #include "api/request_signing.h"
+#include "base/time.h"
 #include "base/utf_util.h"
 #include "sdk/common/curl_policy.h"
 
@@ -163,11 +164,18 @@ void CHttpClient::Start() {
     Worker* w = worker.get();
     requestThreads_.push_back(std::make_shared<std::thread>([this, w] { RunMultiLoop(w); }));
   }
+  // A test's clock moved by hand: the request threads look at their limits again.
+  nbase::TimeTicks::AddClockListener(this, [this] {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    for (auto& worker : workers_) curl_multi_wakeup(worker->multi);
+  });
   for (int i = 0; i < threadCount_; ++i)
     completionThreads_.push_back(std::make_shared<std::thread>([this] { RunCompletionLoop(); }));
 }
 
 void CHttpClient::Stop() {
+  // Not under pendingMutex_: the listener takes it while the clock's own lock is held.
+  nbase::TimeTicks::RemoveClockListener(this);
   {
     std::lock_guard<std::mutex> lock(pendingMutex_);
     stopping_ = true;
@@ -211,6 +219,8 @@ CURL* CHttpClient::SetupEasyHandle(const std::shared_ptr<CHttpRequest>& request)
   CHttpRequest& r = *request;
   curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // The limit is kept on the tick clock by RunMultiLoop; libcurl's own, at the same value
+  // of real time, only backs it up should the clock be replaced during the transfer.
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(timeoutMs_.load()));
   // Every request carries the login headers: a redirect is never followed.
   kmv_sdk::RefuseRedirects(easy);
@@ -270,7 +280,16 @@ CURL* CHttpClient::SetupEasyHandle(const std::shared_ptr<CHttpRequest>& request)
 
 void CHttpClient::RunMultiLoop(Worker* worker) {
   CURLM* multi = worker->multi;
-  std::unordered_map<CURL*, std::shared_ptr<CHttpRequest>> inFlight;
+  struct Transfer {
+    std::shared_ptr<CHttpRequest> request;
+    nbase::TimeTicks deadline;  // on the tick clock
+  };
+  std::unordered_map<CURL*, Transfer> inFlight;
+  const auto finish = [&](CURL* easy, const std::shared_ptr<CHttpRequest>& request) {
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    Complete(request);
+  };
   while (!stopping_) {
     std::list<std::shared_ptr<CHttpRequest>> local;
     {
@@ -291,7 +310,8 @@ void CHttpClient::RunMultiLoop(Worker* worker) {
         Complete(request);
         continue;
       }
-      inFlight.emplace(easy, request);
+      const auto limit = nbase::TimeDelta::FromMilliseconds(timeoutMs_.load());
+      inFlight.emplace(easy, Transfer{request, nbase::TimeTicks::Now() + limit});
       curl_multi_add_handle(multi, easy);
     }
     local.clear();
@@ -309,7 +329,7 @@ void CHttpClient::RunMultiLoop(Worker* worker) {
       CURL* easy = message->easy_handle;
       auto found = inFlight.find(easy);
       if (found == inFlight.end()) continue;
-      std::shared_ptr<CHttpRequest> request = std::move(found->second);
+      std::shared_ptr<CHttpRequest> request = std::move(found->second.request);
       inFlight.erase(found);
       request->curlCode = message->data.result;
       if (request->curlCode == CURLE_WRITE_ERROR || request->curlCode == CURLE_FILESIZE_EXCEEDED)
@@ -317,13 +337,30 @@ void CHttpClient::RunMultiLoop(Worker* worker) {
                        L"reply over {0} bytes dropped: {1}",
                        {std::to_wstring(request->responseLimit),
                         UTF8ToUTF16(request->url.substr(0, 300))});
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
-      Complete(request);
+      finish(easy, request);
     }
 
-    // Waits for socket activity, libcurl's own timers, or a wake-up from Enqueue/Stop.
-    if (!inFlight.empty() && !stopping_) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    // Transfers past their limit end as libcurl's own time-out ends them.
+    const nbase::TimeTicks now = nbase::TimeTicks::Now();
+    int waitMs = 1000;
+    for (auto it = inFlight.begin(); it != inFlight.end();) {
+      if (now < it->second.deadline) {
+        waitMs = int(std::min<int64_t>(waitMs, (it->second.deadline - now).InMillisecondsRoundedUp()));
+        ++it;
+        continue;
+      }
+      CURL* easy = it->first;
+      std::shared_ptr<CHttpRequest> request = std::move(it->second.request);
+      it = inFlight.erase(it);
+      request->curlCode = CURLE_OPERATION_TIMEDOUT;
+      api_log::Write(api_log::kErr, "HttpsClient", __LINE__, L"no reply in time: {0}",
+                     {UTF8ToUTF16(request->url.substr(0, 300))});
+      finish(easy, request);
+    }
+
+    // Waits for socket activity, libcurl's own timers, the next limit, or a wake-up from
+    // Enqueue, Stop or a move of a replaced clock.
+    if (!inFlight.empty() && !stopping_) curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
   }
   for (auto& entry : inFlight) {
     curl_multi_remove_handle(multi, entry.first);

@@ -75,7 +75,9 @@ class CHttpClient {
   // that a last request (the sign-out) is not cut off. Not from a completion thread.
   bool WaitUntilIdle(std::chrono::milliseconds bound);
 
-  // Limits applied to requests set up from now on.
+  // Limits applied to requests set up from now on. The whole transfer's limit runs on
+  // the tick clock (nbase::TimeTicks), so a test steps it with a manual clock; a transfer
+  // past it ends with CURLE_OPERATION_TIMEDOUT. The connect limit is libcurl's, in real time.
   void SetTimeouts(int connectTimeoutMs, int timeoutMs);
   // 0 restores the default, kmv_sdk::kMaxReplyBytes (32 MiB).
   void SetReplyLimit(size_t bytes);

@@ -183,7 +183,9 @@ void QuitApplication(int seconds) {
 
 bool RestartApplication(const QStringList& arguments) {
   // A session that began as a crash relaunch must not start the next one as another.
-  const QStringList fresh = WithoutCrashArguments(arguments);
+  // The list starts with the program's own path, which the new process gets as its
+  // program, not as an argument.
+  const QStringList fresh = WithoutCrashArguments(arguments).mid(1);
   if (RestartStarter()) return RestartStarter()(fresh);
   const QString program = QString::fromStdWString(GetCurrentModulePath());
   return QProcess::startDetached(program, fresh);

@@ -31,8 +31,10 @@ bool WaitForExitSteps(ExitSignal& signal, int seconds);
 // tick clock from there. Null removes it.
 void SetExitWatchdogObserverForTesting(std::function<void()> observer);
 
-// Starts the program's own executable anew, detached, with `arguments` less the crash
-// relaunch's keys and values (WithoutCrashArguments). Does not wait and does not end
-// this process. Tests replace the starter, which gets the list as it would be started.
+// Starts the program's own executable anew, detached. `arguments` is a command line as
+// QCoreApplication::arguments() gives it, the program's path first; the new process gets
+// the arguments after it, less the crash relaunch's keys and values
+// (WithoutCrashArguments). Does not wait and does not end this process. Tests replace the
+// starter, which gets the arguments as the new process would.
 bool RestartApplication(const QStringList& arguments);
 void SetRestartStarterForTesting(std::function<bool(const QStringList&)> starter);

@@ -328,7 +328,7 @@ class Connection {
       }
       if (got <= 0) {
         if (wouldBlock) return;
-        Fail(closed ? "Connection closed" : "Connection error");
+        TransportEnded(closed ? "Connection closed" : "Connection error");
         return;
       }
       inBuffer_.append(chunk, size_t(got));
@@ -359,6 +359,24 @@ class Connection {
       }
       outBuffer_.erase(0, size_t(put));
     }
+  }
+
+  // The server ended the TCP connection (or it broke). After the server's close frame
+  // this is the normal end: the server is the side that hangs up, once it has our answer
+  // or, as some servers do, right after its own close. Otherwise frames that came before
+  // the end are still delivered by Dispatch, and the end is a failure unless they hold
+  // the server's close (see Failure()).
+  void TransportEnded(const char* why) {
+    peerEndReason_ = why;
+    outBuffer_.clear();
+    tlsBroken_ = true;
+    CloseTransport();
+    if (closeReceived_) closeCompleted_ = !badClose_;
+  }
+
+  std::string Failure() const {
+    if (!failure_.empty() || closeCompleted_) return failure_;
+    return peerEndReason_;
   }
 
   // Frames that arrived before the server hung up are still delivered.
@@ -445,6 +463,8 @@ class Connection {
       BeginClose(badClose_ ? 1002 : code);
       closeCode_ = badClose_ ? 1002 : code == 0 ? 1005 : code;
     }
+    // The server's close and its hang-up came in one read.
+    if (!peerEndReason_.empty()) closeCompleted_ = !badClose_;
     readStart_ = 0;
     inBuffer_.clear();
   }
@@ -478,6 +498,7 @@ class Connection {
   int64_t closeDeadlineMs_ = 0;
   int closeCode_ = 0;
   std::string failure_;
+  std::string peerEndReason_;  // set when the transport ended from the server's side
 };
 
 namespace {
@@ -770,7 +791,7 @@ int WebSocketBase::fd() const { return connection_->fd_; }
 bool WebSocketBase::hasPendingOutput() const { return !connection_->outBuffer_.empty(); }
 int WebSocketBase::closeCode() const { return connection_->closeCode_; }
 bool WebSocketBase::closeHandshakeCompleted() const { return connection_->closeCompleted_; }
-std::string WebSocketBase::failure() const { return connection_->failure_; }
+std::string WebSocketBase::failure() const { return connection_->Failure(); }
 void WebSocketBase::queueFrame(int opcode, const std::string& payload) {
   connection_->QueueFrame(opcode, payload);
 }

@@ -13,6 +13,10 @@
 //  - After the handshake the socket is non-blocking: pumpIo(0) never waits.
 //  - Every frame sent is final, masked with a fresh random key; every connection uses a
 //    fresh random Sec-WebSocket-Key.
+//  - A connection the server closes ends normally (closeHandshakeCompleted, no failure)
+//    once the server's close frame has been read: the client answers it, and the server
+//    hanging up then, after our answer or before it (as some servers do), is the end.
+//    The server hanging up before its close frame is a failure, also after ours.
 //  - Whatever the server sends, the connection never reads or writes out of bounds: a
 //    frame the protocol forbids ends it with a close frame (1002; 1003 binary on the TLS
 //    client; 1007 text that is not UTF-8; 1009 a message over kMaxMessageBytes).

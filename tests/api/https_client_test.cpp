@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "api/loopback_fixture.h"
+#include "base/time.h"
 
 namespace {
 
@@ -91,16 +92,31 @@ TEST_F(HttpClientTest, RefusedConnectionCompletesEmpty) {
   EXPECT_EQ(o.response, "");
 }
 
-TEST_F(HttpClientTest, SilentServerTimesOut) {
+// The whole transfer's limit runs on the tick clock: a silent server's reply is given up
+// once the clock has passed the limit, and not before.
+TEST_F(HttpClientTest, SilentServerTimesOutOnTheTickClock) {
+  nbase::ManualTickClock clock(1000);
+  nbase::TimeTicks::SetClockForTesting(&clock);
+  struct RestoreClock {
+    ~RestoreClock() { nbase::TimeTicks::SetClockForTesting(nullptr); }
+  } restore;
   CHttpClient client(2);
-  client.SetTimeouts(2000, 400);
+  client.SetTimeouts(2000, 30000);
   server_->SetHandler([](const RawRequest&) { return std::nullopt; });
-  const auto start = std::chrono::steady_clock::now();
-  const Outcome o = Run(client, CHttpRequest::kGet, Url("/slow"), "");
-  const auto took = std::chrono::steady_clock::now() - start;
+  auto done = std::make_shared<std::promise<Outcome>>();
+  auto outcome = done->get_future();
+  client.Get(Url("/slow"), nullptr, [done](const std::shared_ptr<CHttpRequest>& r) {
+    done->set_value({r->curlCode, r->response, std::this_thread::get_id()});
+  });
+  ASSERT_TRUE(server_->WaitForRequests(1, std::chrono::seconds(10)));
+  clock.Advance(nbase::TimeDelta::FromMilliseconds(29999));
+  EXPECT_NE(outcome.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  clock.Advance(nbase::TimeDelta::FromMilliseconds(1));
+  ASSERT_EQ(outcome.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the limit passed on the clock did not end the transfer";
+  const Outcome o = outcome.get();
   EXPECT_EQ(o.curlCode, CURLE_OPERATION_TIMEDOUT);
   EXPECT_EQ(o.response, "");
-  EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 TEST_F(HttpClientTest, CertificatesAreVerified) {

@@ -270,7 +270,8 @@ TEST(GetArgValueTest, FindsTheValueAfterTheExactKey) {
 }
 
 // A restart (after a kick-out) is a fresh start: a session that began as a crash
-// relaunch does not hand the crash arguments on, so no second crash report is filed.
+// relaunch does not hand the crash arguments on, so no second crash report is filed,
+// and the new process gets its own path as its program, never as a first argument.
 TEST(RestartApplicationTest, DropsTheCrashRelaunchArguments) {
   struct Case {
     QStringList given;
@@ -278,12 +279,13 @@ TEST(RestartApplicationTest, DropsTheCrashRelaunchArguments) {
   } cases[] = {
       {{"prog", "AppCrash", "/c/a.dmp", "Account", "acc", "ErrCode", "b", "LoginCookie", "",
         "UserId", "42"},
-       {"prog"}},
-      {{"prog", "--x", "UserId", "7", "--y"}, {"prog", "--x", "--y"}},
-      {{"prog", "Account", "ErrCode", "keep"}, {"prog", "keep"}},  // a value that looks like a key
-      {{"prog", "AppCrash"}, {"prog"}},
-      {{"prog", "appcrash", "v"}, {"prog", "appcrash", "v"}},  // keys match exactly
-      {{"AppCrash", "x"}, {"AppCrash", "x"}},                  // the program path stays
+       {}},
+      {{"prog", "--x", "UserId", "7", "--y"}, {"--x", "--y"}},
+      {{"prog", "Account", "ErrCode", "keep"}, {"keep"}},  // a value that looks like a key
+      {{"prog", "AppCrash"}, {}},
+      {{"prog", "appcrash", "v"}, {"appcrash", "v"}},  // keys match exactly
+      {{"AppCrash", "x"}, {"x"}},                      // the program path is no key
+      {{"prog"}, {}},                                  // the program is no argument of its own
   };
   std::vector<QStringList> started;
   SetRestartStarterForTesting([&started](const QStringList& args) {

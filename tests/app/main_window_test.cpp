@@ -2,6 +2,7 @@
 // MainFormId, history buttons, network loss and return, kick-out and logout.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -264,7 +265,7 @@ TEST_F(MainWindowTest, KickOutLogsOutRelaunchesAndIgnoresASecondExit) {
   EXPECT_EQ(s->agoraLogouts, 1);
   EXPECT_EQ(s->teacherLogouts, 1);
   ASSERT_EQ(restarts.size(), 1u);
-  EXPECT_EQ(restarts[0], QCoreApplication::arguments());
+  EXPECT_EQ(restarts[0], QCoreApplication::arguments().mid(1));
 
   window->ConfirmExit();
   ASSERT_TRUE(exitDone);
@@ -395,6 +396,11 @@ class MainWindowTeacherTest : public MainWindowFixture<testenv::ServiceDoubleSui
     ServiceDoubleSuite::TearDownTestSuite();
   }
   void SetUp() override {
+    // No picture downloaded yet, also when the binary repeats its tests: the portrait
+    // is fetched from this run's double.
+    const QString heads = QString::fromStdString(CustomHeadFormEx::HeadImageFolder());
+    QDir(heads).removeRecursively();
+    QDir().mkpath(heads);
     LoginUserInfo* info = LoginUserInfo::GetInstance();
     info->SetNickName("王老师");
     info->SetPortraitUrl(Service().FileUrl("portrait.png"));

@@ -1,6 +1,7 @@
 #include "call/call_window.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <functional>
@@ -465,6 +466,13 @@ TEST_F(CallWindowTest, FailuresShowASelfClosingBox) {
   for (QLabel* label : box->findChildren<QLabel*>())
     found = found || label->text() == QStringLiteral("邀请失败：509");
   EXPECT_TRUE(found);
+  // The notice stays its three seconds on the clock, then closes and goes by itself.
+  QPointer<MsgBox> shown(box);
+  Step(2999);
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_TRUE(shown->isVisible());
+  Step(1);
+  EXPECT_TRUE(shown.isNull());
 }
 
 TEST_F(CallWindowTest, CardWindowsShowNoBlackMarginsWithOrWithoutCompositing) {

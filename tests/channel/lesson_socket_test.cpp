@@ -147,6 +147,9 @@ TEST_F(LessonSocketTest, AnUnknownPathIsRefused) {
     Member m{std::move(client), {}, ""};
     EXPECT_TRUE(PumpUntil({&m}, [&] { return m.client->readyState() == WebSocketBase::CLOSED; }));
     EXPECT_EQ(m.client->closeCode(), 1008);
+    // The server hangs up once our answer is in: the normal end of its close.
+    EXPECT_TRUE(m.client->closeHandshakeCompleted());
+    EXPECT_EQ(m.client->failure(), "");
   }
 }
 

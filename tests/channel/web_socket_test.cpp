@@ -371,6 +371,60 @@ TEST(WebSocketTest, ClientCloseWaitsForTheServersAnswer) {
   EXPECT_TRUE(server.WaitForEof());
 }
 
+// Real servers end the TCP connection once both close frames have gone (the server is
+// the side that hangs up), some right after their own close; either end is the normal
+// one. A server hanging up without its close frame fails the connection.
+TEST(WebSocketTest, ServerHangingUpAfterItsCloseIsTheNormalEnd) {
+  enum class Who { kServer, kClient };
+  struct Case {
+    const char* what;
+    Who begins;
+    bool serverAnswers;  // the other side's close frame comes (the server's own, first)
+    bool waitForOurs;    // the server reads our close before it hangs up
+    int code;            // closeCode afterwards
+    bool completed;
+  };
+  const Case cases[] = {
+      {"server closes, hangs up after our answer", Who::kServer, true, true, 1001, true},
+      {"client closes, server answers and hangs up at once", Who::kClient, true, true, 1000, true},
+      {"server closes and hangs up before our answer", Who::kServer, true, false, 1001, true},
+      {"client closes, server hangs up without answering", Who::kClient, false, true, 1000, false},
+  };
+  const std::string goingAway("\x03\xE9", 2);
+  ScriptedServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session<WebSocket> s(server);
+    ASSERT_TRUE(s.client) << s.error;
+    if (c.begins == Who::kServer) {
+      ASSERT_TRUE(server.SendFrame(0x88, goingAway));
+      if (c.waitForOurs) {
+        // Our answer is written whole before the server reads it and hangs up.
+        ASSERT_TRUE(s.PumpUntil([&] {
+          return s.client->readyState() == WebSocketBase::CLOSING && !s.client->hasPendingOutput();
+        }));
+        EXPECT_EQ(server.ReadFrame().CloseCode(), 1001);
+      }
+    } else {
+      s.client->beginClose(1000);
+      s.client->flush();
+      EXPECT_EQ(server.ReadFrame().CloseCode(), 1000);
+      if (c.serverAnswers) ASSERT_TRUE(server.SendFrame(0x88, std::string("\x03\xE8", 2)));
+    }
+    server.CloseClient();
+    // The hang-up is there to be read before the client looks again.
+    if (s.client->readyState() != WebSocketBase::CLOSED) {
+      pollfd readable{s.client->fd(), POLLIN, 0};
+      ASSERT_EQ(poll(&readable, 1, wstest::kGuardMs), 1);
+    }
+    EXPECT_TRUE(s.PumpUntilClosed());
+    EXPECT_EQ(s.client->closeCode(), c.code);
+    EXPECT_EQ(s.client->closeHandshakeCompleted(), c.completed);
+    EXPECT_EQ(s.client->failure().empty(), c.completed) << s.client->failure();
+    EXPECT_TRUE(s.messages.empty());
+  }
+}
+
 TEST(WebSocketTest, BinaryFramesDeliveredByThePlainClientRefusedByTheTlsClient) {
   ScriptedServer server;
   {

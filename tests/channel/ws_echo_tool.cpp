@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <future>
 
+#include "testing/service/launcher/service_launcher.h"
 #include "ws_test_server.h"
 
 using wstest::Frame;
@@ -19,10 +20,12 @@ struct Outcome {
 };
 
 // Starts ws_echo on the URL; the result is ready once it has exited.
-std::future<Outcome> StartEcho(const std::string& url) {
-  return std::async(std::launch::async, [url] {
+std::future<Outcome> StartEcho(const std::string& url, const std::string& caFile = "") {
+  return std::async(std::launch::async, [url, caFile] {
     Outcome out;
-    const std::string command = std::string(WS_ECHO_PATH) + " '" + url + "' 2>/dev/null";
+    std::string command = std::string(WS_ECHO_PATH) + " '" + url + "'";
+    if (!caFile.empty()) command += " --ca '" + caFile + "'";
+    command += " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
     char buffer[256];
@@ -50,6 +53,7 @@ TEST(WsEchoTool, EchoesInKindAndExitsZeroAfterTheServersClose) {
   EXPECT_EQ(binary.payload, std::string("\x00\x01", 2));
   server.SendFrame(0x88, std::string("\x03\xE9", 2));
   EXPECT_EQ(server.ReadFrame().CloseCode(), 1001);
+  server.CloseClient();  // as real servers do once both close frames have gone
   const Outcome out = echo.get();
   EXPECT_EQ(out.output, "open\nmessage text 5\nmessage binary 2\nclose 1001\n");
   EXPECT_EQ(out.status, 0);
@@ -84,4 +88,17 @@ TEST(WsEchoTool, FailuresExitOne) {
     const std::string lastLine = out.output.substr(last == std::string::npos ? 0 : last + 1);
     EXPECT_EQ(lastLine.rfind(c.expect, 0), 0u) << c.what << ": " << out.output;
   }
+}
+
+// Over wss:// against the service double's socket (a Qt server): a path it does not
+// serve is closed by the server with 1008 right after the upgrade; the tool answers,
+// the server hangs up, and that is a completed close.
+TEST(WsEchoTool, ACloseTheTlsServerBeginsEndsCleanly) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  const Outcome out =
+      StartEcho("wss://" + service.SocketHost() + "/tablet/socket/other/1/1", service.CaFile()).get();
+  EXPECT_EQ(out.output, "open\nclose 1008\n");
+  EXPECT_EQ(out.status, 0);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "api/api_settings.h"
 #include "api/https_client.h"
+#include "base/time.h"
 #include "base/utf_util.h"
 #include "common/meta_types.h"
 #include "login/content_item_cache.h"
@@ -78,7 +80,9 @@ void Settle() {
 class VlmtLoginTest : public LoginServiceSuite {
  protected:
   // Runs one sequence to its end; fails the test unless exactly one result comes.
-  Outcome RunLogin(const std::string& mobile, const std::string& password) {
+  // `meanwhile`, when given, is called while the sequence runs until it returns true.
+  Outcome RunLogin(const std::string& mobile, const std::string& password,
+                   const std::function<bool()>& meanwhile = nullptr) {
     VlmtLogin login;
     int count = 0;
     Outcome out;
@@ -90,7 +94,13 @@ class VlmtLoginTest : public LoginServiceSuite {
                        out = Outcome{ok, message, code};
                      });
     login.Login(mobile, password);
-    EXPECT_TRUE(testenv::SpinUntil([&] { return count > 0; }, std::chrono::seconds(20)));
+    bool done = !meanwhile;
+    EXPECT_TRUE(testenv::SpinUntil(
+        [&] {
+          if (!done) done = meanwhile();
+          return count > 0;
+        },
+        std::chrono::seconds(20)));
     // A second result would be a fault too: let everything still under way finish.
     Settle();
     EXPECT_EQ(count, 1);
@@ -170,6 +180,8 @@ TEST_F(VlmtLoginTest, RefusedLoginsStopAfterTheFirstRequest) {
 // its fields and no reply in time. Every one ends in one failure with a Chinese message;
 // only a failing configuration request is passed over.
 TEST_F(VlmtLoginTest, EveryStepAnsweringWronglyEndsWithOneClearResult) {
+  constexpr int kReplyLimitMs = 30000;
+  CHttpClient::GetInstance().SetTimeouts(20000, kReplyLimitMs);
   const std::string faults[] = {"server_error", "not_json", "missing_field", "timeout"};
   const std::string steps[] = {kLogin, kContent, kFinished, kDetail, kConfig, kToken};
   for (const auto& step : steps) {
@@ -177,14 +189,22 @@ TEST_F(VlmtLoginTest, EveryStepAnsweringWronglyEndsWithOneClearResult) {
       SCOPED_TRACE(step + " " + fault);
       ASSERT_TRUE(Service().Reset());
       ContentItemCache::GetInstance().Clear();
-      // The time-out case: the double holds the step's reply until released, so the
-      // client's wait runs out at that step, however slowly the steps before it ran.
+      // The time-out case: the double holds the step's reply until released, and once it
+      // holds it the client's limit is passed on the tick clock, so the wait runs out at
+      // that step, however slowly the steps before it ran.
       const bool timeout = fault == "timeout";
-      CHttpClient::GetInstance().SetTimeouts(2000, timeout ? 2000 : 30000);
+      const int held = step == kContent ? 5 : 1;  // the content types are asked at once
       SetFault(step, timeout ? "hold" : fault);
-      const Outcome out = RunLogin(demo_["mobile"].asString(), demo_["password"].asString());
+      nbase::ManualTickClock clock(1000);
+      if (timeout) nbase::TimeTicks::SetClockForTesting(&clock);
+      const Outcome out = RunLogin(
+          demo_["mobile"].asString(), demo_["password"].asString(), [&]() -> bool {
+            if (!timeout || HeldRequests() < held) return false;
+            clock.Advance(nbase::TimeDelta::FromMilliseconds(kReplyLimitMs));
+            return true;
+          });
+      nbase::TimeTicks::SetClockForTesting(nullptr);
       if (timeout) {
-        const int held = step == kContent ? 5 : 1;
         EXPECT_GE(HeldRequests(), 1) << "the sign-in ended before it reached the held step";
         // The double records a held request only when it answers: release and wait for
         // it, so that it does not land among the next case's requests.

@@ -1,5 +1,5 @@
-// manual_read keeps its standard output to the games themselves: the readers' trace lines go
-// to standard error.
+// manual_read keeps its standard output to the games themselves: the readers' trace lines,
+// when asked for, go to standard error.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -28,7 +28,9 @@ const char kExpectedOutput[] =
     "46 4 7 0 7 1\n"
     "fen rnbq4/pppppkbQ/8/7n/8/8/PPPP1PPP/RNB1KBNR b KQ - 0 7\n";
 
-TEST(ManualReadOutput, TraceLinesGoToStandardErrorOnly) {
+// The games on standard output either way; the readers' trace lines only when asked for,
+// and then on standard error.
+TEST(ManualReadOutput, TraceLinesOnlyWhenAskedAndOnStandardErrorOnly) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath("checks.pgn");
@@ -37,15 +39,27 @@ TEST(ManualReadOutput, TraceLinesGoToStandardErrorOnly) {
   file.write(kGamesWithChecks);
   file.close();
 
-  QProcess process;
-  process.start(QStringLiteral(MANUAL_READ_PATH), {path});
-  ASSERT_TRUE(process.waitForFinished(60000));
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(process.exitCode(), 0);
-  EXPECT_EQ(process.readAllStandardOutput().toStdString(), kExpectedOutput);
-  const QString errors = QString::fromUtf8(process.readAllStandardError());
-  EXPECT_TRUE(errors.contains(QStringLiteral("尝试移动白方兵\n"))) << errors.toStdString();
-  EXPECT_TRUE(errors.contains(QStringLiteral("尝试移动黑方王\n"))) << errors.toStdString();
+  struct Case {
+    QStringList arguments;
+    bool traced;
+  };
+  const Case cases[] = {{{path}, false}, {{QStringLiteral("--trace"), path}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess process;
+    process.start(QStringLiteral(MANUAL_READ_PATH), c.arguments);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), kExpectedOutput);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    if (c.traced) {
+      EXPECT_TRUE(errors.contains(QStringLiteral("尝试移动白方兵\n"))) << errors.toStdString();
+      EXPECT_TRUE(errors.contains(QStringLiteral("尝试移动黑方王\n"))) << errors.toStdString();
+    } else {
+      EXPECT_EQ(errors.toStdString(), "");
+    }
+  }
 }
 
 }  // namespace

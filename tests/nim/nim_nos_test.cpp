@@ -2,9 +2,12 @@
 // result on task thread 3, stopped transfers, the SDK's own downloads, missing exports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "nim/nim_nos.h"
 #include "nim_sdk_fixture.h"
@@ -150,6 +153,50 @@ TEST_F(NimNosTest, PlainTransfersAnswerWithTheirTexts) {
   EXPECT_EQ(results.values(), (std::vector<std::string>{"download 200", "missing 404 []",
                                                         "upload 414 []"}));
   EXPECT_EQ(progress.values().back(), 9);
+}
+
+// The store keeps at most 1,000 objects and 128 MiB: past either bound the oldest go
+// first, the newest stay; an object stored again under its URL is one object, now the
+// newest.
+TEST_F(NimNosTest, TheStoreDropsTheOldestPastItsBounds) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, size_t>> puts;  // url, size, in order
+    std::vector<std::pair<std::string, int>> expect;    // url, download code
+  };
+  const std::string base = "https://nos.sim.invalid/bound/";
+  std::vector<std::pair<std::string, size_t>> counted, replaced, sized;
+  for (int i = 0; i <= 1000; ++i) counted.push_back({base + "n" + std::to_string(i), 1});
+  replaced.push_back({base + "keep", 1});
+  for (int i = 0; i < 999; ++i) replaced.push_back({base + "r" + std::to_string(i), 1});
+  replaced.push_back({base + "keep", 1});
+  replaced.push_back({base + "last", 1});
+  for (int i = 0; i < 5; ++i) sized.push_back({base + "big" + std::to_string(i), 32u << 20});
+  const Case cases[] = {
+      {"one object past the count", counted,
+       {{base + "n0", 404}, {base + "n1", 200}, {base + "n1000", 200}}},
+      {"an object stored again", replaced,
+       {{base + "r0", 404}, {base + "keep", 200}, {base + "r1", 200}, {base + "last", 200}}},
+      {"one object past the bytes", sized,
+       {{base + "big0", 404}, {base + "big1", 200}, {base + "big4", 200}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [url, size] : c.puts) Put(url, std::string(size, 'x'));
+    Results<std::string> results;
+    for (const auto& [url, code] : c.expect) {
+      const std::string name = url;
+      ASSERT_TRUE(NimNOS::Download(url, [&results, name](nim::NIMResCode code, const std::string& file,
+                                                          const std::string&, const std::string&) {
+        results.Add(name + " " + std::to_string(code));
+        if (!file.empty()) std::remove(file.c_str());
+      }));
+    }
+    ASSERT_TRUE(results.WaitFor(c.expect.size()));
+    std::vector<std::string> expected;
+    for (const auto& [url, code] : c.expect) expected.push_back(url + " " + std::to_string(code));
+    EXPECT_EQ(results.values(), expected);
+  }
 }
 
 // Without a result callback the reports still come; with no callback at all the SDK

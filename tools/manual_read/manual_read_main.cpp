@@ -1,8 +1,10 @@
-// manual_read <file>: reads a .pgn file as a chess teacher's import or a .sgf file as a Go
-// teacher's, and prints per game, numbered from 1, "game <n> failed <reason>" or
-// "game <n> ok <count>", the commands one per line, then the final position: "board <size>"
-// and its grid (X black, O white, . empty) for Go, "fen <FEN>" for chess. Diagnostics go to
-// standard error only, as do the readers' trace lines.
+// manual_read [--trace] <file>: reads a .pgn file as a chess teacher's import or a .sgf
+// file as a Go teacher's, and prints per game, numbered from 1, "game <n> failed <reason>"
+// or "game <n> ok <count>", the commands one per line, then the final position:
+// "board <size>" and its grid (X black, O white, . empty) for Go, "fen <FEN>" for chess.
+// Diagnostics go to standard error only. The readers' own lines (a trace line per move
+// tried, the SGF checker's warnings) are written there with --trace only: a large file
+// gives hundreds of thousands of them.
 #include <QString>
 
 #include <cstdio>
@@ -77,20 +79,22 @@ void PrintGoBoard(const ManualCommandList& commands) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: manual_read <file.pgn|file.sgf>\n");
+  const bool trace = argc == 3 && std::string(argv[1]) == "--trace";
+  if (argc != 2 + (trace ? 1 : 0)) {
+    std::fprintf(stderr, "usage: manual_read [--trace] <file.pgn|file.sgf>\n");
     return 2;
   }
   static char outBuffer[1 << 16];
   std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
-  // The readers trace every move they read to standard error; unbuffered, a large file would
-  // cost a write per move.
+  // Traced, the readers write a line per move to standard error; unbuffered, a large file
+  // would cost a write per move.
   static char errBuffer[1 << 16];
   std::setvbuf(stderr, errBuffer, _IOFBF, sizeof errBuffer);
-  const std::string path = argv[1];
-  const QString suffix = QString::fromUtf8(argv[1]).section('.', -1).toLower();
+  const std::string path = argv[argc - 1];
+  const QString suffix = QString::fromUtf8(path.c_str()).section('.', -1).toLower();
   const bool go = suffix == QLatin1String("sgf");
   ChessManualFileReader reader(go ? kSubjectGo : kSubjectChess);
+  if (!trace) reader.SetTraceSink(nullptr);
   std::vector<ChessManualParseResult> results;
   reader.ReadFile(path, [&](std::string, std::vector<ChessManualParseResult> r) {
     results = std::move(r);
