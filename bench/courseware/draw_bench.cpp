@@ -1,7 +1,9 @@
 // Whiteboard drawing speed on a 1280 x 720 layer with strokes of 50 points:
 // - a received stroke applied and drawn, on a page of 10 and of 10,000 strokes (the
-//   incremental path draws only the new stroke, so the two should cost the same);
-// - the full redraw of a page of 10,000 strokes after an undo;
+//   incremental path draws only the new stroke, so the two should cost the same; an
+//   untimed undo after each keeps the page at its size, within the page's bounds);
+// - the redraw of a page of 10,000 strokes after an undo (only the area of the stroke
+//   it takes back is drawn again);
 // each beside QPainter drawing the same polylines straight onto a QImage (the floor).
 #include <benchmark/benchmark.h>
 
@@ -70,6 +72,12 @@ std::vector<std::vector<QPoint>> Polylines(int count) {
   return lines;
 }
 
+DrawOpInfo Undo() {
+  DrawOpInfo undo;
+  undo.kind = kDrawUndo;
+  return undo;
+}
+
 // The layer's pen: 1.5 px, round, antialiased.
 void DrawPolyline(QPainter& painter, const std::vector<QPoint>& line) {
   for (size_t i = 1; i < line.size(); ++i) painter.drawLine(QLineF(line[i - 1], line[i]));
@@ -87,6 +95,9 @@ void BM_LayerStroke(benchmark::State& state) {
   for (auto _ : state) {
     layer.ExecuteTeaDrawCommand(strokes[i++ % strokes.size()], true);
     benchmark::DoNotOptimize(layer.GetDirtyRect());
+    state.PauseTiming();
+    layer.ExecuteTeaDrawCommand({Undo()}, true);
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -118,12 +129,7 @@ void BM_LayerRedrawAfterUndo(benchmark::State& state) {
     state.PauseTiming();
     layer.ExecuteTeaDrawCommand(extra, false);  // the stroke the undo takes back
     state.ResumeTiming();
-    layer.ExecuteTeaDrawCommand({[] {
-                                  DrawOpInfo undo;
-                                  undo.kind = kDrawUndo;
-                                  return undo;
-                                }()},
-                                true);
+    layer.ExecuteTeaDrawCommand({Undo()}, true);
   }
 }
 BENCHMARK(BM_LayerRedrawAfterUndo)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -20,7 +21,10 @@ bool OnCanvas(const QRect& canvas, const QPoint& p) { return canvas.contains(p, 
 
 }  // namespace
 
-DrawUnit::DrawUnit(const QRect& canvas) : canvas_(UsableCanvas(canvas)), dirty_rect_(canvas_) {}
+DrawUnit::DrawUnit(const QRect& canvas) : canvas_(UsableCanvas(canvas)), dirty_rect_(canvas_) {
+  static std::atomic<uint64_t> next_serial{1};
+  serial_ = next_serial.fetch_add(1, std::memory_order_relaxed);
+}
 
 DrawUnit::~DrawUnit() = default;
 
@@ -30,8 +34,20 @@ bool DrawUnit::AddPoint(const QPoint& p) {
     const QPointF last = ToPixels(points_.back());
     if (std::fabs(p.x() - last.x()) < 1 && std::fabs(p.y() - last.y()) < 1) return false;
   }
-  points_.emplace_back(double(p.x()) / canvas_.width(), double(p.y()) / canvas_.height());
+  work_ += WorkOfPoint(p);
+  const QPointF fraction(double(p.x()) / canvas_.width(), double(p.y()) / canvas_.height());
+  points_.push_back(fraction);
+  min_fraction_ = QPointF(std::min(min_fraction_.x(), fraction.x()),
+                          std::min(min_fraction_.y(), fraction.y()));
+  max_fraction_ = QPointF(std::max(max_fraction_.x(), fraction.x()),
+                          std::max(max_fraction_.y(), fraction.y()));
   return true;
+}
+
+int64_t DrawUnit::WorkOfPoint(const QPoint& p) const {
+  if (points_.empty()) return kPointWork;
+  const QPointF last = ToPixels(points_.back());
+  return kPointWork + SegmentWork(std::hypot(p.x() - last.x(), p.y() - last.y()));
 }
 
 QPoint DrawUnit::LastPoint() const {
@@ -46,6 +62,41 @@ void DrawUnit::RenderFitted(QImage* image, bool incremental) {
   if (image->width() > 0 && image->height() > 0)
     canvas_ = QRect(0, 0, image->width(), image->height());
   Render(image, incremental);
+}
+
+int DrawUnit::RedrawFrom(QImage* image, QPainter& painter, int from, int end) {
+  if (!image || image->width() <= 0 || image->height() <= 0) return 0;
+  const int first = std::max(1, from);
+  const int last = std::min(end, PointCount());
+  if (first >= last) return 0;
+  canvas_ = QRect(0, 0, image->width(), image->height());
+  std::vector<QPointF> unused;
+  PaintSegments(painter, first, last, &unused);
+  return last - first;
+}
+
+QRect DrawUnit::InkBounds(const QSize& canvas) const {
+  if (points_.empty() || canvas.isEmpty()) return QRect();
+  const int m = InkMargin(canvas.height());
+  const int left = static_cast<int>(std::floor(min_fraction_.x() * canvas.width())) - m;
+  const int top = static_cast<int>(std::floor(min_fraction_.y() * canvas.height())) - m;
+  const int right = static_cast<int>(std::ceil(max_fraction_.x() * canvas.width())) + m;
+  const int bottom = static_cast<int>(std::ceil(max_fraction_.y() * canvas.height())) + m;
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void DrawUnit::RenderSegments(QPaintDevice* device, bool incremental,
+                              std::vector<QPointF>* noted) {
+  dirty_rect_ = QRect();
+  const int count = PointCount();
+  const int first = FirstSegment(incremental);
+  if (first < count && device) {
+    QPainter painter(device);
+    noted->reserve(count - first + 1);
+    PaintSegments(painter, first, count, noted);
+  }
+  if (count > 0) noted->push_back(ToPixels(points_.back()));
+  rendered_count_ = count;
 }
 
 void DrawUnit::UpdateDirtyRect(const std::vector<QPointF>& points, int margin) {
@@ -80,25 +131,23 @@ DrawUnitPen::DrawUnitPen(const QPoint& start, const QRect& canvas) : DrawUnit(ca
 }
 
 void DrawUnitPen::Render(QPaintDevice* device, bool incremental) {
-  dirty_rect_ = QRect();
-  const int count = PointCount();
-  const int first = FirstSegment(incremental);
   std::vector<QPointF> noted;
-  if (first < count && device) {
-    QPainter painter(device);
-    QPen pen(colour_, kPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    noted.reserve(count - first + 1);
-    for (int i = first; i < count; ++i) {
-      const QPointF a = ToPixels(points_[i - 1]);
-      DrawSegment(painter, a, ToPixels(points_[i]));
-      noted.push_back(a);
-    }
-  }
-  if (count > 0) noted.push_back(ToPixels(points_.back()));
-  rendered_count_ = count;
+  RenderSegments(device, incremental, &noted);
   UpdateDirtyRect(noted, kDirtyMargin);
+}
+
+void DrawUnitPen::PaintSegments(QPainter& painter, int first, int end,
+                                std::vector<QPointF>* noted) {
+  // The painter may come from an eraser: every setting is made here.
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.setPen(QPen(colour_, kPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  for (int i = first; i < end; ++i) {
+    const QPointF a = ToPixels(points_[i - 1]);
+    DrawSegment(painter, a, ToPixels(points_[i]));
+    noted->push_back(a);
+  }
 }
 
 void DrawUnitPen::DrawSegment(QPainter& painter, const QPointF& a, const QPointF& b) const {
@@ -116,29 +165,34 @@ int DrawUnitErase::RadiusFor(int canvas_height) {
   return std::max(1, static_cast<int>(canvas_height * 0.05));
 }
 
+int DrawUnitErase::InkMargin(int canvas_height) const { return RadiusFor(canvas_height) + 5; }
+
+int64_t DrawUnitErase::SegmentWork(double length) const {
+  // EraseSegment's discs: one at each end and one every radius between.
+  const int r = RadiusFor(canvas_.height());
+  const int64_t discs = 2 + static_cast<int64_t>(length / r);
+  return discs * (4LL * r * r) / kDiscPixelsPerWork;
+}
+
 void DrawUnitErase::Render(QPaintDevice* device, bool incremental) {
-  dirty_rect_ = QRect();
-  const int count = PointCount();
-  const int first = FirstSegment(incremental);
   std::vector<QPointF> noted;
-  std::vector<QPointF> centres;
-  if (first < count && device) {
-    QPainter painter(device);
-    const QColor clear(255, 255, 255, 0);
-    painter.setPen(QPen(QBrush(clear, Qt::SolidPattern), 1.0, Qt::SolidLine, Qt::SquareCap,
-                        Qt::BevelJoin));
-    painter.setBrush(QBrush(clear, Qt::SolidPattern));
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    for (int i = first; i < count; ++i) {
-      const QPointF a = ToPixels(points_[i - 1]);
-      EraseSegment(painter, a, ToPixels(points_[i]), &centres);
-      noted.push_back(a);
-    }
-  }
-  if (count > 0) noted.push_back(ToPixels(points_.back()));
-  rendered_count_ = count;
+  RenderSegments(device, incremental, &noted);
   UpdateDirtyRect(noted, radius_ + 5);
-  UpdateDirtyRect(centres, radius_ + 5);
+}
+
+void DrawUnitErase::PaintSegments(QPainter& painter, int first, int end,
+                                  std::vector<QPointF>* noted) {
+  const QColor clear(255, 255, 255, 0);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(
+      QPen(QBrush(clear, Qt::SolidPattern), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+  painter.setBrush(QBrush(clear, Qt::SolidPattern));
+  painter.setCompositionMode(QPainter::CompositionMode_Clear);
+  for (int i = first; i < end; ++i) {
+    const QPointF a = ToPixels(points_[i - 1]);
+    EraseSegment(painter, a, ToPixels(points_[i]), noted);
+    noted->push_back(a);
+  }
 }
 
 void DrawUnitErase::EraseSegment(QPainter& painter, const QPointF& a, const QPointF& b,

@@ -1,5 +1,6 @@
 #include "courseware/whiteboard/paint_widget.h"
 
+#include "common/log.h"
 #include "courseware/courseware_resources.h"
 
 #include <QEvent>
@@ -112,10 +113,21 @@ void PaintWidget::ExecuteDrawCommand(const std::list<DrawOpInfo>& ops, bool rend
                                      bool teacher) {
   const Side side = teacher ? TeaSide() : StuSide();
   bool changed = false;
-  bool history_changed = false;
+  int64_t list_work = 0;
+  int dropped = 0;
   for (const DrawOpInfo& op : ops) {
     if (IsPointKind(op.kind) && (!IsUsableFraction(op.x) || !IsUsableFraction(op.y))) continue;
     const QPoint point = ToLayerPixel(op.x, op.y);
+    if (IsPointKind(op.kind) && !AdmitPoint(side, op.kind, point, &list_work)) {
+      ++dropped;
+      // A refused end or start still ends the stroke before it, so that later points
+      // never join a stroke they do not belong to.
+      if (op.kind != kDrawPenMove && op.kind != kDrawEraserMove && *side.stroke) {
+        FinishStroke(side);
+        changed = true;
+      }
+      continue;
+    }
     switch (op.kind) {
       case kDrawPenBegin:
       case kDrawEraserBegin: {
@@ -148,11 +160,19 @@ void PaintWidget::ExecuteDrawCommand(const std::list<DrawOpInfo>& ops, bool rend
         }
         break;
       case kDrawUndo:
-        history_changed |= teacher ? UndoTeaStroke() : UndoStuStroke();
+        if (teacher) {
+          UndoTeaStroke();
+        } else {
+          UndoStuStroke();
+        }
         changed = true;
         break;
       case kDrawClear:
-        history_changed |= teacher ? CleanTeaStrokes() : CleanStuStrokes();
+        if (teacher) {
+          CleanTeaStrokes();
+        } else {
+          CleanStuStrokes();
+        }
         changed = true;
         break;
       case kDrawPenColour:
@@ -162,7 +182,57 @@ void PaintWidget::ExecuteDrawCommand(const std::list<DrawOpInfo>& ops, bool rend
         break;
     }
   }
-  if (changed && render && !layer_image_.isNull()) Render(history_changed);
+  if (dropped > 0) {
+    const Load load = GetLoad();
+    LOG_WAR(L"whiteboard: dropped {0} of {1} drawing records of the {2} (page {3} strokes, "
+            L"{4} points, work {5}; list work {6})")
+        << dropped << static_cast<int>(ops.size()) << (teacher ? L"teacher" : L"student")
+        << load.strokes << load.points << load.work << list_work;
+  }
+  // An undo or a clean left damage behind: the render repairs only that area.
+  if (changed && render && !layer_image_.isNull()) Render(false);
+}
+
+PaintWidget::Load PaintWidget::GetLoad() {
+  if (load_stale_) {
+    load_ = Load();
+    auto count = [this](const DrawUnit* unit) {
+      if (!unit) return;
+      ++load_.strokes;
+      load_.points += unit->PointCount();
+      load_.work += unit->Work();
+    };
+    for (const StrokeEntry& entry : history_) count(entry.unit.get());
+    for (auto* units : {&tea_finished_, &stu_finished_})
+      for (const auto& unit : *units) count(unit.get());
+    count(tea_stroke_.get());
+    count(stu_stroke_.get());
+    load_stale_ = false;
+  }
+  return load_;
+}
+
+bool PaintWidget::AdmitPoint(const Side& side, int kind, const QPoint& point,
+                             int64_t* list_work) {
+  const DrawUnit* stroke = side.stroke->get();
+  // An end without a stroke does nothing.
+  if (!stroke && (kind == kDrawPenEnd || kind == kDrawEraserEnd)) return true;
+  const Load load = GetLoad();
+  const bool starts = kind == kDrawPenBegin || kind == kDrawEraserBegin || !stroke;
+  if (starts ? load.strokes >= kMaxPageStrokes
+             : stroke->PointCount() >= kMaxStrokePoints)
+    return false;
+  const int64_t cost = starts ? DrawUnit::kPointWork : stroke->WorkOfPoint(point);
+  if (load.points >= kMaxPagePoints || load.work + cost > kMaxPageWork ||
+      *list_work + cost > kMaxListWork)
+    return false;
+  // Counted as taken: a point the unit refuses (no move) only makes the count higher
+  // than it is until the next recount.
+  *list_work += cost;
+  if (starts) ++load_.strokes;
+  ++load_.points;
+  load_.work += cost;
+  return true;
 }
 
 // ---- local strokes ----
@@ -173,7 +243,13 @@ void PaintWidget::OnMousePress(int x, int y) {
   const Side side = LocalSide();
   auto unit = NewUnit(LocalMode(), QPoint(x, y), *side.colour);
   if (!unit) return;
+  if (*side.stroke) {
+    // The stroke that never ended is released: its ink goes with it.
+    AddDamage(side.stroke->get());
+  }
   *side.stroke = std::move(unit);
+  // Local strokes are not counted point by point: the next received list counts again.
+  load_stale_ = true;
   Report(LocalMode() == kModeEraser ? kDrawEraserBegin : kDrawPenBegin, x, y);
 }
 
@@ -185,7 +261,8 @@ void PaintWidget::OnMouseMove(int x, int y) {
 void PaintWidget::MoveStep(int x, int y) {
   const Side side = LocalSide();
   const bool inside = x >= 0 && y >= 0 && x < size_.width() && y < size_.height();
-  if (inside && *side.stroke && (*side.stroke)->AddPoint(QPoint(x, y))) {
+  if (inside && *side.stroke && (*side.stroke)->PointCount() < kMaxStrokePoints &&
+      (*side.stroke)->AddPoint(QPoint(x, y))) {
     Render(false);
     Report(LocalMode() == kModeEraser ? kDrawEraserMove : kDrawPenMove, x, y);
   }
@@ -254,10 +331,29 @@ bool PaintWidget::eventFilter(QObject* watched, QEvent* event) {
 // ---- history ----
 
 void PaintWidget::MoveFinishedToHistory() {
-  for (auto& unit : tea_finished_) history_.push_back(StrokeEntry{kTeacherStroke, std::move(unit)});
+  // Their last points may not be drawn yet: the next render draws them in their area.
+  for (auto& unit : tea_finished_) {
+    AddDamage(unit.get());
+    history_.push_back(StrokeEntry{kTeacherStroke, std::move(unit)});
+  }
   tea_finished_.clear();
-  for (auto& unit : stu_finished_) history_.push_back(StrokeEntry{kStudentStroke, std::move(unit)});
+  for (auto& unit : stu_finished_) {
+    AddDamage(unit.get());
+    history_.push_back(StrokeEntry{kStudentStroke, std::move(unit)});
+  }
   stu_finished_.clear();
+}
+
+void PaintWidget::AddDamage(const DrawUnit* unit) {
+  if (!unit) return;
+  damage_ = damage_.united(unit->InkBounds(size_));
+}
+
+void PaintWidget::EraseEntry(std::list<StrokeEntry>::iterator* it) {
+  if (!((*it)->flags & (kHiddenByStudentClean | kHiddenByTeacherClean)))
+    AddDamage((*it)->unit.get());
+  *it = history_.erase(*it);
+  load_stale_ = true;
 }
 
 bool PaintWidget::UndoTeaStroke() {
@@ -267,12 +363,15 @@ bool PaintWidget::UndoTeaStroke() {
     --it;
     if (it->flags & kHiddenByTeacherClean) {
       it->flags &= ~kHiddenByTeacherClean;
+      if (!(it->flags & kHiddenByStudentClean)) AddDamage(it->unit.get());
       result = true;
     } else if (it->flags & kTeacherStroke) {
-      history_.erase(it);
-      return true;
+      EraseEntry(&it);
+      result = true;
+      break;
     }
   }
+  if (result && !RestoreCleanSnapshot()) snapshot_.reset();
   return result;
 }
 
@@ -284,25 +383,30 @@ bool PaintWidget::UndoStuStroke() {
     if (!(it->flags & kStudentStroke)) continue;
     if (it->flags & kHiddenByStudentClean) {
       it->flags &= ~kHiddenByStudentClean;
+      if (!(it->flags & kHiddenByTeacherClean)) AddDamage(it->unit.get());
       result = true;
     } else if (!(it->flags & kHiddenByTeacherClean)) {
-      history_.erase(it);
-      return true;
+      EraseEntry(&it);
+      result = true;
+      break;
     }
   }
+  if (result && !RestoreCleanSnapshot()) snapshot_.reset();
   return result;
 }
 
 bool PaintWidget::CleanTeaStrokes() {
+  TakeCleanSnapshot();
   MoveFinishedToHistory();
   bool result = false;
   for (auto it = history_.begin(); it != history_.end();) {
     if (it->flags & kHiddenByTeacherClean) {
-      it = history_.erase(it);
+      EraseEntry(&it);
       continue;
     }
     if (!(it->flags & kHiddenByStudentClean)) {
       it->flags |= kHiddenByTeacherClean;
+      AddDamage(it->unit.get());
       result = true;
     }
     ++it;
@@ -311,16 +415,18 @@ bool PaintWidget::CleanTeaStrokes() {
 }
 
 bool PaintWidget::CleanStuStrokes() {
+  TakeCleanSnapshot();
   MoveFinishedToHistory();
   bool result = false;
   for (auto it = history_.begin(); it != history_.end();) {
     if (it->flags & kStudentStroke) {
       if (it->flags & kHiddenByStudentClean) {
-        it = history_.erase(it);
+        EraseEntry(&it);
         continue;
       }
       if (!(it->flags & kHiddenByTeacherClean)) {
         it->flags |= kHiddenByStudentClean;
+        AddDamage(it->unit.get());
         result = true;
       }
     }
@@ -331,7 +437,86 @@ bool PaintWidget::CleanStuStrokes() {
 
 void PaintWidget::ClearStrokes() {
   history_.clear();
+  load_stale_ = true;
   Render(true);
+}
+
+// ---- the clean snapshot ----
+
+namespace {
+
+bool IsShown(const PaintWidget::StrokeEntry& entry) {
+  return !(entry.flags &
+           (PaintWidget::kHiddenByStudentClean | PaintWidget::kHiddenByTeacherClean));
+}
+
+}  // namespace
+
+void PaintWidget::TakeCleanSnapshot() {
+  snapshot_.reset();
+  // Only an image that shows the history as it is now (nothing left to repair).
+  if (layer_image_.isNull() || !damage_.isEmpty()) return;
+  auto snapshot = std::make_unique<CleanSnapshot>();
+  snapshot->image = layer_image_;  // shared until the clean draws
+  for (const StrokeEntry& entry : history_)
+    if (IsShown(entry)) snapshot->visible.push_back(entry.unit->Serial());
+  for (auto* units : {&tea_finished_, &stu_finished_})
+    for (const auto& unit : *units) snapshot->partly_drawn[unit->Serial()] = unit->RenderedCount();
+  for (const DrawUnit* unit : {tea_stroke_.get(), stu_stroke_.get()})
+    if (unit) snapshot->partly_drawn[unit->Serial()] = unit->RenderedCount();
+  snapshot_ = std::move(snapshot);
+}
+
+bool PaintWidget::RestoreCleanSnapshot() {
+  if (!snapshot_ || layer_image_.isNull() || snapshot_->image.size() != layer_image_.size())
+    return false;
+  // The strokes shown now must be those the snapshot shows, in the same order, then
+  // only strokes it does not hold whole.
+  const CleanSnapshot& shot = *snapshot_;
+  std::vector<DrawUnit*> after;
+  size_t matched = 0;
+  for (const StrokeEntry& entry : history_) {
+    if (!IsShown(entry)) continue;
+    if (matched < shot.visible.size()) {
+      if (entry.unit->Serial() != shot.visible[matched]) return false;
+      ++matched;
+    } else {
+      after.push_back(entry.unit.get());
+    }
+  }
+  if (matched != shot.visible.size()) return false;
+  std::vector<DrawUnit*> in_progress;
+  for (auto* units : {&tea_finished_, &stu_finished_})
+    for (const auto& unit : *units) in_progress.push_back(unit.get());
+  for (DrawUnit* unit : {tea_stroke_.get(), stu_stroke_.get()})
+    if (unit) in_progress.push_back(unit);
+  // Every stroke the snapshot holds in part must still be there.
+  size_t found = 0;
+  for (const auto* group : {&after, &in_progress})
+    for (const DrawUnit* unit : *group) found += shot.partly_drawn.count(unit->Serial());
+  if (found != shot.partly_drawn.size()) return false;
+
+  auto drawn_in_shot = [&shot](const DrawUnit* unit) {
+    const auto it = shot.partly_drawn.find(unit->Serial());
+    return it == shot.partly_drawn.end() ? 0 : it->second;
+  };
+  layer_image_ = shot.image;
+  {
+    QPainter painter(&layer_image_);
+    for (DrawUnit* unit : after)
+      painted_segments_ +=
+          unit->RedrawFrom(&layer_image_, painter, drawn_in_shot(unit), unit->PointCount());
+    for (DrawUnit* unit : in_progress)
+      painted_segments_ +=
+          unit->RedrawFrom(&layer_image_, painter, drawn_in_shot(unit), unit->RenderedCount());
+  }
+  damage_ = QRect();
+  snapshot_.reset();
+  last_repair_rect_ = rect();
+  modified_ = true;
+  dirty_rect_ = rect();
+  update();
+  return true;
 }
 
 // ---- drawing ----
@@ -347,20 +532,19 @@ void PaintWidget::Render(bool full) {
   QRect dirty;
   auto draw = [&](DrawUnit* unit, bool incremental) {
     if (!drawable || !unit) return;
+    const int rendered = unit->RenderedCount();
+    const int first = incremental && rendered >= 1 ? rendered : 1;
+    painted_segments_ += std::max(0, unit->PointCount() - first);
     unit->RenderFitted(&layer_image_, incremental);
     dirty = dirty.united(unit->GetDirtyRect());
   };
-  if (full && drawable) {
-    layer_image_ = NewLayerImage();
-    for (StrokeEntry& entry : history_) {
-      if (entry.flags & (kHiddenByStudentClean | kHiddenByTeacherClean)) continue;
-      draw(entry.unit.get(), false);
-    }
-    // The new image is blank: strokes not in the history yet are drawn whole again.
-    for (auto* units : {&tea_finished_, &stu_finished_})
-      for (auto& unit : *units) unit->ResetRender();
-    if (tea_stroke_) tea_stroke_->ResetRender();
-    if (stu_stroke_) stu_stroke_->ResetRender();
+  if (full) {
+    snapshot_.reset();
+    damage_ = QRect(QPoint(0, 0), size_);
+  }
+  if (drawable && !damage_.isEmpty()) {
+    RepairDamage();
+    dirty = dirty.united(last_repair_rect_);
   }
   // A finished stroke is drawn only where its earlier renders did not reach: drawing
   // it whole over itself would darken its antialiased edges, so a stroke would look
@@ -385,6 +569,37 @@ void PaintWidget::Render(bool full) {
     dirty_rect_ = dirty;
     if (!dirty.isEmpty()) update(dirty);
   }
+}
+
+void PaintWidget::RepairDamage() {
+  const QRect area = damage_.intersected(layer_image_.rect());
+  damage_ = QRect();
+  last_repair_rect_ = area;
+  if (area.isEmpty()) return;
+  // The blank of a new layer image, transparent white: a painter would store it as
+  // transparent black, and the repaired area would differ from a full redraw.
+  const QRgb blank = qRgba(255, 255, 255, 0);
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(layer_image_.scanLine(y));
+    std::fill(line + area.left(), line + area.right() + 1, blank);
+  }
+  QPainter painter(&layer_image_);
+  painter.setClipRect(area);
+  const QSize canvas = layer_image_.size();
+  for (StrokeEntry& entry : history_) {
+    if (!IsShown(entry) || !entry.unit->InkBounds(canvas).intersects(area)) continue;
+    painted_segments_ += entry.unit->RedrawFrom(&layer_image_, painter, 0, entry.unit->PointCount());
+  }
+  // Strokes not in the history yet get back what earlier renders drew of them; the
+  // render that follows adds the rest.
+  auto partly = [&](DrawUnit* unit) {
+    if (unit && unit->InkBounds(canvas).intersects(area))
+      painted_segments_ += unit->RedrawFrom(&layer_image_, painter, 0, unit->RenderedCount());
+  };
+  for (auto* units : {&tea_finished_, &stu_finished_})
+    for (auto& unit : *units) partly(unit.get());
+  partly(tea_stroke_.get());
+  partly(stu_stroke_.get());
 }
 
 void PaintWidget::DrawStrokesOnto(QImage* image) const {
@@ -455,6 +670,8 @@ void PaintWidget::SetCursorImage(const std::string& pen_name) { LoadCursor(pen_n
 void PaintWidget::SetLayerVisible(bool visible) {
   if (visible == layer_visible_) return;
   layer_visible_ = visible;
+  // Many hidden pages may exist: none keeps a second image.
+  if (!visible) snapshot_.reset();
   if (visible && (layer_image_.isNull() || layer_image_.size() != size_)) {
     layer_image_ = NewLayerImage();
     setFixedSize(size_);

@@ -26,7 +26,15 @@
 // Strokes are kept in drawing order with per-side undo and clean; a clean only hides
 // strokes, and the next clean of the same side drops what the previous one hid, so
 // only the last clean can be undone. Everything can be drawn again at any size.
-// Runs on the UI thread only.
+//
+// Redraws cost what changed: an undo or a clean clears and redraws only the area of the
+// strokes it removed, hid or showed again (with the strokes that cross that area), and
+// the undo that takes back a clean puts back the picture from before it.
+//
+// A peer's drawing is bounded: a stroke keeps at most kMaxStrokePoints points, a page at
+// most kMaxPageStrokes strokes, kMaxPagePoints points and kMaxPageWork of ink (see
+// DrawUnit::Work), and one received list at most kMaxListWork; what lies beyond is
+// dropped with one log line per list. Runs on the UI thread only.
 class PaintWidget : public QWidget {
  public:
   enum DrawMode { kModePen = 0, kModeEraser = 4 };
@@ -42,6 +50,20 @@ class PaintWidget : public QWidget {
     std::unique_ptr<DrawUnit> unit;
   };
   using DrawCallback = std::function<void(DrawOpInfo)>;
+
+  // One unit of work (DrawUnit::Work) takes about a microsecond to draw on a busy
+  // machine. A page of 10,000 ordinary strokes of 50 points holds about 7,000,000.
+  static constexpr int kMaxStrokePoints = 5000;
+  static constexpr int kMaxPageStrokes = 20000;
+  static constexpr int kMaxPagePoints = 600000;
+  static constexpr int64_t kMaxPageWork = 8000000;
+  static constexpr int64_t kMaxListWork = 1000000;
+  // What the page holds, in the units of the bounds above.
+  struct Load {
+    int strokes = 0;
+    int64_t points = 0;
+    int64_t work = 0;
+  };
 
   PaintWidget(int width, int height, int context, bool draw_enabled, int margin_h, int margin_v,
               int page_index, bool student_side, QWidget* parent = nullptr);
@@ -89,6 +111,13 @@ class PaintWidget : public QWidget {
 
   // Draws every visible stroke onto the image at the image's size.
   void DrawStrokesOnto(QImage* image) const;
+  // Every stroke the layer holds: history, finished and in progress.
+  Load GetLoad();
+  // The area the last redraw after an undo or a clean cleared and drew again (empty
+  // when there was none).
+  QRect GetLastRepairRect() const { return last_repair_rect_; }
+  // Stroke segments drawn into the layer image so far: the layer's render work.
+  int64_t GetPaintedSegments() const { return painted_segments_; }
 
   // Views for tests and owners.
   QSize GetLayerSize() const { return size_; }
@@ -125,6 +154,15 @@ class PaintWidget : public QWidget {
   void MoveStep(int x, int y);
   void Report(int kind, int x, int y);
   void Render(bool full);
+  // Clears the damaged area of the layer image and draws again what lies in it.
+  void RepairDamage();
+  void AddDamage(const DrawUnit* unit);
+  void EraseEntry(std::list<StrokeEntry>::iterator* it);
+  // The clean snapshot (see TakeCleanSnapshot) when it fits the history as it is now.
+  bool RestoreCleanSnapshot();
+  void TakeCleanSnapshot();
+  // Whether a received point op fits the bounds; counts what it adds.
+  bool AdmitPoint(const Side& side, int kind, const QPoint& point, int64_t* list_work);
   void MoveCursor(int x, int y);
   QImage NewLayerImage() const;
   void LoadCursor(const std::string& pen_name);
@@ -151,4 +189,21 @@ class PaintWidget : public QWidget {
   QRect dirty_rect_;
   bool student_side_ = false;
   bool layer_visible_ = false;
+  // Area of the layer image that no longer shows the history; repaired at the next render.
+  QRect damage_;
+  QRect last_repair_rect_;
+  int64_t painted_segments_ = 0;
+  Load load_;
+  // The load must be counted again (something was removed).
+  bool load_stale_ = true;
+  // The layer image just before the last clean, with the visible strokes it shows (in
+  // history order) and how many segments of each it holds; dropped by any change of the
+  // history other than new strokes.
+  struct CleanSnapshot {
+    QImage image;
+    // Units not wholly drawn (not yet in the history): serial and segments drawn.
+    std::map<uint64_t, int> partly_drawn;
+    std::vector<uint64_t> visible;
+  };
+  std::unique_ptr<CleanSnapshot> snapshot_;
 };
