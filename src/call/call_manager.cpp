@@ -17,6 +17,7 @@
 #include "call/call_api.h"
 #include "channel/base_data_channel.h"
 #include "channel/call_session.h"
+#include "channel/channel_kind.h"
 #include "channel/lesson_channel_holder.h"
 #include "common/app_data_folder.h"
 #include "common/json_util.h"
@@ -134,6 +135,13 @@ bool CallManager::CheckIdle() {
   if (!text) return true;
   ShowMsgBox(text, kHintTitle, kBoxSeconds);
   return false;
+}
+
+const wchar_t CallManager::kUnsupportedDataServiceText[] =
+    L"学生的上课通道暂不支持一对一辅导，请让学生更新后再试";
+
+bool CallManager::SupportsDataService(int32_t kind) {
+  return kind == kDataChannelNim || kind == kDataChannelAgora;
 }
 
 void CallManager::CallStudent(One2OneCallInfo info) {
@@ -413,6 +421,12 @@ void CallManager::SlotReceiveCalling(NetworkServiceType type, One2OneCallInfo in
                                      std::string extra) {
   ParseInviteExtra(info, std::move(extra));
   if (!CheckIdle()) {
+    AnswerBusy(type, info);
+    return;
+  }
+  if (!SupportsDataService(info.data_service)) {
+    CLOG_CALL(L"incoming call refused: data service {0}") << static_cast<int64_t>(info.data_service);
+    ShowMsgBox(kUnsupportedDataServiceText, kHintTitle, kBoxSeconds);
     AnswerBusy(type, info);
     return;
   }

@@ -55,6 +55,11 @@ class CallManager : public QObject, public nbase::SupportWeakCallback {
 
  public:
   static CallManager* GetInstance();
+  // A one-to-one lesson carries its commands over the IM session or the signalling
+  // channel; a call that names another data service (the lesson socket, which has no
+  // address in a call) is refused with this text, as its lesson would reach nobody.
+  static bool SupportsDataService(int32_t kind);
+  static const wchar_t kUnsupportedDataServiceText[];
 
   // Start-up: once, right after the manager is made. The session keeps the
   // registrations for the life of the process.

@@ -28,6 +28,9 @@ bool IsBusyAnswer(const std::string& text) {
 
 std::string CodeText(int32_t code) { return StringPrintf("%d", code); }
 
+// The client's own code for a prepared call it refuses (no service code is negative).
+constexpr int32_t kUnsupportedDataServiceCode = -2;
+
 // Re-sent invitations per call at most.
 constexpr int32_t kMaxReinvites = 5;
 
@@ -307,10 +310,14 @@ void CallManager::OnPrepareImResult(int32_t code, std::wstring message, One2OneC
     emit SignalStartImError(false, message);
     return;
   }
-  if (code == 0)
-    emit SignalStartImSuccess(info);
-  else
+  if (code != 0) {
     emit SignalMsgError(code, message);
+  } else if (!SupportsDataService(info.data_service)) {
+    CLOG_CALL(L"call refused: data service {0}") << static_cast<int64_t>(info.data_service);
+    emit SignalMsgError(kUnsupportedDataServiceCode, kUnsupportedDataServiceText);
+  } else {
+    emit SignalStartImSuccess(info);
+  }
 }
 
 void CallManager::OnGetThirtyLoginInfo(int32_t code, std::wstring message,

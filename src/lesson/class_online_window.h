@@ -312,6 +312,9 @@ class ClassOnlineWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void OnStuChessAnimationEnd();
   void OnReceiveNewBoard();
   void OnReceiveCreateNewBoard(int type);
+  // Whether a board kind from the peer is one this lesson's board has (Go 0-2, chess 3);
+  // others are ignored, with a log line for the first few of a lesson.
+  bool AcceptPeerBoardKind(int kind);
   void SlotTeaMoveChessInClass();
   void SlotBtnPlayDisable(int type);
   void SlotQiMoveInQiLou(int type);
@@ -362,6 +365,7 @@ class ClassOnlineWindow : public BaseWindow, public nbase::SupportWeakCallback {
   One2OneCallInfo call_info_;
   WId video_win_id_ = 0;        // the peer's video
   WId other_video_win_id_ = 0;  // the own camera
+  int ignored_board_kinds_ = 0;  // board kinds from the peer that no board has
   int board_size_ = 0;          // Go lines (9, 13, 19); 0 for chess or an unknown road type
   bool hand_draw_on_ = false;
   bool erase_on_ = false;

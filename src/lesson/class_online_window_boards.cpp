@@ -9,6 +9,7 @@
 #include <QPropertyAnimation>
 
 #include "command/command_manager.h"
+#include "common/log.h"
 #include "courseware/whiteboard/draw_board.h"
 #include "game/base_mark_form.h"
 #include "game/chess_board.h"
@@ -320,8 +321,23 @@ void ClassOnlineWindow::OnBoardCanvasStroke(int operation, double x, double y) {
       false);
 }
 
+bool ClassOnlineWindow::AcceptPeerBoardKind(int kind) {
+  constexpr int kLoggedPerLesson = 8;
+  const bool known = subject_type_ == kGoLesson ? ChessRoadSizeFromType(kind) > 0
+                                                : subject_type_ == kChessLesson && kind == 3;
+  if (known) return true;
+  // A hostile peer may send any number of them: the log hears of the first few only.
+  if (ignored_board_kinds_ < kLoggedPerLesson) {
+    ++ignored_board_kinds_;
+    CLOG_O2O(L"ClassOnlineWindow: board kind {0} from the peer ignored{1}")
+        << kind << (ignored_board_kinds_ == kLoggedPerLesson ? " (further ones unlogged)" : "");
+  }
+  return false;
+}
+
 void ClassOnlineWindow::OnReceiveChangeBoardType(int type, int /*page*/) {
   if (subject_type_ != kGoLesson) return;
+  if (!AcceptPeerBoardKind(type)) return;
   board_size_ = ChessRoadSizeFromType(type);
   // The floating stones take the new size at once; the form's grid changes with
   // the next board that is set up.

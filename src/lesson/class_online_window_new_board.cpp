@@ -245,6 +245,7 @@ void ClassOnlineWindow::ResetBoardTools() {
 }
 
 void ClassOnlineWindow::OnReceiveCreateNewBoard(int type) {
+  if (!AcceptPeerBoardKind(type)) return;
   const int current = subject_type_ == kGoLesson ? ChessRoadTypeFromSize(board_size_) : 3;
   if (type != current) OnReceiveChangeBoardType(type, 0);
   ResetBoardTools();

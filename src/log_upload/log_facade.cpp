@@ -4,7 +4,6 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/base_thread_manager.h"
@@ -12,6 +11,7 @@
 #include "base/q_thread_manager.h"
 #include "base/string_util.h"
 #include "base/time.h"
+#include "api/qiniu_upload.h"
 #include "log_upload/log_upload_info.h"
 #include "common/log_writer.h"
 
@@ -46,16 +46,6 @@ struct ChainStep {
   bool starting = true;
   bool endedWhileStarting = false;
 };
-
-// False when no thread can be made; the work is then dropped.
-bool StartDetached(std::function<void()> work) {
-  try {
-    std::thread(std::move(work)).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
-}
 
 }  // namespace
 
@@ -141,7 +131,9 @@ void LogFacadeImpl::UploadLogsAsync() {
   bool idle = false;
   if (!busy_.compare_exchange_strong(idle, true)) return;
   std::shared_ptr<LogFacadeImpl> self = shared_from_this();
-  if (!StartDetached([self] { self->UploadCurrentLessonLog(); })) busy_ = false;
+  // A thread counted with the storage uploads: the exit lets it end, or refuses it, before
+  // the HTTP client it uses is gone.
+  if (!StartStorageUploadThread([self] { self->UploadCurrentLessonLog(); })) busy_ = false;
 }
 
 void LogFacadeImpl::UploadCurrentLessonLog() {
@@ -195,8 +187,8 @@ void LogFacadeImpl::CollectLogFiles(const std::wstring& folder) {
   if (chainRunning_) return;
   chainRunning_ = true;
   std::shared_ptr<LogFacadeImpl> self = shared_from_this();
-  // Without a thread the list waits for the next collection.
-  if (!StartDetached([self] { self->UploadNextCollectedLog(); })) chainRunning_ = false;
+  // Without a thread (or once the exit has begun) the list waits for the next collection.
+  if (!StartStorageUploadThread([self] { self->UploadNextCollectedLog(); })) chainRunning_ = false;
 }
 
 bool LogFacadeImpl::TakeCollectedLog(std::wstring* path) {

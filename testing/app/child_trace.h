@@ -6,9 +6,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace child_trace {
+
+// In the child: appends one line to the trace named by KMV_APP_TRACE (nothing without it).
+inline void Write(const std::string& line) {
+  const char* path = std::getenv("KMV_APP_TRACE");
+  if (!path) return;
+  std::ofstream out(path, std::ios::app);
+  out << line << "\n";
+}
 
 inline QStringList ReadLines(const QString& path) {
   QFile file(path);

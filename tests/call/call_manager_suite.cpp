@@ -99,6 +99,31 @@ TEST_F(CallManagerTest, AStudentCallingABusyTeacherHearsBusyAndIsMissedOneSecond
   EXPECT_TRUE(windows_.shownCallWindows.empty());
 }
 
+// A one-to-one lesson cannot run over the lesson socket (a call gives it no address): a
+// call that names it is refused with a box, whichever side calls. The calling student
+// hears busy; the teacher's own call ends before any invitation.
+TEST_F(CallManagerTest, ACallOverTheLessonSocketIsRefusedWithABox) {
+  const QString text = QString::fromWCharArray(CallManager::kUnsupportedDataServiceText);
+  Manager()->OnSignallingInviteReceived("ch-8", "stu_caller", 4322, "{\"dataService\":2}");
+  EXPECT_TRUE(BoxSays(text));
+  ASSERT_TRUE(testenv::SpinUntil([] { return !SigCalls("messageInstantSend").empty(); }));
+  EXPECT_EQ(SigCalls("messageInstantSend")[0], std::string("stu_caller|4322|") + kBusyAnswer + "|");
+  EXPECT_TRUE(windows_.shownCallWindows.empty());
+  Step(3000);
+  ASSERT_TRUE(testenv::SpinUntil([] { return OpenBoxCount() == 0; }));
+
+  StartSessionWith(OutgoingAgoraCall());
+  QSignalSpy failed(Manager(), &CallManager::SignalFailCall);
+  QSignalSpy started(Manager(), &CallManager::SignalStartImSuccess);
+  One2OneCallInfo prepared = OutgoingAgoraCall();
+  prepared.data_service = 2;
+  Manager()->OnPrepareImResult(0, L"", prepared, true);
+  EXPECT_EQ(failed.count(), 1);
+  EXPECT_EQ(started.count(), 0);
+  EXPECT_TRUE(BoxSays(text));
+  EXPECT_FALSE(CallSession::GetInstance()->HasInvite());
+}
+
 TEST_F(CallManagerTest, ANimCallToABusyTeacherIsAlsoMissedAfterOneSecond) {
   windows_.callWindowOpen = true;
   Manager()->OnRtsStartNotify("sess-9", 2, "555", "", "chan-9");

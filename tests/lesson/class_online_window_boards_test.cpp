@@ -251,6 +251,30 @@ TEST_F(LessonBoardsTest, BoardKindCommandResizesTheStonesOnly) {
   EXPECT_EQ(window_->board_size_, 0);
 }
 
+// Board kinds that no board has, from the peer, as a change (40) or a new board (52):
+// the Go board keeps its 19 lines and the stones their size; a known kind still applies.
+TEST_F(LessonBoardsTest, PeerBoardKindsThatNoBoardHasAreIgnored) {
+  ClassOnlineWindow* w = Open(kGo, 2);
+  auto receive = [](int code, int kind) {
+    std::string frame;
+    EncodeFrame(code, Ints({kind}), &frame);
+    CommandManager::GetInstance()->ParseReceivedData(
+        1, EncodeMessage(frame, kTransportBase64, 0));
+  };
+  for (int kind : {7, -1, 1000000, 3}) {
+    SCOPED_TRACE(kind);
+    for (int code : {40, 52}) {
+      receive(code, kind);
+      EXPECT_EQ(w->board_size_, 19);
+      EXPECT_EQ(w->go_board_form_->boardSize(), 19);
+      EXPECT_EQ(w->go_move_btn_->GetBoardSize(), 19);
+    }
+  }
+  receive(52, 1);
+  EXPECT_EQ(w->board_size_, 13);
+  EXPECT_EQ(w->go_board_form_->boardSize(), 13);
+}
+
 // ---- Go motion, peer operations and the turn
 // ---------------------------------------------
 

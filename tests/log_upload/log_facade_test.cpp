@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QDateTime>
@@ -16,6 +20,7 @@
 
 #include "base/base_thread_manager.h"
 #include "base/q_thread_manager.h"
+#include "api/qiniu_upload.h"
 #include "base/time.h"
 #include "common/log.h"
 #include "log_upload/log_facade.h"
@@ -313,6 +318,42 @@ TEST_F(LogFacadeTest, AnUploadOutlivesItsFacadeSafely) {
   api_.OpenGate();
   ASSERT_TRUE(testenv::SpinUntil([this] { return api_.Reports().size() == 1 && api_.Idle(); }));
   EXPECT_FALSE(Exists(log));
+}
+
+// The lesson log's upload thread and the leftover chain are counted with the storage
+// uploads, which the exit waits for before the HTTP client goes: while one is held before
+// it runs, the exit's wait sees an upload under way.
+TEST_F(LogFacadeTest, TheExitWaitsForTheLessonLogUploadThread) {
+  struct Held {
+    std::mutex mutex;
+    std::vector<std::function<void()>> works;
+  };
+  auto held = std::make_shared<Held>();
+  SetUploadThreadStarterForTesting([held](std::function<void()> work) {
+    std::lock_guard<std::mutex> lock(held->mutex);
+    held->works.push_back(std::move(work));
+  });
+  auto runHeld = [held] {
+    std::vector<std::function<void()>> works;
+    {
+      std::lock_guard<std::mutex> lock(held->mutex);
+      works.swap(held->works);
+    }
+    for (auto& work : works) std::thread(std::move(work)).detach();
+    return !works.empty();
+  };
+  ASSERT_TRUE(WaitForStorageUploads(std::chrono::seconds(10)));
+  const std::wstring log = Lesson(L"14_Nim_1700000000000_2_call.log");
+  facade_.SetClassOnlineLogFile(log);
+  CLOG_CALL(L"call before the exit");
+  facade_.UploadLogsAsync();
+  EXPECT_FALSE(WaitForStorageUploads(std::chrono::milliseconds(0)));
+  // The rest runs on real threads: the log's own upload is counted the same way.
+  SetUploadThreadStarterForTesting(nullptr);
+  EXPECT_TRUE(runHeld());
+  ASSERT_TRUE(testenv::SpinUntil([this] { return !facade_.impl()->IsBusy(); }));
+  EXPECT_TRUE(WaitForStorageUploads(std::chrono::seconds(10)));
+  EXPECT_EQ(api_.Reports().size(), 1u);
 }
 
 // The size check on task thread 4 under a manual clock.
