@@ -1,5 +1,6 @@
 // The simulated RTC engine: no media, only the engine's state, its events on a thread of
-// its own, and device lists from Qt Multimedia.
+// its own, device lists from Qt Multimedia, and a moving test picture painted into the
+// canvas windows (agora_rtc_sim_render.cpp).
 
 #include <QAudioDeviceInfo>
 #include <QByteArray>
@@ -22,6 +23,7 @@
 
 #include "sdk/agora/agora_rtc_sdk.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
+#include "sdk/agora/agora_rtc_sim_render.h"
 
 namespace agora_rtc_sim {
 namespace {
@@ -30,6 +32,7 @@ using namespace agora::rtc;
 using Clock = std::chrono::steady_clock;
 
 class Engine;
+std::vector<DrawnCanvas> CanvasesToDraw();
 
 // Everything the engines share, guarded by one mutex. Never destroyed: an engine's thread
 // may still run while the process ends.
@@ -229,6 +232,12 @@ class Engine final : public IRtcEngine {
   }
 
   int joinChannel(const char* key, const char* name, const char* info, uint32_t uid) override {
+    const int code = Join(key, name, info, uid);
+    if (code == kRtcOk) WakeRenderer(&CanvasesToDraw);
+    return code;
+  }
+
+  int Join(const char* key, const char* name, const char* info, uint32_t uid) {
     std::lock_guard<std::mutex> lock(G().mutex);
     if (int failure = Enter("joinChannel", {Str(key), Str(name), info ? info : "(null)",
                                             std::to_string(uid)}))
@@ -446,23 +455,30 @@ class Engine final : public IRtcEngine {
     return kRtcOk;
   }
   int SetPreview(const char* op, bool on) {
-    std::lock_guard<std::mutex> lock(G().mutex);
-    if (int failure = Enter(op, {})) return failure;
-    if (!handler_) return kRtcErrNotInitialized;
-    previewing_ = on;
+    {
+      std::lock_guard<std::mutex> lock(G().mutex);
+      if (int failure = Enter(op, {})) return failure;
+      if (!handler_) return kRtcErrNotInitialized;
+      previewing_ = on;
+    }
+    WakeRenderer(&CanvasesToDraw);
     return kRtcOk;
   }
   int SetCanvas(const char* op, const VideoCanvas& canvas, bool local) {
-    std::lock_guard<std::mutex> lock(G().mutex);
-    if (int failure = Enter(op, {std::to_string(canvas.view), std::to_string(canvas.renderMode),
-                                 std::to_string(canvas.uid)}))
-      return failure;
-    if (!handler_) return kRtcErrNotInitialized;
-    const uint32_t uid = local ? 0 : canvas.uid;
-    if (canvas.view)
-      canvases_[uid] = canvas.view;
-    else
-      canvases_.erase(uid);
+    {
+      std::lock_guard<std::mutex> lock(G().mutex);
+      if (int failure = Enter(op, {std::to_string(canvas.view),
+                                   std::to_string(canvas.renderMode),
+                                   std::to_string(canvas.uid)}))
+        return failure;
+      if (!handler_) return kRtcErrNotInitialized;
+      const uint32_t uid = local ? 0 : canvas.uid;
+      if (canvas.view)
+        canvases_[uid] = canvas.view;
+      else
+        canvases_.erase(uid);
+    }
+    WakeRenderer(&CanvasesToDraw);
     return kRtcOk;
   }
 
@@ -527,6 +543,20 @@ template <typename T, typename Fn>
 T ReadEngine(T fallback, Fn fn) {
   std::lock_guard<std::mutex> lock(G().mutex);
   return G().current ? fn(*G().current) : fallback;
+}
+
+// What the renderer draws: the local camera while the preview runs, each remote canvas
+// while the engine is in a channel (the stand-in has no media: every user it plays shows
+// the test picture).
+std::vector<DrawnCanvas> CanvasesToDraw() {
+  std::lock_guard<std::mutex> lock(G().mutex);
+  std::vector<DrawnCanvas> drawn;
+  Engine* engine = G().current;
+  if (!engine || !engine->handler_) return drawn;
+  for (const auto& canvas : engine->canvases_)
+    if (canvas.first == 0 ? engine->previewing_ : engine->InChannel())
+      drawn.push_back({canvas.second, canvas.first});
+  return drawn;
 }
 
 }  // namespace

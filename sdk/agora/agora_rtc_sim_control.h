@@ -49,6 +49,11 @@ AGORA_RTC_SIM_EXPORT uint32_t LocalUid();
 // Canvases by uid (0: local) with their window ids.
 AGORA_RTC_SIM_EXPORT std::map<uint32_t, uintptr_t> Canvases();
 AGORA_RTC_SIM_EXPORT bool RecordingTestRunning();
+// Frames of the moving test picture painted into the widget of window `view` since it
+// became a drawn canvas: the local canvas while the preview runs, a remote canvas while the
+// engine is in a channel (0 when not drawn). Drawing needs a QApplication and canvases set
+// on its thread.
+AGORA_RTC_SIM_EXPORT int RenderedFrames(uintptr_t view);
 AGORA_RTC_SIM_EXPORT std::string CurrentDevice(DeviceKind kind);
 
 // Events of the current engine (nothing without one or, for the channel events, outside a

@@ -120,6 +120,7 @@ bool AGEngine::JoinChannel(const std::wstring& key, const std::wstring& channel,
 bool AGEngine::LeaveChannel() {
   if (!g_engine) return false;
   g_engine->stopPreview();
+  local_window_ = 0;
   return g_engine->leaveChannel() == 0;
 }
 
@@ -131,9 +132,11 @@ bool AGEngine::ShowLocalVideo(WId window, bool show, bool dual_stream) {
     SetLocalVideoMirror(false);
     g_engine->setupLocalVideo(canvas);
     EnableDualStream(dual_stream);
+    local_window_ = window;
     return g_engine->startPreview() == 0;
   }
   MuteLocalVideo(true);
+  local_window_ = 0;
   return g_engine && g_engine->stopPreview() == 0;
 }
 

@@ -51,6 +51,8 @@ class AGEngine {
   bool IsVideoEnabled() const { return video_enabled_; }
   bool IsLocalAudioMuted() const { return local_audio_muted_; }
   bool IsLocalVideoMuted() const { return local_video_muted_; }
+  // The window the local video was last shown in; 0 once hidden.
+  WId LocalVideoWindow() const { return local_window_; }
   // The channel of the last successful join (a leave keeps it).
   std::wstring GetChannelName() const { return channel_name_; }
 
@@ -64,6 +66,7 @@ class AGEngine {
   bool video_enabled_ = false;
   bool local_audio_muted_ = false;
   bool local_video_muted_ = false;
+  WId local_window_ = 0;
 };
 
 // The process's engine, created (not initialized) when there is none; null when the SDK

@@ -40,6 +40,7 @@ AgoraDeviceHolder* AgoraDeviceManager::CreateDevices() {
   devices->speaker->Create(rtc_engine_);
   devices->mic->Create(rtc_engine_);
   devices_ = std::move(devices);
+  ++devices_serial_;
   return devices_.get();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,8 +29,12 @@ class AgoraDeviceManager : public nbase::SupportWeakCallback {
   AGEngine* GetEngine() const { return engine_; }
   // Null without devices.
   AgoraDeviceHolder* GetDevices() const { return devices_.get(); }
-  // Null in mode 0 (earlier devices stay); otherwise a new set replaces the earlier one.
+  // Null in mode 0 (earlier devices stay); otherwise a new set replaces the earlier one,
+  // which is deleted: holders of a set read GetDevices again rather than keep it.
   AgoraDeviceHolder* CreateDevices();
+  // Counts the sets made: tells a holder whether the current set is still the one it made
+  // (0 before the first).
+  uint64_t devices_serial() const { return devices_serial_; }
   // Hides the local preview and closes camera, microphone and speaker.
   void ReleaseDevices();
   // The engine's result; -1 without an engine.
@@ -45,4 +50,5 @@ class AgoraDeviceManager : public nbase::SupportWeakCallback {
   AGEngine* engine_ = nullptr;
   agora::rtc::IRtcEngine* rtc_engine_ = nullptr;
   std::unique_ptr<AgoraDeviceHolder> devices_;
+  uint64_t devices_serial_ = 0;
 };

@@ -38,3 +38,9 @@ void AgoraMicDevices::TestMicrophone(bool on) {
   }
   testing_ = on;
 }
+
+void AgoraMicDevices::StopAnyTest() {
+  if (!manager_) return;
+  manager_->stopRecordingDeviceTest();
+  testing_ = false;
+}

@@ -11,6 +11,8 @@ class AgoraMicDevices : public AgoraAudioDevices {
   // On: the engine reports the microphone's volume every 300 ms (AgDeviceCbManager)
   // until the test is switched off; closing the wrapper does not stop it.
   void TestMicrophone(bool on);
+  // Stops the engine's test even when the wrapper of a set since replaced started it.
+  void StopAnyTest();
 
  protected:
   agora::rtc::IDeviceCollection* Enumerate() override {

@@ -71,14 +71,13 @@ ChessManualController* ChessManualController::GetInstance() {
   return &controller;
 }
 
-static void DefaultReader(const std::string& path,
-                   std::function<void(const std::string&,
-                                      const std::vector<ChessManualParseResult>&)>
-                       done) {
+static void DefaultReader(
+    const std::string& path,
+    std::function<void(const std::string&, std::vector<ChessManualParseResult>)> done) {
   ChessManualFileReader reader(SubjectId());
   reader.ReadFile(path, [&done](std::string readPath,
                                 std::vector<ChessManualParseResult> results) {
-    done(readPath, results);
+    done(readPath, std::move(results));
   });
 }
 
@@ -324,7 +323,7 @@ void ChessManualController::QueueImportFiles(const QStringList& paths, int64_t f
   // (they stop in the exit sequence); the flag check covers a test's own instance.
   const std::weak_ptr<nbase::WeakFlag> alive = GetWeakFlag();
   const bool posted = PostTask(kThreadMoreTaskHelper, [this, alive, folderId] {
-    if (!alive.expired()) RunImportQueue(folderId);
+    if (!alive.expired()) RunImportQueue(folderId, alive);
   });
   if (!posted) {
     LOG_ERR(L"ChessManualController::QueueImportFiles: no import thread");
@@ -334,7 +333,8 @@ void ChessManualController::QueueImportFiles(const QStringList& paths, int64_t f
   }
 }
 
-void ChessManualController::RunImportQueue(int64_t folderId) {
+void ChessManualController::RunImportQueue(int64_t folderId,
+                                           const std::weak_ptr<nbase::WeakFlag>& alive) {
   for (;;) {
     std::string path;
     {
@@ -343,9 +343,9 @@ void ChessManualController::RunImportQueue(int64_t folderId) {
       path = fileQueue_.front();
       fileQueue_.pop_front();
     }
-    auto done = [this, folderId](const std::string& readPath,
-                                 const std::vector<ChessManualParseResult>& results) {
-      OnFileParsed(folderId, readPath, results);
+    auto done = [this, folderId, &alive](const std::string& readPath,
+                                         std::vector<ChessManualParseResult> results) {
+      OnFileParsed(folderId, readPath, std::move(results), alive);
     };
     if (reader_) {
       reader_(path, done);
@@ -361,13 +361,24 @@ void ChessManualController::RunImportQueue(int64_t folderId) {
     wasRunning = importRunning_;
     importRunning_ = false;
   }
-  if (wasRunning) emit SignalStartUpload();
+  if (!wasRunning) return;
+  // Behind the files' results in the same queue, so the uploads start after the last one.
+  nbase::internal::PostToAppLoop([this, alive] {
+    if (!alive.expired()) emit SignalStartUpload();
+  });
 }
 
 void ChessManualController::OnFileParsed(int64_t folderId, const std::string& path,
-                                         const std::vector<ChessManualParseResult>& results) {
-  emit SignalUpdateParsingUI(path, results);
-  emit SignalSaveResult(folderId, path, results);
+                                         std::vector<ChessManualParseResult> results,
+                                         const std::weak_ptr<nbase::WeakFlag>& alive) {
+  // The games go over whole (a shared holder: the task must be copyable) and the signals
+  // are emitted on the UI thread, where the controller is checked alive.
+  auto games = std::make_shared<const std::vector<ChessManualParseResult>>(std::move(results));
+  nbase::internal::PostToAppLoop([this, alive, folderId, path, games] {
+    if (alive.expired()) return;
+    emit SignalUpdateParsingUI(path, *games);
+    emit SignalSaveResult(folderId, path, *games);
+  });
 }
 
 void ChessManualController::SlotSaveResult(__int64 folderId, std::string path,

@@ -11,9 +11,11 @@
 // dialog (SignalUpdateParsingUI, SignalStartUpload, SignalAfterAddNewResource).
 //
 // Import: ImportFiles (UI) queues the chosen paths; task thread 4 reads one file at a
-// time with a fresh ChessManualFileReader; each file's results reach the dialog and
-// SlotSaveResult, which queues the good games; after the last file SignalStartUpload
-// makes the dialog call UploadNext, which hands one game to the command store's upload.
+// time with a fresh ChessManualFileReader; each file's results are handed to the UI
+// thread (the application loop's task queue, in file order), where they reach the dialog
+// and SlotSaveResult, which queues the good games; after the last file SignalStartUpload,
+// also emitted on the UI thread, makes the dialog call UploadNext, which hands one game to
+// the command store's upload. Every signal of the import is emitted on the UI thread.
 // Every queued game gets exactly one SignalAfterAddNewResource, in queue order: the
 // creation reply after a good upload, or a failure when the upload failed or the file
 // vanished, so an import always finishes. Each such result starts the next game.
@@ -83,11 +85,11 @@ class ChessManualController : public QObject, public nbase::SupportWeakCallback 
   // filter; tests replace it.
   using FileChooser = std::function<QStringList(const QString& caption, const QString& folder,
                                                 const QString& filter)>;
-  // Reads one file and reports all its games; by default a fresh ChessManualFileReader
-  // for the signed-in teacher's subject.
+  // Reads one file and reports all its games (handed over whole, never copied); by
+  // default a fresh ChessManualFileReader for the signed-in teacher's subject.
   using FileReader = std::function<void(
       const std::string& path,
-      std::function<void(const std::string&, const std::vector<ChessManualParseResult>&)> done)>;
+      std::function<void(const std::string&, std::vector<ChessManualParseResult>)> done)>;
 
   static ChessManualController* GetInstance();
 
@@ -149,9 +151,12 @@ class ChessManualController : public QObject, public nbase::SupportWeakCallback 
 
  private:
   void SendFolderPage(int page, int limit, int64_t folderId, int viewKind, bool nonEmptyOnly);
-  void RunImportQueue(int64_t folderId);
+  // On the import thread; `alive` is the controller's flag, taken on the UI thread.
+  void RunImportQueue(int64_t folderId, const std::weak_ptr<nbase::WeakFlag>& alive);
+  // On the import thread: hands the file's games to the UI thread.
   void OnFileParsed(int64_t folderId, const std::string& path,
-                    const std::vector<ChessManualParseResult>& results);
+                    std::vector<ChessManualParseResult> results,
+                    const std::weak_ptr<nbase::WeakFlag>& alive);
   // Reports a queued game that will not be stored, as its creation would have.
   void ReportUploadFailure(const ManualUploadRecord& record, int code,
                            const std::wstring& message);

@@ -3,8 +3,9 @@
 //
 // A caller may rely on this:
 // - ReadFile calls `done` exactly once, on the calling thread, before it returns: one record
-//   per PGN game in file order, exactly one record for an SGF file, or one failed record with
-//   no commands for a failure of the whole file. An empty `done` reads and reports nothing.
+//   per PGN game in file order (at most kMaxPgnGames, then one failed record for the rest),
+//   exactly one record for an SGF file, or one failed record with no commands for a failure
+//   of the whole file. An empty `done` reads and reports nothing.
 // - Every input is bounded: a file of any size is read in fixed pieces (PGN) or once
 //   (SGF, refused above kMaxSgfFileBytes), no recursion follows the file's nesting, and a game
 //   never holds more than kMaxPgnHalfMoves moves. Hostile bytes give failed records, never
@@ -132,6 +133,11 @@ class ChessManualFileReader {
 
   // A game longer than this many half-moves fails rather than being cut short.
   static constexpr int kMaxPgnHalfMoves = 1024;
+  // A PGN file gives at most this many games; reading stops there and one failed record
+  // ("棋谱超过2000局，其余未导入") follows them. With kMaxPgnHalfMoves this bounds the
+  // records of one file (and with the import's 200 files, of one import), whatever the
+  // file's size.
+  static constexpr int kMaxPgnGames = 2000;
   // Larger SGF files are refused ("文件内容读取失败"): a game record is a few kilobytes.
   static constexpr int64_t kMaxSgfFileBytes = 64LL * 1024 * 1024;
 

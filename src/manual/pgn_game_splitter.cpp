@@ -10,6 +10,8 @@
 namespace {
 
 const wchar_t kGameUnreadable[] = L"文件内容无法解析";
+// The record that stands for the games past the limit of one file.
+const wchar_t kTooManyGames[] = L"棋谱超过2000局，其余未导入";
 
 // Longer tokens are no moves; their tail is not kept.
 constexpr size_t kMaxToken = 32;
@@ -77,9 +79,15 @@ void ChessManualFileReader::SplitPgnGames(const std::string& path) {
     commands.shrink_to_fit();
     PushResult(ok, std::move(commands), ok ? std::wstring() : std::wstring(kGameUnreadable));
   };
+  // Set once the file's games reach the limit: reading stops at the next game's start.
+  bool full = false;
   auto startGame = [&]() {
     finishGame();
     if (game.index >= 0) pushGame(game.index);
+    if (results_.size() >= static_cast<size_t>(kMaxPgnGames)) {
+      full = true;
+      return;
+    }
     games_.erase(-1);
     ++game.index;
     game.failed = false;
@@ -158,8 +166,13 @@ void ChessManualFileReader::SplitPgnGames(const std::string& path) {
   static constexpr size_t kChunk = 1 << 16;
   std::unique_ptr<char[]> chunk(new char[kChunk]);
   size_t got;
-  while ((got = std::fread(chunk.get(), 1, kChunk, file)) > 0) {
-    for (size_t i = 0; i < got; ++i) {
+  bool firstChunk = true;
+  while (!full && (got = std::fread(chunk.get(), 1, kChunk, file)) > 0) {
+    size_t from = 0;
+    // A UTF-8 byte-order mark is no part of the first tag line.
+    if (firstChunk && got >= 3 && !memcmp(chunk.get(), "\xEF\xBB\xBF", 3)) from = 3;
+    firstChunk = false;
+    for (size_t i = from; i < got && !full; ++i) {
       const char c = chunk[i];
       if (c == '\r') continue;
       if (c == '\n') {
@@ -232,12 +245,18 @@ void ChessManualFileReader::SplitPgnGames(const std::string& path) {
       }
     }
   }
-  if (mode == Mode::Tag) handleTag(tag);
-  if (mode == Mode::Text) flushToken();
+  if (!full && mode == Mode::Tag) handleTag(tag);
+  if (!full && mode == Mode::Text) flushToken();
   endTagBlock();
   std::fclose(file);
 
   if (!callback_) return;
+  if (full) {
+    games_.clear();
+    PushResult(false, ManualCommandList(), kTooManyGames);
+    Report(path);
+    return;
+  }
   finishGame();
   // Move text before the first "[Result" is a game only when the file has no such line.
   pushGame(game.index);

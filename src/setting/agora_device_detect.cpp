@@ -77,45 +77,58 @@ AgoraDeviceDetect::AgoraDeviceDetect(int in_lesson)
 // The device set is the manager's: only StopDetect releases it.
 AgoraDeviceDetect::~AgoraDeviceDetect() = default;
 
+AgoraDeviceHolder* AgoraDeviceDetect::Devices() const {
+  return detecting_ ? AgoraDeviceManager::GetInstance()->GetDevices() : nullptr;
+}
+
 std::vector<DeviceEntry> AgoraDeviceDetect::GetMicrophoneList() {
-  List(devices_ ? devices_->mic.get() : nullptr, microphones_);
+  AgoraDeviceHolder* devices = Devices();
+  List(devices ? devices->mic.get() : nullptr, microphones_);
   return microphones_;
 }
 
 std::vector<DeviceEntry> AgoraDeviceDetect::GetSpeakerList() {
-  List(devices_ ? devices_->speaker.get() : nullptr, speakers_);
+  AgoraDeviceHolder* devices = Devices();
+  List(devices ? devices->speaker.get() : nullptr, speakers_);
   return speakers_;
 }
 
 std::vector<DeviceEntry> AgoraDeviceDetect::GetCameraList() {
-  List(devices_ ? devices_->camera.get() : nullptr, cameras_);
+  AgoraDeviceHolder* devices = Devices();
+  List(devices ? devices->camera.get() : nullptr, cameras_);
   return cameras_;
 }
 
 DeviceChoice AgoraDeviceDetect::GetDefaultMicrophone() {
-  return Current(devices_ ? devices_->mic.get() : nullptr, microphones_, L"GetDefaultMicrophone");
+  AgoraDeviceHolder* devices = Devices();
+  return Current(devices ? devices->mic.get() : nullptr, microphones_, L"GetDefaultMicrophone");
 }
 
 DeviceChoice AgoraDeviceDetect::GetDefaultSpeaker() {
-  return Current(devices_ ? devices_->speaker.get() : nullptr, speakers_, L"GetDefaultSpeaker");
+  AgoraDeviceHolder* devices = Devices();
+  return Current(devices ? devices->speaker.get() : nullptr, speakers_, L"GetDefaultSpeaker");
 }
 
 DeviceChoice AgoraDeviceDetect::GetDefaultCamera() {
-  return Current(devices_ ? devices_->camera.get() : nullptr, cameras_, L"GetDefaultCamera");
+  AgoraDeviceHolder* devices = Devices();
+  return Current(devices ? devices->camera.get() : nullptr, cameras_, L"GetDefaultCamera");
 }
 
 bool AgoraDeviceDetect::SetMicrophoneDevice(DeviceEntry device) {
-  AgoraMicDevices* mic = devices_ ? devices_->mic.get() : nullptr;
+  AgoraDeviceHolder* devices = Devices();
+  AgoraMicDevices* mic = devices ? devices->mic.get() : nullptr;
   if (device.id.empty() || !mic) return false;
   SetAgoraMicrophonePath(device.id);
   LogChoice(L"SetMicrophoneDevice", device.id);
   mic->SetCurDevice(UTF8ToUTF16(device.id));
   mic->TestMicrophone(true);
+  mic_testing_ = true;
   return true;
 }
 
 bool AgoraDeviceDetect::SetSpeakerDevice(DeviceEntry device) {
-  AgoraSpeakerDevices* speaker = devices_ ? devices_->speaker.get() : nullptr;
+  AgoraDeviceHolder* devices = Devices();
+  AgoraSpeakerDevices* speaker = devices ? devices->speaker.get() : nullptr;
   if (device.id.empty() || !speaker) return false;
   SetAgoraSpeakerPath(device.id);
   LogChoice(L"SetSpeakerDevice", device.id);
@@ -124,39 +137,58 @@ bool AgoraDeviceDetect::SetSpeakerDevice(DeviceEntry device) {
 }
 
 bool AgoraDeviceDetect::SetCameraDevice(DeviceEntry device, WId window) {
-  if (device.id.empty() || !devices_) return false;
-  if (AGEngine* engine = AgoraDeviceManager::GetInstance()->GetEngine()) {
+  if (device.id.empty() || !Devices()) return false;
+  AGEngine* engine = AgoraDeviceManager::GetInstance()->GetEngine();
+  if (engine) {
     engine->EnableLocalVideo(true);
     engine->EnableVideo(true);
   }
   SetAgoraCameraPath(device.id);
-  AgoraCameraDevices* camera = devices_->camera.get();
+  AgoraDeviceHolder* devices = Devices();
+  AgoraCameraDevices* camera = devices ? devices->camera.get() : nullptr;
   if (!camera) return false;
   camera->SetCurDevice(UTF8ToUTF16(device.id));
   LogChoice(L"SetCameraDevice", device.id);
+  // The window that showed the picture before the check took it gets it back at the stop.
+  if (!camera_shown_) lesson_window_ = engine ? engine->LocalVideoWindow() : 0;
+  camera_shown_ = true;
   ShowAgoraLocalVideo(window, true, false);
   return true;
 }
 
 void AgoraDeviceDetect::StopMicrophone() {
-  if (devices_ && devices_->mic) devices_->mic->TestMicrophone(false);
+  if (!mic_testing_) return;
+  AgoraDeviceHolder* devices = Devices();
+  if (devices && devices->mic) devices->mic->StopAnyTest();
+  mic_testing_ = false;
 }
 
 void AgoraDeviceDetect::StopSpeaker() {}
 
 void AgoraDeviceDetect::StopCamera() {
-  if (devices_ && devices_->camera) ShowAgoraLocalVideo(0, false, false);
+  if (!camera_shown_) return;
+  camera_shown_ = false;
+  const WId previous = lesson_window_;
+  lesson_window_ = 0;
+  if (!Devices()) return;
+  // A lesson's own picture goes back to its window; otherwise the picture ends.
+  if (previous)
+    ShowAgoraLocalVideo(previous, true, false);
+  else
+    ShowAgoraLocalVideo(0, false, false);
 }
 
 bool AgoraDeviceDetect::SetMicrophoneVolume(int volume) {
-  if (volume < 0 || !devices_ || !devices_->mic) return false;
-  devices_->mic->SetVolume(volume);
+  AgoraDeviceHolder* devices = Devices();
+  if (volume < 0 || !devices || !devices->mic) return false;
+  devices->mic->SetVolume(volume);
   return true;
 }
 
 bool AgoraDeviceDetect::SetSpeakerVolume(int volume) {
-  if (volume < 0 || !devices_ || !devices_->speaker) return false;
-  devices_->speaker->SetVolume(volume);
+  AgoraDeviceHolder* devices = Devices();
+  if (volume < 0 || !devices || !devices->speaker) return false;
+  devices->speaker->SetVolume(volume);
   return true;
 }
 
@@ -165,19 +197,24 @@ int AgoraDeviceDetect::GetSpeakerVolume() { return 255; }
 
 void AgoraDeviceDetect::StartDetect() {
   AgoraDeviceManager* manager = AgoraDeviceManager::GetInstance();
+  detecting_ = true;
+  // A second start keeps the set this check made.
+  if (created_by_check_ && manager->GetDevices() && manager->devices_serial() == own_set_)
+    return;
   created_by_check_ = false;
-  devices_ = manager->GetDevices();
-  if (in_lesson_ != kCheckInSettings || devices_) return;
+  if (in_lesson_ != kCheckInSettings || manager->GetDevices()) return;
   if (manager->GetEngineMode() == 0) manager->SetEngineMode(1);
+  if (!manager->CreateDevices()) return;
   created_by_check_ = true;
-  devices_ = manager->CreateDevices();
+  own_set_ = manager->devices_serial();
 }
 
 void AgoraDeviceDetect::StopDetect() {
-  if (in_lesson_ == kCheckInSettings && created_by_check_) {
-    // A lesson that opened meanwhile has taken the set over.
-    if (IsLessonOpen()) return;
-    AgoraDeviceManager::GetInstance()->ReleaseDevices();
-  }
-  devices_ = nullptr;
+  AgoraDeviceManager* manager = AgoraDeviceManager::GetInstance();
+  const bool own = in_lesson_ == kCheckInSettings && created_by_check_ && manager->GetDevices() &&
+                   manager->devices_serial() == own_set_;
+  detecting_ = false;
+  created_by_check_ = false;
+  // A lesson that opened meanwhile has taken the set over, or made its own.
+  if (own && !IsLessonOpen()) manager->ReleaseDevices();
 }

@@ -4,7 +4,14 @@
 // lesson's set and never creates or releases one; outside a lesson (the settings page) it
 // creates the engine and the set when none exist and releases only a set it created
 // itself, and not while a lesson that started meanwhile has taken it over.
+//
+// The set belongs to AgoraDeviceManager, which deletes it whenever a lesson opens its
+// devices: every operation reads the manager's current set, so a check that runs while a
+// lesson starts goes on with the lesson's set and never touches a deleted one. The check
+// ends only what it started itself (the microphone test, the camera picture in its own
+// window, which goes back to the window that showed it before).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,10 +56,19 @@ class AgoraDeviceDetect : public EngineDeviceDetect {
   bool created_by_check() const { return created_by_check_; }
 
  private:
+  // The manager's current set between StartDetect and StopDetect, else null.
+  AgoraDeviceHolder* Devices() const;
+
   std::vector<DeviceEntry> microphones_;
   std::vector<DeviceEntry> speakers_;
   std::vector<DeviceEntry> cameras_;
-  AgoraDeviceHolder* devices_ = nullptr;  // not owned
   int in_lesson_ = 0;
+  bool detecting_ = false;
   bool created_by_check_ = false;
+  // The number of the set this check made (AgoraDeviceManager::devices_serial).
+  uint64_t own_set_ = 0;
+  bool mic_testing_ = false;
+  // The camera picture is in the check's window; `lesson_window_` showed it before.
+  bool camera_shown_ = false;
+  WId lesson_window_ = 0;
 };

@@ -257,12 +257,13 @@ void MainDeviceSettingFormEx::RestartPageTest() {
 }
 
 void MainDeviceSettingFormEx::StopDeviceCheck() {
-  // During a lesson the lesson's devices stay as they are.
-  if (in_lesson_ != 0) return;
+  // The pages end only what the check itself holds (its microphone test, its camera
+  // picture, its test sound); during a lesson the lesson's devices stay as they are.
   if (agora_micro_page_) agora_micro_page_->StopTest();
   if (nim_micro_page_) nim_micro_page_->StopTest();
   if (audio_page_) audio_page_->StopTest();
   if (video_page_) video_page_->StopTest();
+  if (in_lesson_ != 0) return;
   if (detect_) detect_->StopDetect();
 }
 

@@ -20,8 +20,9 @@ class NimMicroSettingFormEx;
 // The device check: three tabs (microphone, headphones, camera) over a stack of
 // device pages, the detection object of one media engine (0 Agora, 1 NIM) and the
 // customer-service number at the foot of every page. The owner starts a check with
-// StartDetect() then RestartPageTest() and ends it with StopDeviceCheck(); inside a
-// lesson (in-lesson flag not 0) the stop leaves the lesson's devices alone.
+// StartDetect() then RestartPageTest() and ends it with StopDeviceCheck(), which ends
+// the pages' tests; inside a lesson (in-lesson flag not 0) it leaves the detection and so
+// the lesson's devices alone.
 // Changing the engine rebuilds the pages, so no page or backend ever holds a
 // detection object that was deleted. UI thread only.
 class MainDeviceSettingFormEx : public QWidget, public nbase::SupportWeakCallback {
@@ -41,7 +42,7 @@ class MainDeviceSettingFormEx : public QWidget, public nbase::SupportWeakCallbac
   void StartDetect();
   // Stops the test of the page shown before and starts the one of the page shown.
   void RestartPageTest();
-  // Outside a lesson: stops every page's test, then the detection. In a lesson: nothing.
+  // Stops every page's test, then, outside a lesson, the detection.
   void StopDeviceCheck();
   // Replaces the detection object for another engine and rebuilds the pages over it.
   void SetEngineType(int in_lesson, int engine_type);

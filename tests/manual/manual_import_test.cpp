@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
 
@@ -91,7 +92,7 @@ class ManualImportTest : public ::testing::Test {
     });
     controller_->SetFileReader(
         [this](const std::string& path,
-               std::function<void(const std::string&, const std::vector<ChessManualParseResult>&)>
+               std::function<void(const std::string&, std::vector<ChessManualParseResult>)>
                    done) {
           ++reads_;
           const QString name = QFileInfo(QString::fromStdString(path)).fileName();
@@ -191,7 +192,7 @@ TEST_F(ManualImportTest, AVanishedFileFailsEachOfItsGamesAtItsTurn) {
                       controller_.get(), &ChessManualController::UploadNext);
   QSignalSpy start(controller_.get(), &ChessManualController::SignalStartUpload);
   controller_->ImportFiles(0);
-  // The spy hears the start on the worker thread; the games are queued on the UI thread.
+  // Both the start and the games reach the UI thread.
   ASSERT_TRUE(WaitUntil([&] { return start.count() == 1 && controller_->UploadQueueSize() == 2; }));
   QFile::remove(chosen_[0]);
   controller_->UploadNext();
@@ -228,7 +229,7 @@ TEST_F(ManualImportTest, StoppingWhileReadingKeepsTheFileButStartsNoUpload) {
   games_["one.pgn"] = {Game(true, {{46, 0}})};
   controller_->SetFileReader(
       [&](const std::string& path,
-          std::function<void(const std::string&, const std::vector<ChessManualParseResult>&)>
+          std::function<void(const std::string&, std::vector<ChessManualParseResult>)>
               done) {
         reading = true;
         while (!release) std::this_thread::yield();
@@ -252,6 +253,40 @@ TEST_F(ManualImportTest, StoppingWhileReadingKeepsTheFileButStartsNoUpload) {
   // A creation reply from elsewhere lets the waiting game go.
   CreationReply(true, L"elsewhere");
   EXPECT_EQ(uploads_.size(), 1u);
+}
+
+// Whoever listens to the import (the dialog, the controller's own slot) hears it on the
+// UI thread, never on the thread that reads the files, and in file order.
+TEST_F(ManualImportTest, EverySignalOfTheImportIsEmittedOnTheUiThread) {
+  games_["a.pgn"] = {Game(true, {{46, 0}})};
+  games_["b.pgn"] = {Game(true, {{46, 0}}), Game(true, {{46, 0}})};
+  chosen_ = QStringList{MakeFile("a.pgn"), MakeFile("b.pgn")};
+  std::vector<std::string> heard;
+  std::vector<QThread*> threads;
+  auto note = [&](std::string what) {
+    heard.push_back(std::move(what));
+    threads.push_back(QThread::currentThread());
+  };
+  QObject::connect(
+      controller_.get(), &ChessManualController::SignalUpdateParsingUI, controller_.get(),
+      [&](std::string path, std::vector<ChessManualParseResult>) {
+        note("parsed " + QFileInfo(QString::fromStdString(path)).fileName().toStdString());
+      },
+      Qt::DirectConnection);
+  QObject::connect(
+      controller_.get(), &ChessManualController::SignalSaveResult, controller_.get(),
+      [&](__int64, std::string, std::vector<ChessManualParseResult> games) {
+        note("saved " + std::to_string(games.size()));
+      },
+      Qt::DirectConnection);
+  QObject::connect(
+      controller_.get(), &ChessManualController::SignalStartUpload, controller_.get(),
+      [&] { note("start"); }, Qt::DirectConnection);
+  controller_->ImportFiles(0);
+  ASSERT_TRUE(WaitUntil([&] { return uploads_.size() == 1; }));
+  EXPECT_EQ(heard, (std::vector<std::string>{"parsed a.pgn", "saved 1", "parsed b.pgn",
+                                             "saved 2", "start"}));
+  for (QThread* thread : threads) EXPECT_EQ(thread, QCoreApplication::instance()->thread());
 }
 
 }  // namespace

@@ -119,6 +119,60 @@ TEST(PgnReader, LongLinesKeepTokensWhole) {
   }
 }
 
+// A byte-order mark before the first tag is skipped: the first game is read like the others.
+TEST(PgnReader, AByteOrderMarkBeforeTheFirstTagIsSkipped) {
+  const std::string games = "[Result \"*\"]\n1. e4 *\n[Result \"*\"]\n1. d4 *\n";
+  const struct {
+    const char* name;
+    std::string text;
+    size_t games;
+  } cases[] = {
+      {"mark and tags", "\xEF\xBB\xBF" + games, 2},
+      {"mark and tagless move text", "\xEF\xBB\xBF" "1. e4 e5\n", 1},
+      {"mark only", "\xEF\xBB\xBF", 1},
+      {"no mark", games, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto results = Read(WriteFixture("bom.pgn", c.text), kSubjectChess);
+    ASSERT_EQ(results.size(), c.games);
+    if (c.games == 2) {
+      for (const auto& r : results) EXPECT_TRUE(r.ok);
+      EXPECT_EQ(Lines(results[0].commands), (std::vector<std::string>{Head("bom"), "46 0 4 6 4 4"}));
+    }
+  }
+  // A mark further on is no mark: that game is no game.
+  auto results = Read(WriteFixture("late.pgn", "[Result \"*\"]\n\xEF\xBB\xBF" "1. e4 *\n"),
+                      kSubjectChess);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].ok);
+}
+
+// One file gives at most kMaxPgnGames games; one failed record says that the rest were
+// left out.
+TEST(PgnReader, AFileOfManyGamesStopsAtTheLimitWithAClearRecord) {
+  const int limit = ChessManualFileReader::kMaxPgnGames;
+  const struct {
+    int games;
+    size_t records;
+    bool truncated;
+  } cases[] = {{limit, size_t(limit), false}, {limit + 1, size_t(limit) + 1, true},
+               {limit * 3, size_t(limit) + 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.games);
+    std::string text;
+    for (int i = 0; i < c.games; ++i) text += "[Result \"*\"]\n1. e4 *\n";
+    auto results = Read(WriteFixture("many.pgn", text), kSubjectChess);
+    ASSERT_EQ(results.size(), c.records);
+    for (int i = 0; i < limit; ++i) ASSERT_TRUE(results[size_t(i)].ok) << i;
+    if (c.truncated) {
+      EXPECT_FALSE(results.back().ok);
+      EXPECT_TRUE(results.back().commands.empty());
+      EXPECT_EQ(results.back().message, L"棋谱超过2000局，其余未导入");
+    }
+  }
+}
+
 TEST(PgnReader, GameCheckFollowsTheTeachersSubject) {
   const std::string path = WriteFixture("g.pgn", "1. e4\n");
   EXPECT_TRUE(Read(path, kSubjectChess)[0].ok);

@@ -146,22 +146,80 @@ TEST_F(ChessSettingDialogTest, VolumesFollowTheChannelAndAClickJumpsTheSlider) {
   EXPECT_EQ(d->audioSlider()->value(), 30);
   ASSERT_EQ(d->audioSlider()->width(), 166);
 
-  QTest::mouseClick(d->audioSlider(), Qt::LeftButton, Qt::NoModifier, QPoint(83, 10));
-  EXPECT_EQ(channel->speaker, 127);
-  EXPECT_EQ(d->audioSlider()->value(), 127);
-  const int sets = channel->speakerSets;
-  QTest::mouseClick(d->audioSlider(), Qt::LeftButton, Qt::NoModifier, QPoint(83, 10));
-  EXPECT_EQ(channel->speakerSets, sets);  // the current position changes nothing
-
-  d->micSlider()->setValue(200);
-  EXPECT_EQ(channel->mic, 200);
+  // Each click moves the handle under the pointer and hands the volume to the channel
+  // exactly once; a click on the current position reaches it not at all.
+  struct Case {
+    QSlider* slider;
+    int* volume;
+    int* sets;
+    int x;
+    int calls;
+  } cases[] = {{d->audioSlider(), &channel->speaker, &channel->speakerSets, 83, 1},
+               {d->audioSlider(), &channel->speaker, &channel->speakerSets, 83, 0},
+               {d->audioSlider(), &channel->speaker, &channel->speakerSets, 1, 1},
+               {d->micSlider(), &channel->mic, &channel->micSets, 165, 1},
+               {d->micSlider(), &channel->mic, &channel->micSets, 40, 1}};
+  int previous_audio = d->audioSlider()->value();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    const int before = *c.sets;
+    QTest::mouseClick(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(c.x, 10));
+    EXPECT_EQ(*c.sets - before, c.calls);
+    EXPECT_EQ(*c.volume, c.slider->value());
+    // Under the pointer: the value of the clicked point, within half a handle.
+    EXPECT_NEAR(c.slider->value(), c.x * 255 / 166, 20);
+    if (c.slider == d->audioSlider()) {
+      if (c.calls == 0) {
+        EXPECT_EQ(c.slider->value(), previous_audio);
+      }
+      previous_audio = c.slider->value();
+    }
+  }
+  // The ends of the groove reach the ends of the range.
+  QTest::mouseClick(d->micSlider(), Qt::LeftButton, Qt::NoModifier, QPoint(165, 10));
+  EXPECT_EQ(channel->mic, 255);
+  QTest::mouseClick(d->micSlider(), Qt::LeftButton, Qt::NoModifier, QPoint(0, 10));
+  EXPECT_EQ(channel->mic, 0);
+  QTest::mouseClick(d->micSlider(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+  const int start = channel->mic;
+  // The keyboard moves a slider too, one call per step.
+  const int before = channel->micSets;
+  d->micSlider()->setFocus();
+  QTest::keyClick(d->micSlider(), Qt::Key_Right);
+  EXPECT_EQ(channel->mic, start + 1);
+  EXPECT_EQ(channel->micSets - before, 1);
 }
 
+// A slider moved while no channel exists reaches none: not the channel of a lesson that
+// ended before, nor the one that a later lesson makes.
 TEST_F(ChessSettingDialogTest, WithoutAChannelTheSlidersReachNothing) {
+  VolumeChannel* ended = UseChannel();
+  // Kept alive past its release, as a window of the ended lesson might keep it.
+  const auto ended_alive = LessonChannelHolder::GetInstance()->GetChatChannel();
   auto d = Open(2, {});
   d->show();
-  d->micSlider()->setValue(10);  // nothing to call, nothing breaks
-  EXPECT_EQ(LessonChannelHolder::GetInstance()->GetChatChannel(), nullptr);
+  const int mic_sets = ended->micSets, speaker_sets = ended->speakerSets;
+  LessonChannelHolder::GetInstance()->ReleaseChatChannel();
+  ASSERT_EQ(LessonChannelHolder::GetInstance()->GetChatChannel(), nullptr);
+
+  QTest::mouseClick(d->micSlider(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+  QTest::mouseClick(d->audioSlider(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 10));
+  d->micSlider()->setFocus();
+  QTest::keyClick(d->micSlider(), Qt::Key_End);
+  EXPECT_EQ(d->micSlider()->value(), 255) << "the sliders keep their values";
+  EXPECT_GT(d->audioSlider()->value(), 200);
+  EXPECT_EQ(ended->micSets, mic_sets);
+  EXPECT_EQ(ended->speakerSets, speaker_sets);
+  EXPECT_EQ(LessonChannelHolder::GetInstance()->GetChatChannel(), nullptr)
+      << "the dialog makes no channel of its own";
+
+  VolumeChannel* next = UseChannel();
+  EXPECT_EQ(next->micSets, 0);
+  EXPECT_EQ(next->speakerSets, 0);
+  // Shown again, the sliders follow the new channel.
+  d->hide();
+  d->show();
+  EXPECT_EQ(d->micSlider()->value(), next->mic);
 }
 
 }  // namespace

@@ -2,13 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
 
+#include <memory>
+
+#include "agora/ag_engine.h"
 #include "agora/agora_device_manager.h"
+#include "agora/agora_video.h"
 #include "agora_test_support.h"
+#include "channel/agora_chat_channel.h"
 #include "common/global_setting.h"
+#include "device_popup_driver.h"
 #include "setting/agora_micro_backend.h"
+#include "setting/agora_micro_setting_form_ex.h"
 #include "setting/audio_backend.h"
+#include "setting/audio_setting_form_ex.h"
+#include "setting/client_contact_tel.h"
+#include "setting/main_device_setting_form_ex.h"
+#include "setting/video_setting_form_ex.h"
 
 namespace {
 
@@ -28,9 +45,25 @@ class AgoraDetectTest : public RtcTest {
       SetGlobalSettingValue(GetGlobalSetting(), key, "");
   }
   void TearDown() override {
+    CloseDeviceDetectPopForm();
+    SetClientContactTelRequesterForTesting(nullptr);
     AgoraDeviceDetect::SetLessonOpenQuery(nullptr);
     AgoraDeviceManager::GetInstance()->ReleaseDevices();
     RtcTest::TearDown();
+  }
+  // The device pages without the service number's request.
+  static void NoServiceNumber() {
+    SetClientContactTelRequesterForTesting([](const ClientContactTelCallback&) {});
+  }
+  static void ClickTab(MainDeviceSettingFormEx& page, int index) {
+    QTest::mouseClick(page.tab_button(index), Qt::LeftButton);
+  }
+  // The last value the engine received for a volume setter.
+  static std::string LastVolume(const char* op) {
+    std::string last;
+    for (const auto& call : agora_rtc_sim::Calls())
+      if (call.op == op && !call.args.empty()) last = call.args[0];
+    return last;
   }
   static AgoraDeviceManager* manager() { return AgoraDeviceManager::GetInstance(); }
 };
@@ -165,6 +198,174 @@ TEST_F(AgoraDetectTest, TheBackendsRestoreThroughTheEngine) {
   EXPECT_EQ(levels[0][0].toInt(), 99);
   micro.StopCheck();
   detect.StopDetect();
+}
+
+// The settings page's check made the set; a lesson that opens its devices meanwhile
+// deletes that set and makes its own. Every later tab click, device choice and slider
+// move works on the lesson's set, and the check's stop leaves that set to the lesson.
+TEST_F(AgoraDetectTest, ASettingsCheckGoesOnOverTheSetALessonMakesMeanwhile) {
+  NoServiceNumber();
+  bool lesson_open = false;
+  AgoraDeviceDetect::SetLessonOpenQuery([&] { return lesson_open; });
+  MainDeviceSettingFormEx page(nullptr, kCheckInSettings, kDeviceEngineAgora);
+  page.show();
+  page.StartDetect();
+  page.RestartPageTest();
+  ASSERT_NE(manager()->GetDevices(), nullptr);
+  const uint64_t check_set = manager()->devices_serial();
+  ASSERT_TRUE(agora_rtc_sim::RecordingTestRunning()) << "the microphone page tests at once";
+
+  // The lesson opens its devices the way every lesson does.
+  lesson_open = true;
+  AgoraChatChannel lesson(0);
+  lesson.OpenDevices(0, "spk-1", "mic-1");
+  ASSERT_NE(manager()->devices_serial(), check_set);
+  const uint64_t lesson_set = manager()->devices_serial();
+
+  ClickTab(page, 1);
+  QComboBox* speakers = page.audio_page()->combo();
+  ASSERT_EQ(speakers->count(), 2);
+  EXPECT_EQ(speakers->currentIndex(), 1) << "the lesson's speaker is the current one";
+  speakers->setFocus();
+  QTest::keyClick(speakers, Qt::Key_Up);
+  EXPECT_EQ(agora_rtc_sim::CurrentDevice(agora_rtc_sim::kPlayback), "spk-0");
+  QSlider* volume = page.audio_page()->volume_slider();
+  QTest::keyClick(volume, Qt::Key_End);
+  EXPECT_EQ(LastVolume("setPlaybackDeviceVolume"), std::to_string(volume->maximum()));
+
+  ClickTab(page, 0);
+  QComboBox* microphones = page.agora_micro_page()->combo();
+  ASSERT_EQ(microphones->count(), 2);
+  QTest::keyClick(microphones, Qt::Key_Up);
+  EXPECT_EQ(agora_rtc_sim::CurrentDevice(agora_rtc_sim::kRecording), "mic-0");
+  QTest::keyClick(page.agora_micro_page()->volume_slider(), Qt::Key_Home);
+  EXPECT_EQ(LastVolume("setRecordingDeviceVolume"), "0");
+
+  ClickTab(page, 2);
+  EXPECT_EQ(page.video_page()->combo()->count(), 1);
+  EXPECT_EQ(agora_rtc_sim::Canvases()[0], page.video_page()->preview()->winId());
+
+  // The check ends what it started; the lesson keeps its set.
+  page.StopDeviceCheck();
+  EXPECT_FALSE(agora_rtc_sim::RecordingTestRunning());
+  EXPECT_FALSE(agora_rtc_sim::Previewing());
+  ASSERT_NE(manager()->GetDevices(), nullptr);
+  EXPECT_EQ(manager()->devices_serial(), lesson_set);
+
+  // The lesson ends and takes its set along; the page shown again finds no devices.
+  lesson_open = false;
+  manager()->ReleaseDevices();
+  page.StartDetect();
+  page.RestartPageTest();
+  const uint64_t second_check = manager()->devices_serial();
+  EXPECT_NE(second_check, lesson_set) << "outside a lesson the check makes a set again";
+  ClickTab(page, 1);
+  EXPECT_EQ(page.audio_page()->combo()->count(), 2);
+  page.StopDeviceCheck();
+  EXPECT_EQ(manager()->GetDevices(), nullptr);
+}
+
+// The in-lesson popup, on its camera tab, closed with its close button: the check's
+// microphone test ends, the lesson's picture goes back to the lesson's window, and the
+// lesson's set stays.
+TEST_F(AgoraDetectTest, ThePopupGivesTheLessonItsDevicesBackWhenItCloses) {
+  NoServiceNumber();
+  manager()->SetEngineMode(1);
+  AgoraChatChannel lesson(0);
+  lesson.OpenDevices(0, "spk-0", "mic-0");
+  const uint64_t lesson_set = manager()->devices_serial();
+  QWidget lesson_window;
+  lesson_window.resize(160, 120);
+  lesson_window.show();
+  const WId lesson_video = lesson_window.winId();
+  ASSERT_TRUE(lesson.ShowLocalVideo(lesson_video));
+  ASSERT_EQ(agora_rtc_sim::Canvases()[0], lesson_video);
+
+  for (const popupdriver::Tab& tab : popupdriver::kHoldingTabs) {
+    SCOPED_TRACE(tab.name);
+    int closed = 0;
+    DeviceDetectPopFormEx* popup =
+        popupdriver::Open(kDeviceEngineAgora, [&] { ++closed; }, &lesson_window);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(agora_rtc_sim::RecordingTestRunning());
+    popupdriver::ClickTab(popup, tab.index);
+    if (tab.index == 2) {
+      EXPECT_EQ(agora_rtc_sim::Canvases()[0], popup->dialog()->video_page()->preview()->winId());
+    }
+    ASSERT_TRUE(popupdriver::Close(popup));
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(agora_rtc_sim::RecordingTestRunning()) << "the check's test ended";
+    EXPECT_EQ(agora_rtc_sim::Canvases()[0], lesson_video) << "the lesson's picture is back";
+    EXPECT_TRUE(agora_rtc_sim::Previewing());
+    EXPECT_EQ(manager()->devices_serial(), lesson_set);
+    ASSERT_NE(manager()->GetDevices(), nullptr);
+  }
+}
+
+// Waits until the stand-in has painted a newer frame into `view` than the `after`-th.
+bool NewerFrame(QWidget* view, int after) {
+  return testenv::SpinUntil(
+      [&] { return agora_rtc_sim::RenderedFrames(view->winId()) > after; });
+}
+
+// The camera tab of the settings page shows the engine's moving picture in its preview,
+// and the placeholder again once the check stops.
+TEST_F(AgoraDetectTest, TheCameraTabShowsTheEnginesMovingPicture) {
+  NoServiceNumber();
+  MainDeviceSettingFormEx page(nullptr, kCheckInSettings, kDeviceEngineAgora);
+  page.show();
+  page.StartDetect();
+  page.RestartPageTest();
+  QLabel* preview = page.video_page()->preview();
+  const QImage idle = preview->grab().toImage();
+
+  ClickTab(page, 2);
+  ASSERT_TRUE(NewerFrame(preview, 0));
+  const QImage first = preview->grab().toImage();
+  EXPECT_NE(first, idle);
+  const int painted = agora_rtc_sim::RenderedFrames(preview->winId());
+  ASSERT_TRUE(NewerFrame(preview, painted));
+  const QImage later = preview->grab().toImage();
+  EXPECT_NE(later, first) << "the picture moves";
+  // A picture, not a fill: its corners differ.
+  EXPECT_NE(later.pixel(0, 0), later.pixel(later.width() - 1, later.height() - 1));
+
+  page.StopDeviceCheck();
+  ASSERT_TRUE(testenv::SpinUntil([&] { return agora_rtc_sim::RenderedFrames(preview->winId()) == 0; }));
+  EXPECT_EQ(preview->grab().toImage(), idle);
+}
+
+// The lesson's own window and the student's window, as the lesson's channel sets them up:
+// the local picture while the preview runs, the student's while in the channel.
+TEST_F(AgoraDetectTest, TheLessonsVideoWindowsShowTheEnginesPictures) {
+  manager()->SetEngineMode(1);
+  auto lesson = std::make_shared<AgoraChatChannel>(0);
+  lesson->OpenDevices(0, "spk-0", "mic-0");
+  QWidget own, student;
+  for (QWidget* window : {&own, &student}) {
+    window->resize(160, 120);
+    window->show();
+  }
+  const QImage blank = student.grab().toImage();
+  ASSERT_TRUE(lesson->ShowLocalVideo(own.winId()));
+  lesson->ShowRemoteVideo(student.winId(), 4242);
+  ASSERT_TRUE(NewerFrame(&own, 0));
+  EXPECT_EQ(agora_rtc_sim::RenderedFrames(student.winId()), 0) << "not in a channel yet";
+
+  lesson->JoinChannel(nullptr, 7, "lesson-1", "key");
+  ASSERT_TRUE(NewerFrame(&student, 0));
+  const QImage own_picture = own.grab().toImage();
+  const QImage student_picture = student.grab().toImage();
+  EXPECT_NE(student_picture, blank);
+  EXPECT_NE(own_picture, student_picture) << "each user's picture is its own";
+
+  // Leaving stops the preview too: both windows show their own content again.
+  lesson->LeaveChannel();
+  ASSERT_TRUE(testenv::SpinUntil([&] {
+    return agora_rtc_sim::RenderedFrames(student.winId()) == 0 &&
+           agora_rtc_sim::RenderedFrames(own.winId()) == 0;
+  }));
+  EXPECT_EQ(student.grab().toImage(), blank);
 }
 
 }  // namespace

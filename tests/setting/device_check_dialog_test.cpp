@@ -180,7 +180,9 @@ TEST_F(DeviceCheckTest, SwitchingTabsStopsTheLeftPageBeforeStartingTheShownOne) 
   EXPECT_EQ(dialog.tab_button(2)->objectName(), QString("btn_text_4"));
 }
 
-TEST_F(DeviceCheckTest, StoppingInALessonLeavesTheDevicesAlone) {
+// Every stop ends the check's own tests; only outside a lesson does it end the detection
+// too (inside one, the detection works on the lesson's devices).
+TEST_F(DeviceCheckTest, StoppingEndsTheChecksTestsAndOutsideALessonTheDetection) {
   for (int in_lesson : {0, 1, 2}) {
     SCOPED_TRACE(in_lesson);
     MainDeviceSettingFormEx dialog(nullptr, in_lesson, 0);
@@ -188,13 +190,13 @@ TEST_F(DeviceCheckTest, StoppingInALessonLeavesTheDevicesAlone) {
     dialog.RestartPageTest();
     const size_t mark = log.size();
     dialog.StopDeviceCheck();
+    auto calls = Since(mark);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_LT(IndexOf(calls, "StopMicrophone"), IndexOf(calls, "StopCamera"));
+    EXPECT_LT(IndexOf(calls, "StopCamera"), calls.size());
+    EXPECT_EQ(Count(calls, "StopDetect"), in_lesson == 0 ? 1u : 0u);
     if (in_lesson == 0) {
-      auto calls = Since(mark);
-      ASSERT_FALSE(calls.empty());
       EXPECT_EQ(calls.back(), "StopDetect");
-      EXPECT_LT(IndexOf(calls, "StopMicrophone"), IndexOf(calls, "StopCamera"));
-    } else {
-      EXPECT_TRUE(Since(mark).empty());
     }
   }
 }
@@ -327,7 +329,8 @@ TEST_F(DeviceCheckTest, ThePopupIsReusedAndEveryClosePathRunsTheCallbackOnce) {
   CloseDeviceDetectPopForm();
   EXPECT_EQ(closed_first, 1);
   EXPECT_EQ(closed_second, 0) << "the popup keeps its first callback";
-  EXPECT_EQ(Count(Since(before_close), "Stop"), 0u) << "the lesson keeps its devices";
+  EXPECT_EQ(Count(Since(before_close), "StopDetect"), 0u) << "the lesson keeps its devices";
+  EXPECT_EQ(Count(Since(before_close), "StopMicrophone"), 1u) << "the check's own test ends";
   EXPECT_TRUE(uitest::WaitUntil([] { return !FindPopup(); }));
 
   CloseDeviceDetectPopForm();  // none open: nothing

@@ -2,18 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "common/global_setting.h"
+#include "device_popup_driver.h"
 #include "nim/manager/vchat_manager.h"
 #include "nim/nim_sdk_fixture.h"
 #include "nim/nim_vchat.h"
 #include "sdk/nim/nim_device_sim.h"
 #include "sdk/nim/nim_vchat_media_sim.h"
 #include "setting/audio_backend.h"
+#include "setting/client_contact_tel.h"
+#include "setting/main_device_setting_form_ex.h"
 #include "setting/nim_micro_backend.h"
 #include "setting/vol_controller.h"
 #include "support/test_env.h"
+#include "setting/video_setting_form_ex.h"
+#include "ui/widget_test_util.h"
 
 namespace {
 
@@ -205,6 +214,84 @@ TEST_F(NimDetectTest, TheMicrophoneLevelComesFromTheCapturedAudio) {
   micro->StopCheck();
   micro.reset();
   Sim::Get<decltype(&nim_sim_set_capture_pcm)>("nim_sim_set_capture_pcm")(nullptr, 0);
+}
+
+// The in-lesson popup holds the microphone (and, on its camera tab, the camera) beside the
+// lesson; closing it with its close button ends only the check's holds, so the lesson's
+// devices run on, and once the lesson ends its devices too nothing holds them.
+TEST_F(NimDetectTest, ThePopupEndsOnlyItsOwnHoldsWhenItCloses) {
+  SetClientContactTelRequesterForTesting([](const ClientContactTelCallback&) {});
+  const uint32_t lesson = nim_comp::kOwnerLessonChannel;
+  for (const popupdriver::Tab& tab : popupdriver::kHoldingTabs) {
+    SCOPED_TRACE(tab.name);
+    manager()->StartDevice(0, "m0", lesson);
+    manager()->StartDevice(3, "c0", lesson);
+    DeviceDetectPopFormEx* popup = popupdriver::Open(kDeviceEngineNim, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(manager()->OwnerMask(0), lesson | nim_comp::kOwnerDeviceCheck);
+    popupdriver::ClickTab(popup, tab.index);
+    if (tab.index == 2) {
+      EXPECT_EQ(manager()->OwnerMask(3), lesson | nim_comp::kOwnerDeviceCheck);
+    }
+    ASSERT_TRUE(popupdriver::Close(popup));
+    EXPECT_EQ(manager()->OwnerMask(0), lesson) << "the lesson's microphone survives";
+    EXPECT_EQ(manager()->OwnerMask(3), lesson) << "the lesson's camera survives";
+
+    // The lesson ends: nothing holds the devices any more.
+    manager()->EndDevice(0, lesson, false);
+    manager()->EndDevice(3, lesson, false);
+    EXPECT_EQ(manager()->OwnerMask(0), 0u);
+    EXPECT_EQ(manager()->OwnerMask(3), 0u);
+  }
+  SetClientContactTelRequesterForTesting(nullptr);
+}
+
+// The camera tab of the settings page paints the stand-in's moving camera picture into
+// its preview at each paint tick of the replaceable clock.
+TEST_F(NimDetectTest, TheCameraTabPaintsTheCamerasMovingPicture) {
+  SetClientContactTelRequesterForTesting([](const ClientContactTelCallback&) {});
+  NimVChat::SetVideoDataCb(true, &nim_comp::VChatCallback::OnCaptureVideoData);
+  uitest::ManualClock clock;
+  manager()->frame_cache().Clear();
+  {
+    MainDeviceSettingFormEx page(nullptr, kCheckInSettings, kDeviceEngineNim);
+    page.show();
+    page.StartDetect();
+    page.RestartPageTest();
+    VideoSettingFormEx* camera = page.video_page();
+    const QImage idle = camera->preview()->grab().toImage();
+    QTest::mouseClick(page.tab_button(2), Qt::LeftButton);
+    ASSERT_TRUE(camera->IsPainting());
+    // A frame newer than `stamp` is in the cache (the camera sends on its own thread).
+    auto newer_than = [&](int64_t stamp) {
+      return testenv::SpinUntil([&] {
+        std::vector<uint8_t> probe(64 * 64 * 4);
+        int64_t seen = stamp;
+        int w = 64, h = 64;
+        return manager()->frame_cache().GetScaledFrame("", seen, probe.data(), probe.size(), w,
+                                                       h, false, true);
+      });
+    };
+    ASSERT_TRUE(newer_than(0));
+    clock.Advance(VideoSettingFormEx::kPaintIntervalMs);
+    const int64_t first_stamp = camera->last_frame_stamp();
+    ASSERT_GT(first_stamp, 0);
+    const QImage first = camera->preview()->grab().toImage();
+    EXPECT_NE(first, idle);
+
+    ASSERT_TRUE(newer_than(first_stamp));
+    clock.Advance(VideoSettingFormEx::kPaintIntervalMs);
+    EXPECT_GT(camera->last_frame_stamp(), first_stamp);
+    EXPECT_NE(camera->preview()->grab().toImage(), first) << "the picture moves";
+
+    page.StopDeviceCheck();
+    EXPECT_FALSE(camera->IsPainting());
+    EXPECT_EQ(camera->preview()->grab().toImage(), idle);
+    EXPECT_EQ(manager()->OwnerMask(3), 0u);
+  }
+  NimVChat::SetVideoDataCb(true, nullptr);
+  manager()->frame_cache().Clear();
+  SetClientContactTelRequesterForTesting(nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "records/ui/chess_setting_dialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -8,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
 #include "channel/lesson_channel_holder.h"
@@ -281,16 +285,18 @@ bool ChessSettingDialog::eventFilter(QObject* watched, QEvent* event) {
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton && slider->width() > 0) {
-      // A click moves the handle straight to the clicked point.
-      const double fraction = static_cast<double>(mouse->pos().x()) / slider->width();
-      const int value = static_cast<int>(
-          fraction * (slider->maximum() - slider->minimum()) + slider->minimum());
-      if (value != slider->value()) {
-        slider->setValue(value);
-        auto channel = LessonChannelHolder::GetInstance()->GetChatChannel();
-        if (channel && slider == mic_slider_) channel->SetMicVolume(value);
-        if (channel && slider == audio_slider_) channel->SetSpeakerVolume(value);
-      }
+      // A click moves the handle straight under the pointer, by the style's own mapping:
+      // the press then lands on the handle and starts a drag, where a handle placed
+      // beside the pointer would make the slider page on and send more volumes.
+      QStyleOptionSlider option;
+      option.initFrom(slider);
+      option.orientation = slider->orientation();
+      const int handle = slider->style()->pixelMetric(QStyle::PM_SliderLength, &option, slider);
+      const int span = std::max(1, slider->width() - handle);
+      const int value = QStyle::sliderValueFromPosition(
+          slider->minimum(), slider->maximum(), mouse->pos().x() - handle / 2, span);
+      // The slider's value slot hands the volume to the channel: once per change.
+      if (value != slider->value()) slider->setValue(value);
     }
   }
   return QDialog::eventFilter(watched, event);
