@@ -1,5 +1,6 @@
 // (a) Lesson command frames encoded and decoded, in frames per second and MB/s, beside
-// the limits of the same bytes: memcpy, and OpenSSL's MD5 over them. The lesson mix is
+// the limits of the same bytes: memcpy, and OpenSSL's MD5 over them. The goal, checked at
+// the end of the run: decoding is at least as fast as MD5 of the same bytes. The lesson mix is
 // what a lesson sends: board moves (5 ints), pen points (2 floats), colours and ids
 // (texts), clock marks (int64), in messages of 20 frames as the send pump batches them.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "command/lesson_command_frame.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -139,4 +141,7 @@ BENCHMARK(BM_Md5Limit);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_ratio::RunWithGoals(
+      argc, argv, {{"frame decoding against MD5", "BM_DecodeFrames", "BM_Md5Limit", 1.0}});
+}

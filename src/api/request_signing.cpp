@@ -42,17 +42,23 @@ void SetClientFactsSource(std::function<ClientFacts()> source) {
 }
 
 std::string Md5Hex(const std::string& text) {
-  CryptoPP::Weak::MD5 md5;
-  unsigned char digest[CryptoPP::Weak::MD5::DIGESTSIZE];
-  md5.CalculateDigest(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  // Lower-case hex, written directly: the board log chains one digest per command.
-  static const char kHexDigits[] = "0123456789abcdef";
-  std::string hex(2 * sizeof(digest), '0');
-  for (size_t i = 0; i < sizeof(digest); ++i) {
-    hex[2 * i] = kHexDigits[digest[i] >> 4];
-    hex[2 * i + 1] = kHexDigits[digest[i] & 0x0F];
-  }
+  std::string hex;
+  Md5HexOfJoined(text, std::string(), &hex);
   return hex;
+}
+
+void Md5HexOfJoined(const std::string& first, const std::string& second, std::string* hex) {
+  thread_local CryptoPP::Weak::MD5 md5;
+  unsigned char digest[CryptoPP::Weak::MD5::DIGESTSIZE];
+  md5.Update(reinterpret_cast<const unsigned char*>(first.data()), first.size());
+  md5.Update(reinterpret_cast<const unsigned char*>(second.data()), second.size());
+  md5.Final(digest);
+  static const char kHexDigits[] = "0123456789abcdef";
+  hex->resize(2 * sizeof(digest));
+  for (size_t i = 0; i < sizeof(digest); ++i) {
+    (*hex)[2 * i] = kHexDigits[digest[i] >> 4];
+    (*hex)[2 * i + 1] = kHexDigits[digest[i] & 0x0F];
+  }
 }
 
 std::string UrlEscape(const std::string& text) {

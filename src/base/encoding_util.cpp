@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextCodec>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -26,21 +27,58 @@ const unsigned char* Base64Reverse() {
   return table.value;
 }
 
-// The decoded size of a Base64 text, or -1 when it is malformed.
-int Base64DecodedLength(const char* src, int length) {
-  if (length == 0) return 0;
-  if (length < 4 || length % 4 != 0) return -1;
+// The characters of a Base64 text before its padding; the length must be a multiple of 4
+// and at least 4.
+int CharactersBeforePadding(const char* src, int length) {
   int n = length;
   if (src[n - 1] == '=') {
     --n;
     if (src[n - 1] == '=') --n;
   }
+  return n;
+}
+
+// The bytes that n characters before the padding carry.
+int DecodedSize(int n) { return n / 4 * 3 + (n % 4 == 0 ? 0 : n % 4 - 1); }
+
+// Decodes the n characters of a Base64 text before its padding (n % 4 != 1) into out, and
+// checks them on the way: false on a character outside the alphabet. One pass over the
+// text: every lesson message and whiteboard record comes through here.
+bool DecodeBase64Characters(unsigned char* out, const unsigned char* in, int n) {
+  const unsigned char* reverse = Base64Reverse();
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const unsigned a = reverse[in[i]], b = reverse[in[i + 1]], c = reverse[in[i + 2]],
+                   d = reverse[in[i + 3]];
+    // Valid values stay under 64; kInvalid has the top bits set.
+    if ((a | b | c | d) & 0xC0) return false;
+    const unsigned v = (a << 18) | (b << 12) | (c << 6) | d;
+    *out++ = static_cast<unsigned char>(v >> 16);
+    *out++ = static_cast<unsigned char>(v >> 8);
+    *out++ = static_cast<unsigned char>(v);
+  }
+  if (n - i >= 2) {
+    const unsigned a = reverse[in[i]], b = reverse[in[i + 1]];
+    const unsigned c = n - i == 3 ? reverse[in[i + 2]] : 0;
+    if ((a | b | c) & 0xC0) return false;
+    // The leftover low bits of the last character are ignored.
+    const unsigned v = (a << 18) | (b << 12) | (c << 6);
+    *out++ = static_cast<unsigned char>(v >> 16);
+    if (n - i == 3) *out++ = static_cast<unsigned char>(v >> 8);
+  }
+  return true;
+}
+
+// The decoded size of a Base64 text, or -1 when it is malformed.
+int Base64DecodedLength(const char* src, int length) {
+  if (length == 0) return 0;
+  if (length < 4 || length % 4 != 0) return -1;
+  const int n = CharactersBeforePadding(src, length);
   const unsigned char* reverse = Base64Reverse();
   for (int i = 0; i < n; ++i)
     if (reverse[static_cast<unsigned char>(src[i])] == kInvalid) return -1;
-  const int tail = n % 4;
-  if (tail == 1) return -1;  // one character cannot carry a byte
-  return n / 4 * 3 + (tail == 0 ? 0 : tail - 1);
+  if (n % 4 == 1) return -1;  // one character cannot carry a byte
+  return DecodedSize(n);
 }
 
 QTextCodec* CodecFor(CodePage code_page) {
@@ -108,12 +146,18 @@ bool Base64Encode(const std::string& input, std::string* output) {
 }
 
 bool Base64Decode(const std::string& input, std::string* output) {
-  const int size = Base64DecodedLength(input.data(), static_cast<int>(input.size()));
-  if (size < 0) return false;
-  std::string result(static_cast<size_t>(size), '\0');
-  if (size > 0 &&
-      Base64DecodeRaw(&result[0], input.data(), static_cast<int>(input.size())) != size)
-    return false;
+  std::string result;
+  if (!input.empty()) {
+    if (input.size() < 4 || input.size() % 4 != 0 || input.size() > static_cast<size_t>(INT32_MAX))
+      return false;
+    const int n = CharactersBeforePadding(input.data(), static_cast<int>(input.size()));
+    if (n % 4 == 1) return false;  // one character cannot carry a byte
+    result.resize(static_cast<size_t>(DecodedSize(n)));
+    // Checked while decoded, in one pass; the output is untouched on failure.
+    if (!DecodeBase64Characters(reinterpret_cast<unsigned char*>(&result[0]),
+                                reinterpret_cast<const unsigned char*>(input.data()), n))
+      return false;
+  }
   if (output) output->swap(result);
   return true;
 }
@@ -149,30 +193,10 @@ int Base64EncodeRaw(char* dest, const char* src, int length) {
 int Base64DecodeRaw(char* dest, const char* src, int length) {
   const int size = Base64DecodedLength(src, length);
   if (size <= 0) return size;
-  int n = length;
-  if (src[n - 1] == '=') {
-    --n;
-    if (src[n - 1] == '=') --n;
-  }
-  const unsigned char* reverse = Base64Reverse();
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(src);
-  unsigned char* out = reinterpret_cast<unsigned char*>(dest);
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const unsigned v = (reverse[in[i]] << 18) | (reverse[in[i + 1]] << 12) |
-                       (reverse[in[i + 2]] << 6) | reverse[in[i + 3]];
-    *out++ = static_cast<unsigned char>(v >> 16);
-    *out++ = static_cast<unsigned char>(v >> 8);
-    *out++ = static_cast<unsigned char>(v);
-  }
-  // The leftover low bits of the last character are ignored.
-  if (n - i >= 2) {
-    const unsigned v = (reverse[in[i]] << 18) | (reverse[in[i + 1]] << 12) |
-                       (n - i == 3 ? reverse[in[i + 2]] << 6 : 0);
-    *out++ = static_cast<unsigned char>(v >> 16);
-    if (n - i == 3) *out++ = static_cast<unsigned char>(v >> 8);
-  }
-  return static_cast<int>(out - reinterpret_cast<unsigned char*>(dest));
+  DecodeBase64Characters(reinterpret_cast<unsigned char*>(dest),
+                         reinterpret_cast<const unsigned char*>(src),
+                         CharactersBeforePadding(src, length));
+  return size;
 }
 
 void BinToHex(const unsigned char* bytes, size_t length, std::string* out) {

@@ -62,21 +62,6 @@ uint8_t ByteOrder::BigEndianFlag() { return HostIsLittleEndian() ? 1 : 0; }
 
 uint8_t ByteOrder::LittleEndianFlag() { return HostIsLittleEndian() ? 0 : 1; }
 
-int32_t ReadInt32BE(const unsigned char* bytes) {
-  return ByteOrder::ReadInt32(bytes, ByteOrder::BigEndianFlag());
-}
-
-int64_t ReadInt64BE(const unsigned char* bytes) {
-  return ByteOrder::ReadInt64(bytes, ByteOrder::BigEndianFlag());
-}
-
-float ReadFloatBE(const unsigned char* bytes) {
-  const uint32_t bits = static_cast<uint32_t>(ReadInt32BE(bytes));
-  float value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void Int32ToBytesBE(std::string& bytes, int32_t value) {
   ResizeAndWrite(bytes, static_cast<uint32_t>(value), 4);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // Byte-order codec of the lesson command store. Frame fields are big-endian, whiteboard
@@ -22,10 +23,23 @@ class ByteOrder {
   static uint8_t LittleEndianFlag();
 };
 
-// Frame operations, all big-endian.
-int32_t ReadInt32BE(const unsigned char* bytes);
-int64_t ReadInt64BE(const unsigned char* bytes);
-float ReadFloatBE(const unsigned char* bytes);
+// Frame operations, all big-endian. The readers are inline with fixed shifts: frame
+// decoding calls them for every argument of every message.
+inline int32_t ReadInt32BE(const unsigned char* bytes) {
+  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) << 24 |
+                              static_cast<uint32_t>(bytes[1]) << 16 |
+                              static_cast<uint32_t>(bytes[2]) << 8 | static_cast<uint32_t>(bytes[3]));
+}
+inline int64_t ReadInt64BE(const unsigned char* bytes) {
+  return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(ReadInt32BE(bytes))) << 32 |
+                              static_cast<uint32_t>(ReadInt32BE(bytes + 4)));
+}
+inline float ReadFloatBE(const unsigned char* bytes) {
+  const uint32_t bits = static_cast<uint32_t>(ReadInt32BE(bytes));
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 // Each makes |bytes| exactly 4 (or 8) bytes long and overwrites all of them.
 void Int32ToBytesBE(std::string& bytes, int32_t value);
 void Int64ToBytesBE(std::string& bytes, int64_t value);

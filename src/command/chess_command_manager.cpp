@@ -6,6 +6,8 @@
 #include "common/log.h"
 
 #include <algorithm>
+#include <charconv>
+#include <initializer_list>
 
 namespace {
 
@@ -15,6 +17,16 @@ BoardLogRules& Rules() {
 }
 
 bool IsMoveCode(int code) { return code == 46 || code == 51; }
+
+// The chain's field of a command: its code and values as decimal texts back to back, made
+// without a text per value.
+std::string DecimalField(int code, std::initializer_list<int32_t> values) {
+  char buffer[12 * 8];
+  char* end = buffer + sizeof buffer;
+  char* at = std::to_chars(buffer, end, code).ptr;
+  for (int32_t value : values) at = std::to_chars(at, end, value).ptr;
+  return std::string(buffer, at);
+}
 
 }  // namespace
 
@@ -164,8 +176,12 @@ void ChessCommandManager::ClearForTesting() {
 }
 
 void ChessCommandManager::UpdateMd5Chain(const std::string& field_text) {
-  chain_ = Md5Hex(chain_ + field_text);
-  CLOG_O2O(L"Chess: {0}, ChessMd5: {1}") << field_text << chain_;
+  // The next link hashes the last one's text and the field, written over the last one.
+  Md5HexOfJoined(chain_, field_text, &chain_);
+  // A lesson log that takes no lines makes the statement's template for nothing: every
+  // board command comes here.
+  if (LogClassOnline::Instance()->GetWriter()->Accepting())
+    CLOG_O2O(L"Chess: {0}, ChessMd5: {1}") << field_text << chain_;
 }
 
 // --- Bounds ------------------------------------------------------------------------------
@@ -335,7 +351,7 @@ bool ChessCommandManager::OnChangeBoard(const CommandArgList& args) {
     replay_position_ = -1;
   }
   current_kind_ = kind;
-  UpdateMd5Chain(std::to_string(40) + std::to_string(kind));
+  UpdateMd5Chain(DecimalField(40, {kind}));
   return true;
 }
 
@@ -358,9 +374,8 @@ bool ChessCommandManager::OnMoveCommand(int code, const CommandArgList& args) {
   const bool auto_take = Rules().is_auto_take && Rules().is_auto_take();
   current->cmds.push_back(MakeMoveEntry(code, args, auto_take));
   DropUndoneCommands(current);
-  std::string field = std::to_string(code);
-  for (size_t i = 0; i < 5; ++i) field += std::to_string(args[i].intValue);
-  UpdateMd5Chain(field);
+  UpdateMd5Chain(DecimalField(code, {args[0].intValue, args[1].intValue, args[2].intValue,
+                                     args[3].intValue, args[4].intValue}));
   return true;
 }
 
@@ -386,9 +401,8 @@ bool ChessCommandManager::OnRecordPoint(const CommandArgList& args) {
   ChessCmdInfo entry;
   FillRecordPoint(args, *current, current_kind_, &entry);
   current->cmds.push_back(std::move(entry));
-  std::string field = std::to_string(53);
-  for (size_t i = 0; i < 4; ++i) field += std::to_string(args[i].intValue);
-  UpdateMd5Chain(field);
+  UpdateMd5Chain(
+      DecimalField(53, {args[0].intValue, args[1].intValue, args[2].intValue, args[3].intValue}));
   return true;
 }
 
@@ -419,7 +433,7 @@ bool ChessCommandManager::OnClearBoard(const CommandArgList& args) {
   current_kind_ = kind;
   current->cmds.push_back(std::move(entry));
   DropUndoneCommands(current);
-  UpdateMd5Chain(std::to_string(59) + std::to_string(kind));
+  UpdateMd5Chain(DecimalField(59, {kind}));
   return true;
 }
 
@@ -468,7 +482,7 @@ bool ChessCommandManager::OnStepBackForward(const CommandArgList& args) {
     StepForwardCurrentBoard(count);
   else if (direction == 1)
     StepBackCurrentBoard(count);
-  UpdateMd5Chain(std::to_string(70) + std::to_string(direction) + std::to_string(count));
+  UpdateMd5Chain(DecimalField(70, {direction, count}));
   return true;
 }
 
@@ -502,7 +516,7 @@ bool ChessCommandManager::OnAutoTake(const CommandArgList& args) {
   current->cmds.push_back(std::move(entry));
   DropUndoneCommands(current);
   if (Rules().set_auto_take) Rules().set_auto_take(value != 0);
-  UpdateMd5Chain(std::to_string(74) + std::to_string(value));
+  UpdateMd5Chain(DecimalField(74, {value}));
   return true;
 }
 
@@ -528,7 +542,7 @@ bool ChessCommandManager::OnSelectHistoryBoard(const CommandArgList& args) {
   stored.serial = taken.serial;
   current_kind_ = kind;
   replay_position_ = index;
-  UpdateMd5Chain(std::to_string(75) + std::to_string(index));
+  UpdateMd5Chain(DecimalField(75, {index}));
   return true;
 }
 

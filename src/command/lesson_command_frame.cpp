@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/encoding_util.h"
@@ -86,34 +87,38 @@ std::string EncodeMessage(const std::string& frames, int transportForm, int64_t 
 
 namespace {
 
+// The fewest bytes an argument takes (its type and a 4-byte value): a frame's argument
+// count reserves no more room than its bytes can fill.
+constexpr size_t kMinArgumentBytes = 5;
+
 // Reads one frame strictly inside [data, data + size). Returns false on any argument that
-// runs past the frame or has an unknown type.
+// runs past the frame or has an unknown type, with *args as it was. The arguments are built
+// in place, in room reserved once: decoding runs for every message of a lesson.
 bool ParseFrameBytesAt(const unsigned char* data, size_t size, int* code, CommandArgList* args,
                        std::string* error) {
   *code = static_cast<signed char>(data[4]);
   const int count = static_cast<signed char>(data[5]);
-  size_t q = kFrameHeadSize;
   const size_t first = args->size();
+  auto fail = [&](std::string reason) {
+    if (error) *error = std::move(reason);
+    args->resize(first);
+    return false;
+  };
+  if (count > 0) {
+    const size_t room = (size - kFrameHeadSize) / kMinArgumentBytes;
+    args->reserve(first + std::min(static_cast<size_t>(count), room));
+  }
+  size_t q = kFrameHeadSize;
   for (int i = 0; i < count; ++i) {
-    if (q >= size) {
-      if (error) *error = "argument " + std::to_string(i) + " past the frame";
-      args->resize(first);
-      return false;
-    }
-    CommandArg arg;
-    arg.type = static_cast<signed char>(data[q++]);
-    size_t width = arg.type == 1 ? 8 : 4;
-    if (arg.type < 0 || arg.type > 3) {
-      if (error) *error = "unknown argument type " + std::to_string(arg.type);
-      args->resize(first);
-      return false;
-    }
-    if (size - q < width) {
-      if (error) *error = "argument " + std::to_string(i) + " past the frame";
-      args->resize(first);
-      return false;
-    }
-    switch (arg.type) {
+    if (q >= size) return fail("argument " + std::to_string(i) + " past the frame");
+    const int type = static_cast<signed char>(data[q++]);
+    if (type < 0 || type > 3) return fail("unknown argument type " + std::to_string(type));
+    size_t width = type == 1 ? 8 : 4;
+    if (size - q < width) return fail("argument " + std::to_string(i) + " past the frame");
+    args->emplace_back();
+    CommandArg& arg = args->back();
+    arg.type = type;
+    switch (type) {
       case 0:
         arg.intValue = ReadInt32BE(data + q);
         break;
@@ -123,20 +128,15 @@ bool ParseFrameBytesAt(const unsigned char* data, size_t size, int* code, Comman
       case 2:
         arg.floatValue = ReadFloatBE(data + q);
         break;
-      case 3: {
+      default: {
         const uint32_t n = static_cast<uint32_t>(ReadInt32BE(data + q));
-        if (size - q - 4 < n) {
-          if (error) *error = "text argument " + std::to_string(i) + " past the frame";
-          args->resize(first);
-          return false;
-        }
+        if (size - q - 4 < n) return fail("text argument " + std::to_string(i) + " past the frame");
         arg.text.assign(reinterpret_cast<const char*>(data + q + 4), n);
         width = 4 + static_cast<size_t>(n);
         break;
       }
     }
     q += width;
-    args->push_back(std::move(arg));
   }
   return true;
 }
@@ -170,13 +170,12 @@ bool ParseFrameBytes(const std::string& bytes, LessonCommandList* commands, int 
                           : "frame length " + std::to_string(length) +
                                 (length < kFrameHeadSize ? " under 6" : " past the end");
     } else {
-      LessonCommand command;
-      std::string frameError;
-      if (!ParseFrameBytesAt(data + p, static_cast<size_t>(length), &command.code, &command.args,
-                             &frameError)) {
-        reason = frameError;
-      } else {
-        if (skipCode == 0 || command.code != skipCode) commands->push_back(std::move(command));
+      // Decoded in its place in the list: no command is built twice.
+      commands->emplace_back();
+      LessonCommand& command = commands->back();
+      if (ParseFrameBytesAt(data + p, static_cast<size_t>(length), &command.code, &command.args,
+                            error ? &reason : nullptr)) {
+        if (skipCode != 0 && command.code == skipCode) commands->pop_back();
         p += static_cast<size_t>(length);
         continue;
       }

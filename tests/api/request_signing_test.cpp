@@ -6,6 +6,35 @@
 
 namespace {
 
+// Known digests, whole and joined from two parts; the joined form may write over its first
+// part, as the board log's chain does, and one call leaves nothing behind for the next.
+TEST(Md5HexTest, KnownDigestsWholeAndJoinedInPlace) {
+  struct Case {
+    std::string first, second, hex;
+  };
+  const Case cases[] = {
+      {"", "", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "", "0cc175b9c0f1b6a831c399e269772661"},
+      {"", "abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message ", "digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890", "",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.first + "|" + c.second);
+      EXPECT_EQ(Md5Hex(c.first + c.second), c.hex);
+      std::string hex = "left over";
+      Md5HexOfJoined(c.first, c.second, &hex);
+      EXPECT_EQ(hex, c.hex);
+      std::string chain = c.first;
+      Md5HexOfJoined(chain, c.second, &chain);
+      EXPECT_EQ(chain, c.hex);
+    }
+  }
+}
+
 TEST(Md5HexTest, Rfc1321Vectors) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "d41d8cd98f00b204e9800998ecf8427e"},

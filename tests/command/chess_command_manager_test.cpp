@@ -1,4 +1,5 @@
 #include "command/chess_command_manager.h"
+#include "api/request_signing.h"
 #include "command/chess_command_manager_restore.h"
 #include "command/command_manager.h"
 #include "command/whiteboard_record.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -282,6 +284,33 @@ TEST_F(BoardLogTest, ListsAndTheLogStayBounded) {
 }
 
 // --- The MD5 chain ------------------------------------------------------------------------
+
+// Each command's field is its code and values as decimal texts back to back, extremes and
+// signs included; each link hashes the last link's text and the field.
+TEST_F(BoardLogTest, EachCommandChainsItsCodeAndValuesAsDecimalText) {
+  struct Step {
+    int code;
+    CommandArgList args;
+    const char* field;
+  };
+  const Step steps[] = {
+      {40, {I(2)}, "402"},
+      {46, {I(1), I(-1), I(-1), I(3), I(15)}, "461-1-1315"},
+      {51, {I(0), I(INT32_MIN), I(INT32_MAX), I(0), I(18)}, "510-21474836482147483647018"},
+      {53, {I(1), I(39), I(4), I(5)}, "5313945"},
+      {70, {I(1), I(2)}, "7012"},
+      {74, {I(1)}, "741"},
+      {59, {I(2)}, "592"},
+      {40, {I(-7)}, "40-7"},
+  };
+  std::string chain;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.field);
+    ASSERT_TRUE(Add(step.code, step.args));
+    chain = Md5Hex(chain + step.field);
+    EXPECT_EQ(log()->GetMd5Chain(), chain);
+  }
+}
 
 TEST_F(BoardLogTest, FirstLinkHashesTheFieldTextAlone) {
   log()->UpdateMd5Chain("461-1-144");

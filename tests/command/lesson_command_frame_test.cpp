@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,32 @@ TEST(ByteOrderTest, GenericOperationsFollowTheOrderFlag) {
   EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(out), 4)), "fffffffe");
   ByteOrder::WriteInt64(out, 0x0102030405060708LL, 0);
   EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(out), 8)), "0807060504030201");
+}
+
+TEST(ByteOrderTest, BigEndianReadersKeepSignAndEveryByte) {
+  struct Case {
+    std::vector<int> bytes;
+    int32_t int32;
+    int64_t int64;
+  };
+  const Case cases[] = {
+      {{0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02}, 1, 0x0000000100000002LL},
+      {{0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF}, -2, -4294967297LL},
+      {{0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, INT32_MIN, INT64_MIN + 1},
+      {{0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, INT32_MAX, INT64_MAX},
+      {{0x01, 0x02, 0x03, 0x84, 0x85, 0x06, 0x07, 0x88}, 0x01020384, 0x0102038485060788LL},
+  };
+  for (const Case& c : cases) {
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(c.bytes[i]);
+    SCOPED_TRACE(Hex(std::string(reinterpret_cast<char*>(bytes), 8)));
+    EXPECT_EQ(ReadInt32BE(bytes), c.int32);
+    EXPECT_EQ(ReadInt64BE(bytes), c.int64);
+    EXPECT_EQ(ReadInt32BE(bytes), ByteOrder::ReadInt32(bytes, ByteOrder::BigEndianFlag()));
+    EXPECT_EQ(ReadInt64BE(bytes), ByteOrder::ReadInt64(bytes, ByteOrder::BigEndianFlag()));
+  }
+  const unsigned char minusOneAndHalf[4] = {0xBF, 0xC0, 0x00, 0x00};
+  EXPECT_EQ(ReadFloatBE(minusOneAndHalf), -1.5f);
 }
 
 TEST(ByteOrderTest, ResizingWritersReplaceWhateverTheStringHeld) {
@@ -185,6 +212,57 @@ TEST(LessonCommandFrameTest, MalformedMessagesAreDroppedWhole) {
   EXPECT_NE(error.find("not Base64"), std::string::npos);
   EXPECT_TRUE(ParseCommandFrames("", kTransportBase64, &commands));
   EXPECT_TRUE(commands.empty());
+}
+
+// Each frame's arguments are built in one reservation: as many as the frame holds,
+// never more than its bytes can fill, whatever count a peer writes in its head.
+TEST(LessonCommandFrameTest, ArgumentsAreReservedOnceAndBoundedByTheFrame) {
+  const LessonCommandList mix = {
+      {46, {CommandArg::Int(1), CommandArg::Int(3), CommandArg::Int(4), CommandArg::Int(-1),
+            CommandArg::Int(-1)}},
+      {2, {CommandArg::Float(0.25f), CommandArg::Float(0.5f)}},
+      {4, {CommandArg::Text("0097db")}},
+      {67, {CommandArg::Int(2), CommandArg::Text(std::string(300, 'x')), CommandArg::Int(0),
+            CommandArg::Text("{}")}},
+      {19, {CommandArg::Long(1700000000000LL)}},
+      {57, {}},
+  };
+  std::string message;
+  for (const LessonCommand& command : mix) EncodeFrame(command.code, command.args, &message);
+  LessonCommandList decoded;
+  ASSERT_TRUE(ParseFrameBytes(message, &decoded));
+  ASSERT_EQ(decoded, mix);
+  for (const LessonCommand& command : decoded) {
+    SCOPED_TRACE(command.code);
+    EXPECT_EQ(command.args.capacity(), command.args.size());
+  }
+
+  struct Hostile {
+    const char* name;
+    int count;      // the head's argument count
+    int intsGiven;  // int arguments actually in the frame
+    size_t most;    // the room the frame's bytes allow
+  };
+  const Hostile cases[] = {{"count far past the bytes", 127, 2, 2},
+                           {"count past the bytes by one", 4, 3, 3},
+                           {"head alone", 100, 0, 0}};
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string frame;
+    AppendInt32BE(frame, kFrameHeadSize + 5 * c.intsGiven);
+    frame.push_back(46);
+    frame.push_back(static_cast<char>(c.count));
+    for (int i = 0; i < c.intsGiven; ++i) {
+      frame.push_back(0);
+      AppendInt32BE(frame, i);
+    }
+    CommandArgList args;
+    bool ok = true;
+    EXPECT_EQ(ParseFrame(frame, &args, &ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(args.empty());
+    EXPECT_LE(args.capacity(), c.most);
+  }
 }
 
 TEST(WhiteboardRecordTest, RecordBytesAndSplit) {
