@@ -11,6 +11,7 @@
 #include "channel/draw_op_info.h"
 #include "courseware/courseware.h"
 #include "courseware/courseware_page_info.h"
+#include "courseware/student_picture_fetches.h"
 
 class QListWidget;
 class QListWidgetItem;
@@ -76,6 +77,7 @@ class O2OCoursewareFormEx : public QWidget, public nbase::SupportWeakCallback {
   QListWidget* ListOf(int type) const;
   QListWidgetItem* ItemOf(int type, int page) const;
   int picture_counter() const { return picture_counter_; }
+  size_t unfinished_student_pictures() const { return student_fetches_->Unfinished(); }
   int peer_page_type() const { return stu_page_type_; }
   int peer_page() const { return stu_page_; }
   int mode() const { return mode_; }
@@ -131,4 +133,6 @@ class O2OCoursewareFormEx : public QWidget, public nbase::SupportWeakCallback {
   int next_free_picture_page_ = 0;
   int mode_;
   std::wstring folder_;
+  // The student's pictures still on their way; stopped when the panel (the lesson) goes.
+  std::shared_ptr<StudentPictureFetches> student_fetches_;
 };
