@@ -442,6 +442,8 @@ TEST_F(CommandManagerTest, BoardSyncRequestIsAnsweredAndStillDispatched) {
 TEST_F(CommandManagerTest, RecoveryRequestUploadsBothFilesAndTheSecondAnswerCompletes) {
   Channel();
   SignalLog log(Manager());
+  for (const wchar_t* name : {L"5_6_tea.txt", L"5_6_stu.txt"})
+    DeleteFilePath(GetLessonTempFolder() + name);  // left by an earlier repetition
   Manager()->SetWBDataFiles(L"5_6_tea.txt", L"5_6_stu.txt");
   Manager()->SetRecordStartMs(nowMs_);
   Manager()->ParseReceivedData(1, "AAAABhIA");
@@ -645,6 +647,8 @@ TEST_F(CommandManagerTest, DebugHeartStopAndStart) {
 }
 
 TEST_F(CommandManagerTest, WriterAppendsRecordsEveryThreeSecondsAndResetReplacesTheFiles) {
+  for (const wchar_t* name : {L"1_2_tea.txt", L"1_2_stu.txt"})
+    DeleteFilePath(GetLessonTempFolder() + name);  // left by an earlier repetition
   Manager()->SetWBDataFiles(L"1_2_tea.txt", L"1_2_stu.txt");
   Manager()->SetRecordStartMs(nowMs_);
   Manager()->StartWBFileWriter();
@@ -739,6 +743,8 @@ TEST_F(CommandManagerTest, AMalformedMessageIsDecodedAndLoggedOnce) {
 }
 
 TEST_F(CommandManagerTest, AHostileLessonsFilesRestoreWithoutAFault) {
+  for (const wchar_t* name : {L"7_8_tea.txt", L"7_8_stu.txt"})
+    DeleteFilePath(GetLessonTempFolder() + name);  // left by an earlier repetition
   Manager()->SetWBDataFiles(L"7_8_tea.txt", L"7_8_stu.txt");
   Manager()->SetRecordStartMs(nowMs_);
   std::string overCount;
@@ -858,6 +864,8 @@ TEST_F(CommandManagerTest, WhatWaitsForAManualOrAFileIsBounded) {
   EXPECT_TRUE(SplitManualRecords(waiting, false, &records));
   EXPECT_EQ(records.size(), CommandManager::kMaxPendingRecordBytes / (large.size() + 8));
   // A file that takes them makes room again.
+  for (const wchar_t* name : {L"3_4_tea.txt", L"3_4_stu.txt"})
+    DeleteFilePath(GetLessonTempFolder() + name);
   Manager()->SetWBDataFiles(L"3_4_tea.txt", L"3_4_stu.txt");
   Manager()->FlushWBDataToFiles();
   EXPECT_TRUE(Manager()->GetRecordData(1).empty());
@@ -867,7 +875,9 @@ TEST_F(CommandManagerTest, WhatWaitsForAManualOrAFileIsBounded) {
 
 TEST_F(CommandManagerTest, ABurstOfRecoveryRequestsUploadsEachFileOnItsOwn) {
   Channel();
-  Manager()->SetWBDataFiles(L"5_6_tea.txt", L"5_6_stu.txt");
+  for (const wchar_t* name : {L"9_9_tea.txt", L"9_9_stu.txt"})
+    DeleteFilePath(GetLessonTempFolder() + name);
+  Manager()->SetWBDataFiles(L"9_9_tea.txt", L"9_9_stu.txt");
   Manager()->SetRecordStartMs(nowMs_);
   Manager()->ParseReceivedData(1, "AAAABhIA");
   Manager()->StartSend();
