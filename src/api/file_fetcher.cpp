@@ -1,11 +1,14 @@
 #include "api/file_fetcher.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QString>
@@ -113,6 +116,15 @@ bool FileExists(const std::string& path) {
   return QFileInfo(QString::fromStdString(path)).isFile();
 }
 
+// What the progress reports and the end of a capped download share: the first of them
+// to find the body too large, or to end the download, decides.
+struct FetchCap {
+  int64_t maxBytes = 0;  // 0: no cap
+  std::atomic<int> id{0};
+  std::atomic<bool> over{false};
+  std::atomic<bool> reported{false};
+};
+
 // The end of one download: the path (or "") for the caller on thread 3. A reported
 // success whose file is not there (or not a whole image) gets one more look 2 s later.
 struct FetchContext {
@@ -120,12 +132,50 @@ struct FetchContext {
   std::string path;
   std::string url;
   bool image = false;
+  std::shared_ptr<FetchCap> cap;
 
   bool Usable() const {
+    if (cap && cap->maxBytes > 0) {
+      const QFileInfo info(QString::fromStdString(path));
+      if (info.isFile() && info.size() > cap->maxBytes) return false;
+    }
     return image ? FileFetcher::IsValidImage(UTF8ToUTF16(path)) : FileExists(path);
   }
 
+  // The end of a body found too large: no file, a failure for the caller.
+  void OnTooLarge() const {
+    QFile::remove(QString::fromStdString(path));
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"fetch stopped, body over {0} bytes: {1}",
+                   {std::to_wstring(cap->maxBytes), UTF8ToUTF16(url)});
+    if (completion) {
+      auto completion_copy = completion;
+      PostToUiHelperThread([completion_copy] { completion_copy(std::string()); });
+    }
+  }
+
+  // Called on the tools' thread with the bytes known so far.
+  void OnProgress(double total, double received) const {
+    if (!cap || cap->maxBytes <= 0) return;
+    const double limit = static_cast<double>(cap->maxBytes);
+    if (!(total > limit || received > limit) || cap->over.exchange(true)) return;
+    // Removed from another thread: the tools do not let a request's own callback free it.
+    FetchContext self = *this;
+    PostToUiHelperThread([self] {
+      // Removed: its end never comes, so it is reported here. Not found: it has ended
+      // (or is ending), and its end sees the flag.
+      if (NimHttp::RemoveRequest(self.cap->id) == 0 && !self.cap->reported.exchange(true))
+        self.OnTooLarge();
+    });
+  }
+
   void OnDownloaded(bool success, int code) const {
+    if (cap) {
+      if (cap->reported.exchange(true)) return;
+      if (cap->over) {
+        OnTooLarge();
+        return;
+      }
+    }
     if (success && completion) {
       if (Usable()) {
         auto completion_copy = completion;
@@ -157,7 +207,8 @@ void ForwardProgress(const FetchProgress& progress, double a, double b, double c
 
 int Fetch(const std::string& url, const std::string& folder, const FetchCompletion& completion,
           bool useExisting, const FetchProgress& progress, const std::string& fileName,
-          bool image) {
+          bool image, int64_t maxBytes, int* posted) {
+  if (posted) *posted = 0;
   if (url.empty()) {
     if (completion) {
       auto completion_copy = completion;
@@ -165,7 +216,11 @@ int Fetch(const std::string& url, const std::string& folder, const FetchCompleti
     }
     return -1;
   }
-  FetchContext context{completion, folder + fileName, url, image};
+  FetchContext context{completion, folder + fileName, url, image, nullptr};
+  if (maxBytes > 0) {
+    context.cap = std::make_shared<FetchCap>();
+    context.cap->maxBytes = maxBytes;
+  }
   if (useExisting && context.Usable()) {
     context.OnDownloaded(true, 200);
     return 1;
@@ -174,7 +229,13 @@ int Fetch(const std::string& url, const std::string& folder, const FetchCompleti
   NimHttp::CreateDownloadFileRequest(
       request, url, context.path,
       [context](bool success, int code) { context.OnDownloaded(success, code); },
-      [progress](double a, double b, double c, double d) { ForwardProgress(progress, a, b, c, d); });
+      [progress, context](double a, double b, double c, double d) {
+        context.OnProgress(c, d);
+        ForwardProgress(progress, a, b, c, d);
+      });
+  // The request's id is its handle; known before it starts, so a first report that is
+  // already too large can remove it.
+  if (context.cap) context.cap->id = request.handle;
   NimHttp::AddRequestHeader(request, "Accept", "*/*");
   if (image) {
     api_log::Write(api_log::kWar, kSource, __LINE__, L"Image Path:{0}",
@@ -183,7 +244,9 @@ int Fetch(const std::string& url, const std::string& folder, const FetchCompleti
   } else {
     api_log::Write(api_log::kWar, kSource, __LINE__, L"File Fetch PostRequest");
   }
-  return NimHttp::PostRequest(request);
+  const int id = NimHttp::PostRequest(request);
+  if (posted && id > 0) *posted = id;
+  return id;
 }
 
 }  // namespace
@@ -198,15 +261,16 @@ int FileFetcher::FetchFile(const std::string& url, std::string folder,
   } else {
     fileName += extension;
   }
-  return Fetch(url, folder, completion, useExisting, progress, fileName, false);
+  return Fetch(url, folder, completion, useExisting, progress, fileName, false, 0, nullptr);
 }
 
 int FileFetcher::FetchImage(const std::string& url, std::string folder,
                             const FetchCompletion& completion, bool useExisting,
-                            const FetchProgress& progress, std::string fileName) {
+                            const FetchProgress& progress, std::string fileName, int* request) {
   if (fileName.empty()) {
     fileName = MakeFileName(url, "");
     SanitizeFileName(fileName);
   }
-  return Fetch(url, folder, completion, useExisting, progress, fileName, true);
+  return Fetch(url, folder, completion, useExisting, progress, fileName, true, kMaxImageBytes,
+               request);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,10 @@ using FetchProgress = std::function<void(double, double, double, double)>;
 
 class FileFetcher : public nbase::SupportWeakCallback {
  public:
+  // The largest picture an image fetch takes: a camera's full-size photo is a few
+  // megabytes. A body announced or found larger is stopped at once, and its file goes.
+  static constexpr int64_t kMaxImageBytes = 32ll << 20;
+
   ~FileFetcher() override;
 
   // -1 for an empty URL; 1 when an existing file is used (no request); otherwise the
@@ -22,9 +27,11 @@ class FileFetcher : public nbase::SupportWeakCallback {
                 bool useExisting, const FetchProgress& progress, std::string fileName,
                 std::string extension);
   // As FetchFile, for pictures: an existing or downloaded file counts only when it is a
-  // whole PNG, BMP or JPEG image.
+  // whole PNG, BMP or JPEG image of at most kMaxImageBytes.
+  // *request (when given) receives the id of the posted download, 0 when none was posted.
   int FetchImage(const std::string& url, std::string folder, const FetchCompletion& completion,
-                 bool useExisting, const FetchProgress& progress, std::string fileName);
+                 bool useExisting, const FetchProgress& progress, std::string fileName,
+                 int* request = nullptr);
 
   // Local file name for a URL: its last path segment without the query (or
   // "<time>_<random>" when it has none), plus the extension when it has no ".".

@@ -90,9 +90,35 @@ bool ClassManager::IsCurrentChannel(const std::string& name) {
   return channel && channel->GetChannelName() == name;
 }
 
+bool ClassManager::AdmitInbound(const std::string& channel, size_t messageBytes) {
+  const size_t cost = messageBytes + kInboundMessageCost;
+  std::lock_guard<std::mutex> lock(inboundLock_);
+  // A new lesson's channel starts afresh: messages that never reached a receiver (its
+  // window closed first) do not count against it.
+  if (channel != inboundChannel_) {
+    inboundChannel_ = channel;
+    inboundBytes_ = 0;
+  }
+  if (inboundBytes_ + cost > kMaxInboundBytes) {
+    if (inboundLeftOut_++ == 0 || inboundLeftOut_ % 1000 == 0) {
+      LOG_WAR(L"ClassManager: {0} bytes of received messages wait, {1} left out so far")
+          << static_cast<int64_t>(inboundBytes_) << static_cast<int64_t>(inboundLeftOut_);
+    }
+    return false;
+  }
+  inboundBytes_ += cost;
+  return true;
+}
+
+void ClassManager::TakeInbound(size_t messageBytes) {
+  const size_t cost = messageBytes + kInboundMessageCost;
+  std::lock_guard<std::mutex> lock(inboundLock_);
+  inboundBytes_ = inboundBytes_ > cost ? inboundBytes_ - cost : 0;
+}
+
 void ClassManager::OnAgoraMessageChannelReceive(std::string channel, std::string account,
                                                 uint32_t uid, std::string message) {
-  if (!IsCurrentChannel(channel)) return;
+  if (!IsCurrentChannel(channel) || !AdmitInbound(channel, message.size())) return;
   emit SignalAgoraMessageChannelReceive(channel, account, uid, message);
 }
 
@@ -164,7 +190,7 @@ void ClassManager::OnNimMemberNotify(std::string sessionId, int channelType, std
 
 void ClassManager::OnNimRecData(std::string sessionId, int channelType, std::string uid,
                                 std::string data) {
-  if (!IsCurrentChannel(sessionId)) return;
+  if (!IsCurrentChannel(sessionId) || !AdmitInbound(sessionId, data.size())) return;
   emit SignalNimRecDataCallback(sessionId, channelType, uid, data);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -33,7 +34,20 @@ class ClassManager : public QObject, public nbase::SupportWeakCallback {
   // The pending text is cut off beyond this size while no channel takes it.
   static constexpr size_t kMaxPendingText = 4 * 1024 * 1024;
 
+  // Received lesson messages (SignalAgoraMessageChannelReceive, SignalNimRecDataCallback)
+  // wait in the UI thread's event queue until it takes them in. What waits is bounded: a
+  // peer that sends faster than the UI thread can take in has the excess left out here,
+  // before it costs memory or work there. The receiver gives each message back with
+  // TakeInbound(its size) as it takes it in. A message counts its bytes plus
+  // kInboundMessageCost, so that a flood of empty ones is bounded too.
+  static constexpr size_t kMaxInboundBytes = 4u << 20;
+  static constexpr size_t kInboundMessageCost = 256;
+
   static ClassManager* GetInstance();
+
+  void TakeInbound(size_t messageBytes);
+  size_t GetInboundBytes() const { return inboundBytes_; }
+  size_t GetInboundLeftOut() const { return inboundLeftOut_; }
 
   void RegisterCallbacks();
   void RegisterAgoraCallbacks();
@@ -128,12 +142,18 @@ class ClassManager : public QObject, public nbase::SupportWeakCallback {
 
   // True when `name` is the current data channel's name.
   static bool IsCurrentChannel(const std::string& name);
+  // Counts a received message of the channel towards the bound; false when it is left out.
+  bool AdmitInbound(const std::string& channel, size_t messageBytes);
   // A handler for the call session: it runs only while the hub lives.
   template <typename F>
   auto Bind(F f) {
     return ToWeakCallback(ToWeakCallback(std::move(f)));
   }
 
+  std::mutex inboundLock_;
+  std::string inboundChannel_;
+  std::atomic<size_t> inboundBytes_{0};
+  std::atomic<size_t> inboundLeftOut_{0};
   std::mutex encoderLock_;
   std::mutex pendingLock_;
   std::string pendingText_;

@@ -39,6 +39,11 @@ CommandManager* CommandManager::GetInstance() {
 
 CommandManager::CommandManager() {
   RegisterCommandManagerMetaTypes();
+  for (int side = 0; side < 2; ++side) {
+    peerLogBudgets_[side] = std::make_unique<LogBudget>(
+        side == 0 ? L"the own side's echoed messages" : L"the other side's messages",
+        kPeerLogCharsPerMinute, [this] { return NowMs(); });
+  }
   connect(this, &CommandManager::SignalResponseRecoveryData, this,
           &CommandManager::SlotResponseRecoveryData);
   connect(this, &CommandManager::SignalGetTeaChessManual, this,
@@ -80,11 +85,13 @@ void CommandManager::EncodeFrame(int code, const CommandArgList& args, std::stri
   ::EncodeFrame(code, args, out);
 }
 
-void CommandManager::ParseCommandFrames(const std::string& message, LessonCommandList* out) {
+bool CommandManager::ParseCommandFrames(const std::string& message, LessonCommandList* out) {
   std::string error;
-  if (!::ParseCommandFrames(message, transportForm, out, &error)) {
+  if (!ParsePeerMessage(message, transportForm, out, &error)) {
     LOG_WAR(L"CommandManager::ParseCommandFrames dropped a message: {0}") << error;
+    return false;
   }
+  return true;
 }
 
 int CommandManager::ParseFrame(const std::string& frame, CommandArgList* args) {
@@ -211,6 +218,10 @@ void CommandManager::Reset() {
   reconnectTimer.Cancel();
   holdIncoming = false;
   heldMessages.clear();
+  heldBytes_ = 0;
+  heldOverflowLogged_ = false;
+  recordOverflowLogged_[0] = recordOverflowLogged_[1] = false;
+  for (auto& budget : peerLogBudgets_) budget->Reset();
 }
 
 std::string CommandManager::GetPendingSend() {
@@ -222,25 +233,51 @@ std::string CommandManager::GetPendingSend() {
 
 void CommandManager::SlotAgoraMessageChannelReceive(std::string, std::string account, uint32_t,
                                                     std::string message) {
+  ClassManager::GetInstance()->TakeInbound(message.size());
   const std::string own = services_.agoraAccount ? services_.agoraAccount() : std::string();
   ParseReceivedData(account != own ? 1 : 0, std::move(message));
 }
 
+LogBudget* CommandManager::PeerLogBudget(int fromPeer) {
+  return peerLogBudgets_[fromPeer == 0 ? 0 : 1].get();
+}
+
 void CommandManager::ParseReceivedData(int fromPeer, std::string message) {
+  // Whatever the other side sends, the lines it causes fill no more than its share.
+  LogBudgetScope budget(PeerLogBudget(fromPeer));
+  if (receiveStopped || message.empty()) return;
+  LessonCommandList commands;
+  // Decoded once: the heartbeat watch, the hold and the dispatch share the list.
+  if (!ParseCommandFrames(message, &commands)) return;
   // In a one-to-one lesson every data path feeds the heartbeat watch, so a lesson over
   // the IM session or the own server is not declared lost while the peer is there.
-  if (lessonKind == 0 && OnChannelReceive(message)) return;
-  if (receiveStopped) return;
+  if (lessonKind == 0 && OnChannelCommands(commands)) return;
   if (holdIncoming) {
+    if (heldMessages.size() >= kMaxHeldMessages ||
+        heldBytes_ + message.size() > kMaxHeldMessageBytes) {
+      if (!heldOverflowLogged_) {
+        heldOverflowLogged_ = true;
+        LOG_WAR(L"CommandManager: {0} messages ({1} bytes) wait for a manual; more are left out")
+            << static_cast<int64_t>(heldMessages.size()) << static_cast<int64_t>(heldBytes_);
+      }
+      return;
+    }
+    heldBytes_ += message.size();
     heldMessages.emplace_back(fromPeer, std::move(message));
     return;
   }
-  ProcessReceivedData(fromPeer, message);
+  ProcessReceivedCommands(fromPeer, message, std::move(commands));
 }
 
 void CommandManager::ProcessReceivedData(int fromPeer, const std::string& message) {
+  LogBudgetScope budget(PeerLogBudget(fromPeer));
   LessonCommandList commands;
-  ParseCommandFrames(message, &commands);
+  if (!ParseCommandFrames(message, &commands)) return;
+  ProcessReceivedCommands(fromPeer, message, std::move(commands));
+}
+
+void CommandManager::ProcessReceivedCommands(int fromPeer, const std::string& message,
+                                             LessonCommandList commands) {
   if (boardLog_) {
     if (boardLog_->IsCommandQueueEmpty()) {
       if (fromPeer == 0) {

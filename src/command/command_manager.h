@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "command/lesson_command_frame.h"
 #include "command/whiteboard_record.h"
 #include "common/lesson_records.h"
+#include "common/log_budget.h"
 
 class CommandBoardLog;
 
@@ -75,7 +77,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
 
   // ---- frames (the free functions of lesson_command_frame.h) ----
   static void EncodeFrame(int code, const CommandArgList& args, std::string* out);
-  void ParseCommandFrames(const std::string& message, LessonCommandList* out);
+  // A message from the other side, within the bounds of ParsePeerMessage; false (logged
+  // once) when it is refused.
+  bool ParseCommandFrames(const std::string& message, LessonCommandList* out);
   static int ParseFrame(const std::string& frame, CommandArgList* args);
   static void ParseRecoveryFrames(const std::string& data, LessonCommandList* out);
 
@@ -128,7 +132,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Folder ids are the library's 64-bit ids.
   void UploadCommandList(int64_t folderId, std::string text, const LessonCommandList& commands,
                          std::wstring name, UploadFailed failed = nullptr);
-  static void PackRecord(const std::string& frames, std::string* output);
+  // False (and nothing appended) when the frames do not fit one record.
+  static bool PackRecord(const std::string& frames, std::string* output);
   void UploadBoardFile(const std::string& content, std::wstring name, int64_t folderId,
                        std::string text, UploadFailed failed = nullptr);
   void FetchLessonManual(std::string url, std::string name);
@@ -142,6 +147,16 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void SetSkipManualFetch(bool skip) { skipManualFetch = skip; }
   bool IsHoldingIncoming() const { return holdIncoming; }
   size_t HeldMessageCount() const { return heldMessages.size(); }
+  size_t HeldMessageBytes() const { return heldBytes_; }
+
+  // What the manager keeps on account of the other side at the most: messages held while
+  // a manual loads, and records waiting for the whiteboard files. Past these a message or
+  // a record is left out (and logged once), never kept.
+  static constexpr size_t kMaxHeldMessageBytes = 8u << 20;
+  static constexpr size_t kMaxHeldMessages = 4096;
+  static constexpr size_t kMaxPendingRecordBytes = 16u << 20;
+  // The share of the logs the lines caused by one side's messages may fill.
+  static constexpr size_t kPeerLogCharsPerMinute = 32 * 1024;
 
   // ---- heartbeat and reconnect ----
   void StartHeartbeat();
@@ -226,6 +241,12 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void StartRepeating(nbase::WeakCallbackFlag& flag, int thread, int64_t periodUs,
                       void (CommandManager::*tick)());
   void ProcessReceivedData(int fromPeer, const std::string& message);
+  void ProcessReceivedCommands(int fromPeer, const std::string& message,
+                               LessonCommandList commands);
+  // The heartbeat and board-sync part of receipt; true when the message was a heartbeat.
+  bool OnChannelCommands(const LessonCommandList& commands);
+  LogBudget* PeerLogBudget(int fromPeer);
+  std::vector<std::pair<int, std::string>> TakeHeldMessages();
   void DispatchOne(const LessonCommand& command, bool replay, std::list<DrawOpInfo>* stu,
                    std::list<DrawOpInfo>* tea);
   void AppendRecord(int side, const std::string& payload);
@@ -258,6 +279,10 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   bool holdIncoming = false;
   // Held messages keep whether they came from the peer, so a released echo stays an echo.
   std::vector<std::pair<int, std::string>> heldMessages;
+  size_t heldBytes_ = 0;
+  bool heldOverflowLogged_ = false;
+  bool recordOverflowLogged_[2] = {false, false};
+  std::unique_ptr<LogBudget> peerLogBudgets_[2];
   int32_t peerExchangeVersion = 0;
   int32_t highestReplayedVersion = 0;
   bool skipManualFetch = false;

@@ -31,14 +31,19 @@ void CommandManager::UploadCommandList(int64_t folderId, std::string text,
   std::string frames;
   for (const LessonCommand& command : commands) ::EncodeFrame(command.code, command.args, &frames);
   std::string record;
-  PackRecord(frames, &record);
+  if (!PackRecord(frames, &record)) {
+    LOG_WAR(L"CommandManager::UploadCommandList {0} bytes of frames do not fit one record")
+        << static_cast<int64_t>(frames.size());
+    if (failed) failed(-1, L"棋谱上传失败");
+    return;
+  }
   UploadBoardFile(record, std::move(name), folderId, std::move(text), std::move(failed));
 }
 
-void CommandManager::PackRecord(const std::string& frames, std::string* output) {
+bool CommandManager::PackRecord(const std::string& frames, std::string* output) {
   std::string payload;
   Base64Encode(frames, &payload);
-  AppendWhiteboardRecord(output, 0, payload);
+  return AppendWhiteboardRecord(output, 0, payload);
 }
 
 void CommandManager::UploadBoardFile(const std::string& content, std::wstring name,
@@ -106,6 +111,14 @@ bool CommandManager::LoadManualFile(const std::string& localPath, ChessCmdInfoVe
   return true;
 }
 
+std::vector<std::pair<int, std::string>> CommandManager::TakeHeldMessages() {
+  std::vector<std::pair<int, std::string>> held;
+  held.swap(heldMessages);
+  heldBytes_ = 0;
+  heldOverflowLogged_ = false;
+  return held;
+}
+
 void CommandManager::SlotGetTeaChessManual(std::string url, std::string localPath,
                                            std::string name) {
   if (localPath.empty() || url.empty()) {
@@ -113,8 +126,7 @@ void CommandManager::SlotGetTeaChessManual(std::string url, std::string localPat
     // until some later manual loads would stall the lesson.
     LOG_WAR(L"CommandManager::SlotGetTeaChessManual download failed: {0}") << url;
     holdIncoming = false;
-    std::vector<std::pair<int, std::string>> held;
-    held.swap(heldMessages);
+    std::vector<std::pair<int, std::string>> held = TakeHeldMessages();
     for (auto& message : held) ProcessReceivedData(message.first, message.second);
     return;
   }
@@ -141,12 +153,12 @@ void CommandManager::FinishManualLoad(const std::string& url, const ChessCmdInfo
   const int board = boardLog_ ? boardLog_->LoadManual(url, list, name) : -1;
   emit SignalInitTeaChessManual(board);
   holdIncoming = false;
-  std::vector<std::pair<int, std::string>> held;
-  held.swap(heldMessages);
+  std::vector<std::pair<int, std::string>> held = TakeHeldMessages();
   // Each held message goes on as what it was: an echo replayed as the peer's would be
   // dispatched a second time.
   for (auto& message : held) {
     if (holdIncoming) {  // a held 71 started another fetch: the rest waits for it
+      heldBytes_ += message.second.size();
       heldMessages.push_back(std::move(message));
       continue;
     }

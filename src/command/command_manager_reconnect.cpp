@@ -103,7 +103,11 @@ void CommandManager::EmitOnUiThread(std::function<void()> emitter) {
 bool CommandManager::OnChannelReceive(const std::string& message) {
   if (receiveStopped || message.empty()) return false;
   LessonCommandList commands;
-  ParseCommandFrames(message, &commands);
+  if (!ParseCommandFrames(message, &commands)) return false;
+  return OnChannelCommands(commands);
+}
+
+bool CommandManager::OnChannelCommands(const LessonCommandList& commands) {
   bool heartbeat = false;
   std::vector<int32_t> sides;
   for (const LessonCommand& command : commands) {

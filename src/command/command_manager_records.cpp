@@ -1,4 +1,5 @@
 // Whiteboard data files, and the recovery data a reconnected peer asks for.
+#include <atomic>
 #include <cstdio>
 
 #include "base/base_thread_manager.h"
@@ -38,10 +39,12 @@ bool CommandManager::WriteWBFile(const std::wstring& name, const std::string& da
   if (data.empty() || name.empty()) return false;
   std::lock_guard<std::recursive_mutex> record(recordLock);
   std::string error;
-  if (!AppendRecordsToFile(PathToNative(LessonFolder() + name), data, &error)) {
+  bool full = false;
+  if (!AppendRecordsToFile(PathToNative(LessonFolder() + name), data, &error, &full)) {
     LOG_WAR(L"OpenFile ERROR: {0} , wb_data.size: {1}")
         << error << static_cast<int64_t>(data.size());
-    return false;
+    // A full file takes nothing more, so the data is given up rather than kept for ever.
+    return full;
   }
   return true;
 }
@@ -53,7 +56,18 @@ std::string CommandManager::ReadWBFile(const std::wstring& name) {
 
 void CommandManager::AppendRecord(int side, const std::string& payload) {
   const uint32_t offset = static_cast<uint32_t>(NowMs() - recordStartMs);
-  AppendWhiteboardRecord(side == 0 ? &teacherRecordData : &studentRecordData, offset, payload);
+  std::string& data = side == 0 ? teacherRecordData : studentRecordData;
+  const int index = side == 0 ? 0 : 1;
+  // Records wait in memory until a file takes them (there is none before the student's
+  // start confirmation), so what waits is bounded like the file and the record are.
+  if (data.size() + kRecordHeadSize + payload.size() > kMaxPendingRecordBytes ||
+      !AppendWhiteboardRecord(&data, offset, payload)) {
+    if (!recordOverflowLogged_[index]) {
+      recordOverflowLogged_[index] = true;
+      LOG_WAR(L"CommandManager: a record of {0} bytes is left out of side {1}, {2} bytes wait")
+          << static_cast<int64_t>(payload.size()) << index << static_cast<int64_t>(data.size());
+    }
+  }
 }
 
 void CommandManager::RecordReceivedMessage(int side, const std::string& message) {
@@ -121,24 +135,35 @@ void CommandManager::UploadRecoveryFiles(const std::string& tag) {
 
 void CommandManager::UploadRecoveryFile(const std::string& data, const std::string& side,
                                         const std::string& tag) {
-  char name[64];
-  std::snprintf(name, sizeof name, "recovery_download=%d_%s.gz",
-                static_cast<int32_t>(NowMs() / 1000), side.c_str());
+  // Each upload has a file (and a storage key) of its own: requests of the same second
+  // would otherwise share one, and the first upload to end would delete it under the
+  // others.
+  static std::atomic<uint32_t> serial{0};
+  char name[96];
+  std::snprintf(name, sizeof name, "recovery_download=%d_%u_%s.gz",
+                static_cast<int32_t>(NowMs() / 1000), ++serial, side.c_str());
   const std::wstring key = UTF8ToUTF16(name);
   const std::wstring path = LessonFolder() + key;
-  if (!WriteGzipFile(path, data)) return;
-  if (!services_.uploadFile) {
-    LOG_WAR(L"upload wb gz file result {0}, url {1}") << 0 << "";
+  if (!WriteGzipFile(path, data)) {
+    DeleteFilePath(path);
     return;
   }
-  // The upload's thread only reports; the slot answers the peer on the UI thread.
-  auto done = ToWeakCallback([this, path, tag](bool ok, std::string url) {
-    LOG_MSG(L"upload wb gz file result {0}, url {1}") << (ok ? 1 : 0) << url;
-    if (!ok || url.empty()) return;
+  if (!services_.uploadFile) {
+    LOG_WAR(L"upload wb gz file result {0}, url {1}") << 0 << "";
     DeleteFilePath(path);
+    return;
+  }
+  // The upload's thread only reports; the slot answers the peer on the UI thread. The
+  // file goes when its upload ends, whatever the result and whether or not the manager
+  // still listens: nothing retries it.
+  auto answer = ToWeakCallback([this, tag](std::string url) {
     emit SignalResponseRecoveryData(url, tag);
   });
-  services_.uploadFile(key, path, [done](bool ok, std::string url) { done(ok, url); });
+  services_.uploadFile(key, path, [answer, path](bool ok, std::string url) {
+    LOG_MSG(L"upload wb gz file result {0}, url {1}") << (ok ? 1 : 0) << url;
+    DeleteFilePath(path);
+    if (ok && !url.empty()) answer(url);
+  });
 }
 
 void CommandManager::SlotResponseRecoveryData(std::string url, std::string tag) {

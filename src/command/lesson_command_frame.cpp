@@ -156,14 +156,20 @@ int ParseFrame(const std::string& frame, CommandArgList* args, bool* ok) {
 }
 
 bool ParseFrameBytes(const std::string& bytes, LessonCommandList* commands, int skipCode,
-                     std::string* error) {
+                     std::string* error, size_t maxCommands) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
   const size_t first = commands->size();
   size_t p = 0;
   std::string reason;
+  size_t count = 0;
   while (p < size) {
     const size_t left = size - p;
+    if (count++ == maxCommands) {
+      if (error) *error = "more than " + std::to_string(maxCommands) + " commands";
+      commands->resize(first);
+      return false;
+    }
     const int64_t length = left >= 4 ? static_cast<uint32_t>(ReadInt32BE(data + p)) : -1;
     if (length < kFrameHeadSize || static_cast<uint64_t>(length) > left) {
       reason = length < 0 ? "frame head cut short"
@@ -206,6 +212,27 @@ bool ParseCommandFrames(const std::string& message, int transportForm, LessonCom
   std::string bytes;
   if (!DecodeBase64Message(message, &bytes, error)) return false;
   return ParseFrameBytes(bytes, commands, 0, error);
+}
+
+bool ParsePeerMessage(const std::string& message, int transportForm, LessonCommandList* commands,
+                      std::string* error) {
+  const size_t limit =
+      transportForm == kTransportRaw ? kMaxPeerMessageFrameBytes : kMaxPeerMessageTextBytes;
+  if (message.size() > limit) {
+    if (error) *error = "message of " + std::to_string(message.size()) + " bytes over the limit";
+    return false;
+  }
+  if (message.empty()) return true;
+  if (transportForm == kTransportRaw) {
+    return ParseFrameBytes(message, commands, 0, error, kMaxPeerMessageCommands);
+  }
+  std::string bytes;
+  if (!DecodeBase64Message(message, &bytes, error)) return false;
+  if (bytes.size() > kMaxPeerMessageFrameBytes) {
+    if (error) *error = "message of " + std::to_string(bytes.size()) + " bytes over the limit";
+    return false;
+  }
+  return ParseFrameBytes(bytes, commands, 0, error, kMaxPeerMessageCommands);
 }
 
 bool ParseRecoveryFrames(const std::string& data, LessonCommandList* commands, std::string* error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,11 +70,25 @@ int ParseFrame(const std::string& frame, CommandArgList* args, bool* ok = nullpt
 // leaving out code skipCode (0 keeps all). All or nothing: false on malformed input, with
 // the reason (and the byte offset of the fault) in *error when given.
 bool ParseFrameBytes(const std::string& bytes, LessonCommandList* commands, int skipCode = 0,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, size_t maxCommands = SIZE_MAX);
 
 // A received message in a transport form: Base64-decoded unless the form is raw.
 bool ParseCommandFrames(const std::string& message, int transportForm, LessonCommandList* commands,
                         std::string* error = nullptr);
+
+// What one message from the other side of a lesson may carry. A client sends what it
+// queued in 180 ms as one message (a fast stroke is a few dozen points): these leave a
+// hundredfold room and refuse a flood packed into one message before it is decoded
+// whole. Files (records, manuals) are not messages and keep their own bounds.
+constexpr size_t kMaxPeerMessageFrameBytes = 1u << 20;  // the frames, decoded
+constexpr size_t kMaxPeerMessageCommands = 4096;
+// The Base64 text of the largest message.
+constexpr size_t kMaxPeerMessageTextBytes = (kMaxPeerMessageFrameBytes + 2) / 3 * 4;
+
+// As ParseCommandFrames, for a message from the other side: a message over the bounds
+// above is refused whole, unread.
+bool ParsePeerMessage(const std::string& message, int transportForm, LessonCommandList* commands,
+                      std::string* error = nullptr);
 
 // Recovery data (a whiteboard record's Base64 payload): as a Base64 message, without the
 // heartbeats (57).

@@ -2,11 +2,13 @@
 
 #include "command/byte_order.h"
 
-void AppendWhiteboardRecord(std::string* out, uint32_t timeOffset, const std::string& payload) {
+bool AppendWhiteboardRecord(std::string* out, uint32_t timeOffset, const std::string& payload) {
+  if (payload.size() > kMaxRecordSize - kRecordHeadSize) return false;
   out->reserve(out->size() + kRecordHeadSize + payload.size());
   AppendInt32LE(*out, static_cast<int32_t>(payload.size() + kRecordHeadSize));
   AppendInt32LE(*out, static_cast<int32_t>(timeOffset));
   out->append(payload);
+  return true;
 }
 
 namespace {

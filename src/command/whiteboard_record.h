@@ -15,11 +15,16 @@ struct WhiteboardRecord {
 };
 
 constexpr size_t kRecordHeadSize = 8;
-// A record longer than this is refused whole (skipped; the split goes on after it).
+// A record longer than this is refused whole: the writer never makes one, and the
+// splitter skips one (the split goes on after it).
 constexpr uint32_t kMaxRecordSize = 16u * 1024u * 1024u;
+// A whiteboard data file never grows past this: a three-hour lesson of steady drawing
+// stays far below it. Appends that would pass it are refused, and readers read no more.
+constexpr size_t kMaxRecordFileSize = 64u * 1024u * 1024u;
 
-// Appends the record of payload made timeOffset ms after the recording start.
-void AppendWhiteboardRecord(std::string* out, uint32_t timeOffset, const std::string& payload);
+// Appends the record of payload made timeOffset ms after the recording start; false (and
+// nothing appended) when the record would pass kMaxRecordSize.
+bool AppendWhiteboardRecord(std::string* out, uint32_t timeOffset, const std::string& payload);
 
 // What a split met besides whole records.
 struct RecordSplitFault {

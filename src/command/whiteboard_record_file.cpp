@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -71,7 +72,9 @@ bool WriteAt(int fd, const std::string& data, off_t offset) {
 
 }  // namespace
 
-bool AppendRecordsToFile(const std::string& path, const std::string& records, std::string* error) {
+bool AppendRecordsToFile(const std::string& path, const std::string& records, std::string* error,
+                         bool* full) {
+  if (full) *full = false;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (error) *error = std::string("open: ") + std::strerror(errno);
@@ -89,6 +92,13 @@ bool AppendRecordsToFile(const std::string& path, const std::string& records, st
     if (end < 0) end = WholeRecordsEnd(fd, st.st_size);
     // A torn tail left by a crash goes before anything is appended after it.
     if (end < st.st_size) ok = ftruncate(fd, end) == 0;
+  }
+  if (ok && (static_cast<size_t>(end) > kMaxRecordFileSize ||
+             records.size() > kMaxRecordFileSize - static_cast<size_t>(end))) {
+    if (full) *full = true;
+    if (error) *error = "the file would pass " + std::to_string(kMaxRecordFileSize) + " bytes";
+    close(fd);
+    return false;
   }
   if (ok && !WriteAt(fd, records, end)) {
     ok = false;
@@ -117,8 +127,9 @@ std::string ReadWholeRecordsFile(const std::string& path) {
   if (fd < 0) return std::string();
   std::string data;
   char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+  while (data.size() < kMaxRecordFileSize) {
+    const size_t want = std::min(sizeof buffer, kMaxRecordFileSize - data.size());
+    const ssize_t n = read(fd, buffer, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     data.append(buffer, static_cast<size_t>(n));

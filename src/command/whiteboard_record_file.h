@@ -11,11 +11,13 @@
 // command manager's record lock).
 
 // Appends records (whole records, as AppendWhiteboardRecord makes) to the file at the
-// native path; false (with the reason) when the file cannot be opened or written.
+// native path; false (with the reason) when the file cannot be opened or written, or
+// when the file would pass kMaxRecordFileSize (then *full is set, and nothing is written).
 bool AppendRecordsToFile(const std::string& path, const std::string& records,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr, bool* full = nullptr);
 
-// The file's whole records (its content up to a torn tail); "" when it cannot be read.
+// The file's whole records (its content up to a torn tail, and to kMaxRecordFileSize at
+// the most); "" when it cannot be read.
 std::string ReadWholeRecordsFile(const std::string& path);
 
 // Tests write in pieces of this many bytes (0: one write), so that a process killed

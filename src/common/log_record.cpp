@@ -4,6 +4,7 @@
 #include "base/string_util.h"
 #include "base/utf_util.h"
 #include "base/time.h"
+#include "common/log_budget.h"
 #include "common/log_writer.h"
 
 std::wstring LogLevelName(int level) {
@@ -115,6 +116,8 @@ LogRecord::LogRecord(const char* file, int line) { Init(file, line); }
 
 LogRecord::~LogRecord() {
   const std::wstring line = ComposeLine(LogLevelName(level));
+  // Silenced levels are never written, so they cost nothing.
+  if (level >= 0 && !ChargeLogLine(line.size())) return;
   LogCommon::Instance()->Write(static_cast<LogCommonLevel>(level), line);
 }
 
@@ -134,6 +137,7 @@ ClassOnlineLogRecord::ClassOnlineLogRecord(const char* file, int line) {
 ClassOnlineLogRecord::~ClassOnlineLogRecord() {
   if (!active) return;
   const std::wstring line = ComposeLine(ClassOnlineLogTypeName(type));
+  if (!ChargeLogLine(line.size())) return;
   LogClassOnline::Instance()->Write(static_cast<ClassOnlineLogType>(type), line);
 }
 

@@ -38,7 +38,8 @@ O2OCoursewareFormEx::O2OCoursewareFormEx(std::wstring folder, int mode, QWidget*
     : QWidget(parent),
       ui_(std::make_unique<Ui::O2OCoursewareForm>()),
       mode_(mode),
-      folder_(std::move(folder)) {
+      folder_(std::move(folder)),
+      student_fetches_(std::make_shared<StudentPictureFetches>()) {
   InitCoursewarePanelResources();
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   ui_->setupUi(this);
@@ -84,7 +85,7 @@ O2OCoursewareFormEx::O2OCoursewareFormEx(std::wstring folder, int mode, QWidget*
           &O2OCoursewareFormEx::SlotUpdateImage);
 }
 
-O2OCoursewareFormEx::~O2OCoursewareFormEx() = default;
+O2OCoursewareFormEx::~O2OCoursewareFormEx() { student_fetches_->End(); }
 
 void O2OCoursewareFormEx::ApplyStyle() {
   const QString pictures = QStringLiteral(":/white_board/images/class_online/white_board/");

@@ -11,6 +11,7 @@
 #include "channel/draw_op_info.h"
 #include "courseware/courseware.h"
 #include "courseware/courseware_page_info.h"
+#include "courseware/student_picture_fetches.h"
 
 class QListWidget;
 class QListWidgetItem;
@@ -77,6 +78,7 @@ class O2OCoursewareFormEx : public QWidget, public nbase::SupportWeakCallback {
   QListWidget* ListOf(int type) const;
   QListWidgetItem* ItemOf(int type, int page) const;
   int picture_counter() const { return picture_counter_; }
+  size_t unfinished_student_pictures() const { return student_fetches_->Unfinished(); }
   int peer_page_type() const { return stu_page_type_; }
   int peer_page() const { return stu_page_; }
   int mode() const { return mode_; }
@@ -144,4 +146,6 @@ class O2OCoursewareFormEx : public QWidget, public nbase::SupportWeakCallback {
   // Pages created by the peer's messages, by type.
   std::map<int, int64_t> peer_pages_;
   bool peer_page_refusal_logged_ = false;
+  // The student's pictures still on their way; stopped when the panel (the lesson) goes.
+  std::shared_ptr<StudentPictureFetches> student_fetches_;
 };

@@ -182,15 +182,24 @@ void O2OCoursewareFormEx::AddStuUploadImage(std::string url) {
 void O2OCoursewareFormEx::DownloadStudentImage(const std::string& url, const std::wstring& folder) {
   const std::string target = UTF16ToUTF8(folder);
   const std::string name = DownloadName(url);
-  auto downloaded = ToWeakCallback([this, url, target, name](std::string path) {
+  const std::string file = target + name;
+  if (!student_fetches_->Begin(url, file)) return;
+  auto downloaded = ToWeakCallback([this, url, file](std::string path) {
     // A fetch that is not a whole picture leaves nothing behind in the folder.
-    if (path.empty()) QFile::remove(QString::fromStdString(target + name));
+    if (path.empty()) QFile::remove(QString::fromStdString(file));
     emit SignalUpdateImage(url, UTF8ToUTF16(path));
   });
-  FileFetcher().FetchImage(url, target, FetchCompletion(downloaded), true, nullptr, name);
+  std::shared_ptr<StudentPictureFetches> fetches = student_fetches_;
+  auto completion = [fetches, file, downloaded](std::string path) {
+    if (fetches->Completed(file)) downloaded(path);
+  };
+  int request = 0;
+  FileFetcher().FetchImage(url, target, FetchCompletion(completion), true, nullptr, name, &request);
+  if (request > 0) fetches->SetRequest(url, request);
 }
 
 void O2OCoursewareFormEx::SlotUpdateImage(std::string url, std::wstring local_path) {
+  student_fetches_->Delivered(url);
   const bool student = IsStudentPicture(url);
   const int page = ParsePageNumber(url);
   if (Exists(local_path)) {

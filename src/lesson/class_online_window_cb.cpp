@@ -5,6 +5,7 @@
 #include "lesson/class_online_window.h"
 
 #include "base/utf_util.h"
+#include "channel/class_manager.h"
 #include "channel/lesson_channel_holder.h"
 #include "command/command_manager.h"
 #include "common/log.h"
@@ -134,5 +135,6 @@ void ClassOnlineWindow::SlotNimRecDataCallback(std::string session_id, int chann
   (void)session_id;
   (void)channel_type;
   (void)uid;
+  ClassManager::GetInstance()->TakeInbound(data.size());
   CommandManager::GetInstance()->ParseReceivedData(1, std::move(data));
 }

@@ -253,36 +253,47 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, CallWindowOutcomeTest, ::testing::ValuesIn(Ou
                          });
 
 TEST_F(CallWindowTest, OutgoingWindowRingsCountsDownAndTimesOutAtSixtySeconds) {
-  CallWindow* w = Open(true);
-  EXPECT_EQ(Sounds(), std::vector<int>{nim_comp::kRingVoipConnecting});
-  EXPECT_EQ(VisibleButtons(w), std::vector<std::string>{"cancel"});
-  EXPECT_EQ(Tips1(w), "正在呼叫学员，请稍候...");
-  EXPECT_EQ(Tips2(w), "59秒");
+  // Every check that the window still reads as expected is an ASSERT: a window that
+  // closed or went early must not be read on.
+  const QPointer<CallWindow> w = Open(true);
+  ASSERT_TRUE(w);
+  ASSERT_EQ(Sounds(), std::vector<int>{nim_comp::kRingVoipConnecting});
+  ASSERT_EQ(VisibleButtons(w), std::vector<std::string>{"cancel"});
+  ASSERT_EQ(Tips1(w), "正在呼叫学员，请稍候...");
+  ASSERT_EQ(Tips2(w), "59秒");
 
   Step(1000);
-  EXPECT_EQ(Tips2(w), "59秒");
+  ASSERT_TRUE(w);
+  ASSERT_EQ(Tips2(w), "59秒");
   Step(1000);
-  EXPECT_EQ(Tips2(w), "58秒");
+  ASSERT_TRUE(w);
+  ASSERT_EQ(Tips2(w), "58秒");
   Step(999);
-  EXPECT_TRUE(Sounds().empty());
+  ASSERT_TRUE(Sounds().empty());
   Step(1);
-  EXPECT_EQ(Sounds(), std::vector<int>{nim_comp::kRingVoipRing});
+  ASSERT_EQ(Sounds(), std::vector<int>{nim_comp::kRingVoipRing});
   // The ring loops: the sound that ends starts again.
   ring_.Clear();
   ring_.EndSound();
-  EXPECT_EQ(ring_.events(), (std::vector<std::string>{"seek", "play"}));
+  ASSERT_EQ(ring_.events(), (std::vector<std::string>{"seek", "play"}));
 
-  for (int second = 3; second < 59; ++second) Step(1000);
-  EXPECT_EQ(Tips2(w), "1秒");
-  EXPECT_FALSE(w->IsClosing());
+  for (int second = 3; second < 59; ++second) {
+    Step(1000);
+    ASSERT_TRUE(w) << "second " << second;
+    ASSERT_FALSE(w->IsClosing()) << "second " << second;
+  }
+  ASSERT_EQ(Tips2(w), "1秒");
   Step(999);
-  EXPECT_FALSE(w->IsClosing());
+  ASSERT_TRUE(w);
+  ASSERT_FALSE(w->IsClosing());
   Step(1);
-  EXPECT_TRUE(w->IsClosing());
-  EXPECT_EQ(Tips1(w), "对方可能未在线，建议您发消息");
-  EXPECT_EQ(Tips2(w), "联系您的学员约定上课时间");
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(w->IsClosing());
+  ASSERT_EQ(Tips1(w), "对方可能未在线，建议您发消息");
+  ASSERT_EQ(Tips2(w), "联系您的学员约定上课时间");
   // The countdown stopped; the no-answer line stays.
   Step(1000);
+  ASSERT_TRUE(w);
   EXPECT_EQ(Tips2(w), "联系您的学员约定上课时间");
 }
 

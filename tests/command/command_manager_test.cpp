@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 
 #include <functional>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,11 +14,14 @@
 #include "base/encoding_util.h"
 #include "base/file_util.h"
 #include "base/utf_util.h"
+#include "channel/class_manager.h"
 #include "channel/lesson_channel_holder.h"
+#include "command/chess_command_manager_restore.h"
 #include "command/whiteboard_record.h"
 #include "command_test_support.h"
 #include "common/app_data_folder.h"
 #include "common/gzip_file.h"
+#include "common/log.h"
 #include "support/test_env.h"
 
 namespace {
@@ -233,12 +238,16 @@ TEST_F(CommandManagerTest, ReceivedMessagesAreRecordedBySide) {
   Manager()->SetRecordStartMs(nowMs_ - 1500);
   Manager()->ParseReceivedData(1, "AAAABhIA");
   Manager()->ParseReceivedData(0, "AAAABhIA");
+  // What the restore would refuse is not recorded: malformed, or over a message's bounds.
   Manager()->ParseReceivedData(1, "not base64!");
+  Manager()->ParseReceivedData(1, B64(Frame(18) + std::string("\0\0\0\x09\x12", 5)));
+  Manager()->ParseReceivedData(1, B64(Frame(6, {CommandArg::Text(
+                                                    std::string(kMaxPeerMessageFrameBytes, 'u'))})));
+  Manager()->ParseReceivedData(1, "");
   std::string expected;
   AppendWhiteboardRecord(&expected, 1500, "AAAABhIA");
   EXPECT_EQ(Manager()->GetRecordData(0), expected);
-  AppendWhiteboardRecord(&expected, 1500, "not base64!");
-  EXPECT_EQ(Manager()->GetRecordData(1), expected) << "a malformed message is still recorded";
+  EXPECT_EQ(Manager()->GetRecordData(1), expected) << "only the whole message is recorded";
 
   Manager()->SendCommand(19, {CommandArg::Long(42)}, true);
   std::vector<WhiteboardRecord> records;
@@ -595,6 +604,8 @@ TEST_F(CommandManagerTest, BoardSyncRequestIsAnsweredAndStillDispatched) {
 TEST_F(CommandManagerTest, RecoveryRequestUploadsBothFilesAndTheSecondAnswerCompletes) {
   Channel();
   SignalLog log(Manager());
+  for (const wchar_t* name : {L"5_6_tea.txt", L"5_6_stu.txt"})
+    DeleteFilePath(GetLessonTempFolder() + name);  // left by an earlier repetition
   Manager()->SetWBDataFiles(L"5_6_tea.txt", L"5_6_stu.txt");
   Manager()->SetRecordStartMs(nowMs_);
   Manager()->ParseReceivedData(1, "AAAABhIA");
@@ -798,6 +809,8 @@ TEST_F(CommandManagerTest, DebugHeartStopAndStart) {
 }
 
 TEST_F(CommandManagerTest, WriterAppendsRecordsEveryThreeSecondsAndResetReplacesTheFiles) {
+  for (const wchar_t* name : {L"1_2_tea.txt", L"1_2_stu.txt"})
+    DeleteFilePath(GetLessonTempFolder() + name);  // left by an earlier repetition
   Manager()->SetWBDataFiles(L"1_2_tea.txt", L"1_2_stu.txt");
   Manager()->SetRecordStartMs(nowMs_);
   Manager()->StartWBFileWriter();
@@ -820,6 +833,247 @@ TEST_F(CommandManagerTest, WriterAppendsRecordsEveryThreeSecondsAndResetReplaces
   EXPECT_TRUE(Manager()->ReadWBFile(L"1_2_stu.txt").empty());
   EXPECT_FALSE(Manager()->WriteWBFile(L"", one)) << "no name, nothing written";
   Manager()->StopTimers();
+}
+
+// ---- a hostile peer ----
+
+// The general and the lesson log written to files of the test's own, read back as lines.
+class LogFiles {
+ public:
+  LogFiles() {
+    const QString folder = testenv::MakeTempDir("logs");
+    common_ = (folder + "log.txt").toStdWString();
+    lesson_ = (folder + "lesson.txt").toStdWString();
+    LogCommon::Instance()->GetWriter()->SetPath(common_);
+    LogClassOnline::Instance()->GetWriter()->SetPath(lesson_);
+  }
+  ~LogFiles() {
+    LogCommon::Instance()->GetWriter()->SetPath(std::wstring());
+    LogClassOnline::Instance()->GetWriter()->SetPath(std::wstring());
+  }
+  // The lines of both logs that contain text.
+  std::vector<std::string> Lines(const std::string& text) const {
+    std::vector<std::string> found;
+    for (const std::wstring& path : {common_, lesson_}) {
+      std::string content;
+      AppendFileText(path, content);
+      size_t start = 0;
+      while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        const std::string line = content.substr(start, end - start);
+        if (line.find(text) != std::string::npos) found.push_back(line);
+        start = end + 1;
+      }
+    }
+    return found;
+  }
+  size_t Bytes() const {
+    std::string content;
+    AppendFileText(common_, content);
+    AppendFileText(lesson_, content);
+    return content.size();
+  }
+
+ private:
+  std::wstring common_, lesson_;
+};
+
+TEST_F(CommandManagerTest, AMalformedMessageIsDecodedAndLoggedOnce) {
+  std::string overCount;
+  for (size_t i = 0; i <= kMaxPeerMessageCommands; ++i) overCount += Frame(2, {});
+  const std::vector<std::pair<const char*, std::string>> messages = {
+      {"not Base64", "not base64!"},
+      {"a frame past the end", B64(Frame(18) + std::string("\0\0\0\x09\x12", 5))},
+      {"a text past its frame", B64(std::string("\0\0\0\x0c\x06\x01\x03\0\0\0\x02a", 12))},
+      {"too many commands", B64(overCount)},
+      {"too large", B64(std::string(kMaxPeerMessageFrameBytes + 1, '\0'))},
+  };
+  // Both kinds of lesson: a one-to-one lesson's messages also pass the heartbeat watch.
+  for (int kind : {0, 1}) {
+    for (const auto& message : messages) {
+      SCOPED_TRACE(std::string(message.first) + " in lesson kind " + std::to_string(kind));
+      LogFiles logs;
+      Manager()->lessonKind = kind;
+      Manager()->SetRecordStartMs(nowMs_);
+      Manager()->ParseReceivedData(1, message.second);
+      EXPECT_EQ(logs.Lines("dropped a message").size(), 1u);
+      EXPECT_TRUE(board_.added.empty());
+      EXPECT_TRUE(Manager()->GetRecordData(1).empty());
+    }
+  }
+}
+
+TEST_F(CommandManagerTest, AHostileLessonsFilesRestoreWithoutAFault) {
+  for (const wchar_t* name : {L"7_8_tea.txt", L"7_8_stu.txt"})
+    DeleteFilePath(GetLessonTempFolder() + name);  // left by an earlier repetition
+  Manager()->SetWBDataFiles(L"7_8_tea.txt", L"7_8_stu.txt");
+  Manager()->SetRecordStartMs(nowMs_);
+  std::string overCount;
+  for (size_t i = 0; i <= kMaxPeerMessageCommands; ++i) overCount += Frame(26, {});
+  const std::vector<std::string> hostile = {
+      "not base64!",
+      B64(Frame(18) + std::string("\0\0\0\x09\x12", 5)),
+      B64(overCount),
+      B64(std::string(kMaxPeerMessageFrameBytes + 1, '\0')),
+  };
+  size_t whole = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& message : hostile) Manager()->ParseReceivedData(1, message);
+    Manager()->ParseReceivedData(1, B64(Frame(46, kMove) + Frame(26, {})));
+    Manager()->ParseReceivedData(0, B64(Frame(46, kMove)));
+    whole += 1;
+  }
+  Manager()->FlushWBDataToFiles();
+  for (const wchar_t* name : {L"7_8_stu.txt", L"7_8_tea.txt"}) {
+    SCOPED_TRACE(UTF16ToUTF8(name));
+    size_t commands = 0;
+    const BoardRestoreResult result = RestoreBoardLogFromRecords(
+        Manager()->ReadWBFile(name),
+        [&commands](const LessonCommandList& list) { commands += list.size(); });
+    EXPECT_TRUE(result.faults.empty()) << result.faults[0].where << ": " << result.faults[0].reason;
+    EXPECT_EQ(result.records, whole);
+    EXPECT_EQ(result.appliedRecords, whole);
+    EXPECT_EQ(commands, whole * (name[4] == L's' ? 2 : 1));
+  }
+}
+
+TEST_F(CommandManagerTest, WhatOneSideWritesToTheLogsIsBoundedPerMinute) {
+  LogFiles logs;
+  // Each of these logs a line of its own: a malformed message, a board sync request.
+  const std::vector<std::string> messages = {"not base64!", B64(Frame(60))};
+  size_t minutes = 0;
+  for (const std::string& message : messages) {
+    ++minutes;
+    SCOPED_TRACE(message);
+    const size_t before = logs.Bytes();
+    for (int i = 0; i < 2000; ++i) Manager()->ParseReceivedData(1, message);
+    const size_t written = logs.Bytes() - before;
+    // A line of n characters takes n + 1 bytes in the file (CR LF).
+    EXPECT_LE(written, CommandManager::kPeerLogCharsPerMinute * 11 / 10);
+    EXPECT_GT(written, CommandManager::kPeerLogCharsPerMinute / 4) << "the share is used";
+    // The own side's echoes have a share of their own.
+    const size_t own = logs.Lines("dropped a message").size();
+    Manager()->ParseReceivedData(0, "also not base64!");
+    EXPECT_EQ(logs.Lines("dropped a message").size(), own + 1);
+    // A minute on, the peer writes again, after one line that says what was left out.
+    nowMs_ += 60000;
+    Manager()->ParseReceivedData(1, "not base64 either!");
+    EXPECT_EQ(logs.Lines("were left out").size(), minutes);
+    EXPECT_EQ(logs.Lines("not base64 either").size(), minutes);
+    nowMs_ += 60000;
+  }
+}
+
+TEST_F(CommandManagerTest, AFloodOfStrokesLeavesTheLessonGoing) {
+  Channel();
+  Manager()->SetRecordStartMs(nowMs_);
+  SignalLog log(Manager());
+  std::string points;
+  for (int i = 0; i < 1000; ++i)
+    points += Frame(26, {CommandArg::Float(0.5f), CommandArg::Float(0.25f)});
+  const std::string flood = B64(points);
+  // The student's client floods the signalling channel from the SDK's thread while the
+  // UI thread is busy (here: waiting for the flood to end) and takes nothing in.
+  std::thread sender([&flood] {
+    for (int i = 0; i < 3000; ++i)
+      ClassManager::GetInstance()->OnAgoraMessageChannelReceive("lesson", "stu_pc", 2, flood);
+  });
+  sender.join();
+  ClassManager* hub = ClassManager::GetInstance();
+  EXPECT_LE(hub->GetInboundBytes(), ClassManager::kMaxInboundBytes) << "what waits is bounded";
+  EXPECT_GT(hub->GetInboundLeftOut(), 2000u);
+  const size_t waiting = hub->GetInboundBytes() / (flood.size() + ClassManager::kInboundMessageCost);
+  ASSERT_TRUE(testenv::SpinUntil([hub] { return hub->GetInboundBytes() == 0; }));
+  size_t drawn = 0;
+  for (const std::string& line : log.Take()) drawn += line.rfind("stu", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(drawn, waiting) << "every message let through is drawn";
+  EXPECT_LE(Manager()->GetRecordData(1).size(), CommandManager::kMaxPendingRecordBytes);
+
+  // The lesson goes on: the next messages are taken in and acted on.
+  board_.added.clear();
+  std::thread student([] {
+    ClassManager::GetInstance()->OnAgoraMessageChannelReceive(
+        "lesson", "stu_pc", 2, EncodeMessage(Frame(46, kMove), kTransportBase64, 0));
+  });
+  student.join();
+  ASSERT_TRUE(testenv::SpinUntil([this] { return !board_.added.empty(); }));
+  EXPECT_EQ(board_.added, std::vector<int>{46});
+  EXPECT_EQ(hub->GetInboundBytes(), 0u);
+}
+
+TEST_F(CommandManagerTest, WhatWaitsForAManualOrAFileIsBounded) {
+  // Messages as large as one may be, each a valid board command with a long text.
+  const std::string large =
+      B64(Frame(46, {CommandArg::Text(std::string(kMaxPeerMessageFrameBytes - 11, 'm'))}));
+  ASSERT_LE(large.size(), kMaxPeerMessageTextBytes);
+  Manager()->SetRecordStartMs(nowMs_);  // recording, with no file to take the records
+  Manager()->FetchLessonManual("https://cdn/m.gz", "m");
+  ASSERT_TRUE(Manager()->IsHoldingIncoming());
+  for (int i = 0; i < 40; ++i) Manager()->ParseReceivedData(1, large);
+  EXPECT_LE(Manager()->HeldMessageBytes(), CommandManager::kMaxHeldMessageBytes);
+  const size_t held = Manager()->HeldMessageCount();
+  EXPECT_EQ(held, CommandManager::kMaxHeldMessageBytes / large.size());
+  fetches_[0].done("");
+  ASSERT_TRUE(testenv::SpinUntil([] { return !Manager()->IsHoldingIncoming(); }));
+  EXPECT_EQ(Manager()->HeldMessageBytes(), 0u);
+  EXPECT_EQ(board_.added.size(), held) << "what was held goes on";
+  // The records wait for a file within their bound, whole.
+  for (int i = 0; i < 40; ++i) Manager()->ParseReceivedData(1, large);
+  const std::string waiting = Manager()->GetRecordData(1);
+  EXPECT_LE(waiting.size(), CommandManager::kMaxPendingRecordBytes);
+  std::vector<WhiteboardRecord> records;
+  EXPECT_TRUE(SplitManualRecords(waiting, false, &records));
+  EXPECT_EQ(records.size(), CommandManager::kMaxPendingRecordBytes / (large.size() + 8));
+  // A file that takes them makes room again.
+  for (const wchar_t* name : {L"3_4_tea.txt", L"3_4_stu.txt"})
+    DeleteFilePath(GetLessonTempFolder() + name);
+  Manager()->SetWBDataFiles(L"3_4_tea.txt", L"3_4_stu.txt");
+  Manager()->FlushWBDataToFiles();
+  EXPECT_TRUE(Manager()->GetRecordData(1).empty());
+  Manager()->ParseReceivedData(1, large);
+  EXPECT_EQ(Manager()->GetRecordData(1).size(), large.size() + 8);
+}
+
+TEST_F(CommandManagerTest, ABurstOfRecoveryRequestsUploadsEachFileOnItsOwn) {
+  Channel();
+  for (const wchar_t* name : {L"9_9_tea.txt", L"9_9_stu.txt"})
+    DeleteFilePath(GetLessonTempFolder() + name);
+  Manager()->SetWBDataFiles(L"9_9_tea.txt", L"9_9_stu.txt");
+  Manager()->SetRecordStartMs(nowMs_);
+  Manager()->ParseReceivedData(1, "AAAABhIA");
+  Manager()->StartSend();
+  const int requests = 30;
+  for (int i = 0; i < requests; ++i)  // all within one second of the clock
+    Manager()->ParseReceivedData(1, B64(Frame(55, {CommandArg::Text("t" + std::to_string(i))})));
+  ASSERT_EQ(uploads_.size(), 2u * requests);
+  std::set<std::wstring> paths, keys;
+  for (const Upload& upload : uploads_) {
+    paths.insert(upload.path);
+    keys.insert(upload.key);
+    EXPECT_TRUE(PathExists(upload.path));
+  }
+  EXPECT_EQ(paths.size(), uploads_.size()) << "a file of its own for each upload";
+  EXPECT_EQ(keys.size(), uploads_.size()) << "and a storage key of its own";
+  // They end in any order; a third fail. Each file goes when its own upload ends.
+  int stored = 0;
+  for (size_t n = 0; n < uploads_.size(); ++n) {
+    const size_t i = (n * 7) % uploads_.size();  // 7 and 60 share no factor
+    const bool ok = i % 3 != 0;
+    std::vector<WhiteboardRecord> records;
+    EXPECT_TRUE(SplitManualRecords(ReadGzipFile(uploads_[i].path), false, &records));
+    uploads_[i].done(ok, ok ? "https://cdn/" + std::to_string(i) + ".gz" : "");
+    stored += ok ? 1 : 0;
+    EXPECT_FALSE(PathExists(uploads_[i].path)) << "upload " << i;
+    for (size_t later = n + 1; later < uploads_.size(); ++later)
+      ASSERT_TRUE(PathExists(uploads_[(later * 7) % uploads_.size()].path)) << later;
+  }
+  EXPECT_EQ(Manager()->GetRecoveryResponseCount(), stored);
+  Step(180);
+  LessonCommandList answers;
+  for (const std::string& send : Sends())
+    ParseCommandFrames(send.substr(7), kTransportBase64, &answers);
+  EXPECT_EQ(answers.size(), static_cast<size_t>(stored));
 }
 
 }  // namespace

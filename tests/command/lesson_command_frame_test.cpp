@@ -193,6 +193,13 @@ TEST(LessonCommandFrameTest, MalformedMessagesAreDroppedWhole) {
       {"head cut short", Bytes({0, 0})},
       {"int past the frame", Bytes({0, 0, 0, 8, 5, 1, 0, 0})},
       {"text past the frame", Bytes({0, 0, 0, 12, 6, 1, 3, 0, 0, 0, 9, 'a'})},
+      // One byte of text is left in these frames after the text's own 4-byte length:
+      // texts of 2 to 5 bytes run 1 to 4 bytes past, which a check that forgets the
+      // length field itself would let through.
+      {"text 1 byte past the frame", Bytes({0, 0, 0, 12, 6, 1, 3, 0, 0, 0, 2, 'a'})},
+      {"text 2 bytes past the frame", Bytes({0, 0, 0, 12, 6, 1, 3, 0, 0, 0, 3, 'a'})},
+      {"text 3 bytes past the frame", Bytes({0, 0, 0, 12, 6, 1, 3, 0, 0, 0, 4, 'a'})},
+      {"text 4 bytes past the frame", Bytes({0, 0, 0, 12, 6, 1, 3, 0, 0, 0, 5, 'a'})},
       {"huge text length", Bytes({0, 0, 0, 12, 6, 1, 3, 0xff, 0xff, 0xff, 0xff, 'a'})},
       {"count beyond the arguments", Bytes({0, 0, 0, 11, 5, 2, 0, 0, 0, 0, 1})},
       {"unknown argument type", Bytes({0, 0, 0, 11, 5, 1, 7, 0, 0, 0, 1})},
@@ -205,6 +212,14 @@ TEST(LessonCommandFrameTest, MalformedMessagesAreDroppedWhole) {
     EXPECT_FALSE(ParseFrameBytes(good + c.tail, &commands, 0, &error));
     EXPECT_EQ(commands.size(), 1u) << "nothing of a malformed message is appended";
     EXPECT_NE(error.find("at byte 6"), std::string::npos) << error;
+  }
+  {
+    // The same frame with a text that fills it exactly is whole.
+    LessonCommandList commands;
+    ASSERT_TRUE(ParseFrameBytes(good + Bytes({0, 0, 0, 12, 6, 1, 3, 0, 0, 0, 1, 'a'}) + good,
+                                &commands));
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[1].args, CommandArgList{CommandArg::Text("a")});
   }
   LessonCommandList commands;
   std::string error;
@@ -265,6 +280,47 @@ TEST(LessonCommandFrameTest, ArgumentsAreReservedOnceAndBoundedByTheFrame) {
   }
 }
 
+TEST(LessonCommandFrameTest, APeerMessageOverItsBoundsIsRefusedWhole) {
+  auto points = [](size_t count) {
+    std::string frames;
+    for (size_t i = 0; i < count; ++i)
+      EncodeFrame(2, {CommandArg::Float(0.5f), CommandArg::Float(0.25f)}, &frames);
+    return frames;
+  };
+  std::string longText;
+  EncodeFrame(6, {CommandArg::Text(std::string(kMaxPeerMessageFrameBytes - 11, 'u'))}, &longText);
+  ASSERT_EQ(longText.size(), kMaxPeerMessageFrameBytes);
+  std::string tooLongText;
+  EncodeFrame(6, {CommandArg::Text(std::string(kMaxPeerMessageFrameBytes - 10, 'u'))},
+              &tooLongText);
+  struct Case {
+    const char* name;
+    std::string frames;
+    size_t commands;  // 0: refused
+  };
+  const std::vector<Case> cases = {
+      {"as many commands as allowed", points(kMaxPeerMessageCommands), kMaxPeerMessageCommands},
+      {"one command more", points(kMaxPeerMessageCommands + 1), 0},
+      {"a thousand times more", points(kMaxPeerMessageCommands * 10), 0},
+      {"the largest message", longText, 1},
+      {"one byte larger", tooLongText, 0},
+  };
+  for (const Case& c : cases) {
+    for (int form : {kTransportRaw, kTransportBase64}) {
+      SCOPED_TRACE(std::string(c.name) + (form == kTransportRaw ? " raw" : " Base64"));
+      LessonCommandList commands;
+      std::string error;
+      const bool ok = ParsePeerMessage(EncodeMessage(c.frames, form, 0), form, &commands, &error);
+      EXPECT_EQ(ok, c.commands > 0) << error;
+      EXPECT_EQ(commands.size(), c.commands);
+      EXPECT_EQ(error.empty(), ok);
+      // Files are not messages: the same frames read whole there.
+      LessonCommandList whole;
+      EXPECT_TRUE(ParseFrameBytes(c.frames, &whole));
+    }
+  }
+}
+
 TEST(WhiteboardRecordTest, RecordBytesAndSplit) {
   std::string data;
   AppendWhiteboardRecord(&data, 1500, "AAAABhIA");
@@ -314,9 +370,26 @@ TEST(WhiteboardRecordTest, BadHeadsEndTheSplitWithTheirOffset) {
   EXPECT_TRUE(records.empty());
 }
 
-TEST(WhiteboardRecordTest, OversizedRecordIsSkippedAndTheSplitGoesOn) {
+TEST(WhiteboardRecordTest, TheWriterAndTheSplitterShareTheRecordBound) {
+  const size_t largest = kMaxRecordSize - kRecordHeadSize;
   std::string data;
-  AppendWhiteboardRecord(&data, 1, std::string(kMaxRecordSize, 'A'));
+  EXPECT_FALSE(AppendWhiteboardRecord(&data, 1, std::string(largest + 1, 'A')));
+  EXPECT_TRUE(data.empty()) << "a refused record leaves nothing";
+  ASSERT_TRUE(AppendWhiteboardRecord(&data, 2, std::string(largest, 'B')));
+  ASSERT_TRUE(AppendWhiteboardRecord(&data, 3, "AAAABhIA"));
+  std::vector<WhiteboardRecord> records;
+  EXPECT_TRUE(SplitManualRecords(data, false, &records)) << "what the writer takes, the reader takes";
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].payload.size(), largest);
+  EXPECT_EQ(records[1].timeOffset, 3);
+}
+
+TEST(WhiteboardRecordTest, OversizedRecordIsSkippedAndTheSplitGoesOn) {
+  // Written by hand: the writer makes no such record.
+  std::string data;
+  AppendInt32LE(data, static_cast<int32_t>(kMaxRecordSize + 1));
+  AppendInt32LE(data, 1);
+  data.append(kMaxRecordSize + 1 - kRecordHeadSize, 'A');
   AppendWhiteboardRecord(&data, 2, "AAAABhIA");
   std::vector<WhiteboardRecord> records;
   std::vector<RecordSplitFault> faults;

@@ -93,6 +93,21 @@ TEST_F(CoursewareModelTest, FirstPictureAndThePagesItSkips) {
   EXPECT_TRUE(model.GetPage(3)->board->IsCentred());
 }
 
+TEST_F(CoursewareModelTest, NoPageIsReadAtOrPastTheCount) {
+  // The library checks its list indexes (a read past the list stops the test); counts
+  // that fill the list's storage exactly (1, 2, 4, 8) put the read outside it.
+  Courseware model(kCoursewareWhiteboard, folder_, &parent_);
+  for (int count : {1, 2, 3, 4, 5, 8, 9}) {
+    SCOPED_TRACE(count);
+    model.AddPage(Page(count - 1, L"页", false));
+    ASSERT_EQ(model.PageCount(), count);
+    EXPECT_NE(model.GetPage(count - 1), nullptr);
+    EXPECT_EQ(model.GetPage(count), nullptr);
+    EXPECT_EQ(model.GetPage(count + 1), nullptr);
+    EXPECT_EQ(model.GetPage(-1), nullptr);
+  }
+}
+
 TEST_F(CoursewareModelTest, FillerTextsByType) {
   const std::pair<int, std::wstring> cases[] = {
       {kCoursewarePpt, L"COURSEWARE_EMPTY_TOOLTIP_1"},

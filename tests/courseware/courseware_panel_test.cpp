@@ -2,6 +2,8 @@
 // and strokes, and the picture pages' bookkeeping (without the network).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include "courseware/courseware_file_dialog.h"
 #include "courseware/o2o_courseware_center_form_ex.h"
 #include "courseware/o2o_courseware_form_ex.h"
+#include "courseware/student_picture_fetches.h"
 #include "courseware/whiteboard/draw_board.h"
 #include "courseware/whiteboard/paint_widget.h"
 #include "courseware_command_log.h"
@@ -394,6 +397,47 @@ TEST_F(CoursewarePanelTest, PicturesDeclaringTooManyPixelsGetNoThumbnail) {
             QSize(100, 75));
 }
 
+TEST_F(CoursewarePanelTest, StudentPictureAddressesOtherThanWebOnesAreRefusedInBothLessons) {
+  O2OCoursewareFormEx room(folder_, 1);
+  struct Lesson {
+    const char* name;
+    O2OCoursewareFormEx* form;
+    std::function<void(const std::string&)> add;
+  };
+  const std::vector<Lesson> lessons = {
+      {"one-to-one", panel_.get(), [this](const std::string& url) { panel_->AddStuUploadImage(url); }},
+      {"classroom", &room, [&room](const std::string& url) { room.AddStuUploadImageInRoom(url); }},
+  };
+  const std::vector<std::string> refused = {
+      "file:///etc/passwd_page1",
+      "ftp://s/a_page1.png",
+      "javascript:x_page1",
+      "data:image/png;base64,AAAA_page1",
+      "httpx://s/a_page1.png",
+      " https://s/a_page1.png",
+      "",
+      "https://s/a_page15.png",  // past the pages in reach
+      "https://s/" + std::string(4096, 'a') + "_page1.png",
+  };
+  for (const Lesson& lesson : lessons) {
+    const int pages = lesson.form->ListOf(kCoursewarePicture)->count();
+    for (const std::string& url : refused) {
+      SCOPED_TRACE(std::string(lesson.name) + ": " + url.substr(0, 40));
+      SToast::Instance()->setMessageVDuration(QString(), 0);
+      lesson.add(url);
+      EXPECT_EQ(lesson.form->ListOf(kCoursewarePicture)->count(), pages);
+      EXPECT_EQ(lesson.form->picture_counter(), 0);
+      EXPECT_TRUE(SToast::Instance()->message().isEmpty());
+    }
+    EXPECT_EQ(lesson.form->unfinished_student_pictures(), 0u) << "nothing was fetched";
+    // The same lesson takes a web address (nothing listens on port 1: the fetch fails).
+    lesson.add("https://127.0.0.1:1/a_page2.png");
+    EXPECT_EQ(lesson.form->ListOf(kCoursewarePicture)->count(), 3) << lesson.name;
+    EXPECT_EQ(lesson.form->picture_counter(), 1) << lesson.name;
+  }
+  EXPECT_TRUE(log_.TakeText().empty());
+}
+
 TEST_F(CoursewarePanelTest, CancellingTheFileChoiceOpensNothing) {
   int asked = 0;
   CoursewareFileDialogs dialogs;
@@ -410,6 +454,37 @@ TEST_F(CoursewarePanelTest, CancellingTheFileChoiceOpensNothing) {
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(w->isVisible() && w->inherits("ImageClipWindow"));
   EXPECT_TRUE(log_.TakeText().empty());
+}
+
+TEST(StudentPictureFetchesTest, AFetchThatEndsAfterTheLessonLeavesNoFile) {
+  const QString folder = testenv::MakeTempDir(QStringLiteral("fetches"));
+  auto make = [&folder](const char* name) {
+    const QString path = folder + QLatin1String(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("picture");
+    return path.toStdString();
+  };
+  StudentPictureFetches fetches;
+  const std::string taken = make("taken.png");
+  const std::string waiting = make("waiting.png");
+  ASSERT_TRUE(fetches.Begin("https://s/taken", taken));
+  ASSERT_TRUE(fetches.Begin("https://s/waiting", waiting));
+  ASSERT_TRUE(fetches.Begin("https://s/late", folder.toStdString() + "late.png"));
+  EXPECT_TRUE(fetches.Completed(taken)) << "the lesson goes on: the result is taken";
+  fetches.Delivered("https://s/taken");
+  EXPECT_TRUE(fetches.Completed(waiting));  // completed, not yet taken in
+  EXPECT_EQ(fetches.Unfinished(), 2u);
+
+  fetches.End();
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(taken))) << "a shown picture stays";
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(waiting)));
+  EXPECT_EQ(fetches.Unfinished(), 0u);
+  // The late one's download ends now and writes its file: it goes at once.
+  const std::string late = make("late.png");
+  EXPECT_FALSE(fetches.Completed(late));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(late)));
+  EXPECT_FALSE(fetches.Begin("https://s/after", folder.toStdString() + "after.png"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "api/api_settings.h"
+#include "api/file_fetcher.h"
 #include "api/qiniu_upload.h"
 #include "base/utf_util.h"
 #include "courseware/courseware_file_dialog.h"
@@ -207,9 +208,14 @@ TEST_F(CoursewarePictureServiceTest, AStudentsPictureIsDownloadedIntoThePictureF
 TEST_F(CoursewarePictureServiceTest, FailedDownloadsLeaveNoFileBehind) {
   // Missing on the server, then a picture cut short: it arrives with status 200 but is
   // not a whole picture.
+  // Then a body larger than a picture can be, paced so that the whole of it would take
+  // minutes: only a stop at its announced size ends that fetch within the wait.
   const std::string cases[] = {
       Service().FileUrl("missing_rts_photo_p_page1.png"),
       Service().BaseUrl() + "/files/truncated/photo.jpg?bytes=400&x=rts_photo_p_page1",
+      Service().BaseUrl() + "/files/generated/" +
+          std::to_string(FileFetcher::kMaxImageBytes + (1 << 20)) +
+          "?delay_ms=100&chunk=16384&x=rts_photo_p_page1",
   };
   for (const std::string& url : cases) {
     SCOPED_TRACE(url);
@@ -223,7 +229,22 @@ TEST_F(CoursewarePictureServiceTest, FailedDownloadsLeaveNoFileBehind) {
         std::chrono::seconds(30)));
     EXPECT_TRUE(PictureFolder().isEmpty()) << PictureFolder().join(',').toStdString();
     EXPECT_TRUE(Board(O2OCoursewareFormEx::ParsePageNumber(url))->GetLocalPath().empty());
+    EXPECT_EQ(panel_->unfinished_student_pictures(), 0u);
   }
+}
+
+TEST_F(CoursewarePictureServiceTest, TheLessonsEndStopsItsPictureFetchesAndDeletesTheirFiles) {
+  // A picture the double sends a kilobyte at a time, slowly: still on its way when the
+  // lesson ends.
+  const std::string url = Service().BaseUrl() +
+                          "/files/generated/204800?delay_ms=200&chunk=1024&x=rts_photo_p_page1";
+  panel_->AddStuUploadImage(url);
+  EXPECT_EQ(panel_->unfinished_student_pictures(), 1u);
+  ASSERT_TRUE(testenv::SpinUntil([this] { return !PictureFolder().isEmpty(); },
+                                 std::chrono::seconds(30)))
+      << "the download began";
+  panel_.reset();  // the lesson window closes with its panel
+  EXPECT_TRUE(PictureFolder().isEmpty()) << PictureFolder().join(',').toStdString();
 }
 
 }  // namespace

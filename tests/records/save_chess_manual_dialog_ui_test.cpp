@@ -10,11 +10,13 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <tuple>
 
+#include "api/https_client.h"
 #include "manual/chess_manual_resource_cache.h"
 #include "manual/chess_manual_view_controller.h"
 #include "records/ui/save_chess_manual_dialog.h"
@@ -68,6 +70,13 @@ class SaveChessManualDialogTest : public ::testing::Test {
     dialog_.reset();
     SaveChessManualDialog::SetTileHooks({});
     ChessManualResourceCache::GetInstance()->Clear();
+    // Each dialog asks the library for a folder page over HTTP. Its reply comes back on a
+    // completion thread and is handed to the application's loop; left running, a reply
+    // that comes late (a slow name lookup, a loaded machine) is handed over while the
+    // process ends and the application is being destroyed, and the process crashes after
+    // every test has passed. So no test ends with a request under way.
+    EXPECT_TRUE(CHttpClient::GetInstance().WaitUntilIdle(std::chrono::seconds(60)));
+    QCoreApplication::processEvents();
   }
   SaveChessManualDialog* Open() {
     dialog_ = std::make_unique<SaveChessManualDialog>(

@@ -7,6 +7,7 @@
 
 #include "command/chess_command_manager.h"
 #include "command/chess_command_manager_restore.h"
+#include "command/whiteboard_record.h"
 #include "lesson/forms/board_log_rules.h"
 
 #include <cstdio>
@@ -18,8 +19,8 @@
 
 namespace {
 
-// A whiteboard file of a lesson is a few megabytes; far past that is no lesson.
-constexpr std::streamoff kMaxFileSize = 512ll * 1024 * 1024;
+// The lessons' writer never makes a larger file.
+constexpr std::streamoff kMaxFileSize = static_cast<std::streamoff>(kMaxRecordFileSize);
 
 bool ReadFile(const char* path, std::string* data) {
   std::ifstream in(path, std::ios::binary);
