@@ -130,7 +130,11 @@ void ClassOnlineWindow::SlotStartCourse(bool b_success, uint64_t course_time, st
     if (go_basket_form_) go_basket_form_->SetCourseStarted(true);
     if (go_board_form_) go_board_form_->boardEnabled = true;
   } else if (subject_type_ == kSubjectChess) {
-    if (chess_board_) chess_board_->enableChessBoard(true);
+    if (chess_board_) {
+      chess_board_->enableChessBoard(true);
+      // Until now the board took no mouse: the teacher moves pieces from the start on.
+      chess_board_->SetInputActive(true);
+    }
     if (chess_basket_form_) chess_basket_form_->SetCourseStarted(true);
   }
   if (lock_cover_) lock_cover_->hide();
