@@ -143,6 +143,13 @@ QPushButton* VisibleButton(QWidget* window, const QString& text) {
   return nullptr;
 }
 
+// A shown, enabled button of that object name inside `parent`, or null.
+QPushButton* ShownChild(QWidget* parent, const char* name) {
+  for (QPushButton* button : parent->findChildren<QPushButton*>(QLatin1String(name)))
+    if (button->isVisible() && button->isEnabled()) return button;
+  return nullptr;
+}
+
 int MissedCalls() {
   MissedCallsFormEx* notice = GetMissedCallsForm();
   return notice && notice->isVisible() ? notice->GetCount() : 0;
@@ -349,8 +356,9 @@ class DemoRun {
     }
     if (!startPressed_) {
       // The window sends its command version 3 s after its set-up; then it may start.
-      if (window->initialised_ && pupil->PeerVersion() >= 0) {
-        window->OnReceivePostStartCourse();
+      QPushButton* start = ShownChild(window, "btn_start");
+      if (window->initialised_ && pupil->PeerVersion() >= 0 && start) {
+        start->click();
         startPressed_ = true;
         Next(kLesson, "start pressed peer_version " + std::to_string(pupil->PeerVersion()));
       } else {
@@ -382,6 +390,8 @@ class DemoRun {
       if (teacherMoves_ == 0) {
         Trace("lesson started course " + std::to_string(window->course_id_));
         initialEntries_ = entries;
+        // The start notice stands over the board: the teacher closes it before playing.
+        if (QPushButton* ok = ShownChild(window, "btn_msg_ok")) ok->click();
       }
       const student::Move& move = go_.teacher[teacherMoves_++];
       ClassOnlineGoBoardFormEx* board = window->go_board_form_;

@@ -268,9 +268,13 @@ size_t MovesIn(const ChessCmdInfoVector* list) {
 
 // A click at `at` (window coordinates) goes to the widget under it, as the mouse's would, and from
 // there to its parents as far as none takes it.
+std::string lastClickTarget_;  // the widget the last board click went to, for a failure's report
+
 void ClickAt(QWidget* window, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
   QWidget* target = window->childAt(at);
   if (!target) target = window;
+  lastClickTarget_ = std::string(target->metaObject()->className()) + " " +
+                     target->objectName().toStdString();
   const QPoint local = target->mapFrom(window, at);
   QTest::mousePress(target, button, Qt::NoModifier, local);
   QTest::mouseRelease(target, button, Qt::NoModifier, local);
@@ -347,6 +351,7 @@ class LessonRun {
     kOpen,
     kOpened,
     kStarting,
+    kStartNotice,
     kNewBoard,
     kNewBoardDialog,
     kNewBoardShown,
@@ -429,13 +434,21 @@ class LessonRun {
       }
       case kStarting:
         if (Window() && Window()->course_id_ != 0 && pupil_->CurrentKind() == Kind()) {
-          Next(kNewBoard, Of("lesson started course " + std::to_string(Window()->course_id_) +
+          Next(kStartNotice, Of("lesson started course " + std::to_string(Window()->course_id_) +
                              " student_course " + std::to_string(pupil_->CourseId()) +
                              " finish_button " +
                              (ShownButton(Window(), "btn_finish") ? "shown" : "hidden")));
           pupil_->SetMoveScript(Kind(), Plan().game.student);
         } else {
           Late(kStepBoundMs, "start confirmation");
+        }
+        break;
+      case kStartNotice:
+        // The window announces the start and the price over the board; the teacher closes it.
+        if (Click(ShownButton(Window(), "btn_msg_ok"))) {
+          Next(kNewBoard, Of("start notice closed"));
+        } else {
+          Late(kStepBoundMs, "start notice");
         }
         break;
       case kNewBoard:
@@ -595,14 +608,16 @@ class LessonRun {
     Next(kNewBoardShown, Of("new board created"));
   }
 
-  // Whether the window has shown every move it was given: no student piece in flight and none
-  // waiting for one.
+  // Whether the window has shown every move it was given and takes the mouse again: no piece or
+  // stone in flight, none waiting for one, no click still being told from a double click.
   bool WindowSettled() const {
     ClassOnlineWindow* window = Window();
     if (!window) return false;
     if (window->chess_board_)
       return !window->stu_chess_animating_ && window->queued_chess_moves_.empty() &&
              !window->chess_board_->IsAnimating();
+    if (ClassOnlineGoBoardFormEx* board = window->go_board_form_)
+      return !board->movieRunning && !board->studentStonePending && !board->clickTimerRunning();
     return true;
   }
 
@@ -611,7 +626,9 @@ class LessonRun {
   void Play() {
     const size_t moves = MovesIn(Log());
     if (movePhase_ == 0 && (moves < 2 * teacherMoves_ || !WindowSettled())) {
-      Late(kStepBoundMs, "student answer " + std::to_string(teacherMoves_));
+      if (Late(kStepBoundMs, "student answer " + std::to_string(teacherMoves_)))
+        Trace("moves " + std::to_string(moves) + " settled " + (WindowSettled() ? "1" : "0") +
+              " last click on " + lastClickTarget_ + "\nwindow board\n" + ShownBoard());
       return;
     }
     if (teacherMoves_ == Plan().game.teacher.size()) {
@@ -623,8 +640,20 @@ class LessonRun {
     if (TeacherMove(Plan().game.teacher[teacherMoves_])) {
       ++teacherMoves_;
       clock_.restart();
-    } else {
-      Late(kStepBoundMs, "teacher move " + std::to_string(teacherMoves_));
+    } else if (Late(kStepBoundMs, "teacher move " + std::to_string(teacherMoves_))) {
+      std::string state;
+      if (ClassOnlineWindow* window = Window(); window && window->chess_board_) {
+        ChessBoard* board = window->chess_board_;
+        const student::Move& move = Plan().game.teacher[teacherMoves_];
+        ChessButton* selected = board->SelectedPiece();
+        ChessButton* from = board->PieceAtCell(move.fromColumn, move.fromRow);
+        state = " selected " + std::to_string(selected ? selected->PieceCode() : -1) + " from " +
+                std::to_string(from ? from->PieceCode() : -1) + " turn_lock " +
+                (window->turn_lock_cover_ && window->turn_lock_cover_->isVisible() ? "1" : "0") +
+                " side " + std::to_string(window->side_to_move_) + " roles " +
+                std::to_string(window->player_roles_);
+      }
+      Trace("last click on " + lastClickTarget_ + state + "\nwindow board\n" + ShownBoard());
     }
   }
 

@@ -152,7 +152,7 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
     const QString moves = QString::number(20 + lesson.away);
     wanted += QStringList{n + "lesson opened im " + lesson.imId,
                           n + "start clicked peer_version 14",
-                          n + "lesson started course"};
+                          n + "lesson started course", n + "start notice closed"};
     if (lesson.name == "chess")
       wanted += QStringList{n + "new board clicked", n + "new board dialog filled 1 name 对局",
                             n + "new board created", n + "duel board shown mode 1",

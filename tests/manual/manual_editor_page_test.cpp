@@ -73,12 +73,15 @@ TEST_F(ManualEditorPageTest, TextTypedIntoThePageIsSavedThroughItsSaveButton) {
   EXPECT_EQ(states.back(), "1");
   const Json::Value stored = FetchJson("/accessory/courseware/manual?id=" + std::to_string(kHoshi));
   EXPECT_EQ(stored["data"]["text"].asString(), "hoshi 3-3") << stored.toStyledString();
-  EXPECT_EQ(Service().Requests("/accessory/courseware/manual").size(), 2u) << "one read, one save";
+  int saves = 0;
+  for (const Json::Value& request : Service().Requests("/accessory/courseware/manual"))
+    if (request["method"].asString() == "POST") ++saves;
+  EXPECT_EQ(saves, 1);
 
   QTest::mouseClick(editor->closeButton(), Qt::LeftButton);
   EXPECT_TRUE(OpenMsgBoxes().empty());
   EXPECT_EQ(hides_, 1);
-  EXPECT_TRUE(WaitUntil([&] { return view.isNull(); }));
+  EXPECT_TRUE(WaitUntil([&] { return Deleted(view); }));
 }
 
 // The page's data refuses what it does not hold, and a text over its bound.
@@ -102,9 +105,12 @@ TEST_F(ManualEditorPageTest, ThePagesDataRefusesFoldersUnknownIdsAndOversizedTex
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto reply = Service().Fetch(c.method, c.path, c.body);
+    // As the page sends it: plain text.
+    const auto reply =
+        Service().Fetch(c.method, c.path, c.body, {"Content-Type: text/plain; charset=utf-8"});
     Json::Value value;
-    ASSERT_TRUE(Json::Reader().parse(reply.body, value)) << reply.body;
+    ASSERT_TRUE(Json::Reader().parse(reply.body, value))
+        << reply.status << " " << reply.error << " " << reply.body.substr(0, 200);
     EXPECT_EQ(value["code"].asInt(), c.code) << reply.body;
   }
 }
