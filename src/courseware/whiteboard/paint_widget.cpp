@@ -279,6 +279,7 @@ void PaintWidget::OnMouseRelease(int x, int y) {
     } else {
       (*side.stroke)->AddPoint(QPoint(x, y));
       FinishStroke(side);
+      load_stale_ = true;  // its points were not counted one by one
       Render(false);
       Report(LocalMode() == kModeEraser ? kDrawEraserEnd : kDrawPenEnd, x, y);
     }
@@ -352,8 +353,15 @@ void PaintWidget::AddDamage(const DrawUnit* unit) {
 void PaintWidget::EraseEntry(std::list<StrokeEntry>::iterator* it) {
   if (!((*it)->flags & (kHiddenByStudentClean | kHiddenByTeacherClean)))
     AddDamage((*it)->unit.get());
+  // Taken off the count rather than counting again: a peer's undo must not cost a walk
+  // over the whole page at its next list.
+  if (!load_stale_) {
+    const DrawUnit* unit = (*it)->unit.get();
+    --load_.strokes;
+    load_.points -= unit->PointCount();
+    load_.work -= unit->Work();
+  }
   *it = history_.erase(*it);
-  load_stale_ = true;
 }
 
 bool PaintWidget::UndoTeaStroke() {
