@@ -57,10 +57,9 @@ class NewWindowsSweeper {
     for (QWidget* w : QApplication::topLevelWidgets()) before_.insert(w);
   }
   ~NewWindowsSweeper() {
-    std::vector<QPointer<QWidget>> made;
+    // Later, not now: a window deletes the shadow window it owns itself.
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (!before_.count(w)) made.emplace_back(w);
-    for (const QPointer<QWidget>& w : made) delete w.data();
+      if (!before_.count(w)) w->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 

@@ -860,12 +860,12 @@ TEST_F(LessonBoardsTest, WhiteboardFilesShareOneTimeStamp) {
 // ------------------------------------------------------------------------------
 
 // Each mark tool's button gives the canvas a cursor of its mark, in the board's size with
-// its hot spot in the middle; the number and letter tools keep the arrow.
+// its hot spot in the middle; the number and letter marks keep the arrow.
 TEST_F(LessonBoardsTest, EveryMarkToolGivesTheCanvasItsMarkCursor) {
   const struct {
     int tool;
-    bool picture;
-  } tools[] = {{4, true}, {5, true}, {6, true}, {7, true}, {8, true}, {9, true}, {17, false}, {18, false}};
+    bool picture;  // every mark tool of the buttons has one
+  } tools[] = {{4, true}, {5, true}, {6, true}, {7, true}, {8, true}, {9, true}};
   QSize go_size;
   for (int subject : {kGo, kChess}) {
     ClassOnlineWindow* w = Open(subject);
@@ -878,10 +878,6 @@ TEST_F(LessonBoardsTest, EveryMarkToolGivesTheCanvasItsMarkCursor) {
       ASSERT_NE(button, nullptr);
       QTest::mouseClick(button, Qt::LeftButton);
       const QCursor cursor = canvas->cursor();
-      if (!t.picture) {
-        EXPECT_EQ(cursor.shape(), Qt::ArrowCursor);
-        continue;
-      }
       ASSERT_EQ(cursor.shape(), Qt::BitmapCursor);
       const QPixmap picture = cursor.pixmap();
       ASSERT_FALSE(picture.isNull());

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "command/lesson_command_store.h"
 #include "courseware/whiteboard/draw_board.h"
 #include "courseware/whiteboard/paint_widget.h"
 #include "game/base_mark_form.h"
@@ -24,6 +25,7 @@
 #include "lesson/forms/class_online_msg_box.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "lesson/forms/custom_chess_form_ex.h"
+#include "login/login_user_info.h"
 #include "tests/lesson/class_online_window_fixture.h"
 
 namespace lessontest {
@@ -46,6 +48,18 @@ struct MouseCase {
 
 class LessonMouseTest : public LessonWindowTest, public ::testing::WithParamInterface<MouseCase> {
  public:
+  void SetUp() override {
+    LessonWindowTest::SetUp();
+    // The boards' commands reach the command store, as start-up arranges.
+    CommandManagerServices services;
+    services.userId = [] { return LoginUserInfo::GetInstance()->userId; };
+    InstallLessonCommandStore(std::move(services));
+  }
+  void TearDown() override {
+    LessonWindowTest::TearDown();
+    UninstallLessonCommandStore();
+  }
+
   // Opens the lesson and starts it as the teacher does: the start button, then the
   // start box's button.
   void StartLesson(int subject) {
@@ -68,6 +82,11 @@ class LessonMouseTest : public LessonWindowTest, public ::testing::WithParamInte
     for (ClassOnlineMsgBox* box : w->findChildren<ClassOnlineMsgBox*>())
       ASSERT_FALSE(box->isVisible()) << "the start box still covers the board";
     mark_ = CommandManager::GetInstance()->GetPendingSend().size();
+    NotePawnRow();
+  }
+
+  void NotePawnRow() {
+    if (window_->chess_board_) pawn_row_ = ChessCodeAt(4, 6) >= 0 ? 6 : 1;
   }
 
   RecordingLessonWindow* W() const { return window_; }
@@ -131,15 +150,10 @@ class LessonMouseTest : public LessonWindowTest, public ::testing::WithParamInte
     ChessButton* piece = window_->chess_board_->PieceAtCell(column, row);
     return piece ? piece->PieceCode() : -1;
   }
-  // A row of the board's pawns of the side shown at the bottom, and the way forward.
+  // The row of the pawns shown at the bottom, and the way forward, as the lesson began.
   void OwnPawnRow(int* row, int* forward) const {
-    const int bottom = ChessCodeAt(4, 6);
-    *row = 6;
-    *forward = -1;
-    if (bottom < 0) {
-      *row = 1;
-      *forward = 1;
-    }
+    *row = pawn_row_;
+    *forward = pawn_row_ == 6 ? -1 : 1;
   }
 
   // The codes of the commands queued for the student since the start.
@@ -157,6 +171,7 @@ class LessonMouseTest : public LessonWindowTest, public ::testing::WithParamInte
   }
 
   size_t mark_ = 0;
+  int pawn_row_ = 6;
 };
 
 // A move of the board's pieces: command 46 with the piece and both cells.
@@ -274,6 +289,8 @@ const MouseCase kCases[] = {
      }},
 };
 
+void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
+
 TEST_P(LessonMouseTest, GestureLandsOnTheBoardAndReachesTheStudent) {
   const MouseCase& c = GetParam();
   StartLesson(c.subject);
@@ -291,6 +308,7 @@ TEST_F(LessonMouseTest, NothingMovesBeforeTheStart) {
   RecordingLessonWindow* w = Open(Call(kChess, 3));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w->windowHandle()));
   mark_ = CommandManager::GetInstance()->GetPendingSend().size();
+  NotePawnRow();
   int row = 0, forward = 0;
   OwnPawnRow(&row, &forward);
   const int code = ChessCodeAt(4, row);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QApplication>
@@ -178,11 +179,16 @@ TEST_F(ManualNewItemTest, ChoicesBecomeTheExtBySubject) {
 
 // The new folder's name field is whole, and the teacher's first keys go into it.
 TEST_F(ManualNewItemTest, ANewFolderTakesItsNameInAWholeField) {
-  auto* folder = new ChessManualCreateFileFormEx(0, 0);
-  ASSERT_TRUE(ShowInManualShadowForm(folder));
+  // The library page had the focus when the teacher asked for a new folder.
+  auto* page_button = new QPushButton(QStringLiteral("新建"), mainWindow_);
   mainWindow_->show();
   QApplication::setActiveWindow(mainWindow_);
   ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow_));
+  page_button->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), page_button);
+
+  auto* folder = new ChessManualCreateFileFormEx(0, 0);
+  ASSERT_TRUE(ShowInManualShadowForm(folder));
   QCoreApplication::processEvents();
 
   QWidget* field = folder->lineEdit()->parentWidget();

@@ -169,9 +169,12 @@ void ChessBasketFormEx::mousePressEvent(QMouseEvent* event) {
     emit SignalResetShouhuaOrErase();
     pieces_hidden_ = true;
   }
+  pressed_cell_ = nullptr;
   if (event->buttons() == Qt::LeftButton) {
-    if (const CustomChessFormEx* cell = CellAt(event->x(), event->y()))
+    if (const CustomChessFormEx* cell = CellAt(event->x(), event->y())) {
+      pressed_cell_ = cell;
       emit basketIsClicked(cell->team(), cell->kind());
+    }
   }
   QWidget::mousePressEvent(event);
 }
@@ -182,7 +185,10 @@ void ChessBasketFormEx::mouseMoveEvent(QMouseEvent* event) {
     selection_->hide();
     bool dragging = drag_kind_ != -1 && drag_team_ != -1;
     if (!dragging) {
-      if (const CustomChessFormEx* cell = CellAt(event->x(), event->y())) {
+      // The piece pressed is the one carried, however far the first move lands from it.
+      const CustomChessFormEx* cell =
+          pressed_cell_ ? pressed_cell_ : CellAt(event->x(), event->y());
+      if (cell) {
         drag_kind_ = cell->kind();
         drag_team_ = cell->team();
         dragging = true;
@@ -195,6 +201,7 @@ void ChessBasketFormEx::mouseMoveEvent(QMouseEvent* event) {
 
 void ChessBasketFormEx::mouseReleaseEvent(QMouseEvent* event) {
   if (IgnoresMouse()) return;
+  pressed_cell_ = nullptr;
   if (drag_kind_ != -1 && drag_team_ != -1) {
     drag_kind_ = -1;
     drag_team_ = -1;

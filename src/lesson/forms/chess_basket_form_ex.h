@@ -102,6 +102,8 @@ class ChessBasketFormEx : public QWidget {
   bool started_ = false;
   bool pieces_hidden_ = true;
   bool drag_allowed_ = true;
+  // The cell of the last left press, until its release.
+  const CustomChessFormEx* pressed_cell_ = nullptr;
   int drag_kind_ = -1;
   int drag_team_ = -1;
   bool masked_ = false;
