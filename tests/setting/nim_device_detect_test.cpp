@@ -279,6 +279,8 @@ TEST_F(NimDetectTest, TheCameraTabPaintsTheCamerasMovingPicture) {
     const QImage first = camera->preview()->grab().toImage();
     EXPECT_NE(first, idle);
 
+    // Frames are stamped with the clock: past the painted one, later frames are newer.
+    clock.Advance(1);
     ASSERT_TRUE(newer_than(first_stamp));
     clock.Advance(VideoSettingFormEx::kPaintIntervalMs);
     EXPECT_GT(camera->last_frame_stamp(), first_stamp);
