@@ -1,23 +1,30 @@
 // lesson_bench [moves] [--memory-only | --latency-only]
 //
-// (a) From a student's move arriving on the lesson's data channel to the teacher's Go board
-//     repainted with it: the move enters the command manager as the peer's message on the
-//     UI thread, is dispatched, applied to a shown lesson Go board, and the time ends at the
-//     first paint of the board or one of its stones. Median and 99th percentile over the
-//     moves (1,000 by default), beside the floor: the same queued hand-over ending in a
-//     bare QWidget::update and its paint.
-// (b) Resident memory over a three-hour lesson on the replaceable clock: 2,000 moves,
-//     5,000 strokes and both sides' heartbeats every second through the command manager,
-//     its board log and the board, with the whiteboard files written as in a lesson.
+// Both parts run the teacher's lesson window (ClassOnlineWindow) over the local service
+// double, with a simulated student on the lesson's data channel and the task threads on the
+// replaceable clock; the teacher starts the lesson and the student confirms it.
+// (a) From a student's move arriving on the data channel to the window's first paint of
+//     it: the move enters the command manager as the peer's message on the UI thread, is
+//     dispatched to the window, applied to its Go board, and the student's stone starts its
+//     flight from the bowl; the time ends at the first paint of the board, one of its stones
+//     or the flying stone. Moves alternate between placing stones (300 on the board) and
+//     taking them back to the bowl, so both flights are timed. Each flight and the board's
+//     still time are then run to their end before the next move. Median and 99th percentile
+//     over the moves (1,000 by default), beside the floor: the same queued hand-over ending
+//     in a bare QWidget::update and its paint.
+// (b) Resident memory over a three-hour lesson on the replaceable clock: 2,000 moves (the
+//     teacher's through the window's board, the student's from the channel), 5,000 student
+//     strokes drawn on the window's canvas, both sides' heartbeats every second, the
+//     window's lesson clock and its heartbeats to the service, and the whiteboard files
+//     written as in a lesson.
 //
 // Run with QT_QPA_PLATFORM=offscreen (set when unset) or under xvfb-run. Figures go to
 // standard output, one "name value unit" line each.
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QStandardPaths>
+#include <QPropertyAnimation>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -32,7 +39,6 @@
 #include <vector>
 
 #include "base/base_thread_manager.h"
-#include "base/file_util.h"
 #include "base/q_thread_manager.h"
 #include "base/time.h"
 #include "base/waitable_event.h"
@@ -40,10 +46,20 @@
 #include "channel/lesson_channel_holder.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
-#include "common/app_data_folder.h"
+#include "command/lesson_command_store.h"
+#include "common/global_setting.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "game/game_resources.h"
+#include "game/go_button.h"
+#include "lesson/class_online_window.h"
 #include "lesson/forms/board_log_rules.h"
+#include "lesson/forms/class_online_extra_info_form_ex.h"
+#include "lesson/forms/class_online_msg_box.h"
+#include "lesson/forms/class_online_right_vediobar_form_ex.h"
+#include "lesson/forms/go_auto_take_helper.h"
+#include "testing/lesson/demo_lesson.h"
+#include "testing/service/launcher/point_client.h"
+#include "testing/service/launcher/service_launcher.h"
 #include "testing/student/simulated_student.h"
 #include "testing/student/student_wire.h"
 
@@ -59,10 +75,12 @@ long ResidentKiB() {
   return -1;
 }
 
-// Notes the first paint of a watched widget or any of its children after Arm().
+// Notes the first paint of any watched widget or any of their children after Arm().
 class PaintWatch : public QObject {
  public:
-  explicit PaintWatch(QWidget* root) : root_(root) { qApp->installEventFilter(this); }
+  explicit PaintWatch(std::vector<QWidget*> roots) : roots_(std::move(roots)) {
+    qApp->installEventFilter(this);
+  }
   ~PaintWatch() override { qApp->removeEventFilter(this); }
   void Arm() {
     painted_ = false;
@@ -76,27 +94,30 @@ class PaintWatch : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!painted_ && event->type() == QEvent::Paint && watched->isWidgetType()) {
-      for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
-        if (w != root_) continue;
+      for (QWidget* w = static_cast<QWidget*>(watched); w && !painted_; w = w->parentWidget()) {
+        if (std::find(roots_.begin(), roots_.end(), w) == roots_.end()) continue;
         painted_ = true;
         end_ = Clock::now();
-        break;
       }
     }
     return false;
   }
 
  private:
-  QWidget* root_;
+  std::vector<QWidget*> roots_;
   bool painted_ = true;
   Clock::time_point start_, end_;
 };
 
-bool WaitPainted(const PaintWatch& watch) {
-  const auto limit = Clock::now() + std::chrono::seconds(5);
-  while (!watch.Painted() && Clock::now() < limit)
+// Runs the UI thread's events until `done` holds, at most `seconds` of real time.
+template <typename Done>
+bool SpinUntil(Done done, int seconds = 10) {
+  const auto limit = Clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (Clock::now() >= limit) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return watch.Painted();
+  }
+  return true;
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -111,12 +132,16 @@ void Report(const char* name, const std::vector<double>& us) {
               Percentile(us, 0.99));
 }
 
-// Student move i of a long game on 19 lines: a white stone from the bowl on the next free
-// point; a board holds kStonesPerBoard of them before the bench starts a fresh board.
+// Point i of the stones on a board, row by row.
 constexpr int kStonesPerBoard = 300;
-student::Move StudentMove(int i) {
-  const int point = i % kStonesPerBoard;
-  return student::Move{1, -1, -1, point % 19, point / 19};
+
+// Student operation i: white stones from the bowl onto the next free point, then the same
+// stones back to the bowl, then again.
+student::Move StudentOperation(int i) {
+  const int round = i % (2 * kStonesPerBoard);
+  const int point = round < kStonesPerBoard ? round : round - kStonesPerBoard;
+  if (round < kStonesPerBoard) return student::Move{1, -1, -1, point % 19, point / 19};
+  return student::Move{1, point % 19, point / 19, -1, -1};
 }
 
 bool FlushTaskThread(int id) {
@@ -128,162 +153,181 @@ bool FlushTaskThread(int id) {
   return true;
 }
 
-struct Lesson {
-  Lesson() {
-    wire = std::make_unique<student::StudentWire>();
+// The lesson window over the service double with a simulated student, started.
+class WindowLesson {
+ public:
+  explicit WindowLesson(nbase::ManualTickClock* clock) : clock_(clock) {}
+  ~WindowLesson() {
+    if (pupil_) pupil_->StopHeartbeats();
+    if (wire_) wire_->Attach(nullptr);
+    delete window_;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // Says why on standard output when the lesson does not start.
+  bool Open() {
+    wire_ = std::make_unique<student::StudentWire>();
     student::SimulatedStudent::Options options;
     options.echoTeacher = true;
-    pupil = std::make_unique<student::SimulatedStudent>(wire.get(), options);
-    wire->Attach(pupil.get());
+    pupil_ = std::make_unique<student::SimulatedStudent>(wire_.get(), options);
+    wire_->Attach(pupil_.get());
     LessonChannelHolder::GetInstance()->CreateDataChannel(kDataChannelAgora, 1);
+    CommandManager::GetInstance()->StartSendPump();
 
-    NewBoard();
-    CommandManager::GetInstance()->SendCommand(40, {CommandArg::Int(2)});
-    CommandManager::GetInstance()->OnSendPumpTick();
+    window_ = new ClassOnlineWindow(kmvtest::kDemoGo, kmvtest::DemoLessonCall(kmvtest::kDemoGo));
+    window_->InitWindow();
+    window_->move(0, 0);
+    window_->show();
+    if (!SpinUntil([this] { return window_->server_time_ != 0; }, 30)) {
+      std::printf("lesson: no server time from the service double\n");
+      return false;
+    }
+    // The teacher presses start; the student confirms what the send pump brings it.
+    window_->video_bar_->info_panel()->OnClickStartCourse();
+    if (!SpinUntil([this] { return window_->pending_course_id_ != 0 || window_->course_id_ != 0; },
+                   30)) {
+      std::printf("lesson: the service did not start the lesson\n");
+      return false;
+    }
+    for (int i = 0; i < 50 && window_->course_id_ == 0; ++i) Step(200);
+    if (window_->course_id_ == 0) {
+      std::printf("lesson: the student did not confirm the start\n");
+      return false;
+    }
+    for (ClassOnlineMsgBox* box : window_->findChildren<ClassOnlineMsgBox*>()) box->hide();
+    pupil_->StartHeartbeats(kThreadUiHelper);
+    Step(1000);
+    return true;
+  }
+
+  // Moves the replaceable clock and lets the task threads and the UI thread run what fell due.
+  void Step(int ms) {
+    clock_->Advance(nbase::TimeDelta::FromMilliseconds(ms));
+    FlushTaskThread(kThreadUiHelper);
+    FlushTaskThread(kThreadMoreTaskHelper);
+    FlushTaskThread(kThreadHeartbeat);
     QCoreApplication::processEvents();
   }
-  ~Lesson() {
-    pupil->StopHeartbeats();
-    wire->Attach(nullptr);
+
+  // Runs the stone flights to their end and the board's still time after them.
+  bool Settle() {
+    for (QPropertyAnimation* flight :
+         {window_->go_stu_play_anim_, window_->go_play_anim_, window_->go_move_anim_}) {
+      if (flight && flight->state() == QAbstractAnimation::Running)
+        flight->setCurrentTime(flight->duration());
+    }
+    ClassOnlineGoBoardFormEx* board = window_->go_board_form_;
+    for (int i = 0; i < 10 && (board->studentStonePending || board->movieRunning); ++i)
+      Step(static_cast<int>(ClassOnlineGoBoardFormEx::kMovieEndDelayUs / 1000));
+    return !board->studentStonePending && !board->movieRunning;
   }
-  // A fresh, shown board that takes the student's stones as the lesson window does.
-  void NewBoard() {
-    board = std::make_unique<ClassOnlineGoBoardFormEx>(
-        19, QStringLiteral(":/go/images/class_online/go/go_board_bk.png"),
-        QStringLiteral(":/go/images/class_online/go/circle.png"), Geometry());
-    board->setFixedSize(516, 518);
-    board->boardEnabled = true;
-    board->show();
-    QObject::connect(CommandManager::GetInstance(), &CommandManager::OnNotifyStuMoveQiZi,
-                     board.get(), [this](ChessCmdInfo info) {
-                       if (info.code != 51) return;
-                       dispatched = Clock::now();
-                       board->ApplyPeerOperation(info.param2, info.param3, info.param4,
-                                                 info.param5, info.param6);
-                       applied = Clock::now();
-                     });
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-  }
-  static GoBoardGeometry Geometry() {
-    GoBoardGeometry g;
-    g.originX = g.originY = 19;
-    return g;
-  }
-  std::unique_ptr<student::StudentWire> wire;
-  std::unique_ptr<student::SimulatedStudent> pupil;
-  std::unique_ptr<ClassOnlineGoBoardFormEx> board;
-  // When the last student move reached the board's slot, and when the board had applied it.
-  Clock::time_point dispatched, applied;
+
+  ClassOnlineWindow* window() const { return window_; }
+  student::SimulatedStudent* pupil() const { return pupil_.get(); }
+
+ private:
+  nbase::ManualTickClock* clock_;
+  std::unique_ptr<student::StudentWire> wire_;
+  std::unique_ptr<student::SimulatedStudent> pupil_;
+  ClassOnlineWindow* window_ = nullptr;
 };
 
-void MeasureLatency(int moves) {
-  std::vector<double> floor, lesson, toSlot, apply;
+bool MeasureLatency(nbase::ManualTickClock* clock, int moves) {
+  std::vector<double> floor, lesson, toSlot;
   {
     QWidget bare;
     bare.setFixedSize(516, 518);
     bare.show();
-    PaintWatch watch(&bare);
+    PaintWatch watch({&bare});
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     for (int i = 0; i < moves; ++i) {
       watch.Arm();
       QMetaObject::invokeMethod(qApp, [&bare] { bare.update(); }, Qt::QueuedConnection);
-      if (!WaitPainted(watch)) {
+      if (!SpinUntil([&watch] { return watch.Painted(); }, 5)) {
         std::printf("floor: no paint after update %d\n", i);
-        return;
+        return false;
       }
       floor.push_back(watch.ElapsedUs());
     }
   }
-  Lesson run;
+  WindowLesson run(clock);
+  if (!run.Open()) return false;
+  ClassOnlineWindow* window = run.window();
+  Clock::time_point dispatched;
+  QObject::connect(CommandManager::GetInstance(), &CommandManager::OnNotifyStuMoveQiZi, window,
+                   [&dispatched](ChessCmdInfo) { dispatched = Clock::now(); });
+  PaintWatch watch({window->go_board_form_, window->go_stu_play_btn_});
+  int refused = 0;
   for (int i = 0; i < moves; ++i) {
-    if (i > 0 && i % kStonesPerBoard == 0) run.NewBoard();
-    PaintWatch watch(run.board.get());
+    const student::Move operation = StudentOperation(i);
     watch.Arm();
     const Clock::time_point sent = Clock::now();
-    run.pupil->PlayMove(StudentMove(i));
-    if (!WaitPainted(watch)) {
-      std::printf("lesson: no paint after student move %d\n", i);
-      return;
+    run.pupil()->PlayMove(operation);
+    if (!SpinUntil([&watch] { return watch.Painted(); }, 5)) {
+      std::printf("lesson: no paint after student operation %d\n", i);
+      return false;
     }
     lesson.push_back(watch.ElapsedUs());
-    toSlot.push_back(std::chrono::duration<double, std::micro>(run.dispatched - sent).count());
-    apply.push_back(std::chrono::duration<double, std::micro>(run.applied - run.dispatched).count());
+    toSlot.push_back(std::chrono::duration<double, std::micro>(dispatched - sent).count());
+    if (!run.Settle()) {
+      std::printf("lesson: the flight of operation %d did not end\n", i);
+      return false;
+    }
+    // A placement leaves a white stone on its point, a take-back an empty point.
+    const bool placed = operation.toColumn >= 0;
+    const int column = placed ? operation.toColumn : operation.fromColumn;
+    const int row = placed ? operation.toRow : operation.fromRow;
+    if (window->go_board_form_->GoStoneColourAt(column, row) != (placed ? 1 : -1)) ++refused;
   }
   Report("floor_update_to_paint", floor);
-  Report("student_move_to_board_paint", lesson);
-  Report("of_which_channel_to_board_slot", toSlot);
-  Report("of_which_board_apply", apply);
-  std::printf("ratio_median %.2f x\n", Percentile(lesson, 0.5) / Percentile(floor, 0.5));
+  Report("student_move_to_window_paint", lesson);
+  Report("of_which_channel_to_window_slot", toSlot);
+  std::printf("operations_refused_by_the_board %d\n", refused);
+  std::printf("ratio_median %.2f x (goal at most 3 x)\n",
+              Percentile(lesson, 0.5) / Percentile(floor, 0.5));
+  return refused == 0;
 }
 
-void MeasureMemory() {
-  nbase::ManualTickClock clock;
-  nbase::TimeTicks::SetClockForTesting(&clock);
-  BaseThreadManager::GetInstance().StartThreads();
-  const uint32_t startMs = clock.MillisecondCounter();
+bool MeasureMemory(nbase::ManualTickClock* clock) {
   CommandManager* teacher = CommandManager::GetInstance();
-  CommandManagerServices services;
-  services.userId = [] { return int64_t(4294967297LL); };
-  services.nowMs = [&clock, startMs] {
-    return 1700000000000LL + int64_t(clock.MillisecondCounter() - startMs);
-  };
-  teacher->SetServices(services);
-  CreateDirectoryRecursive(GetLessonTempFolder());
-  {
-    Lesson run;
-    teacher->SetWBDataFiles(L"5000000001_1700000000000_tea.txt",
-                            L"5000000001_1700000000000_stu.txt");
-    teacher->SetRecordStartMs(1700000000000LL);
-    teacher->StartWBFileWriter();
-    teacher->StartSendPump();
-    teacher->StartHeartbeatCheck();
-    run.pupil->StartHeartbeats(kThreadUiHelper);
-    for (int i = 0; i < 60; ++i) {  // one minute to settle
-      clock.Advance(nbase::TimeDelta::FromMilliseconds(1000));
-      FlushTaskThread(kThreadUiHelper);
-      FlushTaskThread(kThreadApi);
-      QCoreApplication::processEvents();
+  WindowLesson run(clock);
+  if (!run.Open()) return false;
+  ClassOnlineWindow* window = run.window();
+  for (int i = 0; i < 60; ++i) run.Step(1000);  // one minute to settle
+  const long before = ResidentKiB();
+  const int seconds = 3 * 3600;
+  int moves = 0, strokes = 0;
+  for (int s = 0; s < seconds; ++s) {
+    // 2,000 moves and 5,000 strokes spread over the three hours.
+    if (moves < 2000 && s * 2000 / seconds >= moves) {
+      if (moves > 0 && moves % kStonesPerBoard == 0) window->SlotClearBoardChess();
+      const int point = moves % kStonesPerBoard;
+      if (moves % 2 == 0) {
+        window->go_board_form_->ApplyLocalOperation(0, game::GridPoint(-1, -1),
+                                                    game::GridPoint(point % 19, point / 19),
+                                                    true, true);
+      } else {
+        run.pupil()->PlayMove(student::Move{1, -1, -1, point % 19, point / 19});
+      }
+      ++moves;
     }
-    const long before = ResidentKiB();
-    const int seconds = 3 * 3600;
-    int moves = 0, strokes = 0;
-    for (int s = 0; s < seconds; ++s) {
-      // 2,000 moves and 5,000 strokes spread over the three hours.
-      if (moves < 2000 && s * 2000 / seconds >= moves) {
-        if (moves % kStonesPerBoard == 0) run.NewBoard();
-        if (moves % 2 == 0) {
-          student::Move own = StudentMove(moves);
-          own.piece = 0;
-          teacher->SendCommand(46, own.Args());
-        } else {
-          run.pupil->PlayMove(StudentMove(moves));
-        }
-        ++moves;
-      }
-      while (strokes < 5000 && s * 5000 / seconds >= strokes) {
-        run.pupil->SendStroke({{0.1f, 0.1f}, {0.2f, 0.3f}, {0.4f, 0.5f}, {0.6f, 0.2f}});
-        ++strokes;
-      }
-      // Five send-pump periods of 180 ms make the second.
-      for (int k = 0; k < 5; ++k) {
-        clock.Advance(nbase::TimeDelta::FromMilliseconds(200));
-        FlushTaskThread(kThreadUiHelper);
-      }
-      FlushTaskThread(kThreadApi);
-      QCoreApplication::processEvents();
+    while (strokes < 5000 && s * 5000 / seconds >= strokes) {
+      run.pupil()->SendStroke({{0.1f, 0.1f}, {0.2f, 0.3f}, {0.4f, 0.5f}, {0.6f, 0.2f}});
+      ++strokes;
     }
-    const long after = ResidentKiB();
-    std::printf("three_hour_lesson_moves %d\nthree_hour_lesson_strokes %d\n", moves, strokes);
-    std::printf("rss_before %ld KiB\nrss_after %ld KiB\nrss_growth %.1f MiB\n", before, after,
-                (after - before) / 1024.0);
-    std::printf("teacher_lost %d student_lost %d\n", teacher->IsLost(kDisconnectSelf) ? 1 : 0,
-                teacher->IsLost(kDisconnectPeer) ? 1 : 0);
-    teacher->StopHeartbeatCheck();
-    teacher->StopTimers();
+    QCoreApplication::processEvents();
+    run.Settle();
+    // Five send-pump periods of 180 ms make the second.
+    for (int k = 0; k < 5; ++k) run.Step(200);
   }
-  teacher->Reset();
-  BaseThreadManager::GetInstance().StopThreads();
-  nbase::TimeTicks::SetClockForTesting(nullptr);
+  const long after = ResidentKiB();
+  std::printf("three_hour_lesson_moves %d\nthree_hour_lesson_strokes %d\n", moves, strokes);
+  std::printf("window_lesson_seconds %d\n", window->lesson_seconds_);
+  std::printf("rss_before %ld KiB\nrss_after %ld KiB\nrss_growth %.1f MiB\n", before, after,
+              (after - before) / 1024.0);
+  std::printf("teacher_lost %d student_lost %d\n", teacher->IsLost(kDisconnectSelf) ? 1 : 0,
+              teacher->IsLost(kDisconnectPeer) ? 1 : 0);
+  return true;
 }
 
 }  // namespace
@@ -294,9 +338,6 @@ int main(int argc, char** argv) {
   QTemporaryDir data;
   qputenv("XDG_DATA_HOME", data.path().toUtf8());
   QApplication app(argc, argv);
-  game::InitGameResources();
-  InstallBoardLogRules();
-  ChessCommandManager::InstallAsBoardLog();
 
   int moves = 1000;
   bool latency = true, memory = true;
@@ -305,13 +346,47 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--latency-only") == 0) memory = false;
     else moves = std::max(10, std::atoi(argv[i]));
   }
-  if (latency) {
-    BaseThreadManager::GetInstance().StartThreads();
-    MeasureLatency(moves);
-    BaseThreadManager::GetInstance().StopThreads();
+
+  static kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  if (!service.Start(&error)) {
+    std::fprintf(stderr, "the service double did not start: %s\n", error.c_str());
+    return 1;
+  }
+  service.TrustInThisProcess();
+  kmvtest::PointClientAtService(service, true);
+  kmvtest::RegisterLessonWindowMetaTypes();
+  game::InitGameResources();
+  SetGlobalSettingValue(GetGlobalSetting(), "cmd_version", "14");
+
+  nbase::ManualTickClock clock;
+  nbase::TimeTicks::SetClockForTesting(&clock);
+  const uint32_t startMs = clock.MillisecondCounter();
+  CommandManagerServices services;
+  services.userId = [] { return int64_t(4294967297LL); };
+  services.nowMs = [&clock, startMs] {
+    return 1700000000000LL + int64_t(clock.MillisecondCounter() - startMs);
+  };
+  InstallLessonCommandStore(services);
+  InstallBoardLogRules();
+  GoAutoTakeHelper::InstallBoardHooks();
+  ChessCommandManager::InstallAsBoardLog();
+
+  bool ok = true;
+  auto part = [&](auto measure) {
+    BaseThreadManager threads;
+    threads.StartThreads();
+    CommandManager::GetInstance()->Reset();
+    ok = measure() && ok;
+    CommandManager::GetInstance()->StopHeartbeatCheck();
+    CommandManager::GetInstance()->StopTimers();
+    threads.StopThreads();
     CommandManager::GetInstance()->Reset();
     ChessCommandManager::GetInstance()->ClearForTesting();
-  }
-  if (memory) MeasureMemory();
-  return 0;
+  };
+  if (latency) part([&] { return MeasureLatency(&clock, moves); });
+  if (memory) part([&] { return MeasureMemory(&clock); });
+  UninstallLessonCommandStore();
+  nbase::TimeTicks::SetClockForTesting(nullptr);
+  return ok ? 0 : 1;
 }

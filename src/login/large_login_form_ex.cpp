@@ -70,16 +70,10 @@ void LargeLoginFormEx::OnInitWindow() {
 
   loginPage_ = new LoginFormEx(this);
   loginPage_->setFixedSize(kWidth, kHeight);
-  resetPage_ = new ForgetPwdFormEx(this);
-  resetPage_->setFixedSize(kWidth, kHeight);
-  successPage_ = new PwdModifySuccFormEx(this);
-  successPage_->setFixedSize(kWidth, kHeight);
   setFixedSize(kWidth, kHeight);
 
   stack_ = new QStackedLayout;
   stack_->addWidget(loginPage_);
-  stack_->addWidget(resetPage_);
-  stack_->addWidget(successPage_);
   stack_->setCurrentIndex(0);
 
   if (IsGlobalSettingTrue("reading_setting")) {
@@ -102,20 +96,9 @@ void LargeLoginFormEx::ConnectSignals() {
   connect(loginPage_, &LoginFormEx::SignalForgetPwd, this, &LargeLoginFormEx::SlotForgetPwd);
   connect(loginPage_, &LoginFormEx::SignalClose, this, &LargeLoginFormEx::SlotClose);
   connect(loginPage_, &LoginFormEx::SignalMin, this, &LargeLoginFormEx::SlotMin);
-  connect(resetPage_, &ForgetPwdFormEx::SignalChangePage, this,
-          &LargeLoginFormEx::SlotSetCurrentWidget);
-  connect(resetPage_, &ForgetPwdFormEx::SignalClose, this, &LargeLoginFormEx::SlotClose);
-  connect(resetPage_, &ForgetPwdFormEx::SignalMin, this, &LargeLoginFormEx::SlotMin);
-  connect(resetPage_, &ForgetPwdFormEx::SignalGetVerifyCode, this,
-          &LargeLoginFormEx::SlotGetVerifyCode);
-  connect(successPage_, &PwdModifySuccFormEx::SignalClose, this, &LargeLoginFormEx::SlotClose);
-  connect(successPage_, &PwdModifySuccFormEx::SignalMin, this, &LargeLoginFormEx::SlotMin);
-  connect(successPage_, &PwdModifySuccFormEx::SignalLogin, this, &LargeLoginFormEx::SlotLogin);
   connect(loginPage_, &LoginFormEx::SignalLogin, this, &LargeLoginFormEx::SlotLogin);
   connect(vlmtLogin_.get(), &VlmtLogin::SignalLoginSuccess, this, &LargeLoginFormEx::SlotDealLogin);
   connect(this, &LargeLoginFormEx::SignalSetErrorInfo, loginPage_, &LoginFormEx::SlotSetErrorInfo);
-  connect(resetPage_, &ForgetPwdFormEx::SignalSendLoginMsg, successPage_,
-          &PwdModifySuccFormEx::SlotGetLoginMsg);
   connect(this, &LargeLoginFormEx::SignalThirdPartyLoginSuccess, this,
           &LargeLoginFormEx::SlotOpenMainWindow);
   connect(this, &LargeLoginFormEx::SignalLoginNetEase, this, &LargeLoginFormEx::SlotLoginNetEase);
@@ -127,9 +110,45 @@ void LargeLoginFormEx::ConnectSignals() {
           &LargeLoginFormEx::SlotCheckGeetestOpen);
 }
 
+void LargeLoginFormEx::EnsureResetPages() {
+  if (resetPage_) return;
+  resetPage_ = new ForgetPwdFormEx(this);
+  resetPage_->setFixedSize(kWidth, kHeight);
+  successPage_ = new PwdModifySuccFormEx(this);
+  successPage_->setFixedSize(kWidth, kHeight);
+  stack_->addWidget(resetPage_);
+  stack_->addWidget(successPage_);
+  connect(resetPage_, &ForgetPwdFormEx::SignalChangePage, this,
+          &LargeLoginFormEx::SlotSetCurrentWidget);
+  connect(resetPage_, &ForgetPwdFormEx::SignalClose, this, &LargeLoginFormEx::SlotClose);
+  connect(resetPage_, &ForgetPwdFormEx::SignalMin, this, &LargeLoginFormEx::SlotMin);
+  connect(resetPage_, &ForgetPwdFormEx::SignalGetVerifyCode, this,
+          &LargeLoginFormEx::SlotGetVerifyCode);
+  connect(successPage_, &PwdModifySuccFormEx::SignalClose, this, &LargeLoginFormEx::SlotClose);
+  connect(successPage_, &PwdModifySuccFormEx::SignalMin, this, &LargeLoginFormEx::SlotMin);
+  connect(successPage_, &PwdModifySuccFormEx::SignalLogin, this, &LargeLoginFormEx::SlotLogin);
+  connect(resetPage_, &ForgetPwdFormEx::SignalSendLoginMsg, successPage_,
+          &PwdModifySuccFormEx::SlotGetLoginMsg);
+  // Above the pages added after it.
+  if (apiHostLabel_) apiHostLabel_->raise();
+}
+
+ForgetPwdFormEx* LargeLoginFormEx::ResetPage() {
+  EnsureResetPages();
+  return resetPage_;
+}
+
+PwdModifySuccFormEx* LargeLoginFormEx::SuccessPage() {
+  EnsureResetPages();
+  return successPage_;
+}
+
 void LargeLoginFormEx::UnlockLogin() { loginPage_->SlotUnlockLogin(); }
 
-void LargeLoginFormEx::SlotSetCurrentWidget(int index) { stack_->setCurrentIndex(index); }
+void LargeLoginFormEx::SlotSetCurrentWidget(int index) {
+  if (index > 0) EnsureResetPages();
+  stack_->setCurrentIndex(index);
+}
 
 void LargeLoginFormEx::SlotMin() { showMinimized(); }
 
@@ -217,12 +236,13 @@ void LargeLoginFormEx::SlotSetBtnLogEnabled(bool enabled) {
 }
 
 void LargeLoginFormEx::LeaveSuccessPageAfterFailure() {
-  if (stack_->currentIndex() != 2) return;
+  if (!successPage_ || stack_->currentIndex() != 2) return;
   successPage_->ResetConfirmButton();
   stack_->setCurrentIndex(0);
 }
 
 void LargeLoginFormEx::SlotForgetPwd(QString mobile) {
+  EnsureResetPages();
   resetPage_->SetPhone(mobile);
   stack_->setCurrentIndex(1);
 }
@@ -235,7 +255,7 @@ void LargeLoginFormEx::SlotGetVerifyCode(std::string mobile, std::string kind) {
 
 void LargeLoginFormEx::SlotGetVerifyCodeEnd(int code, std::wstring message, std::string data) {
   (void)data;
-  if (stack_->currentIndex() != 1) return;
+  if (!resetPage_ || stack_->currentIndex() != 1) return;
   resetPage_->OnVerifyCodeEnd(code, message);
 }
 

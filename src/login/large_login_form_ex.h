@@ -56,8 +56,9 @@ class LargeLoginFormEx : public BaseWindow, public nbase::SupportWeakCallback {
   Q_INVOKABLE void UnlockLogin();
 
   LoginFormEx* LoginPage() const { return loginPage_; }
-  ForgetPwdFormEx* ResetPage() const { return resetPage_; }
-  PwdModifySuccFormEx* SuccessPage() const { return successPage_; }
+  // The reset and password-changed pages are built with the first need of either.
+  ForgetPwdFormEx* ResetPage();
+  PwdModifySuccFormEx* SuccessPage();
   QStackedLayout* Stack() const { return stack_; }
   // The API host shown while "res/setting.xml" is in use; null otherwise.
   QLabel* ApiHostLabel() const { return apiHostLabel_; }
@@ -90,6 +91,9 @@ class LargeLoginFormEx : public BaseWindow, public nbase::SupportWeakCallback {
 
  private:
   void ConnectSignals();
+  // Builds the reset page (stack index 1) and the password-changed page (2) once: the
+  // login window opens on the login page, and most runs never show the other two.
+  void EnsureResetPages();
   // A failed attempt that was started from the password-changed page goes back to the
   // login page, where its message is shown.
   void LeaveSuccessPageAfterFailure();

@@ -16,9 +16,12 @@ const char kProgramIcon[] = ":/icon/images/icon/kmv_logo.ico";
 BaseWindow::BaseWindow(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::FramelessWindowHint);
   setAttribute(Qt::WA_DeleteOnClose);
-  const QIcon icon(kProgramIcon);
-  tray_icon_ = new QSystemTrayIcon(icon, this);
-  setWindowIcon(icon);
+  setWindowIcon(QIcon(kProgramIcon));
+}
+
+QSystemTrayIcon* BaseWindow::tray_icon() {
+  if (!tray_icon_) tray_icon_ = new QSystemTrayIcon(QIcon(kProgramIcon), this);
+  return tray_icon_;
 }
 
 BaseWindow::~BaseWindow() {
@@ -39,7 +42,7 @@ bool BaseWindow::RegisterWindow() {
   const std::wstring class_name = GetWindowClassName();
   const std::wstring window_id = GetWindowId();
   if (class_name == kMainWindowClass) {
-    tray_icon_->setVisible(true);
+    tray_icon()->setVisible(true);
     CreateTrayMenu();
     SetTrayMenu();
   }
@@ -120,7 +123,7 @@ void BaseWindow::hideEvent(QHideEvent* event) {
 }
 
 void BaseWindow::closeEvent(QCloseEvent* event) {
-  if (tray_icon_->isVisible() && IsTrayAvailable() &&
+  if (tray_icon_ && tray_icon_->isVisible() && IsTrayAvailable() &&
       GetWindowClassName() == kMainWindowClass) {
     hide();
     event->ignore();

@@ -38,7 +38,9 @@ class BaseWindow : public QWidget {
   // under the window and shows it.
   void ShowShadow();
 
-  QSystemTrayIcon* tray_icon() const { return tray_icon_; }
+  // Made with the first call: only the main window shows one, and making one asks the
+  // desktop for its tray, which every other window's start would wait for.
+  QSystemTrayIcon* tray_icon();
   ShadowBox* shadow() const { return shadow_; }
   bool IsDragging() const { return dragging_; }
 

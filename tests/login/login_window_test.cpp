@@ -468,6 +468,32 @@ TEST_F(LoginWindowTest, ForcedUpdateKeepsTheLoginLocked) {
   EXPECT_TRUE(Tip(window_).isEmpty());
 }
 
+// The window opens on the login page alone; the reset and password-changed pages come
+// with the first click that needs them, once, and keep the typed number.
+TEST_F(LoginWindowTest, ResetPagesAreBuiltByTheFirstClickThatNeedsThem) {
+  LargeLoginFormEx* window = OpenWindow();
+  EXPECT_TRUE(window->findChildren<ForgetPwdFormEx*>().isEmpty());
+  EXPECT_TRUE(window->findChildren<PwdModifySuccFormEx*>().isEmpty());
+  EXPECT_EQ(window->Stack()->count(), 1);
+
+  Type(window, demo_["mobile"].asString(), "");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    QTest::mouseClick(window->LoginPage()->form()->btn_forget_pwd, Qt::LeftButton);
+    ASSERT_EQ(window->Stack()->currentIndex(), 1);
+    const QList<ForgetPwdFormEx*> pages = window->findChildren<ForgetPwdFormEx*>();
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(window->findChildren<PwdModifySuccFormEx*>().size(), 1);
+    EXPECT_EQ(window->Stack()->count(), 3);
+    EXPECT_EQ(window->Stack()->currentWidget(), pages[0]);
+    EXPECT_TRUE(pages[0]->isVisible());
+    EXPECT_EQ(pages[0]->MobileField()->GetText().toStdString(), demo_["mobile"].asString());
+    QTest::mouseClick(pages[0]->form()->btn_return, Qt::LeftButton);
+    EXPECT_EQ(window->Stack()->currentIndex(), 0);
+    EXPECT_TRUE(window->LoginPage()->isVisible());
+  }
+}
+
 TEST_F(LoginWindowTest, ResetPageFieldRules) {
   LargeLoginFormEx* window = OpenWindow();
   ForgetPwdFormEx* page = window->ResetPage();

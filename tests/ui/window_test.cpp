@@ -124,6 +124,26 @@ TEST_F(WindowTest, ClosingUnregistersAndDeletes) {
   ASSERT_TRUE(uitest::WaitUntil([&] { return guard.isNull(); }));
 }
 
+// Only the main window has a tray icon: no other window makes one, since making one asks
+// the desktop for its tray.
+TEST_F(WindowTest, OnlyTheMainWindowMakesATrayIcon) {
+  struct Case {
+    const wchar_t* kind;
+    int trayIcons;
+  };
+  for (const Case& c : {Case{L"LoginWindow", 0}, Case{L"mainwindow", 0}, Case{L"MainWindow", 1}}) {
+    SCOPED_TRACE(QString::fromWCharArray(c.kind).toStdString());
+    auto* w = new TestWindow(c.kind);
+    QPointer<TestWindow> guard(w);
+    w->InitWindow();
+    w->show();
+    EXPECT_EQ(w->findChildren<QSystemTrayIcon*>().size(), c.trayIcons);
+    if (c.trayIcons) w->tray_icon()->setVisible(false);
+    w->close();
+    ASSERT_TRUE(uitest::WaitUntil([&] { return guard.isNull(); }));
+  }
+}
+
 TEST_F(WindowTest, MainWindowHidesIntoTheTray) {
   auto* main = new TestWindow(L"MainWindow");
   QPointer<TestWindow> guard(main);
