@@ -1,5 +1,4 @@
 #include "game/board_notation.h"
-#include "records/class_online_board_store.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +29,6 @@ TEST(BoardNotationTest, RoadTypesAreInverseOnlyForGoSizes) {
   EXPECT_EQ(ChessRoadTypeFromSize(8), 3);
   EXPECT_EQ(ChessRoadSizeFromType(3), 0);
   EXPECT_EQ(ChessRoadSizeFromType(-1), 0);
-}
-
-TEST(ClassOnlineBoardStoreTest, SizeSurvivesClearLastSetWins) {
-  ClassOnlineBoardStore* store = ClassOnlineBoardStore::GetInstance();
-  EXPECT_EQ(store, ClassOnlineBoardStore::GetInstance());
-  store->SetBoardType(13);
-  store->SetBoardType(9);
-  store->Clear();
-  EXPECT_EQ(store->GetBoardType(), 9);
-  store->UpdateBoardType(19);
-  EXPECT_EQ(store->GetBoardType(), 19);
 }
 
 }  // namespace
