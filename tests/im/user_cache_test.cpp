@@ -151,6 +151,13 @@ TEST_F(UserCacheTest, ReplyDetails) {
   cache()->GetMemberInfo("stu1", [&got](const MemberInfo& m) { got.push_back(m); });
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].nickName, L"新名字") << "a second reply replaces the profile";
+
+  cache()->GetMemberInfo("stu4", nullptr);
+  Answer(2, "{\"code\":0,\"data\":[{\"accId\":\"stu4\",\"name\":\"ab\xff\xfe\"}]}");
+  got.clear();
+  cache()->GetMemberInfo("stu4", [&got](const MemberInfo& m) { got.push_back(m); });
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].nickName.empty()) << "a name that is not UTF-8 reads empty";
 }
 
 TEST_F(UserCacheTest, AskerGoneBeforeTheReplyIsNotCalled) {
