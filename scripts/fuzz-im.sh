@@ -50,5 +50,8 @@ for name, data in seeds.items():
         f.write(data)
 PY
 
+# Text widths load the font configuration, whose caches live to the process end.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions=$PWD/scripts/lsan.supp print_suppressions=0"}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-"fast_unwind_on_malloc=0"}
 "$build_dir/bench/im/im_fuzz" -max_total_time="$seconds" -max_len=8192 \
   -print_final_stats=1 "$corpus"
