@@ -197,4 +197,39 @@
         <translation>不支持此图片格式</translation>
     </message>
 </context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>CHAT_FORM_SHOW_TEXT_3</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_SHOW_TEXT_4</source>
+        <translation>对方已取消</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_SHOW_TEXT_5</source>
+        <translation>通话时长 </translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_SHOW_TEXT_6</source>
+        <translation>未接通</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_SHOW_TEXT_7</source>
+        <translation>对方已拒绝</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_SHOW_TEXT_8</source>
+        <translation>已拒绝</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_SHOW_TEXT_9</source>
+        <translation>对方忙线中</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_SHOW_TEXT_10</source>
+        <translation>对方无应答</translation>
+    </message>
+</context>
 </TS>

@@ -66,5 +66,6 @@ void RegisterMetaTypes() {
   qRegisterMetaType<BaseFileInfo>("BaseFileInfo");
   qRegisterMetaType<std::vector<__int64>>("std::vector<__int64>");
   qRegisterMetaType<BaseSessionInfo>("BaseSessionInfo");
+  qRegisterMetaType<SessionType>("SessionType");
   qRegisterMetaType<CreateResult>("CreateResult");
 }

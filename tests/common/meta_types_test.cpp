@@ -376,10 +376,10 @@ TEST_F(MetaTypesTest, PeopleBillAndCaseRecordsCrossThreads) {
         EXPECT_EQ(p.accId, "acc");
       });
   BaseSessionInfo session;
-  session.lastMessage = L"[图片消息]";
+  session.lastMsgText = L"[图片消息]";
   ExpectQueuedCopy<BaseSessionInfo>(
-      &Carrier::SignalSession, session, [](BaseSessionInfo& s) { s.lastMessage.clear(); },
-      [](const BaseSessionInfo& s) { EXPECT_EQ(s.lastMessage, L"[图片消息]"); });
+      &Carrier::SignalSession, session, [](BaseSessionInfo& s) { s.lastMsgText.clear(); },
+      [](const BaseSessionInfo& s) { EXPECT_EQ(s.lastMsgText, L"[图片消息]"); });
   BaseFileInfo file;
   file.title = L"棋谱";
   ExpectQueuedCopy<BaseFileInfo>(

@@ -67,8 +67,8 @@ TEST(SharedRecordsTest, DefaultsOfPeopleAndSessionRecords) {
   EXPECT_TRUE(peer.tagList.empty());
 
   BaseSessionInfo session;
-  EXPECT_FALSE(session.top);
-  EXPECT_EQ(session.sessionFlag2, 0);
+  EXPECT_FALSE(session.onTop);
+  EXPECT_FALSE(session.quitByDismiss);
   EXPECT_EQ(session.unreadCount, 0);
 
   BaseFileInfo file;

@@ -1,0 +1,123 @@
+#include "im/emoji_catalogue.h"
+
+#include <QDomDocument>
+#include <QFile>
+
+namespace {
+
+constexpr QChar kObjectReplacement(0xFFFC);
+
+// Text of a message as HTML: markup characters escaped, line feeds kept as breaks.
+void AppendEscaped(const QStringRef& text, QString& html) {
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case '<': html += QLatin1String("&lt;"); break;
+      case '>': html += QLatin1String("&gt;"); break;
+      case '&': html += QLatin1String("&amp;"); break;
+      case '"': html += QLatin1String("&quot;"); break;
+      case '\n': html += QLatin1String("<br />"); break;
+      default: html += c; break;
+    }
+  }
+}
+
+void AppendBoth(const QStringRef& text, QString& html, QString& plain) {
+  AppendEscaped(text, html);
+  plain += text;
+}
+
+}  // namespace
+
+EmojiCatalogue* EmojiCatalogue::GetInstance() {
+  static EmojiCatalogue* instance = [] {
+    auto* catalogue = new EmojiCatalogue;
+    catalogue->Load();
+    return catalogue;
+  }();
+  return instance;
+}
+
+void EmojiCatalogue::Load() {
+  if (loaded_) return;
+  LoadFile(QStringLiteral("res/emoji.xml"));
+  loaded_ = true;
+}
+
+void EmojiCatalogue::LoadFile(const QString& path) {
+  if (path.isEmpty()) return;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) return;
+  QDomDocument doc;
+  if (!doc.setContent(file.read(kMaxFileBytes + 1), false)) return;
+  const QDomNodeList nodes = doc.documentElement().firstChildElement().childNodes();
+  for (int i = 0; i < nodes.count(); ++i) {
+    const QDomElement element = nodes.at(i).toElement();  // null for a non-element
+    EmojiEntry entry;
+    entry.file = element.attribute(QStringLiteral("File")).toStdWString();
+    entry.tag = element.attribute(QStringLiteral("Tag")).toStdWString();
+    entry.path = L"res/emoji/" + entry.file;
+    entries_.push_back(entry);
+    tagToPath_[entry.tag] = entry.path;
+    pathToTag_[entry.path] = entry.tag;
+  }
+}
+
+bool EmojiCatalogue::GetEmojiPath(const std::wstring& tag, std::wstring& path) const {
+  const auto found = tagToPath_.find(tag);
+  if (found == tagToPath_.end()) return false;
+  path = found->second;
+  return true;
+}
+
+std::wstring EmojiCatalogue::GetEmojiTag(const std::wstring& path) const {
+  const auto found = pathToTag_.find(path);
+  return found == pathToTag_.end() ? std::wstring() : found->second;
+}
+
+void EmojiCatalogue::ResetForTest() {
+  entries_.clear();
+  tagToPath_.clear();
+  pathToTag_.clear();
+  loaded_ = true;
+}
+
+int EmojiCatalogue::ReplaceEmojiTags(const QString& text, QString& html, QString& plain) const {
+  html.clear();
+  plain.clear();
+  int count = 0;
+  int pos = 0;
+  const int size = text.size();
+  while (pos < size) {
+    const int open = text.indexOf(QLatin1Char('['), pos);
+    if (open < 0) {
+      AppendBoth(text.midRef(pos), html, plain);
+      break;
+    }
+    AppendBoth(text.midRef(pos, open - pos), html, plain);
+    const int close = text.indexOf(QLatin1Char(']'), open);
+    if (close < 0) {
+      AppendBoth(text.midRef(open), html, plain);
+      break;
+    }
+    count += ConvertEmojiTag(text.mid(open, close - open + 1), html, plain);
+    pos = close + 1;
+  }
+  return count;
+}
+
+int EmojiCatalogue::ConvertEmojiTag(const QString& token, QString& html, QString& plain) const {
+  // "[a[b]": "[a" is text and "[b]" the tag.
+  const int last_open = token.lastIndexOf(QLatin1Char('['));
+  AppendBoth(token.leftRef(last_open), html, plain);
+  const QStringRef tag = token.midRef(last_open);
+  std::wstring path;
+  if (GetEmojiPath(tag.toString().toStdWString(), path)) {
+    html += QLatin1String("<img src=\"");
+    AppendEscaped(QString::fromStdWString(path).midRef(0), html);
+    html += QLatin1String("\">");
+    plain += kObjectReplacement;
+    return 1;
+  }
+  AppendBoth(tag, html, plain);
+  return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The profiles of the IM users the teacher meets in chats, by IM account id. A profile
+// is fetched from the service on the first request for its account and then served from
+// memory until exit. Cached profiles are handed back at once, before the call returns;
+// fetched ones later, on the UI thread, from the reply's queued signal. Every request is
+// answered once: a failed one hands an empty list to GetMemberInfos callers and nothing
+// to GetMemberInfo callers. Callers pass weak callbacks of their own objects.
+// UI thread only.
+
+#include "api/api_caller.h"
+#include "api/api_result.h"
+#include "base/weak_callback.h"
+#include "common/member_info.h"
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class UserCache : public QObject, public nbase::SupportWeakCallback {
+  Q_OBJECT
+
+ public:
+  using MemberCallback = std::function<void(const MemberInfo&)>;
+  using MembersCallback = std::function<void(const std::vector<MemberInfo>&)>;
+  // Sends one GET (path, parameters, escape); the reply callback may run on any thread.
+  using Requester =
+      std::function<void(const std::string&, const ApiParams&, const ApiResultCallback&)>;
+
+  static UserCache* GetInstance();
+
+  void GetMemberInfo(const std::string& accId, const MemberCallback& callback);
+  void GetMemberInfos(std::vector<std::string> accIds, const MembersCallback& callback);
+
+  // A reply lists at most this many profiles; the rest of a longer list is ignored.
+  static constexpr Json::ArrayIndex kMaxProfilesPerReply = 1000;
+
+  // Tests send requests through their own requester and start from an empty cache.
+  void SetRequesterForTest(Requester requester) { requester_ = std::move(requester); }
+  void ResetForTest();
+  size_t GetPendingCount() const { return pending_.size(); }
+
+ signals:
+  void SignalAfterGetUnlimitedMembers(ApiResult result, int key);
+
+ private slots:
+  void SlotAfterGetUnlimitedMembers(ApiResult result, int key);
+
+ private:
+  UserCache();
+
+  void LookupCachedMembers(std::vector<std::string>& accIds, const MembersCallback& callback);
+  void RequestUnlimitedMembers(const std::vector<std::string>& accIds,
+                               const MembersCallback& callback);
+  void FinishRequest(int key, const std::vector<MemberInfo>& results);
+
+  std::map<std::string, MemberInfo> profiles_;
+  // Requests waiting for their reply, by a counter key (never an address).
+  std::map<int, MembersCallback> pending_;
+  int nextKey_ = 1;
+  Requester requester_;
+};

@@ -1,0 +1,246 @@
+#include "im/chat_bubble_external_parse.h"
+
+#include "im/emoji_catalogue.h"
+#include "im/im_global_config.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class BubbleConversionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImGlobalConfig::GetInstance()->Init("teacher1s", "Kalmorvend_tea");
+    EmojiCatalogue::GetInstance()->ResetForTest();
+    EmojiCatalogue::GetInstance()->LoadFile(QStringLiteral(KMV_IM_TEST_DATA "/emoji.xml"));
+  }
+  void TearDown() override {
+    ImGlobalConfig::GetInstance()->Init("", "");
+    EmojiCatalogue::GetInstance()->ResetForTest();
+  }
+
+  static nim::IMMessage Message(int32_t type, const std::string& from, int32_t status = 0) {
+    nim::IMMessage m;
+    m.type_ = type;
+    m.sender_accid_ = from;
+    m.receiver_accid_ = "to1";
+    m.local_talk_id_ = "talk1";
+    m.readonly_sender_nickname_ = "昵称";
+    m.client_msg_id_ = "cid-" + std::to_string(type);
+    m.timetag_ = 1700000000000;
+    m.status_ = status;
+    return m;
+  }
+  static std::unique_ptr<BaseBubbleInfo> Convert(const nim::IMMessage& m, int32_t sessionType = 0) {
+    return std::unique_ptr<BaseBubbleInfo>(
+        ChatBubbleExternalParse::ConvertMsgToBubbleInfo(m, sessionType));
+  }
+};
+
+struct TypeCase {
+  int32_t type;
+  const char* from;
+  int32_t logStatus;
+  bool hasBubble;
+  std::wstring summary;
+  int32_t side;
+  int32_t sendState;
+};
+
+TEST_F(BubbleConversionTest, EveryTypeAndFlagTable) {
+  const TypeCase cases[] = {
+      {0, "stu1", 1, true, L"你好", kBubbleSidePeer, kSendStateDone},
+      {1, "teacher1s", 4, true, L"[图片]", kBubbleSideOwn, kSendStateSending},
+      {2, "stu1", 5, true, L"[语音]", kBubbleSidePeer, kSendStateFailed},
+      {6, "teacher1s", 2, true, L"[文件]", kBubbleSideOwn, kSendStateDone},
+      {100, "stu1", 0, true, L"[呼叫信息]", kBubbleSidePeer, kSendStateDone},
+      {5, "teacher1s", 0, true, L"[系统消息]", kBubbleSideCentre, kSendStateDone},
+      {5, "stu1", 4, true, L"[系统消息]", kBubbleSideCentre, kSendStateSending},
+      {3, "stu1", 0, false, L"", 0, 0},   // video
+      {4, "stu1", 0, false, L"", 0, 0},   // location
+      {10, "stu1", 0, false, L"", 0, 0},  // tips
+      {-1, "stu1", 0, false, L"", 0, 0},
+  };
+  for (const TypeCase& c : cases) {
+    nim::IMMessage m = Message(c.type, c.from, c.logStatus);
+    m.content_ = "你好";
+    const auto bubble = Convert(m, 1);
+    ASSERT_EQ(bubble != nullptr, c.hasBubble) << c.type;
+    if (!bubble) continue;
+    EXPECT_EQ(bubble->msgType, c.type);
+    EXPECT_EQ(bubble->summary, c.summary) << c.type;
+    EXPECT_EQ(bubble->side, c.side) << c.type << " " << c.from;
+    EXPECT_EQ(bubble->sendState, c.sendState) << c.type << " status " << c.logStatus;
+    EXPECT_EQ(bubble->senderId, c.from);
+    EXPECT_EQ(bubble->receiverId, "to1");
+    EXPECT_EQ(bubble->sessionId, "talk1");
+    EXPECT_EQ(bubble->senderNick, "昵称");
+    EXPECT_EQ(bubble->msgId, "cid-" + std::to_string(c.type));
+    EXPECT_EQ(bubble->msgTime, 1700000000000);
+    EXPECT_EQ(bubble->sessionType, 1);
+    EXPECT_FALSE(bubble->isLive) << "only the services mark live records";
+  }
+}
+
+TEST_F(BubbleConversionTest, TextKeepsTheTagInTheSummary) {
+  nim::IMMessage m = Message(0, "stu1");
+  m.content_ = "好[微笑]";
+  const auto bubble = Convert(m);
+  auto* text = dynamic_cast<RichTextBubbleInfo*>(bubble.get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->summary, L"好[微笑]");
+  EXPECT_EQ(text->emojiCount, 1);
+  EXPECT_EQ(text->text, "好[微笑]");
+}
+
+struct ImageCase {
+  const char* attach;
+  int32_t width;
+  int32_t height;
+};
+
+TEST_F(BubbleConversionTest, PictureDisplaySizeTable) {
+  const ImageCase cases[] = {
+      {R"({"w":1040,"h":780,"url":"https://x/1.png"})", 260, 195},
+      {R"({"w":200,"h":300})", 200, 300},
+      {R"({"w":260,"h":1000})", 260, 1000},
+      {R"({"w":261,"h":100})", 260, 99},
+      {R"({"w":-5,"h":-7})", 0, 0},
+      {R"(not json)", 0, 0},
+      {R"({"w":"520","h":"10"})", 260, 5},
+  };
+  for (const ImageCase& c : cases) {
+    nim::IMMessage m = Message(1, "stu1");
+    m.attach_ = c.attach;
+    m.local_res_path_ = "/tmp/图.png";
+    const auto bubble = Convert(m);
+    auto* image = dynamic_cast<ImageBubbleInfo*>(bubble.get());
+    ASSERT_NE(image, nullptr) << c.attach;
+    EXPECT_EQ(image->displayWidth, c.width) << c.attach;
+    EXPECT_EQ(image->displayHeight, c.height) << c.attach;
+    EXPECT_EQ(image->GetImagePath(), L"/tmp/图.png");
+  }
+}
+
+TEST_F(BubbleConversionTest, VoiceSecondsRoundUpAndFileKeys) {
+  const std::pair<const char*, int32_t> voices[] = {
+      {R"({"dur":59001,"url":"u"})", 60}, {R"({"dur":1001})", 2}, {R"({"dur":1000})", 1},
+      {R"({"dur":0})", 0},                {R"({"dur":-3})", 0},   {R"({"dur":2147483647})", 2147484},
+  };
+  for (const auto& v : voices) {
+    nim::IMMessage m = Message(2, "stu1");
+    m.attach_ = v.first;
+    const auto bubble = Convert(m);
+    auto* audio = dynamic_cast<AudioBubbleInfo*>(bubble.get());
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->durationSeconds, v.second) << v.first;
+  }
+  nim::IMMessage m = Message(6, "stu1");
+  m.attach_ = R"({"name":"讲义.pdf","ext":".pdf","size":1234,"url":"https://f/1","md5":"abc"})";
+  m.local_res_path_ = "/data/讲义.pdf";
+  const auto bubble = Convert(m);
+  auto* file = dynamic_cast<FileBubbleInfo*>(bubble.get());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->fileName, "讲义.pdf");
+  EXPECT_EQ(file->fileExt, ".pdf");
+  EXPECT_EQ(file->fileSize, 1234);
+  EXPECT_EQ(file->url, "https://f/1");
+  EXPECT_EQ(file->md5, "abc");
+  EXPECT_EQ(file->localPath, L"/data/讲义.pdf");
+  EXPECT_FALSE(file->transferFlag);
+  EXPECT_EQ(file->uploadProgress, nullptr);
+}
+
+struct CalloutCase {
+  const char* name;
+  const char* from;
+  const char* attach;
+  std::wstring expected;  // translation keys, as no translator is installed here
+};
+
+TEST_F(BubbleConversionTest, CallRecordTextTable) {
+  const CalloutCase cases[] = {
+      {"1 h exactly", "stu1", R"({"type":4,"data":{"flag":1,"timespan":3600}})",
+       L"CHAT_FORM_SHOW_TEXT_501:00:00"},
+      {"59 s", "teacher1s", R"({"type":4,"data":{"flag":1,"timespan":59}})",
+       L"CHAT_FORM_SHOW_TEXT_500:59"},
+      {"3725 s", "stu1", R"({"type":4,"data":{"flag":1,"timespan":3725}})",
+       L"CHAT_FORM_SHOW_TEXT_501:02:05"},
+      {"65 s", "stu1", R"({"type":4,"data":{"flag":1,"timespan":65}})",
+       L"CHAT_FORM_SHOW_TEXT_501:05"},
+      {"flag 2 own", "teacher1s", R"({"type":4,"data":{"flag":2}})", L"CHAT_FORM_SHOW_TEXT_6"},
+      {"flag 2 peer", "stu1", R"({"type":4,"data":{"flag":2}})", L"CHAT_FORM_SHOW_TEXT_6"},
+      {"flag 3 own", "teacher1s", R"({"type":4,"data":{"flag":3}})", L"CHAT_FORM_SHOW_TEXT_7"},
+      {"flag 3 peer", "stu1", R"({"type":4,"data":{"flag":3}})", L"CHAT_FORM_SHOW_TEXT_8"},
+      {"flag 5 own", "teacher1s", R"({"type":4,"data":{"flag":5}})", L"CHAT_FORM_SHOW_TEXT_9"},
+      {"flag 5 peer", "stu1", R"({"type":4,"data":{"flag":5}})", L"CHAT_FORM_SHOW_TEXT_4"},
+      {"flag 6 own", "teacher1s", R"({"type":4,"data":{"flag":6}})", L"CHAT_FORM_SHOW_TEXT_10"},
+      {"flag 6 peer", "stu1", R"({"type":4,"data":{"flag":6}})", L"CHAT_FORM_SHOW_TEXT_4"},
+      {"other flag own", "teacher1s", R"({"type":4,"data":{"flag":0}})", L"CHAT_FORM_SHOW_TEXT_3"},
+      {"other flag peer", "stu1", R"({"type":4,"data":{}})", L"CHAT_FORM_SHOW_TEXT_4"},
+      {"type 1 shows nothing", "stu1", R"({"type":1,"data":{"flag":1}})", L""},
+      {"data not an object", "stu1", R"({"type":4,"data":[1]})", L""},
+      {"not JSON", "stu1", "{", L""},
+      {"negative span", "stu1", R"({"type":4,"data":{"flag":1,"timespan":-5}})",
+       L"CHAT_FORM_SHOW_TEXT_500:00"},
+  };
+  for (const CalloutCase& c : cases) {
+    nim::IMMessage m = Message(100, c.from);
+    m.attach_ = c.attach;
+    const auto bubble = Convert(m);
+    auto* callout = dynamic_cast<CalloutBubbleInfo*>(bubble.get());
+    ASSERT_NE(callout, nullptr) << c.name;
+    EXPECT_EQ(callout->noticeText, c.expected) << c.name;
+    EXPECT_EQ(callout->summary, L"[呼叫信息]") << c.name;
+  }
+}
+
+struct NoticeCase {
+  const char* name;
+  const char* attach;
+  std::wstring text;
+  std::vector<std::string> ids;
+};
+
+TEST_F(BubbleConversionTest, TeamNotificationTable) {
+  const NoticeCase cases[] = {
+      {"left", R"({"id":2,"data":{"ids":["a"]}})", L"退出群", {}},
+      {"updated", R"({"id":3})", L"群信息更新", {}},
+      {"dismissed", R"({"id":4})", L"班课已取消，该群已自动解散~", {}},
+      {"accepted", R"({"id":5})", L"申请加入成功", {}},
+      {"muted", R"({"id":10,"data":{"mute":1}})", L"被禁言", {}},
+      {"invited", R"({"id":0,"data":{"ids":["a","b"]}})", L"加入了群聊", {"a", "b"}},
+      {"removed, named", R"({"id":1,"data":{"ids":["a"],"name_cards":[{"accid":"a"}]}})",
+       L"被踢出了群聊", {"a"}},
+      {"removed, cards lack him", R"({"id":1,"data":{"ids":["a"],"name_cards":[{"accid":"b"}]}})",
+       L"", {"a"}},
+      {"other kind keeps ids", R"({"id":7,"data":{"ids":["c"]}})", L"", {"c"}},
+      {"ids not an array", R"({"id":0,"data":{"ids":"a"}})", L"", {}},
+      {"empty ids", R"({"id":0,"data":{"ids":[]}})", L"加入了群聊", {}},
+      {"not JSON", "]", L"", {}},
+  };
+  for (const NoticeCase& c : cases) {
+    nim::IMMessage m = Message(5, "stu1");
+    m.attach_ = c.attach;
+    const auto bubble = Convert(m);
+    auto* notice = dynamic_cast<SystemBubbleInfo*>(bubble.get());
+    ASSERT_NE(notice, nullptr) << c.name;
+    EXPECT_EQ(notice->noticeText, c.text) << c.name;
+    EXPECT_EQ(notice->accountIds, c.ids) << c.name;
+  }
+  // A peer cannot make the record hold an unbounded list.
+  std::string many = R"({"id":0,"data":{"ids":[)";
+  for (int i = 0; i < 2000; ++i) many += (i ? ",\"x" : "\"x") + std::to_string(i) + "\"";
+  many += "]}}";
+  nim::IMMessage m = Message(5, "stu1");
+  m.attach_ = many;
+  const auto bubble = Convert(m);
+  EXPECT_EQ(static_cast<SystemBubbleInfo*>(bubble.get())->accountIds.size(),
+            ChatBubbleExternalParse::kMaxNoticeAccounts);
+}
+
+}  // namespace
