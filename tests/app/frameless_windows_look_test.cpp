@@ -42,6 +42,7 @@
 #include "setting/device_detect_pop_form_ex.h"
 #include "sdk/webview/q_cef_view.h"
 #include "setting/feedback_form_ex.h"
+#include "ui/s_toast.h"
 #include "support/window_shape_check.h"
 #include "ui/resource_init.h"
 #include "ui/window_compositing.h"
@@ -340,6 +341,9 @@ class CloseControlLookTest : public ::testing::Test {
     QCefView::SetFactoryForTesting(nullptr);
     qApp->setStyleSheet(QString());
   }
+  // The toast is one window for the whole process (the editor shows one when it has no
+  // page): made before the sweeper looks, so that it is not swept away under its owner.
+  SToast* toast_ = SToast::Instance();
   std::unique_ptr<NewWindowsSweeper> sweeper_ = std::make_unique<NewWindowsSweeper>();
 };
 
