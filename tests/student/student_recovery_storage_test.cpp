@@ -146,8 +146,8 @@ TEST_F(StudentRecoveryStorageTest, BothFilesReachTheStudentThroughTheStorage) {
 }
 
 // Storage the program cannot reach (the lesson process test once ran with the stand-in's
-// default host): the teacher answers nothing, keeps the packed files, and the student's
-// recovery stays open, so the reconnect countdown decides.
+// default host): the teacher answers nothing, deletes each packed file when its own upload
+// has ended, and the student's recovery stays open, so the reconnect countdown decides.
 class UnreachableStorageTest : public StudentRecoveryStorageTest,
                                public ::testing::WithParamInterface<const char*> {};
 
@@ -162,7 +162,7 @@ TEST_P(UnreachableStorageTest, SendsNoAnswer) {
   EXPECT_EQ(student_->CountReceived(56), 0u);
   EXPECT_FALSE(student_->RecoveryDone());
   EXPECT_EQ(recoveriesSent_.load(), 0);
-  EXPECT_EQ(RecoveryFilesLeft().size(), 2) << RecoveryFilesLeft().join(' ').toStdString();
+  EXPECT_TRUE(RecoveryFilesLeft().isEmpty()) << RecoveryFilesLeft().join(' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, UnreachableStorageTest,
