@@ -69,6 +69,7 @@
 #include "lesson/class_online_window.h"
 #include "records/ui/create_chess_board_dialog.h"
 #include "testing/app/demo_sign_in.h"
+#include "testing/app/stepped_clock.h"
 #include "testing/student/agora_peer_link.h"
 #include "testing/student/recovery_fetch.h"
 #include "testing/student/simulated_student.h"
@@ -95,27 +96,8 @@ void Trace(const std::string& line) {
   out << line << "\n";
 }
 
-// The process's replaceable clock: the system's millisecond counter plus an offset the run moves
-// forward, so that the student's 20 s away pass on the program's timers (heartbeat watch, reconnect
-// countdown, billing) without 20 s of waiting.
-class SteppedClock : public nbase::TickClock {
- public:
-  uint32_t MillisecondCounter() override {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + offsetMs_.load());
-  }
-  void Advance(int64_t ms) {
-    offsetMs_ += ms;
-    nbase::TimeTicks::NotifyClockListeners();
-  }
-
- private:
-  std::atomic<int64_t> offsetMs_{0};
-};
-
-SteppedClock& Clock() {
-  static SteppedClock clock;
+child_clock::SteppedClock& Clock() {
+  static child_clock::SteppedClock clock;
   return clock;
 }
 
