@@ -41,7 +41,9 @@ class UserCacheTest : public ::testing::Test {
 
   void Answer(size_t index, const std::string& body) {
     Json::Value root;
-    if (!body.empty()) ASSERT_TRUE(json_util::ParseJson(body, root));
+    if (!body.empty()) {
+      ASSERT_TRUE(json_util::ParseJson(body, root));
+    }
     const ApiResult result = body.empty() ? ApiResult() : ApiResult(root);
     const ApiResultCallback reply = sent.at(index).reply;
     std::thread([reply, result] { reply(result); }).join();
