@@ -409,7 +409,9 @@ TEST(WebSocketTest, ServerHangingUpAfterItsCloseIsTheNormalEnd) {
       s.client->beginClose(1000);
       s.client->flush();
       EXPECT_EQ(server.ReadFrame().CloseCode(), 1000);
-      if (c.serverAnswers) ASSERT_TRUE(server.SendFrame(0x88, std::string("\x03\xE8", 2)));
+      if (c.serverAnswers) {
+        ASSERT_TRUE(server.SendFrame(0x88, std::string("\x03\xE8", 2)));
+      }
     }
     server.CloseClient();
     // The hang-up is there to be read before the client looks again.
