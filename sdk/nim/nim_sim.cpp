@@ -44,6 +44,23 @@ namespace {
 
 using namespace nim_sim;
 
+std::string Md5Hex(const std::string& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace nim_sim {
+
 // ---- registered callbacks ----
 
 void DeliverJson(const char* reg, const std::string& text) {
@@ -114,12 +131,29 @@ void DeliverSessionChange(int code, const Json::Value& session, int total) {
 }
 
 void StoreMessage(const std::string& key, const Json::Value& msg) {
-  auto& list = S().history[key];
+  Sim& s = S();
+  if (s.history.count(key) == 0 && s.history.size() >= kMaxSessions) {
+    // No room for another conversation: the one whose last message is oldest goes, with
+    // its session.
+    auto oldest = s.history.begin();
+    const auto last = [](const std::deque<Json::Value>& v) {
+      return v.empty() ? 0 : Int(v.back(), "time");
+    };
+    for (auto it = s.history.begin(); it != s.history.end(); ++it)
+      if (last(it->second) < last(oldest->second)) oldest = it;
+    auto session = s.sessions.find(oldest->first);
+    if (session != s.sessions.end()) {
+      s.unread_total -= Int(session->second, "unread_count");
+      s.sessions.erase(session);
+    }
+    s.history.erase(oldest);
+  }
+  auto& list = s.history[key];
   list.push_back(msg);
   if (list.size() > kMaxHistory) list.pop_front();
 }
 
-Json::Value* FindMessage(const std::string& client_msg_id, std::string* key_out = nullptr) {
+Json::Value* FindMessage(const std::string& client_msg_id, std::string* key_out) {
   for (auto& kv : S().history)
     for (auto& m : kv.second)
       if (Str(m, "client_msg_id") == client_msg_id) {
@@ -128,23 +162,6 @@ Json::Value* FindMessage(const std::string& client_msg_id, std::string* key_out 
       }
   return nullptr;
 }
-
-std::string Md5Hex(const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
-  static const char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
-}
-
-}  // namespace
-
-namespace nim_sim {
 
 std::string LocalAppData() {
   const char* xdg = getenv("XDG_DATA_HOME");
@@ -238,6 +255,7 @@ NIM_EXPORT void nim_client_login(const char* app_key, const char* account, const
     const std::string r = LoginReport(kOk, step);
     S().Post([=] { cb(r.c_str(), user_data); });
   }
+  LoadDemoAtLogin(Text(account));
   Registration sync = S().Registered("nim_data_sync_reg_complete_cb");
   if (sync.fn)
     S().Post([sync] { RegFn<nim_data_sync_cb_func>(sync)(2, 1, "", sync.user_data); });
@@ -342,12 +360,14 @@ SIM_REGISTRATION(nim_client_reg_sync_multiport_push_config_cb,
 
 // ================= talk =================
 
-NIM_EXPORT void nim_talk_send_msg(const char* json_msg, const char* ext,
-                                  nim_talk_file_up_prg_cb_func cb, const void* user_data) {
-  Rec("nim_talk_send_msg", json_msg, ext, user_data);
-  const int failure = S().Failure("nim_talk_send_msg");
+namespace nim_sim {
+
+// Answers one send with `failure` (0: as the service answers a good message): a stored
+// message, its upload progress, the acknowledgement and the session change.
+void CompleteSend(const std::string& json_msg, int failure, nim_talk_file_up_prg_cb_func cb,
+                  const void* user_data) {
   Json::Value msg;
-  const bool parsed = Parse(Text(json_msg), msg) && msg.isObject();
+  const bool parsed = Parse(json_msg, msg) && msg.isObject();
   Json::Value ack;
   ack["talk_id"] = Str(msg, "to_accid");
   ack["msg_id"] = Str(msg, "client_msg_id");
@@ -361,12 +381,13 @@ NIM_EXPORT void nim_talk_send_msg(const char* json_msg, const char* ext,
     msg["time"] = ack["msg_timetag"];
     msg["server_msg_id"] = static_cast<Json::Int64>(S().next_server_id++);
     const std::string peer = Str(msg, "to_accid");
+    msg["talk_id"] = peer;
     StoreMessage(SessionKey(static_cast<int>(Int(msg, "to_type")), peer), msg);
     session = SessionOf(msg, peer, 0);
     total = TotalUnread();
   }
   const int type = static_cast<int>(Int(msg, "msg_type"));
-  if (cb && parsed && (type == 1 || type == 2 || type == 3 || type == 6)) {
+  if (cb && parsed && !failure && (type == 1 || type == 2 || type == 3 || type == 6)) {
     Json::Value attach;
     Parse(Str(msg, "msg_attach"), attach);
     const int64_t all = attach.isObject() && attach["size"].isInt64() && Int(attach, "size") > 0
@@ -381,6 +402,39 @@ NIM_EXPORT void nim_talk_send_msg(const char* json_msg, const char* ext,
     S().Post([r, text] { RegFn<nim_talk_ack_cb_func>(r)(text.c_str(), r.user_data); });
   }
   if (session.isObject()) DeliverSessionChange(kOk, session, total);
+}
+
+}  // namespace nim_sim
+
+NIM_EXPORT void nim_talk_send_msg(const char* json_msg, const char* ext,
+                                  nim_talk_file_up_prg_cb_func cb, const void* user_data) {
+  Rec("nim_talk_send_msg", json_msg, ext, user_data);
+  int failure = S().Failure("nim_talk_send_msg");
+  if (!failure) {
+    // The answer a test set for this receiver, or for every receiver.
+    Json::Value msg;
+    Parse(Text(json_msg), msg);
+    Sim::HeldSend timed_out;
+    {
+      std::lock_guard<std::mutex> lock(S().state_mutex);
+      auto& results = S().send_results;
+      auto it = results.find(Str(msg, "to_accid"));
+      if (it == results.end()) it = results.find("");
+      if (it != results.end() && it->second != kOk) failure = it->second;
+      if (failure == kHoldSend) {
+        auto& held = S().held_sends;
+        held.push_back(Sim::HeldSend{Text(json_msg), cb, user_data});
+        if (held.size() <= kMaxHeldSends) return;
+        timed_out = held.front();  // too many waiting: the oldest times out now
+        held.pop_front();
+      }
+    }
+    if (failure == kHoldSend) {
+      CompleteSend(timed_out.json, kTimeout, timed_out.progress, timed_out.user_data);
+      return;
+    }
+  }
+  CompleteSend(Text(json_msg), failure, cb, user_data);
 }
 
 NIM_EXPORT void nim_talk_stop_send_msg(const char* json_msg, const char* ext) {
@@ -875,7 +929,13 @@ NIM_EXPORT bool nim_msglog_query_receipt_sent(const char* json_msg, const char* 
 
 NIM_EXPORT bool nim_msglog_query_be_readed(const char* json_msg, const char* ext) {
   Rec("nim_msglog_query_be_readed", json_msg, ext);
-  return false;  // no peer of the stand-in reads messages
+  // This account's one-to-one message that its peer has read up to.
+  Json::Value msg;
+  Parse(Text(json_msg), msg);
+  std::lock_guard<std::mutex> lock(S().state_mutex);
+  if (Int(msg, "to_type") != 0 || Str(msg, "from_id") != S().account) return false;
+  auto it = S().peer_read.find(Str(msg, "to_accid"));
+  return it != S().peer_read.end() && Int(msg, "time") <= it->second;
 }
 
 SIM_REGISTRATION(nim_msglog_reg_status_changed_cb, nim_msglog_status_changed_cb_func)

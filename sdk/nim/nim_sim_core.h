@@ -27,6 +27,11 @@ constexpr int kNotLoggedIn = 1000;  // what the service answers an account-bound
 constexpr size_t kMaxHistory = 10000;  // per session; oldest dropped beyond
 constexpr size_t kMaxSessions = 1000;  // recent sessions (and their histories); oldest dropped
 constexpr size_t kMaxSysmsgs = 1000;   // system messages; oldest dropped beyond
+constexpr size_t kMaxBatch = 1000;     // messages handed over by one test control
+constexpr size_t kMaxSendResults = 1000;  // accounts with a send answer of their own
+constexpr size_t kMaxHeldSends = 1000;    // sends waiting for an answer; oldest time out
+constexpr int kTimeout = 408;
+constexpr int kHoldSend = -1;  // a send answer: none until the test answers held sends
 
 inline std::string SessionKey(int type, const std::string& id) {
   return std::to_string(type) + ":" + id;
@@ -97,6 +102,9 @@ class Sim {
     name_cards.clear();
     relations.clear();
     receipts_sent.clear();
+    send_results.clear();
+    held_sends.clear();
+    peer_read.clear();
     viewer_mode = audio_mute = auto_volumn = rotate = false;
     volumn[0] = volumn[1] = 255;
     device_status.clear();
@@ -158,6 +166,15 @@ class Sim {
   std::map<std::string, Json::Value> name_cards;
   std::map<std::string, Json::Value> relations;  // accid -> {accid, is_black, is_mute}
   std::map<std::string, bool> receipts_sent;
+  // The answer of sends by receiving account ("" every account not listed).
+  std::map<std::string, int> send_results;
+  struct HeldSend {
+    std::string json;
+    nim_talk_file_up_prg_cb_func progress = nullptr;
+    const void* user_data = nullptr;
+  };
+  std::deque<HeldSend> held_sends;
+  std::map<std::string, int64_t> peer_read;  // peer -> read up to (ms), one-to-one sessions
   bool viewer_mode = false, audio_mute = false, auto_volumn = false, rotate = false;
   unsigned char volumn[2] = {255, 255};  // play, capture
   std::map<int, Registration> device_status;
@@ -198,6 +215,25 @@ class Sim {
 };
 
 Sim& S();
+
+// Message and session helpers of the library's core (nim_sim.cpp). Those that touch the
+// simulated state want the caller to hold S().state_mutex; delivering only posts.
+void DeliverJson(const char* reg, const std::string& text);
+void DeliverTextExt(const char* reg, const std::string& text);
+Json::Value SessionOf(const Json::Value& msg, const std::string& peer, int unread_add);
+int TotalUnread();
+void DeliverSessionChange(int code, const Json::Value& session, int total);
+void StoreMessage(const std::string& key, const Json::Value& msg);
+Json::Value* FindMessage(const std::string& client_msg_id, std::string* key_out = nullptr);
+// Makes room for one more session (callers hold state_mutex).
+void DropOldestSessionIfFull();
+// Answers one send as the service does: `failure` 0 stores and acknowledges it with 200,
+// any other code acknowledges it with that code. Callers hold no lock.
+// Loads the demo world named by the environment's KMV_NIM_SIM_DEMO when it is the
+// account's (nim_im_sim.cpp). Callers hold no lock.
+void LoadDemoAtLogin(const std::string& account);
+void CompleteSend(const std::string& json_msg, int failure, nim_talk_file_up_prg_cb_func cb,
+                  const void* user_data);
 
 // The user's data folder ("XDG_DATA_HOME", else ~/.local/share), ending in "/".
 std::string LocalAppData();

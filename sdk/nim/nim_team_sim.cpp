@@ -18,6 +18,10 @@ namespace {
 using namespace nim_sim;
 
 constexpr int kForbidden = 403;
+constexpr int kMemberLimit = 801;  // the team would hold more than kMaxTeamMembers
+constexpr int kTeamLimit = 806;    // the server would hold more than kMaxTeams
+constexpr size_t kMaxTeams = 1000;
+constexpr size_t kMaxTeamMembers = 2000;
 
 // Notification ids of the answers; the client reads "data" by them.
 enum TeamNotification {
@@ -178,6 +182,8 @@ NIM_EXPORT void nim_team_create_team_async(const char* team_info, const char* js
             Json::Value info, uids;
             if (!Parse(Text(team_info), info) || !info.isObject()) return kBadParam;
             if (!StringList(jsonlist_uids, uids)) uids = Json::Value(Json::arrayValue);
+            if (T().teams.size() >= kMaxTeams) return kTeamLimit;
+            if (uids.size() + 1 > kMaxTeamMembers) return kMemberLimit;
             tid = std::to_string(T().next_tid++);
             Json::Value team = NewTeam(tid);
             for (const std::string& key : info.getMemberNames())
@@ -205,6 +211,9 @@ NIM_EXPORT void nim_team_invite_async(const char* tid, const char* jsonlist_uids
             if (!StringList(jsonlist_uids, uids)) return kBadParam;
             if (!Known(id)) return kNotFound;
             if (!MemberOf(id, me)) return kForbidden;
+            size_t added = 0;
+            for (const Json::Value& uid : uids) added += MemberOf(id, uid.asString()) ? 0 : 1;
+            if (T().members[id].size() + added > kMaxTeamMembers) return kMemberLimit;
             for (const Json::Value& uid : uids)
               if (!MemberOf(id, uid.asString()))
                 T().members[id][uid.asString()] = NewMember(id, uid.asString(), kMember);
@@ -296,8 +305,10 @@ NIM_EXPORT void nim_team_pass_join_apply_async(const char* tid, const char* appl
             const std::string applicant = Text(applicant_id);
             if (!Known(id)) return kNotFound;
             if (!MemberOf(id, me)) return kForbidden;
-            if (!MemberOf(id, applicant))
+            if (!MemberOf(id, applicant)) {
+              if (T().members[id].size() >= kMaxTeamMembers) return kMemberLimit;
               T().members[id][applicant] = NewMember(id, applicant, kMember);
+            }
             data["id"] = applicant;
             return kOk;
           });
@@ -419,7 +430,10 @@ NIM_EXPORT void nim_team_accept_invitation_async(const char* tid, const char* in
   Operate("nim_team_accept_invitation_async", kAcceptInvitation, tid, cb, user_data,
           [&](const std::string& me, std::string& id, Json::Value& data) {
             if (!Known(id)) return kNotFound;
-            if (!MemberOf(id, me)) T().members[id][me] = NewMember(id, me, kMember);
+            if (!MemberOf(id, me)) {
+              if (T().members[id].size() >= kMaxTeamMembers) return kMemberLimit;
+              T().members[id][me] = NewMember(id, me, kMember);
+            }
             data["id"] = me;
             return kOk;
           });
@@ -590,13 +604,16 @@ NIM_EXPORT char* nim_team_query_team_info_block(const char* tid) {
 NIM_EXPORT bool nim_sim_team_put(const char* team_json, const char* members_json) {
   Json::Value team, members;
   if (!Parse(Text(team_json), team) || !team.isObject() || Str(team, "tid").empty()) return false;
-  if (!Parse(Text(members_json), members) || !members.isArray()) return false;
+  if (!Parse(Text(members_json), members) || !members.isArray() ||
+      members.size() > kMaxTeamMembers)
+    return false;
   for (const Json::Value& m : members)
     if (Str(m, "accid").empty()) return false;
   const std::string tid = Str(team, "tid");
   Json::Value stored = NewTeam(tid);
   for (const std::string& key : team.getMemberNames()) stored[key] = team[key];
   std::lock_guard<std::mutex> lock(T().mutex);
+  if (!Known(tid) && T().teams.size() >= kMaxTeams) return false;
   T().teams[tid] = stored;
   auto& list = T().members[tid];
   list.clear();
