@@ -104,6 +104,9 @@ Json::Value SessionOf(const Json::Value& msg, const std::string& peer, int unrea
     session["extend_data"] = "";
   }
   session["unread_count"] = session["unread_count"].asInt() + unread_add;
+  // A message older than the session's last one (stored history) leaves it the last.
+  if (session.isMember("msg_client_id") && Int(msg, "time") < Int(session, "msg_time"))
+    return session;
   session["msg_client_id"] = Str(msg, "client_msg_id");
   session["msg_from_account"] = Str(msg, "from_id");
   session["msg_time"] = static_cast<Json::Int64>(Int(msg, "time"));
@@ -148,8 +151,18 @@ void StoreMessage(const std::string& key, const Json::Value& msg) {
     }
     s.history.erase(oldest);
   }
+  // Kept in time order, as the service answers history: a message older than the newest
+  // (stored history, a late arrival) goes in its place, after those of the same time.
   auto& list = s.history[key];
-  list.push_back(msg);
+  const int64_t time = Int(msg, "time");
+  if (list.empty() || Int(list.back(), "time") <= time) {
+    list.push_back(msg);
+  } else {
+    const auto at = std::upper_bound(
+        list.begin(), list.end(), time,
+        [](int64_t t, const Json::Value& m) { return t < Int(m, "time"); });
+    list.insert(at, msg);
+  }
   if (list.size() > kMaxHistory) list.pop_front();
 }
 

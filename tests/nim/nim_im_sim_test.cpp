@@ -278,13 +278,15 @@ TEST_F(NimImSimTest, RefusedMessagesChangeNothing) {
 }
 
 // A stored conversation is answered newest first, a page at a time below the anchor,
-// the same by the local and the online query.
+// the same by the local and the online query, whatever order it was stored in.
 TEST_F(NimImSimTest, HistoryIsAnsweredPageByPage) {
   std::string msgs = "[";
-  for (int i = 0; i < 25; ++i)
-    msgs += std::string(i ? "," : "") + R"({"from_id":")" + (i % 2 ? "teacher1" : "s1") +
+  for (int k = 0; k < 25; ++k) {
+    const int i = k * 7 % 25;  // every message once, out of order
+    msgs += std::string(k ? "," : "") + R"({"from_id":")" + (i % 2 ? "teacher1" : "s1") +
             R"(","to_accid":")" + (i % 2 ? "s1" : "teacher1") + R"(","time":)" +
             std::to_string(1000 + i) + R"(,"msg_body":")" + std::to_string(i) + "\"}";
+  }
   msgs += "]";
   ASSERT_EQ(Store(msgs, true), 25);
   for (bool online : {false, true}) {
