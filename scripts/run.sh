@@ -39,6 +39,9 @@ cmake --build "$build_dir" -j "$jobs" --target "$program" kmv_service_double kmv
 # A data folder of its own, so that the run never touches the user's real settings.
 run_data=$(realpath -m "${RUN_DATA:-$build_dir/run-data}")
 export XDG_DATA_HOME=$run_data
+# The IM stand-in gives the demo teacher, at login, the students, class-course groups and
+# chats that the service double answers for (one fixture for both).
+export KMV_NIM_SIM_DEMO=$root/testing/service/fixtures/demo_im.json
 
 # The service double on a free port; its throw-away CA becomes the client's "all.pem".
 service_out=$(mktemp)

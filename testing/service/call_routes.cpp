@@ -3,35 +3,11 @@
 // with every request made on them, so tests can see what the client did with a call.
 #include "service_double.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 namespace service_double {
 
 namespace {
 
 const char kActionPath[] = "/v3/common/action-im/";
-
-// A whole decimal number without sign that fits the given bits.
-bool IsUnsignedDecimal(const std::string& text, int bits) {
-  if (text.empty() || text.size() > 20) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  errno = 0;
-  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-  if (errno != 0) return false;
-  return bits >= 64 || value <= (1ULL << bits) - 1;
-}
-
-// A whole decimal number, optionally negative, that fits 64 (or 32) bits.
-bool IsSignedDecimal(const std::string& text, int bits) {
-  const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
-  if (!IsUnsignedDecimal(text.substr(start), 64)) return false;
-  errno = 0;
-  const long long value = std::strtoll(text.c_str(), nullptr, 10);
-  if (errno != 0) return false;
-  return bits >= 64 || (value >= -(1LL << (bits - 1)) && value < (1LL << (bits - 1)));
-}
 
 bool IsActionWord(const std::string& action) {
   for (const char* word :

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 namespace service_double {
@@ -187,6 +188,27 @@ Rejection CheckReportBody(const std::string& body, const std::string& key) {
     return Reject(kRejectReportSignature, "上报签名错误",
                   "report signature " + signature + " expected " + expected);
   return {};
+}
+
+// A whole decimal number without sign that fits the given bits.
+bool IsUnsignedDecimal(const std::string& text, int bits) {
+  if (text.empty() || text.size() > 20) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno != 0) return false;
+  return bits >= 64 || value <= (1ULL << bits) - 1;
+}
+
+// A whole decimal number, optionally negative, that fits 64 (or 32) bits.
+bool IsSignedDecimal(const std::string& text, int bits) {
+  const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (!IsUnsignedDecimal(text.substr(start), 64)) return false;
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno != 0) return false;
+  return bits >= 64 || (value >= -(1LL << (bits - 1)) && value < (1LL << (bits - 1)));
 }
 
 }  // namespace service_double

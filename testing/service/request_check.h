@@ -12,6 +12,11 @@
 
 namespace service_double {
 
+// A whole decimal number without sign (at most 20 digits) that fits the given bits.
+bool IsUnsignedDecimal(const std::string& text, int bits);
+// A whole decimal number, optionally negative, that fits 64 (or 32) bits.
+bool IsSignedDecimal(const std::string& text, int bits);
+
 // MD5 of the bytes as 32 lower-case hexadecimal digits.
 std::string Md5Hex(const std::string& bytes);
 

@@ -20,6 +20,7 @@ void ServiceDouble::AddApiRoutes() {
   AddCallRoutes();
   AddManualRoutes();
   AddSettingRoutes();
+  AddImRoutes();
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };
   };

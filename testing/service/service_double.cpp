@@ -398,12 +398,16 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     ResetCallsLocked();
     lessonSocket_.Reset();
     manualLibrary_.Reset();
+    chatsStarted_ = Json::Value(Json::arrayValue);
     stopCond_.notify_all();
     res.set_content("{}", "application/json");
   } else if (req.path == "/__test/lesson") {
     HandleLessonControl(req, res);
   } else if (req.path == "/__test/call" || req.path == "/__test/calls") {
     HandleCallControl(req, res);
+  } else if (req.path == "/__test/im" && req.method == "GET") {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ReplyJson(res, ImStateLocked());
   } else if (req.path == "/__test/prices" && req.method == "GET") {
     ReplyJson(res, PricesJson());
   } else if (req.path == "/__test/socket" && req.method == "GET") {

@@ -183,6 +183,13 @@ class ServiceDouble {
   // Records an event of the call named by the request's im id (a call the double did
   // not prepare is listed too, marked "from":"unknown"); false when the call had ended.
   bool RecordCallEventLocked(const std::string& imId, CallEvent event);
+  // The chat's requests (im_routes.cpp), answered from the demo teacher's IM world
+  // (fixtures/demo_im.json, read on first use); the *Locked helpers want mutex_ held.
+  void AddImRoutes();
+  const Json::Value& ImWorldLocked();
+  // The student whose `field` ("accId", "userId") reads `key`; null when none.
+  const Json::Value* ImStudentLocked(const std::string& key, const char* field);
+  Json::Value ImStateLocked() const;  // for /__test/im
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -259,6 +266,10 @@ class ServiceDouble {
   std::map<uint64_t, Call> calls_;
   uint64_t nextImId_ = kFirstImId;
   CallScript callScript_;
+  Json::Value imWorld_;  // null until read
+  // The chats the teacher opened, oldest first; bounded, cleared by a reset.
+  static constexpr Json::ArrayIndex kMaxChatsStarted = 1000;
+  Json::Value chatsStarted_{Json::arrayValue};
 };
 
 }  // namespace service_double

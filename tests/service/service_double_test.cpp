@@ -661,3 +661,90 @@ TEST_F(LessonRoutesTest, ScriptedCheckCodesAnswerInOrderBeforeTheBill) {
 }
 
 }  // namespace
+
+// ---- The chat's requests, answered from the demo teacher's IM world ---------------
+
+TEST_F(ServiceDoubleTest, ProfilesAreAnsweredForKnownAccountsInTheOrderAsked) {
+  const Answer one = SessionCall("GET", "/member/external/clients/list", {{"accIds", "kmvstu2001"}});
+  ASSERT_EQ(one.json["code"].asInt(), 0) << one.body;
+  ASSERT_EQ(one.json["data"].size(), 1u);
+  const Json::Value& p = one.json["data"][0];
+  EXPECT_EQ(p["accId"].asString(), "kmvstu2001");
+  EXPECT_EQ(p["userId"].asInt64(), 2001);
+  EXPECT_EQ(p["name"].asString(), "林小雨");
+  EXPECT_EQ(p["portraitUrl"].asString(), g_service->BaseUrl() + "/files/portrait.png");
+
+  const Answer some = SessionCall("GET", "/member/external/clients/list",
+                                  {{"accIds", "kmvstu2002,nobody,kmvstu2001"}});
+  ASSERT_EQ(some.json["data"].size(), 2u) << some.body;
+  EXPECT_EQ(some.json["data"][0]["accId"].asString(), "kmvstu2002");
+  EXPECT_EQ(some.json["data"][1]["accId"].asString(), "kmvstu2001");
+
+  std::string many;
+  for (int i = 0; i <= 100; ++i) many += (i ? "," : "") + std::string("kmvstu2001");
+  for (const std::string& asked : {std::string(","), many})
+    EXPECT_EQ(SessionCall("GET", "/member/external/clients/list", {{"accIds", asked}})
+                  .json["code"].asInt(), 30001) << asked.substr(0, 20);
+  EXPECT_EQ(SessionCall("GET", "/member/external/clients/list", {}).status, 400);
+  Outgoing anonymous = Sign("GET", "/member/external/clients/list", {{"accIds", "kmvstu2001"}});
+  EXPECT_EQ(Send("GET", anonymous).status, 401);
+}
+
+TEST_F(ServiceDoubleTest, RosterAnswersTheTeachersOwnStudents) {
+  // The client sends the JSON array escaped; it is signed as it travels.
+  const Answer roster = SessionCall("GET", "/im/external/tea-stu/my-student/accid",
+                                    {{"accids", "%5B%22kmvstu2003%22%2C%22other%22%5D"}});
+  ASSERT_EQ(roster.json["code"].asInt(), 0) << roster.body;
+  ASSERT_EQ(roster.json["data"].size(), 1u);
+  const Json::Value& s = roster.json["data"][0];
+  EXPECT_EQ(s["accId"].asString(), "kmvstu2003");
+  EXPECT_EQ(s["id"].asInt64(), 2003);
+  EXPECT_EQ(s["nickName"].asString(), "王梓涵");
+  EXPECT_EQ(s["currentStatus"].asInt(), 0);
+  for (const char* bad : {"kmvstu2003", "%5B1%5D", "%5B%5D", "%7B%7D"})
+    EXPECT_EQ(SessionCall("GET", "/im/external/tea-stu/my-student/accid", {{"accids", bad}})
+                  .json["code"].asInt(), 30001) << bad;
+}
+
+TEST_F(ServiceDoubleTest, ClassCourseItemOfEachDemoGroup) {
+  const struct {
+    std::string tid;
+    int code;
+    long long courseId, start, end;
+  } cases[] = {
+      {"31001", 0, 880001, 1788537600, 1800115140},
+      {"31002", 0, 880002, 1791561600, 1799510340},
+      {"99999", 30004, 0, 0, 0},
+      {"", 30004, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const Answer a = SessionCall("GET", "/class/external/course_plan/item_id/" + c.tid, {});
+    ASSERT_EQ(a.json["code"].asInt(), c.code) << c.tid << " " << a.body;
+    if (c.code != 0) continue;
+    const Json::Value& view = a.json["data"]["classCourseView"];
+    EXPECT_EQ(view["courseId"].asInt64(), c.courseId);
+    EXPECT_EQ(view["startTime"].asInt64(), c.start);
+    EXPECT_EQ(view["endTime"].asInt64(), c.end);
+  }
+}
+
+TEST_F(ServiceDoubleTest, ChatStartIsKeptForTheTeachersStudents) {
+  const struct {
+    const char* uid;
+    const char* type;
+    int code;
+  } cases[] = {
+      {"2001", "0", 0}, {"9999", "0", 30002}, {"2001", "1", 30001}, {"20x1", "0", 30001},
+      {"2004", "0", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SessionCall("POST", "/im/external/chat/start", {{"peerUid", c.uid}, {"peerType", c.type}})
+                  .json["code"].asInt(), c.code) << c.uid << "/" << c.type;
+  auto state = g_service->Fetch("GET", "/__test/im");
+  const Json::Value chats = ParseJson(state.body)["chats"];
+  ASSERT_EQ(chats.size(), 2u) << state.body;
+  EXPECT_EQ(chats[0]["peerUid"].asString(), "2001");
+  EXPECT_EQ(chats[1]["peerUid"].asString(), "2004");
+  ASSERT_TRUE(g_service->Reset());
+  EXPECT_EQ(ParseJson(g_service->Fetch("GET", "/__test/im").body)["chats"].size(), 0u);
+}
