@@ -5,7 +5,12 @@
 
 #include <QFile>
 
+#include <map>
+
 #include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -565,6 +570,53 @@ TEST_F(NimImDemoTest, BrokenDemoFilesChangeNothing) {
   EXPECT_EQ(Sessions().size(), 0u);
   EXPECT_TRUE(SIM_EXPORT(nim_sim_load_demo)(WriteDemo(Demo()).toUtf8().constData()));
   EXPECT_EQ(Sessions().size(), 3u);
+}
+
+// The demo teacher's world as shipped: loaded at the login of the account the service
+// double gives the demo teacher, with a session for every conversation of its history,
+// the unread messages it marks, and every class-course group as a team of its members.
+TEST_F(NimImDemoTest, ShippedDemoWorldAgreesWithItsHistory) {
+  const auto read = [](const std::string& name) {
+    std::ifstream in(std::string(KMV_SERVICE_FIXTURES_DIR) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseText(text.str().c_str());
+  };
+  const Json::Value demo = read("demo_im.json");
+  const std::string teacher = read("ext_login_token.json")["data"]["accId"].asString();
+  ASSERT_EQ(demo["teacher"]["accId"].asString(), teacher);
+  ASSERT_EQ(setenv("KMV_NIM_SIM_DEMO", KMV_SERVICE_FIXTURES_DIR "/demo_im.json", 1), 0);
+  LogIn(teacher);
+  unsetenv("KMV_NIM_SIM_DEMO");
+
+  std::set<std::string> students, expected;
+  for (const Json::Value& s : demo["students"]) students.insert(s["accId"].asString());
+  std::map<std::string, int> unread;
+  for (const Json::Value& m : demo["history"]) {
+    const std::string from = m["from_id"].asString();
+    ASSERT_TRUE(from == teacher || students.count(from)) << from;
+    const std::string session = m["to_type"].asInt() == 1 ? m["to_accid"].asString()
+                                : from == teacher        ? m["to_accid"].asString()
+                                                         : from;
+    expected.insert(session);
+    unread[session] += m["unread"].asBool() ? 1 : 0;
+  }
+  std::set<std::string> listed;
+  for (const Json::Value& s : Sessions()) {
+    listed.insert(s["id"].asString());
+    EXPECT_EQ(s["unread_count"].asInt(), unread[s["id"].asString()]) << s["id"].asString();
+  }
+  EXPECT_EQ(listed, expected);
+  for (const Json::Value& group : demo["groups"]) {
+    char* text = SIM_EXPORT(nim_team_query_team_info_block)(group["tid"].asCString());
+    const Json::Value team = ParseText(text);
+    SIM_EXPORT(nim_global_free_buf)(text);
+    EXPECT_EQ(team["name"].asString(), group["name"].asString());
+    EXPECT_EQ(team["member_count"].asUInt(), group["members"].size() + 1);
+    EXPECT_TRUE(listed.count(group["tid"].asString()));
+    for (const Json::Value& member : group["members"])
+      EXPECT_TRUE(students.count(member.asString())) << member.asString();
+  }
 }
 
 }  // namespace
