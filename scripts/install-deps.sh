@@ -18,6 +18,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth zbar-tools curl pgn-extract
   # fonts: a CJK font aliased for the interface's font name
   fontconfig fonts-wqy-microhei
+  # the chat's emoji pictures, drawn at build time from a colour emoji font
+  python3 python3-pil fonts-noto-color-emoji
 )
 
 missing=()

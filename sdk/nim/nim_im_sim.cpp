@@ -134,7 +134,6 @@ bool LoadDemo(const std::string& path, const std::string& me) {
     Json::Value card;
     card["accid"] = Str(student, "accId");
     card["name"] = Str(student, "name");
-    card["icon"] = Str(student, "portraitUrl");
     std::lock_guard<std::mutex> lock(S().state_mutex);
     S().name_cards[card["accid"].asString()] = card;
   }
