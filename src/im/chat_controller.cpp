@@ -396,6 +396,14 @@ void ChatController::StartCallWithPeer(std::string accountId) {
       ToWeakCallback([](const MemberInfo& member) { ImGlobalConfig::GetInstance()->CallMember(member); }));
 }
 
+void ChatController::ResetForTest() {
+  captureTimerFlag_.Cancel();
+  historyQueriesInFlight_.clear();
+  openSessionObservers_.clear();
+  captureObservers_.clear();
+  audioPlayObservers_.clear();
+}
+
 void ChatController::Shutdown() {
   captureTimerFlag_.Cancel();
   nim_comp::AudioManager* audio = nim_comp::AudioManager::GetInstance();

@@ -98,6 +98,10 @@ class ChatController : public QObject, public nbase::SupportWeakCallback {
   // The orderly exit: no recording or playback outlives the IM layer.
   void Shutdown();
 
+  // Tests start without observers, queries or a pending automatic stop; the program
+  // keeps its lists to the end.
+  void ResetForTest();
+
   static constexpr int kMaxCaptureSeconds = 60;
   static constexpr int kCaptureVolume = 180;
 

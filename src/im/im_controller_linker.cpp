@@ -10,6 +10,20 @@
 #include "login/login_user_info.h"
 #include "nim/manager/msg_filter_manager.h"
 
+namespace {
+
+// The UTF-8 of a name, or "" when it holds a code point that no UTF-16 text can carry
+// (a lone surrogate, a value past U+10FFFF).
+std::string NameToUtf8(const std::wstring& name) {
+  for (const wchar_t c : name) {
+    const auto u = static_cast<uint32_t>(c);
+    if ((u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) return std::string();
+  }
+  return UTF16ToUTF8(name);
+}
+
+}  // namespace
+
 ImControllerLinker* ImControllerLinker::GetInstance() {
   static ImControllerLinker instance;
   return &instance;
@@ -42,7 +56,7 @@ void ImControllerLinker::OnCallMember(const MemberInfo& member) {
   info.peer_uid = member.id;
   info.peer_head_url = member.portraitUrl;
   // A name that is no valid UTF-16 goes out empty.
-  info.parent_name = UTF16ToUTF8(member.nickName);
+  info.parent_name = NameToUtf8(member.nickName);
   info.peer_accid = member.accId;
   info.launch_from = "pc_chat";
   if (callStarter_) {
