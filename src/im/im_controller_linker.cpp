@@ -35,6 +35,7 @@ void ImControllerLinker::Init() {
   ChatController::GetInstance()->Init();
   SessionController::GetInstance();
   ImGlobalConfig::GetInstance()->Init(LoginUserInfo::GetInstance()->GetAccId(), kAppName);
+  ImGlobalConfig::GetInstance()->InitAudio();
   ImApiPaths paths;
   paths.clientsListPath = PREFIX_MEMBER + "/clients/list";
   paths.myStudentAccidPath = PREFIX_IM + "/tea-stu/my-student/accid";
