@@ -4,7 +4,8 @@
 // to the chat service on the UI thread, which converts it into a bubble record and gives
 // it to the message model (unread counts, session records, the windows' notices).
 // "JsonFloor" parses the same message texts with jsoncpp alone: the least any client
-// could do with them. items_per_second is messages per second; rss_growth_mb is what
+// could do with them. "ClientShare" hands the same messages straight to the IM layer's
+// receive callback, without the stand-in's own bookkeeping. items_per_second is messages per second; rss_growth_mb is what
 // the process's resident memory grew by for the 10,000 messages. At the end the unread
 // counts and the session order are checked against what was sent.
 //
@@ -181,6 +182,33 @@ void DeliverToBubbles(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
+// The same path without the stand-in's bookkeeping (history, recent sessions, unread
+// totals): the envelopes go straight into the receive callback, so what is left is the
+// client's own share.
+void ClientShare(benchmark::State& state) {
+  auto inject = Control<decltype(&nim_sim_inject)>("nim_sim_inject");
+  int round = 0;
+  for (auto _ : state) {
+    const int64_t base = 1800000000000LL + int64_t(round++) * 100000000LL;
+    state.PauseTiming();
+    std::vector<std::string> envelopes;
+    envelopes.reserve(kMessages);
+    for (int n = 0; n < kMessages; ++n)
+      envelopes.push_back(R"({"rescode":200,"feature":1,"content":)" +
+                          MessageJson(n, base + n * 1000) + "}");
+    const int64_t target = g_added + kMessages;
+    const double before = ResidentMb();
+    state.ResumeTiming();
+    for (const std::string& envelope : envelopes)
+      inject("nim_talk_reg_receive_cb", 0, 0, envelope.c_str());
+    while (g_added < target) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    state.PauseTiming();
+    state.counters["rss_growth_mb"] = ResidentMb() - before;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
 void JsonFloor(benchmark::State& state) {
   if (g_texts.empty())
     for (int n = 0; n < kMessages; ++n) g_texts.push_back(MessageJson(n, n * 1000));
@@ -225,6 +253,7 @@ void SplitRichTextBench(benchmark::State& state) {
 }
 
 BENCHMARK(DeliverToBubbles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ClientShare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(JsonFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(SplitRichTextBench)->Unit(benchmark::kMillisecond);
 
