@@ -20,6 +20,7 @@
 #include "channel/call_session.h"
 #include "channel/class_manager.h"
 #include "common/log.h"
+#include "im/chat_controller.h"
 #include "nim/manager/nim_init_manager.h"
 #include "nim/nim_http.h"
 #include "sdk/webview/cef_manager.h"
@@ -149,6 +150,10 @@ void QuitApplication(int seconds) {
   LOG(2, L"UnloadNimHttpTools -- ing");
   UnloadNimHttpTools();
   LOG(2, L"UnloadNimHttpTools -- ok");
+  // No voice recording or playback outlives the IM layer.
+  LOG(2, L"ChatController::Shutdown -- ing");
+  ChatController::GetInstance()->Shutdown();
+  LOG(2, L"ChatController::Shutdown -- ok");
   LOG(2, L"NimInitManager::Cleanup -- ing");
   nim_comp::NimInitManager::GetInstance()->Cleanup();
   LOG(2, L"NimInitManager::Cleanup -- ok");

@@ -30,6 +30,7 @@
 #include "base/file_util.h"
 #include "base/q_thread_manager.h"
 #include "base/string_util.h"
+#include "im/im_controller_linker.h"
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "manual/manual_shell_hooks.h"
@@ -209,6 +210,8 @@ void MainWindow::OnInitWindow() {
 void MainWindow::CreatePages() {
   InstallManualShellHooks();
   for (int id = 0; id < kFormNetOutage; ++id) {
+    // The IM service starts once the pages before the chat page exist, before that page.
+    if (id == kFormMessages) StartImService();
     if (id == kFormManuals)
       pages_[id] = new ChessManualEntrance(middle_);
     else if (id == kFormSettings)
@@ -219,6 +222,13 @@ void MainWindow::CreatePages() {
   }
   pages_[kFormNetOutage] = new NetOutageFormEx(middle_, Tr("NET_OUTAGE_LB_NOTE"));
   for (int id = 0; id < kMainFormCount; ++id) stack_->insertWidget(id, pages_[id]);
+}
+
+void MainWindow::StartImService() {
+  ImControllerLinker* linker = ImControllerLinker::GetInstance();
+  linker->SetPageSwitcher(ToWeakCallback(
+      [this](int formId, int subId, const QVariant& data) { SlotSwitchForm(formId, subId, data); }));
+  linker->Init();
 }
 
 void MainWindow::SetUpLogsAndReports() {

@@ -109,6 +109,7 @@ class MainWindow : public BaseWindow, public nbase::SupportWeakCallback {
 
  private:
   void CreatePages();
+  void StartImService();
   void RegisterLogoutCallbacks();
   void RegisterAgoraLogoutCallback();
   void AgoraReloginTick();

@@ -58,6 +58,7 @@
 #include "login/login_user_info.h"
 #include "login/update_form_ex.h"
 #include "log_upload/log_facade.h"
+#include "im/im_meta_types.h"
 #include "manual/chess_manual_controller.h"
 #include "manual/manual_lesson_commands.h"
 #include "manual/manual_shell_hooks.h"
@@ -214,6 +215,7 @@ int RunApplication(int argc, char** argv) {
   RegisterCommandMetaTypes();
   RegisterChannelMetaTypes();
   RegisterNimMetaTypes();
+  RegisterImMetaTypes();
   RegisterManualReaderMetaTypes();
   InitUiResources();
   InitAppResources();

@@ -2,6 +2,7 @@
 
 #include "base/file_util.h"
 #include "base/utf_util.h"
+#include "nim/manager/audio_manager.h"
 
 #include <QUuid>
 
@@ -13,6 +14,10 @@ ImGlobalConfig* ImGlobalConfig::GetInstance() {
 void ImGlobalConfig::Init(std::string accId, std::string appName) {
   accId_ = std::move(accId);
   appName_ = std::move(appName);
+}
+
+void ImGlobalConfig::InitAudio() {
+  nim_comp::AudioManager::GetInstance()->InitAudio(GetUserImRootDir(accId_));
 }
 
 void ImGlobalConfig::CallMember(const MemberInfo& member) const {

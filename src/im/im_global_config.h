@@ -30,6 +30,8 @@ class ImGlobalConfig {
 
   // A second call (a new sign-in) takes the new account.
   void Init(std::string accId, std::string appName);
+  // Starts voice messages for the account, with its IM folder; after Init.
+  void InitAudio();
   std::string GetAccId() const { return accId_; }
   std::string GetAppName() const { return appName_; }
 

@@ -13,6 +13,7 @@ UserCache* UserCache::GetInstance() {
 
 UserCache::UserCache() {
   qRegisterMetaType<ApiResult>("ApiResult");
+  connect(this, &UserCache::SignalAfterGetMembers, this, &UserCache::SlotAfterGetMembers);
   connect(this, &UserCache::SignalAfterGetUnlimitedMembers, this,
           &UserCache::SlotAfterGetUnlimitedMembers);
 }
@@ -20,6 +21,8 @@ UserCache::UserCache() {
 void UserCache::ResetForTest() {
   profiles_.clear();
   pending_.clear();
+  rosterRequests_.clear();
+  rosterWaiting_.clear();
   requester_ = nullptr;
 }
 
@@ -63,11 +66,78 @@ void UserCache::RequestUnlimitedMembers(const std::vector<std::string>& accIds,
   const ApiResultCallback reply = [this, key](ApiResult result) {
     emit SignalAfterGetUnlimitedMembers(result, key);
   };
+  SendGet(path, params, reply);
+}
+
+void UserCache::SendGet(const std::string& path, const ApiParams& params,
+                        const ApiResultCallback& reply) {
   if (requester_) {
     requester_(path, params, reply);
     return;
   }
   ApiCaller().AsyncGet(path, params, reply, true);
+}
+
+void UserCache::RequestMembers(const std::vector<std::string>& accIds,
+                               const MembersCallback& callback) {
+  if (accIds.empty()) return;
+  if (accIds.size() == 1 && rosterWaiting_.count(accIds.front())) {
+    rosterWaiting_[accIds.front()].push_back(callback);
+    return;
+  }
+  const int key = nextKey_++;
+  pending_[key] = callback;
+  Json::Value ids(Json::arrayValue);
+  for (const std::string& id : accIds) {
+    ids.append(id);
+    rosterWaiting_[id];  // pending from now on
+  }
+  rosterRequests_[key] = accIds;
+  const ApiParams params{{"accids", json_util::CompactUtf8(ids)}};
+  const std::string path = ImGlobalConfig::GetInstance()->GetApiPaths().myStudentAccidPath;
+  SendGet(path, params, ToWeakCallback([this, key](ApiResult result) {
+            emit SignalAfterGetMembers(result, key);
+          }));
+}
+
+void UserCache::SlotAfterGetMembers(ApiResult result, int key) {
+  std::vector<MemberInfo> members;
+  const Json::Value& data = result.GetData();
+  if (result.IsSuccess() && data.isArray()) {
+    const Json::ArrayIndex count = std::min(data.size(), kMaxProfilesPerReply);
+    for (Json::ArrayIndex i = 0; i < count; ++i) {
+      const Json::Value& element = data[i];
+      MemberInfo member;
+      member.accId = json_util::GetString(element, "accId");
+      member.id = json_util::GetInt64(element, "id");
+      member.nickName = UTF8ToUTF16(json_util::GetString(element, "nickName"));
+      member.remarkName = UTF8ToUTF16(json_util::GetString(element, "remarkName"));
+      member.portraitUrl = json_util::GetString(element, "portraitUrl");
+      member.currentStatus = json_util::GetInt(element, "currentStatus");
+      StoreProfile(member);
+      members.push_back(member);
+    }
+  }
+  // Accounts the reply left out are released: their waiting lookups get no answer, and
+  // the next lookup asks again instead of waiting for ever.
+  const auto asked = rosterRequests_.find(key);
+  if (asked != rosterRequests_.end()) {
+    for (const std::string& id : asked->second) rosterWaiting_.erase(id);
+    rosterRequests_.erase(asked);
+  }
+  FinishRequest(key, members);
+}
+
+void UserCache::StoreProfile(const MemberInfo& member) {
+  const auto waiting = rosterWaiting_.find(member.accId);
+  if (waiting != rosterWaiting_.end()) {
+    const std::vector<MembersCallback> callbacks = waiting->second;
+    rosterWaiting_.erase(waiting);
+    for (const MembersCallback& callback : callbacks) {
+      if (callback) callback({member});
+    }
+  }
+  profiles_[member.accId] = member;
 }
 
 void UserCache::SlotAfterGetUnlimitedMembers(ApiResult result, int key) {
@@ -82,7 +152,7 @@ void UserCache::SlotAfterGetUnlimitedMembers(ApiResult result, int key) {
       member.nickName = UTF8ToUTF16(json_util::GetString(element, "name"));
       member.accId = json_util::GetString(element, "accId");
       member.id = json_util::GetInt64(element, "userId");
-      profiles_[member.accId] = member;
+      StoreProfile(member);
       members.push_back(member);
     }
   }

@@ -35,6 +35,11 @@ class UserCache : public QObject, public nbase::SupportWeakCallback {
 
   void GetMemberInfo(const std::string& accId, const MemberCallback& callback);
   void GetMemberInfos(std::vector<std::string> accIds, const MembersCallback& callback);
+  // The lookup against the teacher's own students. A single account already being
+  // looked up this way sends no second request: the later lookup waits for the first
+  // reply and is answered with the account's profile from it. A reply without the
+  // account releases its waiting lookups unanswered.
+  void RequestMembers(const std::vector<std::string>& accIds, const MembersCallback& callback);
 
   // A reply lists at most this many profiles; the rest of a longer list is ignored.
   static constexpr Json::ArrayIndex kMaxProfilesPerReply = 1000;
@@ -45,9 +50,11 @@ class UserCache : public QObject, public nbase::SupportWeakCallback {
   size_t GetPendingCount() const { return pending_.size(); }
 
  signals:
+  void SignalAfterGetMembers(ApiResult result, int key);
   void SignalAfterGetUnlimitedMembers(ApiResult result, int key);
 
  private slots:
+  void SlotAfterGetMembers(ApiResult result, int key);
   void SlotAfterGetUnlimitedMembers(ApiResult result, int key);
 
  private:
@@ -57,10 +64,16 @@ class UserCache : public QObject, public nbase::SupportWeakCallback {
   void RequestUnlimitedMembers(const std::vector<std::string>& accIds,
                                const MembersCallback& callback);
   void FinishRequest(int key, const std::vector<MemberInfo>& results);
+  // Answers the lookups waiting for the account with its profile, then caches it.
+  void StoreProfile(const MemberInfo& member);
+  void SendGet(const std::string& path, const ApiParams& params, const ApiResultCallback& reply);
 
   std::map<std::string, MemberInfo> profiles_;
   // Requests waiting for their reply, by a counter key (never an address).
   std::map<int, MembersCallback> pending_;
   int nextKey_ = 1;
+  // Roster lookups: the accounts whose request is under way and their lookups waiting.
+  std::map<int, std::vector<std::string>> rosterRequests_;
+  std::map<std::string, std::vector<MembersCallback>> rosterWaiting_;
   Requester requester_;
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -171,6 +173,47 @@ TEST_F(UserCacheTest, AskerGoneBeforeTheReplyIsNotCalled) {
   Answer(0, kOne);
   EXPECT_EQ(cache()->GetPendingCount(), 0u);
   EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+
+namespace {
+
+const char* kRosterOne =
+    R"({"code":0,"data":[{"accId":"stu1","id":7,"nickName":"小明","remarkName":"明明",)"
+    R"("portraitUrl":"https://p/1","currentStatus":2}]})";
+
+TEST_F(UserCacheTest, RosterLookupOfAPendingAccountWaitsForTheFirstReply) {
+  ImApiPaths paths;
+  paths.myStudentAccidPath = "/im/external/tea-stu/my-student/accid";
+  ImGlobalConfig::GetInstance()->SetApiPaths(paths);
+  std::vector<std::string> got;
+  auto record = [&got](const char* who) {
+    return [&got, who](const std::vector<MemberInfo>& members) {
+      std::string line = who;
+      for (const MemberInfo& m : members)
+        line += " " + m.accId + "/" + std::to_string(m.id) + "/" +
+                QString::fromStdWString(m.remarkName).toStdString() + "/" +
+                std::to_string(m.currentStatus);
+      got.push_back(line);
+    };
+  };
+  cache()->RequestMembers({"stu1"}, record("first"));
+  cache()->RequestMembers({"stu1"}, record("second"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].path, "/im/external/tea-stu/my-student/accid");
+  EXPECT_EQ(sent[0].params, (ApiParams{{"accids", R"(["stu1"])"}}));
+  Answer(0, kRosterOne);
+  EXPECT_EQ(got, (std::vector<std::string>{"second stu1/7/明明/2", "first stu1/7/明明/2"}));
+
+  // A reply that leaves the account out releases it: the next lookup asks again.
+  cache()->RequestMembers({"stu2"}, record("third"));
+  cache()->RequestMembers({"stu2"}, record("fourth"));
+  ASSERT_EQ(sent.size(), 2u);
+  Answer(1, R"({"code":0,"data":[]})");
+  EXPECT_EQ(got.back(), "third");
+  cache()->RequestMembers({"stu2"}, record("fifth"));
+  EXPECT_EQ(sent.size(), 3u);
 }
 
 }  // namespace
