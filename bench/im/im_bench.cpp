@@ -111,6 +111,15 @@ std::string MessageJson(int n, int64_t time) {
   return nim::JsonToCompactString(m);
 }
 
+// One round's messages, a second apart from `base` on, each between `before` and `after`.
+std::vector<std::string> RoundTexts(int64_t base, const std::string& before,
+                                    const std::string& after) {
+  std::vector<std::string> texts;
+  texts.reserve(kMessages);
+  for (int n = 0; n < kMessages; ++n) texts.push_back(before + MessageJson(n, base + n * 1000) + after);
+  return texts;
+}
+
 std::vector<std::string> g_texts;
 int64_t g_added = 0;
 int64_t g_lists = 0;
@@ -135,9 +144,7 @@ void DeliverToBubbles(benchmark::State& state) {
     // Each round sends new messages, later than every earlier one.
     const int64_t base = 1700000000000LL + int64_t(round++) * 100000000LL;
     state.PauseTiming();
-    std::vector<std::string> texts;
-    texts.reserve(kMessages);
-    for (int n = 0; n < kMessages; ++n) texts.push_back(MessageJson(n, base + n * 1000));
+    const std::vector<std::string> texts = RoundTexts(base, "", "");
     const int64_t target = g_added + kMessages;
     const double before = ResidentMb();
     state.ResumeTiming();
@@ -191,11 +198,9 @@ void ClientShare(benchmark::State& state) {
   for (auto _ : state) {
     const int64_t base = 1800000000000LL + int64_t(round++) * 100000000LL;
     state.PauseTiming();
-    std::vector<std::string> envelopes;
-    envelopes.reserve(kMessages);
-    for (int n = 0; n < kMessages; ++n)
-      envelopes.push_back(R"({"rescode":200,"feature":1,"content":)" +
-                          MessageJson(n, base + n * 1000) + "}");
+    // As the library hands a received message to its callback.
+    const std::vector<std::string> envelopes =
+        RoundTexts(base, R"({"rescode":200,"feature":1,"content":)", "}");
     const int64_t target = g_added + kMessages;
     const double before = ResidentMb();
     state.ResumeTiming();
@@ -210,8 +215,7 @@ void ClientShare(benchmark::State& state) {
 }
 
 void JsonFloor(benchmark::State& state) {
-  if (g_texts.empty())
-    for (int n = 0; n < kMessages; ++n) g_texts.push_back(MessageJson(n, n * 1000));
+  if (g_texts.empty()) g_texts = RoundTexts(0, "", "");
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   for (auto _ : state) {

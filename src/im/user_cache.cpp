@@ -101,23 +101,16 @@ void UserCache::RequestMembers(const std::vector<std::string>& accIds,
 }
 
 void UserCache::SlotAfterGetMembers(ApiResult result, int key) {
-  std::vector<MemberInfo> members;
-  const Json::Value& data = result.GetData();
-  if (result.IsSuccess() && data.isArray()) {
-    const Json::ArrayIndex count = std::min(data.size(), kMaxProfilesPerReply);
-    for (Json::ArrayIndex i = 0; i < count; ++i) {
-      const Json::Value& element = data[i];
-      MemberInfo member;
-      member.accId = json_util::GetString(element, "accId");
-      member.id = json_util::GetInt64(element, "id");
-      member.nickName = UTF8ToUTF16(json_util::GetString(element, "nickName"));
-      member.remarkName = UTF8ToUTF16(json_util::GetString(element, "remarkName"));
-      member.portraitUrl = json_util::GetString(element, "portraitUrl");
-      member.currentStatus = json_util::GetInt(element, "currentStatus");
-      StoreProfile(member);
-      members.push_back(member);
-    }
-  }
+  const std::vector<MemberInfo> members = StoreProfiles(result, [](const Json::Value& element) {
+    MemberInfo member;
+    member.accId = json_util::GetString(element, "accId");
+    member.id = json_util::GetInt64(element, "id");
+    member.nickName = UTF8ToUTF16(json_util::GetString(element, "nickName"));
+    member.remarkName = UTF8ToUTF16(json_util::GetString(element, "remarkName"));
+    member.portraitUrl = json_util::GetString(element, "portraitUrl");
+    member.currentStatus = json_util::GetInt(element, "currentStatus");
+    return member;
+  });
   // Accounts the reply left out are released: their waiting lookups get no answer, and
   // the next lookup asks again instead of waiting for ever.
   const auto asked = rosterRequests_.find(key);
@@ -126,6 +119,20 @@ void UserCache::SlotAfterGetMembers(ApiResult result, int key) {
     rosterRequests_.erase(asked);
   }
   FinishRequest(key, members);
+}
+
+std::vector<MemberInfo> UserCache::StoreProfiles(
+    const ApiResult& result, const std::function<MemberInfo(const Json::Value&)>& read) {
+  std::vector<MemberInfo> members;
+  const Json::Value& data = result.GetData();
+  if (!result.IsSuccess() || !data.isArray()) return members;
+  const Json::ArrayIndex count = std::min(data.size(), kMaxProfilesPerReply);
+  for (Json::ArrayIndex i = 0; i < count; ++i) {
+    const MemberInfo member = read(data[i]);
+    StoreProfile(member);
+    members.push_back(member);
+  }
+  return members;
 }
 
 void UserCache::StoreProfile(const MemberInfo& member) {
@@ -141,21 +148,14 @@ void UserCache::StoreProfile(const MemberInfo& member) {
 }
 
 void UserCache::SlotAfterGetUnlimitedMembers(ApiResult result, int key) {
-  std::vector<MemberInfo> members;
-  const Json::Value& data = result.GetData();
-  if (result.IsSuccess() && data.isArray()) {
-    const Json::ArrayIndex count = std::min(data.size(), kMaxProfilesPerReply);
-    for (Json::ArrayIndex i = 0; i < count; ++i) {
-      const Json::Value& element = data[i];
-      MemberInfo member;
-      member.portraitUrl = json_util::GetString(element, "portraitUrl");
-      member.nickName = UTF8ToUTF16(json_util::GetString(element, "name"));
-      member.accId = json_util::GetString(element, "accId");
-      member.id = json_util::GetInt64(element, "userId");
-      StoreProfile(member);
-      members.push_back(member);
-    }
-  }
+  const std::vector<MemberInfo> members = StoreProfiles(result, [](const Json::Value& element) {
+    MemberInfo member;
+    member.portraitUrl = json_util::GetString(element, "portraitUrl");
+    member.nickName = UTF8ToUTF16(json_util::GetString(element, "name"));
+    member.accId = json_util::GetString(element, "accId");
+    member.id = json_util::GetInt64(element, "userId");
+    return member;
+  });
   FinishRequest(key, members);
 }
 

@@ -64,6 +64,10 @@ class UserCache : public QObject, public nbase::SupportWeakCallback {
   void RequestUnlimitedMembers(const std::vector<std::string>& accIds,
                                const MembersCallback& callback);
   void FinishRequest(int key, const std::vector<MemberInfo>& results);
+  // The profiles of a successful reply whose "data" is an array (at most
+  // kMaxProfilesPerReply), each read by `read` and stored; none for any other reply.
+  std::vector<MemberInfo> StoreProfiles(const ApiResult& result,
+                                        const std::function<MemberInfo(const Json::Value&)>& read);
   // Answers the lookups waiting for the account with its profile, then caches it.
   void StoreProfile(const MemberInfo& member);
   void SendGet(const std::string& path, const ApiParams& params, const ApiResultCallback& reply);
