@@ -232,4 +232,29 @@
         <translation>对方无应答</translation>
     </message>
 </context>
+<context>
+    <name>CalloutBubbleForm</name>
+    <message>
+        <source>BUBBLE_FORM_LB_RTS_</source>
+        <translation>点击发起在线辅导</translation>
+    </message>
+</context>
+<context>
+    <name>FileBubbleForm</name>
+    <message>
+        <source>COMMON_DOWNLOAD</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <source>FILE_BUBBLE_LB_DOWNLOAD_1</source>
+        <translation>正在下载</translation>
+    </message>
+</context>
+<context>
+    <name>BaseBubbleListForm</name>
+    <message>
+        <source>CHAT_FORM_BTN_HISTORY_1_</source>
+        <translation>点击加载历史消息</translation>
+    </message>
+</context>
 </TS>

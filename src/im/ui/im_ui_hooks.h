@@ -1,0 +1,58 @@
+#pragma once
+
+// What the chat widgets ask of the IM service and of the desktop, as replaceable
+// functions. Start-up points them at the service's controllers; tests at fakes. An
+// unset function does nothing (and a history query reports 1, "not started").
+// All of them are called on the UI thread.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "api/file_fetcher.h"
+
+struct AudioBubbleInfo;
+
+struct ImUiHooks {
+  // Stops the voice that plays, calls every playback observer, then plays this one.
+  std::function<void(const AudioBubbleInfo&)> playAudio;
+  // Registers a closure called before any voice starts (a weak callback of its owner).
+  std::function<void(std::function<void()>)> addAudioPlayObserver;
+  // Fetches the peer's profile and starts a call with it.
+  std::function<void(const std::string& accId)> startCallWithPeer;
+  // Asks for up to `count` messages older than those shown; 0 when a query started.
+  std::function<int(const std::string& sessionId, int sessionType, int count)> queryChatHistory;
+  // Downloads into `folder` (ending in "/"); the completion gets "" on failure and may run
+  // on any thread. `fileName` empty: named after the URL.
+  std::function<void(const std::string& url, const std::string& folder,
+                     const FetchCompletion& completion, const FetchProgress& progress,
+                     const std::string& fileName)>
+      fetchFile;
+  // As fetchFile, for a picture (checked to be a whole picture).
+  std::function<void(const std::string& url, const std::string& folder,
+                     const FetchCompletion& completion)>
+      fetchImage;
+  // Puts a callback (uploaded, total bytes; any thread) into an own upload's progress
+  // holder, replacing what it held.
+  std::function<void(const std::shared_ptr<void>& holder,
+                     std::function<void(int64_t, int64_t)> callback)>
+      installUploadProgress;
+  // Opens a local file with the desktop's program for it; false when that failed.
+  std::function<bool(const QString& path)> openFile;
+  // Shows a picture file in the picture viewer.
+  std::function<void(const std::wstring& path)> showImage;
+  // Wall clock in milliseconds (throttles progress reports).
+  std::function<int64_t()> nowMs;
+};
+
+// The process-wide hooks, filled with the desktop defaults (file fetcher, desktop
+// services, system clock) on first use.
+ImUiHooks& GetImUiHooks();
+// Restores the defaults (for tests).
+void ResetImUiHooks();
+
+// Registers the chat widgets' pictures (":/res/images/image_message/..."); once.
+void InitImUiResources();
