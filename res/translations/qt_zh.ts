@@ -257,4 +257,62 @@
         <translation>点击加载历史消息</translation>
     </message>
 </context>
+<context>
+    <name>SendingForm</name>
+    <message>
+        <source>CHAT_FORM_BTN_OPEN_EMOJI</source>
+        <translation>表情</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_BTN_OPEN_IMG</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_BTN_OPEN_FILE</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_BTN_CUT_IMG</source>
+        <translation>截图</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_BTN_VOICE</source>
+        <translation>按住说话</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_CLOSE_MSG_0</source>
+        <translation>不能发送空白消息</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_CLOSE_MSG_1</source>
+        <translation>消息内容过长，请分条发送</translation>
+    </message>
+    <message>
+        <source>COMMON_HINT</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_MSG_BOX</source>
+        <translation>未检测到麦克风，请检查录音设备后重试</translation>
+    </message>
+    <message>
+        <source>COMMON_OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>COMMON_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureIconsForm</name>
+    <message>
+        <source>COMMON_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>COMMON_CONFIRM</source>
+        <translation>确认</translation>
+    </message>
+</context>
 </TS>

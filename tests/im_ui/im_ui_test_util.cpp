@@ -1,5 +1,6 @@
 #include "im_ui_test_util.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 namespace imuitest {
 
 FakeImService::FakeImService() {
+  QDir::setCurrent(QStringLiteral(KMV_SOURCE_DIR));
   uitest::SetUpUi();
   ResetImUiHooks();
   ImUiHooks& hooks = GetImUiHooks();
@@ -45,6 +47,25 @@ FakeImService::FakeImService() {
   };
   hooks.showImage = [this](const std::wstring& path) { shown_images.push_back(path); };
   hooks.nowMs = [this] { return now_ms; };
+  hooks.sendRichText = [this](const QString& plain, const QString& html, const std::string& id,
+                              int type) { rich_texts.push_back({plain, html, id, type}); };
+  hooks.sendAudio = [this](const std::string& id, int, const std::string& path, int ms) {
+    audios.push_back({id, path, ms});
+  };
+  hooks.startCaptureAudio = [this](const std::string& id) {
+    capture_starts.push_back(id);
+    return has_microphone;
+  };
+  hooks.stopCaptureAudio = [this](const std::string& id) { capture_stops.push_back(id); };
+  hooks.addCaptureAudioObserver = [this](std::function<void()> stopped,
+                                         std::function<void(std::string, std::string, int)> done) {
+    capture_observers.push_back({std::move(stopped), std::move(done)});
+  };
+  hooks.handleCommand = [this](const std::string& text) { return text == consumed_command; };
+  hooks.getOpenFileName = [this](const QString&, const QString&, const QString&) {
+    return chosen_file;
+  };
+  hooks.grabScreen = [this] { return screen; };
   UserCache::GetInstance()->ResetForTest();
   UserCache::GetInstance()->SetRequesterForTest(
       [this](const std::string&, const ApiParams& params, const ApiResultCallback& reply) {

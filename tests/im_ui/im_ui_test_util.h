@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPoint>
 #include <QString>
 
@@ -52,6 +53,31 @@ class FakeImService {
   std::vector<QString> opened;
   std::vector<std::wstring> shown_images;
   int64_t now_ms = 100000;
+
+  struct RichText {
+    QString plain;
+    QString html;
+    std::string sessionId;
+    int type;
+  };
+  struct Audio {
+    std::string sessionId;
+    std::string path;
+    int ms;
+  };
+  struct CaptureObserver {
+    std::function<void()> stopped;
+    std::function<void(std::string, std::string, int)> done;
+  };
+  std::vector<RichText> rich_texts;
+  std::vector<Audio> audios;
+  std::vector<std::string> capture_starts;
+  std::vector<std::string> capture_stops;
+  std::vector<CaptureObserver> capture_observers;
+  bool has_microphone = true;
+  std::string consumed_command = "#reading_setting";
+  QString chosen_file;  // what the file dialog answers; empty: cancelled
+  QPixmap screen;       // what the screen grab gives
 
  private:
   struct ProfileRequest {

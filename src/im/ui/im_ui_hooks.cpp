@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -31,6 +34,14 @@ ImUiHooks MakeDefaults() {
     ImageViewManager::GetInstance()->ShowImage(path);
   };
   hooks.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  hooks.getOpenFileName = [](const QString& caption, const QString& folder,
+                             const QString& filter) {
+    return QFileDialog::getOpenFileName(nullptr, caption, folder, filter);
+  };
+  hooks.grabScreen = [] {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(0) : QPixmap();
+  };
   return hooks;
 }
 

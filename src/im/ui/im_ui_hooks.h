@@ -5,6 +5,7 @@
 // unset function does nothing (and a history query reports 1, "not started").
 // All of them are called on the UI thread.
 
+#include <QPixmap>
 #include <QString>
 
 #include <cstdint>
@@ -46,6 +47,31 @@ struct ImUiHooks {
   std::function<void(const std::wstring& path)> showImage;
   // Wall clock in milliseconds (throttles progress reports).
   std::function<int64_t()> nowMs;
+
+  // The composer's sends: text with emoji and pictures (the HTML's pictures are files),
+  // a recorded voice, a file.
+  std::function<void(const QString& plain, const QString& html, const std::string& sessionId,
+                     int sessionType)>
+      sendRichText;
+  std::function<void(const std::string& sessionId, int sessionType, const std::string& path,
+                     int durationMs)>
+      sendAudio;
+  std::function<void(const std::string& sessionId, const QString& path, int sessionType)>
+      sendFile;
+  // Voice recording: start (false without a capture device) and stop; the observer hears
+  // every stop (any thread) and every finished file (session, path, ms).
+  std::function<bool(const std::string& sessionId)> startCaptureAudio;
+  std::function<void(const std::string& sessionId)> stopCaptureAudio;
+  std::function<void(std::function<void()> stopped,
+                     std::function<void(std::string, std::string, int)> done)>
+      addCaptureAudioObserver;
+  // Typed text offered to the developer commands first; true when one consumed it.
+  std::function<bool(const std::string& text)> handleCommand;
+  // The file dialog: (caption, folder, filter) → chosen path, or empty when cancelled.
+  std::function<QString(const QString& caption, const QString& folder, const QString& filter)>
+      getOpenFileName;
+  // The whole primary screen.
+  std::function<QPixmap()> grabScreen;
 };
 
 // The process-wide hooks, filled with the desktop defaults (file fetcher, desktop
