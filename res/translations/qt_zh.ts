@@ -315,4 +315,15 @@
         <translation>确认</translation>
     </message>
 </context>
+<context>
+    <name>SessionListForm</name>
+    <message>
+        <source>STU_LIST_LB_NUM_LEFT</source>
+        <translation>共</translation>
+    </message>
+    <message>
+        <source>STU_LIST_LB_NUM_RIGHT</source>
+        <translation>条未读消息</translation>
+    </message>
+</context>
 </TS>

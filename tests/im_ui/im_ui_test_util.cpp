@@ -30,6 +30,7 @@ FakeImService::FakeImService() {
   hooks.startCallWithPeer = [this](const std::string& acc) { calls.push_back(acc); };
   hooks.queryChatHistory = [this](const std::string& id, int type, int count) {
     history.push_back({id, type, count});
+    session_calls.push_back("history " + id + " " + std::to_string(count));
     return 0;
   };
   hooks.fetchImage = [this](const std::string& url, const std::string& folder,
@@ -66,6 +67,25 @@ FakeImService::FakeImService() {
     return chosen_file;
   };
   hooks.grabScreen = [this] { return screen; };
+  auto record = [this](const std::string& what) { session_calls.push_back(what); };
+  hooks.openSession = [record](const std::string& id) { record("open " + id); };
+  hooks.markSessionRead = [record](int type, const std::string& id) {
+    record("read " + std::to_string(type) + " " + id);
+  };
+  hooks.queryTeamInfo = [record](const std::string& id) { record("team " + id); };
+  hooks.getTeamMembers = [record](const std::string& id) { record("members " + id); };
+  hooks.deleteRecentSession = [record](const std::string& id, int type) {
+    record("delete " + id + " " + std::to_string(type));
+  };
+  hooks.setSessionTop = [record](const std::string& id, int, bool top) {
+    record(std::string(top ? "pin " : "unpin ") + id);
+  };
+  hooks.checkClassDetail = [record](const std::string& id) { record("detail " + id); };
+  hooks.reloadChatList = [record] { record("next page"); };
+  hooks.showStudent = [record](int64_t, const std::string& acc, const std::string&,
+                               const std::string&, const std::string&) {
+    record("student " + acc);
+  };
   UserCache::GetInstance()->ResetForTest();
   UserCache::GetInstance()->SetRequesterForTest(
       [this](const std::string&, const ApiParams& params, const ApiResultCallback& reply) {

@@ -75,6 +75,7 @@ class FakeImService {
   std::vector<std::string> capture_stops;
   std::vector<CaptureObserver> capture_observers;
   bool has_microphone = true;
+  std::vector<std::string> session_calls;  // the session list's requests, in order
   std::string consumed_command = "#reading_setting";
   QString chosen_file;  // what the file dialog answers; empty: cancelled
   QPixmap screen;       // what the screen grab gives

@@ -72,6 +72,21 @@ struct ImUiHooks {
       getOpenFileName;
   // The whole primary screen.
   std::function<QPixmap()> grabScreen;
+
+  // The session list's requests to the session service.
+  std::function<void(const std::string& sessionId)> openSession;
+  std::function<void(int sessionType, const std::string& sessionId)> markSessionRead;
+  std::function<void(const std::string& teamId)> queryTeamInfo;
+  std::function<void(const std::string& teamId)> getTeamMembers;
+  std::function<void(const std::string& sessionId, int sessionType)> deleteRecentSession;
+  std::function<void(const std::string& sessionId, int sessionType, bool top)> setSessionTop;
+  std::function<void(const std::string& teamId)> checkClassDetail;
+  // The next page of recent sessions.
+  std::function<void()> reloadChatList;
+  // The student's detail window (user id, account, portrait, nick and remark in UTF-8).
+  std::function<void(int64_t userId, const std::string& accId, const std::string& portrait,
+                     const std::string& nick, const std::string& remark)>
+      showStudent;
 };
 
 // The process-wide hooks, filled with the desktop defaults (file fetcher, desktop
