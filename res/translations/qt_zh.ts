@@ -326,4 +326,27 @@
         <translation>条未读消息</translation>
     </message>
 </context>
+<context>
+    <name>AddMembersFormEx</name>
+    <message>
+        <source>ADD_MEMBERS_LB_TITLE</source>
+        <translation>添加群成员</translation>
+    </message>
+    <message>
+        <source>ADD_MEMBERS_LB_SELECT_MEM</source>
+        <translation>选择联系人</translation>
+    </message>
+    <message>
+        <source>ADD_MEMBERS_LB_ALREADY_SELECT_MEM</source>
+        <translation>已选择联系人</translation>
+    </message>
+    <message>
+        <source>COMMON_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ADD_MEMBERS_BTN_ADD</source>
+        <translation>添加</translation>
+    </message>
+</context>
 </TS>

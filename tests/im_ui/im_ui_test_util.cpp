@@ -82,6 +82,13 @@ FakeImService::FakeImService() {
   };
   hooks.checkClassDetail = [record](const std::string& id) { record("detail " + id); };
   hooks.reloadChatList = [record] { record("next page"); };
+  hooks.inviteMembers = [record](const std::string& team, const std::list<std::string>& accs) {
+    std::string all;
+    for (const std::string& a : accs) all += " " + a;
+    record("invite " + team + all);
+  };
+  hooks.dismissTeam = [record](const std::string& team) { record("dismiss " + team); };
+  hooks.leaveTeam = [record](const std::string& team) { record("leave " + team); };
   hooks.showStudent = [record](int64_t, const std::string& acc, const std::string&,
                                const std::string&, const std::string&) {
     record("student " + acc);

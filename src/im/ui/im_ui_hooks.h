@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,11 @@ struct ImUiHooks {
   std::function<void(const std::string& teamId)> checkClassDetail;
   // The next page of recent sessions.
   std::function<void()> reloadChatList;
+  // Team actions: invite accounts, dismiss the team, leave it.
+  std::function<void(const std::string& teamId, const std::list<std::string>& accIds)>
+      inviteMembers;
+  std::function<void(const std::string& teamId)> dismissTeam;
+  std::function<void(const std::string& teamId)> leaveTeam;
   // The student's detail window (user id, account, portrait, nick and remark in UTF-8).
   std::function<void(int64_t userId, const std::string& accId, const std::string& portrait,
                      const std::string& nick, const std::string& remark)>
