@@ -232,4 +232,121 @@
         <translation>对方无应答</translation>
     </message>
 </context>
+<context>
+    <name>CalloutBubbleForm</name>
+    <message>
+        <source>BUBBLE_FORM_LB_RTS_</source>
+        <translation>点击发起在线辅导</translation>
+    </message>
+</context>
+<context>
+    <name>FileBubbleForm</name>
+    <message>
+        <source>COMMON_DOWNLOAD</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <source>FILE_BUBBLE_LB_DOWNLOAD_1</source>
+        <translation>正在下载</translation>
+    </message>
+</context>
+<context>
+    <name>BaseBubbleListForm</name>
+    <message>
+        <source>CHAT_FORM_BTN_HISTORY_1_</source>
+        <translation>点击加载历史消息</translation>
+    </message>
+</context>
+<context>
+    <name>SendingForm</name>
+    <message>
+        <source>CHAT_FORM_BTN_OPEN_EMOJI</source>
+        <translation>表情</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_BTN_OPEN_IMG</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_BTN_OPEN_FILE</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_BTN_CUT_IMG</source>
+        <translation>截图</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_BTN_VOICE</source>
+        <translation>按住说话</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_CLOSE_MSG_0</source>
+        <translation>不能发送空白消息</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_CLOSE_MSG_1</source>
+        <translation>消息内容过长，请分条发送</translation>
+    </message>
+    <message>
+        <source>COMMON_HINT</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_MSG_BOX</source>
+        <translation>未检测到麦克风，请检查录音设备后重试</translation>
+    </message>
+    <message>
+        <source>COMMON_OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>COMMON_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureIconsForm</name>
+    <message>
+        <source>COMMON_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>COMMON_CONFIRM</source>
+        <translation>确认</translation>
+    </message>
+</context>
+<context>
+    <name>SessionListForm</name>
+    <message>
+        <source>STU_LIST_LB_NUM_LEFT</source>
+        <translation>共</translation>
+    </message>
+    <message>
+        <source>STU_LIST_LB_NUM_RIGHT</source>
+        <translation>条未读消息</translation>
+    </message>
+</context>
+<context>
+    <name>AddMembersFormEx</name>
+    <message>
+        <source>ADD_MEMBERS_LB_TITLE</source>
+        <translation>添加群成员</translation>
+    </message>
+    <message>
+        <source>ADD_MEMBERS_LB_SELECT_MEM</source>
+        <translation>选择联系人</translation>
+    </message>
+    <message>
+        <source>ADD_MEMBERS_LB_ALREADY_SELECT_MEM</source>
+        <translation>已选择联系人</translation>
+    </message>
+    <message>
+        <source>COMMON_CANCEL</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ADD_MEMBERS_BTN_ADD</source>
+        <translation>添加</translation>
+    </message>
+</context>
 </TS>

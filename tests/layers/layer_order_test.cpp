@@ -34,6 +34,8 @@ const std::vector<std::vector<std::string>> kLevels = {
     {"lesson"},
     {"call"},
     {"im"},
+    // A subfolder with a place of its own stands above its folder.
+    {"im/ui"},
     {"classroom"},
     {"homepage"},
     {"account"},
@@ -60,6 +62,33 @@ std::string IncludedFolder(const std::string& line) {
   const size_t quote = line.find('"', start);
   if (slash == std::string::npos || quote == std::string::npos || slash > quote) return {};
   return line.substr(start, slash - start);
+}
+
+// The folder a path inside src/ belongs to: its first component, or its first two when
+// that subfolder has a place of its own ("im/ui/x.h" gives "im/ui").
+std::string FolderOfPath(const std::string& path, const std::map<std::string, int>& level) {
+  const size_t first = path.find('/');
+  if (first == std::string::npos) return path;
+  const size_t second = path.find('/', first + 1);
+  if (second != std::string::npos && level.count(path.substr(0, second)))
+    return path.substr(0, second);
+  return path.substr(0, first);
+}
+
+// The folder of a quoted include line's path, as FolderOfPath, or "".
+std::string IncludedFolderKey(const std::string& line, const std::map<std::string, int>& level) {
+  if (IncludedFolder(line).empty()) return {};
+  const size_t start = line.find('"') + 1;
+  return FolderOfPath(line.substr(start, line.find('"', start) - start), level);
+}
+
+TEST(LayerOrderTest, SubfoldersWithAPlaceOfTheirOwnAreTheirOwnFolder) {
+  const std::map<std::string, int> level = LevelOfFolder();
+  EXPECT_EQ(FolderOfPath("im/ui/chat.h", level), "im/ui");
+  EXPECT_EQ(FolderOfPath("im/user_cache.h", level), "im");
+  EXPECT_EQ(FolderOfPath("lesson/forms/x.h", level), "lesson");
+  EXPECT_EQ(IncludedFolderKey("#include \"im/ui/chat.h\"", level), "im/ui");
+  EXPECT_EQ(IncludedFolderKey("#include <QWidget>", level), "");
 }
 
 TEST(LayerOrderTest, IncludedFolderIsTheFirstPathComponent) {
@@ -92,7 +121,7 @@ TEST(LayerOrderTest, NoFolderIncludesAHigherOneOrItsPeer) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     const std::string ext = entry.path().extension().string();
     if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-    const std::string own = fs::relative(entry.path(), root).begin()->string();
+    const std::string own = FolderOfPath(fs::relative(entry.path(), root).string(), level);
     const auto own_level = level.find(own);
     if (own_level == level.end()) continue;  // reported by EveryFolderHasItsPlace
     ++files;
@@ -101,7 +130,7 @@ TEST(LayerOrderTest, NoFolderIncludesAHigherOneOrItsPeer) {
     int number = 0;
     while (std::getline(in, line)) {
       ++number;
-      const std::string folder = IncludedFolder(line);
+      const std::string folder = IncludedFolderKey(line, level);
       if (folder.empty() || folder == own) continue;
       const auto found = level.find(folder);
       if (found == level.end()) continue;  // sdk/, generated or third-party paths

@@ -6,6 +6,7 @@
 //   kmv_gallery --settings [--screenshot <file.png>]  (settings page, device check, about)
 //   kmv_gallery --lesson-go | --lesson-chess [--screenshot <file.png>]  (the lesson window)
 //   kmv_gallery --call [--screenshot <file.png>]  (call windows and the missed-call notice)
+//   kmv_gallery --chat [--screenshot <file.png>]  (chat page, emoji panel, screen capture)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 
+#include "gallery_chat.h"
 #include "gallery_lesson_side_forms.h"
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
@@ -389,6 +391,7 @@ int main(int argc, char** argv) {
   if (args.contains("--lesson-go")) return RunLessonWindowGallery(1047, screenshot);
   if (args.contains("--lesson-chess")) return RunLessonWindowGallery(1048, screenshot);
   if (args.contains("--call")) return RunCallGallery(screenshot);
+  if (args.contains("--chat")) return RunChatGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();

@@ -1,0 +1,324 @@
+#include "im/ui/base_bubble_list_form.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "base/utf_util.h"
+#include "im/im_global_config.h"
+#include "im/ui/base_bubble_form.h"
+#include "im/ui/base_chat_bubble.h"
+#include "im/ui/bubble_factory.h"
+#include "im/ui/im_ui_hooks.h"
+#include "im/ui/image_bubble_form.h"
+#include "nim/manager/session_util.h"
+#include "ui/flow_layout.h"
+#include "ui/style_paint.h"
+
+BaseBubbleListForm::BaseBubbleListForm(QWidget* parent) : QWidget(parent) {
+  InitImUiResources();
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  auto* outer = new QHBoxLayout(this);
+  outer->setSpacing(0);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* fr_main = new QFrame(this);
+  outer->addWidget(fr_main);
+  auto* column = new QVBoxLayout(fr_main);
+  column->setSpacing(0);
+  column->setContentsMargins(0, 0, 0, 0);
+  scroll_area_ = new QScrollArea(fr_main);
+  scroll_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_area_->setWidgetResizable(true);
+  scroll_area_->setFrameShape(QFrame::NoFrame);
+  scroll_area_->viewport()->setBackgroundRole(QPalette::Light);
+  column->addWidget(scroll_area_);
+  contents_ = new QWidget;
+  contents_->setObjectName("scrollAreaWidgetContents");
+  bubble_column_ = new FlowLayout(contents_, 0, -1, 15);
+  bubble_column_->setContentsMargins(0, 8, 0, 8);
+  scroll_area_->setWidget(contents_);
+
+  setFixedWidth(kWidth);
+  history_button_ = new QPushButton(tr("CHAT_FORM_BTN_HISTORY_1_"), contents_);
+  SetStyledName(history_button_, "btn_text_761");
+  history_button_->setFixedSize(kWidth, 30);
+  history_button_->setCursor(Qt::PointingHandCursor);
+  bubble_column_->InsertWidget(0, history_button_);
+
+  connect(this, &BaseBubbleListForm::SignalDownLoadImageSuccess, this,
+          &BaseBubbleListForm::SlotDownLoadImageSuccess);
+  QScrollBar* bar = scroll_area_->verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, &BaseBubbleListForm::SlotRangeChanged);
+  connect(bar, &QScrollBar::valueChanged, this, &BaseBubbleListForm::SlotValueChanged);
+  SetStyledName(fr_main, "fr_3");
+  SetStyledName(contents_, "wid_4");
+}
+
+BaseBubbleListForm::~BaseBubbleListForm() = default;
+
+BaseBubbleForm* BaseBubbleListForm::content_bubble(const std::string& msg_id) const {
+  auto it = content_bubbles_.find(msg_id);
+  return it == content_bubbles_.end() ? nullptr : it->second;
+}
+
+BaseChatBubble* BaseBubbleListForm::chat_bubble(const std::string& msg_id) const {
+  auto it = chat_bubbles_.find(msg_id);
+  return it == chat_bubbles_.end() ? nullptr : it->second;
+}
+
+void BaseBubbleListForm::AddBubbles(const std::vector<const BaseBubbleInfo*>& infos) {
+  for (const BaseBubbleInfo* info : infos) {
+    if (info) AddBubble(*info);
+  }
+}
+
+void BaseBubbleListForm::AddBubble(const BaseBubbleInfo& info) {
+  if (bubble_infos_.count(info.msgId)) return;
+  BaseChatBubble* frame = nullptr;
+  if (info.side == kBubbleSideCentre) {
+    frame = CreateMiddleBubble();
+  } else if (info.side == kBubbleSideOwn) {
+    frame = CreateRightBubble(info.sessionId, info.senderId);
+  } else {
+    frame = CreateLeftBubble(info.sessionId, info.senderId);
+  }
+  frame->set_msg_time(info.msgTime);
+  frame->setFixedWidth(width());
+  if (BaseBubbleForm* content = CreateContent(info)) frame->SetBubbleForm(content);
+  chat_bubbles_[info.msgId] = frame;
+  InsertBubbleFrame(frame, info.msgTime, info.isLive);
+  bubble_infos_.emplace(info.msgId, std::make_unique<BaseBubbleInfo>(info));
+}
+
+BaseBubbleForm* BaseBubbleListForm::CreateContent(const BaseBubbleInfo& info) {
+  BaseBubbleForm* content = CreateContentBubble(info);
+  if (!content) return nullptr;
+  const auto* image = info.msgType == 1 ? dynamic_cast<const ImageBubbleInfo*>(&info) : nullptr;
+  if (!image) {
+    content_bubbles_[info.msgId] = content;
+    return content;
+  }
+  ImUiHooks& hooks = GetImUiHooks();
+  if (!image->url.empty()) {
+    content_bubbles_[info.msgId] = content;
+    if (hooks.fetchImage) {
+      const std::string msg_id = info.msgId;
+      hooks.fetchImage(image->url, UTF16ToUTF8(GetUserImageDir(session_id_)),
+                       ToWeakCallback([this, msg_id](std::string path) {
+                         emit SignalDownLoadImageSuccess(path, msg_id);
+                       }));
+    }
+  } else if (!image->localPath.empty()) {
+    content_bubbles_[info.msgId] = content;
+    SlotDownLoadImageSuccess(UTF16ToUTF8(image->localPath), info.msgId);
+  }
+  return content;
+}
+
+void BaseBubbleListForm::SlotDownLoadImageSuccess(std::string path, std::string msg_id) {
+  auto* image = dynamic_cast<ImageBubbleForm*>(content_bubble(msg_id));
+  if (!image || path.empty()) return;
+  QPixmap picture(QString::fromStdString(path));
+  if (picture.isNull()) return;
+  image->SetImage(picture);
+}
+
+BaseChatBubble* BaseBubbleListForm::FrameAt(int index) const {
+  if (index < 0 || index >= bubble_column_->count()) return nullptr;
+  QLayoutItem* item = bubble_column_->itemAt(index);
+  return item ? qobject_cast<BaseChatBubble*>(item->widget()) : nullptr;
+}
+
+void BaseBubbleListForm::InsertBubbleFrame(BaseChatBubble* frame, int64_t time, bool is_new) {
+  const int n = bubble_column_->count();
+  int p = n;
+  if (is_new) {
+    p = n;
+  } else {
+    for (int i = 1; i < n; ++i) {
+      BaseChatBubble* other = FrameAt(i);
+      if (other && other->msg_time() > time) {
+        p = i;
+        break;
+      }
+    }
+  }
+  BaseChatBubble* before = FrameAt(p - 1);
+  if (before && time - before->msg_time() >= kTimeLineGapMs) {
+    AddTimeLine(time, p);
+    ++p;
+  }
+  BaseChatBubble* after = FrameAt(p);
+  if (after && after->msg_time() - time >= kTimeLineGapMs) AddTimeLine(after->msg_time(), p);
+  bubble_column_->InsertWidget(p, frame);
+  frame->show();
+  // A frame that lands last makes the view follow the end.
+  if (p >= n) {
+    scroll_mode_ = 0;
+    QApplication::alert(this);
+  }
+}
+
+void BaseBubbleListForm::AddTimeLine(int64_t time, int index) {
+  auto* line = new QLabel(contents_);
+  SetStyledName(line, "lb_text_401");
+  line->setAlignment(Qt::AlignCenter);
+  line->setFixedSize(kWidth, 30);
+  line->setText(QString::fromStdWString(nim_comp::GetMessageTimeText(time, false)));
+  line->raise();
+  bubble_column_->InsertWidget(index, line);
+  line->show();
+}
+
+void BaseBubbleListForm::SlotValueChanged(int value) {
+  at_bottom_ = value == scroll_area_->verticalScrollBar()->maximum();
+}
+
+void BaseBubbleListForm::SlotRangeChanged(int, int max) {
+  QScrollBar* bar = scroll_area_->verticalScrollBar();
+  if (!at_bottom_ && scroll_mode_ == 1) {
+    // Older messages went in above: move down by what they added.
+    bar->setValue(bar->value() + max - last_scroll_max_);
+  } else {
+    bar->setValue(bar->maximum());
+  }
+  last_scroll_max_ = max;
+}
+
+void BaseBubbleListForm::SlotScrollListValueChanged(int value) {
+  QScrollBar* bar = scroll_area_->verticalScrollBar();
+  // Only a scrollable list has a top to reach.
+  if (value == bar->minimum() && bar->maximum() > bar->minimum()) SlotClickedButtonHistory();
+}
+
+void BaseBubbleListForm::SlotClickedButtonHistory() {
+  if (loading_status_ == kHistoryLoading || loading_status_ == kHistoryLoadedAll) return;
+  loading_status_ = kHistoryLoading;
+  ImUiHooks& hooks = GetImUiHooks();
+  if (hooks.queryChatHistory) hooks.queryChatHistory(session_id_, SessionType(), kHistoryPage);
+  scroll_mode_ = 1;
+}
+
+void BaseBubbleListForm::SetHistoryLoadingStatus(int status) {
+  loading_status_ = status;
+  switch (status) {
+    case kHistoryLoading:
+      history_button_->setText(QStringLiteral("正在加载历史消息"));
+      history_button_->setEnabled(true);
+      break;
+    case kHistoryLoadMore:
+      history_button_->setText(QStringLiteral("点击加载历史消息"));
+      history_button_->setEnabled(true);
+      break;
+    case kHistoryLoadedAll:
+      history_button_->setText(QStringLiteral("已加载全部历史消息"));
+      history_button_->setEnabled(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void BaseBubbleListForm::UpdateSendStatus(const std::string& msg_id, int result, int64_t time) {
+  BaseBubbleForm* content = content_bubble(msg_id);
+  if (content) {
+    if (result == 0) {
+      content->OnSendResult(1);
+    } else if (result == 1 || result == 2) {
+      content->OnSendResult(result == 1 ? 2 : 3);
+      ShowResendIcon(msg_id);
+    }
+  }
+  BaseChatBubble* frame = chat_bubble(msg_id);
+  if (frame && time != -1) frame->set_msg_time(time);
+}
+
+void BaseBubbleListForm::ShowResendIcon(const std::string& msg_id) {
+  BaseBubbleForm* content = content_bubble(msg_id);
+  BaseChatBubble* frame = chat_bubble(msg_id);
+  if (!content || !frame) return;
+  auto* mark = new QLabel(frame);
+  SetStyledName(mark, "lb_resend");
+  mark->setFixedSize(20, 20);
+  mark->move(width() - content->width() - 70, content->height() / 2 - 10);
+  mark->show();
+}
+
+void BaseBubbleListForm::ClearBubbles() {
+  bubble_column_->removeWidget(history_button_);
+  history_button_->hide();
+  DisconnectHistoryLoading();
+  for (int i = bubble_column_->count() - 1; i >= 0; --i) {
+    QLayoutItem* item = bubble_column_->takeAt(i);
+    if (!item) continue;
+    delete item->widget();
+    delete item;
+  }
+  // The widgets are gone: late send results and pictures must not find them.
+  content_bubbles_.clear();
+  chat_bubbles_.clear();
+  scroll_area_->verticalScrollBar()->setValue(0);
+  bubble_column_->InsertWidget(0, history_button_);
+  history_button_->show();
+  ConnectHistoryLoading();
+}
+
+void BaseBubbleListForm::DisconnectHistoryLoading() {
+  for (const QMetaObject::Connection& c : history_connections_) disconnect(c);
+  history_connections_.clear();
+}
+
+void BaseBubbleListForm::ConnectHistoryLoading() {
+  DisconnectHistoryLoading();
+  history_connections_.push_back(connect(scroll_area_->verticalScrollBar(),
+                                         &QScrollBar::valueChanged, this,
+                                         &BaseBubbleListForm::SlotScrollListValueChanged));
+  history_connections_.push_back(connect(history_button_, &QPushButton::clicked, this,
+                                         &BaseBubbleListForm::SlotClickedButtonHistory));
+}
+
+void BaseBubbleListForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  scroll_area_->setFixedWidth(width());
+  contents_->setFixedWidth(width());
+}
+
+P2PBubbleListForm::P2PBubbleListForm(const std::string& session_id, int width) {
+  session_id_ = session_id;
+  setFixedWidth(width);
+  ConnectHistoryLoading();
+}
+
+BaseChatBubble* P2PBubbleListForm::CreateLeftBubble(std::string, std::string) {
+  return new P2PLeftBubble(session_id_, this);
+}
+
+BaseChatBubble* P2PBubbleListForm::CreateMiddleBubble() {
+  return new MiddleBubbleForm(std::string(), this);
+}
+
+BaseChatBubble* P2PBubbleListForm::CreateRightBubble(std::string, std::string sender_id) {
+  return new P2PRightBubble(sender_id, this);
+}
+
+TeamBubbleListForm::TeamBubbleListForm(const std::string& session_id, int width) {
+  session_id_ = session_id;
+  setFixedWidth(width);
+  ConnectHistoryLoading();
+}
+
+BaseChatBubble* TeamBubbleListForm::CreateLeftBubble(std::string session_id,
+                                                     std::string sender_id) {
+  return new TeamLeftBubbleForm(session_id, sender_id, this);
+}
+
+BaseChatBubble* TeamBubbleListForm::CreateMiddleBubble() {
+  return new MiddleBubbleForm(std::string(), this);
+}
+
+BaseChatBubble* TeamBubbleListForm::CreateRightBubble(std::string, std::string sender_id) {
+  return new TeamRightBubbleForm(sender_id, this);
+}

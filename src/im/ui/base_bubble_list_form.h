@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/weak_callback.h"
+#include "im/bubble_info.h"
+
+class BaseBubbleForm;
+class BaseChatBubble;
+class FlowLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+enum HistoryLoadingStatus {
+  kHistoryLoading = 0,
+  kHistoryLoadMore = 1,
+  kHistoryLoadedAll = 2,
+};
+
+// The message history of one session: a column of message frames in time order under
+// a history button, with a time line wherever neighbours lie five minutes or more
+// apart. Records added while the program runs go to the end; history records to their
+// place in time. The view follows the end, or keeps the shown content in place while
+// older messages are put in above it. Reaching the top (or the button) asks for the
+// next older page. Each message id is shown once, even after a clear.
+class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 480;
+  static constexpr int64_t kTimeLineGapMs = 300000;
+  static constexpr int kHistoryPage = 20;
+
+  explicit BaseBubbleListForm(QWidget* parent = nullptr);
+  ~BaseBubbleListForm() override;
+
+  std::string GetSessionId() const { return session_id_; }
+  void AddBubbles(const std::vector<const BaseBubbleInfo*>& infos);
+  void AddBubble(const BaseBubbleInfo& info);
+  void SetHistoryLoadingStatus(int status);
+  // result 0 sent, 1 failed, 2 failed because the team is gone; time -1 keeps it.
+  void UpdateSendStatus(const std::string& msg_id, int result, int64_t time);
+  void ClearBubbles();
+
+  int loading_status() const { return loading_status_; }
+  QPushButton* history_button() const { return history_button_; }
+  QScrollArea* scroll_area() const { return scroll_area_; }
+  FlowLayout* bubble_column() const { return bubble_column_; }
+  BaseBubbleForm* content_bubble(const std::string& msg_id) const;
+  BaseChatBubble* chat_bubble(const std::string& msg_id) const;
+  bool knows(const std::string& msg_id) const { return bubble_infos_.count(msg_id) != 0; }
+
+ signals:
+  void SignalDownLoadImageSuccess(std::string path, std::string msg_id);
+
+ public slots:
+  void SlotDownLoadImageSuccess(std::string path, std::string msg_id);
+  void SlotRangeChanged(int min, int max);
+  void SlotValueChanged(int value);
+  void SlotScrollListValueChanged(int value);
+  void SlotClickedButtonHistory();
+
+ protected:
+  virtual BaseChatBubble* CreateLeftBubble(std::string session_id, std::string sender_id) = 0;
+  virtual BaseChatBubble* CreateMiddleBubble() = 0;
+  virtual BaseChatBubble* CreateRightBubble(std::string session_id, std::string sender_id) = 0;
+  virtual int SessionType() const = 0;
+  void DisconnectHistoryLoading();
+  void ConnectHistoryLoading();
+  void resizeEvent(QResizeEvent* event) override;
+
+  std::string session_id_;
+
+ private:
+  BaseBubbleForm* CreateContent(const BaseBubbleInfo& info);
+  void InsertBubbleFrame(BaseChatBubble* frame, int64_t time, bool is_new);
+  void AddTimeLine(int64_t time, int index);
+  void ShowResendIcon(const std::string& msg_id);
+  BaseChatBubble* FrameAt(int index) const;
+
+  QScrollArea* scroll_area_ = nullptr;
+  QWidget* contents_ = nullptr;
+  QPushButton* history_button_ = nullptr;
+  FlowLayout* bubble_column_ = nullptr;
+  int scroll_mode_ = 1;
+  int loading_status_ = kHistoryLoadMore;
+  // Copies of what the list has shown; the widget maps are cleared with the widgets.
+  std::map<std::string, std::unique_ptr<BaseBubbleInfo>> bubble_infos_;
+  std::map<std::string, BaseBubbleForm*> content_bubbles_;
+  std::map<std::string, BaseChatBubble*> chat_bubbles_;
+  bool at_bottom_ = true;
+  int last_scroll_max_ = 0;
+  std::vector<QMetaObject::Connection> history_connections_;
+};
+
+class P2PBubbleListForm : public BaseBubbleListForm {
+  Q_OBJECT
+ public:
+  P2PBubbleListForm(const std::string& session_id, int width);
+
+ protected:
+  BaseChatBubble* CreateLeftBubble(std::string session_id, std::string sender_id) override;
+  BaseChatBubble* CreateMiddleBubble() override;
+  BaseChatBubble* CreateRightBubble(std::string session_id, std::string sender_id) override;
+  int SessionType() const override { return 0; }
+};
+
+class TeamBubbleListForm : public BaseBubbleListForm {
+  Q_OBJECT
+ public:
+  TeamBubbleListForm(const std::string& session_id, int width);
+
+ protected:
+  BaseChatBubble* CreateLeftBubble(std::string session_id, std::string sender_id) override;
+  BaseChatBubble* CreateMiddleBubble() override;
+  BaseChatBubble* CreateRightBubble(std::string session_id, std::string sender_id) override;
+  int SessionType() const override { return 1; }
+};

@@ -1,0 +1,65 @@
+#include "im/ui/rich_text_bubble_form.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "ui/my_menu.h"
+#include "ui/style_paint.h"
+
+RichTextBubbleForm::RichTextBubbleForm(RichTextBubbleInfo info, QWidget* parent)
+    : BaseBubbleForm(parent), info_(std::move(info)) {
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  auto* layout = new QVBoxLayout(this);
+  layout->setObjectName("main_layout");
+  layout->setSpacing(0);
+  layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+
+  label_ = new QLabel(this);
+  label_->setTextFormat(Qt::RichText);
+  label_->setText(QString::fromStdString(info_.html));
+  label_->setWordWrap(true);
+  label_->setFixedWidth(info_.textWidth);
+  label_->adjustSize();
+  label_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  const Qt::Alignment horizontal =
+      label_->width() < kCentredBelow ? Qt::AlignHCenter : Qt::AlignLeft;
+  label_->setAlignment(Qt::AlignTop | horizontal);
+  const int w = std::max(label_->width(), kMinTextWidth);
+  const int h = std::max(label_->height(), kMinTextHeight);
+  label_->setFixedSize(w, h);
+  setFixedSize(w + 2 * kMargin, h + 2 * kMargin);
+  layout->addWidget(label_);
+  label_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(label_, &QLabel::customContextMenuRequested, this,
+          &RichTextBubbleForm::SlotMenuRequest);
+  SetStyledName(this, SideStyleName(info_.side, "wid_bubble_self", "wid_bubble_peer"));
+}
+
+RichTextBubbleForm::~RichTextBubbleForm() { delete menu_; }
+
+void RichTextBubbleForm::OnSendResult(int status) { ShowSendResultToast(status); }
+
+void RichTextBubbleForm::SlotCopy(bool) {
+  // The selection when the user made one, else the whole message as it reads.
+  QString text = label_->selectedText();
+  if (text.isEmpty()) {
+    QTextDocument document;
+    document.setHtml(label_->text());
+    text = document.toPlainText();
+  }
+  QApplication::clipboard()->setText(text);
+}
+
+void RichTextBubbleForm::SlotMenuRequest(QPoint pos) {
+  if (!menu_) {
+    menu_ = new MyMenu(ToWeakCallback([this](int, int64_t) { SlotCopy(false); }));
+    menu_->AddMenuItem(0, L"复制");
+  }
+  menu_->move(label_->mapToGlobal(pos));
+  menu_->show();
+}
+
+void RichTextBubbleForm::paintEvent(QPaintEvent*) { PaintStyleSheetBackground(this); }

@@ -1,0 +1,261 @@
+// The frames and the bubble list: heads and heights, time lines, the place of history
+// and live records, send results, clearing, pictures and history paging.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "im/ui/base_bubble_list_form.h"
+#include "im/ui/base_chat_bubble.h"
+#include "im/ui/image_bubble_form.h"
+#include "im_ui_test_util.h"
+#include "ui/custom_head_form_ex.h"
+#include "ui/flow_layout.h"
+
+using namespace imuitest;
+
+namespace {
+
+QWidget* Content(int w, int h) {
+  auto* widget = new QWidget;
+  widget->setFixedSize(w, h);
+  return widget;
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  FakeImService service;
+  QWidget parent;
+};
+
+TEST_F(FrameTest, TeacherAccountsByTheLastCharacter) {
+  const struct {
+    const char* acc;
+    bool teacher;
+  } cases[] = {{"10086s", true}, {"10086t", false}, {"", false}, {"s1", false}};
+  for (const auto& c : cases) EXPECT_EQ(BaseChatBubble::IsTeacherAccount(c.acc), c.teacher) << c.acc;
+}
+
+TEST_F(FrameTest, HeightsAndHeadColumnsByKind) {
+  P2PLeftBubble left("stu1", &parent);
+  P2PRightBubble right("tea1s", &parent);
+  TeamLeftBubbleForm team_left("team1", "stu2", &parent);
+  TeamRightBubbleForm team_right("tea1s", &parent);
+  EXPECT_EQ(left.height(), BaseChatBubble::kEmptyHeight) << "no content yet";
+  left.SetBubbleForm(Content(100, 60));
+  right.SetBubbleForm(Content(100, 60));
+  team_left.SetBubbleForm(Content(100, 60));
+  team_right.SetBubbleForm(Content(100, 60));
+  EXPECT_EQ(left.height(), 60);
+  EXPECT_EQ(right.height(), 60);
+  EXPECT_EQ(team_left.height(), 80) << "the sender's name above the content";
+  EXPECT_EQ(team_right.height(), 60);
+  EXPECT_EQ(left.head_column()->width(), 35);
+  for (HeadChatBubble* frame : std::vector<HeadChatBubble*>{&right, &team_left, &team_right})
+    EXPECT_EQ(frame->head_column()->width(), 34);
+  for (HeadChatBubble* frame : std::vector<HeadChatBubble*>{&left, &right, &team_left, &team_right})
+    EXPECT_EQ(frame->head()->size(), QSize(34, 34));
+  ASSERT_NE(team_left.name_label(), nullptr);
+  EXPECT_EQ(team_left.name_label()->size(), QSize(90, 18));
+  EXPECT_EQ(left.name_label(), nullptr);
+}
+
+TEST_F(FrameTest, TeamFrameShowsTheSendersNickWhenItArrives) {
+  TeamLeftBubbleForm frame("team1", "stu2", &parent);
+  EXPECT_TRUE(frame.name_label()->text().isEmpty());
+  service.AnswerProfiles({{"stu2", "一位名字很长很长很长的同学"}});
+  EXPECT_EQ(frame.name_label()->text(), QStringLiteral("一位名字很长很长很长的同学"));
+  EXPECT_EQ(frame.name_label()->width(), 90) << "a long name is clipped";
+}
+
+TEST_F(FrameTest, MiddleFrameTakesItsContentsSize) {
+  MiddleBubbleForm frame("", &parent);
+  frame.SetBubbleForm(Content(300, 30));
+  EXPECT_EQ(frame.size(), QSize(300, 30));
+}
+
+class BubbleListTest : public ::testing::Test {
+ protected:
+  BubbleListTest() : list("stu1", 480) {}
+
+  // The column's items as "B" (history button), "T" (time line) and message ids.
+  std::vector<std::string> Column() {
+    std::vector<std::string> out;
+    FlowLayout* column = list.bubble_column();
+    for (int i = 0; i < column->count(); ++i) {
+      QWidget* w = column->itemAt(i)->widget();
+      if (w == list.history_button()) {
+        out.push_back("B");
+      } else if (auto* frame = qobject_cast<BaseChatBubble*>(w)) {
+        std::string id = "?";
+        for (const std::string& candidate : ids)
+          if (list.chat_bubble(candidate) == frame) id = candidate;
+        out.push_back(id);
+      } else {
+        out.push_back("T");
+      }
+    }
+    return out;
+  }
+  void Add(const std::string& id, int64_t time, bool live = false, int side = kBubbleSidePeer) {
+    ids.push_back(id);
+    list.AddBubble(TextRecord(id, time, "text " + id, side, live));
+  }
+
+  FakeImService service;
+  P2PBubbleListForm list;
+  std::vector<std::string> ids;
+};
+
+TEST_F(BubbleListTest, TimeLinesGoWhereNeighboursAreFiveMinutesApart) {
+  const int64_t t0 = 1700000000000;
+  Add("a", t0);
+  Add("b", t0 + 299999);
+  Add("c", t0 + 299999 + 300000);
+  EXPECT_EQ(Column(), (std::vector<std::string>{"B", "a", "b", "T", "c"}));
+}
+
+TEST_F(BubbleListTest, HistoryGoesToItsPlaceAndLiveMessagesToTheEnd) {
+  const int64_t t0 = 1700000000000;
+  Add("mid", t0, true);
+  Add("old", t0 - 600000);  // older than all, five minutes or more before "mid"
+  EXPECT_EQ(Column(), (std::vector<std::string>{"B", "old", "T", "mid"}));
+  Add("same_time", t0);  // equal times go after the existing frame
+  EXPECT_EQ(Column(), (std::vector<std::string>{"B", "old", "T", "mid", "same_time"}));
+  Add("live_but_older", t0 - 900000, true);
+  EXPECT_EQ(Column().back(), "live_but_older");
+}
+
+TEST_F(BubbleListTest, AnIdIsShownOnceEvenAfterAClear) {
+  Add("a", 1000);
+  Add("a", 999999999);
+  EXPECT_EQ(Column(), (std::vector<std::string>{"B", "a"}));
+  list.ClearBubbles();
+  EXPECT_EQ(Column(), (std::vector<std::string>{"B"}));
+  EXPECT_EQ(list.chat_bubble("a"), nullptr);
+  Add("a", 1000);
+  EXPECT_EQ(Column(), (std::vector<std::string>{"B"}));
+  // Results and pictures for cleared ids reach nothing.
+  list.UpdateSendStatus("a", 1, 5);
+  emit list.SignalDownLoadImageSuccess(WritePicture(4, 4).toStdString(), "a");
+  Add("b", 2000);
+  EXPECT_EQ(Column(), (std::vector<std::string>{"B", "b"}));
+}
+
+TEST_F(BubbleListTest, SendFailuresMarkTheFrameAndAckSetsTheTime) {
+  Add("own", 5000, true, kBubbleSideOwn);
+  BaseChatBubble* frame = list.chat_bubble("own");
+  ASSERT_NE(frame, nullptr);
+  auto marks = [&] { return frame->findChildren<QLabel*>("lb_resend").size(); };
+  list.UpdateSendStatus("own", 0, -1);
+  EXPECT_EQ(frame->msg_time(), 5000) << "time -1 keeps it";
+  EXPECT_EQ(marks(), 0);
+  list.UpdateSendStatus("own", 1, -1);
+  list.UpdateSendStatus("own", 2, -1);
+  ASSERT_EQ(marks(), 2);
+  auto found = frame->findChildren<QLabel*>("lb_resend");
+  EXPECT_EQ(found[0]->pos(), found[1]->pos());
+  list.UpdateSendStatus("own", 0, 7000);
+  EXPECT_EQ(frame->msg_time(), 7000);
+  list.UpdateSendStatus("unknown", 1, 7000);  // ignored
+}
+
+TEST_F(BubbleListTest, PicturesComeFromTheDownloadOrTheLocalFile) {
+  ids = {"url", "local", "none"};
+  list.AddBubble(ImageRecord("url", 1, 100, 80, "https://img.example/a.png"));
+  list.AddBubble(ImageRecord("local", 2, 100, 80, "", WritePicture(10, 10).toStdWString()));
+  list.AddBubble(ImageRecord("none", 3, 100, 80, ""));
+  ASSERT_EQ(service.images.size(), 1u);
+  EXPECT_EQ(service.images[0].url, "https://img.example/a.png");
+  EXPECT_NE(service.images[0].folder.find("stu1"), std::string::npos);
+
+  auto* local = dynamic_cast<ImageBubbleForm*>(list.content_bubble("local"));
+  ASSERT_NE(local, nullptr);
+  ASSERT_FALSE(local->image_label()->pixmap(Qt::ReturnByValue).isNull());
+  EXPECT_EQ(local->image_label()->pixmap(Qt::ReturnByValue).size(), QSize(100, 80));
+
+  EXPECT_EQ(list.content_bubble("none"), nullptr) << "a later send result cannot reach it";
+  EXPECT_NE(list.chat_bubble("none"), nullptr);
+
+  auto* remote = dynamic_cast<ImageBubbleForm*>(list.content_bubble("url"));
+  ASSERT_NE(remote, nullptr);
+  EXPECT_TRUE(remote->image_label()->pixmap(Qt::ReturnByValue).isNull());
+  // The completion comes on another thread.
+  const std::string path = WritePicture(20, 20).toStdString();
+  FetchCompletion completion = service.images[0].completion;
+  std::thread([completion, path] { completion(path); }).join();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return remote->image_label()->pixmap(Qt::ReturnByValue).isNull() == false; }));
+}
+
+TEST_F(BubbleListTest, ListDestroyedBeforeTheDownloadEnds) {
+  auto team = std::make_unique<TeamBubbleListForm>("team1", 480);
+  team->AddBubble(ImageRecord("url", 1, 100, 80, "https://img.example/b.png"));
+  ASSERT_EQ(service.images.size(), 1u);
+  FetchCompletion completion = service.images[0].completion;
+  team.reset();
+  const std::string path = WritePicture(20, 20).toStdString();
+  std::thread([completion, path] { completion(path); }).join();
+  QCoreApplication::processEvents();
+  SUCCEED();
+}
+
+TEST_F(BubbleListTest, HistoryButtonAsksOncePerPageUntilAllIsLoaded) {
+  list.show();
+  QPushButton* button = list.history_button();
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_EQ(service.history.size(), 1u);
+  EXPECT_EQ(service.history[0].sessionId, "stu1");
+  EXPECT_EQ(service.history[0].type, 0);
+  EXPECT_EQ(service.history[0].count, 20);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(service.history.size(), 1u) << "a query is running";
+  list.SetHistoryLoadingStatus(kHistoryLoadMore);
+  EXPECT_EQ(button->text(), QStringLiteral("点击加载历史消息"));
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(service.history.size(), 2u);
+  list.SetHistoryLoadingStatus(kHistoryLoadedAll);
+  EXPECT_EQ(button->text(), QStringLiteral("已加载全部历史消息"));
+  EXPECT_FALSE(button->isEnabled());
+  list.SetHistoryLoadingStatus(7);
+  EXPECT_EQ(button->text(), QStringLiteral("已加载全部历史消息"));
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(service.history.size(), 2u);
+}
+
+TEST_F(BubbleListTest, ScrollingToTheTopLoadsTheNextPageAndKeepsTheView) {
+  TeamBubbleListForm team("team1", 480);
+  team.resize(480, 300);
+  team.show();
+  for (int i = 0; i < 20; ++i) {
+    RichTextBubbleInfo info = TextRecord("n" + std::to_string(i), 1000000 + i, "line", 0, true);
+    info.sessionId = "team1";
+    team.AddBubble(info);
+  }
+  QScrollBar* bar = team.scroll_area()->verticalScrollBar();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
+      << "the view follows the end";
+  QTest::keyClick(bar, Qt::Key_Home);
+  ASSERT_EQ(service.history.size(), 1u);
+  EXPECT_EQ(service.history[0].type, 1);
+  QTest::keyClick(bar, Qt::Key_PageDown);
+  const int shown = bar->value();
+  const int max_before = bar->maximum();
+  for (int i = 0; i < 10; ++i) {
+    RichTextBubbleInfo info = TextRecord("h" + std::to_string(i), 1000 + i, "older", 0, false);
+    info.sessionId = "team1";
+    team.AddBubble(info);
+  }
+  team.SetHistoryLoadingStatus(kHistoryLoadMore);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return bar->maximum() > max_before; }));
+  EXPECT_EQ(bar->value(), shown + bar->maximum() - max_before)
+      << "the content that was shown stays in view";
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include "gallery_chat.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <memory>
+
+#include "api/api_result.h"
+#include "gallery_compose.h"
+#include "im/bubble_info.h"
+#include "im/ui/base_bubble_list_form.h"
+#include "im/ui/capture_screen.h"
+#include "im/ui/emoji_form.h"
+#include "im/ui/im_ui_hooks.h"
+#include "im/ui/sending_form.h"
+#include "im/ui/session_item_form.h"
+#include "im/ui/session_list_form.h"
+#include "im/user_cache.h"
+
+namespace {
+
+const int64_t kNow = 1765600000000;
+
+// Sample profiles answered at once, without a service.
+void AnswerProfilesLocally() {
+  UserCache::GetInstance()->SetRequesterForTest(
+      [](const std::string&, const ApiParams& params, const ApiResultCallback& reply) {
+        static const std::map<std::string, std::string> names = {
+            {"stu1", "王小明"}, {"stu2", "李思琪"}, {"stu3", "陈一鸣"}, {"tea1s", "张老师"}};
+        Json::Value root;
+        root["code"] = 0;
+        root["data"] = Json::Value(Json::arrayValue);
+        auto ids = params.find("accIds");
+        for (const auto& n : names) {
+          if (ids == params.end() || ids->second.find(n.first) == std::string::npos) continue;
+          Json::Value one;
+          one["accId"] = n.first;
+          one["userId"] = 1;
+          one["name"] = n.second;
+          one["portraitUrl"] = "";
+          root["data"].append(one);
+        }
+        reply(ApiResult(root));
+      });
+}
+
+QString SamplePicture(const QString& dir) {
+  QImage image(520, 312, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QLinearGradient sky(0, 0, 0, 312);
+  sky.setColorAt(0, QColor("#8EC5FC"));
+  sky.setColorAt(1, QColor("#E0C3FC"));
+  painter.fillRect(image.rect(), sky);
+  painter.setBrush(QColor("#3D7A3D"));
+  painter.setPen(Qt::NoPen);
+  painter.drawEllipse(QPoint(150, 380), 260, 160);
+  painter.drawEllipse(QPoint(420, 400), 240, 170);
+  painter.setBrush(QColor("#FFD54F"));
+  painter.drawEllipse(QPoint(420, 80), 40, 40);
+  painter.end();
+  const QString path = dir + "/landscape.png";
+  image.save(path);
+  return path;
+}
+
+template <typename T>
+T Base(T info, const std::string& id, int64_t time, int side, const std::string& sender,
+       const std::string& session) {
+  info.msgId = id;
+  info.msgTime = time;
+  info.side = side;
+  info.senderId = sender;
+  info.sessionId = session;
+  info.sendState = kSendStateDone;
+  info.isLive = true;
+  return info;
+}
+
+void FillChat(BaseBubbleListForm* list, const std::string& session, bool team,
+              const QString& picture) {
+  const std::string peer = team ? "stu2" : session;
+  RichTextBubbleInfo hello;
+  hello.SetText("老师好[微笑]，今天的作业我做完了，第三题的死活题还是有点不明白[思考]");
+  list->AddBubble(Base(hello, "m1", kNow - 3600000, kBubbleSidePeer, peer, session));
+  ImageBubbleInfo image;
+  image.SetDisplaySize(520, 312);
+  image.localPath = picture.toStdWString();
+  list->AddBubble(Base(image, "m2", kNow - 3590000, kBubbleSidePeer, peer, session));
+  AudioBubbleInfo voice;
+  voice.durationMs = 7400;
+  voice.durationSeconds = 8;
+  list->AddBubble(Base(voice, "m3", kNow - 3580000, kBubbleSidePeer, peer, session));
+  RichTextBubbleInfo answer;
+  answer.SetText("好的[赞]，第三题关键是先点眼位，我们下节课一起复盘。");
+  list->AddBubble(Base(answer, "m4", kNow - 1200000, kBubbleSideOwn, "tea1s", session));
+  AudioBubbleInfo own_voice;
+  own_voice.durationMs = 3000;
+  own_voice.durationSeconds = 3;
+  list->AddBubble(Base(own_voice, "m5", kNow - 1190000, kBubbleSideOwn, "tea1s", session));
+  FileBubbleInfo file;
+  file.fileName = "第三单元死活题练习.pdf";
+  file.fileExt = ".pdf";
+  file.fileSize = 2457600;
+  file.url = "https://files.example/p.pdf";
+  list->AddBubble(Base(file, "m6", kNow - 1180000, kBubbleSidePeer, peer, session));
+  if (team) {
+    SystemBubbleInfo notice;
+    notice.noticeText = L"陈一鸣加入了群聊";
+    list->AddBubble(Base(notice, "m7", kNow - 600000, kBubbleSideCentre, "", session));
+  } else {
+    CalloutBubbleInfo call;
+    call.noticeText = L"通话时长 12:05";
+    list->AddBubble(Base(call, "m7", kNow - 600000, kBubbleSideOwn, "tea1s", session));
+    CalloutBubbleInfo missed;
+    missed.noticeText = L"对方未接听在线辅导";
+    list->AddBubble(Base(missed, "m8", kNow - 590000, kBubbleSideOwn, "tea1s", session));
+  }
+  RichTextBubbleInfo last;
+  last.SetText("谢谢老师！");
+  list->AddBubble(Base(last, "m9", kNow - 60000, kBubbleSidePeer, peer, session));
+  list->SetHistoryLoadingStatus(kHistoryLoadMore);
+}
+
+BaseSessionInfo Session(const std::string& id, const wchar_t* name, const wchar_t* text,
+                        int64_t time, int unread, bool top, bool team = false) {
+  BaseSessionInfo s;
+  s.sessionId = id;
+  s.name = name;
+  s.lastMsgText = text;
+  s.lastMsgTime = time;
+  s.unreadCount = unread;
+  s.onTop = top;
+  s.type = team ? kSessionTypeTeam : kSessionTypeP2P;
+  s.memberCount = team ? 12 : 0;
+  return s;
+}
+
+// The chat page as the main window shows it: sessions left, the open chat right.
+QWidget* MakePage(SessionListForm*& sessions, const std::string& open, bool team,
+                  const QString& picture) {
+  auto* page = new QWidget;
+  page->setObjectName("wid_chat_gallery");
+  page->setStyleSheet("QWidget#wid_chat_gallery { background: #EAEAEA; }");
+  page->resize(1100, 720);
+  auto* row = new QHBoxLayout(page);
+  row->setContentsMargins(10, 10, 10, 10);
+  row->setSpacing(10);
+  sessions = new SessionListForm(page);
+  sessions->AddSessions({Session("team1", L"围棋启蒙A班", L"[图片]", kNow - 60000, 3, true, true),
+                         Session("stu1", L"", L"谢谢老师！", kNow - 60000, 0, false),
+                         Session("stu2", L"", L"[语音]", kNow - 7200000, 2, false),
+                         Session("stu3", L"", L"老师，下周几上课？", kNow - 86400000, 0,
+                                 false)});
+  BaseSessionInfo team_info = Session("team1", L"围棋启蒙A班", L"[图片]", kNow - 60000, 3, true, true);
+  sessions->FindRow("team1")->UpdateSession(team_info);
+  sessions->SetMessageCount(5);
+  sessions->SelectRow(open);
+  row->addWidget(sessions);
+  auto* right = new QFrame(page);
+  right->setObjectName("fr_chat_gallery_right");
+  right->setStyleSheet("QFrame#fr_chat_gallery_right { background: #FFFFFF; border-radius: 4px; }");
+  auto* column = new QVBoxLayout(right);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* title = new QLabel(team ? QStringLiteral("  围棋启蒙A班(12)") : QStringLiteral("  王小明"),
+                           right);
+  title->setFixedHeight(50);
+  title->setStyleSheet("QLabel { font-size: 16px; color: #222222; background: #FFFFFF; border-bottom: 1px solid #E6E6E6; }");
+  column->addWidget(title);
+  BaseBubbleListForm* list = team ? static_cast<BaseBubbleListForm*>(new TeamBubbleListForm(open, 780))
+                                  : new P2PBubbleListForm(open, 780);
+  list->setParent(right);
+  FillChat(list, open, team, picture);
+  column->addWidget(list, 1);
+  auto* composer = new SendingForm(right);
+  composer->SetSession(open, team ? 1 : 0);
+  composer->setFixedHeight(190);
+  composer->text_edit()->setPlainText(QStringLiteral("下节课我们复习打劫的基本形"));
+  column->addWidget(composer);
+  row->addWidget(right, 1);
+  return page;
+}
+
+bool Save(QWidget* window, const QString& path) {
+  QPixmap shot(window->size());
+  shot.fill(Qt::transparent);
+  QPainter painter(&shot);
+  window->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  painter.end();
+  const bool ok = shot.save(path);
+  std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(path));
+  return ok;
+}
+
+QString WithSuffix(const QString& path, const QString& suffix) {
+  QString base = path;
+  if (base.endsWith(".png")) base.chop(4);
+  return base + "_" + suffix + ".png";
+}
+
+}  // namespace
+
+int RunChatGallery(const QString& screenshot) {
+  QDir::setCurrent(QStringLiteral(KMV_BINARY_DIR));  // res/emoji.xml and its drawn pictures
+  static QTemporaryDir dir;
+  AnswerProfilesLocally();
+  GetImUiHooks().grabScreen = [] {
+    QImage desk(1280, 800, QImage::Format_RGB32);
+    QPainter p(&desk);
+    QLinearGradient g(0, 0, 1280, 800);
+    g.setColorAt(0, QColor("#2C3E50"));
+    g.setColorAt(1, QColor("#4CA1AF"));
+    p.fillRect(desk.rect(), g);
+    p.fillRect(QRect(200, 150, 700, 450), QColor("#F5F5F5"));
+    p.setPen(QColor("#333333"));
+    p.setFont(QFont("Microsoft YaHei", 20));
+    p.drawText(QRect(200, 150, 700, 450), Qt::AlignCenter, QStringLiteral("课件：打劫的基本形"));
+    p.end();
+    return QPixmap::fromImage(desk);
+  };
+  const QString picture = SamplePicture(dir.path());
+  SessionListForm* sessions = nullptr;
+  QWidget* p2p = MakePage(sessions, "stu1", false, picture);
+  p2p->setWindowTitle(QStringLiteral("聊天 - 一对一"));
+  p2p->show();
+  SessionListForm* team_sessions = nullptr;
+  QWidget* team = MakePage(team_sessions, "team1", true, picture);
+  team->setWindowTitle(QStringLiteral("聊天 - 班群"));
+  team->move(40, 40);
+  team->show();
+  auto* emoji = new EmojiForm;
+  emoji->move(60, 60);
+  emoji->show();
+  auto* capture = new CaptureScreen;
+  capture->resize(1280, 800);
+  capture->show();
+  QTimer::singleShot(400, [=] {
+    // A selection as a user drags it.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(260, 200), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(capture, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(840, 560), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(capture, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(840, 560), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(capture, &release);
+  });
+  if (screenshot.isEmpty()) return QApplication::exec();
+  QTimer::singleShot(1500, [=] {
+    Save(p2p, WithSuffix(screenshot, "p2p"));
+    Save(team, WithSuffix(screenshot, "team"));
+    QPixmap panel(emoji->size());
+    panel.fill(QColor("#EAEAEA"));
+    QPainter painter(&panel);
+    emoji->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    panel.save(WithSuffix(screenshot, "emoji"));
+    QPixmap overlay(capture->size());
+    QPainter op(&overlay);
+    capture->render(&op);
+    DrawWindowAsShown(op, capture->tool_bar());
+    op.end();
+    overlay.save(WithSuffix(screenshot, "capture"));
+    QApplication::quit();
+  });
+  return QApplication::exec();
+}
