@@ -28,6 +28,8 @@
 
 #include "command/chess_cmd_info_vector.h"
 #include "courseware/image_tools/image_view_form.h"
+#include "im/ui/capture_screen.h"
+#include "im/ui/emoji_form.h"
 #include "manual/ui/chess_manual_create_form_ex.h"
 #include "manual/ui/chess_manual_load_form_ex.h"
 #include "manual/ui/import_game_record.h"
@@ -164,6 +166,10 @@ const WindowCase kWindows[] = {
        return ShownWindowOfClass("DeviceDetectPopFormEx");
      },
      ChildNamed("fr_10"), true},
+    {"EmojiPanel", "src/im/ui/emoji_form.cpp", [] { return Shown(new EmojiForm); },
+     ChildNamed("wid_emoji"), true},
+    {"CaptureToolBar", "src/im/ui/capture_screen.cpp", [] { return Shown(new CaptureIconsForm); },
+     ChildNamed("wid_capture_bar"), true},
 };
 
 // Windows through the fallback whose look tests stand with their folders' tests.

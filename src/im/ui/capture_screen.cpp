@@ -12,6 +12,7 @@
 
 #include "im/ui/im_ui_hooks.h"
 #include "ui/style_paint.h"
+#include "ui/window_compositing.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ QVBoxLayout* ButtonColumn(QPushButton* button, QLabel* label) {
 CaptureIconsForm::CaptureIconsForm(QWidget* parent) : QWidget(parent) {
   InitImUiResources();
   setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
-  setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(kWidth, kHeight);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* panel = new QWidget(this);
   SetStyledName(panel, "wid_capture_bar");
   outer->addWidget(panel);
+  MakeTranslucentCardWindow(this, panel, 8);
   auto* row = new QHBoxLayout(panel);
   row->setSpacing(30);
   row->setContentsMargins(0, 0, 0, 0);

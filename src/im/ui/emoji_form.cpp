@@ -11,6 +11,7 @@
 #include "im/ui/im_ui_hooks.h"
 #include "ui/clock_timer.h"
 #include "ui/style_paint.h"
+#include "ui/window_compositing.h"
 
 LabelEmoji::LabelEmoji(QWidget* parent) : QLabel(parent) {
   setFocusPolicy(Qt::NoFocus);
@@ -61,7 +62,6 @@ void LabelEmoji::closeEvent(QCloseEvent* event) {
 EmojiForm::EmojiForm(QWidget* parent) : QWidget(parent) {
   InitImUiResources();
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-  setAttribute(Qt::WA_TranslucentBackground);
   setFocusPolicy(Qt::ClickFocus);
   setFixedSize(kWidth, kHeight);
   auto* outside = new QVBoxLayout(this);
@@ -70,6 +70,8 @@ EmojiForm::EmojiForm(QWidget* parent) : QWidget(parent) {
   panel->setFocusPolicy(Qt::NoFocus);
   SetStyledName(panel, "wid_emoji");
   outside->addWidget(panel);
+  // Rounded corners without black edges where nothing composites the desktop.
+  MakeTranslucentCardWindow(this, panel, 6);
   auto* main_layout = new QHBoxLayout(panel);
   main_layout->setSpacing(0);
   main_layout->setContentsMargins(27, 20, 25, 34);
