@@ -163,3 +163,6 @@ Q_DECLARE_METATYPE(std::list<nim_chatroom::ChatRoomMemberInfo>)
 // Registers the records above, and the classroom API's, under their names; start-up
 // calls it once (the classroom's objects call it too, so tests need not).
 void RegisterClassroomMetaTypes();
+
+// The clock of hands-up times (ms since 1970); empty restores the computer's clock.
+void SetHandsUpClockForTesting(std::function<int64_t()> clock);
