@@ -396,12 +396,15 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     prices_.clear();
     ResetLessonsLocked();
     ResetCallsLocked();
+    ResetClassroomsLocked();
     lessonSocket_.Reset();
     manualLibrary_.Reset();
     stopCond_.notify_all();
     res.set_content("{}", "application/json");
   } else if (req.path == "/__test/lesson") {
     HandleLessonControl(req, res);
+  } else if (req.path == "/__test/classroom") {
+    HandleClassroomControl(req, res);
   } else if (req.path == "/__test/call" || req.path == "/__test/calls") {
     HandleCallControl(req, res);
   } else if (req.path == "/__test/prices" && req.method == "GET") {
