@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "base/base_thread_manager.h"
-#include "base/thread_manager.h"
+#include "base/q_thread_manager.h"
 #include "base/utf_util.h"
 #include "channel/class_manager.h"
 #include "classroom/classroom_manager.h"
@@ -204,7 +204,7 @@ void ClassRoomWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ClassRoomWindow::PostDelayedClose() {
-  nbase::ThreadManager::PostDelayedTask(
+  PostDelayedTask(
       kThreadUiHelper, ToWeakCallback([this] { emit SignalOnDelayClose(); }),
       nbase::TimeDelta::FromMilliseconds(kDelayedCloseMs));
 }

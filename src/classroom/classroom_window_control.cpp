@@ -5,7 +5,7 @@
 
 #include "base/base_thread_manager.h"
 #include "base/string_util.h"
-#include "base/thread_manager.h"
+#include "base/q_thread_manager.h"
 #include "base/utf_util.h"
 #include "channel/lesson_channel_holder.h"
 #include "classroom/classroom_window.h"
@@ -100,8 +100,8 @@ void ClassRoomWindow::StartServerHeartBeat() {
   // The requests go out from the heartbeat task thread; the window is read there only
   // for its fixed course id, through the weak flag's closure on the UI thread.
   auto beat = heartbeatFlag.ToWeakCallback(std::function<void()>([this] { SendServerHeartBeat(); }));
-  nbase::ThreadManager::PostTask(kThreadHeartbeat, beat);
-  nbase::ThreadManager::PostRepeatedTask(kThreadHeartbeat, beat,
+  PostTask(kThreadHeartbeat, beat);
+  PostRepeatedTask(kThreadHeartbeat, beat,
                                          nbase::TimeDelta::FromMilliseconds(kHeartbeatPeriodUs / 1000));
 }
 
