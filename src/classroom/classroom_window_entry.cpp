@@ -50,9 +50,12 @@ QString ClassRoomWindow::EnterTokenFailureText(int code) {
       return tr("CLASSROOM_BLACK_NAME_LSIT_MSGBOX");
     case 404:
       return tr("CLASSROOM_CHATROOM_NOT_EXIST_MSGBOX");
-    default:
-      // The translation takes the code as its one placeholder.
-      return tr("CLASSROOM_JION_ROOM_FAIL_MSGBOX").arg(code);
+    default: {
+      // The translation takes the code as its one placeholder; a text without one still
+      // shows the code.
+      const QString text = tr("CLASSROOM_JION_ROOM_FAIL_MSGBOX");
+      return text.contains(QLatin1String("%1")) ? text.arg(code) : text + QString::number(code);
+    }
   }
 }
 
