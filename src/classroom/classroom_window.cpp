@@ -73,7 +73,6 @@ ClassRoomWindow::ClassRoomWindow(ClassroomInfo roomInfo, QWidget* parent)
   RegisterClassroomMetaTypes();
   qRegisterMetaType<std::string>("std::string");
   qRegisterMetaType<std::wstring>("std::wstring");
-  qRegisterMetaType<int64_t>("int64_t");
   setAttribute(Qt::WA_DeleteOnClose);
   s_classRoomClosing = false;
   subjectId = info.subjectId;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "agora/agora_device_manager.h"
 #include "api/api_settings.h"
 #include "base/base_thread_manager.h"
 #include "classroom/classroom_manager.h"
@@ -65,8 +66,10 @@ class ClassroomEntryTest : public testenv::ServiceDoubleSuite {
     ASSERT_TRUE(NimClient::Init("app-key", "Kalmorvend_tea", "", config));
     ASSERT_TRUE(NimChatRoom::Init(""));
     ChatRoomModule::GetInstance();
+    AgoraDeviceManager::GetInstance()->SetAppId("0123456789abcdef0123456789abcdef");
   }
   static void TearDownTestSuite() {
+    AgoraDeviceManager::GetInstance()->ReleaseEngine();
     NimClient::Cleanup("");
     BaseThreadManager::GetInstance().StopThreads();
     ServiceDoubleSuite::TearDownTestSuite();
