@@ -173,9 +173,13 @@ void ClassRoomWindow::OnReceiveMin() { showMinimized(); }
 
 void ClassRoomWindow::OnReceiveClose() {
   if (s_classRoomClosing) return;
+  AskLeaveThenClose(L"确定要离开教室吗？");
+}
+
+void ClassRoomWindow::AskLeaveThenClose(const std::wstring& question) {
   QPointer<ClassRoomWindow> self(this);
   ShowMsgBoxWithCallback(
-      L"确定要离开教室吗？",
+      question,
       [self](MsgBoxRet ret) {
         if (!self || ret != kMsgBoxOk) return;
         ClassroomApi::RequestLeaveClassRoom(

@@ -128,6 +128,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void PrepareLessonServices();
   void ConnectLessonSignals();
   void OnLeaveRoomReplyThenClose(int code, const std::wstring& msg);
+  // The question; on OK the leave request, whose reply closes the room or reports.
+  void AskLeaveThenClose(const std::wstring& question);
   void TearDownRoom();
   void PostDelayedClose();
   void Report(const std::string& type, const std::string& content, const std::string& source,

@@ -158,18 +158,7 @@ void ClassRoomWindow::OnReceiveEndCourse(uint64_t) {}
 
 void ClassRoomWindow::SlotEndCourse() {
   if (s_classRoomClosing) return;
-  QPointer<ClassRoomWindow> self(this);
-  ShowMsgBoxWithCallback(
-      L"确认要结束课程吗？",
-      [self](MsgBoxRet ret) {
-        if (!self || ret != kMsgBoxOk) return;
-        ClassroomApi::RequestLeaveClassRoom(
-            self->info.courseId,
-            self->ToWeakCallback([self](int code, const std::wstring& msg) {
-              if (self) self->OnLeaveRoomReplyThenClose(code, msg);
-            }));
-      },
-      L"提示", L"确认", L"取消", 0, false);
+  AskLeaveThenClose(L"确认要结束课程吗？");
 }
 
 void ClassRoomWindow::SlotDelayClose(int code, std::wstring msg) {

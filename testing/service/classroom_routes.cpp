@@ -97,6 +97,13 @@ Json::Value ServiceDouble::ClassroomJsonLocked() const {
   return out;
 }
 
+bool ServiceDouble::KnownClassroomLocked(std::map<std::string, Classroom>::iterator it,
+                                         httplib::Response& res) {
+  if (it != classrooms_.end() && !it->second.state.empty()) return true;
+  ReplyEnvelope(res, 30004, "教室不存在", Json::Value());
+  return false;
+}
+
 void ServiceDouble::ResetClassroomsLocked() {
   classrooms_.clear();
   heartbeatScript_.clear();
@@ -148,10 +155,7 @@ void ServiceDouble::AddClassroomRoutes() {
          const std::string courseId = courseOf(req, kStartPath);
          std::lock_guard<std::mutex> lock(mutex_);
          auto it = classrooms_.find(courseId);
-         if (it == classrooms_.end() || it->second.state.empty()) {
-           ReplyEnvelope(res, 30004, "教室不存在", Json::Value());
-           return;
-         }
+         if (!KnownClassroomLocked(it, res)) return;
          Classroom& room = it->second;
          if (room.events.size() < kMaxEvents) room.events.push_back("start");
          const long long now = LessonNowSeconds();
@@ -173,10 +177,7 @@ void ServiceDouble::AddClassroomRoutes() {
          const std::string courseId = courseOf(req, kStartImPath);
          std::lock_guard<std::mutex> lock(mutex_);
          auto it = classrooms_.find(courseId);
-         if (it == classrooms_.end() || it->second.state.empty()) {
-           ReplyEnvelope(res, 30004, "教室不存在", Json::Value());
-           return;
-         }
+         if (!KnownClassroomLocked(it, res)) return;
          if (it->second.events.size() < kMaxEvents) it->second.events.push_back("start_im");
          if (it->second.state == "starting") it->second.state = "started";
          if (it->second.state != "started") {
@@ -193,10 +194,7 @@ void ServiceDouble::AddClassroomRoutes() {
          const std::string courseId = courseOf(req, kHeartbeatPath);
          std::lock_guard<std::mutex> lock(mutex_);
          auto it = classrooms_.find(courseId);
-         if (it == classrooms_.end() || it->second.state.empty()) {
-           ReplyEnvelope(res, 30004, "教室不存在", Json::Value());
-           return;
-         }
+         if (!KnownClassroomLocked(it, res)) return;
          Classroom& room = it->second;
          ++room.heartbeats;
          std::string step;
@@ -220,10 +218,7 @@ void ServiceDouble::AddClassroomRoutes() {
          const std::string courseId = courseOf(req, kLeavePath);
          std::lock_guard<std::mutex> lock(mutex_);
          auto it = classrooms_.find(courseId);
-         if (it == classrooms_.end() || it->second.state.empty()) {
-           ReplyEnvelope(res, 30004, "教室不存在", Json::Value());
-           return;
-         }
+         if (!KnownClassroomLocked(it, res)) return;
          if (classroomScript_.leaveCode != 0) {
            ReplyEnvelope(res, classroomScript_.leaveCode, "离开教室失败", Json::Value());
            return;

@@ -210,6 +210,9 @@ class ServiceDouble {
   void AddClassroomRoutes();
   void HandleClassroomControl(const httplib::Request& req, httplib::Response& res);
   Classroom& ClassroomLocked(const std::string& courseId);
+  // False, after replying 30004, for a room never entered.
+  bool KnownClassroomLocked(std::map<std::string, Classroom>::iterator it,
+                            httplib::Response& res);
   Json::Value ClassroomJsonLocked() const;
   void ResetClassroomsLocked();
   // A fault set for a path through /__test/fault answers in place of its handler; true

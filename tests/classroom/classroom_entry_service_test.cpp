@@ -13,6 +13,8 @@
 #include "agora/agora_device_manager.h"
 #include "api/api_settings.h"
 #include "base/base_thread_manager.h"
+#include "channel/lesson_channel_holder.h"
+#include "channel/ws_service.h"
 #include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
@@ -95,6 +97,9 @@ class ClassroomEntryTest : public testenv::ServiceDoubleSuite {
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top->isVisible()) top->close();
     ChatRoomModule::GetInstance()->ClearMembers();
+    LessonChannelHolder::GetInstance()->ReleaseDataChannel();
+    LessonChannelHolder::GetInstance()->ReleaseChatChannel();
+    WsService::GetInstance()->Stop();
   }
 };
 

@@ -58,6 +58,13 @@ std::wstring NotificationText(uint32_t id, bool mine) {
   }
 }
 
+// A known member keeps his user id, and his names where the new record has none.
+void KeepKnownIdentity(const ChatRoomMemberInfo& o, ChatRoomMemberInfo* n) {
+  if (o.userId > 0) n->userId = o.userId;
+  if (n->nickName.empty()) n->nickName = o.nickName;
+  if (n->portraitUrl.empty()) n->portraitUrl = o.portraitUrl;
+}
+
 }  // namespace
 
 // Ranks: a smaller tuple comes first. The last key, the account, makes the order total.
@@ -223,9 +230,7 @@ void ChatRoomModule::AddOrReplaceMember(const std::string& account, ChatRoomMemb
     return;
   }
   const ChatRoomMemberInfo& o = it->second;
-  if (o.userId > 0) n.userId = o.userId;
-  if (n.nickName.empty()) n.nickName = o.nickName;
-  if (n.portraitUrl.empty()) n.portraitUrl = o.portraitUrl;
+  KeepKnownIdentity(o, &n);
   if (keepOnline) n.isOnline = o.isOnline;
   UpdateOnlineSet(n);
   it->second = n;
@@ -240,9 +245,7 @@ void ChatRoomModule::AddOrUpdateMember(const std::string& account, ChatRoomMembe
     return;
   }
   const ChatRoomMemberInfo& o = it->second;
-  if (o.userId > 0) n.userId = o.userId;
-  if (n.nickName.empty()) n.nickName = o.nickName;
-  if (n.portraitUrl.empty()) n.portraitUrl = o.portraitUrl;
+  KeepKnownIdentity(o, &n);
   n.isHandsUp = o.isHandsUp;
   n.isPlayer = o.isPlayer;
   n.isSpeaking = o.isSpeaking;
