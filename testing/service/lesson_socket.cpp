@@ -21,6 +21,8 @@
 #include <future>
 #include <iostream>
 #include <list>
+#include <map>
+#include <memory>
 #include <mutex>
 
 namespace service_double {
@@ -121,7 +123,10 @@ class LessonSocketWorker : public QObject {
       }
       members_.push_back({ws, transport, room, user, false});
       if (!quiet_) std::cerr << "lesson socket: " << user << " joined room " << room << "\n";
+      AppendRecord(room, "kmv_1");
       QObject::connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) {
+        const Member* sender = Find(ws);
+        if (sender && !sender->silent) RecordLessonMessage(sender->room, text.toStdString());
         Relay(ws, [&text](QWebSocket* to) { to->sendTextMessage(text); });
       });
       QObject::connect(ws, &QWebSocket::binaryMessageReceived, this,
@@ -158,9 +163,43 @@ class LessonSocketWorker : public QObject {
     return nullptr;
   }
 
+  // The channel record of a room: what its members sent, as the service keeps it.
+  std::string ChannelRecord(const std::string& room) const {
+    auto it = records_.find(room);
+    return it == records_.end() ? std::string() : it->second;
+  }
+
+  // One record: u32 LE length including the 8-byte head, u32 LE sequence, payload.
+  // A room's record stops growing at kMaxRecordBytes.
+  void AppendRecord(const std::string& room, const std::string& payload) {
+    std::string& record = records_[room];
+    if (record.size() + payload.size() + 8 > kMaxRecordBytes) return;
+    const uint32_t length = uint32_t(payload.size() + 8);
+    const uint32_t tag = ++recordSeq_;
+    for (uint32_t v : {length, tag})
+      for (int i = 0; i < 4; ++i) record.push_back(char((v >> (8 * i)) & 0xFF));
+    record += payload;
+  }
+
+  // Lesson messages ({"type":0,"msg":...}) are kept by their "msg"; others are not.
+  void RecordLessonMessage(const std::string& room, const std::string& text) {
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return;
+    if (!root.isObject() || !root["type"].isInt() || root["type"].asInt() != 0 ||
+        !root["msg"].isString())
+      return;
+    AppendRecord(room, root["msg"].asString());
+  }
+
+  void ClearRecords() { records_.clear(); }
+
   void Forget(QWebSocket* ws) {
     for (auto it = members_.begin(); it != members_.end(); ++it) {
       if (it->socket != ws) continue;
+      AppendRecord(it->room, "kmv_0");
       if (!quiet_) std::cerr << "lesson socket: " << it->user << " left room " << it->room << "\n";
       members_.erase(it);
       break;
@@ -176,6 +215,7 @@ class LessonSocketWorker : public QObject {
     std::vector<Member> dropped;
     for (auto it = members_.begin(); it != members_.end();) {
       if (Matches(*it, room, user)) {
+        AppendRecord(it->room, "kmv_0");
         dropped.push_back(*it);
         it = members_.erase(it);
       } else {
@@ -249,6 +289,9 @@ class LessonSocketWorker : public QObject {
   QWebSocketServer* server_ = nullptr;
   TlsListener* listener_ = nullptr;
   std::list<Member> members_;
+  static constexpr size_t kMaxRecordBytes = 64 * 1024 * 1024;
+  std::map<std::string, std::string> records_;
+  uint32_t recordSeq_ = 0;
   QHash<quint16, QPointer<QSslSocket>> transports_;
 };
 
@@ -322,7 +365,19 @@ int LessonSocket::Silence(const std::string& room, const std::string& user) {
   return OnWorker(worker_.get(), [&] { return worker_->Silence(room, user); });
 }
 
-void LessonSocket::Reset() { Drop("", ""); }
+void LessonSocket::Reset() {
+  Drop("", "");
+  if (!worker_) return;
+  OnWorker(worker_.get(), [&] {
+    worker_->ClearRecords();
+    return 0;
+  });
+}
+
+std::string LessonSocket::ChannelRecord(const std::string& room) {
+  if (!worker_) return std::string();
+  return OnWorker(worker_.get(), [&] { return worker_->ChannelRecord(room); });
+}
 
 Json::Value LessonSocket::Members() {
   if (!worker_) return Json::Value(Json::objectValue);

@@ -10,6 +10,8 @@
 //  - Silence(room, user): the member's socket goes silent: what it sends is no longer
 //    read (so pings get no pong and messages are not relayed) and nothing is relayed to
 //    it, until it is dropped or reset.
+//  - ChannelRecord(room): what the room's members sent, served gzipped over HTTPS as
+//    /tablet/external/channel/<room>.gz.
 
 #include <json/json.h>
 
@@ -36,8 +38,12 @@ class LessonSocket {
   // room; an empty room every room.
   int Drop(const std::string& room, const std::string& user);
   int Silence(const std::string& room, const std::string& user);
-  // Drops every member.
+  // Drops every member and forgets the channel records.
   void Reset();
+  // The channel record of a room (uncompressed): one record per lesson message relayed
+  // ({"type":0,"msg":M} keeps M), "kmv_1" per member joined and "kmv_0" per member
+  // gone; each [u32 LE length with the 8-byte head][u32 LE sequence][payload].
+  std::string ChannelRecord(const std::string& room);
   // {"<room>": ["<user>", ...]} of the connected members.
   Json::Value Members();
 

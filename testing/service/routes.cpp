@@ -18,6 +18,7 @@ void ServiceDouble::AddApiRoutes() {
   AddCourseRoutes();
   AddLessonRoutes();
   AddCallRoutes();
+  AddClassroomRoutes();
   AddManualRoutes();
   AddSettingRoutes();
   AddImRoutes();

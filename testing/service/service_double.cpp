@@ -396,6 +396,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     prices_.clear();
     ResetLessonsLocked();
     ResetCallsLocked();
+    ResetClassroomsLocked();
     lessonSocket_.Reset();
     manualLibrary_.Reset();
     chatsStarted_ = Json::Value(Json::arrayValue);
@@ -403,6 +404,8 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     res.set_content("{}", "application/json");
   } else if (req.path == "/__test/lesson") {
     HandleLessonControl(req, res);
+  } else if (req.path == "/__test/classroom") {
+    HandleClassroomControl(req, res);
   } else if (req.path == "/__test/call" || req.path == "/__test/calls") {
     HandleCallControl(req, res);
   } else if (req.path == "/__test/im" && req.method == "GET") {

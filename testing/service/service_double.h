@@ -190,6 +190,38 @@ class ServiceDouble {
   // The student whose `field` ("accId", "userId") reads `key`; null when none.
   const Json::Value* ImStudentLocked(const std::string& key, const char* field);
   Json::Value ImStateLocked() const;  // for /__test/im
+  // The classroom requests with their state (classroom_routes.cpp): rooms by class-course
+  // id; /__test/classroom lists them and scripts the heartbeat. *Locked want mutex_ held.
+  struct Classroom {
+    long long roomId = 0;  // the chat room
+    long long itemId = 0;
+    std::string dataChannelName;
+    int subjectId = 1047;
+    int chessBoardType = 2;
+    std::string state;     // "entered", "starting", "started", "ended"
+    long long startTime = 0;
+    long long lessonId = 0;
+    int lessonCount = 0;
+    int heartbeats = 0;
+    std::vector<std::string> events;
+  };
+  struct ClassroomScript {
+    int subjectId = 1047;
+    int chessBoardType = 2;
+    std::string title = "围棋提高班";
+    std::string teacherName = "王老师";
+    int enterCode = 0;
+    std::string enterMsg = "教室不可用";
+    int leaveCode = 0;
+  };
+  void AddClassroomRoutes();
+  void HandleClassroomControl(const httplib::Request& req, httplib::Response& res);
+  Classroom& ClassroomLocked(const std::string& courseId);
+  // False, after replying 30004, for a room never entered.
+  bool KnownClassroomLocked(std::map<std::string, Classroom>::iterator it,
+                            httplib::Response& res);
+  Json::Value ClassroomJsonLocked() const;
+  void ResetClassroomsLocked();
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -270,6 +302,10 @@ class ServiceDouble {
   // The chats the teacher opened, oldest first; bounded, cleared by a reset.
   static constexpr Json::ArrayIndex kMaxChatsStarted = 1000;
   Json::Value chatsStarted_{Json::arrayValue};
+  std::map<std::string, Classroom> classrooms_;
+  std::deque<std::string> heartbeatScript_;
+  ClassroomScript classroomScript_;
+  long long classroomSerial_ = 0;
 };
 
 }  // namespace service_double

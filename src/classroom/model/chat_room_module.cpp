@@ -1,0 +1,421 @@
+#include "classroom/model/chat_room_module.h"
+
+#include <iostream>
+#include <tuple>
+
+#include "base/string_util.h"
+#include "base/time.h"
+#include "base/utf_util.h"
+#include "common/json_util.h"
+#include "login/login_user_info.h"
+#include "nim/manager/chatroom_manager.h"
+#include "classroom/model/chat_room_manager.h"
+#include "classroom/model/classroom_api.h"
+
+namespace {
+
+// Room notification ids the classroom shows.
+constexpr uint32_t kNotifyMemberEntered = 301;
+constexpr uint32_t kNotifyMemberLeft = 302;
+constexpr int kMsgTypeText = 0;
+constexpr int kMsgTypeNotification = 5;
+// The SDK's last enter step: the room's authentication finished.
+constexpr int kEnterStepDone = 5;
+
+std::function<int64_t()>& HandsUpClock() {
+  static std::function<int64_t()> clock;
+  return clock;
+}
+
+int64_t NowMs() {
+  if (HandsUpClock()) return HandsUpClock()();
+  return (nbase::Time::Now().ToInternalValue() - nbase::Time::kTimeTToMicrosecondsOffset) / 1000;
+}
+
+// The line text of a room notification.
+std::wstring NotificationText(uint32_t id, bool mine) {
+  switch (id) {
+    case kNotifyMemberEntered:
+      return mine ? L"大家好！欢迎准时参加班课！" : L"大家好";
+    case kNotifyMemberLeft:
+      return L"退出教室";
+    case 303:
+      return L"被管理员拉入黑名单";
+    case 304:
+      return L"被管理员解除拉黑";
+    case 305:
+      return L"被老师禁言";
+    case 306:
+      return L"被老师解除禁言";
+    case 307:
+      return L"被任命管理员身份";
+    case 308:
+      return L"被系统解除管理员身份,请重新进入教室";
+    case 313:
+      return L"已被老师请出了教室";
+    default:
+      return std::wstring();
+  }
+}
+
+// A known member keeps his user id, and his names where the new record has none.
+void KeepKnownIdentity(const ChatRoomMemberInfo& o, ChatRoomMemberInfo* n) {
+  if (o.userId > 0) n->userId = o.userId;
+  if (n->nickName.empty()) n->nickName = o.nickName;
+  if (n->portraitUrl.empty()) n->portraitUrl = o.portraitUrl;
+}
+
+}  // namespace
+
+// Ranks: a smaller tuple comes first. The last key, the account, makes the order total.
+bool operator<(const ChatRoomMemberInfo& a, const ChatRoomMemberInfo& b) {
+  auto key = [](const ChatRoomMemberInfo& m) {
+    return std::make_tuple(!m.isTeacher, !m.isPlayer, m.seat, !m.isSpeaking, !m.isHandsUp,
+                           -m.handsUpTime, -m.userId);
+  };
+  const auto ka = key(a);
+  const auto kb = key(b);
+  if (ka != kb) return ka < kb;
+  return a.account < b.account;
+}
+
+void SetHandsUpClockForTesting(std::function<int64_t()> clock) {
+  HandsUpClock() = std::move(clock);
+}
+
+void RegisterClassroomMetaTypes() {
+  static const bool done = [] {
+    qRegisterMetaType<ChatRoomMemberInfo>("ChatRoomMemberInfo");
+    qRegisterMetaType<ClassRoomOperation>("ClassRoomOperation");
+    qRegisterMetaType<ChatLineInfo>("ChatLineInfo");
+    qRegisterMetaType<nim_chatroom::ChatRoomMessage>("nim_chatroom::ChatRoomMessage");
+    qRegisterMetaType<std::list<nim_chatroom::ChatRoomMemberInfo>>(
+        "std::list<nim_chatroom::ChatRoomMemberInfo>");
+    RegisterClassroomApiMetaTypes();
+    return true;
+  }();
+  (void)done;
+}
+
+ChatRoomModule* ChatRoomModule::GetInstance() {
+  static ChatRoomModule* instance = new ChatRoomModule();
+  return instance;
+}
+
+ChatRoomModule::ChatRoomModule() {
+  RegisterClassroomMetaTypes();
+  nim_comp::ChatroomManager* rooms = nim_comp::ChatroomManager::GetInstance();
+  // The observers stay registered for the life of the process.
+  rooms->RegEnterCb(ToWeakCallback(
+      [](int64_t roomId, nim_chatroom::NIMChatRoomEnterStep step, int /*code*/,
+         const nim_chatroom::ChatRoomInfo&, const nim_chatroom::ChatRoomMemberInfo&) {
+        if (static_cast<int>(step) != kEnterStepDone) return;
+        ChatRoomManager::GetInstance()->ScheduleRoomCommand(roomId);
+        ChatRoomManager::GetInstance()->QueryMembers(roomId);
+      }));
+  rooms->RegNotificationCb(
+      ToWeakCallback([](int64_t, const nim_chatroom::ChatRoomNotification&) {}));
+  rooms->RegReceiveMsgCb(
+      ToWeakCallback([this](int64_t roomId, const nim_chatroom::ChatRoomMessage& msg) {
+        emit SignalReceiveMsg(roomId, msg);
+      }));
+  rooms->RegSendMsgAckCb(
+      ToWeakCallback([](int64_t, int, const nim_chatroom::ChatRoomMessage&) {}));
+  connect(this, &ChatRoomModule::SignalReceiveMsg, this, &ChatRoomModule::SlotReceiveMsg);
+}
+
+ChatRoomMemberInfo ChatRoomModule::GetMember(const std::string& account) const {
+  auto it = members_.find(account);
+  return it == members_.end() ? ChatRoomMemberInfo() : it->second;
+}
+
+MemberSet ChatRoomModule::GetMembers() const { return online_; }
+
+std::string ChatRoomModule::GetCurrentSpeaker() const {
+  for (const auto& entry : members_) {
+    if (entry.second.isSpeaking && !entry.second.isPlayer) return entry.first;
+  }
+  return std::string();
+}
+
+bool ChatRoomModule::IsTeacherAccount(const std::string& account) {
+  return !account.empty() && account.back() == 's';
+}
+
+void ChatRoomModule::UpdateMemberState(const std::string& account, ClassRoomOperation op) {
+  std::cout << "accid: " << account << "operation: " << static_cast<int>(op) << std::endl;
+  auto it = members_.find(account);
+  if (it != members_.end()) {
+    ChatRoomMemberInfo r = it->second;
+    const bool both = r.seat == 2;
+    switch (op) {
+      case kRaiseHand:
+        r.isHandsUp = true;
+        r.handsUpTime = NowMs();
+        break;
+      case kLowerHand:
+        r.isHandsUp = false;
+        break;
+      case kAllowSpeaking:
+        r.isHandsUp = false;
+        r.isSpeaking = true;
+        break;
+      case kForbidSpeaking:
+        r.isHandsUp = false;
+        r.isSpeaking = false;
+        break;
+      case kTakeTopSeat:
+      case kTakeBottomSeat: {
+        r.isHandsUp = false;
+        if (!r.isPlayer) r.isSpeaking = true;
+        r.isPlayer = true;
+        const int other = op == kTakeTopSeat ? 1 : 0;
+        r.seat = (r.seat == other || both) ? 2 : (op == kTakeTopSeat ? 0 : 1);
+        break;
+      }
+      case kLeaveTopSeat:
+      case kLeaveBottomSeat: {
+        r.isHandsUp = false;
+        if (!both) r.isSpeaking = false;
+        r.isPlayer = both;
+        const int left = op == kLeaveTopSeat ? 0 : 1;
+        r.seat = both ? 1 - left : -1;
+        // The listeners still see the stored record, before this change.
+        for (const auto& cb : leave_seat_listeners_) {
+          if (cb) cb(account, left);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    UpdateOnlineSet(r);
+    members_[account] = r;
+  }
+  NotifyMembersChanged();
+}
+
+void ChatRoomModule::SwapPlayers(const std::string& a, const std::string& b) {
+  if (a == b) return;
+  auto ia = members_.find(a);
+  auto ib = members_.find(b);
+  if (ia == members_.end() || ib == members_.end()) return;
+  ChatRoomMemberInfo ra = ia->second;
+  ChatRoomMemberInfo rb = ib->second;
+  std::swap(ra.seat, rb.seat);
+  UpdateOnlineSet(ra);
+  ia->second = ra;
+  UpdateOnlineSet(rb);
+  ib->second = rb;
+}
+
+void ChatRoomModule::SetMemberLocalPortrait(const std::string& account,
+                                            const std::wstring& path) {
+  auto it = members_.find(account);
+  if (it == members_.end()) return;
+  ChatRoomMemberInfo r = it->second;
+  r.localPortrait = path;
+  UpdateOnlineSet(r);
+  it->second = r;
+}
+
+void ChatRoomModule::AddOrReplaceMember(const std::string& account, ChatRoomMemberInfo n,
+                                        bool keepOnline) {
+  if (account.empty()) return;
+  n.isTeacher = IsTeacherAccount(account);
+  auto it = members_.find(account);
+  if (it == members_.end()) {
+    if (n.isOnline) UpdateOnlineSet(n);
+    members_[account] = n;
+    return;
+  }
+  const ChatRoomMemberInfo& o = it->second;
+  KeepKnownIdentity(o, &n);
+  if (keepOnline) n.isOnline = o.isOnline;
+  UpdateOnlineSet(n);
+  it->second = n;
+}
+
+void ChatRoomModule::AddOrUpdateMember(const std::string& account, ChatRoomMemberInfo n) {
+  if (account.empty()) return;
+  auto it = members_.find(account);
+  if (it == members_.end()) {
+    if (n.isOnline) UpdateOnlineSet(n);
+    members_[account] = n;
+    return;
+  }
+  const ChatRoomMemberInfo& o = it->second;
+  KeepKnownIdentity(o, &n);
+  n.isHandsUp = o.isHandsUp;
+  n.isPlayer = o.isPlayer;
+  n.isSpeaking = o.isSpeaking;
+  n.seat = o.seat;
+  n.localPortrait = o.localPortrait;
+  UpdateOnlineSet(n);
+  it->second = n;
+}
+
+void ChatRoomModule::UpdateOnlineSet(const ChatRoomMemberInfo& r) {
+  if (!r.isOnline) return;
+  RemoveFromOnlineSet(r.account);
+  online_.insert(r);
+}
+
+void ChatRoomModule::RemoveFromOnlineSet(const std::string& account) {
+  for (auto it = online_.begin(); it != online_.end(); ++it) {
+    if (it->account == account) {
+      online_.erase(it);
+      return;
+    }
+  }
+}
+
+void ChatRoomModule::NotifyMembersChanged() {
+  // Listeners may register or clear while they run: walk copies.
+  const auto selects = select_listeners_;
+  for (const auto& cb : selects) {
+    if (cb) cb(online_);
+  }
+  const auto bottoms = bottom_bar_listeners_;
+  for (const auto& cb : bottoms) {
+    if (cb) cb(online_);
+  }
+  const auto pairs = select_state_listeners_;
+  for (const auto& l : pairs) {
+    if (l.onMembers) l.onMembers(online_);
+  }
+  const auto seats = seat_panel_listeners_;
+  for (const auto& cb : seats) {
+    if (cb) cb(members_);
+  }
+}
+
+void ChatRoomModule::SetMembers(MemberMap members) {
+  for (auto& entry : members) {
+    entry.second.isTeacher = IsTeacherAccount(entry.first);
+    entry.second.isOnline = true;
+    entry.second.account = entry.first;
+    AddOrUpdateMember(entry.first, entry.second);
+  }
+  NotifyMembersChanged();
+}
+
+void ChatRoomModule::ClearMembers() {
+  members_.clear();
+  online_.clear();
+  bottom_bar_listeners_.clear();
+  select_listeners_.clear();
+  select_state_listeners_.clear();
+  seat_panel_listeners_.clear();
+}
+
+void ChatRoomModule::AddBottomBarListener(MemberSetListener cb) {
+  bottom_bar_listeners_.push_back(std::move(cb));
+}
+void ChatRoomModule::AddStudentSelectListener(MemberSetListener cb) {
+  select_listeners_.push_back(std::move(cb));
+}
+void ChatRoomModule::AddStudentSelectStateListener(SelectStateListener listener) {
+  select_state_listeners_.push_back(std::move(listener));
+}
+void ChatRoomModule::AddSeatPanelListener(MemberMapListener cb) {
+  seat_panel_listeners_.push_back(std::move(cb));
+}
+void ChatRoomModule::AddOperationListener(LeaveSeatListener cb) {
+  leave_seat_listeners_.push_back(std::move(cb));
+}
+void ChatRoomModule::AddRightBarListener(RightBarListener listener) {
+  right_bar_listeners_.push_back(std::move(listener));
+}
+
+void ChatRoomModule::SlotReceiveMsg(qint64 /*roomId*/, nim_chatroom::ChatRoomMessage msg) {
+  ChatLineInfo line;
+  line.account = msg.from_id_;
+  Json::Value ext;
+  if (json_util::ParseJson(msg.from_ext_, ext)) {
+    line.nickName = UTF8ToUTF16(json_util::GetString(ext, "nickName"));
+    int64_t userId = 0;
+    if (StringToInt64(json_util::GetString(ext, "userId"), &userId)) line.userId = userId;
+  }
+  line.isMine = msg.from_id_ == LoginUserInfo::GetInstance()->GetAccId();
+  if (msg.msg_type_ == kMsgTypeText) {
+    line.text = UTF8ToUTF16(msg.msg_attach_);
+    NotifyChatLine(line);
+  } else if (msg.msg_type_ == kMsgTypeNotification) {
+    Json::Value attach;
+    if (!json_util::ParseJson(msg.msg_attach_, attach) || !attach.isObject()) return;
+    nim_chatroom::ChatRoomNotification notification;
+    notification.ParseFromJsonValue(attach);
+    HandleNotification(notification, line, msg.from_ext_, msg.timetag_);
+  }
+}
+
+void ChatRoomModule::HandleNotification(const nim_chatroom::ChatRoomNotification& notification,
+                                        ChatLineInfo line, const std::string& ext,
+                                        int64_t time) {
+  // One line per target, naming that target; the sender's extension describes only
+  // the sender, so a member change is made only for the sender's own entry.
+  std::vector<std::string> nicks(notification.target_nick_.begin(),
+                                 notification.target_nick_.end());
+  size_t index = 0;
+  for (const std::string& target : notification.target_ids_) {
+    ChatLineInfo l = line;
+    const bool self = target == line.account;
+    l.account = target;
+    if (!self) {
+      l.userId = 0;
+      l.nickName = index < nicks.size() ? UTF8ToUTF16(nicks[index]) : std::wstring();
+    }
+    ++index;
+    if (notification.id_ == kNotifyMemberEntered) {
+      if (self && !line.isMine) OnMemberEntered(l, ext, time);
+      l.isLeave = false;
+    } else if (notification.id_ == kNotifyMemberLeft) {
+      l.isLeave = true;
+      OnMemberLeft(target);
+    }
+    l.text = NotificationText(notification.id_, line.isMine);
+    l.isSystem = true;
+    NotifyChatLine(l);
+  }
+}
+
+void ChatRoomModule::OnMemberEntered(const ChatLineInfo& line, const std::string& ext,
+                                     int64_t time) {
+  Json::Value value;
+  if (!json_util::ParseJson(ext, value)) return;
+  ChatRoomMemberInfo r;
+  r.account = line.account;
+  r.isTeacher = false;
+  r.userId = line.userId;
+  r.portraitUrl = json_util::GetString(value, "portraitUrl");
+  r.nickName = UTF8ToUTF16(json_util::GetString(value, "nickName"));
+  r.enterTime = time;
+  r.isOnline = true;
+  auto it = members_.find(r.account);
+  if (it != members_.end()) {
+    r.isHandsUp = it->second.isHandsUp;
+    r.isPlayer = it->second.isPlayer;
+    r.isSpeaking = it->second.isSpeaking;
+    r.seat = it->second.seat;
+  }
+  UpdateOnlineSet(r);
+  members_[r.account] = r;
+  NotifyMembersChanged();
+}
+
+void ChatRoomModule::OnMemberLeft(const std::string& account) {
+  auto it = members_.find(account);
+  if (it != members_.end()) {
+    it->second.isOnline = false;
+    RemoveFromOnlineSet(account);
+  }
+  NotifyMembersChanged();
+}
+
+void ChatRoomModule::NotifyChatLine(const ChatLineInfo& line) {
+  const auto listeners = right_bar_listeners_;
+  for (const auto& l : listeners) {
+    if (l.onChatLine) l.onChatLine(line);
+  }
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+// The classroom's model of the people in the lesson's chat room: one record per member
+// (teacher or student, online, hand raised, allowed to speak, seated at the board), the
+// ordered set of the members who are online, and the listeners of the classroom panels
+// it calls whenever the members change. It also turns the room's text messages and
+// member notifications into chat lines for the right bar.
+//
+// One instance per process, made on the UI thread on first use; every operation but the
+// chat-room observers runs on the UI thread, and listeners are called synchronously there.
+
+#include <QMetaType>
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/weak_callback.h"
+#include "nim/nim_chatroom.h"
+
+// One chat-room member as the classroom sees him.
+struct ChatRoomMemberInfo {
+  std::string account;        // the chat-room account id; the key of the member map
+  int64_t userId = 0;         // "userId" of the member's chat-room extension
+  std::wstring nickName;      // "nickName" of the extension
+  std::string portraitUrl;    // "portraitUrl" of the extension
+  std::wstring localPortrait; // the downloaded head image (student tiles)
+  int64_t enterTime = 0;      // enter time tag, or the member-entered message's time
+  int64_t handsUpTime = 0;    // ms since 1970, by the computer's clock
+  bool isTeacher = false;     // the account ends in 's'
+  bool isHandsUp = false;
+  bool isSpeaking = false;
+  int32_t seat = -1;          // -1 none, 0 top, 1 bottom, 2 both
+  bool isPlayer = false;
+  bool isOnline = false;
+};
+
+// The order of the online set: teacher, players, seat, speakers, raised hands (latest
+// first), larger user id first, and finally the account, so that every account is one
+// element of its own (members without a user id are not merged).
+bool operator<(const ChatRoomMemberInfo& a, const ChatRoomMemberInfo& b);
+
+// The operations on one member.
+enum ClassRoomOperation : int {
+  kRaiseHand = 0,
+  kLowerHand = 1,
+  kAllowSpeaking = 2,
+  kForbidSpeaking = 3,
+  kTakeTopSeat = 4,
+  kTakeBottomSeat = 5,
+  kLeaveTopSeat = 6,
+  kLeaveBottomSeat = 7,
+};
+
+// One line of the classroom chat.
+struct ChatLineInfo {
+  std::string account;
+  int64_t userId = 0;
+  std::wstring nickName;
+  std::wstring text;
+  bool isSystem = false;  // a room notification (entered, left, ...)
+  bool isMine = false;    // sent from the signed-in teacher's account
+  bool isLeave = false;   // the member left the room
+  bool isOwnLine = false; // typed into this client's right bar
+};
+
+using MemberSet = std::set<ChatRoomMemberInfo>;
+using MemberMap = std::map<std::string, ChatRoomMemberInfo>;
+using MemberSetListener = std::function<void(MemberSet)>;
+using MemberMapListener = std::function<void(MemberMap)>;
+using LeaveSeatListener = std::function<void(std::string account, int seat)>;
+using ChatLineListener = std::function<void(ChatLineInfo)>;
+
+// The right bar's listener; the model calls only the chat-line callback.
+struct RightBarListener {
+  ChatLineListener onChatLine;
+};
+
+// The student selection popup's pair; the model calls only the first callback.
+struct SelectStateListener {
+  MemberSetListener onMembers;
+  std::function<void()> onSecond;
+};
+
+class ChatRoomModule : public QObject, public nbase::SupportWeakCallback {
+  Q_OBJECT
+
+ public:
+  static ChatRoomModule* GetInstance();
+
+  // ---- queries ----
+  // A default record for an unknown account.
+  ChatRoomMemberInfo GetMember(const std::string& account) const;
+  // The online set, in member order.
+  MemberSet GetMembers() const;
+  // Every member seen in this lesson, by account.
+  MemberMap GetAllMembers() const { return members_; }
+  // The first (by account) member allowed to speak who is not a player; "" for none.
+  std::string GetCurrentSpeaker() const;
+  static bool IsTeacherAccount(const std::string& account);
+  int64_t GetRoomId() const { return room_id_; }
+
+  // ---- changes (UI thread) ----
+  void UpdateMemberState(const std::string& account, ClassRoomOperation op);
+  void SwapPlayers(const std::string& a, const std::string& b);
+  void SetMemberLocalPortrait(const std::string& account, const std::wstring& path);
+  void AddOrReplaceMember(const std::string& account, ChatRoomMemberInfo record,
+                          bool keepOnline);
+  void NotifyMembersChanged();
+  void SetMembers(MemberMap members);
+  // Empties the members and the panel listeners (not the right-bar and leave-seat ones).
+  void ClearMembers();
+  void SetRoomId(int64_t roomId) { room_id_ = roomId; }
+
+  // ---- listeners, called in order of registration; pass weak callbacks ----
+  void AddBottomBarListener(MemberSetListener cb);
+  void AddStudentSelectListener(MemberSetListener cb);
+  void AddStudentSelectStateListener(SelectStateListener listener);
+  void AddSeatPanelListener(MemberMapListener cb);
+  void AddOperationListener(LeaveSeatListener cb);
+  void AddRightBarListener(RightBarListener listener);
+
+ signals:
+  void SignalReceiveMsg(qint64 roomId, nim_chatroom::ChatRoomMessage msg);
+
+ public slots:
+  void SlotReceiveMsg(qint64 roomId, nim_chatroom::ChatRoomMessage msg);
+
+ private:
+  ChatRoomModule();
+
+  void AddOrUpdateMember(const std::string& account, ChatRoomMemberInfo record);
+  void UpdateOnlineSet(const ChatRoomMemberInfo& record);
+  void RemoveFromOnlineSet(const std::string& account);
+  void HandleNotification(const nim_chatroom::ChatRoomNotification& notification,
+                          ChatLineInfo line, const std::string& ext, int64_t time);
+  void OnMemberEntered(const ChatLineInfo& line, const std::string& ext, int64_t time);
+  void OnMemberLeft(const std::string& account);
+  void NotifyChatLine(const ChatLineInfo& line);
+
+  std::vector<RightBarListener> right_bar_listeners_;
+  std::vector<MemberSetListener> bottom_bar_listeners_;
+  std::vector<MemberSetListener> select_listeners_;
+  std::vector<SelectStateListener> select_state_listeners_;
+  std::vector<MemberMapListener> seat_panel_listeners_;
+  MemberMap members_;
+  MemberSet online_;
+  std::vector<LeaveSeatListener> leave_seat_listeners_;
+  int64_t room_id_ = 0;
+};
+
+Q_DECLARE_METATYPE(ChatRoomMemberInfo)
+Q_DECLARE_METATYPE(ClassRoomOperation)
+Q_DECLARE_METATYPE(ChatLineInfo)
+Q_DECLARE_METATYPE(nim_chatroom::ChatRoomMessage)
+Q_DECLARE_METATYPE(std::list<nim_chatroom::ChatRoomMemberInfo>)
+
+// Registers the records above, and the classroom API's, under their names; start-up
+// calls it once (the classroom's objects call it too, so tests need not).
+void RegisterClassroomMetaTypes();
+
+// The clock of hands-up times (ms since 1970); empty restores the computer's clock.
+void SetHandsUpClockForTesting(std::function<int64_t()> clock);
