@@ -233,6 +233,48 @@
     </message>
 </context>
 <context>
+    <name>ClassRoomWindow</name>
+    <message>
+        <source>COMMON_HINT</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>CLASSROOM_LEAVE_ROOM_MSGTOAST</source>
+        <translation>您已在教室中，请先离开当前教室</translation>
+    </message>
+    <message>
+        <source>CLASSROOM_JION_ROOM_FAIL_MSGBOX</source>
+        <translation>进入聊天室失败，错误码%1</translation>
+    </message>
+    <message>
+        <source>CLASSROOM_JION_ROOM_FAIL_MSGBOX_2</source>
+        <translation>进入聊天室失败，请重新进入教室</translation>
+    </message>
+    <message>
+        <source>CLASSROOM_BLACK_NAME_LSIT_MSGBOX</source>
+        <translation>您已被加入聊天室黑名单</translation>
+    </message>
+    <message>
+        <source>CLASSROOM_CHATROOM_NOT_EXIST_MSGBOX</source>
+        <translation>聊天室不存在</translation>
+    </message>
+</context>
+<context>
+    <name>ClassroomManager</name>
+    <message>
+        <source>COMMON_HINT</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>CLASSROOM_JOIN_DATA_FAIL</source>
+        <translation>加入教室数据通道失败</translation>
+    </message>
+    <message>
+        <source>CLASSROOM_JOIN_VCHAT_FAIL</source>
+        <translation>加入教室音视频通道失败</translation>
+    </message>
+</context>
+<context>
     <name>ClassroomRightBarFormEx</name>
     <message>
         <source>COMMON_HINT</source>

@@ -295,7 +295,8 @@ NIM_EXPORT void nim_chatroom_get_members_online_async(int64_t room_id, const cha
                int64_t i = 0;
                for (const auto& m : room->members) {
                  if (i++ < offset) continue;
-                 if (static_cast<int64_t>(list.size()) >= limit) break;
+                 // A limit of 0 or less asks for the library's own page: every member.
+                 if (limit > 0 && static_cast<int64_t>(list.size()) >= limit) break;
                  list.append(m.second);
                }
                return std::make_pair(kOk, Compact(list));

@@ -13,7 +13,7 @@ struct ClassroomInfo {
   std::string channelName;
   int32_t status = 0;
   int32_t subjectId = 0;
-  int32_t chessBoardType = 0;
+  int32_t boardSize = 0;  // Go board lines from the reply's "chessBoardType" (9, 13, 19; 0 unknown)
   int64_t teaId = 0;
   std::string teaNickName;
   std::string teaPortrait;

@@ -1,10 +1,15 @@
 // lesson_replay <file>: restores the boards of a lesson from a whiteboard data file the way a
-// classroom window restores them from its recovery data, without any window, and prints them:
+// classroom window restores them from its recovery data, without any window, and prints them.
+// lesson_replay --channel-record <file.gz>: the same from a classroom's channel record (the
+// service's gzip copy of the lesson's data channel), through the classroom's rebuild path.
+// The output:
 //   board <kind> go <size>   then <size> grid lines from the top row (X black, O white, . empty)
 //   board <kind> chess       then the piece placement field of the position's FEN
 // for each board the log holds, in ascending kind; then "md5 <chain>" and
 // "commands <applied> refused <refused>". Faults go to standard error; exit 1 after one.
 
+#include "base/utf_util.h"
+#include "classroom/model/channel_record.h"
 #include "command/chess_command_manager.h"
 #include "command/chess_command_manager_restore.h"
 #include "command/whiteboard_record.h"
@@ -90,15 +95,30 @@ std::string PiecePlacement(const ChessInfoVector& pieces) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: lesson_replay <whiteboard data file>\n";
+  const bool channelRecord = argc == 3 && std::string(argv[1]) == "--channel-record";
+  if (argc != 2 && !channelRecord) {
+    std::cerr << "usage: lesson_replay <whiteboard data file>\n"
+                 "       lesson_replay --channel-record <channel record .gz>\n";
     return 2;
   }
   std::string data;
-  if (!ReadFile(argv[1], &data)) return 1;
+  bool damaged = false;
+  if (channelRecord) {
+    std::string compressed;
+    if (!ReadFile(argv[2], &compressed)) return 1;
+    bool whole = false;
+    const std::string path = argv[2];
+    data = classroom_record::ReadChannelRecord(UTF8ToUTF16(path), &whole);
+    damaged = !whole;
+    if (damaged) std::cerr << "lesson_replay: " << path << ": damaged or oversized gzip data\n";
+  } else if (!ReadFile(argv[1], &data)) {
+    return 1;
+  }
 
   InstallBoardLogRules();
-  const BoardRestoreResult result = RestoreBoardLogFromRecords(data);
+  const BoardRestoreResult result = channelRecord
+                                        ? classroom_record::RestoreFromChannelRecord(data)
+                                        : RestoreBoardLogFromRecords(data);
   for (const BoardRestoreFault& fault : result.faults)
     std::cerr << "lesson_replay: " << fault.where << ": " << fault.reason << "\n";
 
@@ -117,5 +137,5 @@ int main(int argc, char** argv) {
   std::printf("md5 %s\n", log->GetMd5Chain().c_str());
   std::printf("commands %lld refused %lld\n", static_cast<long long>(counts.applied),
               static_cast<long long>(counts.refused));
-  return result.faults.empty() ? 0 : 1;
+  return result.faults.empty() && !damaged ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 #include "classroom/model/chat_room_manager.h"
 
 #include "base/string_util.h"
-#include "base/thread_manager.h"
+#include "base/q_thread_manager.h"
 #include "base/base_thread_manager.h"
 #include "base/utf_util.h"
 #include "common/json_util.h"
@@ -52,7 +52,7 @@ void ChatRoomManager::ScheduleRoomCommand(int64_t roomId) {
   // The task runs on task thread 3; the manager lives for the whole process, so a plain
   // pointer is safe there.
   ChatRoomManager* self = this;
-  nbase::ThreadManager::PostDelayedTask(
+  PostDelayedTask(
       kThreadUiHelper, [self, roomId] { self->SendRoomCommand(roomId); },
       nbase::TimeDelta::FromMilliseconds(kRoomCommandDelayMs));
 }

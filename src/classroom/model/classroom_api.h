@@ -14,35 +14,13 @@
 
 #include <json/value.h>
 
+#include "common/classroom_records.h"
+
 class ApiResult;
 
-// The room the teacher has entered.
-struct ClassroomInfo {
-  int64_t courseId = 0;  // the class-course id of the request; 0 when it failed
-  int64_t curTime = 0;
-  int64_t roomId = 0;    // the chat-room id (unsigned 32-bit at the service)
-  int64_t itemId = 0;    // unsigned 32-bit at the service
-  std::string dataChannelName;
-  std::string channelName;
-  int32_t status = 0;
-  int32_t subjectId = 0;  // 1047 Go, 1048 chess
-  int32_t boardSize = 0;  // Go board lines (9, 13, 19), 0 when unknown
-  int64_t teaId = 0;
-  std::string teaNickName;
-  std::string teaPortrait;
-  std::string title;
-  int32_t lessonCount = 0;
-};
-
-// The lesson that has started.
-struct StartCourseInfo {
-  int64_t curTime = 0;
-  int64_t lessonId = 0;
-  int64_t startTime = 0;
-  int64_t maxCourseDragTime = 0;
-  int32_t lessonCount = 0;
-};
-
+// ClassroomInfo (the room the teacher has entered; courseId is 0 after a failed enter,
+// roomId and itemId unsigned 32-bit at the service) and StartCourseInfo (the lesson that
+// has started) are the shared records of common/classroom_records.h.
 Q_DECLARE_METATYPE(ClassroomInfo)
 Q_DECLARE_METATYPE(StartCourseInfo)
 

@@ -1,0 +1,240 @@
+#include "classroom/classroom_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+
+#include "base/base_thread_manager.h"
+#include "base/q_thread_manager.h"
+#include "base/utf_util.h"
+#include "channel/class_manager.h"
+#include "classroom/classroom_manager.h"
+#include "command/chess_command_manager.h"
+#include "command/command_manager.h"
+#include "common/log.h"
+#include "game/board_notation.h"
+#include "lesson/class_online_agora_out_toast.h"
+#include "lesson/class_online_window.h"
+#include "log_upload/log_upload_info.h"
+#include "ui/msg_box.h"
+#include "ui/s_toast.h"
+#include "ui/window_registry.h"
+
+bool ClassRoomWindow::s_classRoomClosing = false;
+
+namespace {
+
+const wchar_t kWindowKey[] = L"ClassRoomWindow";
+constexpr int64_t kDelayedCloseMs = 1000;
+
+QFrame* TransparentFrame(QWidget* parent, const QRect& geometry, bool shown) {
+  auto* frame = new QFrame(parent);
+  frame->setGeometry(geometry);
+  frame->setAttribute(Qt::WA_NoSystemBackground);
+  frame->setStyleSheet("background: transparent;");
+  frame->setVisible(shown);
+  return frame;
+}
+
+QWidget* Area(QWidget* parent, const char* name, const QRect& geometry) {
+  auto* area = new QWidget(parent);
+  area->setObjectName(name);
+  area->setGeometry(geometry);
+  return area;
+}
+
+}  // namespace
+
+QWidget* FindClassRoomWindow() {
+  return WindowRegistry::GetInstance()->GetWindow(kWindowKey, kWindowKey);
+}
+
+namespace {
+QWidget* OpenWindow(const ClassroomInfo& info, bool start) {
+  if (QWidget* open = FindClassRoomWindow()) {
+    ShowToast(ClassRoomWindow::tr("CLASSROOM_LEAVE_ROOM_MSGTOAST").toStdWString(), 3);
+    return open;
+  }
+  auto* window = new ClassRoomWindow(info, nullptr);
+  window->InitWindow();
+  window->show();
+  if (start) window->StartClassRoom();
+  return window;
+}
+}  // namespace
+
+QWidget* OpenClassRoomWindow(ClassroomInfo info) { return OpenWindow(info, true); }
+
+QWidget* OpenTestClassRoomWindow(std::string /*channel*/, ClassroomInfo info) {
+  return OpenWindow(info, false);
+}
+
+ClassRoomWindow::ClassRoomWindow(ClassroomInfo roomInfo, QWidget* parent)
+    : BaseWindow(parent), info(std::move(roomInfo)) {
+  RegisterClassroomMetaTypes();
+  qRegisterMetaType<std::string>("std::string");
+  qRegisterMetaType<std::wstring>("std::wstring");
+  setAttribute(Qt::WA_DeleteOnClose);
+  s_classRoomClosing = false;
+  subjectId = info.subjectId;
+  boardSize = info.boardSize;
+  PrepareLessonServices();
+}
+
+ClassRoomWindow::~ClassRoomWindow() {
+  heartbeatFlag.Cancel();
+  s_classRoomClosing = true;
+}
+
+std::wstring ClassRoomWindow::GetWindowClassName() const { return kWindowKey; }
+std::wstring ClassRoomWindow::GetWindowId() const { return kWindowKey; }
+
+void ClassRoomWindow::PrepareLessonServices() {
+  CommandManager* commands = CommandManager::GetInstance();
+  commands->Reset();
+  ChessCommandManager::GetInstance()->Clear();
+  commands->lessonKind = 1;
+  commands->transportForm = kTransportJson;
+  commands->SetWBDataFiles(std::wstring(), std::wstring());
+  ConnectLessonSignals();
+}
+
+void ClassRoomWindow::ConnectLessonSignals() {
+  CommandManager* commands = CommandManager::GetInstance();
+  connect(commands, &CommandManager::SignalReconnectTimeout, this,
+          &ClassRoomWindow::SlotReconnectTimeout);
+  connect(commands, &CommandManager::SignalUpdateReconnectCountdown, this,
+          &ClassRoomWindow::SlotUpdateReconnectCountdown);
+  connect(commands, &CommandManager::OnNotifyTeaStartCourse, this,
+          &ClassRoomWindow::OnReceiveTeaStartCourse);
+  connect(commands, &CommandManager::sendEndCourse, this, &ClassRoomWindow::OnReceiveEndCourse);
+  connect(ClassManager::GetInstance(), &ClassManager::SignalAgoraMediaChannelLost, this,
+          &ClassRoomWindow::SlotAgoraMediaChannelLost);
+  ClassroomManager* manager = ClassroomManager::GetInstance();
+  connect(manager, &ClassroomManager::SignalJoinChannel, this, &ClassRoomWindow::SlotJoinChannel);
+  connect(manager, &ClassroomManager::SignalDataChannelStateCb, this,
+          &ClassRoomWindow::SlotDataChannelStateCb);
+  connect(manager, &ClassroomManager::SignalDataChannelRevMsgCb, this,
+          &ClassRoomWindow::SlotDataChannelRevMsgCb);
+  // The window's own signals, raised by replies on other threads.
+  connect(this, &ClassRoomWindow::SignalRequestEnterCallback, this,
+          &ClassRoomWindow::SlotRequestEnterCallback);
+  connect(this, &ClassRoomWindow::SignalApiHeartBeat, this, &ClassRoomWindow::SlotApiHeartBeat);
+  connect(this, &ClassRoomWindow::SignalApiStartCourse, this,
+          &ClassRoomWindow::SlotApiStartCourse);
+  connect(this, &ClassRoomWindow::SignalRecoveryGetWbDataFromPeer, this,
+          &ClassRoomWindow::SlotRecoveryGetWbDataFromPeer);
+  connect(this, &ClassRoomWindow::SignalDelayClose, this, &ClassRoomWindow::SlotDelayClose);
+  connect(this, &ClassRoomWindow::SignalApiStartRecord, this,
+          &ClassRoomWindow::SlotApiStartRecord);
+  connect(this, &ClassRoomWindow::SignalOnDelayClose, this, &ClassRoomWindow::SlotOnDelayClose);
+  connect(this, &ClassRoomWindow::SignalEndStartCourse, this,
+          &ClassRoomWindow::SlotEndStartCourse);
+}
+
+void ClassRoomWindow::OnInitWindow() {
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  setWindowTitle(QStringLiteral("班课"));
+  setObjectName("ClassroomWindow");
+  resize(kWidth, kHeight);
+  setStyleSheet("#ClassroomWindow { background: #2f3a4a; }");
+
+  topBarArea = Area(this, "classroom_top_area", QRect(0, 0, 1024, 60));
+  titleLabel = new QLabel(topBarArea);
+  titleLabel->setObjectName("lb_classroom_title");
+  titleLabel->setGeometry(24, 0, 600, 60);
+  titleLabel->setStyleSheet("color: white; font-size: 16px;");
+  titleLabel->setText(QString::fromStdString(info.title));
+  seatArea = Area(this, "classroom_seat_area", QRect(0, 65, 205, 594));
+  boardArea = Area(this, "classroom_board_area", QRect(207, 68, 625, 515));
+  rightBarArea = Area(this, "classroom_right_area", QRect(844, 64, 170, 594));
+  bottomBarArea = Area(this, "classroom_bottom_area", QRect(211, 587, 620, 75));
+
+  InitPlayArea();
+
+  manualImportMask = TransparentFrame(this, QRect(8, 71, 824, 520), true);
+  manualImportMask->setObjectName("classroom_import_mask");
+  manualImportMask->raise();
+  startMask = TransparentFrame(this, QRect(7, 68, 825, 670), false);
+
+  syncToast = new ClassOnlineAgoraOutToast(this);
+  syncToast->InitLoadingIcon();
+  syncToast->move((width() - syncToast->width()) / 2, (height() - syncToast->height()) / 2);
+  syncToast->SetTipText(QStringLiteral("正在同步教室上课数据，请耐心等待~"));
+  syncToast->raise();
+  syncToast->show();
+
+  lessonReady = true;
+  CommandManager::GetInstance()->StartSend();
+}
+
+bool ClassRoomWindow::IsSyncing() const { return syncToast && syncToast->isVisible(); }
+
+void ClassRoomWindow::OnReceiveMin() { showMinimized(); }
+
+void ClassRoomWindow::OnReceiveClose() {
+  if (s_classRoomClosing) return;
+  QPointer<ClassRoomWindow> self(this);
+  ShowMsgBoxWithCallback(
+      L"确定要离开教室吗？",
+      [self](MsgBoxRet ret) {
+        if (!self || ret != kMsgBoxOk) return;
+        ClassroomApi::RequestLeaveClassRoom(
+            self->info.courseId,
+            self->ToWeakCallback([self](int code, const std::wstring& msg) {
+              if (self) self->OnLeaveRoomReplyThenClose(code, msg);
+            }));
+      },
+      L"提示", L"确认", L"取消", 0, false);
+}
+
+void ClassRoomWindow::OnLeaveRoomReplyThenClose(int code, const std::wstring& msg) {
+  CLOG_BANKE(L"LeaveRoom: code:{0} msg{1}") << code << msg;
+  emit SignalDelayClose(code, msg);
+}
+
+void ClassRoomWindow::closeEvent(QCloseEvent* event) {
+  // The window closes through the room's teardown; a close of the frame asks first.
+  if (!s_classRoomClosing) {
+    event->ignore();
+    OnReceiveClose();
+    return;
+  }
+  BaseWindow::closeEvent(event);
+}
+
+void ClassRoomWindow::PostDelayedClose() {
+  PostDelayedTask(
+      kThreadUiHelper, ToWeakCallback([this] { emit SignalOnDelayClose(); }),
+      nbase::TimeDelta::FromMilliseconds(kDelayedCloseMs));
+}
+
+void ClassRoomWindow::Report(const std::string& type, const std::string& content,
+                             const std::string& source, const std::string& bizId) {
+  const auto& services = GetClassOnlineWindowServices();
+  if (!services.report_log_upload) return;
+  LogUploadInfo upload;
+  upload.type = type;
+  upload.content = content;
+  upload.source = source;
+  upload.bizId = bizId;
+  upload.courseId = std::to_string(info.courseId);
+  services.report_log_upload(upload);
+}
+
+void ClassRoomWindow::ReportEvent(const std::string& name) {
+  const auto& services = GetClassOnlineWindowServices();
+  if (services.report_event) services.report_event(name, "{\"class_type\":\"1\"}");
+}
+
+int ClassRoomWindow::BoardKind() const {
+  if (subjectId == 1047) return ChessRoadTypeFromSize(boardSize);
+  if (subjectId == 1048) return 3;
+  return 0;
+}
+
+void ClassRoomWindow::AnnounceBoardKind() {
+  const int kind = BoardKind();
+  CommandManager::GetInstance()->SendCommand(40, {CommandArg::Int(kind)}, false);
+  CommandManager::GetInstance()->SendCommand(40, {CommandArg::Int(kind)}, true);
+  ChessCommandManager::GetInstance()->AddCommand(40, {CommandArg::Int(kind)}, false);
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+// The teacher's window of one classroom (group) lesson: 1024x670, frameless, registered as
+// "ClassRoomWindow"; at most one exists. This header holds the frame, the entry into the
+// room, the lesson channels with their reconnection and the lesson control; the board
+// play, the boards and the whiteboard are written in their own source files of this
+// class (see the marked block below).
+//
+// Lives on the UI thread and changes its state there only: replies and task-thread ticks
+// reach it as its own queued signals or as weak callbacks run on the UI thread.
+
+#include <QFrame>
+#include <QPointer>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/weak_callback.h"
+#include "classroom/model/chat_room_module.h"
+#include "classroom/model/classroom_api.h"
+#include "classroom/model/classroom_rules.h"
+#include "command/lesson_command_frame.h"
+#include "ui/base_window.h"
+
+class ClassOnlineAgoraOutToast;
+class QLabel;
+
+// The open classroom window, or null: the busy check of calls, lessons and classrooms.
+QWidget* FindClassRoomWindow();
+// Opens the window for an entered room and starts the entry; an open window only gets a
+// 3 s toast. Returns the window open afterwards.
+QWidget* OpenClassRoomWindow(ClassroomInfo info);
+// The debug entry: a laid-out window without chat room, data channel or lesson log.
+QWidget* OpenTestClassRoomWindow(std::string channel, ClassroomInfo info);
+
+class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 1024;
+  static constexpr int kHeight = 670;
+  // Seconds a notice box stays.
+  static constexpr int kBoxSeconds = 3;
+  // The lesson heartbeat's period.
+  static constexpr int64_t kHeartbeatPeriodUs = 30000000;
+
+  ClassRoomWindow(ClassroomInfo info, QWidget* parent = nullptr);
+  ~ClassRoomWindow() override;
+
+  // True from the start of a close of the room until the next window is made.
+  static bool s_classRoomClosing;
+
+  std::wstring GetWindowClassName() const override;
+  std::wstring GetWindowId() const override;
+  void OnInitWindow() override;
+
+  // ---- entry (the room, the lesson log, the chat room) ----
+  void StartClassRoom();
+  void OnEnterRoomFailed(const std::wstring& msg, int code);
+  // The text of a failed enter-token reply.
+  static QString EnterTokenFailureText(int code);
+
+  // ---- channels and reconnection ----
+  void OpenMediaDevices();
+  void FetchRecordDataFromServer();
+  void ShowDisconnectedToast();
+  void CloseRoom();
+  void LeaveAndCloseRoom();
+  // Hides the sync toast and the board mask, and replays what arrived meanwhile.
+  void FinishLessonSync();
+
+  // ---- lesson control ----
+  void SendServerHeartBeat();
+  void StartServerHeartBeat();
+  void StopServerHeartBeat();
+  void OnInitWBDataFileName();
+
+  // For the panels and the play files.
+  const ClassroomInfo& Info() const { return info; }
+  bool IsCourseStarted() const { return courseStarted; }
+  bool IsSyncing() const;
+
+ signals:
+  void SignalRequestEnterCallback(int code, std::string token);
+  void SignalApiHeartBeat(int code, std::wstring msg, int64_t curTime, int64_t itemId, int phase);
+  void SignalApiStartCourse(int code, std::wstring msg, StartCourseInfo info);
+  void SignalRecoveryGetWbDataFromPeer(std::string path);
+  void SignalDelayClose(int code, std::wstring msg);
+  void SignalApiStartRecord(int code, std::wstring msg, StartCourseInfo info);
+  void SignalOnDelayClose();
+  void SignalEndStartCourse(int code, std::wstring msg);
+  // The lesson clock in seconds, for the right bar (negative values are ignored there).
+  void SignalLessonClock(int seconds);
+  // The start button may be pressed again / the lesson started (the right bar).
+  void SignalStartButtonEnabled(bool enabled);
+  void SignalCourseStarted();
+
+ public slots:
+  void OnReceiveMin();
+  void OnReceiveClose();
+  void SlotRequestEnterCallback(int code, std::string token);
+  void SlotJoinChannel(int code, std::wstring msg);
+  void SlotDataChannelStateCb(int state);
+  void SlotDataChannelRevMsgCb(std::string text);
+  void SlotRecoveryGetWbDataFromPeer(std::string path);
+  void SlotUpdateReconnectCountdown(int seconds);
+  void SlotReconnectTimeout();
+  void SlotAgoraMediaChannelLost();
+  void SlotStartCourse();
+  void SlotEndCourse();
+  void SlotApiStartCourse(int code, std::wstring msg, StartCourseInfo info);
+  void SlotApiStartRecord(int code, std::wstring msg, StartCourseInfo info);
+  void SlotApiHeartBeat(int code, std::wstring msg, int64_t curTime, int64_t itemId, int phase);
+  void SlotDelayClose(int code, std::wstring msg);
+  void SlotEndStartCourse(int code, std::wstring msg);
+  void SlotOnDelayClose();
+  void OnReceiveTeaStartCourse(uint64_t lessonId, time_t time);
+  void OnReceiveEndCourse(uint64_t courseId);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void PrepareLessonServices();
+  void ConnectLessonSignals();
+  void OnLeaveRoomReplyThenClose(int code, const std::wstring& msg);
+  void TearDownRoom();
+  void PostDelayedClose();
+  void Report(const std::string& type, const std::string& content, const std::string& source,
+              const std::string& bizId = std::string());
+  void ReportEvent(const std::string& name);
+  std::wstring LessonLogName() const;
+  int BoardKind() const;
+  void AnnounceBoardKind();
+
+  // ==== hook points of the play files (students, Go and chess play, boards, whiteboard).
+  // They are defined in classroom_window_play.cpp, which the play Parts replace:
+  // InitPlayArea builds the seat panel, boards and bars inside the areas below;
+  // RebuildFromRecovery replays recoveryCommands onto the boards and then calls
+  // FinishLessonSync; ResetPendingMemberStates forgets recorded seat states.
+  void InitPlayArea();
+  void RebuildFromRecovery();
+  void ResetPendingMemberStates();
+  void OnLessonStartedForPlay();
+  // ==== end of the hook points.
+
+ protected:
+  // Areas of the layout the play files fill.
+  QWidget* seatArea = nullptr;     // 205x594 at (0,65)
+  QWidget* boardArea = nullptr;    // 625x515 at (207,68)
+  QWidget* rightBarArea = nullptr; // 170x594 at (844,64)
+  QWidget* bottomBarArea = nullptr;// 620x75 at (211,587)
+  QWidget* topBarArea = nullptr;   // 1024x60 at (0,0)
+
+  bool lessonReady = false;
+  bool firstSyncDone = false;
+  bool channelsReady = false;
+  bool courseStarted = false;
+  int64_t courseStartTime = 0;
+  ClassroomInfo info;
+  int32_t subjectId = 0;
+  int32_t boardSize = 0;
+  int64_t enterTimeMs = 0;
+  std::wstring recordFileName;
+  std::wstring lessonLogPath;
+  std::string chatRoomEnterToken;
+  classroom_rules::HeartbeatCounter heartbeat;
+  nbase::WeakCallbackFlag heartbeatFlag{this};
+  ClassOnlineAgoraOutToast* syncToast = nullptr;
+  QFrame* manualImportMask = nullptr;
+  QFrame* startMask = nullptr;
+  QLabel* titleLabel = nullptr;
+  std::vector<std::pair<int, std::string>> bufferedMessages;  // (from a peer, payload)
+  std::map<std::string, ChatRoomMemberInfo> pendingSeatRecords;
+  LessonCommandList recoveryCommands;
+  std::string recoveryContent;
+};

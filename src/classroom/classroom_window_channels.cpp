@@ -1,0 +1,195 @@
+// The lesson channels: the media join, the data channel's messages and state, the loss
+// and its countdown, the rebuild from the channel record, and tearing the room down.
+#include <QFile>
+
+#include "agora/agora_device_manager.h"
+#include "api/api_settings.h"
+#include "api/file_fetcher.h"
+#include "base/string_util.h"
+#include "base/utf_util.h"
+#include "channel/lesson_channel_holder.h"
+#include "classroom/classroom_window.h"
+#include "classroom/model/channel_record.h"
+#include "command/chess_command_manager.h"
+#include "command/command_manager.h"
+#include "common/app_data_folder.h"
+#include "common/json_util.h"
+#include "common/log.h"
+#include "lesson/class_online_agora_out_toast.h"
+#include "lesson/class_online_window.h"
+#include "lesson/forms/go_auto_take_helper.h"
+#include "login/login_user_info.h"
+#include "nim/manager/chatroom_manager.h"
+#include "records/ui/board_record_windows.h"
+#include "setting/base_device_detect.h"
+#include "setting/device_detect_pop_form_ex.h"
+#include "ui/msg_box.h"
+#include "ui/s_toast.h"
+
+void ClassRoomWindow::SlotJoinChannel(int code, std::wstring msg) {
+  if (code == 0) {
+    CommandManager::GetInstance()->SetPeerExchangeVersion(ReadCmdVersionSetting());
+    CLOG_BANKE(L"班课加入频道成功");
+    OpenMediaDevices();
+    FetchRecordDataFromServer();
+    return;
+  }
+  Report("JoinChannelFail", "TeaJoinChannelFail", "Server", StringPrintf("%d", code));
+  CLOG_BANKE(L"班课加入频道失败 code:{0} msg:{1}") << code << msg;
+  ShowMsgBox(msg, tr("COMMON_HINT").toStdWString(), kBoxSeconds);
+}
+
+void ClassRoomWindow::OpenMediaDevices() {
+  LessonChannelHolder* holder = LessonChannelHolder::GetInstance();
+  auto chat = holder->GetChatChannel();
+  if (!holder->GetDataChannel() || !chat) return;
+  channelsReady = true;
+  chat->SetClientRole(1, "");
+  chat->OpenDevices(2, GetAgoraSpeakerPath(), GetAgoraMicrophonePath());
+}
+
+void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
+  Json::Value message;
+  if (!json_util::ParseJson(text, message) || !message.isObject()) return;
+  if (json_util::GetInt(message, "type") != 0) return;
+  const std::string payload = json_util::GetString(message, "msg");
+  const std::string own =
+      StringPrintf("%lld", static_cast<long long>(LoginUserInfo::GetInstance()->userId));
+  const int fromOther = json_util::GetString(message, "userId") != own ? 1 : 0;
+  if (IsSyncing()) {
+    // Held back, in arrival order, until the boards are rebuilt; bounded like every
+    // input of a peer.
+    if (bufferedMessages.size() < CommandManager::kMaxHeldMessages)
+      bufferedMessages.emplace_back(fromOther, payload);
+    return;
+  }
+  CommandManager::GetInstance()->ParseReceivedData(fromOther, payload);
+}
+
+void ClassRoomWindow::SlotDataChannelStateCb(int state) {
+  if (s_classRoomClosing) return;
+  if (state > 0) {
+    CLOG_BANKE(L"OnOwnDataChannelStateCallBack: Disconnecting.");
+    FetchRecordDataFromServer();
+    return;
+  }
+  Report("Loss", "TeaClassServerDataError", "Server");
+  ReportEvent("ClientLogTeaSocketDataDisconnect");
+  CLOG_BANKE(L"OnOwnDataChannelStateCallBack: Disconnect.");
+  CommandManager::GetInstance()->StopHeartbeat();
+  ShowDisconnectedToast();
+  CommandManager::GetInstance()->StartReconnectCountdown();
+}
+
+void ClassRoomWindow::ShowDisconnectedToast() {
+  syncToast->SetDisconnectedText(0);
+  if (syncToast->isVisible()) return;
+  syncToast->raise();
+  syncToast->show();
+  manualImportMask->show();
+  manualImportMask->raise();
+}
+
+void ClassRoomWindow::SlotUpdateReconnectCountdown(int seconds) {
+  if (syncToast) syncToast->StartCountDown(seconds);
+}
+
+void ClassRoomWindow::SlotReconnectTimeout() {
+  manualImportMask->hide();
+  syncToast->HideAndClear();
+  LeaveAndCloseRoom();
+  QPointer<ClassRoomWindow> self(this);
+  ShowMsgBoxWithCallback(
+      L"重新连接失败，即将离开教室",
+      [self](MsgBoxRet) {
+        if (self) self->PostDelayedClose();
+      },
+      L"提示", L"我知道了", L"", 0, false);
+}
+
+void ClassRoomWindow::SlotAgoraMediaChannelLost() {
+  Report("Loss", "TeaAgoraVoiceError", "Agora");
+  CLOG_BANKE(L"AgoraMediaChannelLost");
+  ReportEvent("ClientLogTeaAgoraDisconnect");
+}
+
+void ClassRoomWindow::FetchRecordDataFromServer() {
+  const std::string url =
+      classroom_rules::ChannelRecordUrl(GetApiSettings().socketHost, info.dataChannelName);
+  CLOG_BANKE(L"OnGetRecordDataFromServ url:{0}") << url;
+  if (url.empty()) return;
+  auto* fetcher = new FileFetcher();
+  fetcher->FetchFile(
+      url, UTF16ToUTF8(GetLessonTempFolder()),
+      ToWeakCallback([this, fetcher](std::string path) {
+        delete fetcher;
+        emit SignalRecoveryGetWbDataFromPeer(path);
+      }),
+      false, nullptr, info.dataChannelName + "_" + std::to_string(enterTimeMs), ".gz");
+}
+
+void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
+  if (path.empty()) return;
+  CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer");
+  const std::wstring file = UTF8ToUTF16(path);
+  recoveryContent = classroom_record::ReadChannelRecord(file);
+  CommandManager::GetInstance()->ResetWBDataFiles(recoveryContent, std::string());
+  QFile::remove(QString::fromStdWString(file));
+  pendingSeatRecords.clear();
+  GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
+  ChessCommandManager::GetInstance()->Clear();
+  RebuildFromRecovery();
+}
+
+void ClassRoomWindow::FinishLessonSync() {
+  const bool wasFirst = !firstSyncDone;
+  firstSyncDone = true;
+  CommandManager* commands = CommandManager::GetInstance();
+  commands->StopReconnectCountdown();
+  if (courseStarted) commands->StartHeartbeat();
+  const bool wasLost = IsSyncing() && !wasFirst;
+  syncToast->HideAndClear();
+  manualImportMask->hide();
+  if (wasLost) ShowToast(L"数据同步成功，可以继续上课啦", kBoxSeconds);
+  std::vector<std::pair<int, std::string>> held;
+  held.swap(bufferedMessages);
+  for (const auto& message : held) commands->ParseReceivedData(message.first, message.second);
+}
+
+void ClassRoomWindow::TearDownRoom() {
+  CLOG_BANKE(L"Tea CloseRoom");
+  CommandManager::GetInstance()->SendCommand(8, {CommandArg::Text(std::to_string(info.courseId))});
+  ChatRoomModule::GetInstance()->ClearMembers();
+  if (info.roomId > 0) nim_comp::ChatroomManager::GetInstance()->Exit(info.roomId, "");
+  if (auto chat = LessonChannelHolder::GetInstance()->GetChatChannel()) {
+    chat->CloseMicrophone();
+    chat->CloseSpeaker();
+    chat->CloseCamera();
+    AgoraDeviceManager::GetInstance()->ReleaseDevices();
+  }
+  if (subjectId == 1047) {
+    CloseGoBoardRecordWindow();
+    CloseGoBoardRecordListWindow();
+  } else {
+    CloseChessBoardRecordWindow();
+    CloseChessBoardRecordListWindow();
+  }
+  CloseDeviceDetectPopForm();
+}
+
+void ClassRoomWindow::LeaveAndCloseRoom() {
+  if (s_classRoomClosing) return;
+  s_classRoomClosing = true;
+  ClassroomApi::RequestLeaveClassRoom(
+      info.courseId, ToWeakCallback([](int code, const std::wstring& msg) {
+        CLOG_BANKE(L"LeaveRoom: code:{0} msg{1}") << code << msg;
+      }));
+  TearDownRoom();
+}
+
+void ClassRoomWindow::CloseRoom() {
+  if (s_classRoomClosing) return;
+  s_classRoomClosing = true;
+  TearDownRoom();
+  PostDelayedClose();
+}

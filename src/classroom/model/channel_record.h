@@ -1,0 +1,36 @@
+#pragma once
+
+// The classroom's rebuild from a channel record: the service's copy of everything sent in
+// the lesson's data channel, a gzip file of records [u32 LE length with the 8-byte head]
+// [u32 LE tag][payload]. Each payload is what one data-channel message carried in "msg"
+// (Base64 of binary command frames); "kmv_0" and "kmv_1" mark members coming and going
+// and are passed over. A payload that is a whole data-channel message (a JSON object) is
+// read for its "msg" when its "type" is 0 and passed over otherwise.
+//
+// The classroom window and the lesson_replay tool rebuild through these functions.
+
+#include <string>
+#include <vector>
+
+#include "command/chess_command_manager_restore.h"
+
+namespace classroom_record {
+
+// The uncompressed content of a downloaded channel record ("" when the file cannot be
+// read; bounded as every gzip file the client reads). ok: the whole file was read.
+std::string ReadChannelRecord(const std::wstring& path, bool* ok = nullptr);
+
+// The records of content with every payload reduced to the Base64 frames it carries, as
+// one record stream; a record head cut short or with a length under 8 or past the end
+// stops the split (the records before it stay). A payload that starts as a JSON object
+// but does not parse is dropped with a fault; the others go on.
+std::string NormalizeChannelRecord(const std::string& content,
+                                   std::vector<BoardRestoreFault>* faults);
+
+// Clears the boards and replays the record's commands in order (own and peers' alike);
+// faults of the split, of JSON payloads and of Base64 frames are reported, the rest
+// applied.
+BoardRestoreResult RestoreFromChannelRecord(const std::string& content,
+                                            const RestoreDispatch& dispatch = nullptr);
+
+}  // namespace classroom_record

@@ -1,0 +1,118 @@
+// The rebuild from a classroom's channel record: the same boards as the whiteboard file of
+// the same commands; member marks and non-lesson messages passed over; a bad head, a
+// malformed JSON message or bad Base64 reported, with the rest applied.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <string>
+#include <vector>
+
+#include "base/encoding_util.h"
+#include "base/utf_util.h"
+#include "classroom/model/channel_record.h"
+#include "command/chess_command_manager.h"
+#include "command/lesson_command_frame.h"
+#include "command/whiteboard_record.h"
+#include "common/gzip_file.h"
+#include "lesson/forms/board_log_rules.h"
+#include "support/test_env.h"
+
+namespace {
+
+std::string Payload(const std::vector<std::pair<int, CommandArgList>>& commands) {
+  std::string frames;
+  for (const auto& c : commands) EncodeFrame(c.first, c.second, &frames);
+  std::string base64;
+  Base64Encode(frames, &base64);
+  return base64;
+}
+
+const CommandArg I(int v) { return CommandArg::Int(v); }
+
+// A Go board and three stones, in three payloads.
+std::vector<std::string> LessonPayloads() {
+  return {Payload({{40, {I(2)}}, {46, {I(1), I(-1), I(-1), I(3), I(3)}}}),
+          Payload({{46, {I(2), I(-1), I(-1), I(15), I(15)}}}),
+          Payload({{46, {I(1), I(-1), I(-1), I(3), I(15)}}})};
+}
+
+std::string Records(const std::vector<std::string>& payloads) {
+  std::string out;
+  for (const std::string& p : payloads) EXPECT_TRUE(AppendWhiteboardRecord(&out, 0, p));
+  return out;
+}
+
+std::string Head(uint32_t length) {
+  std::string head;
+  for (uint32_t v : {length, 0u})
+    for (int i = 0; i < 4; ++i) head.push_back(char((v >> (8 * i)) & 0xFF));
+  return head;
+}
+
+class ChannelRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallBoardLogRules(); }
+  void TearDown() override { ChessCommandManager::GetInstance()->Clear(); }
+  static std::string Chain() { return ChessCommandManager::GetInstance()->GetMd5Chain(); }
+  static std::string ChainOfWhiteboardFile(const std::vector<std::string>& payloads) {
+    const BoardRestoreResult r = RestoreBoardLogFromRecords(Records(payloads));
+    EXPECT_TRUE(r.faults.empty());
+    return Chain();
+  }
+};
+
+TEST_F(ChannelRecordTest, GzipRecordRebuildsTheBoardsOfTheSameCommands) {
+  const std::vector<std::string> payloads = LessonPayloads();
+  const std::string expected = ChainOfWhiteboardFile(payloads);
+  ASSERT_FALSE(expected.empty());
+
+  // Members come and go; one message arrives whole as the data channel carried it.
+  const std::string record =
+      Records({"kmv_1", payloads[0], "kmv_1",
+               "{\"type\":0,\"msg\":\"" + payloads[1] + "\",\"userId\":\"7\",\"msgId\":\"m\"}",
+               "{\"type\":1,\"msg\":\"" + payloads[1] + "\"}", "kmv_0", payloads[2]});
+  const QString path = testenv::MakeTempDir("record") + "class_1.gz";
+  ASSERT_TRUE(WriteGzipFile(path.toStdWString(), record));
+  bool whole = false;
+  const std::string content = classroom_record::ReadChannelRecord(path.toStdWString(), &whole);
+  EXPECT_TRUE(whole);
+  const BoardRestoreResult result = classroom_record::RestoreFromChannelRecord(content);
+  EXPECT_TRUE(result.faults.empty());
+  EXPECT_EQ(Chain(), expected);
+}
+
+TEST_F(ChannelRecordTest, FaultsAreReportedAndTheRestApplied) {
+  const std::vector<std::string> p = LessonPayloads();
+  const struct {
+    const char* name;
+    std::string record;
+    std::vector<std::string> applied;  // the payloads the boards must show
+    std::string fault;                 // part of the one reported fault
+  } cases[] = {
+      {"malformed JSON message", Records({p[0], "{\"type\":0,\"msg\":", p[1]}), {p[0], p[1]},
+       "malformed JSON"},
+      {"bad Base64", Records({p[0], "!!not base64!!", p[1], p[2]}), {p[0], p[1], p[2]}, ""},
+      {"length under the head", Records({p[0], p[1]}) + Head(3) + Records({p[2]}), {p[0], p[1]},
+       ""},
+      {"length past the end", Records({p[0]}) + Head(4000) + "abc", {p[0]}, ""},
+      {"head cut short", Records({p[0], p[1]}) + "\x10\x00", {p[0], p[1]}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expected = ChainOfWhiteboardFile(c.applied);
+    const BoardRestoreResult result = classroom_record::RestoreFromChannelRecord(c.record);
+    ASSERT_EQ(result.faults.size(), 1u);
+    EXPECT_NE(result.faults[0].reason.find(c.fault), std::string::npos) << result.faults[0].reason;
+    EXPECT_EQ(Chain(), expected);
+  }
+}
+
+TEST_F(ChannelRecordTest, OnlyMemberMarksRebuildEmptyBoards) {
+  const BoardRestoreResult result =
+      classroom_record::RestoreFromChannelRecord(Records({"kmv_1", "kmv_0", "kmv_1"}));
+  EXPECT_TRUE(result.faults.empty());
+  EXPECT_TRUE(ChessCommandManager::GetInstance()->GetBoardKinds().empty());
+}
+
+}  // namespace
