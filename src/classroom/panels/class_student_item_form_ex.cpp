@@ -146,11 +146,13 @@ void ClassStudentItemFormEx::mousePressEvent(QMouseEvent* event) {
 
 void ClassStudentItemFormEx::ClickAsSeatTile() {
   if (state_ != kPlayer) {
-    if (click_callback_) click_callback_(account_);
+    if (click_callback_) click_callback_(std::string(account_));
     return;
   }
   ChatRoomModule* model = ChatRoomModule::GetInstance();
-  const ChatRoomMemberInfo member = model->GetMember(account_);
+  // A copy: the model's report may show another member in this tile.
+  const std::string account = account_;
+  const ChatRoomMemberInfo member = model->GetMember(account);
   int op = -1;
   if (member.seat == 0)
     op = kLeaveTopSeat;
@@ -160,7 +162,7 @@ void ClassStudentItemFormEx::ClickAsSeatTile() {
     op = kLeaveTopSeat;
   else if (member.seat == 2 && seat_mode_ == 2)
     op = kLeaveBottomSeat;
-  if (op >= 0) model->UpdateMemberState(account_, static_cast<ClassRoomOperation>(op));
+  if (op >= 0) model->UpdateMemberState(account, static_cast<ClassRoomOperation>(op));
 }
 
 void ClassStudentItemFormEx::ClickAsSpeakingTile() {

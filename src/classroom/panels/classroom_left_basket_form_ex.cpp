@@ -44,13 +44,16 @@ bool ClassroomLeftBasketFormEx::SeatedSpeakState(const ChatRoomMemberInfo& membe
 }
 
 void ClassroomLeftBasketFormEx::ClearSeats() {
+  // Copies of the accounts: the model's report empties the seats while it runs.
   ChatRoomModule* model = ChatRoomModule::GetInstance();
-  if (!top_seat().accId.empty()) {
-    model->UpdateMemberState(top_seat().accId, kLeaveTopSeat);
+  const std::string top = top_seat().accId;
+  if (!top.empty()) {
+    model->UpdateMemberState(top, kLeaveTopSeat);
     VacateSeat(top_seat().accId);
   }
-  if (!bottom_seat().accId.empty()) {
-    model->UpdateMemberState(bottom_seat().accId, kLeaveBottomSeat);
+  const std::string bottom = bottom_seat().accId;
+  if (!bottom.empty()) {
+    model->UpdateMemberState(bottom, kLeaveBottomSeat);
     VacateSeat(bottom_seat().accId);
   }
 }

@@ -315,7 +315,7 @@ void ClassroomSeatPanel::OnSeatLeft(const std::string& account, int seat) {
   ChangeSeatCount(-1);
 }
 
-void ClassroomSeatPanel::VacateSeat(const std::string& account) {
+void ClassroomSeatPanel::VacateSeat(std::string account) {
   if (account.empty()) return;
   bool top;
   if (top_.accId == account)

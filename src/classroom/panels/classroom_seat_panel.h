@@ -49,8 +49,9 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   int GetSeatsKind() const;
   int FindTeacherSeat() const;
   bool IsSameStudentOnBothSeats() const;
-  // Empties one seat that holds the account, tells the model and the students.
-  void VacateSeat(const std::string& account);
+  // Empties one seat that holds the account, tells the model and the students. The
+  // account is a copy: the seat's own string is cleared on the way.
+  void VacateSeat(std::string account);
 
   int seat_count() const { return seat_count_; }
   bool game_stopped() const { return game_stopped_; }
