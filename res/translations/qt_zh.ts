@@ -383,4 +383,26 @@
         <translation>加入教室音视频通道失败</translation>
     </message>
 </context>
+<context>
+    <name>ClassroomRightBarFormEx</name>
+    <message>
+        <source>COMMON_HINT</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>RIGHT_CLASSROOM_CLOSE_MSG</source>
+        <translation>消息不能超过500个字，请删减后再发送。</translation>
+    </message>
+</context>
+<context>
+    <name>ClassroomStuSelectForm</name>
+    <message>
+        <source>点击学生头像选择对弈的学生，再次点击选中的学生可取消</source>
+        <translation>点击学生头像选择对弈的学生，再次点击选中的学生可取消</translation>
+    </message>
+    <message>
+        <source>点击学生头像允许学生讲话，再次点击选中的学生可取消</source>
+        <translation>点击学生头像允许学生讲话，再次点击选中的学生可取消</translation>
+    </message>
+</context>
 </TS>

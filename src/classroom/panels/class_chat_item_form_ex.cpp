@@ -1,0 +1,89 @@
+#include "classroom/panels/class_chat_item_form_ex.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStyleOption>
+#include <QVBoxLayout>
+
+#include "classroom/panels/classroom_panel_util.h"
+#include "ui/text_fitting.h"
+
+namespace {
+constexpr int kColumnWidth = 132;
+constexpr int kNameWidth = 80;
+constexpr int kPixelSize = 13;
+}  // namespace
+
+ClassChatItemFormEx::ClassChatItemFormEx(QWidget* parent) : QWidget(parent) {
+  setWindowTitle("Form");
+  setObjectName("wid_411");
+  setAutoFillBackground(true);
+  setMaximumWidth(160);
+  auto* column = new QVBoxLayout(this);
+  column->setSpacing(0);
+  column->setContentsMargins(8, 2, 9, 2);
+  auto* row = new QHBoxLayout();
+  row->setSpacing(4);
+  icon_ = new QLabel(this);
+  icon_->setFixedSize(12, 14);
+  icon_->hide();
+  name_ = new QLabel(this);
+  name_->setObjectName("lb_text_4");
+  name_->setMaximumWidth(160);
+  first_line_ = new QLabel(this);
+  first_line_->setObjectName("lb_text_3");
+  row->addWidget(icon_);
+  row->addWidget(name_);
+  row->addWidget(first_line_);
+  row->addStretch();
+  column->addLayout(row);
+  rest_ = new QLabel(this);
+  rest_->setObjectName("lb_text_3");
+  column->addWidget(rest_);
+}
+
+void ClassChatItemFormEx::SetContent(const ChatLineInfo& line) {
+  const char* name_style = "lb_text_438";
+  QString name;
+  if (line.isOwnLine) {
+    name = QStringLiteral("[自己]:");
+    name_style = "lb_text_439";
+  } else {
+    name = QStringLiteral("[") + QString::fromStdWString(line.nickName);
+    // A nick name of up to five characters is shown whole, unmeasured.
+    if (name.size() > 6) name = ElideTextByWidth(name.toStdWString(), 0, kPixelSize, kNameWidth, false);
+    name += line.isSystem ? QStringLiteral("]") : QStringLiteral("]:");
+  }
+  name_->setText(name);
+  name_->show();
+  name_->adjustSize();
+  const int name_width = name_->sizeHint().width();
+
+  QString text = QString::fromStdWString(line.text);
+  if (name_width < kColumnWidth)
+    WrapTextByWidthContinuous(text, 0, kPixelSize, kColumnWidth - name_width);
+  QString first = text;
+  QString rest;
+  const int feed = text.indexOf(QLatin1Char('\n'));
+  if (feed >= 0) {
+    first = text.left(feed);
+    rest = text.mid(feed + 1);
+    rest_->setMinimumHeight(0);
+    rest_->setMaximumHeight(QWIDGETSIZE_MAX);
+  } else {
+    rest_->setFixedHeight(0);
+  }
+  first_line_->setText(first);
+  WrapTextByWidth(rest, 0, kPixelSize, kColumnWidth);
+  rest_->setText(rest);
+  classroom_panels::Rename(name_, name_style);
+}
+
+void ClassChatItemFormEx::paintEvent(QPaintEvent* event) {
+  QStyleOption option;
+  option.initFrom(this);
+  QPainter painter(this);
+  style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+  QWidget::paintEvent(event);
+}

@@ -1,0 +1,156 @@
+#include "classroom/panels/classroom_left_basket_form_ex.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+#include "lesson/forms/go_basket_form_ex.h"
+
+namespace {
+
+const ClassroomSeatPanel::Geometry kGoGeometry = {
+    37, QPoint(59, 1), QPoint(59, 7), QPoint(90, 5), QPoint(90, 5), QPoint(75, 228)};
+
+QFrame* NewTurnMarker(QWidget* parent) {
+  auto* marker = new QFrame(parent);
+  marker->setObjectName("fr_18");
+  marker->setFixedSize(125, 133);
+  return marker;
+}
+
+}  // namespace
+
+ClassroomLeftBasketFormEx::ClassroomLeftBasketFormEx(QWidget* parent)
+    : ClassroomSeatPanel(kGoGeometry, parent) {
+  auto* middle = new QVBoxLayout();
+  middle->setObjectName("middle_layout");
+  middle->setSpacing(0);
+  top_bowl_ = new GoBasketFormEx(1, true);
+  bottom_bowl_ = new GoBasketFormEx(0, true);
+  middle->addWidget(top_bowl_);
+  middle->addWidget(bottom_bowl_);
+  BuildForm(middle, 0);
+  SetTurnMarkerWidgets(NewTurnMarker(this), NewTurnMarker(this));
+  PositionTurnMarkers();
+  for (GoBasketFormEx* bowl : {top_bowl_, bottom_bowl_}) {
+    connect(bowl, &GoBasketFormEx::SignalQiMoveInQiLou, this,
+            &ClassroomLeftBasketFormEx::SlotQiMoveInQiLou);
+    connect(bowl, &GoBasketFormEx::SignalBtnPlayDisable, this,
+            &ClassroomLeftBasketFormEx::SlotBtnPlayDisable);
+  }
+}
+
+bool ClassroomLeftBasketFormEx::SeatedSpeakState(const ChatRoomMemberInfo& member) const {
+  return !(member.seat == 2 && !member.isSpeaking);
+}
+
+void ClassroomLeftBasketFormEx::ClearSeats() {
+  // Copies of the accounts: the model's report empties the seats while it runs.
+  ChatRoomModule* model = ChatRoomModule::GetInstance();
+  const std::string top = top_seat().accId;
+  if (!top.empty()) {
+    model->UpdateMemberState(top, kLeaveTopSeat);
+    VacateSeat(top_seat().accId);
+  }
+  const std::string bottom = bottom_seat().accId;
+  if (!bottom.empty()) {
+    model->UpdateMemberState(bottom, kLeaveBottomSeat);
+    VacateSeat(bottom_seat().accId);
+  }
+}
+
+void ClassroomLeftBasketFormEx::ChangeSeatCount(int delta) {
+  StepSeatCount(delta);
+  EnableReplayButtons(true);
+  RefreshSeatButtons();
+  PositionTurnMarkers();
+  // Fewer than two seats: no game can go on.
+  if (!game_stopped_) emit SignalClassPlayOver();
+  game_stopped_ = true;
+}
+
+void ClassroomLeftBasketFormEx::PositionTurnMarkers() {
+  const bool high = seat_count_ > 0 && (!top_seat().accId.empty() || bottom_seat().accId.empty());
+  marker_top_->move(42, high ? 106 : 116);
+  marker_bottom_->move(42, high ? 256 : 266);
+}
+
+void ClassroomLeftBasketFormEx::SetCourseStarted(bool started) {
+  lesson_started_ = true;
+  top_bowl_->SetCourseStarted(started);
+  bottom_bowl_->SetCourseStarted(started);
+}
+
+void ClassroomLeftBasketFormEx::SetPlayState(int state, int seatsKind, int side) {
+  if (state == 0) {
+    ShowTurnMarkers(false, false);
+    SetBowlsDisabled(false);
+    return;
+  }
+  if (state != 1) return;
+  switch (seatsKind) {
+    case 0: top_bowl_->SetDisabled(true), bottom_bowl_->SetDisabled(false); break;
+    case 1: top_bowl_->SetDisabled(false), bottom_bowl_->SetDisabled(true); break;
+    case 2: SetBowlsDisabled(false); break;
+    case 3: SetBowlsDisabled(true); break;
+    default: break;
+  }
+  ShowTurnMarker(side);
+}
+
+int ClassroomLeftBasketFormEx::ShowTurnMarker(int side) {
+  PositionTurnMarkers();
+  // The marker darkens the bowl of the seat that does not move.
+  if (side == 0)
+    ShowTurnMarkers(true, false);
+  else if (side == 1)
+    ShowTurnMarkers(false, true);
+  return side;
+}
+
+void ClassroomLeftBasketFormEx::SetTurnMarkers(int mode) {
+  switch (mode) {
+    case 0: ShowTurnMarkers(true, true); break;
+    case 1: ShowTurnMarkers(false, true); break;
+    case 2: ShowTurnMarkers(true, false); break;
+    case 3: ShowTurnMarkers(false, false); break;
+    default: break;
+  }
+}
+
+void ClassroomLeftBasketFormEx::SetBowlsDisabled(bool disabled) {
+  top_bowl_->SetDisabled(disabled);
+  bottom_bowl_->SetDisabled(disabled);
+}
+
+void ClassroomLeftBasketFormEx::SelectBowl(int colour) {
+  if (colour == 1)
+    top_bowl_->SetActive(true);
+  else if (colour == 0)
+    bottom_bowl_->SetActive(true);
+}
+
+void ClassroomLeftBasketFormEx::OnResetQiLouState() {
+  top_bowl_->SetActive(false);
+  bottom_bowl_->SetActive(false);
+}
+
+void ClassroomLeftBasketFormEx::SlotQiMoveInQiLou(int colour) { emit SignalQiMoveInQiLou(colour); }
+
+void ClassroomLeftBasketFormEx::SlotBtnPlayDisable(int colour) { emit SignalBtnPlayDisable(colour); }
+
+void ClassroomLeftBasketFormEx::GetBowlCenter(bool top, QPoint& point) const {
+  const GoBasketFormEx* bowl = top ? top_bowl_ : bottom_bowl_;
+  const QPoint in_panel = bowl->mapTo(const_cast<ClassroomLeftBasketFormEx*>(this), QPoint(0, 0));
+  point = in_panel + pos() + QPoint((bowl->width() + 1) / 2, (bowl->height() + 1) / 2);
+}
+
+void ClassroomLeftBasketFormEx::GetBowlAnimationStart(QPoint& point, int colour) const {
+  QPoint in_panel(-50, 20);
+  if (colour == 0 || colour == 1) {
+    const GoBasketFormEx* bowl = colour == 1 ? top_bowl_ : bottom_bowl_;
+    const QRect rect(bowl->mapTo(const_cast<ClassroomLeftBasketFormEx*>(this), QPoint(0, 0)),
+                     bowl->size());
+    in_panel = QPoint(rect.right() - 49, rect.top() + 20);
+  }
+  point = in_panel + pos();
+}

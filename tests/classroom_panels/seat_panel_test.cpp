@@ -1,0 +1,424 @@
+#include <QFrame>
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "classroom/panels/classroom_chess_left_basket_form_ex.h"
+#include "classroom/panels/classroom_left_basket_form_ex.h"
+#include "lesson/forms/board_step_buttons.h"
+#include "lesson/forms/go_auto_take_helper.h"
+#include "lesson/forms/go_basket_form_ex.h"
+#include "panel_fixture.h"
+#include "ui/custom_head_form_ex.h"
+
+namespace {
+
+// The Go panel numbers its seats 0 top, 1 bottom; the chess panel 0 bottom, 1 top.
+struct PanelKind {
+  const char* name;
+  bool chess;
+  int topSide;
+  int bottomSide;
+  int newBoard;
+};
+const PanelKind kPanels[] = {{"go", false, 0, 1, 3}, {"chess", true, 1, 0, 2}};
+
+class SeatPanelTest : public PanelFixture, public ::testing::WithParamInterface<PanelKind> {
+ protected:
+  void SetUp() override {
+    PanelFixture::SetUp();
+    if (GetParam().chess)
+      panel_.reset(new ClassroomChessLeftBasketFormEx());
+    else
+      panel_.reset(new ClassroomLeftBasketFormEx());
+    panel_->resize(205, 594);
+    panel_->show();
+    over_.reset(new QSignalSpy(panel_.get(), &ClassroomSeatPanel::SignalClassPlayOver));
+  }
+  void TearDown() override {
+    over_.reset();
+    panel_.reset();
+    GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
+    PanelFixture::TearDown();
+  }
+  int Side(bool top) const { return top ? GetParam().topSide : GetParam().bottomSide; }
+  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  // Seats the member as the popup does: the model first, then the panel.
+  void Seat(const ChatRoomMemberInfo& member, bool top) {
+    ChatRoomModule::GetInstance()->UpdateMemberState(member.account,
+                                                     top ? kTakeTopSeat : kTakeBottomSeat);
+    panel_->SetOperator(Get(member.account), top);
+  }
+  // Two students seated, the lesson started, the commands so far taken.
+  void TwoStudents() {
+    Put({Member("stu1", 101, L"小一"), Member("stu2", 102, L"小二")});
+    panel_->SetCourseStarted(true);
+    Seat(Get("stu1"), true);
+    Seat(Get("stu2"), false);
+    TakeSent();
+    over_->clear();
+  }
+
+  std::unique_ptr<ClassroomSeatPanel> panel_;
+  std::unique_ptr<QSignalSpy> over_;
+};
+
+TEST_P(SeatPanelTest, SeatingAndLeavingTellTheStudentsWithTheFullStoredNickName) {
+  const std::wstring nick = L"一个名字很长很长的学生同学";
+  Put({Member("stu1", 101, nick)});
+  panel_->SetCourseStarted(true);
+  Seat(Get("stu1"), false);
+  const std::string utf8 = QString::fromStdWString(nick).toStdString();
+  EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(64, {T("stu1"), I(1), I(Side(false)), T(utf8), T("")})}));
+  EXPECT_TRUE(panel_->name_label(false)->text().endsWith("..."));
+  EXPECT_EQ(panel_->seat_count(), 1);
+
+  // The cancel button goes through the model, whose report empties the seat.
+  Click(panel_->cancel_button(false));
+  EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(64, {T("stu1"), I(0), I(Side(false)), T(utf8), T("")})}));
+  EXPECT_TRUE(panel_->bottom_seat().accId.empty());
+  EXPECT_EQ(panel_->seat_count(), 0);
+  EXPECT_FALSE(panel_->add_button(false)->isHidden());
+  EXPECT_EQ(Get("stu1").seat, -1);
+}
+
+TEST_P(SeatPanelTest, SeatingTheHolderAgainChangesNothingAndTheOtherSeatCountsOnce) {
+  Put({Member("stu1", 101, L"小一")});
+  Seat(Get("stu1"), true);
+  TakeSent();
+  panel_->SetOperator(Get("stu1"), true);
+  EXPECT_TRUE(TakeSent().empty());
+  EXPECT_EQ(panel_->seat_count(), 1);
+
+  Seat(Get("stu1"), false);
+  EXPECT_EQ(TakeSent().size(), 1u);
+  EXPECT_EQ(panel_->seat_count(), 2);
+  EXPECT_TRUE(panel_->IsSameStudentOnBothSeats());
+  EXPECT_EQ(panel_->GetSeatsKind(), 3);
+  // One student on both seats cannot be swapped with himself.
+  panel_->SetCourseStarted(true);
+  Click(panel_->swap_button());
+  EXPECT_TRUE(TakeSent().empty());
+}
+
+TEST_P(SeatPanelTest, NamesShowTeachersAndTheSignedInTeacher) {
+  Put({Member("tea1s", 1, L"王"), Member("tea2s", 2, L"李")});
+  Seat(Get("tea1s"), true);
+  Seat(Get("tea2s"), false);
+  EXPECT_EQ(panel_->name_label(true)->text(), QStringLiteral("老师 (自己)"));
+  EXPECT_EQ(panel_->name_label(true)->objectName(), "lb_text_324");
+  EXPECT_EQ(panel_->name_label(false)->text(), QStringLiteral("老师"));
+  EXPECT_EQ(panel_->name_label(false)->objectName(), "lb_text_5");
+  // The command carries "老师" as the name, not the label's suffix.
+  const LessonCommandList sent = TakeSent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].args[3].text, "老师");
+  // A teacher's speak button does nothing.
+  Click(panel_->speak_button(true));
+  EXPECT_TRUE(TakeSent().empty());
+  EXPECT_EQ(panel_->GetSeatsKind(), 2);
+  EXPECT_EQ(panel_->FindTeacherSeat(), Side(false));
+}
+
+TEST_P(SeatPanelTest, SeatsKindIsTheSideOfTheStudentsSeat) {
+  const struct {
+    const char* top;
+    const char* bottom;
+    int kind;  // -1: the side index of the seat the student holds
+    bool studentTop;
+  } cases[] = {
+      {"stu1", "tea1s", -1, true}, {"tea1s", "stu1", -1, false}, {"stu1", "stu2", 3, false},
+      {"tea1s", "tea2s", 2, false}, {"stu1", "", 2, false},
+  };
+  for (const auto& c : cases) {
+    ChatRoomModule::GetInstance()->ClearMembers();
+    SetUp();
+    Put({Member("stu1", 101, L"a"), Member("stu2", 102, L"b"), Member("tea1s", 1, L"t"),
+         Member("tea2s", 2, L"u")});
+    Seat(Get(c.top), true);
+    if (*c.bottom) Seat(Get(c.bottom), false);
+    const int kind = c.kind >= 0 ? c.kind : Side(c.studentTop);
+    EXPECT_EQ(panel_->GetSeatsKind(), kind) << c.top << "/" << c.bottom;
+  }
+}
+
+TEST_P(SeatPanelTest, GameButtonsRunTheGameStateAndTellTheStudents) {
+  TwoStudents();
+  QSignalSpy start(panel_.get(), &ClassroomSeatPanel::SignalStartFightCreateNewBoard);
+  QSignalSpy pause(panel_.get(), &ClassroomSeatPanel::SignalClassPlayPauseOrContinue);
+  EXPECT_FALSE(panel_->start_button()->isHidden());
+  EXPECT_EQ(panel_->start_button()->objectName(), "btn_startchess");
+  EXPECT_FALSE(panel_->pause_button()->isEnabled());
+
+  Click(panel_->start_button());
+  ASSERT_EQ(start.count(), 1);
+  EXPECT_EQ(start.at(0).at(0).toInt(), GetParam().newBoard);
+  EXPECT_TRUE(TakeSent().empty());  // the window starts the game
+
+  panel_->ToggleGameRunning();
+  EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(65, {I(3)})}));
+  EXPECT_EQ(panel_->start_button()->objectName(), "btn_overchess");
+  EXPECT_TRUE(panel_->pause_button()->isEnabled());
+  EXPECT_FALSE(panel_->replay_button(0)->isEnabled());
+  EXPECT_FALSE(panel_->turn_marker(true)->isHidden());
+  EXPECT_EQ(GoAutoTakeHelper::GetInstance()->IsAutoTake(), GetParam().chess);
+
+  Click(panel_->pause_button());
+  Click(panel_->pause_button());
+  EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(65, {I(0)}), Cmd(65, {I(1)})}));
+  ASSERT_EQ(pause.count(), 2);
+  EXPECT_EQ(pause.at(0).at(0).toInt(), 0);
+  EXPECT_EQ(pause.at(1).at(0).toInt(), 1);
+
+  // A swap during the game is refused.
+  Click(panel_->swap_button());
+  EXPECT_TRUE(TakeSent().empty());
+
+  Click(panel_->start_button());  // the over button
+  EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(65, {I(2)})}));
+  EXPECT_EQ(over_->count(), 1);
+  EXPECT_TRUE(panel_->game_stopped());
+  EXPECT_TRUE(panel_->replay_button(0)->isEnabled());
+  EXPECT_TRUE(panel_->turn_marker(true)->isHidden());
+}
+
+TEST_P(SeatPanelTest, ARunningGameEndsWhenAPlayerLeaves) {
+  TwoStudents();
+  panel_->ToggleGameRunning();
+  TakeSent();
+  int count_at_over = -1;
+  QObject::connect(panel_.get(), &ClassroomSeatPanel::SignalClassPlayOver,
+          [&] { count_at_over = panel_->seat_count(); });
+  Click(panel_->cancel_button(true));
+  EXPECT_EQ(over_->count(), 1);
+  // Chess ends the game before the count changes, Go after it.
+  EXPECT_EQ(count_at_over, GetParam().chess ? 2 : 1);
+  EXPECT_TRUE(panel_->start_button()->isHidden());
+  EXPECT_FALSE(GoAutoTakeHelper::GetInstance()->IsAutoTake());
+}
+
+TEST_P(SeatPanelTest, SpeakAndSwapButtons) {
+  TwoStudents();
+  Click(panel_->speak_button(true));
+  Click(panel_->speak_button(true));
+  EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(63, {T("stu1"), I(0)}), Cmd(63, {T("stu1"), I(1)})}));
+  Click(panel_->speak_button(false));
+  TakeSent();
+  EXPECT_EQ(panel_->speak_button(false)->objectName(), "btn_forbidspeak");
+
+  Click(panel_->swap_button());
+  EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(66, {})}));
+  EXPECT_EQ(panel_->top_seat().accId, "stu2");
+  EXPECT_EQ(panel_->bottom_seat().accId, "stu1");
+  EXPECT_EQ(panel_->name_label(true)->text(), QStringLiteral("小二"));
+  // The speak states went with their students.
+  EXPECT_EQ(panel_->speak_button(true)->objectName(), "btn_forbidspeak");
+  EXPECT_EQ(panel_->speak_button(false)->objectName(), "btn_allowspeak");
+  EXPECT_EQ(Get("stu2").seat, 0);
+  EXPECT_EQ(Get("stu1").seat, 1);
+}
+
+TEST_P(SeatPanelTest, ButtonsWaitForTheLessonAndReplayAsksTheBoard) {
+  QSignalSpy list(panel_.get(), &ClassroomSeatPanel::SignalShowStuList);
+  QSignalSpy steps(panel_.get(), &ClassroomSeatPanel::SignalChessMoveBackForward);
+  Click(panel_->add_button(true));
+  EXPECT_EQ(list.count(), 0);
+  panel_->SetCourseStarted(false);
+  Click(panel_->add_button(true));
+  Click(panel_->add_button(false));
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list.at(0).at(0).toInt(), 1);
+  EXPECT_EQ(list.at(1).at(0).toInt(), 2);
+
+  board_step::SetStepQueryForTesting([](int direction) { return direction == 1; });
+  for (int i = 0; i < 6; ++i) Click(panel_->replay_button(i));
+  board_step::SetStepQueryForTesting(nullptr);
+  ASSERT_EQ(steps.count(), 3);
+  EXPECT_EQ(steps.at(0).at(1).toInt(), -1);
+  EXPECT_EQ(steps.at(1).at(1).toInt(), 5);
+  EXPECT_EQ(steps.at(2).at(1).toInt(), 1);
+}
+
+TEST_P(SeatPanelTest, OfflineMarkersFollowTheSeatedMembers) {
+  TwoStudents();
+  ChatRoomMemberInfo gone = Get("stu2");
+  gone.isOnline = false;
+  Put({gone});
+  EXPECT_FALSE(panel_->offline_marker(false)->isHidden());
+  EXPECT_TRUE(panel_->offline_marker(true)->isHidden());
+  gone.isOnline = true;
+  Put({gone});
+  EXPECT_TRUE(panel_->offline_marker(false)->isHidden());
+}
+
+TEST_P(SeatPanelTest, RestoringSeatsUsesTheSideIndex) {
+  SeatUpdateInfo info;
+  info.peer.accId = "stu1";
+  info.peer.name = "小一";
+  info.taken = 1;
+  info.seat = GetParam().topSide;
+  info.speaking = false;
+  panel_->UpdateSeatFromMember(info);
+  EXPECT_EQ(panel_->top_seat().accId, "stu1");
+  EXPECT_EQ(panel_->speak_button(true)->objectName(), "btn_forbidspeak");
+  EXPECT_EQ(panel_->seat_count(), 1);
+  EXPECT_TRUE(TakeSent().empty());
+  info.taken = 0;
+  panel_->UpdateSeatFromMember(info);
+  EXPECT_TRUE(panel_->top_seat().accId.empty());
+  EXPECT_EQ(panel_->seat_count(), 0);
+}
+
+TEST_P(SeatPanelTest, ClearingSeatsFreesBothAndTellsTheStudentsOnce) {
+  TwoStudents();
+  panel_->ClearSeats();
+  const LessonCommandList sent = TakeSent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], Cmd(64, {T("stu1"), I(0), I(Side(true)), T("小一"), T("")}));
+  EXPECT_EQ(sent[1], Cmd(64, {T("stu2"), I(0), I(Side(false)), T("小二"), T("")}));
+  EXPECT_EQ(panel_->seat_count(), 0);
+  EXPECT_EQ(Get("stu1").seat, -1);
+  EXPECT_EQ(Get("stu2").seat, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, SeatPanelTest, ::testing::ValuesIn(kPanels),
+                         [](const ::testing::TestParamInfo<PanelKind>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- what differs ----
+
+TEST(SeatPanelMarkersTest, TurnMarkerModesAreMirroredBetweenThePanels) {
+  RegisterClassroomMetaTypes();
+  ClassroomLeftBasketFormEx go;
+  ClassroomChessLeftBasketFormEx chess;
+  // mode -> (top shown, bottom shown) for Go; chess swaps modes 1 and 2.
+  const struct {
+    int mode;
+    bool goTop, goBottom, chessTop, chessBottom;
+  } cases[] = {{0, true, true, true, true},
+               {1, false, true, true, false},
+               {2, true, false, false, true},
+               {3, false, false, false, false}};
+  for (const auto& c : cases) {
+    go.SetTurnMarkers(c.mode);
+    chess.SetTurnMarkers(c.mode);
+    EXPECT_EQ(!go.turn_marker(true)->isHidden(), c.goTop) << c.mode;
+    EXPECT_EQ(!go.turn_marker(false)->isHidden(), c.goBottom) << c.mode;
+    EXPECT_EQ(!chess.turn_marker(true)->isHidden(), c.chessTop) << c.mode;
+    EXPECT_EQ(!chess.turn_marker(false)->isHidden(), c.chessBottom) << c.mode;
+  }
+  // The marker shown is over the side that does not move.
+  EXPECT_EQ(go.ShowTurnMarker(0), 0);
+  EXPECT_FALSE(go.turn_marker(true)->isHidden());
+  EXPECT_TRUE(go.turn_marker(false)->isHidden());
+  chess.ShowTurnMarker(0);
+  EXPECT_TRUE(chess.turn_marker(true)->isHidden());
+  EXPECT_FALSE(chess.turn_marker(false)->isHidden());
+}
+
+TEST(SeatPanelMarkersTest, GoPlayStateSetsTheBowlsBySeatsKind) {
+  ClassroomLeftBasketFormEx go;
+  const struct {
+    int kind;
+    bool topDisabled, bottomDisabled;
+  } cases[] = {{0, true, false}, {1, false, true}, {2, false, false}, {3, true, true}};
+  for (const auto& c : cases) {
+    go.SetPlayState(1, c.kind, 1);
+    EXPECT_EQ(go.bowl(true)->is_disabled(), c.topDisabled) << c.kind;
+    EXPECT_EQ(go.bowl(false)->is_disabled(), c.bottomDisabled) << c.kind;
+    EXPECT_FALSE(go.turn_marker(false)->isHidden());
+  }
+  go.SetPlayState(0, 3, 0);
+  EXPECT_FALSE(go.bowl(true)->is_disabled());
+  EXPECT_TRUE(go.turn_marker(false)->isHidden());
+  QPoint start;
+  go.move(7, 9);
+  go.GetBowlAnimationStart(start, 5);
+  EXPECT_EQ(start, QPoint(-43, 29));
+}
+
+// The chess panel's piece basket, pressed and dragged with the mouse.
+class ChessBasketTest : public PanelFixture {
+ protected:
+  void SetUp() override {
+    PanelFixture::SetUp();
+    panel_.reset(new ClassroomChessLeftBasketFormEx());
+    panel_->resize(205, 594);
+    panel_->show();
+    panel_->SetCourseStarted(true);
+  }
+  void TearDown() override {
+    panel_.reset();
+    PanelFixture::TearDown();
+  }
+  QPoint CellCentre(int type, int team) {
+    return panel_->GetBasketPiecePos(type, team) + QPoint(31, 31);
+  }
+  std::unique_ptr<ClassroomChessLeftBasketFormEx> panel_;
+};
+
+TEST_F(ChessBasketTest, APressOnACellPicksItsPieceAndFirstLeavesTheDrawingTools) {
+  QSignalSpy clicked(panel_.get(), &ClassroomChessLeftBasketFormEx::basketIsClicked);
+  QSignalSpy reset(panel_.get(), &ClassroomChessLeftBasketFormEx::SignalResetShouhuaOrErase);
+  const struct {
+    int type, team;
+  } cells[] = {{0, 2}, {15, 2}, {8, 1}, {14, 1}};
+  for (const auto& c : cells) {
+    QTest::mousePress(panel_.get(), Qt::LeftButton, Qt::NoModifier, CellCentre(c.type, c.team));
+    QTest::mouseRelease(panel_.get(), Qt::LeftButton, Qt::NoModifier, CellCentre(c.type, c.team));
+    ASSERT_FALSE(clicked.isEmpty());
+    EXPECT_EQ(clicked.takeLast(), (QList<QVariant>{c.team, c.type}));
+  }
+  EXPECT_EQ(reset.count(), 0);
+
+  // With a drawing tool on, the press leaves it first, once, and still picks.
+  panel_->SetBasketReadyFlag(false);
+  QTest::mousePress(panel_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+  EXPECT_EQ(reset.count(), 1);
+  EXPECT_TRUE(clicked.isEmpty());
+  EXPECT_TRUE(panel_->basket_ready());
+
+  // A disabled or locked basket ignores the mouse.
+  panel_->SetBasketDisabled(true);
+  QTest::mousePress(panel_.get(), Qt::LeftButton, Qt::NoModifier, CellCentre(0, 1));
+  panel_->SetBasketDisabled(false);
+  panel_->SetInputLock(true);
+  QTest::mousePress(panel_.get(), Qt::LeftButton, Qt::NoModifier, CellCentre(0, 1));
+  EXPECT_TRUE(clicked.isEmpty());
+}
+
+TEST_F(ChessBasketTest, ADragReportsItsPieceUntilTheRelease) {
+  QSignalSpy moved(panel_.get(), &ClassroomChessLeftBasketFormEx::chessMoved);
+  QSignalSpy ended(panel_.get(), &ClassroomChessLeftBasketFormEx::chessMoveEnd);
+  auto move = [&](QPoint at) {
+    QMouseEvent event(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel_.get(), &event);
+  };
+  // A drag that starts outside every cell carries nothing.
+  QTest::mousePress(panel_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+  move(QPoint(3, 3));
+  QTest::mouseRelease(panel_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  EXPECT_EQ(moved.count() + ended.count(), 0);
+
+  const QPoint knight = CellCentre(10, 1);
+  QTest::mousePress(panel_.get(), Qt::LeftButton, Qt::NoModifier, knight);
+  move(knight);
+  move(QPoint(150, 20));  // off the cell: still the knight
+  ASSERT_EQ(moved.count(), 2);
+  EXPECT_EQ(moved.at(1), (QList<QVariant>{10, 1, 150, 20}));
+  // The board has no knight left: moves are silent until the release.
+  panel_->SetDragAllowed(false);
+  move(QPoint(160, 20));
+  EXPECT_EQ(moved.count(), 2);
+  QTest::mouseRelease(panel_.get(), Qt::LeftButton, Qt::NoModifier, QPoint(160, 30));
+  ASSERT_EQ(ended.count(), 1);
+  EXPECT_EQ(ended.at(0), (QList<QVariant>{160, 30}));
+  EXPECT_EQ(panel_->GetBasketPiecePos(3, 1), QPoint(-1, -1));
+  EXPECT_EQ(panel_->GetBasketPiecePos(0, 3), QPoint(-1, -1));
+}
+
+}  // namespace
