@@ -27,6 +27,7 @@
 #include <string>
 
 #include "command/chess_cmd_info_vector.h"
+#include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "courseware/image_tools/image_view_form.h"
 #include "im/ui/capture_screen.h"
 #include "im/ui/emoji_form.h"
@@ -170,6 +171,8 @@ const WindowCase kWindows[] = {
      ChildNamed("wid_emoji"), true},
     {"CaptureToolBar", "src/im/ui/capture_screen.cpp", [] { return Shown(new CaptureIconsForm); },
      ChildNamed("wid_capture_bar"), true},
+    {"StudentSelection", "src/classroom/panels/classroom_stu_select_form_ex.cpp",
+     [] { return Shown(new ClassroomStuSelectFormEx(0)); }, ChildNamed("fr_17"), true},
 };
 
 // Windows through the fallback whose look tests stand with their folders' tests.

@@ -9,11 +9,11 @@
 #include "classroom/panels/class_student_item_form_ex.h"
 #include "classroom/panels/classroom_panel_util.h"
 #include "ui/flow_layout.h"
+#include "ui/window_compositing.h"
 
 ClassroomStuSelectFormEx::ClassroomStuSelectFormEx(int32_t mode, QWidget* parent)
     : QWidget(parent), selectMode(mode) {
   classroom_panels::InitResources();
-  setAttribute(Qt::WA_TranslucentBackground);
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
   setObjectName("ClassroomStuSelectForm");
   setWindowTitle("Form");
@@ -52,6 +52,8 @@ void ClassroomStuSelectFormEx::InitWidgets() {
   seat_hint_->setObjectName("lb_text_316");
   speak_hint_->setObjectName("lb_text_315");
   frame->setObjectName("fr_17");
+  // Rounded corners without black edges where nothing composites the desktop.
+  MakeTranslucentCardWindow(this, frame, 6);
   scroll_frame->setFixedSize(620, 332);
   scroll_area_->setStyleSheet("QScrollArea {background-color:transparent;}");
   classroom_panels::Rename(scroll_area_->viewport(), "wid_412");
