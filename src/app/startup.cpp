@@ -70,6 +70,7 @@
 #include "records/ui/one2one_lesson_resource.h"
 #include "sdk/webview/cef_manager.h"
 #include "setting/agora_device_detect.h"
+#include "ui/after_first_paint.h"
 #include "ui/base_widget.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/loading_page.h"
@@ -89,6 +90,19 @@ void Step(const char* name) {
 }
 
 void ShowStartWindow() { ShowLoginWindow(LargeLoginFormEx::kWindowName); }
+
+// The IM file transfers' HTTP tools start (with libcurl and the TLS library's set-up)
+// once the first window is on the screen: nothing in its first picture needs them.
+void LoadHttpToolsAfterFirstPaint() {
+  auto load = [] { nim_comp::NimInitManager::GetInstance()->LoadHttpTools(); };
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) {
+      RunAfterFirstPaint(window, load);
+      return;
+    }
+  }
+  load();
+}
 
 // A crash from now on is relaunched as this teacher's, with the session the relaunched
 // process needs to deliver its dump; dumps still waiting from earlier crashes go now.
@@ -321,6 +335,7 @@ int RunApplication(int argc, char** argv) {
   InstallLoginHooks();
   CrashFormEx::SetRestartWindowOpener(ShowStartWindow);
   ShowFirstWindow();
+  LoadHttpToolsAfterFirstPaint();
 
   Step("form_manager");
   app.installEventFilter(FormManager::GetInstance());

@@ -1,5 +1,6 @@
 #include "common/log_writer.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -93,6 +94,7 @@ void AppendFileText(const std::wstring& path, std::string& out) {
 void LogWriter::SetPath(const std::wstring& new_path) {
   AutoLock guard(&lock);
   path = new_path;
+  CloseFile();
   accepting.store(!path.empty() || holdLimit > 0, std::memory_order_relaxed);
   if (path.empty() || holdLimit == 0) return;
   holdLimit = 0;
@@ -137,14 +139,41 @@ void LogWriter::Append(const std::string& bytes) {
       ++heldDropped;
     return;
   }
-  FILE* file = std::fopen(native.c_str(), "ab");
+  FILE* file = FileFor(native);
   if (!file) return;
   std::fwrite(crlf.data(), 1, crlf.size(), file);
-  std::fclose(file);
+  std::fflush(file);
+}
+
+LogWriter::~LogWriter() {
+  AutoLock guard(&lock);
+  CloseFile();
+}
+
+FILE* LogWriter::FileFor(const std::string& native) {
+  if (file_) {
+    // A file deleted or replaced (trimmed, cleared by an upload) since it was opened
+    // would swallow the lines: the path's file is opened again.
+    struct stat open {};
+    if (native != fileNative_ || fstat(fileno(file_), &open) != 0 || open.st_nlink == 0)
+      CloseFile();
+  }
+  if (!file_) {
+    file_ = std::fopen(native.c_str(), "ab");
+    if (file_) fileNative_ = native;
+  }
+  return file_;
+}
+
+void LogWriter::CloseFile() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  fileNative_.clear();
 }
 
 void LogWriter::Trim(int limit) {
   AutoLock guard(&lock);
+  CloseFile();
   TrimLogFile(path, limit);
 }
 

@@ -17,13 +17,17 @@
 class LogWriter {
  public:
   LogWriter() = default;
+  ~LogWriter();
   LogWriter(const LogWriter&) = delete;
   LogWriter& operator=(const LogWriter&) = delete;
 
   void SetPath(const std::wstring& path);
   std::wstring GetPath();
-  // Opens, appends and closes the file; without a file to open the bytes are dropped.
-  // Line feeds are stored as CR LF, as the logs have always been read.
+  // Appends to the file and flushes, so that the line is in the file when the call
+  // returns; without a file to open the bytes are dropped. The file stays open between
+  // lines (a lesson logs each command) and is opened anew when the path changes or the
+  // file was deleted or replaced. Line feeds are stored as CR LF, as the logs have always
+  // been read.
   void Append(const std::string& bytes);
   // Keeps the last `limit` bytes of the file.
   void Trim(int limit);
@@ -49,6 +53,13 @@ class LogWriter {
   size_t holdLimit = 0;  // 0: lines without a file are dropped
   std::string held;
   size_t heldDropped = 0;
+  // The file lines go to, open for appending, and the native path it was opened at.
+  FILE* file_ = nullptr;
+  std::string fileNative_;
+
+  // The open file for `native`, opened anew when needed; null when it cannot be opened.
+  FILE* FileFor(const std::string& native);
+  void CloseFile();
 };
 
 // What the upload needs of every writer: its text framed by banners.

@@ -10,6 +10,7 @@
 #include "login/login_user_info.h"
 #include "login/saved_login_file.h"
 #include "login/update_manager.h"
+#include "ui/after_first_paint.h"
 #include "ui/c_line_edit.h"
 #include "ui_login_form.h"
 
@@ -115,20 +116,23 @@ LoginFormEx::LoginFormEx(QWidget* parent) : QWidget(parent), ui(new Ui::LoginFor
   connect(this, &LoginFormEx::SignalUnlockLogin, this, &LoginFormEx::SlotUnlockLogin);
   connect(this, &LoginFormEx::SignalShowMsg, this, &LoginFormEx::SlotShowMsg);
 
-  // The version check holds the login back until it has answered.
+  // The version check holds the login back until it has answered. It starts once the
+  // page is on the screen: the network's start-up is no part of the first picture.
   ui->lb_tips->setText(QStringLiteral("检查更新中..."));
   SetTipStyle("lb_text_33");
   loginUnlocked_ = false;
-  UpdateManager::GetInstance()->CheckUpdate(ToWeakCallback([this](int code, std::wstring message) {
-    if (code == 0 || code == UpdateManager::kLoginGoesOn) {
-      emit SignalUnlockLogin();
-    } else if (code == UpdateManager::kLoginLocked) {
-      emit SignalShowMsg(message);
-    } else {
-      emit SignalUnlockLogin();
-      emit SignalShowMsg(message);
-    }
-  }));
+  RunAfterFirstPaint(this, [this] {
+    UpdateManager::GetInstance()->CheckUpdate(ToWeakCallback([this](int code, std::wstring message) {
+      if (code == 0 || code == UpdateManager::kLoginGoesOn) {
+        emit SignalUnlockLogin();
+      } else if (code == UpdateManager::kLoginLocked) {
+        emit SignalShowMsg(message);
+      } else {
+        emit SignalUnlockLogin();
+        emit SignalShowMsg(message);
+      }
+    }));
+  });
 
   mobileComplete_ = false;
   passwordLongEnough_ = false;

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -105,6 +107,52 @@ TEST(LogWriter, TrimHoldsTheWriterFileToItsLimit) {
   writer.Append("tail\n");
   writer.Trim(8);
   EXPECT_EQ(ReadAll(path), "\r\ntail\r\n");
+}
+
+// The writer keeps its file open between lines: each line must still be in the file
+// when Append returns, and land in the file that the path names now, whatever was done
+// to the file in between.
+TEST(LogWriter, EachLineLandsInTheFileThePathNamesNow) {
+  struct Case {
+    const char* what;
+    std::function<void(LogWriter&, const std::wstring& path)> meddle;
+    std::string expected;  // the file after "first" was logged, the meddling, then "next"
+  };
+  const Case cases[] = {
+      {"nothing", [](LogWriter&, const std::wstring&) {}, "first\r\nnext\r\n"},
+      {"deleted", [](LogWriter&, const std::wstring& path) { ASSERT_TRUE(DeleteFilePath(path)); },
+       "next\r\n"},
+      {"replaced by another file",
+       [](LogWriter&, const std::wstring& path) {
+         WriteAll(path + L".new", "other\r\n");
+         ASSERT_EQ(std::rename(Native(path + L".new").c_str(), Native(path).c_str()), 0);
+       },
+       "other\r\nnext\r\n"},
+      {"emptied in place",
+       [](LogWriter&, const std::wstring& path) { WriteAll(path, ""); }, "next\r\n"},
+      {"trimmed by the writer", [](LogWriter& writer, const std::wstring&) { writer.Trim(3); },
+       "t\r\nnext\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring path = TempDir() + L"log.txt";
+    LogWriter writer;
+    writer.SetPath(path);
+    writer.Append("first\n");
+    EXPECT_EQ(ReadAll(path), "first\r\n") << c.what << ": not in the file at once";
+    c.meddle(writer, path);
+    writer.Append("next\n");
+    EXPECT_EQ(ReadAll(path), c.expected) << c.what;
+  }
+
+  // A new path takes the next line; the old file keeps what it had.
+  const std::wstring dir = TempDir();
+  LogWriter writer;
+  writer.SetPath(dir + L"a.txt");
+  writer.Append("one\n");
+  writer.SetPath(dir + L"b.txt");
+  writer.Append("two\n");
+  EXPECT_EQ(ReadAll(dir + L"a.txt"), "one\r\n");
+  EXPECT_EQ(ReadAll(dir + L"b.txt"), "two\r\n");
 }
 
 // Watches a file of the SDK writers with a clock set relative to the file's birth.

@@ -135,11 +135,14 @@ void NimInitManager::NimInit(std::string app_key, std::string app_data_dir) {
 
 void NimInitManager::RegisterNimCallbacks() {
   NimVChat::Init("");
-  std::string error;
-  if (!LoadNimHttpTools(&error)) LOG(LV_ERR, L"LoadNimHttpTools: {0}") << error;
   RegisterGlobalCallbacks();
   // Its construction registers the chat-room callbacks.
   ChatroomManager::GetInstance();
+}
+
+void NimInitManager::LoadHttpTools() {
+  std::string error;
+  if (!LoadNimHttpTools(&error)) LOG(LV_ERR, L"LoadNimHttpTools: {0}") << error;
 }
 
 void NimInitManager::Cleanup() {

@@ -23,8 +23,12 @@ class NimInitManager : public nbase::SupportWeakCallback {
   // module, then RegisterNimCallbacks. No result is looked at: without the SDK the
   // program runs on, and each wrapper call prints its missing export.
   void NimInit(std::string app_key, std::string app_data_dir);
-  // Video chat and the HTTP tools start, then every registration in order.
+  // Video chat starts, then every registration in order.
   void RegisterNimCallbacks();
+  // Loads and starts the HTTP tools of the IM file transfers, logging a failure. Their
+  // first use loads them too: the program calls this once its first window is shown, so
+  // that a missing library is reported early without delaying that window.
+  void LoadHttpTools();
   // Detaches the audio-data observer and cleans up voice, video chat and the client,
   // tracing each step on the standard output.
   void Cleanup();
