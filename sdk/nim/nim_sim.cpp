@@ -1254,9 +1254,14 @@ void SessionChangeAnswer(const char* name, int to_type, const std::string& id,
     }
     total = TotalUnread();
   }
+  // The answer says what became of the session, as the client's model reads it:
+  // 9 updated (top flag, unread count), 1 removed.
   if (session.isNull()) {
     session["id"] = id;
     session["type"] = to_type;
+    if (code == kOk) session["command"] = 1;
+  } else {
+    session["command"] = 9;
   }
   const std::string text = Compact(session);
   if (cb) S().Post([=] { cb(code, text.c_str(), total, "", user_data); });

@@ -106,6 +106,9 @@ TEST_F(ImServiceTest, SessionChangeReachesTheModelOnlyWithCode200) {
   ASSERT_EQ(tops.size(), 2u);
   EXPECT_EQ(tops[1][1].asString(), "stu1");
   EXPECT_TRUE(tops[1][2].asBool());
+  // The library's answer is a session update: the pin reaches the model and the rows.
+  EXPECT_EQ(Lines("change stu1 top").size(), 1u);
+  EXPECT_TRUE(model()->GetSessionInfo("stu1").onTop);
 }
 
 TEST_F(ImServiceTest, MarkReadWithoutIdAsksTheLibraryNothingButClearsTheModel) {
