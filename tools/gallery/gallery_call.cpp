@@ -24,11 +24,6 @@
 
 namespace {
 
-QString ShotPath(const QString& screenshot, const char* part) {
-  const QFileInfo info(screenshot);
-  return info.path() + "/" + info.completeBaseName() + "_" + part + ".png";
-}
-
 // A head picture as a student would upload it: a face on a coloured background.
 QString DrawHead(const QString& folder, const QString& name, QColor background, QColor hair) {
   QImage image(300, 300, QImage::Format_ARGB32);
@@ -71,9 +66,7 @@ bool Save(QWidget* window, const QString& path) {
   painter.translate(QPoint(margin, margin) - window->pos());
   DrawWindowAsShown(painter, window);
   painter.end();
-  const bool ok = shot.save(path);
-  std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(path));
-  return ok;
+  return SaveShot(shot, path);
 }
 
 }  // namespace

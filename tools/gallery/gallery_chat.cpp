@@ -199,9 +199,7 @@ bool Save(QWidget* window, const QString& path) {
   QPainter painter(&shot);
   window->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
   painter.end();
-  const bool ok = shot.save(path);
-  std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(path));
-  return ok;
+  return SaveShot(shot, path);
 }
 
 QString WithSuffix(const QString& path, const QString& suffix) {

@@ -24,20 +24,8 @@
 
 namespace {
 
-QString ShotPath(const QString& screenshot, const char* part) {
-  const QFileInfo info(screenshot);
-  return info.path() + "/" + info.completeBaseName() + "_" + part + ".png";
-}
-
 bool Save(QWidget* widget, const QString& path) {
-  QImage shot(widget->size(), QImage::Format_ARGB32);
-  shot.fill(QColor(0x3e, 0x24, 0x13));
-  QPainter painter(&shot);
-  painter.drawImage(0, 0, widget->grab().toImage());
-  painter.end();
-  const bool ok = shot.save(path);
-  std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(path));
-  return ok;
+  return SaveWidgetOn(widget, path, QColor(0x3e, 0x24, 0x13));
 }
 
 ChatRoomMemberInfo Member(const char* account, int64_t userId, const wchar_t* nick) {

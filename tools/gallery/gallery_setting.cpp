@@ -20,22 +20,12 @@
 #include "setting/setting_style.h"
 #include "ui/window_registry.h"
 
+#include "tools/gallery/gallery_compose.h"
+
 namespace {
 
-QString ShotPath(const QString& screenshot, const char* part) {
-  const QFileInfo info(screenshot);
-  return info.path() + "/" + info.completeBaseName() + "_" + part + ".png";
-}
-
 bool Save(QWidget* widget, const QString& path) {
-  QImage shot(widget->size(), QImage::Format_ARGB32);
-  shot.fill(QColor(0xf0, 0xf0, 0xf0));
-  QPainter painter(&shot);
-  painter.drawImage(0, 0, widget->grab().toImage());
-  painter.end();
-  const bool ok = shot.save(path);
-  std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(path));
-  return ok;
+  return SaveWidgetOn(widget, path, QColor(0xf0, 0xf0, 0xf0));
 }
 
 }  // namespace
