@@ -2,16 +2,47 @@
 
 set(KMV_WARNINGS -Wall -Wextra)
 
-# Headers that nearly every file includes; precompiled once per target.
+# Headers that nearly every file includes. They are precompiled twice in all, once for the
+# libraries and once for the test binaries, and every other target reuses one of the two:
+# a precompiled header per target would cost ~100 MB of disk each, which a clean machine
+# may not have. The headers use none of the per-target macros (QT_XML_LIB and the like),
+# so gcc accepts the shared header in every target (-Winvalid-pch would say otherwise).
 set(KMV_PCH_HEADERS
   <algorithm> <atomic> <chrono> <cstdint> <functional> <map> <memory> <mutex>
   <string> <vector> <QObject> <QString>)
 
-# kmv_add_library(<name> [DIR <folder>] [LIBS <libs>...])
+# kmv_use_shared_pch(<target> <LIBRARY|TEST>): gives the target the shared header of its kind.
+function(kmv_use_shared_pch target kind)
+  if(kind STREQUAL "TEST")
+    set(base kmv_pch_test)
+  else()
+    set(base kmv_pch_lib)
+  endif()
+  if(NOT TARGET ${base})
+    set(src "${CMAKE_BINARY_DIR}/${base}.cpp")
+    if(NOT EXISTS "${src}")
+      file(WRITE "${src}" "// Only here to build the shared precompiled header.\n")
+    endif()
+    add_library(${base} OBJECT "${src}")
+    if(kind STREQUAL "TEST")
+      target_link_libraries(${base} PRIVATE Qt5::Core Qt5::Widgets GTest::gmock GTest::gtest)
+      target_precompile_headers(${base} PRIVATE ${KMV_PCH_HEADERS} <gtest/gtest.h>)
+    else()
+      target_link_libraries(${base} PRIVATE Qt5::Core Qt5::Widgets)
+      target_precompile_headers(${base} PRIVATE ${KMV_PCH_HEADERS})
+    endif()
+    target_compile_options(${base} PRIVATE ${KMV_WARNINGS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${base})
+endfunction()
+
+# kmv_add_library(<name> [OWN_PCH] [DIR <folder>] [LIBS <libs>...])
 # One static library per folder: every .cpp/.h/.ui/.qrc under the folder, except in
-# subfolders that have a CMakeLists.txt of their own.
+# subfolders that have a CMakeLists.txt of their own. OWN_PCH is for a library whose
+# definitions change the standard headers: gcc refuses the shared precompiled header there
+# (silently but for -Winvalid-pch), so the library precompiles its own.
 function(kmv_add_library name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH" "DIR" "LIBS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
@@ -27,7 +58,11 @@ function(kmv_add_library name)
   target_compile_options(${name} PRIVATE ${KMV_WARNINGS})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  target_precompile_headers(${name} PRIVATE ${KMV_PCH_HEADERS})
+  if(ARG_OWN_PCH)
+    target_precompile_headers(${name} PRIVATE ${KMV_PCH_HEADERS})
+  else()
+    kmv_use_shared_pch(${name} LIBRARY)
+  endif()
 endfunction()
 
 # Every test binary runs its tests twice in one process, in a shuffled order, so that state
@@ -50,7 +85,7 @@ function(kmv_add_gtest name)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}"
     "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kmv_test_main GTest::gmock GTest::gtest)
-  target_precompile_headers(${name} PRIVATE ${KMV_PCH_HEADERS} <gtest/gtest.h>)
+  kmv_use_shared_pch(${name} TEST)
   set(env "QT_QPA_PLATFORM=offscreen" "LANG=C.UTF-8" "LC_ALL=C.UTF-8")
   if(ARG_PER_BINARY)
     add_test(NAME ${name} COMMAND ${name} ${KMV_GTEST_ARGS})
