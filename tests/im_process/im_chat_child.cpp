@@ -228,7 +228,7 @@ class ChatRun {
                         const Json::Value picture =
                             student_.Picture(base + "/files/photo.jpg", 640, 480, 30000, "jpg");
                         const Json::Value voice =
-                            student_.Voice(base + "/files/generated/4000", 3200, 4000);
+                            student_.Voice(base + "/files/voice_new.aac", 20000, 3000);
                         live_ = {text["client_msg_id"].asString(),
                                  picture["client_msg_id"].asString(),
                                  voice["client_msg_id"].asString()};

@@ -29,6 +29,30 @@ using child_trace::ReadLines;
 
 constexpr int kHistoryTexts = 40;
 
+// An AAC stream (ADTS frames, 44.1 kHz, mono) of about `ms` milliseconds of silence.
+QByteArray AdtsVoice(int ms) {
+  const int frames = ms * 44100 / 1024 / 1000 + 1;
+  const int length = 7 + 6;  // header and a silent raw block
+  QByteArray out;
+  for (int i = 0; i < frames; ++i) {
+    const unsigned char header[7] = {
+        0xFF, 0xF1, (1 << 6) | (4 << 2), static_cast<unsigned char>((1 << 6) | (length >> 11)),
+        static_cast<unsigned char>((length >> 3) & 0xFF),
+        static_cast<unsigned char>(((length & 7) << 5) | 0x1F), 0xFC};
+    out.append(reinterpret_cast<const char*>(header), 7);
+    out.append(QByteArray(length - 7, '\0'));
+  }
+  return out;
+}
+
+// The double's downloads for this run: a photo and two voices.
+bool WriteFiles(const QString& dir) {
+  QFile voice(dir + "voice_new.aac"), older(dir + "voice_old.aac");
+  return QFile::copy(QString(KMV_SERVICE_FILES) + "/photo.jpg", dir + "photo.jpg") &&
+         voice.open(QIODevice::WriteOnly) && voice.write(AdtsVoice(20000)) > 0 &&
+         older.open(QIODevice::WriteOnly) && older.write(AdtsVoice(15000)) > 0;
+}
+
 // The demo world's people and groups, with a history of our own and nothing unread: the
 // student's session holds 40 old texts and a voice message, the first group one line.
 bool WriteWorld(const QString& path, const std::string& baseUrl) {
@@ -56,9 +80,9 @@ bool WriteWorld(const QString& path, const std::string& baseUrl) {
   voice["client_msg_id"] = "kmvstu2001-hv";
   voice["minutesAgo"] = 30;
   voice["msg_type"] = 2;
-  voice["msg_attach"]["url"] = baseUrl + "/files/generated/3000";
-  voice["msg_attach"]["dur"] = 2100;
-  voice["msg_attach"]["size"] = 3000;
+  voice["msg_attach"]["url"] = baseUrl + "/files/voice_old.aac";
+  voice["msg_attach"]["dur"] = 15000;
+  voice["msg_attach"]["size"] = 2000;
   voice["msg_attach"]["ext"] = "aac";
   voice["msg_attach"]["md5"] = "";
   history.append(voice);
@@ -85,9 +109,11 @@ QString After(const QStringList& lines, const QString& prefix) {
 }
 
 TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
+  const QString files = testenv::MakeTempDir("files");
+  ASSERT_TRUE(WriteFiles(files));
   kmvtest::ServiceDoubleProcess service;
   std::string error;
-  ASSERT_TRUE(service.Start(&error)) << error;
+  ASSERT_TRUE(service.Start(&error, {"--files", files.toStdString()})) << error;
   const QString folder = testenv::MakeTempDir("program");
   QString deployError;
   const QString program = program_deployment::Deploy(folder, QString(KMV_IM_CHAT_CHILD),

@@ -4,7 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QPointer>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -173,13 +173,14 @@ TEST_F(ChatPageTest, TeamTitleFollowsTeamInfoAndAFailedClassDetailIsReported) {
   hub()->NotifyTeamInfoUpdate({{"team2", team}});
   EXPECT_EQ(page->peer_name()->text(), QStringLiteral("象棋B班(7)"));
 
-  QSignalSpy failed(page.get(), &MessageMainForm::SignalGetClassDetailFailed);
+  std::vector<std::wstring> failed;
+  QObject::connect(page.get(), &MessageMainForm::SignalGetClassDetailFailed,
+                   [&failed](int, std::wstring message) { failed.push_back(message); });
   ASSERT_EQ(service.class_detail_replies.size(), 1u);
   service.class_detail_replies[0](0, L"", 5);
-  EXPECT_EQ(failed.count(), 0);
+  EXPECT_TRUE(failed.empty());
   service.class_detail_replies[0](30004, L"班课不存在", 0);
-  ASSERT_EQ(failed.count(), 1);
-  EXPECT_EQ(failed[0][1].value<std::wstring>(), L"班课不存在");
+  EXPECT_EQ(failed, std::vector<std::wstring>{L"班课不存在"});
   EXPECT_TRUE(page->class_bar()->isHidden());
 }
 
