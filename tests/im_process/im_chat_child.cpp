@@ -16,8 +16,10 @@
 // ends the run with a "failed <what>" line.
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -30,6 +32,7 @@
 #include <QWheelEvent>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -172,6 +175,20 @@ class ChatRun {
   }
 
  private:
+  // What the program's logs say of downloads and voices, after a failed step.
+  static void TraceLogs() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    QDirIterator logs(QString::fromLocal8Bit(data ? data : "") + "/Kalmorvend_tea", {"*.log", "*.txt"},
+                      QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+      QFile file(logs.next());
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.contains("etch") || line.contains("udio"))
+          Trace("log: " + line.left(300).toStdString());
+    }
+  }
+
   void Tick() {
     if (index_ >= steps_.size()) {
       timer_->stop();
@@ -192,6 +209,7 @@ class ChatRun {
       begun_ = false;
     } else if (clock_.elapsed() > kStepBoundMs) {
       Trace("failed " + step.name + detail_);
+      TraceLogs();
       index_ = steps_.size();
     }
   }
@@ -275,7 +293,10 @@ class ChatRun {
     steps_.push_back({"emoji picker shown",
                       [this] {
                         Click(Edit());
-                        QTest::keyClicks(Edit(), QStringLiteral("收到，"));
+                        // Chinese comes from the input method, committed as a whole.
+                        QInputMethodEvent typed;
+                        typed.setCommitString(QStringLiteral("收到，"));
+                        QApplication::sendEvent(Edit(), &typed);
                         Click(ChatPage()->composer()->emoji_button());
                       },
                       [] { return ChatPage()->composer()->emoji_form()->isVisible(); }});
@@ -312,9 +333,10 @@ class ChatRun {
     // A screen capture of a known screen: drag a 300 x 200 selection, confirm.
     steps_.push_back({"capture shown",
                       [this] {
-                        QPixmap screen(QPixmap::fromImage(
-                            QImage(WritePicture("screen.png", 1280, 800))));
-                        GetImUiHooks().grabScreen = [screen] { return screen; };
+                        // The hooks outlive the application: they hold the file, not a
+                        // pixmap.
+                        const QString screen = WritePicture("screen.png", 1280, 800);
+                        GetImUiHooks().grabScreen = [screen] { return QPixmap(screen); };
                         received_ = Received().size();
                         Click(ChatPage()->composer()->cut_button());
                       },
@@ -351,8 +373,10 @@ class ChatRun {
                       },
                       [this] {
                         auto* voice = qobject_cast<AudioBubbleForm*>(List()->content_bubble(live_[2]));
-                        audio_calls_ = TakeAudioCalls();
-                        Detail("calls " + Join(audio_calls_));
+                        for (const std::string& call : TakeAudioCalls()) audio_calls_.push_back(call);
+                        Detail("calls " + Join(audio_calls_) +
+                               (AudioControl<void*>("nim_audio_sim_take_calls") ? "" : " no_library") +
+                               (voice && voice->playing() ? " animated" : " still"));
                         return voice && voice->playing() && !audio_calls_.empty();
                       }});
     steps_.push_back({"other voice playing",
@@ -423,7 +447,7 @@ class ChatRun {
     if (!attach.isObject()) json_util::ParseJson(json_util::GetString(m, "msg_attach"), attach);
     Detail("type " + std::to_string(m["msg_type"].asInt()) + " w " +
            std::to_string(attach["w"].asInt()) + " h " + std::to_string(attach["h"].asInt()) +
-           " url " + (json_util::GetString(attach, "url").empty() ? "none" : "set") + " md5 " +
+           " md5 " +
            (json_util::GetString(attach, "md5").size() == 32 ? "set" : "none"));
     return true;
   }

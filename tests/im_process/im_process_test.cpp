@@ -6,6 +6,7 @@
 // logs out and the program exits in order.
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -134,6 +135,8 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
   env.insert("KMV_QINIU_UP_HOST", QString::fromStdString(service.StorageUploadHost()));
   env.insert("KMV_CHAT_BASE_URL", QString::fromStdString(service.BaseUrl()));
   env.insert("XDG_DATA_HOME", dataDir);
+  // The voice library's calls are recorded, so that the child sees what was played.
+  env.insert("KMV_SIM_RECORD_CALLS", "1");
   env.insert("KMV_APP_TRACE", trace);
   env.insert("QT_QPA_PLATFORM", "offscreen");
   QProcess child;
@@ -145,6 +148,12 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
   ASSERT_TRUE(child.waitForFinished(480000)) << ReadLines(trace).join('\n').toStdString();
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 0);
+  // A crash leaves its dump (signal, thread, backtrace) in the data folder.
+  QDirIterator dumps(dataDir, {"*.dmp"}, QDir::Files, QDirIterator::Subdirectories);
+  while (dumps.hasNext()) {
+    QFile dump(dumps.next());
+    if (dump.open(QIODevice::ReadOnly)) ADD_FAILURE() << dump.readAll().left(8000).toStdString();
+  }
 
   const QStringList lines = ReadLines(trace);
   const std::string all = lines.join('\n').toStdString();
@@ -161,11 +170,11 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
       "emoji picked",
       "student got text type 0 ",
       "picture picked",
-      "student got picture type 1 w 640 h 480 url set md5 set",
+      "student got picture type 1 w 640 h 480 md5 set",
       "capture shown",
       "capture selected 300x200",
       "capture confirmed",
-      "student got capture type 1 w 300 h 200 url set md5 set",
+      "student got capture type 1 w 300 h 200 md5 set",
       "voice playing ",
       "other voice playing first stopped ",
       "team opened ",

@@ -67,11 +67,9 @@ MessageMainForm::MessageMainForm(QWidget* parent) : BaseWidget(parent) {
   add_members_->hide();
 }
 
-MessageMainForm::~MessageMainForm() {
-  // The popups are top-level tool windows of this page; the hub's copies of the
-  // observers stay registered and do nothing from now on.
-  for (auto& entry : member_popups_) delete entry.second;
-}
+// The popups and lists are children of the page; the hub's copies of the observers stay
+// registered and do nothing from now on.
+MessageMainForm::~MessageMainForm() = default;
 
 void MessageMainForm::BuildPage() {
   setFixedSize(kWidth, kHeight);
@@ -233,7 +231,7 @@ BaseBubbleListForm* MessageMainForm::bubble_list(const std::string& session_id) 
 
 QWidget* MessageMainForm::member_popup(const std::string& team_id) const {
   auto it = member_popups_.find(team_id);
-  return it == member_popups_.end() ? nullptr : it->second;
+  return it == member_popups_.end() ? nullptr : it->second.data();
 }
 
 BaseBubbleListForm* MessageMainForm::ListOf(const std::string& session_id) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <set>
@@ -120,7 +121,8 @@ class MessageMainForm : public BaseWidget, public nbase::SupportWeakCallback {
   // One list per session id; the current one sits in bubble_list_box_, the others are
   // hidden and in no layout. The page owns them all.
   std::map<std::string, BaseBubbleListForm*> bubble_lists_;
-  std::map<std::string, QWidget*> member_popups_;
+  // Tool windows of the page; the orderly exit deletes windows one by one.
+  std::map<std::string, QPointer<QWidget>> member_popups_;
   // The list shown; before the first session opens, an empty list of no session (owned
   // apart from the map); null after the last session was removed.
   BaseBubbleListForm* current_list_ = nullptr;
