@@ -204,6 +204,8 @@ MessageMainForm* MakePage(const QString& picture,
                           Session("stu2", L"", L"[语音消息]", kNow - 7200000, 2, false),
                           Session("stu3", L"", L"老师，下周几上课？", kNow - 86400000, 0, false)},
                          0);
+  // The rows asked for the team while they were being made; the answer comes now.
+  hub->NotifyTeamInfoUpdate({{"team1", known["team1"]}});
   hub->NotifyAddMessages(Chat("stu1", false, picture));
   hub->NotifyAddMessages(Chat("team1", true, picture));
   hub->NotifyUnreadCount(5);
@@ -267,6 +269,8 @@ int RunChatGallery(const QString& screenshot) {
     QApplication::sendEvent(capture, &release);
   });
   if (screenshot.isEmpty()) return QApplication::exec();
+  // The student's chat, opened as a click on its row opens it.
+  QTest::mouseClick(page->session_list()->FindRow("stu1"), Qt::LeftButton);
   QTimer::singleShot(1500, [=] {
     Save(page, WithSuffix(screenshot, "p2p"));
     // The team, as a click on its row opens it, with its member popup.
