@@ -317,6 +317,25 @@
     </message>
 </context>
 <context>
+    <name>MessageMainForm</name>
+    <message>
+        <source>CHAT_FORM_BTN_TEAM_MEMBER</source>
+        <translation>群成员</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_BTN_START_TEACHING</source>
+        <translation>发起辅导</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_LB_CLASS_TIME</source>
+        <translation>课程时间:</translation>
+    </message>
+    <message>
+        <source>CHAT_FORM_BTN_CLASS_DETAIL</source>
+        <translation>查看班课详情&gt;</translation>
+    </message>
+</context>
+<context>
     <name>SessionListForm</name>
     <message>
         <source>STU_LIST_LB_NUM_LEFT</source>

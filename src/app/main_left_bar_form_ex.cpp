@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "im/im_event_hub.h"
+
 namespace {
 
 struct NavButton {
@@ -82,6 +84,15 @@ MainLeftBarFormEx::MainLeftBarFormEx(QWidget* parent) : QWidget(parent) {
   badge_->style()->unpolish(badge_);
   badge_->style()->polish(badge_);
   badge_->hide();
+
+  ObserveUnreadCount();
+}
+
+void MainLeftBarFormEx::ObserveUnreadCount() {
+  // The hub keeps the observer for the life of the process; once the bar is gone the
+  // weak callback does nothing.
+  ImEventHub::GetInstance()->AddUnreadObserver(
+      ToWeakCallback([this](int count) { SetUnreadCount(count); }));
 }
 
 void MainLeftBarFormEx::SlotOnBtnClicked() {

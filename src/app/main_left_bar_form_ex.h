@@ -9,7 +9,7 @@ class QLabel;
 class QToolButton;
 
 // The seven navigation buttons on the left of the main window, with the unread-message
-// badge on "我的消息". A click asks for the page with (page id, -1, no data).
+// badge on "我的消息", which follows the IM service's total of unread messages. A click asks for the page with (page id, -1, no data).
 class MainLeftBarFormEx : public QWidget, public nbase::SupportWeakCallback {
   Q_OBJECT
  public:
@@ -30,6 +30,8 @@ class MainLeftBarFormEx : public QWidget, public nbase::SupportWeakCallback {
   void SlotOnBtnClicked();
 
  private:
+  void ObserveUnreadCount();
+
   QToolButton* buttons_[7] = {};
   QAbstractButton* checked_ = nullptr;
   int unread_ = 0;

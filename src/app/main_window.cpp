@@ -24,6 +24,7 @@
 #include "setting/main_setting_form_ex.h"
 #include "app/report_records.h"
 #include "app/shell_services.h"
+#include "app/short_cut_manager.h"
 #include "base/base_thread_manager.h"
 #include "base/common_util.h"
 #include "base/config_map.h"
@@ -31,6 +32,9 @@
 #include "base/q_thread_manager.h"
 #include "base/string_util.h"
 #include "im/im_controller_linker.h"
+#include "im/session_controller.h"
+#include "im/ui/im_ui_hooks.h"
+#include "im/ui/message_main_form.h"
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "manual/manual_shell_hooks.h"
@@ -216,6 +220,8 @@ void MainWindow::CreatePages() {
       pages_[id] = new ChessManualEntrance(middle_);
     else if (id == kFormSettings)
       pages_[id] = new MainSettingFormEx(middle_);
+    else if (id == kFormMessages)
+      pages_[id] = new MessageMainForm(middle_);
     else
       pages_[id] = new PlaceholderPage(QString::fromUtf8(kPageTitles[id]), middle_);
     pages_[id]->setObjectName(QStringLiteral("page_%1").arg(id));
@@ -229,6 +235,13 @@ void MainWindow::StartImService() {
   linker->SetPageSwitcher(ToWeakCallback(
       [this](int formId, int subId, const QVariant& data) { SlotSwitchForm(formId, subId, data); }));
   linker->Init();
+  // The chat widgets reach the service through their hooks.
+  InstallImServiceHooks();
+  ImUiHooks& hooks = GetImUiHooks();
+  hooks.showLoading = ToWeakCallback([this](bool show) { ShowLoading(show); });
+  hooks.handleCommand = [](const std::string& text) {
+    return ShortCutManager::GetInstance()->HandleCommand(text);
+  };
 }
 
 void MainWindow::SetUpLogsAndReports() {
@@ -267,6 +280,11 @@ void MainWindow::SwitchForm(int formId, int subId, bool record, const QVariant& 
     if (auto* page = qobject_cast<BaseWidget*>(pages_[formId])) page->Refresh();
   }
   if (formId == kFormMessages && data.isValid()) SetLeftBarCurrent(kFormMessages);
+  // A chat opened from elsewhere: the session is shown once the service knows it.
+  if (formId == kFormMessages && data.userType() == qMetaTypeId<BaseSessionInfo>()) {
+    const BaseSessionInfo session = data.value<BaseSessionInfo>();
+    SessionController::GetInstance()->GetTeamSessionInfo(session.sessionId, session.type);
+  }
   if (formId == kFormClassCourses) SetLeftBarCurrent(kFormClassCourses);
   if (record) FormHistory::GetInstance().Push(formId, subId, data);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The program deployed in a folder of its own and pointed at the local service double,
 // with the demo teacher's credentials in its environment: what the sign-in process test
-// and the start-up benchmark run.
+// and the start-up benchmark run; the chat's emoji and IM world for the chat's.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -59,6 +59,26 @@ inline bool DeploySounds(const QString& folder, const QString& audioDir) {
   for (const QString& sound : sounds)
     if (!QFile::copy(audioDir + "/" + sound, folder + "res/audio/" + sound)) return false;
   return !sounds.isEmpty();
+}
+
+// Copies the chat's emoji ("emoji.xml" and the pictures of "emoji/" in `resDir`, the
+// build's "res" folder) into the deployment's "res/", where the program reads them.
+// False when something could not be copied.
+inline bool DeployEmoji(const QString& folder, const QString& resDir) {
+  if (!QDir().mkpath(folder + "res/emoji")) return false;
+  if (!QFile::copy(resDir + "/emoji.xml", folder + "res/emoji.xml")) return false;
+  const QStringList pictures = QDir(resDir + "/emoji").entryList(QDir::Files);
+  for (const QString& picture : pictures)
+    if (!QFile::copy(resDir + "/emoji/" + picture, folder + "res/emoji/" + picture)) return false;
+  return !pictures.isEmpty();
+}
+
+// The environment that has the IM stand-in load the IM world of `worldFile` (the format
+// of testing/service/fixtures/demo_im.json) at the teacher's IM login.
+inline QProcessEnvironment ImWorldEnvironment(const QString& worldFile) {
+  QProcessEnvironment env;
+  env.insert("KMV_NIM_SIM_DEMO", worldFile);
+  return env;
 }
 
 // Prepares the data folder (XDG_DATA_HOME, ending in '/') so that the program reads

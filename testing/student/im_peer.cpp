@@ -144,6 +144,22 @@ int ImPeer::StoreHistory(const std::vector<Json::Value>& messages, bool updateSe
   return store ? store(List(messages).c_str(), updateSessions) : -1;
 }
 
+std::vector<Json::Value> ImPeer::Received() const {
+  auto history = Control<decltype(&nim_sim_history)>("nim_sim_history");
+  auto release = Control<void (*)(void*)>("nim_global_free_buf");
+  std::vector<Json::Value> out;
+  if (!history) return out;
+  char* text = teamId_.empty() ? history(0, account_.c_str()) : history(1, teamId_.c_str());
+  if (!text) return out;
+  Json::Value all;
+  json_util::ParseJson(text, all);
+  if (release) release(text);
+  for (const Json::Value& message : all)
+    if (message.isObject() && json_util::GetString(message, "from_id") != account_)
+      out.push_back(message);
+  return out;
+}
+
 bool ImPeer::Read(int64_t timeMs) const {
   auto read = Control<decltype(&nim_sim_peer_read)>("nim_sim_peer_read");
   return read && read(account_.c_str(), timeMs);

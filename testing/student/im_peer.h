@@ -49,6 +49,10 @@ class ImPeer {
   // Stores messages as history the teacher's client pages through (nothing delivered);
   // with `updateSessions` they become the sessions' last messages.
   int StoreHistory(const std::vector<Json::Value>& messages, bool updateSessions) const;
+  // What this peer's side received: the messages of its session (one-to-one, or the
+  // team of InTeam) that others sent, oldest first, as the service keeps them; empty
+  // without the library.
+  std::vector<Json::Value> Received() const;
   // The student has read the teacher's messages up to `timeMs`.
   bool Read(int64_t timeMs) const;
 

@@ -9,6 +9,7 @@
 
 #include "api/api_result.h"
 #include "common/json_util.h"
+#include "im/im_event_hub.h"
 #include "im/ui/im_ui_hooks.h"
 #include "im/user_cache.h"
 #include "support/test_env.h"
@@ -68,7 +69,39 @@ FakeImService::FakeImService() {
   };
   hooks.grabScreen = [this] { return screen; };
   auto record = [this](const std::string& what) { session_calls.push_back(what); };
-  hooks.openSession = [record](const std::string& id) { record("open " + id); };
+  hooks.openSession = [this, record](const std::string& id) {
+    record("open " + id);
+    for (auto& observer : open_observers) observer(id);
+  };
+  hooks.addOpenSessionObserver = [this](std::function<void(std::string)> observer) {
+    open_observers.push_back(std::move(observer));
+  };
+  hooks.queryChatList = [record] { record("chat list"); };
+  hooks.selectSession = [record](const std::string& id, int type) {
+    record("select " + id + " " + std::to_string(type));
+    if (id.empty()) return;
+    BaseSessionInfo session;
+    session.sessionId = id;
+    session.type = type == 0 ? kSessionTypeP2P : kSessionTypeTeam;
+    ImEventHub::GetInstance()->NotifySelectSession(session);
+  };
+  hooks.getTeamSessionInfo = [record](const std::string& id, int type) {
+    record("exists " + id + " " + std::to_string(type));
+    ImEventHub::GetInstance()->NotifyCheckExist(id);
+  };
+  hooks.getClassDetailInfo = [this, record](const std::string& id,
+                                            std::function<void(int, std::wstring, int64_t)> reply) {
+    record("class detail " + id);
+    class_detail_replies.push_back(std::move(reply));
+  };
+  hooks.getSessionInfo = [this](const std::string& id) {
+    auto it = known_sessions.find(id);
+    return it == known_sessions.end() ? BaseSessionInfo() : it->second;
+  };
+  hooks.setChatWindowReady = [record] { record("ready"); };
+  hooks.setChatWindowActive = [this](bool active) { chat_window_active = active; };
+  hooks.setCurrentSessionId = [this](const std::string& id) { current_session = id; };
+  hooks.showLoading = [this](bool show) { loading.push_back(show); };
   hooks.markSessionRead = [record](int type, const std::string& id) {
     record("read " + std::to_string(type) + " " + id);
   };

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "api/api_caller.h"
 #include "api/file_fetcher.h"
+#include "common/base_session_info.h"
 #include "im/bubble_info.h"
 #include "widget_test_util.h"
 
@@ -79,6 +81,17 @@ class FakeImService {
   std::string consumed_command = "#reading_setting";
   QString chosen_file;  // what the file dialog answers; empty: cancelled
   QPixmap screen;       // what the screen grab gives
+
+  // The chat page's side of the service. Like the service, a selection is answered with
+  // OnSelectSession and an existence check of a known session with OnCheckExist
+  // through the event hub before the call returns; an opened session goes to every
+  // open-session observer.
+  std::map<std::string, BaseSessionInfo> known_sessions;  // what getSessionInfo answers
+  std::vector<std::function<void(std::string)>> open_observers;
+  std::vector<std::function<void(int, std::wstring, int64_t)>> class_detail_replies;
+  std::vector<bool> loading;  // the main window's loading page: shown, hidden
+  bool chat_window_active = false;
+  std::string current_session;
 
  private:
   struct ProfileRequest {

@@ -1,6 +1,8 @@
 // The team member popup, the member rows and the add-members panel.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -68,11 +70,15 @@ TEST_F(TeamMembersTest, QuitLeavesByDefault) {
   // A team record without a set flag leaves rather than dismisses.
   MemberListForm popup("team1");
   EXPECT_FALSE(BaseSessionInfo().quitByDismiss);
+  // Boxes another test left open are not this one's.
+  std::set<QWidget*> before;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->inherits("MsgBox")) before.insert(w);
   popup.OnClickQuit();
   QWidget* box = nullptr;
   ASSERT_TRUE(uitest::WaitUntil([&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w->inherits("MsgBox")) box = w;
+      if (w->isVisible() && w->inherits("MsgBox") && !before.count(w)) box = w;
     return box != nullptr;
   }));
   auto buttons = box->findChildren<QPushButton*>();

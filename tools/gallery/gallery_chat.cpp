@@ -9,8 +9,10 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,6 +29,8 @@
 #include "im/ui/sending_form.h"
 #include "im/ui/session_item_form.h"
 #include "im/ui/session_list_form.h"
+#include "im/im_event_hub.h"
+#include "im/ui/message_main_form.h"
 #include "im/user_cache.h"
 
 namespace {
@@ -88,49 +92,56 @@ T Base(T info, const std::string& id, int64_t time, int side, const std::string&
   return info;
 }
 
-void FillChat(BaseBubbleListForm* list, const std::string& session, bool team,
-              const QString& picture) {
+template <typename T>
+BubblePtr Shared(T info) {
+  return std::make_shared<T>(std::move(info));
+}
+
+// A session's messages of every kind, as the service hands them to the page.
+BubbleList Chat(const std::string& session, bool team, const QString& picture) {
   const std::string peer = team ? "stu2" : session;
+  BubbleList out;
   RichTextBubbleInfo hello;
   hello.SetText("老师好[微笑]，今天的作业我做完了，第三题的死活题还是有点不明白[思考]");
-  list->AddBubble(Base(hello, "m1", kNow - 3600000, kBubbleSidePeer, peer, session));
+  out.push_back(Shared(Base(hello, "m1", kNow - 3600000, kBubbleSidePeer, peer, session)));
   ImageBubbleInfo image;
   image.SetDisplaySize(520, 312);
   image.localPath = picture.toStdWString();
-  list->AddBubble(Base(image, "m2", kNow - 3590000, kBubbleSidePeer, peer, session));
+  out.push_back(Shared(Base(image, "m2", kNow - 3590000, kBubbleSidePeer, peer, session)));
   AudioBubbleInfo voice;
   voice.durationMs = 7400;
   voice.durationSeconds = 8;
-  list->AddBubble(Base(voice, "m3", kNow - 3580000, kBubbleSidePeer, peer, session));
+  out.push_back(Shared(Base(voice, "m3", kNow - 3580000, kBubbleSidePeer, peer, session)));
   RichTextBubbleInfo answer;
   answer.SetText("好的[赞]，第三题关键是先点眼位，我们下节课一起复盘。");
-  list->AddBubble(Base(answer, "m4", kNow - 1200000, kBubbleSideOwn, "tea1s", session));
+  out.push_back(Shared(Base(answer, "m4", kNow - 1200000, kBubbleSideOwn, "tea1s", session)));
   AudioBubbleInfo own_voice;
   own_voice.durationMs = 3000;
   own_voice.durationSeconds = 3;
-  list->AddBubble(Base(own_voice, "m5", kNow - 1190000, kBubbleSideOwn, "tea1s", session));
+  out.push_back(Shared(Base(own_voice, "m5", kNow - 1190000, kBubbleSideOwn, "tea1s", session)));
   FileBubbleInfo file;
   file.fileName = "第三单元死活题练习.pdf";
   file.fileExt = ".pdf";
   file.fileSize = 2457600;
   file.url = "https://files.example/p.pdf";
-  list->AddBubble(Base(file, "m6", kNow - 1180000, kBubbleSidePeer, peer, session));
+  out.push_back(Shared(Base(file, "m6", kNow - 1180000, kBubbleSidePeer, peer, session)));
   if (team) {
     SystemBubbleInfo notice;
     notice.noticeText = L"陈一鸣加入了群聊";
-    list->AddBubble(Base(notice, "m7", kNow - 600000, kBubbleSideCentre, "", session));
+    out.push_back(Shared(Base(notice, "m7", kNow - 600000, kBubbleSideCentre, "", session)));
   } else {
     CalloutBubbleInfo call;
     call.noticeText = L"通话时长 12:05";
-    list->AddBubble(Base(call, "m7", kNow - 600000, kBubbleSideOwn, "tea1s", session));
+    out.push_back(Shared(Base(call, "m7", kNow - 600000, kBubbleSideOwn, "tea1s", session)));
     CalloutBubbleInfo missed;
     missed.noticeText = L"对方未接听在线辅导";
-    list->AddBubble(Base(missed, "m8", kNow - 590000, kBubbleSideOwn, "tea1s", session));
+    out.push_back(Shared(Base(missed, "m8", kNow - 590000, kBubbleSideOwn, "tea1s", session)));
   }
   RichTextBubbleInfo last;
   last.SetText("谢谢老师！");
-  list->AddBubble(Base(last, "m9", kNow - 60000, kBubbleSidePeer, peer, session));
-  list->SetHistoryLoadingStatus(kHistoryLoadMore);
+  out.push_back(Shared(Base(last, team ? "m9t" : "m9", kNow - 60000, kBubbleSidePeer, peer,
+                            session)));
+  return out;
 }
 
 BaseSessionInfo Session(const std::string& id, const wchar_t* name, const wchar_t* text,
@@ -147,49 +158,58 @@ BaseSessionInfo Session(const std::string& id, const wchar_t* name, const wchar_
   return s;
 }
 
-// The chat page as the main window shows it: sessions left, the open chat right.
-QWidget* MakePage(SessionListForm*& sessions, const std::string& open, bool team,
-                  const QString& picture) {
-  auto* page = new QWidget;
-  page->setObjectName("wid_chat_gallery");
-  page->setStyleSheet("QWidget#wid_chat_gallery { background: #EAEAEA; }");
-  page->resize(1100, 720);
-  auto* row = new QHBoxLayout(page);
-  row->setContentsMargins(10, 10, 10, 10);
-  row->setSpacing(10);
-  sessions = new SessionListForm(page);
-  sessions->AddSessions({Session("team1", L"围棋启蒙A班", L"[图片]", kNow - 60000, 3, true, true),
-                         Session("stu1", L"", L"谢谢老师！", kNow - 60000, 0, false),
-                         Session("stu2", L"", L"[语音]", kNow - 7200000, 2, false),
-                         Session("stu3", L"", L"老师，下周几上课？", kNow - 86400000, 0,
-                                 false)});
-  BaseSessionInfo team_info = Session("team1", L"围棋启蒙A班", L"[图片]", kNow - 60000, 3, true, true);
-  sessions->FindRow("team1")->UpdateSession(team_info);
-  sessions->SetMessageCount(5);
-  sessions->SelectRow(open);
-  row->addWidget(sessions);
-  auto* right = new QFrame(page);
-  right->setObjectName("fr_chat_gallery_right");
-  right->setStyleSheet("QFrame#fr_chat_gallery_right { background: #FFFFFF; border-radius: 4px; }");
-  auto* column = new QVBoxLayout(right);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* title = new QLabel(team ? QStringLiteral("  围棋启蒙A班(12)") : QStringLiteral("  王小明"),
-                           right);
-  title->setFixedHeight(50);
-  title->setStyleSheet("QLabel { font-size: 16px; color: #222222; background: #FFFFFF; border-bottom: 1px solid #E6E6E6; }");
-  column->addWidget(title);
-  BaseBubbleListForm* list = team ? static_cast<BaseBubbleListForm*>(new TeamBubbleListForm(open, 780))
-                                  : new P2PBubbleListForm(open, 780);
-  list->setParent(right);
-  FillChat(list, open, team, picture);
-  column->addWidget(list, 1);
-  auto* composer = new SendingForm(right);
-  composer->SetSession(open, team ? 1 : 0);
-  composer->setFixedHeight(190);
-  composer->text_edit()->setPlainText(QStringLiteral("下节课我们复习打劫的基本形"));
-  column->addWidget(composer);
-  row->addWidget(right, 1);
+// The chat page as the main window shows it, fed the way the IM service feeds it: the
+// page's hooks answer from these sample sessions, the hub brings the sessions and the
+// messages.
+MessageMainForm* MakePage(const QString& picture,
+                          std::vector<std::function<void(std::string)>>* openers) {
+  static std::map<std::string, BaseSessionInfo> known = {
+      {"team1", Session("team1", L"围棋启蒙A班", L"[图片]", kNow - 60000, 3, true, true)},
+      {"stu1", Session("stu1", L"王小明", L"谢谢老师！", kNow - 60000, 0, false)}};
+  ImUiHooks& hooks = GetImUiHooks();
+  hooks.getSessionInfo = [](const std::string& id) {
+    auto it = known.find(id);
+    return it == known.end() ? BaseSessionInfo() : it->second;
+  };
+  hooks.getTeamSessionInfo = [](const std::string& id, int) {
+    ImEventHub::GetInstance()->NotifyCheckExist(id);
+  };
+  hooks.getClassDetailInfo = [](const std::string& id,
+                                std::function<void(int, std::wstring, int64_t)>) {
+    ImEventHub::GetInstance()->NotifyClassDetailInfo(id, L"09月06日-12月27日", 880001);
+  };
+  hooks.queryTeamInfo = [](const std::string& id) {
+    auto it = known.find(id);
+    if (it != known.end()) ImEventHub::GetInstance()->NotifyTeamInfoUpdate({*it});
+  };
+  hooks.getTeamMembers = [](const std::string& id) {
+    ImEventHub::GetInstance()->NotifyTeamMembers(id, {"tea1s", "stu1", "stu2", "stu3"});
+  };
+  hooks.addOpenSessionObserver = [openers](std::function<void(std::string)> observer) {
+    openers->push_back(std::move(observer));
+  };
+  hooks.openSession = [openers](const std::string& id) {
+    for (auto& open : *openers) open(id);
+  };
+  hooks.queryChatHistory = [](const std::string& id, int, int) {
+    ImEventHub::GetInstance()->NotifyChatHistory(id, 1);
+    return 0;
+  };
+
+  auto* page = new MessageMainForm;
+  page->Refresh();
+  ImEventHub* hub = ImEventHub::GetInstance();
+  hub->NotifySessionList({Session("stu1", L"", L"谢谢老师！", kNow - 60000, 0, false),
+                          known["team1"],
+                          Session("stu2", L"", L"[语音消息]", kNow - 7200000, 2, false),
+                          Session("stu3", L"", L"老师，下周几上课？", kNow - 86400000, 0, false)},
+                         0);
+  // The rows asked for the team while they were being made; the answer comes now.
+  hub->NotifyTeamInfoUpdate({{"team1", known["team1"]}});
+  hub->NotifyAddMessages(Chat("stu1", false, picture));
+  hub->NotifyAddMessages(Chat("team1", true, picture));
+  hub->NotifyUnreadCount(5);
+  page->composer()->text_edit()->setPlainText(QStringLiteral("下节课我们复习打劫的基本形"));
   return page;
 }
 
@@ -229,15 +249,10 @@ int RunChatGallery(const QString& screenshot) {
     return QPixmap::fromImage(desk);
   };
   const QString picture = SamplePicture(dir.path());
-  SessionListForm* sessions = nullptr;
-  QWidget* p2p = MakePage(sessions, "stu1", false, picture);
-  p2p->setWindowTitle(QStringLiteral("聊天 - 一对一"));
-  p2p->show();
-  SessionListForm* team_sessions = nullptr;
-  QWidget* team = MakePage(team_sessions, "team1", true, picture);
-  team->setWindowTitle(QStringLiteral("聊天 - 班群"));
-  team->move(40, 40);
-  team->show();
+  static std::vector<std::function<void(std::string)>> openers;
+  MessageMainForm* page = MakePage(picture, &openers);
+  page->setWindowTitle(QStringLiteral("我的消息"));
+  page->show();
   auto* emoji = new EmojiForm;
   emoji->move(60, 60);
   emoji->show();
@@ -254,9 +269,16 @@ int RunChatGallery(const QString& screenshot) {
     QApplication::sendEvent(capture, &release);
   });
   if (screenshot.isEmpty()) return QApplication::exec();
+  // The student's chat, opened as a click on its row opens it.
+  QTest::mouseClick(page->session_list()->FindRow("stu1"), Qt::LeftButton);
   QTimer::singleShot(1500, [=] {
-    Save(p2p, WithSuffix(screenshot, "p2p"));
-    Save(team, WithSuffix(screenshot, "team"));
+    Save(page, WithSuffix(screenshot, "p2p"));
+    // The team, as a click on its row opens it, with its member popup.
+    QTest::mouseClick(page->session_list()->FindRow("team1"), Qt::LeftButton);
+    QTest::mouseClick(page->team_member_button(), Qt::LeftButton);
+    QApplication::processEvents();
+    Save(page, WithSuffix(screenshot, "team"));
+    if (QWidget* popup = page->member_popup("team1")) Save(popup, WithSuffix(screenshot, "members"));
     QPixmap panel(emoji->size());
     panel.fill(QColor("#EAEAEA"));
     QPainter painter(&panel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -89,5 +90,6 @@ class CaptureScreen : public QWidget {
   QRect selection_;
   QRect handles_[9];
   int pressed_handle_ = 0;
-  CaptureIconsForm* tool_bar_ = nullptr;
+  // A window of its own: the orderly exit may delete it first.
+  QPointer<CaptureIconsForm> tool_bar_;
 };

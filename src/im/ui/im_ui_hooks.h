@@ -15,6 +15,7 @@
 #include <string>
 
 #include "api/file_fetcher.h"
+#include "common/base_session_info.h"
 
 struct AudioBubbleInfo;
 
@@ -89,6 +90,26 @@ struct ImUiHooks {
       inviteMembers;
   std::function<void(const std::string& teamId)> dismissTeam;
   std::function<void(const std::string& teamId)> leaveTeam;
+  // The chat page's requests: the recent sessions, a session to list and select, a
+  // session to open once known to exist, the class course of a team (reply: code,
+  // message, course id; the detail itself comes through the event hub) and the
+  // service's record of a session.
+  std::function<void()> queryChatList;
+  std::function<void(const std::string& sessionId, int sessionType)> selectSession;
+  std::function<void(const std::string& sessionId, int sessionType)> getTeamSessionInfo;
+  std::function<void(const std::string& teamId,
+                     std::function<void(int code, std::wstring message, int64_t courseId)>)>
+      getClassDetailInfo;
+  std::function<BaseSessionInfo(const std::string& sessionId)> getSessionInfo;
+  // Registers the page's observer of opened sessions (a weak callback of the page).
+  std::function<void(std::function<void(std::string)>)> addOpenSessionObserver;
+  // What the message model learns of the page: it serves (once), it is shown and
+  // active, the session it shows.
+  std::function<void()> setChatWindowReady;
+  std::function<void(bool active)> setChatWindowActive;
+  std::function<void(const std::string& sessionId)> setCurrentSessionId;
+  // The main window's loading page over its pages.
+  std::function<void(bool show)> showLoading;
   // The student's detail window (user id, account, portrait, nick and remark in UTF-8).
   std::function<void(int64_t userId, const std::string& accId, const std::string& portrait,
                      const std::string& nick, const std::string& remark)>
@@ -100,6 +121,10 @@ struct ImUiHooks {
 ImUiHooks& GetImUiHooks();
 // Restores the defaults (for tests).
 void ResetImUiHooks();
+
+// Points the hooks that reach the IM service at its controllers (start-up, once the IM
+// service is started).
+void InstallImServiceHooks();
 
 // Registers the chat widgets' pictures (":/res/images/image_message/..."); once.
 void InitImUiResources();

@@ -66,7 +66,7 @@ MemberListForm::MemberListForm(std::string team_id, QWidget* parent)
     row->installEventFilter(this);
   }
   SetStyledName(contents_, "wid_5");
-  shadow_ = std::make_unique<ShadowBox>(kWidth, kHeight);
+  shadow_ = new ShadowBox(kWidth, kHeight);
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
 
   TeamMemberObserver observer;
@@ -79,7 +79,7 @@ MemberListForm::MemberListForm(std::string team_id, QWidget* parent)
   if (hooks.getTeamMembers) hooks.getTeamMembers(team_id_);
 }
 
-MemberListForm::~MemberListForm() = default;
+MemberListForm::~MemberListForm() { delete shadow_; }
 
 std::vector<MemberItemForm*> MemberListForm::rows() const {
   std::vector<MemberItemForm*> out;
@@ -141,9 +141,11 @@ bool MemberListForm::eventFilter(QObject* watched, QEvent* event) {
 void MemberListForm::showEvent(QShowEvent* event) {
   if (!isActiveWindow()) activateWindow();
   setFocus(Qt::MouseFocusReason);
-  shadow_->show();
-  shadow_->move(pos() - QPoint(kShadow, kShadow));
-  shadow_->stackUnder(this);
+  if (shadow_) {
+    shadow_->show();
+    shadow_->move(pos() - QPoint(kShadow, kShadow));
+    shadow_->stackUnder(this);
+  }
   QWidget::showEvent(event);
 }
 
@@ -153,12 +155,12 @@ void MemberListForm::focusOutEvent(QFocusEvent* event) {
 }
 
 void MemberListForm::hideEvent(QHideEvent* event) {
-  shadow_->hide();
+  if (shadow_) shadow_->hide();
   QWidget::hideEvent(event);
 }
 
 void MemberListForm::moveEvent(QMoveEvent* event) {
-  shadow_->move(pos() - QPoint(kShadow, kShadow));
+  if (shadow_) shadow_->move(pos() - QPoint(kShadow, kShadow));
   QWidget::moveEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -55,5 +56,6 @@ class MemberListForm : public QWidget, public nbase::SupportWeakCallback {
   std::string team_id_;
   std::vector<std::string> members_;
   AddMemberCallback add_member_;
-  std::unique_ptr<ShadowBox> shadow_;
+  // A window of its own: the orderly exit may delete it before the popup.
+  QPointer<ShadowBox> shadow_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/my_menu.h"
+#include <QPointer>
 #include <QPoint>
 
 #include "base/weak_callback.h"
@@ -38,5 +40,6 @@ class RichTextBubbleForm : public BaseBubbleForm, public nbase::SupportWeakCallb
  private:
   RichTextBubbleInfo info_;
   QLabel* label_ = nullptr;
-  MyMenu* menu_ = nullptr;  // parentless; deleted with the bubble
+  // Parentless; deleted with the bubble unless the exit deleted it as a window first.
+  QPointer<MyMenu> menu_;
 };

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "ui/my_menu.h"
+#include "im/ui/emoji_form.h"
+#include "im/ui/capture_screen.h"
+#include <QLabel>
+#include <QPointer>
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>
@@ -88,11 +93,13 @@ class SendingForm : public QWidget, public nbase::SupportWeakCallback {
   QPushButton* btn_voice_ = nullptr;
   QPushButton* btn_submit_ = nullptr;
   QLabel* lb_tip_ = nullptr;
-  EmojiForm* emoji_form_ = nullptr;
-  CaptureScreen* capture_ = nullptr;
-  QLabel* recording_ = nullptr;
+  // Windows of their own (and a label on the main window): the orderly exit may delete
+  // them before the composer, so they are held by guarded pointers.
+  QPointer<EmojiForm> emoji_form_;
+  QPointer<CaptureScreen> capture_;
+  QPointer<QLabel> recording_;
   ClockTimer* recording_timer_ = nullptr;
-  MyMenu* menu_ = nullptr;
+  QPointer<MyMenu> menu_;
   std::string session_id_;
   int session_type_ = 0;
   int frame_counter_ = 0;

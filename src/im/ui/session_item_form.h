@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/my_menu.h"
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -63,7 +65,8 @@ class SessionItemForm : public QWidget, public nbase::SupportWeakCallback {
   void ShowName(const QString& name);
   void OnMenuItem(int id);
 
-  MyMenu* menu_ = nullptr;
+  // Parentless; deleted with the row unless the exit deleted it as a window first.
+  QPointer<MyMenu> menu_;
   bool menu_top_ = false;  // the pin state the menu was built for
   bool selected_ = false;
   BaseSessionInfo session_;

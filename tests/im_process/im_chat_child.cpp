@@ -1,0 +1,479 @@
+// The program run as a child process for the end-to-end chat test. It records each step
+// in the file named by KMV_APP_TRACE (one line each) and, once the event loop runs:
+//   signs the demo teacher in on the login window;
+//   has a student (the IM stand-in runs in this process) send a text with emoji, a
+//   picture and a voice message, and waits for the left bar's badge to count them;
+//   opens the chat page and the student's session with clicks, and checks that the
+//   bubbles stand in order with a time line and that the badge is gone;
+//   answers with text and an emoji, a picture (the file dialog answers a prepared file)
+//   and a screen capture (the screen is a prepared picture), each typed, picked, dragged
+//   and sent with the mouse and the keyboard, and looks at what the student received;
+//   plays the student's voice, then an older one, through the sound library;
+//   opens a team session and its member popup;
+//   scrolls the student's session up until its first message is shown;
+//   logs out and lets the program exit in order.
+// Each wait is for a state with a generous bound; a step that does not come within it
+// ends the run with a "failed <what>" line.
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_left_bar_form_ex.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "base/utf_util.h"
+#include "common/json_util.h"
+#include "im/emoji_catalogue.h"
+#include "im/ui/audio_bubble_form.h"
+#include "im/ui/base_bubble_list_form.h"
+#include "im/ui/base_chat_bubble.h"
+#include "im/ui/capture_screen.h"
+#include "im/ui/emoji_form.h"
+#include "im/ui/im_ui_hooks.h"
+#include "im/ui/member_item_form.h"
+#include "im/ui/member_list_form.h"
+#include "im/ui/message_main_form.h"
+#include "im/ui/sending_form.h"
+#include "im/ui/session_item_form.h"
+#include "im/ui/session_list_form.h"
+#include "sdk/nim/nim_audio_sim.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/demo_sign_in.h"
+#include "testing/student/im_peer.h"
+#include "ui/flow_layout.h"
+
+namespace {
+
+// The IM world the test wrote (chat_world.json): this student's session holds a long
+// history ending in a voice message, the team has three students.
+constexpr char kStudent[] = "kmvstu2001";
+constexpr char kTeam[] = "31001";
+constexpr char kFirstHistoryId[] = "kmvstu2001-h1";
+constexpr char kHistoryVoiceId[] = "kmvstu2001-hv";
+constexpr qint64 kStepBoundMs = 60000;
+
+void Trace(const std::string& line) { child_trace::Write(line); }
+
+std::string BaseUrl() {
+  const char* url = std::getenv("KMV_CHAT_BASE_URL");
+  return url ? url : "";
+}
+
+MessageMainForm* ChatPage() {
+  MainWindow* main = GetMainWindow();
+  return main ? main->findChild<MessageMainForm*>() : nullptr;
+}
+
+QLabel* Badge() {
+  MainWindow* main = GetMainWindow();
+  auto* bar = main ? main->findChild<MainLeftBarFormEx*>() : nullptr;
+  return bar ? bar->badge() : nullptr;
+}
+
+// The export of the loaded voice library, or null.
+template <typename Fn>
+Fn AudioControl(const char* name) {
+  void* handle = dlopen("libnim_audio.so", RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) return nullptr;
+  void* address = dlsym(handle, name);
+  dlclose(handle);
+  return reinterpret_cast<Fn>(address);
+}
+
+// The names of the voice library's calls since the last look, with their first text.
+std::vector<std::string> TakeAudioCalls() {
+  auto take = AudioControl<decltype(&nim_audio_sim_take_calls)>("nim_audio_sim_take_calls");
+  std::vector<std::string> names;
+  if (!take) return names;
+  char* text = take();
+  Json::Value calls;
+  json_util::ParseJson(text ? text : "", calls);
+  free(text);
+  for (const Json::Value& call : calls) {
+    const std::string fn = json_util::GetString(call, "fn");
+    if (fn == "nim_audio_play_audio" || fn == "nim_audio_stop_play_audio") names.push_back(fn);
+  }
+  return names;
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+  std::string all;
+  for (const std::string& p : parts) all += (all.empty() ? "" : ",") + p;
+  return all;
+}
+
+void Click(QWidget* widget) {
+  if (widget) QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+// A picture file of the given size with a few colours, in a fresh folder.
+QString WritePicture(const QString& name, int w, int h) {
+  const QString dir = QDir::tempPath() + "/kmv_chat_child_" + QString::number(getpid());
+  QDir().mkpath(dir);
+  QImage image(w, h, QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.fillRect(image.rect(), QColor("#8EC5FC"));
+  painter.fillRect(QRect(w / 4, h / 4, w / 2, h / 2), QColor("#FF8000"));
+  painter.end();
+  const QString path = dir + "/" + name;
+  image.save(path);
+  return path;
+}
+
+// The message ids of a list's frames, top to bottom, with "|" for a time line.
+std::vector<std::string> Column(BaseBubbleListForm* list, const std::vector<std::string>& ids) {
+  std::vector<std::string> out;
+  FlowLayout* column = list->bubble_column();
+  for (int i = 0; i < column->count(); ++i) {
+    QWidget* widget = column->itemAt(i)->widget();
+    if (!widget) continue;
+    if (widget->objectName() == "lb_text_401") {
+      out.push_back("|");
+      continue;
+    }
+    for (const std::string& id : ids)
+      if (list->chat_bubble(id) == widget) out.push_back(id);
+  }
+  return out;
+}
+
+struct Step {
+  std::string name;
+  std::function<void()> act;   // once, when the step begins
+  std::function<bool()> done;  // polled until true
+};
+
+class ChatRun {
+ public:
+  void Start() {
+    BuildSteps();
+    timer_ = new QTimer(qApp);
+    QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_->start(20);
+  }
+
+ private:
+  // What the program's logs say of downloads and voices, after a failed step.
+  static void TraceLogs() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    QDirIterator logs(QString::fromLocal8Bit(data ? data : "") + "/Kalmorvend_tea", {"*.log", "*.txt"},
+                      QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+      QFile file(logs.next());
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.contains("etch") || line.contains("udio"))
+          Trace("log: " + line.left(300).toStdString());
+    }
+  }
+
+  void Tick() {
+    if (index_ >= steps_.size()) {
+      timer_->stop();
+      Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
+      return;
+    }
+    Step& step = steps_[index_];
+    if (!begun_) {
+      begun_ = true;
+      clock_.start();
+      if (step.act) step.act();
+      return;
+    }
+    if (step.done()) {
+      Trace(step.name + detail_);
+      detail_.clear();
+      ++index_;
+      begun_ = false;
+    } else if (clock_.elapsed() > kStepBoundMs) {
+      Trace("failed " + step.name + detail_);
+      TraceLogs();
+      index_ = steps_.size();
+    }
+  }
+
+  // A step's extra words for its trace line.
+  void Detail(const std::string& text) { detail_ = " " + text; }
+
+  BaseBubbleListForm* List() {
+    MessageMainForm* page = ChatPage();
+    return page ? page->current_list() : nullptr;
+  }
+  QTextEdit* Edit() { return ChatPage()->composer()->text_edit(); }
+  bool EditHasPicture() { return Edit()->toPlainText().contains(QChar(0xFFFC)); }
+  void PressReturn() {
+    Edit()->setFocus();
+    QTest::keyClick(Edit(), Qt::Key_Return);
+  }
+  // What the student's side has received so far.
+  std::vector<Json::Value> Received() const { return student_.Received(); }
+
+  void BuildSteps() {
+    steps_.push_back({"login clicked", nullptr, [] {
+                        QPushButton* button = demo_sign_in::ReadyLoginButton();
+                        if (button) button->click();
+                        return button != nullptr;
+                      }});
+    steps_.push_back({"signed_in main_window", nullptr, [] {
+                        return demo_sign_in::MainWindowStands() && ChatPage() && Badge();
+                      }});
+    steps_.push_back({"student sent 3",
+                      [this] {
+                        const std::string base = BaseUrl();
+                        const Json::Value text = student_.Text("老师好，这是我今天的作业[微笑]");
+                        const Json::Value picture =
+                            student_.Picture(base + "/files/photo.jpg", 640, 480, 30000, "jpg");
+                        const Json::Value voice =
+                            student_.Voice(base + "/files/voice_new.aac", 20000, 3000);
+                        live_ = {text["client_msg_id"].asString(),
+                                 picture["client_msg_id"].asString(),
+                                 voice["client_msg_id"].asString()};
+                        sent_ = student_.Send(text) && student_.Send(picture) &&
+                                student_.Send(voice);
+                      },
+                      [this] { return sent_; }});
+    steps_.push_back({"badge", nullptr, [this] {
+                        QLabel* badge = Badge();
+                        Detail(badge->isVisible() ? badge->text().toStdString() : "hidden");
+                        return badge->isVisible() && badge->text() == "3";
+                      }});
+    steps_.push_back({"chat page shown",
+                      [] { Click(GetMainWindow()->findChild<QToolButton*>("tbtn_message")); },
+                      [] {
+                        MessageMainForm* page = ChatPage();
+                        return page->isVisible() && page->session_list()->FindRow(kStudent);
+                      }});
+    steps_.push_back({"session opened",
+                      [] { Click(ChatPage()->session_list()->FindRow(kStudent)); },
+                      [this] {
+                        BaseBubbleListForm* list = List();
+                        if (!list || list->GetSessionId() != kStudent) return false;
+                        for (const std::string& id : live_)
+                          if (!list->knows(id)) return false;
+                        Detail(std::string("badge ") + (Badge()->isVisible() ? "shown" : "hidden"));
+                        return !Badge()->isVisible();
+                      }});
+    steps_.push_back({"bubbles", nullptr, [this] {
+                        std::vector<std::string> ids = live_;
+                        ids.insert(ids.begin(), kHistoryVoiceId);
+                        std::string shown;
+                        for (const std::string& id : Column(List(), ids))
+                          shown += " " + (id == kHistoryVoiceId ? "history_voice"
+                                          : id == live_[0]     ? "text"
+                                          : id == live_[1]     ? "picture"
+                                          : id == live_[2]     ? "voice"
+                                                               : id);
+                        Detail(shown);
+                        return true;
+                      }});
+
+    // The answer: text and an emoji, sent with Return.
+    steps_.push_back({"emoji picker shown",
+                      [this] {
+                        Click(Edit());
+                        // Chinese comes from the input method, committed as a whole.
+                        QInputMethodEvent typed;
+                        typed.setCommitString(QStringLiteral("收到，"));
+                        QApplication::sendEvent(Edit(), &typed);
+                        Click(ChatPage()->composer()->emoji_button());
+                      },
+                      [] { return ChatPage()->composer()->emoji_form()->isVisible(); }});
+    steps_.push_back({"emoji picked",
+                      [] { Click(ChatPage()->composer()->emoji_form()->cells().front()); },
+                      [this] { return EditHasPicture(); }});
+    steps_.push_back({"student got text", [this] {
+                        received_ = Received().size();
+                        PressReturn();
+                      },
+                      [this] {
+                        const std::vector<Json::Value> got = Received();
+                        if (got.size() <= received_) return false;
+                        const Json::Value& m = got.back();
+                        Detail("type " + std::to_string(m["msg_type"].asInt()) + " body " +
+                               json_util::GetString(m, "msg_body") + " expected 收到，" +
+                               UTF16ToUTF8(EmojiCatalogue::GetInstance()->GetEmojiList()[0].tag));
+                        return true;
+                      }});
+
+    // A picture through the file dialog.
+    steps_.push_back({"picture picked",
+                      [this] {
+                        const QString file = WritePicture("answer.png", 640, 480);
+                        GetImUiHooks().getOpenFileName = [file](const QString&, const QString&,
+                                                                const QString&) { return file; };
+                        received_ = Received().size();
+                        Click(ChatPage()->composer()->image_button());
+                      },
+                      [this] { return EditHasPicture(); }});
+    steps_.push_back({"student got picture", [this] { PressReturn(); },
+                      [this] { return ReceivedPicture(); }});
+
+    // A screen capture of a known screen: drag a 300 x 200 selection, confirm.
+    steps_.push_back({"capture shown",
+                      [this] {
+                        // The hooks outlive the application: they hold the file, not a
+                        // pixmap.
+                        const QString screen = WritePicture("screen.png", 1280, 800);
+                        GetImUiHooks().grabScreen = [screen] { return QPixmap(screen); };
+                        received_ = Received().size();
+                        Click(ChatPage()->composer()->cut_button());
+                      },
+                      [] {
+                        CaptureScreen* capture = ChatPage()->composer()->capture();
+                        return capture && capture->isVisible();
+                      }});
+    steps_.push_back({"capture selected",
+                      [] {
+                        CaptureScreen* capture = ChatPage()->composer()->capture();
+                        QTest::mousePress(capture, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+                        QTest::mouseMove(capture, QPoint(250, 200));
+                        QTest::mouseMove(capture, QPoint(400, 300));
+                        QTest::mouseRelease(capture, Qt::LeftButton, Qt::NoModifier,
+                                            QPoint(400, 300));
+                      },
+                      [this] {
+                        CaptureScreen* capture = ChatPage()->composer()->capture();
+                        const QRect r = capture->selection();
+                        Detail(std::to_string(r.width()) + "x" + std::to_string(r.height()));
+                        return capture->tool_bar()->isVisible();
+                      }});
+    steps_.push_back({"capture confirmed",
+                      [] { Click(ChatPage()->composer()->capture()->tool_bar()->confirm_button()); },
+                      [this] { return EditHasPicture(); }});
+    steps_.push_back({"student got capture", [this] { PressReturn(); },
+                      [this] { return ReceivedPicture(); }});
+
+    // The voices: the student's new one, then the older one of the history.
+    steps_.push_back({"voice playing",
+                      [this] {
+                        TakeAudioCalls();
+                        Click(List()->content_bubble(live_[2]));
+                      },
+                      [this] {
+                        auto* voice = qobject_cast<AudioBubbleForm*>(List()->content_bubble(live_[2]));
+                        for (const std::string& call : TakeAudioCalls()) audio_calls_.push_back(call);
+                        Detail("calls " + Join(audio_calls_) +
+                               (AudioControl<void*>("nim_audio_sim_take_calls") ? "" : " no_library") +
+                               (voice && voice->playing() ? " animated" : " still"));
+                        return voice && voice->playing() && !audio_calls_.empty();
+                      }});
+    steps_.push_back({"other voice playing",
+                      [this] { Click(List()->content_bubble(kHistoryVoiceId)); },
+                      [this] {
+                        auto* first = qobject_cast<AudioBubbleForm*>(List()->content_bubble(live_[2]));
+                        auto* second =
+                            qobject_cast<AudioBubbleForm*>(List()->content_bubble(kHistoryVoiceId));
+                        for (const std::string& call : TakeAudioCalls()) audio_calls_.push_back(call);
+                        Detail("first " + std::string(first->playing() ? "playing" : "stopped") +
+                               " calls " + Join(audio_calls_));
+                        return second && second->playing() && !first->playing() &&
+                               audio_calls_.size() >= 3;
+                      }});
+
+    // The team and its members.
+    steps_.push_back({"team opened",
+                      [] { Click(ChatPage()->session_list()->FindRow(kTeam)); },
+                      [this] {
+                        BaseBubbleListForm* list = List();
+                        const QString title = ChatPage()->peer_name()->text();
+                        Detail(title.toStdString());
+                        return list && list->GetSessionId() == kTeam && title.endsWith("(4)");
+                      }});
+    steps_.push_back({"members shown",
+                      [] { Click(ChatPage()->team_member_button()); },
+                      [this] {
+                        auto* popup = qobject_cast<MemberListForm*>(ChatPage()->member_popup(kTeam));
+                        if (!popup || !popup->isVisible()) return false;
+                        std::string names;
+                        for (MemberItemForm* row : popup->rows()) names += " " + row->GetAccountId();
+                        Detail(std::to_string(popup->rows().size()) + names);
+                        return popup->rows().size() == 4;
+                      }});
+
+    // Back to the student, up to the first message.
+    steps_.push_back({"student again",
+                      [] { Click(ChatPage()->session_list()->FindRow(kStudent)); },
+                      [this] { return List() && List()->GetSessionId() == kStudent; }});
+    steps_.push_back({"history loaded", nullptr, [this] {
+                        BaseBubbleListForm* list = List();
+                        if (list->loading_status() == kHistoryLoadedAll && list->knows(kFirstHistoryId)) {
+                          Detail("pages " + std::to_string(wheels_) + " button " +
+                                 list->history_button()->text().toStdString());
+                          return true;
+                        }
+                        if (list->loading_status() != kHistoryLoading) ScrollUp(list);
+                        return false;
+                      }});
+  }
+
+  // A turn of the mouse wheel upward over the list, as the teacher scrolls.
+  void ScrollUp(BaseBubbleListForm* list) {
+    QWidget* viewport = list->scroll_area()->viewport();
+    const QPoint at = viewport->rect().center();
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * 20), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    ++wheels_;
+  }
+
+  // The student has one more picture message; its attachment reads as a picture.
+  bool ReceivedPicture() {
+    const std::vector<Json::Value> got = Received();
+    if (got.size() <= received_) return false;
+    const Json::Value& m = got.back();
+    Json::Value attach = m["msg_attach"];
+    if (!attach.isObject()) json_util::ParseJson(json_util::GetString(m, "msg_attach"), attach);
+    Detail("type " + std::to_string(m["msg_type"].asInt()) + " w " +
+           std::to_string(attach["w"].asInt()) + " h " + std::to_string(attach["h"].asInt()) +
+           " md5 " +
+           (json_util::GetString(attach, "md5").size() == 32 ? "set" : "none"));
+    return true;
+  }
+
+  student::ImPeer student_{kStudent};
+  std::vector<std::string> live_;
+  bool sent_ = false;
+  size_t received_ = 0;
+  std::vector<std::string> audio_calls_;
+  int wheels_ = 0;
+  std::vector<Step> steps_;
+  size_t index_ = 0;
+  bool begun_ = false;
+  std::string detail_;
+  QElapsedTimer clock_;
+  QTimer* timer_ = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static ChatRun run;
+  SetStartupStepObserver([](const char* step) {
+    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
+  });
+  const int code = RunApplication(argc, argv);
+  Trace("returned " + std::to_string(code));
+  return code;
+}

@@ -1,0 +1,208 @@
+// The chat end to end, the program run as a child process against the service double
+// (im_chat_child.cpp says what the child does): a student writes, the badge counts it,
+// the teacher reads the session and answers with text and emoji, a picture and a screen
+// capture, which reach the student with their attachments; voices play one at a time;
+// a team shows its members; the history pages back to the first message; the teacher
+// logs out and the program exits in order.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <json/json.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "common/json_util.h"
+#include "support/test_env.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/program_deployment.h"
+#include "testing/service/launcher/service_launcher.h"
+
+namespace {
+
+using child_trace::InOrder;
+using child_trace::ReadLines;
+
+constexpr int kHistoryTexts = 40;
+
+// An AAC stream (ADTS frames, 44.1 kHz, mono) of about `ms` milliseconds of silence.
+QByteArray AdtsVoice(int ms) {
+  const int frames = ms * 44100 / 1024 / 1000 + 1;
+  const int length = 7 + 6;  // header and a silent raw block
+  QByteArray out;
+  for (int i = 0; i < frames; ++i) {
+    const unsigned char header[7] = {
+        0xFF, 0xF1, (1 << 6) | (4 << 2), static_cast<unsigned char>((1 << 6) | (length >> 11)),
+        static_cast<unsigned char>((length >> 3) & 0xFF),
+        static_cast<unsigned char>(((length & 7) << 5) | 0x1F), 0xFC};
+    out.append(reinterpret_cast<const char*>(header), 7);
+    out.append(QByteArray(length - 7, '\0'));
+  }
+  return out;
+}
+
+// The double's downloads for this run: a photo and two voices.
+bool WriteFiles(const QString& dir) {
+  QFile voice(dir + "voice_new.aac"), older(dir + "voice_old.aac");
+  return QFile::copy(QString(KMV_SERVICE_FILES) + "/photo.jpg", dir + "photo.jpg") &&
+         voice.open(QIODevice::WriteOnly) && voice.write(AdtsVoice(20000)) > 0 &&
+         older.open(QIODevice::WriteOnly) && older.write(AdtsVoice(15000)) > 0;
+}
+
+// The demo world's people and groups, with a history of our own and nothing unread: the
+// student's session holds 40 old texts and a voice message, the first group one line.
+bool WriteWorld(const QString& path, const std::string& baseUrl) {
+  std::ifstream in(KMV_DEMO_IM_FIXTURE);
+  std::stringstream text;
+  text << in.rdbuf();
+  Json::Value demo;
+  if (!json_util::ParseJson(text.str(), demo) || !demo.isObject()) return false;
+  Json::Value world;
+  world["teacher"] = demo["teacher"];
+  world["students"] = demo["students"];
+  world["groups"] = demo["groups"];
+  world["sessions"] = Json::Value(Json::arrayValue);
+  Json::Value history(Json::arrayValue);
+  for (int n = 1; n <= kHistoryTexts; ++n) {
+    Json::Value m;
+    m["from_id"] = "kmvstu2001";
+    m["client_msg_id"] = "kmvstu2001-h" + std::to_string(n);
+    m["minutesAgo"] = 600 - n;
+    m["msg_body"] = "第" + std::to_string(n) + "条消息";
+    history.append(m);
+  }
+  Json::Value voice;
+  voice["from_id"] = "kmvstu2001";
+  voice["client_msg_id"] = "kmvstu2001-hv";
+  voice["minutesAgo"] = 30;
+  voice["msg_type"] = 2;
+  voice["msg_attach"]["url"] = baseUrl + "/files/voice_old.aac";
+  voice["msg_attach"]["dur"] = 15000;
+  voice["msg_attach"]["size"] = 2000;
+  voice["msg_attach"]["ext"] = "aac";
+  voice["msg_attach"]["md5"] = "";
+  history.append(voice);
+  Json::Value team;
+  team["from_id"] = "kmvstu2002";
+  team["to_type"] = 1;
+  team["to_accid"] = "31001";
+  team["minutesAgo"] = 100;
+  team["msg_body"] = "老师好[鼓掌]";
+  history.append(team);
+  world["history"] = history;
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const std::string written = json_util::StyledUtf8(world);
+  return file.write(written.data(), static_cast<qint64>(written.size())) ==
+         static_cast<qint64>(written.size());
+}
+
+// The words after `prefix` on the first trace line that starts with it.
+QString After(const QStringList& lines, const QString& prefix) {
+  for (const QString& line : lines)
+    if (line.startsWith(prefix)) return line.mid(prefix.size());
+  return QString();
+}
+
+TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
+  const QString files = testenv::MakeTempDir("files");
+  ASSERT_TRUE(WriteFiles(files));
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error, {"--files", files.toStdString()})) << error;
+  const QString folder = testenv::MakeTempDir("program");
+  QString deployError;
+  const QString program = program_deployment::Deploy(folder, QString(KMV_IM_CHAT_CHILD),
+                                                     QString(KMV_QM_FILE), service, &deployError);
+  ASSERT_FALSE(program.isEmpty()) << deployError.toStdString();
+  ASSERT_TRUE(program_deployment::DeployEmoji(folder, QString(KMV_RES_DIR)));
+  const QString world = folder + "chat_world.json";
+  ASSERT_TRUE(WriteWorld(world, service.BaseUrl()));
+
+  const QString dataDir = testenv::MakeTempDir("child");
+  ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
+  const QString trace = dataDir + "trace.txt";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const QProcessEnvironment& extra :
+       {program_deployment::SignInEnvironment(service),
+        program_deployment::ImWorldEnvironment(world)})
+    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+  env.insert("KMV_QINIU_UP_HOST", QString::fromStdString(service.StorageUploadHost()));
+  env.insert("KMV_CHAT_BASE_URL", QString::fromStdString(service.BaseUrl()));
+  env.insert("XDG_DATA_HOME", dataDir);
+  // The voice library's calls are recorded, so that the child sees what was played.
+  env.insert("KMV_SIM_RECORD_CALLS", "1");
+  env.insert("KMV_APP_TRACE", trace);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.setWorkingDirectory(folder);
+  child.start(program, QStringList());
+  ASSERT_TRUE(child.waitForStarted(10000));
+  ASSERT_TRUE(child.waitForFinished(480000)) << ReadLines(trace).join('\n').toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0);
+  // A crash leaves its dump (signal, thread, backtrace) in the data folder.
+  QDirIterator dumps(dataDir, {"*.dmp"}, QDir::Files, QDirIterator::Subdirectories);
+  while (dumps.hasNext()) {
+    QFile dump(dumps.next());
+    if (dump.open(QIODevice::ReadOnly)) ADD_FAILURE() << dump.readAll().left(8000).toStdString();
+  }
+
+  const QStringList lines = ReadLines(trace);
+  const std::string all = lines.join('\n').toStdString();
+  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
+  const QStringList wanted = {
+      "login clicked",
+      "signed_in main_window",
+      "student sent 3",
+      "badge 3",
+      "chat page shown",
+      "session opened badge hidden",
+      "bubbles ",
+      "emoji picker shown",
+      "emoji picked",
+      "student got text type 0 ",
+      "picture picked",
+      "student got picture type 1 w 640 h 480 md5 set",
+      "capture shown",
+      "capture selected 300x200",
+      "capture confirmed",
+      "student got capture type 1 w 300 h 200 md5 set",
+      "voice playing ",
+      "other voice playing first stopped ",
+      "team opened ",
+      "members shown 4",
+      "student again",
+      "history loaded ",
+      "logout popup",
+      "returned 0"};
+  const std::vector<int> at = InOrder(lines, wanted);
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+
+  // The history's newest voice, a time line, then the student's three in the order sent.
+  EXPECT_TRUE(After(lines, "bubbles ").endsWith("history_voice | text picture voice")) << all;
+  // The text and the emoji went out as one text with the emoji's tag.
+  const QRegularExpressionMatch text =
+      QRegularExpression("body (.*) expected (.*)$").match(After(lines, "student got text "));
+  ASSERT_TRUE(text.hasMatch()) << all;
+  EXPECT_EQ(text.captured(1), text.captured(2));
+  // One voice at a time: the second began only after the first was stopped.
+  EXPECT_TRUE(QRegularExpression("calls (nim_audio_stop_play_audio,)?nim_audio_play_audio,"
+                                 "nim_audio_stop_play_audio,nim_audio_play_audio$")
+                  .match(After(lines, "other voice playing "))
+                  .hasMatch())
+      << all;
+  EXPECT_TRUE(After(lines, "team opened ").endsWith("(4)")) << all;
+  EXPECT_TRUE(After(lines, "history loaded ").endsWith(QStringLiteral("已加载全部历史消息")))
+      << all;
+}
+
+}  // namespace

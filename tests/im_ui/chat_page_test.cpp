@@ -1,0 +1,304 @@
+// The chat page: its first load, switching sessions, the hub's session and chat events,
+// the title bar's buttons and the member popup, and the page's active state.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QPointer>
+#include <QStackedWidget>
+
+#include <algorithm>
+
+#include "im/chat_controller.h"
+#include "im/im_event_hub.h"
+#include "im/ui/base_bubble_form.h"
+#include "im/ui/base_bubble_list_form.h"
+#include "im/ui/base_chat_bubble.h"
+#include "im/ui/message_main_form.h"
+#include "im/ui/sending_form.h"
+#include "im/ui/session_item_form.h"
+#include "im/ui/session_list_form.h"
+#include "im_ui_test_util.h"
+#include "ui/common_blank_page.h"
+
+using namespace imuitest;
+
+namespace {
+
+BaseSessionInfo Session(const std::string& id, int64_t time, SessionType type = kSessionTypeP2P,
+                        bool top = false) {
+  BaseSessionInfo s;
+  s.sessionId = id;
+  s.type = type;
+  s.lastMsgTime = time;
+  s.onTop = top;
+  return s;
+}
+
+std::shared_ptr<BaseBubbleInfo> Text(const std::string& session, const std::string& id,
+                                     int64_t time) {
+  auto record = std::make_shared<RichTextBubbleInfo>(TextRecord(id, time, "你好"));
+  record->sessionId = session;
+  return record;
+}
+
+class ChatPageTest : public ::testing::Test {
+ protected:
+  ChatPageTest() {
+    ImEventHub::GetInstance()->ClearForTest();
+    page = std::make_unique<MessageMainForm>();
+  }
+  ~ChatPageTest() override {
+    page.reset();
+    ImEventHub::GetInstance()->ClearForTest();
+  }
+  ImEventHub* hub() { return ImEventHub::GetInstance(); }
+  // The page joined, then the first page of sessions: `team1` (a team) and `stu1`.
+  void LoadTwoSessions() {
+    service.known_sessions["team1"] = Session("team1", 0, kSessionTypeTeam);
+    service.known_sessions["team1"].name = L"围棋A班";
+    service.known_sessions["team1"].memberCount = 12;
+    page->Refresh();
+    service.session_calls.clear();
+    hub()->NotifySessionList({Session("team1", 2000, kSessionTypeTeam), Session("stu1", 1000)}, 0);
+  }
+  std::string Shown() const {
+    return page->current_list() ? page->current_list()->GetSessionId() : std::string("<none>");
+  }
+
+  FakeImService service;
+  std::unique_ptr<MessageMainForm> page;
+};
+
+TEST_F(ChatPageTest, OnlyTheFirstRefreshJoinsTheServiceAndReleasesItsRecords) {
+  EXPECT_EQ(service.session_calls, std::vector<std::string>{"chat list"});
+  // Before the first Refresh the page hears nothing.
+  hub()->NotifySessionList({Session("stu1", 1000)}, 0);
+  EXPECT_TRUE(page->session_list()->IsEmpty());
+  service.session_calls.clear();
+  page->Refresh();
+  EXPECT_EQ(service.session_calls, (std::vector<std::string>{"ready", "chat list"}));
+  EXPECT_EQ(service.loading, std::vector<bool>{true});
+  EXPECT_EQ(service.open_observers.size(), 1u);
+  service.session_calls.clear();
+  page->Refresh();
+  EXPECT_TRUE(service.session_calls.empty());
+  EXPECT_EQ(service.open_observers.size(), 1u);
+}
+
+TEST_F(ChatPageTest, TheFirstPageOpensItsFirstSessionAndLaterPagesOpenNothing) {
+  LoadTwoSessions();
+  EXPECT_EQ(service.session_calls,
+            (std::vector<std::string>{"team team1", "exists team1 1", "class detail team1",
+                                      "history team1 5"}));
+  EXPECT_EQ(page->session_list()->Order(), (std::vector<std::string>{"team1", "stu1"}));
+  EXPECT_EQ(Shown(), "team1");
+  EXPECT_TRUE(page->session_list()->FindRow("team1")->IsSelected());
+  EXPECT_EQ(page->peer_name()->text(), QStringLiteral("围棋A班(12)"));
+  EXPECT_FALSE(page->team_member_button()->isHidden());
+  EXPECT_TRUE(page->start_teaching_button()->isHidden());
+  EXPECT_EQ(page->composer()->session_id(), "team1");
+  EXPECT_EQ(service.current_session, "team1");
+  EXPECT_EQ(service.loading, (std::vector<bool>{true, false}));
+  ASSERT_NE(page->bubble_list("stu1"), nullptr);
+  EXPECT_TRUE(page->bubble_list("stu1")->isHidden());
+
+  service.session_calls.clear();
+  hub()->NotifySessionList({Session("stu2", 500)}, 1);
+  EXPECT_TRUE(service.session_calls.empty());
+  EXPECT_EQ(Shown(), "team1");
+  EXPECT_NE(page->bubble_list("stu2"), nullptr);
+}
+
+TEST_F(ChatPageTest, APageWithoutSessionsShowsTheEmptyPage) {
+  page->Refresh();
+  hub()->NotifySessionList({}, 0);
+  EXPECT_EQ(page->stack()->currentIndex(), 1);
+  EXPECT_FALSE(page->blank_page()->isHidden());
+  EXPECT_EQ(service.loading, (std::vector<bool>{true, false}));
+  // A message of a new session brings the chat back with that session open.
+  hub()->NotifyShowMessage("stu9", kSessionTypeP2P, false);
+  EXPECT_EQ(page->stack()->currentIndex(), 0);
+  EXPECT_EQ(Shown(), "stu9");
+  EXPECT_TRUE(page->session_list()->FindRow("stu9")->IsSelected());
+}
+
+TEST_F(ChatPageTest, SwitchingSessionsSetsTitleButtonsComposerAndClassBar) {
+  LoadTwoSessions();
+  hub()->NotifyClassDetailInfo("team1", L"09月05日-12月31日", 880001);
+  EXPECT_FALSE(page->class_bar()->isHidden());
+  EXPECT_EQ(page->class_time()->text(), QStringLiteral("09月05日-12月31日"));
+
+  service.session_calls.clear();
+  service.open_observers.front()("stu1");
+  EXPECT_EQ(Shown(), "stu1");
+  EXPECT_TRUE(page->class_bar()->isHidden());
+  EXPECT_TRUE(page->team_member_button()->isHidden());
+  EXPECT_FALSE(page->start_teaching_button()->isHidden());
+  EXPECT_TRUE(page->bubble_list("team1")->isHidden());
+  // The team's name stays until the profile comes.
+  EXPECT_EQ(page->peer_name()->text(), QStringLiteral("围棋A班(12)"));
+  service.AnswerProfiles({{"stu1", "林小雨"}});
+  EXPECT_EQ(page->peer_name()->text(), QStringLiteral("林小雨"));
+  EXPECT_EQ(page->composer()->session_id(), "stu1");
+  EXPECT_EQ(service.current_session, "stu1");
+
+  // Opening the session shown again asks nothing of anyone.
+  service.session_calls.clear();
+  const size_t requests = service.profile_requests();
+  service.current_session.clear();
+  service.open_observers.front()("stu1");
+  EXPECT_TRUE(service.session_calls.empty());
+  EXPECT_EQ(service.profile_requests(), requests);
+  EXPECT_TRUE(service.current_session.empty());
+  // An id without a list changes nothing either.
+  service.open_observers.front()("nobody");
+  EXPECT_EQ(Shown(), "stu1");
+
+  // The class bar: only the current session's detail with a course id.
+  hub()->NotifyClassDetailInfo("team1", L"x", 1);
+  hub()->NotifyClassDetailInfo("stu1", L"x", 0);
+  EXPECT_TRUE(page->class_bar()->isHidden());
+}
+
+TEST_F(ChatPageTest, TeamTitleFollowsTeamInfoAndAFailedClassDetailIsReported) {
+  page->Refresh();
+  hub()->NotifySessionList({Session("team2", 1000, kSessionTypeTeam)}, 0);
+  EXPECT_EQ(page->peer_name()->text(), "(0)");
+  BaseSessionInfo team = Session("team2", 1000, kSessionTypeTeam);
+  team.name = L"象棋B班";
+  team.memberCount = 7;
+  hub()->NotifyTeamInfoUpdate({{"other", Session("other", 0)}});
+  EXPECT_EQ(page->peer_name()->text(), "(0)");
+  hub()->NotifyTeamInfoUpdate({{"team2", team}});
+  EXPECT_EQ(page->peer_name()->text(), QStringLiteral("象棋B班(7)"));
+
+  std::vector<std::wstring> failed;
+  QObject::connect(page.get(), &MessageMainForm::SignalGetClassDetailFailed,
+                   [&failed](int, std::wstring message) { failed.push_back(message); });
+  ASSERT_EQ(service.class_detail_replies.size(), 1u);
+  service.class_detail_replies[0](0, L"", 5);
+  EXPECT_TRUE(failed.empty());
+  service.class_detail_replies[0](30004, L"班课不存在", 0);
+  EXPECT_EQ(failed, std::vector<std::wstring>{L"班课不存在"});
+  EXPECT_TRUE(page->class_bar()->isHidden());
+}
+
+TEST_F(ChatPageTest, AMessageOfAnUnlistedSessionAddsItsRowAndListAndMovesRowsBelowPins) {
+  page->Refresh();
+  hub()->NotifySessionList({Session("pinned", 100, kSessionTypeP2P, true), Session("stu1", 50)}, 0);
+  service.session_calls.clear();
+  hub()->NotifyShowMessage("stu2", kSessionTypeP2P, false);
+  EXPECT_EQ(service.session_calls, std::vector<std::string>{"select stu2 0"});
+  EXPECT_NE(page->bubble_list("stu2"), nullptr);
+  EXPECT_EQ(page->session_list()->Order(),
+            (std::vector<std::string>{"pinned", "stu2", "stu1"}));
+  EXPECT_EQ(Shown(), "pinned") << "more than one row: nothing opens";
+  hub()->NotifyShowMessage("stu1", kSessionTypeP2P, false);
+  EXPECT_EQ(page->session_list()->Order(),
+            (std::vector<std::string>{"pinned", "stu1", "stu2"}));
+  hub()->NotifyShowMessage("pinned", kSessionTypeP2P, false);
+  EXPECT_EQ(page->session_list()->Order().front(), "pinned");
+}
+
+TEST_F(ChatPageTest, RemovingSessionsOpensTheFirstRowAndTheLastOneEmptiesThePage) {
+  LoadTwoSessions();
+  service.open_observers.front()("stu1");
+  QPointer<BaseBubbleListForm> stu1 = page->bubble_list("stu1");
+  hub()->NotifyRemoveSession("stu1");
+  EXPECT_EQ(Shown(), "team1");
+  EXPECT_TRUE(page->session_list()->FindRow("team1")->IsSelected());
+  EXPECT_TRUE(stu1.isNull());
+  EXPECT_EQ(page->bubble_list("stu1"), nullptr);
+  // Messages of the removed session find no list.
+  hub()->NotifyAddMessages({Text("stu1", "m1", 1000)});
+
+  hub()->NotifyRemoveSession("team1");
+  EXPECT_EQ(Shown(), "<none>");
+  EXPECT_EQ(page->stack()->currentIndex(), 1);
+  // Without a current list the buttons do nothing.
+  service.calls.clear();
+  page->SlotStartCalling();
+  page->SlotShowTeamMembers();
+  EXPECT_TRUE(service.calls.empty());
+}
+
+TEST_F(ChatPageTest, ChatEventsGoToTheListOfTheirSession) {
+  LoadTwoSessions();
+  BaseBubbleListForm* team = page->bubble_list("team1");
+  BaseBubbleListForm* stu = page->bubble_list("stu1");
+  hub()->NotifyAddMessages({Text("stu1", "a", 1000), Text("ghost", "b", 1000),
+                            Text("team1", "c", 2000)});
+  EXPECT_TRUE(stu->knows("a"));
+  EXPECT_TRUE(team->knows("c"));
+  EXPECT_FALSE(stu->knows("b"));
+  EXPECT_FALSE(team->knows("b"));
+
+  auto own = std::make_shared<RichTextBubbleInfo>(TextRecord("d", 3000, "好", kBubbleSideOwn, true));
+  own->sessionId = "team1";
+  own->sendState = kSendStateSending;
+  auto other = std::make_shared<RichTextBubbleInfo>(TextRecord("e", 3001, "好", kBubbleSideOwn, true));
+  other->sessionId = "team1";
+  other->sendState = kSendStateSending;
+  hub()->NotifyAddMessages({own, other});
+  hub()->NotifySendMsgFailed("team1", "d", 802);
+  hub()->NotifySendMsgFailed("team1", "e", 408);
+  EXPECT_NE(team->chat_bubble("d")->findChild<QLabel*>("lb_resend"), nullptr);
+  EXPECT_NE(team->chat_bubble("e")->findChild<QLabel*>("lb_resend"), nullptr);
+  hub()->NotifySendMsgSuccess("team1", "c", 5555);
+  EXPECT_EQ(team->chat_bubble("c")->msg_time(), 5555);
+
+  hub()->NotifyChatHistory("stu1", kChatHistoryNone);
+  EXPECT_EQ(stu->loading_status(), kHistoryLoadedAll);
+  // A failed query leaves the history to be asked for again.
+  hub()->NotifyChatHistory("team1", kChatHistoryFailed);
+  EXPECT_EQ(team->loading_status(), kHistoryLoadMore);
+  EXPECT_EQ(team->history_button()->text(), QStringLiteral("点击加载历史消息"));
+
+  hub()->NotifyCleanChatList("stu1");
+  EXPECT_EQ(stu->chat_bubble("a"), nullptr);
+  EXPECT_NE(team->chat_bubble("c"), nullptr);
+}
+
+TEST_F(ChatPageTest, TheMemberButtonShowsOnePopupPerTeamBesideTheMainWindow) {
+  EXPECT_EQ(MessageMainForm::MemberPopupPosition(QRect(100, 50, 1000, 680), 200),
+            QPoint(887, 160));
+  LoadTwoSessions();
+  page->move(40, 30);
+  page->show();
+  Click(page->team_member_button());
+  QWidget* popup = page->member_popup("team1");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_EQ(popup->pos(), MessageMainForm::MemberPopupPosition(page->frameGeometry(),
+                                                               popup->width()));
+  popup->hide();
+  page->move(60, 30);
+  Click(page->team_member_button());
+  EXPECT_EQ(page->member_popup("team1"), popup);
+  EXPECT_EQ(popup->pos(), MessageMainForm::MemberPopupPosition(page->frameGeometry(),
+                                                               popup->width()));
+  EXPECT_EQ(std::count(service.session_calls.begin(), service.session_calls.end(),
+                       "members team1"),
+            1);
+
+  service.calls.clear();
+  service.open_observers.front()("stu1");
+  Click(page->start_teaching_button());
+  EXPECT_EQ(service.calls, std::vector<std::string>{"stu1"});
+}
+
+TEST_F(ChatPageTest, ShowingThePageMakesItActiveAndReadsTheSelectedRow) {
+  page->Refresh();
+  BaseSessionInfo unread = Session("stu1", 1000);
+  unread.unreadCount = 4;
+  hub()->NotifySessionList({unread}, 0);
+  service.session_calls.clear();
+  page->show();
+  EXPECT_TRUE(service.chat_window_active);
+  EXPECT_EQ(service.session_calls, std::vector<std::string>{"read 0 stu1"});
+  page->hide();
+  EXPECT_FALSE(service.chat_window_active);
+}
+
+}  // namespace
