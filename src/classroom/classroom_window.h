@@ -258,6 +258,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
                      QPoint end);
   QPoint BasketPoint(int kind, int team) const;
   bool RouteBoardMouseEvent(QEvent* event);
+  // Connects the boards, records and whiteboard (their own file); called last by InitPlayArea.
+  void InitBoardsArea();
 
  protected:
   ClassOnlineToolBarFormEx* toolBar = nullptr;
