@@ -257,6 +257,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void FlyChessPiece(QPropertyAnimation* animation, ChessButton* piece, QPoint start,
                      QPoint end);
   QPoint BasketPoint(int kind, int team) const;
+  bool TakesBoardFlight(int index);
+  void LoadDragPiece(int index, int team, int kind);
+  bool ApplyStudentChessMove(int role, int fromCol, int fromRow, int toCol, int toRow,
+                             bool animate);
   bool RouteBoardMouseEvent(QEvent* event);
   // Connects the boards, records and whiteboard (their own file); called last by InitPlayArea.
   void InitBoardsArea();
@@ -307,6 +311,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   QPropertyAnimation* chessMoveAnimation = nullptr;
   QPropertyAnimation* chessStudentMoveAnimation = nullptr;
   bool chessStudentAnimating = false;
+  // While a student's move is applied the board's own flight request only names the piece
+  // that lands when the student's piece has flown.
+  bool applyingStudentChessMove = false;
+  int studentChessLandingPiece = -1;
   std::list<QueuedChessMove> queuedChessMoves;
   // --- end of students and board play ---
 
