@@ -27,22 +27,31 @@
 #include "command/chess_cmd_info_vector.h"
 #include "command/lesson_command_frame.h"
 #include "common/lesson_records.h"
+#include "game/class_online_go_board_form_ex.h"
+#include "lesson/class_online_window.h"
 #include "ui/base_window.h"
 
+class BaseMarkForm;
 class ChessBoard;
-class ClassOnlineToolBarFormEx;
-class ClassroomChessLeftBasketFormEx;
-class ClassroomLeftBasketFormEx;
-class ClassroomSeatPanel;
+class ChessButton;
+class ChessMarkForm;
 class ClassOnlineAgoraOutToast;
 class ClassOnlineGoBoardFormEx;
-class ChessMarkForm;
+class ClassOnlineToolBarFormEx;
+class ClassroomBottomBarFormEx;
+class ClassroomChessLeftBasketFormEx;
+class ClassroomLeftBasketFormEx;
+class ClassroomRightBarFormEx;
+class ClassroomSeatPanel;
+class ClassroomStuSelectFormEx;
 class DrawBoard;
+class GoButton;
 class GoMarkForm;
-class BaseMarkForm;
 class O2OCoursewareFormEx;
-class QLabel;
 struct MarkChange;
+class QCheckBox;
+class QLabel;
+class QPropertyAnimation;
 
 // The open classroom window, or null: the busy check of calls, lessons and classrooms.
 QWidget* FindClassRoomWindow();
@@ -165,38 +174,150 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void OnLessonStartedForPlay();
   // ==== end of the hook points.
 
-
   // --- students and board play ---
+  // The seat panel of the subject, the board, the tool bar, the right and bottom bars, the
+  // flying stones and pieces and the covers are built by InitPlayArea. Board pointers of
+  // the other subject stay null; the mark and drawing layers are made by the board set-up.
  public:
-  void ApplyPlayState(int turnValue, const CreateResult& result, bool autoTake, bool clearMarks);
-  void ResetGoBoardForMode(bool ruleMode);
-  void ResetGoSprites();
-  void CheckDefaultTool();
-  void ResetGoPick();
-  void SetTakeMode();
-  void PickBowlStone(int colour);
-  void ApplyPendingMemberOperation(const std::string& account, ClassRoomOperation operation,
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Records one member operation while the lesson state is replayed.
+  void ApplyPendingMemberOperation(const std::string& account, int operation,
                                    const std::string& nickName, const std::string& portraitUrl);
+  // Seat panel, tool bar, marks, board mode, seats kind, turn, mask and auto-capture box.
+  void ApplyPlayState(int turn, const CreateResult& result, bool autoTake, bool clearMarks);
+  void RefreshTurnMask();
+  void ResetGoBoardForMode(bool ruleMode);
+  void CheckDefaultTool();
+  void PickBowlStone(int colour);
+  void SetTakeMode();
+  void ResetGoPick();
+  bool IsPointOnBoard(int x, int y) const;
+  int SeatedGameRunning() const { return seatedGameRunning; }
+  int SeatsKind() const { return seatsKind; }
+  int Turn() const { return turn; }
+  const std::map<std::string, ChatRoomMemberInfo>& PendingSeatRecords() const {
+    return pendingSeatRecords;
+  }
+
+ signals:
+  void OnNotifyLeftQLReset();
+  void animationIsEnd(int index);
+
  public slots:
+  // Students and speaking.
+  void SlotStuHandsUpSpeak(std::string account, int raised);
+  void SlotTeaAllowForbidStuSpeak(std::string account, int allowed);
+  void SlotShowStuList(int mode);
+  void SlotShowOperator(ChatRoomMemberInfo member, bool top);
+  void SlotStuLeave(std::string account);
+  // Go play.
+  void OnReceiveQiMoveToQiBoard(QPoint point, bool white);
+  void OnReceiveGoBtnMoveInBoard(bool white, QPoint from, QPoint to);
+  void OnReceiveGoBtnRemoveToQiLou(bool white, int x, int y);
+  void OnReceiveBtnState(int type, int x, int y, int state, int colour);
+  void OnReceiveStuQiMoveToQiBoard(bool white, int size, QPoint point);
+  void OnReceiveStuMoveGoBtn(GoBtnMoveState state);
+  void OnReceiveStuDeleteGoBtn(bool white, int size, int x, int y);
+  void OnFinishMoveMovie();
+  void OnFinishPlayMovie();
+  void OnFinishStuPlayMovie();
+  void OnReceivebtnHide();
+  void SlotHideMoveChessBtn();
+  void SlotTeaMoveChessInClassroom();
+  void OnReceiveStuMoveChess(ChessCmdInfo move);
+  void SlotQiMoveInQiLou(int colour);
+  void SlotBtnPlayDisable(int colour);
   void SlotGoAutoTakeState(int state);
+  void SlotTakeChanged(int checkState);
+  void SlotChessMoveBackForward(int direction, int count);
+  void SlotClassPlayPauseOrContinue(int state);
+  void SlotClassPlayOver();
+  // Chess play.
+  void OnBasketChessMoved(int kind, int team, int x, int y);
+  void OnBasketChessMoveEnd(int x, int y);
+  void OnChessMoved(int kind, int team, int x, int y);
+  void OnChessMoveEnd();
+  void OnChessPlacedAnimation(int index, int team, int kind, int fromX, int fromY, int toX,
+                              int toY);
+  void OnPlayChessBackToBasketAnimation(int index, int team, int kind, int x, int y);
+  void OnAnimationEnd();
+  void OnChessStuMoveChess(int role, int fromCol, int fromRow, int toCol, int toRow);
+  void OnStuChessAnimationEnd();
+  void SlotResetShouhuaOrErase();
+
+ private:
+  void BuildSeatPanel();
+  void BuildBoards();
+  void BuildBars();
+  void BuildGoSprites();
+  void BuildChessPieces();
+  void ConnectPlayCommands();
+  ClassroomSeatPanel* SeatPanel() const;
+  BaseMarkForm* CurrentMarkForm() const;
+  void DropMovingStone(int x, int y);
+  void FlipTurnAfterMove();
+  void ShowCover(QFrame* cover, bool shown);
+  void FlyGoStone(QPropertyAnimation* animation, GoButton* stone, QPoint from, QPoint to);
+  void FlyChessPiece(QPropertyAnimation* animation, ChessButton* piece, QPoint start,
+                     QPoint end);
+  QPoint BasketPoint(int kind, int team) const;
+  bool RouteBoardMouseEvent(QEvent* event);
+  // Connects the boards, records and whiteboard (their own file); called last by InitPlayArea.
+  void InitBoardsArea();
 
  protected:
   ClassOnlineToolBarFormEx* toolBar = nullptr;
   ClassroomLeftBasketFormEx* goSeatPanel = nullptr;
   ClassroomChessLeftBasketFormEx* chessSeatPanel = nullptr;
-  QFrame* gameStartedMarker = nullptr;
-  QFrame* pauseOverlay = nullptr;
-  int32_t turn = 0;
-  int32_t seatsKind = 2;
-  int32_t seatedGameRunning = 0;
+  ClassroomRightBarFormEx* rightBar = nullptr;
+  ClassroomBottomBarFormEx* bottomBar = nullptr;
+  QPointer<ClassroomStuSelectFormEx> studentSelectPopup;
+  ClassOnlineGoBoardFormEx* goBoard = nullptr;    // 516x518 at (211,68), Go only
+  ChessBoard* chessBoard = nullptr;               // 516x518 at (211,68), chess only
+  // Made by the board set-up of the boards and whiteboard (null until then).
+  GoMarkForm* goMarkForm = nullptr;
+  ChessMarkForm* chessMarkForm = nullptr;
+  DrawBoard* goDrawBoard = nullptr;
+  DrawBoard* chessDrawBoard = nullptr;
+  QFrame* dialogOverlay = nullptr;  // 1024x670, hidden; shown while a board dialog is open
+  int teacherPageType = 0;          // 0 the board is shown, 1-3 courseware
+  bool handDrawingOn = false;
+  bool eraserOn = false;
+  // Covers.
+  QFrame* boardOperationMask = nullptr;  // 520x515 at (207,68)
+  QFrame* gameStartedMarker = nullptr;   // 102x514 at (731,68), over the tool bar
+  QFrame* pauseOverlay = nullptr;        // 625x515 at (207,68)
+  QCheckBox* autoTakeCheck = nullptr;
+  bool suppressTakeChanged = false;
+  // The seated game.
+  int seatedGameRunning = 0;  // 1 duel mode, 0 teaching mode
+  int seatsKind = 2;
+  int turn = 0;
+  int firstSide = 0;
   bool seatedGameStarted = false;
-  int32_t firstSide = 0;
+  int boardSerial = 0;
+  bool titleBarPressed = false;
+  // Flying stones and pieces.
+  GoButton* goMovingStone = nullptr;
+  GoButton* goPickedStone = nullptr;
+  GoButton* goBowlStone = nullptr;
+  GoButton* goStudentStone = nullptr;
+  QPropertyAnimation* goMoveAnimation = nullptr;
+  QPropertyAnimation* goPlayAnimation = nullptr;
+  QPropertyAnimation* goStudentAnimation = nullptr;
+  ChessButton* chessDragPiece = nullptr;
+  ChessButton* chessSecondPiece = nullptr;
+  ChessButton* chessStudentPiece = nullptr;
+  QPropertyAnimation* chessMoveAnimation = nullptr;
+  QPropertyAnimation* chessStudentMoveAnimation = nullptr;
+  bool chessStudentAnimating = false;
+  std::list<QueuedChessMove> queuedChessMoves;
   // --- end of students and board play ---
 
   // --- boards, records and whiteboard ---
  public:
-  // The board widgets over the board area, and the courseware pages (hidden): built
-  // once while the window is laid out.
+  // The mark and drawing layers over the board, the import toast and the dialog cover,
+  // and the courseware pages (hidden): built once, by InitBoardsArea.
   void CreateBoardForms();
   void CreateCoursewareForm();
   // The store's, the tool bar's and the seat panels' signals of boards, manuals,
@@ -204,7 +325,6 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void ConnectBoardSignals();
   // The board kind shown now: 0-2 Go by lines, 3 chess.
   int CurrentBoardKind() const { return BoardKind(); }
-  BaseMarkForm* CurrentMarkForm() const;
   DrawBoard* CurrentDrawBoard() const;
   // Command 72 for one mark change (or -1 at (-1,-1) for all); a stroke point of the
   // drawing layer as its command.
@@ -270,22 +390,13 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // the side to move is the rules' in rule mode when sideFromRules. The kind, or -1.
   int RebuildBoardFrom(const ChessCmdInfoVector& commands, const CreateResult& state, int side,
                        bool sideFromRules);
-  ClassroomSeatPanel* BoardSeatPanel() const;
   void SetMarkGeometry();
   void HideImportWait();
+  // The flying stones take the board's lines.
+  void ResizeGoSprites();
 
-  ClassOnlineGoBoardFormEx* goBoard = nullptr;
-  ChessBoard* chessBoard = nullptr;
-  GoMarkForm* goMarkForm = nullptr;
-  ChessMarkForm* chessMarkForm = nullptr;
-  DrawBoard* goDrawBoard = nullptr;
-  DrawBoard* chessDrawBoard = nullptr;
   O2OCoursewareFormEx* coursewareForm = nullptr;
   ClassOnlineAgoraOutToast* importToast = nullptr;
-  QFrame* dialogOverlay = nullptr;
-  bool handDrawingOn = false;
-  bool eraserOn = false;
-  int32_t teacherPageType = 0;
   int32_t teacherPage = 0;
   int32_t studentPageType = 0;
   int32_t studentPage = 0;

@@ -22,6 +22,7 @@
 #include "game/board_notation.h"
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "game/go_button.h"
 #include "lesson/class_online_agora_out_toast.h"
 #include "lesson/class_online_window.h"
 #include "lesson/forms/class_online_msg_box.h"
@@ -43,12 +44,6 @@ constexpr int kBoardWidth = 516;
 constexpr int kBoardHeight = 518;
 // The countdown a manual import may take before the toast gives up.
 constexpr int kManualImportSeconds = 60;
-
-const char kGoBoardImage[] = ":/go/images/class_online/go/go_board_bk.png";
-const char kGoStarImage[] = ":/go/images/class_online/go/circle.png";
-
-// The Go board form's origin by lines: 23 for 9 and 13, 19 for 19, 0 otherwise.
-int GoOrigin(int lines) { return lines == 9 || lines == 13 ? 23 : lines == 19 ? 19 : 0; }
 
 std::string BoardInfoJson(const CreateResult& r) {
   Json::Value json(Json::objectValue);
@@ -92,23 +87,6 @@ void ClassRoomWindow::CreateBoardForms() {
     return layer;
   };
   if (subjectId == kGoLesson) {
-    if (const int origin = GoOrigin(boardSize)) {
-      GoBoardGeometry geometry;
-      geometry.starSize = 11;
-      geometry.originX = origin;
-      geometry.originY = origin;
-      geometry.frameLength = 478;
-      geometry.gridLength = 464;
-      geometry.frameWidth = 4;
-      geometry.lineWidth = 1;
-      geometry.spare = 12;
-      geometry.margin = 4;
-      goBoard = new ClassOnlineGoBoardFormEx(boardSize, QString::fromLatin1(kGoBoardImage),
-                                             QString::fromLatin1(kGoStarImage), geometry, this);
-      goBoard->setObjectName("classroom_go_board");
-      goBoard->setFixedSize(kBoardWidth, kBoardHeight);
-      goBoard->move(kBoardX, kBoardY);
-    }
     goMarkForm = new GoMarkForm(kBoardWidth, kBoardHeight, this);
     goMarkForm->move(kBoardX, kBoardY);
     SetMarkGeometry();
@@ -116,10 +94,6 @@ void ClassRoomWindow::CreateBoardForms() {
     goMarkForm->show();
     goDrawBoard = makeDrawLayer();
   } else if (subjectId == kChessLesson) {
-    chessBoard = new ChessBoard(58, this);
-    chessBoard->setObjectName("classroom_chess_board");
-    chessBoard->setFixedSize(kBoardWidth, kBoardHeight);
-    chessBoard->move(kBoardX, kBoardY);
     chessMarkForm = new ChessMarkForm(kBoardWidth, kBoardHeight, this);
     chessMarkForm->move(kBoardX, kBoardY);
     SetMarkGeometry();
@@ -196,10 +170,15 @@ void ClassRoomWindow::ConnectBoardSignals() {
   }
 }
 
-ClassroomSeatPanel* ClassRoomWindow::BoardSeatPanel() const {
-  if (subjectId == kGoLesson) return goSeatPanel;
-  if (subjectId == kChessLesson) return chessSeatPanel;
-  return nullptr;
+void ClassRoomWindow::ResizeGoSprites() {
+  for (GoButton* stone : {goMovingStone, goPickedStone, goBowlStone})
+    if (stone) stone->Reset(0, 0, boardSize, stone->IsWhite());
+}
+
+void ClassRoomWindow::InitBoardsArea() {
+  CreateBoardForms();
+  CreateCoursewareForm();
+  ConnectBoardSignals();
 }
 
 // ---- new boards ----
@@ -229,7 +208,7 @@ void ClassRoomWindow::OpenCreateBoardDialog(int type) {
   proposed.blackFirst = firstSide;
   bool seatFlag = false;
   if (type == 2 || type == 3) {
-    const ClassroomSeatPanel* panel = BoardSeatPanel();
+    const ClassroomSeatPanel* panel = SeatPanel();
     seatFlag = !(panel && panel->IsSameStudentOnBothSeats());
   }
   auto* dialog = new CreateChessBoardDialog(
@@ -258,7 +237,7 @@ void ClassRoomWindow::OnCreateBoardResult(CreateResult result, int type) {
   seatedGameStarted = true;
   CreateResult state;
   state.mode = result.mode;
-  const ClassroomSeatPanel* panel = BoardSeatPanel();
+  const ClassroomSeatPanel* panel = SeatPanel();
   state.roleCode = panel ? panel->GetSeatsKind() : 2;
   state.blackFirst = turn;
   bool autoTake = false;
@@ -413,7 +392,7 @@ void ClassRoomWindow::OnReceiveChangeBoardType(int kind, int /*page*/) {
     const int lines = ChessRoadSizeFromType(kind);
     if (lines > 0 && lines != boardSize) {
       boardSize = lines;
-      ResetGoSprites();
+      ResizeGoSprites();
     }
   }
   studentPageType = teacherPageType;
@@ -530,7 +509,7 @@ void ClassRoomWindow::SlotTeaAddCancelStuChess(std::string account, int add, int
     name.clear();
     portrait.clear();
   }
-  ApplyPendingMemberOperation(account, static_cast<ClassRoomOperation>(operation), name, portrait);
+  ApplyPendingMemberOperation(account, operation, name, portrait);
 }
 
 void ClassRoomWindow::SlotTeaExchangeStuChess() {
@@ -547,7 +526,7 @@ void ClassRoomWindow::SlotTeaExchangeStuChess() {
 }
 
 void ClassRoomWindow::RestorePendingSeats() {
-  ClassroomSeatPanel* panel = BoardSeatPanel();
+  ClassroomSeatPanel* panel = SeatPanel();
   const bool chess = subjectId == kChessLesson;
   ChatRoomModule* members = ChatRoomModule::GetInstance();
   for (const auto& entry : pendingSeatRecords) {
@@ -605,7 +584,7 @@ void ClassRoomWindow::FinishLessonSync() {
     const int lines = ChessRoadSizeFromType(store->GetCurrentKind());
     if (lines > 0 && lines != boardSize) {
       boardSize = lines;
-      ResetGoSprites();
+      ResizeGoSprites();
     }
   }
   CreateResult state;
@@ -621,7 +600,7 @@ void ClassRoomWindow::FinishLessonSync() {
   const bool paused = state.flag2 != 0;
   turn = 0;
   seatedGameStarted = started;
-  ClassroomSeatPanel* panel = BoardSeatPanel();
+  ClassroomSeatPanel* panel = SeatPanel();
   if (started) {
     if (gameStartedMarker) {
       gameStartedMarker->raise();

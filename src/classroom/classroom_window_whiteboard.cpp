@@ -43,12 +43,6 @@ int MarkKindOfTool(int id) {
 
 }  // namespace
 
-BaseMarkForm* ClassRoomWindow::CurrentMarkForm() const {
-  if (subjectId == kGoLesson) return goMarkForm;
-  if (subjectId == kChessLesson) return chessMarkForm;
-  return nullptr;
-}
-
 DrawBoard* ClassRoomWindow::CurrentDrawBoard() const {
   if (subjectId == kGoLesson) return goDrawBoard;
   if (subjectId == kChessLesson) return chessDrawBoard;
