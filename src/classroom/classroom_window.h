@@ -23,6 +23,8 @@
 #include "classroom/model/chat_room_module.h"
 #include "classroom/model/classroom_api.h"
 #include "classroom/model/classroom_rules.h"
+#include "channel/draw_op_info.h"
+#include "command/chess_cmd_info_vector.h"
 #include "command/lesson_command_frame.h"
 #include "common/lesson_records.h"
 #include "game/class_online_go_board_form_ex.h"
@@ -45,6 +47,8 @@ class ClassroomStuSelectFormEx;
 class DrawBoard;
 class GoButton;
 class GoMarkForm;
+class O2OCoursewareFormEx;
+struct MarkChange;
 class QCheckBox;
 class QLabel;
 class QPropertyAnimation;
@@ -317,6 +321,94 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   int studentChessLandingPiece = -1;
   std::list<QueuedChessMove> queuedChessMoves;
   // --- end of students and board play ---
+
+  // --- boards, records and whiteboard ---
+ public:
+  // The mark and drawing layers over the board, the import toast and the dialog cover,
+  // and the courseware pages (hidden): built once, by InitBoardsArea.
+  void CreateBoardForms();
+  void CreateCoursewareForm();
+  // The store's, the tool bar's and the seat panels' signals of boards, manuals,
+  // history, strokes, marks and pages.
+  void ConnectBoardSignals();
+  // The board kind shown now: 0-2 Go by lines, 3 chess.
+  int CurrentBoardKind() const { return BoardKind(); }
+  DrawBoard* CurrentDrawBoard() const;
+  // Command 72 for one mark change (or -1 at (-1,-1) for all); a stroke point of the
+  // drawing layer as its command.
+  void SendMark(int code, int column, int row);
+  void SendBoardStroke(int operation, double x, double y);
+  // The command code of a drawing-layer operation.
+  static int StrokeCommandCode(int operation);
+  // The member operation a replayed seat command means (seat numbered as the panel of
+  // the board kind numbers it); -1 for none.
+  static int SeatCommandOperation(bool chess, bool add, int seat);
+  // "第%d局": the name proposed for the next board of the lesson.
+  static std::wstring ProposedBoardName();
+  void OpenCreateBoardDialog(int type);
+  void OnCreateBoardResult(CreateResult result, int type);
+  void CreateBoardFromResult(CreateResult result);
+  void CopyHistoryBoard(const CreateResult& result);
+  void OnHistoryBoardChosen(int index);
+  int LoadHistoryBoard(int index);
+  void ApplyImportedManual();
+  void RestorePendingSeats();
+  void AskClientUpdate();
+  void OnResetBoardAnswer(int answer);
+  void SelectMarkTool(int kind);
+  void ResetMarkTool();
+  void ClearAllMarks();
+
+ public slots:
+  void OnReceiveNewBoard();
+  void SlotStartFightCreateNewBoard(int type);
+  void SlotTeaLoadHistory();
+  void SlotTeaRecoveryHistoryChessBoard(int index);
+  void OnReceiveCreateNewBoard(int kind);
+  void OnReceiveChangeBoardType(int kind, int page);
+  void OnReceiveStuChangeBoardType();
+  void SlotChangeBoardTypeAndClearDraws(int kind);
+  void SlotRecoveryChessBoard(int kind, ChessInfoVector pieces);
+  void SlotHookToResetChessBoardViaCommands(int kind, ChessCmdInfoVector* commands, bool* handled);
+  void SlotClassLoadChessManual(std::wstring name, std::string data, int mode, int first,
+                                int second);
+  void SlotInitTeaChessManual(int kind);
+  void SlotBoardChessUploadToManual(int code, std::wstring text);
+  void SlotBatchDownloadChessManualSuccess();
+  void SlotTeaAddCancelStuChess(std::string account, int add, int seat, std::string name,
+                                std::string portrait);
+  void SlotTeaExchangeStuChess();
+  void SlotToolBtnsClickChoose(int id);
+  void SlotToolBtnsClickReset(int id);
+  void SlotToolBtnsDefaultChoose();
+  void OnReceiveBtnShouHua(bool on);
+  void OnReceiveBtnXiangpi(bool on);
+  void SlotClearBoardChess();
+  void SlotTeaUpdateMarkIcon(int code, int column, int row);
+  void OnTeaDrawCommand(std::list<DrawOpInfo> ops);
+  void OnStuDrawCommand(std::list<DrawOpInfo> ops);
+  void SlotResetTeaDrawPenColor(std::list<DrawOpInfo> ops);
+  void OnTeaChangePage(int type, int page);
+  void OnStuChangePage(int type, int page);
+  void OnStuUploadImage(std::string url);
+
+ protected:
+  void ApplyDrawingTool(bool pen, bool on);
+  // Rebuilds the board from a command list and applies its play state (seats kind 2);
+  // the side to move is the rules' in rule mode when sideFromRules. The kind, or -1.
+  int RebuildBoardFrom(const ChessCmdInfoVector& commands, const CreateResult& state, int side,
+                       bool sideFromRules);
+  void SetMarkGeometry();
+  void HideImportWait();
+  // The flying stones take the board's lines.
+  void ResizeGoSprites();
+
+  O2OCoursewareFormEx* coursewareForm = nullptr;
+  ClassOnlineAgoraOutToast* importToast = nullptr;
+  int32_t teacherPage = 0;
+  int32_t studentPageType = 0;
+  int32_t studentPage = 0;
+  // --- end of boards, records and whiteboard ---
 
  protected:
   // Areas of the layout the play files fill.

@@ -8,14 +8,12 @@
 
 #include "base/utf_util.h"
 #include "classroom/classroom_window.h"
-#include "classroom/model/channel_record.h"
 #include "classroom/panels/classroom_bottom_bar_form_ex.h"
 #include "classroom/panels/classroom_chess_left_basket_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
-#include "common/log.h"
 #include "game/chess_board.h"
 #include "game/chess_button.h"
 #include "game/class_online_go_board_form_ex.h"
@@ -283,16 +281,3 @@ void ClassRoomWindow::OnLessonStartedForPlay() {
   result.blackFirst = firstSide;
   ApplyPlayState(turn, result, autoTake, true);
 }
-
-void ClassRoomWindow::RebuildFromRecovery() {
-  const BoardRestoreResult result = classroom_record::RestoreFromChannelRecord(recoveryContent);
-  for (const BoardRestoreFault& fault : result.faults) {
-    CLOG_BANKE(L"ClassRoomWindow::RebuildFromRecovery {0}: {1}") << fault.where << fault.reason;
-  }
-  recoveryContent.clear();
-  FinishLessonSync();
-}
-
-// Until the boards, records and whiteboard are wired in their own file, there is nothing
-// more to connect.
-void ClassRoomWindow::InitBoardsArea() {}

@@ -54,6 +54,7 @@ class PlayWindow : public ClassRoomWindow {
   using ClassRoomWindow::goSeatPanel;
   using ClassRoomWindow::pauseOverlay;
   using ClassRoomWindow::queuedChessMoves;
+  using ClassRoomWindow::startMask;
   using ClassRoomWindow::autoTakeCheck;
   using ClassRoomWindow::studentSelectPopup;
   using ClassRoomWindow::toolBar;
@@ -97,10 +98,14 @@ class ClassroomPlayTest : public PanelFixture {
     return window_;
   }
   // The lesson data are in: what the rebuild ends with.
-  void Synced() { window_->FinishLessonSync(); }
+  void Synced() {
+    window_->FinishLessonSync();
+    TakeSent();
+  }
   // What the lesson start sets of the play area.
   void Started() {
     window_->courseStarted = true;
+    window_->startMask->hide();
     if (window_->goSeatPanel) window_->goSeatPanel->SetCourseStarted(true);
     if (window_->chessSeatPanel) window_->chessSeatPanel->SetCourseStarted(true);
     if (window_->chessBoard) window_->chessBoard->SetInputActive(true);
@@ -308,13 +313,14 @@ TEST_F(ClassroomPlayTest, AStudentMoveDuringTheSyncFlipsTheTurnButLeavesTheStone
   EXPECT_EQ(window_->Turn(), 1);
 
   Synced();
-  StudentMove(1, -1, -1, 4, 4);
-  LandFlights();
-  EXPECT_EQ(StoneColourAt(4, 4), 1);
-  EXPECT_EQ(window_->Turn(), 0);
-  // A move the board refuses (the point is taken) leaves the turn.
+  // The end of the sync applies the board's own state; the duel is set up again.
+  window_->ApplyPlayState(0, Duel(3), false, false);
   StudentMove(0, -1, -1, 4, 4);
-  EXPECT_EQ(window_->Turn(), 0);
+  LandFlights();
+  EXPECT_EQ(window_->Turn(), 1);
+  // A move the board refuses (the point is taken now) leaves the turn.
+  StudentMove(1, -1, -1, 4, 4);
+  EXPECT_EQ(window_->Turn(), 1);
 }
 
 TEST_F(ClassroomPlayTest, PauseCoversTheBoardAndOtherStatesChangeNothing) {
