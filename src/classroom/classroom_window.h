@@ -23,11 +23,35 @@
 #include "classroom/model/chat_room_module.h"
 #include "classroom/model/classroom_api.h"
 #include "classroom/model/classroom_rules.h"
+#include "channel/draw_op_info.h"
+#include "command/chess_cmd_info_vector.h"
 #include "command/lesson_command_frame.h"
+#include "common/lesson_records.h"
+#include "game/class_online_go_board_form_ex.h"
+#include "lesson/class_online_window.h"
 #include "ui/base_window.h"
 
+class BaseMarkForm;
+class ChessBoard;
+class ChessButton;
+class ChessMarkForm;
 class ClassOnlineAgoraOutToast;
+class ClassOnlineGoBoardFormEx;
+class ClassOnlineToolBarFormEx;
+class ClassroomBottomBarFormEx;
+class ClassroomChessLeftBasketFormEx;
+class ClassroomLeftBasketFormEx;
+class ClassroomRightBarFormEx;
+class ClassroomSeatPanel;
+class ClassroomStuSelectFormEx;
+class DrawBoard;
+class GoButton;
+class GoMarkForm;
+class O2OCoursewareFormEx;
+struct MarkChange;
+class QCheckBox;
 class QLabel;
+class QPropertyAnimation;
 
 // The open classroom window, or null: the busy check of calls, lessons and classrooms.
 QWidget* FindClassRoomWindow();
@@ -149,6 +173,242 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void ResetPendingMemberStates();
   void OnLessonStartedForPlay();
   // ==== end of the hook points.
+
+  // --- students and board play ---
+  // The seat panel of the subject, the board, the tool bar, the right and bottom bars, the
+  // flying stones and pieces and the covers are built by InitPlayArea. Board pointers of
+  // the other subject stay null; the mark and drawing layers are made by the board set-up.
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Records one member operation while the lesson state is replayed.
+  void ApplyPendingMemberOperation(const std::string& account, int operation,
+                                   const std::string& nickName, const std::string& portraitUrl);
+  // Seat panel, tool bar, marks, board mode, seats kind, turn, mask and auto-capture box.
+  void ApplyPlayState(int turn, const CreateResult& result, bool autoTake, bool clearMarks);
+  void RefreshTurnMask();
+  void ResetGoBoardForMode(bool ruleMode);
+  void CheckDefaultTool();
+  void PickBowlStone(int colour);
+  void SetTakeMode();
+  void ResetGoPick();
+  bool IsPointOnBoard(int x, int y) const;
+  int SeatedGameRunning() const { return seatedGameRunning; }
+  int SeatsKind() const { return seatsKind; }
+  int Turn() const { return turn; }
+  const std::map<std::string, ChatRoomMemberInfo>& PendingSeatRecords() const {
+    return pendingSeatRecords;
+  }
+
+ signals:
+  void OnNotifyLeftQLReset();
+  void animationIsEnd(int index);
+
+ public slots:
+  // Students and speaking.
+  void SlotStuHandsUpSpeak(std::string account, int raised);
+  void SlotTeaAllowForbidStuSpeak(std::string account, int allowed);
+  void SlotShowStuList(int mode);
+  void SlotShowOperator(ChatRoomMemberInfo member, bool top);
+  void SlotStuLeave(std::string account);
+  // Go play.
+  void OnReceiveQiMoveToQiBoard(QPoint point, bool white);
+  void OnReceiveGoBtnMoveInBoard(bool white, QPoint from, QPoint to);
+  void OnReceiveGoBtnRemoveToQiLou(bool white, int x, int y);
+  void OnReceiveBtnState(int type, int x, int y, int state, int colour);
+  void OnReceiveStuQiMoveToQiBoard(bool white, int size, QPoint point);
+  void OnReceiveStuMoveGoBtn(GoBtnMoveState state);
+  void OnReceiveStuDeleteGoBtn(bool white, int size, int x, int y);
+  void OnFinishMoveMovie();
+  void OnFinishPlayMovie();
+  void OnFinishStuPlayMovie();
+  void OnReceivebtnHide();
+  void SlotHideMoveChessBtn();
+  void SlotTeaMoveChessInClassroom();
+  void OnReceiveStuMoveChess(ChessCmdInfo move);
+  void SlotQiMoveInQiLou(int colour);
+  void SlotBtnPlayDisable(int colour);
+  void SlotGoAutoTakeState(int state);
+  void SlotTakeChanged(int checkState);
+  void SlotChessMoveBackForward(int direction, int count);
+  void SlotClassPlayPauseOrContinue(int state);
+  void SlotClassPlayOver();
+  // Chess play.
+  void OnBasketChessMoved(int kind, int team, int x, int y);
+  void OnBasketChessMoveEnd(int x, int y);
+  void OnChessMoved(int kind, int team, int x, int y);
+  void OnChessMoveEnd();
+  void OnChessPlacedAnimation(int index, int team, int kind, int fromX, int fromY, int toX,
+                              int toY);
+  void OnPlayChessBackToBasketAnimation(int index, int team, int kind, int x, int y);
+  void OnAnimationEnd();
+  void OnChessStuMoveChess(int role, int fromCol, int fromRow, int toCol, int toRow);
+  void OnStuChessAnimationEnd();
+  void SlotResetShouhuaOrErase();
+
+ private:
+  void BuildSeatPanel();
+  void BuildBoards();
+  void BuildBars();
+  void BuildGoSprites();
+  void BuildChessPieces();
+  void ConnectPlayCommands();
+  ClassroomSeatPanel* SeatPanel() const;
+  BaseMarkForm* CurrentMarkForm() const;
+  void DropMovingStone(int x, int y);
+  void FlipTurnAfterMove();
+  void ShowCover(QFrame* cover, bool shown);
+  void FlyGoStone(QPropertyAnimation* animation, GoButton* stone, QPoint from, QPoint to);
+  void FlyChessPiece(QPropertyAnimation* animation, ChessButton* piece, QPoint start,
+                     QPoint end);
+  QPoint BasketPoint(int kind, int team) const;
+  bool TakesBoardFlight(int index);
+  void LoadDragPiece(int index, int team, int kind);
+  bool ApplyStudentChessMove(int role, int fromCol, int fromRow, int toCol, int toRow,
+                             bool animate);
+  bool RouteBoardMouseEvent(QEvent* event);
+  // Connects the boards, records and whiteboard (their own file); called last by InitPlayArea.
+  void InitBoardsArea();
+
+ protected:
+  ClassOnlineToolBarFormEx* toolBar = nullptr;
+  ClassroomLeftBasketFormEx* goSeatPanel = nullptr;
+  ClassroomChessLeftBasketFormEx* chessSeatPanel = nullptr;
+  ClassroomRightBarFormEx* rightBar = nullptr;
+  ClassroomBottomBarFormEx* bottomBar = nullptr;
+  QPointer<ClassroomStuSelectFormEx> studentSelectPopup;
+  ClassOnlineGoBoardFormEx* goBoard = nullptr;    // 516x518 at (211,68), Go only
+  ChessBoard* chessBoard = nullptr;               // 516x518 at (211,68), chess only
+  // Made by the board set-up of the boards and whiteboard (null until then).
+  GoMarkForm* goMarkForm = nullptr;
+  ChessMarkForm* chessMarkForm = nullptr;
+  DrawBoard* goDrawBoard = nullptr;
+  DrawBoard* chessDrawBoard = nullptr;
+  QFrame* dialogOverlay = nullptr;  // 1024x670, hidden; shown while a board dialog is open
+  int teacherPageType = 0;          // 0 the board is shown, 1-3 courseware
+  bool handDrawingOn = false;
+  bool eraserOn = false;
+  // Covers.
+  QFrame* boardOperationMask = nullptr;  // 520x515 at (207,68)
+  QFrame* gameStartedMarker = nullptr;   // 102x514 at (731,68), over the tool bar
+  QFrame* pauseOverlay = nullptr;        // 625x515 at (207,68)
+  QCheckBox* autoTakeCheck = nullptr;
+  bool suppressTakeChanged = false;
+  // The seated game.
+  int seatedGameRunning = 0;  // 1 duel mode, 0 teaching mode
+  int seatsKind = 2;
+  int turn = 0;
+  int firstSide = 0;
+  bool seatedGameStarted = false;
+  int boardSerial = 0;
+  bool titleBarPressed = false;
+  // Flying stones and pieces.
+  GoButton* goMovingStone = nullptr;
+  GoButton* goPickedStone = nullptr;
+  GoButton* goBowlStone = nullptr;
+  GoButton* goStudentStone = nullptr;
+  QPropertyAnimation* goMoveAnimation = nullptr;
+  QPropertyAnimation* goPlayAnimation = nullptr;
+  QPropertyAnimation* goStudentAnimation = nullptr;
+  ChessButton* chessDragPiece = nullptr;
+  ChessButton* chessSecondPiece = nullptr;
+  ChessButton* chessStudentPiece = nullptr;
+  QPropertyAnimation* chessMoveAnimation = nullptr;
+  QPropertyAnimation* chessStudentMoveAnimation = nullptr;
+  bool chessStudentAnimating = false;
+  // While a student's move is applied the board's own flight request only names the piece
+  // that lands when the student's piece has flown.
+  bool applyingStudentChessMove = false;
+  int studentChessLandingPiece = -1;
+  std::list<QueuedChessMove> queuedChessMoves;
+  // --- end of students and board play ---
+
+  // --- boards, records and whiteboard ---
+ public:
+  // The mark and drawing layers over the board, the import toast and the dialog cover,
+  // and the courseware pages (hidden): built once, by InitBoardsArea.
+  void CreateBoardForms();
+  void CreateCoursewareForm();
+  // The store's, the tool bar's and the seat panels' signals of boards, manuals,
+  // history, strokes, marks and pages.
+  void ConnectBoardSignals();
+  // The board kind shown now: 0-2 Go by lines, 3 chess.
+  int CurrentBoardKind() const { return BoardKind(); }
+  DrawBoard* CurrentDrawBoard() const;
+  // Command 72 for one mark change (or -1 at (-1,-1) for all); a stroke point of the
+  // drawing layer as its command.
+  void SendMark(int code, int column, int row);
+  void SendBoardStroke(int operation, double x, double y);
+  // The command code of a drawing-layer operation.
+  static int StrokeCommandCode(int operation);
+  // The member operation a replayed seat command means (seat numbered as the panel of
+  // the board kind numbers it); -1 for none.
+  static int SeatCommandOperation(bool chess, bool add, int seat);
+  // "第%d局": the name proposed for the next board of the lesson.
+  static std::wstring ProposedBoardName();
+  void OpenCreateBoardDialog(int type);
+  void OnCreateBoardResult(CreateResult result, int type);
+  void CreateBoardFromResult(CreateResult result);
+  void CopyHistoryBoard(const CreateResult& result);
+  void OnHistoryBoardChosen(int index);
+  int LoadHistoryBoard(int index);
+  void ApplyImportedManual();
+  void RestorePendingSeats();
+  void AskClientUpdate();
+  void OnResetBoardAnswer(int answer);
+  void SelectMarkTool(int kind);
+  void ResetMarkTool();
+  void ClearAllMarks();
+
+ public slots:
+  void OnReceiveNewBoard();
+  void SlotStartFightCreateNewBoard(int type);
+  void SlotTeaLoadHistory();
+  void SlotTeaRecoveryHistoryChessBoard(int index);
+  void OnReceiveCreateNewBoard(int kind);
+  void OnReceiveChangeBoardType(int kind, int page);
+  void OnReceiveStuChangeBoardType();
+  void SlotChangeBoardTypeAndClearDraws(int kind);
+  void SlotRecoveryChessBoard(int kind, ChessInfoVector pieces);
+  void SlotHookToResetChessBoardViaCommands(int kind, ChessCmdInfoVector* commands, bool* handled);
+  void SlotClassLoadChessManual(std::wstring name, std::string data, int mode, int first,
+                                int second);
+  void SlotInitTeaChessManual(int kind);
+  void SlotBoardChessUploadToManual(int code, std::wstring text);
+  void SlotBatchDownloadChessManualSuccess();
+  void SlotTeaAddCancelStuChess(std::string account, int add, int seat, std::string name,
+                                std::string portrait);
+  void SlotTeaExchangeStuChess();
+  void SlotToolBtnsClickChoose(int id);
+  void SlotToolBtnsClickReset(int id);
+  void SlotToolBtnsDefaultChoose();
+  void OnReceiveBtnShouHua(bool on);
+  void OnReceiveBtnXiangpi(bool on);
+  void SlotClearBoardChess();
+  void SlotTeaUpdateMarkIcon(int code, int column, int row);
+  void OnTeaDrawCommand(std::list<DrawOpInfo> ops);
+  void OnStuDrawCommand(std::list<DrawOpInfo> ops);
+  void SlotResetTeaDrawPenColor(std::list<DrawOpInfo> ops);
+  void OnTeaChangePage(int type, int page);
+  void OnStuChangePage(int type, int page);
+  void OnStuUploadImage(std::string url);
+
+ protected:
+  void ApplyDrawingTool(bool pen, bool on);
+  // Rebuilds the board from a command list and applies its play state (seats kind 2);
+  // the side to move is the rules' in rule mode when sideFromRules. The kind, or -1.
+  int RebuildBoardFrom(const ChessCmdInfoVector& commands, const CreateResult& state, int side,
+                       bool sideFromRules);
+  void SetMarkGeometry();
+  void HideImportWait();
+  // The flying stones take the board's lines.
+  void ResizeGoSprites();
+
+  O2OCoursewareFormEx* coursewareForm = nullptr;
+  ClassOnlineAgoraOutToast* importToast = nullptr;
+  int32_t teacherPage = 0;
+  int32_t studentPageType = 0;
+  int32_t studentPage = 0;
+  // --- end of boards, records and whiteboard ---
 
  protected:
   // Areas of the layout the play files fill.

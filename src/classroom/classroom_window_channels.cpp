@@ -141,21 +141,6 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
   RebuildFromRecovery();
 }
 
-void ClassRoomWindow::FinishLessonSync() {
-  const bool wasFirst = !firstSyncDone;
-  firstSyncDone = true;
-  CommandManager* commands = CommandManager::GetInstance();
-  commands->StopReconnectCountdown();
-  if (courseStarted) commands->StartHeartbeat();
-  const bool wasLost = IsSyncing() && !wasFirst;
-  syncToast->HideAndClear();
-  manualImportMask->hide();
-  if (wasLost) ShowToast(L"数据同步成功，可以继续上课啦", kBoxSeconds);
-  std::vector<std::pair<int, std::string>> held;
-  held.swap(bufferedMessages);
-  for (const auto& message : held) commands->ParseReceivedData(message.first, message.second);
-}
-
 void ClassRoomWindow::TearDownRoom() {
   CLOG_BANKE(L"Tea CloseRoom");
   CommandManager::GetInstance()->SendCommand(8, {CommandArg::Text(std::to_string(info.courseId))});

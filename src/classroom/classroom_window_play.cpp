@@ -1,21 +1,283 @@
-// The hook points of the play files: the seat panel, boards and bars, and the rebuild of the
-// boards from the channel record. This file holds what the frame needs of them until the
-// play files take their place.
+// The play area of the classroom window: the seat panel of the subject, the board and its
+// tool bar, the right bar and the bottom bar, the flying stones and pieces and the covers
+// over the board, and their wiring; the lesson start's part of them; the rebuild of the
+// boards from the channel record.
+#include <QCheckBox>
+#include <QFrame>
+#include <QPropertyAnimation>
+
+#include "base/utf_util.h"
 #include "classroom/classroom_window.h"
-#include "classroom/model/channel_record.h"
-#include "common/log.h"
+#include "classroom/panels/classroom_bottom_bar_form_ex.h"
+#include "classroom/panels/classroom_chess_left_basket_form_ex.h"
+#include "classroom/panels/classroom_left_basket_form_ex.h"
+#include "classroom/panels/classroom_right_bar_form_ex.h"
+#include "command/chess_command_manager.h"
+#include "command/command_manager.h"
+#include "game/chess_board.h"
+#include "game/chess_button.h"
+#include "game/class_online_go_board_form_ex.h"
+#include "game/go_button.h"
+#include "lesson/forms/class_online_tool_bar_form_ex.h"
+#include "lesson/forms/go_auto_take_helper.h"
 
-void ClassRoomWindow::InitPlayArea() {}
+namespace {
 
-void ClassRoomWindow::RebuildFromRecovery() {
-  const BoardRestoreResult result = classroom_record::RestoreFromChannelRecord(recoveryContent);
-  for (const BoardRestoreFault& fault : result.faults) {
-    CLOG_BANKE(L"ClassRoomWindow::RebuildFromRecovery {0}: {1}") << fault.where << fault.reason;
-  }
-  recoveryContent.clear();
-  FinishLessonSync();
+constexpr int kGoLesson = 1047;
+constexpr int kChessLesson = 1048;
+const QRect kBoardRect(211, 68, 516, 518);
+const char kGoBoardImage[] = ":/go/images/class_online/go/go_board_bk.png";
+const char kGoStarImage[] = ":/go/images/class_online/go/circle.png";
+
+// A see-through cover that only takes the mouse.
+QFrame* Cover(QWidget* parent, const char* name, const QRect& geometry) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(name);
+  frame->setGeometry(geometry);
+  frame->setAttribute(Qt::WA_NoSystemBackground);
+  frame->setStyleSheet("background: transparent;");
+  frame->hide();
+  return frame;
 }
 
-void ClassRoomWindow::ResetPendingMemberStates() { pendingSeatRecords.clear(); }
+}  // namespace
 
-void ClassRoomWindow::OnLessonStartedForPlay() {}
+void ClassRoomWindow::InitPlayArea() {
+  installEventFilter(this);
+  toolBar = new ClassOnlineToolBarFormEx(subjectId, false, this);
+  toolBar->setFixedSize(102, 514);
+  toolBar->move(731, 68);
+  BuildBoards();
+  BuildSeatPanel();
+  if (subjectId == kGoLesson) BuildGoSprites();
+  if (subjectId == kChessLesson) BuildChessPieces();
+
+  autoTakeCheck = new QCheckBox(QStringLiteral("自动提子"), this);
+  autoTakeCheck->setObjectName("cb_select_allow");
+  autoTakeCheck->setChecked(false);
+  autoTakeCheck->move(741, 549);
+  autoTakeCheck->hide();
+  connect(autoTakeCheck, &QCheckBox::stateChanged, this, &ClassRoomWindow::SlotTakeChanged);
+
+  BuildBars();
+  ConnectPlayCommands();
+
+  gameStartedMarker = Cover(this, "classroom_game_started_marker", QRect(731, 68, 102, 514));
+  boardOperationMask = Cover(this, "classroom_board_mask", QRect(207, 68, 520, 515));
+  pauseOverlay = Cover(this, "classroom_pause_overlay", QRect(207, 68, 625, 515));
+  CheckDefaultTool();
+  InitBoardsArea();
+}
+
+void ClassRoomWindow::BuildBoards() {
+  if (subjectId == kGoLesson) {
+    const int origin = boardSize == 9 || boardSize == 13 ? 23 : boardSize == 19 ? 19 : 0;
+    if (origin == 0) return;  // a board the service did not name: none to play on
+    GoBoardGeometry geometry;
+    geometry.starSize = 11;
+    geometry.originX = origin;
+    geometry.originY = origin;
+    geometry.frameLength = 478;
+    geometry.gridLength = 464;
+    geometry.frameWidth = 4;
+    geometry.lineWidth = 1;
+    geometry.spare = 12;
+    geometry.margin = 4;
+    goBoard = new ClassOnlineGoBoardFormEx(boardSize, QString::fromLatin1(kGoBoardImage),
+                                           QString::fromLatin1(kGoStarImage), geometry, this);
+    goBoard->setFixedSize(kBoardRect.size());
+    goBoard->move(kBoardRect.topLeft());
+    goBoard->OnReceiveBiaoChiState(IsChessLayoutMarkOn());
+    goBoard->SetSoundEnabled(IsChessMusicOn());
+    goBoard->SetShowNum(IsChessCountOn());
+    goBoard->SetShowLastRed(IsChessLastMarkOn());
+  } else if (subjectId == kChessLesson) {
+    chessBoard = new ChessBoard(58, this);
+    chessBoard->setFixedSize(kBoardRect.size());
+    chessBoard->move(kBoardRect.topLeft());
+    chessBoard->showCoordinate(IsChessLayoutMarkOn());
+    chessBoard->SetSoundEnabled(IsChessMusicOn());
+    chessBoard->SetZouZiTipState(IsChessRangeTipOn());
+    chessBoard->SetShowLastPoint(IsChessLastTipOn());
+  }
+}
+
+void ClassRoomWindow::BuildSeatPanel() {
+  ClassroomSeatPanel* panel = nullptr;
+  if (subjectId == kGoLesson) {
+    goSeatPanel = new ClassroomLeftBasketFormEx(this);
+    goSeatPanel->setFixedSize(200, 594);
+    panel = goSeatPanel;
+    connect(goSeatPanel, &ClassroomLeftBasketFormEx::SignalQiMoveInQiLou, this,
+            &ClassRoomWindow::SlotQiMoveInQiLou);
+    connect(goSeatPanel, &ClassroomLeftBasketFormEx::SignalBtnPlayDisable, this,
+            &ClassRoomWindow::SlotBtnPlayDisable);
+    connect(this, &ClassRoomWindow::OnNotifyLeftQLReset, goSeatPanel,
+            &ClassroomLeftBasketFormEx::OnResetQiLouState);
+  } else if (subjectId == kChessLesson) {
+    chessSeatPanel = new ClassroomChessLeftBasketFormEx(this);
+    chessSeatPanel->setFixedSize(205, 594);
+    panel = chessSeatPanel;
+    connect(chessSeatPanel, &ClassroomChessLeftBasketFormEx::SignalResetShouhuaOrErase, this,
+            &ClassRoomWindow::SlotResetShouhuaOrErase);
+  }
+  if (!panel) return;
+  panel->move(seatArea->pos());
+  connect(panel, &ClassroomSeatPanel::SignalShowStuList, this, &ClassRoomWindow::SlotShowStuList);
+  connect(panel, &ClassroomSeatPanel::SignalChessMoveBackForward, this,
+          &ClassRoomWindow::SlotChessMoveBackForward);
+  connect(panel, &ClassroomSeatPanel::SignalClassPlayOver, this,
+          &ClassRoomWindow::SlotClassPlayOver);
+  connect(panel, &ClassroomSeatPanel::SignalClassPlayPauseOrContinue, this,
+          &ClassRoomWindow::SlotClassPlayPauseOrContinue);
+}
+
+void ClassRoomWindow::BuildGoSprites() {
+  auto stone = [this] {
+    auto* s = new GoButton(0, 0, boardSize, true, this);
+    s->setGeometry(0, 0, 28, 30);
+    s->hide();
+    s->SetInMovie(true);
+    s->SetColour(true);
+    return s;
+  };
+  goMovingStone = stone();
+  goPickedStone = stone();
+  goBowlStone = stone();
+  goStudentStone = stone();
+  goMoveAnimation = new QPropertyAnimation(goMovingStone, "pos", this);
+  goPlayAnimation = new QPropertyAnimation(goBowlStone, "pos", this);
+  goStudentAnimation = new QPropertyAnimation(goStudentStone, "pos", this);
+  connect(goMoveAnimation, &QPropertyAnimation::finished, this,
+          &ClassRoomWindow::OnFinishMoveMovie);
+  connect(goPlayAnimation, &QPropertyAnimation::finished, this,
+          &ClassRoomWindow::OnFinishPlayMovie);
+  connect(goStudentAnimation, &QPropertyAnimation::finished, this,
+          &ClassRoomWindow::OnFinishStuPlayMovie);
+  if (!goBoard) return;
+  ClassOnlineGoBoardFormEx* board = goBoard;
+  connect(board, &ClassOnlineGoBoardFormEx::OnNotifyBtnStartMove, this,
+          &ClassRoomWindow::OnReceiveQiMoveToQiBoard);
+  connect(board, &ClassOnlineGoBoardFormEx::OnNotifyStuGoBtnPress, this,
+          &ClassRoomWindow::OnReceiveStuQiMoveToQiBoard);
+  connect(board, &ClassOnlineGoBoardFormEx::OnNotifyStuGoBtnMove, this,
+          &ClassRoomWindow::OnReceiveStuMoveGoBtn);
+  connect(board, &ClassOnlineGoBoardFormEx::OnNotifyStuGoBtnRemove, this,
+          &ClassRoomWindow::OnReceiveStuDeleteGoBtn);
+  connect(board, &ClassOnlineGoBoardFormEx::OnNotifyGoMoveInBoard, this,
+          &ClassRoomWindow::OnReceiveGoBtnMoveInBoard);
+  connect(board, &ClassOnlineGoBoardFormEx::OnNotifyGoBtnPress, this,
+          &ClassRoomWindow::OnReceiveBtnState);
+  connect(board, &ClassOnlineGoBoardFormEx::OnNotifyGoBtnMove, goMovingStone,
+          &GoButton::OnReceiveBtnMove);
+  connect(board, &ClassOnlineGoBoardFormEx::OnNotifyGoBtnHide, this,
+          &ClassRoomWindow::OnReceivebtnHide);
+  connect(board, &ClassOnlineGoBoardFormEx::OnNotifyGoBtnRemoveToQiLou, this,
+          &ClassRoomWindow::OnReceiveGoBtnRemoveToQiLou);
+  connect(board, &ClassOnlineGoBoardFormEx::SignalHideMoveChessBtn, this,
+          &ClassRoomWindow::SlotHideMoveChessBtn);
+  connect(board, &ClassOnlineGoBoardFormEx::SignalTeaMoveChess, this,
+          &ClassRoomWindow::SlotTeaMoveChessInClassroom);
+}
+
+void ClassRoomWindow::BuildChessPieces() {
+  auto piece = [this] {
+    auto* p = new ChessButton(this);
+    p->setFixedSize(66, 84);
+    p->hide();
+    return p;
+  };
+  chessDragPiece = piece();
+  chessDragPiece->id = -1;
+  chessDragPiece->ShowMoving();
+  chessSecondPiece = piece();
+  chessStudentPiece = piece();
+  chessMoveAnimation = new QPropertyAnimation(chessDragPiece, "pos", this);
+  chessStudentMoveAnimation = new QPropertyAnimation(chessStudentPiece, "pos", this);
+  connect(chessMoveAnimation, &QPropertyAnimation::finished, this,
+          &ClassRoomWindow::OnAnimationEnd);
+  connect(chessStudentMoveAnimation, &QPropertyAnimation::finished, this,
+          &ClassRoomWindow::OnStuChessAnimationEnd);
+  if (!chessBoard || !chessSeatPanel) return;
+  ChessBoard* board = chessBoard;
+  ClassroomChessLeftBasketFormEx* basket = chessSeatPanel;
+  connect(this, &ClassRoomWindow::animationIsEnd, board, &ChessBoard::onAnimationEnd);
+  connect(board, &ChessBoard::chessMoved, this, &ClassRoomWindow::OnChessMoved);
+  connect(board, &ChessBoard::chessMoveEnd, this, &ClassRoomWindow::OnChessMoveEnd);
+  connect(board, &ChessBoard::playChessPlacedAnimation, this,
+          &ClassRoomWindow::OnChessPlacedAnimation);
+  connect(board, &ChessBoard::playBackToBasketAnimation, this,
+          &ClassRoomWindow::OnPlayChessBackToBasketAnimation);
+  connect(basket, &ClassroomChessLeftBasketFormEx::basketIsClicked, board,
+          &ChessBoard::onBasketIsClicked);
+  connect(board, &ChessBoard::setBasketSelected, basket,
+          &ClassroomChessLeftBasketFormEx::onSetBasketSelected);
+  connect(board, &ChessBoard::basketChessChanged, basket,
+          &ClassroomChessLeftBasketFormEx::changeChessNumber);
+  connect(board, &ChessBoard::OnNotifyDoStuWaitingDelete, this,
+          &ClassRoomWindow::OnChessStuMoveChess);
+  connect(board, &ChessBoard::SignalHideMoveChessBtn, this, &ClassRoomWindow::SlotHideMoveChessBtn);
+  connect(board, &ChessBoard::SignalTeaMoveChess, this,
+          &ClassRoomWindow::SlotTeaMoveChessInClassroom);
+  connect(basket, &ClassroomChessLeftBasketFormEx::chessMoved, this,
+          &ClassRoomWindow::OnBasketChessMoved);
+  connect(basket, &ClassroomChessLeftBasketFormEx::chessMoveEnd, this,
+          &ClassRoomWindow::OnBasketChessMoveEnd);
+}
+
+void ClassRoomWindow::BuildBars() {
+  rightBar = new ClassroomRightBarFormEx(this);
+  rightBar->setFixedSize(rightBarArea->size());
+  rightBar->move(rightBarArea->pos());
+  rightBar->SetTitle(UTF8ToUTF16(info.title));
+  rightBar->SetRoomId(info.roomId);
+  bottomBar = new ClassroomBottomBarFormEx(this);
+  bottomBar->setFixedSize(bottomBarArea->size());
+  bottomBar->move(bottomBarArea->pos());
+
+  connect(rightBar, &ClassroomRightBarFormEx::SignalStartCourse, this,
+          &ClassRoomWindow::SlotStartCourse);
+  connect(rightBar, &ClassroomRightBarFormEx::SignalEndCourse, this,
+          &ClassRoomWindow::SlotEndCourse);
+  connect(rightBar, &ClassroomRightBarFormEx::SignalStuLeave, this,
+          &ClassRoomWindow::SlotStuLeave);
+  connect(bottomBar, &ClassroomBottomBarFormEx::SignalShowStuList, this,
+          &ClassRoomWindow::SlotShowStuList);
+  connect(this, &ClassRoomWindow::SignalLessonClock, rightBar,
+          &ClassroomRightBarFormEx::StartLessonClock);
+  connect(this, &ClassRoomWindow::SignalStartButtonEnabled, rightBar,
+          &ClassroomRightBarFormEx::SetStartButtonEnabled);
+  connect(this, &ClassRoomWindow::SignalCourseStarted, rightBar,
+          &ClassroomRightBarFormEx::SetCourseStarted);
+}
+
+void ClassRoomWindow::ConnectPlayCommands() {
+  CommandManager* commands = CommandManager::GetInstance();
+  connect(commands, &CommandManager::SignalStuHandsUpSpeak, this,
+          &ClassRoomWindow::SlotStuHandsUpSpeak);
+  connect(commands, &CommandManager::SignalTeaAllowForbidStuSpeak, this,
+          &ClassRoomWindow::SlotTeaAllowForbidStuSpeak);
+  connect(commands, &CommandManager::OnNotifyStuMoveQiZi, this,
+          &ClassRoomWindow::OnReceiveStuMoveChess);
+}
+
+void ClassRoomWindow::OnLessonStartedForPlay() {
+  if (toolBar) toolBar->SetCourseStarted(true);
+  if (subjectId == kGoLesson && goSeatPanel) {
+    goSeatPanel->SetCourseStarted(true);
+    goSeatPanel->ClearSeats();
+  } else if (subjectId == kChessLesson && chessSeatPanel) {
+    chessSeatPanel->SetCourseStarted(true);
+    if (chessBoard) chessBoard->SetInputActive(true);
+    chessSeatPanel->ClearSeats();
+  }
+  if (rightBar) rightBar->SendChatText(L"班课正式开始啦！注意认真听讲哦~");
+  bool autoTake = false;
+  if (subjectId == kGoLesson && goBoard) autoTake = goBoard->IsAutoTake();
+  GoAutoTakeHelper::GetInstance()->SetAutoTake(autoTake);
+  CreateResult result;
+  result.mode = seatedGameRunning;
+  result.roleCode = 2;
+  result.blackFirst = firstSide;
+  ApplyPlayState(turn, result, autoTake, true);
+}

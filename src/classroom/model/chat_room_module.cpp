@@ -142,53 +142,60 @@ bool ChatRoomModule::IsTeacherAccount(const std::string& account) {
   return !account.empty() && account.back() == 's';
 }
 
+void ApplyMemberOperation(ChatRoomMemberInfo& r, int op) {
+  const bool both = r.seat == 2;
+  switch (op) {
+    case kRaiseHand:
+      r.isHandsUp = true;
+      r.handsUpTime = NowMs();
+      break;
+    case kLowerHand:
+      r.isHandsUp = false;
+      break;
+    case kAllowSpeaking:
+      r.isHandsUp = false;
+      r.isSpeaking = true;
+      break;
+    case kForbidSpeaking:
+      r.isHandsUp = false;
+      r.isSpeaking = false;
+      break;
+    case kTakeTopSeat:
+    case kTakeBottomSeat: {
+      r.isHandsUp = false;
+      if (!r.isPlayer) r.isSpeaking = true;
+      r.isPlayer = true;
+      const int other = op == kTakeTopSeat ? 1 : 0;
+      r.seat = (r.seat == other || both) ? 2 : (op == kTakeTopSeat ? 0 : 1);
+      break;
+    }
+    case kLeaveTopSeat:
+    case kLeaveBottomSeat: {
+      r.isHandsUp = false;
+      if (!both) r.isSpeaking = false;
+      r.isPlayer = both;
+      const int left = op == kLeaveTopSeat ? 0 : 1;
+      r.seat = both ? 1 - left : -1;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 void ChatRoomModule::UpdateMemberState(const std::string& account, ClassRoomOperation op) {
   std::cout << "accid: " << account << "operation: " << static_cast<int>(op) << std::endl;
   auto it = members_.find(account);
   if (it != members_.end()) {
     ChatRoomMemberInfo r = it->second;
-    const bool both = r.seat == 2;
-    switch (op) {
-      case kRaiseHand:
-        r.isHandsUp = true;
-        r.handsUpTime = NowMs();
-        break;
-      case kLowerHand:
-        r.isHandsUp = false;
-        break;
-      case kAllowSpeaking:
-        r.isHandsUp = false;
-        r.isSpeaking = true;
-        break;
-      case kForbidSpeaking:
-        r.isHandsUp = false;
-        r.isSpeaking = false;
-        break;
-      case kTakeTopSeat:
-      case kTakeBottomSeat: {
-        r.isHandsUp = false;
-        if (!r.isPlayer) r.isSpeaking = true;
-        r.isPlayer = true;
-        const int other = op == kTakeTopSeat ? 1 : 0;
-        r.seat = (r.seat == other || both) ? 2 : (op == kTakeTopSeat ? 0 : 1);
-        break;
+    if (op == kLeaveTopSeat || op == kLeaveBottomSeat) {
+      // The listeners still see the stored record, before this change.
+      const int left = op == kLeaveTopSeat ? 0 : 1;
+      for (const auto& cb : leave_seat_listeners_) {
+        if (cb) cb(account, left);
       }
-      case kLeaveTopSeat:
-      case kLeaveBottomSeat: {
-        r.isHandsUp = false;
-        if (!both) r.isSpeaking = false;
-        r.isPlayer = both;
-        const int left = op == kLeaveTopSeat ? 0 : 1;
-        r.seat = both ? 1 - left : -1;
-        // The listeners still see the stored record, before this change.
-        for (const auto& cb : leave_seat_listeners_) {
-          if (cb) cb(account, left);
-        }
-        break;
-      }
-      default:
-        break;
     }
+    ApplyMemberOperation(r, op);
     UpdateOnlineSet(r);
     members_[account] = r;
   }

@@ -57,6 +57,10 @@ enum ClassRoomOperation : int {
   kLeaveBottomSeat = 7,
 };
 
+// One operation on a member's record (hands-up time from the hands-up clock); any other
+// value changes nothing. The member model and the replay of the lesson state share it.
+void ApplyMemberOperation(ChatRoomMemberInfo& record, int operation);
+
 // One line of the classroom chat.
 struct ChatLineInfo {
   std::string account;

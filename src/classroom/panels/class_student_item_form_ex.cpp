@@ -36,6 +36,8 @@ ClassStudentItemFormEx::ClassStudentItemFormEx(int kind, QWidget* parent)
     : QWidget(parent), kind_(kind) {
   classroom_panels::InitResources();
   QVBoxLayout* frame_layout = classroom_panels::FillWithFrame(this, "frame", 0, 0, 0, 0, &frame_);
+  // A tile is drawn by its head, name and badge alone; a panel border would box each one.
+  frame_->setFrameShape(QFrame::NoFrame);
   auto* column = new QVBoxLayout();
   column->setContentsMargins(4, 4, 4, 0);
   frame_layout->addLayout(column);

@@ -10,10 +10,14 @@ namespace {
 const ClassroomSeatPanel::Geometry kGoGeometry = {
     37, QPoint(59, 1), QPoint(59, 7), QPoint(90, 5), QPoint(90, 5), QPoint(75, 228)};
 
-QFrame* NewTurnMarker(QWidget* parent) {
-  auto* marker = new QFrame(parent);
+// The shade lies on its bowl and moves with it, so that it darkens exactly that bowl
+// wherever the seat rows push it, and nothing around it (the swap button, the other bowl).
+QFrame* NewTurnMarker(GoBasketFormEx* bowl) {
+  auto* marker = new QFrame(bowl);
   marker->setObjectName("fr_18");
-  marker->setFixedSize(125, 133);
+  // The bowl's own sheet clears every background below it; the shade brings its own.
+  marker->setStyleSheet("QFrame#fr_18 { background: rgba(0, 0, 0, 115); border-radius: 20px; }");
+  marker->setGeometry(bowl->rect());
   return marker;
 }
 
@@ -29,7 +33,7 @@ ClassroomLeftBasketFormEx::ClassroomLeftBasketFormEx(QWidget* parent)
   middle->addWidget(top_bowl_);
   middle->addWidget(bottom_bowl_);
   BuildForm(middle, 0);
-  SetTurnMarkerWidgets(NewTurnMarker(this), NewTurnMarker(this));
+  SetTurnMarkerWidgets(NewTurnMarker(top_bowl_), NewTurnMarker(bottom_bowl_));
   PositionTurnMarkers();
   for (GoBasketFormEx* bowl : {top_bowl_, bottom_bowl_}) {
     connect(bowl, &GoBasketFormEx::SignalQiMoveInQiLou, this,
@@ -69,9 +73,10 @@ void ClassroomLeftBasketFormEx::ChangeSeatCount(int delta) {
 }
 
 void ClassroomLeftBasketFormEx::PositionTurnMarkers() {
-  const bool high = seat_count_ > 0 && (!top_seat().accId.empty() || bottom_seat().accId.empty());
-  marker_top_->move(42, high ? 106 : 116);
-  marker_bottom_->move(42, high ? 256 : 266);
+  marker_top_->setGeometry(top_bowl_->rect());
+  marker_bottom_->setGeometry(bottom_bowl_->rect());
+  marker_top_->raise();
+  marker_bottom_->raise();
 }
 
 void ClassroomLeftBasketFormEx::SetCourseStarted(bool started) {

@@ -104,7 +104,8 @@ void ClassroomSeatPanel::BuildForm(QLayout* middle, int middleTopMargin) {
     (*head)->SetHeadImagePath(CustomHeadFormEx::kDefaultStudentHead);
     *name = new QLabel(frame);
     (*name)->setObjectName("lb_text_5");
-    (*name)->setFixedWidth(66);
+    // Room for an elided nick name and the own seat's " (自己)".
+    (*name)->setFixedWidth(100);
     row->addWidget(*cancel);
     row->addWidget(*head);
     row->addWidget(*name);

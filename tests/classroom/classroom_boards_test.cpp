@@ -1,0 +1,392 @@
+// The classroom's boards and whiteboard on a laid-out window without services: the
+// rebuild from a downloaded channel record and the end of the synchronisation, new
+// boards from the dialog, earlier boards, seat commands replayed from the lesson, the
+// drawing and mark tools of the tool bar and the pages.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/encoding_util.h"
+#include "base/utf_util.h"
+#include "classroom/classroom_window.h"
+#include "command/chess_command_manager.h"
+#include "command/command_manager.h"
+#include "common/gzip_file.h"
+#include "common/json_util.h"
+#include "courseware/whiteboard/draw_board.h"
+#include "game/base_mark_form.h"
+#include "game/class_online_go_board_form_ex.h"
+#include "lesson/forms/board_log_rules.h"
+#include "lesson/forms/class_online_msg_box.h"
+#include "lesson/forms/class_online_tool_bar_form_ex.h"
+#include "login/login_user_info.h"
+#include "records/ui/create_chess_board_dialog.h"
+
+namespace {
+
+constexpr int64_t kTeacherId = 4294967297LL;
+
+// The window's protected state and steps, as the tests look at them.
+class BoardsWindow : public ClassRoomWindow {
+ public:
+  using ClassRoomWindow::boardSize;
+  using ClassRoomWindow::chessSeatPanel;
+  using ClassRoomWindow::coursewareForm;
+  using ClassRoomWindow::firstSyncDone;
+  using ClassRoomWindow::goBoard;
+  using ClassRoomWindow::goDrawBoard;
+  using ClassRoomWindow::goMarkForm;
+  using ClassRoomWindow::startMask;
+  using ClassRoomWindow::studentPage;
+  using ClassRoomWindow::studentPageType;
+  using ClassRoomWindow::teacherPage;
+  using ClassRoomWindow::teacherPageType;
+  using ClassRoomWindow::toolBar;
+};
+
+// Lesson frames as one data-channel message carries them: Base64 of the binary frames.
+std::string MessageOf(const LessonCommandList& commands) {
+  std::string frames;
+  for (const LessonCommand& c : commands) CommandManager::EncodeFrame(c.code, c.args, &frames);
+  std::string text;
+  Base64Encode(frames, &text);
+  return text;
+}
+
+// A channel record: [u32 LE length with the head][u32 LE tag][payload] per message.
+std::string RecordOf(const std::vector<std::string>& payloads) {
+  std::string record;
+  uint32_t tag = 0;
+  for (const std::string& payload : payloads) {
+    for (uint32_t v : {uint32_t(payload.size() + 8), ++tag})
+      for (int i = 0; i < 4; ++i) record.push_back(char((v >> (8 * i)) & 0xFF));
+    record += payload;
+  }
+  return record;
+}
+
+LessonCommand Command(int code, CommandArgList args) {
+  LessonCommand c;
+  c.code = code;
+  c.args = std::move(args);
+  return c;
+}
+
+// The board kind the lesson start announces, then a new board of that kind.
+LessonCommand BoardKind(int kind) { return Command(40, {CommandArg::Int(kind)}); }
+
+LessonCommand NewGoBoard(int kind) {
+  return Command(67, {CommandArg::Int(kind), CommandArg::Text("第1局"), CommandArg::Int(0),
+                      CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")});
+}
+
+LessonCommand GoMove(int colour, int column, int row) {
+  return Command(46, {CommandArg::Int(colour), CommandArg::Int(-1), CommandArg::Int(-1),
+                      CommandArg::Int(column), CommandArg::Int(row)});
+}
+
+// "code(args)" of the commands queued since the last call (no pump runs here).
+std::vector<std::string> TakeSent() {
+  LessonCommandList commands;
+  EXPECT_TRUE(ParseFrameBytes(CommandManager::GetInstance()->GetPendingSend(), &commands));
+  CommandManager::GetInstance()->Reset();
+  std::vector<std::string> lines;
+  for (const LessonCommand& c : commands) {
+    std::string line = std::to_string(c.code) + "(";
+    for (size_t i = 0; i < c.args.size(); ++i) {
+      const CommandArg& a = c.args[i];
+      if (i) line += ",";
+      if (a.type == 0) line += std::to_string(a.intValue);
+      else if (a.type == 1) line += std::to_string(a.longValue);
+      else if (a.type == 2) line += std::to_string(static_cast<int>(a.floatValue));
+      else line += "\"" + a.text + "\"";
+    }
+    lines.push_back(line + ")");
+  }
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (const std::string& line : lines)
+    if (line.compare(0, prefix.size(), prefix) == 0) return true;
+  return false;
+}
+
+QStringList VisibleLabelTexts() {
+  QStringList texts;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    for (QLabel* label : top->findChildren<QLabel*>())
+      if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
+  }
+  return texts;
+}
+
+template <class T>
+T* VisibleTopLevel() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* typed = qobject_cast<T*>(top); typed && typed->isVisible()) return typed;
+  return nullptr;
+}
+
+class ClassroomBoardsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InstallBoardLogRules();
+    ChessCommandManager::InstallAsBoardLog();
+  }
+
+  void SetUp() override {
+    LoginUserInfo* me = LoginUserInfo::GetInstance();
+    me->userId = kTeacherId;
+    me->SetNickName("王老师");
+    me->SetAccId("tea1s");
+    ChatRoomModule::GetInstance()->ClearMembers();
+  }
+
+  BoardsWindow* Open(int subject, int lines) {
+    ClassroomInfo info;
+    info.courseId = 6000000777LL;
+    info.subjectId = subject;
+    info.boardSize = lines;
+    info.teaNickName = "王老师";
+    info.dataChannelName = "room_777";
+    auto* window = static_cast<BoardsWindow*>(OpenTestClassRoomWindow("room_777", info));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    TakeSent();
+    return window;
+  }
+
+  // Rebuilds the window from a channel record as a download hands it over.
+  void Rebuild(ClassRoomWindow* window, const std::vector<std::string>& payloads) {
+    const QString path = dir_.filePath(QStringLiteral("record_%1.gz").arg(++records_));
+    ASSERT_TRUE(WriteGzipFile(path.toStdWString(), RecordOf(payloads)));
+    emit window->SignalRecoveryGetWbDataFromPeer(path.toStdString());
+  }
+
+  void TearDown() override {
+    if (auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow())) {
+      ClassRoomWindow::s_classRoomClosing = true;
+      window->close();
+      EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 5000));
+    }
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible()) top->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CommandManager::GetInstance()->Reset();
+    ChessCommandManager::GetInstance()->Clear();
+    ChatRoomModule::GetInstance()->ClearMembers();
+  }
+
+  QTemporaryDir dir_;
+  int records_ = 0;
+};
+
+TEST_F(ClassroomBoardsTest, ChannelRecordRebuildsTheBoardAndEndsTheFirstSync) {
+  BoardsWindow* window = Open(1047, 19);
+  ASSERT_TRUE(window->IsSyncing());
+  ASSERT_NE(window->goBoard, nullptr);
+  // A student's message arrives while the record is still on its way: it waits.
+  window->SlotDataChannelRevMsgCb(
+      "{\"type\":0,\"userId\":\"77\",\"msg\":\"" + MessageOf({GoMove(0, 15, 15)}) + "\"}");
+  Rebuild(window, {"kmv_1", MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)}), "kmv_1",
+                   MessageOf({GoMove(1, 3, 15)})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  // The record's stones are on the board; the held message came after them.
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 3), 0);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 15), 1);
+  ChessCmdInfoVector current;
+  ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
+  ASSERT_FALSE(current.cmds.empty());
+  EXPECT_EQ(current.cmds.back().param5, 15);
+  EXPECT_EQ(current.cmds.back().param6, 15);
+  EXPECT_TRUE(window->firstSyncDone);
+  EXPECT_TRUE(window->startMask->isVisible());
+  // Command 13 goes out once, at the end of the first synchronisation.
+  const std::vector<std::string> sent = TakeSent();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](const std::string& l) { return l.rfind("13(", 0) == 0; }),
+            1);
+  // The board is no longer the initial one: the teacher is asked whether to reset it.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] { return VisibleLabelTexts().contains(QStringLiteral("是否将棋盘改为初始状态？")); }, 5000));
+
+  // A later synchronisation (after a loss) rebuilds alike, sends no second 13 and says so.
+  window->ShowDisconnectedToast();
+  ASSERT_TRUE(window->IsSyncing());
+  Rebuild(window, {MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3), GoMove(1, 3, 15)})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  EXPECT_FALSE(HasLine(TakeSent(), "13("));
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 15), 1);
+  // The store holds the record alone: the stone held back the first time is gone.
+  ChessCmdInfoVector after;
+  ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&after);
+  ASSERT_FALSE(after.cmds.empty());
+  EXPECT_EQ(after.cmds.back().param5, 3);
+  EXPECT_EQ(after.cmds.back().param6, 15);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] { return VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")); },
+      5000));
+}
+
+TEST_F(ClassroomBoardsTest, BrokenRecordKeepsItsWholeRecordsAndStillEndsTheSync) {
+  BoardsWindow* window = Open(1047, 19);
+  std::string tail = RecordOf({MessageOf({GoMove(1, 5, 5)})});
+  tail[0] = 3;  // a length under the 8-byte head stops the split
+  const std::string good = RecordOf({MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 4, 4)})});
+  const QString path = dir_.filePath("broken.gz");
+  ASSERT_TRUE(WriteGzipFile(path.toStdWString(), good + "{\"type\":0" + tail));
+  emit window->SignalRecoveryGetWbDataFromPeer(path.toStdString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(4, 4), 0);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(5, 5), -1);
+}
+
+TEST_F(ClassroomBoardsTest, NewBoardFromTheDialogAnnouncesItAndSizesTheBoard) {
+  BoardsWindow* window = Open(1047, 19);
+  Rebuild(window, {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  TakeSent();
+  // New boards are offered once the lesson has started (the start marks the tool bar).
+  window->toolBar->SetCourseStarted(true);
+  auto* newGame = window->toolBar->findChild<QAbstractButton*>("btn_new_game");
+  ASSERT_NE(newGame, nullptr);
+  QTest::mouseClick(newGame, Qt::LeftButton);
+  CreateChessBoardDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<CreateChessBoardDialog*>()); }, 5000));
+  EXPECT_EQ(dialog->nameEdit()->text(), QStringLiteral("第1局"));
+  dialog->linesList()->setCurrentIndex(dialog->linesList()->findText(QStringLiteral("13路")));
+  QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+
+  const std::vector<std::string> sent = TakeSent();
+  ASSERT_TRUE(HasLine(sent, "67(1,\"第1局\",0,")) << ::testing::PrintToString(sent);
+  std::string json;
+  for (const std::string& line : sent)
+    if (line.rfind("67(", 0) == 0) json = line.substr(line.find('{'), line.rfind('}') - line.find('{') + 1);
+  Json::Value info;
+  ASSERT_TRUE(json_util::ParseJson(json, info));
+  EXPECT_EQ(info["role"].asInt(), 2);
+  EXPECT_EQ(info["order"].asInt(), 0);
+  EXPECT_EQ(info["whiteName"].asString(), "王老师");
+  EXPECT_EQ(info["blackName"].asString(), "王老师");
+  EXPECT_EQ(window->boardSize, 13);
+  EXPECT_EQ(window->goBoard->GoBoardSize(), 13);
+}
+
+TEST_F(ClassroomBoardsTest, ProposedNameCountsKeptBoardsAndAMovedCurrentOne) {
+  BoardsWindow* window = Open(1047, 19);
+  Rebuild(window, {MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3), NewGoBoard(2), GoMove(0, 4, 4),
+                              NewGoBoard(2)})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  const int kept = ChessCommandManager::GetInstance()->GetBoardCount();
+  EXPECT_EQ(ClassRoomWindow::ProposedBoardName(), L"第" + std::to_wstring(kept + 1) + L"局");
+  CommandManager::GetInstance()->OnRealParseDataFromCommandList({GoMove(1, 9, 9)}, false);
+  EXPECT_EQ(ClassRoomWindow::ProposedBoardName(), L"第" + std::to_wstring(kept + 2) + L"局");
+}
+
+TEST_F(ClassroomBoardsTest, FailedHistoryLoadStillSendsItsCommand) {
+  BoardsWindow* window = Open(1047, 19);
+  TakeSent();
+  window->OnHistoryBoardChosen(5);
+  EXPECT_EQ(TakeSent(), std::vector<std::string>{"75(5)"});
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] { return VisibleLabelTexts().contains(QStringLiteral("导入棋局失败")); }, 5000));
+}
+
+TEST_F(ClassroomBoardsTest, ReplayedSeatCommandsNumberSeatsAsTheBoardsPanel) {
+  struct Case {
+    bool chess;
+    bool add;
+    int seat;
+    int operation;
+  };
+  const Case cases[] = {
+      {false, true, 0, kTakeTopSeat},    {false, true, 1, kTakeBottomSeat},
+      {false, false, 0, kLeaveTopSeat},  {false, false, 1, kLeaveBottomSeat},
+      {true, true, 1, kTakeTopSeat},     {true, true, 0, kTakeBottomSeat},
+      {true, false, 1, kLeaveTopSeat},   {true, false, 0, kLeaveBottomSeat},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClassRoomWindow::SeatCommandOperation(c.chess, c.add, c.seat), c.operation)
+        << c.chess << c.add << c.seat;
+
+  // Replayed on a chess board: seat 1 is the top seat; the member model is not touched.
+  BoardsWindow* window = Open(1048, 0);
+  window->SlotTeaAddCancelStuChess("stu1", 1, 1, "小明", "u1");
+  window->SlotTeaAddCancelStuChess("stu2", 1, 0, "小红", "u2");
+  window->SlotTeaAddCancelStuChess("", 1, 0, "空", "");
+  const auto& records = window->PendingSeatRecords();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records.at("stu1").seat, 0);
+  EXPECT_EQ(records.at("stu2").seat, 1);
+  window->SlotTeaExchangeStuChess();
+  EXPECT_EQ(window->PendingSeatRecords().at("stu1").seat, 1);
+  EXPECT_EQ(window->PendingSeatRecords().at("stu2").seat, 0);
+  EXPECT_TRUE(ChatRoomModule::GetInstance()->GetMembers().empty());
+}
+
+TEST_F(ClassroomBoardsTest, ToolsSendStrokesAndMarks) {
+  BoardsWindow* window = Open(1047, 19);
+  Rebuild(window, {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  TakeSent();
+  struct Case {
+    int operation;
+    int code;
+  };
+  for (const Case& c : {Case{2, 2}, Case{3, 3}, Case{7, 43}, Case{8, 44}, Case{9, 45},
+                        Case{5, 1}, Case{1, 1}}) {
+    window->SendBoardStroke(c.operation, 10.7, 20.2);
+    EXPECT_EQ(TakeSent(), std::vector<std::string>{std::to_string(c.code) + "(10,20)"})
+        << c.operation;
+  }
+
+  // Pen: the layer draws and the Go board takes no stone meanwhile.
+  QTest::mouseClick(window->toolBar->findChild<QAbstractButton*>("btn_shouhua"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->goBoard->operationForbidden(); }, 2000));
+  // Another tool releases the pen.
+  QTest::mouseClick(window->toolBar->findChild<QAbstractButton*>("btn_cross"), Qt::LeftButton);
+  EXPECT_FALSE(window->goBoard->operationForbidden());
+  ASSERT_TRUE(window->goMarkForm->IsActive());
+
+  // A cross on the board's centre, then "clear marks": the clear-all command goes out.
+  QTest::mouseClick(window->goMarkForm, Qt::LeftButton, {}, QPoint(258, 259));
+  const std::string teacher = std::to_string(kTeacherId);
+  const std::vector<std::string> mark = TakeSent();
+  ASSERT_EQ(mark.size(), 1u);
+  EXPECT_TRUE(HasLine(mark, "72(\"" + teacher + "\",0,")) << mark[0];
+  QTest::mouseClick(window->toolBar->findChild<QAbstractButton*>("btn_clear_mark"), Qt::LeftButton);
+  EXPECT_TRUE(HasLine(TakeSent(), "72(\"" + teacher + "\",-1,-1,-1)"));
+  EXPECT_FALSE(window->goMarkForm->IsActive());
+}
+
+TEST_F(ClassroomBoardsTest, PagesAndStrokesFollowTheShownPage) {
+  BoardsWindow* window = Open(1047, 19);
+  window->OnTeaChangePage(4, 1);
+  EXPECT_EQ(window->teacherPageType, 0);
+  window->OnTeaChangePage(0, 7);
+  EXPECT_EQ(window->teacherPageType, 0);
+  EXPECT_EQ(window->teacherPage, 7);
+  window->OnStuChangePage(3, 2);
+  EXPECT_EQ(window->studentPageType, 3);
+  EXPECT_EQ(window->studentPage, 2);
+  // A new board from the lesson brings both sides back to the board.
+  window->OnReceiveChangeBoardType(2, 0);
+  EXPECT_EQ(window->teacherPageType, 0);
+  EXPECT_EQ(window->studentPageType, 0);
+  EXPECT_EQ(window->teacherPage, 0);
+}
+
+}  // namespace

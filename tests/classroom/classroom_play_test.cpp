@@ -1,0 +1,417 @@
+// The classroom window's play area, offscreen: the students' hands and speaking rights
+// recorded while the lesson is replayed, the selection popup opened from the bars and the
+// seat chosen in it, the seated game's turn mask and the teacher's presses on a locked
+// board, the seated students' Go and chess moves, automatic capture and stepping.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "base/base_thread_manager.h"
+#include "base/time.h"
+#include "classroom/classroom_window.h"
+#include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_bottom_bar_form_ex.h"
+#include "classroom/panels/classroom_chess_left_basket_form_ex.h"
+#include "classroom/panels/classroom_left_basket_form_ex.h"
+#include "classroom/panels/classroom_stu_select_form_ex.h"
+#include "command/chess_command_manager.h"
+#include "command/command_manager.h"
+#include "command/lesson_command_store.h"
+#include "game/chess_board.h"
+#include "game/chess_button.h"
+#include "game/class_online_go_board_form_ex.h"
+#include "lesson/forms/class_online_tool_bar_form_ex.h"
+#include "login/login_user_info.h"
+#include "tests/classroom_panels/panel_fixture.h"
+#include "ui/s_toast.h"
+
+namespace {
+
+constexpr int kGo = 1047;
+constexpr int kChess = 1048;
+
+// The window with the play state a test reads.
+class PlayWindow : public ClassRoomWindow {
+ public:
+  using ClassRoomWindow::ClassRoomWindow;
+  using ClassRoomWindow::boardOperationMask;
+  using ClassRoomWindow::bottomBar;
+  using ClassRoomWindow::chessBoard;
+  using ClassRoomWindow::chessSeatPanel;
+  using ClassRoomWindow::chessStudentAnimating;
+  using ClassRoomWindow::chessStudentMoveAnimation;
+  using ClassRoomWindow::courseStarted;
+  using ClassRoomWindow::goBoard;
+  using ClassRoomWindow::goSeatPanel;
+  using ClassRoomWindow::pauseOverlay;
+  using ClassRoomWindow::queuedChessMoves;
+  using ClassRoomWindow::startMask;
+  using ClassRoomWindow::autoTakeCheck;
+  using ClassRoomWindow::studentSelectPopup;
+  using ClassRoomWindow::toolBar;
+};
+
+class ClassroomPlayTest : public PanelFixture {
+ protected:
+  void SetUp() override {
+    PanelFixture::SetUp();
+    nbase::TimeTicks::SetClockForTesting(&clock_);
+    threads_.StartThreads();
+    CommandManagerServices services;
+    services.userId = [] { return LoginUserInfo::GetInstance()->userId; };
+    InstallLessonCommandStore(std::move(services));
+  }
+  void TearDown() override {
+    delete window_;
+    window_ = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* top : QApplication::topLevelWidgets()) top->hide();
+    CommandManager::GetInstance()->StopTimers();
+    UninstallLessonCommandStore();
+    threads_.StopThreads();
+    nbase::TimeTicks::SetClockForTesting(nullptr);
+    PanelFixture::TearDown();
+  }
+
+  PlayWindow* Open(int subject, int boardSize = 19) {
+    ClassroomInfo info;
+    info.courseId = 77;
+    info.roomId = 5001;
+    info.subjectId = subject;
+    info.boardSize = subject == kGo ? boardSize : 0;
+    info.title = "周三围棋班";
+    window_ = new PlayWindow(info);
+    window_->InitWindow();
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_->windowHandle()));
+    CommandManager::GetInstance()->StopTimers();
+    mark_ = CommandManager::GetInstance()->GetPendingSend().size();
+    return window_;
+  }
+  // The lesson data are in: what the rebuild ends with.
+  void Synced() {
+    window_->FinishLessonSync();
+    TakeSent();
+  }
+  // What the lesson start sets of the play area.
+  void Started() {
+    window_->courseStarted = true;
+    window_->startMask->hide();
+    if (window_->goSeatPanel) window_->goSeatPanel->SetCourseStarted(true);
+    if (window_->chessSeatPanel) window_->chessSeatPanel->SetCourseStarted(true);
+    if (window_->chessBoard) window_->chessBoard->SetInputActive(true);
+  }
+  static CreateResult Duel(int seatsKind) {
+    CreateResult r;
+    r.mode = 1;
+    r.roleCode = seatsKind;
+    return r;
+  }
+
+  void Click(QPoint p) {
+    QTest::mousePress(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
+    QCoreApplication::sendPostedEvents();
+  }
+  void LandFlights() {
+    for (QPropertyAnimation* a : window_->findChildren<QPropertyAnimation*>())
+      if (a->state() == QAbstractAnimation::Running) a->setCurrentTime(a->duration());
+    QCoreApplication::sendPostedEvents();
+  }
+  static void StudentMove(int op, int fc, int fr, int tc, int tr) {
+    ChessCmdInfo move;
+    move.param2 = op;
+    move.param3 = fc;
+    move.param4 = fr;
+    move.param5 = tc;
+    move.param6 = tr;
+    emit CommandManager::GetInstance()->OnNotifyStuMoveQiZi(move);
+  }
+  // The Go point's centre in window coordinates.
+  QPoint GoPoint(int column, int row) const {
+    return window_->goBoard->mapTo(window_, window_->goBoard->GridCentre(column, row));
+  }
+  int StoneColourAt(int column, int row) const {
+    return window_->goBoard->GoStoneColourAt(column, row);
+  }
+  // Texts of visible top-level message boxes and the toast's message.
+  static bool BoxShows(const QString& text) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() || top->inherits("SToast")) continue;
+      for (QLabel* label : top->findChildren<QLabel*>())
+        if (label->text() == text) return true;
+    }
+    return false;
+  }
+  static QString Toast() { return SToast::Instance()->isVisible() ? SToast::Instance()->message() : QString(); }
+  static void ClearToast() { SToast::Instance()->hide(); }
+  int CheckedTool() const {
+    QAbstractButton* b = window_->toolBar->tool_group()->checkedButton();
+    return b ? window_->toolBar->tool_group()->id(b) : -1;
+  }
+  std::vector<int> SentCodes() {
+    std::vector<int> codes;
+    for (const LessonCommand& c : TakeSent()) codes.push_back(c.code);
+    return codes;
+  }
+
+  nbase::ManualTickClock clock_;
+  BaseThreadManager threads_;
+  PlayWindow* window_ = nullptr;
+};
+
+// ---- students and speaking ----
+
+TEST_F(ClassroomPlayTest, ReplayedMemberOperationsFollowTheOperationTable) {
+  struct Step {
+    const char* what;
+    int command;  // 62 hand, 63 speaking right
+    int value;
+    int seat, player, speaking, hand;
+  };
+  // Each row's state after applying it to the state the row before left.
+  const Step steps[] = {
+      {"raise", 62, 1, -1, 0, 0, 1},
+      {"allow clears the hand", 63, 1, -1, 0, 1, 0},
+      {"raise again", 62, 1, -1, 0, 1, 1},
+      {"forbid clears the hand too", 63, 0, -1, 0, 0, 0},
+  };
+  Open(kGo);
+  SetHandsUpClockForTesting([] { return int64_t{1700000000123}; });
+  for (const Step& s : steps) {
+    if (s.command == 62)
+      emit CommandManager::GetInstance()->SignalStuHandsUpSpeak("stu7", s.value);
+    else
+      emit CommandManager::GetInstance()->SignalTeaAllowForbidStuSpeak("stu7", s.value);
+    const auto& records = window_->PendingSeatRecords();
+    ASSERT_EQ(records.count("stu7"), 1u) << s.what;
+    const ChatRoomMemberInfo& r = records.at("stu7");
+    EXPECT_EQ(r.seat, s.seat) << s.what;
+    EXPECT_EQ(r.isPlayer, s.player != 0) << s.what;
+    EXPECT_EQ(r.isSpeaking, s.speaking != 0) << s.what;
+    EXPECT_EQ(r.isHandsUp, s.hand != 0) << s.what;
+  }
+  EXPECT_EQ(window_->PendingSeatRecords().at("stu7").handsUpTime, 1700000000123);
+  SetHandsUpClockForTesting(nullptr);
+}
+
+TEST_F(ClassroomPlayTest, SeatOperationsOnAReplayedRecord) {
+  struct Case {
+    const char* what;
+    std::vector<int> ops;
+    int seat;
+    bool player, speaking;
+  };
+  const Case cases[] = {
+      {"top then bottom sits on both", {5, 4}, 2, true, true},
+      {"leaving the bottom of both keeps the top", {5, 4, 7}, 0, true, true},
+      {"leaving the top from the bottom unseats", {5, 6}, -1, false, false},
+      {"a player keeps his speaking state", {5, 3, 4}, 2, true, false},
+  };
+  Open(kGo);
+  for (const Case& c : cases) {
+    const std::string account = std::string("s_") + c.what;
+    for (int op : c.ops) window_->ApplyPendingMemberOperation(account, op, "", "");
+    const ChatRoomMemberInfo& r = window_->PendingSeatRecords().at(account);
+    EXPECT_EQ(r.seat, c.seat) << c.what;
+    EXPECT_EQ(r.isPlayer, c.player) << c.what;
+    EXPECT_EQ(r.isSpeaking, c.speaking) << c.what;
+  }
+}
+
+TEST_F(ClassroomPlayTest, InSyncAHandGoesToTheModelAndTheReplayedLessonStartClearsRecords) {
+  Put({Member("stu1", 11, L"小明")});
+  Open(kGo);
+  emit CommandManager::GetInstance()->SignalTeaAllowForbidStuSpeak("stu2", 1);
+  window_->ApplyPendingMemberOperation("stu2", 4, "", "");
+  // The replayed lesson start frees every hand, speaker and seat recorded before it.
+  emit CommandManager::GetInstance()->OnNotifyTeaStartCourse(1, 0);
+  const ChatRoomMemberInfo& cleared = window_->PendingSeatRecords().at("stu2");
+  EXPECT_FALSE(cleared.isSpeaking);
+  EXPECT_FALSE(cleared.isPlayer);
+  EXPECT_EQ(cleared.seat, -1);
+
+  Synced();
+  emit CommandManager::GetInstance()->SignalStuHandsUpSpeak("stu1", 1);
+  EXPECT_TRUE(Get("stu1").isHandsUp);
+  EXPECT_EQ(window_->PendingSeatRecords().count("stu1"), 0u);
+  emit CommandManager::GetInstance()->SignalStuHandsUpSpeak("stu1", 0);
+  EXPECT_FALSE(Get("stu1").isHandsUp);
+}
+
+TEST_F(ClassroomPlayTest, ThePopupOpensFromTheBarsOnceAndSeatsTheChosenMember) {
+  Put({Member("stu1", 11, L"小明"), Member("stu2", 12, L"小红")});
+  Open(kGo);
+  Started();
+  QTest::mouseClick(window_->bottomBar->list_button(), Qt::LeftButton);
+  ClassroomStuSelectFormEx* popup = window_->studentSelectPopup;
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_EQ(popup->select_mode(), 0);
+  popup->hide();
+
+  QTest::mouseClick(window_->goSeatPanel->add_button(true), Qt::LeftButton);
+  EXPECT_EQ(window_->studentSelectPopup, popup) << "the popup is made once";
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_EQ(popup->select_mode(), 1);
+  ClassStudentItemFormEx* tile = nullptr;
+  for (int i = 0; i < popup->TileCount(); ++i)
+    if (popup->TileAt(i)->GetAccount() == "stu2") tile = popup->TileAt(i);
+  ASSERT_NE(tile, nullptr);
+  QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  EXPECT_EQ(window_->goSeatPanel->top_seat().accId, "stu2");
+}
+
+// ---- the seated game on a Go board ----
+
+TEST_F(ClassroomPlayTest, DuelMaskKeepsTheTeacherOffTheBoardUntilTheStudentHasMoved) {
+  Open(kGo);
+  Synced();
+  Started();
+  // The teacher holds black, a student white; white to move.
+  window_->ApplyPlayState(1, Duel(0), false, false);
+  ASSERT_TRUE(window_->boardOperationMask->isVisible());
+  ClearToast();
+  Click(GoPoint(3, 3));
+  EXPECT_EQ(Toast(), QStringLiteral("等待对手操作，还不能操作棋盘哦~"));
+  EXPECT_EQ(StoneColourAt(3, 3), -1) << "the locked board placed a stone";
+
+  StudentMove(1, -1, -1, 15, 15);
+  LandFlights();
+  EXPECT_EQ(window_->Turn(), 0);
+  EXPECT_FALSE(window_->boardOperationMask->isVisible());
+  EXPECT_EQ(CheckedTool(), 2);
+}
+
+TEST_F(ClassroomPlayTest, APressOnABoardTwoStudentsHoldAsksToCancelThem) {
+  Open(kGo);
+  Synced();
+  Started();
+  window_->ApplyPlayState(0, Duel(3), false, false);
+  Click(GoPoint(3, 3));
+  EXPECT_TRUE(BoxShows(QStringLiteral("请先取消学生操作")));
+  ClearToast();
+  // The title area only starts a drag of the window.
+  Click(QPoint(400, 30));
+  EXPECT_EQ(Toast(), QString());
+}
+
+TEST_F(ClassroomPlayTest, AStudentMoveDuringTheSyncFlipsTheTurnButLeavesTheStones) {
+  Open(kGo);
+  window_->ApplyPlayState(0, Duel(3), false, false);
+  StudentMove(0, -1, -1, 4, 4);
+  EXPECT_EQ(StoneColourAt(4, 4), -1);
+  EXPECT_EQ(window_->Turn(), 1);
+
+  Synced();
+  // The end of the sync applies the board's own state; the duel is set up again.
+  window_->ApplyPlayState(0, Duel(3), false, false);
+  StudentMove(0, -1, -1, 4, 4);
+  LandFlights();
+  EXPECT_EQ(window_->Turn(), 1);
+  // A move the board refuses (the point is taken now) leaves the turn.
+  StudentMove(1, -1, -1, 4, 4);
+  EXPECT_EQ(window_->Turn(), 1);
+}
+
+TEST_F(ClassroomPlayTest, PauseCoversTheBoardAndOtherStatesChangeNothing) {
+  Open(kGo);
+  Synced();
+  Started();
+  emit window_->goSeatPanel->SignalClassPlayPauseOrContinue(2);
+  EXPECT_FALSE(window_->pauseOverlay->isVisible());
+  emit window_->goSeatPanel->SignalClassPlayPauseOrContinue(0);
+  ASSERT_TRUE(window_->pauseOverlay->isVisible());
+  ClearToast();
+  Click(GoPoint(5, 5));
+  EXPECT_EQ(Toast(), QStringLiteral("您已经暂停操作，请点击结束对弈或者继续对弈~"));
+  EXPECT_EQ(StoneColourAt(5, 5), -1);
+  emit window_->goSeatPanel->SignalClassPlayPauseOrContinue(1);
+  EXPECT_FALSE(window_->pauseOverlay->isVisible());
+}
+
+TEST_F(ClassroomPlayTest, OnlyTheTeachersAutoTakeSwitchSendsTheCommand) {
+  Open(kGo);
+  Synced();
+  Started();
+  CreateResult teaching;
+  teaching.mode = 0;
+  window_->ApplyPlayState(0, teaching, true, false);
+  ASSERT_TRUE(window_->autoTakeCheck->isVisible());
+  EXPECT_TRUE(window_->autoTakeCheck->isChecked());
+  EXPECT_EQ(SentCodes(), std::vector<int>{});
+  QTest::mouseClick(window_->autoTakeCheck, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_FALSE(window_->autoTakeCheck->isChecked());
+  const std::vector<LessonCommand> sent = TakeSent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].code, 74);
+  EXPECT_EQ(sent[0].args[0].intValue, 0);
+  EXPECT_FALSE(window_->goBoard->IsAutoTake());
+  EXPECT_EQ(Toast(), QStringLiteral("您已关闭自动提子功能"));
+}
+
+TEST_F(ClassroomPlayTest, ASecondStepBeforeTheFirstIsRecordedSendsNothing) {
+  Open(kGo);
+  Synced();
+  Started();
+  ChessCommandManager::GetInstance()->AddCommand(40, {CommandArg::Int(2)}, false);
+  for (int i = 0; i < 3; ++i) StudentMove(i % 2, -1, -1, i, 0);
+  ASSERT_NE(ChessCommandManager::GetInstance()->GetCurrentBoardSerial(), -1);
+  TakeSent();
+  emit window_->goSeatPanel->SignalChessMoveBackForward(1, 1);
+  emit window_->goSeatPanel->SignalChessMoveBackForward(1, 1);
+  const std::vector<LessonCommand> sent = TakeSent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].code, 70);
+  EXPECT_EQ(sent[0].args[0].intValue, 1);
+  EXPECT_EQ(sent[0].args[1].intValue, 1);
+}
+
+// ---- chess ----
+
+TEST_F(ClassroomPlayTest, AStudentsChessMovesFlyOneAtATimeInArrivalOrder) {
+  Open(kChess);
+  window_->chessBoard->ResetBoard(false, true);
+  Synced();
+  Started();
+  StudentMove(10, 4, 1, 4, 3);  // e7-e5 flies
+  ASSERT_TRUE(window_->chessStudentAnimating);
+  StudentMove(10, 3, 1, 3, 3);  // d7-d5 waits
+  EXPECT_EQ(window_->queuedChessMoves.size(), 1u);
+  EXPECT_EQ(window_->chessBoard->PieceAtCell(3, 3), nullptr);
+  LandFlights();
+  EXPECT_FALSE(window_->chessStudentAnimating);
+  EXPECT_TRUE(window_->queuedChessMoves.empty());
+  ASSERT_NE(window_->chessBoard->PieceAtCell(4, 3), nullptr);
+  ASSERT_NE(window_->chessBoard->PieceAtCell(3, 3), nullptr);
+  EXPECT_EQ(window_->chessBoard->PieceAtCell(3, 3)->colour, 2);
+}
+
+TEST_F(ClassroomPlayTest, AStudentsPieceFromTheBasketFliesAsTheRolesSideAndKind) {
+  Open(kChess);
+  window_->chessBoard->ResetBoard(false, true);
+  window_->chessBoard->ClearBoard();
+  Synced();
+  Started();
+  // Role 13: the black (side 2) bishop, kind 12.
+  StudentMove(13, -1, -1, 4, 3);
+  ChessButton* flying = nullptr;
+  for (ChessButton* p : window_->findChildren<ChessButton*>(QString(), Qt::FindDirectChildrenOnly))
+    if (p->isVisible()) flying = p;
+  ASSERT_NE(flying, nullptr);
+  EXPECT_EQ(flying->kind, 12);
+  EXPECT_EQ(flying->colour, 2);
+  LandFlights();
+  ASSERT_NE(window_->chessBoard->PieceAtCell(4, 3), nullptr);
+}
+
+}  // namespace
