@@ -160,11 +160,17 @@ GetCashUnavailableFormEx::GetCashUnavailableFormEx(QWidget* parent) : BaseWindow
 void GetCashUnavailableFormEx::OnInitWindow() {
   ApplyAccountStyleSheet(this);
   setWindowTitle(QStringLiteral("提示"));
-  auto* main_layout = new QVBoxLayout(this);
-  main_layout->setContentsMargins(5, 5, 5, 5);
+  auto* outer_layout = new QVBoxLayout(this);
+  outer_layout->setContentsMargins(5, 5, 5, 5);
+  // The shadow falls from the card inside the margins: a window draws no effect of its own.
+  auto* card = new QWidget(this);
+  card->setObjectName(QStringLiteral("wid_card"));
+  outer_layout->addWidget(card);
+  auto* main_layout = new QVBoxLayout(card);
+  main_layout->setContentsMargins(0, 0, 0, 0);
   main_layout->setSpacing(0);
 
-  auto* fr_top = new QFrame(this);
+  auto* fr_top = new QFrame(card);
   fr_top->setFixedSize(380, 40);
   auto* top_row = new QHBoxLayout(fr_top);
   top_row->setContentsMargins(14, 0, 10, 0);
@@ -175,7 +181,7 @@ void GetCashUnavailableFormEx::OnInitWindow() {
   top_row->addWidget(btn_close_);
   main_layout->addWidget(fr_top);
 
-  auto* fr_main = new QFrame(this);
+  auto* fr_main = new QFrame(card);
   auto* body = new QVBoxLayout(fr_main);
   body->setContentsMargins(10, 32, 10, 17);
   body->setSpacing(0);
@@ -199,7 +205,7 @@ void GetCashUnavailableFormEx::OnInitWindow() {
   main_layout->addWidget(fr_main, 1);
 
   setFixedSize(390, 261);
-  SetDropShadowEffect(0, 0, 6, QColor(0, 0, 0, 63), this);
+  SetDropShadowEffect(0, 0, 6, QColor(0, 0, 0, 63), card);
   btn_close_->setCursor(QCursor(Qt::PointingHandCursor));
 
   // A picture that cannot be read leaves the label empty; the notice still opens.
