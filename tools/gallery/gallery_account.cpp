@@ -74,6 +74,20 @@ int RunAccountGallery(const QString& screenshot) {
     notice->close();
     return ok;
   });
+  // A teacher whose information has not passed the review sees the warning strip.
+  auto review = std::make_shared<AccountOuterPageFormEx*>(nullptr);
+  steps->push_back([=] {
+    LoginUserInfo::GetInstance()->SetApprovedForDemands(false);
+    *review = new AccountOuterPageFormEx;
+    (*review)->setAttribute(Qt::WA_StyledBackground);
+    (*review)->setStyleSheet((*review)->styleSheet() +
+                             QStringLiteral("AccountOuterPageFormEx{background:#f0f0f0;}"));
+    (*review)->move(820, 0);
+    (*review)->show();
+    (*review)->ShowPage(0);
+    return true;
+  });
+  steps->push_back([=] { return Save(*review, ShotPath(screenshot, "account_review")); });
   steps->push_back([=] {
     page->mainPage()->balanceInfo()->detailButton()->click();
     return true;
