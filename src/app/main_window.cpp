@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "account/account_outer_page_form_ex.h"
 #include "agora/ag_engine.h"
 #include "api/deployment.h"
 #include "app/app_tool.h"
@@ -222,6 +223,8 @@ void MainWindow::CreatePages() {
       pages_[id] = new MainSettingFormEx(middle_);
     else if (id == kFormMessages)
       pages_[id] = new MessageMainForm(middle_);
+    else if (id == kFormAccount)
+      pages_[id] = new AccountOuterPageFormEx(middle_);
     else
       pages_[id] = new PlaceholderPage(QString::fromUtf8(kPageTitles[id]), middle_);
     pages_[id]->setObjectName(QStringLiteral("page_%1").arg(id));
@@ -276,7 +279,10 @@ void MainWindow::SwitchForm(int formId, int subId, bool record, const QVariant& 
   }
   stack_->setCurrentIndex(formId);
   if (settings && formId == kFormSettings) settings->StartDeviceCheck();
-  if (formId <= kFormSuccessCases) {
+  // The account page always opens on its main page, not on the balance details.
+  if (auto* account = qobject_cast<AccountOuterPageFormEx*>(pages_[formId])) {
+    account->ShowPage(0);
+  } else if (formId <= kFormSuccessCases) {
     if (auto* page = qobject_cast<BaseWidget*>(pages_[formId])) page->Refresh();
   }
   if (formId == kFormMessages && data.isValid()) SetLeftBarCurrent(kFormMessages);

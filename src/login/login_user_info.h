@@ -42,6 +42,11 @@ class LoginUserInfo : public PeerBaseInfo {
   void SetAccId(std::string v) { Set(accId, std::move(v)); }
   void SetPortraitUrl(std::string v) { Set(portraitUrl, std::move(v)); }
   void SetNickName(std::string v) { Set(name, std::move(v)); }
+  void SetProvince(std::string v) { Set(province, std::move(v)); }
+  void SetCountry(std::wstring v) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    country = std::move(v);
+  }
   void SetAgoraFatalErrorCodesText(std::string v) { Set(agoraFatalErrorCodesText, std::move(v)); }
   void SetForceLoginThirdSysText(std::string v) { Set(forceLoginThirdSysText, std::move(v)); }
   void SetAgoraFatalErrorCodes(std::list<int32_t> v) { agoraFatalErrorCodes = std::move(v); }

@@ -16,11 +16,11 @@ std::function<void(bool)>& MainLoadingHandler() {
   return handler;
 }
 
+}  // namespace
+
 void ShowMainLoading(bool show) {
   if (MainLoadingHandler()) MainLoadingHandler()(show);
 }
-
-}  // namespace
 
 RotatingFlower::RotatingFlower(QWidget* parent) : QLabel(parent) {
   timer_ = new ClockTimer(this);

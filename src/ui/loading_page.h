@@ -83,6 +83,10 @@ class LoadingPageAdapter : public QObject {
   ClockTimer timeout_timer_;
 };
 
+// Shows (true) or hides (false) the main window's loading page through the handler the
+// main window installed; calls do not nest. Nothing happens without a handler.
+void ShowMainLoading(bool show);
+
 // The page shown in place of the current one while the network is down.
 class NetOutageFormEx : public QWidget {
  public:

@@ -222,6 +222,18 @@ class ServiceDouble {
                             httplib::Response& res);
   Json::Value ClassroomJsonLocked() const;
   void ResetClassroomsLocked();
+  // The wallet (account_routes.cpp): balance, total income and the number of demo bills
+  // (25 by default: pages of ten give 10/10/5); /__test/account shows and sets them.
+  struct AccountState {
+    double balance = 1234.5;
+    double totalGain = 86500;
+    int bills = 25;
+  };
+  static constexpr int kMaxAccountBills = 1000;
+  void AddAccountRoutes();
+  void HandleAccountControl(const httplib::Request& req, httplib::Response& res);
+  void ResetAccountLocked();
+  Json::Value AccountJsonLocked() const;
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -305,6 +317,7 @@ class ServiceDouble {
   std::map<std::string, Classroom> classrooms_;
   std::deque<std::string> heartbeatScript_;
   ClassroomScript classroomScript_;
+  AccountState account_;
   long long classroomSerial_ = 0;
 };
 

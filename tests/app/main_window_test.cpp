@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
+#include "account/account_balance_info_form_ex.h"
+#include "account/account_outer_page_form_ex.h"
 #include "agora/agora_device_manager.h"
 #include "api/deployment.h"
 #include "app/app_tool.h"
@@ -122,6 +125,8 @@ TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
       EXPECT_NE(qobject_cast<ChessManualEntrance*>(window->page(id)), nullptr) << "the manual library";
     } else if (id == kFormSettings) {
       EXPECT_NE(qobject_cast<MainSettingFormEx*>(window->page(id)), nullptr) << "the settings page";
+    } else if (id == kFormAccount) {
+      EXPECT_NE(qobject_cast<AccountOuterPageFormEx*>(window->page(id)), nullptr) << "the account page";
     } else {
       EXPECT_EQ(Title(id), QString::fromUtf8(titles[id]));
     }
@@ -202,6 +207,17 @@ TEST_F(MainWindowTest, LeftBarAndHistoryButtonsWalkThePages) {
   window->SlotSwitchForm(kFormHomepage, 0, QVariant(0));
   window->SetLeftBarCurrent(kFormHomepage);
   EXPECT_EQ(window->leftBar()->checkedButton(), window->leftBar()->button(kFormStudents));
+}
+
+TEST_F(MainWindowTest, TheAccountPageOpensOnItsMainPageFromTheLeftBar) {
+  auto* account = qobject_cast<AccountOuterPageFormEx*>(window->page(kFormAccount));
+  ASSERT_NE(account, nullptr);
+  QTest::mouseClick(window->leftBar()->button(kFormAccount), Qt::LeftButton);
+  EXPECT_EQ(window->CurrentStackIndex(), kFormAccount);
+  QTest::mouseClick(account->mainPage()->balanceInfo()->detailButton(), Qt::LeftButton);
+  EXPECT_EQ(account->currentIndex(), 1) << "the balance details";
+  QTest::mouseClick(window->leftBar()->button(kFormAccount), Qt::LeftButton);
+  EXPECT_EQ(account->currentIndex(), 0) << "the account page opens on its main page again";
 }
 
 TEST_F(MainWindowTest, NetworkLossShowsTheOutagePageUntilTheImIsBack) {
