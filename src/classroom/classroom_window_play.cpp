@@ -86,6 +86,8 @@ void ClassRoomWindow::BuildBars() {
           &ClassRoomWindow::SlotEndCourse);
   connect(this, &ClassRoomWindow::SignalStartButtonEnabled, rightBar,
           [this](bool) { rightBar->ApplyStartButtonState(); });
+  connect(this, &ClassRoomWindow::SignalCourseStarted, rightBar,
+          &ClassroomRightBarFormEx::SetCourseStarted);
 }
 
 bool ClassRoomWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -112,7 +114,9 @@ void ClassRoomWindow::ShowCover(QFrame* cover, bool shown) {
 
 void ClassRoomWindow::ResetPendingMemberStates() { pendingSeatRecords.clear(); }
 
-void ClassRoomWindow::OnLessonStartedForPlay() {}
+void ClassRoomWindow::OnLessonStartedForPlay() {
+  if (toolBar) toolBar->SetCourseStarted(true);
+}
 
 void ClassRoomWindow::ApplyPlayState(int turnValue, const CreateResult& result, bool /*autoTake*/,
                                      bool clearMarks) {
