@@ -22,6 +22,7 @@
 #include "channel/ws_service.h"
 #include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
+#include "classroom/lesson_traffic.h"
 #include "classroom/model/chat_room_module.h"
 #include "command/chess_command_manager.h"
 #include "command/lesson_command_frame.h"
@@ -195,10 +196,7 @@ class SocketStudent {
   }
   void SendText(const std::string& text) { socket_.sendTextMessage(QString::fromStdString(text)); }
   void SendFrames(const std::vector<std::pair<int, CommandArgList>>& commands) {
-    std::string frames;
-    for (const auto& c : commands) EncodeFrame(c.first, c.second, &frames);
-    std::string base64;
-    Base64Encode(frames, &base64);
+    const std::string base64 = lesson_traffic::Payload(commands);
     socket_.sendTextMessage(QString::fromStdString("{\"type\":0,\"userId\":\"88\",\"msg\":\"" +
                                                    base64 + "\"}"));
   }

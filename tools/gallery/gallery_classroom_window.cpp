@@ -7,36 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "base/encoding_util.h"
 #include "classroom/classroom_window.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
 #include "common/gzip_file.h"
 #include "lesson/forms/board_log_rules.h"
 #include "login/login_user_info.h"
+#include "classroom/lesson_traffic.h"
 #include "tools/gallery/gallery_compose.h"
 
 namespace {
 
-// One data-channel payload: Base64 of the frames.
-std::string Payload(const std::vector<std::pair<int, CommandArgList>>& commands) {
-  std::string frames;
-  for (const auto& c : commands) EncodeFrame(c.first, c.second, &frames);
-  std::string text;
-  Base64Encode(frames, &text);
-  return text;
-}
-
-std::string Record(const std::vector<std::string>& payloads) {
-  std::string record;
-  uint32_t tag = 0;
-  for (const std::string& payload : payloads) {
-    for (uint32_t v : {uint32_t(payload.size() + 8), ++tag})
-      for (int i = 0; i < 4; ++i) record.push_back(char((v >> (8 * i)) & 0xFF));
-    record += payload;
-  }
-  return record;
-}
+using lesson_traffic::Payload;
+using lesson_traffic::Record;
 
 CommandArgList Stone(int colour, int column, int row) {
   return {CommandArg::Int(colour), CommandArg::Int(-1), CommandArg::Int(-1),
