@@ -1,5 +1,6 @@
 // The lesson channels: the media join, the data channel's messages and state, the loss
 // and its countdown, the rebuild from the channel record, and tearing the room down.
+#include <QDir>
 #include <QFile>
 
 #include "agora/agora_device_manager.h"
@@ -118,6 +119,10 @@ void ClassRoomWindow::FetchRecordDataFromServer() {
       classroom_rules::ChannelRecordUrl(GetApiSettings().socketHost, info.dataChannelName);
   CLOG_BANKE(L"OnGetRecordDataFromServ url:{0}") << url;
   if (url.empty()) return;
+  // The download lands in the lesson folder, which a first lesson on this computer has
+  // not made yet.
+  const QString folder = QString::fromStdWString(GetLessonTempFolder());
+  if (!QDir(folder).exists()) QDir().mkpath(folder);
   auto* fetcher = new FileFetcher();
   fetcher->FetchFile(
       url, UTF16ToUTF8(GetLessonTempFolder()),
@@ -129,10 +134,16 @@ void ClassRoomWindow::FetchRecordDataFromServer() {
 }
 
 void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
-  if (path.empty()) return;
-  CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer");
+  if (path.empty()) {
+    CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: the channel record was not downloaded");
+    // A first entry goes on from an empty lesson rather than waiting for good under the
+    // sync toast; after a loss the reconnect countdown decides.
+    if (firstSyncDone) return;
+  } else {
+    CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer");
+  }
   const std::wstring file = UTF8ToUTF16(path);
-  recoveryContent = classroom_record::ReadChannelRecord(file);
+  recoveryContent = path.empty() ? std::string() : classroom_record::ReadChannelRecord(file);
   CommandManager::GetInstance()->ResetWBDataFiles(recoveryContent, std::string());
   QFile::remove(QString::fromStdWString(file));
   pendingSeatRecords.clear();

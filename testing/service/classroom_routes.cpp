@@ -37,23 +37,6 @@ bool IsCourseId(const std::string& text) {
   return errno == 0 && v > 0;
 }
 
-std::string Gzip(const std::string& data) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out;
-  char buffer[1 << 16];
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  int rc = Z_OK;
-  do {
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = sizeof buffer;
-    rc = deflate(&z, Z_FINISH);
-    out.append(buffer, sizeof buffer - z.avail_out);
-  } while (rc == Z_OK || (rc == Z_BUF_ERROR && z.avail_out == 0));
-  deflateEnd(&z);
-  return out;
-}
 
 }  // namespace
 
@@ -241,7 +224,7 @@ void ServiceDouble::AddClassroomRoutes() {
            return;
          }
          name.resize(name.size() - suffix.size());
-         res.set_content(Gzip(lessonSocket_.ChannelRecord(name)), "application/octet-stream");
+         res.set_content(GzipBytes(lessonSocket_.ChannelRecord(name)), "application/octet-stream");
        }});
 }
 

@@ -16,6 +16,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <zlib.h>
+
 #include <deque>
 #include <functional>
 #include <future>
@@ -65,6 +67,30 @@ class TlsListener : public QTcpServer {
 
 }  // namespace
 
+std::string GzipBytes(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out;
+  char buffer[1 << 16];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  int rc = Z_OK;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = deflate(&z, Z_FINISH);
+    out.append(buffer, sizeof buffer - z.avail_out);
+  } while (rc == Z_OK || (rc == Z_BUF_ERROR && z.avail_out == 0));
+  deflateEnd(&z);
+  return out;
+}
+
+namespace {
+constexpr char kRecordPrefix[] = "GET /tablet/external/channel/";
+// The longest request head the socket port reads before it answers or hands over.
+constexpr qint64 kMaxRequestHead = 16 * 1024;
+}  // namespace
+
 class LessonSocketWorker : public QObject {
  public:
   struct Member {
@@ -98,8 +124,24 @@ class LessonSocketWorker : public QObject {
     }
     socket->setSslConfiguration(tls_);
     QObject::connect(socket, &QSslSocket::encrypted, this, [this, socket] {
-      transports_[socket->peerPort()] = socket;
-      server_->handleConnection(socket);
+      // The first line tells a channel-record download from a WebSocket handshake.
+      auto waiting = std::make_shared<QMetaObject::Connection>();
+      *waiting = QObject::connect(socket, &QSslSocket::readyRead, this, [this, socket, waiting] {
+        if (!socket->canReadLine()) {
+          if (socket->bytesAvailable() > kMaxRequestHead) socket->abort();
+          return;
+        }
+        QObject::disconnect(*waiting);
+        const QByteArray line = socket->peek(512);
+        if (line.startsWith(kRecordPrefix)) {
+          ServeRecord(socket, line);
+          return;
+        }
+        transports_[socket->peerPort()] = socket;
+        server_->handleConnection(socket);
+        // The handshake has already arrived: let the server read it.
+        QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
+      });
     });
     QObject::connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), socket,
                      [socket](const QList<QSslError>&) { socket->abort(); });
@@ -135,6 +177,30 @@ class LessonSocketWorker : public QObject {
                        });
       QObject::connect(ws, &QWebSocket::disconnected, this, [this, ws] { Forget(ws); });
     }
+  }
+
+  // Answers "GET /tablet/external/channel/<room>.gz" with the room's record, then closes.
+  void ServeRecord(QSslSocket* socket, const QByteArray& line) {
+    const int end = line.indexOf(' ', int(sizeof(kRecordPrefix) - 1));
+    const std::string file = line.mid(int(sizeof(kRecordPrefix) - 1),
+                                      end < 0 ? -1 : end - int(sizeof(kRecordPrefix) - 1))
+                                 .toStdString();
+    const std::string suffix = ".gz";
+    std::string head;
+    std::string body;
+    if (file.size() > suffix.size() &&
+        file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      body = GzipBytes(ChannelRecord(file.substr(0, file.size() - suffix.size())));
+      head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    } else {
+      body = "no such record";
+      head = "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n";
+    }
+    head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    socket->readAll();
+    socket->write(QByteArray::fromStdString(head + body));
+    socket->disconnectFromHost();
+    QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
   }
 
   static bool ParsePath(const std::string& path, std::string* room, std::string* user) {

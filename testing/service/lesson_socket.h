@@ -11,7 +11,8 @@
 //    read (so pings get no pong and messages are not relayed) and nothing is relayed to
 //    it, until it is dropped or reset.
 //  - ChannelRecord(room): what the room's members sent, served gzipped over HTTPS as
-//    /tablet/external/channel/<room>.gz.
+//    /tablet/external/channel/<room>.gz, on the HTTPS port and, as a deployment's socket
+//    host serves it, on the socket port too (a plain GET before any WebSocket handshake).
 
 #include <json/json.h>
 
@@ -21,6 +22,9 @@
 #include "tls_identity.h"
 
 namespace service_double {
+
+// The gzip (RFC 1952) of data, as the channel records are served.
+std::string GzipBytes(const std::string& data);
 
 class LessonSocketWorker;
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "base/encoding_util.h"
+#include "classroom/lesson_traffic.h"
 #include "base/utf_util.h"
 #include "classroom/classroom_window.h"
 #include "command/chess_command_manager.h"
@@ -58,24 +58,12 @@ class BoardsWindow : public ClassRoomWindow {
 
 // Lesson frames as one data-channel message carries them: Base64 of the binary frames.
 std::string MessageOf(const LessonCommandList& commands) {
-  std::string frames;
-  for (const LessonCommand& c : commands) CommandManager::EncodeFrame(c.code, c.args, &frames);
-  std::string text;
-  Base64Encode(frames, &text);
-  return text;
+  std::vector<std::pair<int, CommandArgList>> list;
+  for (const LessonCommand& c : commands) list.emplace_back(c.code, c.args);
+  return lesson_traffic::Payload(list);
 }
 
-// A channel record: [u32 LE length with the head][u32 LE tag][payload] per message.
-std::string RecordOf(const std::vector<std::string>& payloads) {
-  std::string record;
-  uint32_t tag = 0;
-  for (const std::string& payload : payloads) {
-    for (uint32_t v : {uint32_t(payload.size() + 8), ++tag})
-      for (int i = 0; i < 4; ++i) record.push_back(char((v >> (8 * i)) & 0xFF));
-    record += payload;
-  }
-  return record;
-}
+using lesson_traffic::Record;
 
 LessonCommand Command(int code, CommandArgList args) {
   LessonCommand c;
@@ -172,7 +160,7 @@ class ClassroomBoardsTest : public ::testing::Test {
   // Rebuilds the window from a channel record as a download hands it over.
   void Rebuild(ClassRoomWindow* window, const std::vector<std::string>& payloads) {
     const QString path = dir_.filePath(QStringLiteral("record_%1.gz").arg(++records_));
-    ASSERT_TRUE(WriteGzipFile(path.toStdWString(), RecordOf(payloads)));
+    ASSERT_TRUE(WriteGzipFile(path.toStdWString(), Record(payloads)));
     emit window->SignalRecoveryGetWbDataFromPeer(path.toStdString());
   }
 
@@ -243,9 +231,9 @@ TEST_F(ClassroomBoardsTest, ChannelRecordRebuildsTheBoardAndEndsTheFirstSync) {
 
 TEST_F(ClassroomBoardsTest, BrokenRecordKeepsItsWholeRecordsAndStillEndsTheSync) {
   BoardsWindow* window = Open(1047, 19);
-  std::string tail = RecordOf({MessageOf({GoMove(1, 5, 5)})});
+  std::string tail = Record({MessageOf({GoMove(1, 5, 5)})});
   tail[0] = 3;  // a length under the 8-byte head stops the split
-  const std::string good = RecordOf({MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 4, 4)})});
+  const std::string good = Record({MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 4, 4)})});
   const QString path = dir_.filePath("broken.gz");
   ASSERT_TRUE(WriteGzipFile(path.toStdWString(), good + "{\"type\":0" + tail));
   emit window->SignalRecoveryGetWbDataFromPeer(path.toStdString());

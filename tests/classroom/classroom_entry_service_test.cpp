@@ -5,19 +5,29 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QTest>
+#include <QWebSocket>
 
 #include <cstdlib>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "agora/agora_device_manager.h"
 #include "api/api_settings.h"
 #include "base/base_thread_manager.h"
+#include "base/encoding_util.h"
 #include "channel/lesson_channel_holder.h"
 #include "channel/ws_service.h"
 #include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
+#include "classroom/lesson_traffic.h"
 #include "classroom/model/chat_room_module.h"
+#include "command/chess_command_manager.h"
+#include "command/lesson_command_frame.h"
+#include "game/class_online_go_board_form_ex.h"
+#include "lesson/forms/board_log_rules.h"
 #include "login/login_user_info.h"
 #include "nim/loaded_library.h"
 #include "nim/nim_chatroom.h"
@@ -68,6 +78,9 @@ class ClassroomEntryTest : public testenv::ServiceDoubleSuite {
     ASSERT_TRUE(NimClient::Init("app-key", "Kalmorvend_tea", "", config));
     ASSERT_TRUE(NimChatRoom::Init(""));
     ChatRoomModule::GetInstance();
+    // As start-up does: the board log takes the lesson's board commands.
+    InstallBoardLogRules();
+    ChessCommandManager::InstallAsBoardLog();
     AgoraDeviceManager::GetInstance()->SetAppId("0123456789abcdef0123456789abcdef");
   }
   static void TearDownTestSuite() {
@@ -162,6 +175,97 @@ TEST_F(ClassroomEntryTest, RefusedEnterTokenShowsTheCodeAndAsksToLeave) {
       20000))
       << VisibleTexts().join("|").toStdString();
   EXPECT_FALSE(EnterInfoGiven().isObject());
+}
+
+// A student of the room on the lesson socket, as the service sees one: what it sends is
+// relayed to the room and kept in the room's channel record.
+class SocketStudent {
+ public:
+  SocketStudent(const std::string& host, const std::string& room, const std::string& user) {
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived,
+                     [this](const QString& text) { received_.push_back(text.toStdString()); });
+    // The test's own peer on loopback: the double's certificate is not checked here.
+    QObject::connect(&socket_, &QWebSocket::sslErrors,
+                     [this](const QList<QSslError>&) { socket_.ignoreSslErrors(); });
+    socket_.open(QUrl(QString::fromStdString("wss://" + host + "/tablet/socket/channel/" + room +
+                                             "/" + user)));
+  }
+  bool WaitConnected() {
+    return QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; },
+                           20000);
+  }
+  void SendText(const std::string& text) { socket_.sendTextMessage(QString::fromStdString(text)); }
+  void SendFrames(const std::vector<std::pair<int, CommandArgList>>& commands) {
+    const std::string base64 = lesson_traffic::Payload(commands);
+    socket_.sendTextMessage(QString::fromStdString("{\"type\":0,\"userId\":\"88\",\"msg\":\"" +
+                                                   base64 + "\"}"));
+  }
+  // The codes of the lesson commands received so far, in order.
+  std::vector<int> ReceivedCodes() const {
+    std::vector<int> codes;
+    for (const std::string& text : received_) {
+      Json::Value message = nim::StringToJsonValue(text);
+      std::string frames;
+      if (!Base64Decode(message["msg"].asString(), &frames)) continue;
+      LessonCommandList commands;
+      if (!ParseFrameBytes(frames, &commands)) continue;
+      for (const LessonCommand& c : commands) codes.push_back(c.code);
+    }
+    return codes;
+  }
+
+ private:
+  QWebSocket socket_;
+  std::vector<std::string> received_;
+};
+
+// The window that enters a lesson already under way rebuilds its board from the room's
+// channel record before the teacher goes on; the class button then starts the lesson.
+TEST_F(ClassroomEntryTest, RunningLessonIsRebuiltFromTheChannelRecordAndThenStarted) {
+  const std::string room = "class_" + std::to_string(kCourse);
+  SocketStudent student(Service().SocketHost(), room, "88");
+  ASSERT_TRUE(student.WaitConnected());
+  student.SendFrames({{40, {CommandArg::Int(2)}},
+                      {46, {CommandArg::Int(0), CommandArg::Int(-1), CommandArg::Int(-1),
+                            CommandArg::Int(3), CommandArg::Int(3)}}});
+  student.SendFrames({{51, {CommandArg::Int(1), CommandArg::Int(-1), CommandArg::Int(-1),
+                            CommandArg::Int(15), CommandArg::Int(15)}}});
+
+  ClassroomManager::GetInstance()->EnterRoom(kCourse);
+  ASSERT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() != nullptr; }, 20000));
+  auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow());
+  ASSERT_NE(window, nullptr);
+  // The teacher's channel counts as joined with the first message it hears: here a
+  // student's message that is no lesson command (nor part of the record).
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const Json::Value members = FetchJson("/__test/socket");
+        return members.isObject() && members[room].isArray() && members[room].size() == 2;
+      },
+      20000));
+  student.SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 30000));
+  auto* board = window->findChild<ClassOnlineGoBoardFormEx*>();
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), 1);
+
+  // The class button: both start requests, then the start commands reach the students.
+  auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
+  const Json::Value rooms = FetchJson("/__test/classroom");
+  const std::string events = Json::FastWriter().write(rooms);
+  EXPECT_NE(events.find("start_im"), std::string::npos) << events;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::vector<int> codes = student.ReceivedCodes();
+        return std::find(codes.begin(), codes.end(), 7) != codes.end() &&
+               std::find(codes.begin(), codes.end(), 13) != codes.end();
+      },
+      20000));
 }
 
 TEST(ClassroomEntryTextTest, FailureTextsFillTheCodeThroughArg) {

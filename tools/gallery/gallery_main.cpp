@@ -9,6 +9,7 @@
 //   kmv_gallery --chat [--screenshot <file.png>]  (chat page, emoji panel, screen capture)
 //   kmv_gallery --classroom-panels [--screenshot <file.png>]  (the classroom's panels)
 //   kmv_gallery --account [--screenshot <file.png>]  (account page, balance details, notice)
+//   kmv_gallery --classroom-go|--classroom-chess [--screenshot <file.png>]  (the classroom window)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -38,6 +39,7 @@
 #include "tools/gallery/gallery_account.h"
 #include "tools/gallery/gallery_call.h"
 #include "tools/gallery/gallery_classroom_panels.h"
+#include "tools/gallery/gallery_classroom_window.h"
 #include "tools/gallery/gallery_manual.h"
 #include "tools/gallery/gallery_compose.h"
 #include "tools/gallery/gallery_courseware.h"
@@ -398,6 +400,8 @@ int main(int argc, char** argv) {
   if (args.contains("--chat")) return RunChatGallery(screenshot);
   if (args.contains("--classroom-panels")) return RunClassroomPanelsGallery(screenshot);
   if (args.contains("--account")) return RunAccountGallery(screenshot);
+  if (args.contains("--classroom-go")) return RunClassroomWindowGallery(1047, screenshot);
+  if (args.contains("--classroom-chess")) return RunClassroomWindowGallery(1048, screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The classroom window of a Go (1047) or chess (1048) lesson without services, rebuilt
+// from a sample channel record (Go: a game under way, a mark and a stroke on the board).
+// With a screenshot path it saves the window there, then quits.
+int RunClassroomWindowGallery(int subject, const QString& screenshot);
