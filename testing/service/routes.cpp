@@ -22,6 +22,8 @@ void ServiceDouble::AddApiRoutes() {
   AddManualRoutes();
   AddSettingRoutes();
   AddImRoutes();
+  AddAppraisalRoutes();
+  AddDemandRoutes();
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };
   };
