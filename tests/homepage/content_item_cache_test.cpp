@@ -97,14 +97,15 @@ TEST_F(ContentItemCacheTest, FailuresEndTheBatchWithACodeNeverZero) {
     DictionaryManager::Instance().ClearForTesting();
     Service().Fetch("POST", std::string("/__test/fault?path=") + kContent + "&kind=" + c.fault);
     auto out = std::make_shared<Outcome>();
-    ASSERT_TRUE(DictionaryManager::Instance().RequestTypes({1, 7, 54}, Into(out)));
+    ASSERT_TRUE(DictionaryManager::Instance().RequestTypes({1, 7, 42}, Into(out)));
     ASSERT_TRUE(uitest::WaitUntil([&] { return Calls(out) == 1; }));
     EXPECT_NE(out->code, 0);
     if (c.code != 0) {
       EXPECT_EQ(out->code, c.code);
     }
     EXPECT_FALSE(out->message.empty());
-    EXPECT_TRUE(DictionaryManager::Instance().IsEmpty());
+    // (Other types may come in late from other users of the cache.)
+    for (int type : {1, 7, 42}) EXPECT_EQ(DictionaryManager::Instance().FindSet(type), nullptr);
   }
   // A reply of code 0 without a list caches nothing and is no error.
   ASSERT_TRUE(Service().Reset());
@@ -113,7 +114,7 @@ TEST_F(ContentItemCacheTest, FailuresEndTheBatchWithACodeNeverZero) {
   ASSERT_TRUE(DictionaryManager::Instance().RequestTypes({1}, Into(out)));
   ASSERT_TRUE(uitest::WaitUntil([&] { return Calls(out) == 1; }));
   EXPECT_EQ(out->code, 0);
-  EXPECT_TRUE(DictionaryManager::Instance().IsEmpty());
+  EXPECT_EQ(DictionaryManager::Instance().FindSet(1), nullptr);
 }
 
 TEST_F(ContentItemCacheTest, ASingleTypeLoadStoresOnlyWhenAsked) {
