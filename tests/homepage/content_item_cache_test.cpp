@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "homepage/dictionary_manager.h"
 #include "homepage_service_suite.h"
@@ -51,7 +53,11 @@ TEST_F(ContentItemCacheTest, TheLoginBatchEndsOnceWithEveryTypeCached) {
   ASSERT_TRUE(uitest::WaitUntil([&] { return Calls(out) == 1; }));
   EXPECT_EQ(out->code, 0);
   EXPECT_TRUE(out->message.empty());
-  EXPECT_EQ(Count(kContent), 5);
+  // (Another user of the cache may have a late request of its own on the way.)
+  std::multiset<std::string> types;
+  for (const Json::Value& r : Service().Requests(kContent)) types.insert(r["fields"]["type"].asString());
+  for (const char* type : {"1", "7", "42", "43"}) EXPECT_EQ(types.count(type), 1u) << type;
+  EXPECT_GE(types.count("54"), 1u);
   EXPECT_FALSE(cache.IsEmpty());
   EXPECT_EQ(cache.GetItemContent(kContentProvince, 5), L"浙江");
   EXPECT_EQ(cache.GetItemContent(kContentAge, 6), L"6岁");
