@@ -15,6 +15,7 @@
 #include "account/account_outer_page_form_ex.h"
 #include "agora/agora_device_manager.h"
 #include "api/deployment.h"
+#include "homepage/case_main_form.h"
 #include "app/app_tool.h"
 #include "app/exit_cleanup_flags.h"
 #include "app/form_history.h"
@@ -127,6 +128,8 @@ TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
       EXPECT_NE(qobject_cast<MainSettingFormEx*>(window->page(id)), nullptr) << "the settings page";
     } else if (id == kFormAccount) {
       EXPECT_NE(qobject_cast<AccountOuterPageFormEx*>(window->page(id)), nullptr) << "the account page";
+    } else if (id == kFormCases) {
+      EXPECT_NE(qobject_cast<CaseMainForm*>(window->page(id)), nullptr) << "the demand page";
     } else {
       EXPECT_EQ(Title(id), QString::fromUtf8(titles[id]));
     }

@@ -35,6 +35,7 @@
 #include "game/class_online_go_board_form_ex.h"
 #include "testing/game/board_commands.h"
 #include "courseware/upload_progress_window.h"
+#include "tools/gallery/gallery_homepage.h"
 #include "tools/gallery/gallery_baskets.h"
 #include "tools/gallery/gallery_account.h"
 #include "tools/gallery/gallery_call.h"
@@ -402,6 +403,7 @@ int main(int argc, char** argv) {
   if (args.contains("--account")) return RunAccountGallery(screenshot);
   if (args.contains("--classroom-go")) return RunClassroomWindowGallery(1047, screenshot);
   if (args.contains("--classroom-chess")) return RunClassroomWindowGallery(1048, screenshot);
+  if (args.contains("--demands")) return RunHomepageGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();
