@@ -16,6 +16,7 @@
 #include "app/app_tool.h"
 #include "app/exit_cleanup_flags.h"
 #include "app/form_history.h"
+#include "app/homepage_pages.h"
 #include "app/main_left_bar_form_ex.h"
 #include "app/main_shadow_form_ex.h"
 #include "app/main_top_bar_form_ex.h"
@@ -216,6 +217,8 @@ void MainWindow::CreatePages() {
       pages_[id] = new ChessManualEntrance(middle_);
     else if (id == kFormSettings)
       pages_[id] = new MainSettingFormEx(middle_);
+    else if (QWidget* homepagePage = NewHomepagePage(id, middle_))
+      pages_[id] = homepagePage;
     else
       pages_[id] = new PlaceholderPage(QString::fromUtf8(kPageTitles[id]), middle_);
     pages_[id]->setObjectName(QStringLiteral("page_%1").arg(id));
@@ -263,6 +266,7 @@ void MainWindow::SwitchForm(int formId, int subId, bool record, const QVariant& 
   }
   stack_->setCurrentIndex(formId);
   if (settings && formId == kFormSettings) settings->StartDeviceCheck();
+  EnterHomepagePage(pages_[formId], formId, data);
   if (formId <= kFormSuccessCases) {
     if (auto* page = qobject_cast<BaseWidget*>(pages_[formId])) page->Refresh();
   }
