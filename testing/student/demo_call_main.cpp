@@ -9,7 +9,10 @@
 // plays the teacher too: signs in, and answers the call with "accept" (then starts the
 // lesson, plays the teacher's moves of the script and waits for the student's end),
 // "refuse", or "timeout" (the replaceable clock is moved past the 60 s invitation
-// time-out); then it logs out and the program exits in order. KMV_DEMO_AUTOPLAY=bench
+// time-out); "homepage" answers as "accept" does and, once the lesson window has closed,
+// opens the teacher's homepage from the user menu, refreshes it with the top bar's button
+// and opens the full evaluation list from the ratings card, tracing what each shows; then
+// it logs out and the program exits in order. KMV_DEMO_AUTOPLAY=bench
 // takes KMV_DEMO_RUNS calls (20 by default), each accepted at once and its lesson ended
 // at once, and traces "bench call_window_ms ..." (the student's invitation handed to the
 // stand-in -> the call window's first paint) and "bench lesson_paint_ms ..." (the click
@@ -32,6 +35,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
+#include <QLabel>
+#include <QListWidget>
 #include <QTimer>
 
 #include <time.h>
@@ -45,7 +51,9 @@
 #include <string>
 #include <vector>
 
+#include "app/main_top_bar_form_ex.h"
 #include "app/main_window.h"
+#include "app/popup_main_form.h"
 #include "app/startup.h"
 #include "base/base_thread_manager.h"
 #include "base/time.h"
@@ -55,6 +63,13 @@
 #include "channel/call_session.h"
 #include "command/chess_command_manager.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "homepage/all_evaluation_form_ex.h"
+#include "homepage/eva_list_form_ex.h"
+#include "homepage/homepage_manager.h"
+#include "homepage/evaluation_item_form_ex.h"
+#include "homepage/main_homepage_form_ex.h"
+#include "homepage/score_form_ex.h"
+#include "homepage/teacher_info_form_ex.h"
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "nim/manager/ring.h"
@@ -226,8 +241,8 @@ class DemoRun {
 
  private:
   enum Stage {
-    kSignIn, kSignedIn, kCalling, kRinging, kAnswered, kLesson, kBenchCall, kBenchRinging,
-    kBenchAccepted, kBenchClosing, kLogout, kDone
+    kSignIn, kSignedIn, kCalling, kRinging, kAnswered, kLesson, kHomepage, kBenchCall,
+    kBenchRinging, kBenchAccepted, kBenchClosing, kLogout, kDone
   };
 
   void Next(Stage stage, const std::string& trace) {
@@ -276,7 +291,7 @@ class DemoRun {
         if (!shownTraced_) Trace("call window shown");
         shownTraced_ = true;
         // An acceptance before the call's channel key is in would meet no invitation yet.
-        if (autoplay_ == "accept" && !CallReady()) {
+        if (Accepts() && !CallReady()) {
           Late(60000, "call's invitation");
           break;
         }
@@ -315,6 +330,9 @@ class DemoRun {
       case kLesson:
         if (!autoplay_.empty()) PlayLesson();
         break;
+      case kHomepage:
+        VisitHomepage();
+        break;
       case kBenchCall:
       case kBenchRinging:
       case kBenchAccepted:
@@ -330,9 +348,10 @@ class DemoRun {
   }
 
   void Answer(CallWindow* window) {
-    if (autoplay_ == "accept" || autoplay_ == "refuse") {
-      QPushButton* button = VisibleButton(window, autoplay_ == "accept" ? "接受" : "拒绝");
-      Trace(autoplay_ + (button ? " clicked" : " button missing"));
+    if (Accepts() || autoplay_ == "refuse") {
+      QPushButton* button = VisibleButton(window, Accepts() ? "接受" : "拒绝");
+      Trace((Accepts() ? std::string("accept") : autoplay_) +
+            (button ? " clicked" : " button missing"));
       if (button) button->click();
     } else if (autoplay_ == "timeout") {
       Trace("clock moved 60s");
@@ -346,8 +365,8 @@ class DemoRun {
     ClassOnlineWindow* window = Lesson();
     student::SimulatedStudent* pupil = student_->Pupil();
     if (!window) {
-      Next(kLogout, std::string("lesson window closed missed_calls ") +
-                        std::to_string(MissedCalls()));
+      Next(autoplay_ == "homepage" ? kHomepage : kLogout,
+           std::string("lesson window closed missed_calls ") + std::to_string(MissedCalls()));
       return;
     }
     if (!pupil) {
@@ -416,6 +435,87 @@ class DemoRun {
             std::to_string(entries));
     }
     Late(90000, "lesson end");
+  }
+
+  bool Accepts() const { return autoplay_ == "accept" || autoplay_ == "homepage"; }
+
+  // The homepage as the teacher reaches it: the user menu's entry, the top bar's refresh,
+  // then the ratings card's "more" into the full list; each step once the page before it
+  // shows its data. Clicks go to the widgets, as a person's would.
+  void VisitHomepage() {
+    MainWindow* main = GetMainWindow();
+    auto* home = main ? qobject_cast<MainHomepageFormEx*>(main->page(kFormHomepage)) : nullptr;
+    auto* all = main ? qobject_cast<AllEvaluationFormEx*>(main->page(kFormEvaluations)) : nullptr;
+    if (!home || !all) {
+      Trace("failed homepage pages");
+      Next(kLogout, "");
+      return;
+    }
+    ScoreFormEx* ratings = home->score_card();
+    if (!ratingsWatched_) {
+      // Observes the answers only: a refresh has shown its data once one more came.
+      QObject::connect(HomepageManager::GetInstance(), &HomepageManager::SignalGetAppraiseList,
+                       qApp, [this] { ++ratingAnswers_; });
+      ratingsWatched_ = true;
+    }
+    switch (homepageStep_) {
+      case 0:
+        QTest::mouseClick(main->topBar()->nameButton(), Qt::LeftButton);
+        if (PopupMainForm* popup = main->topBar()->popup(); popup && popup->isVisible()) {
+          QPushButton* entry = popup->findChild<QPushButton*>("btn_center");
+          if (entry) QTest::mouseClick(entry, Qt::LeftButton);
+          Trace(std::string("homepage ") + (entry ? "chosen" : "entry missing"));
+          ++homepageStep_;
+          clock_.restart();
+        } else {
+          Late(60000, "user menu");
+        }
+        break;
+      case 1:
+      case 3:
+        if (main->CurrentStackIndex() == kFormHomepage && ratings->list()->count() > 0 &&
+            ratingAnswers_ > answersBefore_ &&
+            !home->teacher_card()->name_label()->text().isEmpty()) {
+          Trace("homepage shown teacher " +
+                home->teacher_card()->name_label()->text().toStdString() + " evaluations " +
+                ratings->all_button()->text().toStdString() + " first " + FirstRating(ratings));
+          if (homepageStep_ == 1) {
+            answersBefore_ = ratingAnswers_;
+            QTest::mouseClick(main->topBar()->refreshButton(), Qt::LeftButton);
+            Trace("homepage refresh clicked");
+          } else {
+            QTest::mouseClick(ratings->more_button(), Qt::LeftButton);
+            Trace("evaluations more clicked");
+          }
+          homepageStep_ += 2;
+          clock_.restart();
+        } else {
+          Late(60000, "homepage data");
+        }
+        break;
+      case 5: {
+        const int rows = all->list()->findChildren<AllEvaItemFormEx*>().size();
+        if (main->CurrentStackIndex() == kFormEvaluations && !all->list()->loading() && rows > 0) {
+          AllEvaItemFormEx* first = nullptr;
+          for (AllEvaItemFormEx* row : all->list()->findChildren<AllEvaItemFormEx*>())
+            if (!first || row->y() < first->y()) first = row;
+          Trace("evaluations page rows " + std::to_string(rows) + " first " +
+                first->comment_label()->text().toStdString());
+          Next(kLogout, "");
+        } else {
+          Late(60000, "evaluation list");
+        }
+        break;
+      }
+      default:
+        Next(kLogout, "");
+    }
+  }
+  static std::string FirstRating(ScoreFormEx* ratings) {
+    QListWidget* list = ratings->list();
+    auto* row = list->count() ? qobject_cast<EvaluationItemFormEx*>(list->itemWidget(list->item(0)))
+                              : nullptr;
+    return row ? row->comment_label()->text().toStdString() : std::string();
   }
 
   // One call after the other: called, shown, accepted, the lesson painted, both windows
@@ -531,6 +631,10 @@ class DemoRun {
   bool shownTraced_ = false;
   bool screenshotSaved_ = false;
   size_t initialEntries_ = 0;  // the Go board's log before the first move
+  int homepageStep_ = 0;
+  bool ratingsWatched_ = false;
+  int ratingAnswers_ = 0;
+  int answersBefore_ = 0;
   // The bench: its calls, the students of the calls done, the figures so far.
   int benchRuns_ = 0;
   double benchT0_ = 0;
