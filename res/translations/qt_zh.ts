@@ -13,6 +13,86 @@
     </message>
 </context>
 <context>
+    <name>EvaluateFormEx</name>
+    <message>
+        <source>COMMON_YUAN</source>
+        <translation>元</translation>
+    </message>
+    <message>
+        <source>COMMON_HINT</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>EVALUATE_FORM_LB_EVA_TEXT_0</source>
+        <translation>很差</translation>
+    </message>
+    <message>
+        <source>EVALUATE_FORM_LB_EVA_TEXT_1</source>
+        <translation>较差</translation>
+    </message>
+    <message>
+        <source>EVALUATE_FORM_LB_EVA_TEXT_2</source>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>EVALUATE_FORM_LB_EVA_TEXT_3</source>
+        <translation>很好！</translation>
+    </message>
+    <message>
+        <source>EVALUATE_FORM_LB_EVA_TEXT_4</source>
+        <translation>非常好！</translation>
+    </message>
+    <message>
+        <source>TEA_SCORE:</source>
+        <translation>综合评分：</translation>
+    </message>
+    <message>
+        <source>EVALUATE_FORM_LB_SCORE_RIGHT</source>
+        <translation>.0分</translation>
+    </message>
+    <message>
+        <source>EVALUATE_FORM_MSG_TOAST</source>
+        <translation>请先为学生选择星级哦~</translation>
+    </message>
+    <message>
+        <source>EVALUATE_FORM_CLOSE_MSG_0</source>
+        <translation>评价提交成功，感谢您的反馈！</translation>
+    </message>
+    <message>
+        <source>EVALUATE_FORM_CLOSE_MSG_1</source>
+        <translation>评价提交失败，请稍后在课程记录中重新评价</translation>
+    </message>
+</context>
+<context>
+    <name>LargeEvaluateFormEx</name>
+    <message>
+        <source>LARGE_EVALUATE_WINDOW_TITLE</source>
+        <translation>评价学生</translation>
+    </message>
+</context>
+<context>
+    <name>BillFormEx</name>
+    <message>
+        <source>BILL_FORM_WINDOW_TITLE</source>
+        <translation>上课收入明细</translation>
+    </message>
+    <message>
+        <source>COMMON_YUAN</source>
+        <translation>元</translation>
+    </message>
+</context>
+<context>
+    <name>CaseMainForm</name>
+    <message>
+        <source>COMMON_VLMT</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>CASE_WINDOW_LB_COUNT_UNIT</source>
+        <translation>条</translation>
+    </message>
+</context>
+<context>
     <name>CLineEdit</name>
     <message>
         <source>CLINEEDIT_BTN_MSG_0</source>

@@ -14,7 +14,6 @@
 #include "base/string_util.h"
 #include "base/utf_util.h"
 #include "log_upload/log_facade.h"
-#include "log_upload/storage_upload.h"
 #include "ui/window_registry.h"
 #include "ui/window_compositing.h"
 
@@ -28,12 +27,6 @@ std::function<void()>& RestartOpener() {
 constexpr int kCloseDelayMs = 10000;
 
 }  // namespace
-
-void UploadCrashDump(const std::wstring& path, std::function<void(const std::string&)> done) {
-  UploadFileToStorage(path, [done](bool, const std::string& text) {
-    if (done) done(text);
-  });
-}
 
 void ShowCrashForm(const QString& errCode, const std::wstring& dumpPath,
                    const std::wstring& userId) {

@@ -61,5 +61,3 @@ class CrashFormEx : public BaseWindow, public nbase::SupportWeakCallback {
 
 void ShowCrashForm(const QString& errCode, const std::wstring& dumpPath,
                    const std::wstring& userId);
-// Uploads the dump to the storage; `done` gets the stored URL or an error text, once.
-void UploadCrashDump(const std::wstring& path, std::function<void(const std::string&)> done);

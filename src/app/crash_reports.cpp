@@ -20,7 +20,7 @@
 #include "common/json_util.h"
 #include "common/log.h"
 #include "log_upload/log_report.h"
-#include "log_upload/storage_upload.h"
+#include "homepage/crash_dump_upload.h"
 
 namespace crash_reports {
 namespace {
@@ -183,8 +183,8 @@ void Deliver(const std::wstring& dumpPath, int64_t userId,
       return;
     }
   }
-  UploadFileToStorage(dumpPath, [dumpPath, userId, uploaded, done](bool ok,
-                                                                    const std::string& text) {
+  UploadCrashDumpWithResult(dumpPath, [dumpPath, userId, uploaded, done](bool ok,
+                                                                        std::string text) {
     if (!ok) {
       LOG(3, L"crash dump not uploaded, kept for later: {0}") << text;
       EndDelivery(dumpPath);

@@ -5,6 +5,7 @@
 #include "app/form_manager.h"
 #include "app/im_custom_message.h"
 #include "app/main_window.h"
+#include "homepage/appraise_manager.h"
 #include "lesson/class_online_close_services.h"
 #include "setting/device_detect_pop_form_ex.h"
 #include "ui/base_widget.h"
@@ -31,7 +32,9 @@ void InstallLessonCloseHooks() {
                                     const std::string& attachment) {
     SendImCustomMessage(session_id, content, attachment);
   };
-  // The appraisal is not part of this program yet: its service stays empty, and the
-  // lesson skips that step.
+  // The closed lesson's bill, or its evaluation when it still waits for one.
+  services.open_appraisal = [](uint64_t course_id) {
+    AppraiseManager::GetInstance()->OnOneToOneLessonClosed(static_cast<int64_t>(course_id));
+  };
   SetClassOnlineCloseServices(std::move(services));
 }

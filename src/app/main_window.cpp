@@ -21,6 +21,8 @@
 #include "app/main_shadow_form_ex.h"
 #include "app/main_top_bar_form_ex.h"
 #include "app/placeholder_page.h"
+#include "homepage/appraise_manager.h"
+#include "homepage/case_main_form.h"
 #include "setting/feedback_form_ex.h"
 #include "setting/main_setting_form_ex.h"
 #include "app/report_records.h"
@@ -165,6 +167,8 @@ void MainWindow::OnInitWindow() {
   middle_->setLayout(stack_);
   stack_->setCurrentIndex(0);
   if (auto* first = qobject_cast<BaseWidget*>(pages_[0])) first->Refresh();
+  // Every lesson still waiting for the teacher's evaluation comes before the teacher now.
+  AppraiseManager::GetInstance()->CheckUncommentedLessons();
 
   // The login filled the teacher's record before this window was made.
   LoginUserInfo* teacher = LoginUserInfo::GetInstance();
@@ -215,6 +219,8 @@ void MainWindow::CreatePages() {
     if (id == kFormMessages) StartImService();
     if (id == kFormManuals)
       pages_[id] = new ChessManualEntrance(middle_);
+    else if (id == kFormCases)
+      pages_[id] = new CaseMainForm(middle_);
     else if (id == kFormSettings)
       pages_[id] = new MainSettingFormEx(middle_);
     else if (QWidget* homepagePage = NewHomepagePage(id, middle_))

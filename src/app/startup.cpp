@@ -26,6 +26,7 @@
 #include "app/crash_form_ex.h"
 #include "app/crash_handler.h"
 #include "app/crash_reports.h"
+#include "homepage/dictionary_manager.h"
 #include "app/form_manager.h"
 #include "app/im_custom_message.h"
 #include "app/main_window.h"
@@ -246,6 +247,8 @@ int RunApplication(int argc, char** argv) {
   // The boards' record buttons read the log and open the record windows.
   InstallBoardRecordWindows();
   InstallLessonHooks();
+  // The sign-in fills the content-item cache, which lives above it.
+  InstallContentItemLoader();
 
   Step("working_folder");
   QDir::setCurrent(QCoreApplication::applicationDirPath());

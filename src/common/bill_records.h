@@ -3,20 +3,21 @@
 #include <cstdint>
 #include <string>
 
-// The bill of one finished lesson.
+// The bill of one finished one-to-one lesson, as the lesson-bill reply or an element of
+// the uncommented-lessons reply gives it. Times and amounts are the service's units.
 struct AppraiseBillInfo {
-  std::wstring studentName;
+  std::wstring teacherName;
   int64_t startTime = 0;
   int64_t endTime = 0;
-  std::string studentPortrait;
+  std::string teacherPortrait;
   double price = 0;
   double studentPay = 0;
   double teacherGet = 0;
   double dealCharge = 0;
   double studentDealCharge = 0;
   int64_t courseId = 0;
-  std::wstring parentName;
-  std::string parentPortrait;
+  std::wstring studentName;
+  std::string studentPortrait;
 };
 
 // One line of the account's bill list.

@@ -16,7 +16,7 @@ using SuccessCaseInfomationVec = std::vector<SuccessCaseInfomation>;
 
 // One tutoring demand of a student ("portraiUrl" as the service spells it).
 struct StudentCaseInfo {
-  int32_t id = 0;
+  int32_t id = -1;
   std::string age;
   std::wstring parentName;
   std::wstring parentProvince;
@@ -29,7 +29,8 @@ struct StudentCaseInfo {
   int64_t remainSeconds = 0;
   int32_t pickCount = 0;
   bool isPicked = false;
-  uint8_t caseFlag = 0;
+  // Not in the reply: set when the demand was not among those the page already showed.
+  bool isNew = false;
   int32_t remainPicks = 0;
 };
 

@@ -1,20 +1,11 @@
 #include "homepage/teach_age_items.h"
 
-#include "base/utf_util.h"
-#include "common/json_util.h"
-#include "login/content_item_cache.h"
+#include "homepage/dictionary_manager.h"
 
 void RequestTeachAgeItems() {
-  ContentItemCache& cache = ContentItemCache::GetInstance();
-  if (!cache.GetItems(kTeachAgeContentType).isNull()) return;
-  cache.RequestTypes({kTeachAgeContentType}, nullptr);
+  DictionaryManager::Instance().RequestTypeOnce(kTeachAgeContentType, nullptr, true);
 }
 
 std::wstring TeachAgeItemText(int teachAge) {
-  const Json::Value items = ContentItemCache::GetInstance().GetItems(kTeachAgeContentType);
-  if (!items.isArray()) return std::wstring();
-  for (const Json::Value& item : items)
-    if (json_util::GetInt(item, "id") == teachAge)
-      return UTF8ToUTF16(json_util::GetString(item, "content"));
-  return std::wstring();
+  return DictionaryManager::Instance().GetItemContent(kTeachAgeContentType, teachAge);
 }

@@ -6,7 +6,7 @@
 // teacher's "teachAge", read from the process-wide content-item cache.
 constexpr int kTeachAgeContentType = 53;
 
-// Loads type 53 into the cache once it is not there; no answer is awaited.
+// Loads type 53 into the cache; no answer is awaited.
 void RequestTeachAgeItems();
 // The label of the item whose id is teachAge, or "" when the type or the item is not
 // cached.

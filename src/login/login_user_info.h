@@ -52,6 +52,8 @@ class LoginUserInfo : public PeerBaseInfo {
   void SetBooleanFlagIs4(bool v) { booleanFlagIs4 = v; }
   void SetVerifyStatusIs1(bool v) { verifyStatusIs1 = v; }
   void SetApprovedForDemands(bool v) { approvedForDemands = v; }
+  // Whether the teacher may take tutoring demands: set by the sign-in from the profile.
+  bool CanTakeDemands() const { return approvedForDemands; }
 
   // PeerBaseInfo gives accId, portraitUrl, name (the nick name), province,
   // currentStatus, and id, which is the teacher's userId.

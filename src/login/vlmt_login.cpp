@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "login/content_item_cache.h"
+#include "login/content_item_loader.h"
 #include "login/login_api.h"
 #include "login/login_user_info.h"
 
@@ -29,7 +29,8 @@ void VlmtLogin::Login(const std::string& mobile, const std::string& password) {
       Fail(kIncompleteReply);
       return;
     }
-    if (!ContentItemCache::GetInstance().IsEmpty()) {
+    const ContentItemLoader& items = GetContentItemLoader();
+    if (!items.is_empty || !items.request_types || !items.is_empty()) {
       SlotCheckCompleteInfo();
       return;
     }
@@ -42,7 +43,7 @@ void VlmtLogin::Login(const std::string& mobile, const std::string& password) {
     });
     // Another load still running would never answer this one: go on without the items
     // rather than leave the login without a result.
-    if (!ContentItemCache::GetInstance().RequestTypes(types, loaded)) emit SignalCheckCompleteInfo();
+    if (!items.request_types(types, loaded)) emit SignalCheckCompleteInfo();
   }));
 }
 

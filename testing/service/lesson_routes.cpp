@@ -232,6 +232,7 @@ void ServiceDouble::AddLessonRoutes() {
          lesson.gmtEnd = std::strtoll(gmtEnd.c_str(), nullptr, 10);
          lesson.cost = LessonCost(lesson, LessonNowSeconds());
          spent_[lesson.parentId] += lesson.cost;
+         lesson.appraise = forceAppraise_;
          Json::Value data(Json::objectValue);
          data["courseId"] = static_cast<Json::UInt64>(std::strtoull(id.c_str(), nullptr, 10));
          data["forceAppraise"] = forceAppraise_ ? 1 : 0;

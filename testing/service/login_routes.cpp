@@ -10,8 +10,16 @@ void ServiceDouble::AddLoginRoutes() {
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };
   };
+  // The content items of one type (fixtures/content_items.json holds them by type; an
+  // unknown type has none).
   Add({"GET", "/member/external/common-member/content-item/type", false, Access::kSession,
-       {"type"}, fixture("content_items.json")});
+       {"type"},
+       [this](const httplib::Request& req, httplib::Response& res) {
+         Json::Value all;
+         Json::Reader().parse(FixtureText("content_items.json"), all);
+         const Json::Value& items = all.isObject() ? all[req.get_param_value("type")] : Json::Value();
+         ReplyEnvelope(res, 0, "", items.isArray() ? items : Json::Value(Json::arrayValue));
+       }});
   // The demo teacher's profile is complete; any other id is not.
   Add({"GET", "/member/external/teacher/getFinished", false, Access::kSession, {"teacherId"},
        [this](const httplib::Request& req, httplib::Response& res) {

@@ -23,6 +23,8 @@ void ServiceDouble::AddApiRoutes() {
   AddSettingRoutes();
   AddImRoutes();
   AddHomepageRoutes();
+  AddAppraisalRoutes();
+  AddDemandRoutes();
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };
   };

@@ -159,6 +159,10 @@ bool ServiceDouble::Start(std::string* error) {
   AddTestRoutes();
   AddFileRoutes();
   AddStorageRoutes();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ResetDemandsLocked();
+  }
 
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
   for (httplib::SSLServer* s : {server_.get(), wrongHostServer_.get()}) {
@@ -397,6 +401,8 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     ResetLessonsLocked();
     ResetCallsLocked();
     ResetClassroomsLocked();
+    ResetAppraisalsLocked();
+    ResetDemandsLocked();
     lessonSocket_.Reset();
     manualLibrary_.Reset();
     ResetHomepageLocked();
@@ -405,6 +411,10 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     res.set_content("{}", "application/json");
   } else if (req.path == "/__test/lesson") {
     HandleLessonControl(req, res);
+  } else if (req.path == "/__test/appraisal") {
+    HandleAppraisalControl(req, res);
+  } else if (req.path == "/__test/demands") {
+    HandleDemandControl(req, res);
   } else if (req.path == "/__test/classroom") {
     HandleClassroomControl(req, res);
   } else if (req.path == "/__test/call" || req.path == "/__test/calls") {

@@ -129,6 +129,7 @@ class ServiceDouble {
     int endBy = 0;
     long long gmtEnd = 0;      // milliseconds, as the client sent it
     double cost = 0;           // billed at the end
+    bool appraise = false;     // ended with "forceAppraise": waits for an evaluation
   };
   void AddLessonRoutes();
   void HandleLessonControl(const httplib::Request& req, httplib::Response& res);
@@ -222,6 +223,32 @@ class ServiceDouble {
                             httplib::Response& res);
   Json::Value ClassroomJsonLocked() const;
   void ResetClassroomsLocked();
+  // The after-lesson appraisal (appraisal_routes.cpp): bills and evaluations of the
+  // lessons above and of demo lessons seeded through /__test/appraisal. *Locked want
+  // mutex_ held.
+  void AddAppraisalRoutes();
+  void HandleAppraisalControl(const httplib::Request& req, httplib::Response& res);
+  // The bill in the lesson-bill reply's shape, or in the uncommented list's; null for a
+  // course the double does not know.
+  Json::Value AppraisalBillLocked(uint64_t courseId, bool uncommentedShape) const;
+  bool NeedsAppraisalLocked(uint64_t courseId) const;
+  Json::Value UncommentedLocked() const;
+  void ResetAppraisalsLocked();
+  // Tutoring demands (demand_routes.cpp), on the lesson clock. *Locked want mutex_ held.
+  struct Demand {
+    long long createdAt = 0;  // seconds, lesson clock
+    long long lifetime = 0;   // seconds in which it can be picked
+    int pickCount = 0;
+    int remainPicks = 1;
+    bool picked = false;
+    int demo = 0;             // which demo text it shows
+  };
+  void AddDemandRoutes();
+  void HandleDemandControl(const httplib::Request& req, httplib::Response& res);
+  void AddDemandLocked(long long createdAt);
+  void AgeDemandsLocked();
+  void ResetDemandsLocked();
+  Json::Value DemandJsonLocked(int id, const Demand& demand, long long now) const;
   // The homepage's requests (homepage_routes.cpp): the demo teacher's detail and cases
   // from fixtures/homepage.json, and the evaluations as state, newest first.
  public:
@@ -313,6 +340,24 @@ class ServiceDouble {
   // The chats the teacher opened, oldest first; bounded, cleared by a reset.
   static constexpr Json::ArrayIndex kMaxChatsStarted = 1000;
   Json::Value chatsStarted_{Json::arrayValue};
+  // Appraisals: demo lessons by course id (value: their demo index), the courses
+  // evaluated, and the evaluations received (bounded).
+  static constexpr uint64_t kFirstSeededCourseId = 9000000001ULL;
+  static constexpr size_t kMaxSeededLessons = 100;
+  static constexpr size_t kMaxCommentBytes = 3000;  // 1000 characters of Chinese text
+  static constexpr Json::ArrayIndex kMaxFeedbacks = 1000;
+  std::map<uint64_t, size_t> seededLessons_;
+  std::set<uint64_t> appraised_;
+  Json::Value feedbacks_{Json::arrayValue};
+  // Demands by id; 45 demo ones at start and after a reset, a new one every interval.
+  static constexpr int kFirstDemandId = 1001;
+  static constexpr int kDemoDemandCount = 45;
+  static constexpr long long kDemandIntervalSeconds = 120;
+  static constexpr size_t kMaxDemands = 500;
+  std::map<int, Demand> demands_;
+  int nextDemandId_ = kFirstDemandId;
+  long long lastDemandAt_ = 0;
+  long long demandIntervalSeconds_ = kDemandIntervalSeconds;
   std::map<std::string, Classroom> classrooms_;
   std::deque<std::string> heartbeatScript_;
   ClassroomScript classroomScript_;

@@ -9,7 +9,7 @@
 
 #include "api/https_client.h"
 #include "common/meta_types.h"
-#include "login/content_item_cache.h"
+#include "homepage/dictionary_manager.h"
 #include "support/service_suite.h"
 
 namespace logintest {
@@ -26,12 +26,14 @@ class LoginServiceSuite : public testenv::ServiceDoubleSuite {
   static void SetUpTestSuite() {
     ServiceDoubleSuite::SetUpTestSuite();
     RegisterMetaTypes();
+    // As start-up does: the sign-in loads its content items into the homepage's cache.
+    InstallContentItemLoader();
   }
   void SetUp() override {
     ServiceDoubleSuite::SetUp();
     PointClientAtService();
     CHttpClient::GetInstance().SetTimeouts(20000, 30000);
-    ContentItemCache::GetInstance().Clear();
+    DictionaryManager::Instance().ClearForTesting();
     demo_ = Service().DemoTeacher();
   }
   void TearDown() override { CHttpClient::GetInstance().SetTimeouts(20000, 30000); }

@@ -29,7 +29,7 @@
 #include "common/global_setting.h"
 #include "common/meta_types.h"
 #include "log_upload/log_upload_info.h"
-#include "login/content_item_cache.h"
+#include "homepage/dictionary_manager.h"
 #include "login/forget_pwd_form_ex.h"
 #include "login/large_login_form_ex.h"
 #include "login/login_form_ex.h"
@@ -287,7 +287,7 @@ TEST_F(LoginWindowTest, EveryWrongReplyLeavesAUsableWindowAndSavesNothing) {
       if ((step == kContent || step == kDetail) && fault == "missing_field") continue;
       SCOPED_TRACE(step + " " + fault);
       ASSERT_TRUE(Service().Reset());
-      ContentItemCache::GetInstance().Clear();
+      DictionaryManager::Instance().ClearForTesting();
       // The client gives up well before the double answers, with room for a loaded
       // machine to connect and send first (the double counts a request once it arrives).
       CHttpClient::GetInstance().SetTimeouts(2000, fault == "timeout" ? 1000 : 30000);

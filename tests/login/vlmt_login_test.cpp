@@ -20,7 +20,7 @@
 #include "base/time.h"
 #include "base/utf_util.h"
 #include "common/meta_types.h"
-#include "login/content_item_cache.h"
+#include "homepage/dictionary_manager.h"
 #include "login/login_api.h"
 #include "login/login_user_info.h"
 #include "login/saved_login_file.h"
@@ -188,7 +188,7 @@ TEST_F(VlmtLoginTest, EveryStepAnsweringWronglyEndsWithOneClearResult) {
     for (const auto& fault : faults) {
       SCOPED_TRACE(step + " " + fault);
       ASSERT_TRUE(Service().Reset());
-      ContentItemCache::GetInstance().Clear();
+      DictionaryManager::Instance().ClearForTesting();
       // The time-out case: the double holds the step's reply until released, and once it
       // holds it the client's limit is passed on the tick clock, so the wait runs out at
       // that step, however slowly the steps before it ran.

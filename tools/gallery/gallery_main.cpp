@@ -34,6 +34,7 @@
 #include "game/class_online_go_board_form_ex.h"
 #include "testing/game/board_commands.h"
 #include "courseware/upload_progress_window.h"
+#include "tools/gallery/gallery_homepage.h"
 #include "tools/gallery/gallery_baskets.h"
 #include "tools/gallery/gallery_call.h"
 #include "tools/gallery/gallery_classroom_panels.h"
@@ -398,6 +399,7 @@ int main(int argc, char** argv) {
   if (args.contains("--chat")) return RunChatGallery(screenshot);
   if (args.contains("--classroom-panels")) return RunClassroomPanelsGallery(screenshot);
   if (args.contains("--teacher-homepage")) return RunTeacherHomepageGallery(screenshot);
+  if (args.contains("--demands")) return RunHomepageGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();

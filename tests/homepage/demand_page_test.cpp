@@ -1,0 +1,283 @@
+// The demand page, its tiles, the poll and the countdown against the service double,
+// driven through the page as the teacher does it; time runs on a manual clock.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+#include "base/base_thread_manager.h"
+#include "base/q_thread_manager.h"
+#include "base/waitable_event.h"
+#include "homepage/case_item.h"
+#include "homepage/case_main_form.h"
+#include "homepage/case_manager.h"
+#include "homepage/round_process_bar.h"
+#include "homepage_service_suite.h"
+#include "login/login_user_info.h"
+#include "ui/common_blank_page.h"
+#include "ui/s_toast.h"
+
+namespace {
+
+constexpr char kPage[] = "/demand/external/demand/teacher/status/page";
+constexpr char kPick[] = "/demand/external/demand/pick";
+
+// Returns once the task thread has run what fell due before the call.
+bool FlushTaskThread(int id) {
+  for (int i = 0; i < 4; ++i) {
+    auto done = std::make_shared<WaitableEvent>(true, false);
+    if (!PostTask(id, [id, done] { PostTask(id, [done] { done->Signal(); }); })) return false;
+    if (!done->TimedWait(nbase::TimeDelta::FromSeconds(10))) return false;
+  }
+  return true;
+}
+
+StudentCaseInfo Demand(int id, bool isNew, int64_t seconds = 3600) {
+  StudentCaseInfo info;
+  info.id = id;
+  info.parentName = L"家长" + std::to_wstring(id);
+  info.isNew = isNew;
+  info.remainSeconds = seconds;
+  info.remainPicks = 1;
+  return info;
+}
+
+class DemandPageTest : public hometest::HomepageServiceSuite {
+ protected:
+  void SetUp() override {
+    HomepageServiceSuite::SetUp();
+    LoginUserInfo::GetInstance()->SetApprovedForDemands(true);
+    CaseManager::GetInstance()->StopNewDemandTimer();
+    CaseManager::GetInstance()->ClearCache();
+    page_ = std::make_unique<CaseMainForm>();
+    page_->resize(809, 626);
+    page_->show();
+  }
+  void TearDown() override {
+    page_.reset();
+    CaseManager::GetInstance()->StopNewDemandTimer();
+    HomepageServiceSuite::TearDown();
+  }
+  // Moves the program's clock and lets the task threads and the UI loop run what fell due.
+  void Step(int ms) {
+    clock_.Advance(nbase::TimeDelta::FromMilliseconds(ms));
+    ASSERT_TRUE(FlushTaskThread(kThreadApi));
+    ASSERT_TRUE(FlushTaskThread(kThreadHeartbeat));
+    QCoreApplication::sendPostedEvents();
+  }
+  void Load() {
+    const int before = Count(kPage);
+    page_->Refresh();
+    ASSERT_TRUE(uitest::WaitUntil([&] { return Count(kPage) > before && !page_->isLoading(); }));
+  }
+  void ScrollToBottom() {
+    QScrollBar* bar = page_->list()->verticalScrollBar();
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+  }
+  std::vector<int64_t> Ids() const {
+    std::vector<int64_t> ids;
+    for (CaseItem* tile : page_->tiles()) ids.push_back(tile->demandId());
+    return ids;
+  }
+
+  uitest::ManualClock clock_;
+  std::unique_ptr<CaseMainForm> page_;
+};
+
+TEST_F(DemandPageTest, NewDemandsComeFirstThenTheRestNewestFirst) {
+  StudentCaseInfoMap page;
+  for (int id = 5; id <= 24; ++id) page.emplace(id, Demand(id, id == 7 || id == 9));
+  page_->AppendDemands(page);
+  std::vector<int64_t> expected{9, 7};
+  for (int id = 24; id >= 5; --id)
+    if (id != 7 && id != 9) expected.push_back(id);
+  EXPECT_EQ(Ids(), expected);
+  EXPECT_EQ(page_->pageCount(), 1);
+  EXPECT_TRUE(page_->tiles()[0]->newCorner()->isVisible());
+  EXPECT_FALSE(page_->tiles()[2]->newCorner()->isVisible());
+}
+
+TEST_F(DemandPageTest, PagesFollowTheScrollUntilTheListEnds) {
+  Load();
+  EXPECT_EQ(page_->tiles().size(), 20);
+  EXPECT_EQ(Ids().front(), 1045) << "newest first";
+  EXPECT_TRUE(page_->tiles()[0]->newCorner()->isVisible()) << "a refresh lists every demand as new";
+  EXPECT_EQ(LastField(kPage, "start"), "0");
+  EXPECT_EQ(LastField(kPage, "limit"), "20");
+
+  ScrollToBottom();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return page_->tiles().size() == 40; }));
+  EXPECT_EQ(LastField(kPage, "start"), "1");
+  ScrollToBottom();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return page_->tiles().size() == 45; }));
+  EXPECT_EQ(LastField(kPage, "start"), "2");
+  EXPECT_EQ(page_->pageCount(), 3);
+  // The end of the list: an empty page adds nothing and does not count.
+  ScrollToBottom();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return Count(kPage) == 4; }));
+  EXPECT_EQ(LastField(kPage, "start"), "3");
+  ASSERT_TRUE(uitest::WaitUntil([&] { return page_->pageCount() == 3; }));
+  EXPECT_EQ(page_->tiles().size(), 45);
+}
+
+TEST_F(DemandPageTest, AnEmptyFirstPageShowsTheEmptyState) {
+  Control("POST", "/__test/demands?action=clear");
+  Load();
+  EXPECT_TRUE(page_->blankPage()->isVisible());
+  EXPECT_FALSE(page_->list()->isVisible());
+  EXPECT_TRUE(page_->tiles().isEmpty());
+}
+
+TEST_F(DemandPageTest, ThePollAnnouncesNewDemandsAndTheNoticeReloadsThem) {
+  Control("POST", "/__test/demands?action=interval&seconds=0");
+  Load();
+  EXPECT_FALSE(page_->refreshNotice()->isVisible());
+  const int loads = Count(kPage);
+  Step(59 * 1000);
+  EXPECT_EQ(Count(kPage), loads) << "no poll before a full minute";
+
+  Control("POST", "/__test/demands?action=add&count=3");
+  Step(1000);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return page_->refreshNotice()->isVisible(); }));
+  EXPECT_EQ(LastField(kPage, "start"), "0");
+  EXPECT_EQ(LastField(kPage, "limit"), "20");
+  EXPECT_EQ(page_->noticeCount()->text(), QStringLiteral("3条"));
+
+  // The same demands seen by the next poll are not counted twice.
+  Step(60 * 1000);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return Count(kPage) == loads + 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page_->newDemandCount(), 3);
+
+  QTest::mouseClick(page_->refreshButton(), Qt::LeftButton);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return !page_->isLoading() && !page_->refreshNotice()->isVisible(); }));
+  EXPECT_EQ(Ids()[0], 1048);
+  EXPECT_EQ(page_->newDemandCount(), 0);
+}
+
+TEST_F(DemandPageTest, TilesCountDownEachSecondAndEnd) {
+  StudentCaseInfoMap page;
+  page.emplace(1, Demand(1, false, 2));
+  page.emplace(2, Demand(2, false, 125));
+  Load();  // starts the ticker
+  page_->ClearDemandItems();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  page_->AppendDemands(page);
+  CaseItem* shortOne = page_->tiles()[1];
+  CaseItem* longOne = page_->tiles()[0];
+  ASSERT_EQ(shortOne->demandId(), 1);
+  EXPECT_EQ(longOne->ring()->timeLabel()->text(), "00:02");
+  Step(1000);
+  EXPECT_EQ(shortOne->remainSeconds(), 1);
+  EXPECT_TRUE(shortOne->grabButton()->isEnabled());
+  Step(1000);
+  EXPECT_EQ(shortOne->grabButton()->text(), QStringLiteral("已结束"));
+  EXPECT_FALSE(shortOne->grabButton()->isEnabled());
+  EXPECT_EQ(longOne->remainSeconds(), 123);
+  for (int i = 0; i < 4; ++i) Step(1000);
+  EXPECT_EQ(longOne->remainSeconds(), 119);
+  EXPECT_EQ(longOne->ring()->timeLabel()->text(), "00:01");
+}
+
+TEST_F(DemandPageTest, APickSucceedsOnceAndLaterPicksAreTaken) {
+  Load();
+  CaseItem* tile = nullptr;
+  for (CaseItem* t : page_->tiles())
+    if (t->grabButton()->isEnabled()) {
+      tile = t;
+      break;
+    }
+  ASSERT_NE(tile, nullptr);
+  const int count = tile->countLabel()->text().toInt();
+  QTest::mouseClick(tile->grabButton(), Qt::LeftButton);
+  EXPECT_EQ(tile->grabButton()->text(), QStringLiteral("正在抢单"));
+  EXPECT_FALSE(tile->grabButton()->isEnabled());
+  QTest::mouseClick(tile->grabButton(), Qt::LeftButton);  // a second press does nothing
+  ASSERT_TRUE(uitest::WaitUntil([&] { return tile->grabButton()->text() == QStringLiteral("已抢单"); }));
+  EXPECT_EQ(Count(kPick), 1);
+  EXPECT_EQ(LastField(kPick, "demandId"), std::to_string(tile->demandId()));
+  EXPECT_EQ(tile->countLabel()->text().toInt(), count + 1);
+  EXPECT_EQ(SToast::Instance()->message(), QStringLiteral("抢单成功"));
+
+  // Another tile whose demand someone else took first.
+  CaseItem* other = nullptr;
+  for (CaseItem* t : page_->tiles())
+    if (t->grabButton()->isEnabled() && t != tile) {
+      other = t;
+      break;
+    }
+  ASSERT_NE(other, nullptr);
+  std::atomic<int> code{-100};
+  CaseManager::RequestPickDemand(other->demandId(), [&code](int c, std::wstring) { code = c; });
+  ASSERT_TRUE(uitest::WaitUntil([&] { return code == 0; }));
+  QTest::mouseClick(other->grabButton(), Qt::LeftButton);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return other->grabButton()->isEnabled(); }));
+  EXPECT_EQ(other->grabButton()->text(), QStringLiteral("正在抢单")) << "the teacher may try again";
+  EXPECT_EQ(SToast::Instance()->message(), QStringLiteral("手慢了，该单已被抢走"));
+}
+
+TEST_F(DemandPageTest, ATeacherNotVerifiedSeesTheWarningAndCannotPick) {
+  LoginUserInfo::GetInstance()->SetApprovedForDemands(false);
+  CaseMainForm page;
+  page.show();
+  EXPECT_TRUE(page.warningStrip()->isVisible());
+  StudentCaseInfoMap demands;
+  demands.emplace(3, Demand(3, false));
+  page.AppendDemands(demands);
+  QTest::mouseClick(page.tiles()[0]->grabButton(), Qt::LeftButton);
+  EXPECT_EQ(SToast::Instance()->message(), QStringLiteral("不能抢单\n审核暂未通过"));
+  EXPECT_EQ(page.tiles()[0]->grabButton()->text(), QStringLiteral("我要抢单"));
+  EXPECT_EQ(Count(kPick), 0);
+  EXPECT_FALSE(page_->warningStrip()->isVisible()) << "decided when the page was made";
+}
+
+TEST_F(DemandPageTest, TileStatesFollowTheDemand) {
+  struct Case {
+    bool picked;
+    int remainPicks;
+    bool isNew;
+    const char* button;
+    bool enabled;
+    bool corner;
+  };
+  const Case cases[] = {
+      {false, 1, true, "我要抢单", true, true},
+      {true, 1, true, "已抢单", false, false},
+      {true, 0, false, "已满单", false, false},
+      {false, 0, false, "已满单", false, false},
+  };
+  for (const Case& c : cases) {
+    CaseItem tile(page_.get());
+    StudentCaseInfo info = Demand(1, c.isNew);
+    info.isPicked = c.picked;
+    info.remainPicks = c.remainPicks;
+    info.comment = L"";
+    info.priceMin = "1.5";
+    info.priceMax = "2";
+    tile.SetCaseInfo(info);
+    tile.show();
+    EXPECT_EQ(tile.grabButton()->text(), QString::fromUtf8(c.button));
+    EXPECT_EQ(tile.grabButton()->isEnabled(), c.enabled);
+    EXPECT_EQ(tile.newCorner()->isVisible(), c.corner);
+    EXPECT_EQ(tile.remarkLabel()->text(), QStringLiteral("无"));
+    EXPECT_EQ(tile.priceLabel()->text(), QStringLiteral("1.5~2元/分钟"));
+  }
+  CaseItem tile(page_.get());
+  StudentCaseInfo info = Demand(2, false);
+  info.comment = L"第一行\n第二行";
+  tile.SetCaseInfo(info);
+  EXPECT_EQ(tile.remarkLabel()->text(), QStringLiteral("第一行")) << "shortened at the line break";
+  info.comment = L"\n";
+  tile.SetCaseInfo(info);
+  EXPECT_EQ(tile.remarkLabel()->text(), QStringLiteral("无"));
+}
+
+}  // namespace
