@@ -73,6 +73,10 @@ if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 client=$build_dir/$program
 shot_seconds=${SHOT_SECONDS:-6}
 if [ -n "$demo_call" ]; then
+  # The demo lesson waits for the teacher's evaluation once it ends.
+  curl -s --cacert "$build_dir/all.pem" -X POST \
+    "https://127.0.0.1:$port/__test/lesson?action=appraise&value=1" >/dev/null ||
+    echo "the demo lesson will show its bill, not its evaluation" >&2
   fixture=testing/service/fixtures/demo_teacher.json
   KMV_DEMO_MOBILE=$(sed -n 's/.*"mobile": *"\([^"]*\)".*/\1/p' "$fixture")
   KMV_DEMO_PASSWORD=$(sed -n 's/.*"password": *"\([^"]*\)".*/\1/p' "$fixture")

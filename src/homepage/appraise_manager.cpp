@@ -1,6 +1,7 @@
 #include "homepage/appraise_manager.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "api/api_caller.h"

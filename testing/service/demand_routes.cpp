@@ -71,7 +71,8 @@ void ServiceDouble::ResetDemandsLocked() {
   demands_.clear();
   nextDemandId_ = kFirstDemandId;
   const long long now = LessonNowSeconds();
-  for (int i = 0; i < kDemoDemandCount; ++i) AddDemandLocked(now - (kDemoDemandCount - i) * 60);
+  // Posted over the last minutes, every one still open.
+  for (int i = 0; i < kDemoDemandCount; ++i) AddDemandLocked(now - (kDemoDemandCount - i) * 10);
   lastDemandAt_ = now;
   demandIntervalSeconds_ = kDemandIntervalSeconds;
 }
@@ -218,7 +219,7 @@ void ServiceDouble::HandleDemandControl(const httplib::Request& req, httplib::Re
     list.append(brief);
   }
   out["demands"] = list;
-  out["intervalSeconds"] = demandIntervalSeconds_;
+  out["intervalSeconds"] = static_cast<Json::Int64>(demandIntervalSeconds_);
   ReplyJson(res, out);
 }
 

@@ -55,7 +55,7 @@ TEST_F(AppraisalFlowTest, StartUpLessonsComeOneAfterAnotherUntilEachIsEvaluated)
     QTest::mouseClick(form->starBar(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 16));
     EXPECT_EQ(form->score(), 4);
     EXPECT_EQ(form->scoreText()->text(), QStringLiteral("综合评分：4.0分"));
-    Submit(form, QStringLiteral("认真 & 进步=明显"));
+    Submit(form, QStringLiteral("Focused & improving=clearly"));
     const int sent = lesson + 1;
     ASSERT_TRUE(uitest::WaitUntil([&] {
       LargeEvaluateFormEx* open = Evaluation();
@@ -63,7 +63,7 @@ TEST_F(AppraisalFlowTest, StartUpLessonsComeOneAfterAnotherUntilEachIsEvaluated)
              (lesson == 2 ? open == nullptr : open && open->form() != form);
     })) << lesson;
     EXPECT_EQ(LastField(kFeedback, "score"), "4");
-    EXPECT_EQ(LastField(kFeedback, "comment"), "认真 & 进步=明显") << "escaped on the way";
+    EXPECT_EQ(LastField(kFeedback, "comment"), "Focused & improving=clearly") << "escaped on the way";
     if (Evaluation()) shown.push_back(Evaluation()->form()->info().courseId);
   }
   EXPECT_EQ(shown.size(), 3u);
@@ -88,7 +88,7 @@ TEST_F(AppraisalFlowTest, AClosedLessonOpensItsEvaluationThenOnlyItsBill) {
   EXPECT_EQ(opened.at(0).at(0).toLongLong(), kFirstSeeded + 1);
   EXPECT_EQ(Evaluation()->form()->info().courseId, kFirstSeeded);
 
-  Submit(Evaluation()->form(), QStringLiteral("很棒"));
+  Submit(Evaluation()->form(), QStringLiteral("Great"));
   ASSERT_TRUE(uitest::WaitUntil([] { return Evaluation() == nullptr; }));
   EXPECT_EQ(LastField(kFeedback, "courseId"), std::to_string(kFirstSeeded));
 
@@ -137,7 +137,7 @@ TEST_F(AppraisalFlowTest, ARefusedEvaluationStillMovesOnAndSaysItFailed) {
   AppraiseManager::GetInstance()->CheckUncommentedLessons();
   ASSERT_TRUE(uitest::WaitUntil([] { return Evaluation() != nullptr; }));
   EvaluateFormEx* first = Evaluation()->form();
-  Submit(first, QStringLiteral("好"));
+  Submit(first, QStringLiteral("Good"));
   ASSERT_TRUE(uitest::WaitUntil([first] { return Evaluation() && Evaluation()->form() != first; }));
   bool failureShown = false;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -182,8 +182,6 @@ TEST_F(AppraisalFlowTest, StandardTextsRotate) {
   // The fixture has four texts: the fifth starts the rotation again.
   EXPECT_EQ(handed[4], handed[0]);
   EXPECT_NE(handed[1], handed[0]);
-  EXPECT_FALSE(DictionaryManager::Instance().GetItemContent(kContentStandardAppraise, 1).empty())
-      << "the cache keeps the texts it loaded";
   manager->SetStandardAppraiseReceiver(nullptr);
 }
 

@@ -78,7 +78,10 @@ TEST_F(ContentItemCacheTest, ABatchStillRunningRefusesAnother) {
   EXPECT_FALSE(cache.RequestTypes({42}, Into(second)));
   Service().Fetch("POST", "/__test/release");
   ASSERT_TRUE(uitest::WaitUntil([&] { return Calls(first) == 1; }));
-  EXPECT_EQ(Count(kContent), 2) << "the refused batch sent nothing";
+  int refusedSent = 0;
+  for (const Json::Value& r : Service().Requests(kContent))
+    if (r["fields"]["type"].asString() == "42") ++refusedSent;
+  EXPECT_EQ(refusedSent, 0) << "the refused batch sent nothing";
   EXPECT_EQ(Calls(second), 0);
 }
 
@@ -97,7 +100,9 @@ TEST_F(ContentItemCacheTest, FailuresEndTheBatchWithACodeNeverZero) {
     ASSERT_TRUE(DictionaryManager::Instance().RequestTypes({1, 7, 54}, Into(out)));
     ASSERT_TRUE(uitest::WaitUntil([&] { return Calls(out) == 1; }));
     EXPECT_NE(out->code, 0);
-    if (c.code != 0) EXPECT_EQ(out->code, c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(out->code, c.code);
+    }
     EXPECT_FALSE(out->message.empty());
     EXPECT_TRUE(DictionaryManager::Instance().IsEmpty());
   }

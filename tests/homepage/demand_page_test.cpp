@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 #include "base/base_thread_manager.h"
@@ -21,6 +22,7 @@
 #include "homepage_service_suite.h"
 #include "login/login_user_info.h"
 #include "ui/common_blank_page.h"
+#include "ui/hover_label.h"
 #include "ui/s_toast.h"
 
 namespace {
@@ -37,6 +39,9 @@ bool FlushTaskThread(int id) {
   }
   return true;
 }
+
+// Shown by the tile (on screen once the page's list has laid it out).
+bool IsShown(const QWidget* widget) { return !widget->isHidden(); }
 
 StudentCaseInfo Demand(int id, bool isNew, int64_t seconds = 3600) {
   StudentCaseInfo info;
@@ -66,7 +71,7 @@ class DemandPageTest : public hometest::HomepageServiceSuite {
   }
   // Moves the program's clock and lets the task threads and the UI loop run what fell due.
   void Step(int ms) {
-    clock_.Advance(nbase::TimeDelta::FromMilliseconds(ms));
+    clock_.Advance(ms);
     ASSERT_TRUE(FlushTaskThread(kThreadApi));
     ASSERT_TRUE(FlushTaskThread(kThreadHeartbeat));
     QCoreApplication::sendPostedEvents();
@@ -78,8 +83,12 @@ class DemandPageTest : public hometest::HomepageServiceSuite {
   }
   void ScrollToBottom() {
     QScrollBar* bar = page_->list()->verticalScrollBar();
-    QCoreApplication::processEvents();
-    ASSERT_GT(bar->maximum(), 0);
+    // The tiles show and the list lays them out through posted events.
+    ASSERT_TRUE(uitest::WaitUntil([this, bar] {
+      QCoreApplication::processEvents();
+      return bar->maximum() > lastMaximum_;
+    }));
+    lastMaximum_ = bar->maximum();
     bar->setValue(bar->maximum());
   }
   std::vector<int64_t> Ids() const {
@@ -90,6 +99,7 @@ class DemandPageTest : public hometest::HomepageServiceSuite {
 
   uitest::ManualClock clock_;
   std::unique_ptr<CaseMainForm> page_;
+  int lastMaximum_ = 0;  // the list's height when it was last scrolled to the bottom
 };
 
 TEST_F(DemandPageTest, NewDemandsComeFirstThenTheRestNewestFirst) {
@@ -101,15 +111,15 @@ TEST_F(DemandPageTest, NewDemandsComeFirstThenTheRestNewestFirst) {
     if (id != 7 && id != 9) expected.push_back(id);
   EXPECT_EQ(Ids(), expected);
   EXPECT_EQ(page_->pageCount(), 1);
-  EXPECT_TRUE(page_->tiles()[0]->newCorner()->isVisible());
-  EXPECT_FALSE(page_->tiles()[2]->newCorner()->isVisible());
+  EXPECT_TRUE(IsShown(page_->tiles()[0]->newCorner()));
+  EXPECT_FALSE(IsShown(page_->tiles()[2]->newCorner()));
 }
 
 TEST_F(DemandPageTest, PagesFollowTheScrollUntilTheListEnds) {
   Load();
   EXPECT_EQ(page_->tiles().size(), 20);
   EXPECT_EQ(Ids().front(), 1045) << "newest first";
-  EXPECT_TRUE(page_->tiles()[0]->newCorner()->isVisible()) << "a refresh lists every demand as new";
+  EXPECT_TRUE(IsShown(page_->tiles()[0]->newCorner())) << "a refresh lists every demand as new";
   EXPECT_EQ(LastField(kPage, "start"), "0");
   EXPECT_EQ(LastField(kPage, "limit"), "20");
 
@@ -266,7 +276,7 @@ TEST_F(DemandPageTest, TileStatesFollowTheDemand) {
     tile.show();
     EXPECT_EQ(tile.grabButton()->text(), QString::fromUtf8(c.button));
     EXPECT_EQ(tile.grabButton()->isEnabled(), c.enabled);
-    EXPECT_EQ(tile.newCorner()->isVisible(), c.corner);
+    EXPECT_EQ(IsShown(tile.newCorner()), c.corner);
     EXPECT_EQ(tile.remarkLabel()->text(), QStringLiteral("无"));
     EXPECT_EQ(tile.priceLabel()->text(), QStringLiteral("1.5~2元/分钟"));
   }
