@@ -1,9 +1,10 @@
-// The demo lesson and what the teacher finds on the homepage after it, the program run as
-// a child process against the service double: the student's call is accepted, the lesson
-// played and ended by the student; then the teacher opens the homepage from the user
-// menu, refreshes it and opens the full evaluation list from the ratings card. Every step
-// of the teacher is a click on the program's widgets (demo_call_main.cpp in
-// testing/student says what the child does).
+// The demo lesson and what follows it, the program run as a child process against the
+// service double: the student's call is accepted, the lesson played and ended by the
+// student; the evaluation window opens for that lesson and the teacher rates the student;
+// the teacher opens the homepage from the user menu, where the rating stands first among
+// the evaluations, refreshes it, opens the full evaluation list from the ratings card, and
+// takes a demand on the demand page. Every step of the teacher is a click or a key on the
+// program's widgets (demo_call_main.cpp in testing/student says what the child does).
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -77,15 +78,33 @@ class HomepageProcessTest : public ::testing::Test {
   kmvtest::ServiceDoubleProcess service_;
 };
 
-TEST_F(HomepageProcessTest, AfterTheDemoLessonTheHomepageShowsTheTeacherAndTheEvaluations) {
+TEST_F(HomepageProcessTest, TheDemoLessonIsRatedAndTheRatingLeadsTheHomepageEvaluations) {
+  // The lesson's end asks for the teacher's evaluation.
+  ASSERT_EQ(service_.Fetch("POST", "/__test/lesson?action=appraise&value=1").status, 200);
   const QStringList trace = RunDemo(service_, "homepage");
+  const QString rating = QStringLiteral("进步很快，继续加油");
   ExpectInOrder(trace, {"login clicked", "signed_in main_window", "accept clicked",
                         "lesson window opened", "start pressed", "lesson started course",
-                        "lesson window closed", "homepage chosen",
-                        "homepage shown teacher 王老师 evaluations 全部(26)",
-                        "homepage refresh clicked", "homepage shown teacher 王老师",
-                        "evaluations more clicked", "evaluations page rows 20",
+                        "lesson window closed", "evaluation window shown student ",
+                        "evaluation score 4 comment " + rating, "evaluation window closed",
+                        "homepage chosen",
+                        "homepage shown teacher 王老师 evaluations 全部(27) first " + rating,
+                        "homepage refresh clicked",
+                        "homepage shown teacher 王老师 evaluations 全部(27) first " + rating,
+                        "evaluations more clicked", "evaluations page rows 20 first " + rating,
+                        "demands chosen", "demand grab clicked ", "demand taken ",
                         "logout popup", "returned 0"});
+
+  // The rating reached the service for the lesson that ended.
+  const Json::Value ends = service_.Requests("/course/external/online/end");
+  ASSERT_EQ(ends.size(), 1u);
+  const Json::Value feedback =
+      service_.Requests("/rate/external/course-appraise/course-feedback");
+  ASSERT_EQ(feedback.size(), 1u);
+  EXPECT_EQ(Field(feedback[0], "courseId"), Field(ends[0], "courseId"));
+  EXPECT_EQ(Field(feedback[0], "score"), "4");
+  EXPECT_EQ(Field(feedback[0], "comment"), rating.toStdString());
+
   // The homepage asked for the signed-in teacher: once on opening, once on the refresh.
   const Json::Value details =
       service_.Requests("/member/external/teacher/teachers/detail-view");
@@ -95,6 +114,13 @@ TEST_F(HomepageProcessTest, AfterTheDemoLessonTheHomepageShowsTheTeacherAndTheEv
   ASSERT_GE(lists.size(), 3u) << "two ratings reloads and the full list's first page";
   EXPECT_EQ(Field(lists[lists.size() - 1], "pageSize"), "20");
   EXPECT_EQ(Field(lists[lists.size() - 1], "teacherId"), "4294967297");
+
+  // One demand taken, the one whose button was pressed.
+  const Json::Value picks = service_.Requests("/demand/external/demand/pick");
+  ASSERT_EQ(picks.size(), 1u);
+  const QStringList taken = trace.filter("demand taken ");
+  ASSERT_EQ(taken.size(), 1);
+  EXPECT_EQ(Field(picks[0], "demandId"), taken[0].section(' ', 2).toStdString());
 }
 
 }  // namespace
