@@ -12,6 +12,7 @@
 
 #include "agora/agora_device_manager.h"
 #include "api/deployment.h"
+#include "homepage/case_main_form.h"
 #include "app/app_tool.h"
 #include "app/exit_cleanup_flags.h"
 #include "app/form_history.h"
@@ -122,6 +123,8 @@ TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
       EXPECT_NE(qobject_cast<ChessManualEntrance*>(window->page(id)), nullptr) << "the manual library";
     } else if (id == kFormSettings) {
       EXPECT_NE(qobject_cast<MainSettingFormEx*>(window->page(id)), nullptr) << "the settings page";
+    } else if (id == kFormCases) {
+      EXPECT_NE(qobject_cast<CaseMainForm*>(window->page(id)), nullptr) << "the demand page";
     } else {
       EXPECT_EQ(Title(id), QString::fromUtf8(titles[id]));
     }

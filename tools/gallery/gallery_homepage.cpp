@@ -17,6 +17,7 @@
 #include "homepage/case_tooltip_form_ex.h"
 #include "homepage/evaluate_form_ex.h"
 #include "login/login_user_info.h"
+#include "ui/hover_label.h"
 #include "tools/gallery/gallery_compose.h"
 
 namespace {
@@ -112,15 +113,18 @@ int RunHomepageGallery(const QString& screenshot) {
   QString text = QStringLiteral(
       "已学一年，开局比较弱，希望老师能系统讲解开局原理，每周两到三次课，最好晚上七点以后上课");
   CaseTooltipFormEx::SetTooltipText(text);
-  if (longRemark)
-    tooltip->move(longRemark->mapToGlobal(longRemark->remarkLabel()->geometry().bottomLeft()) +
-                  QPoint(10, 30));
   tooltip->show();
 
   if (screenshot.isEmpty()) return QApplication::exec();
 
   auto steps = std::make_shared<std::vector<std::function<bool()>>>();
   steps->push_back([=] { return Save(page, ShotPath(screenshot, "demands")); });
+  steps->push_back([=] {
+    // Where the pointer rests on the long remark, once the page is laid out.
+    if (longRemark)
+      tooltip->move(longRemark->remarkLabel()->mapToGlobal(QPoint(40, 10)) + QPoint(10, 10));
+    return true;
+  });
   steps->push_back([=] {
     // The tooltip over the page, where it stands.
     QImage shot(page->size(), QImage::Format_ARGB32);
