@@ -48,7 +48,8 @@ ScoreFormEx::ScoreFormEx(QWidget* parent) : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   QFrame* card = NewHomepageCard(this);
-  card->setFixedHeight(511);
+  // At least the card's 511 px; five rows of long comments need more.
+  card->setMinimumHeight(511);
   card_ = card;
   outer->addWidget(card);
   auto* column = new QVBoxLayout(card);
