@@ -504,4 +504,161 @@
         <translation>点击学生头像允许学生讲话，再次点击选中的学生可取消</translation>
     </message>
 </context>
+<context>
+    <name>TeacherInfoForm</name>
+    <message>
+        <source>COMMON_YEAR</source>
+        <translation>年</translation>
+    </message>
+    <message>
+        <source>COMMON_PEOPLE</source>
+        <translation>人</translation>
+    </message>
+    <message>
+        <source>COMMON_MINUTES</source>
+        <translation>分钟</translation>
+    </message>
+    <message>
+        <source>COMMON_PRICE_UNIT</source>
+        <translation>元/课时</translation>
+    </message>
+    <message>
+        <source>COMMON_NO_PRICE</source>
+        <translation>暂无定价</translation>
+    </message>
+</context>
+<context>
+    <name>AuthenticationForm</name>
+    <message>
+        <source>AUTHENTICATION_FORM_LB_TITLE</source>
+        <translation>认证信息</translation>
+    </message>
+    <message>
+        <source>AUTHENTICATION_FORM_LB_AUTH</source>
+        <translation>资质已认证</translation>
+    </message>
+    <message>
+        <source>AUTHENTICATION_FORM_LB_ID</source>
+        <translation>身份已认证</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileForm</name>
+    <message>
+        <source>PROFILE_FORM_LB_TITLE</source>
+        <translation>个人简介</translation>
+    </message>
+    <message>
+        <source>PROFILE_FORM_LB_BLANK</source>
+        <translation>老师还没有填写个人简介哦~</translation>
+    </message>
+</context>
+<context>
+    <name>SuccessCaseForm</name>
+    <message>
+        <source>SUCCESS_CASE_LB_TITLE</source>
+        <translation>成功案例</translation>
+    </message>
+    <message>
+        <source>SUCCESS_CASE_BTN_MORE</source>
+        <translation>查看更多</translation>
+    </message>
+    <message>
+        <source>SUCCESS_CASE_BLANK_LABEL_TEXT</source>
+        <translation>老师还没有上传成功案例哦~</translation>
+    </message>
+</context>
+<context>
+    <name>AllSuccessCaseForm</name>
+    <message>
+        <source>COMMON_VLMT</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
+    <name>MainHomepageForm</name>
+    <message>
+        <source>COMMON_HINT</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
+    <name>ScoreForm</name>
+    <message>
+        <source>SCORE_FORM_LB_TITLE</source>
+        <translation>学员评价</translation>
+    </message>
+    <message>
+        <source>TEA_SCORE</source>
+        <translation>综合评分</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_ALL</source>
+        <translation>全部(0)</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_GOOD</source>
+        <translation>好评(0)</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_MID</source>
+        <translation>中评(0)</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_BAD</source>
+        <translation>差评(0)</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_MORE</source>
+        <translation>查看更多</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_LB_COUNT</source>
+        <translation>个学生</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_LB_RATE</source>
+        <translation>%好评率</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_ALL_LEFT</source>
+        <translation>全部(</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_ALL_RIGHT</source>
+        <translation>)</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_GOOD_LEFT</source>
+        <translation>好评(</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_GOOD_RIGHT</source>
+        <translation>)</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_MID_LEFT</source>
+        <translation>中评(</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_MID_RIGHT</source>
+        <translation>)</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_BAD_LEFT</source>
+        <translation>差评(</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BTN_BAD_RIGHT</source>
+        <translation>)</translation>
+    </message>
+    <message>
+        <source>SCORE_FORM_BLANK_LABEL_TEXT</source>
+        <translation>还没有学员评价哦~</translation>
+    </message>
+    <message>
+        <source>COMMON_HINT</source>
+        <translation>提示</translation>
+    </message>
+</context>
 </TS>

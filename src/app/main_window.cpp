@@ -17,6 +17,7 @@
 #include "app/app_tool.h"
 #include "app/exit_cleanup_flags.h"
 #include "app/form_history.h"
+#include "app/homepage_pages.h"
 #include "app/main_left_bar_form_ex.h"
 #include "app/main_shadow_form_ex.h"
 #include "app/main_top_bar_form_ex.h"
@@ -231,6 +232,8 @@ void MainWindow::CreatePages() {
       pages_[id] = new MessageMainForm(middle_);
     else if (id == kFormAccount)
       pages_[id] = new AccountOuterPageFormEx(middle_);
+    else if (QWidget* homepagePage = NewHomepagePage(id, middle_))
+      pages_[id] = homepagePage;
     else
       pages_[id] = new PlaceholderPage(QString::fromUtf8(kPageTitles[id]), middle_);
     pages_[id]->setObjectName(QStringLiteral("page_%1").arg(id));
@@ -285,6 +288,7 @@ void MainWindow::SwitchForm(int formId, int subId, bool record, const QVariant& 
   }
   stack_->setCurrentIndex(formId);
   if (settings && formId == kFormSettings) settings->StartDeviceCheck();
+  EnterHomepagePage(pages_[formId], formId, data);
   // The account page always opens on its main page, not on the balance details.
   if (auto* account = qobject_cast<AccountOuterPageFormEx*>(pages_[formId])) {
     account->ShowPage(0);

@@ -163,7 +163,9 @@ void ServiceDouble::AddAppraisalRoutes() {
          feedback["comment"] = comment;
          feedback["studentName"] = bill["studentName"];
          if (feedbacks_.size() < kMaxFeedbacks) feedbacks_.append(feedback);
-         // homepage evaluations: the teacher's rating joins the evaluations listed there.
+         // The teacher's rating joins the evaluations the homepage lists, newest first.
+         AddTeacherEvaluationLocked(std::atoi(scoreText.c_str()), comment,
+                                    bill["studentName"].asString());
          ReplyEnvelope(res, 0, "评价成功", Json::Value(true));
        }});
 }

@@ -23,6 +23,7 @@ void ServiceDouble::AddApiRoutes() {
   AddSettingRoutes();
   AddImRoutes();
   AddAccountRoutes();
+  AddHomepageRoutes();
   AddAppraisalRoutes();
   AddDemandRoutes();
   auto fixture = [this](std::string name) {

@@ -406,6 +406,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     ResetDemandsLocked();
     lessonSocket_.Reset();
     manualLibrary_.Reset();
+    ResetHomepageLocked();
     chatsStarted_ = Json::Value(Json::arrayValue);
     stopCond_.notify_all();
     res.set_content("{}", "application/json");

@@ -261,6 +261,17 @@ class ServiceDouble {
   void AgeDemandsLocked();
   void ResetDemandsLocked();
   Json::Value DemandJsonLocked(int id, const Demand& demand, long long now) const;
+  // The homepage's requests (homepage_routes.cpp): the demo teacher's detail and cases
+  // from fixtures/homepage.json, and the evaluations as state, newest first.
+ public:
+  // A lesson appraisal becomes the teacher's newest evaluation; wants mutex_ held.
+  void AddTeacherEvaluationLocked(double score, const std::string& comment,
+                                  const std::string& studentName);
+
+ private:
+  void AddHomepageRoutes();
+  const Json::Value& HomepageLocked();
+  void ResetHomepageLocked();
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -364,6 +375,9 @@ class ServiceDouble {
   ClassroomScript classroomScript_;
   AccountState account_;
   long long classroomSerial_ = 0;
+  Json::Value homepage_;  // fixtures/homepage.json, null until read
+  static constexpr Json::ArrayIndex kMaxEvaluations = 1000;
+  Json::Value evaluations_;  // null until first used or reset
 };
 
 }  // namespace service_double

@@ -9,7 +9,11 @@
 // plays the teacher too: signs in, and answers the call with "accept" (then starts the
 // lesson, plays the teacher's moves of the script and waits for the student's end),
 // "refuse", or "timeout" (the replaceable clock is moved past the 60 s invitation
-// time-out); then it logs out and the program exits in order. KMV_DEMO_AUTOPLAY=bench
+// time-out); "homepage" answers as "accept" does and, once the lesson window has closed,
+// rates the student in the evaluation window that opens (four stars and a comment, typed),
+// opens the teacher's homepage from the user menu, refreshes it with the top bar's button,
+// opens the full evaluation list from the ratings card and takes a demand on the demand
+// page, tracing what each shows; then it logs out and the program exits in order. KMV_DEMO_AUTOPLAY=bench
 // takes KMV_DEMO_RUNS calls (20 by default), each accepted at once and its lesson ended
 // at once, and traces "bench call_window_ms ..." (the student's invitation handed to the
 // stand-in -> the call window's first paint) and "bench lesson_paint_ms ..." (the click
@@ -32,7 +36,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
+#include <QLabel>
+#include <QListWidget>
+#include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <time.h>
 
@@ -45,7 +54,10 @@
 #include <string>
 #include <vector>
 
+#include "app/main_left_bar_form_ex.h"
+#include "app/main_top_bar_form_ex.h"
 #include "app/main_window.h"
+#include "app/popup_main_form.h"
 #include "app/startup.h"
 #include "base/base_thread_manager.h"
 #include "base/time.h"
@@ -55,6 +67,16 @@
 #include "channel/call_session.h"
 #include "command/chess_command_manager.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "homepage/all_evaluation_form_ex.h"
+#include "homepage/case_item.h"
+#include "homepage/case_main_form.h"
+#include "homepage/evaluate_form_ex.h"
+#include "homepage/eva_list_form_ex.h"
+#include "homepage/homepage_manager.h"
+#include "homepage/evaluation_item_form_ex.h"
+#include "homepage/main_homepage_form_ex.h"
+#include "homepage/score_form_ex.h"
+#include "homepage/teacher_info_form_ex.h"
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "nim/manager/ring.h"
@@ -62,6 +84,9 @@
 #include "testing/student/demo_call_student.h"
 
 namespace {
+
+// What the teacher writes about the student after the demo lesson.
+constexpr char kTeacherComment[] = "进步很快，继续加油";
 
 void Trace(const std::string& line) {
   static std::mutex mutex;
@@ -226,8 +251,8 @@ class DemoRun {
 
  private:
   enum Stage {
-    kSignIn, kSignedIn, kCalling, kRinging, kAnswered, kLesson, kBenchCall, kBenchRinging,
-    kBenchAccepted, kBenchClosing, kLogout, kDone
+    kSignIn, kSignedIn, kCalling, kRinging, kAnswered, kLesson, kAppraise, kHomepage, kBenchCall,
+    kBenchRinging, kBenchAccepted, kBenchClosing, kLogout, kDone
   };
 
   void Next(Stage stage, const std::string& trace) {
@@ -276,7 +301,7 @@ class DemoRun {
         if (!shownTraced_) Trace("call window shown");
         shownTraced_ = true;
         // An acceptance before the call's channel key is in would meet no invitation yet.
-        if (autoplay_ == "accept" && !CallReady()) {
+        if (Accepts() && !CallReady()) {
           Late(60000, "call's invitation");
           break;
         }
@@ -315,6 +340,12 @@ class DemoRun {
       case kLesson:
         if (!autoplay_.empty()) PlayLesson();
         break;
+      case kAppraise:
+        Appraise();
+        break;
+      case kHomepage:
+        VisitHomepage();
+        break;
       case kBenchCall:
       case kBenchRinging:
       case kBenchAccepted:
@@ -330,9 +361,10 @@ class DemoRun {
   }
 
   void Answer(CallWindow* window) {
-    if (autoplay_ == "accept" || autoplay_ == "refuse") {
-      QPushButton* button = VisibleButton(window, autoplay_ == "accept" ? "接受" : "拒绝");
-      Trace(autoplay_ + (button ? " clicked" : " button missing"));
+    if (Accepts() || autoplay_ == "refuse") {
+      QPushButton* button = VisibleButton(window, Accepts() ? "接受" : "拒绝");
+      Trace((Accepts() ? std::string("accept") : autoplay_) +
+            (button ? " clicked" : " button missing"));
       if (button) button->click();
     } else if (autoplay_ == "timeout") {
       Trace("clock moved 60s");
@@ -346,8 +378,8 @@ class DemoRun {
     ClassOnlineWindow* window = Lesson();
     student::SimulatedStudent* pupil = student_->Pupil();
     if (!window) {
-      Next(kLogout, std::string("lesson window closed missed_calls ") +
-                        std::to_string(MissedCalls()));
+      Next(autoplay_ == "homepage" ? kAppraise : kLogout,
+           std::string("lesson window closed missed_calls ") + std::to_string(MissedCalls()));
       return;
     }
     if (!pupil) {
@@ -416,6 +448,156 @@ class DemoRun {
             std::to_string(entries));
     }
     Late(90000, "lesson end");
+  }
+
+  bool Accepts() const { return autoplay_ == "accept" || autoplay_ == "homepage"; }
+
+  // The evaluation window of the lesson just ended: four stars pressed on the star bar, a
+  // comment typed, the submit button; done once the window has gone.
+  void Appraise() {
+    LargeEvaluateFormEx* window = LargeEvaluateFormEx::GetOpenWindow();
+    if (!appraisalSubmitted_) {
+      if (!window || !window->isVisible()) {
+        Late(60000, "evaluation window");
+        return;
+      }
+      EvaluateFormEx* form = window->form();
+      Trace("evaluation window shown student " + form->nameLabel()->text().toStdString());
+      BigStarFormEx* stars = form->starBar();
+      int x = 0;
+      while (x < stars->width() && BigStarFormEx::ChoiceAt(x, stars->width()).stars < 4) ++x;
+      QTest::mouseClick(stars, Qt::LeftButton, Qt::NoModifier, QPoint(x + 2, stars->height() / 2));
+      form->commentBox()->setFocus();
+      // Typed a character at a time; QTest's own typing knows only Latin-1 keys.
+      for (const QChar c : QString::fromUtf8(kTeacherComment))
+        QTest::sendKeyEvent(QTest::Click, form->commentBox(), Qt::Key_unknown, QString(c),
+                            Qt::NoModifier);
+      Trace("evaluation score " + std::to_string(form->score()) + " comment " +
+            form->commentBox()->toPlainText().toStdString());
+      QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+      appraisalSubmitted_ = true;
+      clock_.restart();
+      return;
+    }
+    if (window) {
+      Late(60000, "evaluation window close");
+      return;
+    }
+    Next(kHomepage, "evaluation window closed");
+  }
+
+
+  // The homepage as the teacher reaches it: the user menu's entry, the top bar's refresh,
+  // then the ratings card's "more" into the full list; each step once the page before it
+  // shows its data. Clicks go to the widgets, as a person's would.
+  void VisitHomepage() {
+    MainWindow* main = GetMainWindow();
+    auto* home = main ? qobject_cast<MainHomepageFormEx*>(main->page(kFormHomepage)) : nullptr;
+    auto* all = main ? qobject_cast<AllEvaluationFormEx*>(main->page(kFormEvaluations)) : nullptr;
+    if (!home || !all) {
+      Trace("failed homepage pages");
+      Next(kLogout, "");
+      return;
+    }
+    ScoreFormEx* ratings = home->score_card();
+    if (!ratingsWatched_) {
+      // Observes the answers only: a refresh has shown its data once one more of each came.
+      QObject::connect(HomepageManager::GetInstance(), &HomepageManager::SignalGetAppraiseList,
+                       qApp, [this] { ++ratingAnswers_; });
+      QObject::connect(HomepageManager::GetInstance(),
+                       &HomepageManager::SignalGetAppraiseListResult, qApp,
+                       [this] { ++statsAnswers_; });
+      ratingsWatched_ = true;
+    }
+    switch (homepageStep_) {
+      case 0:
+        QTest::mouseClick(main->topBar()->nameButton(), Qt::LeftButton);
+        if (PopupMainForm* popup = main->topBar()->popup(); popup && popup->isVisible()) {
+          QPushButton* entry = popup->findChild<QPushButton*>("btn_center");
+          if (entry) QTest::mouseClick(entry, Qt::LeftButton);
+          Trace(std::string("homepage ") + (entry ? "chosen" : "entry missing"));
+          ++homepageStep_;
+          clock_.restart();
+        } else {
+          Late(60000, "user menu");
+        }
+        break;
+      case 1:
+      case 3:
+        if (main->CurrentStackIndex() == kFormHomepage && ratings->list()->count() > 0 &&
+            ratingAnswers_ > answersBefore_ && statsAnswers_ > statsBefore_ &&
+            !home->teacher_card()->name_label()->text().isEmpty()) {
+          Trace("homepage shown teacher " +
+                home->teacher_card()->name_label()->text().toStdString() + " evaluations " +
+                ratings->all_button()->text().toStdString() + " first " + FirstRating(ratings));
+          if (homepageStep_ == 1) {
+            answersBefore_ = ratingAnswers_;
+            statsBefore_ = statsAnswers_;
+            QTest::mouseClick(main->topBar()->refreshButton(), Qt::LeftButton);
+            Trace("homepage refresh clicked");
+          } else {
+            QTest::mouseClick(ratings->more_button(), Qt::LeftButton);
+            Trace("evaluations more clicked");
+          }
+          homepageStep_ += 2;
+          clock_.restart();
+        } else {
+          Late(60000, "homepage data");
+        }
+        break;
+      case 5: {
+        const int rows = all->list()->findChildren<AllEvaItemFormEx*>().size();
+        if (main->CurrentStackIndex() == kFormEvaluations && !all->list()->loading() && rows > 0) {
+          AllEvaItemFormEx* first = nullptr;
+          for (AllEvaItemFormEx* row : all->list()->findChildren<AllEvaItemFormEx*>())
+            if (!first || row->y() < first->y()) first = row;
+          Trace("evaluations page rows " + std::to_string(rows) + " first " +
+                first->comment_label()->text().toStdString());
+          QToolButton* demands = main->leftBar()->findChild<QToolButton*>("tbtn_getcase");
+          if (demands) QTest::mouseClick(demands, Qt::LeftButton);
+          Trace(std::string("demands ") + (demands ? "chosen" : "button missing"));
+          homepageStep_ = 6;
+          clock_.restart();
+        } else {
+          Late(60000, "evaluation list");
+        }
+        break;
+      }
+      case 6:
+      case 7: {
+        // A tile that can still be taken; its grab button, then its answer.
+        auto* page = qobject_cast<CaseMainForm*>(main->page(kFormCases));
+        CaseItem* tile = nullptr;
+        if (page && main->CurrentStackIndex() == kFormCases)
+          for (CaseItem* t : page->findChildren<CaseItem*>())
+            if (homepageStep_ == 6 ? t->grabButton()->isEnabled() : t->demandId() == pickedDemand_)
+              tile = t;
+        if (!tile) {
+          Late(60000, homepageStep_ == 6 ? "demand tiles" : "picked demand");
+          break;
+        }
+        if (homepageStep_ == 6) {
+          pickedDemand_ = tile->demandId();
+          QTest::mouseClick(tile->grabButton(), Qt::LeftButton);
+          Trace("demand grab clicked " + std::to_string(pickedDemand_));
+          homepageStep_ = 7;
+          clock_.restart();
+        } else if (tile->grabButton()->text() == QStringLiteral("已抢单")) {
+          Next(kLogout, "demand taken " + std::to_string(pickedDemand_));
+        } else {
+          Late(60000, "demand pick answer");
+        }
+        break;
+      }
+      default:
+        Next(kLogout, "");
+    }
+  }
+  static std::string FirstRating(ScoreFormEx* ratings) {
+    QListWidget* list = ratings->list();
+    auto* row = list->count() ? qobject_cast<EvaluationItemFormEx*>(list->itemWidget(list->item(0)))
+                              : nullptr;
+    return row ? row->comment_label()->text().toStdString() : std::string();
   }
 
   // One call after the other: called, shown, accepted, the lesson painted, both windows
@@ -531,6 +713,14 @@ class DemoRun {
   bool shownTraced_ = false;
   bool screenshotSaved_ = false;
   size_t initialEntries_ = 0;  // the Go board's log before the first move
+  int homepageStep_ = 0;
+  bool appraisalSubmitted_ = false;
+  int64_t pickedDemand_ = -1;
+  bool ratingsWatched_ = false;
+  int ratingAnswers_ = 0;
+  int answersBefore_ = 0;
+  int statsAnswers_ = 0;
+  int statsBefore_ = 0;
   // The bench: its calls, the students of the calls done, the figures so far.
   int benchRuns_ = 0;
   double benchT0_ = 0;

@@ -10,6 +10,7 @@
 //   kmv_gallery --classroom-panels [--screenshot <file.png>]  (the classroom's panels)
 //   kmv_gallery --account [--screenshot <file.png>]  (account page, balance details, notice)
 //   kmv_gallery --classroom-go|--classroom-chess [--screenshot <file.png>]  (the classroom window)
+//   kmv_gallery --teacher-homepage [--screenshot <file.png>]  (homepage, evaluation list, cases)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -45,6 +46,7 @@
 #include "tools/gallery/gallery_compose.h"
 #include "tools/gallery/gallery_courseware.h"
 #include "tools/gallery/gallery_courseware_panel.h"
+#include "tools/gallery/gallery_teacher_homepage.h"
 #include "tools/gallery/gallery_lesson_window.h"
 #include "tools/gallery/gallery_records.h"
 #include "tools/gallery/gallery_setting.h"
@@ -403,6 +405,7 @@ int main(int argc, char** argv) {
   if (args.contains("--account")) return RunAccountGallery(screenshot);
   if (args.contains("--classroom-go")) return RunClassroomWindowGallery(1047, screenshot);
   if (args.contains("--classroom-chess")) return RunClassroomWindowGallery(1048, screenshot);
+  if (args.contains("--teacher-homepage")) return RunTeacherHomepageGallery(screenshot);
   if (args.contains("--demands")) return RunHomepageGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {

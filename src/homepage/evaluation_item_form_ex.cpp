@@ -1,0 +1,153 @@
+#include "homepage/evaluation_item_form_ex.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "base/string_util.h"
+#include "base/time.h"
+#include "base/utf_util.h"
+#include "homepage/homepage_style.h"
+#include "ui/custom_head_form_ex.h"
+#include "ui/style_paint.h"
+#include "ui/text_fitting.h"
+
+namespace {
+constexpr int kCommentLineWidth = 360;
+constexpr int kLineHeight = 20;
+}  // namespace
+
+std::wstring EvaluationTimeText(int64_t rateTime) {
+  const nbase::Time::TimeStruct t = nbase::Time::FromTimeT(rateTime).ToTimeStruct(true);
+  return WStringPrintf(L"%04d-%02d-%02d %02d:%02d", t.year_, t.month_, t.day_of_month_, t.hour_,
+                       t.minute_);
+}
+
+EvaluationItemFormEx::EvaluationItemFormEx(QWidget* parent) : QWidget(parent) {
+  setMinimumHeight(68);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(30, 8, 30, 0);
+  outer->setSpacing(8);
+  auto* columns = new QHBoxLayout;
+  columns->setSpacing(12);
+
+  auto* left = new QVBoxLayout;
+  left->setSpacing(6);
+  stars_ = NewStarBar(nullptr);
+  date_ = NewNamedLabel(nullptr, "lb_eva_date");
+  left->addWidget(stars_);
+  left->addWidget(date_);
+  left->addStretch();
+  columns->addLayout(left, 2);
+
+  comment_ = NewNamedLabel(nullptr, "lb_eva_comment");
+  comment_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  columns->addWidget(comment_, 4);
+
+  auto* right = new QVBoxLayout;
+  right->setSpacing(4);
+  head_ = new CustomHeadFormEx(30, 30, false);
+  head_->SetMaskImage(L":/res/images/image_head/head_mask_circle.svg");
+  name_ = NewNamedLabel(nullptr, "lb_eva_name");
+  name_->setMaximumWidth(160);
+  name_->setAlignment(Qt::AlignCenter);
+  right->addWidget(head_, 0, Qt::AlignHCenter);
+  right->addWidget(name_, 0, Qt::AlignHCenter);
+  right->addStretch();
+  columns->addLayout(right, 2);
+  outer->addLayout(columns, 1);
+
+  auto* line = NewNamedLabel(nullptr, "lb_seprator_dotted_2");
+  line->setFixedHeight(1);
+  outer->addWidget(line);
+}
+
+void EvaluationItemFormEx::SetInfo(const EvaluateDetail& info) {
+  name_->setText(ElideTextByWidth(info.studentName, 0, 13, 160, false));
+  QString comment = QString::fromStdWString(UTF8ToUTF16(info.comment));
+  if (compact_) {
+    comment_->setText(comment);
+    SetElidedText(comment_, 320);
+  } else {
+    WrapTextByWidth(comment, 0, 13, 346);
+    comment.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+    comment_->setText(QStringLiteral("<p style='line-height:20px'>") + comment +
+                      QStringLiteral("</p>"));
+  }
+  stars_->setValue(StarValue(info.score));
+  head_->LoadHeadImage(info.studentPortrait, nullptr);
+  date_->setText(QString::fromStdWString(EvaluationTimeText(info.rateTime)));
+}
+
+int EvaluationItemFormEx::FitHeight() {
+  const QFontMetrics metrics(comment_->font());
+  const QString text = comment_->text();
+  int height = kLineHeight;
+  int width = 0;
+  for (int i = 0; i + 1 < text.size(); ++i) {
+    width += metrics.horizontalAdvance(text.at(i));
+    if (width >= kCommentLineWidth) {
+      height += kLineHeight;
+      width = 0;
+    }
+  }
+  const int row = std::max(height, 52) + 16;
+  setFixedHeight(row);
+  return row;
+}
+
+AllEvaItemFormEx::AllEvaItemFormEx(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("wid_5"));
+  setFixedWidth(744);
+  setMinimumHeight(110);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(24, 16, 24, 0);
+  outer->setSpacing(12);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(14);
+  head_ = new CustomHeadFormEx(48, 48, false);
+  head_->SetMaskImage(L":/res/images/image_head/head_mask_circle.svg");
+  row->addWidget(head_, 0, Qt::AlignTop);
+
+  auto* column = new QVBoxLayout;
+  column->setSpacing(6);
+  auto* nameLine = new QHBoxLayout;
+  name_ = NewNamedLabel(nullptr, "lb_eva_name");
+  name_->setFixedWidth(90);
+  stars_ = NewStarBar(nullptr);
+  nameLine->addWidget(name_);
+  nameLine->addWidget(stars_);
+  nameLine->addStretch();
+  column->addLayout(nameLine);
+  date_ = NewNamedLabel(nullptr, "lb_eva_date");
+  column->addWidget(date_);
+  comment_ = NewNamedLabel(nullptr, "lb_eva_comment");
+  comment_->setWordWrap(true);
+  comment_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  comment_->setMinimumHeight(15);
+  column->addWidget(comment_);
+  row->addLayout(column, 1);
+  outer->addLayout(row, 1);
+
+  auto* line = NewNamedLabel(nullptr, "lb_seprator_dotted_2");
+  line->setFixedHeight(1);
+  outer->addWidget(line);
+}
+
+void AllEvaItemFormEx::SetInfo(EvaluateDetail info) {
+  head_->LoadHeadImage(info.studentPortrait, nullptr);
+  name_->setText(QString::fromStdWString(info.studentName));
+  SetElidedText(name_, 90);
+  comment_->setText(QString::fromStdWString(UTF8ToUTF16(info.comment)));
+  date_->setText(QString::fromStdWString(EvaluationTimeText(info.rateTime)));
+  stars_->setValue(StarValue(info.score));
+}
+
+void AllEvaItemFormEx::paintEvent(QPaintEvent* event) {
+  PaintStyleSheetBackground(this);
+  QWidget::paintEvent(event);
+}

@@ -1,0 +1,293 @@
+// The homepage, its ratings panel and the evaluation and success-case pages against the
+// service double: what they ask for, what they show of the answers, paging and failures.
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/meta_types.h"
+#include "homepage/all_evaluation_form_ex.h"
+#include "homepage/all_success_case_form_ex.h"
+#include "homepage/authentication_form_ex.h"
+#include "homepage/eva_list_form_ex.h"
+#include "homepage/evaluation_item_form_ex.h"
+#include "homepage/homepage_manager.h"
+#include "homepage/homepage_shell_hooks.h"
+#include "homepage/main_homepage_form_ex.h"
+#include "homepage/profile_form_ex.h"
+#include "homepage/score_form_ex.h"
+#include "homepage/success_case_form_ex.h"
+#include "homepage/success_case_item_form_ex.h"
+#include "homepage/teacher_info_form_ex.h"
+#include "support/service_suite.h"
+#include "ui/msg_box.h"
+#include "ui/widget_test_util.h"
+
+namespace {
+
+constexpr char kDetailPath[] = "/member/external/teacher/teachers/detail-view";
+constexpr char kCasePath[] = "/member/external/teacher/case";
+constexpr char kListPath[] = "/rate/external/course-appraise";
+constexpr char kStatsPath[] = "/rate/external/course-appraise/stats";
+constexpr long long kDemoTeacher = 4294967297LL;
+// The double's demo teacher has 26 evaluations: 21 good, 3 middle, 2 bad.
+constexpr int kDemoEvaluations = 26;
+
+class HomepagePagesTest : public testenv::ServiceDoubleSuite {
+ protected:
+  void SetUp() override {
+    ServiceDoubleSuite::SetUp();
+    uitest::SetUpUi();
+    RegisterMetaTypes();
+    PointClientAtServiceAsDemoTeacher();
+    loadingShown_ = 0;
+    loadingHidden_ = 0;
+    switches_.clear();
+    HomepageShellHooks hooks;
+    hooks.show_loading = [this](bool show) { ++(show ? loadingShown_ : loadingHidden_); };
+    hooks.switch_form = [this](int form, int sub, QVariant data) {
+      switches_.push_back({form, sub, data});
+    };
+    SetHomepageShellHooks(hooks);
+    HomepageManager::GetInstance()->teacherId = kDemoTeacher;
+  }
+  void TearDown() override {
+    SetHomepageShellHooks({});
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<MsgBox*>(w)) w->close();
+    uitest::WaitUntil([] { return OpenMsgBoxes().empty(); });
+  }
+
+  static std::vector<MsgBox*> OpenMsgBoxes() {
+    std::vector<MsgBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<MsgBox*>(w); box && box->isVisible()) boxes.push_back(box);
+    return boxes;
+  }
+  static bool MsgBoxSays(const QString& text) {
+    for (MsgBox* box : OpenMsgBoxes())
+      for (QLabel* label : box->findChildren<QLabel*>())
+        if (label->text().contains(text)) return true;
+    return false;
+  }
+  static Json::Value Requests(const std::string& path) {
+    return FetchJson("/__test/requests?path=" + path);
+  }
+  static bool WaitForRequests(const std::string& path, Json::ArrayIndex count) {
+    return uitest::WaitUntil([&] { return Requests(path).size() >= count; });
+  }
+  static void SetFault(const std::string& path, const std::string& kind) {
+    ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + path + "&kind=" + kind).status,
+              200);
+  }
+  template <typename Row>
+  static int VisibleRows(QWidget* parent) {
+    int n = 0;
+    for (Row* row : parent->findChildren<Row*>())
+      if (!row->isHidden()) ++n;
+    return n;
+  }
+
+  struct Switch {
+    int form;
+    int sub;
+    QVariant data;
+  };
+  int loadingShown_ = 0;
+  int loadingHidden_ = 0;
+  std::vector<Switch> switches_;
+};
+
+TEST_F(HomepagePagesTest, ARefreshAsksOnceForDetailAndCasesAndFillsEveryCard) {
+  MainHomepageFormEx page;
+  page.show();
+  page.scroll_area()->verticalScrollBar()->setValue(200);
+  page.Refresh();
+  EXPECT_EQ(page.scroll_area()->verticalScrollBar()->value(), 0) << "a refresh shows the top";
+  EXPECT_EQ(loadingShown_, 1);
+  ASSERT_TRUE(uitest::WaitUntil(
+      [&] { return page.teacher_card()->name_label()->text() == QStringLiteral("王老师"); }));
+  const Json::Value detail = Requests(kDetailPath);
+  ASSERT_EQ(detail.size(), 1u);
+  EXPECT_EQ(detail[0]["fields"]["teacherId"].asString(), "4294967297");
+  const Json::Value cases = Requests(kCasePath);
+  ASSERT_EQ(cases.size(), 1u);
+  EXPECT_EQ(cases[0]["fields"]["teacherId"].asString(), "4294967297");
+
+  EXPECT_EQ(page.teacher_card()->score_label()->text(), QStringLiteral("4.86"));
+  EXPECT_EQ(page.teacher_card()->price_label()->text(), QStringLiteral("120.0元/课时"));
+  EXPECT_EQ(page.authentication_card()->identity_label()->text(), QStringLiteral("身份已认证"));
+  int tags = 0;
+  for (QLabel* label : page.profile_card()->findChildren<QLabel*>(QStringLiteral("label_tags")))
+    tags += !label->isHidden();
+  EXPECT_EQ(tags, 5);
+  ASSERT_TRUE(uitest::WaitUntil([&] {
+    return page.success_case_card()->row()->title_label()->text() ==
+           QStringLiteral("8岁学员半年从15级升到5级");
+  }));
+
+  // The ratings panel reloads once the detail has come: statistics and ten of all levels.
+  ASSERT_TRUE(uitest::WaitUntil(
+      [&] { return page.score_card()->all_button()->text() == QStringLiteral("全部(26)"); }));
+  const Json::Value stats = Requests(kStatsPath);
+  ASSERT_EQ(stats.size(), 1u);
+  EXPECT_EQ(stats[0]["fields"]["teacherIds"].asString(), "[4294967297]");
+  const Json::Value list = Requests(kListPath);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["fields"]["page"].asString(), "1");
+  EXPECT_EQ(list[0]["fields"]["pageSize"].asString(), "10");
+  EXPECT_EQ(list[0]["fields"]["rateLevel"].asString(), "");
+  EXPECT_EQ(list[0]["fields"]["rateType"].asString(), "appraise");
+  ASSERT_TRUE(uitest::WaitUntil([&] { return page.score_card()->list()->count() == 5; }));
+  EXPECT_EQ(page.score_card()->good_button()->text(), QStringLiteral("好评(21)"));
+  EXPECT_FALSE(page.score_card()->more_button()->isHidden());
+}
+
+TEST_F(HomepagePagesTest, AFailedDetailIsReportedAndTheRatingsStillReload) {
+  SetFault(kDetailPath, "server_error");
+  MainHomepageFormEx page;
+  page.Refresh();
+  ASSERT_TRUE(uitest::WaitUntil([] { return !OpenMsgBoxes().empty(); }));
+  EXPECT_TRUE(MsgBoxSays(QString()));  // a box over the page
+  EXPECT_TRUE(page.teacher_card()->name_label()->text().isEmpty()) << "the card keeps its state";
+  EXPECT_TRUE(WaitForRequests(kStatsPath, 1)) << "the ratings panel reloads all the same";
+  EXPECT_GE(loadingHidden_, 1);
+}
+
+TEST_F(HomepagePagesTest, AFilterAsksForFiveOfItsLevelAndTheChosenFilterAsksNothing) {
+  ScoreFormEx panel;
+  panel.SetListMode(false);
+  panel.show();
+  panel.Reload();
+  ASSERT_TRUE(WaitForRequests(kListPath, 1));
+  ASSERT_TRUE(uitest::WaitUntil([&] { return panel.list()->count() == 5; }));
+
+  QTest::mouseClick(panel.good_button(), Qt::LeftButton);
+  ASSERT_TRUE(WaitForRequests(kListPath, 2));
+  Json::Value list = Requests(kListPath);
+  EXPECT_EQ(list[1]["fields"]["rateLevel"].asString(), "good");
+  EXPECT_EQ(list[1]["fields"]["page"].asString(), "1");
+  EXPECT_EQ(list[1]["fields"]["pageSize"].asString(), "5");
+  EXPECT_EQ(panel.chosen_button(), panel.good_button());
+  EXPECT_EQ(panel.good_button()->objectName(), QStringLiteral("btn_text_2"));
+  EXPECT_EQ(panel.all_button()->objectName(), QStringLiteral("btn_text_1"));
+  ASSERT_TRUE(WaitForRequests(kStatsPath, 2));
+
+  QTest::mouseClick(panel.good_button(), Qt::LeftButton);
+  QTest::mouseClick(panel.bad_button(), Qt::LeftButton);
+  ASSERT_TRUE(WaitForRequests(kListPath, 3));
+  list = Requests(kListPath);
+  ASSERT_EQ(list.size(), 3u) << "the chosen filter sent nothing";
+  EXPECT_EQ(list[2]["fields"]["rateLevel"].asString(), "bad");
+  ASSERT_TRUE(uitest::WaitUntil([&] { return panel.list()->count() == 2; }));
+
+  QTest::mouseClick(panel.more_button(), Qt::LeftButton);
+  ASSERT_EQ(switches_.size(), 1u);
+  EXPECT_EQ(switches_[0].form, 8);
+  EXPECT_EQ(switches_[0].data.type(), QVariant::LongLong);
+  EXPECT_EQ(switches_[0].data.toLongLong(), kDemoTeacher);
+}
+
+TEST_F(HomepagePagesTest, TheEvaluationListPagesByTwentyUntilAnEmptyPage) {
+  AllEvaluationFormEx page;
+  page.show();
+  page.ShowFor(kDemoTeacher);
+  EXPECT_EQ(HomepageManager::GetInstance()->GetTeacherId(), kDemoTeacher);
+  EXPECT_TRUE(Requests(kListPath).empty()) << "ShowFor alone sends nothing";
+  page.Reload();
+  EvaListFormEx* list = page.list();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return !list->loading(); }));
+  EXPECT_EQ(VisibleRows<AllEvaItemFormEx>(list), 20);
+  EXPECT_EQ(list->page(), 2);
+  ASSERT_TRUE(uitest::WaitUntil(
+      [&] { return list->all_button()->text() == QStringLiteral("全部(26)"); }));
+  EXPECT_EQ(list->bad_button()->text(), QStringLiteral("差评(2)"));
+  EXPECT_EQ(list->rate_label()->text(), QStringLiteral("80%好评率")) << "21 of 26, truncated";
+
+  list->LoadItems();
+  list->LoadItems();  // while the first is under way: nothing more
+  ASSERT_TRUE(uitest::WaitUntil([&] { return !list->loading(); }));
+  EXPECT_EQ(VisibleRows<AllEvaItemFormEx>(list), kDemoEvaluations);
+  EXPECT_EQ(list->page(), 3);
+  list->LoadItems();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return !list->loading(); }));
+  EXPECT_EQ(list->page(), 3) << "an empty page asks for the same page next time";
+
+  const Json::Value sent = Requests(kListPath);
+  ASSERT_EQ(sent.size(), 3u);
+  for (Json::ArrayIndex i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i]["fields"]["page"].asString(), std::to_string(i + 1));
+    EXPECT_EQ(sent[i]["fields"]["pageSize"].asString(), "20");
+  }
+}
+
+// A filter change starts over at once; the rows of the request under way still come.
+TEST_F(HomepagePagesTest, AFilterChosenDuringARequestAsksAtOnce) {
+  AllEvaluationFormEx page;
+  page.show();
+  page.ShowFor(kDemoTeacher);
+  SetFault(kListPath, "hold");
+  page.Reload();
+  ASSERT_TRUE(uitest::WaitUntil([] { return FetchJson("/__test/held")["held"].asInt() >= 1; }));
+  EvaListFormEx* list = page.list();
+  EXPECT_TRUE(list->loading());
+  QTest::mouseClick(list->good_button(), Qt::LeftButton);
+  EXPECT_EQ(list->level(), 1);
+  ASSERT_TRUE(uitest::WaitUntil([] { return FetchJson("/__test/held")["held"].asInt() >= 2; }))
+      << "the new level's request goes out at once";
+  ASSERT_EQ(Service().Fetch("POST", "/__test/release").status, 200);
+  ASSERT_TRUE(uitest::WaitUntil(
+      [&] { return VisibleRows<AllEvaItemFormEx>(list) == 20 + 20; }))
+      << "both answers are appended";
+  const Json::Value sent = Requests(kListPath);
+  ASSERT_EQ(sent.size(), 2u);
+  // Both were held and answered together, so they are recorded in either order.
+  std::set<std::string> levels;
+  for (const Json::Value& r : sent) {
+    levels.insert(r["fields"]["rateLevel"].asString());
+    EXPECT_EQ(r["fields"]["page"].asString(), "1");
+  }
+  EXPECT_EQ(levels, (std::set<std::string>{"", "good"}));
+}
+
+TEST_F(HomepagePagesTest, TheCasePageListsEveryCaseAndReportsAFailure) {
+  AllSuccessCaseFormEx page;
+  page.show();
+  page.ShowFor(kDemoTeacher);
+  page.Refresh();
+  EXPECT_EQ(loadingShown_, 1);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return VisibleRows<SuccessCaseItemFormEx>(&page) == 5; }));
+  EXPECT_EQ(loadingHidden_, 1);
+  for (SuccessCaseItemFormEx* row : page.findChildren<SuccessCaseItemFormEx*>())
+    EXPECT_EQ(row->width(), 744);
+
+  SetFault(kCasePath, "server_error");
+  page.Refresh();
+  ASSERT_TRUE(uitest::WaitUntil([] { return !OpenMsgBoxes().empty(); }));
+  EXPECT_EQ(VisibleRows<SuccessCaseItemFormEx>(&page), 5) << "the rows stay";
+}
+
+TEST_F(HomepagePagesTest, AnotherTeacherWithoutEvaluationsTurnsTheListModeOn) {
+  HomepageManager::GetInstance()->teacherId = 1001;
+  ScoreFormEx panel;
+  panel.SetListMode(false);
+  panel.show();
+  panel.Reload();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return panel.list_mode(); }));
+  EXPECT_TRUE(panel.more_button()->isHidden());
+  EXPECT_EQ(panel.all_button()->text(), QStringLiteral("全部(0)"));
+  EXPECT_EQ(Requests(kStatsPath)[0]["fields"]["teacherIds"].asString(), "[1001]");
+}
+
+}  // namespace
