@@ -19,6 +19,7 @@
 #include "app/main_left_bar_form_ex.h"
 #include "app/main_shadow_form_ex.h"
 #include "app/main_top_bar_form_ex.h"
+#include "app/my_student_page.h"
 #include "app/placeholder_page.h"
 #include "setting/feedback_form_ex.h"
 #include "setting/main_setting_form_ex.h"
@@ -216,6 +217,8 @@ void MainWindow::CreatePages() {
       pages_[id] = new ChessManualEntrance(middle_);
     else if (id == kFormSettings)
       pages_[id] = new MainSettingFormEx(middle_);
+    else if (id == kFormStudents)
+      pages_[id] = NewMyStudentPage(middle_);
     else
       pages_[id] = new PlaceholderPage(QString::fromUtf8(kPageTitles[id]), middle_);
     pages_[id]->setObjectName(QStringLiteral("page_%1").arg(id));
