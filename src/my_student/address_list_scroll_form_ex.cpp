@@ -87,6 +87,9 @@ void AddressListScrollFormEx::UpdateTeamClassInfo(const std::vector<TeamExtInfo>
 }
 
 void AddressListScrollFormEx::Clear() {
+  // Back to the top first: a list that shrinks under a bar left at the bottom would clamp
+  // the bar to its new bottom and ask for a page nobody scrolled to.
+  scroll_->verticalScrollBar()->setValue(0);
   pages_ = 0;
   ClearLayoutWidgets(flow_);
 }

@@ -44,6 +44,7 @@ struct FakeShell {
   FakeShell() {
     window.resize(1000, 680);
     overlay.resize(1000, 680);
+    window.show();
     MyStudentShellHooks hooks;
     hooks.main_window = [this]() -> QWidget* { return &window; };
     hooks.show_shadow_form = [this](QWidget* widget) {
@@ -327,7 +328,9 @@ TEST_F(MyStudentWidgetsTest, PageListsPagesSearchesAndRefreshes) {
   // Search by name (typed, then Return).
   auto* search = page->findChild<QLineEdit*>("le_100");
   ASSERT_NE(search, nullptr);
-  QTest::keyClicks(search, QString::fromUtf8("林小雨"));
+  search->setFocus();
+  for (QChar c : QString::fromUtf8("林小雨"))
+    QTest::sendKeyEvent(QTest::Click, search, Qt::Key_unknown, QString(c), Qt::NoModifier);
   QTest::keyClick(search, Qt::Key_Return);
   EXPECT_EQ(page->CurrentWidget(), page->searchList());
   ASSERT_EQ(count(page->searchList()), 1);
@@ -341,7 +344,9 @@ TEST_F(MyStudentWidgetsTest, PageListsPagesSearchesAndRefreshes) {
   // A refresh empties the box and shows the list again.
   page->Refresh();
   EXPECT_TRUE(search->text().isEmpty());
-  ASSERT_TRUE(uitest::WaitUntil([&] { return page->CurrentWidget() == students && count(students) == 20; }));
+  ASSERT_TRUE(uitest::WaitUntil([&] { return page->CurrentWidget() == students && count(students) == 20; }))
+      << count(students);
+  EXPECT_EQ(students->scrollArea()->verticalScrollBar()->value(), 0);
 }
 
 }  // namespace
