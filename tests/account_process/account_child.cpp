@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <fstream>
 #include <string>
@@ -61,10 +62,17 @@ QPushButton* ShownButtonWithText(QWidget* parent, const QString& text) {
   return nullptr;
 }
 
-bool Click(QPushButton* button) {
+bool Click(QAbstractButton* button) {
   if (!button) return false;
   QTest::mouseClick(button, Qt::LeftButton);
   return true;
+}
+
+// An entry of the main window's left bar.
+QToolButton* LeftBarEntry(const char* name) {
+  MainWindow* main = GetMainWindow();
+  QToolButton* entry = main ? main->findChild<QToolButton*>(QLatin1String(name)) : nullptr;
+  return entry && entry->isVisible() ? entry : nullptr;
 }
 
 // Types text a key at a time, as an input method hands it over.
@@ -192,7 +200,7 @@ class StudentsRun {
         break;
       case kSignedIn:
         if (demo_sign_in::MainWindowStands() &&
-            Click(ShownButton(GetMainWindow(), "tbtn_mystu")))
+            Click(LeftBarEntry("tbtn_mystu")))
           Next(kTip, "signed_in my_students clicked");
         else
           Late("main window");
@@ -302,7 +310,7 @@ class StudentsRun {
       case kCallWindow:
         if (QWidget* window = CallWindow()) {
           Next(kCallClosed, "call window open");
-          Click(ShownButton(window, "btn_cancel"));
+          Click(ShownButtonWithText(window, QString::fromUtf8("取消")));
         } else {
           Late("call window");
         }

@@ -8,6 +8,7 @@
 //   kmv_gallery --call [--screenshot <file.png>]  (call windows and the missed-call notice)
 //   kmv_gallery --chat [--screenshot <file.png>]  (chat page, emoji panel, screen capture)
 //   kmv_gallery --classroom-panels [--screenshot <file.png>]  (the classroom's panels)
+//   kmv_gallery --my-students [--screenshot <file.png>]  (my-students page, popup, dialogs)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -37,6 +38,7 @@
 #include "tools/gallery/gallery_call.h"
 #include "tools/gallery/gallery_classroom_panels.h"
 #include "tools/gallery/gallery_manual.h"
+#include "tools/gallery/gallery_my_student.h"
 #include "tools/gallery/gallery_compose.h"
 #include "tools/gallery/gallery_courseware.h"
 #include "tools/gallery/gallery_courseware_panel.h"
@@ -395,6 +397,7 @@ int main(int argc, char** argv) {
   if (args.contains("--call")) return RunCallGallery(screenshot);
   if (args.contains("--chat")) return RunChatGallery(screenshot);
   if (args.contains("--classroom-panels")) return RunClassroomPanelsGallery(screenshot);
+  if (args.contains("--my-students")) return RunMyStudentGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();
