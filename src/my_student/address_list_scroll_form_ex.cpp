@@ -40,6 +40,12 @@ AddressListScrollFormEx::AddressListScrollFormEx(QWidget* parent) : QWidget(pare
           &AddressListScrollFormEx::SlotScrollValueChanged);
 }
 
+AddressListScrollFormEx::~AddressListScrollFormEx() {
+  // The tiles go before the scroll area: its bar would report the shrinking range to a
+  // list that is half gone.
+  scroll_->verticalScrollBar()->disconnect(this);
+}
+
 void AddressListScrollFormEx::SlotScrollValueChanged(int value) {
   if (type_ == kSearchResults || loading_ || value != scroll_->verticalScrollBar()->maximum())
     return;

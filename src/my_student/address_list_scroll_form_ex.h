@@ -20,6 +20,7 @@ class AddressListScrollFormEx : public QWidget {
   enum ListType { kGroups = 0, kStudents = 1, kSearchResults = 2 };
 
   explicit AddressListScrollFormEx(QWidget* parent = nullptr);
+  ~AddressListScrollFormEx() override;
 
   void SetListType(int type) { type_ = type; }
   int ListType() const { return type_; }
