@@ -21,6 +21,7 @@
 #include "app/main_left_bar_form_ex.h"
 #include "app/main_shadow_form_ex.h"
 #include "app/main_top_bar_form_ex.h"
+#include "app/my_student_page.h"
 #include "app/placeholder_page.h"
 #include "homepage/appraise_manager.h"
 #include "homepage/case_main_form.h"
@@ -232,6 +233,8 @@ void MainWindow::CreatePages() {
       pages_[id] = new MessageMainForm(middle_);
     else if (id == kFormAccount)
       pages_[id] = new AccountOuterPageFormEx(middle_);
+    else if (id == kFormStudents)
+      pages_[id] = NewMyStudentPage(middle_);
     else if (QWidget* homepagePage = NewHomepagePage(id, middle_))
       pages_[id] = homepagePage;
     else

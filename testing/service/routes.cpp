@@ -15,6 +15,7 @@ namespace service_double {
 void ServiceDouble::AddApiRoutes() {
   AddLoginRoutes();
   AddPriceRoutes();
+  AddMyStudentRoutes();
   AddCourseRoutes();
   AddLessonRoutes();
   AddCallRoutes();

@@ -398,6 +398,8 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     ++releases_;  // nothing stays held past a reset
     demoPassword_ = demo_["password"].asString();
     prices_.clear();
+    myStudentRemarks_.clear();
+    myStudentsDeleted_.clear();
     ResetLessonsLocked();
     ResetCallsLocked();
     ResetClassroomsLocked();

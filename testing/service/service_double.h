@@ -216,6 +216,10 @@ class ServiceDouble {
     int leaveCode = 0;
   };
   void AddClassroomRoutes();
+  // The teacher's students (my_student_routes.cpp): 45 of them, the first 12 charged;
+  // remark names and removals persist until a reset. MyStudentLocked wants mutex_ held.
+  void AddMyStudentRoutes();
+  Json::Value MyStudentLocked(int index);
   void HandleClassroomControl(const httplib::Request& req, httplib::Response& res);
   Classroom& ClassroomLocked(const std::string& courseId);
   // False, after replying 30004, for a room never entered.
@@ -325,6 +329,9 @@ class ServiceDouble {
   // Lesson prices set by the teacher, by student id; bounded, cleared by a reset.
   static constexpr size_t kMaxPrices = 1000;
   std::map<std::string, std::string> prices_;
+  // Remark names the teacher gave, by student id, and the students removed.
+  std::map<int, std::string> myStudentRemarks_;
+  std::set<int> myStudentsDeleted_;
   std::set<std::string> endedIms_;  // im ids ended through end-im
   // Lessons by course id; scripted check codes; money billed by student; the lesson
   // clock's offset in seconds (server time and checks); the end replies' forceAppraise.

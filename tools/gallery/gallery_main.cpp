@@ -11,6 +11,7 @@
 //   kmv_gallery --account [--screenshot <file.png>]  (account page, balance details, notice)
 //   kmv_gallery --classroom-go|--classroom-chess [--screenshot <file.png>]  (the classroom window)
 //   kmv_gallery --teacher-homepage [--screenshot <file.png>]  (homepage, evaluation list, cases)
+//   kmv_gallery --my-students [--screenshot <file.png>]  (my-students page, popup, dialogs)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -43,6 +44,7 @@
 #include "tools/gallery/gallery_classroom_panels.h"
 #include "tools/gallery/gallery_classroom_window.h"
 #include "tools/gallery/gallery_manual.h"
+#include "tools/gallery/gallery_my_student.h"
 #include "tools/gallery/gallery_compose.h"
 #include "tools/gallery/gallery_courseware.h"
 #include "tools/gallery/gallery_courseware_panel.h"
@@ -407,6 +409,7 @@ int main(int argc, char** argv) {
   if (args.contains("--classroom-chess")) return RunClassroomWindowGallery(1048, screenshot);
   if (args.contains("--teacher-homepage")) return RunTeacherHomepageGallery(screenshot);
   if (args.contains("--demands")) return RunHomepageGallery(screenshot);
+  if (args.contains("--my-students")) return RunMyStudentGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();

@@ -1,0 +1,119 @@
+// Search on the my-students page as the teacher types: each keystroke runs the page's
+// search (the search button) over 10,000 students and 500 groups and ends when the result
+// list has been repainted. The floor filters the same names in a std::vector<QString>.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+
+#include <json/json.h>
+
+#include <string>
+#include <vector>
+
+#include "api/api_result.h"
+#include "my_student/address_list_controller.h"
+#include "my_student/address_list_entrance_form_ex.h"
+#include "my_student/address_list_scroll_form_ex.h"
+#include "my_student/my_student_shell_hooks.h"
+
+namespace {
+
+constexpr int kStudents = 10000;
+constexpr int kGroups = 500;
+
+const char* const kFamily[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴"};
+const char* const kGiven[] = {"小", "子", "一", "浩", "思", "雨", "梓", "宇", "欣", "俊"};
+const char* const kLast[] = {"明", "轩", "诺", "然", "涵", "桐", "萱", "航", "怡", "杰"};
+
+std::string NameOf(int i) {
+  return std::string(kFamily[i % 10]) + kGiven[(i / 10) % 10] + kLast[(i / 100) % 10] +
+         std::to_string(i / 1000);
+}
+
+// What the teacher types, one keystroke at a time.
+const std::vector<QString>& Keystrokes() {
+  static const std::vector<QString> keys = {
+      QString::fromUtf8("王"), QString::fromUtf8("王小"), QString::fromUtf8("王小明"),
+      QString::fromUtf8("王小明3")};
+  return keys;
+}
+
+AddressListEntranceFormEx* Page() {
+  static AddressListEntranceFormEx* page = [] {
+    Json::Value root;
+    root["code"] = 0;
+    for (int i = 0; i < kStudents; ++i) {
+      Json::Value s;
+      s["id"] = 100000 + i;
+      s["name"] = NameOf(i);
+      s["remarkName"] = i % 7 == 0 ? "备注" + std::to_string(i) : "";
+      root["data"][i % 4 ? "unchargedParent" : "chargedParent"].append(s);
+    }
+    ApiResult result;
+    ParseApiResult(Json::FastWriter().write(root), result);
+    auto* created = new AddressListEntranceFormEx;
+    created->show();
+    AddressListModel::GetInstance()->OnMyStudents(0, result);
+    std::list<TeamItemInfo> teams;
+    for (int i = 0; i < kGroups; ++i)
+      teams.push_back({L"班课群" + std::to_wstring(i), 10, "", std::to_string(i)});
+    created->teamList()->AddTeamItems(teams);
+    QApplication::processEvents();
+    return created;
+  }();
+  return page;
+}
+
+void SearchAsTyped(benchmark::State& state) {
+  AddressListEntranceFormEx* page = Page();
+  auto* box = page->findChild<QLineEdit*>("le_100");
+  auto* button = page->findChild<QPushButton*>("btn_search_icon");
+  size_t found = 0;
+  for (auto _ : state) {
+    for (const QString& key : Keystrokes()) {
+      box->setText(key);
+      button->click();
+      page->searchList()->repaint();
+      QApplication::processEvents();
+      found += page->searchList()->findChildren<QWidget*>().size();
+    }
+  }
+  state.counters["per_keystroke"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * Keystrokes().size()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  benchmark::DoNotOptimize(found);
+}
+
+void FilterFloor(benchmark::State& state) {
+  std::vector<QString> names;
+  for (int i = 0; i < kStudents; ++i) names.push_back(QString::fromStdString(NameOf(i)));
+  size_t found = 0;
+  for (auto _ : state) {
+    for (const QString& key : Keystrokes()) {
+      std::vector<QString> matches;
+      for (const QString& name : names)
+        if (name.contains(key)) matches.push_back(name);
+      found += matches.size();
+    }
+  }
+  state.counters["per_keystroke"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * Keystrokes().size()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  benchmark::DoNotOptimize(found);
+}
+
+BENCHMARK(SearchAsTyped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(FilterFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

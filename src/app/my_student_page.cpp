@@ -1,0 +1,27 @@
+#include "app/my_student_page.h"
+
+#include "app/form_manager.h"
+#include "app/main_window.h"
+#include "my_student/address_list_entrance_form_ex.h"
+#include "my_student/my_student_shell_hooks.h"
+
+QWidget* NewMyStudentPage(QWidget* parent) {
+  MyStudentShellHooks hooks;
+  hooks.main_window = []() -> QWidget* { return GetMainWindow(); };
+  hooks.show_shadow_form = [](QWidget* widget) {
+    if (MainWindow* window = GetMainWindow()) window->ShowShadowForm(widget);
+    else delete widget;
+  };
+  hooks.show_loading = [](bool show) {
+    if (MainWindow* window = GetMainWindow()) window->ShowLoading(show);
+  };
+  hooks.set_mask_visible = [](bool visible) {
+    if (MainWindow* window = GetMainWindow()) window->SetMaskVisible(visible);
+  };
+  hooks.switch_form = [](int formId, int subId, const QVariant& data) {
+    if (MainWindow* window = GetMainWindow()) window->SlotSwitchForm(formId, subId, data);
+  };
+  hooks.refresh_current_form = []() { FormManager::GetInstance()->RefreshCurrentForm(); };
+  SetMyStudentShellHooks(hooks);
+  return new AddressListEntranceFormEx(parent);
+}

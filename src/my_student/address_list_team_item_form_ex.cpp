@@ -1,0 +1,93 @@
+#include "my_student/address_list_team_item_form_ex.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/base_session_info.h"
+#include "my_student/my_student_shell_hooks.h"
+#include "ui/custom_head_form_ex.h"
+
+namespace {
+QString T(const char* text) { return QCoreApplication::translate("MyStudent", text); }
+}  // namespace
+
+AddressListTeamItemFormEx::AddressListTeamItemFormEx(QWidget* parent) : QWidget(parent) {
+  setObjectName("TeamItemForm");
+  setFixedSize(350, 150);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* main = new QFrame(this);
+  main->setObjectName("fr_416");
+  outer->addWidget(main);
+  auto* column = new QVBoxLayout(main);
+  column->setContentsMargins(15, 15, 15, 0);
+  column->setSpacing(0);
+
+  auto* upper = new QHBoxLayout();
+  upper->setSpacing(8);
+  head_ = new CustomHeadFormEx(64, 64, false, main);
+  head_->SetHeadImagePath(L"res/images/image_message/team_head.png");
+  head_->SetMaskImage(L"res/images/image_head/head_mask.png");
+  auto* headLayout = new QHBoxLayout();
+  headLayout->setObjectName("head_layout");
+  headLayout->addWidget(head_);
+  upper->addLayout(headLayout);
+  auto* lines = new QVBoxLayout();
+  lines->setSpacing(8);
+  name_ = new QLabel(main);
+  name_->setObjectName("lb_text_462");
+  name_->setFixedHeight(21);
+  lines->addWidget(name_);
+  auto* timeRow = new QHBoxLayout();
+  auto* caption = new QLabel(T("上课时间:"), main);
+  caption->setObjectName("lb_text_423");
+  classTime_ = new QLabel(main);
+  classTime_->setObjectName("lb_text_423");
+  timeRow->addWidget(caption);
+  timeRow->addWidget(classTime_, 1);
+  lines->addLayout(timeRow);
+  lines->addStretch();
+  upper->addLayout(lines, 1);
+  column->addLayout(upper, 1);
+
+  auto* bar = new QFrame(main);
+  bar->setObjectName("fr_button");
+  bar->setFixedHeight(60);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(0, 0, 0, 0);
+  barRow->addStretch();
+  auto* sendMsg = new QPushButton(bar);
+  sendMsg->setObjectName("btn_start_chat_type_401");
+  sendMsg->setToolTip(T("发消息"));
+  sendMsg->setFixedSize(40, 40);
+  sendMsg->setCursor(Qt::PointingHandCursor);
+  barRow->addWidget(sendMsg);
+  column->addWidget(bar);
+
+  connect(sendMsg, &QPushButton::clicked, this, &AddressListTeamItemFormEx::SlotOnSendMsgClicked);
+}
+
+void AddressListTeamItemFormEx::SetTeamInfo(const TeamItemInfo& info) {
+  name_->setText(QString::fromStdWString(info.name) + "(" + QString::number(info.memberCount) +
+                 ")");
+  if (!info.icon.empty()) head_->LoadHeadImage(info.icon, nullptr);
+  teamId_ = info.teamId;
+}
+
+void AddressListTeamItemFormEx::SetClassTime(const std::wstring& title,
+                                             const std::wstring& timeRange) {
+  (void)title;
+  classTime_->setText(QString::fromStdWString(timeRange));
+}
+
+void AddressListTeamItemFormEx::SlotOnSendMsgClicked() {
+  BaseSessionInfo session;
+  session.type = kSessionTypeTeam;
+  session.sessionId = teamId_;
+  const MyStudentShellHooks& hooks = GetMyStudentShellHooks();
+  if (hooks.switch_form) hooks.switch_form(kMyStudentChatFormId, 0, QVariant::fromValue(session));
+}

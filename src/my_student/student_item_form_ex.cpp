@@ -1,0 +1,165 @@
+#include "my_student/student_item_form_ex.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "my_student/student_actions.h"
+#include "ui/custom_head_form_ex.h"
+
+namespace {
+QString T(const char* text) { return QCoreApplication::translate("MyStudent", text); }
+
+QLabel* TextLabel(const QString& text, const char* name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  return label;
+}
+
+void Repolish(QWidget* widget) {
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+}
+}  // namespace
+
+StudentItemFormEx::StudentItemFormEx(QWidget* parent) : QWidget(parent) {
+  setObjectName("StudentItemForm");
+  setFixedSize(350, 200);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* main = new QFrame(this);
+  main->setObjectName("fr_416");
+  outer->addWidget(main);
+  auto* column = new QVBoxLayout(main);
+  column->setContentsMargins(0, 15, 0, 0);
+  column->setSpacing(10);
+
+  auto* upper = new QHBoxLayout();
+  upper->setContentsMargins(15, 0, 15, 0);
+  upper->setSpacing(8);
+  auto* headColumn = new QVBoxLayout();
+  headColumn->setSpacing(6);
+  head_ = new CustomHeadFormEx(64, 64, false, main);
+  head_->SetMaskImage(L"res/images/image_head/head_mask.png");
+  head_->SetBorder(1, QColor(0, 0, 0, 20));
+  auto* headLayout = new QHBoxLayout();
+  headLayout->setObjectName("head_layout");
+  headLayout->addWidget(head_);
+  headColumn->addLayout(headLayout);
+  status_ = new QLabel(main);
+  headColumn->addWidget(status_, 0, Qt::AlignHCenter);
+  headColumn->addStretch();
+  upper->addLayout(headColumn);
+
+  auto* lines = new QVBoxLayout();
+  lines->setSpacing(6);
+  auto* nameLine = new QHBoxLayout();
+  name_ = TextLabel(QString(), "lb_text_462", main);
+  auto* remark = new QPushButton(T("修改备注"), main);
+  remark->setObjectName("btn_modify_remark");
+  remark->setFixedSize(75, 16);
+  remark->setCursor(Qt::PointingHandCursor);
+  nameLine->addWidget(name_, 1);
+  nameLine->addWidget(remark);
+  lines->addLayout(nameLine);
+  auto* nickLine = new QHBoxLayout();
+  auto* nick = TextLabel(T("昵称:"), "lb_text_423", main);
+  nick->setMinimumHeight(16);
+  nickName_ = TextLabel(QString(), "lb_text_423", main);
+  nickName_->setMinimumHeight(16);
+  nickLine->addWidget(nick);
+  nickLine->addWidget(nickName_, 1);
+  lines->addLayout(nickLine);
+  info_label_ = TextLabel(QString(), "lb_text_423", main);
+  lines->addWidget(info_label_);
+  auto* trialLine = new QHBoxLayout();
+  remainTime_ = TextLabel(T("试听课剩余时间:"), "lb_text_423", main);
+  remainTime1_ = TextLabel(T("0分钟"), "lb_text_423", main);
+  trialLine->addWidget(remainTime_);
+  trialLine->addWidget(remainTime1_, 1);
+  lines->addLayout(trialLine);
+  lines->addStretch();
+  upper->addLayout(lines, 1);
+  column->addLayout(upper, 1);
+
+  auto* split = new QLabel(main);
+  split->setObjectName("lb_seprator_15");
+  split->setFixedSize(320, 1);
+  column->addWidget(split, 0, Qt::AlignHCenter);
+
+  auto* bottom = new QFrame(main);
+  bottom->setObjectName("fr_433");
+  auto* bottomRow = new QHBoxLayout(bottom);
+  bottomRow->setContentsMargins(15, 4, 15, 10);
+  bottomRow->setSpacing(0);
+  bottomRow->addWidget(TextLabel(T("上课价格:"), "lb_text_423", bottom));
+  price_ = TextLabel(T("0.0元"), "lb_big_price", bottom);
+  bottomRow->addWidget(price_);
+  bottomRow->addWidget(TextLabel(T("/分钟"), "lb_text_463", bottom));
+  bottomRow->addStretch();
+  auto* sendMsg = new QPushButton(bottom);
+  sendMsg->setObjectName("btn_start_chat_type_401");
+  sendMsg->setToolTip(T("发消息"));
+  auto* call = new QPushButton(bottom);
+  call->setObjectName("btn_start_call_type_401");
+  call->setToolTip(T("开始呼叫"));
+  for (QPushButton* button : {sendMsg, call}) {
+    button->setFixedSize(40, 40);
+    button->setCursor(Qt::PointingHandCursor);
+  }
+  bottomRow->addWidget(sendMsg);
+  bottomRow->addSpacing(20);
+  bottomRow->addWidget(call);
+  column->addWidget(bottom);
+
+  connect(sendMsg, &QPushButton::clicked, this, &StudentItemFormEx::SlotClickedSendMsg);
+  connect(call, &QPushButton::clicked, this, &StudentItemFormEx::SlotClickedStartCall);
+  connect(remark, &QPushButton::clicked, this, &StudentItemFormEx::SlotClickedRemarkName);
+}
+
+void StudentItemFormEx::SetStudentInfo(PeerInfo info) {
+  info_ = std::move(info);
+  name_->setText(StudentDisplayName(info_));
+  nickName_->setText(QString::fromStdString(info_.name));
+  info_label_->setText(StudentAgeRegionText(info_));
+  price_->setText(QString::asprintf("%.1f", info_.priceOnline) + T("元"));
+  if (info_.trialBalance != 0) {
+    remainTime1_->setText(QString::number(info_.trialBalance) + T("分钟"));
+  } else {
+    remainTime_->hide();
+    remainTime1_->hide();
+  }
+  SetOnlineStatus(info_.onlineStatus);
+  head_->LoadHeadImage(info_.portraitUrl, nullptr);
+  if (info_.isStar) ShowChargedBadge();
+}
+
+void StudentItemFormEx::SetOnlineStatus(bool inLesson) {
+  status_->setObjectName(inLesson ? "lb_status_inclass_401" : "lb_status_free_401");
+  status_->setText(inLesson ? T("上课中") : T("空闲"));
+  status_->setFixedSize(40, 19);
+  status_->setAlignment(Qt::AlignCenter);
+  Repolish(status_);
+}
+
+void StudentItemFormEx::ShowChargedBadge() {
+  auto* star = new QLabel(this);
+  star->setObjectName("lb_star_icon");
+  star->setFixedSize(37, 37);
+  star->move(1, 1);
+  star->show();
+}
+
+void StudentItemFormEx::OnPrepare(bool audition) { StartStudentCall(info_, audition); }
+
+void StudentItemFormEx::SlotClickedSendMsg() { OpenStudentChat(info_); }
+
+void StudentItemFormEx::SlotClickedStartCall() {
+  ChooseLessonKind(info_, ToWeakCallback([this](bool audition) { OnPrepare(audition); }));
+}
+
+void StudentItemFormEx::SlotClickedRemarkName() { OpenRemarkDialog(info_.id); }

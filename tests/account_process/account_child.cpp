@@ -1,0 +1,381 @@
+// The program run as a child process for the end-to-end test of the teacher's my-students
+// page. It records each step in the file named by KMV_APP_TRACE (one line each) and, once
+// the event loop runs, acts on the windows with the mouse and the keyboard as a teacher:
+//   signs the demo teacher in on the login window;
+//   opens "通讯录" in the left bar, reads the trial-lesson tip and closes it with "我知道了";
+//   waits for the first twenty students, scrolls to the bottom for the next twenty;
+//   searches a student by name;
+//   changes a student's remark name in the remark dialog, refreshes the list and finds the
+//   new remark name kept, then searches by it;
+//   calls a student with trial time left from the student's tile: chooses "正常辅导" in the
+//   tip, waits for the call window and cancels the call;
+//   opens the main window's user menu, clicks its log-out entry, answers the exit question
+//   and lets the program exit in order.
+// Every wait is for a state, with a generous bound: a step that does not come within it
+// ends the run with a "failed <what>" line.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <fstream>
+#include <string>
+
+#include "app/main_shadow_form_ex.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "my_student/address_list_entrance_form_ex.h"
+#include "my_student/address_list_scroll_form_ex.h"
+#include "my_student/audition_tip_form_ex.h"
+#include "my_student/change_remark.h"
+#include "my_student/student_item_form_ex.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/demo_sign_in.h"
+#include "ui/msg_box.h"
+#include "ui/window_registry.h"
+
+namespace {
+
+constexpr qint64 kStepBoundMs = 60000;
+constexpr int64_t kRemarkStudent = 2003;
+constexpr int64_t kCalledStudent = 2013;  // uncharged: has trial minutes left
+
+void Trace(const std::string& line) { child_trace::Write(line); }
+
+QPushButton* ShownButton(QWidget* parent, const char* name) {
+  if (!parent) return nullptr;
+  for (QPushButton* button : parent->findChildren<QPushButton*>(QLatin1String(name)))
+    if (button->isVisible() && button->isEnabled()) return button;
+  return nullptr;
+}
+
+QPushButton* ShownButtonWithText(QWidget* parent, const QString& text) {
+  if (!parent) return nullptr;
+  for (QPushButton* button : parent->findChildren<QPushButton*>())
+    if (button->isVisible() && button->isEnabled() && button->text() == text) return button;
+  return nullptr;
+}
+
+bool Click(QAbstractButton* button) {
+  if (!button) return false;
+  QTest::mouseClick(button, Qt::LeftButton);
+  return true;
+}
+
+// An entry of the main window's left bar.
+QToolButton* LeftBarEntry(const char* name) {
+  MainWindow* main = GetMainWindow();
+  QToolButton* entry = main ? main->findChild<QToolButton*>(QLatin1String(name)) : nullptr;
+  return entry && entry->isVisible() ? entry : nullptr;
+}
+
+// Types text a key at a time, as an input method hands it over.
+void TypeText(QWidget* widget, const QString& text) {
+  for (QChar c : text)
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+bool AnswerMsgBox(const QString& text, const QString& answer) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<MsgBox*>(widget);
+    if (!box || !box->isVisible()) continue;
+    bool shows = false;
+    for (QLabel* label : box->findChildren<QLabel*>()) shows |= label->text() == text;
+    if (!shows) continue;
+    for (QPushButton* button : box->findChildren<QPushButton*>())
+      if (button->isVisible() && button->text() == answer) return Click(button);
+  }
+  return false;
+}
+
+class StudentsRun {
+ public:
+  void Start() {
+    timer_ = new QTimer(qApp);
+    QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
+    clock_.start();
+    timer_->start(20);
+  }
+
+ private:
+  enum Stage {
+    kSignIn,
+    kSignedIn,
+    kTip,
+    kFirstPage,
+    kSecondPage,
+    kSearchName,
+    kRemarkOpen,
+    kRemarkDialog,
+    kRemarkSent,
+    kRemarkKept,
+    kSearchRemark,
+    kCallTile,
+    kCallTip,
+    kCallWindow,
+    kCallClosed,
+    kLogout,
+    kLogoutMenu,
+    kExitQuestion,
+    kDone,
+  };
+
+  void Next(Stage stage, const std::string& trace) {
+    if (!trace.empty()) Trace(trace);
+    stage_ = stage;
+    clock_.restart();
+  }
+
+  // Past the bound the step failed: the run goes on to the log-out.
+  void Late(const std::string& what) {
+    if (clock_.elapsed() < kStepBoundMs) return;
+    Trace("failed " + what);
+    Next(kLogout, "");
+  }
+
+  AddressListEntranceFormEx* Page() const {
+    MainWindow* main = GetMainWindow();
+    return main ? qobject_cast<AddressListEntranceFormEx*>(main->page(kFormStudents)) : nullptr;
+  }
+
+  static std::vector<StudentItemFormEx*> Tiles(AddressListScrollFormEx* list) {
+    std::vector<StudentItemFormEx*> tiles;
+    if (!list) return tiles;
+    for (StudentItemFormEx* tile : list->findChildren<StudentItemFormEx*>())
+      if (tile->isVisible()) tiles.push_back(tile);
+    return tiles;
+  }
+
+  static StudentItemFormEx* Tile(AddressListScrollFormEx* list, int64_t id) {
+    for (StudentItemFormEx* tile : Tiles(list))
+      if (tile->info().id == id) return tile;
+    return nullptr;
+  }
+
+  static QString NameShown(StudentItemFormEx* tile) {
+    QLabel* name = tile ? tile->findChild<QLabel*>("lb_text_462") : nullptr;
+    return name ? name->text() : QString();
+  }
+
+  // A click on the "我的学员" tab, which reloads the students.
+  bool ClickStudentsTab() {
+    AddressListEntranceFormEx* page = Page();
+    return page && Click(ShownButtonWithText(page, QString::fromUtf8("我的学员")));
+  }
+
+  void Search(const QString& text) {
+    auto* box = Page()->findChild<QLineEdit*>("le_100");
+    box->setFocus();
+    box->clear();
+    TypeText(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+  }
+
+  AuditionTipFormEx* Tip() const {
+    MainWindow* main = GetMainWindow();
+    if (!main) return nullptr;
+    for (AuditionTipFormEx* tip : main->findChildren<AuditionTipFormEx*>())
+      if (tip->isVisible()) return tip;
+    return nullptr;
+  }
+
+  static QWidget* CallWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->isVisible() && widget->inherits("CallWindow")) return widget;
+    return nullptr;
+  }
+
+  void Tick() {
+    AddressListEntranceFormEx* page = Page();
+    switch (stage_) {
+      case kSignIn:
+        if (Click(demo_sign_in::ReadyLoginButton())) Next(kSignedIn, "login clicked");
+        else Late("login page");
+        break;
+      case kSignedIn:
+        if (demo_sign_in::MainWindowStands() &&
+            Click(LeftBarEntry("tbtn_mystu")))
+          Next(kTip, "signed_in my_students clicked");
+        else
+          Late("main window");
+        break;
+      case kTip:
+        if (AuditionTipFormEx* tip = Tip()) {
+          if (Click(ShownButtonWithText(tip, QString::fromUtf8("我知道了"))))
+            Next(kFirstPage, "trial tip closed");
+        } else {
+          Late("trial tip");
+        }
+        break;
+      case kFirstPage:
+        if (page && Tiles(page->studentList()).size() == 20 &&
+            page->CurrentWidget() == page->studentList()) {
+          QScrollBar* bar = page->studentList()->scrollArea()->verticalScrollBar();
+          if (bar->maximum() > 0) {
+            bar->setValue(bar->maximum());
+            Next(kSecondPage, "students 20");
+          }
+        } else {
+          Late("first page");
+        }
+        break;
+      case kSecondPage:
+        if (Tiles(page->studentList()).size() == 40) {
+          Search(QString::fromUtf8("林小雨"));
+          Next(kSearchName, "students 40");
+        } else {
+          Late("second page");
+        }
+        break;
+      case kSearchName: {
+        const auto found = Tiles(page->searchList());
+        if (page->CurrentWidget() == page->searchList() && found.size() == 1) {
+          Next(kRemarkOpen, "search name found " + std::to_string(found[0]->info().id));
+          ClickStudentsTab();
+        } else {
+          Late("search by name");
+        }
+        break;
+      }
+      case kRemarkOpen:
+        if (StudentItemFormEx* tile = Tile(page->studentList(), kRemarkStudent)) {
+          if (Click(ShownButton(tile, "btn_modify_remark"))) Next(kRemarkDialog, "remark clicked");
+        } else {
+          Late("remark tile");
+        }
+        break;
+      case kRemarkDialog: {
+        ChangeRemark* dialog = GetMainWindow()->shadowForm()->findChild<ChangeRemark*>();
+        if (dialog && dialog->isVisible()) {
+          dialog->input()->setFocus();
+          TypeText(dialog->input(), QString::fromUtf8("小棋迷"));
+          Click(ShownButtonWithText(dialog, QString::fromUtf8("确定")));
+          Next(kRemarkSent, "remark typed " + dialog->input()->text().toStdString());
+        } else {
+          Late("remark dialog");
+        }
+        break;
+      }
+      case kRemarkSent:
+        // The reply closes the overlay and reloads the page; then the teacher reloads it again.
+        if (!GetMainWindow()->shadowForm()->isVisible() &&
+            NameShown(Tile(page->studentList(), kRemarkStudent)) == QString::fromUtf8("小棋迷")) {
+          Next(kRemarkKept, "remark shown");
+          ClickStudentsTab();
+        } else {
+          Late("remark reply");
+        }
+        break;
+      case kRemarkKept: {
+        StudentItemFormEx* tile = Tile(page->studentList(), kRemarkStudent);
+        if (tile && Tiles(page->studentList()).size() == 20) {
+          Next(kSearchRemark, "remark after refresh " + NameShown(tile).toStdString());
+          Search(QString::fromUtf8("棋迷"));
+        } else {
+          Late("refresh after remark");
+        }
+        break;
+      }
+      case kSearchRemark: {
+        const auto found = Tiles(page->searchList());
+        if (page->CurrentWidget() == page->searchList() && found.size() == 1) {
+          Next(kCallTile, "search remark found " + std::to_string(found[0]->info().id));
+          ClickStudentsTab();
+        } else {
+          Late("search by remark");
+        }
+        break;
+      }
+      case kCallTile:
+        if (StudentItemFormEx* tile = Tile(page->studentList(), kCalledStudent)) {
+          if (Click(ShownButton(tile, "btn_start_call_type_401"))) Next(kCallTip, "call clicked");
+        } else {
+          Late("call tile");
+        }
+        break;
+      case kCallTip:
+        if (AuditionTipFormEx* tip = Tip()) {
+          if (Click(ShownButtonWithText(tip, QString::fromUtf8("正常辅导"))))
+            Next(kCallWindow, "normal lesson chosen");
+        } else {
+          Late("lesson kind tip");
+        }
+        break;
+      case kCallWindow:
+        if (QWidget* window = CallWindow()) {
+          Next(kCallClosed, "call window open");
+          Click(ShownButtonWithText(window, QString::fromUtf8("取消")));
+        } else {
+          Late("call window");
+        }
+        break;
+      case kCallClosed:
+        if (!CallWindow()) Next(kLogout, "call window closed");
+        else Late("call window to close");
+        break;
+      case kLogout:
+        if (Click(ShownButton(GetMainWindow(), "btn_white_downarrow")))
+          Next(kLogoutMenu, "user menu clicked");
+        else
+          GiveUp("user menu");
+        break;
+      case kLogoutMenu: {
+        QPushButton* quit = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+          if (!quit && widget->isVisible()) quit = ShownButton(widget, "btn_quit");
+        // The exit question is modal: its loop must not run inside this tick.
+        if (quit) {
+          QTimer::singleShot(0, quit, [quit] { QTest::mouseClick(quit, Qt::LeftButton); });
+          Next(kExitQuestion, "logout clicked");
+        } else {
+          GiveUp("logout entry");
+        }
+        break;
+      }
+      case kExitQuestion:
+        if (AnswerMsgBox(QCoreApplication::translate("MainWindow", "MAIN_WINDOW_MSG_BOX_0"),
+                         QCoreApplication::translate("MainWindow", "COMMON_OK"))) {
+          Next(kDone, "exit confirmed");
+          timer_->stop();
+        } else {
+          GiveUp("exit question");
+        }
+        break;
+      case kDone:
+        break;
+    }
+  }
+
+  // Past the bound the run still ends in order: the main window's exit, its question answered.
+  void GiveUp(const char* what) {
+    if (clock_.elapsed() < kStepBoundMs) return;
+    Trace(std::string("failed ") + what);
+    Next(kDone, "");
+    timer_->stop();
+    MainWindow::SetPromptForTesting(nullptr,
+                                    [](const QString&, std::function<void(int)> done) { done(0); });
+    if (MainWindow* main = GetMainWindow()) main->ConfirmExit();
+  }
+
+  QTimer* timer_ = nullptr;
+  QElapsedTimer clock_;
+  Stage stage_ = kSignIn;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static StudentsRun run;
+  SetStartupStepObserver([](const char* step) {
+    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
+  });
+  const int code = RunApplication(argc, argv);
+  Trace("returned " + std::to_string(code));
+  return code;
+}

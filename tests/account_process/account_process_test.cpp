@@ -1,0 +1,91 @@
+// The teacher's my-students page from sign-in to exit, the program run as a child process
+// against the service double and driven through its windows (account_child.cpp says what
+// the child does): the students in pages, the searches, a remark name kept after a refresh,
+// a call from a student's tile, and the orderly exit.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QUrl>
+
+#include <json/json.h>
+
+#include "support/test_env.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/program_deployment.h"
+#include "testing/service/launcher/service_launcher.h"
+
+namespace {
+
+using child_trace::InOrder;
+using child_trace::ReadLines;
+
+QString Field(const Json::Value& request, const char* name) {
+  return QUrl::fromPercentEncoding(QByteArray::fromStdString(request["fields"][name].asString()));
+}
+
+TEST(AccountProcessTest, MyStudentsFromSignInToExit) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  QString deployError;
+  const QString program =
+      program_deployment::Deploy(testenv::MakeTempDir("program"), QString(KMV_ACCOUNT_CHILD),
+                                 QString(KMV_QM_FILE), service, &deployError);
+  ASSERT_FALSE(program.isEmpty()) << deployError.toStdString();
+
+  const QString dataDir = testenv::MakeTempDir("child");
+  ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
+  const QString trace = dataDir + "trace.txt";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  const QProcessEnvironment signIn = program_deployment::SignInEnvironment(service);
+  for (const QString& key : signIn.keys()) env.insert(key, signIn.value(key));
+  env.insert("XDG_DATA_HOME", dataDir);
+  env.insert("KMV_APP_TRACE", trace);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(program, QStringList());
+  ASSERT_TRUE(child.waitForStarted(10000));
+  ASSERT_TRUE(child.waitForFinished(480000)) << ReadLines(trace).join('\n').toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0);
+
+  const QStringList lines = ReadLines(trace);
+  const std::string all = lines.join('\n').toStdString();
+  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
+  const QStringList wanted = {
+      "login clicked",           "signed_in my_students clicked",
+      "trial tip closed",        "students 20",
+      "students 40",             "search name found 2001",
+      "remark clicked",          "remark typed 小棋迷",
+      "remark shown",            "remark after refresh 小棋迷",
+      "search remark found 2003", "call clicked",
+      "normal lesson chosen",    "call window open",
+      "call window closed",      "user menu clicked",
+      "logout clicked",          "exit confirmed",
+      "returned 0"};
+  const std::vector<int> at = InOrder(lines, wanted);
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+
+  // One remark change reached the service; the call was a normal lesson from the tile.
+  const Json::Value remarks = service.Requests("/im/external/tea-stu/remark-name");
+  ASSERT_EQ(remarks.size(), 1u);
+  EXPECT_EQ(Field(remarks[0], "peerId"), "2003");
+  EXPECT_EQ(Field(remarks[0], "remarkName"), QString::fromUtf8("小棋迷"));
+  const Json::Value prepares = service.Requests("/im/external/im/prepare-im");
+  ASSERT_EQ(prepares.size(), 1u);
+  EXPECT_EQ(Field(prepares[0], "peerId"), "2013");
+  EXPECT_EQ(Field(prepares[0], "launchFrom"), "pc_stu_item");
+  EXPECT_TRUE(Field(prepares[0], "type").isEmpty());
+
+  // The exit ran its steps in order.
+  const QStringList log = ReadLines(dataDir + "Kalmorvend_tea/NIM/log.txt");
+  const QStringList exitSteps = child_trace::OrderlyExitSteps();
+  const std::vector<int> exitAt = InOrder(log, exitSteps, true);
+  for (size_t i = 0; i < exitAt.size(); ++i)
+    EXPECT_GE(exitAt[i], 0) << exitSteps[i].toStdString();
+}
+
+}  // namespace
