@@ -22,6 +22,7 @@ void ServiceDouble::AddApiRoutes() {
   AddManualRoutes();
   AddSettingRoutes();
   AddImRoutes();
+  AddClassCourseRoutes();
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };
   };

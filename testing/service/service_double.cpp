@@ -397,6 +397,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     ResetLessonsLocked();
     ResetCallsLocked();
     ResetClassroomsLocked();
+    ResetClassCoursesLocked();
     lessonSocket_.Reset();
     manualLibrary_.Reset();
     chatsStarted_ = Json::Value(Json::arrayValue);
@@ -406,6 +407,8 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     HandleLessonControl(req, res);
   } else if (req.path == "/__test/classroom") {
     HandleClassroomControl(req, res);
+  } else if (req.path == "/__test/class_course") {
+    HandleClassCourseControl(req, res);
   } else if (req.path == "/__test/call" || req.path == "/__test/calls") {
     HandleCallControl(req, res);
   } else if (req.path == "/__test/im" && req.method == "GET") {

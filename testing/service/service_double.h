@@ -222,6 +222,14 @@ class ServiceDouble {
                             httplib::Response& res);
   Json::Value ClassroomJsonLocked() const;
   void ResetClassroomsLocked();
+  // Class courses: creation config, the draft, the courses by status, detail, income,
+  // students, evaluations, share, cancel, delete, end (class_course_routes.cpp);
+  // /__test/class_course shows them. *Locked want mutex_ held.
+  struct ClassCourseWorld;
+  void AddClassCourseRoutes();
+  void HandleClassCourseControl(const httplib::Request& req, httplib::Response& res);
+  void ResetClassCoursesLocked();
+  Json::Value ClassCourseJsonLocked(uint32_t id, bool detail);
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -306,6 +314,7 @@ class ServiceDouble {
   std::deque<std::string> heartbeatScript_;
   ClassroomScript classroomScript_;
   long long classroomSerial_ = 0;
+  std::shared_ptr<ClassCourseWorld> classCourses_;  // shared: the type is private to its file
 };
 
 }  // namespace service_double
