@@ -169,6 +169,13 @@ void CreationNavigationFromEx::Init() {
             &CreationNavigationFromEx::SlotIfStepPageIsValid);
     stack_->insertWidget(i, pages_[i]);
   }
+  // The config comes once per process: a wizard made after it arrived (a new main window
+  // after signing in again) takes it now, or its lists would stay empty.
+  ClassCourseCreationManager* manager = ClassCourseCreationManager::GetInstance();
+  if (manager->HasCreationConfig()) {
+    const ClassCourseCreationConfig config = manager->GetCreationConfig();
+    for (StepPageBaseForm* page : pages_) page->ApplyConfig(config);
+  }
   ShowStep(0);
 }
 
