@@ -8,6 +8,7 @@
 //   kmv_gallery --call [--screenshot <file.png>]  (call windows and the missed-call notice)
 //   kmv_gallery --chat [--screenshot <file.png>]  (chat page, emoji panel, screen capture)
 //   kmv_gallery --classroom-panels [--screenshot <file.png>]  (the classroom's panels)
+//   kmv_gallery --class-course [--screenshot <file.png>]  (the class-course creation wizard)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -35,6 +36,7 @@
 #include "courseware/upload_progress_window.h"
 #include "tools/gallery/gallery_baskets.h"
 #include "tools/gallery/gallery_call.h"
+#include "tools/gallery/gallery_class_course.h"
 #include "tools/gallery/gallery_classroom_panels.h"
 #include "tools/gallery/gallery_manual.h"
 #include "tools/gallery/gallery_compose.h"
@@ -395,6 +397,7 @@ int main(int argc, char** argv) {
   if (args.contains("--call")) return RunCallGallery(screenshot);
   if (args.contains("--chat")) return RunChatGallery(screenshot);
   if (args.contains("--classroom-panels")) return RunClassroomPanelsGallery(screenshot);
+  if (args.contains("--class-course")) return RunClassCourseGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();

@@ -17,6 +17,8 @@ struct ClassCourseShellHooks {
   std::function<void(int formId, int subId, const QVariant& data)> switch_form;
   // Reloads the page the main window shows.
   std::function<void()> refresh_current_form;
+  // Shows (true) or hides (false) the main window's loading page.
+  std::function<void(bool)> show_loading;
 };
 
 void SetClassCourseShellHooks(ClassCourseShellHooks hooks);
