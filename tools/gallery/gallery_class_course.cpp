@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "class_course/class_course_management_entrance_form.h"
+#include "class_course/course_manage_list_forms.h"
 #include "class_course/create/class_course_creation_manager.h"
 #include "class_course/create/class_course_shell_hooks.h"
 #include "class_course/create/combo_box_ex.h"
@@ -40,12 +42,53 @@ void When(std::function<bool()> ready, std::function<void()> then, int tries = 2
 }
 
 template <typename T>
-T* Find(QWidget* root, const char* name) {
+T* Find(QObject* root, const char* name) {
   return root->findChild<T*>(QString::fromLatin1(name));
 }
 
 void Choose(QWidget* page, const char* combo, const QString& text) {
   if (auto* box = Find<ComboBoxEx>(page, combo)) box->SelectText(text);
+}
+
+// The management page with each of its three lists, then quits when saving.
+void ShowManagement(const QString& screenshot) {
+  static QWidget manage;
+  manage.resize(808, 626);
+  ClassCourseShellHooks hooks = GetClassCourseShellHooks();
+  hooks.main_window = []() -> QWidget* { return &manage; };
+  hooks.show_loading = nullptr;
+  auto* page = new ClassCourseManagementEntranceForm(&manage, hooks);
+  manage.show();
+  page->ShowPage(0, QVariant());
+  auto shot = [screenshot](const char* part) {
+    if (screenshot.isEmpty()) return;
+    QImage image(manage.size(), QImage::Format_ARGB32);
+    image.fill(QColor(0xF7, 0xF7, 0xF7));
+    QPainter painter(&image);
+    manage.render(&painter);
+    painter.end();
+    SaveShot(image, ShotPath(screenshot, part));
+  };
+  auto* frame = page->Frame();
+  frame->List(0)->Refresh();
+  When([frame] { return frame->List(0)->CardCount() > 0; }, [=] {
+    QTimer::singleShot(100, [=] {
+      shot("manage_ing");
+      QMetaObject::invokeMethod(Find<QObject>(frame, "tbtn_unstarted"), "click");
+      When([frame] { return frame->List(1)->CardCount() > 0; }, [=] {
+        QTimer::singleShot(100, [=] {
+          shot("manage_waiting");
+          QMetaObject::invokeMethod(Find<QObject>(frame, "tbtn_already_end"), "click");
+          When([frame] { return frame->List(2)->CardCount() > 0; }, [=] {
+            QTimer::singleShot(100, [=] {
+              shot("manage_end");
+              if (!screenshot.isEmpty()) QApplication::exit(0);
+            });
+          });
+        });
+      });
+    });
+  });
 }
 
 }  // namespace
@@ -131,7 +174,8 @@ int RunClassCourseGallery(const QString& screenshot) {
                Find<QPushButton>(wizard, "btn_create")->click();
                QTimer::singleShot(200, [=] {
                  save("confirm");
-                 if (!screenshot.isEmpty()) QApplication::exit(0);
+                 if (overlay) overlay->hide();
+                 ShowManagement(screenshot);
                });
              });
            });
