@@ -52,7 +52,8 @@ void Choose(QWidget* page, const char* combo, const QString& text) {
 
 // The management page with each of its three lists, then quits when saving.
 void ShowManagement(const QString& screenshot) {
-  static QWidget manage;
+  static QWidget& manage = *new QWidget;
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { delete &manage; });
   manage.resize(808, 626);
   ClassCourseShellHooks hooks = GetClassCourseShellHooks();
   hooks.main_window = []() -> QWidget* { return &manage; };
@@ -62,6 +63,7 @@ void ShowManagement(const QString& screenshot) {
   page->ShowPage(0, QVariant());
   auto shot = [screenshot](const char* part) {
     if (screenshot.isEmpty()) return;
+    QApplication::processEvents();
     QImage image(manage.size(), QImage::Format_ARGB32);
     image.fill(QColor(0xF7, 0xF7, 0xF7));
     QPainter painter(&image);
@@ -104,7 +106,9 @@ int RunClassCourseGallery(const QString& screenshot) {
   kmvtest::PointClientAtService(service, true);
   RegisterMetaTypes();
 
-  static QWidget window;  // stands for the main window: its overlay holds the dialog
+  // Stands for the main window (its overlay holds the dialog); gone before the application.
+  static QWidget& window = *new QWidget;
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { delete &window; });
   window.setObjectName(QStringLiteral("gallery_main"));
   window.setStyleSheet(QStringLiteral("QWidget#gallery_main{background:#FFFFFF;}"));
   window.resize(952, 615);
@@ -133,6 +137,7 @@ int RunClassCourseGallery(const QString& screenshot) {
 
   auto save = [screenshot](const char* part) {
     if (screenshot.isEmpty()) return;
+    QApplication::processEvents();
     QImage shot(window.size(), QImage::Format_ARGB32);
     shot.fill(Qt::white);
     QPainter painter(&shot);

@@ -122,6 +122,7 @@ BaseInfoFormEx::BaseInfoFormEx(QWidget* parent) : StepPageBaseForm(parent) {
   row->addWidget(unit("元"));
   label_unit_price = MakeLabel(QString::fromUtf8("（每节班课售价0元/节）"), "label_unit_price",
                                QStringLiteral("QLabel{font-size:12px;color:#FF8000;}"), main);
+  label_unit_price->setMinimumWidth(240);
   row->addWidget(label_unit_price);
   label_err_price = MakeErrorLabel(QString::fromUtf8("*不可为空"), "label_err_price", main);
   row->addWidget(label_err_price);

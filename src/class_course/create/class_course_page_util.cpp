@@ -1,8 +1,14 @@
 #include "class_course/create/class_course_page_util.h"
 
+#include <QEvent>
 #include <QFrame>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include "class_course/create/class_course_style_sheets.h"
 
 namespace class_course_ui {
 
@@ -41,6 +47,51 @@ QLabel* MakeErrorLabel(const QString& text, const char* name, QWidget* parent) {
                             parent);
   label->hide();
   return label;
+}
+
+ScrollingPage BuildScrollingPage(QWidget* page, const QString& title, const char* areaName,
+                                 const char* contentName, int width) {
+  ScrollingPage parts;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  parts.title = MakeLabel(title, "label_title", ClassCourseStyleSheet(kStyleTitleLabel, 255), page);
+  parts.title->setAlignment(Qt::AlignCenter);
+  parts.title->setMinimumSize(180, 27);
+  column->addWidget(parts.title);
+  column->addWidget(MakeSpacer("frame_top", 13, page));
+  parts.grayLine = new QFrame(page);
+  parts.grayLine->setObjectName(QStringLiteral("frame_gray_line"));
+  parts.grayLine->setFixedHeight(1);
+  parts.grayLine->setStyleSheet(ClassCourseStyleSheet(kStyleGreyLine, 0));
+  column->addWidget(parts.grayLine);
+  parts.scrollArea = new QScrollArea(page);
+  parts.scrollArea->setObjectName(QString::fromLatin1(areaName));
+  parts.scrollArea->setFrameShape(QFrame::NoFrame);
+  parts.scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  parts.scrollArea->setWidgetResizable(true);
+  parts.scrollArea->setFixedWidth(width);
+  parts.scrollArea->verticalScrollBar()->setStyleSheet(ClassCourseStyleSheet(kStyleScrollBar));
+  auto* centre = new QHBoxLayout();
+  centre->addStretch(1);
+  centre->addWidget(parts.scrollArea);
+  centre->addStretch(1);
+  column->addLayout(centre, 1);
+  parts.content = new QWidget();
+  const QString name = QString::fromLatin1(contentName);
+  parts.content->setObjectName(name);
+  parts.content->setStyleSheet(QStringLiteral("QWidget#%1{background:#FFFFFF;}").arg(name));
+  parts.scrollArea->setWidget(parts.content);
+  parts.content->installEventFilter(page);
+  return parts;
+}
+
+bool ApplyScrollFade(const ScrollingPage& parts, QObject* object, QEvent* event) {
+  if (object != parts.content || event->type() != QEvent::Move) return false;
+  const int alpha = ScrollFadeAlpha(parts.content->y());
+  parts.title->setStyleSheet(ClassCourseStyleSheet(kStyleTitleLabel, alpha));
+  parts.grayLine->setStyleSheet(ClassCourseStyleSheet(kStyleGreyLine, 255 - alpha));
+  return true;
 }
 
 int ToInt(const QString& text) {

@@ -3,7 +3,10 @@
 #include <QString>
 
 class QBoxLayout;
+class QEvent;
 class QFrame;
+class QObject;
+class QScrollArea;
 class QLabel;
 class QWidget;
 
@@ -18,6 +21,21 @@ QFrame* MakeInputBox(const char* name, int width, int height, QWidget* inner, QW
 QFrame* MakeSpacer(const char* name, int height, QWidget* parent);
 // Red 12 px warning, hidden.
 QLabel* MakeErrorLabel(const QString& text, const char* name, QWidget* parent);
+// The frame of a scrolling step page: the title, the strip under it with the grey line
+// (invisible at rest), and the centred scroll area of the given width whose content
+// widget the page fills. The page becomes the content's event filter: it hands move
+// events to ApplyScrollFade, which fades the title out and the line in as it scrolls.
+struct ScrollingPage {
+  QLabel* title = nullptr;
+  QFrame* grayLine = nullptr;
+  QScrollArea* scrollArea = nullptr;
+  QWidget* content = nullptr;
+};
+ScrollingPage BuildScrollingPage(QWidget* page, const QString& title, const char* areaName,
+                                 const char* contentName, int width);
+// True when it handled a move of the content.
+bool ApplyScrollFade(const ScrollingPage& parts, QObject* object, QEvent* event);
+
 // Integer of a text, 0 when it is none.
 int ToInt(const QString& text);
 

@@ -79,38 +79,12 @@ StepPageBaseForm* NewClassCoursePreviewForm(QWidget* parent) {
 ClassCoursePreviewFormEx::ClassCoursePreviewFormEx(QWidget* parent) : StepPageBaseForm(parent) {
   setObjectName(QStringLiteral("ClassCoursePreviewForm"));
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->setSpacing(0);
-  label_title = MakeLabel(QString::fromUtf8("班课预览"), "label_title",
-                          ClassCourseStyleSheet(kStyleTitleLabel, 255), this);
-  label_title->setAlignment(Qt::AlignCenter);
-  label_title->setMinimumSize(180, 27);
-  page->addWidget(label_title);
-  page->addWidget(MakeSpacer("frame_top", 13, this));
-  frame_gray_line = new QFrame(this);
-  frame_gray_line->setObjectName(QStringLiteral("frame_gray_line"));
-  frame_gray_line->setFixedHeight(1);
-  frame_gray_line->setStyleSheet(ClassCourseStyleSheet(kStyleGreyLine, 0));
-  page->addWidget(frame_gray_line);
-  scrollArea_content = new QScrollArea(this);
-  scrollArea_content->setObjectName(QStringLiteral("scrollArea_content"));
-  scrollArea_content->setFrameShape(QFrame::NoFrame);
-  scrollArea_content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollArea_content->setWidgetResizable(true);
-  scrollArea_content->setFixedWidth(600);
-  scrollArea_content->verticalScrollBar()->setStyleSheet(ClassCourseStyleSheet(kStyleScrollBar));
-  auto* centre = new QHBoxLayout();
-  centre->addStretch(1);
-  centre->addWidget(scrollArea_content);
-  centre->addStretch(1);
-  page->addLayout(centre, 1);
-
-  content_ = new QWidget();
-  content_->setObjectName(QStringLiteral("scrollArea_content_widget"));
-  content_->setStyleSheet(QStringLiteral("QWidget#scrollArea_content_widget{background:#FFFFFF;}"));
+  parts_ = BuildScrollingPage(this, QString::fromUtf8("班课预览"), "scrollArea_content",
+                              "scrollArea_content_widget", 600);
+  scrollArea_content = parts_.scrollArea;
+  content_ = parts_.content;
   auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(12, 3, 12, 12);
+  column->setContentsMargins(12, 3, 20, 12);
   column->setSpacing(0);
   const QString heading =
       QStringLiteral("QLabel{font-family:'Microsoft YaHei';font-size:16px;color:#222222;font-weight:600;}");
@@ -164,8 +138,6 @@ ClassCoursePreviewFormEx::ClassCoursePreviewFormEx(QWidget* parent) : StepPageBa
   verticalLayout_outline_table->setSpacing(0);
   column->addLayout(verticalLayout_outline_table);
   column->addStretch(1);
-  scrollArea_content->setWidget(content_);
-  content_->installEventFilter(this);
 }
 
 QString ClassCoursePreviewFormEx::PeriodText(int64_t today, int64_t begin, int64_t end) {
@@ -220,10 +192,6 @@ bool ClassCoursePreviewFormEx::NeedsSeparator() {
 }
 
 bool ClassCoursePreviewFormEx::eventFilter(QObject* object, QEvent* event) {
-  if (object == content_ && event->type() == QEvent::Move) {
-    const int alpha = ScrollFadeAlpha(content_->y());
-    label_title->setStyleSheet(ClassCourseStyleSheet(kStyleTitleLabel, alpha));
-    frame_gray_line->setStyleSheet(ClassCourseStyleSheet(kStyleGreyLine, 255 - alpha));
-  }
+  ApplyScrollFade(parts_, object, event);
   return StepPageBaseForm::eventFilter(object, event);
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "class_course/create/class_course_page_util.h"
 #include "class_course/create/step_page_base_form.h"
 
 class QFrame;
@@ -46,8 +47,7 @@ class ClassCoursePreviewFormEx : public StepPageBaseForm {
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
-  QLabel* label_title = nullptr;
-  QFrame* frame_gray_line = nullptr;
+  class_course_ui::ScrollingPage parts_;
   QScrollArea* scrollArea_content = nullptr;
   QWidget* content_ = nullptr;
   QLabel* label_name = nullptr;

@@ -109,35 +109,10 @@ StepPageBaseForm* NewLessonNameSettingForm(QWidget* parent) {
 LessonNameSettingFormEx::LessonNameSettingFormEx(QWidget* parent) : StepPageBaseForm(parent) {
   setObjectName(QStringLiteral("LessonNameSettingForm"));
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->setSpacing(0);
-  label_title = MakeLabel(QString::fromUtf8("设置班课单讲名称"), "label_title",
-                          ClassCourseStyleSheet(kStyleTitleLabel, 255), this);
-  label_title->setAlignment(Qt::AlignCenter);
-  label_title->setMinimumSize(180, 27);
-  page->addWidget(label_title);
-  page->addWidget(MakeSpacer("frame_top", 13, this));
-  frame_gray_line = new QFrame(this);
-  frame_gray_line->setObjectName(QStringLiteral("frame_gray_line"));
-  frame_gray_line->setFixedHeight(1);
-  frame_gray_line->setStyleSheet(ClassCourseStyleSheet(kStyleGreyLine, 0));
-  page->addWidget(frame_gray_line);
-  scrollArea_lesson = new QScrollArea(this);
-  scrollArea_lesson->setObjectName(QStringLiteral("scrollArea_lesson"));
-  scrollArea_lesson->setFrameShape(QFrame::NoFrame);
-  scrollArea_lesson->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollArea_lesson->setWidgetResizable(true);
-  scrollArea_lesson->setFixedWidth(400);
-  scrollArea_lesson->verticalScrollBar()->setStyleSheet(ClassCourseStyleSheet(kStyleScrollBar));
-  auto* centre = new QHBoxLayout();
-  centre->addStretch(1);
-  centre->addWidget(scrollArea_lesson);
-  centre->addStretch(1);
-  page->addLayout(centre, 1);
-  content_ = new QWidget();
-  content_->setObjectName(QStringLiteral("scrollArea_lesson_widget"));
-  content_->setStyleSheet(QStringLiteral("QWidget#scrollArea_lesson_widget{background:#FFFFFF;}"));
+  parts_ = BuildScrollingPage(this, QString::fromUtf8("设置班课单讲名称"), "scrollArea_lesson",
+                              "scrollArea_lesson_widget", 400);
+  scrollArea_lesson = parts_.scrollArea;
+  content_ = parts_.content;
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -147,8 +122,6 @@ LessonNameSettingFormEx::LessonNameSettingFormEx(QWidget* parent) : StepPageBase
   layout_lesson->addWidget(MakeSpacer("frame_top_space", 3, content_));
   column->addLayout(layout_lesson);
   column->addStretch(1);
-  scrollArea_lesson->setWidget(content_);
-  content_->installEventFilter(this);
 }
 
 void LessonNameSettingFormEx::AddLessonRow(int index) {
@@ -222,10 +195,6 @@ bool LessonNameSettingFormEx::NeedsSeparator() { return RowCount() > 6; }
 void LessonNameSettingFormEx::SlotLessonNameTextChanged(const QString&) { ReportValidity(); }
 
 bool LessonNameSettingFormEx::eventFilter(QObject* object, QEvent* event) {
-  if (object == content_ && event->type() == QEvent::Move) {
-    const int alpha = ScrollFadeAlpha(content_->y());
-    label_title->setStyleSheet(ClassCourseStyleSheet(kStyleTitleLabel, alpha));
-    frame_gray_line->setStyleSheet(ClassCourseStyleSheet(kStyleGreyLine, 255 - alpha));
-  }
+  ApplyScrollFade(parts_, object, event);
   return StepPageBaseForm::eventFilter(object, event);
 }

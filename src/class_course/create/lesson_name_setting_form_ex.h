@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "class_course/create/class_course_page_util.h"
 #include "class_course/create/step_page_base_form.h"
 
 class QFrame;
@@ -67,8 +68,7 @@ class LessonNameSettingFormEx : public StepPageBaseForm {
  private:
   void AddLessonRow(int index);
 
-  QLabel* label_title = nullptr;
-  QFrame* frame_gray_line = nullptr;
+  class_course_ui::ScrollingPage parts_;
   QScrollArea* scrollArea_lesson = nullptr;
   QWidget* content_ = nullptr;
   QVBoxLayout* layout_lesson = nullptr;

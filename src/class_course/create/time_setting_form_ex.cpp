@@ -106,41 +106,12 @@ StepPageBaseForm* NewTimeSettingForm(QWidget* parent) { return new TimeSettingFo
 TimeSettingFormEx::TimeSettingFormEx(QWidget* parent) : StepPageBaseForm(parent) {
   setObjectName(QStringLiteral("TimeSettingForm"));
   const QString style = QString::fromLatin1(kLabelStyle);
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->setSpacing(0);
-  label_title = MakeLabel(QString::fromUtf8("班课时间设置"), "label_title",
-                          ClassCourseStyleSheet(kStyleTitleLabel, 255), this);
-  label_title->setAlignment(Qt::AlignCenter);
-  label_title->setMinimumSize(180, 27);
-  page->addWidget(label_title);
-  page->addWidget(MakeSpacer("frame_top", 13, this));
-  frame_gray_line = new QFrame(this);
-  frame_gray_line->setObjectName(QStringLiteral("frame_gray_line"));
-  frame_gray_line->setFixedHeight(1);
-  frame_gray_line->setStyleSheet(ClassCourseStyleSheet(kStyleGreyLine, 0));
-  page->addWidget(frame_gray_line);
-
-  scrollArea_content = new QScrollArea(this);
-  scrollArea_content->setObjectName(QStringLiteral("scrollArea_content"));
-  scrollArea_content->setFrameShape(QFrame::NoFrame);
-  scrollArea_content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollArea_content->setWidgetResizable(true);
-  scrollArea_content->setFixedWidth(630);
-  scrollArea_content->verticalScrollBar()->setStyleSheet(ClassCourseStyleSheet(kStyleScrollBar));
-  auto* centre = new QHBoxLayout();
-  centre->addStretch(1);
-  centre->addWidget(scrollArea_content);
-  centre->addStretch(1);
-  page->addLayout(centre, 1);
-
-  content_ = new QWidget();
-  content_->setObjectName(QStringLiteral("scrollArea_content_widget"));
-  content_->setStyleSheet(QStringLiteral("QWidget#scrollArea_content_widget{background:#FFFFFF;}"));
+  parts_ = BuildScrollingPage(this, QString::fromUtf8("班课时间设置"), "scrollArea_content",
+                              "scrollArea_content_widget", 630);
+  content_ = parts_.content;
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 20);
   column->setSpacing(0);
-  scrollArea_content->setWidget(content_);
 
   column->addWidget(MakeSpacer("frame_space_weekday", 30, content_));
   auto* heading = new QHBoxLayout();
@@ -228,7 +199,6 @@ void TimeSettingFormEx::Init() {
     box->setFixedHeight(18);
     box->setChecked(false);
   }
-  content_->installEventFilter(this);
   label_err_weekday->hide();
   label_err_classes_per_day->hide();
   label_err_start_date->hide();
@@ -510,10 +480,6 @@ bool TimeSettingFormEx::IsValid() {
 bool TimeSettingFormEx::NeedsSeparator() { return ActiveRowCount() >= 6; }
 
 bool TimeSettingFormEx::eventFilter(QObject* object, QEvent* event) {
-  if (object == content_ && event->type() == QEvent::Move) {
-    const int alpha = ScrollFadeAlpha(content_->y());
-    label_title->setStyleSheet(ClassCourseStyleSheet(kStyleTitleLabel, alpha));
-    frame_gray_line->setStyleSheet(ClassCourseStyleSheet(kStyleGreyLine, 255 - alpha));
-  }
+  ApplyScrollFade(parts_, object, event);
   return StepPageBaseForm::eventFilter(object, event);
 }

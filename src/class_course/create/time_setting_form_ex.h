@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "class_course/create/class_course_page_util.h"
 #include "class_course/create/class_course_schedule.h"
 #include "class_course/create/step_page_base_form.h"
 
@@ -88,9 +89,7 @@ class TimeSettingFormEx : public StepPageBaseForm {
   bool WriteSchedule(ClassCourseCreationCache& draft);
   QDate Today() const;
 
-  QLabel* label_title = nullptr;
-  QFrame* frame_gray_line = nullptr;
-  QScrollArea* scrollArea_content = nullptr;
+  class_course_ui::ScrollingPage parts_;
   QWidget* content_ = nullptr;
   std::vector<QCheckBox*> weekdayBoxes_;
   QLabel* label_err_weekday = nullptr;
