@@ -29,6 +29,7 @@
 #include "base/config_map.h"
 #include "base/file_util.h"
 #include "base/utf_util.h"
+#include "class_course/class_course_management_entrance_form.h"
 #include "login/login_user_info.h"
 #include "nim/nim_http.h"
 #include "log_upload/log_report.h"
@@ -122,6 +123,9 @@ TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
       EXPECT_NE(qobject_cast<ChessManualEntrance*>(window->page(id)), nullptr) << "the manual library";
     } else if (id == kFormSettings) {
       EXPECT_NE(qobject_cast<MainSettingFormEx*>(window->page(id)), nullptr) << "the settings page";
+    } else if (id == kFormClassCourses) {
+      EXPECT_NE(qobject_cast<ClassCourseManagementEntranceForm*>(window->page(id)), nullptr)
+          << "the class-course page";
     } else {
       EXPECT_EQ(Title(id), QString::fromUtf8(titles[id]));
     }
