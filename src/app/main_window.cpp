@@ -44,6 +44,7 @@
 #include "lesson/class_online_window.h"
 #include "manual/manual_shell_hooks.h"
 #include "manual/ui/chess_manual_entrance.h"
+#include "class_course/class_course_management_entrance_form.h"
 #include "base/time.h"
 #include "base/utf_util.h"
 #include "base/system_info.h"
@@ -93,6 +94,22 @@ void InstallManualShellHooks() {
     if (MainWindow* window = GetMainWindow()) window->ShowLoading(show);
   };
   SetManualShellHooks(hooks);
+}
+
+// What the class-course page needs of this window (it stands below it).
+ClassCourseShellHooks ClassCourseHooksOfMainWindow() {
+  ClassCourseShellHooks hooks;
+  hooks.main_window = []() -> QWidget* { return GetMainWindow(); };
+  hooks.show_shadow_form = [](QWidget* widget) {
+    if (MainWindow* window = GetMainWindow()) window->ShowShadowForm(widget);
+  };
+  hooks.switch_form = [](int formId, int subId, const QVariant& data) {
+    if (MainWindow* window = GetMainWindow()) window->SlotSwitchForm(formId, subId, data);
+  };
+  hooks.show_loading = [](bool show) {
+    if (MainWindow* window = GetMainWindow()) window->ShowLoading(show);
+  };
+  return hooks;
 }
 
 void ReportServerEvent(const char* type, const char* content,
@@ -237,6 +254,8 @@ void MainWindow::CreatePages() {
       pages_[id] = NewMyStudentPage(middle_);
     else if (QWidget* homepagePage = NewHomepagePage(id, middle_))
       pages_[id] = homepagePage;
+    else if (id == kFormClassCourses)
+      pages_[id] = new ClassCourseManagementEntranceForm(middle_, ClassCourseHooksOfMainWindow());
     else
       pages_[id] = new PlaceholderPage(QString::fromUtf8(kPageTitles[id]), middle_);
     pages_[id]->setObjectName(QStringLiteral("page_%1").arg(id));

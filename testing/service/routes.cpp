@@ -27,6 +27,7 @@ void ServiceDouble::AddApiRoutes() {
   AddHomepageRoutes();
   AddAppraisalRoutes();
   AddDemandRoutes();
+  AddClassCourseRoutes();
   auto fixture = [this](std::string name) {
     return [this, name](const httplib::Request&, httplib::Response& res) { ReplyFixture(res, name); };
   };

@@ -406,6 +406,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     ResetAccountLocked();
     ResetAppraisalsLocked();
     ResetDemandsLocked();
+    ResetClassCoursesLocked();
     lessonSocket_.Reset();
     manualLibrary_.Reset();
     ResetHomepageLocked();
@@ -422,6 +423,8 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     HandleClassroomControl(req, res);
   } else if (req.path == "/__test/account") {
     HandleAccountControl(req, res);
+  } else if (req.path == "/__test/class_course") {
+    HandleClassCourseControl(req, res);
   } else if (req.path == "/__test/call" || req.path == "/__test/calls") {
     HandleCallControl(req, res);
   } else if (req.path == "/__test/im" && req.method == "GET") {

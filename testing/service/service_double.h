@@ -276,6 +276,14 @@ class ServiceDouble {
   void AddHomepageRoutes();
   const Json::Value& HomepageLocked();
   void ResetHomepageLocked();
+  // Class courses: creation config, the draft, the courses by status, detail, income,
+  // students, evaluations, share, cancel, delete, end (class_course_routes.cpp);
+  // /__test/class_course shows them. *Locked want mutex_ held.
+  struct ClassCourseWorld;
+  void AddClassCourseRoutes();
+  void HandleClassCourseControl(const httplib::Request& req, httplib::Response& res);
+  void ResetClassCoursesLocked();
+  Json::Value ClassCourseJsonLocked(uint32_t id, bool detail);
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
@@ -385,6 +393,7 @@ class ServiceDouble {
   Json::Value homepage_;  // fixtures/homepage.json, null until read
   static constexpr Json::ArrayIndex kMaxEvaluations = 1000;
   Json::Value evaluations_;  // null until first used or reset
+  std::shared_ptr<ClassCourseWorld> classCourses_;  // shared: the type is private to its file
 };
 
 }  // namespace service_double

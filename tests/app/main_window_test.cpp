@@ -33,6 +33,7 @@
 #include "base/config_map.h"
 #include "base/file_util.h"
 #include "base/utf_util.h"
+#include "class_course/class_course_management_entrance_form.h"
 #include "login/login_user_info.h"
 #include "nim/nim_http.h"
 #include "log_upload/log_report.h"
@@ -130,6 +131,9 @@ TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
       EXPECT_NE(qobject_cast<AccountOuterPageFormEx*>(window->page(id)), nullptr) << "the account page";
     } else if (id == kFormCases) {
       EXPECT_NE(qobject_cast<CaseMainForm*>(window->page(id)), nullptr) << "the demand page";
+    } else if (id == kFormClassCourses) {
+      EXPECT_NE(qobject_cast<ClassCourseManagementEntranceForm*>(window->page(id)), nullptr)
+          << "the class-course page";
     } else {
       EXPECT_EQ(Title(id), QString::fromUtf8(titles[id]));
     }

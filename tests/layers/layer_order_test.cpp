@@ -40,6 +40,8 @@ const std::vector<std::vector<std::string>> kLevels = {
     {"homepage"},
     {"account"},
     {"my_student"},
+    // The creation wizard and the class-course API stand below the management pages.
+    {"class_course/create"},
     {"class_course"},
     {"app"},
 };

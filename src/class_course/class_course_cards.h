@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+
+#include "class_course/create/class_course_records.h"
+
+class QFrame;
+class QLabel;
+
+// A class course in a list: filled once from its list record, raised with a shadow
+// under the mouse, opening the course's detail on a left press ([kind, id] to the
+// class-course page's sub page 1).
+class ClassCourseBaseItemForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ClassCourseBaseItemForm(QWidget* parent);
+  virtual void SetBriefInfo(const ClassCourseBriefInfo& info);
+  uint32_t CourseId() const { return courseId_; }
+
+ protected:
+  // The detail kind the card opens (the detail page's state word and frames).
+  virtual int DetailKind() const = 0;
+  virtual void SetHovered(bool hovered);
+  void mousePressEvent(QMouseEvent* event) override;
+  void enterEvent(QEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  // Builds the visible card "fr_main" with a margin for the shadow.
+  QFrame* MakeMainFrame(int width, int height);
+
+  QFrame* fr_main = nullptr;
+  uint32_t courseId_ = 0;
+};
+
+// "%0月%1日-%2月%3日" of a course's start and end.
+QString CoursePeriodText(uint64_t start, uint64_t end);
+
+// A course in progress: a wide row of three columns (course, next lesson, money).
+class CourseManageInProgressItemFormEx : public ClassCourseBaseItemForm {
+  Q_OBJECT
+
+ public:
+  explicit CourseManageInProgressItemFormEx(QWidget* parent);
+  void SetBriefInfo(const ClassCourseBriefInfo& info) override;
+
+ protected:
+  int DetailKind() const override;
+  void SetHovered(bool hovered) override;
+
+ private:
+  int phase_ = -1;
+  QLabel* lb_class_name = nullptr;
+  QLabel* lb_age = nullptr;
+  QLabel* lb_class_time = nullptr;
+  QLabel* lb_status = nullptr;
+  QLabel* lb_txt_status = nullptr;
+  QLabel* lb_course_name = nullptr;
+  QLabel* lb_course_time = nullptr;
+  QLabel* lb_price = nullptr;
+  QLabel* lb_num = nullptr;
+};
+
+// A course not started: a tile with price and free places.
+class ClassCardFormEx : public ClassCourseBaseItemForm {
+  Q_OBJECT
+
+ public:
+  explicit ClassCardFormEx(QWidget* parent);
+  void SetBriefInfo(const ClassCourseBriefInfo& info) override;
+
+ protected:
+  int DetailKind() const override { return 3; }
+
+ private:
+  QLabel* lb_class_name = nullptr;
+  QLabel* lb_age = nullptr;
+  QLabel* lb_class_time = nullptr;
+  QLabel* lb_money = nullptr;
+  QLabel* lb_num = nullptr;
+};
+
+// An ended or cancelled course.
+class ClassCardEndFormEx : public ClassCourseBaseItemForm {
+  Q_OBJECT
+
+ public:
+  explicit ClassCardEndFormEx(QWidget* parent);
+  void SetBriefInfo(const ClassCourseBriefInfo& info) override;
+
+ protected:
+  int DetailKind() const override { return status_ == 7 ? 6 : 5; }
+
+ private:
+  int status_ = -1;
+  QLabel* lb_class_name = nullptr;
+  QLabel* lb_age = nullptr;
+  QLabel* lb_class_time = nullptr;
+  QLabel* lb_status = nullptr;
+  QLabel* lb_money = nullptr;
+};

@@ -1,0 +1,73 @@
+#include "class_course/create/combo_box_ex.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+
+#include "class_course/create/class_course_style_sheets.h"
+
+ComboBoxEx::ComboBoxEx(QWidget* parent) : QComboBox(parent), list_(new QListWidget(parent)) {
+  list_->hide();
+}
+
+void ComboBoxEx::Init() {
+  if (initialised_) return;
+  initialised_ = true;
+  setModel(list_->model());
+  setView(list_);
+  setStyleSheet(ClassCourseStyleSheet(kStyleComboBox));
+  lineEdit_ = new QLineEdit(this);
+  lineEdit_->setReadOnly(true);
+  lineEdit_->setAlignment(Qt::AlignCenter);
+  lineEdit_->setStyleSheet(ClassCourseStyleSheet(kStyleLineEdit));
+  setLineEdit(lineEdit_);
+  lineEdit_->installEventFilter(this);
+  if (QWidget* container = list_->parentWidget()) {
+    container->setFixedSize(65, 150);
+    container->setStyleSheet(QStringLiteral("QWidget{background-color:#FFFFFF;}"));
+  }
+}
+
+void ComboBoxEx::SetItems(const QStringList& texts) {
+  list_->clear();
+  for (const QString& text : texts) {
+    auto* item = new QListWidgetItem(text);
+    list_->addItem(item);
+    auto* label = new QLabel(text, list_);
+    label->setStyleSheet(QStringLiteral("QLabel{background-color:transparent;}"));
+    label->setAlignment(Qt::AlignCenter);
+    list_->setItemWidget(item, label);
+  }
+}
+
+void ComboBoxEx::SelectText(const QString& text) {
+  const QList<QListWidgetItem*> found = list_->findItems(text, Qt::MatchExactly);
+  // By index: the line edit makes the box editable, where setCurrentText would only
+  // change the shown text.
+  setCurrentIndex(found.isEmpty() ? 0 : list_->row(found.first()));
+}
+
+bool ComboBoxEx::eventFilter(QObject* object, QEvent* event) {
+  if (object == lineEdit_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    QWidget* container = list_->parentWidget();
+    if (!container || !container->isVisible()) showPopup();
+  }
+  return QComboBox::eventFilter(object, event);
+}
+
+void ComboBoxEx::showEvent(QShowEvent* event) {
+  if (!initialised_) Init();
+  QComboBox::showEvent(event);
+}
+
+void ComboBoxEx::showPopup() {
+  QComboBox::showPopup();
+  list_->scrollToTop();
+}
+
+void ComboBoxEx::hidePopup() {
+  list_->scrollToTop();
+  QComboBox::hidePopup();
+}
