@@ -23,6 +23,7 @@
 #include "app/popup_main_form.h"
 #include "app/shell_services.h"
 #include "app/startup.h"
+#include "im/ui/message_main_form.h"
 #include "common/app_data_folder.h"
 #include "common/meta_types.h"
 #include "base/base_thread_manager.h"
@@ -122,6 +123,8 @@ TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
       EXPECT_NE(qobject_cast<ChessManualEntrance*>(window->page(id)), nullptr) << "the manual library";
     } else if (id == kFormSettings) {
       EXPECT_NE(qobject_cast<MainSettingFormEx*>(window->page(id)), nullptr) << "the settings page";
+    } else if (id == kFormMessages) {
+      EXPECT_NE(qobject_cast<MessageMainForm*>(window->page(id)), nullptr) << "the chat page";
     } else {
       EXPECT_EQ(Title(id), QString::fromUtf8(titles[id]));
     }
