@@ -27,6 +27,7 @@
 #include "app/popup_main_form.h"
 #include "app/shell_services.h"
 #include "app/startup.h"
+#include "im/ui/message_main_form.h"
 #include "common/app_data_folder.h"
 #include "common/meta_types.h"
 #include "base/base_thread_manager.h"
@@ -134,6 +135,8 @@ TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
     } else if (id == kFormClassCourses) {
       EXPECT_NE(qobject_cast<ClassCourseManagementEntranceForm*>(window->page(id)), nullptr)
           << "the class-course page";
+    } else if (id == kFormMessages) {
+      EXPECT_NE(qobject_cast<MessageMainForm*>(window->page(id)), nullptr) << "the chat page";
     } else {
       EXPECT_EQ(Title(id), QString::fromUtf8(titles[id]));
     }
