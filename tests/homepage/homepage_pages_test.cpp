@@ -118,9 +118,13 @@ TEST_F(HomepagePagesTest, ARefreshAsksOnceForDetailAndCasesAndFillsEveryCard) {
   EXPECT_EQ(loadingShown_, 1);
   ASSERT_TRUE(uitest::WaitUntil(
       [&] { return page.teacher_card()->name_label()->text() == QStringLiteral("王老师"); }));
+  // The double records a request once it has answered it.
+  ASSERT_TRUE(WaitForRequests(kDetailPath, 1));
   const Json::Value detail = Requests(kDetailPath);
   ASSERT_EQ(detail.size(), 1u);
   EXPECT_EQ(detail[0]["fields"]["teacherId"].asString(), "4294967297");
+  // The double records a request once it has answered it.
+  ASSERT_TRUE(WaitForRequests(kCasePath, 1));
   const Json::Value cases = Requests(kCasePath);
   ASSERT_EQ(cases.size(), 1u);
   EXPECT_EQ(cases[0]["fields"]["teacherId"].asString(), "4294967297");
@@ -140,9 +144,13 @@ TEST_F(HomepagePagesTest, ARefreshAsksOnceForDetailAndCasesAndFillsEveryCard) {
   // The ratings panel reloads once the detail has come: statistics and ten of all levels.
   ASSERT_TRUE(uitest::WaitUntil(
       [&] { return page.score_card()->all_button()->text() == QStringLiteral("全部(26)"); }));
+  // The double records a request once it has answered it.
+  ASSERT_TRUE(WaitForRequests(kStatsPath, 1));
   const Json::Value stats = Requests(kStatsPath);
   ASSERT_EQ(stats.size(), 1u);
   EXPECT_EQ(stats[0]["fields"]["teacherIds"].asString(), "[4294967297]");
+  // The double records a request once it has answered it.
+  ASSERT_TRUE(WaitForRequests(kListPath, 1));
   const Json::Value list = Requests(kListPath);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["fields"]["page"].asString(), "1");
@@ -224,6 +232,7 @@ TEST_F(HomepagePagesTest, TheEvaluationListPagesByTwentyUntilAnEmptyPage) {
   ASSERT_TRUE(uitest::WaitUntil([&] { return !list->loading(); }));
   EXPECT_EQ(list->page(), 3) << "an empty page asks for the same page next time";
 
+  ASSERT_TRUE(WaitForRequests(kListPath, 3));
   const Json::Value sent = Requests(kListPath);
   ASSERT_EQ(sent.size(), 3u);
   for (Json::ArrayIndex i = 0; i < sent.size(); ++i) {
@@ -250,6 +259,7 @@ TEST_F(HomepagePagesTest, AFilterChosenDuringARequestAsksAtOnce) {
   ASSERT_TRUE(uitest::WaitUntil(
       [&] { return VisibleRows<AllEvaItemFormEx>(list) == 20 + 20; }))
       << "both answers are appended";
+  ASSERT_TRUE(WaitForRequests(kListPath, 2));
   const Json::Value sent = Requests(kListPath);
   ASSERT_EQ(sent.size(), 2u);
   // Both were held and answered together, so they are recorded in either order.
@@ -287,6 +297,7 @@ TEST_F(HomepagePagesTest, AnotherTeacherWithoutEvaluationsTurnsTheListModeOn) {
   ASSERT_TRUE(uitest::WaitUntil([&] { return panel.list_mode(); }));
   EXPECT_TRUE(panel.more_button()->isHidden());
   EXPECT_EQ(panel.all_button()->text(), QStringLiteral("全部(0)"));
+  ASSERT_TRUE(WaitForRequests(kStatsPath, 1));
   EXPECT_EQ(Requests(kStatsPath)[0]["fields"]["teacherIds"].asString(), "[1001]");
 }
 
