@@ -35,7 +35,7 @@
 #include "api/https_client.h"
 #include "api/request_signing.h"
 #include "common/meta_types.h"
-#include "login/content_item_cache.h"
+#include "homepage/dictionary_manager.h"
 #include "login/login_api.h"
 #include "login/vlmt_login.h"
 #include "testing/service/launcher/service_launcher.h"
@@ -165,7 +165,7 @@ std::vector<double> ClickToMainWindow(kmvtest::ServiceDoubleProcess& service, in
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     service.Reset();
-    ContentItemCache::GetInstance().Clear();
+    DictionaryManager::Instance().ClearForTesting();
     // Each run signs in from scratch, the signalling service included.
     LoginAgora::GetInstance()->Logout();
     LargeLoginFormEx* window = ShowLoginWindow(LargeLoginFormEx::kWindowName);
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
   std::vector<double> chain;
   for (int i = 0; i < runs; ++i) {
     service.Reset();
-    ContentItemCache::GetInstance().Clear();
+    DictionaryManager::Instance().ClearForTesting();
     VlmtLogin login;
     int code = 0;
     QObject::connect(&login, &VlmtLogin::SignalLoginSuccess,
@@ -241,8 +241,8 @@ int main(int argc, char** argv) {
   for (int type : {1, 7, 42, 43, 54})
     steps.push_back({"content type " + std::to_string(type),
                      [type](std::function<void()> d) {
-                       ContentItemCache::GetInstance().Clear();
-                       ContentItemCache::GetInstance().RequestTypes({type}, [d](int, std::wstring) { d(); });
+                       DictionaryManager::Instance().ClearForTesting();
+                       DictionaryManager::Instance().RequestTypes({type}, [d](int, std::wstring) { d(); });
                      },
                      "GET", PATH_CONTENT_ITEM_TYPE, {{"type", std::to_string(type)}}});
   const std::string teacherId = demo["userId"].asString();

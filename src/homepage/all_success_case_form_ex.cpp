@@ -44,13 +44,13 @@ void AllSuccessCaseFormEx::ShowFor(int64_t teacherId) {
 }
 
 void AllSuccessCaseFormEx::Refresh() {
-  ShowMainLoading(true);
+  ShowHomepageLoading(true);
   HomepageManager::GetInstance()->LoadAllSuccessCases();
 }
 
 void AllSuccessCaseFormEx::SlotShowAllSuccessCase(int code, std::wstring message,
                                                   SuccessCaseInfomationVec cases) {
-  ShowMainLoading(false);
+  ShowHomepageLoading(false);
   if (code != 0) {
     ShowMsgBox(message, QCoreApplication::translate("AllSuccessCaseForm", "COMMON_VLMT").toStdWString(),
                3);

@@ -93,7 +93,7 @@ void EvaListFormEx::Refresh() {
 
 void EvaListFormEx::LoadItems() {
   if (loading_) return;
-  ShowMainLoading(true);
+  ShowHomepageLoading(true);
   loading_ = true;
   HomepageManager::RequestAppraiseList(
       Int64ToString(teacherId_), page_, pageSize_, RateLevelText(level_),
@@ -131,7 +131,7 @@ void EvaListFormEx::SlotGetItemEnd(int code, std::wstring message,
     }
     if (!details.empty()) ++page_;
   }
-  ShowMainLoading(false);
+  ShowHomepageLoading(false);
   loading_ = false;
 }
 

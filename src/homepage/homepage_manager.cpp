@@ -75,7 +75,7 @@ void HomepageManager::RequestAppraiseStats(const std::string& teacherId,
 }
 
 void HomepageManager::LoadTeacherDetailInfo() {
-  ShowMainLoading(true);
+  ShowHomepageLoading(true);
   RequestTeacherDetailView(
       teacherId, ToWeakCallback([this](int code, std::wstring message, PeerExtInfo info) {
         emit SignalGetTeacherDetailInfoResult(code, message, info);

@@ -9,7 +9,7 @@ HomepageShellHooks& Hooks() {
 
 void SetHomepageShellHooks(HomepageShellHooks hooks) { Hooks() = std::move(hooks); }
 
-void ShowMainLoading(bool show) {
+void ShowHomepageLoading(bool show) {
   if (Hooks().show_loading) Hooks().show_loading(show);
 }
 

@@ -14,7 +14,7 @@ struct HomepageShellHooks {
 };
 
 void SetHomepageShellHooks(HomepageShellHooks hooks);
-void ShowMainLoading(bool show);
+void ShowHomepageLoading(bool show);
 void SwitchMainForm(int formId, int subId, const QVariant& data);
 
 // Page ids of the main window that the homepage pages open.

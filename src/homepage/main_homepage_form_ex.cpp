@@ -66,7 +66,7 @@ void MainHomepageFormEx::Refresh() {
 
 void MainHomepageFormEx::SlotSetTeacherDetailInfo(int code, std::wstring message,
                                                   const PeerExtInfo& info) {
-  ShowMainLoading(false);
+  ShowHomepageLoading(false);
   if (code != 0) {
     ShowMsgBox(message,
                QCoreApplication::translate("MainHomepageForm", "COMMON_HINT").toStdWString(), 3);

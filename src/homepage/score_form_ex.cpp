@@ -157,7 +157,7 @@ void ScoreFormEx::Reload() {
 }
 
 void ScoreFormEx::RequestEvaluations(int level, int pageSize) {
-  ShowMainLoading(true);
+  ShowHomepageLoading(true);
   HomepageManager* manager = HomepageManager::GetInstance();
   manager->LoadAppraiseStats(page_, level, pageSize, listMode_);
   manager->LoadAppraiseList(page_, pageSize, RateLevelText(level));
@@ -192,7 +192,7 @@ void ScoreFormEx::SlotSetAppraiseList(int code, std::wstring message,
                                       const BaseEvaluationInfo& info, bool flag) {
   if (code != 0) {
     ShowMsgBox(message, T("COMMON_HINT").toStdWString(), 3);
-    ShowMainLoading(false);
+    ShowHomepageLoading(false);
     return;
   }
   // A statistics answer asked for in the other mode belongs to a cycle that is over.
@@ -200,7 +200,7 @@ void ScoreFormEx::SlotSetAppraiseList(int code, std::wstring message,
   if (page_ == 1) list_->clear();
   SetListMode(info.appraiseCnt == 0);
   FillSummary(info);
-  ShowMainLoading(false);
+  ShowHomepageLoading(false);
 }
 
 void ScoreFormEx::FillSummary(const BaseEvaluationInfo& info) {

@@ -10,7 +10,7 @@
 #include "common/call_records.h"
 #include "common/json_util.h"
 #include "im/im_send_helper.h"
-#include "login/content_item_cache.h"
+#include "homepage/dictionary_manager.h"
 #include "my_student/audition_tip_form_ex.h"
 #include "my_student/change_remark.h"
 #include "my_student/my_student_shell_hooks.h"
@@ -30,12 +30,7 @@ QString StudentDisplayName(const PeerInfo& peer) {
 }
 
 QString ContentItemText(int type, int id) {
-  const Json::Value items = ContentItemCache::GetInstance().GetItems(type);
-  if (!items.isArray()) return QString();
-  for (const Json::Value& item : items)
-    if (json_util::GetInt(item, "id") == id)
-      return QString::fromStdString(json_util::GetString(item, "content"));
-  return QString();
+  return QString::fromStdWString(DictionaryManager::Instance().GetItemContent(type, id));
 }
 
 QString StudentAgeRegionText(const PeerInfo& peer) {

@@ -391,14 +391,14 @@ TEST_F(MetaTypesTest, PeopleBillAndCaseRecordsCrossThreads) {
       &Carrier::SignalBills, bills, [](std::vector<BillItemInfo>& v) { v[0].description.clear(); },
       [](const std::vector<BillItemInfo>& v) { EXPECT_EQ(v.at(0).description, L"描述"); });
   AppraiseBillInfo bill;
-  bill.parentName = L"家长";
+  bill.studentName = L"家长";
   ExpectQueuedCopy<AppraiseBillInfo>(
-      &Carrier::SignalAppraise, bill, [](AppraiseBillInfo& b) { b.parentName.clear(); },
-      [](const AppraiseBillInfo& b) { EXPECT_EQ(b.parentName, L"家长"); });
+      &Carrier::SignalAppraise, bill, [](AppraiseBillInfo& b) { b.studentName.clear(); },
+      [](const AppraiseBillInfo& b) { EXPECT_EQ(b.studentName, L"家长"); });
   ExpectQueuedCopy<std::vector<AppraiseBillInfo>>(
       &Carrier::SignalAppraises, {bill, bill},
-      [](std::vector<AppraiseBillInfo>& v) { v[1].parentName.clear(); },
-      [](const std::vector<AppraiseBillInfo>& v) { EXPECT_EQ(v.at(1).parentName, L"家长"); });
+      [](std::vector<AppraiseBillInfo>& v) { v[1].studentName.clear(); },
+      [](const std::vector<AppraiseBillInfo>& v) { EXPECT_EQ(v.at(1).studentName, L"家长"); });
   BaseEvaluationInfo evaluation;
   evaluation.entries.resize(1);
   evaluation.entries[0].entryText = "e";

@@ -82,7 +82,8 @@ TEST(SharedRecordsTest, DefaultsOfPeopleAndSessionRecords) {
   EXPECT_TRUE(eval.entries.empty());
 
   StudentCaseInfo demand;
-  EXPECT_EQ(demand.caseFlag, 0);
+  EXPECT_EQ(demand.id, -1);
+  EXPECT_FALSE(demand.isNew);
 }
 
 TEST(SharedRecordsTest, UpdateInfoCopyKeepsItsOwnLogLines) {
