@@ -36,14 +36,10 @@ constexpr int kAborted = CURLE_ABORTED_BY_CALLBACK;
 std::atomic<long long> g_replyLimit{static_cast<long long>(kmv_sdk::kMaxReplyBytes)};
 std::atomic<long long> g_fileLimit{kmv_sdk::kMaxDownloadBytes};
 
-// Connections open at once to one host; the transfers past it wait their turn. Every
-// new connection is a TLS handshake run inside one pass of the transfers' loop: a page
-// of tiles asking for a hundred pictures at once would keep that pass, and a stop of
-// the tools waiting for it, busy for seconds on a loaded machine.
-constexpr long kMaxHostConnections = 6;
-
 // Set while the tools stop: every transfer still running ends at its next progress
-// report instead of finishing its handshake or its body first.
+// report instead of finishing its body first. A page of tiles fetching a hundred
+// pictures at once would otherwise keep the transfers' loop, and the stop that waits
+// for it, busy for seconds on a loaded machine.
 std::atomic<bool> g_stopping{false};
 
 struct Request {
@@ -209,7 +205,6 @@ class Tools {
     if (running_) return;
     curl_global_init(CURL_GLOBAL_ALL);
     multi_ = curl_multi_init();
-    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
     stopping_ = false;
     g_stopping = false;
     running_ = true;
