@@ -36,6 +36,12 @@ constexpr int kAborted = CURLE_ABORTED_BY_CALLBACK;
 std::atomic<long long> g_replyLimit{static_cast<long long>(kmv_sdk::kMaxReplyBytes)};
 std::atomic<long long> g_fileLimit{kmv_sdk::kMaxDownloadBytes};
 
+// Set while the tools stop: every transfer still running ends at its next progress
+// report instead of finishing its body first. A page of tiles fetching a hundred
+// pictures at once would otherwise keep the transfers' loop, and the stop that waits
+// for it, busy for seconds on a loaded machine.
+std::atomic<bool> g_stopping{false};
+
 struct Request {
   int handle = 0;
   std::string url;
@@ -157,6 +163,7 @@ int OnProgress(void* request, curl_off_t dltotal, curl_off_t dlnow, curl_off_t u
                curl_off_t ulnow) {
   auto* r = static_cast<Request*>(request);
   if (r->removed) return 1;  // ends the transfer; nothing more is reported
+  if (g_stopping.load()) return 1;  // ends as aborted with the others
   const auto now = Clock::now();
   const double v[4] = {double(ultotal), double(ulnow), double(dltotal), double(dlnow)};
   if (r->progressCb && (v[0] != r->last[0] || v[1] != r->last[1] || v[2] != r->last[2] ||
@@ -199,6 +206,7 @@ class Tools {
     curl_global_init(CURL_GLOBAL_ALL);
     multi_ = curl_multi_init();
     stopping_ = false;
+    g_stopping = false;
     running_ = true;
     thread_ = std::thread([this] { Run(); });
   }
@@ -210,6 +218,7 @@ class Tools {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!running_ || stopping_) return;
       stopping_ = true;
+      g_stopping = true;
       curl_multi_wakeup(multi_);
       // From one of its own callbacks the thread ends by itself once the callback
       // returns; it cannot be waited for here.

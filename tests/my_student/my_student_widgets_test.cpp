@@ -27,6 +27,7 @@
 #include "my_student/popup_student_form.h"
 #include "my_student/student_item.h"
 #include "my_student/student_item_form_ex.h"
+#include "nim/nim_http.h"
 #include "support/service_suite.h"
 #include "widget_test_util.h"
 
@@ -87,7 +88,14 @@ class MyStudentWidgetsTest : public testenv::ServiceDoubleSuite {
     PointClientAtServiceAsDemoTeacher();
     AddressListModel::GetInstance()->ResetForTesting();
   }
-  void TearDown() override { AddressListModel::GetInstance()->ResetForTesting(); }
+  void TearDown() override {
+    AddressListModel::GetInstance()->ResetForTesting();
+    // The tiles' head pictures download on the HTTP tools' thread, which the program
+    // stops at its exit: stopped here too, a download still under way (the machine is
+    // slow, the double's TLS handshake long) cannot outlive the test and run into the
+    // process's exit, where the TLS library is torn down beneath it.
+    UnloadNimHttpTools();
+  }
 
   static size_t RemarkRequests() {
     return Service().Requests("/im/external/tea-stu/remark-name").size();
