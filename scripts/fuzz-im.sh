@@ -8,20 +8,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 
-need=()
-command -v clang++ >/dev/null || need+=(clang)
-dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
-if ((${#need[@]})); then
-  sudo_cmd=()
-  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
-fi
-
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DKMV_FUZZ=ON -DKMV_BUILD_TESTS=OFF -DKMV_BUILD_TOOLS=OFF
-cmake --build "$build_dir" --target im_fuzz -j "${JOBS:-$(nproc)}"
+source scripts/lib/fuzz_build.sh
+fuzz_build im_fuzz
 
 # Seeds: one message of each shown type, rich texts with tags and brackets, notices.
 corpus="$build_dir/im-fuzz-corpus"
@@ -44,6 +32,8 @@ seeds = {
     "rich": "\x01x[微笑]<b>&\n[大哭][[".encode(),
     "bubble": "\x02第一行\n[微笑][微笑]\n".encode(),
     "attach": b"\x03" + json.dumps({"id": 0, "type": 4, "data": {"ids": ["a", "b"], "flag": 3}}).encode(),
+    "compose": "\x04<html><body><p>看<img src=\"/tmp/a_thumb.png\"/>和<img src=\"x\"/></p></body></html>"
+               "\x00看\ufffc和\ufffc \ufffc".encode(),
 }
 for name, data in seeds.items():
     with open(out + "/" + name, "wb") as f:

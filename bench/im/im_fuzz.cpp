@@ -4,12 +4,15 @@
 //      types), as history and received messages are;
 //   1: a text message body, replaced into HTML and plain text (emoji tags);
 //   2: a text bubble built from the body (HTML, plain text and width);
-//   3: a custom message's attachment read as a call record, and as a team notification.
+//   3: a custom message's attachment read as a call record, and as a team notification;
+//   4: the composer's HTML (before the first NUL) read for its pictures, and the plain text
+//      (after it) cut into the parts to send (pasted content ends up here).
 
 #include "im/bubble_info.h"
 #include "im/chat_bubble_external_parse.h"
 #include "im/emoji_catalogue.h"
 #include "im/im_global_config.h"
+#include "im/im_send_helper.h"
 #include "nim/im_message.h"
 
 #include <QGuiApplication>
@@ -32,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 5) {
     case 0: {
       nim::IMMessage message;
       nim::ParseMessageJsonString(input, message);
@@ -55,6 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RichTextBubbleInfo bubble;
       bubble.SetText(input);
       if (bubble.textWidth < 0 || bubble.textWidth > RichTextBubbleInfo::kMaxWidth) abort();
+      break;
+    }
+    case 4: {
+      const size_t nul = input.find('\0');
+      const std::string html = input.substr(0, nul);
+      const std::string plain = nul == std::string::npos ? html : input.substr(nul + 1);
+      const std::vector<RichTextImage> images =
+          ParseRichTextImages(QString::fromUtf8(html.data(), static_cast<int>(html.size())));
+      size_t pictures = 0;
+      for (const RichTextImage& image : images) pictures += image.isEmoji ? 0 : 1;
+      size_t pictureParts = 0;
+      for (const RichTextPart& part :
+           SplitRichText(QString::fromUtf8(plain.data(), static_cast<int>(plain.size())), images)) {
+        if (!part.isText) ++pictureParts;
+        else if (part.content.empty()) abort();
+      }
+      if (pictureParts > pictures) abort();
       break;
     }
     default: {

@@ -241,6 +241,9 @@ TEST_F(ManualLibraryPageTest, NewItemPopUpIsPlacedOnceAndAimsAtTheFolderShown) {
   EXPECT_EQ(placed, QPoint(at.x() + b.width() / 2 - 88, at.y() + b.height() + 8));
 
   form_->OpenFolder(kOpenings);
+  // The folder's listing must be in before the folder is made: a listing answered after it
+  // would carry the new folder with its time, and rightly sort it first.
+  ASSERT_TRUE(WaitUntil([] { return ChessManualController::GetInstance()->PendingPageCount() == 0; }));
   form_->SlotBtnNewClicked();
   EXPECT_EQ(form_->popUp(), popUp);
   EXPECT_EQ(popUp->pos(), placed);
