@@ -170,6 +170,8 @@ TEST_F(ManualControllerServiceTest, WholeLibraryCreateRenameMoveDelete) {
 }
 
 TEST_F(ManualControllerServiceTest, FailedRepliesReachThePageAndEndPendingPages) {
+  // A listing still under way would take the one fault meant for the listing below.
+  ASSERT_TRUE(WaitUntil([&] { return controller_->PendingPageCount() == 0; }));
   ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + PATH_USER_RESOURCES + "&kind=server_error")
                 .status,
             200);
