@@ -15,6 +15,7 @@
 #include "ui/loading_page.h"
 #include "ui/msg_box.h"
 #include "ui/text_fitting.h"
+#include "ui/window_compositing.h"
 #include "ui/window_registry.h"
 
 namespace {
@@ -153,7 +154,6 @@ void AccountBalanceInfoFormEx::SlotOpenGetCashForm() {
 
 GetCashUnavailableFormEx::GetCashUnavailableFormEx(QWidget* parent) : BaseWindow(parent) {
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-  setAttribute(Qt::WA_TranslucentBackground);
   setObjectName(QStringLiteral("GetCashUnavailableForm"));
 }
 
@@ -219,6 +219,7 @@ void GetCashUnavailableFormEx::OnInitWindow() {
   fr_main->setObjectName(QStringLiteral("fr_7"));
   lb_hand->setObjectName(QStringLiteral("lb_scan_qr"));
   connect(btn_close_, &QPushButton::clicked, this, &GetCashUnavailableFormEx::SlotClose);
+  MakeTranslucentCardWindow(this, card, 0);
 }
 
 void GetCashUnavailableFormEx::SlotClose() { close(); }

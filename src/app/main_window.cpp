@@ -22,7 +22,6 @@
 #include "app/main_shadow_form_ex.h"
 #include "app/main_top_bar_form_ex.h"
 #include "app/my_student_page.h"
-#include "app/placeholder_page.h"
 #include "homepage/appraise_manager.h"
 #include "homepage/case_main_form.h"
 #include "setting/feedback_form_ex.h"
@@ -72,11 +71,6 @@ MainWindow::Prompt& ExitPrompt() {
 }
 
 std::wstring Tr(const char* key) { return QCoreApplication::translate("MainWindow", key).toStdWString(); }
-
-// The page titles, by MainFormId; pages of features still to come show them alone.
-const char* const kPageTitles[kMainFormCount] = {
-    "抢单", "通讯录", "我的消息", "班课管理", "棋谱管理", "个人中心",
-    "设置", "个人主页", "全部评价", "成功案例", ""};
 
 
 // The manual library reaches this window's overlay and loading page through these;
@@ -254,10 +248,8 @@ void MainWindow::CreatePages() {
       pages_[id] = NewMyStudentPage(middle_);
     else if (QWidget* homepagePage = NewHomepagePage(id, middle_))
       pages_[id] = homepagePage;
-    else if (id == kFormClassCourses)
-      pages_[id] = new ClassCourseManagementEntranceForm(middle_, ClassCourseHooksOfMainWindow());
     else
-      pages_[id] = new PlaceholderPage(QString::fromUtf8(kPageTitles[id]), middle_);
+      pages_[id] = new ClassCourseManagementEntranceForm(middle_, ClassCourseHooksOfMainWindow());
     pages_[id]->setObjectName(QStringLiteral("page_%1").arg(id));
   }
   pages_[kFormNetOutage] = new NetOutageFormEx(middle_, Tr("NET_OUTAGE_LB_NOTE"));

@@ -126,7 +126,6 @@ CaseItem::CaseItem(QWidget* parent) : QDialog(parent, Qt::WindowFlags()) {
   connect(grab_, &QPushButton::clicked, this, &CaseItem::SlotPickCase);
   connect(remarkLabel_, &HoverLabel::SignalHover, this, &CaseItem::SlotShowToolTip);
   connect(remarkLabel_, &HoverLabel::SignalLeave, this, &CaseItem::SlotHideToolTip);
-  connect(this, &CaseItem::SignalPickCaseEnd, this, &CaseItem::SlotPickCaseEnd);
 }
 
 void CaseItem::SetButton(const QString& text, bool enabled) {
@@ -195,16 +194,7 @@ void CaseItem::SlotPickCase() {
     return;
   }
   SetButton(QStringLiteral("正在抢单"), false);
-  RequestPick();
-}
-
-void CaseItem::RequestPick() {
-  auto reply = ToWeakCallback([this](int code, std::wstring message) {
-    emit SignalPickCaseEnd(code, message);
-  });
-  CaseManager::RequestPickDemand(demandId_, [reply](int code, std::wstring message) {
-    reply(code, message);
-  });
+  emit SignalPickRequested(demandId_);
 }
 
 void CaseItem::SlotPickCaseEnd(int code, std::wstring message) {

@@ -40,7 +40,9 @@ class CaseItem : public QDialog, public nbase::SupportWeakCallback {
   RoundProcessBar* ring() const { return ring_; }
 
  signals:
-  void SignalPickCaseEnd(int code, std::wstring message);
+  // The teacher asked to take this demand; the page sends the request and reports back
+  // through SlotPickCaseEnd on the tile showing the demand then.
+  void SignalPickRequested(qint64 demandId);
 
  public slots:
   void SlotShowToolTip();
@@ -53,7 +55,6 @@ class CaseItem : public QDialog, public nbase::SupportWeakCallback {
   void enterEvent(QEvent* event) override;
 
  private:
-  void RequestPick();
   void SetButton(const QString& text, bool enabled);
 
   QWidget* card_ = nullptr;

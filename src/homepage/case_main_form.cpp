@@ -131,6 +131,8 @@ CaseMainForm::CaseMainForm(QWidget* parent) : BaseWidget(parent) {
   connect(manager, &CaseManager::SingalGetNewDemandListEnd, this,
           &CaseMainForm::SlotOnGetNewDemandListEnd);
   connect(manager, &CaseManager::SignalGetNextPageEnd, this, &CaseMainForm::SlotOnGetNextPageEnd);
+  connect(this, &CaseMainForm::SignalPickDemandEnd, this, &CaseMainForm::SlotPickDemandEnd,
+          Qt::QueuedConnection);
 }
 
 CaseMainForm::~CaseMainForm() {
@@ -212,8 +214,10 @@ void CaseMainForm::AddDemandItem(const StudentCaseInfo& info) {
   auto* item = new CaseItem(this);
   item->setFixedSize(kTileWidth, kTileHeight);
   item->SetCaseInfo(info);
+  if (pickedDemands_.count(info.id)) item->SetGrabState(CaseItem::kPicked);
   flowLayout_->addWidget(item);
   connect(this, &CaseMainForm::SignalUpdateTime, item, &CaseItem::SlotUpdateTime);
+  connect(item, &CaseItem::SignalPickRequested, this, &CaseMainForm::SlotPickDemand);
 }
 
 void CaseMainForm::ClearDemandItems() {
@@ -225,6 +229,19 @@ void CaseMainForm::ClearDemandItems() {
     item->setParent(nullptr);
     item->deleteLater();
   }
+}
+
+void CaseMainForm::SlotPickDemand(qint64 demandId) {
+  // The reply comes on the HTTP completion thread; the queued signal brings it here.
+  CaseManager::RequestPickDemand(demandId, ToWeakCallback([this, demandId](int code, std::wstring message) {
+    emit SignalPickDemandEnd(demandId, code, message);
+  }));
+}
+
+void CaseMainForm::SlotPickDemandEnd(qint64 demandId, int code, std::wstring message) {
+  if (code == 0) pickedDemands_.insert(demandId);
+  for (CaseItem* tile : tiles())
+    if (tile->demandId() == demandId) tile->SlotPickCaseEnd(code, message);
 }
 
 QList<CaseItem*> CaseMainForm::tiles() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "base/weak_callback.h"
@@ -50,6 +51,7 @@ class CaseMainForm : public BaseWidget, public nbase::SupportWeakCallback {
 
  signals:
   void SignalUpdateTime();
+  void SignalPickDemandEnd(qint64 demandId, int code, std::wstring message);
 
  public slots:
   void SlotOnGetNewDemandListEnd(int code, std::wstring message, int count);
@@ -57,10 +59,17 @@ class CaseMainForm : public BaseWidget, public nbase::SupportWeakCallback {
   void SlotOnGetNextPageEnd(int code, std::wstring message, const StudentCaseInfoMap& demands);
   void SlotOnScrollbarValueChanged(int value);
   void SlotRefreshWindow();
+  void SlotPickDemand(qint64 demandId);
+  // The answer goes to the tile showing the demand now: a reload while the request was
+  // out has replaced the tile that asked.
+  void SlotPickDemandEnd(qint64 demandId, int code, std::wstring message);
 
  private:
   void ShowNotice(bool show);
 
+  // The demands taken from this page: a list answered before the take was recorded
+  // must not offer them again.
+  std::set<qint64> pickedDemands_;
   int pageCount_ = 0;
   int newDemandCount_ = 0;
   nbase::WeakCallbackFlag tickFlag_;

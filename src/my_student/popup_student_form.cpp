@@ -10,6 +10,7 @@
 
 #include "my_student/student_actions.h"
 #include "my_student/student_item.h"
+#include "ui/window_compositing.h"
 #include "ui/window_registry.h"
 
 namespace {
@@ -26,7 +27,6 @@ PopupStudentForm::PopupStudentForm(const PeerInfo& info, QWidget* parent)
 
 void PopupStudentForm::OnInitWindow() {
   setWindowTitle(T("学员详情"));
-  setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(380, 270);
   ApplyMyStudentStyle(this);
   auto* outer = new QVBoxLayout(this);
@@ -69,6 +69,7 @@ void PopupStudentForm::OnInitWindow() {
   shadow->setBlurRadius(15);
   frame->setGraphicsEffect(shadow);
   card_->SetStudentInfo(info_);
+  MakeTranslucentCardWindow(this, frame, 0);
 }
 
 void PopupStudentForm::SlotAfterGetUserInfo(PeerInfo info) {

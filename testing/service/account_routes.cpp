@@ -91,16 +91,6 @@ void ServiceDouble::AddAccountRoutes() {
          for (int i = offset; i < count && i < offset + limit; ++i) data.append(DemoBill(i));
          ReplyEnvelope(res, 0, "", data);
        }});
-  // The demo teacher's public profile; another teacher is unknown here.
-  Add({"GET", "/member/external/teacher/teachers/detail-view", false, Access::kSession,
-       {"teacherId"},
-       [this](const httplib::Request& req, httplib::Response& res) {
-         if (req.get_param_value("teacherId") != demo_["userId"].asString()) {
-           ReplyEnvelope(res, 30002, "老师信息不存在", Json::Value());
-           return;
-         }
-         ReplyFixture(res, "teacher_detail_view.json");
-       }});
 }
 
 void ServiceDouble::HandleAccountControl(const httplib::Request& req, httplib::Response& res) {

@@ -104,8 +104,8 @@ TEST_F(AccountApiTest, ProfileFillsTheTeacherRecordEvenWithoutACallback) {
   ASSERT_TRUE(WaitUntil([&] { return reply->called; }));
   EXPECT_EQ(reply->code, 0);
   EXPECT_EQ(reply->nickName, "王老师");
-  EXPECT_EQ(LoginUserInfo::GetInstance()->teachMinutes, 12680);
-  EXPECT_EQ(LoginUserInfo::GetInstance()->stuNumber, 45);
+  EXPECT_EQ(LoginUserInfo::GetInstance()->teachMinutes, 38640);
+  EXPECT_EQ(LoginUserInfo::GetInstance()->stuNumber, 128);
   EXPECT_EQ(FetchJson("/__test/requests?path=/member/external/teacher/teachers/detail-view")[0]
                 ["fields"]["teacherId"].asString(),
             "4294967297")
@@ -119,8 +119,8 @@ TEST_F(AccountApiTest, ProfileFillsTheTeacherRecordEvenWithoutACallback) {
   auto refused = std::make_shared<CodeReply>();
   RequestAccountTeacherDetailView(42, Record(refused));
   ASSERT_TRUE(WaitUntil([&] { return refused->called; }));
-  EXPECT_EQ(refused->code, 30002);
-  EXPECT_EQ(refused->message, L"老师信息不存在");
+  EXPECT_EQ(refused->code, 30004);
+  EXPECT_EQ(refused->message, L"老师不存在");
   EXPECT_EQ(refused->nickName, "王老师");
 }
 

@@ -85,10 +85,10 @@ TEST_F(AccountPageTest, OpeningShowsTheTeacherTheBalanceAndTheFirstBills) {
   EXPECT_EQ(Balance()->totalLabel()->text(), "86500.00");
   AccountTopInfoFormEx* top = main_->topInfo();
   EXPECT_EQ(top->nameLabel()->text(), "王老师");
-  EXPECT_EQ(top->placeLabel()->text(), "中国籍: 浙江");
+  EXPECT_EQ(top->placeLabel()->text(), "中国籍: 浙江杭州");
   EXPECT_EQ(top->telLabel()->text(), "13800138000");
-  EXPECT_EQ(top->timeLabel()->text(), "12680分钟");
-  EXPECT_EQ(top->studentsLabel()->text(), "45位");
+  EXPECT_EQ(top->timeLabel()->text(), "38640分钟");
+  EXPECT_EQ(top->studentsLabel()->text(), "128位");
   EXPECT_TRUE(top->warningStrip()->isHidden()) << "the demo teacher passed the review";
   EXPECT_EQ(top->height(), 177);
 

@@ -27,7 +27,11 @@
 #include <string>
 
 #include "command/chess_cmd_info_vector.h"
+#include "account/account_balance_info_form_ex.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
+#include "homepage/bill_form_ex.h"
+#include "homepage/evaluate_form_ex.h"
+#include "my_student/popup_student_form.h"
 #include "courseware/image_tools/image_view_form.h"
 #include "im/ui/capture_screen.h"
 #include "im/ui/emoji_form.h"
@@ -171,6 +175,27 @@ const WindowCase kWindows[] = {
      ChildNamed("wid_emoji"), true},
     {"CaptureToolBar", "src/im/ui/capture_screen.cpp", [] { return Shown(new CaptureIconsForm); },
      ChildNamed("wid_capture_bar"), true},
+    {"Bill", "src/homepage/bill_form_ex.cpp",
+     [] {
+       BillFormEx::ShowBill(12.5, 2.5, 15);
+       return ShownWindowOfClass("BillFormEx");
+     },
+     ChildNamed("BillForm"), true},
+    {"LessonEvaluation", "src/homepage/evaluate_form_ex.cpp",
+     [] {
+       LargeEvaluateFormEx::ShowForLesson(AppraiseFormInfo());
+       return ShownWindowOfClass("LargeEvaluateFormEx");
+     },
+     ChildNamed("EvaluateForm"), true},
+    {"CashUnavailable", "src/account/account_balance_info_form_ex.cpp",
+     [] { return static_cast<QWidget*>(ShowGetCashUnavailableWindow(L"look")); }, ChildNamed("wid_card"),
+     false},
+    {"StudentDetails", "src/my_student/popup_student_form.cpp",
+     [] {
+       ShowPopupStudentWindow(PeerInfo());
+       return ShownWindowOfClass("PopupStudentForm");
+     },
+     ChildNamed("frame"), false},
     {"StudentSelection", "src/classroom/panels/classroom_stu_select_form_ex.cpp",
      [] { return Shown(new ClassroomStuSelectFormEx(0)); }, ChildNamed("fr_17"), true},
 };
@@ -208,6 +233,11 @@ const char* const kTranslucentChildren[] = {
     "src/lesson/class_online_agora_out_toast.cpp",  // the lesson's reconnection notice
     "src/courseware/whiteboard/paint_image.cpp",    // a picture page of the whiteboard
     "src/courseware/image_tools/image_view_tool_box.cpp",  // the viewer's tool strip
+    "src/class_course/class_course_cards.cpp",             // a course card of its page
+    "src/class_course/create/classcourse_dialog_msg_form_ex.cpp",  // a notice in the overlay
+    "src/account/account_balance_info_form_ex.cpp",        // the balance card of the account page
+    "src/my_student/change_remark.cpp",                    // the remark dialog in the overlay
+    "src/homepage/evaluate_form_ex.cpp",                   // the star bar of an evaluation
 };
 
 class FramelessWindowsLookTest : public ::testing::TestWithParam<bool> {

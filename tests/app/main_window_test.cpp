@@ -23,7 +23,6 @@
 #include "app/main_top_bar_form_ex.h"
 #include "app/main_window.h"
 #include "manual/ui/chess_manual_entrance.h"
-#include "app/placeholder_page.h"
 #include "app/popup_main_form.h"
 #include "app/shell_services.h"
 #include "app/startup.h"
@@ -103,11 +102,6 @@ class MainWindowFixture : public Base {
     SetShellServices(nullptr);
     Base::TearDown();
   }
-  QString Title(int id) {
-    auto* page = qobject_cast<PlaceholderPage*>(window->page(id));
-    return page ? page->title() : QString();
-  }
-
   MainWindow* window = nullptr;
   ServicesDouble* s = nullptr;
   int kickOutPrompts = 0, exitPrompts = 0;
@@ -117,29 +111,17 @@ class MainWindowFixture : public Base {
 
 using MainWindowTest = MainWindowFixture<::testing::Test>;
 
-TEST_F(MainWindowTest, EveryFormIdShowsItsPageAndTitles) {
+TEST_F(MainWindowTest, EveryFormIdShowsItsPage) {
   EXPECT_EQ(window->CurrentStackIndex(), kFormCases);
-  const char* titles[] = {"抢单", "通讯录", "我的消息", "班课管理", "棋谱管理",
-                          "个人中心", "设置", "个人主页", "全部评价", "成功案例"};
+  const char* classes[] = {"CaseMainForm", "AddressListEntranceFormEx", "MessageMainForm",
+                           "ClassCourseManagementEntranceForm", "ChessManualEntrance",
+                           "AccountOuterPageFormEx", "MainSettingFormEx", "MainHomepageFormEx",
+                           "AllEvaluationFormEx", "AllSuccessCaseFormEx"};
   for (int id = kFormSuccessCases; id >= 0; --id) {
     window->SlotSwitchForm(id, -1, QVariant());
     EXPECT_EQ(window->CurrentStackIndex(), id);
-    if (id == kFormManuals) {
-      EXPECT_NE(qobject_cast<ChessManualEntrance*>(window->page(id)), nullptr) << "the manual library";
-    } else if (id == kFormSettings) {
-      EXPECT_NE(qobject_cast<MainSettingFormEx*>(window->page(id)), nullptr) << "the settings page";
-    } else if (id == kFormAccount) {
-      EXPECT_NE(qobject_cast<AccountOuterPageFormEx*>(window->page(id)), nullptr) << "the account page";
-    } else if (id == kFormCases) {
-      EXPECT_NE(qobject_cast<CaseMainForm*>(window->page(id)), nullptr) << "the demand page";
-    } else if (id == kFormClassCourses) {
-      EXPECT_NE(qobject_cast<ClassCourseManagementEntranceForm*>(window->page(id)), nullptr)
-          << "the class-course page";
-    } else if (id == kFormMessages) {
-      EXPECT_NE(qobject_cast<MessageMainForm*>(window->page(id)), nullptr) << "the chat page";
-    } else {
-      EXPECT_EQ(Title(id), QString::fromUtf8(titles[id]));
-    }
+    ASSERT_NE(window->page(id), nullptr);
+    EXPECT_STREQ(window->page(id)->metaObject()->className(), classes[id]) << "form " << id;
   }
   window->SlotSwitchForm(kMainFormCount, -1, QVariant());
   EXPECT_EQ(window->CurrentStackIndex(), kFormCases) << "an unknown id changes nothing";

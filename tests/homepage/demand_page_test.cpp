@@ -234,6 +234,33 @@ TEST_F(DemandPageTest, APickSucceedsOnceAndLaterPicksAreTaken) {
   EXPECT_EQ(SToast::Instance()->message(), QStringLiteral("手慢了，该单已被抢走"));
 }
 
+// A reload answered while a take is out replaces the tile that asked: the answer goes to
+// the tile showing the demand then, and later lists that still offer it show it taken.
+TEST_F(DemandPageTest, ATakeAnsweredAfterAReloadMarksTheNewTile) {
+  Load();
+  CaseItem* tile = nullptr;
+  for (CaseItem* t : page_->tiles())
+    if (t->grabButton()->isEnabled()) tile = t;
+  ASSERT_NE(tile, nullptr);
+  const int64_t id = tile->demandId();
+  QTest::mouseClick(tile->grabButton(), Qt::LeftButton);
+  // The list as the service answered it before it recorded the take.
+  StudentCaseInfoMap stale;
+  stale.emplace(id, Demand(static_cast<int>(id), false));
+  page_->ClearDemandItems();
+  page_->AppendDemands(stale);
+  ASSERT_EQ(page_->tiles().size(), 1);
+  ASSERT_TRUE(uitest::WaitUntil(
+      [&] { return page_->tiles()[0]->grabButton()->text() == QStringLiteral("已抢单"); }));
+  EXPECT_EQ(Count(kPick), 1);
+
+  page_->ClearDemandItems();
+  page_->AppendDemands(stale);
+  ASSERT_EQ(page_->tiles().size(), 1);
+  EXPECT_EQ(page_->tiles()[0]->grabButton()->text(), QStringLiteral("已抢单"));
+  EXPECT_FALSE(page_->tiles()[0]->grabButton()->isEnabled());
+}
+
 TEST_F(DemandPageTest, ATeacherNotVerifiedSeesTheWarningAndCannotPick) {
   LoginUserInfo::GetInstance()->SetApprovedForDemands(false);
   CaseMainForm page;
