@@ -10,6 +10,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <map>
+#include <mutex>
+#include <vector>
+
 #include "api/file_fetcher.h"
 #include "base/file_util.h"
 #include "common/app_data_folder.h"
@@ -22,6 +26,18 @@ const char kHeadImageQuery[] = "?imageView2/2/w/300";
 const char kBadgeCircle[] = ":/res/images/image_message/circle.svg";
 const char kBadgeEllipse[] = ":/res/images/image_message/ellipse.svg";
 
+// The heads waiting for a download under way, by what it fetches: a list of a hundred
+// students with one picture makes one download into one file, not a hundred writing it.
+struct PendingHeadFetches {
+  std::mutex mutex;
+  std::map<std::string, std::vector<std::function<void(std::string)>>> waiting;
+};
+
+PendingHeadFetches& Pending() {
+  static PendingHeadFetches* pending = new PendingHeadFetches;
+  return *pending;
+}
+
 // The program's download service: the API client's file fetcher, which completes
 // on task thread 3.
 int FetchWithFileFetcher(const std::string& url, const std::string& folder,
@@ -32,12 +48,30 @@ int FetchWithFileFetcher(const std::string& url, const std::string& folder,
     QTimer::singleShot(0, qApp, [completion] { completion(std::string()); });
     return -1;
   }
+  const std::string key = std::string(image ? "image " : "file ") + folder + " " + url;
+  {
+    std::lock_guard<std::mutex> lock(Pending().mutex);
+    auto& waiting = Pending().waiting[key];
+    waiting.push_back(std::move(completion));
+    if (waiting.size() > 1) return 0;
+  }
+  auto done = [key](std::string path) {
+    std::vector<std::function<void(std::string)>> waiting;
+    {
+      std::lock_guard<std::mutex> lock(Pending().mutex);
+      auto it = Pending().waiting.find(key);
+      if (it == Pending().waiting.end()) return;
+      waiting.swap(it->second);
+      Pending().waiting.erase(it);
+    }
+    for (const auto& completion : waiting) completion(path);
+  };
   // The download lands in the folder; make it on first use.
   CreateDirectoryRecursive(UTF8ToUTF16(folder));
   // The fetcher is only needed to hand the request over.
   FileFetcher fetcher;
-  if (image) return fetcher.FetchImage(url, folder, completion, true, nullptr, std::string());
-  return fetcher.FetchFile(url, folder, completion, true, nullptr, std::string(), std::string());
+  if (image) return fetcher.FetchImage(url, folder, done, true, nullptr, std::string());
+  return fetcher.FetchFile(url, folder, done, true, nullptr, std::string(), std::string());
 }
 
 CustomHeadFormEx::FetchFunction& FetchService() {

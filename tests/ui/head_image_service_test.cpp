@@ -63,6 +63,26 @@ TEST_F(HeadImageServiceTest, DownloadsTheSizedPictureOnceAndShowsIt) {
   EXPECT_EQ(Service().Requests("/files/portrait.png").size(), 1u);
 }
 
+// A list of students sharing one picture: one download into one file, and every head
+// shows it.
+TEST_F(HeadImageServiceTest, HeadsAskingForOnePictureAtOnceShareOneDownload) {
+  std::vector<std::unique_ptr<CustomHeadFormEx>> heads;
+  auto paths = std::make_shared<std::vector<std::wstring>>();
+  for (int i = 0; i < 40; ++i) {
+    heads.push_back(std::make_unique<CustomHeadFormEx>(52, 52, false));
+    heads.back()->LoadHeadImage(Service().FileUrl("portrait.png"),
+                                [paths](std::wstring path) { paths->push_back(path); });
+  }
+  ASSERT_TRUE(uitest::WaitUntil([&] { return paths->size() == heads.size(); },
+                                std::chrono::seconds(15)));
+  for (const std::wstring& path : *paths) {
+    EXPECT_FALSE(path.empty());
+    EXPECT_EQ(path, paths->front());
+  }
+  EXPECT_EQ(Service().Requests("/files/portrait.png").size(), 1u);
+  for (const auto& head : heads) EXPECT_EQ(head->head_path(), paths->front());
+}
+
 TEST_F(HeadImageServiceTest, FailedDownloadKeepsThePicture) {
   CustomHeadFormEx head(52, 52, true);
   EXPECT_EQ(Load(head, Service().FileUrl("no-such-portrait.png")), std::wstring());
