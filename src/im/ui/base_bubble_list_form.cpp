@@ -70,9 +70,15 @@ BaseChatBubble* BaseBubbleListForm::chat_bubble(const std::string& msg_id) const
 }
 
 void BaseBubbleListForm::AddBubbles(const std::vector<const BaseBubbleInfo*>& infos) {
+  // One arrangement of the column for the whole page: each bubble shown in a column that
+  // arranges itself would arrange every bubble of a long history again.
+  bubble_column_->setEnabled(false);
   for (const BaseBubbleInfo* info : infos) {
     if (info) AddBubble(*info);
   }
+  bubble_column_->setEnabled(true);
+  bubble_column_->invalidate();
+  bubble_column_->activate();
 }
 
 void BaseBubbleListForm::AddBubble(const BaseBubbleInfo& info) {

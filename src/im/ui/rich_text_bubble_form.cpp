@@ -2,12 +2,50 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImageReader>
 #include <QLabel>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "ui/my_menu.h"
 #include "ui/style_paint.h"
+
+#include <map>
+
+namespace {
+
+// The size of an emoji picture, read from its header once for the program.
+QSize PictureSize(const QString& path) {
+  static std::map<QString, QSize> sizes;
+  auto found = sizes.find(path);
+  if (found == sizes.end()) found = sizes.emplace(path, QImageReader(path).size()).first;
+  return found->second;
+}
+
+// The bubble's HTML with each picture's size written into its tag: laying a bubble out then
+// needs no picture, and only the bubbles painted read and decode theirs. A picture whose
+// size cannot be read keeps its tag as it was.
+QString WithPictureSizes(const std::string& html) {
+  static const QString kOpen = QStringLiteral("<img src=\"");
+  QString out = QString::fromStdString(html);
+  int pos = 0;
+  while ((pos = out.indexOf(kOpen, pos)) >= 0) {
+    const int start = pos + kOpen.size();
+    const int end = out.indexOf(QLatin1Char('"'), start);
+    if (end < 0) break;
+    const QSize size = PictureSize(out.mid(start, end - start));
+    const QString attributes = size.isValid()
+                                   ? QStringLiteral(" width=\"%1\" height=\"%2\"")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                   : QString();
+    out.insert(end + 1, attributes);
+    pos = end + 1 + attributes.size();
+  }
+  return out;
+}
+
+}  // namespace
 
 RichTextBubbleForm::RichTextBubbleForm(RichTextBubbleInfo info, QWidget* parent)
     : BaseBubbleForm(parent), info_(std::move(info)) {
@@ -19,7 +57,7 @@ RichTextBubbleForm::RichTextBubbleForm(RichTextBubbleInfo info, QWidget* parent)
 
   label_ = new QLabel(this);
   label_->setTextFormat(Qt::RichText);
-  label_->setText(QString::fromStdString(info_.html));
+  label_->setText(WithPictureSizes(info_.html));
   label_->setWordWrap(true);
   label_->setFixedWidth(info_.textWidth);
   label_->adjustSize();
