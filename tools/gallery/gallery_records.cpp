@@ -115,7 +115,7 @@ void DeleteAll(std::vector<GoButton*>& stones) {
 int RunRecordsGallery(const QString& screenshot) {
   auto* backdrop = new QWidget;
   backdrop->setStyleSheet("background:#5d6470;");
-  backdrop->setGeometry(0, 0, 1660, 1080);
+  backdrop->setGeometry(0, 0, 1660, 1160);
   auto* caption = new QLabel(QStringLiteral("棋谱窗口与棋局对话框"), backdrop);
   caption->setStyleSheet("color:#ffffff;font-size:18px;font-weight:bold;");
   caption->move(24, 16);
@@ -161,7 +161,7 @@ int RunRecordsGallery(const QString& screenshot) {
   auto* settings = new ChessSettingDialog(3, options, nullptr, nullptr);
   settings->setModal(false);
   settings->show();
-  auto* chessSettings = new ChessSettingDialog(0, options, nullptr, nullptr);
+  auto* chessSettings = new ChessSettingDialog(2, options, nullptr, nullptr);
   chessSettings->setModal(false);
   chessSettings->show();
 

@@ -188,10 +188,14 @@ void ChessSettingDialog::ApplyKind() {
       formLayout_->setHorizontalSpacing(75);
       break;
     case 2:
-      v_chess_setting_->setContentsMargins(0, 32, 0, 0);
-      formLayout_->setContentsMargins(22, 30, 0, 0);
+    case 3:
+      // Both classroom kinds show the section title above the options and the volume
+      // frame below them, all in 137 px: the title off the strip, the second row of
+      // options clear of the volume title.
+      v_chess_setting_->setContentsMargins(0, 18, 0, 0);
+      formLayout_->setContentsMargins(22, 14, 0, 0);
       formLayout_->setHorizontalSpacing(75);
-      formLayout_->setVerticalSpacing(12);
+      formLayout_->setVerticalSpacing(8);
       break;
     default:
       break;
