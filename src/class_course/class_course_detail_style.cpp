@@ -10,7 +10,15 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+// Outside any namespace: the resource's initialiser is a global function.
+static void InitDetailResources() { Q_INIT_RESOURCE(class_course_detail); }
+
 const QString& ClassCourseDetailStyleSheet() {
+  static const bool resources = [] {
+    InitDetailResources();
+    return true;
+  }();
+  (void)resources;
   static const QString sheet = QString::fromUtf8(
       "QWidget{font-family:'Microsoft YaHei';}"
       "QLabel{background:transparent;}"
@@ -91,8 +99,13 @@ const QString& ClassCourseDetailStyleSheet() {
       "*[qss=\"list_100\"]{border:none;background:transparent;outline:none;}"
       "*[qss=\"list_100\"]::item:selected,*[qss=\"list_100\"]::item:hover{background:transparent;}"
       "*[qss=\"ted_300\"]{border:none;background:transparent;font-size:13px;color:#555555;}"
-      "QProgressBar[qss=\"bar_stars\"]{border:none;background:#EEEEEE;border-radius:3px;}"
-      "QProgressBar[qss=\"bar_stars\"]::chunk{background:#FFB400;border-radius:3px;}"
+      // grey stars under the bar, lit stars in its chunk: the chunk's width is the score
+      "QProgressBar[qss=\"bar_stars\"]{border:none;background:transparent;"
+      "background-image:url(:/class_course_detail/stars_grey.svg);background-repeat:no-repeat;"
+      "background-position:left center;}"
+      "QProgressBar[qss=\"bar_stars\"]::chunk{border:none;background:transparent;"
+      "background-image:url(:/class_course_detail/stars_lit.svg);background-repeat:no-repeat;"
+      "background-position:left center;}"
       "QScrollBar:vertical{width:6px;background:transparent;margin:0;border:none;}"
       "QScrollBar::handle:vertical{background:rgba(0,0,0,10%);border-radius:3px;min-height:20px;}"
       "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;border:none;}");

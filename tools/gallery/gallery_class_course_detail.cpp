@@ -19,6 +19,7 @@
 #include "class_course/course_detail_lessons.h"
 #include "class_course/create/class_course_shell_hooks.h"
 #include "common/meta_types.h"
+#include "homepage/dictionary_manager.h"
 #include "testing/service/launcher/point_client.h"
 #include "testing/service/launcher/service_launcher.h"
 #include "tools/gallery/gallery_compose.h"
@@ -57,6 +58,16 @@ int RunClassCourseDetailGallery(const QString& screenshot) {
   service.TrustInThisProcess();
   kmvtest::PointClientAtService(service, true);
   RegisterMetaTypes();
+  // The provinces the sign-in would have loaded (the double's students live in 11 to 14).
+  Json::Value provinces(Json::arrayValue);
+  const char* const kProvinces[] = {"北京", "天津", "河北", "山西"};
+  for (int i = 0; i < 4; ++i) {
+    Json::Value item;
+    item["id"] = 11 + i;
+    item["content"] = kProvinces[i];
+    provinces.append(item);
+  }
+  ContentItemCache::Instance().MergeType(kContentProvince, provinces);
 
   // Stands for the main window: the page area and the overlay that hosts the popups.
   static QWidget& window = *new QWidget;
