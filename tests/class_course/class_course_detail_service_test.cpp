@@ -34,6 +34,7 @@
 #include "homepage/dictionary_manager.h"
 #include "ui/msg_box.h"
 #include "ui_msg_box.h"
+#include "widget_test_util.h"
 
 namespace {
 
@@ -459,6 +460,29 @@ TEST_F(DetailPageTest, EachDetailKindHasItsStateWordAndBlocks) {
   QTRY_COMPARE_WITH_TIMEOUT(detail->CourseIdShown(), 880002u, 10000);
   EXPECT_EQ(RequestsAt(kPlan + "880002").size(), 1u);
   EXPECT_EQ(detail->RightFrame()->height(), 561);  // the loaded status 5
+}
+
+TEST_F(DetailPageTest, ARefreshDuringALoadSendsNothingUntilTheLoadingPageGivesUp) {
+  uitest::ManualClock clock;  // the loading page's 10 s timeout runs on it
+  const std::string path = kPlan + "880002";
+  SetFault(path, "hold");
+  page_->ShowPage(1, QVariant(qlonglong(880002)));  // a course link from a chat
+  page_->Refresh();
+  WaitHeld(1);
+  EXPECT_TRUE(Detail()->Loading());
+  page_->Refresh();
+  clock.Advance(9999);
+  page_->Refresh();
+  EXPECT_EQ(Service().Requests(path).size(), 0u);  // recorded once answered
+  EXPECT_EQ(FetchJson("/__test/held")["held"].asInt(), 1);
+  clock.Advance(1);
+  EXPECT_FALSE(Detail()->Loading());
+  page_->Refresh();
+  WaitHeld(2);
+  Release();
+  QTRY_COMPARE_WITH_TIMEOUT(Detail()->CourseIdShown(), 880002u, 10000);
+  EXPECT_FALSE(Detail()->Loading());
+  EXPECT_EQ(RequestsAt(path, 2).size(), 2u);
 }
 
 TEST(AppraisalCategory, ScoresFallIntoTheirCategories) {
