@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -483,6 +484,79 @@ TEST_F(DetailPageTest, ARefreshDuringALoadSendsNothingUntilTheLoadingPageGivesUp
   QTRY_COMPARE_WITH_TIMEOUT(Detail()->CourseIdShown(), 880002u, 10000);
   EXPECT_FALSE(Detail()->Loading());
   EXPECT_EQ(RequestsAt(path, 2).size(), 2u);
+}
+
+// The loaded status and next lesson's phase correct the bar the kind gave.
+TEST_F(DetailPageTest, TheLoadedDetailSetsTheBarTheFactsAndTheExpectedIncome) {
+  page_->ShowPage(1, QVariant());
+  ClassCourseDetailMainFrameFormEx* detail = Detail();
+  ClassDetailLeftFrameFormEx* left = detail->LeftFrame();
+  ClassCourseDetailInfo info;
+  info.courseId = 42;
+  info.title = L"象棋入门";
+  info.minAge = 5;
+  info.maxAge = 12;
+  info.startTime = QDateTime(QDate(2027, 3, 3), QTime(9, 0)).toSecsSinceEpoch();
+  info.endTime = QDateTime(QDate(2027, 4, 28), QTime(9, 0)).toSecsSinceEpoch();
+  info.totalAmount = 19950;
+  info.intentNum = 7;
+  info.courseItem.title = L"第二课";
+  struct Case {
+    int kind;
+    int status;
+    int phase;
+    bool bar;
+    bool underway;
+    const char* statusText;
+    const char* clock;
+  };
+  for (const Case& c : {Case{1, 5, 1, true, true, "上课中", "lb_clock_402"},
+                        Case{2, 5, 0, true, false, "下一课时", "lb_clock_401"},
+                        Case{1, 5, 3, true, false, "下一课时", "lb_clock_401"},  // keeps the kind's look
+                        Case{0, 5, 3, true, true, "上课中", "lb_clock_402"},
+                        Case{0, 7, 1, false, true, "上课中", "lb_clock_402"}}) {
+    detail->SetDetailKind(c.kind);
+    info.status = c.status;
+    info.courseItem.phase = c.phase;
+    left->SetDetailInfo(info);
+    EXPECT_EQ(In(left, "fr_insertable")->isVisible(), c.bar) << c.kind << "/" << c.phase;
+    // The buttons' own look (a hidden bar hides them all).
+    EXPECT_EQ(!In(left, "btn_continue_teach")->isHidden(), c.underway);
+    EXPECT_EQ(!In(left, "btn_get_reward")->isHidden(), c.underway);
+    EXPECT_EQ(!In(left, "btn_get_in_class")->isHidden(), !c.underway);
+    EXPECT_EQ(Text(left, "lb_status_txt"), QString::fromUtf8(c.statusText));
+    EXPECT_EQ(Style(In(left, "lb_status")), QString::fromLatin1(c.clock));
+  }
+  EXPECT_EQ(Text(left, "lb_age"), QString::fromUtf8("5-12岁"));
+  EXPECT_EQ(Text(left, "lb_time"), QString::fromUtf8("3月3日-4月28日"));
+  EXPECT_EQ(Text(left, "lb_price"), QString::fromUtf8("199.50元"));
+  EXPECT_EQ(Text(left, "lb_num"), QString::fromUtf8("7人"));
+  EXPECT_EQ(left->CourseId(), 42);
+
+  // While the page is hidden the bar's texts wait; the rest is filled.
+  detail->SetDetailKind(1);
+  info.status = 5;
+  info.courseItem.phase = 0;
+  info.courseItem.title = L"第三课";
+  left->SetDetailInfo(info);
+  EXPECT_EQ(Text(left, "lb_course_name"), QString::fromUtf8("#第三课"));
+  page_->ShowPage(0, QVariant());
+  info.courseItem.title = L"第四课";
+  info.title = L"象棋提高";
+  left->SetDetailInfo(info);
+  EXPECT_EQ(Text(left, "lb_course_name"), QString::fromUtf8("#第三课"));
+  EXPECT_EQ(Text(left, "lb_class_name"), QString::fromUtf8("象棋提高"));
+
+  // Expected income: price × buyers; an ended course keeps no share code.
+  ClassDetailRightFrameFormEx* right = detail->RightFrame();
+  detail->SetDetailKind(5);
+  info.totalAmount = 9900;
+  info.intentNum = 3;
+  info.status = 6;
+  right->SetDetailInfo(info);
+  EXPECT_EQ(right->IncomeText(), QString::fromUtf8("297元"));
+  EXPECT_EQ(right->height(), 344);
+  EXPECT_FALSE(right->HasShareCode());
 }
 
 TEST(AppraisalCategory, ScoresFallIntoTheirCategories) {
