@@ -43,6 +43,7 @@
 #include "tools/gallery/gallery_account.h"
 #include "tools/gallery/gallery_call.h"
 #include "tools/gallery/gallery_class_course.h"
+#include "tools/gallery/gallery_class_course_detail.h"
 #include "tools/gallery/gallery_classroom_panels.h"
 #include "tools/gallery/gallery_classroom_window.h"
 #include "tools/gallery/gallery_manual.h"
@@ -413,6 +414,7 @@ int main(int argc, char** argv) {
   if (args.contains("--demands")) return RunHomepageGallery(screenshot);
   if (args.contains("--my-students")) return RunMyStudentGallery(screenshot);
   if (args.contains("--class-course")) return RunClassCourseGallery(screenshot);
+  if (args.contains("--class-course-detail")) return RunClassCourseDetailGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {
     QWidget* page = BuildLessonSideForms();
