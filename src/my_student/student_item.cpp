@@ -222,7 +222,8 @@ void StudentItem::SlotOnChangeStudentRemark() { OpenRemarkDialog(info_.id); }
 void StudentItem::SlotOnTeachOnline() { SlotOnClickAudition(); }
 
 void StudentItem::SlotOnClickAudition() {
-  ChooseLessonKind(info_, ToWeakCallback([this](bool audition) { SlotOnPrepare(audition); }));
+  // The card may be gone when the teacher chooses: the call takes the student, not the card.
+  ChooseLessonKind(info_, [info = info_](bool audition) { StartStudentCall(info, audition); });
 }
 
 void StudentItem::SlotOnPrepare(bool audition) { StartStudentCall(info_, audition); }

@@ -159,7 +159,9 @@ void StudentItemFormEx::OnPrepare(bool audition) { StartStudentCall(info_, audit
 void StudentItemFormEx::SlotClickedSendMsg() { OpenStudentChat(info_); }
 
 void StudentItemFormEx::SlotClickedStartCall() {
-  ChooseLessonKind(info_, ToWeakCallback([this](bool audition) { OnPrepare(audition); }));
+  // The choice may come after the list was reloaded and this row replaced: the call
+  // takes the student as he was when the teacher asked, not the row.
+  ChooseLessonKind(info_, [info = info_](bool audition) { StartStudentCall(info, audition); });
 }
 
 void StudentItemFormEx::SlotClickedRemarkName() { OpenRemarkDialog(info_.id); }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/base_session_info.h"
+#include "call/call_manager.h"
 #include "my_student/address_list_controller.h"
 #include "my_student/address_list_entrance_form_ex.h"
 #include "my_student/address_list_scroll_form_ex.h"
@@ -29,6 +30,7 @@
 #include "my_student/student_item_form_ex.h"
 #include "nim/nim_http.h"
 #include "support/service_suite.h"
+#include "ui/msg_box.h"
 #include "widget_test_util.h"
 
 namespace {
@@ -281,6 +283,35 @@ TEST_F(MyStudentWidgetsTest, StudentRowAndCardShowTheStudent) {
   EXPECT_EQ(card.findChild<QPushButton*>("btn_name")->text(), QString::fromUtf8("明明"));
   EXPECT_EQ(card.findChild<QLabel*>("lb_text_31")->text(), QString::fromUtf8("无"));
   EXPECT_EQ(card.findChild<QLabel*>("lb_status_inclass")->width(), 42);
+}
+
+// The lesson-kind question outlives the row that asked it (the list reloads under it):
+// the teacher's choice still calls the student.
+TEST_F(MyStudentWidgetsTest, ACallChosenAfterTheRowWasReplacedStillStarts) {
+  FakeShell shell;
+  std::vector<int> asked;
+  CallManagerHooks hooks;
+  // An open call window stops the call right after it was asked for: no request goes out.
+  hooks.isCallWindowOpen = [&asked] {
+    asked.push_back(1);
+    return true;
+  };
+  CallManager::GetInstance()->SetHooks(hooks);
+  PeerInfo peer;
+  peer.id = 2013;
+  peer.accId = "kmvstu2013";
+  peer.trialBalance = 30;
+  auto* row = new StudentItemFormEx;
+  row->SetStudentInfo(peer);
+  QTest::mouseClick(row->findChild<QPushButton*>("btn_start_call_type_401"), Qt::LeftButton);
+  AuditionTipFormEx* tip = shell.Child<AuditionTipFormEx>();
+  ASSERT_NE(tip, nullptr);
+  delete row;
+  QTest::mouseClick(ButtonWithText(tip, QString::fromUtf8("正常辅导")), Qt::LeftButton);
+  EXPECT_EQ(asked.size(), 1u);
+  CallManager::GetInstance()->SetHooks(CallManagerHooks());
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (qobject_cast<MsgBox*>(widget)) widget->deleteLater();
 }
 
 TEST_F(MyStudentWidgetsTest, PopupIsOneWindowAndKeepsItsStudent) {
