@@ -238,6 +238,11 @@ const char* const kTranslucentChildren[] = {
     "src/account/account_balance_info_form_ex.cpp",        // the balance card of the account page
     "src/my_student/change_remark.cpp",                    // the remark dialog in the overlay
     "src/homepage/evaluate_form_ex.cpp",                   // the star bar of an evaluation
+    "src/class_course/class_course_detail_frame.cpp",      // the class-course detail page
+    "src/class_course/class_detail_left_frame.cpp",        // its left frame
+    "src/class_course/class_detail_right_frame.cpp",       // its right frame
+    "src/class_course/course_detail_lessons.cpp",          // its description and lesson list
+    "src/class_course/class_course_detail_style.cpp",      // its popups, shown in the overlay
 };
 
 class FramelessWindowsLookTest : public ::testing::TestWithParam<bool> {
