@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <curl/curl.h>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -50,12 +51,45 @@ Fn RoomControl(const char* name) {
   return fn;
 }
 
+size_t AppendBounded(char* data, size_t size, size_t count, void* out) {
+  auto* body = static_cast<std::string*>(out);
+  constexpr size_t kMaxControlReply = 1024 * 1024;
+  if (body->size() + size * count > kMaxControlReply) return 0;
+  body->append(data, size * count);
+  return size * count;
+}
+
+// One request to the double's control surface: whether it was answered with 200, and the
+// reply's body.
+bool ControlRequest(const std::string& url, const std::string& caFile, bool post,
+                    std::string* out) {
+  std::string body;
+  CURL* curl = curl_easy_init();
+  if (!curl) return false;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+  if (post) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBounded);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  long status = 0;
+  const CURLcode rc = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  if (rc != CURLE_OK || status != 200) return false;
+  if (out) *out = std::move(body);
+  return true;
+}
+
 }  // namespace
 
 // ---- SocketLink ----
 
-SocketLink::SocketLink(SimulatedClass* owner, std::string url)
-    : owner_(owner), url_(std::move(url)) {
+SocketLink::SocketLink(SimulatedClass* owner, std::string url, int64_t userId)
+    : owner_(owner), url_(std::move(url)), userId_(userId) {
   moveToThread(owner_->SocketThread());
   connect(this, &SocketLink::SignalOpen, this, &SocketLink::DoOpen);
   connect(this, &SocketLink::SignalClose, this, &SocketLink::DoClose);
@@ -80,7 +114,11 @@ SocketLink::~SocketLink() {
 
 bool SocketLink::Send(const std::string& message) {
   if (!connected_) return false;
-  emit SignalSend(QString::fromStdString(message));
+  Json::Value wrapped(Json::objectValue);
+  wrapped["msg"] = message;
+  wrapped["type"] = 0;
+  wrapped["userId"] = std::to_string(userId_);
+  emit SignalSend(QString::fromStdString(Compact(wrapped)));
   return true;
 }
 
@@ -115,8 +153,18 @@ void SocketLink::DoOpen() {
   });
   connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
     ++heard_;
+    // Only lesson messages (type 0) carry frames; anything else is not the student's.
+    const std::string json = text.toStdString();
+    Json::Value message;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    if (!reader->parse(json.data(), json.data() + json.size(), &message, &errors) ||
+        !message.isObject() || !message["type"].isInt() || message["type"].asInt() != 0 ||
+        !message["msg"].isString())
+      return;
     std::lock_guard<std::mutex> lock(studentMutex_);
-    if (student_) student_->OnChannelMessage(text.toStdString());
+    if (student_) student_->OnChannelMessage(message["msg"].asString());
   });
   socket_->open(QUrl(QString::fromStdString(url_)));
 }
@@ -133,7 +181,7 @@ void SocketLink::DoClose() {
 
 ClassStudent::ClassStudent(SimulatedClass* owner, ClassMemberInfo info)
     : owner_(owner), info_(std::move(info)) {
-  link_ = std::make_unique<SocketLink>(owner_, owner_->SocketUrl(info_.userId));
+  link_ = std::make_unique<SocketLink>(owner_, owner_->SocketUrl(info_.userId), info_.userId);
   NewClient();
 }
 
@@ -144,8 +192,7 @@ ClassStudent::~ClassStudent() {
 
 void ClassStudent::NewClient() {
   SimulatedStudent::Options options;
-  options.transportForm = kTransportJson;
-  options.userId = info_.userId;
+  options.transportForm = kTransportBase64;  // the link wraps it in the socket's JSON
   // A class's students neither answer the command version nor confirm the start: the
   // teacher's client asks neither of them in a classroom, and each would hear its own
   // answer back from the socket.
@@ -250,13 +297,7 @@ bool ClassStudent::Return(std::string* error) {
   std::vector<WhiteboardRecord> records;
   SplitManualRecords(stream, false, &records);
   SimulatedStudent* client = Client();
-  for (const WhiteboardRecord& record : records) {
-    Json::Value message(Json::objectValue);
-    message["type"] = 0;
-    message["userId"] = "0";
-    message["msg"] = record.payload;
-    client->OnChannelMessage(Compact(message));
-  }
+  for (const WhiteboardRecord& record : records) client->OnChannelMessage(record.payload);
   link_->SetStudent(client);
   present_ = true;
   if (link_->Heard() != heardBefore) {
@@ -361,6 +402,31 @@ std::string SimulatedClass::BoardChain(const ChessCmdInfoVector& list) {
     chain = QCryptographicHash::hash(chain + field, QCryptographicHash::Md5).toHex();
   }
   return chain.toStdString();
+}
+
+std::vector<std::string> SimulatedClass::SocketMembers() const {
+  std::vector<std::string> members;
+  std::string body;
+  if (!ControlRequest(options_.serviceUrl + "/__test/socket", options_.caFile, false, &body))
+    return members;
+  Json::Value rooms;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  if (!reader->parse(body.data(), body.data() + body.size(), &rooms, &errors) ||
+      !rooms.isObject())
+    return members;
+  const Json::Value& room = rooms[options_.dataChannelName];
+  if (!room.isArray()) return members;
+  for (const Json::Value& member : room)
+    if (member.isString()) members.push_back(member.asString());
+  return members;
+}
+
+bool SimulatedClass::DropSocketMember(const std::string& userId) const {
+  const std::string url = options_.serviceUrl + "/__test/socket?action=drop&room=" +
+                          options_.dataChannelName + "&user=" + userId;
+  return ControlRequest(url, options_.caFile, true, nullptr);
 }
 
 bool SimulatedClass::RoomAddMember(const std::string& memberJson) const {

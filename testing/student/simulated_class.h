@@ -43,12 +43,14 @@ struct ClassMemberInfo {
 
 class SimulatedClass;
 
-// A student's lesson-socket connection: opened, used and closed on the class's thread.
+// A student's lesson-socket connection: opened, used and closed on the class's thread. The
+// socket's messages are JSON ({"type":0,"userId":"<id>","msg":<Base64 frames>}); the
+// student speaks and hears the Base64 frames, as the teacher's window hands them over.
 class SocketLink : public QObject, public StudentLink {
   Q_OBJECT
 
  public:
-  SocketLink(SimulatedClass* owner, std::string url);
+  SocketLink(SimulatedClass* owner, std::string url, int64_t userId);
   ~SocketLink() override;
 
   bool Send(const std::string& message) override;
@@ -71,6 +73,7 @@ class SocketLink : public QObject, public StudentLink {
 
   SimulatedClass* const owner_;
   const std::string url_;
+  const int64_t userId_;
   QWebSocket* socket_ = nullptr;  // made and deleted on the class's thread
   std::mutex studentMutex_;
   SimulatedStudent* student_ = nullptr;
@@ -97,6 +100,8 @@ class ClassStudent {
   bool Return(std::string* error);
   bool Connected() const;
   bool Present() const { return present_; }
+  // Messages heard on the socket so far, its own included.
+  uint64_t Heard() const { return link_->Heard(); }
 
   bool Say(const std::string& text);        // a chat line in the room
   bool RaiseHand(bool raised);              // 62
@@ -126,6 +131,7 @@ class SimulatedClass {
     std::string dataChannelName;  // the lesson socket's room ("class_<course id>")
     std::string socketHost;       // "127.0.0.1:<port>"
     std::string caFile;           // the double's CA (PEM)
+    std::string serviceUrl;       // the double's control surface ("https://127.0.0.1:<port>")
   };
   // At most this many students: the service's rooms are small.
   static constexpr int kMaxStudents = 200;
@@ -153,6 +159,11 @@ class SimulatedClass {
   // The chain of a board list, as both sides compare it: lower-hex MD5 over each entry's
   // code and values in turn, from the empty text.
   static std::string BoardChain(const ChessCmdInfoVector& list);
+
+  // The members of the class's room on the double's lesson socket ("<userId>" each).
+  std::vector<std::string> SocketMembers() const;
+  // Cuts the TCP connection of one member of the room at the double (no close frame).
+  bool DropSocketMember(const std::string& userId) const;
 
   // The chat room's test control (false without the stand-in loaded).
   bool RoomAddMember(const std::string& memberJson) const;
