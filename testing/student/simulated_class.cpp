@@ -165,6 +165,7 @@ void SocketLink::DoOpen() {
       return;
     std::lock_guard<std::mutex> lock(studentMutex_);
     if (student_) student_->OnChannelMessage(message["msg"].asString());
+    ++handled_;
   });
   socket_->open(QUrl(QString::fromStdString(url_)));
 }
@@ -198,6 +199,7 @@ void ClassStudent::NewClient() {
   // answer back from the socket.
   options.answerVersion = false;
   options.confirmStart = false;
+  options.logStart = true;
   clients_.push_back(std::make_unique<SimulatedStudent>(link_.get(), options));
 }
 

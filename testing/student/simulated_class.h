@@ -61,6 +61,8 @@ class SocketLink : public QObject, public StudentLink {
   void Close();
   bool Connected() const { return connected_; }
   uint64_t Heard() const { return heard_; }
+  // Lesson messages the student has finished taking in.
+  uint64_t Handled() const { return handled_; }
 
  signals:
   void SignalOpen();
@@ -79,6 +81,7 @@ class SocketLink : public QObject, public StudentLink {
   SimulatedStudent* student_ = nullptr;
   std::atomic<bool> connected_{false};
   std::atomic<uint64_t> heard_{0};
+  std::atomic<uint64_t> handled_{0};
 };
 
 class ClassStudent {
@@ -102,6 +105,7 @@ class ClassStudent {
   bool Present() const { return present_; }
   // Messages heard on the socket so far, its own included.
   uint64_t Heard() const { return link_->Heard(); }
+  uint64_t Handled() const { return link_->Handled(); }
 
   bool Say(const std::string& text);        // a chat line in the room
   bool RaiseHand(bool raised);              // 62
