@@ -99,17 +99,17 @@ SocketLink::SocketLink(SimulatedClass* owner, std::string url, int64_t userId)
 }
 
 SocketLink::~SocketLink() {
-  // The socket belongs to the class's thread: it is closed and deleted there.
-  QWebSocket* socket = socket_;
-  socket_ = nullptr;
-  if (socket) {
-    if (QThread::currentThread() == thread()) {
-      delete socket;
-    } else {
-      QMetaObject::invokeMethod(
-          socket, [socket] { delete socket; }, Qt::BlockingQueuedConnection);
-    }
-  }
+  // The socket belongs to the class's thread: it is closed and deleted there, before this
+  // object goes.
+  auto drop = [this] {
+    connected_ = false;
+    delete socket_;
+    socket_ = nullptr;
+  };
+  if (QThread::currentThread() == thread())
+    drop();
+  else
+    QMetaObject::invokeMethod(this, drop, Qt::BlockingQueuedConnection);
 }
 
 bool SocketLink::Send(const std::string& message) {
@@ -136,7 +136,9 @@ void SocketLink::DoOpen() {
     socket_->deleteLater();
   }
   connected_ = false;
-  socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+  // No parent: this object is deleted from the thread that made it, the socket only ever
+  // on the class's thread.
+  socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, nullptr);
   socket_->setMaxAllowedIncomingMessageSize(kMaxIncomingMessage);
   socket_->setMaxAllowedIncomingFrameSize(kMaxIncomingMessage);
   // The double's own CA and nothing else.
