@@ -85,31 +85,30 @@ write_run_settings "$build_dir" "$run_data" "$port" "$socket_port" "$build_dir/a
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 client=$build_dir/$program
 shot_seconds=${SHOT_SECONDS:-6}
+demo=$demo_call$demo_class
+if [ -n "$demo" ]; then
+  # The demo teacher's number and password go into the login page.
+  fixture=testing/service/fixtures/demo_teacher.json
+  KMV_DEMO_MOBILE=$(sed -n 's/.*"mobile": *"\([^"]*\)".*/\1/p' "$fixture")
+  KMV_DEMO_PASSWORD=$(sed -n 's/.*"password": *"\([^"]*\)".*/\1/p' "$fixture")
+  export KMV_DEMO_MOBILE KMV_DEMO_PASSWORD
+fi
 if [ -n "$demo_call" ]; then
   # The demo lesson waits for the teacher's evaluation once it ends.
   curl -s --cacert "$build_dir/all.pem" -X POST \
     "https://127.0.0.1:$port/__test/lesson?action=appraise&value=1" >/dev/null ||
     echo "the demo lesson will show its bill, not its evaluation" >&2
-  fixture=testing/service/fixtures/demo_teacher.json
-  KMV_DEMO_MOBILE=$(sed -n 's/.*"mobile": *"\([^"]*\)".*/\1/p' "$fixture")
-  KMV_DEMO_PASSWORD=$(sed -n 's/.*"password": *"\([^"]*\)".*/\1/p' "$fixture")
-  export KMV_DEMO_MOBILE KMV_DEMO_PASSWORD
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export KMV_DEMO_AUTOPLAY=accept KMV_APP_TRACE=$build_dir/demo-call-trace.txt
     rm -f "$KMV_APP_TRACE"
   fi
 fi
 if [ -n "$demo_class" ]; then
-  fixture=testing/service/fixtures/demo_teacher.json
-  KMV_DEMO_MOBILE=$(sed -n 's/.*"mobile": *"\([^"]*\)".*/\1/p' "$fixture")
-  KMV_DEMO_PASSWORD=$(sed -n 's/.*"password": *"\([^"]*\)".*/\1/p' "$fixture")
-  export KMV_DEMO_MOBILE KMV_DEMO_PASSWORD
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export KMV_DEMO_AUTOPLAY=teacher KMV_APP_TRACE=$build_dir/demo-class-trace.txt
     rm -f "$KMV_APP_TRACE"
   fi
 fi
-demo=$demo_call$demo_class
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$client" &
   client_pid=$!
