@@ -10,6 +10,13 @@
 # lesson. Without a display the demo plays the teacher's side itself; its steps go to
 # build/demo-call-trace.txt and its screenshot is taken mid-lesson, with stones on the board.
 #
+# With --demo-class, once the demo teacher has signed in, a class-course room in progress
+# opens with six simulated students, who greet the teacher in the chat: press the class
+# button to start, play black stones on the board (the stone tools, then a click) and the
+# first student answers each with a white stone from its script. Without a display the
+# demo plays the teacher's side itself; its steps go to build/demo-class-trace.txt and its
+# screenshot is taken mid-lesson.
+#
 #   BUILD_DIR   build folder (build)          RUN_DATA   the client's data folder
 #   JOBS        parallel build jobs           SHOT_SECONDS  wait before the screenshot (6;
 #                                                           the demo takes its own in the
@@ -19,12 +26,17 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 demo_call=
+demo_class=
 for arg in "$@"; do
   case "$arg" in
     --demo-call) demo_call=1 ;;
-    *) echo "usage: scripts/run.sh [--demo-call]" >&2; exit 2 ;;
+    --demo-class) demo_class=1 ;;
+    *) echo "usage: scripts/run.sh [--demo-call | --demo-class]" >&2; exit 2 ;;
   esac
 done
+if [ -n "$demo_call" ] && [ -n "$demo_class" ]; then
+  echo "usage: scripts/run.sh [--demo-call | --demo-class]" >&2; exit 2
+fi
 
 bash scripts/install-deps.sh
 
@@ -34,6 +46,7 @@ jobs=${JOBS:-$(nproc)}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release ${CMAKE_ARGS:-} >/dev/null
 program=kalmorvend_tea
 [ -n "$demo_call" ] && program=kmv_demo_call
+[ -n "$demo_class" ] && program=kmv_demo_class
 cmake --build "$build_dir" -j "$jobs" --target "$program" kmv_service_double kmv_screen_grab
 
 # A data folder of its own, so that the run never touches the user's real settings.
@@ -72,17 +85,27 @@ write_run_settings "$build_dir" "$run_data" "$port" "$socket_port" "$build_dir/a
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 client=$build_dir/$program
 shot_seconds=${SHOT_SECONDS:-6}
+demo=$demo_call$demo_class
+if [ -n "$demo" ]; then
+  # The demo teacher's number and password go into the login page.
+  fixture=testing/service/fixtures/demo_teacher.json
+  KMV_DEMO_MOBILE=$(sed -n 's/.*"mobile": *"\([^"]*\)".*/\1/p' "$fixture")
+  KMV_DEMO_PASSWORD=$(sed -n 's/.*"password": *"\([^"]*\)".*/\1/p' "$fixture")
+  export KMV_DEMO_MOBILE KMV_DEMO_PASSWORD
+fi
 if [ -n "$demo_call" ]; then
   # The demo lesson waits for the teacher's evaluation once it ends.
   curl -s --cacert "$build_dir/all.pem" -X POST \
     "https://127.0.0.1:$port/__test/lesson?action=appraise&value=1" >/dev/null ||
     echo "the demo lesson will show its bill, not its evaluation" >&2
-  fixture=testing/service/fixtures/demo_teacher.json
-  KMV_DEMO_MOBILE=$(sed -n 's/.*"mobile": *"\([^"]*\)".*/\1/p' "$fixture")
-  KMV_DEMO_PASSWORD=$(sed -n 's/.*"password": *"\([^"]*\)".*/\1/p' "$fixture")
-  export KMV_DEMO_MOBILE KMV_DEMO_PASSWORD
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export KMV_DEMO_AUTOPLAY=accept KMV_APP_TRACE=$build_dir/demo-call-trace.txt
+    rm -f "$KMV_APP_TRACE"
+  fi
+fi
+if [ -n "$demo_class" ]; then
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    export KMV_DEMO_AUTOPLAY=teacher KMV_APP_TRACE=$build_dir/demo-class-trace.txt
     rm -f "$KMV_APP_TRACE"
   fi
 fi
@@ -95,7 +118,7 @@ else
   shot=$build_dir/run-screenshot.png
   rm -f "$shot"
   echo "no display: running under xvfb-run; screenshot in $shot"
-  if [ -n "$demo_call" ]; then
+  if [ -n "$demo" ]; then
     # The demo takes its own picture at a step of the lesson (or of its last screen when
     # it ends before), so that no fixed wait can miss the lesson.
     export KMV_DEMO_SCREENSHOT=$shot
@@ -109,7 +132,7 @@ else
       "$client" "$build_dir/tests/app/kmv_screen_grab" "$shot_seconds" "$shot"
   fi
   if [ -f "$shot" ]; then echo "screenshot saved: $shot"; else echo "no screenshot was saved" >&2; fi
-  if [ -n "$demo_call" ]; then
+  if [ -n "$demo" ]; then
     echo "the demo's steps ($KMV_APP_TRACE):"
     cat "$KMV_APP_TRACE"
   fi

@@ -263,6 +263,9 @@ void ClassRoomWindow::ConnectPlayCommands() {
 
 void ClassRoomWindow::OnLessonStartedForPlay() {
   if (toolBar) toolBar->SetCourseStarted(true);
+  // The Go board takes the teacher's presses from the start on, as the chess board's input
+  // is switched on below.
+  if (subjectId == kGoLesson && goBoard) goBoard->boardEnabled = true;
   if (subjectId == kGoLesson && goSeatPanel) {
     goSeatPanel->SetCourseStarted(true);
     goSeatPanel->ClearSeats();

@@ -135,6 +135,16 @@ void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands,
         courseId_ = courseId;
         int64_t beginMs = 0;
         if (begin && StringToInt64(begin->text, &beginMs)) courseBeginMs_ = beginMs;
+        if (options_.logStart && begin) {
+          auto board = boards_.find(currentKind_);
+          if (board != boards_.end() && board->second.cmds.size() < kMaxBoardEntries) {
+            ChessCmdInfo entry;
+            entry.code = 7;
+            entry.param1 = static_cast<int32_t>(static_cast<uint32_t>(courseId));
+            entry.textParam = begin->text;
+            board->second.cmds.push_back(entry);
+          }
+        }
         if (options_.confirmStart) out->push_back(MessageOf(12, {CommandArg::Text(id->text)}));
         break;
       }

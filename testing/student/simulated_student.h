@@ -73,6 +73,9 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
     bool echoTeacher = false;   // the link's channel does not echo by itself
     bool confirmStart = true;   // answers 7 with 12
     bool answerVersion = true;  // answers 13 with 13
+    // The start (7) enters the current board's list, as the teacher's board log keeps it,
+    // so that the two lists compare whole.
+    bool logStart = false;
   };
   // Downloads a recovery file: the local path of the downloaded file, "" on failure.
   using Fetcher = std::function<std::string(const std::string& url)>;

@@ -1,0 +1,556 @@
+// The program run as a child process for the end-to-end classroom test. It records each step
+// in the file named by KMV_APP_TRACE (one line each) and, once the event loop runs:
+//   signs the demo teacher in on the login window (KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD);
+//   enters the class-course room of a course in progress through the classroom's entry
+//   point, as the class-course page does;
+//   lets six simulated students enter the room's chat room and its lesson socket (the
+//   chat-room stand-in runs in this process, the socket is the service double's);
+//   once the window has rebuilt the lesson, the teacher clicks the class button to start;
+//   the students say a line each in the chat and one raises and lowers his hand;
+//   the teacher plays ten black and ten white stones with the stone tools and clicks on the
+//   board;
+//   a student leaves, the teacher plays on, the student comes back and is brought up to
+//   date from the room's channel record;
+//   every student's board log is compared with the teacher's (the same MD5 chain);
+//   the teacher clicks the class button again to end, answers the question, the window
+//   closes; the teacher logs out through the user menu and the program exits in order.
+// The teacher acts only with the mouse on the windows; the students and the double are
+// driven directly. Every wait is for a state, with a generous bound: a step that does not
+// come within it ends the run with a "failed <what>" line.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/api_settings.h"
+#include "api/request_signing.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "base/time.h"
+#include "classroom/classroom_manager.h"
+#include "classroom/classroom_window.h"
+#include "classroom/model/chat_room_module.h"
+#include "classroom/panels/class_chat_item_form_ex.h"
+#include "classroom/panels/classroom_right_bar_form_ex.h"
+#include "command/chess_command_manager.h"
+#include "game/class_online_go_board_form_ex.h"
+#include "testing/app/demo_sign_in.h"
+#include "testing/app/stepped_clock.h"
+#include "testing/student/simulated_class.h"
+#include "ui/msg_box.h"
+
+namespace {
+
+constexpr int64_t kCourse = 880001;  // a course of the demo teacher in progress
+constexpr int kStudents = 6;
+constexpr int64_t kFirstStudentId = 3001;
+constexpr int kGoKind = 2;  // 19 lines
+constexpr int kMovesEachColour = 10;
+constexpr qint64 kStepBoundMs = 60000;
+
+void Trace(const std::string& line) {
+  const char* path = std::getenv("KMV_APP_TRACE");
+  if (!path) return;
+  std::ofstream out(path, std::ios::app);
+  out << line << "\n";
+}
+
+child_clock::SteppedClock& Clock() {
+  static child_clock::SteppedClock clock;
+  return clock;
+}
+
+ClassRoomWindow* Window() { return qobject_cast<ClassRoomWindow*>(FindClassRoomWindow()); }
+
+QPushButton* ShownButton(QWidget* parent, const char* name) {
+  if (!parent) return nullptr;
+  for (QPushButton* button : parent->findChildren<QPushButton*>(QLatin1String(name)))
+    if (button->isVisible() && button->isEnabled()) return button;
+  return nullptr;
+}
+
+bool Click(QPushButton* button) {
+  if (!button) return false;
+  QTest::mouseClick(button, Qt::LeftButton);
+  return true;
+}
+
+MsgBox* OpenMsgBox(const QString& text) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<MsgBox*>(widget);
+    if (!box || !box->isVisible()) continue;
+    for (QLabel* label : box->findChildren<QLabel*>())
+      if (label->text() == text) return box;
+  }
+  return nullptr;
+}
+
+bool AnswerMsgBox(const QString& text, const QString& answer) {
+  MsgBox* box = OpenMsgBox(text);
+  if (!box) return false;
+  for (QPushButton* button : box->findChildren<QPushButton*>())
+    if (button->isVisible() && button->text() == answer) return Click(button);
+  return false;
+}
+
+// A click of the mouse at a point of the window, as the window system delivers it.
+void ClickWindowAt(QWidget* window, QPoint at) {
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+size_t MovesIn(const ChessCmdInfoVector* list) {
+  if (!list) return 0;
+  size_t n = 0;
+  for (const ChessCmdInfo& c : list->cmds) n += (c.code == 46 || c.code == 51) ? 1 : 0;
+  return n;
+}
+
+// The texts the right bar's chat shows, one per line.
+QStringList ChatTexts(ClassroomRightBarFormEx* bar) {
+  QStringList texts;
+  if (!bar) return texts;
+  for (int i = 0; i < bar->ChatLineCount(); ++i) {
+    auto* item = qobject_cast<ClassChatItemFormEx*>(bar->ChatLineAt(i));
+    if (!item) continue;
+    texts << item->name_label()->text() + item->first_line_label()->text() +
+                 item->rest_label()->text();
+  }
+  return texts;
+}
+
+// The teacher's stones: black and white in turn on points of the 4-4 and 3-3 lines.
+std::vector<std::pair<int, int>> StonePoints() {
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i < 2 * kMovesEachColour + 2; ++i) points.push_back({2 + i % 15, 3 + i / 15 * 12});
+  return points;
+}
+
+// A board list, for a failure's report.
+std::string Entries(const ChessCmdInfoVector& list) {
+  std::string text;
+  for (const ChessCmdInfo& c : list.cmds) {
+    text += std::to_string(c.code) + ":";
+    for (int32_t v : {c.param1, c.param2, c.param3, c.param4, c.param5, c.param6})
+      text += std::to_string(v) + ",";
+    text += c.textParam + " ";
+  }
+  return text;
+}
+
+// What a student heard, for a failure's report.
+std::string StudentReport(student::ClassStudent* s) {
+  std::string codes;
+  for (int code : s->Client()->ReceivedCodes()) codes += std::to_string(code) + ",";
+  return "codes " + codes + " malformed " + std::to_string(s->Client()->MalformedMessages()) +
+         " messages " + std::to_string(s->Heard());
+}
+
+class ClassroomRun {
+ public:
+  void Start() {
+    timer_ = new QTimer(qApp);
+    QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
+    clock_.start();
+    timer_->start(20);
+  }
+
+ private:
+  enum Stage {
+    kSignIn,
+    kSignedIn,
+    kRoomOpen,
+    kStudentsIn,
+    kSynced,
+    kStarting,
+    kChat,
+    kHand,
+    kHandDown,
+    kPlaying,
+    kLeaving,
+    kAwayMoves,
+    kReturning,
+    kCompare,
+    kEnding,
+    kEndQuestion,
+    kClosing,
+    kLogout,
+    kLogoutMenu,
+    kExitQuestion,
+    kDone
+  };
+
+  void Next(Stage stage, const std::string& trace) {
+    if (!trace.empty()) Trace(trace);
+    stage_ = stage;
+    clock_.restart();
+  }
+  bool Late(const std::string& what) {
+    if (clock_.elapsed() < kStepBoundMs) return false;
+    Trace("failed " + what);
+    // The run still ends in order: the class ended by its button, then the log-out.
+    stage_ = Window() && stage_ < kEnding ? kEnding : kLogout;
+    clock_.restart();
+    return true;
+  }
+  const ChessCmdInfoVector* Log() const {
+    return ChessCommandManager::GetInstance()->FindBoard(kGoKind);
+  }
+  ClassOnlineGoBoardFormEx* Board() const {
+    return Window() ? Window()->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
+  }
+  ClassroomRightBarFormEx* RightBar() const {
+    return Window() ? Window()->findChild<ClassroomRightBarFormEx*>() : nullptr;
+  }
+  bool BoardSettled() const {
+    ClassOnlineGoBoardFormEx* board = Board();
+    return board && !board->movieRunning && !board->studentStonePending &&
+           !board->clickTimerRunning();
+  }
+
+  std::string BoardReport() const {
+    ClassOnlineGoBoardFormEx* board = Board();
+    ClassRoomWindow* window = Window();
+    if (!board || !window) return "none";
+    const auto point = points_[stones_ > 0 ? stones_ - 1 : 0];
+    const QPoint at = board->mapTo(window, board->GridCentre(point.first, point.second));
+    QWidget* under = window->childAt(at);
+    return std::string("enabled ") + (board->boardEnabled ? "1" : "0") + " forbidden " +
+           (board->operationForbidden() ? "1" : "0") + " tool " +
+           (board->stoneToolActive ? "1" : "0") + " settled " + (BoardSettled() ? "1" : "0") +
+           " under " + (under ? under->metaObject()->className() + std::string(" ") +
+                                    under->objectName().toStdString()
+                              : std::string("-")) +
+           " colour " + std::to_string(board->GoStoneColourAt(point.first, point.second));
+  }
+
+  void Tick() {
+    switch (stage_) {
+      case kSignIn:
+        if (Click(demo_sign_in::ReadyLoginButton())) Next(kSignedIn, "login clicked");
+        break;
+      case kSignedIn:
+        if (demo_sign_in::MainWindowStands()) {
+          ClassroomManager::GetInstance()->EnterRoom(kCourse);
+          Next(kRoomOpen, "signed_in main_window");
+        } else {
+          Late("sign-in");
+        }
+        break;
+      case kRoomOpen:
+        OpenClass();
+        break;
+      case kStudentsIn:
+        StudentsIn();
+        break;
+      case kSynced:
+        if (Window() && !Window()->IsSyncing()) {
+          Next(kStarting, "lesson rebuilt");
+        } else {
+          Late("lesson rebuild");
+        }
+        break;
+      case kStarting:
+        Starting();
+        break;
+      case kChat:
+        Chat();
+        break;
+      case kHand:
+      case kHandDown:
+        Hand();
+        break;
+      case kPlaying:
+        Play(2 * kMovesEachColour, kLeaving, "stones played ");
+        break;
+      case kLeaving:
+        Leaving();
+        break;
+      case kAwayMoves:
+        Play(2 * kMovesEachColour + 2, kReturning, "stones played while away ");
+        break;
+      case kReturning:
+        Returning();
+        break;
+      case kCompare:
+        Compare();
+        break;
+      case kEnding:
+        // The class button, once the lesson started, ends it.
+        if (Click(ShownButton(Window(), "btn_endclassroom"))) {
+          Next(kEndQuestion, "end clicked");
+        } else if (!Window()) {
+          Next(kLogout, "");
+        } else {
+          Late("end button");
+        }
+        break;
+      case kEndQuestion:
+        if (AnswerMsgBox(QStringLiteral("确认要结束课程吗？"), QStringLiteral("确认"))) {
+          Next(kClosing, "end confirmed");
+        } else {
+          Late("end question");
+        }
+        break;
+      case kClosing:
+        if (!Window()) {
+          if (class_) class_->LeaveAll();
+          Next(kLogout, "classroom closed");
+        } else {
+          Late("classroom close");
+        }
+        break;
+      case kLogout:
+      case kLogoutMenu:
+      case kExitQuestion:
+        Logout();
+        break;
+      case kDone:
+        break;
+    }
+  }
+
+  void OpenClass() {
+    ClassRoomWindow* window = Window();
+    if (!window || ChatRoomModule::GetInstance()->GetRoomId() != window->Info().roomId) {
+      Late("classroom window");
+      return;
+    }
+    student::SimulatedClass::Options options;
+    options.roomId = window->Info().roomId;
+    options.dataChannelName = window->Info().dataChannelName;
+    options.socketHost = GetApiSettings().socketHost;
+    options.caFile = (QCoreApplication::applicationDirPath() + "/all.pem").toStdString();
+    // The deployment's API host is the double's.
+    options.serviceUrl = ApiUrlBase(GetApiSettings());
+    class_ = std::make_unique<student::SimulatedClass>(options);
+    class_->AddStudents(kStudents, kFirstStudentId,
+                        {"小明", "小红", "小刚", "小丽", "小强", "小芳"});
+    const bool entered = class_->EnterAll();
+    Next(kStudentsIn, "classroom opened room " + options.dataChannelName + " students entered " +
+                          (entered ? "1" : "0"));
+  }
+
+  void StudentsIn() {
+    const size_t online = ChatRoomModule::GetInstance()->GetMembers().size();
+    // Everybody is on the socket, the teacher too.
+    const std::vector<std::string> onSocket = class_->SocketMembers();
+    if (!class_->AllConnected() || online < static_cast<size_t>(kStudents) ||
+        onSocket.size() < static_cast<size_t>(kStudents) + 1) {
+      Late("students in, online " + std::to_string(online) + " on the socket " +
+           std::to_string(onSocket.size()));
+      return;
+    }
+    // The first word on the socket: the teacher's channel counts as joined once it hears
+    // one.
+    class_->At(0)->RaiseHand(false);
+    Next(kSynced, "students in " + std::to_string(online));
+  }
+
+  void Starting() {
+    ClassRoomWindow* window = Window();
+    if (!startClicked_) {
+      if (Click(ShownButton(window, "btn_startclassroom"))) {
+        startClicked_ = true;
+        Trace("start clicked");
+      } else {
+        Late("start button");
+      }
+      return;
+    }
+    size_t saw = 0;
+    for (size_t i = 0; i < class_->Size(); ++i) saw += class_->At(i)->CourseId() != 0 ? 1 : 0;
+    if (window && window->IsCourseStarted() && saw == class_->Size()) {
+      for (size_t i = 0; i < class_->Size(); ++i)
+        class_->At(i)->Say("老师好，我是" + class_->At(i)->Info().nickName);
+      Next(kChat, "lesson started students_saw_start " + std::to_string(saw));
+    } else if (Late("lesson start, students saw " + std::to_string(saw))) {
+      Trace("student heard: " + StudentReport(class_->At(0)));
+    }
+  }
+
+  void Chat() {
+    const QStringList texts = ChatTexts(RightBar());
+    int shown = 0;
+    for (size_t i = 0; i < class_->Size(); ++i) {
+      const QString line =
+          QString::fromStdString("老师好，我是" + class_->At(i)->Info().nickName);
+      for (const QString& t : texts) {
+        if (t.contains(line)) {
+          ++shown;
+          break;
+        }
+      }
+    }
+    if (shown == kStudents) {
+      class_->At(2)->RaiseHand(true);
+      Next(kHand, "chat lines shown " + std::to_string(shown));
+    } else if (Late("chat lines, shown " + std::to_string(shown))) {
+      Trace("chat: " + texts.join(" | ").toStdString());
+    }
+  }
+
+  void Hand() {
+    const std::string account = class_->At(2)->Info().account;
+    const bool up = ChatRoomModule::GetInstance()->GetMember(account).isHandsUp;
+    if (stage_ == kHand && up) {
+      class_->At(2)->RaiseHand(false);
+      Next(kHandDown, "hand raised " + account);
+    } else if (stage_ == kHandDown && !up) {
+      Next(kPlaying, "hand lowered " + account);
+    } else {
+      Late("hand " + account);
+    }
+  }
+
+  // The teacher's stones, one at a time: the tool of its colour, then a click on the point,
+  // once the log holds every stone before it (on its echo) and the board is at rest.
+  void Play(size_t upTo, Stage next, const std::string& done) {
+    const size_t moves = MovesIn(Log());
+    if (moves < stones_ || !BoardSettled()) {
+      if (Late("stone " + std::to_string(stones_) + " log " + std::to_string(moves)))
+        Trace("board " + BoardReport());
+      return;
+    }
+    if (stones_ == upTo) {
+      Next(next, done + std::to_string(moves));
+      return;
+    }
+    ClassRoomWindow* window = Window();
+    QPushButton* tool = ShownButton(window, stones_ % 2 == 0 ? "btn_go_black" : "btn_go_white");
+    if (!tool) {
+      Late("stone tool");
+      return;
+    }
+    Click(tool);
+    const auto point = points_[stones_];
+    ClassOnlineGoBoardFormEx* board = Board();
+    ClickWindowAt(window, board->mapTo(window, board->GridCentre(point.first, point.second)));
+    ++stones_;
+    clock_.restart();
+  }
+
+  void Leaving() {
+    student::ClassStudent* away = class_->At(kStudents - 1);
+    if (away->Present()) {
+      away->Leave();
+      return;
+    }
+    const std::string account = away->Info().account;
+    if (ChatRoomModule::GetInstance()->GetMember(account).isOnline) {
+      Late("student leave");
+      return;
+    }
+    Next(kAwayMoves, "student left " + account);
+  }
+
+  void Returning() {
+    student::ClassStudent* back = class_->At(kStudents - 1);
+    if (!back->Present()) {
+      back->Enter();
+      return;
+    }
+    if (!back->Connected() ||
+        !ChatRoomModule::GetInstance()->GetMember(back->Info().account).isOnline) {
+      Late("student return");
+      return;
+    }
+    std::string error;
+    const bool upToDate = back->Return(&error);
+    Next(kCompare, "student returned " + back->Info().account + (upToDate ? " up to date" : " " + error));
+  }
+
+  void Compare() {
+    const ChessCmdInfoVector* log = Log();
+    const std::string teacher = log ? student::SimulatedClass::BoardChain(*log) : std::string();
+    int equal = 0;
+    for (size_t i = 0; i < class_->Size(); ++i) {
+      const std::string chain =
+          student::SimulatedClass::BoardChain(class_->At(i)->BoardCommands(kGoKind));
+      if (chain == teacher) ++equal;
+    }
+    if (equal != kStudents && clock_.elapsed() < 5000) return;  // the last echoes
+    if (equal != kStudents) {
+      Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
+      for (size_t i = 0; i < class_->Size(); ++i)
+        Trace(class_->At(i)->Info().account + " log " +
+              Entries(class_->At(i)->BoardCommands(kGoKind)));
+    }
+    Next(kEnding, "board chains equal " + std::to_string(equal) + " of " +
+                      std::to_string(kStudents) + " moves " + std::to_string(MovesIn(log)) +
+                      " chain " + teacher);
+  }
+
+  void Logout() {
+    if (stage_ == kLogout) {
+      if (Click(ShownButton(GetMainWindow(), "btn_white_downarrow")))
+        Next(kLogoutMenu, "user menu clicked");
+      else
+        GiveUp("user menu");
+      return;
+    }
+    if (stage_ == kLogoutMenu) {
+      QPushButton* quit = nullptr;
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (!quit && widget->isVisible()) quit = ShownButton(widget, "btn_quit");
+      // The exit question is modal: its own loop must not run inside this tick.
+      if (quit) {
+        QTimer::singleShot(0, quit, [quit] { QTest::mouseClick(quit, Qt::LeftButton); });
+        Next(kExitQuestion, "logout clicked");
+      } else {
+        GiveUp("logout entry");
+      }
+      return;
+    }
+    if (AnswerMsgBox(QCoreApplication::translate("MainWindow", "MAIN_WINDOW_MSG_BOX_0"),
+                     QCoreApplication::translate("MainWindow", "COMMON_OK"))) {
+      Next(kDone, "exit confirmed");
+      timer_->stop();
+      class_.reset();
+    } else {
+      GiveUp("exit question");
+    }
+  }
+
+  void GiveUp(const char* what) {
+    if (clock_.elapsed() < kStepBoundMs) return;
+    Trace(std::string("failed ") + what);
+    Next(kDone, "");
+    timer_->stop();
+    class_.reset();
+    MainWindow::SetPromptForTesting(nullptr,
+                                    [](const QString&, std::function<void(int)> done) { done(0); });
+    if (MainWindow* main = GetMainWindow()) main->ConfirmExit();
+  }
+
+  QTimer* timer_ = nullptr;
+  QElapsedTimer clock_;
+  Stage stage_ = kSignIn;
+  std::unique_ptr<student::SimulatedClass> class_;
+  bool startClicked_ = false;
+  size_t stones_ = 0;
+  const std::vector<std::pair<int, int>> points_ = StonePoints();
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before any thread reads the clock.
+  nbase::TimeTicks::SetClockForTesting(&Clock());
+  static ClassroomRun run;
+  SetStartupStepObserver([](const char* step) {
+    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
+  });
+  const int code = RunApplication(argc, argv);
+  Trace("returned " + std::to_string(code));
+  return code;
+}

@@ -1,0 +1,106 @@
+// A whole class with six simulated students, the program run as a child process against the
+// service double: sign-in, the entry into a class-course room in progress, the rebuild, the
+// start by the class button, the students' chat lines in the right bar, a raised hand,
+// twenty stones by the teacher's clicks, a student who leaves and comes back up to date
+// from the channel record, the end by the class button and its question, the log-out and
+// the exit in order (classroom_child.cpp says what the child does). At the end every
+// student's board log equals the teacher's.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <json/json.h>
+
+#include "support/test_env.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/program_deployment.h"
+#include "testing/service/launcher/service_launcher.h"
+
+namespace {
+
+using child_trace::InOrder;
+using child_trace::ReadLines;
+
+TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  QString deployError;
+  const QString program =
+      program_deployment::Deploy(testenv::MakeTempDir("program"), QString(KMV_CLASSROOM_CHILD),
+                                 QString(KMV_QM_FILE), service, &deployError);
+  ASSERT_FALSE(program.isEmpty()) << deployError.toStdString();
+
+  const QString dataDir = testenv::MakeTempDir("child");
+  ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
+  const QString trace = dataDir + "trace.txt";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  const QProcessEnvironment signIn = program_deployment::SignInEnvironment(service);
+  for (const QString& key : signIn.keys()) env.insert(key, signIn.value(key));
+  env.insert("XDG_DATA_HOME", dataDir);
+  env.insert("KMV_APP_TRACE", trace);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(program, QStringList());
+  ASSERT_TRUE(child.waitForStarted(10000));
+  ASSERT_TRUE(child.waitForFinished(480000)) << ReadLines(trace).join('\n').toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0);
+
+  const QStringList lines = ReadLines(trace);
+  const std::string all = lines.join('\n').toStdString();
+  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
+  const QStringList wanted = {
+      "login clicked",
+      "signed_in main_window",
+      "classroom opened room class_880001 students entered 1",
+      "students in 7",  // the teacher and six students online
+      "lesson rebuilt",
+      "start clicked",
+      "lesson started students_saw_start 6",
+      "chat lines shown 6",
+      "hand raised stu3003",
+      "hand lowered stu3003",
+      "stones played 20",
+      "student left stu3006",
+      "stones played while away 22",
+      "student returned stu3006 up to date",
+      "board chains equal 6 of 6 moves 22 chain ",
+      "end clicked",
+      "end confirmed",
+      "classroom closed",
+      "user menu clicked",
+      "logout clicked",
+      "exit confirmed",
+      "returned 0"};
+  const std::vector<int> at = InOrder(lines, wanted);
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+
+  // The chain compared is a chain of something.
+  for (const QString& line : lines) {
+    const QRegularExpressionMatch m =
+        QRegularExpression("^board chains equal .* chain ([0-9a-f]*)$").match(line);
+    if (m.hasMatch()) {
+      EXPECT_EQ(m.captured(1).size(), 32) << line.toStdString();
+    }
+  }
+
+  // The service saw the room entered, started with its IM room, and left.
+  const std::string events = service.Fetch("GET", "/__test/classroom").body;
+  for (const char* event : {"start", "start_im", "leave"})
+    EXPECT_NE(events.find(event), std::string::npos) << event << "\n" << events;
+  EXPECT_EQ(service.Requests("/member/external/teacher/teacher/logout").size(), 1u);
+
+  // The exit ran its steps in order.
+  const QStringList log = ReadLines(dataDir + "Kalmorvend_tea/NIM/log.txt");
+  const QStringList exitSteps = child_trace::OrderlyExitSteps();
+  const std::vector<int> exitAt = InOrder(log, exitSteps, true);
+  for (size_t i = 0; i < exitAt.size(); ++i)
+    EXPECT_GE(exitAt[i], 0) << exitSteps[i].toStdString();
+}
+
+}  // namespace
