@@ -43,6 +43,7 @@
 #include "tools/gallery/gallery_account.h"
 #include "tools/gallery/gallery_call.h"
 #include "tools/gallery/gallery_class_course.h"
+#include "tools/gallery/gallery_class_course_popups.h"
 #include "tools/gallery/gallery_classroom_panels.h"
 #include "tools/gallery/gallery_classroom_window.h"
 #include "tools/gallery/gallery_manual.h"
@@ -412,6 +413,7 @@ int main(int argc, char** argv) {
   if (args.contains("--teacher-homepage")) return RunTeacherHomepageGallery(screenshot);
   if (args.contains("--demands")) return RunHomepageGallery(screenshot);
   if (args.contains("--my-students")) return RunMyStudentGallery(screenshot);
+  if (args.contains("--class-course-popups")) return RunClassCoursePopupsGallery(screenshot);
   if (args.contains("--class-course")) return RunClassCourseGallery(screenshot);
 
   if (args.contains("--lesson-side-forms")) {

@@ -1,0 +1,148 @@
+// The teacher's class courses from sign-in to exit, the program run as a child process
+// against the service double and driven through its windows (class_course_child.cpp says
+// what the child does): a course created through the wizard's four steps, left and
+// resumed from the saved draft, created, found in the not-started list; then the orderly
+// exit.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QProcess>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <json/json.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_env.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/program_deployment.h"
+#include "testing/service/launcher/service_launcher.h"
+
+namespace {
+
+using child_trace::InOrder;
+using child_trace::ReadLines;
+
+// The program's time zone for this run: the schedule's weekdays are read in it.
+const char kZone[] = "Asia/Shanghai";
+
+Json::Value ParseJson(const std::string& text) {
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+  return value;
+}
+
+TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiting) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  QString deployError;
+  const QString program =
+      program_deployment::Deploy(testenv::MakeTempDir("program"), QString(KMV_CLASS_COURSE_CHILD),
+                                 QString(KMV_QM_FILE), service, &deployError);
+  ASSERT_FALSE(program.isEmpty()) << deployError.toStdString();
+
+  const QString dataDir = testenv::MakeTempDir("child");
+  ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
+  const QString trace = dataDir + "trace.txt";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  const QProcessEnvironment signIn = program_deployment::SignInEnvironment(service);
+  for (const QString& key : signIn.keys()) env.insert(key, signIn.value(key));
+  env.insert("XDG_DATA_HOME", dataDir);
+  env.insert("KMV_APP_TRACE", trace);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("TZ", kZone);
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(program, QStringList());
+  ASSERT_TRUE(child.waitForStarted(10000));
+  ASSERT_TRUE(child.waitForFinished(480000)) << ReadLines(trace).join('\n').toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0);
+
+  const QStringList lines = ReadLines(trace);
+  const std::string all = lines.join('\n').toStdString();
+  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
+  const QString title = QString::fromUtf8("周一三五围棋班");
+  const QStringList wanted = {
+      "login clicked",
+      "signed_in class_courses clicked",
+      "in_progress cards ",
+      "base information filled next clicked",
+      "times filled next clicked",
+      "lesson names 5 first " + QString::fromUtf8("认识棋盘") + " last " + title + "05",
+      "names next clicked",
+      "preview shown left for demands",
+      "back to class courses",
+      "draft resumed name " + title,
+      "resumed preview lessons 5 first " + QString::fromUtf8("认识棋盘"),
+      "create clicked",
+      "creation confirmed",
+      "course created waiting tab clicked",
+      "waiting list shows " + title + " id ",
+      "user menu clicked",
+      "logout clicked",
+      "exit confirmed",
+      "returned 0"};
+  const std::vector<int> at = InOrder(lines, wanted);
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+
+  // Three sections saved, one per changed step, none again after the return; the last
+  // carries the five lessons on Monday, Wednesday and Friday, one a day.
+  std::vector<Json::Value> saves;
+  for (const Json::Value& request : service.Requests("/class/external/course_plan/cache"))
+    if (request["method"].asString() == "POST") saves.push_back(ParseJson(request["body"].asString()));
+  ASSERT_EQ(saves.size(), 3u);
+  const Json::Value lessons = saves.back()["coursePlanItemList"];
+  ASSERT_EQ(lessons.size(), 5u);
+  EXPECT_EQ(lessons[0]["title"].asString(), "认识棋盘");
+  const std::vector<int> weekdays = {1, 3, 5, 1, 3};
+  std::set<QDate> days;
+  for (Json::ArrayIndex i = 0; i < lessons.size(); ++i) {
+    const QDateTime begin = QDateTime::fromSecsSinceEpoch(lessons[i]["gmtBegin"].asInt64(),
+                                                          QTimeZone(kZone));
+    EXPECT_EQ(begin.date().dayOfWeek(), weekdays[i]) << i;
+    days.insert(begin.date());
+    if (i > 0) EXPECT_GT(lessons[i]["gmtBegin"].asInt64(), lessons[i - 1]["gmtBegin"].asInt64());
+  }
+  EXPECT_EQ(days.size(), 5u);
+  EXPECT_EQ(saves.front()["title"].asString(), title.toStdString());
+  EXPECT_EQ(saves.front()["countTotal"].asInt(), 5);
+
+  // One course made, from the draft, the one the waiting list showed.
+  const Json::Value creates = service.Requests("/class/external/course_plan");
+  size_t posts = 0;
+  for (const Json::Value& request : creates) posts += request["method"].asString() == "POST";
+  EXPECT_EQ(posts, 1u);
+  const Json::Value world = ParseJson(service.Fetch("GET", "/__test/class_course").body);
+  const QStringList shown = lines.filter("waiting list shows ");
+  ASSERT_EQ(shown.size(), 1);
+  const unsigned madeId = shown[0].section(' ', -1).toUInt();
+  bool found = false;
+  for (const Json::Value& course : world["courses"]) {
+    if (course["courseId"].asUInt() != madeId) continue;
+    found = true;
+    EXPECT_EQ(course["title"].asString(), title.toStdString());
+    EXPECT_EQ(course["lessons"].asInt(), 5);
+    EXPECT_EQ(course["status"].asInt(), 2);
+  }
+  EXPECT_TRUE(found) << madeId;
+
+  // The exit ran its steps in order.
+  const QStringList log = ReadLines(dataDir + "Kalmorvend_tea/NIM/log.txt");
+  const QStringList exitSteps = child_trace::OrderlyExitSteps();
+  const std::vector<int> exitAt = InOrder(log, exitSteps, true);
+  for (size_t i = 0; i < exitAt.size(); ++i)
+    EXPECT_GE(exitAt[i], 0) << exitSteps[i].toStdString();
+}
+
+}  // namespace
