@@ -97,7 +97,7 @@ std::vector<std::string> FetchPageTexts(int pages) {
       texts[p] = Json::writeString(writer, result.GetData());
       --left;
       done.notify_all();
-    });
+    }, false);
   }
   std::unique_lock<std::mutex> lock(mutex);
   done.wait_for(lock, std::chrono::seconds(60), [&] { return left == 0; });

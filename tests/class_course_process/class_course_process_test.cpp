@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QTimeZone>
 #include <QUrl>
@@ -13,7 +15,6 @@
 #include <json/json.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,17 @@ Json::Value ParseJson(const std::string& text) {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   reader->parse(text.data(), text.data() + text.size(), &value, &errors);
   return value;
+}
+
+// The crash dumps the program left in its data folder (their text has the backtrace).
+std::string CrashDumps(const QString& dataDir) {
+  std::string out;
+  QDirIterator it(dataDir, {"*.dmp"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile dump(it.next());
+    if (dump.open(QIODevice::ReadOnly)) out += dump.read(64 * 1024).toStdString() + "\n";
+  }
+  return out;
 }
 
 TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiting) {
@@ -65,7 +77,7 @@ TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiti
   child.start(program, QStringList());
   ASSERT_TRUE(child.waitForStarted(10000));
   ASSERT_TRUE(child.waitForFinished(480000)) << ReadLines(trace).join('\n').toStdString();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << CrashDumps(dataDir);
   EXPECT_EQ(child.exitCode(), 0);
 
   const QStringList lines = ReadLines(trace);
@@ -105,16 +117,19 @@ TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiti
   const Json::Value lessons = saves.back()["coursePlanItemList"];
   ASSERT_EQ(lessons.size(), 5u);
   EXPECT_EQ(lessons[0]["title"].asString(), "认识棋盘");
-  const std::vector<int> weekdays = {1, 3, 5, 1, 3};
-  std::set<QDate> days;
+  // Monday, Wednesday and Friday in turn from the start date, one lesson a day.
+  QDate previous;
   for (Json::ArrayIndex i = 0; i < lessons.size(); ++i) {
-    const QDateTime begin = QDateTime::fromSecsSinceEpoch(lessons[i]["gmtBegin"].asInt64(),
-                                                          QTimeZone(kZone));
-    EXPECT_EQ(begin.date().dayOfWeek(), weekdays[i]) << i;
-    days.insert(begin.date());
-    if (i > 0) EXPECT_GT(lessons[i]["gmtBegin"].asInt64(), lessons[i - 1]["gmtBegin"].asInt64());
+    const QDate day = QDateTime::fromSecsSinceEpoch(lessons[i]["gmtBegin"].asInt64(),
+                                                    QTimeZone(kZone)).date();
+    const int weekday = day.dayOfWeek();
+    EXPECT_TRUE(weekday == 1 || weekday == 3 || weekday == 5) << i << " " << weekday;
+    if (i > 0) {
+      const int gap = previous.dayOfWeek() == 5 ? 3 : 2;
+      EXPECT_EQ(previous.daysTo(day), gap) << i;
+    }
+    previous = day;
   }
-  EXPECT_EQ(days.size(), 5u);
   EXPECT_EQ(saves.front()["title"].asString(), title.toStdString());
   EXPECT_EQ(saves.front()["countTotal"].asInt(), 5);
 
