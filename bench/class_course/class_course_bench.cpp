@@ -1,7 +1,7 @@
 // The class-course management page's not-started list with 1,000 courses at the service
 // double, loaded page by page as the teacher scrolls to the bottom: for each page, the
-// time from its reply (stored by the page manager) to the list's next paint, and from
-// the scroll to that paint; beside the same replies' JSON read into records alone (the
+// time from its reply (stored by the page manager) to the list's next paint, from the
+// scroll to that paint, and from the reply to its cards made; beside the same replies' JSON read into records alone (the
 // floor). Offscreen unless a platform is set.
 //
 //   kmv_class_course_bench [courses=1000]
@@ -166,13 +166,15 @@ int main(int argc, char** argv) {
                    Qt::DirectConnection);
   // Connected after the list's own slot: runs once the page's cards are in.
   bool cardsIn = false;
+  Clock::time_point cardsInAt;
   QObject::connect(ClassCoursePageManager::GetInstance(), &ClassCoursePageManager::SingalPagePulled,
                    list, [&](bool, int, unsigned) {
                      cardsIn = true;
+                     cardsInAt = Clock::now();
                      watch.Arm();
                    });
 
-  std::vector<double> replyToPaint, scrollToPaint;
+  std::vector<double> replyToPaint, scrollToPaint, replyToCards;
   auto* scroll = list->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
   int lastCards = 0;
   for (int round = 0;; ++round) {
@@ -186,21 +188,30 @@ int main(int argc, char** argv) {
       QScrollBar* bar = scroll->verticalScrollBar();
       bar->setValue(bar->maximum());
     }
-    if (!QTest::qWaitFor([&] { return replies > before && cardsIn && watch.Painted(); }, 20000)) {
-      if (replies == before) break;  // the last page was the end: nothing more was asked for
+    if (!QTest::qWaitFor([&] { return replies > before && cardsIn; }, 20000)) {
+      std::fprintf(stderr, "no reply for page %d\n", round);
+      break;
+    }
+    // An empty page adds nothing: the list is complete and nothing is painted for it.
+    if (list->CardCount() == lastCards) break;
+    if (!QTest::qWaitFor([&] { return watch.Painted(); }, 20000)) {
       std::fprintf(stderr, "page %d was not painted\n", round);
       break;
     }
     const Clock::time_point reply{Clock::duration(replyNs.load())};
     replyToPaint.push_back(MsSince(reply, watch.PaintedAt()));
+    replyToCards.push_back(MsSince(reply, cardsInAt));
     scrollToPaint.push_back(MsSince(sent, watch.PaintedAt()));
-    if (list->CardCount() == lastCards) break;  // an empty page: the list is complete
     lastCards = list->CardCount();
+    if (std::getenv("KMV_BENCH_VERBOSE"))
+      std::printf("page %3d cards %4d reply->paint %7.3f ms\n", round, lastCards,
+                  replyToPaint.back());
   }
   const int pages = static_cast<int>(replyToPaint.size());
   std::printf("class-course list: %d courses in %d pages painted\n", list->CardCount(), pages);
   Report("page reply -> list painted", replyToPaint);
   Report("scroll to bottom -> list painted", scrollToPaint);
+  Report("page reply -> its cards made", replyToCards);
   size_t parsed = 0;
   Report("page JSON read into records (floor)", ParseFloor(FetchPageTexts(pages), &parsed));
   std::printf("floor read %zu courses\n", parsed);
