@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "class_course/class_course_detail_frame.h"
 #include "class_course/classcourse_about_form_ex.h"
 #include "class_course/course_manage_list_forms.h"
 #include "class_course/create/creation_navigation_form_ex.h"
@@ -168,12 +169,7 @@ ClassCourseManagementEntranceForm::ClassCourseManagementEntranceForm(QWidget* pa
   outer->addLayout(stack_);
   frame_ = new CourseManageMainFrameEx(nullptr);
   stack_->addWidget(frame_);
-  // The course detail is not built yet: an honest empty page with its title.
-  detail_ = new QLabel(QString::fromUtf8("班课详情"));
-  detail_->setObjectName(QStringLiteral("ClassCourseDetailPlaceholder"));
-  static_cast<QLabel*>(detail_)->setAlignment(Qt::AlignCenter);
-  detail_->setStyleSheet(QStringLiteral("QLabel{background:#FFFFFF;font-family:'Microsoft YaHei';"
-                                        "font-size:18px;color:#AAAAAA;}"));
+  detail_ = new ClassCourseDetailMainFrameFormEx(nullptr);
   stack_->insertWidget(1, detail_);
   wizard_ = NewCreationNavigationForm(nullptr);
   stack_->insertWidget(2, wizard_);
@@ -181,15 +177,36 @@ ClassCourseManagementEntranceForm::ClassCourseManagementEntranceForm(QWidget* pa
 }
 
 void ClassCourseManagementEntranceForm::ShowPage(int index, const QVariant& data) {
-  (void)data;  // the detail's kind and id: read by the detail page once it exists
   if (index == -1) index = 0;
   current_ = index;
+  if (index == 1 && data.isValid()) {
+    switch (static_cast<int>(data.type())) {
+      case QVariant::Int:
+        detail_->SetDetailKind(data.toInt());
+        break;
+      case QVariant::StringList: {
+        // From a card: [detail kind, course id]; what is not a number reads 0.
+        const QStringList values = data.toStringList();
+        if (!values.isEmpty()) detail_->SetDetailKind(values[0].toInt());
+        if (values.size() >= 2) detail_->SetCourseId(values[1].toUInt(), false);
+        break;
+      }
+      case QVariant::LongLong:
+        // From a course link in a chat: the id alone, the kind as it was.
+        detail_->SetCourseId(static_cast<uint32_t>(data.toLongLong()), true);
+        break;
+      default:
+        break;
+    }
+  }
   if (index >= 0 && index <= 2) stack_->setCurrentIndex(index);
 }
 
 void ClassCourseManagementEntranceForm::Refresh() {
   if (current_ == 0) {
     frame_->Refresh();
+  } else if (current_ == 1) {
+    detail_->ReloadDetail();
   } else if (current_ == 2) {
     if (!wizard_->LoadingPage()->IsStopped()) return;
     wizard_->LoadingPage()->StartLoading();

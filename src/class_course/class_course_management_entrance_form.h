@@ -7,6 +7,7 @@
 #include "class_course/create/class_course_shell_hooks.h"
 #include "ui/base_widget.h"
 
+class ClassCourseDetailMainFrameFormEx;
 class CourseManageBaseForm;
 class CreationNavigationFromEx;
 class QFrame;
@@ -60,12 +61,13 @@ class ClassCourseManagementEntranceForm : public BaseWidget {
   void Refresh() override;
   int CurrentPage() const { return current_; }
   CourseManageMainFrameEx* Frame() const { return frame_; }
+  ClassCourseDetailMainFrameFormEx* Detail() const { return detail_; }
   CreationNavigationFromEx* Wizard() const { return wizard_; }
 
  private:
   QStackedLayout* stack_ = nullptr;
   CourseManageMainFrameEx* frame_ = nullptr;
-  QWidget* detail_ = nullptr;
+  ClassCourseDetailMainFrameFormEx* detail_ = nullptr;
   CreationNavigationFromEx* wizard_ = nullptr;
   int current_ = 0;
 };

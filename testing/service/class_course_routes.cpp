@@ -565,7 +565,7 @@ void ServiceDouble::AddClassCourseRoutes() {
              static const char* const kComments[] = {
                  "老师讲得很清楚，孩子很喜欢。", "练习题有难度，收获很大。",
                  "课堂气氛活跃，希望多一些对局练习。"};
-             static const double kScores[] = {5.0, 4.5, 3.5};
+             static const double kScores[] = {5.0, 4.5, 2.5};
              int n = 0;
              for (int index : c.students) {
                if (l.phase != 3 || n >= 3) break;

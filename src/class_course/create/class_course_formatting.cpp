@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include "class_course/create/class_course_records.h"
+
 #include <cstdlib>
 
 QString FormatFenAmount(int amount) {
@@ -48,4 +50,8 @@ QDateTime LocalTimeOfSeconds(int64_t seconds) {
 
 QString FormatCourseItemTime(int64_t begin, int64_t end) {
   return FormatLessonTimeRange(LocalTimeOfSeconds(begin), LocalTimeOfSeconds(end));
+}
+
+std::string BuildClassCourseShareLink(const ClassCourseShareInfo& info) {
+  return info.url + "?id=" + info.id + "&courseId=" + info.state;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 // Texts of the class-course pages: amounts, lesson ordinals and lesson times.
 
@@ -18,3 +19,7 @@ QString FormatLessonTimeRange(const QDateTime& begin, const QDateTime& end);
 QString FormatCourseItemTime(int64_t begin, int64_t end);
 // Local date and time of seconds since 1970, read as their low 32 bits unsigned.
 QDateTime LocalTimeOfSeconds(int64_t seconds);
+
+struct ClassCourseShareInfo;
+// The link a course's share code encodes: url "?id=" id "&courseId=" state, unescaped.
+std::string BuildClassCourseShareLink(const ClassCourseShareInfo& info);
