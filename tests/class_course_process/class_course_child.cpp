@@ -10,6 +10,10 @@
 //   leaves for another page and comes back: the wizard shows the saved draft, and goes
 //   through its steps again without a save;
 //   creates the course after the confirmation and finds it in the "未开课" list;
+//   opens its detail from the card: the lessons, the students in their popup (closed
+//   again) and the expected income;
+//   cancels the course with "取消班课" once the question is answered, and sees the detail
+//   reloaded as cancelled;
 //   opens the main window's user menu, clicks its log-out entry, answers the exit
 //   question and lets the program exit in order.
 // Every wait is for a state, with a generous bound: a step that does not come within it
@@ -31,6 +35,13 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "class_course/class_course_cards.h"
+#include "class_course/class_course_detail_frame.h"
+#include "class_course/class_course_detail_manager.h"
+#include "class_course/class_detail_left_frame.h"
+#include "class_course/class_detail_right_frame.h"
+#include "class_course/classcourse_balance_form.h"
+#include "class_course/classcourse_stu_list_form.h"
+#include "class_course/course_detail_lessons.h"
 #include "class_course/class_course_management_entrance_form.h"
 #include "class_course/course_manage_list_forms.h"
 #include "class_course/create/combo_box_ex.h"
@@ -119,6 +130,12 @@ class ClassCourseRun {
     kConfirm,
     kCreated,
     kWaitingList,
+    kDetail,
+    kStudents,
+    kIncome,
+    kCancel,
+    kCancelQuestion,
+    kCancelled,
     kLogout,
     kLogoutMenu,
     kExitQuestion,
@@ -343,12 +360,82 @@ class ClassCourseRun {
       case kWaitingList:
         if (ClassCardFormEx* card = MadeCard()) {
           madeId_ = card->CourseId();
-          Next(kLogout, "waiting list shows " + std::string(kCourseTitle) + " id " +
-                            std::to_string(madeId_));
+          Trace("waiting list shows " + std::string(kCourseTitle) + " id " +
+                std::to_string(madeId_));
+          WatchAnswers();
+          QTest::mousePress(card, Qt::LeftButton);
+          Next(kDetail, "card pressed");
         } else {
           Late("waiting list");
         }
         break;
+      case kDetail: {
+        ClassCourseDetailMainFrameFormEx* detail = Page()->Detail();
+        if (Page()->CurrentPage() != 1 || detail->CourseIdShown() != madeId_) {
+          Late("detail");
+          break;
+        }
+        const QList<CourseListItemFormEx*> rows = detail->LeftFrame()->LessonList()->Rows();
+        auto* title = rows.isEmpty() ? nullptr : rows[0]->findChild<QLabel*>("lb_title");
+        Trace("detail shown state " + Utf8(detail->StateWord()) + " lessons " +
+              std::to_string(rows.size()) + " first " + (title ? Utf8(title->text()) : ""));
+        studentAnswers_ = 0;
+        if (Click(Shown<QPushButton>(detail->RightFrame(), "btn_stu_list")))
+          Next(kStudents, "students clicked");
+        else
+          Late("students button");
+        break;
+      }
+      case kStudents: {
+        QWidget* overlay = GetMainWindow()->shadowForm();
+        auto* list = qobject_cast<ClasscourseStuListFormEx*>(
+            GetMainWindow()->shadowForm()->contentWidget());
+        if (!overlay->isVisible() || !list || studentAnswers_ == 0) {
+          Late("student list");
+          break;
+        }
+        Trace("students rows " + std::to_string(list->RowCount()));
+        if (Click(Shown<QPushButton>(list, "btn_close"))) Next(kIncome, "students closed");
+        else Late("student list close");
+        break;
+      }
+      case kIncome: {
+        // A course not started shows its expected income (price times buyers); the
+        // income's details open only once lessons were given.
+        ClassDetailRightFrameFormEx* right = Page()->Detail()->RightFrame();
+        auto* income = right->findChild<QLabel*>(QStringLiteral("lb_incoming"));
+        if (GetMainWindow()->shadowForm()->isVisible() || !income || !income->isVisible()) {
+          Late("income");
+          break;
+        }
+        Next(kCancel, "income shown " + Utf8(income->text()) + " details " +
+                          (Shown<QPushButton>(right, "btn_incoming_detail") ? "shown" : "hidden"));
+        break;
+      }
+      case kCancel:
+        if (Click(Shown<QPushButton>(Page()->Detail()->RightFrame(), "btn_cancel")))
+          Next(kCancelQuestion, "cancel clicked");
+        else
+          Late("cancel button");
+        break;
+      case kCancelQuestion:
+        detailAnswers_ = 0;
+        if (AnswerMsgBox(QString::fromUtf8("确定要取消当前班课吗？"), QString::fromUtf8("确定")))
+          Next(kCancelled, "cancel confirmed");
+        else
+          Late("cancel question");
+        break;
+      case kCancelled: {
+        // The page reloads the detail after the cancel: the course now reads cancelled.
+        const ClassCourseDetailInfo info =
+            ClassCourseDetailManager::GetInstance()->GetDetailInfo(madeId_);
+        if (detailAnswers_ > 0 && info.status == 7 &&
+            Shown<QPushButton>(Page()->Detail()->RightFrame(), "btn_delete"))
+          Next(kLogout, "detail reloaded status 7 delete shown");
+        else
+          Late("cancelled detail");
+        break;
+      }
       case kLogout:
         if (Click(Shown<QPushButton>(GetMainWindow(), "btn_white_downarrow")))
           Next(kLogoutMenu, "user menu clicked");
@@ -382,6 +469,15 @@ class ClassCourseRun {
     }
   }
 
+  // Observes the detail manager's answers only: a popup has its data once one came.
+  void WatchAnswers() {
+    ClassCourseDetailManager* manager = ClassCourseDetailManager::GetInstance();
+    QObject::connect(manager, &ClassCourseDetailManager::SignalGotStuList, qApp,
+                     [this](unsigned id) { studentAnswers_ += id == madeId_; });
+    QObject::connect(manager, &ClassCourseDetailManager::SignalGotDetailInfo, qApp,
+                     [this](unsigned id) { detailAnswers_ += id == madeId_; });
+  }
+
   void PressNext(int from, Stage after, const std::string& trace) {
     nextFrom_ = from;
     afterNext_ = after;
@@ -408,6 +504,8 @@ class ClassCourseRun {
   Stage afterNext_ = kDone;
   std::string afterNextTrace_;
   uint32_t madeId_ = 0;
+  int studentAnswers_ = 0;
+  int detailAnswers_ = 0;
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The teacher's class courses from sign-in to exit, the program run as a child process
 // against the service double and driven through its windows (class_course_child.cpp says
 // what the child does): a course created through the wizard's four steps, left and
-// resumed from the saved draft, created, found in the not-started list; then the orderly
-// exit.
+// resumed from the saved draft, created, found in the not-started list, its detail opened
+// (lessons, students, expected income) and the course cancelled; then the orderly exit.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -100,6 +100,15 @@ TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiti
       "creation confirmed",
       "course created waiting tab clicked",
       "waiting list shows " + title + " id ",
+      "card pressed",
+      "detail shown state ",
+      "students clicked",
+      "students rows 0",
+      "students closed",
+      "income shown 0元 details hidden",
+      "cancel clicked",
+      "cancel confirmed",
+      "detail reloaded status 7 delete shown",
       "user menu clicked",
       "logout clicked",
       "exit confirmed",
@@ -133,6 +142,12 @@ TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiti
   EXPECT_EQ(saves.front()["title"].asString(), title.toStdString());
   EXPECT_EQ(saves.front()["countTotal"].asInt(), 5);
 
+  // The detail showed the five lessons, the first as renamed.
+  const QStringList detail = lines.filter("detail shown state ");
+  ASSERT_EQ(detail.size(), 1);
+  EXPECT_TRUE(detail[0].endsWith(" lessons 5 first " + QString::fromUtf8("认识棋盘")))
+      << detail[0].toStdString();
+
   // One course made, from the draft, the one the waiting list showed.
   const Json::Value creates = service.Requests("/class/external/course_plan");
   size_t posts = 0;
@@ -148,9 +163,16 @@ TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiti
     found = true;
     EXPECT_EQ(course["title"].asString(), title.toStdString());
     EXPECT_EQ(course["lessons"].asInt(), 5);
-    EXPECT_EQ(course["status"].asInt(), 2);
+    EXPECT_EQ(course["status"].asInt(), 7) << "cancelled";
   }
   EXPECT_TRUE(found) << madeId;
+  // Its students were asked for, and one cancel went out for it.
+  const std::string id = std::to_string(madeId);
+  EXPECT_GE(service.Requests("/class/external/course_plan/intent_list/" + id).size(), 1u);
+  const Json::Value cancels = service.Requests("/class/external/course_plan/" + id + "/status/7");
+  ASSERT_EQ(cancels.size(), 1u);
+  EXPECT_EQ(cancels[0]["method"].asString(), "PUT");
+  EXPECT_TRUE(service.Requests("/class/external/course_plan/" + id + "/status/4").empty());
 
   // The exit ran its steps in order.
   const QStringList log = ReadLines(dataDir + "Kalmorvend_tea/NIM/log.txt");
