@@ -13,7 +13,7 @@ namespace {
 
 const char kStyle[] =
     "QFrame#fr_main{background:#FFFFFF;border:1px solid #EEEEEE;border-radius:6px;}"
-    "QLabel#lb_qr_code{background:#FFFFFF;}"
+    "QLabel#lb_qr_code{background:#FFFFFF;color:#000000;}"
     "QLabel#label,QLabel#label_2{font-family:'Microsoft YaHei';font-size:14px;color:#666666;"
     "background:transparent;}";
 

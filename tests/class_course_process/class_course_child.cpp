@@ -48,9 +48,9 @@
 #include "class_course/create/creation_navigation_form_ex.h"
 #include "class_course/create/step_page_base_form.h"
 #include "testing/app/child_trace.h"
+#include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
 #include "ui/loading_page.h"
-#include "ui/msg_box.h"
 
 namespace {
 
@@ -61,48 +61,16 @@ const char kFirstLesson[] = "认识棋盘";
 void Trace(const std::string& line) { child_trace::Write(line); }
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
-template <typename T>
-T* Shown(QWidget* parent, const char* name) {
-  if (!parent) return nullptr;
-  for (T* widget : parent->findChildren<T*>(QLatin1String(name)))
-    if (widget->isVisible() && widget->isEnabled()) return widget;
-  return nullptr;
-}
-
-bool Click(QAbstractButton* button) {
-  if (!button) return false;
-  QTest::mouseClick(button, Qt::LeftButton);
-  return true;
-}
-
-// Types text a key at a time, as an input method hands Chinese text over.
-void TypeText(QWidget* widget, const QString& text) {
-  for (QChar c : text) {
-    if (c.unicode() < 0x80)
-      QTest::keyClick(widget, c.toLatin1());
-    else
-      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-  }
-}
+using child_ui::AnswerMsgBox;
+using child_ui::Click;
+using child_ui::Shown;
+using child_ui::TypeText;
 
 // Steps a choice list down with the keyboard until it shows `text`; false when it never does.
 bool ChooseWithKeys(ComboBoxEx* combo, const QString& text) {
   if (!combo) return false;
   for (int i = 0; i < 60 && combo->currentText() != text; ++i) QTest::keyClick(combo, Qt::Key_Down);
   return combo->currentText() == text;
-}
-
-bool AnswerMsgBox(const QString& text, const QString& answer) {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<MsgBox*>(widget);
-    if (!box || !box->isVisible()) continue;
-    bool shows = false;
-    for (QLabel* label : box->findChildren<QLabel*>()) shows |= label->text() == text;
-    if (!shows) continue;
-    for (QPushButton* button : box->findChildren<QPushButton*>())
-      if (button->isVisible() && button->text() == answer) return Click(button);
-  }
-  return false;
 }
 
 class ClassCourseRun {

@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QDirIterator>
-#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -18,9 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "support/test_env.h"
+#include "testing/app/child_run.h"
 #include "testing/app/child_trace.h"
-#include "testing/app/program_deployment.h"
 #include "testing/service/launcher/service_launcher.h"
 
 namespace {
@@ -40,47 +38,20 @@ Json::Value ParseJson(const std::string& text) {
   return value;
 }
 
-// The crash dumps the program left in its data folder (their text has the backtrace).
-std::string CrashDumps(const QString& dataDir) {
-  std::string out;
-  QDirIterator it(dataDir, {"*.dmp"}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    QFile dump(it.next());
-    if (dump.open(QIODevice::ReadOnly)) out += dump.read(64 * 1024).toStdString() + "\n";
-  }
-  return out;
-}
-
 TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiting) {
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error)) << error;
-  QString deployError;
-  const QString program =
-      program_deployment::Deploy(testenv::MakeTempDir("program"), QString(KMV_CLASS_COURSE_CHILD),
-                                 QString(KMV_QM_FILE), service, &deployError);
-  ASSERT_FALSE(program.isEmpty()) << deployError.toStdString();
+  QProcessEnvironment zone;
+  zone.insert("TZ", kZone);
+  const child_run::Outcome run = child_run::Run(service, QString(KMV_CLASS_COURSE_CHILD),
+                                                QString(KMV_QM_FILE), zone, 480000);
+  ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+  ASSERT_TRUE(run.finished) << run.trace.join('\n').toStdString();
+  EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
+  EXPECT_EQ(run.code, 0);
 
-  const QString dataDir = testenv::MakeTempDir("child");
-  ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
-  const QString trace = dataDir + "trace.txt";
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  const QProcessEnvironment signIn = program_deployment::SignInEnvironment(service);
-  for (const QString& key : signIn.keys()) env.insert(key, signIn.value(key));
-  env.insert("XDG_DATA_HOME", dataDir);
-  env.insert("KMV_APP_TRACE", trace);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("TZ", kZone);
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(program, QStringList());
-  ASSERT_TRUE(child.waitForStarted(10000));
-  ASSERT_TRUE(child.waitForFinished(480000)) << ReadLines(trace).join('\n').toStdString();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << CrashDumps(dataDir);
-  EXPECT_EQ(child.exitCode(), 0);
-
-  const QStringList lines = ReadLines(trace);
+  const QStringList& lines = run.trace;
   const std::string all = lines.join('\n').toStdString();
   EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
   const QString title = QString::fromUtf8("周一三五围棋班");
@@ -175,7 +146,7 @@ TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiti
   EXPECT_TRUE(service.Requests("/class/external/course_plan/" + id + "/status/4").empty());
 
   // The exit ran its steps in order.
-  const QStringList log = ReadLines(dataDir + "Kalmorvend_tea/NIM/log.txt");
+  const QStringList log = ReadLines(run.dataDir + "Kalmorvend_tea/NIM/log.txt");
   const QStringList exitSteps = child_trace::OrderlyExitSteps();
   const std::vector<int> exitAt = InOrder(log, exitSteps, true);
   for (size_t i = 0; i < exitAt.size(); ++i)
