@@ -2,7 +2,8 @@
 // double, loaded page by page as the teacher scrolls to the bottom: for each page, the
 // time from its reply (stored by the page manager) to the list's next paint, from the
 // scroll to that paint, and from the reply to its cards made; beside the same replies' JSON read into records alone (the
-// floor). Offscreen unless a platform is set.
+// floor); then the detail page of 20 of them opened from their cards, until both of its
+// frames have painted the detail. Offscreen unless a platform is set.
 //
 //   kmv_class_course_bench [courses=1000]
 
@@ -27,6 +28,11 @@
 
 #include "api/api_caller.h"
 #include "api/endpoint_table.h"
+#include "class_course/class_course_cards.h"
+#include "class_course/class_course_detail_frame.h"
+#include "class_course/class_detail_left_frame.h"
+#include "class_course/class_detail_right_frame.h"
+#include "class_course/class_course_detail_manager.h"
 #include "class_course/class_course_management_entrance_form.h"
 #include "class_course/class_course_page_manager.h"
 #include "class_course/course_manage_list_forms.h"
@@ -148,7 +154,12 @@ int main(int argc, char** argv) {
   window.resize(808, 626);
   ClassCourseShellHooks hooks;
   hooks.main_window = [&window]() -> QWidget* { return &window; };
-  auto* page = new ClassCourseManagementEntranceForm(&window, hooks);
+  ClassCourseManagementEntranceForm* page = nullptr;
+  // As the main window does after the page took its sub page: the page's refresh.
+  hooks.switch_form = [&page](int, int, const QVariant&) {
+    if (page) page->Refresh();
+  };
+  page = new ClassCourseManagementEntranceForm(&window, hooks);
   window.show();
   CourseManageBaseForm* list = page->Frame()->List(1);
   PaintWatch watch(list);
@@ -207,11 +218,51 @@ int main(int argc, char** argv) {
       std::printf("page %3d cards %4d reply->paint %7.3f ms\n", round, lastCards,
                   replyToPaint.back());
   }
+  // The detail of 20 courses of the list, each opened from its card: from the press, and
+  // from the detail's reply, until both frames have painted it.
+  std::vector<double> pressToPaint, detailReplyToPaint;
+  ClassCourseDetailMainFrameFormEx* detail = page->Detail();
+  PaintWatch left(detail->LeftFrame());
+  PaintWatch right(detail->RightFrame());
+  app.installEventFilter(&left);
+  app.installEventFilter(&right);
+  std::atomic<int64_t> detailNs{0};
+  QObject::connect(ClassCourseDetailManager::GetInstance(),
+                   &ClassCourseDetailManager::SignalGotDetailInfo,
+                   ClassCourseDetailManager::GetInstance(),
+                   [&](unsigned) { detailNs = Clock::now().time_since_epoch().count(); },
+                   Qt::DirectConnection);
+  QList<ClassCardFormEx*> cards = list->findChildren<ClassCardFormEx*>();
+  for (int i = 0; i < 20 && i < cards.size(); ++i) {
+    ClassCardFormEx* card = cards[i * (cards.size() / 20)];
+    page->ShowPage(0, QVariant());
+    QTest::qWait(0);
+    detailNs = 0;
+    const auto pressed = Clock::now();
+    QTest::mousePress(card, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return detail->CourseIdShown() == card->CourseId(); }, 20000)) {
+      std::fprintf(stderr, "the detail of %u was not shown\n", card->CourseId());
+      break;
+    }
+    left.Arm();
+    right.Arm();
+    if (!QTest::qWaitFor([&] { return left.Painted() && right.Painted(); }, 20000)) {
+      std::fprintf(stderr, "the detail of %u was not painted\n", card->CourseId());
+      break;
+    }
+    const auto painted = std::max(left.PaintedAt(), right.PaintedAt());
+    pressToPaint.push_back(MsSince(pressed, painted));
+    const Clock::time_point reply{Clock::duration(detailNs.load())};
+    detailReplyToPaint.push_back(MsSince(reply, painted));
+  }
+
   const int pages = static_cast<int>(replyToPaint.size());
   std::printf("class-course list: %d courses in %d pages painted\n", list->CardCount(), pages);
   Report("page reply -> list painted", replyToPaint);
   Report("scroll to bottom -> list painted", scrollToPaint);
   Report("page reply -> its cards made", replyToCards);
+  Report("card press -> detail's frames painted", pressToPaint);
+  Report("detail reply -> detail's frames painted", detailReplyToPaint);
   size_t parsed = 0;
   Report("page JSON read into records (floor)", ParseFloor(FetchPageTexts(pages), &parsed));
   std::printf("floor read %zu courses\n", parsed);
