@@ -354,7 +354,19 @@ int RunApplication(int argc, char** argv) {
   BaseThreadManager::GetInstance().Stop();
   CefManager::CefShutDown();
   app.removeEventFilter(FormManager::GetInstance());
-  // Windows go before the application object (a window may own others: ask anew each time).
-  while (!QApplication::topLevelWidgets().isEmpty()) delete QApplication::topLevelWidgets().first();
+  // Windows go before the application object, each with what it owns: only windows
+  // without a parent are deleted here (ask anew each time). A window with a parent, a
+  // choice list's popup say, goes with its owner; deleted first, its owner's slots would
+  // still run on it.
+  for (;;) {
+    QWidget* root = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (!window->parentWidget()) {
+        root = window;
+        break;
+      }
+    if (!root) break;
+    delete root;
+  }
   return 0;
 }

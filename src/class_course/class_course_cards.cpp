@@ -5,10 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "class_course/class_course_detail_manager.h"
 #include "class_course/create/class_course_formatting.h"
+#include "class_course/qr_code_form_ex.h"
 #include "class_course/create/class_course_shell_hooks.h"
 #include "ui/text_fitting.h"
 
@@ -226,12 +229,47 @@ QHBoxLayout* BuildTile(QFrame* main, QLabel** name, QLabel** age, QLabel** perio
 
 }  // namespace
 
-ClassCardFormEx::ClassCardFormEx(QWidget* parent) : ClassCourseBaseItemForm(parent) {
+ClassCardFormEx::ClassCardFormEx(QWidget* parent)
+    : ClassCourseBaseItemForm(parent), popup_(new QRCodeFormEx(nullptr)) {
   setObjectName(QStringLiteral("ClassCardForm"));
   QFrame* main = MakeMainFrame(350, 200);
   QHBoxLayout* bottom = BuildTile(main, &lb_class_name, &lb_age, &lb_class_time, &lb_money);
   lb_num = Text(QString(), "lb_num", main);
   bottom->addWidget(lb_num, 0, Qt::AlignVCenter);
+  bottom->addSpacing(10);
+  btn_invite = new QPushButton(QString::fromUtf8("邀请学员购买"), main);
+  btn_invite->setObjectName(QStringLiteral("btn_invite"));
+  btn_invite->setFixedSize(120, 36);
+  btn_invite->setCursor(Qt::PointingHandCursor);
+  btn_invite->setStyleSheet(QStringLiteral(
+      "QPushButton{background:#FFFFFF;color:#FF8000;border:1px solid #FF8000;border-radius:4px;"
+      "font-family:'Microsoft YaHei';font-size:14px;}QPushButton:hover{background:#FFF4E8;}"));
+  bottom->addWidget(btn_invite, 0, Qt::AlignVCenter);
+  popup_->hide();
+  connect(btn_invite, &QPushButton::clicked, this, &ClassCardFormEx::SlotInvite);
+  connect(ClassCourseDetailManager::GetInstance(), &ClassCourseDetailManager::SignalGotShareInfo,
+          this, &ClassCardFormEx::SlotGotClassCourseShareInfo);
+}
+
+ClassCardFormEx::~ClassCardFormEx() { delete popup_.data(); }
+
+void ClassCardFormEx::SlotInvite() {
+  // Left of the button and above it, so that the code stands beside the card.
+  if (!popup_) return;
+  const QPoint at = mapToGlobal(btn_invite->pos());
+  popup_->move(at.x() - popup_->width() + 15, at.y() - popup_->height() / 2 - 87);
+  popup_->show();
+  ClassCourseDetailManager* manager = ClassCourseDetailManager::GetInstance();
+  if (manager->HasShareInfo(courseId_))
+    SlotGotClassCourseShareInfo(courseId_);
+  else
+    manager->RequestShareInfo(courseId_);
+}
+
+void ClassCardFormEx::SlotGotClassCourseShareInfo(unsigned int id) {
+  if (id != courseId_ || !popup_) return;
+  popup_->SetShareUrl(
+      BuildClassCourseShareLink(ClassCourseDetailManager::GetInstance()->GetShareInfo(id)));
 }
 
 void ClassCardFormEx::SetBriefInfo(const ClassCourseBriefInfo& info) {

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 
 #include "class_course/create/class_course_records.h"
+#include "class_course/qr_code_form_ex.h"
 
 class QFrame;
 class QLabel;
+class QPushButton;
+
 
 // A class course in a list: filled once from its list record, raised with a shadow
 // under the mouse, opening the course's detail on a left press ([kind, id] to the
@@ -62,18 +66,30 @@ class CourseManageInProgressItemFormEx : public ClassCourseBaseItemForm {
   QLabel* lb_num = nullptr;
 };
 
-// A course not started: a tile with price and free places.
+// A course not started: a tile with price and free places, and an invite button that
+// shows the course's share code in a popup of its own.
 class ClassCardFormEx : public ClassCourseBaseItemForm {
   Q_OBJECT
 
  public:
   explicit ClassCardFormEx(QWidget* parent);
+  ~ClassCardFormEx() override;
   void SetBriefInfo(const ClassCourseBriefInfo& info) override;
+  QRCodeFormEx* SharePopup() const { return popup_; }
+  QPushButton* InviteButton() const { return btn_invite; }
+
+ public slots:
+  void SlotInvite();
+  void SlotGotClassCourseShareInfo(unsigned int id);
 
  protected:
   int DetailKind() const override { return 3; }
 
  private:
+  // Top-level, without parent: the card deletes it unless the program's exit, which
+  // deletes every parentless window, got there first.
+  QPointer<QRCodeFormEx> popup_;
+  QPushButton* btn_invite = nullptr;
   QLabel* lb_class_name = nullptr;
   QLabel* lb_age = nullptr;
   QLabel* lb_class_time = nullptr;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "class_course/class_course_detail_frame.h"
+#include "class_course/classcourse_about_form_ex.h"
 #include "class_course/course_manage_list_forms.h"
 #include "class_course/create/creation_navigation_form_ex.h"
 #include "ui/loading_page.h"
@@ -58,6 +59,16 @@ CourseManageMainFrameEx::CourseManageMainFrameEx(QWidget* parent) : QWidget(pare
     top->addLayout(tab);
   }
   top->addStretch(1);
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(20);
+  auto* about = new QPushButton(QString::fromUtf8("关于班课"), fr_top);
+  about->setObjectName(QStringLiteral("btn_about"));
+  about->setFixedSize(100, 36);
+  about->setCursor(Qt::PointingHandCursor);
+  about->setStyleSheet(QStringLiteral(
+      "QPushButton{background:#FFFFFF;color:#FF8000;border:1px solid #FF8000;border-radius:4px;"
+      "font-family:'Microsoft YaHei';font-size:14px;}QPushButton:hover{background:#FFF4E8;}"));
+  buttons->addWidget(about);
   auto* create = new QPushButton(QString::fromUtf8("创建班课"), fr_top);
   create->setObjectName(QStringLiteral("btn_create"));
   create->setFixedSize(100, 36);
@@ -65,7 +76,8 @@ CourseManageMainFrameEx::CourseManageMainFrameEx(QWidget* parent) : QWidget(pare
   create->setStyleSheet(QStringLiteral(
       "QPushButton{background:#FF8000;color:#FFFFFF;border:none;border-radius:4px;"
       "font-family:'Microsoft YaHei';font-size:14px;}QPushButton:hover{background:#FF9020;}"));
-  top->addWidget(create);
+  buttons->addWidget(create);
+  top->addLayout(buttons);
   column->addWidget(fr_top);
   auto* scroll = new QFrame(this);
   scroll->setObjectName(QStringLiteral("fr_scroll"));
@@ -82,6 +94,7 @@ CourseManageMainFrameEx::CourseManageMainFrameEx(QWidget* parent) : QWidget(pare
   connect(tabs_[1], &QToolButton::clicked, this, &CourseManageMainFrameEx::SlotClickUnStarted);
   connect(tabs_[2], &QToolButton::clicked, this, &CourseManageMainFrameEx::SlotClickAlreadyEnd);
   connect(create, &QPushButton::clicked, this, &CourseManageMainFrameEx::SlotClickCreate);
+  connect(about, &QPushButton::clicked, this, &CourseManageMainFrameEx::SlotClickAbout);
   SelectTab(0);
   stack_->setCurrentIndex(0);
 }
@@ -113,6 +126,12 @@ void CourseManageMainFrameEx::SlotClickCreate() {
   const ClassCourseShellHooks& hooks = GetClassCourseShellHooks();
   if (ClassCourseMainWindow() && hooks.switch_form)
     hooks.switch_form(kClassCourseFormId, kClassCourseSubCreation, QVariant());
+}
+
+void CourseManageMainFrameEx::SlotClickAbout() {
+  const ClassCourseShellHooks& hooks = GetClassCourseShellHooks();
+  if (ClassCourseMainWindow() && hooks.show_shadow_form)
+    hooks.show_shadow_form(new ClasscourseAboutFormEx(nullptr));
 }
 
 void CourseManageMainFrameEx::SetTopShadow(bool scrolled) {

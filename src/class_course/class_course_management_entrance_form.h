@@ -33,6 +33,7 @@ class CourseManageMainFrameEx : public QWidget, public nbase::SupportWeakCallbac
   void SlotClickAlreadyEnd();
   void SlotClickUnStarted();
   void SlotClickCreate();
+  void SlotClickAbout();
 
  private:
   void ShowTab(int index);

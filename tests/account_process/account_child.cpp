@@ -36,6 +36,7 @@
 #include "my_student/change_remark.h"
 #include "my_student/student_item_form_ex.h"
 #include "testing/app/child_trace.h"
+#include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
 #include "ui/msg_box.h"
 #include "ui/window_registry.h"
@@ -48,12 +49,10 @@ constexpr int64_t kCalledStudent = 2013;  // uncharged: has trial minutes left
 
 void Trace(const std::string& line) { child_trace::Write(line); }
 
-QPushButton* ShownButton(QWidget* parent, const char* name) {
-  if (!parent) return nullptr;
-  for (QPushButton* button : parent->findChildren<QPushButton*>(QLatin1String(name)))
-    if (button->isVisible() && button->isEnabled()) return button;
-  return nullptr;
-}
+using child_ui::AnswerMsgBox;
+using child_ui::Click;
+using child_ui::Shown;
+using child_ui::TypeText;
 
 QPushButton* ShownButtonWithText(QWidget* parent, const QString& text) {
   if (!parent) return nullptr;
@@ -62,36 +61,11 @@ QPushButton* ShownButtonWithText(QWidget* parent, const QString& text) {
   return nullptr;
 }
 
-bool Click(QAbstractButton* button) {
-  if (!button) return false;
-  QTest::mouseClick(button, Qt::LeftButton);
-  return true;
-}
-
 // An entry of the main window's left bar.
 QToolButton* LeftBarEntry(const char* name) {
   MainWindow* main = GetMainWindow();
   QToolButton* entry = main ? main->findChild<QToolButton*>(QLatin1String(name)) : nullptr;
   return entry && entry->isVisible() ? entry : nullptr;
-}
-
-// Types text a key at a time, as an input method hands it over.
-void TypeText(QWidget* widget, const QString& text) {
-  for (QChar c : text)
-    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-bool AnswerMsgBox(const QString& text, const QString& answer) {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<MsgBox*>(widget);
-    if (!box || !box->isVisible()) continue;
-    bool shows = false;
-    for (QLabel* label : box->findChildren<QLabel*>()) shows |= label->text() == text;
-    if (!shows) continue;
-    for (QPushButton* button : box->findChildren<QPushButton*>())
-      if (button->isVisible() && button->text() == answer) return Click(button);
-  }
-  return false;
 }
 
 class StudentsRun {
@@ -245,7 +219,7 @@ class StudentsRun {
       }
       case kRemarkOpen:
         if (StudentItemFormEx* tile = Tile(page->studentList(), kRemarkStudent)) {
-          if (Click(ShownButton(tile, "btn_modify_remark"))) Next(kRemarkDialog, "remark clicked");
+          if (Click(Shown<QPushButton>(tile, "btn_modify_remark"))) Next(kRemarkDialog, "remark clicked");
         } else {
           Late("remark tile");
         }
@@ -294,7 +268,7 @@ class StudentsRun {
       }
       case kCallTile:
         if (StudentItemFormEx* tile = Tile(page->studentList(), kCalledStudent)) {
-          if (Click(ShownButton(tile, "btn_start_call_type_401"))) Next(kCallTip, "call clicked");
+          if (Click(Shown<QPushButton>(tile, "btn_start_call_type_401"))) Next(kCallTip, "call clicked");
         } else {
           Late("call tile");
         }
@@ -320,7 +294,7 @@ class StudentsRun {
         else Late("call window to close");
         break;
       case kLogout:
-        if (Click(ShownButton(GetMainWindow(), "btn_white_downarrow")))
+        if (Click(Shown<QPushButton>(GetMainWindow(), "btn_white_downarrow")))
           Next(kLogoutMenu, "user menu clicked");
         else
           GiveUp("user menu");
@@ -328,7 +302,7 @@ class StudentsRun {
       case kLogoutMenu: {
         QPushButton* quit = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets())
-          if (!quit && widget->isVisible()) quit = ShownButton(widget, "btn_quit");
+          if (!quit && widget->isVisible()) quit = Shown<QPushButton>(widget, "btn_quit");
         // The exit question is modal: its loop must not run inside this tick.
         if (quit) {
           QTimer::singleShot(0, quit, [quit] { QTest::mouseClick(quit, Qt::LeftButton); });

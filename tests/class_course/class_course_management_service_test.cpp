@@ -13,12 +13,15 @@
 
 #include "api/endpoint_table.h"
 #include "class_course/class_course_cards.h"
+#include "class_course/class_course_detail_manager.h"
 #include "class_course/class_course_management_entrance_form.h"
 #include "class_course/class_course_page_manager.h"
 #include "class_course/course_manage_list_forms.h"
 #include "class_course/create/creation_navigation_form_ex.h"
+#include "class_course/qr_code_form_ex.h"
 #include "class_course_service_suite.h"
 #include "common/meta_types.h"
+#include "support/zbar_decode.h"
 #include "ui/loading_page.h"
 
 namespace {
@@ -152,6 +155,53 @@ TEST_F(ManagementTest, CreateButtonOpensTheWizardAtItsFirstStep) {
   EXPECT_TRUE(page_->Wizard()->isVisible());
   EXPECT_EQ(page_->Wizard()->CurrentStep(), 0);
   QTRY_VERIFY_WITH_TIMEOUT(page_->Wizard()->LoadingPage()->IsStopped(), 10000);
+}
+
+TEST_F(ManagementTest, InviteShowsTheCoursesShareCodeAndAsksForItOnce) {
+  QTest::mouseClick(page_->Frame()->findChild<QToolButton*>(QStringLiteral("tbtn_unstarted")),
+                    Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(List(1)->CardCount(), 2, 10000);
+  QList<ClassCardFormEx*> cards = List(1)->findChildren<ClassCardFormEx*>();
+  ASSERT_EQ(cards.size(), 2);
+  ClassCourseDetailManager* manager = ClassCourseDetailManager::GetInstance();
+  // The manager keeps share information for the whole run (also from an earlier repeat).
+  const bool held = manager->HasShareInfo(cards[0]->CourseId());
+  const auto shares = [] { return Service().Requests("/activity/external/share").size(); };
+  const std::string expected = Service().BaseUrl() + "/files/share/series_course?id=70" +
+                               std::to_string(cards[0]->CourseId()) +
+                               "&courseId=" + std::to_string(cards[0]->CourseId());
+
+  QTest::mouseClick(cards[0]->InviteButton(), Qt::LeftButton);
+  QRCodeFormEx* first = cards[0]->SharePopup();
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(switches_.size(), 0u) << "the invite does not open the detail";
+  QTRY_COMPARE_WITH_TIMEOUT(first->ShareUrl(), expected, 10000);
+  EXPECT_EQ(shares(), held ? 0u : 1u);
+  const Json::Value asked = Service().Requests("/activity/external/share");
+  if (!held) {
+    EXPECT_EQ(asked[0]["fields"]["state"].asString(), std::to_string(cards[0]->CourseId()));
+  }
+  if (zbar_decode::Available()) {
+    const QPixmap code = first->CodeLabel()->pixmap(Qt::ReturnByValue);
+    EXPECT_EQ(zbar_decode::Decode(code.toImage(), "invite", 1, 28), expected);
+  } else {
+    std::printf("zbarimg is not installed: the decode check is skipped\n");
+  }
+
+  // The second card's popup takes the focus: the first one goes; the first card's code is
+  // shown again without asking.
+  QTest::mouseClick(cards[1]->InviteButton(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!first->isVisible(), 5000);
+  EXPECT_TRUE(cards[1]->SharePopup()->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(cards[1]->SharePopup()->ShareUrl().find(
+                               "courseId=" + std::to_string(cards[1]->CourseId())) !=
+                               std::string::npos, 10000);
+  EXPECT_EQ(first->ShareUrl(), expected);
+  const size_t before = shares();
+  QTest::mouseClick(cards[0]->InviteButton(), Qt::LeftButton);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(first->ShareUrl(), expected);
+  EXPECT_EQ(shares(), before);
 }
 
 }  // namespace

@@ -8,31 +8,14 @@
 #include <memory>
 
 #include "support/test_env.h"
+#include "support/zbar_decode.h"
 
 namespace {
 
 // Renders the symbol with a 4-module quiet zone at 4 pixels per module and lets the
 // independent decoder read it back. Returns the decoded bytes, or an error text.
 std::string DecodeWithZbar(const QImage& symbol, const QString& name) {
-  const int scale = 4, quiet = 4;
-  QImage canvas((symbol.width() + 2 * quiet) * scale, (symbol.height() + 2 * quiet) * scale,
-                QImage::Format_RGB32);
-  canvas.fill(Qt::white);
-  {
-    QPainter painter(&canvas);
-    painter.drawImage(QRect(quiet * scale, quiet * scale, symbol.width() * scale,
-                            symbol.height() * scale),
-                      symbol);
-  }
-  const QString path = testenv::MakeTempDir("qr") + name + ".png";
-  if (!canvas.save(path)) return "<cannot save>";
-  QProcess zbar;
-  zbar.start("zbarimg", {"--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", path});
-  if (!zbar.waitForFinished(20000)) return "<zbarimg timed out>";
-  if (zbar.exitCode() != 0) return "<zbarimg exit " + std::to_string(zbar.exitCode()) + ">";
-  QByteArray out = zbar.readAllStandardOutput();
-  if (out.endsWith('\n')) out.chop(1);
-  return out.toStdString();
+  return zbar_decode::Decode(symbol, name);
 }
 
 std::unique_ptr<QrEncoder> Encode(int level, int version, bool extend, int mask,

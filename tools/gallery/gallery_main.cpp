@@ -13,6 +13,7 @@
 //   kmv_gallery --teacher-homepage [--screenshot <file.png>]  (homepage, evaluation list, cases)
 //   kmv_gallery --my-students [--screenshot <file.png>]  (my-students page, popup, dialogs)
 //   kmv_gallery --class-course [--screenshot <file.png>]  (the class-course creation wizard)
+//   kmv_gallery --class-course-popups [--screenshot <file.png>]  (share code, questions dialog)
 // --lesson-side-forms shows the lesson window's bars, columns and notices instead.
 // With --screenshot the program saves the gallery once everything is shown and
 // quits (for headless use under xvfb-run). The picture is composed from the windows
@@ -44,6 +45,7 @@
 #include "tools/gallery/gallery_call.h"
 #include "tools/gallery/gallery_class_course.h"
 #include "tools/gallery/gallery_class_course_detail.h"
+#include "tools/gallery/gallery_class_course_popups.h"
 #include "tools/gallery/gallery_classroom_panels.h"
 #include "tools/gallery/gallery_classroom_window.h"
 #include "tools/gallery/gallery_manual.h"
@@ -413,6 +415,7 @@ int main(int argc, char** argv) {
   if (args.contains("--teacher-homepage")) return RunTeacherHomepageGallery(screenshot);
   if (args.contains("--demands")) return RunHomepageGallery(screenshot);
   if (args.contains("--my-students")) return RunMyStudentGallery(screenshot);
+  if (args.contains("--class-course-popups")) return RunClassCoursePopupsGallery(screenshot);
   if (args.contains("--class-course")) return RunClassCourseGallery(screenshot);
   if (args.contains("--class-course-detail")) return RunClassCourseDetailGallery(screenshot);
 

@@ -1,0 +1,270 @@
+// The class-course management page's not-started list with 1,000 courses at the service
+// double, loaded page by page as the teacher scrolls to the bottom: for each page, the
+// time from its reply (stored by the page manager) to the list's next paint, from the
+// scroll to that paint, and from the reply to its cards made; beside the same replies' JSON read into records alone (the
+// floor); then the detail page of 20 of them opened from their cards, until both of its
+// frames have painted the detail. Offscreen unless a platform is set.
+//
+//   kmv_class_course_bench [courses=1000]
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "api/api_caller.h"
+#include "api/endpoint_table.h"
+#include "class_course/class_course_cards.h"
+#include "class_course/class_course_detail_frame.h"
+#include "class_course/class_detail_left_frame.h"
+#include "class_course/class_detail_right_frame.h"
+#include "class_course/class_course_detail_manager.h"
+#include "class_course/class_course_management_entrance_form.h"
+#include "class_course/class_course_page_manager.h"
+#include "class_course/course_manage_list_forms.h"
+#include "class_course/create/class_course_json.h"
+#include "class_course/create/class_course_records.h"
+#include "class_course/create/class_course_shell_hooks.h"
+#include "common/meta_types.h"
+#include "testing/service/launcher/point_client.h"
+#include "testing/service/launcher/service_launcher.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0, Clock::time_point t1) {
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+void Report(const char* name, std::vector<double> ms) {
+  if (ms.empty()) {
+    std::printf("%-44s no samples\n", name);
+    return;
+  }
+  std::sort(ms.begin(), ms.end());
+  auto pct = [&](double p) { return ms[std::min(ms.size() - 1, size_t(p * (ms.size() - 1)))]; };
+  double sum = 0;
+  for (double v : ms) sum += v;
+  std::printf("%-44s n %4zu  mean %7.3f  p50 %7.3f  p90 %7.3f  max %7.3f ms\n", name, ms.size(),
+              sum / ms.size(), pct(0.5), pct(0.9), ms.back());
+}
+
+// Marks the first paint inside `scope` after Arm().
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* scope) : scope_(scope) {}
+  void Arm() { armed_ = true; painted_ = false; }
+  bool Painted() const { return painted_; }
+  Clock::time_point PaintedAt() const { return paintedAt_; }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (armed_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        (watched == scope_ || scope_->isAncestorOf(static_cast<QWidget*>(watched)))) {
+      armed_ = false;
+      painted_ = true;
+      paintedAt_ = Clock::now();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* scope_;
+  bool armed_ = false;
+  bool painted_ = false;
+  Clock::time_point paintedAt_;
+};
+
+// The pages' data as the service sends them, fetched once through the API client.
+std::vector<std::string> FetchPageTexts(int pages) {
+  std::vector<std::string> texts(pages);
+  std::mutex mutex;
+  std::condition_variable done;
+  int left = pages;
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  for (int p = 0; p < pages; ++p) {
+    ApiParams params{{"limit", "10"}, {"offset", std::to_string(p * 10)}, {"status", "waiting"}};
+    ApiCaller().AsyncGet(PATH_COURSE_PLAN_LIST, params, [&, p](const ApiResult& result) {
+      std::lock_guard<std::mutex> lock(mutex);
+      texts[p] = Json::writeString(writer, result.GetData());
+      --left;
+      done.notify_all();
+    }, false);
+  }
+  std::unique_lock<std::mutex> lock(mutex);
+  done.wait_for(lock, std::chrono::seconds(60), [&] { return left == 0; });
+  return texts;
+}
+
+std::vector<double> ParseFloor(const std::vector<std::string>& texts, size_t* courses) {
+  std::vector<double> ms;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  for (const std::string& text : texts) {
+    const auto t0 = Clock::now();
+    Json::Value data;
+    std::string errors;
+    reader->parse(text.data(), text.data() + text.size(), &data, &errors);
+    ClassCourseList list;
+    class_course_json::ReadList<ClassCourseInfo>(data, "data", &list);
+    ms.push_back(MsSince(t0, Clock::now()));
+    *courses += list.size();
+  }
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int wanted = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
+
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  if (!service.Start(&error, {"--quiet"})) {
+    std::fprintf(stderr, "the service double did not start: %s\n", error.c_str());
+    return 1;
+  }
+  service.TrustInThisProcess();
+  kmvtest::PointClientAtService(service, true);
+  RegisterMetaTypes();
+  // The demo teacher's own not-started courses stay; the rest are generated.
+  const std::string fill = "/__test/class_course?action=fill&status=waiting&count=";
+  if (service.Fetch("POST", fill + std::to_string(wanted)).status != 200) {
+    std::fprintf(stderr, "the double did not take the courses\n");
+    return 1;
+  }
+
+  QWidget window;  // stands for the main window
+  window.resize(808, 626);
+  ClassCourseShellHooks hooks;
+  hooks.main_window = [&window]() -> QWidget* { return &window; };
+  ClassCourseManagementEntranceForm* page = nullptr;
+  // As the main window does after the page took its sub page: the page's refresh.
+  hooks.switch_form = [&page](int, int, const QVariant&) {
+    if (page) page->Refresh();
+  };
+  page = new ClassCourseManagementEntranceForm(&window, hooks);
+  window.show();
+  CourseManageBaseForm* list = page->Frame()->List(1);
+  PaintWatch watch(list);
+  app.installEventFilter(&watch);
+
+  // The reply's arrival, where the page manager stores it (the completion thread).
+  std::atomic<int64_t> replyNs{0};
+  std::atomic<int> replies{0};
+  QObject::connect(ClassCoursePageManager::GetInstance(), &ClassCoursePageManager::SingalPagePulled,
+                   ClassCoursePageManager::GetInstance(),
+                   [&](bool, int, unsigned) {
+                     replyNs = Clock::now().time_since_epoch().count();
+                     ++replies;
+                   },
+                   Qt::DirectConnection);
+  // Connected after the list's own slot: runs once the page's cards are in.
+  bool cardsIn = false;
+  Clock::time_point cardsInAt;
+  QObject::connect(ClassCoursePageManager::GetInstance(), &ClassCoursePageManager::SingalPagePulled,
+                   list, [&](bool, int, unsigned) {
+                     cardsIn = true;
+                     cardsInAt = Clock::now();
+                     watch.Arm();
+                   });
+
+  std::vector<double> replyToPaint, scrollToPaint, replyToCards;
+  auto* scroll = list->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+  int lastCards = 0;
+  for (int round = 0;; ++round) {
+    cardsIn = false;
+    const int before = replies;
+    const auto sent = Clock::now();
+    if (round == 0) {
+      QTest::mouseClick(page->Frame()->findChild<QToolButton*>(QStringLiteral("tbtn_unstarted")),
+                        Qt::LeftButton);
+    } else {
+      QScrollBar* bar = scroll->verticalScrollBar();
+      bar->setValue(bar->maximum());
+    }
+    if (!QTest::qWaitFor([&] { return replies > before && cardsIn; }, 20000)) {
+      std::fprintf(stderr, "no reply for page %d\n", round);
+      break;
+    }
+    // An empty page adds nothing: the list is complete and nothing is painted for it.
+    if (list->CardCount() == lastCards) break;
+    if (!QTest::qWaitFor([&] { return watch.Painted(); }, 20000)) {
+      std::fprintf(stderr, "page %d was not painted\n", round);
+      break;
+    }
+    const Clock::time_point reply{Clock::duration(replyNs.load())};
+    replyToPaint.push_back(MsSince(reply, watch.PaintedAt()));
+    replyToCards.push_back(MsSince(reply, cardsInAt));
+    scrollToPaint.push_back(MsSince(sent, watch.PaintedAt()));
+    lastCards = list->CardCount();
+    if (std::getenv("KMV_BENCH_VERBOSE"))
+      std::printf("page %3d cards %4d reply->paint %7.3f ms\n", round, lastCards,
+                  replyToPaint.back());
+  }
+  // The detail of 20 courses of the list, each opened from its card: from the press, and
+  // from the detail's reply, until both frames have painted it.
+  std::vector<double> pressToPaint, detailReplyToPaint;
+  ClassCourseDetailMainFrameFormEx* detail = page->Detail();
+  PaintWatch left(detail->LeftFrame());
+  PaintWatch right(detail->RightFrame());
+  app.installEventFilter(&left);
+  app.installEventFilter(&right);
+  std::atomic<int64_t> detailNs{0};
+  QObject::connect(ClassCourseDetailManager::GetInstance(),
+                   &ClassCourseDetailManager::SignalGotDetailInfo,
+                   ClassCourseDetailManager::GetInstance(),
+                   [&](unsigned) { detailNs = Clock::now().time_since_epoch().count(); },
+                   Qt::DirectConnection);
+  QList<ClassCardFormEx*> cards = list->findChildren<ClassCardFormEx*>();
+  for (int i = 0; i < 20 && i < cards.size(); ++i) {
+    ClassCardFormEx* card = cards[i * (cards.size() / 20)];
+    page->ShowPage(0, QVariant());
+    QTest::qWait(0);
+    detailNs = 0;
+    const auto pressed = Clock::now();
+    QTest::mousePress(card, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return detail->CourseIdShown() == card->CourseId(); }, 20000)) {
+      std::fprintf(stderr, "the detail of %u was not shown\n", card->CourseId());
+      break;
+    }
+    left.Arm();
+    right.Arm();
+    if (!QTest::qWaitFor([&] { return left.Painted() && right.Painted(); }, 20000)) {
+      std::fprintf(stderr, "the detail of %u was not painted\n", card->CourseId());
+      break;
+    }
+    const auto painted = std::max(left.PaintedAt(), right.PaintedAt());
+    pressToPaint.push_back(MsSince(pressed, painted));
+    const Clock::time_point reply{Clock::duration(detailNs.load())};
+    detailReplyToPaint.push_back(MsSince(reply, painted));
+  }
+
+  const int pages = static_cast<int>(replyToPaint.size());
+  std::printf("class-course list: %d courses in %d pages painted\n", list->CardCount(), pages);
+  Report("page reply -> list painted", replyToPaint);
+  Report("scroll to bottom -> list painted", scrollToPaint);
+  Report("page reply -> its cards made", replyToCards);
+  Report("card press -> detail's frames painted", pressToPaint);
+  Report("detail reply -> detail's frames painted", detailReplyToPaint);
+  size_t parsed = 0;
+  Report("page JSON read into records (floor)", ParseFloor(FetchPageTexts(pages), &parsed));
+  std::printf("floor read %zu courses\n", parsed);
+  return 0;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// One run of a program as a child process against the service double, for the process
+// tests: deployed in a folder of its own, signed in as the demo teacher, offscreen, its
+// trace and data folder kept for the test to read.
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+#include "support/test_env.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/program_deployment.h"
+#include "testing/service/launcher/service_launcher.h"
+
+namespace child_run {
+
+struct Outcome {
+  QString error;       // set when the program could not be deployed or started
+  bool finished = false;
+  QProcess::ExitStatus status = QProcess::CrashExit;
+  int code = -1;
+  QString dataDir;     // XDG_DATA_HOME of the run, ending in '/'
+  QStringList trace;   // the lines of KMV_APP_TRACE
+};
+
+// Runs `binary` (deployed with `qmFile`) until it ends or `timeoutMs` passed; `extra`
+// goes into its environment over the rest.
+inline Outcome Run(const kmvtest::ServiceDoubleProcess& service, const QString& binary,
+                   const QString& qmFile, const QProcessEnvironment& extra, int timeoutMs) {
+  Outcome out;
+  const QString program = program_deployment::Deploy(testenv::MakeTempDir("program"), binary,
+                                                     qmFile, service, &out.error);
+  if (program.isEmpty()) return out;
+  out.dataDir = testenv::MakeTempDir("child");
+  if (!program_deployment::PrepareDataFolder(out.dataDir)) {
+    out.error = "cannot prepare the data folder";
+    return out;
+  }
+  const QString trace = out.dataDir + "trace.txt";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  const QProcessEnvironment signIn = program_deployment::SignInEnvironment(service);
+  for (const QString& key : signIn.keys()) env.insert(key, signIn.value(key));
+  env.insert("XDG_DATA_HOME", out.dataDir);
+  env.insert("KMV_APP_TRACE", trace);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(program, QStringList());
+  if (!child.waitForStarted(10000)) {
+    out.error = "the program did not start";
+    return out;
+  }
+  out.finished = child.waitForFinished(timeoutMs);
+  if (!out.finished) {
+    child.kill();
+    child.waitForFinished(10000);
+  }
+  out.status = child.exitStatus();
+  out.code = child.exitCode();
+  out.trace = child_trace::ReadLines(trace);
+  return out;
+}
+
+// The crash dumps a run left in its data folder (their text has the backtrace), for the
+// message of a failed exit.
+inline std::string CrashDumps(const QString& dataDir) {
+  std::string out;
+  QDirIterator it(dataDir, {"*.dmp"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile dump(it.next());
+    if (dump.open(QIODevice::ReadOnly)) out += dump.read(64 * 1024).toStdString() + "\n";
+  }
+  return out;
+}
+
+}  // namespace child_run
