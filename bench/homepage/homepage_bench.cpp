@@ -1,3 +1,7 @@
+// The homepage from its refresh to its last card painted with the service double's
+// replies (the double runs as its own process on loopback): the whole refresh, and the
+// time from the last reply to the paint that shows it.
+//
 // The demand page with 200 tiles counting down: the UI thread's processor time for one
 // one-second tick (the ticker's signal comes from another thread, as the page's task
 // thread sends it, and the tick ends once the event loop has painted), beside 200 plain
@@ -9,20 +13,31 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QScrollArea>
 
 #include <time.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/base_thread_manager.h"
 #include "common/case_records.h"
+#include "common/meta_types.h"
 #include "homepage/case_main_form.h"
+#include "homepage/homepage_manager.h"
+#include "homepage/main_homepage_form_ex.h"
+#include "testing/service/launcher/point_client.h"
+#include "testing/service/launcher/service_launcher.h"
 
 namespace {
 
 constexpr int kTiles = 200;
+constexpr long long kDemoTeacher = 4294967297LL;
 
 double ThreadCpuMs() {
   timespec ts;
@@ -139,6 +154,96 @@ void LabelFloorTick(benchmark::State& state) {
   state.counters["core_share_pct"] = cpu / static_cast<double>(state.iterations()) / 10.0;
 }
 
+// The moment the last paint anywhere in the program began.
+class PaintClock : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) lastPaintMs = clock.nsecsElapsed() / 1e6;
+    return false;
+  }
+  QElapsedTimer clock;
+  double lastPaintMs = -1;
+};
+
+void HomepageRefresh(benchmark::State& state) {
+  static kmvtest::ServiceDoubleProcess* service = [] {
+    auto* started = new kmvtest::ServiceDoubleProcess;
+    std::string error;
+    if (!started->Start(&error)) {
+      fprintf(stderr, "service double: %s\n", error.c_str());
+      std::abort();
+    }
+    started->TrustInThisProcess();
+    kmvtest::PointClientAtService(*started, true);
+    RegisterMetaTypes();
+    BaseThreadManager::GetInstance().StartThreads();
+    return started;
+  }();
+  (void)service;
+  HomepageManager* manager = HomepageManager::GetInstance();
+  manager->teacherId = kDemoTeacher;
+  MainHomepageFormEx page;
+  page.resize(809, 626);
+  page.show();
+  PaintClock paints;
+  paints.clock.start();
+  qApp->installEventFilter(&paints);
+  // The replies a refresh waits for: the detail, the success cases, and the ratings'
+  // statistics and first page (asked once the detail has come).
+  int replies = 0;
+  double lastReplyMs = 0;
+  auto replied = [&] {
+    ++replies;
+    lastReplyMs = paints.clock.nsecsElapsed() / 1e6;
+  };
+  QObject::connect(manager, &HomepageManager::SignalGetTeacherDetailInfoResult, &page, replied);
+  QObject::connect(manager, &HomepageManager::SignalGetAllSuccessCases, &page, replied);
+  QObject::connect(manager, &HomepageManager::SignalGetAppraiseListResult, &page, replied);
+  QObject::connect(manager, &HomepageManager::SignalGetAppraiseList, &page, replied);
+
+  std::vector<double> whole;
+  std::vector<double> afterReply;
+  int warmUp = 1;
+  for (auto _ : state) {
+    replies = 0;
+    const double start = paints.clock.nsecsElapsed() / 1e6;
+    page.Refresh();
+    QElapsedTimer bound;
+    bound.start();
+    while (replies < 4 && bound.elapsed() < 30000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (replies < 4) {
+      state.SkipWithError("the homepage's replies did not all come");
+      break;
+    }
+    // Painted once a pass of the event loop after the last reply paints nothing more: what
+    // the replies changed has reached the screen.
+    for (int passes = 0; passes < 100; ++passes) {
+      const double paintBefore = paints.lastPaintMs;
+      QApplication::processEvents();
+      if (paints.lastPaintMs == paintBefore) break;
+    }
+    const double painted = paints.clock.nsecsElapsed() / 1e6;
+    if (warmUp-- > 0) continue;
+    whole.push_back(painted - start);
+    afterReply.push_back(painted - lastReplyMs);
+  }
+  qApp->removeEventFilter(&paints);
+  if (whole.empty()) return;
+  double sumWhole = 0;
+  double sumAfter = 0;
+  double maxAfter = 0;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    sumWhole += whole[i];
+    sumAfter += afterReply[i];
+    maxAfter = std::max(maxAfter, afterReply[i]);
+  }
+  state.counters["refresh_to_painted_ms"] = sumWhole / whole.size();
+  state.counters["last_reply_to_paint_ms"] = sumAfter / afterReply.size();
+  state.counters["last_reply_to_paint_max_ms"] = maxAfter;
+}
+
+BENCHMARK(HomepageRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
 BENCHMARK(DemandPageTick)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(LabelFloorTick)->Unit(benchmark::kMillisecond)->Iterations(200);
 
