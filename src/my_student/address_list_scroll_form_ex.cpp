@@ -22,6 +22,15 @@ constexpr int kTileWidth = StudentItemFormEx::kWidth;
 static_assert(StudentItemFormEx::kWidth == AddressListTeamItemFormEx::kWidth,
               "students and groups share the columns");
 
+// A spare tile, or a new one when none is left.
+template <typename Tile>
+Tile* TakeTile(std::vector<Tile*>& spares, QWidget* parent) {
+  if (spares.empty()) return new Tile(parent);
+  Tile* tile = spares.back();
+  spares.pop_back();
+  return tile;
+}
+
 void ShowLoading(bool show) {
   const MyStudentShellHooks& hooks = GetMyStudentShellHooks();
   if (hooks.show_loading) hooks.show_loading(show);
@@ -172,23 +181,11 @@ void AddressListScrollFormEx::PlaceTiles() {
     QWidget*& tile = shown_[index];
     if (!tile) {
       if (index < studentCount) {
-        StudentItemFormEx* student = nullptr;
-        if (spareStudents_.empty()) {
-          student = new StudentItemFormEx(contents_);
-        } else {
-          student = spareStudents_.back();
-          spareStudents_.pop_back();
-        }
+        auto* student = TakeTile(spareStudents_, contents_);
         student->SetStudentInfo(students_[index]);
         tile = student;
       } else {
-        AddressListTeamItemFormEx* team = nullptr;
-        if (spareTeams_.empty()) {
-          team = new AddressListTeamItemFormEx(contents_);
-        } else {
-          team = spareTeams_.back();
-          spareTeams_.pop_back();
-        }
+        auto* team = TakeTile(spareTeams_, contents_);
         const TeamItemInfo& info = teams_[index - studentCount];
         team->SetTeamInfo(info);
         const auto time = classTimes_.find(info.teamId);
