@@ -192,9 +192,11 @@ void HomepageRefresh(benchmark::State& state) {
   // statistics and first page (asked once the detail has come).
   int replies = 0;
   double lastReplyMs = 0;
+  double lastReplyCpuMs = 0;
   auto replied = [&] {
     ++replies;
     lastReplyMs = paints.clock.nsecsElapsed() / 1e6;
+    lastReplyCpuMs = ThreadCpuMs();
   };
   QObject::connect(manager, &HomepageManager::SignalGetTeacherDetailInfoResult, &page, replied);
   QObject::connect(manager, &HomepageManager::SignalGetAllSuccessCases, &page, replied);
@@ -203,6 +205,7 @@ void HomepageRefresh(benchmark::State& state) {
 
   std::vector<double> whole;
   std::vector<double> afterReply;
+  double afterReplyCpu = 0;
   int warmUp = 1;
   for (auto _ : state) {
     replies = 0;
@@ -224,7 +227,9 @@ void HomepageRefresh(benchmark::State& state) {
       if (paints.lastPaintMs == paintBefore) break;
     }
     const double painted = paints.clock.nsecsElapsed() / 1e6;
+    const double paintedCpu = ThreadCpuMs();
     if (warmUp-- > 0) continue;
+    afterReplyCpu += paintedCpu - lastReplyCpuMs;
     whole.push_back(painted - start);
     afterReply.push_back(painted - lastReplyMs);
   }
@@ -241,6 +246,8 @@ void HomepageRefresh(benchmark::State& state) {
   state.counters["refresh_to_painted_ms"] = sumWhole / whole.size();
   state.counters["last_reply_to_paint_ms"] = sumAfter / afterReply.size();
   state.counters["last_reply_to_paint_max_ms"] = maxAfter;
+  // The UI thread's own processor time in that span: the rest is waiting for a core.
+  state.counters["last_reply_to_paint_ui_cpu_ms"] = afterReplyCpu / afterReply.size();
 }
 
 BENCHMARK(HomepageRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
