@@ -1,9 +1,11 @@
 // Search on the my-students page as the teacher types: each keystroke runs the page's
-// search (the search button) over 10,000 students and 500 groups and ends when the result
-// list has been repainted. The floor filters the same names in a std::vector<QString>.
+// search (the search button) over 10,000 students and 500 groups and ends when the event
+// loop has painted the result list. The floor filters the same names in a std::vector<QString>.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
@@ -67,20 +69,40 @@ AddressListEntranceFormEx* Page() {
   return page;
 }
 
+// Counts the paints of the result list's viewport.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
 void SearchAsTyped(benchmark::State& state) {
   AddressListEntranceFormEx* page = Page();
   auto* box = page->findChild<QLineEdit*>("le_100");
   auto* button = page->findChild<QPushButton*>("btn_search_icon");
+  PaintCounter counter;
+  page->searchList()->scrollArea()->viewport()->installEventFilter(&counter);
   size_t found = 0;
+  int forced = 0;
   for (auto _ : state) {
     for (const QString& key : Keystrokes()) {
+      const int before = counter.paints;
       box->setText(key);
       button->click();
-      page->searchList()->repaint();
-      QApplication::processEvents();
-      found += page->searchList()->findChildren<QWidget*>().size();
+      // The keystroke is done once the event loop has laid out and painted the results.
+      for (int round = 0; round < 100 && counter.paints == before; ++round)
+        QApplication::processEvents();
+      if (counter.paints == before) {
+        page->searchList()->repaint();
+        ++forced;
+      }
+      found += page->searchList()->count();
     }
   }
+  state.counters["forced_paints"] = forced;
   state.counters["per_keystroke"] = benchmark::Counter(
       static_cast<double>(state.iterations() * Keystrokes().size()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -105,7 +127,7 @@ void FilterFloor(benchmark::State& state) {
   benchmark::DoNotOptimize(found);
 }
 
-BENCHMARK(SearchAsTyped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(SearchAsTyped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 BENCHMARK(FilterFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

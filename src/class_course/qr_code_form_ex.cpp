@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/qr_encoder.h"
+#include "ui/window_compositing.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ const char kStyle[] =
 QRCodeFormEx::QRCodeFormEx(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("QRCodeForm"));
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-  setAttribute(Qt::WA_TranslucentBackground);
   setFocusPolicy(Qt::ClickFocus);
   setFixedSize(352, 340);
   setStyleSheet(QString::fromLatin1(kStyle));
@@ -50,6 +50,7 @@ QRCodeFormEx::QRCodeFormEx(QWidget* parent) : QWidget(parent) {
   line2->setObjectName(QStringLiteral("label_2"));
   line2->setAlignment(Qt::AlignCenter);
   column->addWidget(line2);
+  MakeTranslucentCardWindow(this, fr_main, 6);
 }
 
 void QRCodeFormEx::SetShareUrl(const std::string& url) {

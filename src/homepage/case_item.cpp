@@ -182,7 +182,6 @@ void CaseItem::SlotUpdateTime() {
   remainSeconds_ -= 1;
   if (remainSeconds_ > 0) {
     ring_->SetTime(remainSeconds_, false);
-    ring_->update();
     return;
   }
   SetButton(QStringLiteral("已结束"), false);

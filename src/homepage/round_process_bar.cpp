@@ -37,7 +37,7 @@ int RoundProcessBar::SpanOf(int64_t secondsLeft) {
 
 void RoundProcessBar::SetTime(int64_t seconds, bool force) {
   const int old = minutesPart_;
-  secondsLeft_ = seconds;
+  SetSeconds(seconds);
   hoursPart_ = static_cast<int>(seconds / 3600);
   secondsInHour_ = static_cast<int>(seconds - 3600LL * hoursPart_);
   minutesPart_ = secondsInHour_ / 60;
@@ -46,14 +46,14 @@ void RoundProcessBar::SetTime(int64_t seconds, bool force) {
 }
 
 void RoundProcessBar::SetSeconds(int64_t seconds) {
+  // The arc moves a sixteenth of a degree every quarter minute: a page of rings ticking
+  // each second repaints a ring only when its arc has moved.
+  const bool moved = SpanOf(seconds) != SpanOf(secondsLeft_);
   secondsLeft_ = seconds;
-  update();
+  if (moved) update();
 }
 
-void RoundProcessBar::changeCurrentTime(int step) {
-  secondsLeft_ -= step / 1000;
-  update();
-}
+void RoundProcessBar::changeCurrentTime(int step) { SetSeconds(secondsLeft_ - step / 1000); }
 
 void RoundProcessBar::paintEvent(QPaintEvent*) {
   if (!painter_->begin(this)) return;

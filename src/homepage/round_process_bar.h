@@ -8,8 +8,9 @@ class QLabel;
 
 // The demand tile's countdown ring (58 x 58): an orange arc over two grey rings, a full
 // turn standing for 24 hours, with "剩余" and the time left inside. The time text is
-// rewritten only when a minute value falls (or under a minute, every second), so a
-// page of tiles ticking each second repaints little text.
+// rewritten only when a minute value falls (or under a minute, every second), and the
+// ring repainted only when its arc moves, so a page of tiles ticking each second repaints
+// little.
 class RoundProcessBar : public QProgressBar {
   Q_OBJECT
 

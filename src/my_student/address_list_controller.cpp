@@ -149,13 +149,15 @@ void AddressListModel::SetClassSimpleDetails(const std::vector<TeamExtInfo>& det
 }
 
 bool AddressListModel::Search(const std::string& keyword, std::vector<PeerInfo>& out) const {
-  bool found = false;
+  // Matches are gathered first so that the copies go into room made once: a short
+  // keyword matches thousands of students.
+  std::vector<const PeerInfo*> matches;
   for (const PeerInfo& peer : all_) {
     if (peer.name.find(keyword) != std::string::npos ||
-        peer.remarkName.find(keyword) != std::string::npos) {
-      out.push_back(peer);
-      found = true;
-    }
+        peer.remarkName.find(keyword) != std::string::npos)
+      matches.push_back(&peer);
   }
-  return found;
+  out.reserve(out.size() + matches.size());
+  for (const PeerInfo* peer : matches) out.push_back(*peer);
+  return !matches.empty();
 }

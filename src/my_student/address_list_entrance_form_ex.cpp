@@ -130,7 +130,7 @@ AddressListEntranceFormEx::AddressListEntranceFormEx(QWidget* parent) : BaseWidg
     (current_ == myStudentTab_ ? students_ : teams_)->Clear();
   });
   observer.OnStudents = ToWeakCallback([this](std::vector<PeerInfo> students) {
-    students_->AddStudentItems(students);
+    students_->AddStudentItems(std::move(students));
     if (students_->IsEmpty()) ShowCurrentBlankPage();
   });
   observer.OnStatus = ToWeakCallback([this](int code, std::wstring message) {
@@ -146,11 +146,18 @@ AddressListEntranceFormEx::AddressListEntranceFormEx(QWidget* parent) : BaseWidg
 QWidget* AddressListEntranceFormEx::CurrentWidget() const { return stack_->currentWidget(); }
 
 void AddressListEntranceFormEx::StyleTab(QPushButton* tab, QLabel* underline, bool selected) {
-  tab->setObjectName(selected ? "btn_417" : "btn_416");
-  underline->setObjectName(selected ? "lb_decorate_402" : "lb_transparent");
   if (selected) current_ = tab;
-  Repolish(tab);
-  Repolish(underline);
+  // Every search restyles the tabs: polish only what changes look.
+  const QString tabLook = selected ? "btn_417" : "btn_416";
+  const QString lineLook = selected ? "lb_decorate_402" : "lb_transparent";
+  if (tab->objectName() != tabLook) {
+    tab->setObjectName(tabLook);
+    Repolish(tab);
+  }
+  if (underline->objectName() != lineLook) {
+    underline->setObjectName(lineLook);
+    Repolish(underline);
+  }
 }
 
 void AddressListEntranceFormEx::ShowCurrentBlankPage() {
@@ -219,5 +226,5 @@ void AddressListEntranceFormEx::SlotStartSearch() {
   StyleTab(teamTab_, teamLine_, false);
   stack_->setCurrentWidget(results_);
   results_->Clear();
-  results_->AddStudentItems(found);
+  results_->AddStudentItems(std::move(found));
 }

@@ -1,16 +1,36 @@
 #include "my_student/address_list_scroll_form_ex.h"
 
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "base/widget_geometry.h"
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "my_student/address_list_team_item_form_ex.h"
 #include "my_student/my_student_shell_hooks.h"
 #include "my_student/student_item_form_ex.h"
-#include "ui/flow_layout.h"
 
 namespace {
+constexpr int kLeftMargin = 32;
+constexpr int kRightMargin = 24;
+constexpr int kColumnSpacing = 38;
+constexpr int kRowSpacing = 22;
+constexpr int kTileWidth = StudentItemFormEx::kWidth;
+static_assert(StudentItemFormEx::kWidth == AddressListTeamItemFormEx::kWidth,
+              "students and groups share the columns");
+
+// A spare tile, or a new one when none is left.
+template <typename Tile>
+Tile* TakeTile(std::vector<Tile*>& spares, QWidget* parent) {
+  if (spares.empty()) return new Tile(parent);
+  Tile* tile = spares.back();
+  spares.pop_back();
+  return tile;
+}
+
 void ShowLoading(bool show) {
   const MyStudentShellHooks& hooks = GetMyStudentShellHooks();
   if (hooks.show_loading) hooks.show_loading(show);
@@ -31,11 +51,9 @@ AddressListScrollFormEx::AddressListScrollFormEx(QWidget* parent) : QWidget(pare
   scroll_->setWidgetResizable(true);
   contents_ = new QWidget(scroll_);
   contents_->setObjectName("scrollAreaWidgetContents");
-  flow_ = new FlowLayout(-1, 38, 22);
-  flow_->setContentsMargins(32, 0, 24, 0);
-  contents_->setLayout(flow_);
   scroll_->setWidget(contents_);
   layout->addWidget(scroll_);
+  scroll_->viewport()->installEventFilter(this);
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
           &AddressListScrollFormEx::SlotScrollValueChanged);
 }
@@ -44,9 +62,16 @@ AddressListScrollFormEx::~AddressListScrollFormEx() {
   // The tiles go before the scroll area: its bar would report the shrinking range to a
   // list that is half gone.
   scroll_->verticalScrollBar()->disconnect(this);
+  scroll_->viewport()->removeEventFilter(this);
+}
+
+bool AddressListScrollFormEx::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) Relayout();
+  return QWidget::eventFilter(watched, event);
 }
 
 void AddressListScrollFormEx::SlotScrollValueChanged(int value) {
+  PlaceTiles();
   if (type_ == kSearchResults || loading_ || value != scroll_->verticalScrollBar()->maximum())
     return;
   loading_ = true;
@@ -57,23 +82,21 @@ void AddressListScrollFormEx::SlotScrollValueChanged(int value) {
     AddressListController::GetInstance()->RequestMyStudentList(pages_, 20);
 }
 
-void AddressListScrollFormEx::AddStudentItems(const std::vector<PeerInfo>& students) {
+void AddressListScrollFormEx::AddStudentItems(std::vector<PeerInfo> students) {
   ++pages_;
-  for (const PeerInfo& student : students) {
-    auto* item = new StudentItemFormEx(contents_);
-    item->SetStudentInfo(student);
-    flow_->addWidget(item);
-  }
+  if (students_.empty())
+    students_ = std::move(students);
+  else
+    students_.insert(students_.end(), std::make_move_iterator(students.begin()),
+                     std::make_move_iterator(students.end()));
+  Relayout();
   PageArrived();
 }
 
 void AddressListScrollFormEx::AddTeamItems(const std::list<TeamItemInfo>& teams) {
   ++pages_;
-  for (const TeamItemInfo& team : teams) {
-    auto* item = new AddressListTeamItemFormEx();
-    item->SetTeamInfo(team);
-    flow_->addWidget(item);
-  }
+  teams_.insert(teams_.end(), teams.begin(), teams.end());
+  Relayout();
   PageArrived();
 }
 
@@ -83,12 +106,12 @@ void AddressListScrollFormEx::PageArrived() {
 }
 
 void AddressListScrollFormEx::UpdateTeamClassInfo(const std::vector<TeamExtInfo>& details) {
-  for (int i = 0; i < flow_->count(); ++i) {
-    auto* row = qobject_cast<AddressListTeamItemFormEx*>(flow_->itemAt(i)->widget());
+  for (const TeamExtInfo& detail : details) classTimes_[detail.itemId] = detail.timeRange;
+  for (const auto& entry : shown_) {
+    auto* row = qobject_cast<AddressListTeamItemFormEx*>(entry.second);
     if (!row) continue;
-    const std::string teamId = row->GetTeamId();
-    for (const TeamExtInfo& detail : details)
-      if (detail.itemId == teamId) row->SetClassTime(detail.title, detail.timeRange);
+    const auto time = classTimes_.find(row->GetTeamId());
+    if (time != classTimes_.end()) row->SetClassTime(std::wstring(), time->second);
   }
 }
 
@@ -97,7 +120,94 @@ void AddressListScrollFormEx::Clear() {
   // the bar to its new bottom and ask for a page nobody scrolled to.
   scroll_->verticalScrollBar()->setValue(0);
   pages_ = 0;
-  ClearLayoutWidgets(flow_);
+  students_.clear();
+  teams_.clear();
+  classTimes_.clear();
+  FreeTiles();
+  Relayout();
 }
 
-bool AddressListScrollFormEx::IsEmpty() const { return flow_->count() == 0; }
+bool AddressListScrollFormEx::IsEmpty() const { return count() == 0; }
+
+int AddressListScrollFormEx::Columns() const {
+  // Before the list is first shown its viewport has no size yet: the list's own width
+  // stands in for it.
+  const int width = scroll_->viewport()->isVisible() ? scroll_->viewport()->width() : this->width();
+  const int usable = width - kLeftMargin - kRightMargin + kColumnSpacing;
+  return std::max(1, usable / (kTileWidth + kColumnSpacing));
+}
+
+int AddressListScrollFormEx::RowHeight() const {
+  return (students_.empty() && !teams_.empty() ? AddressListTeamItemFormEx::kHeight
+                                               : StudentItemFormEx::kHeight) +
+         kRowSpacing;
+}
+
+QRect AddressListScrollFormEx::TileRect(int index) const {
+  const int columns = Columns();
+  const int height = index < static_cast<int>(students_.size()) ? StudentItemFormEx::kHeight
+                                                                : AddressListTeamItemFormEx::kHeight;
+  return QRect(kLeftMargin + (index % columns) * (kTileWidth + kColumnSpacing),
+               (index / columns) * RowHeight(), kTileWidth, height);
+}
+
+void AddressListScrollFormEx::Relayout() {
+  const int rows = (count() + Columns() - 1) / Columns();
+  contents_->setMinimumHeight(rows > 0 ? rows * RowHeight() - kRowSpacing : 0);
+  PlaceTiles();
+}
+
+void AddressListScrollFormEx::PlaceTiles() {
+  const int rowHeight = RowHeight();
+  const int columns = Columns();
+  const int viewHeight = scroll_->viewport()->isVisible() ? scroll_->viewport()->height() : height();
+  const int top = scroll_->verticalScrollBar()->value();
+  // The rows in sight and one either side, so that a wheel turn finds its tiles built.
+  const int firstRow = std::max(0, top / rowHeight - 1);
+  const int lastRow = (top + viewHeight) / rowHeight + 1;
+  const int first = firstRow * columns;
+  const int end = std::min(count(), (lastRow + 1) * columns);
+
+  for (auto it = shown_.begin(); it != shown_.end();) {
+    if (it->first >= first && it->first < end) {
+      ++it;
+      continue;
+    }
+    Release(it->second);
+    it = shown_.erase(it);
+  }
+  const int studentCount = static_cast<int>(students_.size());
+  for (int index = first; index < end; ++index) {
+    QWidget*& tile = shown_[index];
+    if (!tile) {
+      if (index < studentCount) {
+        auto* student = TakeTile(spareStudents_, contents_);
+        student->SetStudentInfo(students_[index]);
+        tile = student;
+      } else {
+        auto* team = TakeTile(spareTeams_, contents_);
+        const TeamItemInfo& info = teams_[index - studentCount];
+        team->SetTeamInfo(info);
+        const auto time = classTimes_.find(info.teamId);
+        if (time != classTimes_.end()) team->SetClassTime(std::wstring(), time->second);
+        tile = team;
+      }
+    }
+    tile->setGeometry(TileRect(index));
+    tile->show();
+  }
+}
+
+void AddressListScrollFormEx::FreeTiles() {
+  // Entries are gone: their tiles are kept hidden for the next ones.
+  for (const auto& entry : shown_) Release(entry.second);
+  shown_.clear();
+}
+
+void AddressListScrollFormEx::Release(QWidget* tile) {
+  tile->hide();
+  if (auto* student = qobject_cast<StudentItemFormEx*>(tile))
+    spareStudents_.push_back(student);
+  else if (auto* team = qobject_cast<AddressListTeamItemFormEx*>(tile))
+    spareTeams_.push_back(team);
+}

@@ -13,11 +13,18 @@
 
 namespace {
 QString T(const char* text) { return QCoreApplication::translate("MyStudent", text); }
+
+CustomHeadFormEx* NewHead(QWidget* parent) {
+  auto* head = new CustomHeadFormEx(64, 64, false, parent);
+  head->SetHeadImagePath(L"res/images/image_message/team_head.png");
+  head->SetMaskImage(L"res/images/image_head/head_mask.png");
+  return head;
+}
 }  // namespace
 
 AddressListTeamItemFormEx::AddressListTeamItemFormEx(QWidget* parent) : QWidget(parent) {
   setObjectName("TeamItemForm");
-  setFixedSize(350, 150);
+  setFixedSize(kWidth, kHeight);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* main = new QFrame(this);
@@ -29,13 +36,11 @@ AddressListTeamItemFormEx::AddressListTeamItemFormEx(QWidget* parent) : QWidget(
 
   auto* upper = new QHBoxLayout();
   upper->setSpacing(8);
-  head_ = new CustomHeadFormEx(64, 64, false, main);
-  head_->SetHeadImagePath(L"res/images/image_message/team_head.png");
-  head_->SetMaskImage(L"res/images/image_head/head_mask.png");
-  auto* headLayout = new QHBoxLayout();
-  headLayout->setObjectName("head_layout");
-  headLayout->addWidget(head_);
-  upper->addLayout(headLayout);
+  head_ = NewHead(main);
+  headLayout_ = new QHBoxLayout();
+  headLayout_->setObjectName("head_layout");
+  headLayout_->addWidget(head_);
+  upper->addLayout(headLayout_);
   auto* lines = new QVBoxLayout();
   lines->setSpacing(8);
   name_ = new QLabel(main);
@@ -74,8 +79,22 @@ AddressListTeamItemFormEx::AddressListTeamItemFormEx(QWidget* parent) : QWidget(
 void AddressListTeamItemFormEx::SetTeamInfo(const TeamItemInfo& info) {
   name_->setText(QString::fromStdWString(info.name) + "(" + QString::number(info.memberCount) +
                  ")");
-  if (!info.icon.empty()) head_->LoadHeadImage(info.icon, nullptr);
+  classTime_->clear();
+  LoadHead(info.icon);
   teamId_ = info.teamId;
+}
+
+void AddressListTeamItemFormEx::LoadHead(const std::string& url) {
+  if (url == headUrl_) return;
+  if (!headUrl_.empty()) {
+    CustomHeadFormEx* fresh = NewHead(head_->parentWidget());
+    delete headLayout_->replaceWidget(head_, fresh);
+    head_->hide();
+    head_->deleteLater();
+    head_ = fresh;
+  }
+  headUrl_ = url;
+  if (!url.empty()) head_->LoadHeadImage(url, nullptr);
 }
 
 void AddressListTeamItemFormEx::SetClassTime(const std::wstring& title,

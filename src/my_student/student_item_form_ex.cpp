@@ -28,7 +28,7 @@ void Repolish(QWidget* widget) {
 
 StudentItemFormEx::StudentItemFormEx(QWidget* parent) : QWidget(parent) {
   setObjectName("StudentItemForm");
-  setFixedSize(350, 200);
+  setFixedSize(kWidth, kHeight);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* main = new QFrame(this);
@@ -46,10 +46,10 @@ StudentItemFormEx::StudentItemFormEx(QWidget* parent) : QWidget(parent) {
   head_ = new CustomHeadFormEx(64, 64, false, main);
   head_->SetMaskImage(L"res/images/image_head/head_mask.png");
   head_->SetBorder(1, QColor(0, 0, 0, 20));
-  auto* headLayout = new QHBoxLayout();
-  headLayout->setObjectName("head_layout");
-  headLayout->addWidget(head_);
-  headColumn->addLayout(headLayout);
+  headLayout_ = new QHBoxLayout();
+  headLayout_->setObjectName("head_layout");
+  headLayout_->addWidget(head_);
+  headColumn->addLayout(headLayout_);
   status_ = new QLabel(main);
   headColumn->addWidget(status_, 0, Qt::AlignHCenter);
   headColumn->addStretch();
@@ -127,31 +127,51 @@ void StudentItemFormEx::SetStudentInfo(PeerInfo info) {
   nickName_->setText(QString::fromStdString(info_.name));
   info_label_->setText(StudentAgeRegionText(info_));
   price_->setText(QString::asprintf("%.1f", info_.priceOnline) + T("元"));
-  if (info_.trialBalance != 0) {
-    remainTime1_->setText(QString::number(info_.trialBalance) + T("分钟"));
-  } else {
-    remainTime_->hide();
-    remainTime1_->hide();
-  }
+  const bool trial = info_.trialBalance != 0;
+  if (trial) remainTime1_->setText(QString::number(info_.trialBalance) + T("分钟"));
+  remainTime_->setVisible(trial);
+  remainTime1_->setVisible(trial);
   SetOnlineStatus(info_.onlineStatus);
-  head_->LoadHeadImage(info_.portraitUrl, nullptr);
+  LoadHead(info_.portraitUrl);
   if (info_.isStar) ShowChargedBadge();
+  else if (star_) star_->hide();
+}
+
+void StudentItemFormEx::LoadHead(const std::string& url) {
+  if (url == headUrl_) return;
+  if (!headUrl_.empty()) {
+    auto* fresh = new CustomHeadFormEx(64, 64, false, head_->parentWidget());
+    fresh->SetMaskImage(L"res/images/image_head/head_mask.png");
+    fresh->SetBorder(1, QColor(0, 0, 0, 20));
+    delete headLayout_->replaceWidget(head_, fresh);
+    head_->hide();
+    head_->deleteLater();
+    head_ = fresh;
+  }
+  headUrl_ = url;
+  head_->LoadHeadImage(url, nullptr);
 }
 
 void StudentItemFormEx::SetOnlineStatus(bool inLesson) {
-  status_->setObjectName(inLesson ? "lb_status_inclass_401" : "lb_status_free_401");
   status_->setText(inLesson ? T("上课中") : T("空闲"));
   status_->setFixedSize(40, 19);
   status_->setAlignment(Qt::AlignCenter);
+  // Polishing is the dear part of a tile handed a new student: only when the look changes.
+  const QString look = inLesson ? "lb_status_inclass_401" : "lb_status_free_401";
+  if (status_->objectName() == look) return;
+  status_->setObjectName(look);
   Repolish(status_);
 }
 
 void StudentItemFormEx::ShowChargedBadge() {
-  auto* star = new QLabel(this);
-  star->setObjectName("lb_star_icon");
-  star->setFixedSize(37, 37);
-  star->move(1, 1);
-  star->show();
+  if (!star_) {
+    star_ = new QLabel(this);
+    star_->setObjectName("lb_star_icon");
+    star_->setFixedSize(37, 37);
+    star_->move(1, 1);
+  }
+  star_->show();
+  star_->raise();
 }
 
 void StudentItemFormEx::OnPrepare(bool audition) { StartStudentCall(info_, audition); }
@@ -159,9 +179,9 @@ void StudentItemFormEx::OnPrepare(bool audition) { StartStudentCall(info_, audit
 void StudentItemFormEx::SlotClickedSendMsg() { OpenStudentChat(info_); }
 
 void StudentItemFormEx::SlotClickedStartCall() {
-  // The choice may come after the list was reloaded and this row replaced: the call
-  // takes the student as he was when the teacher asked, not the row.
-  ChooseLessonKind(info_, [info = info_](bool audition) { StartStudentCall(info, audition); });
+  // The list may reload, or hand this tile another student, while the teacher reads the
+  // question: the call goes to the student clicked, whatever became of the row.
+  ChooseLessonKind(info_, [clicked = info_](bool audition) { StartStudentCall(clicked, audition); });
 }
 
 void StudentItemFormEx::SlotClickedRemarkName() { OpenRemarkDialog(info_.id); }

@@ -1,5 +1,5 @@
-// The program run as a child process for the end-to-end test of the teacher's my-students
-// page. It records each step in the file named by KMV_APP_TRACE (one line each) and, once
+// The program run as a child process for the end-to-end test of the teacher's account and
+// my-students pages. It records each step in the file named by KMV_APP_TRACE (one line each) and, once
 // the event loop runs, acts on the windows with the mouse and the keyboard as a teacher:
 //   signs the demo teacher in on the login window;
 //   opens "通讯录" in the left bar, reads the trial-lesson tip and closes it with "我知道了";
@@ -17,16 +17,22 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <fstream>
 #include <string>
 
+#include "account/account_balance_info_form_ex.h"
+#include "account/account_outer_page_form_ex.h"
+#include "account/main_bill_detail_form_ex.h"
+#include "app/main_left_bar_form_ex.h"
 #include "app/main_shadow_form_ex.h"
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -68,6 +74,15 @@ QToolButton* LeftBarEntry(const char* name) {
   return entry && entry->isVisible() ? entry : nullptr;
 }
 
+// One notch of the wheel, turned down over the middle of a list.
+void WheelDown(QAbstractScrollArea* list) {
+  QWidget* viewport = list->viewport();
+  const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+  QWheelEvent wheel(at, viewport->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+}
+
 class StudentsRun {
  public:
   void Start() {
@@ -81,6 +96,10 @@ class StudentsRun {
   enum Stage {
     kSignIn,
     kSignedIn,
+    kAccountShown,
+    kBillsPaged,
+    kCashNotice,
+    kCashNoticeClosed,
     kTip,
     kFirstPage,
     kSecondPage,
@@ -118,6 +137,20 @@ class StudentsRun {
     return main ? qobject_cast<AddressListEntranceFormEx*>(main->page(kFormStudents)) : nullptr;
   }
 
+  MainAccountFormEx* Account() const {
+    MainWindow* main = GetMainWindow();
+    auto* outer =
+        main ? qobject_cast<AccountOuterPageFormEx*>(main->page(kFormAccount)) : nullptr;
+    return outer ? outer->mainPage() : nullptr;
+  }
+
+  static GetCashUnavailableFormEx* CashNotice() {
+    auto* window = dynamic_cast<GetCashUnavailableFormEx*>(WindowRegistry::GetInstance()->GetWindow(
+        GetCashUnavailableFormEx::kClassName, GetCashUnavailableFormEx::kClassName));
+    return window && window->isVisible() ? window : nullptr;
+  }
+
+  // The tiles built for the rows in sight (the list builds no others).
   static std::vector<StudentItemFormEx*> Tiles(AddressListScrollFormEx* list) {
     std::vector<StudentItemFormEx*> tiles;
     if (!list) return tiles;
@@ -126,6 +159,7 @@ class StudentsRun {
     return tiles;
   }
 
+  // The tile of a student in sight, or null.
   static StudentItemFormEx* Tile(AddressListScrollFormEx* list, int64_t id) {
     for (StudentItemFormEx* tile : Tiles(list))
       if (tile->info().id == id) return tile;
@@ -174,10 +208,53 @@ class StudentsRun {
         break;
       case kSignedIn:
         if (demo_sign_in::MainWindowStands() &&
-            Click(LeftBarEntry("tbtn_mystu")))
-          Next(kTip, "signed_in my_students clicked");
+            Click(GetMainWindow()->leftBar()->button(kFormAccount)))
+          Next(kAccountShown, "signed_in account clicked");
         else
           Late("main window");
+        break;
+      case kAccountShown: {
+        MainAccountFormEx* account = Account();
+        MainBillDetailFormEx* bills = account ? account->bills() : nullptr;
+        if (bills && GetMainWindow()->CurrentStackIndex() == kFormAccount &&
+            account->balanceInfo()->balanceLabel()->text() == "1234.50" &&
+            bills->list()->count() == MainBillDetailFormEx::kPageSize && !bills->requestPending()) {
+          Next(kBillsPaged, "account balance " +
+                                account->balanceInfo()->balanceLabel()->text().toStdString() +
+                                " total " +
+                                account->balanceInfo()->totalLabel()->text().toStdString() +
+                                " bills " + std::to_string(bills->list()->count()));
+        } else {
+          Late("account page");
+        }
+        break;
+      }
+      case kBillsPaged: {
+        MainBillDetailFormEx* bills = Account()->bills();
+        if (bills->list()->count() == 2 * MainBillDetailFormEx::kPageSize &&
+            !bills->requestPending()) {
+          Next(kCashNotice, "bills " + std::to_string(bills->list()->count()));
+          Click(Account()->balanceInfo()->withdrawButton());
+        } else {
+          // A notch a tick, as a hand turns it, until the list reaches its bottom.
+          if (!bills->requestPending()) WheelDown(bills->list());
+          Late("next bills");
+        }
+        break;
+      }
+      case kCashNotice:
+        if (GetCashUnavailableFormEx* notice = CashNotice()) {
+          Next(kCashNoticeClosed, "cash notice shown");
+          Click(notice->closeButton());
+        } else {
+          Late("cash notice");
+        }
+        break;
+      case kCashNoticeClosed:
+        if (!CashNotice() && Click(LeftBarEntry("tbtn_mystu")))
+          Next(kTip, "cash notice closed my_students clicked");
+        else
+          Late("cash notice to close");
         break;
       case kTip:
         if (AuditionTipFormEx* tip = Tip()) {
@@ -188,7 +265,7 @@ class StudentsRun {
         }
         break;
       case kFirstPage:
-        if (page && Tiles(page->studentList()).size() == 20 &&
+        if (page && page->studentList()->count() == 20 &&
             page->CurrentWidget() == page->studentList()) {
           QScrollBar* bar = page->studentList()->scrollArea()->verticalScrollBar();
           if (bar->maximum() > 0) {
@@ -200,7 +277,7 @@ class StudentsRun {
         }
         break;
       case kSecondPage:
-        if (Tiles(page->studentList()).size() == 40) {
+        if (page->studentList()->count() == 40) {
           Search(QString::fromUtf8("林小雨"));
           Next(kSearchName, "students 40");
         } else {
@@ -248,7 +325,7 @@ class StudentsRun {
         break;
       case kRemarkKept: {
         StudentItemFormEx* tile = Tile(page->studentList(), kRemarkStudent);
-        if (tile && Tiles(page->studentList()).size() == 20) {
+        if (tile && page->studentList()->count() == 20) {
           Next(kSearchRemark, "remark after refresh " + NameShown(tile).toStdString());
           Search(QString::fromUtf8("棋迷"));
         } else {
@@ -270,6 +347,8 @@ class StudentsRun {
         if (StudentItemFormEx* tile = Tile(page->studentList(), kCalledStudent)) {
           if (Click(Shown<QPushButton>(tile, "btn_start_call_type_401"))) Next(kCallTip, "call clicked");
         } else {
+          // Further down the list: a notch a tick until its tile is in sight.
+          if (page->studentList()->count() == 20) WheelDown(page->studentList()->scrollArea());
           Late("call tile");
         }
         break;

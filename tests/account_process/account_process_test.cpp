@@ -1,6 +1,7 @@
-// The teacher's my-students page from sign-in to exit, the program run as a child process
-// against the service double and driven through its windows (account_child.cpp says what
-// the child does): the students in pages, the searches, a remark name kept after a refresh,
+// The teacher's account and my-students pages from sign-in to exit, the program run as a
+// child process against the service double and driven through its windows
+// (account_child.cpp says what the child does): the balance and the bills paged once with
+// the wheel, the get-cash notice opened and closed; the students in pages, the searches, a remark name kept after a refresh,
 // a call from a student's tile, and the orderly exit.
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ QString Field(const Json::Value& request, const char* name) {
   return QUrl::fromPercentEncoding(QByteArray::fromStdString(request["fields"][name].asString()));
 }
 
-TEST(AccountProcessTest, MyStudentsFromSignInToExit) {
+TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error)) << error;
@@ -37,7 +38,10 @@ TEST(AccountProcessTest, MyStudentsFromSignInToExit) {
   const std::string all = lines.join('\n').toStdString();
   EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
   const QStringList wanted = {
-      "login clicked",           "signed_in my_students clicked",
+      "login clicked",           "signed_in account clicked",
+      "account balance 1234.50 total 86500.00 bills 10",
+      "bills 20",                "cash notice shown",
+      "cash notice closed my_students clicked",
       "trial tip closed",        "students 20",
       "students 40",             "search name found 2001",
       "remark clicked",          "remark typed 小棋迷",
@@ -50,6 +54,16 @@ TEST(AccountProcessTest, MyStudentsFromSignInToExit) {
   const std::vector<int> at = InOrder(lines, wanted);
   for (size_t i = 0; i < at.size(); ++i)
     EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+
+  // The balance was asked for; the bills came in two pages of ten, one request each, and
+  // none past them.
+  EXPECT_GE(service.Requests("/trade/external/account/tea-balance").size(), 1u);
+  const Json::Value bills = service.Requests("/trade/external/bill/query");
+  ASSERT_EQ(bills.size(), 2u);
+  for (Json::ArrayIndex i = 0; i < bills.size(); ++i) {
+    EXPECT_EQ(Field(bills[i], "offset"), QString::number(10 * i));
+    EXPECT_EQ(Field(bills[i], "limit"), "10");
+  }
 
   // One remark change reached the service; the call was a normal lesson from the tile.
   const Json::Value remarks = service.Requests("/im/external/tea-stu/remark-name");

@@ -28,6 +28,7 @@
 
 #include "command/chess_cmd_info_vector.h"
 #include "account/account_balance_info_form_ex.h"
+#include "class_course/qr_code_form_ex.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "homepage/bill_form_ex.h"
 #include "homepage/evaluate_form_ex.h"
@@ -190,6 +191,13 @@ const WindowCase kWindows[] = {
     {"CashUnavailable", "src/account/account_balance_info_form_ex.cpp",
      [] { return static_cast<QWidget*>(ShowGetCashUnavailableWindow(L"look")); }, ChildNamed("wid_card"),
      false},
+    {"ShareCode", "src/class_course/qr_code_form_ex.cpp",
+     [] {
+       auto* popup = new QRCodeFormEx(nullptr);
+       popup->SetShareUrl("https://example.com/share/1");
+       return Shown(popup);
+     },
+     ChildNamed("fr_main"), true},
     {"StudentDetails", "src/my_student/popup_student_form.cpp",
      [] {
        ShowPopupStudentWindow(PeerInfo());
@@ -243,6 +251,7 @@ const char* const kTranslucentChildren[] = {
     "src/class_course/class_detail_right_frame.cpp",       // its right frame
     "src/class_course/course_detail_lessons.cpp",          // its description and lesson list
     "src/class_course/class_course_detail_style.cpp",      // its popups, shown in the overlay
+    "src/class_course/classcourse_about_form_ex.cpp",      // the questions, shown in the overlay
 };
 
 class FramelessWindowsLookTest : public ::testing::TestWithParam<bool> {

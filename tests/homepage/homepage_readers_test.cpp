@@ -178,6 +178,32 @@ TEST(CountdownRing, TimeTextAndArc) {
   EXPECT_EQ(RoundProcessBar::SpanOf(86400), 360 * 16);
 }
 
+// A ring repaints when its arc moves (every 15 s of a day's turn), not on every tick.
+TEST(CountdownRing, RepaintsOnlyWhenTheArcMoves) {
+  struct Paints : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++count;
+      return false;
+    }
+    int count = 0;
+  } paints;
+  RoundProcessBar ring;
+  ring.SetTime(140, true);  // span 9 down to 135 s, 8 from 134 s; the text stays "00:02"
+  ring.installEventFilter(&paints);
+  ring.show();
+  ASSERT_TRUE(uitest::WaitUntil([&paints] { return paints.count > 0; }));
+  const struct {
+    int64_t seconds;
+    bool repaints;
+  } steps[] = {{139, false}, {137, false}, {135, false}, {134, true}, {130, false}, {120, false}};
+  for (const auto& step : steps) {
+    const int before = paints.count;
+    ring.SetTime(step.seconds, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count > before, step.repaints) << step.seconds;
+  }
+}
+
 TEST(CountdownRing, TextChangesOnlyWhenAMinuteFallsOrUnderOne) {
   RoundProcessBar ring;
   ring.SetTime(125, true);

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +223,57 @@ TEST_F(MyStudentWidgetsTest, ScrollListsAskForOnePageAtTheBottom) {
   EXPECT_EQ(search.PagesShown(), 0);
 }
 
+// A long list builds tiles for the rows in sight only; as it scrolls, each tile handed a
+// new entry shows that entry whole (no badge, trial line or name left from the one before),
+// in the entry's own place.
+TEST_F(MyStudentWidgetsTest, LongListShowsEachEntryInSightWhole) {
+  FakeShell shell;
+  AddressListScrollFormEx list;
+  std::vector<PeerInfo> students(300);
+  for (size_t i = 0; i < students.size(); ++i) {
+    students[i].id = static_cast<int64_t>(5000 + i);
+    students[i].name = "s" + std::to_string(i);
+    students[i].isStar = i % 3 == 0;
+    students[i].trialBalance = i % 2 ? 30 : 0;
+  }
+  list.SetListType(AddressListScrollFormEx::kSearchResults);
+  list.AddStudentItems(students);
+  list.show();
+  QScrollBar* bar = list.scrollArea()->verticalScrollBar();
+  ASSERT_TRUE(uitest::WaitUntil([bar] { return bar->maximum() > 0; }));
+  EXPECT_EQ(list.count(), 300);
+
+  size_t mostTiles = 0;
+  for (int value : {0, bar->maximum() / 3, 7, bar->maximum() / 2 + 111, bar->maximum(), 0}) {
+    SCOPED_TRACE(value);
+    bar->setValue(value);
+    mostTiles = std::max<size_t>(mostTiles, list.findChildren<StudentItemFormEx*>().size());
+    const QRect inSight(0, value, list.scrollArea()->viewport()->width(),
+                        list.scrollArea()->viewport()->height());
+    int covering = 0;
+    for (StudentItemFormEx* tile : list.findChildren<StudentItemFormEx*>()) {
+      if (!tile->isVisible()) continue;
+      const size_t index = static_cast<size_t>(tile->info().id - 5000);
+      ASSERT_LT(index, students.size());
+      // Two to a row, in list order.
+      EXPECT_EQ(tile->y() / (StudentItemFormEx::kHeight + 22), static_cast<int>(index / 2));
+      EXPECT_EQ(tile->x() > 100, index % 2 == 1);
+      if (tile->geometry().intersects(inSight)) ++covering;
+      EXPECT_EQ(tile->findChild<QLabel*>("lb_text_462")->text(),
+                QString::fromStdString(students[index].name));
+      QLabel* star = tile->findChild<QLabel*>("lb_star_icon");
+      EXPECT_EQ(star && star->isVisible(), students[index].isStar);
+      QStringList texts;
+      for (QLabel* label : tile->findChildren<QLabel*>())
+        if (label->isVisible()) texts << label->text();
+      EXPECT_EQ(texts.contains(QString::fromUtf8("30分钟")), students[index].trialBalance != 0);
+    }
+    // Every place in sight has its tile: at least two full rows show in 550 pixels.
+    EXPECT_GE(covering, 4);
+  }
+  EXPECT_LE(mostTiles, 14u);
+}
+
 TEST_F(MyStudentWidgetsTest, GroupRowShowsCountTimeAndOpensTheTeamChat) {
   FakeShell shell;
   AddressListScrollFormEx list;
@@ -352,15 +404,20 @@ TEST_F(MyStudentWidgetsTest, PageListsPagesSearchesAndRefreshes) {
   ASSERT_NE(tip, nullptr);
   QTest::mouseClick(ButtonWithText(tip, QString::fromUtf8("我知道了")), Qt::LeftButton);
   AddressListScrollFormEx* students = page->studentList();
-  auto count = [](AddressListScrollFormEx* list) {
-    return list->findChildren<StudentItemFormEx*>().size();
-  };
+  // Entries listed, and tiles built for them: only the rows in sight have tiles, and
+  // every tile shows an entry of the list.
+  auto count = [](AddressListScrollFormEx* list) { return list->count(); };
   ASSERT_TRUE(uitest::WaitUntil([&] { return count(students) == 20; }));
   EXPECT_EQ(page->CurrentWidget(), students);
   QScrollBar* bar = students->scrollArea()->verticalScrollBar();
   ASSERT_TRUE(uitest::WaitUntil([bar] { return bar->maximum() > 0; }));
   bar->setValue(bar->maximum());
   ASSERT_TRUE(uitest::WaitUntil([&] { return count(students) == 40; }));
+  std::vector<int64_t> inSight;
+  for (StudentItemFormEx* tile : students->findChildren<StudentItemFormEx*>())
+    if (tile->isVisible()) inSight.push_back(tile->info().id);
+  EXPECT_FALSE(inSight.empty());
+  EXPECT_LT(inSight.size(), 20u);
   EXPECT_FALSE(shell.loading.empty());
   EXPECT_FALSE(shell.loading.back());
 
