@@ -12,10 +12,7 @@
 
 #include <json/json.h>
 
-#include "support/test_env.h"
-#include "testing/app/child_trace.h"
-#include "testing/app/program_deployment.h"
-#include "testing/service/launcher/service_launcher.h"
+#include "testing/app/child_run.h"
 
 namespace {
 
@@ -26,31 +23,14 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error)) << error;
-  QString deployError;
-  const QString program =
-      program_deployment::Deploy(testenv::MakeTempDir("program"), QString(KMV_CLASSROOM_CHILD),
-                                 QString(KMV_QM_FILE), service, &deployError);
-  ASSERT_FALSE(program.isEmpty()) << deployError.toStdString();
+  const child_run::Outcome run = child_run::Run(service, QString(KMV_CLASSROOM_CHILD),
+                                                QString(KMV_QM_FILE), QProcessEnvironment(), 480000);
+  ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+  ASSERT_TRUE(run.finished) << run.trace.join('\n').toStdString();
+  EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
+  EXPECT_EQ(run.code, 0);
 
-  const QString dataDir = testenv::MakeTempDir("child");
-  ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
-  const QString trace = dataDir + "trace.txt";
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  const QProcessEnvironment signIn = program_deployment::SignInEnvironment(service);
-  for (const QString& key : signIn.keys()) env.insert(key, signIn.value(key));
-  env.insert("XDG_DATA_HOME", dataDir);
-  env.insert("KMV_APP_TRACE", trace);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(program, QStringList());
-  ASSERT_TRUE(child.waitForStarted(10000));
-  ASSERT_TRUE(child.waitForFinished(480000)) << ReadLines(trace).join('\n').toStdString();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(child.exitCode(), 0);
-
-  const QStringList lines = ReadLines(trace);
+  const QStringList& lines = run.trace;
   const std::string all = lines.join('\n').toStdString();
   EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
   const QStringList wanted = {
@@ -96,7 +76,7 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
   EXPECT_EQ(service.Requests("/member/external/teacher/teacher/logout").size(), 1u);
 
   // The exit ran its steps in order.
-  const QStringList log = ReadLines(dataDir + "Kalmorvend_tea/NIM/log.txt");
+  const QStringList log = ReadLines(run.dataDir + "Kalmorvend_tea/NIM/log.txt");
   const QStringList exitSteps = child_trace::OrderlyExitSteps();
   const std::vector<int> exitAt = InOrder(log, exitSteps, true);
   for (size_t i = 0; i < exitAt.size(); ++i)
