@@ -8,15 +8,19 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace child_trace {
 
 // In the child: appends one line to the trace named by KMV_APP_TRACE (nothing without it).
+// Lines written from several threads stay whole.
 inline void Write(const std::string& line) {
+  static std::mutex mutex;
   const char* path = std::getenv("KMV_APP_TRACE");
   if (!path) return;
+  std::lock_guard<std::mutex> lock(mutex);
   std::ofstream out(path, std::ios::app);
   out << line << "\n";
 }

@@ -39,18 +39,24 @@ inline void TypeText(QWidget* widget, const QString& text) {
   }
 }
 
-// Clicks the button reading `answer` of the shown message box that says `text`; false
-// while there is no such box.
-inline bool AnswerMsgBox(const QString& text, const QString& answer) {
+// The shown message box that says `text`, or null.
+inline MsgBox* OpenMsgBox(const QString& text) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* box = qobject_cast<MsgBox*>(widget);
     if (!box || !box->isVisible()) continue;
-    bool shows = false;
-    for (QLabel* label : box->findChildren<QLabel*>()) shows |= label->text() == text;
-    if (!shows) continue;
-    for (QPushButton* button : box->findChildren<QPushButton*>())
-      if (button->isVisible() && button->text() == answer) return Click(button);
+    for (QLabel* label : box->findChildren<QLabel*>())
+      if (label->text() == text) return box;
   }
+  return nullptr;
+}
+
+// Clicks the button reading `answer` of the shown message box that says `text`; false
+// while there is no such box.
+inline bool AnswerMsgBox(const QString& text, const QString& answer) {
+  MsgBox* box = OpenMsgBox(text);
+  if (!box) return false;
+  for (QPushButton* button : box->findChildren<QPushButton*>())
+    if (button->isVisible() && button->text() == answer) return Click(button);
   return false;
 }
 

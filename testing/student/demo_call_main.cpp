@@ -80,6 +80,8 @@
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "nim/manager/ring.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/student/demo_call_student.h"
 
@@ -88,14 +90,7 @@ namespace {
 // What the teacher writes about the student after the demo lesson.
 constexpr char kTeacherComment[] = "进步很快，继续加油";
 
-void Trace(const std::string& line) {
-  static std::mutex mutex;
-  const char* path = std::getenv("KMV_APP_TRACE");
-  if (!path) return;
-  std::lock_guard<std::mutex> lock(mutex);
-  std::ofstream out(path, std::ios::app);
-  out << line << "\n";
-}
+void Trace(const std::string& line) { child_trace::Write(line); }
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -168,11 +163,8 @@ QPushButton* VisibleButton(QWidget* window, const QString& text) {
   return nullptr;
 }
 
-// A shown, enabled button of that object name inside `parent`, or null.
 QPushButton* ShownChild(QWidget* parent, const char* name) {
-  for (QPushButton* button : parent->findChildren<QPushButton*>(QLatin1String(name)))
-    if (button->isVisible() && button->isEnabled()) return button;
-  return nullptr;
+  return child_ui::Shown<QPushButton>(parent, name);
 }
 
 int MissedCalls() {

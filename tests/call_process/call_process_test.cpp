@@ -22,15 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "support/test_env.h"
-#include "testing/app/child_trace.h"
-#include "testing/app/program_deployment.h"
-#include "testing/service/launcher/service_launcher.h"
+#include "testing/app/child_run.h"
 
 namespace {
 
 using child_trace::InOrder;
-using child_trace::ReadLines;
 
 std::string Field(const Json::Value& request, const char* name) {
   return QUrl::fromPercentEncoding(QByteArray::fromStdString(request["fields"][name].asString()))
@@ -76,34 +72,19 @@ int Colours(const QImage& picture, int enough) {
 // One run of the child with the teacher's answer `autoplay`.
 ChildRun RunChild(kmvtest::ServiceDoubleProcess& service, const QString& autoplay) {
   ChildRun run;
-  QString deployError;
-  const QString folder = testenv::MakeTempDir("program");
-  const QString program = program_deployment::Deploy(folder, QString(KMV_DEMO_CALL),
-                                                     QString(KMV_QM_FILE), service, &deployError);
-  EXPECT_FALSE(program.isEmpty()) << deployError.toStdString();
-  EXPECT_TRUE(program_deployment::DeploySounds(folder, QString(KMV_AUDIO_DIR)));
-  if (program.isEmpty()) return run;
-  run.dataDir = testenv::MakeTempDir("child");
-  EXPECT_TRUE(program_deployment::PrepareDataFolder(run.dataDir));
-  const QString trace = run.dataDir + "trace.txt";
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  const QProcessEnvironment signIn = program_deployment::SignInEnvironment(service);
-  for (const QString& key : signIn.keys()) env.insert(key, signIn.value(key));
-  env.insert("XDG_DATA_HOME", run.dataDir);
-  env.insert("KMV_APP_TRACE", trace);
-  env.insert("KMV_DEMO_AUTOPLAY", autoplay);
-  run.screenshot = run.dataDir + "screen.png";
-  env.insert("KMV_DEMO_SCREENSHOT", run.screenshot);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(program, QStringList());
-  EXPECT_TRUE(child.waitForStarted(10000));
-  EXPECT_TRUE(child.waitForFinished(540000)) << ReadLines(trace).join('\n').toStdString();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(child.exitCode(), 0);
-  run.trace = ReadLines(trace);
+  child_run::Options options;
+  options.env.insert("KMV_DEMO_AUTOPLAY", autoplay);
+  options.timeoutMs = 540000;
+  options.prepare = [&run](const QString& folder, QProcessEnvironment* env) {
+    run.screenshot = folder + "screen.png";
+    env->insert("KMV_DEMO_SCREENSHOT", run.screenshot);
+    return program_deployment::DeploySounds(folder, QString(KMV_AUDIO_DIR));
+  };
+  const child_run::Outcome outcome =
+      child_run::Run(service, QString(KMV_DEMO_CALL), QString(KMV_QM_FILE), options);
+  EXPECT_EQ(child_run::Failure(outcome), "");
+  run.dataDir = outcome.dataDir;
+  run.trace = outcome.trace;
   return run;
 }
 

@@ -6,7 +6,6 @@
 // logs out and the program exits in order.
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,14 +18,11 @@
 
 #include "common/json_util.h"
 #include "support/test_env.h"
-#include "testing/app/child_trace.h"
-#include "testing/app/program_deployment.h"
-#include "testing/service/launcher/service_launcher.h"
+#include "testing/app/child_run.h"
 
 namespace {
 
 using child_trace::InOrder;
-using child_trace::ReadLines;
 
 constexpr int kHistoryTexts = 40;
 
@@ -115,47 +111,27 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error, {"--files", files.toStdString()})) << error;
-  const QString folder = testenv::MakeTempDir("program");
-  QString deployError;
-  const QString program = program_deployment::Deploy(folder, QString(KMV_IM_CHAT_CHILD),
-                                                     QString(KMV_QM_FILE), service, &deployError);
-  ASSERT_FALSE(program.isEmpty()) << deployError.toStdString();
-  ASSERT_TRUE(program_deployment::DeployEmoji(folder, QString(KMV_RES_DIR)));
-  const QString world = folder + "chat_world.json";
-  ASSERT_TRUE(WriteWorld(world, service.BaseUrl()));
-
-  const QString dataDir = testenv::MakeTempDir("child");
-  ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
-  const QString trace = dataDir + "trace.txt";
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const QProcessEnvironment& extra :
-       {program_deployment::SignInEnvironment(service),
-        program_deployment::ImWorldEnvironment(world)})
-    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-  env.insert("KMV_QINIU_UP_HOST", QString::fromStdString(service.StorageUploadHost()));
-  env.insert("KMV_CHAT_BASE_URL", QString::fromStdString(service.BaseUrl()));
-  env.insert("XDG_DATA_HOME", dataDir);
+  child_run::Options options;
+  options.inProgramFolder = true;
+  options.prepare = [&service](const QString& folder, QProcessEnvironment* env) {
+    if (!program_deployment::DeployEmoji(folder, QString(KMV_RES_DIR))) return false;
+    const QString world = folder + "chat_world.json";
+    if (!WriteWorld(world, service.BaseUrl())) return false;
+    const QProcessEnvironment imWorld = program_deployment::ImWorldEnvironment(world);
+    for (const QString& key : imWorld.keys()) env->insert(key, imWorld.value(key));
+    return true;
+  };
+  options.env.insert("KMV_QINIU_UP_HOST", QString::fromStdString(service.StorageUploadHost()));
+  options.env.insert("KMV_CHAT_BASE_URL", QString::fromStdString(service.BaseUrl()));
   // The voice library's calls are recorded, so that the child sees what was played.
-  env.insert("KMV_SIM_RECORD_CALLS", "1");
-  env.insert("KMV_APP_TRACE", trace);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.setWorkingDirectory(folder);
-  child.start(program, QStringList());
-  ASSERT_TRUE(child.waitForStarted(10000));
-  ASSERT_TRUE(child.waitForFinished(480000)) << ReadLines(trace).join('\n').toStdString();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(child.exitCode(), 0);
+  options.env.insert("KMV_SIM_RECORD_CALLS", "1");
+  const child_run::Outcome run =
+      child_run::Run(service, QString(KMV_IM_CHAT_CHILD), QString(KMV_QM_FILE), options);
+  ASSERT_EQ(child_run::Failure(run), "");
   // A crash leaves its dump (signal, thread, backtrace) in the data folder.
-  QDirIterator dumps(dataDir, {"*.dmp"}, QDir::Files, QDirIterator::Subdirectories);
-  while (dumps.hasNext()) {
-    QFile dump(dumps.next());
-    if (dump.open(QIODevice::ReadOnly)) ADD_FAILURE() << dump.readAll().left(8000).toStdString();
-  }
+  EXPECT_EQ(child_run::CrashDumps(run.dataDir), "");
 
-  const QStringList lines = ReadLines(trace);
+  const QStringList& lines = run.trace;
   const std::string all = lines.join('\n').toStdString();
   EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
   const QStringList wanted = {

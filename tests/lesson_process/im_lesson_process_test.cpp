@@ -14,14 +14,12 @@
 #include <vector>
 
 #include "support/test_env.h"
-#include "testing/app/child_trace.h"
-#include "testing/app/program_deployment.h"
-#include "testing/service/launcher/service_launcher.h"
+#include "testing/app/child_run.h"
+#include "tests/lesson_process/lesson_child_run.h"
 
 namespace {
 
 using child_trace::InOrder;
-using child_trace::ReadLines;
 
 QString Field(const Json::Value& request, const char* name) {
   return QUrl::fromPercentEncoding(QByteArray::fromStdString(request["fields"][name].asString()));
@@ -31,32 +29,10 @@ TEST(ImLessonProcessTest, AGoLessonOverTheImSessionOutlastsTwoMinutesRecoversAnd
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error)) << error;
-  QString deployError;
-  const QString program =
-      program_deployment::Deploy(testenv::MakeTempDir("program"), QString(KMV_IM_LESSON_CHILD),
-                                 QString(KMV_QM_FILE), service, &deployError);
-  ASSERT_FALSE(program.isEmpty()) << deployError.toStdString();
+  const child_run::Outcome run = RunLessonChild(service, QString(KMV_IM_LESSON_CHILD));
+  ASSERT_EQ(child_run::Failure(run), "");
 
-  const QString dataDir = testenv::MakeTempDir("child");
-  ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
-  const QString trace = dataDir + "trace.txt";
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  const QProcessEnvironment signIn = program_deployment::SignInEnvironment(service);
-  for (const QString& key : signIn.keys()) env.insert(key, signIn.value(key));
-  env.insert("KMV_QINIU_UP_HOST", QString::fromStdString(service.StorageUploadHost()));
-  env.insert("XDG_DATA_HOME", dataDir);
-  env.insert("KMV_APP_TRACE", trace);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(program, QStringList());
-  ASSERT_TRUE(child.waitForStarted(10000));
-  ASSERT_TRUE(child.waitForFinished(480000)) << ReadLines(trace).join('\n').toStdString();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(child.exitCode(), 0);
-
-  const QStringList lines = ReadLines(trace);
+  const QStringList& lines = run.trace;
   const std::string all = lines.join('\n').toStdString();
   EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
   EXPECT_FALSE(lines.join('\n').contains("refused")) << all;

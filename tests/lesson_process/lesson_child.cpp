@@ -68,6 +68,8 @@
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "records/ui/create_chess_board_dialog.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/stepped_clock.h"
 #include "testing/student/agora_peer_link.h"
@@ -89,12 +91,7 @@ constexpr int64_t kAwayStepMs = 250;
 // machine may be loaded.
 constexpr qint64 kStepBoundMs = 60000;
 
-void Trace(const std::string& line) {
-  const char* path = std::getenv("KMV_APP_TRACE");
-  if (!path) return;
-  std::ofstream out(path, std::ios::app);
-  out << line << "\n";
-}
+void Trace(const std::string& line) { child_trace::Write(line); }
 
 child_clock::SteppedClock& Clock() {
   static child_clock::SteppedClock clock;
@@ -262,43 +259,13 @@ void ClickAt(QWidget* window, QPoint at, Qt::MouseButton button = Qt::LeftButton
   QTest::mouseRelease(target, button, Qt::NoModifier, local);
 }
 
-// A visible, enabled push button of that object name inside `parent`, or null.
+using child_ui::AnswerMsgBox;
+using child_ui::Click;
+using child_ui::OpenMsgBox;
+using child_ui::TypeText;
+
 QPushButton* ShownButton(QWidget* parent, const char* name) {
-  if (!parent) return nullptr;
-  for (QPushButton* button : parent->findChildren<QPushButton*>(QLatin1String(name)))
-    if (button->isVisible() && button->isEnabled()) return button;
-  return nullptr;
-}
-
-bool Click(QPushButton* button) {
-  if (!button) return false;
-  QTest::mouseClick(button, Qt::LeftButton);
-  return true;
-}
-
-// The program's message box that shows `text`, if one is open.
-MsgBox* OpenMsgBox(const QString& text) {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<MsgBox*>(widget);
-    if (!box || !box->isVisible()) continue;
-    for (QLabel* label : box->findChildren<QLabel*>())
-      if (label->text() == text) return box;
-  }
-  return nullptr;
-}
-
-// Answers a message box with the button of that text.
-bool AnswerMsgBox(const QString& text, const QString& answer) {
-  MsgBox* box = OpenMsgBox(text);
-  if (!box) return false;
-  for (QPushButton* button : box->findChildren<QPushButton*>())
-    if (button->isVisible() && button->text() == answer) return Click(button);
-  return false;
-}
-
-// Types text a key at a time, as an input method hands it over (keyClicks takes Latin-1 only).
-void TypeText(QWidget* widget, const QString& text) {
-  for (QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  return child_ui::Shown<QPushButton>(parent, name);
 }
 
 // Steps a list with the arrow keys until it shows `text` (at most once round).

@@ -23,9 +23,8 @@
 
 #include "command/whiteboard_record.h"
 #include "support/test_env.h"
-#include "testing/app/child_trace.h"
-#include "testing/app/program_deployment.h"
-#include "testing/service/launcher/service_launcher.h"
+#include "testing/app/child_run.h"
+#include "tests/lesson_process/lesson_child_run.h"
 
 namespace {
 
@@ -108,33 +107,11 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error)) << error;
-  QString deployError;
-  const QString program =
-      program_deployment::Deploy(testenv::MakeTempDir("program"), QString(KMV_LESSON_CHILD),
-                                 QString(KMV_QM_FILE), service, &deployError);
-  ASSERT_FALSE(program.isEmpty()) << deployError.toStdString();
+  const child_run::Outcome run = RunLessonChild(service, QString(KMV_LESSON_CHILD));
+  ASSERT_EQ(child_run::Failure(run), "");
+  const QString& dataDir = run.dataDir;
 
-  const QString dataDir = testenv::MakeTempDir("child");
-  ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
-  const QString trace = dataDir + "trace.txt";
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  const QProcessEnvironment signIn = program_deployment::SignInEnvironment(service);
-  for (const QString& key : signIn.keys()) env.insert(key, signIn.value(key));
-  // The recovery files go to the double's storage.
-  env.insert("KMV_QINIU_UP_HOST", QString::fromStdString(service.StorageUploadHost()));
-  env.insert("XDG_DATA_HOME", dataDir);
-  env.insert("KMV_APP_TRACE", trace);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(program, QStringList());
-  ASSERT_TRUE(child.waitForStarted(10000));
-  ASSERT_TRUE(child.waitForFinished(480000)) << ReadLines(trace).join('\n').toStdString();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(child.exitCode(), 0);
-
-  const QStringList lines = ReadLines(trace);
+  const QStringList& lines = run.trace;
   const std::string all = lines.join('\n').toStdString();
   EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
   EXPECT_FALSE(lines.join('\n').contains("refused")) << all;
@@ -193,7 +170,9 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
     EXPECT_GE(values.size(), 2) << line.toStdString();
     for (int i = 0; i < values.size(); ++i) {
       EXPECT_GT(values[i].toInt(), 0) << line.toStdString();
-      if (i > 0) EXPECT_LT(values[i].toInt(), values[i - 1].toInt()) << line.toStdString();
+      if (i > 0) {
+        EXPECT_LT(values[i].toInt(), values[i - 1].toInt()) << line.toStdString();
+      }
     }
   }
 
