@@ -11,29 +11,13 @@
 #include "homepage/page_title_bar.h"
 
 AllEvaluationFormEx::AllEvaluationFormEx(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("homepage_page"));
-  setAttribute(Qt::WA_StyledBackground);
-  ApplyHomepageStyleSheet(this);
-  setFixedSize(800, 626);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  AddPageTitleBar(column, QCoreApplication::translate("AllEvaluationForm", "学员评价"));
-
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName(QStringLiteral("homepage_scroll"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidgetResizable(true);
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("homepage_content"));
+  QWidget* content = BuildHomepageListPage(
+      this, QCoreApplication::translate("AllEvaluationForm", "学员评价"), &scroll_);
   auto* box = new QVBoxLayout(content);
   box->setContentsMargins(17, 12, 0, 12);
   list_ = new EvaListFormEx(content);
   box->addWidget(list_);
   box->addStretch();
-  scroll_->setWidget(content);
-  column->addWidget(scroll_, 1);
 
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
           &AllEvaluationFormEx::SlotScrollToEnd);

@@ -14,26 +14,10 @@
 #include "ui/msg_box.h"
 
 AllSuccessCaseFormEx::AllSuccessCaseFormEx(QWidget* parent) : BaseWidget(parent) {
-  setObjectName(QStringLiteral("homepage_page"));
-  setAttribute(Qt::WA_StyledBackground);
-  ApplyHomepageStyleSheet(this);
-  setFixedSize(800, 626);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  AddPageTitleBar(column, QCoreApplication::translate("AllSuccessCaseForm", "成功案例"));
-
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName(QStringLiteral("homepage_scroll"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidgetResizable(true);
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("homepage_content"));
+  QWidget* content = BuildHomepageListPage(
+      this, QCoreApplication::translate("AllSuccessCaseForm", "成功案例"), &scroll_);
   flow_ = new FlowLayout(content, 0, 0, 11);
   flow_->setContentsMargins(28, 12, 0, 12);
-  scroll_->setWidget(content);
-  column->addWidget(scroll_, 1);
 
   connect(HomepageManager::GetInstance(), &HomepageManager::SignalGetAllSuccessCases, this,
           &AllSuccessCaseFormEx::SlotShowAllSuccessCase);

@@ -33,14 +33,7 @@ void SetGroup(QLabel* icon, QLabel* text, bool verified, const char* verifiedTex
 }  // namespace
 
 AuthenticationFormEx::AuthenticationFormEx(QWidget* parent) : QWidget(parent) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  QFrame* card = NewHomepageCard(this);
-  outer->addWidget(card);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(0, 0, 0, 16);
-  column->setSpacing(0);
-  AddCardTitle(column, T("AUTHENTICATION_FORM_LB_TITLE"));
+  QVBoxLayout* column = AddHomepageCard(this, T("AUTHENTICATION_FORM_LB_TITLE"), 0, 0);
 
   authIcon_ = NewNamedLabel(nullptr, "lb_auth_img");
   authIcon_->setFixedSize(40, 48);

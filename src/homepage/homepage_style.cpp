@@ -35,6 +35,21 @@ QFrame* NewHomepageCard(QWidget* parent) {
   return card;
 }
 
+QVBoxLayout* AddHomepageCard(QWidget* owner, const QString& title, int minHeight, int spacing,
+                             QFrame** card) {
+  auto* outer = new QVBoxLayout(owner);
+  outer->setContentsMargins(0, 0, 0, 0);
+  QFrame* frame = NewHomepageCard(owner);
+  if (minHeight > 0) frame->setMinimumHeight(minHeight);
+  if (card) *card = frame;
+  outer->addWidget(frame);
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(0, 0, 0, 16);
+  column->setSpacing(spacing);
+  AddCardTitle(column, title);
+  return column;
+}
+
 QLabel* AddCardTitle(QBoxLayout* layout, const QString& title) {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(16, 0, 16, 0);

@@ -1,7 +1,9 @@
 #include "homepage/page_title_bar.h"
 
 #include <QBoxLayout>
+#include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "homepage/homepage_style.h"
@@ -25,4 +27,27 @@ QLabel* AddPageTitleBar(QBoxLayout* layout, const QString& title) {
   bottom->setFixedHeight(1);
   layout->addWidget(bottom);
   return label;
+}
+
+QWidget* BuildHomepageListPage(QWidget* page, const QString& title, QScrollArea** scroll) {
+  page->setObjectName(QStringLiteral("homepage_page"));
+  page->setAttribute(Qt::WA_StyledBackground);
+  ApplyHomepageStyleSheet(page);
+  page->setFixedSize(800, 626);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  AddPageTitleBar(column, title);
+
+  auto* area = new QScrollArea;
+  area->setObjectName(QStringLiteral("homepage_scroll"));
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidgetResizable(true);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("homepage_content"));
+  area->setWidget(content);
+  column->addWidget(area, 1);
+  *scroll = area;
+  return content;
 }

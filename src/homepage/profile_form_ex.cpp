@@ -13,16 +13,9 @@ QString T(const char* key) { return QCoreApplication::translate("ProfileForm", k
 }  // namespace
 
 ProfileFormEx::ProfileFormEx(QWidget* parent) : QWidget(parent) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  QFrame* card = NewHomepageCard(this);
-  card->setMinimumHeight(160);
+  QFrame* card = nullptr;
+  QVBoxLayout* column = AddHomepageCard(this, T("PROFILE_FORM_LB_TITLE"), 160, 12, &card);
   card_ = card;
-  outer->addWidget(card);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(0, 0, 0, 16);
-  column->setSpacing(12);
-  AddCardTitle(column, T("PROFILE_FORM_LB_TITLE"));
   tagArea_ = new QVBoxLayout;
   tagArea_->setContentsMargins(0, 4, 16, 0);
   column->addLayout(tagArea_);

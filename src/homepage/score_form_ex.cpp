@@ -45,17 +45,10 @@ QString LevelButtonText(const char* left, int count, const char* right) {
 }  // namespace
 
 ScoreFormEx::ScoreFormEx(QWidget* parent) : QWidget(parent) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  QFrame* card = NewHomepageCard(this);
+  QFrame* card = nullptr;
   // At least the card's 511 px; five rows of long comments need more.
-  card->setMinimumHeight(511);
+  QVBoxLayout* column = AddHomepageCard(this, T("SCORE_FORM_LB_TITLE"), 511, 0, &card);
   card_ = card;
-  outer->addWidget(card);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(0, 0, 0, 16);
-  column->setSpacing(0);
-  AddCardTitle(column, T("SCORE_FORM_LB_TITLE"));
 
   auto* summary = new QHBoxLayout;
   summary->setContentsMargins(30, 14, 30, 8);

@@ -16,16 +16,9 @@ QString T(const char* key) { return QCoreApplication::translate("SuccessCaseForm
 }  // namespace
 
 SuccessCaseFormEx::SuccessCaseFormEx(QWidget* parent) : QWidget(parent) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  QFrame* card = NewHomepageCard(this);
-  card->setMinimumHeight(160);
+  QFrame* card = nullptr;
+  QVBoxLayout* column = AddHomepageCard(this, T("SUCCESS_CASE_LB_TITLE"), 160, 0, &card);
   card_ = card;
-  outer->addWidget(card);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(0, 0, 0, 16);
-  column->setSpacing(0);
-  AddCardTitle(column, T("SUCCESS_CASE_LB_TITLE"));
 
   row_ = new SuccessCaseItemFormEx;
   column->addWidget(row_);
