@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace service_double {
@@ -280,6 +281,23 @@ void ServiceDouble::AddClassCourseRoutes() {
     }
     return true;
   };
+  // A handler of <prefix><id> that runs `fn` on the course, under the lock; an unknown
+  // course is answered here.
+  using CourseFn = std::function<void(ClassCourseWorld::Course&, const httplib::Request&,
+                                      httplib::Response&)>;
+  auto withCourse = [this, courseOf](const char* prefix, CourseFn fn) {
+    return [this, courseOf, prefix, fn](const httplib::Request& req, httplib::Response& res) {
+      uint32_t id = 0;
+      if (!courseOf(req, prefix, &id, res)) return;
+      std::lock_guard<std::mutex> lock(mutex_);
+      ClassCourseWorld::Course* c = classCourses_->Find(id);
+      if (!c) {
+        ReplyEnvelope(res, 30004, "班课不存在", Json::Value());
+        return;
+      }
+      fn(*c, req, res);
+    };
+  };
   Add({"GET", kConfigPath, false, Access::kSession, {},
        [this](const httplib::Request&, httplib::Response& res) {
          std::lock_guard<std::mutex> lock(mutex_);
@@ -431,16 +449,10 @@ void ServiceDouble::AddClassCourseRoutes() {
          ReplyEnvelope(res, 0, "", page);
        }});
   Add({"GET", kPlanPath, true, Access::kSession, {},
-       [this, courseOf](const httplib::Request& req, httplib::Response& res) {
-         uint32_t id = 0;
-         if (!courseOf(req, kPlanPath, &id, res)) return;
-         std::lock_guard<std::mutex> lock(mutex_);
-         if (!classCourses_->Find(id)) {
-           ReplyEnvelope(res, 30004, "班课不存在", Json::Value());
-           return;
-         }
-         ReplyEnvelope(res, 0, "", ClassCourseJsonLocked(id, true));
-       }});
+       withCourse(kPlanPath, [this](ClassCourseWorld::Course& c, const httplib::Request&,
+                             httplib::Response& res) {
+         ReplyEnvelope(res, 0, "", ClassCourseJsonLocked(c.id, true));
+       })});
   // PUT <id>/status/7 cancels a course not started; <id>/status/4 deletes an ended one.
   Add({"PUT", kPlanPath, true, Access::kSession, {},
        [this](const httplib::Request& req, httplib::Response& res) {
@@ -478,28 +490,21 @@ void ServiceDouble::AddClassCourseRoutes() {
          }
        }});
   Add({"GET", kBillPath, true, Access::kSession, {},
-       [this, courseOf](const httplib::Request& req, httplib::Response& res) {
-         uint32_t id = 0;
-         if (!courseOf(req, kBillPath, &id, res)) return;
-         std::lock_guard<std::mutex> lock(mutex_);
-         const ClassCourseWorld::Course* c = classCourses_->Find(id);
-         if (!c) {
-           ReplyEnvelope(res, 30004, "班课不存在", Json::Value());
-           return;
-         }
-         const int price = c->lessons.empty() ? 0 : c->totalAmount / static_cast<int>(c->lessons.size());
+       withCourse(kBillPath, [this](ClassCourseWorld::Course& c, const httplib::Request&,
+                             httplib::Response& res) {
+         const int price = c.lessons.empty() ? 0 : c.totalAmount / static_cast<int>(c.lessons.size());
          Json::Value bill(Json::objectValue);
-         bill["title"] = c->title;
-         bill["totalCount"] = static_cast<int>(c->lessons.size());
-         bill["gmtBegin"] = static_cast<Json::Int64>(c->lessons.empty() ? 0 : c->lessons.front().start);
-         bill["gmtEnd"] = static_cast<Json::Int64>(c->lessons.empty() ? 0 : c->lessons.back().end);
+         bill["title"] = c.title;
+         bill["totalCount"] = static_cast<int>(c.lessons.size());
+         bill["gmtBegin"] = static_cast<Json::Int64>(c.lessons.empty() ? 0 : c.lessons.front().start);
+         bill["gmtEnd"] = static_cast<Json::Int64>(c.lessons.empty() ? 0 : c.lessons.back().end);
          bill["courseItemList"] = Json::Value(Json::arrayValue);
          int income = 0;
          int index = 0;
-         for (const auto& l : c->lessons) {
+         for (const auto& l : c.lessons) {
            Json::Value row(Json::objectValue);
            row["id"] = l.id;
-           row["courseId"] = c->id;
+           row["courseId"] = c.id;
            row["title"] = l.title;
            row["startTime"] = static_cast<Json::Int64>(l.start);
            row["endTime"] = static_cast<Json::Int64>(l.end);
@@ -507,7 +512,7 @@ void ServiceDouble::AddClassCourseRoutes() {
            row["phase"] = l.phase;
            row["gmtUpdate"] = static_cast<Json::Int64>(l.start);
            row["url"] = "";
-           const int money = l.phase == 3 ? price * static_cast<int>(c->students.size()) : 0;
+           const int money = l.phase == 3 ? price * static_cast<int>(c.students.size()) : 0;
            row["money"] = money;
            row["itemIndex"] = ++index;
            income += money;
@@ -515,38 +520,31 @@ void ServiceDouble::AddClassCourseRoutes() {
          }
          bill["income"] = income;
          ReplyEnvelope(res, 0, "", bill);
-       }});
+       })});
   Add({"GET", kIntentPath, true, Access::kSession, {},
-       [this, courseOf](const httplib::Request& req, httplib::Response& res) {
-         uint32_t id = 0;
-         if (!courseOf(req, kIntentPath, &id, res)) return;
-         std::lock_guard<std::mutex> lock(mutex_);
-         const ClassCourseWorld::Course* c = classCourses_->Find(id);
-         if (!c) {
-           ReplyEnvelope(res, 30004, "班课不存在", Json::Value());
-           return;
-         }
+       withCourse(kIntentPath, [this](ClassCourseWorld::Course& c, const httplib::Request&,
+                             httplib::Response& res) {
          const Json::Value& students = ImWorldLocked()["students"];
          Json::Value intent(Json::objectValue);
-         intent["title"] = c->title;
-         intent["teamId"] = c->teamId;
+         intent["title"] = c.title;
+         intent["teamId"] = c.teamId;
          intent["intentStuViewList"] = Json::Value(Json::arrayValue);
          int n = 0;
-         for (int index : c->students) {
+         for (int index : c.students) {
            if (!students.isArray() || index >= static_cast<int>(students.size())) continue;
            const Json::Value& s = students[index];
            Json::Value row(Json::objectValue);
            row["name"] = s["name"];
            row["provinceId"] = 11 + index;
            row["gmtJoin"] = static_cast<Json::Int64>(
-               (c->lessons.empty() ? LessonNowSeconds() : c->lessons.front().start) -
+               (c.lessons.empty() ? LessonNowSeconds() : c.lessons.front().start) -
                (3 + n++) * 24 * 3600);
            row["accid"] = s["userId"];
            row["portraitUrl"] = s["portraitUrl"];
            intent["intentStuViewList"].append(row);
          }
          ReplyEnvelope(res, 0, "", intent);
-       }});
+       })});
   Add({"GET", kAppraisePath, true, Access::kSession, {},
        [this, courseOf](const httplib::Request& req, httplib::Response& res) {
          uint32_t id = 0;
@@ -612,23 +610,16 @@ void ServiceDouble::AddClassCourseRoutes() {
        }});
   // The teacher confirms that the course's lessons are over: it ends and pays out.
   Add({"POST", kEndPath, true, Access::kSession, {},
-       [this, courseOf](const httplib::Request& req, httplib::Response& res) {
-         uint32_t id = 0;
-         if (!courseOf(req, kEndPath, &id, res)) return;
-         std::lock_guard<std::mutex> lock(mutex_);
-         ClassCourseWorld::Course* c = classCourses_->Find(id);
-         if (!c) {
-           ReplyEnvelope(res, 30004, "班课不存在", Json::Value());
-           return;
-         }
-         if (c->status != kRunning) {
+       withCourse(kEndPath, [this](ClassCourseWorld::Course& c, const httplib::Request&,
+                             httplib::Response& res) {
+         if (c.status != kRunning) {
            ReplyEnvelope(res, 30008, "班课不在进行中", Json::Value());
            return;
          }
-         c->status = kEnded;
-         for (auto& l : c->lessons) l.phase = 3;
+         c.status = kEnded;
+         for (auto& l : c.lessons) l.phase = 3;
          ReplyEnvelope(res, 0, "课酬已领取", Json::Value(true));
-       }});
+       })});
 }
 
 // GET: the draft and every course (id, status, title, lesson count). POST
