@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <list>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -101,11 +103,45 @@ void DropFromCache(const std::wstring& path) {
     QFile::remove(file.absoluteFilePath());
 }
 
+// Pictures decoded and scaled for heads, by file (and its time and size, so a picture
+// written anew under the same name is read again) and by the size asked for. A list of
+// heads shares a few pictures, and a page refreshed composes every head again.
+class ScaledPictureCache {
+ public:
+  QImage Get(const std::wstring& path, int width, int height, Qt::AspectRatioMode mode) {
+    const QString name = QString::fromStdWString(path);
+    const QFileInfo file(name);
+    const QString key = name + '|' + QString::number(file.lastModified().toMSecsSinceEpoch()) +
+                        '|' + QString::number(file.size()) + '|' + QString::number(width) +
+                        'x' + QString::number(height) + '|' + QString::number(mode);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->first != key) continue;
+      // Most recently used first.
+      entries_.splice(entries_.begin(), entries_, it);
+      return entries_.front().second;
+    }
+    QImage image = LoadPicture(path);
+    if (!image.isNull()) image = image.scaled(width, height, mode, Qt::SmoothTransformation);
+    entries_.emplace_front(key, image);
+    if (entries_.size() > kMaxEntries) entries_.pop_back();
+    return image;
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 64;
+  std::mutex mutex_;
+  std::list<std::pair<QString, QImage>> entries_;
+};
+
+QImage ScaledPicture(const std::wstring& path, int width, int height, Qt::AspectRatioMode mode) {
+  static ScaledPictureCache* cache = new ScaledPictureCache;
+  if (path.empty() || width <= 0 || height <= 0) return QImage();
+  return cache->Get(path, width, height, mode);
+}
+
 QImage LoadScaled(const std::wstring& path, int width, int height) {
-  if (path.empty()) return QImage();
-  const QImage image = LoadPicture(path);
-  if (image.isNull()) return QImage();
-  return image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return ScaledPicture(path, width, height, Qt::KeepAspectRatio);
 }
 
 }  // namespace
@@ -205,7 +241,7 @@ void CustomHeadFormEx::Fetch(const std::string& url, LocalPortraitCb callback, b
 
 void CustomHeadFormEx::SlotSetHeadImage(std::string path, LocalPortraitCb callback) {
   std::wstring wide = UTF8ToUTF16(path);
-  if (Exists(wide) && LoadPicture(wide).isNull()) {
+  if (Exists(wide) && HeadPicture(wide).isNull()) {
     // Downloaded, but no picture: a failure, and the head stays as it was.
     DropFromCache(wide);
     wide.clear();
@@ -219,6 +255,11 @@ void CustomHeadFormEx::SlotSetHeadImage(std::string path, LocalPortraitCb callba
   if (callback) callback(wide);
 }
 
+QImage CustomHeadFormEx::HeadPicture(const std::wstring& path) const {
+  const int side = std::min(head_width_, head_height_);
+  return ScaledPicture(path, side, side, Qt::KeepAspectRatioByExpanding);
+}
+
 void CustomHeadFormEx::paintEvent(QPaintEvent* event) {
   if (dirty_) {
     dirty_ = false;
@@ -229,16 +270,13 @@ void CustomHeadFormEx::paintEvent(QPaintEvent* event) {
 
 void CustomHeadFormEx::Compose() {
   QImage canvas(head_width_, head_height_, QImage::Format_ARGB32_Premultiplied);
-  QImage head = Exists(head_path_) ? LoadPicture(head_path_) : QImage();
+  QImage head = Exists(head_path_) ? HeadPicture(head_path_) : QImage();
   if (head.isNull()) {
     // A missing file, or one that is no picture: the default avatar of the kind.
     if (Exists(head_path_)) DropFromCache(head_path_);
     head_path_ = is_teacher_ ? kDefaultTeacherHead : kDefaultStudentHead;
-    head = LoadPicture(head_path_);
+    head = HeadPicture(head_path_);
   }
-  const int side = std::min(head_width_, head_height_);
-  if (!head.isNull())
-    head = head.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
   const QImage mask = LoadScaled(mask_path_, head_width_, head_height_);
   const QImage overlay =
       Exists(overlay_path_) ? LoadScaled(overlay_path_, head_width_, head_height_) : QImage();

@@ -9,6 +9,8 @@
 
 #include "base/weak_callback.h"
 
+class QImage;
+
 class QLabel;
 class QPushButton;
 
@@ -77,6 +79,8 @@ class CustomHeadFormEx : public QWidget, public nbase::SupportWeakCallback {
 
  private:
   void Fetch(const std::string& url, LocalPortraitCb callback, bool image);
+  // The head picture at this head's size, or null when the file is no picture.
+  QImage HeadPicture(const std::wstring& path) const;
   void Compose();
 
   QLabel* head_label_ = nullptr;

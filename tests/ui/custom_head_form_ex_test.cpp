@@ -116,6 +116,22 @@ TEST_F(HeadImageTest, MaskCutsAndRingAndMissingFilesFallBack) {
   EXPECT_NE(composed.pixelColor(1, 26).green(), 255);
 }
 
+// Decoded pictures are kept for the next composition, but a picture written anew under
+// the same name (a fresh download of the head) is read anew.
+TEST_F(HeadImageTest, APictureWrittenAnewUnderItsNameIsShownAnew) {
+  const QString path = SolidPng(Qt::blue);
+  CustomHeadFormEx first(52, 52, true), second(52, 52, false);
+  for (CustomHeadFormEx* head : {&first, &second}) {
+    head->SetHeadImagePath(path.toStdWString());
+    EXPECT_EQ(Composed(*head).pixelColor(26, 26), QColor(Qt::blue));
+  }
+  QImage red(90, 90, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(path));
+  first.SetHeadImagePath(path.toStdWString());
+  EXPECT_EQ(Composed(first).pixelColor(26, 26), QColor(Qt::red));
+}
+
 TEST_F(HeadImageTest, UnreadBadgeByCount) {
   struct Case {
     int count;
