@@ -147,9 +147,10 @@ class LabelGrid : public QObject {
 
 void LabelFloorTick(benchmark::State& state) {
   static PaintCounter counter;
-  static LabelGrid grid(&counter);
+  // Kept to the end: widgets must not outlive the application object.
+  static LabelGrid* grid = new LabelGrid(&counter);
   double cpu = 0;
-  for (auto _ : state) cpu += OneTick([] { emit grid.Tick(); }, &counter);
+  for (auto _ : state) cpu += OneTick([] { emit grid->Tick(); }, &counter);
   state.counters["ui_cpu_ms_per_tick"] = cpu / static_cast<double>(state.iterations());
   state.counters["core_share_pct"] = cpu / static_cast<double>(state.iterations()) / 10.0;
 }
