@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -110,6 +111,20 @@ TEST_F(TeamMembersTest, MemberRowModesAndSignals) {
   QTest::mouseClick(row.check_box(), Qt::LeftButton);
   QTest::mouseClick(row.check_box(), Qt::LeftButton);
   EXPECT_EQ(selected, (std::vector<bool>{true, false}));
+}
+
+// A row is white like the popup under it until the pointer tints it.
+TEST_F(TeamMembersTest, RowIsWhiteUntilThePointerIsOverIt) {
+  MemberItemForm row("stu1");
+  row.resize(200, 40);
+  const QPoint empty(150, 20);  // right of the name, where no child paints
+  EXPECT_EQ(row.grab().toImage().pixelColor(empty), QColor(Qt::white));
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(&row, &enter);
+  EXPECT_EQ(row.grab().toImage().pixelColor(empty), QColor("#f8f8f8"));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&row, &leave);
+  EXPECT_EQ(row.grab().toImage().pixelColor(empty), QColor(Qt::white));
 }
 
 TEST_F(TeamMembersTest, PickedCopyUnchecksItsCandidateWhenDestroyed) {

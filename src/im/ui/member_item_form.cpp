@@ -34,7 +34,9 @@ MemberItemForm::MemberItemForm(std::string account_id, QWidget* parent)
   cb_checked_->setCursor(Qt::PointingHandCursor);
   btn_delete_->hide();
   cb_checked_->hide();
+  // White like the list it stands in; the hover tints it.
   setAutoFillBackground(true);
+  SetBackground(Qt::white);
   connect(btn_delete_, &QPushButton::clicked, this, &MemberItemForm::SlotDelete);
   connect(cb_checked_, &QCheckBox::stateChanged, this, &MemberItemForm::SlotStateChanged);
   UserCache::GetInstance()->GetMemberInfo(
