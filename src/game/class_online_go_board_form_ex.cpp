@@ -202,10 +202,17 @@ void ClassOnlineGoBoardFormEx::SetStonesInMovie(bool in_movie) {
   for (GoButton* stone : ChildStones()) stone->SetInMovie(in_movie);
 }
 
+// Runs twice for every stone operation over every label, ruler chip and stone of the board:
+// the exact class is compared (no class derives from GoButton) instead of walking each
+// child's class chain.
 std::vector<GoButton*> ClassOnlineGoBoardFormEx::ChildStones() const {
+  const QObjectList& list = children();
   std::vector<GoButton*> stones;
-  for (QObject* child : children())
-    if (auto* stone = qobject_cast<GoButton*>(child)) stones.push_back(stone);
+  stones.reserve(static_cast<size_t>(list.size()));
+  for (QObject* child : list) {
+    if (child->metaObject() == &GoButton::staticMetaObject)
+      stones.push_back(static_cast<GoButton*>(child));
+  }
   return stones;
 }
 
