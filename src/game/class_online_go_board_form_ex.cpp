@@ -5,6 +5,7 @@
 #include "game/board_record_hooks.h"
 #include "game/go_button.h"
 #include "game/go_rule_registry.h"
+#include "ui/clock_timer.h"
 #include "nim/manager/ring.h"
 #include "game/ui_go_operational_layer.h"
 #include "game/board_notation.h"
@@ -92,7 +93,7 @@ ClassOnlineGoBoardFormEx::~ClassOnlineGoBoardFormEx() {
   if (game::RegisteredGoRule() == rules_) game::RegisterGoRule(nullptr);
   delete click_timer_;
   click_timer_ = nullptr;
-  place_movie_flag_.Cancel();
+  if (move_movie_end_) move_movie_end_->Stop();
   for (int i = 0; i < 20; ++i)
     for (int j = 0; j < 20; ++j) {
       if (grid_points_[i][j].stone) ReleaseStone(grid_points_[i][j].stone);
