@@ -11,7 +11,9 @@
 //     taking them back to the bowl, so both flights are timed. Each flight and the board's
 //     still time are then run to their end before the next move. Median and 99th percentile
 //     over the moves (1,000 by default), beside the floor: the same queued hand-over ending
-//     in a bare QWidget::update and its paint.
+//     in a bare QWidget::update and its paint. The time is also given in its stages (the
+//     queued hand-over to the UI thread, the dispatch up to the end of the window's slot, the
+//     rest up to the paint) and by kind of operation (placements, take-backs).
 // (b) Resident memory over a three-hour lesson on the replaceable clock: 2,000 moves (the
 //     teacher's through the window's board, the student's from the channel), 5,000 student
 //     strokes drawn on the window's canvas, both sides' heartbeats every second, the

@@ -193,7 +193,9 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
     EXPECT_GE(values.size(), 2) << line.toStdString();
     for (int i = 0; i < values.size(); ++i) {
       EXPECT_GT(values[i].toInt(), 0) << line.toStdString();
-      if (i > 0) EXPECT_LT(values[i].toInt(), values[i - 1].toInt()) << line.toStdString();
+      if (i > 0) {
+        EXPECT_LT(values[i].toInt(), values[i - 1].toInt()) << line.toStdString();
+      }
     }
   }
 
