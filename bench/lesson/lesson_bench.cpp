@@ -11,7 +11,9 @@
 //     taking them back to the bowl, so both flights are timed. Each flight and the board's
 //     still time are then run to their end before the next move. Median and 99th percentile
 //     over the moves (1,000 by default), beside the floor: the same queued hand-over ending
-//     in a bare QWidget::update and its paint.
+//     in a bare QWidget::update and its paint. The time is also given in its stages (the
+//     queued hand-over to the UI thread, the dispatch up to the end of the window's slot, the
+//     rest up to the paint) and by kind of operation (placements, take-backs).
 // (b) Resident memory over a three-hour lesson on the replaceable clock: 2,000 moves (the
 //     teacher's through the window's board, the student's from the channel), 5,000 student
 //     strokes drawn on the window's canvas, both sides' heartbeats every second, the
@@ -84,15 +86,24 @@ class PaintWatch : public QObject {
   ~PaintWatch() override { qApp->removeEventFilter(this); }
   void Arm() {
     painted_ = false;
+    deliveredSeen_ = false;
     start_ = Clock::now();
   }
   bool Painted() const { return painted_; }
+  // When the student's message reached the UI thread: the queued hand-over to the
+  // application object that carries it.
+  Clock::time_point Delivered() const { return delivered_; }
+  Clock::time_point PaintedAt() const { return end_; }
   double ElapsedUs() const {
     return std::chrono::duration<double, std::micro>(end_ - start_).count();
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!painted_ && !deliveredSeen_ && watched == qApp && event->type() == QEvent::MetaCall) {
+      deliveredSeen_ = true;
+      delivered_ = Clock::now();
+    }
     if (!painted_ && event->type() == QEvent::Paint && watched->isWidgetType()) {
       for (QWidget* w = static_cast<QWidget*>(watched); w && !painted_; w = w->parentWidget()) {
         if (std::find(roots_.begin(), roots_.end(), w) == roots_.end()) continue;
@@ -106,7 +117,8 @@ class PaintWatch : public QObject {
  private:
   std::vector<QWidget*> roots_;
   bool painted_ = true;
-  Clock::time_point start_, end_;
+  bool deliveredSeen_ = true;
+  Clock::time_point start_, end_, delivered_;
 };
 
 // Runs the UI thread's events until `done` holds, at most `seconds` of real time.
@@ -233,7 +245,10 @@ class WindowLesson {
 };
 
 bool MeasureLatency(nbase::ManualTickClock* clock, int moves) {
-  std::vector<double> floor, lesson, toSlot;
+  std::vector<double> floor, lesson, toSlot, hop, dispatch, toPaint, placements, takeBacks;
+  auto us = [](Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::micro>(to - from).count();
+  };
   {
     QWidget bare;
     bare.setFixedSize(516, 518);
@@ -268,7 +283,11 @@ bool MeasureLatency(nbase::ManualTickClock* clock, int moves) {
       return false;
     }
     lesson.push_back(watch.ElapsedUs());
-    toSlot.push_back(std::chrono::duration<double, std::micro>(dispatched - sent).count());
+    (operation.toColumn >= 0 ? placements : takeBacks).push_back(watch.ElapsedUs());
+    toSlot.push_back(us(sent, dispatched));
+    hop.push_back(us(sent, watch.Delivered()));
+    dispatch.push_back(us(watch.Delivered(), dispatched));
+    toPaint.push_back(us(dispatched, watch.PaintedAt()));
     if (!run.Settle()) {
       std::printf("lesson: the flight of operation %d did not end\n", i);
       return false;
@@ -282,6 +301,11 @@ bool MeasureLatency(nbase::ManualTickClock* clock, int moves) {
   Report("floor_update_to_paint", floor);
   Report("student_move_to_window_paint", lesson);
   Report("of_which_channel_to_window_slot", toSlot);
+  Report("stage_queued_hop", hop);
+  Report("stage_dispatch_to_window_slot_end", dispatch);
+  Report("stage_slot_end_to_paint", toPaint);
+  Report("placements_to_paint", placements);
+  Report("take_backs_to_paint", takeBacks);
   std::printf("operations_refused_by_the_board %d\n", refused);
   std::printf("ratio_median %.2f x (goal at most 3 x)\n",
               Percentile(lesson, 0.5) / Percentile(floor, 0.5));

@@ -1,6 +1,11 @@
+// OpenSSL's own MD5 calls (deprecated beside EVP, but kept by OpenSSL 3) on a context on
+// the stack: every board command adds a link, and this is the cheapest digest per link —
+// neither a fetched EVP method nor a reused EVP context comes close for 40-byte inputs.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
+
 #include "command/chess_command_manager.h"
 
-#include "api/request_signing.h"
 #include "base/string_util.h"
 #include "common/json_util.h"
 #include "common/log.h"
@@ -8,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -19,14 +25,21 @@ BoardLogRules& Rules() {
 bool IsMoveCode(int code) { return code == 46 || code == 51; }
 
 // The chain's field of a command: its code and values as decimal texts back to back, made
-// without a text per value.
-std::string DecimalField(int code, std::initializer_list<int32_t> values) {
-  char buffer[12 * 8];
-  char* end = buffer + sizeof buffer;
-  char* at = std::to_chars(buffer, end, code).ptr;
-  for (int32_t value : values) at = std::to_chars(at, end, value).ptr;
-  return std::string(buffer, at);
-}
+// in place, without a text per value or for the whole.
+class DecimalField {
+ public:
+  DecimalField(int code, std::initializer_list<int32_t> values) {
+    char* end = buffer_ + sizeof buffer_;
+    char* at = std::to_chars(buffer_, end, code).ptr;
+    for (int32_t value : values) at = std::to_chars(at, end, value).ptr;
+    size_ = static_cast<size_t>(at - buffer_);
+  }
+  operator std::string_view() const { return std::string_view(buffer_, size_); }
+
+ private:
+  char buffer_[12 * 8];  // a code and at most seven values of 11 characters
+  size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -175,13 +188,24 @@ void ChessCommandManager::ClearForTesting() {
   manual_fetcher_ = nullptr;
 }
 
-void ChessCommandManager::UpdateMd5Chain(const std::string& field_text) {
+void ChessCommandManager::UpdateMd5Chain(std::string_view field_text) {
   // The next link hashes the last one's text and the field, written over the last one.
-  Md5HexOfJoined(chain_, field_text, &chain_);
+  MD5_CTX md5;
+  MD5_Init(&md5);
+  MD5_Update(&md5, chain_.data(), chain_.size());
+  MD5_Update(&md5, field_text.data(), field_text.size());
+  unsigned char digest[MD5_DIGEST_LENGTH];
+  MD5_Final(digest, &md5);
+  static const char kHexDigits[] = "0123456789abcdef";
+  chain_.resize(2 * MD5_DIGEST_LENGTH);
+  for (size_t i = 0; i < MD5_DIGEST_LENGTH; ++i) {
+    chain_[2 * i] = kHexDigits[digest[i] >> 4];
+    chain_[2 * i + 1] = kHexDigits[digest[i] & 0x0F];
+  }
   // A lesson log that takes no lines makes the statement's template for nothing: every
   // board command comes here.
   if (LogClassOnline::Instance()->GetWriter()->Accepting())
-    CLOG_O2O(L"Chess: {0}, ChessMd5: {1}") << field_text << chain_;
+    CLOG_O2O(L"Chess: {0}, ChessMd5: {1}") << std::string(field_text) << chain_;
 }
 
 // --- Bounds ------------------------------------------------------------------------------

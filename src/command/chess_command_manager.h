@@ -14,6 +14,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One line of the lesson's board history as the history dialog lists it.
@@ -110,7 +111,7 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
 
   // --- The MD5 chain -----------------------------------------------------------------------
   // chain := lower-hex MD5(chain + field text); logged in the lesson log.
-  void UpdateMd5Chain(const std::string& field_text);
+  void UpdateMd5Chain(std::string_view field_text);
   // "" before the first update and after Clear.
   std::string GetMd5Chain() const { return chain_; }
 

@@ -5,6 +5,7 @@
 #include "game/board_record_hooks.h"
 #include "game/go_button.h"
 #include "game/go_rule_registry.h"
+#include "ui/clock_timer.h"
 #include "nim/manager/ring.h"
 #include "game/ui_go_operational_layer.h"
 #include "game/board_notation.h"
@@ -92,7 +93,7 @@ ClassOnlineGoBoardFormEx::~ClassOnlineGoBoardFormEx() {
   if (game::RegisteredGoRule() == rules_) game::RegisterGoRule(nullptr);
   delete click_timer_;
   click_timer_ = nullptr;
-  place_movie_flag_.Cancel();
+  if (move_movie_end_) move_movie_end_->Stop();
   for (int i = 0; i < 20; ++i)
     for (int j = 0; j < 20; ++j) {
       if (grid_points_[i][j].stone) ReleaseStone(grid_points_[i][j].stone);
@@ -202,10 +203,17 @@ void ClassOnlineGoBoardFormEx::SetStonesInMovie(bool in_movie) {
   for (GoButton* stone : ChildStones()) stone->SetInMovie(in_movie);
 }
 
+// Runs twice for every stone operation over every label, ruler chip and stone of the board:
+// the exact class is compared (no class derives from GoButton) instead of walking each
+// child's class chain.
 std::vector<GoButton*> ClassOnlineGoBoardFormEx::ChildStones() const {
+  const QObjectList& list = children();
   std::vector<GoButton*> stones;
-  for (QObject* child : children())
-    if (auto* stone = qobject_cast<GoButton*>(child)) stones.push_back(stone);
+  stones.reserve(static_cast<size_t>(list.size()));
+  for (QObject* child : list) {
+    if (child->metaObject() == &GoButton::staticMetaObject)
+      stones.push_back(static_cast<GoButton*>(child));
+  }
   return stones;
 }
 

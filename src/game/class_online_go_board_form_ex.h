@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class ClockTimer;
 class GoButton;
 class QLabel;
 
@@ -274,7 +275,8 @@ class ClassOnlineGoBoardFormEx : public QWidget,
   QLabel* row_indicator_ = nullptr;
   QLabel* column_indicator_ = nullptr;
   std::vector<GoButton*> record_stones_;
-  nbase::WeakCallbackFlag place_movie_flag_{this};
+  // Ends the flight of a placed or taken stone; a new flight restarts it.
+  ClockTimer* move_movie_end_ = nullptr;
   bool click_timer_running_ = false;
   int release_count_ = 0;
   game::BoardClickTimer* click_timer_ = nullptr;

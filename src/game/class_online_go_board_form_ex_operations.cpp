@@ -7,6 +7,7 @@
 #include "base/base_thread_manager.h"
 #include "command/board_command_sender.h"
 #include "game/go_button.h"
+#include "ui/clock_timer.h"
 #include "nim/manager/ring.h"
 #include "game/ui_go_operational_layer.h"
 #include "game/board_notation.h"
@@ -203,15 +204,23 @@ void ClassOnlineGoBoardFormEx::ResetBoardFromCommands(const ChessCmdInfoVector& 
   }
 }
 
-// The end of an animation is announced 220 ms after it starts, from the UI helper task
-// thread; the signal reaches the form's slot queued on the UI thread.
+// The end of a stone's flight is announced 220 ms after it starts, on the replaceable clock.
+// A flight of the own or the peer's stone ends on this (UI) thread's timer: it starts with
+// every stone operation, and handing it to the UI helper task thread woke that thread each
+// time, most of the flight's set-up. A new flight restarts the timer, so only the last one
+// ends the movie. Other stone movies end from the UI helper task thread, the signal reaching
+// the form's slot queued on the UI thread.
 void ClassOnlineGoBoardFormEx::PostMovieEnd(bool move_movie) {
-  std::function<void()> emit_end;
   if (move_movie) {
-    emit_end = place_movie_flag_.ToWeakCallback(ToWeakCallback([this] { emit OnNotifyStopMovie(); }));
-  } else {
-    emit_end = ToWeakCallback([this] { emit OnNotifyMoveStopMovie(); });
+    if (!move_movie_end_) {
+      move_movie_end_ = new ClockTimer(this);
+      connect(move_movie_end_, &ClockTimer::SignalTimeout, this,
+              [this] { emit OnNotifyStopMovie(); });
+    }
+    move_movie_end_->Start(nbase::TimeDelta(kMovieEndDelayUs), false);
+    return;
   }
+  std::function<void()> emit_end = ToWeakCallback([this] { emit OnNotifyMoveStopMovie(); });
   if (QThreadManager::PostDelayedTask(kThreadUiHelper, emit_end,
                                       nbase::TimeDelta(kMovieEndDelayUs)))
     return;
@@ -226,7 +235,6 @@ void ClassOnlineGoBoardFormEx::BeginStoneMovie() {
 }
 
 void ClassOnlineGoBoardFormEx::BeginMoveMovie() {
-  place_movie_flag_.Cancel();
   movieRunning = true;
   SetStonesInMovie(true);
   PostMovieEnd(true);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPixmapCache>
 
+#include <array>
+
 namespace {
 
 struct StoneLook {
@@ -20,9 +22,22 @@ StoneLook LookFor(int board_size) {
   return {28, 30, 63, 0, 2, "ninteen"};
 }
 
-QString StonePicture(bool white, int board_size, bool lifted) {
-  return QStringLiteral(":/go/images/class_online/go/%1%2_%3.png")
-      .arg(white ? "w" : "b", LookFor(board_size).name, lifted ? "move" : "normal");
+// Named once per look: a stone's state is set on every move, and the flying stones'
+// looks are set again for every flight.
+const QString& StonePicture(bool white, int board_size, bool lifted) {
+  static const auto kNames = [] {
+    std::array<QString, 12> names;
+    for (int look = 0; look < 3; ++look)
+      for (int colour = 0; colour < 2; ++colour)
+        for (int state = 0; state < 2; ++state)
+          names[static_cast<size_t>(look * 4 + colour * 2 + state)] =
+              QStringLiteral(":/go/images/class_online/go/%1%2_%3.png")
+                  .arg(colour ? "w" : "b", LookFor(look == 0 ? 9 : look == 1 ? 13 : 19).name,
+                       state ? "move" : "normal");
+    return names;
+  }();
+  const int look = board_size == 9 ? 0 : board_size == 13 ? 1 : 2;
+  return kNames[static_cast<size_t>(look * 4 + (white ? 2 : 0) + (lifted ? 1 : 0))];
 }
 
 // Decoded once for every board: loading a picture by its name asks the file's time on
@@ -146,7 +161,7 @@ void GoButton::SetState(int state) {
   state_ = state;
   const StoneLook look = LookFor(board_size_);
   if (own_look_) {
-    const QString path = StonePicture(white_, board_size_, state == 1);
+    const QString& path = StonePicture(white_, board_size_, state == 1);
     if (path != picture_path_) {
       picture_path_ = path;
       picture_ = StonePixmap(path);

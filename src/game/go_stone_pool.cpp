@@ -4,10 +4,10 @@
 
 GoButton* GoStonePool::Acquire(int column, int row, int board_size, bool white, QWidget* parent) {
   fresh_ = nullptr;
-  for (auto& entry : in_use_) {
-    if (entry.second) continue;
-    entry.second = true;
-    auto* stone = static_cast<GoButton*>(entry.first);
+  if (!free_.empty()) {
+    GoButton* stone = free_.back();
+    free_.pop_back();
+    in_use_[stone] = true;
     stone->Reset(column, row, board_size, white);
     return stone;
   }
@@ -20,6 +20,7 @@ GoButton* GoStonePool::Acquire(int column, int row, int board_size, bool white, 
 bool GoStonePool::Release(QWidget* widget) {
   auto it = in_use_.find(widget);
   if (it == in_use_.end()) return false;
+  if (it->second) free_.push_back(static_cast<GoButton*>(widget));
   it->second = false;
   return true;
 }
@@ -27,5 +28,6 @@ bool GoStonePool::Release(QWidget* widget) {
 void GoStonePool::Clear() {
   for (auto& entry : in_use_) delete entry.first;
   in_use_.clear();
+  free_.clear();
   fresh_ = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 class GoButton;
 class QWidget;
@@ -22,5 +23,8 @@ class GoStonePool {
 
  private:
   std::unordered_map<QWidget*, bool> in_use_;  // every key is a GoButton
+  // The stones released and not taken again, each once: a placement takes one without
+  // looking through every stone of the board.
+  std::vector<GoButton*> free_;
   GoButton* fresh_ = nullptr;
 };

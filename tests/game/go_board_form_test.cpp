@@ -434,12 +434,13 @@ TEST(GoBoardFormTest, RuleRegistrationFollowsTheNewestBoard) {
   game::SetGoRuleRegistry({});
 }
 
-TEST(GoBoardFormTest, AnimationsEndOnceAfter220MillisecondsOnTheTaskThread) {
+TEST(GoBoardFormTest, AnimationsEndOnceAfter220MillisecondsOfTheReplaceableClock) {
   GoBoardFixture f;
   BaseTaskThread helper(kThreadUiHelper, "UiHelper Task Thread");
   ASSERT_TRUE(helper.Start());
-  // The ends are emitted on the task thread: count them on this (UI) thread, where the
-  // form's own slots run, never in a spy that the task thread writes.
+  // A stone movie's end is emitted on the task thread: count the ends on this (UI) thread,
+  // where the form's own slots run, never in a spy that the task thread writes. A flight's
+  // end comes from the UI thread's own timer.
   int ends = 0, move_ends = 0;
   QObject::connect(f.form.get(), &ClassOnlineGoBoardFormEx::OnNotifyStopMovie, f.form.get(),
                    [&ends] { ++ends; });

@@ -1,4 +1,5 @@
 #include "game/go_button.h"
+#include "game/go_stone_pool.h"
 
 #include <QApplication>
 #include <QFile>
@@ -232,4 +233,37 @@ TEST(GoButtonTest, StyleSheetDrawsTheLastMoveMarker) {
   QImage drawn = plain;
   marker->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
   EXPECT_NE(drawn, plain);
+}
+
+// Placements take released stones before making new ones, and a stone released twice is
+// still handed out once: two points must never share one widget.
+TEST(GoStonePoolTest, ReleasedStonesAreTakenAgainOnceEach) {
+  QWidget board;
+  GoStonePool pool;
+  GoButton* first = pool.Acquire(0, 0, 19, false, &board);
+  EXPECT_TRUE(pool.IsNew(first));
+  GoButton* second = pool.Acquire(1, 0, 19, true, &board);
+  EXPECT_TRUE(pool.Release(first));
+  EXPECT_TRUE(pool.Release(first));
+  QWidget stranger;
+  EXPECT_FALSE(pool.Release(&stranger));
+
+  GoButton* again = pool.Acquire(2, 3, 13, true, &board);
+  EXPECT_EQ(again, first);
+  EXPECT_FALSE(pool.IsNew(again));
+  int point[2];
+  again->GetGridPoint(point);
+  EXPECT_EQ(point[0], 2);
+  EXPECT_EQ(point[1], 3);
+  EXPECT_TRUE(again->IsWhite());
+  EXPECT_EQ(again->GetBoardSize(), 13);
+
+  GoButton* fresh = pool.Acquire(4, 4, 19, false, &board);
+  EXPECT_NE(fresh, first);
+  EXPECT_NE(fresh, second);
+  EXPECT_TRUE(pool.IsNew(fresh));
+  EXPECT_EQ(pool.size(), 3u);
+  pool.Clear();
+  EXPECT_EQ(pool.size(), 0u);
+  EXPECT_TRUE(board.findChildren<GoButton*>().isEmpty());
 }
