@@ -47,7 +47,7 @@ std::string Md5Hex(const std::string& text) {
   return hex;
 }
 
-void Md5HexOfJoined(const std::string& first, const std::string& second, std::string* hex) {
+void Md5HexOfJoined(std::string_view first, std::string_view second, std::string* hex) {
   thread_local CryptoPP::Weak::MD5 md5;
   unsigned char digest[CryptoPP::Weak::MD5::DIGESTSIZE];
   md5.Update(reinterpret_cast<const unsigned char*>(first.data()), first.size());

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "api/api_settings.h"
 
@@ -28,7 +29,7 @@ std::string Md5Hex(const std::string& text);
 // The MD5 of `first` followed by `second` as lower-case hex, written into *hex, which may
 // be `first` itself. No joined copy is made and the hasher is kept per thread: the board
 // log chains one digest onto the last for every board command.
-void Md5HexOfJoined(const std::string& first, const std::string& second, std::string* hex);
+void Md5HexOfJoined(std::string_view first, std::string_view second, std::string* hex);
 
 // Space -> "+"; letters, digits and = ! ~ * ' ( ) stay; every other byte -> %XX
 // (upper-case hex). The text ends at its first NUL byte.

@@ -1,11 +1,6 @@
-// OpenSSL's own MD5 calls (deprecated beside EVP, but kept by OpenSSL 3) on a context on
-// the stack: every board command adds a link, and this is the cheapest digest per link —
-// neither a fetched EVP method nor a reused EVP context comes close for 40-byte inputs.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/md5.h>
-
 #include "command/chess_command_manager.h"
 
+#include "api/request_signing.h"
 #include "base/string_util.h"
 #include "common/json_util.h"
 #include "common/log.h"
@@ -190,18 +185,7 @@ void ChessCommandManager::ClearForTesting() {
 
 void ChessCommandManager::UpdateMd5Chain(std::string_view field_text) {
   // The next link hashes the last one's text and the field, written over the last one.
-  MD5_CTX md5;
-  MD5_Init(&md5);
-  MD5_Update(&md5, chain_.data(), chain_.size());
-  MD5_Update(&md5, field_text.data(), field_text.size());
-  unsigned char digest[MD5_DIGEST_LENGTH];
-  MD5_Final(digest, &md5);
-  static const char kHexDigits[] = "0123456789abcdef";
-  chain_.resize(2 * MD5_DIGEST_LENGTH);
-  for (size_t i = 0; i < MD5_DIGEST_LENGTH; ++i) {
-    chain_[2 * i] = kHexDigits[digest[i] >> 4];
-    chain_[2 * i + 1] = kHexDigits[digest[i] & 0x0F];
-  }
+  Md5HexOfJoined(chain_, field_text, &chain_);
   // A lesson log that takes no lines makes the statement's template for nothing: every
   // board command comes here.
   if (LogClassOnline::Instance()->GetWriter()->Accepting())
