@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     QProcessEnvironment runEnv = signInEnv;
     runEnv.insert("XDG_DATA_HOME", dataDir);
     return RunOnce(signInProgram, runEnv, {"login_painted", "clicked", "main_painted"},
-                   {"main_constructing", "main_shown"});
+                   {"login_constructing", "login_native_window", "login_shown",
+                    "main_constructing", "main_shown"});
   };
 
   // One unmeasured run each fills the caches: the figures are warm starts.
