@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <vector>
 
-#include <cryptopp/hex.h>
-#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include <cryptopp/md5.h>
+#include <openssl/evp.h>
 
 #include "api/client_facts_source.h"
 
@@ -47,12 +46,25 @@ std::string Md5Hex(const std::string& text) {
   return hex;
 }
 
+// MD5 through the TLS library, which every start loads anyway (the IM SDK needs it): a
+// library of its own for it would be megabytes of memory and milliseconds of every start.
 void Md5HexOfJoined(const std::string& first, const std::string& second, std::string* hex) {
-  thread_local CryptoPP::Weak::MD5 md5;
-  unsigned char digest[CryptoPP::Weak::MD5::DIGESTSIZE];
-  md5.Update(reinterpret_cast<const unsigned char*>(first.data()), first.size());
-  md5.Update(reinterpret_cast<const unsigned char*>(second.data()), second.size());
-  md5.Final(digest);
+  // Fetched once; kept to the process's end, as the library's own state is.
+  static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  thread_local const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(
+      EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  unsigned char digest[16];
+  unsigned int length = 0;
+  const bool done = md5 && context && EVP_DigestInit_ex(context.get(), md5, nullptr) == 1 &&
+                    EVP_DigestUpdate(context.get(), first.data(), first.size()) == 1 &&
+                    EVP_DigestUpdate(context.get(), second.data(), second.size()) == 1 &&
+                    EVP_DigestFinal_ex(context.get(), digest, &length) == 1 &&
+                    length == sizeof(digest);
+  if (!done) {
+    // Never seen: a digest nobody can match rather than a wrong one.
+    hex->clear();
+    return;
+  }
   static const char kHexDigits[] = "0123456789abcdef";
   hex->resize(2 * sizeof(digest));
   for (size_t i = 0; i < sizeof(digest); ++i) {

@@ -350,7 +350,8 @@ int main(int argc, char** argv) {
     Trace(std::string("step ") + step);
     if (std::string(step) != "exec") return;
     // What the start-up has loaded by the time the event loop runs its first window.
-    Trace(std::string("libcurl ") + (IsLoaded("libcurl.so") ? "loaded" : "not loaded"));
+    for (const char* library : {"libcurl.so", "libcrypto++.so"})
+      Trace(std::string(library) + (IsLoaded(library) ? " loaded" : " not loaded"));
     QTimer::singleShot(0, [] { Act(); });
   });
   const int code = RunApplication(argc, argv);

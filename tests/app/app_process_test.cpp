@@ -174,8 +174,9 @@ TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
       "step command_store",
       "step style_sheet", "step log_folder",
       "step first_window", "step form_manager", "step exec",
-      // libcurl opens with the first request, after the first window's first paint.
-      "libcurl not loaded", "first_window login",
+      // libcurl opens with the first request, after the first window's first paint, and
+      // MD5 is the TLS library's.
+      "libcurl.so not loaded", "libcrypto++.so not loaded", "first_window login",
       "queued_types ok", "board_hooks installed", "returned 0"};
   EXPECT_EQ(ProgramLines(ReadLines(run.tracePath)), expected);
 
