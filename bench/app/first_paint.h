@@ -2,7 +2,8 @@
 // Says "rss_mb <resident memory in MB>", "cpu_ms <processor time of all its threads>"
 // and "painted" on stdout at the first paint of a visible top-level window's widget and
 // ends the process at once: the measurement stops there. The processor time depends
-// less than the elapsed time on what else the machine runs.
+// less than the elapsed time on what else the machine runs. With KMV_BENCH_SMAPS set, a
+// copy of /proc/self/smaps goes to that file first, to see where the memory goes.
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
@@ -19,6 +20,7 @@ class FirstPaintWatcher : public QObject {
     if (event->type() == QEvent::Paint) {
       auto* widget = qobject_cast<QWidget*>(watched);
       if (widget && widget->window()->isVisible()) {
+        if (const char* copy = std::getenv("KMV_BENCH_SMAPS")) CopyFile("/proc/self/smaps", copy);
         std::printf("rss_mb %.1f\n", ResidentKb() / 1024.0);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
@@ -33,6 +35,16 @@ class FirstPaintWatcher : public QObject {
   }
 
  private:
+  static void CopyFile(const char* from, const char* to) {
+    FILE* in = std::fopen(from, "r");
+    FILE* out = in ? std::fopen(to, "w") : nullptr;
+    char buffer[65536];
+    size_t n;
+    while (out && (n = std::fread(buffer, 1, sizeof(buffer), in)) > 0) std::fwrite(buffer, 1, n, out);
+    if (out) std::fclose(out);
+    if (in) std::fclose(in);
+  }
+
   // VmRSS of /proc/self/status; 0 when unreadable.
   static long ResidentKb() {
     FILE* status = std::fopen("/proc/self/status", "r");

@@ -1,8 +1,10 @@
 // The program, signing the demo teacher in against the service double: says
-// "login_painted" at the login window's first paint, "clicked" as it clicks the login
-// button, "main_constructing" and "main_shown" as the main window is built and shown,
-// and "main_painted" at its first paint, where it ends at once. Each line, and one
-// "step <name>" per start-up step, ends with the milliseconds since the bench started it.
+// "login_constructing", "login_native_window" and "login_shown" as the login window is
+// built, gets its native window and is shown, "login_painted" at its first paint,
+// "clicked" as it clicks the login button, "main_constructing" and "main_shown" as the
+// main window is built and shown, and "main_painted" at its first paint, where it ends
+// at once. Each line, and one "step <name>" per start-up step, ends with the
+// milliseconds since the bench started it.
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -38,6 +40,7 @@ void Say(const std::string& line) {
 class SignInWatcher : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!loginShown_) NoteLoginWindow(watched, event);
     if (clicked_ && !mainShown_) NoteMainWindow(watched, event);
     if (event->type() != QEvent::Paint) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -86,6 +89,28 @@ class SignInWatcher : public QObject {
     }
   }
 
+  // Splits the first window's step: building the window (from its first event, while
+  // its children are made), making its native window (the window system's and the GL
+  // driver's part, which the bare window pays too) and showing it.
+  void NoteLoginWindow(QObject* watched, QEvent* event) {
+    if (!dynamic_cast<LargeLoginFormEx*>(watched)) return;
+    if (!loginSeen_) {
+      loginSeen_ = true;
+      Say("login_constructing");
+    }
+    if (event->type() == QEvent::WinIdChange && !loginNative_) {
+      loginNative_ = true;
+      Say("login_native_window");
+    }
+    if (event->type() == QEvent::Show) {
+      loginShown_ = true;
+      Say("login_shown");
+    }
+  }
+
+  bool loginSeen_ = false;
+  bool loginNative_ = false;
+  bool loginShown_ = false;
   bool mainSeen_ = false;
   bool mainShown_ = false;
   bool loginPainted_ = false;

@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     QProcessEnvironment runEnv = signInEnv;
     runEnv.insert("XDG_DATA_HOME", dataDir);
     return RunOnce(signInProgram, runEnv, {"login_painted", "clicked", "main_painted"},
-                   {"main_constructing", "main_shown"});
+                   {"login_constructing", "login_native_window", "login_shown",
+                    "main_constructing", "main_shown"});
   };
 
   // One unmeasured run each fills the caches: the figures are warm starts.
@@ -181,16 +182,20 @@ int main(int argc, char** argv) {
   std::printf("  of which click -> main window:           median %7.1f ms\n",
               Median(afterClick));
   // Where the time goes: when each start-up step and mark of the sign-in run was
-  // reached, in the order of their medians.
+  // reached, in the order of their medians, and how long until the next one: a step's
+  // own time ("main" is the loader and the static initialisers before it).
   std::vector<std::pair<double, std::string>> order;
   for (const auto& step : steps) order.emplace_back(Median(step.second), step.first);
   std::sort(order.begin(), order.end());
-  std::printf("sign-in run, reached at (medians, ms since start):\n");
-  double previous = 0;
-  for (const auto& entry : order) {
-    std::printf("  %-26s %7.1f  (+%.1f)\n", entry.second.c_str(), entry.first,
-                entry.first - previous);
-    previous = entry.first;
+  std::printf("sign-in run, reached at (medians, ms since start), and its own time:\n");
+  for (size_t i = 0; i < order.size(); ++i) {
+    const double own = (i + 1 < order.size() ? order[i + 1].first : order[i].first) -
+                       order[i].first;
+    if (i == 0)
+      std::printf("  %-26s %7.1f  (before it: %.1f)\n", order[i].second.c_str(),
+                  order[i].first, order[i].first);
+    else
+      std::printf("  %-26s %7.1f  (%.1f)\n", order[i].second.c_str(), order[i].first, own);
   }
   return 0;
 }

@@ -35,6 +35,9 @@ void Write(F&& change) {
 // Configured URLs get login headers and page loads: only https (or the local service
 // double on loopback) may be one. A refused URL leaves the previous one.
 bool AcceptConfiguredUrl(const std::wstring& what, const std::string& url) {
+  // The built-in address passes (a test keeps it so): reading it here would open libcurl
+  // at every start, long before the first request needs it.
+  if (url == deployment::kApiBaseUrl) return true;
   std::string why;
   if (kmv_sdk::CheckConfiguredUrl(url, &why)) return true;
   api_log::Write(api_log::kErr, "api_caller", __LINE__, L"{0} refused: {1}",

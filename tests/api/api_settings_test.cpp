@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "api/api_settings.h"
+#include "api/deployment.h"
 #include "api/log_capture.h"
 #include "base/config_map.h"
 #include "sdk/common/curl_policy.h"
@@ -31,6 +32,8 @@ TEST(ApiSettingsTest, BaseUrlMustBeHttpsOrLoopback) {
       {"https://", false},
       {"", false},
   };
+  // Start-up takes the built-in address without reading it: it must pass on its own.
+  EXPECT_TRUE(kmv_sdk::CheckConfiguredUrl(deployment::kApiBaseUrl, nullptr));
   InitApiSettings();
   const std::string start = GetApiSettings().baseUrl;
   for (const auto& c : cases) {

@@ -90,6 +90,15 @@ std::string Mode() {
   return mode ? mode : "";
 }
 
+// Whether a shared library whose file name contains `name` is mapped into the process.
+bool IsLoaded(const char* name) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(name) != std::string::npos) return true;
+  return false;
+}
+
 void ThrowUncaught() { throw std::runtime_error("nobody catches this"); }
 
 // What start-up must have set up for the features that run later.
@@ -339,7 +348,10 @@ int main(int argc, char** argv) {
   }
   SetStartupStepObserver([](const char* step) {
     Trace(std::string("step ") + step);
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { Act(); });
+    if (std::string(step) != "exec") return;
+    // What the start-up has loaded by the time the event loop runs its first window.
+    Trace(std::string("libcurl.so") + (IsLoaded("libcurl.so") ? " loaded" : " not loaded"));
+    QTimer::singleShot(0, [] { Act(); });
   });
   const int code = RunApplication(argc, argv);
   Trace("returned " + std::to_string(code));

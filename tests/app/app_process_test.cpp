@@ -173,7 +173,9 @@ TEST(AppProcessTest, StartsInOrderAndExitsInOrderWithCodeZero) {
       "step manual_library",
       "step command_store",
       "step style_sheet", "step log_folder",
-      "step first_window", "step form_manager", "step exec", "first_window login",
+      "step first_window", "step form_manager", "step exec",
+      // libcurl opens with the first request, after the first window's first paint.
+      "libcurl.so not loaded", "first_window login",
       "queued_types ok", "board_hooks installed", "returned 0"};
   EXPECT_EQ(ProgramLines(ReadLines(run.tracePath)), expected);
 
