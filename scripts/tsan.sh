@@ -14,11 +14,11 @@ jobs=${JOBS:-$(nproc)}
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DKMV_SANITIZE=thread \
   -DKMV_BUILD_BENCH=OFF
 if [ -n "${LABELS:-}" ]; then
-  # shellcheck disable=SC2086 # one label per word
-  mapfile -t targets < <(python3 scripts/lib/label_targets.py build-tsan $LABELS)
+  read -ra labels <<< "$LABELS"
+  mapfile -t targets < <(python3 scripts/lib/label_targets.py build-tsan "${labels[@]}")
   [ ${#targets[@]} -gt 0 ] || exit 1
   cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
-  set -- -L "^($(echo $LABELS | tr ' ' '|'))\$" "$@"
+  set -- -L "^($(IFS='|'; echo "${labels[*]}"))\$" "$@"
 else
   cmake --build build-tsan -j "$jobs"
   if [ $# -eq 0 ]; then set -- -L base; fi
