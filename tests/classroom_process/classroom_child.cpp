@@ -12,6 +12,8 @@
 //   a student leaves, the teacher plays on, the student comes back and is brought up to
 //   date from the room's channel record;
 //   every student's board log is compared with the teacher's (the same MD5 chain);
+//   the stages of classroom_child_sync.cpp: the teacher's own connection down for 20 s
+//   and the lesson rebuilt from the channel record, then a stone that reaches everyone;
 //   the teacher clicks the class button again to end, answers the question, the window
 //   closes; the teacher logs out through the user menu and the program exits in order.
 // The teacher acts only with the mouse on the windows; the students and the double are
@@ -46,6 +48,7 @@
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/stepped_clock.h"
 #include "testing/student/simulated_class.h"
+#include "tests/classroom_process/classroom_child.h"
 #include "ui/msg_box.h"
 
 namespace {
@@ -56,6 +59,11 @@ constexpr int64_t kFirstStudentId = 3001;
 constexpr int kGoKind = 2;  // 19 lines
 constexpr int kMovesEachColour = 10;
 constexpr qint64 kStepBoundMs = 60000;
+
+}  // namespace
+
+// What the stages of the child share (classroom_child.h).
+namespace classroom_child {
 
 void Trace(const std::string& line) {
   const char* path = std::getenv("KMV_APP_TRACE");
@@ -147,6 +155,12 @@ std::string Entries(const ChessCmdInfoVector& list) {
   return text;
 }
 
+}  // namespace classroom_child
+
+namespace {
+
+using namespace classroom_child;
+
 // What a student heard, for a failure's report.
 std::string StudentReport(student::ClassStudent* s) {
   std::string codes;
@@ -180,6 +194,7 @@ class ClassroomRun {
     kAwayMoves,
     kReturning,
     kCompare,
+    kSyncStages,
     kEnding,
     kEndQuestion,
     kClosing,
@@ -283,6 +298,11 @@ class ClassroomRun {
         break;
       case kCompare:
         Compare();
+        break;
+      case kSyncStages:
+        // The teacher's connection dropped and rebuilt, a manual, the whiteboard.
+        if (!sync_) sync_ = std::make_unique<SyncStages>(class_.get(), kGoKind);
+        if (sync_->Tick()) Next(kEnding, "");
         break;
       case kEnding:
         // The class button, once the lesson started, ends it.
@@ -485,7 +505,7 @@ class ClassroomRun {
         Trace(class_->At(i)->Info().account + " log " +
               Entries(class_->At(i)->BoardCommands(kGoKind)));
     }
-    Next(kEnding, "board chains equal " + std::to_string(equal) + " of " +
+    Next(kSyncStages, "board chains equal " + std::to_string(equal) + " of " +
                       std::to_string(kStudents) + " moves " + std::to_string(MovesIn(log)) +
                       " chain " + teacher);
   }
@@ -536,6 +556,7 @@ class ClassroomRun {
   QElapsedTimer clock_;
   Stage stage_ = kSignIn;
   std::unique_ptr<student::SimulatedClass> class_;
+  std::unique_ptr<SyncStages> sync_;
   bool startClicked_ = false;
   size_t stones_ = 0;
   const std::vector<std::pair<int, int>> points_ = StonePoints();
