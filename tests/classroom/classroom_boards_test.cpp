@@ -229,6 +229,29 @@ TEST_F(ClassroomBoardsTest, ChannelRecordRebuildsTheBoardAndEndsTheFirstSync) {
       5000));
 }
 
+// After a loss the new connection hears the room before the record is served: those
+// messages are in the record as well and are applied once; what came later is replayed.
+TEST_F(ClassroomBoardsTest, AMessageHeardBeforeTheRecordWasServedIsAppliedOnce) {
+  BoardsWindow* window = Open(1047, 19);
+  const std::string start = MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)});
+  Rebuild(window, {start});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  window->ShowDisconnectedToast();
+  const std::string recorded = MessageOf({GoMove(1, 15, 15)});
+  const std::string after = MessageOf({GoMove(0, 10, 10)});
+  for (const std::string& message : {recorded, after})
+    window->SlotDataChannelRevMsgCb("{\"type\":0,\"userId\":\"77\",\"msg\":\"" + message + "\"}");
+  Rebuild(window, {start, "kmv_0", "kmv_1", recorded});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  ChessCmdInfoVector current;
+  ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
+  std::vector<std::pair<int, int>> moves;
+  for (const ChessCmdInfo& c : current.cmds)
+    if (c.code == 46 || c.code == 51) moves.emplace_back(c.param5, c.param6);
+  EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{3, 3}, {15, 15}, {10, 10}}));
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(10, 10), 0);
+}
+
 TEST_F(ClassroomBoardsTest, BrokenRecordKeepsItsWholeRecordsAndStillEndsTheSync) {
   BoardsWindow* window = Open(1047, 19);
   std::string tail = Record({MessageOf({GoMove(1, 5, 5)})});
