@@ -14,6 +14,7 @@
 //   every student's board log is compared with the teacher's (the same MD5 chain);
 //   the stages of classroom_child_sync.cpp: the teacher's own connection down for 20 s
 //   and the lesson rebuilt from the channel record, then a stone that reaches everyone;
+//   a manual loaded from the library; two strokes drawn on the board with the pen;
 //   the teacher clicks the class button again to end, answers the question, the window
 //   closes; the teacher logs out through the user menu and the program exits in order.
 // The teacher acts only with the mouse on the windows; the students and the double are

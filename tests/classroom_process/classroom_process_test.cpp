@@ -3,7 +3,8 @@
 // start by the class button, the students' chat lines in the right bar, a raised hand,
 // twenty stones by the teacher's clicks, a student who leaves and comes back up to date
 // from the channel record, the teacher's own connection down for 20 s and the lesson
-// rebuilt from the channel record, the end by the class button and its question, the log-out and
+// rebuilt from the channel record, a manual loaded from the library, two strokes drawn on
+// the board, the end by the class button and its question, the log-out and
 // the exit in order (classroom_child.cpp says what the child does). At the end every
 // student's board log equals the teacher's.
 #include <gtest/gtest.h>
@@ -56,6 +57,13 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "rebuilt after the drop moves 22",  // nothing lost, nothing doubled
       "sync notice closed",
       "after the drop chains equal 6 moves 23 hand up",  // the hand raised while away
+      "manual library clicked",
+      "manual confirmed",
+      "manual heard by 6 students",
+      "manual wait over",
+      "pen taken",
+      "strokes drawn 2",
+      "strokes heard by every student, starts 2 ends 2 with points",
       "end clicked",
       "end confirmed",
       "classroom closed",
