@@ -365,7 +365,8 @@ class ClassroomRun {
     const size_t online = ChatRoomModule::GetInstance()->GetMembers().size();
     // Everybody is on the socket, the teacher too.
     const std::vector<std::string> onSocket = class_->SocketMembers();
-    if (!class_->AllConnected() || online < static_cast<size_t>(kStudents) ||
+    // The teacher is a member of the room too, listed once its own entry came back.
+    if (!class_->AllConnected() || online < static_cast<size_t>(kStudents) + 1 ||
         onSocket.size() < static_cast<size_t>(kStudents) + 1) {
       Late("students in, online " + std::to_string(online) + " on the socket " +
            std::to_string(onSocket.size()));
