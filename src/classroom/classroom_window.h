@@ -155,6 +155,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // The question; on OK the leave request, whose reply closes the room or reports.
   void AskLeaveThenClose(const std::wstring& question);
   void TearDownRoom();
+  // Drops the held messages that the downloaded channel record already holds.
+  void DropRecordedHeldMessages();
   void PostDelayedClose();
   void Report(const std::string& type, const std::string& content, const std::string& source,
               const std::string& bizId = std::string());

@@ -105,6 +105,14 @@ void ClassRoomWindow::CreateBoardForms() {
   importToast->InitLoadingIcon();
   importToast->move((kWidth - importToast->width()) / 2, (kHeight - importToast->height()) / 2);
   importToast->hide();
+  // A manual whose download fails never becomes a board: when the countdown is spent the
+  // teacher gets the board back instead of waiting behind the mask for good. Connected
+  // after the toast's own tick, so the count read here is the one just shown.
+  connect(importToast, &ClassOnlineAgoraOutToast::SignalUpdateCountDown, this, [this] {
+    if (!importToast->isVisible() || importToast->CountDown() > 0) return;
+    HideImportWait();
+    ShowToast(L"导入棋谱失败", 3);
+  });
   dialogOverlay = new QFrame(this);
   dialogOverlay->setObjectName("classroom_dialog_overlay");
   dialogOverlay->setGeometry(0, 0, kWidth, kHeight);

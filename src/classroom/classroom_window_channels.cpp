@@ -144,12 +144,29 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
   }
   const std::wstring file = UTF8ToUTF16(path);
   recoveryContent = path.empty() ? std::string() : classroom_record::ReadChannelRecord(file);
+  DropRecordedHeldMessages();
   CommandManager::GetInstance()->ResetWBDataFiles(recoveryContent, std::string());
   QFile::remove(QString::fromStdWString(file));
   pendingSeatRecords.clear();
   GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
   ChessCommandManager::GetInstance()->Clear();
   RebuildFromRecovery();
+}
+
+void ClassRoomWindow::DropRecordedHeldMessages() {
+  // The service records a message before it relays it: what this window heard after its
+  // connection came up and before the record was served is in the record too, and would
+  // otherwise be applied twice (a student's stone doubled in the board log).
+  std::vector<std::string> held;
+  held.reserve(bufferedMessages.size());
+  for (const auto& message : bufferedMessages) held.push_back(message.second);
+  const size_t recorded = classroom_record::AlreadyRecorded(
+      classroom_record::RecordedPayloads(recoveryContent), held);
+  if (recorded == 0) return;
+  CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} held messages are in the record")
+      << static_cast<int64_t>(recorded);
+  bufferedMessages.erase(bufferedMessages.begin(),
+                         bufferedMessages.begin() + static_cast<std::ptrdiff_t>(recorded));
 }
 
 void ClassRoomWindow::TearDownRoom() {

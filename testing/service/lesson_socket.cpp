@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace service_double {
 
@@ -163,6 +164,14 @@ class LessonSocketWorker : public QObject {
         ws->deleteLater();
         continue;
       }
+      if (IsBlocked(room, user)) {
+        // As a network that is down: the connection goes as soon as it came.
+        if (!quiet_) std::cerr << "lesson socket: " << user << " blocked from room " << room << "\n";
+        if (transport) transport->abort();
+        ws->abort();
+        ws->deleteLater();
+        continue;
+      }
       members_.push_back({ws, transport, room, user, false});
       if (!quiet_) std::cerr << "lesson socket: " << user << " joined room " << room << "\n";
       AppendRecord(room, "kmv_1");
@@ -260,7 +269,10 @@ class LessonSocketWorker : public QObject {
     AppendRecord(room, root["msg"].asString());
   }
 
-  void ClearRecords() { records_.clear(); }
+  void ClearRecords() {
+    records_.clear();
+    blocked_.clear();
+  }
 
   void Forget(QWebSocket* ws) {
     for (auto it = members_.begin(); it != members_.end(); ++it) {
@@ -295,6 +307,29 @@ class LessonSocketWorker : public QObject {
       m.socket->deleteLater();
     }
     return int(dropped.size());
+  }
+
+  // Drops the matching members and refuses their new connections until Unblock.
+  int Block(const std::string& room, const std::string& user) {
+    blocked_.emplace_back(room, user);
+    return Drop(room, user);
+  }
+  // Lifts the blocks of exactly that room and user (both empty: every block).
+  int Unblock(const std::string& room, const std::string& user) {
+    const size_t before = blocked_.size();
+    for (auto it = blocked_.begin(); it != blocked_.end();) {
+      if ((room.empty() && user.empty()) || (it->first == room && it->second == user))
+        it = blocked_.erase(it);
+      else
+        ++it;
+    }
+    return int(before - blocked_.size());
+  }
+  bool IsBlocked(const std::string& room, const std::string& user) const {
+    for (const auto& b : blocked_)
+      if ((b.first.empty() || b.first == room) && (b.second.empty() || b.second == user))
+        return true;
+    return false;
   }
 
   int Silence(const std::string& room, const std::string& user) {
@@ -358,6 +393,8 @@ class LessonSocketWorker : public QObject {
   static constexpr size_t kMaxRecordBytes = 64 * 1024 * 1024;
   std::map<std::string, std::string> records_;
   uint32_t recordSeq_ = 0;
+  // (room, user) pairs refused by Block; an empty part matches any.
+  std::vector<std::pair<std::string, std::string>> blocked_;
   QHash<quint16, QPointer<QSslSocket>> transports_;
 };
 
@@ -424,6 +461,16 @@ void LessonSocket::Stop() {
 int LessonSocket::Drop(const std::string& room, const std::string& user) {
   if (!worker_) return 0;
   return OnWorker(worker_.get(), [&] { return worker_->Drop(room, user); });
+}
+
+int LessonSocket::Block(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->Block(room, user); });
+}
+
+int LessonSocket::Unblock(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->Unblock(room, user); });
 }
 
 int LessonSocket::Silence(const std::string& room, const std::string& user) {

@@ -7,6 +7,8 @@
 //
 // Test controls (through /__test/socket on the HTTPS port):
 //  - Drop(room, user): the member's TCP connection is cut (no close frame).
+//  - Block(room, user): as Drop, and the member's new connections are cut as soon as
+//    they come, until Unblock(room, user) (a network that stays down for a while).
 //  - Silence(room, user): the member's socket goes silent: what it sends is no longer
 //    read (so pings get no pong and messages are not relayed) and nothing is relayed to
 //    it, until it is dropped or reset.
@@ -41,8 +43,11 @@ class LessonSocket {
   // Members affected (0 when none matched). An empty user matches every member of the
   // room; an empty room every room.
   int Drop(const std::string& room, const std::string& user);
+  int Block(const std::string& room, const std::string& user);
+  // Lifts the blocks set with exactly this room and user; both empty lift every block.
+  int Unblock(const std::string& room, const std::string& user);
   int Silence(const std::string& room, const std::string& user);
-  // Drops every member and forgets the channel records.
+  // Drops every member and forgets the channel records and the blocks.
   void Reset();
   // The channel record of a room (uncompressed): one record per lesson message relayed
   // ({"type":0,"msg":M} keeps M), "kmv_1" per member joined and "kmv_0" per member

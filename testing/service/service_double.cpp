@@ -435,18 +435,22 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
   } else if (req.path == "/__test/socket" && req.method == "GET") {
     ReplyJson(res, lessonSocket_.Members());
   } else if (req.path == "/__test/socket" && req.method == "POST") {
-    // action=drop|silent&room=R[&user=U]
+    // action=drop|block|unblock|silent&room=R[&user=U]
     const std::string action = req.get_param_value("action");
     const std::string room = req.get_param_value("room");
     const std::string user = req.get_param_value("user");
     Json::Value out(Json::objectValue);
     if (action == "drop") {
       out["affected"] = lessonSocket_.Drop(room, user);
+    } else if (action == "block") {
+      out["affected"] = lessonSocket_.Block(room, user);
+    } else if (action == "unblock") {
+      out["affected"] = lessonSocket_.Unblock(room, user);
     } else if (action == "silent") {
       out["affected"] = lessonSocket_.Silence(room, user);
     } else {
       res.status = 400;
-      out["error"] = "action must be drop or silent";
+      out["error"] = "action must be drop, block, unblock or silent";
     }
     ReplyJson(res, out, res.status == 400 ? 400 : 200);
   } else if (req.path == "/__test/fault" && req.method == "POST") {

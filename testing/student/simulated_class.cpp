@@ -427,10 +427,18 @@ std::vector<std::string> SimulatedClass::SocketMembers() const {
   return members;
 }
 
-bool SimulatedClass::DropSocketMember(const std::string& userId) const {
-  const std::string url = options_.serviceUrl + "/__test/socket?action=drop&room=" +
+bool SimulatedClass::SocketControl(const char* action, const std::string& userId) const {
+  const std::string url = options_.serviceUrl + "/__test/socket?action=" + action + "&room=" +
                           options_.dataChannelName + "&user=" + userId;
   return ControlRequest(url, options_.caFile, true, nullptr);
+}
+
+bool SimulatedClass::DropSocketMember(const std::string& userId) const {
+  return SocketControl("drop", userId);
+}
+
+bool SimulatedClass::BlockSocketMember(const std::string& userId, bool blocked) const {
+  return SocketControl(blocked ? "block" : "unblock", userId);
 }
 
 bool SimulatedClass::RoomAddMember(const std::string& memberJson) const {

@@ -168,12 +168,17 @@ class SimulatedClass {
   std::vector<std::string> SocketMembers() const;
   // Cuts the TCP connection of one member of the room at the double (no close frame).
   bool DropSocketMember(const std::string& userId) const;
+  // Cuts it and keeps cutting its new connections as they come (a network that stays
+  // down), until called again with false.
+  bool BlockSocketMember(const std::string& userId, bool blocked) const;
 
   // The chat room's test control (false without the stand-in loaded).
   bool RoomAddMember(const std::string& memberJson) const;
   bool RoomInject(const std::string& messageJson) const;
 
  private:
+  bool SocketControl(const char* action, const std::string& userId) const;
+
   const Options options_;
   QThread thread_;
   std::vector<std::unique_ptr<ClassStudent>> students_;

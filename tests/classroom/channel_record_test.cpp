@@ -116,3 +116,40 @@ TEST_F(ChannelRecordTest, OnlyMemberMarksRebuildEmptyBoards) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the socket relayed after the connection came up and before the record was served
+// is in both the record and the held list: only the rest of the held list is new.
+TEST(ChannelRecordOverlapTest, HeldMessagesTheRecordEndsWithAreCounted) {
+  using List = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    List recorded;
+    List held;
+    size_t expected;
+  } cases[] = {
+      {"nothing held", {"a", "b"}, {}, 0},
+      {"empty record", {}, {"a"}, 0},
+      {"all held came after the record", {"a", "b"}, {"c", "d"}, 0},
+      {"the record ends with the first held", {"a", "b"}, {"b", "c"}, 1},
+      {"every held is recorded", {"a", "b", "c"}, {"b", "c"}, 2},
+      {"held longer than the record", {"b"}, {"b", "c", "d"}, 1},
+      {"an earlier match that does not reach the end does not count", {"b", "c", "x"}, {"b", "c"}, 0},
+      {"the pattern restarts inside a partial match", {"a", "a", "b", "a", "a"}, {"a", "a", "c"}, 2},
+      {"a repeat held once recorded once", {"x", "a"}, {"a", "a", "b"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(classroom_record::AlreadyRecorded(c.recorded, c.held), c.expected);
+  }
+}
+
+TEST(ChannelRecordOverlapTest, RecordedPayloadsPassOverMemberMarksAndReadJsonMessages) {
+  const std::string json = "{\"type\":0,\"msg\":\"bW92ZQ==\"}";
+  const std::string other = "{\"type\":1,\"msg\":\"eA==\"}";
+  EXPECT_EQ(classroom_record::RecordedPayloads(Records({"kmv_1", "QQ==", json, other, "kmv_0"})),
+            (std::vector<std::string>{"QQ==", "bW92ZQ=="}));
+}
+
+}  // namespace

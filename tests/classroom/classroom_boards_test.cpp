@@ -28,6 +28,7 @@
 #include "courseware/whiteboard/draw_board.h"
 #include "game/base_mark_form.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "lesson/class_online_agora_out_toast.h"
 #include "lesson/forms/board_log_rules.h"
 #include "lesson/forms/class_online_msg_box.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
@@ -48,6 +49,8 @@ class BoardsWindow : public ClassRoomWindow {
   using ClassRoomWindow::goBoard;
   using ClassRoomWindow::goDrawBoard;
   using ClassRoomWindow::goMarkForm;
+  using ClassRoomWindow::importToast;
+  using ClassRoomWindow::manualImportMask;
   using ClassRoomWindow::startMask;
   using ClassRoomWindow::studentPage;
   using ClassRoomWindow::studentPageType;
@@ -227,6 +230,50 @@ TEST_F(ClassroomBoardsTest, ChannelRecordRebuildsTheBoardAndEndsTheFirstSync) {
   EXPECT_TRUE(QTest::qWaitFor(
       [] { return VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")); },
       5000));
+}
+
+// After a loss the new connection hears the room before the record is served: those
+// messages are in the record as well and are applied once; what came later is replayed.
+TEST_F(ClassroomBoardsTest, AMessageHeardBeforeTheRecordWasServedIsAppliedOnce) {
+  BoardsWindow* window = Open(1047, 19);
+  const std::string start = MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)});
+  Rebuild(window, {start});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  window->ShowDisconnectedToast();
+  const std::string recorded = MessageOf({GoMove(1, 15, 15)});
+  const std::string after = MessageOf({GoMove(0, 10, 10)});
+  for (const std::string& message : {recorded, after})
+    window->SlotDataChannelRevMsgCb("{\"type\":0,\"userId\":\"77\",\"msg\":\"" + message + "\"}");
+  Rebuild(window, {start, "kmv_0", "kmv_1", recorded});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  ChessCmdInfoVector current;
+  ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
+  std::vector<std::pair<int, int>> moves;
+  for (const ChessCmdInfo& c : current.cmds)
+    if (c.code == 46 || c.code == 51) moves.emplace_back(c.param5, c.param6);
+  EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{3, 3}, {15, 15}, {10, 10}}));
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(10, 10), 0);
+}
+
+// A manual that never arrives (its download failed) does not keep the board behind the
+// import mask: the spent countdown gives it back and says the import failed.
+TEST_F(ClassroomBoardsTest, AManualThatNeverArrivesGivesTheBoardBackWhenTheCountdownIsSpent) {
+  BoardsWindow* window = Open(1047, 19);
+  Rebuild(window, {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  emit window->toolBar->SignalClassLoadChessManual(L"星位定式", "https://files.example.invalid/m.gz",
+                                                   0, 1, 1);
+  EXPECT_TRUE(HasLine(TakeSent(), "71(\"https://files.example.invalid/m.gz\")"));
+  ASSERT_TRUE(window->manualImportMask->isVisible());
+  for (int tick = 0; tick < 59; ++tick) emit window->importToast->SignalUpdateCountDown();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(window->manualImportMask->isVisible());  // one second is left
+  EXPECT_EQ(window->importToast->CountDown(), 1);
+  emit window->importToast->SignalUpdateCountDown();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(window->manualImportMask->isVisible());
+  EXPECT_FALSE(window->importToast->isVisible());
+  EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("导入棋谱失败")));
 }
 
 TEST_F(ClassroomBoardsTest, BrokenRecordKeepsItsWholeRecordsAndStillEndsTheSync) {

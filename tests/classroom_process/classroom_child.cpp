@@ -12,6 +12,9 @@
 //   a student leaves, the teacher plays on, the student comes back and is brought up to
 //   date from the room's channel record;
 //   every student's board log is compared with the teacher's (the same MD5 chain);
+//   the stages of classroom_child_sync.cpp: the teacher's own connection down for 20 s
+//   and the lesson rebuilt from the channel record, then a stone that reaches everyone;
+//   a manual loaded from the library; two strokes drawn on the board with the pen;
 //   the teacher clicks the class button again to end, answers the question, the window
 //   closes; the teacher logs out through the user menu and the program exits in order.
 // The teacher acts only with the mouse on the windows; the students and the double are
@@ -46,6 +49,7 @@
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/stepped_clock.h"
 #include "testing/student/simulated_class.h"
+#include "tests/classroom_process/classroom_child.h"
 #include "ui/msg_box.h"
 
 namespace {
@@ -56,6 +60,11 @@ constexpr int64_t kFirstStudentId = 3001;
 constexpr int kGoKind = 2;  // 19 lines
 constexpr int kMovesEachColour = 10;
 constexpr qint64 kStepBoundMs = 60000;
+
+}  // namespace
+
+// What the stages of the child share (classroom_child.h).
+namespace classroom_child {
 
 void Trace(const std::string& line) {
   const char* path = std::getenv("KMV_APP_TRACE");
@@ -147,6 +156,12 @@ std::string Entries(const ChessCmdInfoVector& list) {
   return text;
 }
 
+}  // namespace classroom_child
+
+namespace {
+
+using namespace classroom_child;
+
 // What a student heard, for a failure's report.
 std::string StudentReport(student::ClassStudent* s) {
   std::string codes;
@@ -180,6 +195,7 @@ class ClassroomRun {
     kAwayMoves,
     kReturning,
     kCompare,
+    kSyncStages,
     kEnding,
     kEndQuestion,
     kClosing,
@@ -284,6 +300,11 @@ class ClassroomRun {
       case kCompare:
         Compare();
         break;
+      case kSyncStages:
+        // The teacher's connection dropped and rebuilt, a manual, the whiteboard.
+        if (!sync_) sync_ = std::make_unique<SyncStages>(class_.get(), kGoKind);
+        if (sync_->Tick()) Next(kEnding, "");
+        break;
       case kEnding:
         // The class button, once the lesson started, ends it.
         if (Click(ShownButton(Window(), "btn_endclassroom"))) {
@@ -344,7 +365,8 @@ class ClassroomRun {
     const size_t online = ChatRoomModule::GetInstance()->GetMembers().size();
     // Everybody is on the socket, the teacher too.
     const std::vector<std::string> onSocket = class_->SocketMembers();
-    if (!class_->AllConnected() || online < static_cast<size_t>(kStudents) ||
+    // The teacher is a member of the room too, listed once its own entry came back.
+    if (!class_->AllConnected() || online < static_cast<size_t>(kStudents) + 1 ||
         onSocket.size() < static_cast<size_t>(kStudents) + 1) {
       Late("students in, online " + std::to_string(online) + " on the socket " +
            std::to_string(onSocket.size()));
@@ -485,7 +507,7 @@ class ClassroomRun {
         Trace(class_->At(i)->Info().account + " log " +
               Entries(class_->At(i)->BoardCommands(kGoKind)));
     }
-    Next(kEnding, "board chains equal " + std::to_string(equal) + " of " +
+    Next(kSyncStages, "board chains equal " + std::to_string(equal) + " of " +
                       std::to_string(kStudents) + " moves " + std::to_string(MovesIn(log)) +
                       " chain " + teacher);
   }
@@ -536,6 +558,7 @@ class ClassroomRun {
   QElapsedTimer clock_;
   Stage stage_ = kSignIn;
   std::unique_ptr<student::SimulatedClass> class_;
+  std::unique_ptr<SyncStages> sync_;
   bool startClicked_ = false;
   size_t stones_ = 0;
   const std::vector<std::pair<int, int>> points_ = StonePoints();

@@ -2,7 +2,9 @@
 // service double: sign-in, the entry into a class-course room in progress, the rebuild, the
 // start by the class button, the students' chat lines in the right bar, a raised hand,
 // twenty stones by the teacher's clicks, a student who leaves and comes back up to date
-// from the channel record, the end by the class button and its question, the log-out and
+// from the channel record, the teacher's own connection down for 20 s and the lesson
+// rebuilt from the channel record, a manual loaded from the library, two strokes drawn on
+// the board, the end by the class button and its question, the log-out and
 // the exit in order (classroom_child.cpp says what the child does). At the end every
 // student's board log equals the teacher's.
 #include <gtest/gtest.h>
@@ -49,6 +51,19 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "stones played while away 22",
       "student returned stu3006 up to date",
       "board chains equal 6 of 6 moves 22 chain ",
+      "teacher cut, loss shown",
+      "away 20 s countdown ",
+      "teacher back on the socket",
+      "rebuilt after the drop moves 22",  // nothing lost, nothing doubled
+      "sync notice closed",
+      "after the drop chains equal 6 moves 23 hand up",  // the hand raised while away
+      "manual library clicked",
+      "manual confirmed",
+      "manual heard by 6 students",
+      "manual wait over",
+      "pen taken",
+      "strokes drawn 2",
+      "strokes heard by every student, starts 2 ends 2 with points",
       "end clicked",
       "end confirmed",
       "classroom closed",
@@ -60,8 +75,16 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
   for (size_t i = 0; i < at.size(); ++i)
     EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
 
-  // The chain compared is a chain of something.
+  // The chain compared is a chain of something; the 20 s away were counted down on the
+  // clock, well short of the reconnection's 60 s.
   for (const QString& line : lines) {
+    const QRegularExpressionMatch away =
+        QRegularExpression("^away 20 s countdown ([0-9]+) window open$").match(line);
+    if (away.hasMatch()) {
+      // The program's own seconds run on beside the steps: a loaded machine shows less.
+      EXPECT_LE(away.captured(1).toInt(), 40) << line.toStdString();
+      EXPECT_GE(away.captured(1).toInt(), 10) << line.toStdString();
+    }
     const QRegularExpressionMatch m =
         QRegularExpression("^board chains equal .* chain ([0-9a-f]*)$").match(line);
     if (m.hasMatch()) {

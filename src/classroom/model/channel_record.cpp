@@ -37,6 +37,40 @@ std::string NormalizeChannelRecord(const std::string& content,
   return out;
 }
 
+std::vector<std::string> RecordedPayloads(const std::string& content) {
+  std::vector<WhiteboardRecord> records;
+  SplitManualRecords(NormalizeChannelRecord(content, nullptr), false, &records);
+  std::vector<std::string> payloads;
+  payloads.reserve(records.size());
+  for (WhiteboardRecord& record : records) {
+    if (record.payload == "kmv_0" || record.payload == "kmv_1") continue;
+    payloads.push_back(std::move(record.payload));
+  }
+  return payloads;
+}
+
+size_t AlreadyRecorded(const std::vector<std::string>& recorded,
+                       const std::vector<std::string>& held) {
+  const size_t m = held.size();
+  if (m == 0 || recorded.empty()) return 0;
+  // The longest front of `held` that ends the record: the held list run over the record's
+  // last m payloads as a pattern (prefix function), linear in both.
+  std::vector<size_t> fallback(m, 0);
+  for (size_t i = 1, k = 0; i < m; ++i) {
+    while (k > 0 && held[i] != held[k]) k = fallback[k - 1];
+    if (held[i] == held[k]) ++k;
+    fallback[i] = k;
+  }
+  size_t matched = 0;
+  const size_t from = recorded.size() > m ? recorded.size() - m : 0;
+  for (size_t i = from; i < recorded.size(); ++i) {
+    if (matched == m) matched = fallback[m - 1];
+    while (matched > 0 && recorded[i] != held[matched]) matched = fallback[matched - 1];
+    if (recorded[i] == held[matched]) ++matched;
+  }
+  return matched;
+}
+
 BoardRestoreResult RestoreFromChannelRecord(const std::string& content,
                                             const RestoreDispatch& dispatch) {
   std::vector<BoardRestoreFault> faults;

@@ -9,6 +9,7 @@
 //
 // The classroom window and the lesson_replay tool rebuild through these functions.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ std::string ReadChannelRecord(const std::wstring& path, bool* ok = nullptr);
 // but does not parse is dropped with a fault; the others go on.
 std::string NormalizeChannelRecord(const std::string& content,
                                    std::vector<BoardRestoreFault>* faults);
+
+// The payloads of the record's lesson messages in order, as NormalizeChannelRecord reads
+// them, the member marks passed over.
+std::vector<std::string> RecordedPayloads(const std::string& content);
+
+// How many messages at the front of `held` (heard in order since the connection came up)
+// the record already ends with: the service records a message before it relays it, so
+// what was heard before the record was served is in both. The longest such run counts;
+// byte-identical messages in a row may make it one too long, which only heartbeats do.
+size_t AlreadyRecorded(const std::vector<std::string>& recorded,
+                       const std::vector<std::string>& held);
 
 // Clears the boards and replays the record's commands in order (own and peers' alike);
 // faults of the split, of JSON payloads and of Base64 frames are reported, the rest

@@ -1,0 +1,63 @@
+#pragma once
+// What the stages of the classroom child program share: its trace, its stepped clock and
+// the teacher's hands on the windows (classroom_child.cpp defines them).
+#include <QPoint>
+#include <QPushButton>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "command/chess_cmd_info_vector.h"
+#include "testing/app/stepped_clock.h"
+
+class ClassRoomWindow;
+class ClassroomRightBarFormEx;
+class MsgBox;
+class QWidget;
+
+namespace student {
+class SimulatedClass;
+}
+
+namespace classroom_child {
+
+// One line of the run's trace.
+void Trace(const std::string& line);
+// The program's replaceable clock.
+child_clock::SteppedClock& Clock();
+ClassRoomWindow* Window();
+// A shown, enabled button of that object name inside parent, or null.
+QPushButton* ShownButton(QWidget* parent, const char* name);
+bool Click(QPushButton* button);
+MsgBox* OpenMsgBox(const QString& text);
+bool AnswerMsgBox(const QString& text, const QString& answer);
+// A click of the mouse at a point of the window, as the window system delivers it.
+void ClickWindowAt(QWidget* window, QPoint at);
+// The moves (46, 51) of a board list.
+size_t MovesIn(const ChessCmdInfoVector* list);
+// The texts the right bar's chat shows, one per line.
+QStringList ChatTexts(ClassroomRightBarFormEx* bar);
+// A board list, for a failure's report.
+std::string Entries(const ChessCmdInfoVector& list);
+
+// The stages between the comparison of the boards and the end: the teacher's own
+// connection dropped for 20 s and the window rebuilt from the channel record, a manual
+// loaded from the library, strokes drawn on the whiteboard (classroom_child_sync.cpp).
+class SyncStages {
+ public:
+  SyncStages(student::SimulatedClass* students, int goKind);
+  ~SyncStages();
+  // One tick of the run's timer: true once the stages are over, done or failed (a
+  // failure leaves a "failed <what>" line).
+  bool Tick();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace classroom_child

@@ -1,0 +1,408 @@
+// The stages of the classroom child between the comparison of the boards and the end of
+// the lesson:
+//   the teacher's own connection to the lesson socket is cut and stays cut for 20 s on
+//   the program's clock (the double refuses it meanwhile); the window shows the loss and
+//   counts down; the students go on sending (heartbeats, a raised hand, a chat line); the
+//   connection comes back, the window rebuilds from the channel record, the teacher
+//   closes the notice that says so and places a stone that reaches every student, the
+//   chains still equal;
+//   the teacher opens the manual library from the tool bar, picks a Go manual and loads
+//   it: every student hears the manual's command;
+//   the teacher takes the pen and draws two strokes on the board with the mouse: every
+//   student hears each stroke's start, points and end.
+// Every wait is for a state, bounded; the clock only moves when this file steps it.
+#include <QApplication>
+#include <map>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+#include <QWindow>
+
+#include "base/base_thread_manager.h"
+#include "classroom/classroom_window.h"
+#include "classroom/model/chat_room_module.h"
+#include "command/chess_command_manager.h"
+#include "courseware/whiteboard/draw_board.h"
+#include "game/class_online_go_board_form_ex.h"
+#include "manual/ui/base_file_form.h"
+#include "manual/ui/chess_manual_load_form_ex.h"
+#include "lesson/class_online_agora_out_toast.h"
+#include "login/login_user_info.h"
+#include "testing/student/simulated_class.h"
+#include "tests/classroom_process/classroom_child.h"
+
+namespace classroom_child {
+
+namespace {
+
+constexpr qint64 kBoundMs = 60000;
+// The time the teacher's connection stays down, on the program's clock.
+constexpr int kAwaySeconds = 20;
+// The stone the teacher places after the rebuild: the 23rd, black.
+constexpr int kStoneColumn = 12;
+constexpr int kStoneRow = 15;
+
+// The toast of the window that shows the loss of the connection, if it is shown.
+ClassOnlineAgoraOutToast* LossToast(ClassRoomWindow* window) {
+  if (!window) return nullptr;
+  for (auto* toast : window->findChildren<ClassOnlineAgoraOutToast*>())
+    if (toast->isVisible() && toast->TipText().contains(QStringLiteral("已断线"))) return toast;
+  return nullptr;
+}
+
+// The texts of the program's shown windows other than the main window, for a failure's
+// report.
+std::string ShownTexts() {
+  std::string shown;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w->inherits("MainWindow")) continue;
+    shown += std::string(w->metaObject()->className()) + " ";
+    for (QLabel* label : w->findChildren<QLabel*>())
+      if (label->isVisible() && !label->text().isEmpty())
+        shown += "[" + label->text().toStdString() + "] ";
+  }
+  return shown;
+}
+
+ChessManualLoadFormEx* ManualDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<ChessManualLoadFormEx*>(w); dialog && dialog->isVisible())
+      return dialog;
+  return nullptr;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  for (const std::string& s : list)
+    if (s == item) return true;
+  return false;
+}
+
+}  // namespace
+
+struct SyncStages::State {
+  enum Stage { kCut, kAway, kBack, kNotice, kStone, kStoneEverywhere, kManualOpen,
+                kManualPick, kManualConfirm, kManualHeard, kManualWait, kPen, kDraw, kStrokesHeard, kDone };
+
+  student::SimulatedClass* students = nullptr;
+  int goKind = 2;
+  Stage stage = kCut;
+  QElapsedTimer bound;
+  std::string teacher;
+  // The away time stepped so far, and the countdown the toast showed at the last step.
+  int stepped = 0;
+  int shownAtStep = -1;
+  size_t movesBefore = 0;
+  bool lossTraced = false;
+  // Commands the students had heard before a stage, by code.
+  std::map<int, size_t> heardBefore;
+  int strokesDrawn = 0;
+  bool backTraced = false;
+
+  void Next(Stage next, const std::string& trace) {
+    if (!trace.empty()) Trace(trace);
+    stage = next;
+    bound.restart();
+  }
+  // True (and the stages over) once a wait took too long.
+  bool Late(const std::string& what) {
+    if (bound.elapsed() < kBoundMs) return false;
+    Trace("failed " + what);
+    Heartbeats(false);
+    students->BlockSocketMember(teacher, false);
+    stage = kDone;
+    return true;
+  }
+  void Heartbeats(bool on) {
+    for (size_t i = 0; i < students->Size(); ++i) {
+      if (on)
+        students->At(i)->Client()->StartHeartbeats(kThreadMoreTaskHelper);
+      else
+        students->At(i)->Client()->StopHeartbeats();
+    }
+  }
+  const ChessCmdInfoVector* Log() const {
+    return ChessCommandManager::GetInstance()->FindBoard(goKind);
+  }
+
+  void Cut() {
+    if (!students->BlockSocketMember(teacher, true)) {
+      Late("teacher cut");
+      return;
+    }
+    // Students send on: heartbeats every second, a hand and a chat line while the teacher
+    // is away.
+    Heartbeats(true);
+    movesBefore = MovesIn(Log());
+    Next(kAway, "");
+  }
+
+  // The loss is shown; then the clock goes on a second at a time, each step once the
+  // countdown showed the one before, while the double keeps refusing the teacher.
+  void Away() {
+    ClassOnlineAgoraOutToast* toast = LossToast(Window());
+    if (!toast || Contains(students->SocketMembers(), teacher)) {
+      Late("loss shown");
+      return;
+    }
+    if (!lossTraced) {
+      lossTraced = true;
+      Trace("teacher cut, loss shown");
+      students->At(1)->RaiseHand(true);
+      students->At(1)->Say("老师，你还在吗？");
+    }
+    const int shown = toast->CountDown();
+    if (shown == shownAtStep || shown <= 0) {
+      Late("countdown after " + std::to_string(stepped) + " s, shows " + std::to_string(shown));
+      return;
+    }
+    if (stepped == kAwaySeconds) {
+      Next(kBack, "away " + std::to_string(kAwaySeconds) + " s countdown " +
+                      std::to_string(shown) + " window " + (Window() ? "open" : "gone"));
+      students->BlockSocketMember(teacher, false);
+      return;
+    }
+    shownAtStep = shown;
+    ++stepped;
+    Clock().Advance(1000);
+    bound.restart();
+  }
+
+  // The channel tries again every 3 s (the clock runs on meanwhile, well inside the
+  // countdown); the students' heartbeats are the first word it hears on the new
+  // connection, and the window rebuilds from the channel record. A window that hid its
+  // loss toast without the notice of a rebuild gave up instead.
+  void Back() {
+    ClassRoomWindow* window = Window();
+    const bool onSocket = Contains(students->SocketMembers(), teacher);
+    if (onSocket && !backTraced) {
+      backTraced = true;
+      Trace("teacher back on the socket");
+    }
+    if (!window || window->IsSyncing() || !onSocket) {
+      if (Late("rebuild after the drop")) Trace("shown " + ShownTexts());
+      return;
+    }
+    if (!ShownButton(window, "btn_msg_ok")) {
+      Trace("failed rebuild after the drop: shown " + ShownTexts());
+      Heartbeats(false);
+      stage = kDone;
+      return;
+    }
+    Heartbeats(false);
+    Next(kNotice, "rebuilt after the drop moves " + std::to_string(MovesIn(Log())));
+  }
+
+  // The window tells that the lesson data is in sync again; the teacher closes the notice.
+  void Notice() {
+    if (Click(ShownButton(Window(), "btn_msg_ok"))) {
+      Next(kStone, "sync notice closed");
+    } else {
+      Late("sync notice");
+    }
+  }
+
+  void Stone() {
+    ClassRoomWindow* window = Window();
+    ClassOnlineGoBoardFormEx* board = window ? window->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
+    QPushButton* tool = ShownButton(window, "btn_go_black");
+    if (!board || !tool || board->movieRunning || board->studentStonePending ||
+        board->clickTimerRunning()) {
+      Late("stone after the drop");
+      return;
+    }
+    Click(tool);
+    ClickWindowAt(window, board->mapTo(window, board->GridCentre(kStoneColumn, kStoneRow)));
+    Next(kStoneEverywhere, "");
+  }
+
+  void StoneEverywhere() {
+    const ChessCmdInfoVector* log = Log();
+    const std::string chain = log ? student::SimulatedClass::BoardChain(*log) : std::string();
+    size_t equal = 0;
+    for (size_t i = 0; i < students->Size(); ++i)
+      equal += student::SimulatedClass::BoardChain(students->At(i)->BoardCommands(goKind)) == chain;
+    const size_t moves = MovesIn(log);
+    if (moves != movesBefore + 1 || equal != students->Size()) {
+      if (Late("stone after the drop reaching the students, moves " + std::to_string(moves) +
+               " equal " + std::to_string(equal))) {
+        Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
+      }
+      return;
+    }
+    const bool hand =
+        ChatRoomModule::GetInstance()->GetMember(students->At(1)->Info().account).isHandsUp;
+    students->At(1)->RaiseHand(false);
+    Next(kManualOpen, "after the drop chains equal " + std::to_string(equal) + " moves " +
+                    std::to_string(moves) + " hand " + (hand ? "up" : "down"));
+  }
+
+  // The fewest times any student heard `code` since Remember(code).
+  void Remember(std::initializer_list<int> codes) {
+    for (int code : codes) heardBefore[code] = LeastHeard(code);
+  }
+  size_t LeastHeard(int code) const {
+    size_t least = SIZE_MAX;
+    for (size_t i = 0; i < students->Size(); ++i)
+      least = std::min(least, students->At(i)->Client()->CountReceived(code));
+    return least;
+  }
+  size_t HeardSince(int code) const {
+    auto it = heardBefore.find(code);
+    return LeastHeard(code) - (it == heardBefore.end() ? 0 : it->second);
+  }
+
+  // ---- a manual from the library ----
+
+  void ManualOpen() {
+    if (Click(ShownButton(Window(), "btn_loadchess"))) {
+      Remember({71});
+      Next(kManualPick, "manual library clicked");
+    } else {
+      Late("manual library button");
+    }
+  }
+
+  // The library lists its root; the teacher presses the Go manual's tile.
+  void ManualPick() {
+    ChessManualLoadFormEx* dialog = ManualDialog();
+    BaseFileForm* tile = nullptr;
+    if (dialog)
+      for (BaseFileForm* t : dialog->Tiles())
+        if (t->fileInfo().title == L"星位定式" && t->isVisible()) tile = t;
+    if (!tile) {
+      Late("manual tile");
+      return;
+    }
+    QWidget* icon = tile->iconFrame();
+    QTest::mouseClick(icon, Qt::LeftButton, Qt::NoModifier, icon->rect().center());
+    Next(kManualConfirm, "");
+  }
+
+  void ManualConfirm() {
+    ChessManualLoadFormEx* dialog = ManualDialog();
+    bool selected = false;
+    if (dialog)
+      for (BaseFileForm* t : dialog->Tiles()) selected |= t->IsSelected();
+    if (!selected || !dialog->confirmButton()->isVisible()) {
+      Late("manual selected");
+      return;
+    }
+    Click(dialog->confirmButton());
+    Next(kManualHeard, "manual confirmed");
+  }
+
+  void ManualHeard() {
+    const size_t heard = HeardSince(71);
+    if (heard < 1 || ManualDialog()) {
+      Late("manual heard by the students, " + std::to_string(heard));
+      return;
+    }
+    shownAtStep = -1;
+    Next(kManualWait, "manual heard by " + std::to_string(students->Size()) + " students");
+  }
+
+  // The teacher's own copy: the demo library's manuals live on a host nobody serves, so the
+  // download fails and the wait runs out on the clock, a second at a time, after which the
+  // board is the teacher's again.
+  void ManualWait() {
+    ClassRoomWindow* window = Window();
+    ClassOnlineAgoraOutToast* wait = nullptr;
+    if (window)
+      for (auto* toast : window->findChildren<ClassOnlineAgoraOutToast*>())
+        if (toast->isVisible() && toast->TipText() == QStringLiteral("正在导入棋谱数据...")) wait = toast;
+    if (!wait) {
+      Next(kPen, "manual wait over");
+      return;
+    }
+    if (wait->CountDown() == shownAtStep) {
+      Late("manual wait, shows " + std::to_string(shownAtStep));
+      return;
+    }
+    shownAtStep = wait->CountDown();
+    Clock().Advance(1000);
+    bound.restart();
+  }
+
+  // ---- strokes on the board ----
+
+  void Pen() {
+    if (Click(ShownButton(Window(), "btn_shouhua"))) {
+      Remember({1, 2, 3});
+      Next(kDraw, "pen taken");
+    } else {
+      Late("pen");
+    }
+  }
+
+  // Two strokes dragged across the board with the mouse, as the window system delivers
+  // them, once the drawing layer takes the mouse.
+  void Draw() {
+    ClassRoomWindow* window = Window();
+    DrawBoard* layer = nullptr;
+    if (window)
+      for (DrawBoard* d : window->findChildren<DrawBoard*>())
+        if (d->isVisible()) layer = d;
+    if (!layer || !window->windowHandle()) {
+      Late("drawing layer");
+      return;
+    }
+    QWindow* handle = window->windowHandle();
+    for (int stroke = 0; stroke < 2; ++stroke) {
+      const QPoint from = layer->mapTo(window, QPoint(120, 150 + 120 * stroke));
+      QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+      for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(handle, from + QPoint(40 * step, 15 * step));
+      QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from + QPoint(200, 75));
+      ++strokesDrawn;
+    }
+    Next(kStrokesHeard, "strokes drawn " + std::to_string(strokesDrawn));
+  }
+
+  void StrokesHeard() {
+    const size_t starts = HeardSince(1);
+    const size_t points = HeardSince(2);
+    const size_t ends = HeardSince(3);
+    if (starts < size_t(strokesDrawn) || ends < size_t(strokesDrawn) || points < 1) {
+      Late("strokes heard, starts " + std::to_string(starts) + " points " +
+           std::to_string(points) + " ends " + std::to_string(ends));
+      return;
+    }
+    Next(kDone, "strokes heard by every student, starts " + std::to_string(starts) + " ends " +
+                    std::to_string(ends) + (points >= size_t(strokesDrawn) ? " with points" : ""));
+  }
+
+  bool Tick() {
+    switch (stage) {
+      case kCut: Cut(); break;
+      case kAway: Away(); break;
+      case kBack: Back(); break;
+      case kNotice: Notice(); break;
+      case kStone: Stone(); break;
+      case kStoneEverywhere: StoneEverywhere(); break;
+      case kManualOpen: ManualOpen(); break;
+      case kManualPick: ManualPick(); break;
+      case kManualConfirm: ManualConfirm(); break;
+      case kManualHeard: ManualHeard(); break;
+      case kManualWait: ManualWait(); break;
+      case kPen: Pen(); break;
+      case kDraw: Draw(); break;
+      case kStrokesHeard: StrokesHeard(); break;
+      case kDone: break;
+    }
+    return stage == kDone;
+  }
+};
+
+SyncStages::SyncStages(student::SimulatedClass* students, int goKind)
+    : state_(std::make_unique<State>()) {
+  state_->students = students;
+  state_->goKind = goKind;
+  state_->teacher = std::to_string(LoginUserInfo::GetInstance()->userId);
+  state_->bound.start();
+}
+
+SyncStages::~SyncStages() = default;
+
+bool SyncStages::Tick() { return state_->Tick(); }
+
+}  // namespace classroom_child
