@@ -18,6 +18,7 @@
 // driven directly. Every wait is for a state, with a generous bound: a step that does not
 // come within it ends the run with a "failed <what>" line.
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -40,9 +41,12 @@
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
 #include "classroom/panels/class_chat_item_form_ex.h"
+#include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "records/ui/create_chess_board_dialog.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/stepped_clock.h"
 #include "testing/student/simulated_class.h"
@@ -180,6 +184,17 @@ class ClassroomRun {
     kAwayMoves,
     kReturning,
     kCompare,
+    // --- students seated at the board ---
+    kSeatTop,
+    kSeatBottom,
+    kDuelStart,
+    kDuelDialog,
+    kDuelStarted,
+    kDuelTeacherHeld,
+    kDuelPlay,
+    kDuelOver,
+    kDuelCompare,
+    // --- end of students seated at the board ---
     kEnding,
     kEndQuestion,
     kClosing,
@@ -284,6 +299,27 @@ class ClassroomRun {
       case kCompare:
         Compare();
         break;
+      // --- students seated at the board ---
+      case kSeatTop:
+      case kSeatBottom:
+        SeatStudent();
+        break;
+      case kDuelStart:
+      case kDuelDialog:
+      case kDuelStarted:
+        StartDuel();
+        break;
+      case kDuelTeacherHeld:
+        TeacherHeldOff();
+        break;
+      case kDuelPlay:
+        PlayDuel();
+        break;
+      case kDuelOver:
+      case kDuelCompare:
+        EndDuel();
+        break;
+      // --- end of students seated at the board ---
       case kEnding:
         // The class button, once the lesson started, ends it.
         if (Click(ShownButton(Window(), "btn_endclassroom"))) {
@@ -485,10 +521,251 @@ class ClassroomRun {
         Trace(class_->At(i)->Info().account + " log " +
               Entries(class_->At(i)->BoardCommands(kGoKind)));
     }
-    Next(kEnding, "board chains equal " + std::to_string(equal) + " of " +
+    Next(kSeatTop, "board chains equal " + std::to_string(equal) + " of " +
                       std::to_string(kStudents) + " moves " + std::to_string(MovesIn(log)) +
                       " chain " + teacher);
   }
+
+  // --- students seated at the board ---
+  // Two students are seated through the seat panel's add buttons and the selection popup,
+  // a duel is started with the panel's start button and the new-board dialog, and the two
+  // play ten stones each in turn, as their clients follow the seats and the turn they hear.
+  // The teacher's board is held while students hold both seats; a stone played out of turn
+  // is refused by the teacher's board. At the end every student's log carries the
+  // teacher's chain.
+
+  // The students seated on the Go board: top (white) and bottom (black).
+  static constexpr size_t kTopPlayer = 0;
+  static constexpr size_t kBottomPlayer = 1;
+  static constexpr int kDuelStones = 20;
+
+  static QPushButton* ButtonIn(QWidget* window, const char* frame, const char* name) {
+    QWidget* parent = window ? window->findChild<QWidget*>(QLatin1String(frame)) : nullptr;
+    return ShownButton(parent, name);
+  }
+  static ClassroomStuSelectFormEx* Popup() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* popup = qobject_cast<ClassroomStuSelectFormEx*>(widget))
+        if (popup->isVisible()) return popup;
+    return nullptr;
+  }
+  static ClassStudentItemFormEx* TileOf(ClassroomStuSelectFormEx* popup, const std::string& account) {
+    if (!popup) return nullptr;
+    for (int i = 0; i < popup->TileCount(); ++i) {
+      ClassStudentItemFormEx* tile = popup->TileAt(i);
+      if (tile && tile->isVisible() && tile->GetAccount() == account) return tile;
+    }
+    return nullptr;
+  }
+  // How many present students heard that `account` holds `seat`.
+  size_t HeardSeat(const std::string& account, int seat) const {
+    size_t n = 0;
+    for (size_t i = 0; i < class_->Size(); ++i)
+      n += class_->At(i)->Client()->SeatOf(account) == seat ? 1 : 0;
+    return n;
+  }
+  size_t HeardGameState(int state) const {
+    size_t n = 0;
+    for (size_t i = 0; i < class_->Size(); ++i)
+      n += class_->At(i)->Client()->GameState() == state ? 1 : 0;
+    return n;
+  }
+  QFrame* Cover(const char* name) const {
+    return Window() ? Window()->findChild<QFrame*>(QLatin1String(name)) : nullptr;
+  }
+
+  // The add button of the seat, a click on the student's head in the popup, and every
+  // student hears the seat taken (64).
+  void SeatStudent() {
+    const bool top = stage_ == kSeatTop;
+    student::ClassStudent* player = class_->At(top ? kTopPlayer : kBottomPlayer);
+    const std::string account = player->Info().account;
+    const int seat = top ? 0 : 1;  // the Go panel's numbering
+    if (!seatListOpened_) {
+      if (Click(ButtonIn(Window(), top ? "frame_tadd" : "frame_badd", "btn_addstu")))
+        seatListOpened_ = true;
+      else
+        Late("add student button");
+      return;
+    }
+    if (!seatTileClicked_) {
+      ClassStudentItemFormEx* tile = TileOf(Popup(), account);
+      if (tile) {
+        QTest::mouseClick(tile, Qt::LeftButton);
+        seatTileClicked_ = true;
+      } else {
+        Late("student tile " + account);
+      }
+      return;
+    }
+    const size_t heard = HeardSeat(account, seat);
+    if (heard < class_->Size()) {
+      Late("seat heard " + std::to_string(heard));
+      return;
+    }
+    seatListOpened_ = false;
+    seatTileClicked_ = false;
+    if (ClassroomStuSelectFormEx* popup = Popup()) popup->hide();
+    Next(top ? kSeatBottom : kDuelStart,
+         std::string(top ? "seated top " : "seated bottom ") + account + " heard by " +
+             std::to_string(heard));
+  }
+
+  // The start button of the seat panel opens the new-board dialog in duel mode; its create
+  // button starts the game.
+  void StartDuel() {
+    ClassRoomWindow* window = Window();
+    if (stage_ == kDuelStart) {
+      if (Click(ButtonIn(window, "frame_start", "btn_startchess")))
+        Next(kDuelDialog, "duel start clicked");
+      else
+        Late("duel start button");
+      return;
+    }
+    if (stage_ == kDuelDialog) {
+      auto* dialog = window ? window->findChild<CreateChessBoardDialog*>(
+                                  QStringLiteral("classroom_create_board_dialog"))
+                            : nullptr;
+      if (!dialog || !dialog->isVisible()) {
+        Late("new-board dialog");
+        return;
+      }
+      const std::string mode = dialog->modeList()->currentText().toStdString();
+      const std::string lines = dialog->linesList()->currentText().toStdString();
+      Click(dialog->createButton());
+      Next(kDuelStarted, "duel dialog " + mode + " " + lines);
+      return;
+    }
+    QFrame* mask = Cover("classroom_board_mask");
+    const size_t started = HeardGameState(3);
+    const int next = class_->At(kBottomPlayer)->Client()->NextSide(kGoKind);
+    if (started < class_->Size() || !mask || !mask->isVisible() || next != 0) {
+      Late("duel started, heard " + std::to_string(started));
+      return;
+    }
+    Next(kDuelTeacherHeld, "duel started heard by " + std::to_string(started) + " board held");
+  }
+
+  // Students hold both seats: a teacher's click on the board places nothing and says why.
+  void TeacherHeldOff() {
+    ClassOnlineGoBoardFormEx* board = Board();
+    const QString why = QStringLiteral("请先取消学生操作");
+    if (!teacherTried_) {
+      ClickWindowAt(Window(), board->mapTo(Window(), board->GridCentre(9, 9)));
+      teacherTried_ = true;
+      return;
+    }
+    if (!OpenMsgBox(why)) {
+      Late("held board notice");
+      return;
+    }
+    Next(kDuelPlay, std::string("teacher held off, stone ") +
+                        std::to_string(board->GoStoneColourAt(9, 9)) + " moves " +
+                        std::to_string(MovesIn(Log())));
+  }
+
+  // The seated players' stones in turn, black first: black on the 6th line, white on the
+  // 14th. Once, on black's turn, white plays out of turn.
+  void PlayDuel() {
+    constexpr int kOutOfTurnAt = 6;
+    const size_t moves = MovesIn(Log());
+    const size_t expected = static_cast<size_t>(duelStones_) + (outOfTurnSent_ ? 1 : 0);
+    if (moves < expected || !BoardSettled()) {
+      if (Late("duel stone " + std::to_string(duelStones_) + " log " + std::to_string(moves)))
+        Trace("board " + BoardReport());
+      return;
+    }
+    ClassOnlineGoBoardFormEx* board = Board();
+    if (duelStones_ > 0 && !duelChecked_) {
+      const int i = duelStones_ - 1;
+      const int colour = i % 2;
+      if (board->GoStoneColourAt(3 + i / 2, colour == 0 ? 5 : 13) == colour) ++duelApplied_;
+      duelChecked_ = true;
+    }
+    if (outOfTurnSent_ && !outOfTurnChecked_) {
+      outOfTurnChecked_ = true;
+      outOfTurnRefused_ = board->GoStoneColourAt(15, 9) != 1;
+    }
+    if (duelStones_ == kDuelStones) {
+      Next(kDuelOver, "duel stones applied " + std::to_string(duelApplied_) + " of " +
+                          std::to_string(kDuelStones) + " out of turn " +
+                          (outOfTurnRefused_ ? "refused" : "applied") + " moves " +
+                          std::to_string(moves));
+      return;
+    }
+    const int colour = duelStones_ % 2;
+    student::ClassStudent* mover = class_->At(colour == 0 ? kBottomPlayer : kTopPlayer);
+    student::ClassStudent* waiting = class_->At(colour == 0 ? kTopPlayer : kBottomPlayer);
+    if (duelStones_ == kOutOfTurnAt && !outOfTurnSent_) {
+      const student::Move stray{1 - colour, -1, -1, 15, 9};
+      // The obedient client keeps still; a stray one sends it all the same.
+      if (waiting->PlayInTurn(kGoKind, stray)) {
+        Trace("failed out of turn: the client played");
+      } else {
+        waiting->PlayMove(stray);
+      }
+      outOfTurnSent_ = true;
+      clock_.restart();
+      return;
+    }
+    const student::Move move{colour, -1, -1, 3 + duelStones_ / 2, colour == 0 ? 5 : 13};
+    // Until the last stone's echo reached the player, it is not its turn yet.
+    if (!mover->PlayInTurn(kGoKind, move)) {
+      Late("duel turn of " + mover->Info().account);
+      return;
+    }
+    ++duelStones_;
+    duelChecked_ = false;
+    clock_.restart();
+  }
+
+  // The over button of the seat panel ends the game; then the chains are compared.
+  void EndDuel() {
+    if (stage_ == kDuelOver) {
+      if (!duelOverClicked_) {
+        if (Click(ButtonIn(Window(), "frame_start", "btn_overchess")))
+          duelOverClicked_ = true;
+        else
+          Late("duel over button");
+        return;
+      }
+      const size_t over = HeardGameState(2);
+      QFrame* mask = Cover("classroom_board_mask");
+      if (over < class_->Size() || (mask && mask->isVisible())) {
+        Late("duel over, heard " + std::to_string(over));
+        return;
+      }
+      Next(kDuelCompare, "duel over heard by " + std::to_string(over) + " board free");
+      return;
+    }
+    const ChessCmdInfoVector* log = Log();
+    const std::string teacher = log ? student::SimulatedClass::BoardChain(*log) : std::string();
+    int equal = 0;
+    for (size_t i = 0; i < class_->Size(); ++i)
+      equal += student::SimulatedClass::BoardChain(class_->At(i)->BoardCommands(kGoKind)) == teacher;
+    if (equal != kStudents && clock_.elapsed() < 5000) return;  // the last echoes
+    if (equal != kStudents) {
+      Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
+      for (size_t i = 0; i < class_->Size(); ++i)
+        Trace(class_->At(i)->Info().account + " log " +
+              Entries(class_->At(i)->BoardCommands(kGoKind)));
+    }
+    Next(kEnding, "duel chains equal " + std::to_string(equal) + " of " +
+                      std::to_string(kStudents) + " moves " + std::to_string(MovesIn(log)) +
+                      " chain " + teacher);
+  }
+
+  bool seatListOpened_ = false;
+  bool seatTileClicked_ = false;
+  bool teacherTried_ = false;
+  int duelStones_ = 0;
+  int duelApplied_ = 0;
+  bool duelChecked_ = false;
+  bool outOfTurnSent_ = false;
+  bool outOfTurnChecked_ = false;
+  bool outOfTurnRefused_ = false;
+  bool duelOverClicked_ = false;
+  // --- end of students seated at the board ---
 
   void Logout() {
     if (stage_ == kLogout) {
