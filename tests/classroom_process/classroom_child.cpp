@@ -12,8 +12,15 @@
 //   a student leaves, the teacher plays on, the student comes back and is brought up to
 //   date from the room's channel record;
 //   every student's board log is compared with the teacher's (the same MD5 chain);
+//   the teacher seats two students with the seat panel's add buttons and the selection
+//   popup and starts a duel with the panel's start button and the new-board dialog; the two
+//   play ten stones each in turn while the teacher's board is held, a stone out of turn is
+//   refused; the over button ends the duel and the chains are compared again;
 //   the teacher clicks the class button again to end, answers the question, the window
-//   closes; the teacher logs out through the user menu and the program exits in order.
+//   closes; a chess course's room is entered the same way, started, two other students are
+//   seated and play a duel with captures, a castle and a promotion, the chains are
+//   compared and that class is ended too; the teacher logs out through the user menu and
+//   the program exits in order.
 // The teacher acts only with the mouse on the windows; the students and the double are
 // driven directly. Every wait is for a state, with a generous bound: a step that does not
 // come within it ends the run with a "failed <what>" line.
@@ -45,6 +52,7 @@
 #include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "command/chess_command_manager.h"
+#include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "records/ui/create_chess_board_dialog.h"
 #include "testing/app/demo_sign_in.h"
@@ -185,6 +193,11 @@ class ClassroomRun {
     kReturning,
     kCompare,
     // --- students seated at the board ---
+    kChessEnter,
+    kChessRoomOpen,
+    kChessStudentsIn,
+    kChessSynced,
+    kChessStarting,
     kSeatTop,
     kSeatBottom,
     kDuelStart,
@@ -300,6 +313,15 @@ class ClassroomRun {
         Compare();
         break;
       // --- students seated at the board ---
+      case kChessEnter:
+      case kChessRoomOpen:
+      case kChessStudentsIn:
+      case kChessSynced:
+        ChessRoom();
+        break;
+      case kChessStarting:
+        Starting();
+        break;
       case kSeatTop:
       case kSeatBottom:
         SeatStudent();
@@ -313,7 +335,10 @@ class ClassroomRun {
         TeacherHeldOff();
         break;
       case kDuelPlay:
-        PlayDuel();
+        if (chessRoom_)
+          PlayChessDuel();
+        else
+          PlayDuel();
         break;
       case kDuelOver:
       case kDuelCompare:
@@ -340,7 +365,7 @@ class ClassroomRun {
       case kClosing:
         if (!Window()) {
           if (class_) class_->LeaveAll();
-          Next(kLogout, "classroom closed");
+          Next(chessRoom_ ? kLogout : kChessEnter, "classroom closed");
         } else {
           Late("classroom close");
         }
@@ -361,6 +386,13 @@ class ClassroomRun {
       Late("classroom window");
       return;
     }
+    const bool entered = EnterClass(window);
+    Next(kStudentsIn, "classroom opened room " + window->Info().dataChannelName +
+                          " students entered " + (entered ? "1" : "0"));
+  }
+
+  // The six students of the window's room, entered into its chat room and lesson socket.
+  bool EnterClass(ClassRoomWindow* window) {
     student::SimulatedClass::Options options;
     options.roomId = window->Info().roomId;
     options.dataChannelName = window->Info().dataChannelName;
@@ -371,25 +403,28 @@ class ClassroomRun {
     class_ = std::make_unique<student::SimulatedClass>(options);
     class_->AddStudents(kStudents, kFirstStudentId,
                         {"小明", "小红", "小刚", "小丽", "小强", "小芳"});
-    const bool entered = class_->EnterAll();
-    Next(kStudentsIn, "classroom opened room " + options.dataChannelName + " students entered " +
-                          (entered ? "1" : "0"));
+    return class_->EnterAll();
   }
 
-  void StudentsIn() {
+  // Every student is in the chat room and on the socket, the teacher too; the first word on
+  // the socket follows (the teacher's channel counts as joined once it hears one).
+  bool ClassIn(const char* stage) {
     const size_t online = ChatRoomModule::GetInstance()->GetMembers().size();
-    // Everybody is on the socket, the teacher too.
     const std::vector<std::string> onSocket = class_->SocketMembers();
     if (!class_->AllConnected() || online < static_cast<size_t>(kStudents) ||
         onSocket.size() < static_cast<size_t>(kStudents) + 1) {
-      Late("students in, online " + std::to_string(online) + " on the socket " +
+      Late(std::string(stage) + ", online " + std::to_string(online) + " on the socket " +
            std::to_string(onSocket.size()));
-      return;
+      return false;
     }
-    // The first word on the socket: the teacher's channel counts as joined once it hears
-    // one.
     class_->At(0)->RaiseHand(false);
-    Next(kSynced, "students in " + std::to_string(online));
+    return true;
+  }
+
+  void StudentsIn() {
+    if (ClassIn("students in"))
+      Next(kSynced, "students in " +
+                        std::to_string(ChatRoomModule::GetInstance()->GetMembers().size()));
   }
 
   void Starting() {
@@ -405,7 +440,9 @@ class ClassroomRun {
     }
     size_t saw = 0;
     for (size_t i = 0; i < class_->Size(); ++i) saw += class_->At(i)->CourseId() != 0 ? 1 : 0;
-    if (window && window->IsCourseStarted() && saw == class_->Size()) {
+    if (window && window->IsCourseStarted() && saw == class_->Size() && chessRoom_) {
+      Next(kSeatTop, "chess lesson started students_saw_start " + std::to_string(saw));
+    } else if (window && window->IsCourseStarted() && saw == class_->Size()) {
       for (size_t i = 0; i < class_->Size(); ++i)
         class_->At(i)->Say("老师好，我是" + class_->At(i)->Info().nickName);
       Next(kChat, "lesson started students_saw_start " + std::to_string(saw));
@@ -529,15 +566,42 @@ class ClassroomRun {
   // --- students seated at the board ---
   // Two students are seated through the seat panel's add buttons and the selection popup,
   // a duel is started with the panel's start button and the new-board dialog, and the two
-  // play ten stones each in turn, as their clients follow the seats and the turn they hear.
-  // The teacher's board is held while students hold both seats; a stone played out of turn
-  // is refused by the teacher's board. At the end every student's log carries the
-  // teacher's chain.
+  // play ten moves each in turn, as their clients follow the seats and the turn they hear.
+  // The teacher's board is held while students hold both seats; on Go a stone played out of
+  // turn is refused by the teacher's board. Then a chess course's room, entered as the Go
+  // one was, has two other students play a duel with captures, a castle and a promotion.
+  // After each duel every student's log carries the teacher's chain.
 
-  // The students seated on the Go board: top (white) and bottom (black).
-  static constexpr size_t kTopPlayer = 0;
-  static constexpr size_t kBottomPlayer = 1;
-  static constexpr int kDuelStones = 20;
+  static constexpr int kChessKind = 3;
+  static constexpr int64_t kChessCourse = 880002;
+  static constexpr int kDuelMoves = 20;
+
+  int DuelKind() const { return chessRoom_ ? kChessKind : kGoKind; }
+  // The seated players: Go the first two students, chess the next two.
+  student::ClassStudent* Player(bool top) const { return class_->At((chessRoom_ ? 2 : 0) + (top ? 0 : 1)); }
+  const ChessCmdInfoVector* LogOf(int kind) const {
+    return ChessCommandManager::GetInstance()->FindBoard(kind);
+  }
+  ChessBoard* ChessBoardOf() const {
+    return Window() ? Window()->findChild<ChessBoard*>() : nullptr;
+  }
+  // The chess board as rows of letters from the top (white upper case, black lower case).
+  std::string ChessText() const {
+    ChessBoard* board = ChessBoardOf();
+    if (!board) return std::string();
+    int32_t layout[64];
+    board->FillLayout(layout);
+    ChessInfoVector pieces;
+    for (int c = 0; c < 8; ++c)
+      for (int r = 0; r < 8; ++r)
+        if (layout[c * 8 + r] >= 0) pieces.push_back(ChessInfo{layout[c * 8 + r], c, r});
+    return student::SimulatedStudent::BoardText(kChessKind, pieces);
+  }
+  static std::string OneLine(std::string text) {
+    for (char& c : text)
+      if (c == '\n') c = '/';
+    return text;
+  }
 
   static QPushButton* ButtonIn(QWidget* window, const char* frame, const char* name) {
     QWidget* parent = window ? window->findChild<QWidget*>(QLatin1String(frame)) : nullptr;
@@ -557,7 +621,7 @@ class ClassroomRun {
     }
     return nullptr;
   }
-  // How many present students heard that `account` holds `seat`.
+  // How many students heard that `account` holds `seat`.
   size_t HeardSeat(const std::string& account, int seat) const {
     size_t n = 0;
     for (size_t i = 0; i < class_->Size(); ++i)
@@ -574,13 +638,53 @@ class ClassroomRun {
     return Window() ? Window()->findChild<QFrame*>(QLatin1String(name)) : nullptr;
   }
 
+  // The chess course's room: the double makes the rooms entered next chess rooms, the room
+  // is entered as the Go one was, the six students come in and the lesson is started by
+  // the class button (Starting).
+  void ChessRoom() {
+    ClassRoomWindow* window = Window();
+    switch (stage_) {
+      case kChessEnter:
+        chessRoom_ = true;
+        startClicked_ = false;
+        if (!class_->ControlPost("/__test/classroom?action=config&subjectId=1048")) {
+          Late("chess room config");
+          return;
+        }
+        class_.reset();
+        ClassroomManager::GetInstance()->EnterRoom(kChessCourse);
+        Next(kChessRoomOpen, "chess room asked");
+        return;
+      case kChessRoomOpen:
+        if (!window || window->Info().subjectId != 1048 ||
+            ChatRoomModule::GetInstance()->GetRoomId() != window->Info().roomId) {
+          Late("chess classroom window");
+          return;
+        }
+        Next(kChessStudentsIn, std::string("chess classroom opened room ") +
+                                   window->Info().dataChannelName + " students entered " +
+                                   (EnterClass(window) ? "1" : "0"));
+        return;
+      case kChessStudentsIn:
+        if (ClassIn("chess students in")) Next(kChessSynced, "chess students in");
+        return;
+      default:
+        if (window && !window->IsSyncing())
+          Next(kChessStarting, "chess lesson rebuilt");
+        else
+          Late("chess lesson rebuild");
+        return;
+    }
+  }
+
   // The add button of the seat, a click on the student's head in the popup, and every
   // student hears the seat taken (64).
   void SeatStudent() {
     const bool top = stage_ == kSeatTop;
-    student::ClassStudent* player = class_->At(top ? kTopPlayer : kBottomPlayer);
+    student::ClassStudent* player = Player(top);
     const std::string account = player->Info().account;
-    const int seat = top ? 0 : 1;  // the Go panel's numbering
+    // The seat as the board's panel numbers it: Go 0 top, chess 1 top.
+    const int seat = chessRoom_ ? (top ? 1 : 0) : (top ? 0 : 1);
     if (!seatListOpened_) {
       if (Click(ButtonIn(Window(), top ? "frame_tadd" : "frame_badd", "btn_addstu")))
         seatListOpened_ = true;
@@ -631,14 +735,17 @@ class ClassroomRun {
         return;
       }
       const std::string mode = dialog->modeList()->currentText().toStdString();
-      const std::string lines = dialog->linesList()->currentText().toStdString();
+      const std::string detail = (chessRoom_ ? dialog->firstList() : dialog->linesList())
+                                     ->currentText()
+                                     .toStdString();
       Click(dialog->createButton());
-      Next(kDuelStarted, "duel dialog " + mode + " " + lines);
+      Next(kDuelStarted, "duel dialog " + mode + " " + detail);
       return;
     }
     QFrame* mask = Cover("classroom_board_mask");
     const size_t started = HeardGameState(3);
-    const int next = class_->At(kBottomPlayer)->Client()->NextSide(kGoKind);
+    // The side that opens: Go black, chess white (both 0).
+    const int next = Player(false)->Client()->NextSide(DuelKind());
     if (started < class_->Size() || !mask || !mask->isVisible() || next != 0) {
       Late("duel started, heard " + std::to_string(started));
       return;
@@ -646,12 +753,17 @@ class ClassroomRun {
     Next(kDuelTeacherHeld, "duel started heard by " + std::to_string(started) + " board held");
   }
 
-  // Students hold both seats: a teacher's click on the board places nothing and says why.
+  // Students hold both seats: a teacher's click on the board moves nothing and says why.
   void TeacherHeldOff() {
-    ClassOnlineGoBoardFormEx* board = Board();
+    ClassRoomWindow* window = Window();
     const QString why = QStringLiteral("请先取消学生操作");
+    ClassOnlineGoBoardFormEx* board = Board();
+    ChessBoard* chess = ChessBoardOf();
     if (!teacherTried_) {
-      ClickWindowAt(Window(), board->mapTo(Window(), board->GridCentre(9, 9)));
+      // Go: an empty point; chess: a white pawn.
+      const QPoint at = chessRoom_ ? chess->mapTo(window, chess->GridToPoint(4, 6))
+                                   : board->mapTo(window, board->GridCentre(9, 9));
+      ClickWindowAt(window, at);
       teacherTried_ = true;
       return;
     }
@@ -659,9 +771,11 @@ class ClassroomRun {
       Late("held board notice");
       return;
     }
-    Next(kDuelPlay, std::string("teacher held off, stone ") +
-                        std::to_string(board->GoStoneColourAt(9, 9)) + " moves " +
-                        std::to_string(MovesIn(Log())));
+    teacherTried_ = false;
+    const std::string after = chessRoom_ ? OneLine(ChessText()).substr(54, 8)
+                                         : std::to_string(board->GoStoneColourAt(9, 9));
+    Next(kDuelPlay, "teacher held off, board " + after + " moves " +
+                        std::to_string(MovesIn(LogOf(DuelKind()))));
   }
 
   // The seated players' stones in turn, black first: black on the 6th line, white on the
@@ -669,15 +783,15 @@ class ClassroomRun {
   void PlayDuel() {
     constexpr int kOutOfTurnAt = 6;
     const size_t moves = MovesIn(Log());
-    const size_t expected = static_cast<size_t>(duelStones_) + (outOfTurnSent_ ? 1 : 0);
+    const size_t expected = static_cast<size_t>(duelMoves_) + (outOfTurnSent_ ? 1 : 0);
     if (moves < expected || !BoardSettled()) {
-      if (Late("duel stone " + std::to_string(duelStones_) + " log " + std::to_string(moves)))
+      if (Late("duel stone " + std::to_string(duelMoves_) + " log " + std::to_string(moves)))
         Trace("board " + BoardReport());
       return;
     }
     ClassOnlineGoBoardFormEx* board = Board();
-    if (duelStones_ > 0 && !duelChecked_) {
-      const int i = duelStones_ - 1;
+    if (duelMoves_ > 0 && !duelChecked_) {
+      const int i = duelMoves_ - 1;
       const int colour = i % 2;
       if (board->GoStoneColourAt(3 + i / 2, colour == 0 ? 5 : 13) == colour) ++duelApplied_;
       duelChecked_ = true;
@@ -686,17 +800,17 @@ class ClassroomRun {
       outOfTurnChecked_ = true;
       outOfTurnRefused_ = board->GoStoneColourAt(15, 9) != 1;
     }
-    if (duelStones_ == kDuelStones) {
+    if (duelMoves_ == kDuelMoves) {
       Next(kDuelOver, "duel stones applied " + std::to_string(duelApplied_) + " of " +
-                          std::to_string(kDuelStones) + " out of turn " +
+                          std::to_string(kDuelMoves) + " out of turn " +
                           (outOfTurnRefused_ ? "refused" : "applied") + " moves " +
                           std::to_string(moves));
       return;
     }
-    const int colour = duelStones_ % 2;
-    student::ClassStudent* mover = class_->At(colour == 0 ? kBottomPlayer : kTopPlayer);
-    student::ClassStudent* waiting = class_->At(colour == 0 ? kTopPlayer : kBottomPlayer);
-    if (duelStones_ == kOutOfTurnAt && !outOfTurnSent_) {
+    const int colour = duelMoves_ % 2;
+    student::ClassStudent* mover = Player(colour != 0);
+    student::ClassStudent* waiting = Player(colour == 0);
+    if (duelMoves_ == kOutOfTurnAt && !outOfTurnSent_) {
       const student::Move stray{1 - colour, -1, -1, 15, 9};
       // The obedient client keeps still; a stray one sends it all the same.
       if (waiting->PlayInTurn(kGoKind, stray)) {
@@ -708,14 +822,49 @@ class ClassroomRun {
       clock_.restart();
       return;
     }
-    const student::Move move{colour, -1, -1, 3 + duelStones_ / 2, colour == 0 ? 5 : 13};
+    const student::Move move{colour, -1, -1, 3 + duelMoves_ / 2, colour == 0 ? 5 : 13};
     // Until the last stone's echo reached the player, it is not its turn yet.
     if (!mover->PlayInTurn(kGoKind, move)) {
       Late("duel turn of " + mover->Info().account);
       return;
     }
-    ++duelStones_;
+    ++duelMoves_;
     duelChecked_ = false;
+    clock_.restart();
+  }
+
+  // The chess duel: white (bottom seat) and black (top seat) in turn, a game with captures,
+  // black's long castle and white's promotion on h8. Each move is awaited until the
+  // teacher's board shows what the mover's own client shows.
+  void PlayChessDuel() {
+    const student::GameScript game = student::ChessGame();
+    const size_t moves = MovesIn(LogOf(kChessKind));
+    ChessBoard* board = ChessBoardOf();
+    if (duelMoves_ > 0) {
+      student::ClassStudent* last = Player((duelMoves_ - 1) % 2 != 0);
+      const std::string shown = ChessText();
+      const std::string mirror = student::SimulatedStudent::BoardText(
+          kChessKind, last->Client()->BoardPieces(kChessKind));
+      if (moves < static_cast<size_t>(duelMoves_) || !board || board->IsAnimating() ||
+          shown != mirror) {
+        if (Late("chess move " + std::to_string(duelMoves_) + " log " + std::to_string(moves)))
+          Trace("teacher " + OneLine(shown) + " student " + OneLine(mirror));
+        return;
+      }
+    }
+    if (duelMoves_ == kDuelMoves) {
+      Next(kDuelOver, "chess moves applied " + std::to_string(duelMoves_) + " board " +
+                          OneLine(ChessText()));
+      return;
+    }
+    const int side = duelMoves_ % 2;  // 0 white
+    const student::Move& move = side == 0 ? game.teacher[duelMoves_ / 2] : game.student[duelMoves_ / 2];
+    student::ClassStudent* mover = Player(side != 0);
+    if (!mover->PlayInTurn(kChessKind, move)) {
+      Late("chess turn of " + mover->Info().account);
+      return;
+    }
+    ++duelMoves_;
     clock_.restart();
   }
 
@@ -738,27 +887,32 @@ class ClassroomRun {
       Next(kDuelCompare, "duel over heard by " + std::to_string(over) + " board free");
       return;
     }
-    const ChessCmdInfoVector* log = Log();
+    const int kind = DuelKind();
+    const ChessCmdInfoVector* log = LogOf(kind);
     const std::string teacher = log ? student::SimulatedClass::BoardChain(*log) : std::string();
     int equal = 0;
     for (size_t i = 0; i < class_->Size(); ++i)
-      equal += student::SimulatedClass::BoardChain(class_->At(i)->BoardCommands(kGoKind)) == teacher;
+      equal += student::SimulatedClass::BoardChain(class_->At(i)->BoardCommands(kind)) == teacher;
     if (equal != kStudents && clock_.elapsed() < 5000) return;  // the last echoes
     if (equal != kStudents) {
       Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
       for (size_t i = 0; i < class_->Size(); ++i)
         Trace(class_->At(i)->Info().account + " log " +
-              Entries(class_->At(i)->BoardCommands(kGoKind)));
+              Entries(class_->At(i)->BoardCommands(kind)));
     }
-    Next(kEnding, "duel chains equal " + std::to_string(equal) + " of " +
-                      std::to_string(kStudents) + " moves " + std::to_string(MovesIn(log)) +
-                      " chain " + teacher);
+    // The next duel starts afresh.
+    duelMoves_ = 0;
+    duelOverClicked_ = false;
+    Next(kEnding, std::string(chessRoom_ ? "chess" : "go") + " duel chains equal " +
+                      std::to_string(equal) + " of " + std::to_string(kStudents) + " moves " +
+                      std::to_string(MovesIn(log)) + " chain " + teacher);
   }
 
+  bool chessRoom_ = false;
   bool seatListOpened_ = false;
   bool seatTileClicked_ = false;
   bool teacherTried_ = false;
-  int duelStones_ = 0;
+  int duelMoves_ = 0;
   int duelApplied_ = 0;
   bool duelChecked_ = false;
   bool outOfTurnSent_ = false;

@@ -2,8 +2,10 @@
 // service double: sign-in, the entry into a class-course room in progress, the rebuild, the
 // start by the class button, the students' chat lines in the right bar, a raised hand,
 // twenty stones by the teacher's clicks, a student who leaves and comes back up to date
-// from the channel record, the end by the class button and its question, the log-out and
-// the exit in order (classroom_child.cpp says what the child does). At the end every
+// from the channel record, two students seated playing a Go duel under the teacher's turn
+// control, the end by the class button and its question, then a chess course's room with
+// two other students playing a duel (captures, a castle, a promotion), the log-out and the
+// exit in order (classroom_child.cpp says what the child does). After each game every
 // student's board log equals the teacher's.
 #include <gtest/gtest.h>
 
@@ -55,10 +57,32 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "duel start clicked",
       "duel dialog 对弈模式 19路",
       "duel started heard by 6 board held",
-      "teacher held off, stone -1 moves 0",
+      "teacher held off, board -1 moves 0",
       "duel stones applied 20 of 20 out of turn refused moves 21",
       "duel over heard by 6 board free",
-      "duel chains equal 6 of 6 moves 21 chain ",
+      "go duel chains equal 6 of 6 moves 21 chain ",
+      "end clicked",
+      "end confirmed",
+      "classroom closed",
+      // A chess course's room: two other students play a duel.
+      "chess room asked",
+      "chess classroom opened room class_880002 students entered 1",
+      "chess students in",
+      "chess lesson rebuilt",
+      "start clicked",
+      "chess lesson started students_saw_start 6",
+      "seated top stu3003 heard by 6",
+      "seated bottom stu3004 heard by 6",
+      "duel start clicked",
+      "duel dialog 对弈模式 白先",
+      "duel started heard by 6 board held",
+      "teacher held off, board PPPPPPPP moves 0",
+      // After 1. h4 d5 2. h5 Bf5 3. h6 Nc6 4. hxg7 Qd7 5. gxh8=Q O-O-O 6. Nf3 e5 7. d3 e4
+      // 8. Nc3 exf3 9. exf3 Bb4 10. Qxg8 Kb8: the promoted queen took on h8 and g8, black
+      // castled long, the knight of f3 was taken and taken back.
+      "chess moves applied 20 board .k.r..Q./pppq.p.p/..n...../...p.b../.b....../..NP.P../PPP..PP./R.BQKB.R/",
+      "duel over heard by 6 board free",
+      "chess duel chains equal 6 of 6 moves 20 chain ",
       "end clicked",
       "end confirmed",
       "classroom closed",
