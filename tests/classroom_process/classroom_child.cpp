@@ -603,6 +603,16 @@ class ClassroomRun {
     return text;
   }
 
+  // With KMV_CLASSROOM_SHOTS naming a folder, the window mid-duel is saved there as a
+  // picture, for a look at the classroom in play.
+  static bool Shot(const char* name) {
+    const char* folder = std::getenv("KMV_CLASSROOM_SHOTS");
+    if (!folder || !Window()) return true;
+    if (!Window()->grab().save(QString::fromLocal8Bit(folder) + "/" + name))
+      Trace(std::string("failed shot ") + name);
+    return true;
+  }
+
   static QPushButton* ButtonIn(QWidget* window, const char* frame, const char* name) {
     QWidget* parent = window ? window->findChild<QWidget*>(QLatin1String(frame)) : nullptr;
     return ShownButton(parent, name);
@@ -807,6 +817,7 @@ class ClassroomRun {
                           std::to_string(moves));
       return;
     }
+    if (duelMoves_ == kDuelMoves / 2 && !shotTaken_) shotTaken_ = Shot("classroom_go_duel.png");
     const int colour = duelMoves_ % 2;
     student::ClassStudent* mover = Player(colour != 0);
     student::ClassStudent* waiting = Player(colour == 0);
@@ -857,6 +868,7 @@ class ClassroomRun {
                           OneLine(ChessText()));
       return;
     }
+    if (duelMoves_ == kDuelMoves / 2 && !shotTaken_) shotTaken_ = Shot("classroom_chess_duel.png");
     const int side = duelMoves_ % 2;  // 0 white
     const student::Move& move = side == 0 ? game.teacher[duelMoves_ / 2] : game.student[duelMoves_ / 2];
     student::ClassStudent* mover = Player(side != 0);
@@ -903,6 +915,7 @@ class ClassroomRun {
     // The next duel starts afresh.
     duelMoves_ = 0;
     duelOverClicked_ = false;
+    shotTaken_ = false;
     Next(kEnding, std::string(chessRoom_ ? "chess" : "go") + " duel chains equal " +
                       std::to_string(equal) + " of " + std::to_string(kStudents) + " moves " +
                       std::to_string(MovesIn(log)) + " chain " + teacher);
@@ -919,6 +932,7 @@ class ClassroomRun {
   bool outOfTurnChecked_ = false;
   bool outOfTurnRefused_ = false;
   bool duelOverClicked_ = false;
+  bool shotTaken_ = false;
   // --- end of students seated at the board ---
 
   void Logout() {

@@ -97,7 +97,7 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
   // The chain compared is a chain of something.
   for (const QString& line : lines) {
     const QRegularExpressionMatch m =
-        QRegularExpression("^board chains equal .* chain ([0-9a-f]*)$").match(line);
+        QRegularExpression("chains equal .* chain ([0-9a-f]*)$").match(line);
     if (m.hasMatch()) {
       EXPECT_EQ(m.captured(1).size(), 32) << line.toStdString();
     }

@@ -1,10 +1,13 @@
 #include "classroom/panels/class_chat_item_form_ex.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStyleOption>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "classroom/panels/classroom_panel_util.h"
 #include "ui/text_fitting.h"
@@ -13,6 +16,32 @@ namespace {
 constexpr int kColumnWidth = 132;
 constexpr int kNameWidth = 80;
 constexpr int kPixelSize = 13;
+
+// The characters at the end of `text` that take it past `room` in `metrics`, taken off and
+// returned (a surrogate pair stays whole; the first character always stays).
+QString TakeOverflow(QString& text, const QFontMetrics& metrics, int room) {
+  int keep = text.size();
+  while (keep > 1 && metrics.horizontalAdvance(text.left(keep)) > room) {
+    --keep;
+    if (keep > 1 && text.at(keep).isLowSurrogate()) --keep;
+  }
+  const QString over = text.mid(keep);
+  text.truncate(keep);
+  return over;
+}
+
+// Every line of `text` broken again where it would run past `room` in `metrics`.
+void FitLines(QString& text, const QFontMetrics& metrics, int room) {
+  QStringList lines;
+  for (QString line : text.split(QLatin1Char('\n'))) {
+    while (!line.isEmpty()) {
+      QString over = TakeOverflow(line, metrics, room);
+      lines << line;
+      line = over;
+    }
+  }
+  text = lines.join(QLatin1Char('\n'));
+}
 }  // namespace
 
 ClassChatItemFormEx::ClassChatItemFormEx(QWidget* parent) : QWidget(parent) {
@@ -74,8 +103,20 @@ void ClassChatItemFormEx::SetContent(const ChatLineInfo& line) {
   } else {
     rest_->setFixedHeight(0);
   }
+  // The wrap measures in the lesson's measuring font and lets a line run one character past
+  // the column; rows are kept inside the column as they are drawn, so that no text is cut
+  // at the edge of the chat list.
+  first_line_->ensurePolished();
+  const QFontMetrics drawn(first_line_->font());
+  const QString over = TakeOverflow(first, drawn, std::max(kColumnWidth - name_width, 1));
+  if (!over.isEmpty()) {
+    rest = rest.isEmpty() ? over : over + rest;
+    rest_->setMinimumHeight(0);
+    rest_->setMaximumHeight(QWIDGETSIZE_MAX);
+  }
   first_line_->setText(first);
   WrapTextByWidth(rest, 0, kPixelSize, kColumnWidth);
+  FitLines(rest, drawn, kColumnWidth);
   rest_->setText(rest);
   classroom_panels::Rename(name_, name_style);
 }
