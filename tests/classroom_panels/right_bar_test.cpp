@@ -236,6 +236,10 @@ TEST_F(RightBarTest, ChatLinesFitTheColumnWhenTheListScrolls) {
       bar_->OnChatLine(line);
     }
   }
+  ChatLineInfo own;
+  own.isOwnLine = true;
+  own.text = L"班课正式开始啦！注意认真听讲哦~";  // the row is full just before the "！"
+  bar_->OnChatLine(own);
   QApplication::processEvents();
   auto* area = bar_->findChild<QScrollArea*>("scrollArea");
   ASSERT_NE(area, nullptr);
@@ -248,6 +252,12 @@ TEST_F(RightBarTest, ChatLinesFitTheColumnWhenTheListScrolls) {
       const QRect shown = QRect(label->mapTo(area->viewport(), QPoint(0, 0)), label->size());
       EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
       EXPECT_LE(shown.right(), room) << label->text().toStdString();
+    }
+    // Punctuation is not pushed to the start of a row.
+    const QString opening = QStringLiteral("！？，");
+    for (const QString& row : item->rest_label()->text().split('\n')) {
+      const bool punctuationFirst = !row.isEmpty() && opening.contains(row.at(0));
+      EXPECT_FALSE(punctuationFirst) << row.toStdString();
     }
   }
 }

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <cstdlib>
@@ -657,7 +658,9 @@ class ClassroomRun {
       case kChessEnter:
         chessRoom_ = true;
         startClicked_ = false;
-        if (!class_->ControlPost("/__test/classroom?action=config&subjectId=1048")) {
+        if (!class_->ControlPost("/__test/classroom?action=config&subjectId=1048&title=" +
+                                 QUrl::toPercentEncoding(QStringLiteral("国际象棋提高班"))
+                                     .toStdString())) {
           Late("chess room config");
           return;
         }

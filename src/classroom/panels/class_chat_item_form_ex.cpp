@@ -17,6 +17,12 @@ constexpr int kColumnWidth = 132;
 constexpr int kNameWidth = 80;
 constexpr int kPixelSize = 13;
 
+// Punctuation that never opens a line: it goes down together with the character before it.
+bool ClosesLine(QChar c) {
+  static const QString kClosing = QStringLiteral("，。！？；：、）」』》〉】…～,.!?;:)]}~");
+  return kClosing.contains(c);
+}
+
 // The characters at the end of `text` that take it past `room` in `metrics`, taken off and
 // returned (a surrogate pair stays whole; the first character always stays).
 QString TakeOverflow(QString& text, const QFontMetrics& metrics, int room) {
@@ -25,6 +31,7 @@ QString TakeOverflow(QString& text, const QFontMetrics& metrics, int room) {
     --keep;
     if (keep > 1 && text.at(keep).isLowSurrogate()) --keep;
   }
+  while (keep > 1 && keep < text.size() && ClosesLine(text.at(keep))) --keep;
   const QString over = text.mid(keep);
   text.truncate(keep);
   return over;
