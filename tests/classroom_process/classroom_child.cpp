@@ -609,7 +609,10 @@ class ClassroomRun {
   static bool Shot(const char* name) {
     const char* folder = std::getenv("KMV_CLASSROOM_SHOTS");
     if (!folder || !Window()) return true;
-    if (!Window()->grab().save(QString::fromLocal8Bit(folder) + "/" + name))
+    const QString path = QString::fromLocal8Bit(folder) + "/" + name;
+    // The whole window, and its seat panel on its own.
+    if (!Window()->grab().save(path + ".png") ||
+        !Window()->grab(QRect(0, 65, 205, 594)).save(path + "_seats.png"))
       Trace(std::string("failed shot ") + name);
     return true;
   }
@@ -820,7 +823,7 @@ class ClassroomRun {
                           std::to_string(moves));
       return;
     }
-    if (duelMoves_ == kDuelMoves / 2 && !shotTaken_) shotTaken_ = Shot("classroom_go_duel.png");
+    if (duelMoves_ == kDuelMoves / 2 && !shotTaken_) shotTaken_ = Shot("classroom_go_duel");
     const int colour = duelMoves_ % 2;
     student::ClassStudent* mover = Player(colour != 0);
     student::ClassStudent* waiting = Player(colour == 0);
@@ -871,7 +874,7 @@ class ClassroomRun {
                           OneLine(ChessText()));
       return;
     }
-    if (duelMoves_ == kDuelMoves / 2 && !shotTaken_) shotTaken_ = Shot("classroom_chess_duel.png");
+    if (duelMoves_ == kDuelMoves / 2 && !shotTaken_) shotTaken_ = Shot("classroom_chess_duel");
     const int side = duelMoves_ % 2;  // 0 white
     const student::Move& move = side == 0 ? game.teacher[duelMoves_ / 2] : game.student[duelMoves_ / 2];
     student::ClassStudent* mover = Player(side != 0);
