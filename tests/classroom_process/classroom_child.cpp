@@ -652,6 +652,22 @@ class ClassroomRun {
     return Window() ? Window()->findChild<QFrame*>(QLatin1String(name)) : nullptr;
   }
 
+  // The seat panel shades the seat that waits: the top one while the side that opens (Go
+  // black, chess white) is to move, the bottom one otherwise.
+  bool MarkerFollowsTurn() const {
+    if (!Window()) return false;
+    QFrame* top = nullptr;
+    QFrame* bottom = nullptr;
+    for (QFrame* marker : Window()->findChildren<QFrame*>(chessRoom_ ? "fr_19" : "fr_18")) {
+      const int y = marker->mapTo(Window(), QPoint(0, 0)).y();
+      if (!top || y < top->mapTo(Window(), QPoint(0, 0)).y()) top = marker;
+      if (!bottom || y > bottom->mapTo(Window(), QPoint(0, 0)).y()) bottom = marker;
+    }
+    const bool openerToMove = duelMoves_ % 2 == 0;
+    return top && bottom && top != bottom && top->isVisible() == openerToMove &&
+           bottom->isVisible() == !openerToMove;
+  }
+
   // The chess course's room: the double makes the rooms entered next chess rooms, the room
   // is entered as the Go one was, the six students come in and the lesson is started by
   // the class button (Starting).
@@ -807,20 +823,27 @@ class ClassroomRun {
     }
     ClassOnlineGoBoardFormEx* board = Board();
     if (duelMoves_ > 0 && !duelChecked_) {
+      // The last stone shows on the teacher's board; the window takes the room's messages
+      // in order, so the stray one before it has been taken too.
       const int i = duelMoves_ - 1;
       const int colour = i % 2;
-      if (board->GoStoneColourAt(3 + i / 2, colour == 0 ? 5 : 13) == colour) ++duelApplied_;
+      if (board->GoStoneColourAt(3 + i / 2, colour == 0 ? 5 : 13) != colour) {
+        Late("duel stone " + std::to_string(i) + " shown");
+        return;
+      }
       duelChecked_ = true;
-    }
-    if (outOfTurnSent_ && !outOfTurnChecked_) {
-      outOfTurnChecked_ = true;
-      outOfTurnRefused_ = board->GoStoneColourAt(15, 9) != 1;
+      ++duelApplied_;
+      if (outOfTurnSent_ && !outOfTurnChecked_) {
+        outOfTurnChecked_ = true;
+        outOfTurnRefused_ = board->GoStoneColourAt(15, 9) != 1;
+      }
+      markersRight_ += MarkerFollowsTurn() ? 1 : 0;
     }
     if (duelMoves_ == kDuelMoves) {
       Next(kDuelOver, "duel stones applied " + std::to_string(duelApplied_) + " of " +
                           std::to_string(kDuelMoves) + " out of turn " +
                           (outOfTurnRefused_ ? "refused" : "applied") + " moves " +
-                          std::to_string(moves));
+                          std::to_string(moves) + " turn shown " + std::to_string(markersRight_));
       return;
     }
     if (duelMoves_ == kDuelMoves / 2 && !shotTaken_) shotTaken_ = Shot("classroom_go_duel");
@@ -868,10 +891,14 @@ class ClassroomRun {
           Trace("teacher " + OneLine(shown) + " student " + OneLine(mirror));
         return;
       }
+      if (!duelChecked_) {
+        duelChecked_ = true;
+        markersRight_ += MarkerFollowsTurn() ? 1 : 0;
+      }
     }
     if (duelMoves_ == kDuelMoves) {
-      Next(kDuelOver, "chess moves applied " + std::to_string(duelMoves_) + " board " +
-                          OneLine(ChessText()));
+      Next(kDuelOver, "chess moves applied " + std::to_string(duelMoves_) + " turn shown " +
+                          std::to_string(markersRight_) + " board " + OneLine(ChessText()));
       return;
     }
     if (duelMoves_ == kDuelMoves / 2 && !shotTaken_) shotTaken_ = Shot("classroom_chess_duel");
@@ -883,6 +910,7 @@ class ClassroomRun {
       return;
     }
     ++duelMoves_;
+    duelChecked_ = false;
     clock_.restart();
   }
 
@@ -920,6 +948,7 @@ class ClassroomRun {
     }
     // The next duel starts afresh.
     duelMoves_ = 0;
+    markersRight_ = 0;
     duelOverClicked_ = false;
     shotTaken_ = false;
     Next(kEnding, std::string(chessRoom_ ? "chess" : "go") + " duel chains equal " +
@@ -933,6 +962,7 @@ class ClassroomRun {
   bool teacherTried_ = false;
   int duelMoves_ = 0;
   int duelApplied_ = 0;
+  int markersRight_ = 0;
   bool duelChecked_ = false;
   bool outOfTurnSent_ = false;
   bool outOfTurnChecked_ = false;
