@@ -50,6 +50,7 @@
 #include "classroom/model/chat_room_module.h"
 #include "classroom/panels/class_chat_item_form_ex.h"
 #include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_seat_panel.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "command/chess_command_manager.h"
@@ -652,6 +653,18 @@ class ClassroomRun {
     return Window() ? Window()->findChild<QFrame*>(QLatin1String(name)) : nullptr;
   }
 
+  // The seat panel's six step buttons take clicks (a running duel closes them, so that the
+  // teacher cannot step the players' game).
+  bool SteppingOpen() const {
+    int open = 0;
+    for (const char* name : {"btn_back_one", "btn_back_five", "btn_back_first", "btn_forward_one",
+                             "btn_forward_five", "btn_forward_last"})
+      open += ShownButton(Window() ? Window()->findChild<ClassroomSeatPanel*>() : nullptr, name)
+                  ? 1
+                  : 0;
+    return open == 6;
+  }
+
   // The seat panel shades the seat that waits: the top one while the side that opens (Go
   // black, chess white) is to move, the bottom one otherwise.
   bool MarkerFollowsTurn() const {
@@ -807,7 +820,8 @@ class ClassroomRun {
     const std::string after = chessRoom_ ? OneLine(ChessText()).substr(54, 8)
                                          : std::to_string(board->GoStoneColourAt(9, 9));
     Next(kDuelPlay, "teacher held off, board " + after + " moves " +
-                        std::to_string(MovesIn(LogOf(DuelKind()))));
+                        std::to_string(MovesIn(LogOf(DuelKind()))) + " stepping " +
+                        (SteppingOpen() ? "open" : "closed"));
   }
 
   // The seated players' stones in turn, black first: black on the 6th line, white on the
@@ -862,9 +876,13 @@ class ClassroomRun {
       clock_.restart();
       return;
     }
-    const student::Move move{colour, -1, -1, 3 + duelMoves_ / 2, colour == 0 ? 5 : 13};
-    // Until the last stone's echo reached the player, it is not its turn yet.
-    if (!mover->PlayInTurn(kGoKind, move)) {
+    PlaySeated(mover, {colour, -1, -1, 3 + duelMoves_ / 2, colour == 0 ? 5 : 13});
+  }
+
+  // The next seated move, once its player's client lets it: until the last move's echo
+  // reached the player, it is not its turn yet.
+  void PlaySeated(student::ClassStudent* mover, const student::Move& move) {
+    if (!mover->PlayInTurn(DuelKind(), move)) {
       Late("duel turn of " + mover->Info().account);
       return;
     }
@@ -904,14 +922,7 @@ class ClassroomRun {
     if (duelMoves_ == kDuelMoves / 2 && !shotTaken_) shotTaken_ = Shot("classroom_chess_duel");
     const int side = duelMoves_ % 2;  // 0 white
     const student::Move& move = side == 0 ? game.teacher[duelMoves_ / 2] : game.student[duelMoves_ / 2];
-    student::ClassStudent* mover = Player(side != 0);
-    if (!mover->PlayInTurn(kChessKind, move)) {
-      Late("chess turn of " + mover->Info().account);
-      return;
-    }
-    ++duelMoves_;
-    duelChecked_ = false;
-    clock_.restart();
+    PlaySeated(Player(side != 0), move);
   }
 
   // The over button of the seat panel ends the game; then the chains are compared.
@@ -930,7 +941,8 @@ class ClassroomRun {
         Late("duel over, heard " + std::to_string(over));
         return;
       }
-      Next(kDuelCompare, "duel over heard by " + std::to_string(over) + " board free");
+      Next(kDuelCompare, "duel over heard by " + std::to_string(over) + " board free stepping " +
+                             (SteppingOpen() ? "open" : "closed"));
       return;
     }
     const int kind = DuelKind();

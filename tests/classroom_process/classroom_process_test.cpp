@@ -57,9 +57,9 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "duel start clicked",
       "duel dialog 对弈模式 19路",
       "duel started heard by 6 board held",
-      "teacher held off, board -1 moves 0",
+      "teacher held off, board -1 moves 0 stepping closed",
       "duel stones applied 20 of 20 out of turn refused moves 21 turn shown 20",
-      "duel over heard by 6 board free",
+      "duel over heard by 6 board free stepping open",
       "go duel chains equal 6 of 6 moves 21 chain ",
       "end clicked",
       "end confirmed",
@@ -76,12 +76,12 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "duel start clicked",
       "duel dialog 对弈模式 白先",
       "duel started heard by 6 board held",
-      "teacher held off, board PPPPPPPP moves 0",
+      "teacher held off, board PPPPPPPP moves 0 stepping closed",
       // After 1. h4 d5 2. h5 Bf5 3. h6 Nc6 4. hxg7 Qd7 5. gxh8=Q O-O-O 6. Nf3 e5 7. d3 e4
       // 8. Nc3 exf3 9. exf3 Bb4 10. Qxg8 Kb8: the promoted queen took on h8 and g8, black
       // castled long, the knight of f3 was taken and taken back.
       "chess moves applied 20 turn shown 20 board .k.r..Q./pppq.p.p/..n...../...p.b../.b....../..NP.P../PPP..PP./R.BQKB.R/",
-      "duel over heard by 6 board free",
+      "duel over heard by 6 board free stepping open",
       "chess duel chains equal 6 of 6 moves 20 chain ",
       "end clicked",
       "end confirmed",

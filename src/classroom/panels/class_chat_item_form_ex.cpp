@@ -7,8 +7,6 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "classroom/panels/classroom_panel_util.h"
 #include "ui/text_fitting.h"
 
@@ -96,33 +94,28 @@ void ClassChatItemFormEx::SetContent(const ChatLineInfo& line) {
   name_->adjustSize();
   const int name_width = name_->sizeHint().width();
 
-  QString text = QString::fromStdWString(line.text);
-  if (name_width < kColumnWidth)
-    WrapTextByWidthContinuous(text, 0, kPixelSize, kColumnWidth - name_width);
-  QString first = text;
+  // Rows are broken where they would run past the column in the font they are drawn with
+  // (a measuring font can be narrower than it), and never before closing punctuation, so
+  // that no text is cut at the edge of the chat list.
+  first_line_->ensurePolished();
+  const QFontMetrics drawn(first_line_->font());
+  QString first = QString::fromStdWString(line.text);
   QString rest;
-  const int feed = text.indexOf(QLatin1Char('\n'));
+  const int feed = first.indexOf(QLatin1Char('\n'));
   if (feed >= 0) {
-    first = text.left(feed);
-    rest = text.mid(feed + 1);
+    rest = first.mid(feed + 1);
+    first.truncate(feed);
+  }
+  QString over;
+  if (name_width < kColumnWidth) over = TakeOverflow(first, drawn, kColumnWidth - name_width);
+  if (!over.isEmpty()) rest = feed >= 0 ? over + QLatin1Char('\n') + rest : over;
+  if (feed >= 0 || !over.isEmpty()) {
     rest_->setMinimumHeight(0);
     rest_->setMaximumHeight(QWIDGETSIZE_MAX);
   } else {
     rest_->setFixedHeight(0);
   }
-  // The wrap measures in the lesson's measuring font and lets a line run one character past
-  // the column; rows are kept inside the column as they are drawn, so that no text is cut
-  // at the edge of the chat list.
-  first_line_->ensurePolished();
-  const QFontMetrics drawn(first_line_->font());
-  const QString over = TakeOverflow(first, drawn, std::max(kColumnWidth - name_width, 1));
-  if (!over.isEmpty()) {
-    rest = rest.isEmpty() ? over : over + rest;
-    rest_->setMinimumHeight(0);
-    rest_->setMaximumHeight(QWIDGETSIZE_MAX);
-  }
   first_line_->setText(first);
-  WrapTextByWidth(rest, 0, kPixelSize, kColumnWidth);
   FitLines(rest, drawn, kColumnWidth);
   rest_->setText(rest);
   classroom_panels::Rename(name_, name_style);
