@@ -408,12 +408,13 @@ class ClassroomRun {
     return class_->EnterAll();
   }
 
-  // Every student is in the chat room and on the socket, the teacher too; the first word on
-  // the socket follows (the teacher's channel counts as joined once it hears one).
+  // Every student is in the chat room and on the socket, the teacher too (the teacher's own
+  // entry may come after the students'); the first word on the socket follows (the
+  // teacher's channel counts as joined once it hears one).
   bool ClassIn(const char* stage) {
     const size_t online = ChatRoomModule::GetInstance()->GetMembers().size();
     const std::vector<std::string> onSocket = class_->SocketMembers();
-    if (!class_->AllConnected() || online < static_cast<size_t>(kStudents) ||
+    if (!class_->AllConnected() || online < static_cast<size_t>(kStudents) + 1 ||
         onSocket.size() < static_cast<size_t>(kStudents) + 1) {
       Late(std::string(stage) + ", online " + std::to_string(online) + " on the socket " +
            std::to_string(onSocket.size()));
@@ -810,9 +811,11 @@ class ClassroomRun {
                                    : board->mapTo(window, board->GridCentre(9, 9));
       ClickWindowAt(window, at);
       teacherTried_ = true;
-      return;
+      heldNoticeShown_ = false;
     }
-    if (!OpenMsgBox(why)) {
+    // The notice comes with the press and closes by itself soon: looked for at once.
+    heldNoticeShown_ = heldNoticeShown_ || OpenMsgBox(why) != nullptr;
+    if (!heldNoticeShown_) {
       Late("held board notice");
       return;
     }
@@ -972,6 +975,7 @@ class ClassroomRun {
   bool seatListOpened_ = false;
   bool seatTileClicked_ = false;
   bool teacherTried_ = false;
+  bool heldNoticeShown_ = false;
   int duelMoves_ = 0;
   int duelApplied_ = 0;
   int markersRight_ = 0;
