@@ -542,25 +542,35 @@ class ClassroomRun {
     }
     std::string error;
     const bool upToDate = back->Return(&error);
+    // The teacher's command heartbeat may pass while the record is fetched: the catch-up is
+    // then made again, with the newer record.
+    if (!upToDate && error == "the room spoke during the catch-up" && ++catchUps_ < 5) return;
     Next(kCompare, "student returned " + back->Info().account + (upToDate ? " up to date" : " " + error));
+  }
+
+  // How many students' logs of a board kind carry the teacher's chain; false while some do
+  // not and the last echoes may still come (5 s). A mismatch is written to the trace.
+  bool ChainsCompared(int kind, int* equal, std::string* teacher) const {
+    const ChessCmdInfoVector* log = ChessCommandManager::GetInstance()->FindBoard(kind);
+    *teacher = log ? student::SimulatedClass::BoardChain(*log) : std::string();
+    *equal = 0;
+    for (size_t i = 0; i < class_->Size(); ++i)
+      *equal += student::SimulatedClass::BoardChain(class_->At(i)->BoardCommands(kind)) == *teacher;
+    if (*equal != kStudents && clock_.elapsed() < 5000) return false;
+    if (*equal != kStudents) {
+      Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
+      for (size_t i = 0; i < class_->Size(); ++i)
+        Trace(class_->At(i)->Info().account + " log " +
+              Entries(class_->At(i)->BoardCommands(kind)));
+    }
+    return true;
   }
 
   void Compare() {
     const ChessCmdInfoVector* log = Log();
-    const std::string teacher = log ? student::SimulatedClass::BoardChain(*log) : std::string();
+    std::string teacher;
     int equal = 0;
-    for (size_t i = 0; i < class_->Size(); ++i) {
-      const std::string chain =
-          student::SimulatedClass::BoardChain(class_->At(i)->BoardCommands(kGoKind));
-      if (chain == teacher) ++equal;
-    }
-    if (equal != kStudents && clock_.elapsed() < 5000) return;  // the last echoes
-    if (equal != kStudents) {
-      Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
-      for (size_t i = 0; i < class_->Size(); ++i)
-        Trace(class_->At(i)->Info().account + " log " +
-              Entries(class_->At(i)->BoardCommands(kGoKind)));
-    }
+    if (!ChainsCompared(kGoKind, &equal, &teacher)) return;
     Next(kSeatTop, "board chains equal " + std::to_string(equal) + " of " +
                       std::to_string(kStudents) + " moves " + std::to_string(MovesIn(log)) +
                       " chain " + teacher);
@@ -948,19 +958,10 @@ class ClassroomRun {
                              (SteppingOpen() ? "open" : "closed"));
       return;
     }
-    const int kind = DuelKind();
-    const ChessCmdInfoVector* log = LogOf(kind);
-    const std::string teacher = log ? student::SimulatedClass::BoardChain(*log) : std::string();
+    const ChessCmdInfoVector* log = LogOf(DuelKind());
+    std::string teacher;
     int equal = 0;
-    for (size_t i = 0; i < class_->Size(); ++i)
-      equal += student::SimulatedClass::BoardChain(class_->At(i)->BoardCommands(kind)) == teacher;
-    if (equal != kStudents && clock_.elapsed() < 5000) return;  // the last echoes
-    if (equal != kStudents) {
-      Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
-      for (size_t i = 0; i < class_->Size(); ++i)
-        Trace(class_->At(i)->Info().account + " log " +
-              Entries(class_->At(i)->BoardCommands(kind)));
-    }
+    if (!ChainsCompared(DuelKind(), &equal, &teacher)) return;
     // The next duel starts afresh.
     duelMoves_ = 0;
     markersRight_ = 0;
@@ -1035,6 +1036,7 @@ class ClassroomRun {
   std::unique_ptr<student::SimulatedClass> class_;
   bool startClicked_ = false;
   size_t stones_ = 0;
+  int catchUps_ = 0;
   const std::vector<std::pair<int, int>> points_ = StonePoints();
 };
 
