@@ -328,6 +328,26 @@ bool ClassStudent::RaiseHand(bool raised) {
 
 bool ClassStudent::PlayMove(const Move& move) { return SendCommand(51, move.Args()); }
 
+int ClassStudent::Seat() const { return Client()->SeatOf(info_.account); }
+
+int ClassStudent::SeatSide(int kind) const {
+  const int seat = Seat();
+  if (seat != 0 && seat != 1) return -1;
+  // The bottom seat plays the side that opens: Go numbers it 1, chess 0.
+  const bool bottom = kind == 3 ? seat == 0 : seat == 1;
+  return bottom ? 0 : 1;
+}
+
+bool ClassStudent::PlayInTurn(int kind, const Move& move) {
+  SimulatedStudent* client = Client();
+  const int state = client->GameState();
+  if (state != 3 && state != 1) return false;
+  const int side = SeatSide(kind);
+  if (side < 0 || SimulatedStudent::SideOfMove(kind, move) != side) return false;
+  if (client->NextSide(kind) != side) return false;
+  return PlayMove(move);
+}
+
 bool ClassStudent::SendCommand(int code, const CommandArgList& args) {
   return Client()->SendCommand(code, args);
 }
@@ -439,6 +459,10 @@ bool SimulatedClass::DropSocketMember(const std::string& userId) const {
 
 bool SimulatedClass::BlockSocketMember(const std::string& userId, bool blocked) const {
   return SocketControl(blocked ? "block" : "unblock", userId);
+}
+
+bool SimulatedClass::ControlPost(const std::string& pathAndQuery) const {
+  return ControlRequest(options_.serviceUrl + pathAndQuery, options_.caFile, true, nullptr);
 }
 
 bool SimulatedClass::RoomAddMember(const std::string& memberJson) const {

@@ -110,6 +110,15 @@ class ClassStudent {
   bool Say(const std::string& text);        // a chat line in the room
   bool RaiseHand(bool raised);              // 62
   bool PlayMove(const Move& move);          // 51, entering the log on its echo
+  // The seat this student holds by what it heard (the board's seat panel numbering), -1
+  // none; and the side that seat plays on a board kind (Go: bottom black, top white;
+  // chess: bottom white, top black), -1 unseated.
+  int Seat() const;
+  int SeatSide(int kind) const;
+  // A seated player obeying what it heard: plays `move` (51) only while the game runs, the
+  // student holds a seat, the move is of that seat's side and the rules let that side move.
+  // False, and nothing sent, otherwise.
+  bool PlayInTurn(int kind, const Move& move);
   bool SendCommand(int code, const CommandArgList& args);
 
   // What it heard, through its client.
@@ -171,6 +180,10 @@ class SimulatedClass {
   // Cuts it and keeps cutting its new connections as they come (a network that stays
   // down), until called again with false.
   bool BlockSocketMember(const std::string& userId, bool blocked) const;
+
+  // A POST to the double's test control surface (path and query), e.g. shaping the rooms
+  // entered next.
+  bool ControlPost(const std::string& pathAndQuery) const;
 
   // The chat room's test control (false without the stand-in loaded).
   bool RoomAddMember(const std::string& memberJson) const;

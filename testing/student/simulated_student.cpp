@@ -119,6 +119,7 @@ void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands,
     const int code = command.code;
     const CommandArgList& args = command.args;
     if (receivedCodes_.size() < kMaxKeptCommands) receivedCodes_.push_back(code);
+    FollowSeatedGameLocked(code, args);
     switch (code) {
       case 13:
         if (const CommandArg* version = ArgAt(args, 0, 0)) {
@@ -177,7 +178,7 @@ void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands,
 // The board log's own bookkeeping for the commands the student's games use: 40 opens (or
 // returns to) a board kind; 67 starts a board of its kind with its rule mode and first
 // side, fresh (layout 0) or with the current board's moves (layout 1); 46 and 51 append a
-// move to the current board.
+// move to the current board; 65 notes a seated game's state on it.
 void SimulatedStudent::ApplyToMirrorLocked(int code, const CommandArgList& args) {
   if (code == 67) {
     const CommandArg* kind = ArgAt(args, 0, 0);
@@ -235,6 +236,16 @@ void SimulatedStudent::ApplyToMirrorLocked(int code, const CommandArgList& args)
     currentKind_ = kind->intValue;
     return;
   }
+  if (code == 65) {
+    const CommandArg* state = ArgAt(args, 0, 0);
+    auto board = boards_.find(currentKind_);
+    if (!state || board == boards_.end() || board->second.cmds.size() >= kMaxBoardEntries) return;
+    ChessCmdInfo entry;
+    entry.code = 65;
+    entry.param1 = state->intValue;
+    board->second.cmds.push_back(entry);
+    return;
+  }
   if (code != 46 && code != 51) return;
   auto board = boards_.find(currentKind_);
   if (board == boards_.end() || board->second.cmds.size() >= kMaxBoardEntries) return;
@@ -252,6 +263,76 @@ void SimulatedStudent::ApplyToMirrorLocked(int code, const CommandArgList& args)
   entry.param5 = values[3];
   entry.param6 = values[4];
   board->second.cmds.push_back(entry);
+}
+
+// What a seated player's client keeps of the game: the seats (64), the game state (65) and,
+// per board, the side the rules let move next (a duel's rules refuse the other side's move,
+// so it does not count).
+void SimulatedStudent::FollowSeatedGameLocked(int code, const CommandArgList& args) {
+  if (code == 64) {
+    const CommandArg* account = ArgAt(args, 0, 3);
+    const CommandArg* took = ArgAt(args, 1, 0);
+    const CommandArg* seat = ArgAt(args, 2, 0);
+    if (!account || !took || !seat) return;
+    auto held = seats_.find(account->text);
+    if (took->intValue != 0) {
+      if (held != seats_.end() || seats_.size() < kMaxBoardEntries) seats_[account->text] = seat->intValue;
+    } else if (held != seats_.end() && held->second == seat->intValue) {
+      seats_.erase(held);
+    }
+    return;
+  }
+  if (code == 65) {
+    if (const CommandArg* state = ArgAt(args, 0, 0)) gameState_ = state->intValue;
+    return;
+  }
+  if (code == 67 || code == 40) {
+    const CommandArg* kind = ArgAt(args, 0, 0);
+    if (!kind || kind->intValue < 0 || kind->intValue > 3) return;
+    int first = 0;  // Go: black opens
+    if (code == 67 && kind->intValue == 3) {
+      Json::Value info;
+      const CommandArg* json = ArgAt(args, 3, 3);
+      // Chess: "order" 1 lets white open.
+      if (json && json_util::ParseJson(json->text, info) && info.isObject())
+        first = json_util::GetInt(info, "order") == 1 ? 0 : 1;
+    }
+    if (code == 67 || !nextSide_.count(kind->intValue)) nextSide_[kind->intValue] = first;
+    return;
+  }
+  if (code != 46 && code != 51) return;
+  auto next = nextSide_.find(currentKind_);
+  Move move;
+  int* fields[5] = {&move.piece, &move.fromColumn, &move.fromRow, &move.toColumn, &move.toRow};
+  for (size_t i = 0; i < 5; ++i) {
+    const CommandArg* arg = ArgAt(args, i, 0);
+    if (!arg) return;
+    *fields[i] = arg->intValue;
+  }
+  if (next != nextSide_.end() && SideOfMove(currentKind_, move) == next->second)
+    next->second = 1 - next->second;
+}
+
+int SimulatedStudent::SideOfMove(int kind, const Move& move) {
+  if (kind == 3) return move.piece / 10 == 0 ? 0 : 1;
+  return move.piece == 1 ? 1 : 0;
+}
+
+int SimulatedStudent::SeatOf(const std::string& account) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = seats_.find(account);
+  return it == seats_.end() ? -1 : it->second;
+}
+
+int SimulatedStudent::GameState() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return gameState_;
+}
+
+int SimulatedStudent::NextSide(int kind) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = nextSide_.find(kind);
+  return it == nextSide_.end() ? -1 : it->second;
 }
 
 void SimulatedStudent::SetMoveScript(int kind, std::vector<Move> moves) {

@@ -135,6 +135,19 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   // Its command list (40 or 67 and the moves), as the teacher's board log keeps it.
   ChessCmdInfoVector BoardCommands(int kind) const;
 
+  // The seated game as the student's client follows it: the seat an account holds by the
+  // last 64 about it (the seat panel's numbering of the board: Go 0 top, 1 bottom; chess 0
+  // bottom, 1 top), -1 when none; the last game state (65: 3 started, 2 over, 0 paused,
+  // 1 continued), -1 before any.
+  int SeatOf(const std::string& account) const;
+  int GameState() const;
+  // The side whose move the rules take next on a board kind: Go 0 black, 1 white; chess 0
+  // white, 1 black. A move of the other side is refused by the rules of a duel and does not
+  // change it. -1 before the board was opened.
+  int NextSide(int kind) const;
+  // The side a move belongs to, as NextSide counts.
+  static int SideOfMove(int kind, const Move& move);
+
   // The replay of any board list sorted by cell, so that two sides compare equal.
   static ChessInfoVector ReplaySorted(int kind, const ChessCmdInfoVector& list);
   // A board as rows of cells from the top: Go "X" black, "O" white; chess "PRNBQK" white,
@@ -144,6 +157,7 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
  private:
   void HandleCommandsLocked(const LessonCommandList& commands, std::vector<std::string>* out);
   void ApplyToMirrorLocked(int code, const CommandArgList& args);
+  void FollowSeatedGameLocked(int code, const CommandArgList& args);
   void OnRecoveryAnswerLocked(const CommandArgList& args);
   void RebuildFromRecoveryLocked();
   std::string MessageOf(int code, const CommandArgList& args) const;
@@ -165,6 +179,9 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   std::map<int, std::vector<Move>> scripts_;  // moves left, by board kind
   std::map<int, ChessCmdInfoVector> boards_;
   int currentKind_ = -1;
+  std::map<std::string, int> seats_;  // account -> seat
+  int gameState_ = -1;
+  std::map<int, int> nextSide_;  // board kind -> side to move
 
   // Recovery in progress: the tag asked for and the answers (url) so far.
   std::string recoveryTag_;

@@ -1,6 +1,7 @@
 #include "classroom/panels/classroom_right_bar_form_ex.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "classroom/panels/class_chat_item_form_ex.h"
 #include "lesson/lesson_clock_fixture.h"
 #include "panel_fixture.h"
+#include "ui/resource_init.h"
 #include "ui/text_fitting.h"
 
 namespace {
@@ -204,6 +206,60 @@ TEST_F(RightBarTest, ClassButtonStartsOnceThenEndsOnEveryClick) {
   EXPECT_EQ(start.count(), 1);
   EXPECT_EQ(end.count(), 2);
   EXPECT_TRUE(button->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// Every chat line fits the chat column whole, also once the list scrolls: no text is cut at
+// the right edge.
+TEST_F(RightBarTest, ChatLinesFitTheColumnWhenTheListScrolls) {
+  // In the application's look: the column's room and the fonts are the style sheet's.
+  InitUiResources();
+  QFile sheet(kDefaultStyleSheet);
+  ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  struct Unstyle {
+    ~Unstyle() { qApp->setStyleSheet(QString()); }
+  } unstyle;
+  bar_.reset(new ClassroomRightBarFormEx());
+  bar_->show();
+  const wchar_t* names[] = {L"小明", L"小红", L"小刚", L"小丽", L"小强", L"小芳", L"欧阳小明明"};
+  for (int round = 0; round < 3; ++round) {
+    for (const wchar_t* name : names) {
+      ChatLineInfo line;
+      line.nickName = name;
+      // A line that just fills the first row, and one that runs on below.
+      line.text = round == 2 ? std::wstring(L"老师好，我想问一下这道死活题黑先能不能活？") + name
+                             : std::wstring(L"老师好，我是") + name;
+      bar_->OnChatLine(line);
+    }
+  }
+  ChatLineInfo own;
+  own.isOwnLine = true;
+  own.text = L"班课正式开始啦！注意认真听讲哦~";  // the row is full just before the "！"
+  bar_->OnChatLine(own);
+  QApplication::processEvents();
+  auto* area = bar_->findChild<QScrollArea*>("scrollArea");
+  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(area->verticalScrollBar()->isVisible());
+  const int room = area->viewport()->width();
+  for (int i = 0; i < bar_->ChatLineCount(); ++i) {
+    ClassChatItemFormEx* item = Line(i);
+    ASSERT_NE(item, nullptr);
+    for (QLabel* label : {item->name_label(), item->first_line_label(), item->rest_label()}) {
+      const QRect shown = QRect(label->mapTo(area->viewport(), QPoint(0, 0)), label->size());
+      EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+      EXPECT_LE(shown.right(), room) << label->text().toStdString();
+    }
+    // Punctuation is not pushed to the start of a row.
+    const QString opening = QStringLiteral("！？，");
+    for (const QString& row : item->rest_label()->text().split('\n')) {
+      const bool punctuationFirst = !row.isEmpty() && opening.contains(row.at(0));
+      EXPECT_FALSE(punctuationFirst) << row.toStdString();
+    }
+  }
 }
 
 }  // namespace

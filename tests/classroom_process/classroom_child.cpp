@@ -15,17 +15,26 @@
 //   the stages of classroom_child_sync.cpp: the teacher's own connection down for 20 s
 //   and the lesson rebuilt from the channel record, then a stone that reaches everyone;
 //   a manual loaded from the library; two strokes drawn on the board with the pen;
+//   the teacher seats two students with the seat panel's add buttons and the selection
+//   popup and starts a duel with the panel's start button and the new-board dialog; the two
+//   play ten stones each in turn while the teacher's board is held, a stone out of turn is
+//   refused; the over button ends the duel and the chains are compared again;
 //   the teacher clicks the class button again to end, answers the question, the window
-//   closes; the teacher logs out through the user menu and the program exits in order.
+//   closes; a chess course's room is entered the same way, started, two other students are
+//   seated and play a duel with captures, a castle and a promotion, the chains are
+//   compared and that class is ended too; the teacher logs out through the user menu and
+//   the program exits in order.
 // The teacher acts only with the mouse on the windows; the students and the double are
 // driven directly. Every wait is for a state, with a generous bound: a step that does not
 // come within it ends the run with a "failed <what>" line.
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <cstdlib>
@@ -43,9 +52,14 @@
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
 #include "classroom/panels/class_chat_item_form_ex.h"
+#include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_seat_panel.h"
+#include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "command/chess_command_manager.h"
+#include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "records/ui/create_chess_board_dialog.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/stepped_clock.h"
 #include "testing/student/simulated_class.h"
@@ -196,6 +210,22 @@ class ClassroomRun {
     kReturning,
     kCompare,
     kSyncStages,
+    // --- students seated at the board ---
+    kChessEnter,
+    kChessRoomOpen,
+    kChessStudentsIn,
+    kChessSynced,
+    kChessStarting,
+    kSeatTop,
+    kSeatBottom,
+    kDuelStart,
+    kDuelDialog,
+    kDuelStarted,
+    kDuelTeacherHeld,
+    kDuelPlay,
+    kDuelOver,
+    kDuelCompare,
+    // --- end of students seated at the board ---
     kEnding,
     kEndQuestion,
     kClosing,
@@ -303,8 +333,41 @@ class ClassroomRun {
       case kSyncStages:
         // The teacher's connection dropped and rebuilt, a manual, the whiteboard.
         if (!sync_) sync_ = std::make_unique<SyncStages>(class_.get(), kGoKind);
-        if (sync_->Tick()) Next(kEnding, "");
+        if (sync_->Tick()) Next(kSeatTop, "");
         break;
+      // --- students seated at the board ---
+      case kChessEnter:
+      case kChessRoomOpen:
+      case kChessStudentsIn:
+      case kChessSynced:
+        ChessRoom();
+        break;
+      case kChessStarting:
+        Starting();
+        break;
+      case kSeatTop:
+      case kSeatBottom:
+        SeatStudent();
+        break;
+      case kDuelStart:
+      case kDuelDialog:
+      case kDuelStarted:
+        StartDuel();
+        break;
+      case kDuelTeacherHeld:
+        TeacherHeldOff();
+        break;
+      case kDuelPlay:
+        if (chessRoom_)
+          PlayChessDuel();
+        else
+          PlayDuel();
+        break;
+      case kDuelOver:
+      case kDuelCompare:
+        EndDuel();
+        break;
+      // --- end of students seated at the board ---
       case kEnding:
         // The class button, once the lesson started, ends it.
         if (Click(ShownButton(Window(), "btn_endclassroom"))) {
@@ -325,7 +388,7 @@ class ClassroomRun {
       case kClosing:
         if (!Window()) {
           if (class_) class_->LeaveAll();
-          Next(kLogout, "classroom closed");
+          Next(chessRoom_ ? kLogout : kChessEnter, "classroom closed");
         } else {
           Late("classroom close");
         }
@@ -346,6 +409,13 @@ class ClassroomRun {
       Late("classroom window");
       return;
     }
+    const bool entered = EnterClass(window);
+    Next(kStudentsIn, "classroom opened room " + window->Info().dataChannelName +
+                          " students entered " + (entered ? "1" : "0"));
+  }
+
+  // The six students of the window's room, entered into its chat room and lesson socket.
+  bool EnterClass(ClassRoomWindow* window) {
     student::SimulatedClass::Options options;
     options.roomId = window->Info().roomId;
     options.dataChannelName = window->Info().dataChannelName;
@@ -356,26 +426,31 @@ class ClassroomRun {
     class_ = std::make_unique<student::SimulatedClass>(options);
     class_->AddStudents(kStudents, kFirstStudentId,
                         {"小明", "小红", "小刚", "小丽", "小强", "小芳"});
-    const bool entered = class_->EnterAll();
-    Next(kStudentsIn, "classroom opened room " + options.dataChannelName + " students entered " +
-                          (entered ? "1" : "0"));
+    return class_->EnterAll();
+  }
+
+  // Every student is in the chat room and on the socket, the teacher too (the teacher's own
+  // entry may come after the students'); the first word on the socket follows (the
+  // teacher's channel counts as joined once it hears one).
+  bool ClassIn(const char* stage) {
+    const size_t online = ChatRoomModule::GetInstance()->GetMembers().size();
+    const std::vector<std::string> onSocket = class_->SocketMembers();
+    if (!class_->AllConnected() || online < static_cast<size_t>(kStudents) + 1 ||
+        onSocket.size() < static_cast<size_t>(kStudents) + 1) {
+      Late(std::string(stage) + ", online " + std::to_string(online) + " on the socket " +
+           std::to_string(onSocket.size()));
+      return false;
+    }
+    class_->At(0)->RaiseHand(false);
+    return true;
   }
 
   void StudentsIn() {
-    const size_t online = ChatRoomModule::GetInstance()->GetMembers().size();
-    // Everybody is on the socket, the teacher too.
-    const std::vector<std::string> onSocket = class_->SocketMembers();
-    // The teacher is a member of the room too, listed once its own entry came back.
-    if (!class_->AllConnected() || online < static_cast<size_t>(kStudents) + 1 ||
-        onSocket.size() < static_cast<size_t>(kStudents) + 1) {
-      Late("students in, online " + std::to_string(online) + " on the socket " +
-           std::to_string(onSocket.size()));
-      return;
-    }
-    // The first word on the socket: the teacher's channel counts as joined once it hears
-    // one.
-    class_->At(0)->RaiseHand(false);
-    Next(kSynced, "students in " + std::to_string(online));
+    // Everybody is on the socket and in the room, the teacher too; the first word on the
+    // socket makes the teacher's channel count as joined.
+    if (ClassIn("students in"))
+      Next(kSynced, "students in " +
+                        std::to_string(ChatRoomModule::GetInstance()->GetMembers().size()));
   }
 
   void Starting() {
@@ -391,7 +466,9 @@ class ClassroomRun {
     }
     size_t saw = 0;
     for (size_t i = 0; i < class_->Size(); ++i) saw += class_->At(i)->CourseId() != 0 ? 1 : 0;
-    if (window && window->IsCourseStarted() && saw == class_->Size()) {
+    if (window && window->IsCourseStarted() && saw == class_->Size() && chessRoom_) {
+      Next(kSeatTop, "chess lesson started students_saw_start " + std::to_string(saw));
+    } else if (window && window->IsCourseStarted() && saw == class_->Size()) {
       for (size_t i = 0; i < class_->Size(); ++i)
         class_->At(i)->Say("老师好，我是" + class_->At(i)->Info().nickName);
       Next(kChat, "lesson started students_saw_start " + std::to_string(saw));
@@ -488,29 +565,451 @@ class ClassroomRun {
     }
     std::string error;
     const bool upToDate = back->Return(&error);
+    // The teacher's command heartbeat may pass while the record is fetched: the catch-up is
+    // then made again, with the newer record.
+    if (!upToDate && error == "the room spoke during the catch-up" && ++catchUps_ < 5) return;
     Next(kCompare, "student returned " + back->Info().account + (upToDate ? " up to date" : " " + error));
+  }
+
+  // How many students' logs of a board kind carry the teacher's chain; false while some do
+  // not and the last echoes may still come (5 s). A mismatch is written to the trace.
+  bool ChainsCompared(int kind, int* equal, std::string* teacher) const {
+    const ChessCmdInfoVector* log = ChessCommandManager::GetInstance()->FindBoard(kind);
+    *teacher = log ? student::SimulatedClass::BoardChain(*log) : std::string();
+    *equal = 0;
+    for (size_t i = 0; i < class_->Size(); ++i)
+      *equal += student::SimulatedClass::BoardChain(class_->At(i)->BoardCommands(kind)) == *teacher;
+    if (*equal != kStudents && clock_.elapsed() < 5000) return false;
+    if (*equal != kStudents) {
+      Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
+      for (size_t i = 0; i < class_->Size(); ++i)
+        Trace(class_->At(i)->Info().account + " log " +
+              Entries(class_->At(i)->BoardCommands(kind)));
+    }
+    return true;
   }
 
   void Compare() {
     const ChessCmdInfoVector* log = Log();
-    const std::string teacher = log ? student::SimulatedClass::BoardChain(*log) : std::string();
+    std::string teacher;
     int equal = 0;
-    for (size_t i = 0; i < class_->Size(); ++i) {
-      const std::string chain =
-          student::SimulatedClass::BoardChain(class_->At(i)->BoardCommands(kGoKind));
-      if (chain == teacher) ++equal;
-    }
-    if (equal != kStudents && clock_.elapsed() < 5000) return;  // the last echoes
-    if (equal != kStudents) {
-      Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
-      for (size_t i = 0; i < class_->Size(); ++i)
-        Trace(class_->At(i)->Info().account + " log " +
-              Entries(class_->At(i)->BoardCommands(kGoKind)));
-    }
+    if (!ChainsCompared(kGoKind, &equal, &teacher)) return;
     Next(kSyncStages, "board chains equal " + std::to_string(equal) + " of " +
                       std::to_string(kStudents) + " moves " + std::to_string(MovesIn(log)) +
                       " chain " + teacher);
   }
+
+  // --- students seated at the board ---
+  // Two students are seated through the seat panel's add buttons and the selection popup,
+  // a duel is started with the panel's start button and the new-board dialog, and the two
+  // play ten moves each in turn, as their clients follow the seats and the turn they hear.
+  // The teacher's board is held while students hold both seats; on Go a stone played out of
+  // turn is refused by the teacher's board. Then a chess course's room, entered as the Go
+  // one was, has two other students play a duel with captures, a castle and a promotion.
+  // After each duel every student's log carries the teacher's chain.
+
+  static constexpr int kChessKind = 3;
+  static constexpr int64_t kChessCourse = 880002;
+  static constexpr int kDuelMoves = 20;
+
+  int DuelKind() const { return chessRoom_ ? kChessKind : kGoKind; }
+  // The seated players: Go the first two students, chess the next two.
+  student::ClassStudent* Player(bool top) const { return class_->At((chessRoom_ ? 2 : 0) + (top ? 0 : 1)); }
+  const ChessCmdInfoVector* LogOf(int kind) const {
+    return ChessCommandManager::GetInstance()->FindBoard(kind);
+  }
+  ChessBoard* ChessBoardOf() const {
+    return Window() ? Window()->findChild<ChessBoard*>() : nullptr;
+  }
+  // The chess board as rows of letters from the top (white upper case, black lower case).
+  std::string ChessText() const {
+    ChessBoard* board = ChessBoardOf();
+    if (!board) return std::string();
+    int32_t layout[64];
+    board->FillLayout(layout);
+    ChessInfoVector pieces;
+    for (int c = 0; c < 8; ++c)
+      for (int r = 0; r < 8; ++r)
+        if (layout[c * 8 + r] >= 0) pieces.push_back(ChessInfo{layout[c * 8 + r], c, r});
+    return student::SimulatedStudent::BoardText(kChessKind, pieces);
+  }
+  static std::string OneLine(std::string text) {
+    for (char& c : text)
+      if (c == '\n') c = '/';
+    return text;
+  }
+
+  // With KMV_CLASSROOM_SHOTS naming a folder, the window mid-duel is saved there as a
+  // picture, for a look at the classroom in play.
+  static bool Shot(const char* name) {
+    const char* folder = std::getenv("KMV_CLASSROOM_SHOTS");
+    if (!folder || !Window()) return true;
+    const QString path = QString::fromLocal8Bit(folder) + "/" + name;
+    // The whole window, and its seat panel on its own.
+    if (!Window()->grab().save(path + ".png") ||
+        !Window()->grab(QRect(0, 65, 205, 594)).save(path + "_seats.png"))
+      Trace(std::string("failed shot ") + name);
+    return true;
+  }
+
+  static QPushButton* ButtonIn(QWidget* window, const char* frame, const char* name) {
+    QWidget* parent = window ? window->findChild<QWidget*>(QLatin1String(frame)) : nullptr;
+    return ShownButton(parent, name);
+  }
+  static ClassroomStuSelectFormEx* Popup() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* popup = qobject_cast<ClassroomStuSelectFormEx*>(widget))
+        if (popup->isVisible()) return popup;
+    return nullptr;
+  }
+  static ClassStudentItemFormEx* TileOf(ClassroomStuSelectFormEx* popup, const std::string& account) {
+    if (!popup) return nullptr;
+    for (int i = 0; i < popup->TileCount(); ++i) {
+      ClassStudentItemFormEx* tile = popup->TileAt(i);
+      if (tile && tile->isVisible() && tile->GetAccount() == account) return tile;
+    }
+    return nullptr;
+  }
+  // How many students heard that `account` holds `seat`.
+  size_t HeardSeat(const std::string& account, int seat) const {
+    size_t n = 0;
+    for (size_t i = 0; i < class_->Size(); ++i)
+      n += class_->At(i)->Client()->SeatOf(account) == seat ? 1 : 0;
+    return n;
+  }
+  size_t HeardGameState(int state) const {
+    size_t n = 0;
+    for (size_t i = 0; i < class_->Size(); ++i)
+      n += class_->At(i)->Client()->GameState() == state ? 1 : 0;
+    return n;
+  }
+  QFrame* Cover(const char* name) const {
+    return Window() ? Window()->findChild<QFrame*>(QLatin1String(name)) : nullptr;
+  }
+
+  // The seat panel's six step buttons take clicks (a running duel closes them, so that the
+  // teacher cannot step the players' game).
+  bool SteppingOpen() const {
+    int open = 0;
+    for (const char* name : {"btn_back_one", "btn_back_five", "btn_back_first", "btn_forward_one",
+                             "btn_forward_five", "btn_forward_last"})
+      open += ShownButton(Window() ? Window()->findChild<ClassroomSeatPanel*>() : nullptr, name)
+                  ? 1
+                  : 0;
+    return open == 6;
+  }
+
+  // The seat panel shades the seat that waits: the top one while the side that opens (Go
+  // black, chess white) is to move, the bottom one otherwise.
+  bool MarkerFollowsTurn() const {
+    if (!Window()) return false;
+    QFrame* top = nullptr;
+    QFrame* bottom = nullptr;
+    for (QFrame* marker : Window()->findChildren<QFrame*>(chessRoom_ ? "fr_19" : "fr_18")) {
+      const int y = marker->mapTo(Window(), QPoint(0, 0)).y();
+      if (!top || y < top->mapTo(Window(), QPoint(0, 0)).y()) top = marker;
+      if (!bottom || y > bottom->mapTo(Window(), QPoint(0, 0)).y()) bottom = marker;
+    }
+    const bool openerToMove = duelMoves_ % 2 == 0;
+    return top && bottom && top != bottom && top->isVisible() == openerToMove &&
+           bottom->isVisible() == !openerToMove;
+  }
+
+  // The chess course's room: the double makes the rooms entered next chess rooms, the room
+  // is entered as the Go one was, the six students come in and the lesson is started by
+  // the class button (Starting).
+  void ChessRoom() {
+    ClassRoomWindow* window = Window();
+    switch (stage_) {
+      case kChessEnter:
+        chessRoom_ = true;
+        startClicked_ = false;
+        if (!class_->ControlPost("/__test/classroom?action=config&subjectId=1048&title=" +
+                                 QUrl::toPercentEncoding(QStringLiteral("国际象棋提高班"))
+                                     .toStdString())) {
+          Late("chess room config");
+          return;
+        }
+        class_.reset();
+        ClassroomManager::GetInstance()->EnterRoom(kChessCourse);
+        Next(kChessRoomOpen, "chess room asked");
+        return;
+      case kChessRoomOpen:
+        if (!window || window->Info().subjectId != 1048 ||
+            ChatRoomModule::GetInstance()->GetRoomId() != window->Info().roomId) {
+          Late("chess classroom window");
+          return;
+        }
+        Next(kChessStudentsIn, std::string("chess classroom opened room ") +
+                                   window->Info().dataChannelName + " students entered " +
+                                   (EnterClass(window) ? "1" : "0"));
+        return;
+      case kChessStudentsIn:
+        if (ClassIn("chess students in")) Next(kChessSynced, "chess students in");
+        return;
+      default:
+        if (window && !window->IsSyncing())
+          Next(kChessStarting, "chess lesson rebuilt");
+        else
+          Late("chess lesson rebuild");
+        return;
+    }
+  }
+
+  // The add button of the seat, a click on the student's head in the popup, and every
+  // student hears the seat taken (64).
+  void SeatStudent() {
+    const bool top = stage_ == kSeatTop;
+    student::ClassStudent* player = Player(top);
+    const std::string account = player->Info().account;
+    // The seat as the board's panel numbers it: Go 0 top, chess 1 top.
+    const int seat = chessRoom_ ? (top ? 1 : 0) : (top ? 0 : 1);
+    if (!seatListOpened_) {
+      if (Click(ButtonIn(Window(), top ? "frame_tadd" : "frame_badd", "btn_addstu")))
+        seatListOpened_ = true;
+      else
+        Late("add student button");
+      return;
+    }
+    if (!seatTileClicked_) {
+      ClassStudentItemFormEx* tile = TileOf(Popup(), account);
+      if (tile) {
+        QTest::mouseClick(tile, Qt::LeftButton);
+        seatTileClicked_ = true;
+      } else {
+        Late("student tile " + account);
+      }
+      return;
+    }
+    const size_t heard = HeardSeat(account, seat);
+    if (heard < class_->Size()) {
+      Late("seat heard " + std::to_string(heard));
+      return;
+    }
+    seatListOpened_ = false;
+    seatTileClicked_ = false;
+    if (ClassroomStuSelectFormEx* popup = Popup()) popup->hide();
+    Next(top ? kSeatBottom : kDuelStart,
+         std::string(top ? "seated top " : "seated bottom ") + account + " heard by " +
+             std::to_string(heard));
+  }
+
+  // The start button of the seat panel opens the new-board dialog in duel mode; its create
+  // button starts the game.
+  void StartDuel() {
+    ClassRoomWindow* window = Window();
+    if (stage_ == kDuelStart) {
+      if (Click(ButtonIn(window, "frame_start", "btn_startchess")))
+        Next(kDuelDialog, "duel start clicked");
+      else
+        Late("duel start button");
+      return;
+    }
+    if (stage_ == kDuelDialog) {
+      auto* dialog = window ? window->findChild<CreateChessBoardDialog*>(
+                                  QStringLiteral("classroom_create_board_dialog"))
+                            : nullptr;
+      if (!dialog || !dialog->isVisible()) {
+        Late("new-board dialog");
+        return;
+      }
+      const std::string mode = dialog->modeList()->currentText().toStdString();
+      const std::string detail = (chessRoom_ ? dialog->firstList() : dialog->linesList())
+                                     ->currentText()
+                                     .toStdString();
+      Click(dialog->createButton());
+      Next(kDuelStarted, "duel dialog " + mode + " " + detail);
+      return;
+    }
+    QFrame* mask = Cover("classroom_board_mask");
+    const size_t started = HeardGameState(3);
+    // The side that opens: Go black, chess white (both 0).
+    const int next = Player(false)->Client()->NextSide(DuelKind());
+    if (started < class_->Size() || !mask || !mask->isVisible() || next != 0) {
+      Late("duel started, heard " + std::to_string(started));
+      return;
+    }
+    Next(kDuelTeacherHeld, "duel started heard by " + std::to_string(started) + " board held");
+  }
+
+  // Students hold both seats: a teacher's click on the board moves nothing and says why.
+  void TeacherHeldOff() {
+    ClassRoomWindow* window = Window();
+    const QString why = QStringLiteral("请先取消学生操作");
+    ClassOnlineGoBoardFormEx* board = Board();
+    ChessBoard* chess = ChessBoardOf();
+    if (!teacherTried_) {
+      // Go: an empty point; chess: a white pawn.
+      const QPoint at = chessRoom_ ? chess->mapTo(window, chess->GridToPoint(4, 6))
+                                   : board->mapTo(window, board->GridCentre(9, 9));
+      ClickWindowAt(window, at);
+      teacherTried_ = true;
+      heldNoticeShown_ = false;
+    }
+    // The notice comes with the press and closes by itself soon: looked for at once.
+    heldNoticeShown_ = heldNoticeShown_ || OpenMsgBox(why) != nullptr;
+    if (!heldNoticeShown_) {
+      Late("held board notice");
+      return;
+    }
+    teacherTried_ = false;
+    const std::string after = chessRoom_ ? OneLine(ChessText()).substr(54, 8)
+                                         : std::to_string(board->GoStoneColourAt(9, 9));
+    Next(kDuelPlay, "teacher held off, board " + after + " moves " +
+                        std::to_string(MovesIn(LogOf(DuelKind()))) + " stepping " +
+                        (SteppingOpen() ? "open" : "closed"));
+  }
+
+  // The seated players' stones in turn, black first: black on the 6th line, white on the
+  // 14th. Once, on black's turn, white plays out of turn.
+  void PlayDuel() {
+    constexpr int kOutOfTurnAt = 6;
+    const size_t moves = MovesIn(Log());
+    const size_t expected = static_cast<size_t>(duelMoves_) + (outOfTurnSent_ ? 1 : 0);
+    if (moves < expected || !BoardSettled()) {
+      if (Late("duel stone " + std::to_string(duelMoves_) + " log " + std::to_string(moves)))
+        Trace("board " + BoardReport());
+      return;
+    }
+    ClassOnlineGoBoardFormEx* board = Board();
+    if (duelMoves_ > 0 && !duelChecked_) {
+      // The last stone shows on the teacher's board; the window takes the room's messages
+      // in order, so the stray one before it has been taken too.
+      const int i = duelMoves_ - 1;
+      const int colour = i % 2;
+      if (board->GoStoneColourAt(3 + i / 2, colour == 0 ? 5 : 13) != colour) {
+        Late("duel stone " + std::to_string(i) + " shown");
+        return;
+      }
+      duelChecked_ = true;
+      ++duelApplied_;
+      if (outOfTurnSent_ && !outOfTurnChecked_) {
+        outOfTurnChecked_ = true;
+        outOfTurnRefused_ = board->GoStoneColourAt(15, 9) != 1;
+      }
+      markersRight_ += MarkerFollowsTurn() ? 1 : 0;
+    }
+    if (duelMoves_ == kDuelMoves) {
+      Next(kDuelOver, "duel stones applied " + std::to_string(duelApplied_) + " of " +
+                          std::to_string(kDuelMoves) + " out of turn " +
+                          (outOfTurnRefused_ ? "refused" : "applied") + " moves " +
+                          std::to_string(moves) + " turn shown " + std::to_string(markersRight_));
+      return;
+    }
+    if (duelMoves_ == kDuelMoves / 2 && !shotTaken_) shotTaken_ = Shot("classroom_go_duel");
+    const int colour = duelMoves_ % 2;
+    student::ClassStudent* mover = Player(colour != 0);
+    student::ClassStudent* waiting = Player(colour == 0);
+    if (duelMoves_ == kOutOfTurnAt && !outOfTurnSent_) {
+      const student::Move stray{1 - colour, -1, -1, 15, 9};
+      // The obedient client keeps still; a stray one sends it all the same.
+      if (waiting->PlayInTurn(kGoKind, stray)) {
+        Trace("failed out of turn: the client played");
+      } else {
+        waiting->PlayMove(stray);
+      }
+      outOfTurnSent_ = true;
+      clock_.restart();
+      return;
+    }
+    PlaySeated(mover, {colour, -1, -1, 3 + duelMoves_ / 2, colour == 0 ? 5 : 13});
+  }
+
+  // The next seated move, once its player's client lets it: until the last move's echo
+  // reached the player, it is not its turn yet.
+  void PlaySeated(student::ClassStudent* mover, const student::Move& move) {
+    if (!mover->PlayInTurn(DuelKind(), move)) {
+      Late("duel turn of " + mover->Info().account);
+      return;
+    }
+    ++duelMoves_;
+    duelChecked_ = false;
+    clock_.restart();
+  }
+
+  // The chess duel: white (bottom seat) and black (top seat) in turn, a game with captures,
+  // black's long castle and white's promotion on h8. Each move is awaited until the
+  // teacher's board shows what the mover's own client shows.
+  void PlayChessDuel() {
+    const student::GameScript game = student::ChessGame();
+    const size_t moves = MovesIn(LogOf(kChessKind));
+    ChessBoard* board = ChessBoardOf();
+    if (duelMoves_ > 0) {
+      student::ClassStudent* last = Player((duelMoves_ - 1) % 2 != 0);
+      const std::string shown = ChessText();
+      const std::string mirror = student::SimulatedStudent::BoardText(
+          kChessKind, last->Client()->BoardPieces(kChessKind));
+      if (moves < static_cast<size_t>(duelMoves_) || !board || board->IsAnimating() ||
+          shown != mirror) {
+        if (Late("chess move " + std::to_string(duelMoves_) + " log " + std::to_string(moves)))
+          Trace("teacher " + OneLine(shown) + " student " + OneLine(mirror));
+        return;
+      }
+      if (!duelChecked_) {
+        duelChecked_ = true;
+        markersRight_ += MarkerFollowsTurn() ? 1 : 0;
+      }
+    }
+    if (duelMoves_ == kDuelMoves) {
+      Next(kDuelOver, "chess moves applied " + std::to_string(duelMoves_) + " turn shown " +
+                          std::to_string(markersRight_) + " board " + OneLine(ChessText()));
+      return;
+    }
+    if (duelMoves_ == kDuelMoves / 2 && !shotTaken_) shotTaken_ = Shot("classroom_chess_duel");
+    const int side = duelMoves_ % 2;  // 0 white
+    const student::Move& move = side == 0 ? game.teacher[duelMoves_ / 2] : game.student[duelMoves_ / 2];
+    PlaySeated(Player(side != 0), move);
+  }
+
+  // The over button of the seat panel ends the game; then the chains are compared.
+  void EndDuel() {
+    if (stage_ == kDuelOver) {
+      if (!duelOverClicked_) {
+        if (Click(ButtonIn(Window(), "frame_start", "btn_overchess")))
+          duelOverClicked_ = true;
+        else
+          Late("duel over button");
+        return;
+      }
+      const size_t over = HeardGameState(2);
+      QFrame* mask = Cover("classroom_board_mask");
+      if (over < class_->Size() || (mask && mask->isVisible())) {
+        Late("duel over, heard " + std::to_string(over));
+        return;
+      }
+      Next(kDuelCompare, "duel over heard by " + std::to_string(over) + " board free stepping " +
+                             (SteppingOpen() ? "open" : "closed"));
+      return;
+    }
+    const ChessCmdInfoVector* log = LogOf(DuelKind());
+    std::string teacher;
+    int equal = 0;
+    if (!ChainsCompared(DuelKind(), &equal, &teacher)) return;
+    // The next duel starts afresh.
+    duelMoves_ = 0;
+    markersRight_ = 0;
+    duelOverClicked_ = false;
+    shotTaken_ = false;
+    Next(kEnding, std::string(chessRoom_ ? "chess" : "go") + " duel chains equal " +
+                      std::to_string(equal) + " of " + std::to_string(kStudents) + " moves " +
+                      std::to_string(MovesIn(log)) + " chain " + teacher);
+  }
+
+  bool chessRoom_ = false;
+  bool seatListOpened_ = false;
+  bool seatTileClicked_ = false;
+  bool teacherTried_ = false;
+  bool heldNoticeShown_ = false;
+  int duelMoves_ = 0;
+  int duelApplied_ = 0;
+  int markersRight_ = 0;
+  bool duelChecked_ = false;
+  bool outOfTurnSent_ = false;
+  bool outOfTurnChecked_ = false;
+  bool outOfTurnRefused_ = false;
+  bool duelOverClicked_ = false;
+  bool shotTaken_ = false;
+  // --- end of students seated at the board ---
 
   void Logout() {
     if (stage_ == kLogout) {
@@ -561,6 +1060,7 @@ class ClassroomRun {
   std::unique_ptr<SyncStages> sync_;
   bool startClicked_ = false;
   size_t stones_ = 0;
+  int catchUps_ = 0;
   const std::vector<std::pair<int, int>> points_ = StonePoints();
 };
 

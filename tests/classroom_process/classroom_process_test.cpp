@@ -4,8 +4,10 @@
 // twenty stones by the teacher's clicks, a student who leaves and comes back up to date
 // from the channel record, the teacher's own connection down for 20 s and the lesson
 // rebuilt from the channel record, a manual loaded from the library, two strokes drawn on
-// the board, the end by the class button and its question, the log-out and
-// the exit in order (classroom_child.cpp says what the child does). At the end every
+// the board, two students seated playing a Go duel under the teacher's turn control, the
+// end by the class button and its question, then a chess course's room with two other
+// students playing a duel (captures, a castle, a promotion), the log-out and the exit in
+// order (classroom_child.cpp says what the child does). After each game every
 // student's board log equals the teacher's.
 #include <gtest/gtest.h>
 
@@ -64,6 +66,38 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "pen taken",
       "strokes drawn 2",
       "strokes heard by every student, starts 2 ends 2 with points",
+      // Two students seated and playing a duel under the teacher's turn control.
+      "seated top stu3001 heard by 6",
+      "seated bottom stu3002 heard by 6",
+      "duel start clicked",
+      "duel dialog 对弈模式 19路",
+      "duel started heard by 6 board held",
+      "teacher held off, board -1 moves 0 stepping closed",
+      "duel stones applied 20 of 20 out of turn refused moves 21 turn shown 20",
+      "duel over heard by 6 board free stepping open",
+      "go duel chains equal 6 of 6 moves 21 chain ",
+      "end clicked",
+      "end confirmed",
+      "classroom closed",
+      // A chess course's room: two other students play a duel.
+      "chess room asked",
+      "chess classroom opened room class_880002 students entered 1",
+      "chess students in",
+      "chess lesson rebuilt",
+      "start clicked",
+      "chess lesson started students_saw_start 6",
+      "seated top stu3003 heard by 6",
+      "seated bottom stu3004 heard by 6",
+      "duel start clicked",
+      "duel dialog 对弈模式 白先",
+      "duel started heard by 6 board held",
+      "teacher held off, board PPPPPPPP moves 0 stepping closed",
+      // After 1. h4 d5 2. h5 Bf5 3. h6 Nc6 4. hxg7 Qd7 5. gxh8=Q O-O-O 6. Nf3 e5 7. d3 e4
+      // 8. Nc3 exf3 9. exf3 Bb4 10. Qxg8 Kb8: the promoted queen took on h8 and g8, black
+      // castled long, the knight of f3 was taken and taken back.
+      "chess moves applied 20 turn shown 20 board .k.r..Q./pppq.p.p/..n...../...p.b../.b....../..NP.P../PPP..PP./R.BQKB.R/",
+      "duel over heard by 6 board free stepping open",
+      "chess duel chains equal 6 of 6 moves 20 chain ",
       "end clicked",
       "end confirmed",
       "classroom closed",
@@ -86,7 +120,7 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       EXPECT_GE(away.captured(1).toInt(), 10) << line.toStdString();
     }
     const QRegularExpressionMatch m =
-        QRegularExpression("^board chains equal .* chain ([0-9a-f]*)$").match(line);
+        QRegularExpression("chains equal .* chain ([0-9a-f]*)$").match(line);
     if (m.hasMatch()) {
       EXPECT_EQ(m.captured(1).size(), 32) << line.toStdString();
     }

@@ -343,3 +343,81 @@ TEST_F(SimulatedStudentTest, StrokesEndAndHostileMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A link that keeps what the student sends.
+class KeptLink : public student::StudentLink {
+ public:
+  bool Send(const std::string& message) override {
+    sent.push_back(message);
+    return true;
+  }
+  std::vector<std::string> sent;
+};
+
+std::string ClassMessage(int code, const CommandArgList& args) {
+  std::string frame;
+  EncodeFrame(code, args, &frame);
+  return EncodeMessage(frame, kTransportBase64, 0);
+}
+
+// A seated player follows the seats (64), the game state (65) and whose turn it is: a move
+// of the side that is not to move (refused by a duel's rules) does not pass the turn.
+TEST(SeatedGameTest, SeatsStateAndTurnFollowWhatTheRoomSays) {
+  KeptLink link;
+  SimulatedStudent::Options options;
+  options.answerVersion = false;
+  options.confirmStart = false;
+  SimulatedStudent s(&link, options);
+  auto hear = [&s](int code, const CommandArgList& args) { s.OnChannelMessage(ClassMessage(code, args)); };
+  auto seat = [&hear](const char* account, int took, int at) {
+    hear(64, {CommandArg::Text(account), CommandArg::Int(took), CommandArg::Int(at),
+              CommandArg::Text("x"), CommandArg::Text("")});
+  };
+  auto move = [&hear](const Move& m) { hear(51, m.Args()); };
+
+  EXPECT_EQ(s.SeatOf("stu1"), -1);
+  EXPECT_EQ(s.GameState(), -1);
+  seat("stu1", 1, 0);
+  seat("stu2", 1, 1);
+  seat("stu3", 1, 1);
+  seat("stu3", 0, 0);  // leaves a seat it does not hold: still seated
+  seat("stu2", 0, 1);
+  EXPECT_EQ(s.SeatOf("stu1"), 0);
+  EXPECT_EQ(s.SeatOf("stu2"), -1);
+  EXPECT_EQ(s.SeatOf("stu3"), 1);
+
+  const struct {
+    int kind;
+    const char* json;
+    std::vector<Move> moves;
+    int next;
+  } cases[] = {
+      // Go: black opens; white out of turn changes nothing.
+      {2, "{\"layout\":0,\"order\":0}", {}, 0},
+      {2, "{\"layout\":0,\"order\":0}", {{1, -1, -1, 3, 3}}, 0},
+      {2, "{\"layout\":0,\"order\":0}", {{0, -1, -1, 3, 3}, {1, -1, -1, 4, 4}}, 0},
+      {2, "{\"layout\":0,\"order\":0}", {{0, -1, -1, 3, 3}, {0, -1, -1, 4, 4}}, 1},
+      // Chess: "order" 1 lets white open, 0 black.
+      {3, "{\"layout\":0,\"order\":1}", {{0, 4, 6, 4, 4}}, 1},
+      {3, "{\"layout\":0,\"order\":0}", {}, 1},
+      {3, "{\"layout\":0,\"order\":0}", {{10, 4, 1, 4, 3}, {10, 3, 1, 3, 3}}, 0},
+  };
+  hear(40, {CommandArg::Int(2)});
+  for (const auto& c : cases) {
+    hear(67, {CommandArg::Int(c.kind), CommandArg::Text("对局"), CommandArg::Int(1),
+              CommandArg::Text(c.json)});
+    for (const Move& m : c.moves) move(m);
+    EXPECT_EQ(s.NextSide(c.kind), c.next) << c.kind << " " << c.json << " " << c.moves.size();
+  }
+  EXPECT_EQ(s.NextSide(0), -1);  // never opened
+
+  hear(65, {CommandArg::Int(3)});
+  EXPECT_EQ(s.GameState(), 3);
+  hear(65, {CommandArg::Int(2)});
+  EXPECT_EQ(s.GameState(), 2);
+  EXPECT_TRUE(link.sent.empty());  // a follower says nothing
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "classroom/panels/class_chat_item_form_ex.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -13,6 +14,39 @@ namespace {
 constexpr int kColumnWidth = 132;
 constexpr int kNameWidth = 80;
 constexpr int kPixelSize = 13;
+
+// Punctuation that never opens a line: it goes down together with the character before it.
+bool ClosesLine(QChar c) {
+  static const QString kClosing = QStringLiteral("，。！？；：、）」』》〉】…～,.!?;:)]}~");
+  return kClosing.contains(c);
+}
+
+// The characters at the end of `text` that take it past `room` in `metrics`, taken off and
+// returned (a surrogate pair stays whole; the first character always stays).
+QString TakeOverflow(QString& text, const QFontMetrics& metrics, int room) {
+  int keep = text.size();
+  while (keep > 1 && metrics.horizontalAdvance(text.left(keep)) > room) {
+    --keep;
+    if (keep > 1 && text.at(keep).isLowSurrogate()) --keep;
+  }
+  while (keep > 1 && keep < text.size() && ClosesLine(text.at(keep))) --keep;
+  const QString over = text.mid(keep);
+  text.truncate(keep);
+  return over;
+}
+
+// Every line of `text` broken again where it would run past `room` in `metrics`.
+void FitLines(QString& text, const QFontMetrics& metrics, int room) {
+  QStringList lines;
+  for (QString line : text.split(QLatin1Char('\n'))) {
+    while (!line.isEmpty()) {
+      QString over = TakeOverflow(line, metrics, room);
+      lines << line;
+      line = over;
+    }
+  }
+  text = lines.join(QLatin1Char('\n'));
+}
 }  // namespace
 
 ClassChatItemFormEx::ClassChatItemFormEx(QWidget* parent) : QWidget(parent) {
@@ -60,22 +94,29 @@ void ClassChatItemFormEx::SetContent(const ChatLineInfo& line) {
   name_->adjustSize();
   const int name_width = name_->sizeHint().width();
 
-  QString text = QString::fromStdWString(line.text);
-  if (name_width < kColumnWidth)
-    WrapTextByWidthContinuous(text, 0, kPixelSize, kColumnWidth - name_width);
-  QString first = text;
+  // Rows are broken where they would run past the column in the font they are drawn with
+  // (a measuring font can be narrower than it), and never before closing punctuation, so
+  // that no text is cut at the edge of the chat list.
+  first_line_->ensurePolished();
+  const QFontMetrics drawn(first_line_->font());
+  QString first = QString::fromStdWString(line.text);
   QString rest;
-  const int feed = text.indexOf(QLatin1Char('\n'));
+  const int feed = first.indexOf(QLatin1Char('\n'));
   if (feed >= 0) {
-    first = text.left(feed);
-    rest = text.mid(feed + 1);
+    rest = first.mid(feed + 1);
+    first.truncate(feed);
+  }
+  QString over;
+  if (name_width < kColumnWidth) over = TakeOverflow(first, drawn, kColumnWidth - name_width);
+  if (!over.isEmpty()) rest = feed >= 0 ? over + QLatin1Char('\n') + rest : over;
+  if (feed >= 0 || !over.isEmpty()) {
     rest_->setMinimumHeight(0);
     rest_->setMaximumHeight(QWIDGETSIZE_MAX);
   } else {
     rest_->setFixedHeight(0);
   }
   first_line_->setText(first);
-  WrapTextByWidth(rest, 0, kPixelSize, kColumnWidth);
+  FitLines(rest, drawn, kColumnWidth);
   rest_->setText(rest);
   classroom_panels::Rename(name_, name_style);
 }
