@@ -187,6 +187,11 @@ NIM_EXPORT bool nim_chatroom_enter(int64_t room_id, const char* request_enter_da
     std::lock_guard<std::mutex> lock(S().state);
     if (S().init_count == 0 || Text(request_enter_data).empty()) return false;
     r = S().regs["nim_chatroom_reg_enter_cb"];
+    // The enter token names the account that asked for it, after its ':'.
+    const std::string token = Text(request_enter_data);
+    const size_t colon = token.find(':');
+    if (colon != std::string::npos && colon + 1 < token.size())
+      S().account = token.substr(colon + 1);
     if (!script.code) {
       Room& room = S().rooms[room_id];
       room.entered = true;

@@ -1541,7 +1541,14 @@ NIM_EXPORT void nim_plugin_chatroom_request_enter_async(
   Rec("nim_plugin_chatroom_request_enter_async", room_id, ext, user_data);
   const int failure = S().Failure("nim_plugin_chatroom_request_enter_async");
   const int code = failure ? failure : kOk;
-  const std::string token = failure ? "" : "room-token-" + std::to_string(room_id);
+  std::string account;
+  {
+    std::lock_guard<std::mutex> lock(S().state_mutex);
+    if (S().login_state == 1) account = S().account;
+  }
+  // The token names who asked, as the service's does: the chat room enters that account.
+  const std::string token =
+      failure ? "" : "room-token-" + std::to_string(room_id) + (account.empty() ? "" : ":" + account);
   if (cb) S().Post([=] { cb(code, token.c_str(), "", user_data); });
 }
 

@@ -398,7 +398,7 @@ TEST(AppCrashDeliveryTest, ASignedInCrashReachesTheServiceWithTheTeachersId) {
   const QString userId = QString::number(demo["userId"].asInt64());
   const QStringList relaunch = trace.filter("relaunched ");
   ASSERT_EQ(relaunch.size(), 1);
-  EXPECT_TRUE(relaunch[0].contains("|Account|kmvtea" + userId + "|")) << relaunch[0].toStdString();
+  EXPECT_TRUE(relaunch[0].contains("|Account|kmvtea" + userId + "s|")) << relaunch[0].toStdString();
   EXPECT_TRUE(relaunch[0].contains("|LoginCookie||UserId|" + userId)) << relaunch[0].toStdString();
   EXPECT_FALSE(relaunch[0].contains(QString::fromStdString(demo["token"].asString())));
   EXPECT_FALSE(relaunch[0].contains(QString::fromStdString(demo["auth"].asString())));

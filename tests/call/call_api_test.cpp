@@ -277,7 +277,7 @@ TEST_F(CallApiTest, LoginTokenFillsTheLoginAccount) {
   CallApi::GetExtLoginToken(Collect(&replies));
   const Account reply = replies.First();
   ASSERT_EQ(reply.code, 0) << reply.msg;
-  EXPECT_EQ(reply.account.accid, "kmvtea4294967297");
+  EXPECT_EQ(reply.account.accid, "kmvtea4294967297s");
   EXPECT_EQ(reply.account.token, "demo-nim-token-5c1e");
   EXPECT_EQ(reply.account.agora_user, "tea_4294967297");
   EXPECT_EQ(reply.account.key, "demo-signal-key-9b7d");

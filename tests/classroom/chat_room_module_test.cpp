@@ -302,6 +302,18 @@ TEST_F(ChatRoomModuleTest, NotificationsMakeSystemLinesAndMemberChanges) {
   EXPECT_TRUE(lines_.empty());
 }
 
+// An entry notification marks a teacher by the account, as every other record is marked,
+// so that the teacher's own entry never lists the teacher among the students.
+TEST_F(ChatRoomModuleTest, AnEnteredTeacherIsMarkedByTheAccount) {
+  for (const char* account : {"tea9s", "stu1"}) {
+    model_->ClearMembers();
+    Receive(Message(account, 5, Notification(301, {account}), Ext(11, "王老师"), 4242));
+    SCOPED_TRACE(account);
+    EXPECT_TRUE(model_->GetMember(account).isOnline);
+    EXPECT_EQ(model_->GetMember(account).isTeacher, account[0] == 't');
+  }
+}
+
 TEST_F(ChatRoomModuleTest, NotificationWithSeveralTargetsNamesEachOnce) {
   Receive(Message(kOwnAccount, 5,
                   "{\"id\":313,\"data\":{\"target\":[\"stu1\",\"stu2\"],"

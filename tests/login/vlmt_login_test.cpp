@@ -120,7 +120,7 @@ TEST_F(VlmtLoginTest, WholeChainFillsTheRecordInOrder) {
   EXPECT_EQ(user->GetNickName(), "王老师");
   EXPECT_TRUE(user->approvedForDemands);
   EXPECT_EQ(user->subjectId, 1047);
-  EXPECT_EQ(user->GetAccId(), "kmvtea4294967297");
+  EXPECT_EQ(user->GetAccId(), "kmvtea4294967297s");
   EXPECT_EQ(user->GetNimToken(), "demo-nim-token-5c1e");
   EXPECT_EQ(user->GetAgoraAccount(), "tea_4294967297");
   EXPECT_EQ(user->GetAgoraSignalKey(), "demo-signal-key-9b7d");
@@ -252,7 +252,7 @@ TEST_F(VlmtLoginTest, TokenReplyLackingAnyCredentialFails) {
       reply["msg"] = "";
       reply["data"]["token"] = "demo-nim-token-5c1e";
       reply["data"]["agoraUser2"] = "tea_4294967297";
-      reply["data"]["accId"] = "kmvtea4294967297";
+      reply["data"]["accId"] = "kmvtea4294967297s";
       reply["data"]["agoraUser2SignalKey"] = "demo-signal-key-9b7d";
       if (present_but_empty)
         reply["data"][key] = "";

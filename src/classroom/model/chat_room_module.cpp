@@ -393,7 +393,9 @@ void ChatRoomModule::OnMemberEntered(const ChatLineInfo& line, const std::string
   if (!json_util::ParseJson(ext, value)) return;
   ChatRoomMemberInfo r;
   r.account = line.account;
-  r.isTeacher = false;
+  // The teacher's own entry comes back as a notification too: marked by the account like
+  // every other record, so that the teacher is never listed among the students.
+  r.isTeacher = IsTeacherAccount(r.account);
   r.userId = line.userId;
   r.portraitUrl = json_util::GetString(value, "portraitUrl");
   r.nickName = UTF8ToUTF16(json_util::GetString(value, "nickName"));
