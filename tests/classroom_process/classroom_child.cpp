@@ -60,6 +60,8 @@
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "records/ui/create_chess_board_dialog.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/stepped_clock.h"
 #include "testing/student/simulated_class.h"
@@ -80,12 +82,7 @@ constexpr qint64 kStepBoundMs = 60000;
 // What the stages of the child share (classroom_child.h).
 namespace classroom_child {
 
-void Trace(const std::string& line) {
-  const char* path = std::getenv("KMV_APP_TRACE");
-  if (!path) return;
-  std::ofstream out(path, std::ios::app);
-  out << line << "\n";
-}
+void Trace(const std::string& line) { child_trace::Write(line); }
 
 child_clock::SteppedClock& Clock() {
   static child_clock::SteppedClock clock;
@@ -95,34 +92,15 @@ child_clock::SteppedClock& Clock() {
 ClassRoomWindow* Window() { return qobject_cast<ClassRoomWindow*>(FindClassRoomWindow()); }
 
 QPushButton* ShownButton(QWidget* parent, const char* name) {
-  if (!parent) return nullptr;
-  for (QPushButton* button : parent->findChildren<QPushButton*>(QLatin1String(name)))
-    if (button->isVisible() && button->isEnabled()) return button;
-  return nullptr;
+  return child_ui::Shown<QPushButton>(parent, name);
 }
 
-bool Click(QPushButton* button) {
-  if (!button) return false;
-  QTest::mouseClick(button, Qt::LeftButton);
-  return true;
-}
+bool Click(QPushButton* button) { return child_ui::Click(button); }
 
-MsgBox* OpenMsgBox(const QString& text) {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<MsgBox*>(widget);
-    if (!box || !box->isVisible()) continue;
-    for (QLabel* label : box->findChildren<QLabel*>())
-      if (label->text() == text) return box;
-  }
-  return nullptr;
-}
+MsgBox* OpenMsgBox(const QString& text) { return child_ui::OpenMsgBox(text); }
 
 bool AnswerMsgBox(const QString& text, const QString& answer) {
-  MsgBox* box = OpenMsgBox(text);
-  if (!box) return false;
-  for (QPushButton* button : box->findChildren<QPushButton*>())
-    if (button->isVisible() && button->text() == answer) return Click(button);
-  return false;
+  return child_ui::AnswerMsgBox(text, answer);
 }
 
 // A click of the mouse at a point of the window, as the window system delivers it.
