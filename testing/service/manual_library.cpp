@@ -1,6 +1,11 @@
 #include "manual_library.h"
 
+#include <QByteArray>
+
 #include <algorithm>
+#include <array>
+
+#include "lesson_socket.h"
 
 namespace service_double {
 
@@ -19,7 +24,107 @@ bool ReadId(const Json::Value& v, int64_t* out) {
   *out = v.asInt64();
   return true;
 }
+
+// A demo manual's file: its board head names it as the library does, its moves are
+// (piece, from column, from row, to column, to row); Go stones come from the bowl
+// (-1, -1), chess squares count columns from the a-file and rows from rank 8, white
+// pieces 0-5 and black 10-15 (pawn, rook, knight, bishop, queen, king).
+struct DemoManual {
+  const char* file;
+  const char* title;
+  int kind;  // 2 Go 19 x 19, 3 chess
+  std::vector<std::array<int, 5>> moves;
+};
+
+const std::vector<DemoManual>& DemoManuals() {
+  static const std::vector<DemoManual> manuals = {
+      // A star-point joseki: the approach, the knight's move answer, the slide and the
+      // extension.
+      {"hoshi.gz", "星位定式", 2,
+       {{0, -1, -1, 15, 3}, {1, -1, -1, 13, 2}, {0, -1, -1, 14, 5}, {1, -1, -1, 15, 1},
+        {0, -1, -1, 16, 1}, {1, -1, -1, 10, 2}}},
+      // 1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5
+      {"italian.gz", "意大利开局", 3,
+       {{0, 4, 6, 4, 4}, {10, 4, 1, 4, 3}, {2, 6, 7, 5, 5}, {12, 1, 0, 2, 2}, {3, 5, 7, 2, 4},
+        {13, 5, 0, 2, 3}}},
+      // 1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6
+      {"najdorf.gz", "纳道夫变例", 3,
+       {{0, 4, 6, 4, 4}, {10, 2, 1, 2, 3}, {2, 6, 7, 5, 5}, {10, 3, 1, 3, 2}, {0, 3, 6, 3, 4},
+        {10, 2, 3, 3, 4}, {2, 5, 5, 3, 4}, {12, 6, 0, 5, 2}, {2, 1, 7, 2, 5}, {10, 0, 1, 0, 2}}},
+      // 1. e4 e5 2. Ke2 Ke7: the kings walk out.
+      {"kp.gz", "王兵残局", 3,
+       {{0, 4, 6, 4, 4}, {10, 4, 1, 4, 3}, {5, 4, 7, 4, 6}, {15, 4, 0, 4, 1}}},
+      // 1. d4 d5 2. c4
+      {"lesson1.gz", "第一课", 3, {{0, 3, 6, 3, 4}, {10, 3, 1, 3, 3}, {0, 2, 6, 2, 4}}},
+  };
+  return manuals;
+}
+
+void PutU32(std::string* out, uint32_t v, bool bigEndian) {
+  for (int i = 0; i < 4; ++i) {
+    const int shift = bigEndian ? 24 - 8 * i : 8 * i;
+    out->push_back(static_cast<char>((v >> shift) & 0xFF));
+  }
+}
+
+// One lesson command frame: [u32 BE length][u8 code][u8 count]{[u8 type][value]}, ints
+// as type 0 (4 bytes BE), texts as type 3 (u32 BE length, bytes).
+struct Frame {
+  std::string body;
+  int count = 0;
+  Frame& Int(int32_t v) {
+    body.push_back(0);
+    PutU32(&body, static_cast<uint32_t>(v), true);
+    ++count;
+    return *this;
+  }
+  Frame& Text(const std::string& text) {
+    body.push_back(3);
+    PutU32(&body, static_cast<uint32_t>(text.size()), true);
+    body += text;
+    ++count;
+    return *this;
+  }
+  void AppendTo(int code, std::string* out) const {
+    PutU32(out, static_cast<uint32_t>(6 + body.size()), true);
+    out->push_back(static_cast<char>(code));
+    out->push_back(static_cast<char>(count));
+    *out += body;
+  }
+};
+
+std::string ManualFrames(const DemoManual& manual) {
+  std::string frames;
+  if (manual.kind == 3) {
+    // The chess head as an import writes it: duel mode, white to move first.
+    Frame().Int(3).Text(manual.title).Int(1).Text("{\n   \"order\" : 1,\n   \"role\" : 2\n}\n").AppendTo(67, &frames);
+  } else {
+    Frame().Int(manual.kind).Text(manual.title).AppendTo(52, &frames);
+  }
+  for (const auto& m : manual.moves) Frame().Int(m[0]).Int(m[1]).Int(m[2]).Int(m[3]).Int(m[4]).AppendTo(46, &frames);
+  return frames;
+}
 }  // namespace
+
+bool ManualLibrary::ManualFile(const std::string& name, std::string* content) {
+  for (const DemoManual& manual : DemoManuals()) {
+    if (name != manual.file) continue;
+    const QByteArray frames = QByteArray::fromStdString(ManualFrames(manual));
+    const std::string payload = frames.toBase64().toStdString();
+    std::string record;
+    PutU32(&record, static_cast<uint32_t>(8 + payload.size()), false);
+    PutU32(&record, 0, false);
+    record += payload;
+    *content = GzipBytes(record);
+    return true;
+  }
+  return false;
+}
+
+void ManualLibrary::SetFileBase(const std::string& baseUrl) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fileBase_ = baseUrl;
+}
 
 ManualLibrary::ManualLibrary() { Reset(); }
 
@@ -43,13 +148,14 @@ void ManualLibrary::Reset() {
   const int64_t openings = Add(0, 0, "开局练习", "", "null\n");
   const int64_t endgames = Add(0, 0, "残局", "", "null\n");
   const int64_t inner = Add(openings, 0, "西西里防御", "", "null\n");
-  Add(openings, 1, "意大利开局", "https://files.example.invalid/manual/italian.gz",
-      StyledExt(chessExt));
-  Add(inner, 1, "纳道夫变例", "https://files.example.invalid/manual/najdorf.gz",
-      StyledExt(chessExt));
-  Add(endgames, 1, "王兵残局", "https://files.example.invalid/manual/kp.gz", StyledExt(chessExt));
-  Add(0, 1, "第一课", "https://files.example.invalid/manual/lesson1.gz", StyledExt(chessExt));
-  Add(0, 2, "星位定式", "https://files.example.invalid/manual/hoshi.gz", StyledExt(goExt));
+  // The demo manuals' resources are the service's own files: kept as paths, listed as
+  // URLs under the file base.
+  const std::string files = kFilePath;
+  Add(openings, 1, "意大利开局", files + "italian.gz", StyledExt(chessExt));
+  Add(inner, 1, "纳道夫变例", files + "najdorf.gz", StyledExt(chessExt));
+  Add(endgames, 1, "王兵残局", files + "kp.gz", StyledExt(chessExt));
+  Add(0, 1, "第一课", files + "lesson1.gz", StyledExt(chessExt));
+  Add(0, 2, "星位定式", files + "hoshi.gz", StyledExt(goExt));
   Add(0, 1, "空白棋谱", "", "");
 }
 
@@ -74,7 +180,8 @@ Json::Value ManualLibrary::ToJson(const Resource& r) const {
   v["resType"] = r.resType;
   v["gmtUpdate"] = static_cast<Json::Int64>(r.gmtUpdate);
   v["title"] = r.title;
-  v["resource"] = r.resource;
+  const bool ownFile = r.resource.compare(0, std::string(kFilePath).size(), kFilePath) == 0;
+  v["resource"] = ownFile ? fileBase_ + r.resource : r.resource;
   v["ext"] = r.ext;
   return v;
 }

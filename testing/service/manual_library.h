@@ -4,6 +4,11 @@
 // ("user resources") in memory, with the list, create, move, rename and delete
 // operations of the user-resource endpoint. Thread-safe; Reset restores the demo
 // library.
+//
+// The demo manuals' files are the service's own (kFilePath under the file base): each
+// is what a manual upload stores, the gzip of one record [u32 LE length with the 8-byte
+// head][u32 LE 0][Base64 of the lesson command frames], the frames a board head (52 for
+// Go, 67 for chess, named as the manual) and a few moves (46).
 
 #include <json/json.h>
 
@@ -19,7 +24,16 @@ class ManualLibrary {
  public:
   ManualLibrary();
 
+  // Where the demo manuals' files are served below: "/files/manual/<name>.gz".
+  static constexpr const char* kFilePath = "/files/manual/";
+
   void Reset();
+  // The service's own address ("https://127.0.0.1:<port>"), which the demo manuals'
+  // resource URLs start with.
+  void SetFileBase(const std::string& baseUrl);
+  // The file of a demo manual by its name below kFilePath ("hoshi.gz"); false for any
+  // other name.
+  static bool ManualFile(const std::string& name, std::string* content);
 
   // One folder page, newest change first; nonEmptyOnly leaves out manuals without
   // content. data = {"chessTotal", "userResourceViews"}.
@@ -64,6 +78,7 @@ class ManualLibrary {
   std::map<int64_t, Resource> resources_;
   int64_t nextId_ = 1;
   int64_t clock_ = 0;
+  std::string fileBase_;
 };
 
 }  // namespace service_double

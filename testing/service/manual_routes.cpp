@@ -5,6 +5,8 @@
 // The web host's manual editor: the page (fixtures/manual_editor.html) at
 // /accessory/courseware/?id=N, and its data at /accessory/courseware/manual?id=N (GET the
 // manual's title and saved text, POST a new text as the body).
+// The demo manuals' files: GET /files/manual/<name>.gz (open, as the storage host serves
+// them), what a lesson's manual load downloads.
 
 #include "service_double.h"
 
@@ -88,6 +90,18 @@ void ServiceDouble::AddManualRoutes() {
            return;
          }
          ReplyEnvelope(res, 0, "", Json::Value(true));
+       }});
+
+  Add({"GET", ManualLibrary::kFilePath, true, Access::kOpen, {},
+       [](const httplib::Request& req, httplib::Response& res) {
+         std::string content;
+         if (!ManualLibrary::ManualFile(req.path.substr(std::string(ManualLibrary::kFilePath).size()),
+                                        &content)) {
+           res.status = 404;
+           res.set_content("<html><body>404 Not Found</body></html>", "text/html");
+           return;
+         }
+         res.set_content(content, "application/octet-stream");
        }});
 
   // The editor page is the web host's: open, as the client's embedded browser asks for it.

@@ -208,6 +208,7 @@ bool ServiceDouble::Start(std::string* error) {
     return false;
   }
   if (!LoadDemoTeacher(error)) return false;
+  manualLibrary_.SetFileBase(BaseUrl());
 
   serverThread_ = std::thread([this] { server_->listen_after_bind(); });
   wrongHostThread_ = std::thread([this] { wrongHostServer_->listen_after_bind(); });

@@ -30,6 +30,11 @@ struct Load {
   }
 };
 
+// A demo manual's file, as the double serves it.
+std::string ManualUrl(const std::string& name) {
+  return ManualUiTest::Service().BaseUrl() + "/files/manual/" + name;
+}
+
 SelectAthleticsDialog* PlayersDialog() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = qobject_cast<SelectAthleticsDialog*>(w); d && d->isVisible()) return d;
@@ -182,7 +187,7 @@ TEST_F(ManualLoadDialogTest, ATeachingManualLoadsAtOnce) {
   Open(true);
   DoubleClick(kHoshi);  // a double-click confirms
   ASSERT_EQ(loads_.size(), 1u);
-  EXPECT_TRUE(loads_[0] == (Load{L"星位定式", "https://files.example.invalid/manual/hoshi.gz", 0, 1, 1}));
+  EXPECT_TRUE(loads_[0] == (Load{L"星位定式", ManualUrl("hoshi.gz"), 0, 1, 1}));
   EXPECT_EQ(PlayersDialog(), nullptr);
   ASSERT_TRUE(WaitUntil([this] { return Deleted(dialog_); }));
 }
@@ -197,9 +202,9 @@ TEST_F(ManualLoadDialogTest, APlayingManualAsksForThePlayers) {
     std::vector<Load> loads;
   } cases[] = {
       {"one-to-one", true, "学生", "老师", true,
-       {{L"第一课", "https://files.example.invalid/manual/lesson1.gz", 1, 0, 1}}},
+       {{L"第一课", ManualUrl("lesson1.gz"), 1, 0, 1}}},
       {"classroom", false, "", "", true,
-       {{L"第一课", "https://files.example.invalid/manual/lesson1.gz", 1, 1, 1}}},
+       {{L"第一课", ManualUrl("lesson1.gz"), 1, 1, 1}}},
       {"cancelled", true, "学生", "学生", false, {}},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,10 @@
 #include "testing/service/launcher/service_launcher.h"
 
 #include "api/deployment.h"
+#include "base/utf_util.h"
+#include "command/lesson_command_frame.h"
+#include "command/whiteboard_record.h"
+#include "common/gzip_file.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -355,6 +359,72 @@ TEST_F(ServiceDoubleTest, DownloadsServeFilesGeneratedBytesAndTruncations) {
   ASSERT_EQ(gen.body.size(), 300000u);
   for (size_t i : {size_t(0), size_t(1), size_t(6999), size_t(7000), size_t(299999)})
     EXPECT_EQ(static_cast<unsigned char>(gen.body[i]), (i * 131 + 7) & 0xFF) << i;
+}
+
+// Every manual the demo library lists with a resource is a file of the double's own, in
+// the form a manual upload stores and a lesson's manual load reads back with the client's
+// own readers: one record of Base64 frames, a board head named as the manual, then moves.
+TEST_F(ServiceDoubleTest, DemoManualsAreServedAsManualFiles) {
+  Outgoing list = Sign("GET", "/resource/external/user_resources/", {});
+  AddSession(list);
+  Answer library = Send("GET", list);
+  ASSERT_EQ(library.json["code"].asInt(), 0) << library.body;
+  struct Manual {
+    std::string title;
+    std::string url;
+  };
+  std::vector<Manual> manuals;
+  std::vector<Json::Value> pending = {library.json["data"]["userResourceViews"]};
+  while (!pending.empty()) {
+    const Json::Value views = pending.back();
+    pending.pop_back();
+    for (const Json::Value& v : views) {
+      if (v["resType"].asInt() == 0) pending.push_back(v["userResourceViews"]);
+      else if (!v["resource"].asString().empty())
+        manuals.push_back({v["title"].asString(), v["resource"].asString()});
+    }
+  }
+  const struct {
+    const char* title;
+    int headCode;
+    int kind;
+    size_t moves;
+  } expected[] = {{"星位定式", 52, 2, 6}, {"意大利开局", 67, 3, 6}, {"纳道夫变例", 67, 3, 10},
+                  {"王兵残局", 67, 3, 4},  {"第一课", 67, 3, 3}};
+  ASSERT_EQ(manuals.size(), std::size(expected));
+  const std::string filesUrl = g_service->BaseUrl() + "/files/manual/";
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.title);
+    auto manual = std::find_if(manuals.begin(), manuals.end(),
+                               [&](const Manual& m) { return m.title == e.title; });
+    ASSERT_NE(manual, manuals.end());
+    ASSERT_EQ(manual->url.compare(0, filesUrl.size(), filesUrl), 0) << manual->url;
+    auto file = g_service->Fetch("GET", manual->url.substr(g_service->BaseUrl().size()));
+    ASSERT_EQ(file.status, 200);
+    const std::string path = ::testing::TempDir() + "manual_" + std::to_string(getpid()) + ".gz";
+    std::ofstream(path, std::ios::binary) << file.body;
+    bool whole = false;
+    const std::string content = ReadGzipFile(UTF8ToUTF16(path), &whole);
+    std::remove(path.c_str());
+    ASSERT_TRUE(whole);
+    std::vector<WhiteboardRecord> records;
+    ASSERT_TRUE(SplitManualRecords(content, true, &records));
+    ASSERT_EQ(records.size(), 1u);
+    LessonCommandList commands;
+    std::string error;
+    ASSERT_TRUE(ParseCommandFrames(records[0].payload, kTransportBase64, &commands, &error)) << error;
+    ASSERT_EQ(commands.size(), e.moves + 1);
+    EXPECT_EQ(commands[0].code, e.headCode);
+    ASSERT_GE(commands[0].args.size(), 2u);
+    EXPECT_EQ(commands[0].args[0].intValue, e.kind);
+    EXPECT_EQ(commands[0].args[1].text, e.title);
+    for (size_t i = 1; i < commands.size(); ++i) {
+      EXPECT_EQ(commands[i].code, 46) << i;
+      EXPECT_EQ(commands[i].args.size(), 5u) << i;
+    }
+  }
+  EXPECT_EQ(g_service->Fetch("GET", "/files/manual/other.gz").status, 404);
+  EXPECT_EQ(g_service->Fetch("GET", "/files/manual/..%2Fhello.txt").status, 404);
 }
 
 TEST_F(ServiceDoubleTest, ProvokingEndpointsGiveEachOutcome) {
