@@ -1,8 +1,9 @@
 #pragma once
 
-// The student's download of a recovery file its teacher uploaded: the file at an https
-// address (a CA file to trust, at most maxBytes) saved under a fresh name in the system's
-// temporary folder. The local path, or "" when the download failed.
+// The student's download of a file its teacher's client names (a recovery file it
+// uploaded, a manual it loads): the file at an https address (a CA file to trust, at most
+// maxBytes, never redirected) saved under a fresh name in `folder` (the system's
+// temporary folder when empty). The local path, or "" when the download failed.
 
 #include <cstddef>
 #include <string>
@@ -10,6 +11,7 @@
 namespace student {
 
 std::string FetchRecoveryFile(const std::string& url, const std::string& caFile,
-                              size_t maxBytes = 64u * 1024 * 1024);
+                              size_t maxBytes = 64u * 1024 * 1024,
+                              const std::string& folder = std::string());
 
 }  // namespace student

@@ -26,6 +26,8 @@ namespace {
 // A lesson message bigger than this is nobody's business here.
 constexpr qint64 kMaxIncomingMessage = 4 * 1024 * 1024;
 constexpr size_t kMaxRecordBytes = 64u * 1024 * 1024;
+// A manual file is one board's commands: far below what the client downloads.
+constexpr size_t kMaxManualBytes = 16u * 1024 * 1024;
 constexpr uint32_t kNotifyEntered = 301;
 constexpr uint32_t kNotifyLeft = 302;
 
@@ -203,6 +205,9 @@ void ClassStudent::NewClient() {
   options.confirmStart = false;
   options.logStart = true;
   clients_.push_back(std::make_unique<SimulatedStudent>(link_.get(), options));
+  // Manuals (71) come from where the teacher's client names them.
+  const SimulatedClass* owner = owner_;
+  clients_.back()->SetFetcher([owner](const std::string& url) { return owner->Download(url); });
 }
 
 SimulatedStudent* ClassStudent::Client() const { return clients_.back().get(); }
@@ -459,6 +464,11 @@ bool SimulatedClass::DropSocketMember(const std::string& userId) const {
 
 bool SimulatedClass::BlockSocketMember(const std::string& userId, bool blocked) const {
   return SocketControl(blocked ? "block" : "unblock", userId);
+}
+
+std::string SimulatedClass::Download(const std::string& url) const {
+  if (!downloads_.isValid()) return std::string();
+  return FetchRecoveryFile(url, options_.caFile, kMaxManualBytes, downloads_.path().toStdString());
 }
 
 bool SimulatedClass::ControlPost(const std::string& pathAndQuery) const {

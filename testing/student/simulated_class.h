@@ -19,6 +19,7 @@
 // double's CA is trusted, nothing else; nothing is followed anywhere else.
 
 #include <QObject>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -181,6 +182,10 @@ class SimulatedClass {
   // down), until called again with false.
   bool BlockSocketMember(const std::string& userId, bool blocked) const;
 
+  // Downloads a file a student's client is told of (https, the double's CA only) into
+  // the class's own folder, removed with the class: its local path, "" on failure.
+  std::string Download(const std::string& url) const;
+
   // A POST to the double's test control surface (path and query), e.g. shaping the rooms
   // entered next.
   bool ControlPost(const std::string& pathAndQuery) const;
@@ -193,6 +198,7 @@ class SimulatedClass {
   bool SocketControl(const char* action, const std::string& userId) const;
 
   const Options options_;
+  QTemporaryDir downloads_;
   QThread thread_;
   std::vector<std::unique_ptr<ClassStudent>> students_;
 };

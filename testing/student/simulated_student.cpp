@@ -29,6 +29,45 @@ bool SortByCell(const ChessInfo& a, const ChessInfo& b) {
   return std::tie(a.y, a.x, a.kind) < std::tie(b.y, b.x, b.kind);
 }
 
+// A board's information (67: kind, name, board mode, information JSON) as the board log
+// enters it; false when it is malformed.
+bool BoardInfoEntry(const CommandArgList& args, ChessCmdInfo* entry) {
+  const CommandArg* kind = ArgAt(args, 0, 0);
+  const CommandArg* name = ArgAt(args, 1, 3);
+  const CommandArg* duel = ArgAt(args, 2, 0);
+  const CommandArg* json = ArgAt(args, 3, 3);
+  Json::Value info;
+  if (!kind || !name || !duel || !json || !json_util::ParseJson(json->text, info) ||
+      !info.isObject())
+    return false;
+  entry->code = 67;
+  entry->param1 = kind->intValue;
+  entry->textParam = name->text;
+  entry->param2 = duel->intValue;
+  entry->param3 = json_util::GetInt(info, "role");
+  entry->param4 = kind->intValue >= 3 ? json_util::GetInt(info, "order") : 0;
+  entry->param5 = json_util::GetInt(info, "layout");
+  entry->param6 = json_util::GetInt(info, "layoutIndex");
+  return true;
+}
+
+// A move (46, 51) as the board log enters it; false without its five values.
+bool MoveEntry(int code, const CommandArgList& args, ChessCmdInfo* entry) {
+  int32_t* fields[5] = {&entry->param2, &entry->param3, &entry->param4, &entry->param5,
+                        &entry->param6};
+  for (size_t i = 0; i < 5; ++i) {
+    const CommandArg* arg = ArgAt(args, i, 0);
+    if (!arg) return false;
+    *fields[i] = arg->intValue;
+  }
+  entry->code = code;
+  return true;
+}
+
+Move MoveOf(const ChessCmdInfo& entry) {
+  return Move{entry.param2, entry.param3, entry.param4, entry.param5, entry.param6};
+}
+
 }  // namespace
 
 CommandArgList Move::Args() const {
@@ -156,6 +195,9 @@ void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands,
       case 56:
         OnRecoveryAnswerLocked(args);
         break;
+      case 71:
+        LoadManualLocked(args);
+        break;
       case 46: {
         ApplyToMirrorLocked(code, args);
         auto script = scripts_.find(currentKind_);
@@ -181,28 +223,13 @@ void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands,
 // move to the current board; 65 notes a seated game's state on it.
 void SimulatedStudent::ApplyToMirrorLocked(int code, const CommandArgList& args) {
   if (code == 67) {
-    const CommandArg* kind = ArgAt(args, 0, 0);
-    const CommandArg* name = ArgAt(args, 1, 3);
-    const CommandArg* duel = ArgAt(args, 2, 0);
-    const CommandArg* json = ArgAt(args, 3, 3);
-    Json::Value info;
-    if (!kind || !name || !duel || !json || !json_util::ParseJson(json->text, info) ||
-        !info.isObject())
-      return;
-    const int layout = json_util::GetInt(info, "layout");
+    ChessCmdInfo entry;
+    if (!BoardInfoEntry(args, &entry)) return;
+    const int layout = entry.param5;
     auto current = boards_.find(currentKind_);
     if (current == boards_.end() || (layout != 0 && layout != 1)) return;
-    if (!boards_.count(kind->intValue) && boards_.size() >= ChessCommandManager::kMaxBoardKinds)
+    if (!boards_.count(entry.param1) && boards_.size() >= ChessCommandManager::kMaxBoardKinds)
       return;
-    ChessCmdInfo entry;
-    entry.code = 67;
-    entry.param1 = kind->intValue;
-    entry.textParam = name->text;
-    entry.param2 = duel->intValue;
-    entry.param3 = json_util::GetInt(info, "role");
-    entry.param4 = kind->intValue >= 3 ? json_util::GetInt(info, "order") : 0;
-    entry.param5 = layout;
-    entry.param6 = json_util::GetInt(info, "layoutIndex");
     ChessCmdInfoVector board;
     board.cmds.push_back(entry);
     if (layout == 1) {
@@ -219,8 +246,8 @@ void SimulatedStudent::ApplyToMirrorLocked(int code, const CommandArgList& args)
         if (current->second.cmds[i].code == 46 || current->second.cmds[i].code == 51)
           board.cmds.push_back(current->second.cmds[i]);
     }
-    boards_[kind->intValue] = std::move(board);
-    currentKind_ = kind->intValue;
+    currentKind_ = entry.param1;
+    boards_[currentKind_] = std::move(board);
     return;
   }
   if (code == 40) {
@@ -248,21 +275,87 @@ void SimulatedStudent::ApplyToMirrorLocked(int code, const CommandArgList& args)
   }
   if (code != 46 && code != 51) return;
   auto board = boards_.find(currentKind_);
-  if (board == boards_.end() || board->second.cmds.size() >= kMaxBoardEntries) return;
-  int values[5];
-  for (size_t i = 0; i < 5; ++i) {
-    const CommandArg* arg = ArgAt(args, i, 0);
-    if (!arg) return;
-    values[i] = arg->intValue;
-  }
   ChessCmdInfo entry;
-  entry.code = code;
-  entry.param2 = values[0];
-  entry.param3 = values[1];
-  entry.param4 = values[2];
-  entry.param5 = values[3];
-  entry.param6 = values[4];
+  if (board == boards_.end() || board->second.cmds.size() >= kMaxBoardEntries ||
+      !MoveEntry(code, args, &entry))
+    return;
   board->second.cmds.push_back(entry);
+}
+
+// A manual the teacher loads (71 with the file's URL) becomes the current board of its
+// kind, whole, in place of what that kind held; the side to move follows its moves.
+void SimulatedStudent::LoadManualLocked(const CommandArgList& args) {
+  const CommandArg* url = ArgAt(args, 0, 3);
+  ChessCmdInfoVector manual;
+  const int kind = url ? ReadManualLocked(url->text, &manual) : -1;
+  if (kind < 0 ||
+      (!boards_.count(kind) && boards_.size() >= ChessCommandManager::kMaxBoardKinds)) {
+    ++manualFailures_;
+    return;
+  }
+  int side = 0;  // Go: black opens; chess: white unless the head says otherwise
+  if (kind == 3 && manual.cmds.front().code == 67) side = manual.cmds.front().param4 == 1 ? 0 : 1;
+  for (const ChessCmdInfo& entry : manual.cmds)
+    if ((entry.code == 46 || entry.code == 51) && SideOfMove(kind, MoveOf(entry)) == side)
+      side = 1 - side;
+  nextSide_[kind] = side;
+  boards_[kind] = std::move(manual);
+  currentKind_ = kind;
+  ++manualsLoaded_;
+}
+
+// The file a manual upload stores: gzip of records, each the Base64 of command frames; the
+// board commands enter the list as the board log enters them (40, 52 and 67 open it, then
+// moves, clears and automatic capture), and the first opening names its kind.
+int SimulatedStudent::ReadManualLocked(const std::string& url, ChessCmdInfoVector* list) {
+  const std::string path = fetcher_ && !url.empty() ? fetcher_(url) : std::string();
+  bool ok = false;
+  const std::string data = path.empty() ? std::string() : ReadGzipFile(UTF8ToUTF16(path), &ok);
+  if (!ok) return -1;
+  std::vector<WhiteboardRecord> records;
+  SplitManualRecords(data, true, &records);
+  int kind = -1;
+  for (const WhiteboardRecord& record : records) {
+    LessonCommandList commands;
+    if (!ParseCommandFrames(record.payload, kTransportBase64, &commands)) continue;
+    for (const LessonCommand& command : commands) {
+      if (list->cmds.size() >= kMaxBoardEntries) return -1;
+      ChessCmdInfo entry;
+      entry.code = command.code;
+      const CommandArgList& args = command.args;
+      switch (command.code) {
+        case 40:
+        case 52:
+        case 74: {
+          const CommandArg* value = ArgAt(args, 0, 0);
+          const CommandArg* name = ArgAt(args, 1, 3);
+          if (!value || (command.code == 52 && !name)) continue;
+          if (command.code == 74) {
+            entry.cmdValue = value->intValue != 0 ? 1 : 0;
+          } else {
+            entry.param1 = value->intValue;
+            if (name) entry.textParam = name->text;
+          }
+          break;
+        }
+        case 46:
+        case 51:
+          if (!MoveEntry(command.code, args, &entry)) continue;
+          break;
+        case 59:
+          break;
+        case 67:
+          if (!BoardInfoEntry(args, &entry)) continue;
+          break;
+        default:
+          continue;
+      }
+      if (kind < 0 && (entry.code == 40 || entry.code == 52 || entry.code == 67))
+        kind = entry.param1;
+      list->cmds.push_back(std::move(entry));
+    }
+  }
+  return kind >= 0 && kind <= 3 ? kind : -1;
 }
 
 // What a seated player's client keeps of the game: the seats (64), the game state (65) and,
@@ -554,6 +647,16 @@ ChessCmdInfoVector SimulatedStudent::BoardCommands(int kind) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto board = boards_.find(kind);
   return board == boards_.end() ? ChessCmdInfoVector() : board->second;
+}
+
+size_t SimulatedStudent::ManualsLoaded() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return manualsLoaded_;
+}
+
+size_t SimulatedStudent::ManualFailures() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return manualFailures_;
 }
 
 ChessInfoVector SimulatedStudent::BoardPieces(int kind) const {

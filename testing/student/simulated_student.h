@@ -6,7 +6,9 @@
 // answer per teacher move on the scripted board), sends strokes, heartbeats (57) every
 // second on the replaceable clock, can drop off the channel and come back asking for the
 // recovery data (55), rebuilding its boards from the two files the teacher's client
-// uploads (56), and ends the lesson (8).
+// uploads (56), loads the manual a 71 names (fetched with the fetcher: the file a manual
+// upload stores, whose board becomes the current one, as the teacher's board log loads
+// it), and ends the lesson (8).
 //
 // It speaks through the project's own frame codec and command records; how its messages
 // travel is a StudentLink's business (an in-process wire, the signalling stand-in's peer).
@@ -77,7 +79,8 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
     // so that the two lists compare whole.
     bool logStart = false;
   };
-  // Downloads a recovery file: the local path of the downloaded file, "" on failure.
+  // Downloads a recovery or manual file: the local path of the downloaded file, "" on
+  // failure.
   using Fetcher = std::function<std::string(const std::string& url)>;
 
   // Bounds on what is kept of the teacher's traffic.
@@ -134,6 +137,10 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   ChessInfoVector BoardPieces(int kind) const;
   // Its command list (40 or 67 and the moves), as the teacher's board log keeps it.
   ChessCmdInfoVector BoardCommands(int kind) const;
+  // Manuals (71) loaded onto a board, and those that could not be (no file, not a
+  // manual); a failed one leaves the boards as they were.
+  size_t ManualsLoaded() const;
+  size_t ManualFailures() const;
 
   // The seated game as the student's client follows it: the seat an account holds by the
   // last 64 about it (the seat panel's numbering of the board: Go 0 top, 1 bottom; chess 0
@@ -159,6 +166,9 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   void ApplyToMirrorLocked(int code, const CommandArgList& args);
   void FollowSeatedGameLocked(int code, const CommandArgList& args);
   void OnRecoveryAnswerLocked(const CommandArgList& args);
+  void LoadManualLocked(const CommandArgList& args);
+  // The board list of a manual file and its kind (-1 when it holds no board).
+  int ReadManualLocked(const std::string& url, ChessCmdInfoVector* list);
   void RebuildFromRecoveryLocked();
   std::string MessageOf(int code, const CommandArgList& args) const;
   bool SendMessages(const std::vector<std::string>& messages);
@@ -186,6 +196,8 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   // Recovery in progress: the tag asked for and the answers (url) so far.
   std::string recoveryTag_;
   std::vector<std::string> recoveryUrls_;
+  size_t manualsLoaded_ = 0;
+  size_t manualFailures_ = 0;
   bool recoveryDone_ = false;
   std::string recoveryError_;
   Fetcher fetcher_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/base_thread_manager.h"
+#include "base/encoding_util.h"
 #include "base/file_util.h"
 #include "base/q_thread_manager.h"
 #include "base/time.h"
@@ -23,6 +24,8 @@
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
 #include "common/app_data_folder.h"
+#include "common/gzip_file.h"
+#include "command/whiteboard_record.h"
 #include "lesson/forms/board_log_rules.h"
 #include "../command/command_test_support.h"
 #include "student_test_support.h"
@@ -112,6 +115,10 @@ class SimulatedStudentTest : public ::testing::Test {
       QFile::remove(stored);
       const bool ok = QFile::copy(QString::fromStdWString(path), stored);
       done(ok, ok ? stored.toStdString() : std::string());
+    };
+    // A manual's file is already local: the download hands its path back.
+    services.fetchFile = [](std::string url, std::wstring, std::function<void(std::string)> done) {
+      done(url);
     };
     Teacher()->SetServices(services);
     ChessCommandManager::InstallAsBoardLog();
@@ -270,6 +277,96 @@ TEST_F(SimulatedStudentTest, StoppedHeartbeatsLoseTheStudentAndRestartedOnesBrin
   ASSERT_TRUE(StepUntil([&] { return seen.Has("back 1"); }, 20, 1000));
   Teacher()->StopHeartbeatCheck();
   Teacher()->StopReconnectCountdown();
+}
+
+// A manual file as an upload stores it: one record of the Base64 frames, gzipped.
+std::string WriteManual(const QString& folder, const std::string& name,
+                        const LessonCommandList& commands) {
+  std::string frames;
+  for (const LessonCommand& c : commands) EncodeFrame(c.code, c.args, &frames);
+  std::string payload;
+  Base64Encode(frames, &payload);
+  std::string record;
+  AppendWhiteboardRecord(&record, 0, payload);
+  const std::string path = folder.toStdString() + "/" + name;
+  EXPECT_TRUE(WriteGzipFile(UTF8ToUTF16(path), record));
+  return path;
+}
+
+TEST_F(SimulatedStudentTest, AManualTheTeacherLoadsBecomesTheBoardOnBothSides) {
+  SimulatedStudent* s = MakeStudent();
+  Teacher()->SendCommand(40, {CommandArg::Int(2)});
+  Teacher()->SendCommand(46, Move{0, -1, -1, 3, 3}.Args());
+  ASSERT_TRUE(StepUntil([&] { return s->BoardCommands(2).cmds.size() == 2; }));
+
+  const QString folder = testenv::MakeTempDir("manuals");
+  const LessonCommandList manual = {
+      {52, {CommandArg::Int(2), CommandArg::Text("星位定式")}},
+      {46, Move{0, -1, -1, 15, 3}.Args()},
+      {46, Move{1, -1, -1, 13, 2}.Args()},
+      {46, Move{0, -1, -1, 14, 5}.Args()},
+      {74, {CommandArg::Int(1)}}};
+  Teacher()->SendCommand(71, {CommandArg::Text(WriteManual(folder, "hoshi.gz", manual))});
+  ASSERT_TRUE(StepUntil([&] {
+    const ChessCmdInfoVector* log = BoardLog()->FindBoard(2);
+    return s->ManualsLoaded() == 1 && log && !log->cmds.empty() && log->cmds[0].code == 52;
+  }));
+  EXPECT_EQ(s->ManualFailures(), 0u);
+  EXPECT_EQ(s->CurrentKind(), 2);
+  // The manual took the board's place, entry for entry as the teacher's log holds it.
+  const ChessCmdInfoVector teacher = *BoardLog()->FindBoard(2);
+  const ChessCmdInfoVector mirror = s->BoardCommands(2);
+  ASSERT_EQ(teacher.cmds.size(), 5u);
+  ASSERT_EQ(mirror.cmds.size(), 5u);
+  for (size_t i = 0; i < teacher.cmds.size(); ++i) {
+    const ChessCmdInfo& t = teacher.cmds[i];
+    const ChessCmdInfo& m = mirror.cmds[i];
+    EXPECT_EQ(std::tie(t.code, t.param1, t.param2, t.param3, t.param4, t.param5, t.param6,
+                       t.textParam, t.cmdValue),
+              std::tie(m.code, m.param1, m.param2, m.param3, m.param4, m.param5, m.param6,
+                       m.textParam, m.cmdValue))
+        << i;
+  }
+  EXPECT_EQ(TeacherText(2), StudentText(2));
+  EXPECT_EQ(s->NextSide(2), 1) << "white answers the manual's third stone";
+
+  // Play goes on from the manual's position on both sides.
+  Teacher()->SendCommand(46, Move{1, -1, -1, 15, 1}.Args());
+  ASSERT_TRUE(StepUntil([&] { return s->BoardCommands(2).cmds.size() == 6; }));
+  EXPECT_EQ(BoardLog()->FindBoard(2)->cmds.size(), 6u);
+  EXPECT_EQ(TeacherText(2), StudentText(2));
+}
+
+// A 71 whose file is missing, is no manual, or holds no board leaves the student's boards
+// as they were.
+TEST_F(SimulatedStudentTest, AManualThatCannotBeReadChangesNothing) {
+  SimulatedStudent* s = MakeStudent();
+  Teacher()->SendCommand(40, {CommandArg::Int(2)});
+  Teacher()->SendCommand(46, Move{0, -1, -1, 3, 3}.Args());
+  ASSERT_TRUE(StepUntil([&] { return s->BoardCommands(2).cmds.size() == 2; }));
+  const std::string before = StudentText(2);
+
+  const QString folder = testenv::MakeTempDir("manuals");
+  const std::string garbage = folder.toStdString() + "/garbage.gz";
+  ASSERT_TRUE(WriteGzipFile(UTF8ToUTF16(garbage), std::string(64, '\x7f')));
+  const struct {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"missing", folder.toStdString() + "/missing.gz"},
+      {"not a manual", garbage},
+      {"no board", WriteManual(folder, "moves.gz", {{46, Move{0, -1, -1, 15, 3}.Args()}})},
+  };
+  size_t failures = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Teacher()->SendCommand(71, {CommandArg::Text(c.path)});
+    ++failures;
+    ASSERT_TRUE(StepUntil([&] { return s->ManualFailures() == failures; }));
+    EXPECT_EQ(s->ManualsLoaded(), 0u);
+    EXPECT_EQ(s->CurrentKind(), 2);
+    EXPECT_EQ(StudentText(2), before);
+  }
 }
 
 TEST_F(SimulatedStudentTest, DroppedStudentRecoversEveryMoveFromTheRecoveryFiles) {
