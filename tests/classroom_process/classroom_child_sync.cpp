@@ -7,7 +7,8 @@
 //   closes the notice that says so and places a stone that reaches every student, the
 //   chains still equal;
 //   the teacher opens the manual library from the tool bar, picks a Go manual and loads
-//   it: every student hears the manual's command;
+//   it: every student hears the manual's command, the window's wait ends with the
+//   manual's stones on the teacher's board, and every student's board is the manual's;
 //   the teacher takes the pen and draws two strokes on the board with the mouse: every
 //   student hears each stroke's start, points and end.
 // Every wait is for a state, bounded; the clock only moves when this file steps it.
@@ -24,12 +25,15 @@
 #include "command/chess_command_manager.h"
 #include "courseware/whiteboard/draw_board.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "game/go_button.h"
 #include "manual/ui/base_file_form.h"
 #include "manual/ui/chess_manual_load_form_ex.h"
 #include "lesson/class_online_agora_out_toast.h"
 #include "login/login_user_info.h"
 #include "testing/student/simulated_class.h"
+#include "testing/student/simulated_student.h"
 #include "tests/classroom_process/classroom_child.h"
+#include "ui/s_toast.h"
 
 namespace classroom_child {
 
@@ -71,6 +75,31 @@ ChessManualLoadFormEx* ManualDialog() {
   return nullptr;
 }
 
+// The stones of the demo library's Go manual "星位定式", in the order played (black first).
+constexpr std::pair<int, int> kManualStones[] = {{15, 3}, {13, 2}, {14, 5}, {15, 1}, {16, 1}, {10, 2}};
+
+// The wait the window shows while a manual loads, if it is shown.
+ClassOnlineAgoraOutToast* ManualWaitToast(ClassRoomWindow* window) {
+  if (!window) return nullptr;
+  for (auto* toast : window->findChildren<ClassOnlineAgoraOutToast*>())
+    if (toast->isVisible() && toast->TipText() == QStringLiteral("正在导入棋谱数据...")) return toast;
+  return nullptr;
+}
+
+// The Go board as the window shows it: "X" black, "O" white, "." empty, rows from the top
+// joined by "/".
+std::string ShownGoBoard(ClassOnlineGoBoardFormEx* board, int lines) {
+  std::string text;
+  for (int row = 0; row < lines; ++row) {
+    for (int column = 0; column < lines; ++column) {
+      GoButton* stone = board->StoneAtPoint(column, row);
+      text += !stone || !stone->isVisible() ? '.' : stone->IsWhite() ? 'O' : 'X';
+    }
+    text += '/';
+  }
+  return text;
+}
+
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
   for (const std::string& s : list)
     if (s == item) return true;
@@ -81,7 +110,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 
 struct SyncStages::State {
   enum Stage { kCut, kAway, kBack, kNotice, kStone, kStoneEverywhere, kManualOpen,
-                kManualPick, kManualConfirm, kManualHeard, kManualWait, kPen, kDraw, kStrokesHeard, kDone };
+                kManualPick, kManualConfirm, kManualHeard, kManualLoaded, kPen, kDraw, kStrokesHeard, kDone };
 
   student::SimulatedClass* students = nullptr;
   int goKind = 2;
@@ -297,30 +326,52 @@ struct SyncStages::State {
       Late("manual heard by the students, " + std::to_string(heard));
       return;
     }
-    shownAtStep = -1;
-    Next(kManualWait, "manual heard by " + std::to_string(students->Size()) + " students");
+    Next(kManualLoaded, "manual heard by " + std::to_string(students->Size()) + " students");
   }
 
-  // The teacher's own copy: the demo library's manuals live on a host nobody serves, so the
-  // download fails and the wait runs out on the clock, a second at a time, after which the
-  // board is the teacher's again.
-  void ManualWait() {
+  // The teacher's copy comes from the service as the students' do; the clock stands still
+  // meanwhile. Once the wait hides, the window says the manual is in, its stones are on
+  // the teacher's board (the game before it gone), and every student's board log is the
+  // teacher's.
+  void ManualLoaded() {
     ClassRoomWindow* window = Window();
-    ClassOnlineAgoraOutToast* wait = nullptr;
-    if (window)
-      for (auto* toast : window->findChildren<ClassOnlineAgoraOutToast*>())
-        if (toast->isVisible() && toast->TipText() == QStringLiteral("正在导入棋谱数据...")) wait = toast;
-    if (!wait) {
-      Next(kPen, "manual wait over");
+    ClassOnlineGoBoardFormEx* board = window ? window->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
+    if (!board || ManualWaitToast(window)) {
+      Late("manual loaded, the wait still shown");
       return;
     }
-    if (wait->CountDown() == shownAtStep) {
-      Late("manual wait, shows " + std::to_string(shownAtStep));
+    const QString said = SToast::Instance()->message();
+    if (said == QStringLiteral("导入棋谱失败")) {
+      Trace("failed manual load: 导入棋谱失败");
+      stage = kDone;
       return;
     }
-    shownAtStep = wait->CountDown();
-    Clock().Advance(1000);
-    bound.restart();
+    std::string wanted = std::string(19 * 20, '.');
+    for (int row = 1; row <= 19; ++row) wanted[row * 20 - 1] = '/';
+    for (size_t i = 0; i < std::size(kManualStones); ++i)
+      wanted[kManualStones[i].second * 20 + kManualStones[i].first] = i % 2 == 0 ? 'X' : 'O';
+    const std::string shown = ShownGoBoard(board, 19);
+    const ChessCmdInfoVector* log = Log();
+    const std::string chain = log ? student::SimulatedClass::BoardChain(*log) : std::string();
+    size_t equal = 0;
+    size_t loaded = 0;
+    for (size_t i = 0; i < students->Size(); ++i) {
+      equal += student::SimulatedClass::BoardChain(students->At(i)->BoardCommands(goKind)) == chain;
+      loaded += students->At(i)->Client()->ManualsLoaded();
+    }
+    if (shown != wanted || equal != students->Size() || loaded != students->Size()) {
+      if (Late("manual on every board, loaded " + std::to_string(loaded) + " equal " +
+               std::to_string(equal))) {
+        Trace("teacher board " + shown);
+        Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
+        Trace(students->At(0)->Info().account + " log " + Entries(students->At(0)->BoardCommands(goKind)));
+      }
+      return;
+    }
+    Next(kPen, "manual loaded, says " + said.toStdString() + " stones " +
+                   std::to_string(std::size(kManualStones)) + " chains equal " +
+                   std::to_string(equal) + " of " + std::to_string(students->Size()) + " moves " +
+                   std::to_string(MovesIn(log)) + " chain " + chain);
   }
 
   // ---- strokes on the board ----
@@ -383,7 +434,7 @@ struct SyncStages::State {
       case kManualPick: ManualPick(); break;
       case kManualConfirm: ManualConfirm(); break;
       case kManualHeard: ManualHeard(); break;
-      case kManualWait: ManualWait(); break;
+      case kManualLoaded: ManualLoaded(); break;
       case kPen: Pen(); break;
       case kDraw: Draw(); break;
       case kStrokesHeard: StrokesHeard(); break;

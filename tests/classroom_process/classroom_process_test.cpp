@@ -62,7 +62,8 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "manual library clicked",
       "manual confirmed",
       "manual heard by 6 students",
-      "manual wait over",
+      // The manual's six stones on the teacher's board and the same board everywhere.
+      "manual loaded, says 成功导入棋谱数据！ stones 6 chains equal 6 of 6 moves 6 chain ",
       "pen taken",
       "strokes drawn 2",
       "strokes heard by every student, starts 2 ends 2 with points",
