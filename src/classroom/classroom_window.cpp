@@ -1,7 +1,6 @@
 #include "classroom/classroom_window.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 
 #include "base/base_thread_manager.h"
 #include "base/q_thread_manager.h"
@@ -14,6 +13,7 @@
 #include "game/board_notation.h"
 #include "lesson/class_online_agora_out_toast.h"
 #include "lesson/class_online_window.h"
+#include "lesson/forms/class_online_topbar_form_ex.h"
 #include "log_upload/log_upload_info.h"
 #include "ui/msg_box.h"
 #include "ui/s_toast.h"
@@ -139,11 +139,13 @@ void ClassRoomWindow::OnInitWindow() {
   setStyleSheet("#ClassroomWindow { background: #2f3a4a; }");
 
   topBarArea = Area(this, "classroom_top_area", QRect(0, 0, 1024, 60));
-  titleLabel = new QLabel(topBarArea);
-  titleLabel->setObjectName("lb_classroom_title");
-  titleLabel->setGeometry(24, 0, 600, 60);
-  titleLabel->setStyleSheet("color: white; font-size: 16px;");
-  titleLabel->setText(QString::fromStdString(info.title));
+  topBar = new ClassOnlineTopbarFormEx(1, this);
+  topBar->setFixedSize(1024, 60);
+  topBar->move(0, 0);
+  connect(topBar, &ClassOnlineTopbarFormEx::OnNotifyMin, this, &ClassRoomWindow::OnReceiveMin);
+  connect(topBar, &ClassOnlineTopbarFormEx::OnNitifyClose, this, &ClassRoomWindow::OnReceiveClose);
+  connect(topBar, &ClassOnlineTopbarFormEx::selectWindow, this,
+          &ClassRoomWindow::SelectWindowById);
   seatArea = Area(this, "classroom_seat_area", QRect(0, 65, 205, 594));
   boardArea = Area(this, "classroom_board_area", QRect(207, 68, 625, 515));
   rightBarArea = Area(this, "classroom_right_area", QRect(844, 64, 170, 594));

@@ -38,6 +38,7 @@ class ChessMarkForm;
 class ClassOnlineAgoraOutToast;
 class ClassOnlineGoBoardFormEx;
 class ClassOnlineToolBarFormEx;
+class ClassOnlineTopbarFormEx;
 class ClassroomBottomBarFormEx;
 class ClassroomChessLeftBasketFormEx;
 class ClassroomLeftBasketFormEx;
@@ -393,8 +394,13 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void OnTeaChangePage(int type, int page);
   void OnStuChangePage(int type, int page);
   void OnStuUploadImage(std::string url);
+  // The top bar's tabs: from the page shown so far to the chosen one (0 the board, 1-3
+  // the courseware lists).
+  void SelectWindowById(int previous, int page);
 
  protected:
+  // Puts the board, its seat panel, tools and layers away for a courseware page.
+  void LeaveBoardPage();
   void ApplyDrawingTool(bool pen, bool on);
   // Rebuilds the board from a command list and applies its play state (seats kind 2);
   // the side to move is the rules' in rule mode when sideFromRules. The kind, or -1.
@@ -437,7 +443,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   ClassOnlineAgoraOutToast* syncToast = nullptr;
   QFrame* manualImportMask = nullptr;
   QFrame* startMask = nullptr;
-  QLabel* titleLabel = nullptr;
+  ClassOnlineTopbarFormEx* topBar = nullptr;  // 1024x60 at (0,0)
   std::vector<std::pair<int, std::string>> bufferedMessages;  // (from a peer, payload)
   std::map<std::string, ChatRoomMemberInfo> pendingSeatRecords;
   LessonCommandList recoveryCommands;

@@ -1,7 +1,6 @@
 // The way into the room: the lesson log, the chat-room enter token, the entry with the
 // teacher's extension, and the channel key request.
 #include <QDateTime>
-#include <QLabel>
 
 #include "api/api_settings.h"
 #include "base/string_util.h"
@@ -31,7 +30,6 @@ std::wstring ClassRoomWindow::LessonLogName() const {
 }
 
 void ClassRoomWindow::StartClassRoom() {
-  if (titleLabel) titleLabel->setText(QString::fromStdString(info.title));
   enterTimeMs = QDateTime::currentMSecsSinceEpoch();
   lessonLogPath = LessonLogName();
   LogFacade::Instance().RenameClassOnlineLogFile(lessonLogPath);

@@ -19,6 +19,7 @@
 #include "game/class_online_go_board_form_ex.h"
 #include "game/go_button.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
+#include "lesson/forms/class_online_topbar_form_ex.h"
 #include "lesson/forms/go_auto_take_helper.h"
 
 namespace {
@@ -263,6 +264,8 @@ void ClassRoomWindow::ConnectPlayCommands() {
 
 void ClassRoomWindow::OnLessonStartedForPlay() {
   if (toolBar) toolBar->SetCourseStarted(true);
+  // The courseware tabs open once the lesson runs.
+  if (topBar) topBar->SetCourseStarted();
   // The Go board takes the teacher's presses from the start on, as the chess board's input
   // is switched on below.
   if (subjectId == kGoLesson && goBoard) goBoard->boardEnabled = true;

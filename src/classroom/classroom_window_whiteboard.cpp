@@ -1,6 +1,7 @@
 // The board's tools: drawing and erasing on the board's layer, marks on board points,
 // clearing the board, the strokes, marks and page changes that arrive in the lesson, the
 // students' uploaded pictures and the courseware pages.
+#include <QCheckBox>
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
@@ -17,7 +18,11 @@
 #include "game/base_mark_form.h"
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "game/go_button.h"
 #include "game/game_resources.h"
+#include "lesson/forms/class_online_tabbar_form_ex.h"
+#include "lesson/forms/class_online_tool_bar_form_ex.h"
+#include "lesson/forms/class_online_topbar_form_ex.h"
 #include "login/login_user_info.h"
 #include "ui/s_toast.h"
 
@@ -236,6 +241,71 @@ void ClassRoomWindow::OnStuChangePage(int type, int page) {
 void ClassRoomWindow::OnStuUploadImage(std::string url) {
   if (!lessonReady || !coursewareForm) return;
   coursewareForm->AddStuUploadImageInRoom(std::move(url));
+}
+
+void ClassRoomWindow::LeaveBoardPage() {
+  if (subjectId == kGoLesson) {
+    if (goSeatPanel) {
+      goSeatPanel->hide();
+      goSeatPanel->OnResetQiLouState();
+    }
+    if (goBoard) goBoard->hide();
+    for (GoButton* stone : {goMovingStone, goBowlStone, goPickedStone})
+      if (stone) stone->hide();
+  } else if (subjectId == kChessLesson) {
+    if (chessSeatPanel) chessSeatPanel->hide();
+    if (chessBoard) chessBoard->hide();
+  }
+  if (toolBar) toolBar->hide();
+  if (autoTakeCheck) autoTakeCheck->hide();
+  if (BaseMarkForm* marks = CurrentMarkForm()) {
+    marks->SetActive(false);
+    marks->hide();
+    if (DrawBoard* layer = CurrentDrawBoard()) layer->setCursor(Qt::ArrowCursor);
+  }
+  // Whatever tool was held (a pen, a mark) is let go with the board.
+  if (toolBar)
+    toolBar->SetToolButtonChecked(seatedGameRunning == 0 && subjectId == kGoLesson ? 1 : 100, true);
+  if (DrawBoard* layer = CurrentDrawBoard()) layer->ShowPage(false);
+}
+
+void ClassRoomWindow::SelectWindowById(int previous, int page) {
+  if (previous == 0) LeaveBoardPage();
+  if (page >= 1 && page <= 3) {
+    if (coursewareForm) {
+      coursewareForm->raise();
+      coursewareForm->show();
+      coursewareForm->SelectCoursewareType(page - 1);
+    }
+    if (page == 3 && topBar && topBar->GetTabbar()) topBar->GetTabbar()->SlotHideRedPoint();
+    teacherPageType = page;
+  } else if (page == 0) {
+    if (coursewareForm) coursewareForm->hide();
+    teacherPageType = 0;
+    teacherPage = 0;
+    if (subjectId == kGoLesson) {
+      if (goSeatPanel) goSeatPanel->show();
+      if (goBoard) goBoard->show();
+    } else if (subjectId == kChessLesson) {
+      if (chessSeatPanel) chessSeatPanel->show();
+      if (chessBoard) chessBoard->show();
+    }
+    if (toolBar) toolBar->show();
+    if (subjectId == kGoLesson && autoTakeCheck) {
+      if (seatedGameRunning) {
+        autoTakeCheck->hide();
+      } else {
+        autoTakeCheck->raise();
+        autoTakeCheck->show();
+      }
+    }
+    if (BaseMarkForm* marks = CurrentMarkForm()) marks->show();
+    if (DrawBoard* layer = CurrentDrawBoard()) layer->ShowPage(true);
+    // The students go back to the board with the teacher.
+    CommandManager::GetInstance()->SendCommand(40, {CommandArg::Int(BoardKind())});
+  }
+  studentPageType = teacherPageType;
+  studentPage = teacherPage;
 }
 
 void ClassRoomWindow::CreateCoursewareForm() {

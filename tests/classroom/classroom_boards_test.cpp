@@ -25,6 +25,7 @@
 #include "command/command_manager.h"
 #include "common/gzip_file.h"
 #include "common/json_util.h"
+#include "courseware/o2o_courseware_form_ex.h"
 #include "courseware/whiteboard/draw_board.h"
 #include "game/base_mark_form.h"
 #include "game/class_online_go_board_form_ex.h"
@@ -32,6 +33,7 @@
 #include "lesson/forms/board_log_rules.h"
 #include "lesson/forms/class_online_msg_box.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
+#include "lesson/forms/class_online_topbar_form_ex.h"
 #include "login/login_user_info.h"
 #include "records/ui/create_chess_board_dialog.h"
 
@@ -49,6 +51,7 @@ class BoardsWindow : public ClassRoomWindow {
   using ClassRoomWindow::goBoard;
   using ClassRoomWindow::goDrawBoard;
   using ClassRoomWindow::goMarkForm;
+  using ClassRoomWindow::handDrawingOn;
   using ClassRoomWindow::importToast;
   using ClassRoomWindow::manualImportMask;
   using ClassRoomWindow::startMask;
@@ -57,6 +60,7 @@ class BoardsWindow : public ClassRoomWindow {
   using ClassRoomWindow::teacherPage;
   using ClassRoomWindow::teacherPageType;
   using ClassRoomWindow::toolBar;
+  using ClassRoomWindow::topBar;
 };
 
 // Lesson frames as one data-channel message carries them: Base64 of the binary frames.
@@ -422,6 +426,50 @@ TEST_F(ClassroomBoardsTest, PagesAndStrokesFollowTheShownPage) {
   EXPECT_EQ(window->teacherPageType, 0);
   EXPECT_EQ(window->studentPageType, 0);
   EXPECT_EQ(window->teacherPage, 0);
+}
+
+// The top bar's tabs, once the lesson runs: the whiteboard tab puts the board and its
+// tools away (a pen held is let go) and shows the whiteboard pages, whose page changes
+// go to the students; the board tab brings everything back and takes the students back
+// to the board.
+TEST_F(ClassroomBoardsTest, TheTopBarsTabsSwitchBetweenTheBoardAndTheWhiteboard) {
+  BoardsWindow* window = Open(1047, 19);
+  Rebuild(window, {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  auto* whiteboardTab = window->topBar->findChild<QAbstractButton*>("btn_baiban");
+  auto* boardTab = window->topBar->findChild<QAbstractButton*>("btn_qipan");
+  ASSERT_NE(whiteboardTab, nullptr);
+  ASSERT_NE(boardTab, nullptr);
+  QTest::mouseClick(whiteboardTab, Qt::LeftButton);
+  EXPECT_FALSE(window->coursewareForm->isVisible()) << "no whiteboard before the lesson starts";
+  EXPECT_EQ(window->teacherPageType, 0);
+
+  window->toolBar->SetCourseStarted(true);
+  window->topBar->SetCourseStarted();
+  QTest::mouseClick(window->toolBar->findChild<QAbstractButton*>("btn_shouhua"), Qt::LeftButton);
+  ASSERT_TRUE(window->handDrawingOn);
+  TakeSent();
+  QTest::mouseClick(whiteboardTab, Qt::LeftButton);
+  EXPECT_TRUE(window->coursewareForm->isVisible());
+  EXPECT_FALSE(window->goBoard->isVisible());
+  EXPECT_FALSE(window->toolBar->isVisible());
+  EXPECT_FALSE(window->handDrawingOn);
+  EXPECT_EQ(window->teacherPageType, 2);
+  EXPECT_EQ(window->studentPageType, 2);
+  EXPECT_TRUE(HasLine(TakeSent(), "5(0)"));
+  auto* addPage = window->coursewareForm->findChild<QAbstractButton*>("btn_add_wb");
+  ASSERT_NE(addPage, nullptr);
+  QTest::mouseClick(addPage, Qt::LeftButton);
+  EXPECT_TRUE(HasLine(TakeSent(), "5(1)"));
+
+  QTest::mouseClick(boardTab, Qt::LeftButton);
+  EXPECT_FALSE(window->coursewareForm->isVisible());
+  EXPECT_TRUE(window->goBoard->isVisible());
+  EXPECT_TRUE(window->toolBar->isVisible());
+  EXPECT_EQ(window->teacherPageType, 0);
+  EXPECT_EQ(window->teacherPage, 0);
+  EXPECT_EQ(window->studentPageType, 0);
+  EXPECT_EQ(TakeSent(), std::vector<std::string>{"40(2)"});
 }
 
 }  // namespace
