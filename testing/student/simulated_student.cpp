@@ -159,6 +159,7 @@ void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands,
     const CommandArgList& args = command.args;
     if (receivedCodes_.size() < kMaxKeptCommands) receivedCodes_.push_back(code);
     FollowSeatedGameLocked(code, args);
+    FollowPagesLocked(code, args);
     switch (code) {
       case 13:
         if (const CommandArg* version = ArgAt(args, 0, 0)) {
@@ -404,6 +405,44 @@ void SimulatedStudent::FollowSeatedGameLocked(int code, const CommandArgList& ar
   }
   if (next != nextSide_.end() && SideOfMove(currentKind_, move) == next->second)
     next->second = 1 - next->second;
+}
+
+// Where the teacher's strokes are drawn: on the page the teacher's last page change named,
+// or on the board once a board command came.
+void SimulatedStudent::FollowPagesLocked(int code, const CommandArgList& args) {
+  // Pages the student keeps strokes of: a teacher naming ever new pages is bounded.
+  constexpr size_t kMaxPagesKept = 1000;
+  switch (code) {
+    case 14:
+    case 5:
+    case 11:
+      if (const CommandArg* page = ArgAt(args, 0, 0))
+        shownPage_ = {code == 14 ? 1 : code == 5 ? 2 : 3, page->intValue};
+      break;
+    case 40:
+    case 52:
+    case 67:
+      shownPage_ = {0, 0};
+      break;
+    case 3:
+    case 45:
+      if (strokesOnPage_.count(shownPage_) || strokesOnPage_.size() < kMaxPagesKept)
+        ++strokesOnPage_[shownPage_];
+      break;
+    default:
+      break;
+  }
+}
+
+std::pair<int, int> SimulatedStudent::ShownPage() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return shownPage_;
+}
+
+size_t SimulatedStudent::StrokesOn(int pageType, int page) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = strokesOnPage_.find({pageType, page});
+  return it == strokesOnPage_.end() ? 0 : it->second;
 }
 
 int SimulatedStudent::SideOfMove(int kind, const Move& move) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/weak_callback.h"
@@ -137,6 +138,12 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   ChessInfoVector BoardPieces(int kind) const;
   // Its command list (40 or 67 and the moves), as the teacher's board log keeps it.
   ChessCmdInfoVector BoardCommands(int kind) const;
+  // The page the teacher shows as the student's client follows it: (0, 0) the board (a
+  // board command, 40, 52 or 67, goes back to it), (1, p) courseware page p (14), (2, p)
+  // whiteboard page p (5), (3, p) picture page p (11). The teacher's strokes (ended by 3
+  // or 45) drawn on a page so far.
+  std::pair<int, int> ShownPage() const;
+  size_t StrokesOn(int pageType, int page) const;
   // Manuals (71) loaded onto a board, and those that could not be (no file, not a
   // manual); a failed one leaves the boards as they were.
   size_t ManualsLoaded() const;
@@ -165,6 +172,7 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   void HandleCommandsLocked(const LessonCommandList& commands, std::vector<std::string>* out);
   void ApplyToMirrorLocked(int code, const CommandArgList& args);
   void FollowSeatedGameLocked(int code, const CommandArgList& args);
+  void FollowPagesLocked(int code, const CommandArgList& args);
   void OnRecoveryAnswerLocked(const CommandArgList& args);
   void LoadManualLocked(const CommandArgList& args);
   // The board list of a manual file and its kind (-1 when it holds no board).
@@ -196,6 +204,8 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   // Recovery in progress: the tag asked for and the answers (url) so far.
   std::string recoveryTag_;
   std::vector<std::string> recoveryUrls_;
+  std::pair<int, int> shownPage_{0, 0};
+  std::map<std::pair<int, int>, size_t> strokesOnPage_;
   size_t manualsLoaded_ = 0;
   size_t manualFailures_ = 0;
   bool recoveryDone_ = false;

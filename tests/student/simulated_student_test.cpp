@@ -517,4 +517,36 @@ TEST(SeatedGameTest, SeatsStateAndTurnFollowWhatTheRoomSays) {
   EXPECT_TRUE(link.sent.empty());  // a follower says nothing
 }
 
+// The teacher's strokes land on the page the teacher shows: a whiteboard or picture page
+// once its page change came, the board again after a board command.
+TEST(PageFollowTest, StrokesCountOnThePageTheTeacherShows) {
+  KeptLink link;
+  SimulatedStudent::Options options;
+  options.answerVersion = false;
+  options.confirmStart = false;
+  SimulatedStudent s(&link, options);
+  auto hear = [&s](int code, const CommandArgList& args) { s.OnChannelMessage(ClassMessage(code, args)); };
+  auto stroke = [&hear] {
+    for (int code : {1, 2, 3}) hear(code, {CommandArg::Float(0.5f), CommandArg::Float(0.5f)});
+  };
+  EXPECT_EQ(s.ShownPage(), std::make_pair(0, 0));
+  stroke();
+  hear(5, {CommandArg::Int(1)});
+  EXPECT_EQ(s.ShownPage(), std::make_pair(2, 1));
+  stroke();
+  stroke();
+  hear(11, {CommandArg::Int(0)});
+  hear(43, {CommandArg::Float(0), CommandArg::Float(0)});
+  hear(45, {CommandArg::Float(0), CommandArg::Float(0)});
+  hear(5, {CommandArg::Text("1")});  // no page number: the page stays
+  EXPECT_EQ(s.ShownPage(), std::make_pair(3, 0));
+  hear(40, {CommandArg::Int(2)});
+  EXPECT_EQ(s.ShownPage(), std::make_pair(0, 0));
+  stroke();
+  EXPECT_EQ(s.StrokesOn(0, 0), 2u);
+  EXPECT_EQ(s.StrokesOn(2, 1), 2u);
+  EXPECT_EQ(s.StrokesOn(3, 0), 1u);
+  EXPECT_EQ(s.StrokesOn(2, 0), 0u);
+}
+
 }  // namespace
