@@ -10,8 +10,12 @@
 //   it: every student hears the manual's command, the window's wait ends with the
 //   manual's stones on the teacher's board, and every student's board is the manual's;
 //   the teacher takes the pen and draws two strokes on the board with the mouse: every
-//   student hears each stroke's start, points and end.
+//   student hears each stroke's start, points and end;
+//   the teacher opens the whiteboard tab of the top bar, adds a page, draws a stroke on
+//   it and comes back to the board tab: every student follows to the new page, has the
+//   stroke on that page (none more on the board) and comes back to the board.
 // Every wait is for a state, bounded; the clock only moves when this file steps it.
+#include <QAbstractButton>
 #include <QApplication>
 #include <map>
 #include <QElapsedTimer>
@@ -23,6 +27,7 @@
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
 #include "command/chess_command_manager.h"
+#include "courseware/o2o_courseware_form_ex.h"
 #include "courseware/whiteboard/draw_board.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "game/go_button.h"
@@ -110,7 +115,8 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 
 struct SyncStages::State {
   enum Stage { kCut, kAway, kBack, kNotice, kStone, kStoneEverywhere, kManualOpen,
-                kManualPick, kManualConfirm, kManualHeard, kManualLoaded, kPen, kDraw, kStrokesHeard, kDone };
+                kManualPick, kManualConfirm, kManualHeard, kManualLoaded, kPen, kDraw, kStrokesHeard,
+                kWhiteboardTab, kWhiteboardAdd, kWhiteboardDraw, kWhiteboardStroke, kBoardTab, kDone };
 
   student::SimulatedClass* students = nullptr;
   int goKind = 2;
@@ -125,6 +131,8 @@ struct SyncStages::State {
   // Commands the students had heard before a stage, by code.
   std::map<int, size_t> heardBefore;
   int strokesDrawn = 0;
+  // The teacher's strokes the first student had on the board before the whiteboard.
+  size_t boardStrokes = 0;
   bool backTraced = false;
 
   void Next(Stage next, const std::string& trace) {
@@ -418,8 +426,113 @@ struct SyncStages::State {
            std::to_string(points) + " ends " + std::to_string(ends));
       return;
     }
-    Next(kDone, "strokes heard by every student, starts " + std::to_string(starts) + " ends " +
-                    std::to_string(ends) + (points >= size_t(strokesDrawn) ? " with points" : ""));
+    Next(kWhiteboardTab, "strokes heard by every student, starts " + std::to_string(starts) +
+                             " ends " + std::to_string(ends) +
+                             (points >= size_t(strokesDrawn) ? " with points" : ""));
+  }
+
+  // ---- a whiteboard page ----
+
+  // How many students show `page` (the teacher's page as their clients follow it).
+  size_t StudentsOn(std::pair<int, int> page) const {
+    size_t n = 0;
+    for (size_t i = 0; i < students->Size(); ++i) n += students->At(i)->Client()->ShownPage() == page;
+    return n;
+  }
+  size_t StudentsWithStrokes(std::pair<int, int> page, size_t strokes) const {
+    size_t n = 0;
+    for (size_t i = 0; i < students->Size(); ++i)
+      n += students->At(i)->Client()->StrokesOn(page.first, page.second) == strokes;
+    return n;
+  }
+  static QAbstractButton* Tab(const char* name) {
+    ClassRoomWindow* window = Window();
+    auto* tab = window ? window->findChild<QAbstractButton*>(name) : nullptr;
+    return tab && tab->isVisible() && tab->isEnabled() ? tab : nullptr;
+  }
+  static O2OCoursewareFormEx* Pages() {
+    ClassRoomWindow* window = Window();
+    auto* pages = window ? window->findChild<O2OCoursewareFormEx*>() : nullptr;
+    return pages && pages->isVisible() ? pages : nullptr;
+  }
+
+  // The pen is still held on the board: the tab lets it go with the board.
+  void WhiteboardTab() {
+    QAbstractButton* tab = Tab("btn_baiban");
+    if (!tab) {
+      Late("whiteboard tab");
+      return;
+    }
+    boardStrokes = students->At(0)->Client()->StrokesOn(0, 0);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    Next(kWhiteboardAdd, "whiteboard tab clicked");
+  }
+
+  void WhiteboardAdd() {
+    ClassRoomWindow* window = Window();
+    ClassOnlineGoBoardFormEx* board = window ? window->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
+    O2OCoursewareFormEx* pages = Pages();
+    if (!pages || !board || board->isVisible() || StudentsOn({2, 0}) != students->Size()) {
+      Late("whiteboard shown, students on its page " + std::to_string(StudentsOn({2, 0})));
+      return;
+    }
+    if (!Click(ShownButton(pages, "btn_add_wb"))) {
+      Late("whiteboard page added");
+      return;
+    }
+    Next(kWhiteboardDraw, "whiteboard shown to " + std::to_string(students->Size()) +
+                              " students, page added");
+  }
+
+  // The new page is the students' page; the teacher drags a stroke across it.
+  void WhiteboardDraw() {
+    O2OCoursewareFormEx* pages = Pages();
+    DrawBoard* page = nullptr;
+    if (pages)
+      for (DrawBoard* d : pages->findChildren<DrawBoard*>())
+        if (d->isVisible()) page = d;
+    if (!page || StudentsOn({2, 1}) != students->Size()) {
+      Late("whiteboard page 1, students on it " + std::to_string(StudentsOn({2, 1})));
+      return;
+    }
+    ClassRoomWindow* window = Window();
+    QWindow* handle = window->windowHandle();
+    const QPoint from = page->mapTo(window, QPoint(page->width() / 4, page->height() / 3));
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 5; ++step) QTest::mouseMove(handle, from + QPoint(30 * step, 10 * step));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from + QPoint(150, 50));
+    Next(kWhiteboardStroke, "students on page 1, stroke drawn");
+  }
+
+  void WhiteboardStroke() {
+    const size_t onPage = StudentsWithStrokes({2, 1}, 1);
+    const size_t boardKept = StudentsWithStrokes({0, 0}, boardStrokes);
+    if (onPage != students->Size() || boardKept != students->Size()) {
+      Late("whiteboard stroke heard on page 1 by " + std::to_string(onPage) + ", board kept by " +
+           std::to_string(boardKept));
+      return;
+    }
+    QAbstractButton* tab = Tab("btn_qipan");
+    if (!tab) {
+      Late("board tab");
+      return;
+    }
+    Remember({40});
+    QTest::mouseClick(tab, Qt::LeftButton);
+    Next(kBoardTab, "whiteboard stroke on page 1 for " + std::to_string(onPage) +
+                        " students, board tab clicked");
+  }
+
+  // The board is back with its tools, the whiteboard put away, every student on the board.
+  void BoardTab() {
+    ClassRoomWindow* window = Window();
+    ClassOnlineGoBoardFormEx* board = window ? window->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
+    const bool shown = board && board->isVisible() && !Pages() && ShownButton(window, "btn_go_black");
+    if (!shown || HeardSince(40) < 1 || StudentsOn({0, 0}) != students->Size()) {
+      Late("back on the board, students " + std::to_string(StudentsOn({0, 0})));
+      return;
+    }
+    Next(kDone, "back on the board with " + std::to_string(students->Size()) + " students");
   }
 
   bool Tick() {
@@ -438,6 +551,11 @@ struct SyncStages::State {
       case kPen: Pen(); break;
       case kDraw: Draw(); break;
       case kStrokesHeard: StrokesHeard(); break;
+      case kWhiteboardTab: WhiteboardTab(); break;
+      case kWhiteboardAdd: WhiteboardAdd(); break;
+      case kWhiteboardDraw: WhiteboardDraw(); break;
+      case kWhiteboardStroke: WhiteboardStroke(); break;
+      case kBoardTab: BoardTab(); break;
       case kDone: break;
     }
     return stage == kDone;

@@ -4,7 +4,7 @@
 // twenty stones by the teacher's clicks, a student who leaves and comes back up to date
 // from the channel record, the teacher's own connection down for 20 s and the lesson
 // rebuilt from the channel record, a manual loaded from the library, two strokes drawn on
-// the board, two students seated playing a Go duel under the teacher's turn control, the
+// the board, a whiteboard page added and drawn on, two students seated playing a Go duel under the teacher's turn control, the
 // end by the class button and its question, then a chess course's room with two other
 // students playing a duel (captures, a castle, a promotion), the log-out and the exit in
 // order (classroom_child.cpp says what the child does). After each game every
@@ -67,6 +67,12 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "pen taken",
       "strokes drawn 2",
       "strokes heard by every student, starts 2 ends 2 with points",
+      // A whiteboard page added, drawn on, and the board again.
+      "whiteboard tab clicked",
+      "whiteboard shown to 6 students, page added",
+      "students on page 1, stroke drawn",
+      "whiteboard stroke on page 1 for 6 students, board tab clicked",
+      "back on the board with 6 students",
       // Two students seated and playing a duel under the teacher's turn control.
       "seated top stu3001 heard by 6",
       "seated bottom stu3002 heard by 6",
