@@ -146,6 +146,10 @@ void ClassRoomWindow::OnInitWindow() {
   connect(topBar, &ClassOnlineTopbarFormEx::OnNitifyClose, this, &ClassRoomWindow::OnReceiveClose);
   connect(topBar, &ClassOnlineTopbarFormEx::selectWindow, this,
           &ClassRoomWindow::SelectWindowById);
+  // The classroom has no device check or board settings of its own yet: their buttons stay
+  // out of sight rather than do nothing.
+  for (const char* name : {"btn_detect", "btn_setting"})
+    if (QWidget* button = topBar->findChild<QWidget*>(name)) button->hide();
   seatArea = Area(this, "classroom_seat_area", QRect(0, 65, 205, 594));
   boardArea = Area(this, "classroom_board_area", QRect(207, 68, 625, 515));
   rightBarArea = Area(this, "classroom_right_area", QRect(844, 64, 170, 594));

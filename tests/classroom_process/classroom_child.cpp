@@ -91,6 +91,17 @@ child_clock::SteppedClock& Clock() {
 
 ClassRoomWindow* Window() { return qobject_cast<ClassRoomWindow*>(FindClassRoomWindow()); }
 
+bool Shot(const char* name) {
+  const char* folder = std::getenv("KMV_CLASSROOM_SHOTS");
+  if (!folder || !Window()) return true;
+  const QString path = QString::fromLocal8Bit(folder) + "/" + name;
+  // The whole window, and its seat panel on its own.
+  if (!Window()->grab().save(path + ".png") ||
+      !Window()->grab(QRect(0, 65, 205, 594)).save(path + "_seats.png"))
+    Trace(std::string("failed shot ") + name);
+  return true;
+}
+
 QPushButton* ShownButton(QWidget* parent, const char* name) {
   return child_ui::Shown<QPushButton>(parent, name);
 }
@@ -617,18 +628,6 @@ class ClassroomRun {
     return text;
   }
 
-  // With KMV_CLASSROOM_SHOTS naming a folder, the window mid-duel is saved there as a
-  // picture, for a look at the classroom in play.
-  static bool Shot(const char* name) {
-    const char* folder = std::getenv("KMV_CLASSROOM_SHOTS");
-    if (!folder || !Window()) return true;
-    const QString path = QString::fromLocal8Bit(folder) + "/" + name;
-    // The whole window, and its seat panel on its own.
-    if (!Window()->grab().save(path + ".png") ||
-        !Window()->grab(QRect(0, 65, 205, 594)).save(path + "_seats.png"))
-      Trace(std::string("failed shot ") + name);
-    return true;
-  }
 
   static QPushButton* ButtonIn(QWidget* window, const char* frame, const char* name) {
     QWidget* parent = window ? window->findChild<QWidget*>(QLatin1String(frame)) : nullptr;

@@ -30,6 +30,9 @@ void Trace(const std::string& line);
 // The program's replaceable clock.
 child_clock::SteppedClock& Clock();
 ClassRoomWindow* Window();
+// With KMV_CLASSROOM_SHOTS naming a folder, the window is saved there as a picture (and
+// its seat panel on its own), for a look at the classroom in play; true.
+bool Shot(const char* name);
 // A shown, enabled button of that object name inside parent, or null.
 QPushButton* ShownButton(QWidget* parent, const char* name);
 bool Click(QPushButton* button);

@@ -517,6 +517,7 @@ struct SyncStages::State {
       Late("board tab");
       return;
     }
+    Shot("classroom_whiteboard");
     Remember({40});
     QTest::mouseClick(tab, Qt::LeftButton);
     Next(kBoardTab, "whiteboard stroke on page 1 for " + std::to_string(onPage) +
