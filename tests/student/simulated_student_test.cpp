@@ -459,15 +459,26 @@ std::string ClassMessage(int code, const CommandArgList& args) {
   return EncodeMessage(frame, kTransportBase64, 0);
 }
 
+// A class's student that only listens: it answers neither the version nor the start.
+struct Listener {
+  static SimulatedStudent::Options ListenOnly() {
+    SimulatedStudent::Options options;
+    options.answerVersion = false;
+    options.confirmStart = false;
+    return options;
+  }
+  void Hear(int code, const CommandArgList& args) { s.OnChannelMessage(ClassMessage(code, args)); }
+  KeptLink link;
+  SimulatedStudent s{&link, ListenOnly()};
+};
+
 // A seated player follows the seats (64), the game state (65) and whose turn it is: a move
 // of the side that is not to move (refused by a duel's rules) does not pass the turn.
 TEST(SeatedGameTest, SeatsStateAndTurnFollowWhatTheRoomSays) {
-  KeptLink link;
-  SimulatedStudent::Options options;
-  options.answerVersion = false;
-  options.confirmStart = false;
-  SimulatedStudent s(&link, options);
-  auto hear = [&s](int code, const CommandArgList& args) { s.OnChannelMessage(ClassMessage(code, args)); };
+  Listener listener;
+  SimulatedStudent& s = listener.s;
+  KeptLink& link = listener.link;
+  auto hear = [&listener](int code, const CommandArgList& args) { listener.Hear(code, args); };
   auto seat = [&hear](const char* account, int took, int at) {
     hear(64, {CommandArg::Text(account), CommandArg::Int(took), CommandArg::Int(at),
               CommandArg::Text("x"), CommandArg::Text("")});
@@ -520,12 +531,9 @@ TEST(SeatedGameTest, SeatsStateAndTurnFollowWhatTheRoomSays) {
 // The teacher's strokes land on the page the teacher shows: a whiteboard or picture page
 // once its page change came, the board again after a board command.
 TEST(PageFollowTest, StrokesCountOnThePageTheTeacherShows) {
-  KeptLink link;
-  SimulatedStudent::Options options;
-  options.answerVersion = false;
-  options.confirmStart = false;
-  SimulatedStudent s(&link, options);
-  auto hear = [&s](int code, const CommandArgList& args) { s.OnChannelMessage(ClassMessage(code, args)); };
+  Listener listener;
+  SimulatedStudent& s = listener.s;
+  auto hear = [&listener](int code, const CommandArgList& args) { listener.Hear(code, args); };
   auto stroke = [&hear] {
     for (int code : {1, 2, 3}) hear(code, {CommandArg::Float(0.5f), CommandArg::Float(0.5f)});
   };
