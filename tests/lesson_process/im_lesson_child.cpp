@@ -39,6 +39,7 @@
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "nim/manager/rts_manager.h"
+#include "testing/app/child_board_log.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/stepped_clock.h"
@@ -89,12 +90,7 @@ One2OneCallInfo StudentCall(const std::string& session) {
   return call;
 }
 
-size_t MovesIn(const ChessCmdInfoVector* list) {
-  if (!list) return 0;
-  return static_cast<size_t>(
-      std::count_if(list->cmds.begin(), list->cmds.end(),
-                    [](const ChessCmdInfo& c) { return c.code == 46 || c.code == 51; }));
-}
+using child_board_log::MovesIn;
 
 std::string WindowGoBoard(ClassOnlineGoBoardFormEx* board) {
   std::string text;
