@@ -32,6 +32,14 @@ T* Shown(QWidget* parent, const char* name) {
   return nullptr;
 }
 
+// A shown, enabled button inside `parent` that reads `text`, or null.
+inline QPushButton* ShownButtonWithText(QWidget* parent, const QString& text) {
+  if (!parent) return nullptr;
+  for (QPushButton* button : parent->findChildren<QPushButton*>())
+    if (button->isVisible() && button->isEnabled() && button->text() == text) return button;
+  return nullptr;
+}
+
 // A left click on the button; false when there is none.
 inline bool Click(QAbstractButton* button) {
   if (!button) return false;

@@ -76,6 +76,7 @@
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "nim/manager/ring.h"
+#include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
@@ -153,12 +154,6 @@ student::DemoCallStudent::Options StudentOptions() {
   return options;
 }
 
-QPushButton* VisibleButton(QWidget* window, const QString& text) {
-  if (!window) return nullptr;
-  for (QPushButton* button : window->findChildren<QPushButton*>())
-    if (button->text() == text && button->isVisible() && button->isEnabled()) return button;
-  return nullptr;
-}
 
 QPushButton* ShownChild(QWidget* parent, const char* name) {
   return child_ui::Shown<QPushButton>(parent, name);
@@ -331,7 +326,7 @@ class DemoRun {
 
   void Answer(CallWindow* window) {
     if (Accepts() || autoplay_ == "refuse") {
-      QPushButton* button = VisibleButton(window, Accepts() ? "接受" : "拒绝");
+      QPushButton* button = child_ui::ShownButtonWithText(window, Accepts() ? "接受" : "拒绝");
       Trace((Accepts() ? std::string("accept") : autoplay_) +
             (button ? " clicked" : " button missing"));
       if (button) button->click();
@@ -588,7 +583,7 @@ class DemoRun {
       }
       case kBenchRinging: {
         CallWindow* window = GetCallWindow();
-        QPushButton* accept = VisibleButton(window, "接受");
+        QPushButton* accept = child_ui::ShownButtonWithText(window, "接受");
         if (!paints_.callWindowMs || !accept || !CallReady()) {
           Late(60000, "call window");
           break;
@@ -697,11 +692,5 @@ int main(int argc, char** argv) {
     nbase::TimeTicks::SetClockForTesting(Clock());
     nim_comp::Ring::SetBackendFactoryForTesting([] { return std::make_unique<TracedSound>(); });
   }
-  SetStartupStepObserver([](const char* step) {
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
-  });
-  const int code = RunApplication(argc, argv);
-  run.Stop();
-  Trace("returned " + std::to_string(code));
-  return code;
+  return child_program::Run(argc, argv, [] { run.Start(); }, [] { run.Stop(); });
 }

@@ -33,6 +33,7 @@
 #include "command/chess_command_manager.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "testing/app/child_board_log.h"
+#include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
@@ -270,11 +271,5 @@ class DemoClass {
 
 int main(int argc, char** argv) {
   static DemoClass run;
-  SetStartupStepObserver([](const char* step) {
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
-  });
-  const int code = RunApplication(argc, argv);
-  run.Stop();
-  Trace("returned " + std::to_string(code));
-  return code;
+  return child_program::Run(argc, argv, [] { run.Start(); }, [] { run.Stop(); });
 }

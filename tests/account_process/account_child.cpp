@@ -41,6 +41,7 @@
 #include "my_student/audition_tip_form_ex.h"
 #include "my_student/change_remark.h"
 #include "my_student/student_item_form_ex.h"
+#include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
@@ -57,14 +58,9 @@ void Trace(const std::string& line) { child_trace::Write(line); }
 
 using child_ui::Click;
 using child_ui::Shown;
+using child_ui::ShownButtonWithText;
 using child_ui::TypeText;
 
-QPushButton* ShownButtonWithText(QWidget* parent, const QString& text) {
-  if (!parent) return nullptr;
-  for (QPushButton* button : parent->findChildren<QPushButton*>())
-    if (button->isVisible() && button->isEnabled() && button->text() == text) return button;
-  return nullptr;
-}
 
 // An entry of the main window's left bar.
 QToolButton* LeftBarEntry(const char* name) {
@@ -390,10 +386,5 @@ class StudentsRun {
 
 int main(int argc, char** argv) {
   static StudentsRun run;
-  SetStartupStepObserver([](const char* step) {
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
-  });
-  const int code = RunApplication(argc, argv);
-  Trace("returned " + std::to_string(code));
-  return code;
+  return child_program::Run(argc, argv, [] { run.Start(); });
 }

@@ -47,6 +47,7 @@
 #include "class_course/create/combo_box_ex.h"
 #include "class_course/create/creation_navigation_form_ex.h"
 #include "class_course/create/step_page_base_form.h"
+#include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
@@ -446,10 +447,5 @@ class ClassCourseRun {
 
 int main(int argc, char** argv) {
   static ClassCourseRun run;
-  SetStartupStepObserver([](const char* step) {
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
-  });
-  const int code = RunApplication(argc, argv);
-  Trace("returned " + std::to_string(code));
-  return code;
+  return child_program::Run(argc, argv, [] { run.Start(); });
 }

@@ -40,6 +40,7 @@
 #include "lesson/class_online_window.h"
 #include "nim/manager/rts_manager.h"
 #include "testing/app/child_board_log.h"
+#include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/stepped_clock.h"
@@ -424,10 +425,5 @@ int main(int argc, char** argv) {
   // Before any thread reads the clock.
   nbase::TimeTicks::SetClockForTesting(&Clock());
   static ImLessonRun run;
-  SetStartupStepObserver([](const char* step) {
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
-  });
-  const int code = RunApplication(argc, argv);
-  Trace("returned " + std::to_string(code));
-  return code;
+  return child_program::Run(argc, argv, [] { run.Start(); });
 }
