@@ -1,6 +1,8 @@
 #pragma once
 // The main() of a program run as a child process: the program itself, with the child's own
 // run started once the event loop turns.
+#include <QCoreApplication>
+#include <QString>
 #include <QTimer>
 
 #include <functional>
@@ -26,6 +28,11 @@ inline int Run(int argc, char** argv, std::function<void()> start,
   if (stop) stop();
   child_trace::Write("returned " + std::to_string(code));
   return code;
+}
+
+// The deployment's CA: "all.pem" beside the program (the service double's, in a test).
+inline std::string DeploymentCaFile() {
+  return (QCoreApplication::applicationDirPath() + "/all.pem").toStdString();
 }
 
 }  // namespace child_program

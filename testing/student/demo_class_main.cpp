@@ -178,7 +178,7 @@ class DemoClass {
     options.roomId = window->Info().roomId;
     options.dataChannelName = window->Info().dataChannelName;
     options.socketHost = GetApiSettings().socketHost;
-    options.caFile = (QCoreApplication::applicationDirPath() + "/all.pem").toStdString();
+    options.caFile = child_program::DeploymentCaFile();
     options.serviceUrl = ApiUrlBase(GetApiSettings());
     class_ = std::make_unique<student::SimulatedClass>(options);
     class_->AddStudents(6, 3001, {"小明", "小红", "小刚", "小丽", "小强", "小芳"});

@@ -95,15 +95,11 @@ constexpr qint64 kStepBoundMs = 60000;
 
 void Trace(const std::string& line) { child_trace::Write(line); }
 
-child_clock::SteppedClock& Clock() {
-  static child_clock::SteppedClock clock;
-  return clock;
-}
+child_clock::SteppedClock& Clock() { return child_clock::ProcessClock(); }
 
-// Downloads a recovery file from the double's storage, whose CA is "all.pem" beside the program.
+// Downloads a recovery file from the double's storage, whose CA is the deployment's.
 std::string FetchRecoveryFile(const std::string& url) {
-  return student::FetchRecoveryFile(
-      url, (QCoreApplication::applicationDirPath() + "/all.pem").toStdString());
+  return student::FetchRecoveryFile(url, child_program::DeploymentCaFile());
 }
 
 // The IM stand-in's record of the program's calls into it (its test control, by name).
