@@ -86,9 +86,10 @@ inline bool AnswerMsgBox(const QString& text, const QString& answer) {
   return false;
 }
 
-// The log-out that ends a child's run, as a teacher does it: the main window's user menu,
-// its log-out entry, then the exit question answered yes. Tick() takes one step per tick of
-// the child's timer, once the step's widget is there, and traces it. A step that does not
+// The log-out that ends a child's run, as a teacher does it: the main window's user menu
+// (again if it closed before its entry was clicked), its log-out entry, then the exit
+// question answered yes. Tick() takes one step per tick of the child's timer, once the
+// step's widget is there, and traces it. A step that does not
 // come within `boundMs` is traced as "failed <what>" and the program is ended through the
 // main window's exit with its question answered, so that the run still ends in order.
 // `over` runs once the sequence is over: after the question was answered, or before the
@@ -101,10 +102,15 @@ class LogOut {
     if (!clock_.isValid()) clock_.start();
     switch (step_) {
       case kUserMenu:
-        if (Click(Shown<QPushButton>(GetMainWindow(), "btn_white_downarrow")))
-          Took(kQuitEntry, "user menu clicked");
-        else
+        if (Click(Shown<QPushButton>(GetMainWindow(), "btn_white_downarrow"))) {
+          child_trace::Write("user menu clicked");
+          step_ = kQuitEntry;
+          // A menu opened again counts against the bound of its first opening.
+          if (!menuOpened_) clock_.restart();
+          menuOpened_ = true;
+        } else {
           GiveUpPast("user menu");
+        }
         break;
       case kQuitEntry: {
         QPushButton* quit = nullptr;
@@ -115,8 +121,10 @@ class LogOut {
           // timer would not fire again until it returned.
           QTimer::singleShot(0, quit, [quit] { QTest::mouseClick(quit, Qt::LeftButton); });
           Took(kExitQuestion, "logout clicked");
-        } else {
-          GiveUpPast("logout entry");
+        } else if (!GiveUpPast("logout entry")) {
+          // The menu closes as soon as it loses the focus (a window of the program may take
+          // it just after the click): the teacher opens it again.
+          step_ = kUserMenu;
         }
         break;
       }
@@ -143,18 +151,21 @@ class LogOut {
     clock_.restart();
   }
 
-  void GiveUpPast(const char* what) {
-    if (clock_.elapsed() < boundMs_) return;
+  // True once past the bound, when the exit has been started without the sequence.
+  bool GiveUpPast(const char* what) {
+    if (clock_.elapsed() < boundMs_) return false;
     child_trace::Write(std::string("failed ") + what);
     step_ = kOver;
     over_();
     demo_sign_in::AnswerExitQuestionYes();
     if (MainWindow* main = GetMainWindow()) main->ConfirmExit();
+    return true;
   }
 
   const qint64 boundMs_;
   const std::function<void()> over_;
   Step step_ = kUserMenu;
+  bool menuOpened_ = false;
   QElapsedTimer clock_;
 };
 
