@@ -18,6 +18,7 @@
 #include "game/chess_button.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "game/go_button.h"
+#include "game/lesson_play_area.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "lesson/forms/class_online_topbar_form_ex.h"
 #include "lesson/forms/go_auto_take_helper.h"
@@ -26,9 +27,6 @@ namespace {
 
 constexpr int kGoLesson = 1047;
 constexpr int kChessLesson = 1048;
-const QRect kBoardRect(211, 68, 516, 518);
-const char kGoBoardImage[] = ":/go/images/class_online/go/go_board_bk.png";
-const char kGoStarImage[] = ":/go/images/class_online/go/circle.png";
 
 // A see-through cover that only takes the mouse.
 QFrame* Cover(QWidget* parent, const char* name, const QRect& geometry) {
@@ -72,30 +70,14 @@ void ClassRoomWindow::InitPlayArea() {
 
 void ClassRoomWindow::BuildBoards() {
   if (subjectId == kGoLesson) {
-    const int origin = boardSize == 9 || boardSize == 13 ? 23 : boardSize == 19 ? 19 : 0;
-    if (origin == 0) return;  // a board the service did not name: none to play on
-    GoBoardGeometry geometry;
-    geometry.starSize = 11;
-    geometry.originX = origin;
-    geometry.originY = origin;
-    geometry.frameLength = 478;
-    geometry.gridLength = 464;
-    geometry.frameWidth = 4;
-    geometry.lineWidth = 1;
-    geometry.spare = 12;
-    geometry.margin = 4;
-    goBoard = new ClassOnlineGoBoardFormEx(boardSize, QString::fromLatin1(kGoBoardImage),
-                                           QString::fromLatin1(kGoStarImage), geometry, this);
-    goBoard->setFixedSize(kBoardRect.size());
-    goBoard->move(kBoardRect.topLeft());
+    goBoard = game::CreateLessonGoBoard(boardSize, this);
+    if (!goBoard) return;  // a board the service did not name: none to play on
     goBoard->OnReceiveBiaoChiState(IsChessLayoutMarkOn());
     goBoard->SetSoundEnabled(IsChessMusicOn());
     goBoard->SetShowNum(IsChessCountOn());
     goBoard->SetShowLastRed(IsChessLastMarkOn());
   } else if (subjectId == kChessLesson) {
-    chessBoard = new ChessBoard(58, this);
-    chessBoard->setFixedSize(kBoardRect.size());
-    chessBoard->move(kBoardRect.topLeft());
+    chessBoard = game::CreateLessonChessBoard(this);
     chessBoard->showCoordinate(IsChessLayoutMarkOn());
     chessBoard->SetSoundEnabled(IsChessMusicOn());
     chessBoard->SetZouZiTipState(IsChessRangeTipOn());
@@ -134,18 +116,10 @@ void ClassRoomWindow::BuildSeatPanel() {
 }
 
 void ClassRoomWindow::BuildGoSprites() {
-  auto stone = [this] {
-    auto* s = new GoButton(0, 0, boardSize, true, this);
-    s->setGeometry(0, 0, 28, 30);
-    s->hide();
-    s->SetInMovie(true);
-    s->SetColour(true);
-    return s;
-  };
-  goMovingStone = stone();
-  goPickedStone = stone();
-  goBowlStone = stone();
-  goStudentStone = stone();
+  goMovingStone = game::CreateFlyingStone(boardSize, this);
+  goPickedStone = game::CreateFlyingStone(boardSize, this);
+  goBowlStone = game::CreateFlyingStone(boardSize, this);
+  goStudentStone = game::CreateFlyingStone(boardSize, this);
   goMoveAnimation = new QPropertyAnimation(goMovingStone, "pos", this);
   goPlayAnimation = new QPropertyAnimation(goBowlStone, "pos", this);
   goStudentAnimation = new QPropertyAnimation(goStudentStone, "pos", this);
@@ -182,17 +156,9 @@ void ClassRoomWindow::BuildGoSprites() {
 }
 
 void ClassRoomWindow::BuildChessPieces() {
-  auto piece = [this] {
-    auto* p = new ChessButton(this);
-    p->setFixedSize(66, 84);
-    p->hide();
-    return p;
-  };
-  chessDragPiece = piece();
-  chessDragPiece->id = -1;
-  chessDragPiece->ShowMoving();
-  chessSecondPiece = piece();
-  chessStudentPiece = piece();
+  chessDragPiece = game::CreateDraggedPiece(this);
+  chessSecondPiece = game::CreateFlyingPiece(this);
+  chessStudentPiece = game::CreateFlyingPiece(this);
   chessMoveAnimation = new QPropertyAnimation(chessDragPiece, "pos", this);
   chessStudentMoveAnimation = new QPropertyAnimation(chessStudentPiece, "pos", this);
   connect(chessMoveAnimation, &QPropertyAnimation::finished, this,
@@ -209,12 +175,7 @@ void ClassRoomWindow::BuildChessPieces() {
           &ClassRoomWindow::OnChessPlacedAnimation);
   connect(board, &ChessBoard::playBackToBasketAnimation, this,
           &ClassRoomWindow::OnPlayChessBackToBasketAnimation);
-  connect(basket, &ClassroomChessLeftBasketFormEx::basketIsClicked, board,
-          &ChessBoard::onBasketIsClicked);
-  connect(board, &ChessBoard::setBasketSelected, basket,
-          &ClassroomChessLeftBasketFormEx::onSetBasketSelected);
-  connect(board, &ChessBoard::basketChessChanged, basket,
-          &ClassroomChessLeftBasketFormEx::changeChessNumber);
+  game::ConnectChessTray(board, basket);
   connect(board, &ChessBoard::OnNotifyDoStuWaitingDelete, this,
           &ClassRoomWindow::OnChessStuMoveChess);
   connect(board, &ChessBoard::SignalHideMoveChessBtn, this, &ClassRoomWindow::SlotHideMoveChessBtn);

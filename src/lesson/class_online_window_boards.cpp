@@ -17,6 +17,7 @@
 #include "game/class_online_go_board_form_ex.h"
 #include "game/game_resources.h"
 #include "game/go_button.h"
+#include "game/lesson_play_area.h"
 #include "lesson/class_online_window.h"
 #include "lesson/forms/chess_basket_form_ex.h"
 #include "lesson/forms/class_online_left_basket_form_ex.h"
@@ -31,17 +32,7 @@ constexpr int kGoLesson = 1047;
 constexpr int kChessLesson = 1048;
 constexpr int kSideWidth = 205;
 constexpr int kSideHeight = 520;
-constexpr int kBoardWidth = 516;
-constexpr int kBoardHeight = 518;
-constexpr int kBoardX = 211;
-constexpr int kBoardY = 68;
-
-const char kGoBoardImage[] = ":/go/images/class_online/go/go_board_bk.png";
-const char kGoStarImage[] = ":/go/images/class_online/go/circle.png";
-
-// The Go board form's cell value by size: 23 for 9 and 13 lines, 19 for 19
-// lines.
-int GoCellValue(int size) { return size == 9 || size == 13 ? 23 : size == 19 ? 19 : 0; }
+constexpr QRect kBoard = game::kLessonBoardRect;
 
 }  // namespace
 
@@ -76,9 +67,9 @@ void ClassOnlineWindow::SetMarkLayerGeometry() {
 }
 
 DrawBoard* ClassOnlineWindow::CreateBoardCanvas() {
-  auto* canvas = new DrawBoard(kBoardWidth, kBoardHeight, 0, false, 0, 0, 0, false, this);
-  canvas->setFixedSize(kBoardWidth, kBoardHeight);
-  canvas->move(kBoardX, kBoardY);
+  auto* canvas = new DrawBoard(kBoard.width(), kBoard.height(), 0, false, 0, 0, 0, false, this);
+  canvas->setFixedSize(kBoard.size());
+  canvas->move(kBoard.topLeft());
   // Only the strokes are drawn: the game board behind stays visible.
   canvas->SetPaintEnabled(false);
   canvas->SetPenColor(QColor(255, 0, 0, 255));
@@ -101,26 +92,10 @@ void ClassOnlineWindow::CreateBoardForms() {
             &ClassOnlineWindow::SlotBtnPlayDisable);
     connect(go_basket_form_, &ClassOnlineLeftBasketFormEx::SignalGoAutoTakeState, this,
             &ClassOnlineWindow::SlotGoAutoTakeState);
-    if (const int c = GoCellValue(board_size_)) {
-      GoBoardGeometry geometry;
-      geometry.starSize = 11;
-      geometry.originX = c;
-      geometry.originY = c;
-      geometry.frameLength = 478;
-      geometry.gridLength = 464;
-      geometry.frameWidth = 4;
-      geometry.lineWidth = 1;
-      geometry.spare = 12;
-      geometry.margin = 4;
-      go_board_form_ =
-          new ClassOnlineGoBoardFormEx(board_size_, QString::fromLatin1(kGoBoardImage),
-                                       QString::fromLatin1(kGoStarImage), geometry, this);
-      go_board_form_->setFixedSize(kBoardWidth, kBoardHeight);
-      go_board_form_->move(kBoardX, kBoardY);
-    }
-    go_mark_form_ = new GoMarkForm(kBoardWidth, kBoardHeight, this);
+    go_board_form_ = game::CreateLessonGoBoard(board_size_, this);
+    go_mark_form_ = new GoMarkForm(kBoard.width(), kBoard.height(), this);
     SetMarkLayerGeometry();
-    go_mark_form_->move(kBoardX, kBoardY);
+    go_mark_form_->move(kBoard.topLeft());
     go_mark_form_->SetMarkCallback(mark_handler);
     go_mark_form_->show();
     draw_board_go_ = CreateBoardCanvas();
@@ -130,11 +105,9 @@ void ClassOnlineWindow::CreateBoardForms() {
     chess_basket_form_->move(0, 65);
     connect(chess_basket_form_, &ChessBasketFormEx::SignalResetShouhuaOrErase, this,
             &ClassOnlineWindow::SlotResetShouhuaOrErase);
-    chess_board_ = new ChessBoard(58, this);
-    chess_board_->setFixedSize(kBoardWidth, kBoardHeight);
-    chess_board_->move(kBoardX, kBoardY);
-    chess_mark_form_ = new ChessMarkForm(kBoardWidth, kBoardHeight, this);
-    chess_mark_form_->move(kBoardX, kBoardY);
+    chess_board_ = game::CreateLessonChessBoard(this);
+    chess_mark_form_ = new ChessMarkForm(kBoard.width(), kBoard.height(), this);
+    chess_mark_form_->move(kBoard.topLeft());
     SetMarkLayerGeometry();
     chess_mark_form_->SetMarkCallback(mark_handler);
     chess_mark_form_->show();
@@ -144,18 +117,10 @@ void ClassOnlineWindow::CreateBoardForms() {
 
 void ClassOnlineWindow::CreateGoStoneWidgets() {
   ClassOnlineBoardStore::GetInstance()->SetBoardType(board_size_);
-  auto make_stone = [this] {
-    auto* stone = new GoButton(0, 0, board_size_, false, this);
-    stone->setGeometry(0, 0, 28, 30);
-    stone->hide();
-    stone->SetInMovie(true);
-    stone->SetColour(true);
-    return stone;
-  };
-  go_move_btn_ = make_stone();
-  go_move_btn2_ = make_stone();
-  go_play_btn_ = make_stone();
-  go_stu_play_btn_ = make_stone();
+  go_move_btn_ = game::CreateFlyingStone(board_size_, this);
+  go_move_btn2_ = game::CreateFlyingStone(board_size_, this);
+  go_play_btn_ = game::CreateFlyingStone(board_size_, this);
+  go_stu_play_btn_ = game::CreateFlyingStone(board_size_, this);
   go_move_anim_ = new QPropertyAnimation(go_move_btn_, "pos");
   connect(go_move_anim_, &QPropertyAnimation::finished, this,
           &ClassOnlineWindow::OnFinishMoveMovie);
@@ -193,17 +158,9 @@ void ClassOnlineWindow::CreateGoStoneWidgets() {
 }
 
 void ClassOnlineWindow::CreateChessPieceWidgets() {
-  auto make_piece = [this] {
-    auto* piece = new ChessButton(this);
-    piece->setFixedSize(66, 84);
-    piece->hide();
-    return piece;
-  };
-  chess_move_btn_ = make_piece();
-  chess_move_btn_->id = -1;
-  chess_move_btn_->ShowMoving();
-  chess_move_btn2_ = make_piece();
-  chess_stu_move_btn_ = make_piece();
+  chess_move_btn_ = game::CreateDraggedPiece(this);
+  chess_move_btn2_ = game::CreateFlyingPiece(this);
+  chess_stu_move_btn_ = game::CreateFlyingPiece(this);
   chess_stu_move_anim_ = new QPropertyAnimation(chess_stu_move_btn_, "pos");
   connect(chess_stu_move_anim_, &QPropertyAnimation::finished, this,
           &ClassOnlineWindow::OnStuChessAnimationEnd);
@@ -219,9 +176,7 @@ void ClassOnlineWindow::CreateChessPieceWidgets() {
           &ClassOnlineWindow::OnChessPlacedAnimation);
   connect(board, &ChessBoard::playBackToBasketAnimation, this,
           &ClassOnlineWindow::OnPlayChessBackToBasketAnimation);
-  connect(basket, &ChessBasketFormEx::basketIsClicked, board, &ChessBoard::onBasketIsClicked);
-  connect(board, &ChessBoard::setBasketSelected, basket, &ChessBasketFormEx::onSetBasketSelected);
-  connect(board, &ChessBoard::basketChessChanged, basket, &ChessBasketFormEx::changeChessNumber);
+  game::ConnectChessTray(board, basket);
   connect(board, &ChessBoard::OnNotifyDoStuWaitingDelete, this,
           &ClassOnlineWindow::OnChessStuMoveChess);
   connect(board, &ChessBoard::SignalHideMoveChessBtn, this,

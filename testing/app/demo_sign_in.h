@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdlib>
+#include <functional>
 
 #include "app/main_window.h"
 #include "login/large_login_form_ex.h"
@@ -42,13 +43,18 @@ inline bool MainWindowStands() {
   return main && main->isVisible() && !FindLoginWindow();
 }
 
+// From now on the main window's exit question is answered yes without being shown.
+inline void AnswerExitQuestionYes() {
+  MainWindow::SetPromptForTesting(nullptr, [](const QString&, std::function<void(int)> done) {
+    done(0);
+  });
+}
+
 // Logs out and ends the program as a teacher would: the quit button of the main window's
 // pop-up when there is one, else the main window's exit, with the exit question answered
 // yes. True when the pop-up's button was used.
 inline bool LogOutAndExit() {
-  MainWindow::SetPromptForTesting(nullptr, [](const QString&, std::function<void(int)> done) {
-    done(0);
-  });
+  AnswerExitQuestionYes();
   QPushButton* quit = nullptr;
   for (QWidget* widget : QApplication::allWidgets())
     if (widget->objectName() == "btn_quit") quit = qobject_cast<QPushButton*>(widget);

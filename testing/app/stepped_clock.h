@@ -27,4 +27,10 @@ class SteppedClock : public nbase::TickClock {
   std::atomic<int64_t> offsetMs_{0};
 };
 
+// The child process's one stepped clock.
+inline SteppedClock& ProcessClock() {
+  static SteppedClock clock;
+  return clock;
+}
+
 }  // namespace child_clock

@@ -30,12 +30,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
-#include <QGuiApplication>
-#include <QImage>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 #include <QLabel>
 #include <QListWidget>
@@ -80,9 +76,11 @@
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "nim/manager/ring.h"
+#include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
+#include "testing/app/screen_picture.h"
 #include "testing/student/demo_call_student.h"
 
 namespace {
@@ -156,12 +154,6 @@ student::DemoCallStudent::Options StudentOptions() {
   return options;
 }
 
-QPushButton* VisibleButton(QWidget* window, const QString& text) {
-  if (!window) return nullptr;
-  for (QPushButton* button : window->findChildren<QPushButton*>())
-    if (button->text() == text && button->isVisible() && button->isEnabled()) return button;
-  return nullptr;
-}
 
 QPushButton* ShownChild(QWidget* parent, const char* name) {
   return child_ui::Shown<QPushButton>(parent, name);
@@ -199,26 +191,6 @@ std::string Figures(const std::vector<double>& values) {
   std::string text;
   for (double value : values) text += " " + std::to_string(value);
   return text;
-}
-
-// The screen as a picture, for KMV_DEMO_SCREENSHOT: the whole screen where the platform
-// can grab it, else the windows shown, painted into one picture in their places (the
-// off-screen platform grabs no screen). Null when nothing is shown.
-QImage ScreenPicture() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return QImage();
-  const QImage grabbed = screen->grabWindow(0).toImage();
-  if (!grabbed.isNull()) return grabbed;
-  QImage picture(screen->geometry().size(), QImage::Format_RGB32);
-  picture.fill(Qt::black);
-  QPainter painter(&picture);
-  bool any = false;
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (!window->isVisible()) continue;
-    painter.drawPixmap(window->geometry().topLeft(), window->grab());
-    any = true;
-  }
-  return any ? picture : QImage();
 }
 
 class DemoRun {
@@ -354,7 +326,7 @@ class DemoRun {
 
   void Answer(CallWindow* window) {
     if (Accepts() || autoplay_ == "refuse") {
-      QPushButton* button = VisibleButton(window, Accepts() ? "接受" : "拒绝");
+      QPushButton* button = child_ui::ShownButtonWithText(window, Accepts() ? "接受" : "拒绝");
       Trace((Accepts() ? std::string("accept") : autoplay_) +
             (button ? " clicked" : " button missing"));
       if (button) button->click();
@@ -402,14 +374,13 @@ class DemoRun {
         return;
       }
       // Mid-lesson, once the board shows both sides' stones: the demo's picture.
-      if (teacherMoves_ == go_.teacher.size() / 2 && !screenshotSaved_ &&
-          !Env("KMV_DEMO_SCREENSHOT").empty()) {
+      if (teacherMoves_ == go_.teacher.size() / 2 && screenshot_.Wanted()) {
         const int stones = window->go_board_form_ ? StonesOn(window->go_board_form_) : 0;
         if (stones < static_cast<int>(2 * teacherMoves_)) {
           Late(60000, "stones shown");
           return;
         }
-        SaveScreenshot("mid_lesson stones " + std::to_string(stones));
+        screenshot_.SaveOnce("mid_lesson stones " + std::to_string(stones));
       }
       if (teacherMoves_ == 0) {
         Trace("lesson started course " + std::to_string(window->course_id_));
@@ -612,7 +583,7 @@ class DemoRun {
       }
       case kBenchRinging: {
         CallWindow* window = GetCallWindow();
-        QPushButton* accept = VisibleButton(window, "接受");
+        QPushButton* accept = child_ui::ShownButtonWithText(window, "接受");
         if (!paints_.callWindowMs || !accept || !CallReady()) {
           Late(60000, "call window");
           break;
@@ -665,15 +636,6 @@ class DemoRun {
           std::to_string(log.exists() ? log.size() : -1));
   }
 
-  // Once per run, to KMV_DEMO_SCREENSHOT when it is set; `what` goes into the trace.
-  void SaveScreenshot(const std::string& what) {
-    const std::string path = Env("KMV_DEMO_SCREENSHOT");
-    if (path.empty() || screenshotSaved_) return;
-    screenshotSaved_ = true;
-    const QImage picture = ScreenPicture();
-    const bool saved = !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
-    Trace("screenshot " + what + (saved ? " saved" : " failed"));
-  }
   static int StonesOn(ClassOnlineGoBoardFormEx* board) {
     int stones = 0;
     for (int row = 0; row < board->boardSize(); ++row)
@@ -684,7 +646,7 @@ class DemoRun {
 
   void Logout() {
     // A run that never got to the lesson's picture keeps its last screen.
-    SaveScreenshot("last_screen");
+    screenshot_.SaveOnce("last_screen");
     if (student_) student_->Stop();
     TraceCallLog();
     Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
@@ -703,7 +665,7 @@ class DemoRun {
   bool compared_ = false;
   bool callLogTraced_ = false;
   bool shownTraced_ = false;
-  bool screenshotSaved_ = false;
+  screen_picture::Screenshot screenshot_;
   size_t initialEntries_ = 0;  // the Go board's log before the first move
   int homepageStep_ = 0;
   bool appraisalSubmitted_ = false;
@@ -730,11 +692,5 @@ int main(int argc, char** argv) {
     nbase::TimeTicks::SetClockForTesting(Clock());
     nim_comp::Ring::SetBackendFactoryForTesting([] { return std::make_unique<TracedSound>(); });
   }
-  SetStartupStepObserver([](const char* step) {
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
-  });
-  const int code = RunApplication(argc, argv);
-  run.Stop();
-  Trace("returned " + std::to_string(code));
-  return code;
+  return child_program::Run(argc, argv, [] { run.Start(); }, [] { run.Stop(); });
 }

@@ -14,18 +14,12 @@
 // a "failed <what>" line.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QImage>
-#include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,9 +32,13 @@
 #include "classroom/model/chat_room_module.h"
 #include "command/chess_command_manager.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "testing/app/child_board_log.h"
+#include "testing/app/child_program.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
+#include "testing/app/screen_picture.h"
 #include "testing/student/simulated_class.h"
-#include "ui/msg_box.h"
 
 namespace {
 
@@ -48,67 +46,17 @@ constexpr int64_t kCourse = 880001;  // the demo teacher's course with a lesson 
 constexpr int kTeacherStones = 12;
 constexpr qint64 kStepBoundMs = 60000;
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-void Trace(const std::string& line) {
-  const std::string path = Env("KMV_APP_TRACE");
-  if (path.empty()) return;
-  std::ofstream out(path, std::ios::app);
-  out << line << "\n";
-}
+void Trace(const std::string& line) { child_trace::Write(line); }
 
 ClassRoomWindow* Window() { return qobject_cast<ClassRoomWindow*>(FindClassRoomWindow()); }
 
 QPushButton* ShownButton(QWidget* parent, const char* name) {
-  if (!parent) return nullptr;
-  for (QPushButton* button : parent->findChildren<QPushButton*>(QLatin1String(name)))
-    if (button->isVisible() && button->isEnabled()) return button;
-  return nullptr;
+  return child_ui::Shown<QPushButton>(parent, name);
 }
 
-bool Click(QPushButton* button) {
-  if (!button) return false;
-  QTest::mouseClick(button, Qt::LeftButton);
-  return true;
-}
-
-bool AnswerMsgBox(const QString& text, const QString& answer) {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<MsgBox*>(widget);
-    if (!box || !box->isVisible()) continue;
-    bool asks = false;
-    for (QLabel* label : box->findChildren<QLabel*>()) asks = asks || label->text() == text;
-    if (!asks) continue;
-    for (QPushButton* button : box->findChildren<QPushButton*>())
-      if (button->isVisible() && button->text() == answer) return Click(button);
-  }
-  return false;
-}
-
-// The screen as a picture: grabbed where the platform can, else the shown windows painted
-// in their places.
-QImage ScreenPicture() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return QImage();
-  const QImage grabbed = screen->grabWindow(0).toImage();
-  if (!grabbed.isNull()) return grabbed;
-  QImage picture(screen->geometry().size(), QImage::Format_RGB32);
-  picture.fill(Qt::black);
-  QPainter painter(&picture);
-  for (QWidget* window : QApplication::topLevelWidgets())
-    if (window->isVisible()) painter.drawPixmap(window->geometry().topLeft(), window->grab());
-  return picture;
-}
-
-size_t MovesIn(const ChessCmdInfoVector* list) {
-  if (!list) return 0;
-  size_t n = 0;
-  for (const ChessCmdInfo& c : list->cmds) n += (c.code == 46 || c.code == 51) ? 1 : 0;
-  return n;
-}
+using child_board_log::MovesIn;
+using child_ui::AnswerMsgBox;
+using child_ui::Click;
 
 student::Move M(int colour, int column, int row) { return {colour, -1, -1, column, row}; }
 
@@ -124,7 +72,7 @@ std::vector<student::Move> StudentAnswers() {
 class DemoClass {
  public:
   void Start() {
-    autoplay_ = !Env("KMV_DEMO_AUTOPLAY").empty();
+    autoplay_ = !demo_sign_in::EnvText("KMV_DEMO_AUTOPLAY").isEmpty();
     timer_ = new QTimer(qApp);
     QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
     clock_.start();
@@ -145,7 +93,7 @@ class DemoClass {
   bool Late(const std::string& what) {
     if (!autoplay_ || clock_.elapsed() < kStepBoundMs) return false;
     Trace("failed " + what);
-    SaveScreenshot("last_screen");
+    screenshot_.SaveOnce("last_screen");
     stage_ = Window() && stage_ < kEnding ? kEnding : kDone;
     if (stage_ == kDone) LogOut();
     clock_.restart();
@@ -230,7 +178,7 @@ class DemoClass {
     options.roomId = window->Info().roomId;
     options.dataChannelName = window->Info().dataChannelName;
     options.socketHost = GetApiSettings().socketHost;
-    options.caFile = (QCoreApplication::applicationDirPath() + "/all.pem").toStdString();
+    options.caFile = child_program::DeploymentCaFile();
     options.serviceUrl = ApiUrlBase(GetApiSettings());
     class_ = std::make_unique<student::SimulatedClass>(options);
     class_->AddStudents(6, 3001, {"小明", "小红", "小刚", "小丽", "小强", "小芳"});
@@ -273,7 +221,8 @@ class DemoClass {
 
   void Play() {
     const size_t moves = MovesIn(ChessCommandManager::GetInstance()->FindBoard(2));
-    if (moves >= kTeacherStones && !screenshotSaved_) SaveScreenshot("mid_lesson moves " + std::to_string(moves));
+    if (moves >= kTeacherStones && screenshot_.Wanted())
+      screenshot_.SaveOnce("mid_lesson moves " + std::to_string(moves));
     if (!autoplay_) return;
     ClassOnlineGoBoardFormEx* board = Board();
     const bool settled = board && !board->movieRunning && !board->studentStonePending &&
@@ -295,25 +244,15 @@ class DemoClass {
     }
     const QPoint at = board->mapTo(window, board->GridCentre(kTeacherPoints[stones_].first,
                                                              kTeacherPoints[stones_].second));
-    QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    child_ui::ClickWindowAt(window, at);
     ++stones_;
     clock_.restart();
-  }
-
-  void SaveScreenshot(const std::string& what) {
-    const std::string path = Env("KMV_DEMO_SCREENSHOT");
-    if (path.empty() || screenshotSaved_) return;
-    screenshotSaved_ = true;
-    const QImage picture = ScreenPicture();
-    const bool saved = !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
-    Trace("screenshot " + what + (saved ? " saved" : " failed"));
   }
 
   void LogOut() {
     Next(kDone, "");
     timer_->stop();
-    SaveScreenshot("last_screen");
+    screenshot_.SaveOnce("last_screen");
     if (class_) class_->LeaveAll();
     Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
   }
@@ -324,7 +263,7 @@ class DemoClass {
   Stage stage_ = kSignIn;
   std::unique_ptr<student::SimulatedClass> class_;
   bool startClicked_ = false;
-  bool screenshotSaved_ = false;
+  screen_picture::Screenshot screenshot_;
   size_t stones_ = 0;
 };
 
@@ -332,11 +271,5 @@ class DemoClass {
 
 int main(int argc, char** argv) {
   static DemoClass run;
-  SetStartupStepObserver([](const char* step) {
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
-  });
-  const int code = RunApplication(argc, argv);
-  run.Stop();
-  Trace("returned " + std::to_string(code));
-  return code;
+  return child_program::Run(argc, argv, [] { run.Start(); }, [] { run.Stop(); });
 }

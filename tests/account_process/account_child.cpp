@@ -41,6 +41,7 @@
 #include "my_student/audition_tip_form_ex.h"
 #include "my_student/change_remark.h"
 #include "my_student/student_item_form_ex.h"
+#include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
@@ -55,17 +56,11 @@ constexpr int64_t kCalledStudent = 2013;  // uncharged: has trial minutes left
 
 void Trace(const std::string& line) { child_trace::Write(line); }
 
-using child_ui::AnswerMsgBox;
 using child_ui::Click;
 using child_ui::Shown;
+using child_ui::ShownButtonWithText;
 using child_ui::TypeText;
 
-QPushButton* ShownButtonWithText(QWidget* parent, const QString& text) {
-  if (!parent) return nullptr;
-  for (QPushButton* button : parent->findChildren<QPushButton*>())
-    if (button->isVisible() && button->isEnabled() && button->text() == text) return button;
-  return nullptr;
-}
 
 // An entry of the main window's left bar.
 QToolButton* LeftBarEntry(const char* name) {
@@ -114,8 +109,6 @@ class StudentsRun {
     kCallWindow,
     kCallClosed,
     kLogout,
-    kLogoutMenu,
-    kExitQuestion,
     kDone,
   };
 
@@ -373,62 +366,25 @@ class StudentsRun {
         else Late("call window to close");
         break;
       case kLogout:
-        if (Click(Shown<QPushButton>(GetMainWindow(), "btn_white_downarrow")))
-          Next(kLogoutMenu, "user menu clicked");
-        else
-          GiveUp("user menu");
-        break;
-      case kLogoutMenu: {
-        QPushButton* quit = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-          if (!quit && widget->isVisible()) quit = Shown<QPushButton>(widget, "btn_quit");
-        // The exit question is modal: its loop must not run inside this tick.
-        if (quit) {
-          QTimer::singleShot(0, quit, [quit] { QTest::mouseClick(quit, Qt::LeftButton); });
-          Next(kExitQuestion, "logout clicked");
-        } else {
-          GiveUp("logout entry");
-        }
-        break;
-      }
-      case kExitQuestion:
-        if (AnswerMsgBox(QCoreApplication::translate("MainWindow", "MAIN_WINDOW_MSG_BOX_0"),
-                         QCoreApplication::translate("MainWindow", "COMMON_OK"))) {
-          Next(kDone, "exit confirmed");
-          timer_->stop();
-        } else {
-          GiveUp("exit question");
-        }
+        logOut_.Tick();
         break;
       case kDone:
         break;
     }
   }
 
-  // Past the bound the run still ends in order: the main window's exit, its question answered.
-  void GiveUp(const char* what) {
-    if (clock_.elapsed() < kStepBoundMs) return;
-    Trace(std::string("failed ") + what);
-    Next(kDone, "");
-    timer_->stop();
-    MainWindow::SetPromptForTesting(nullptr,
-                                    [](const QString&, std::function<void(int)> done) { done(0); });
-    if (MainWindow* main = GetMainWindow()) main->ConfirmExit();
-  }
-
   QTimer* timer_ = nullptr;
   QElapsedTimer clock_;
   Stage stage_ = kSignIn;
+  child_ui::LogOut logOut_{kStepBoundMs, [this] {
+    Next(kDone, "");
+    timer_->stop();
+  }};
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   static StudentsRun run;
-  SetStartupStepObserver([](const char* step) {
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
-  });
-  const int code = RunApplication(argc, argv);
-  Trace("returned " + std::to_string(code));
-  return code;
+  return child_program::Run(argc, argv, [] { run.Start(); });
 }

@@ -143,9 +143,6 @@ void Screenshot(const char* name, int settleMs) {
 // Types the demo teacher in once the login is unlocked, then, on the main window, logs
 // out through the user popup (or, with `crash`, crashes there).
 void SignIn(bool crash = false) {
-  MainWindow::SetPromptForTesting(nullptr, [](const QString&, std::function<void(int)> done) {
-    done(0);
-  });
   auto* timer = new QTimer(qApp);
   auto stage = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [timer, stage, crash] {
@@ -158,20 +155,12 @@ void SignIn(bool crash = false) {
       }
     } else if (*stage == 1) {
       if (!demo_sign_in::MainWindowStands()) return;
-      MainWindow* main = GetMainWindow();
       Trace("signed_in main_window");
       *stage = 2;
       timer->stop();
       if (crash) *g_null = 1;
       Screenshot("main_window", 1500);
-      QPushButton* quit = nullptr;
-      for (QWidget* widget : QApplication::allWidgets())
-        if (widget->objectName() == "btn_quit") quit = qobject_cast<QPushButton*>(widget);
-      Trace(std::string("logout ") + (quit ? "popup" : "window"));
-      if (quit)
-        quit->click();
-      else
-        main->ConfirmExit();
+      Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
     }
   });
   timer->start(20);

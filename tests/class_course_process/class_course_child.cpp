@@ -47,6 +47,7 @@
 #include "class_course/create/combo_box_ex.h"
 #include "class_course/create/creation_navigation_form_ex.h"
 #include "class_course/create/step_page_base_form.h"
+#include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
@@ -105,8 +106,6 @@ class ClassCourseRun {
     kCancelQuestion,
     kCancelled,
     kLogout,
-    kLogoutMenu,
-    kExitQuestion,
     kDone,
   };
 
@@ -405,32 +404,7 @@ class ClassCourseRun {
         break;
       }
       case kLogout:
-        if (Click(Shown<QPushButton>(GetMainWindow(), "btn_white_downarrow")))
-          Next(kLogoutMenu, "user menu clicked");
-        else
-          GiveUp("user menu");
-        break;
-      case kLogoutMenu: {
-        QPushButton* quit = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-          if (!quit && widget->isVisible()) quit = Shown<QPushButton>(widget, "btn_quit");
-        // The exit question is modal: its loop must not run inside this tick.
-        if (quit) {
-          QTimer::singleShot(0, quit, [quit] { QTest::mouseClick(quit, Qt::LeftButton); });
-          Next(kExitQuestion, "logout clicked");
-        } else {
-          GiveUp("logout entry");
-        }
-        break;
-      }
-      case kExitQuestion:
-        if (AnswerMsgBox(QCoreApplication::translate("MainWindow", "MAIN_WINDOW_MSG_BOX_0"),
-                         QCoreApplication::translate("MainWindow", "COMMON_OK"))) {
-          Next(kDone, "exit confirmed");
-          timer_->stop();
-        } else {
-          GiveUp("exit question");
-        }
+        logOut_.Tick();
         break;
       case kDone:
         break;
@@ -453,20 +427,13 @@ class ClassCourseRun {
     Next(kPressNext, "");
   }
 
-  // Past the bound the run still ends in order: the main window's exit, its question answered.
-  void GiveUp(const char* what) {
-    if (clock_.elapsed() < kStepBoundMs) return;
-    Trace(std::string("failed ") + what);
-    Next(kDone, "");
-    timer_->stop();
-    MainWindow::SetPromptForTesting(nullptr,
-                                    [](const QString&, std::function<void(int)> done) { done(0); });
-    if (MainWindow* main = GetMainWindow()) main->ConfirmExit();
-  }
-
   QTimer* timer_ = nullptr;
   QElapsedTimer clock_;
   Stage stage_ = kSignIn;
+  child_ui::LogOut logOut_{kStepBoundMs, [this] {
+    Next(kDone, "");
+    timer_->stop();
+  }};
   int resumeStep_ = 0;
   int nextFrom_ = 0;
   Stage afterNext_ = kDone;
@@ -480,10 +447,5 @@ class ClassCourseRun {
 
 int main(int argc, char** argv) {
   static ClassCourseRun run;
-  SetStartupStepObserver([](const char* step) {
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
-  });
-  const int code = RunApplication(argc, argv);
-  Trace("returned " + std::to_string(code));
-  return code;
+  return child_program::Run(argc, argv, [] { run.Start(); });
 }

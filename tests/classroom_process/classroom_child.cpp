@@ -219,8 +219,6 @@ class ClassroomRun {
     kEndQuestion,
     kClosing,
     kLogout,
-    kLogoutMenu,
-    kExitQuestion,
     kDone
   };
 
@@ -383,9 +381,7 @@ class ClassroomRun {
         }
         break;
       case kLogout:
-      case kLogoutMenu:
-      case kExitQuestion:
-        Logout();
+        logOut_.Tick();
         break;
       case kDone:
         break;
@@ -988,51 +984,14 @@ class ClassroomRun {
   bool shotTaken_ = false;
   // --- end of students seated at the board ---
 
-  void Logout() {
-    if (stage_ == kLogout) {
-      if (Click(ShownButton(GetMainWindow(), "btn_white_downarrow")))
-        Next(kLogoutMenu, "user menu clicked");
-      else
-        GiveUp("user menu");
-      return;
-    }
-    if (stage_ == kLogoutMenu) {
-      QPushButton* quit = nullptr;
-      for (QWidget* widget : QApplication::topLevelWidgets())
-        if (!quit && widget->isVisible()) quit = ShownButton(widget, "btn_quit");
-      // The exit question is modal: its own loop must not run inside this tick.
-      if (quit) {
-        QTimer::singleShot(0, quit, [quit] { QTest::mouseClick(quit, Qt::LeftButton); });
-        Next(kExitQuestion, "logout clicked");
-      } else {
-        GiveUp("logout entry");
-      }
-      return;
-    }
-    if (AnswerMsgBox(QCoreApplication::translate("MainWindow", "MAIN_WINDOW_MSG_BOX_0"),
-                     QCoreApplication::translate("MainWindow", "COMMON_OK"))) {
-      Next(kDone, "exit confirmed");
-      timer_->stop();
-      class_.reset();
-    } else {
-      GiveUp("exit question");
-    }
-  }
-
-  void GiveUp(const char* what) {
-    if (clock_.elapsed() < kStepBoundMs) return;
-    Trace(std::string("failed ") + what);
-    Next(kDone, "");
-    timer_->stop();
-    class_.reset();
-    MainWindow::SetPromptForTesting(nullptr,
-                                    [](const QString&, std::function<void(int)> done) { done(0); });
-    if (MainWindow* main = GetMainWindow()) main->ConfirmExit();
-  }
-
   QTimer* timer_ = nullptr;
   QElapsedTimer clock_;
   Stage stage_ = kSignIn;
+  child_ui::LogOut logOut_{kStepBoundMs, [this] {
+    Next(kDone, "");
+    timer_->stop();
+    class_.reset();
+  }};
   std::unique_ptr<student::SimulatedClass> class_;
   std::unique_ptr<SyncStages> sync_;
   bool startClicked_ = false;

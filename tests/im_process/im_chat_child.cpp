@@ -59,6 +59,7 @@
 #include "im/ui/session_item_form.h"
 #include "im/ui/session_list_form.h"
 #include "sdk/nim/nim_audio_sim.h"
+#include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/student/im_peer.h"
@@ -470,10 +471,5 @@ class ChatRun {
 
 int main(int argc, char** argv) {
   static ChatRun run;
-  SetStartupStepObserver([](const char* step) {
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
-  });
-  const int code = RunApplication(argc, argv);
-  Trace("returned " + std::to_string(code));
-  return code;
+  return child_program::Run(argc, argv, [] { run.Start(); });
 }

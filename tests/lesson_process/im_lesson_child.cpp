@@ -39,6 +39,8 @@
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "nim/manager/rts_manager.h"
+#include "testing/app/child_board_log.h"
+#include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/stepped_clock.h"
@@ -59,14 +61,11 @@ constexpr qint64 kStepBoundMs = 60000;
 
 void Trace(const std::string& line) { child_trace::Write(line); }
 
-child_clock::SteppedClock& Clock() {
-  static child_clock::SteppedClock clock;
-  return clock;
-}
+child_clock::SteppedClock& Clock() { return child_clock::ProcessClock(); }
 
+// Downloads a recovery file from the double's storage, whose CA is the deployment's.
 std::string FetchRecoveryFile(const std::string& url) {
-  return student::FetchRecoveryFile(
-      url, (QCoreApplication::applicationDirPath() + "/all.pem").toStdString());
+  return student::FetchRecoveryFile(url, child_program::DeploymentCaFile());
 }
 
 One2OneCallInfo StudentCall(const std::string& session) {
@@ -89,12 +88,7 @@ One2OneCallInfo StudentCall(const std::string& session) {
   return call;
 }
 
-size_t MovesIn(const ChessCmdInfoVector* list) {
-  if (!list) return 0;
-  return static_cast<size_t>(
-      std::count_if(list->cmds.begin(), list->cmds.end(),
-                    [](const ChessCmdInfo& c) { return c.code == 46 || c.code == 51; }));
-}
+using child_board_log::MovesIn;
 
 std::string WindowGoBoard(ClassOnlineGoBoardFormEx* board) {
   std::string text;
@@ -428,10 +422,5 @@ int main(int argc, char** argv) {
   // Before any thread reads the clock.
   nbase::TimeTicks::SetClockForTesting(&Clock());
   static ImLessonRun run;
-  SetStartupStepObserver([](const char* step) {
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
-  });
-  const int code = RunApplication(argc, argv);
-  Trace("returned " + std::to_string(code));
-  return code;
+  return child_program::Run(argc, argv, [] { run.Start(); });
 }

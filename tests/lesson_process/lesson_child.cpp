@@ -68,6 +68,8 @@
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "records/ui/create_chess_board_dialog.h"
+#include "testing/app/child_board_log.h"
+#include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
@@ -93,15 +95,11 @@ constexpr qint64 kStepBoundMs = 60000;
 
 void Trace(const std::string& line) { child_trace::Write(line); }
 
-child_clock::SteppedClock& Clock() {
-  static child_clock::SteppedClock clock;
-  return clock;
-}
+child_clock::SteppedClock& Clock() { return child_clock::ProcessClock(); }
 
-// Downloads a recovery file from the double's storage, whose CA is "all.pem" beside the program.
+// Downloads a recovery file from the double's storage, whose CA is the deployment's.
 std::string FetchRecoveryFile(const std::string& url) {
-  return student::FetchRecoveryFile(
-      url, (QCoreApplication::applicationDirPath() + "/all.pem").toStdString());
+  return student::FetchRecoveryFile(url, child_program::DeploymentCaFile());
 }
 
 // The IM stand-in's record of the program's calls into it (its test control, by name).
@@ -235,13 +233,7 @@ std::string WindowChessBoard(ChessBoard* board) {
   return student::SimulatedStudent::BoardText(3, pieces);
 }
 
-// The moves (46, 51) of a board list.
-size_t MovesIn(const ChessCmdInfoVector* list) {
-  if (!list) return 0;
-  return static_cast<size_t>(
-      std::count_if(list->cmds.begin(), list->cmds.end(),
-                    [](const ChessCmdInfo& c) { return c.code == 46 || c.code == 51; }));
-}
+using child_board_log::MovesIn;
 
 // ---- the user's means: clicks and keys where a person would put them ----
 
@@ -314,8 +306,6 @@ class LessonRun {
     kEnding,
     kEndNotice,
     kLogout,
-    kLogoutMenu,
-    kExitQuestion,
     kDone
   };
 
@@ -488,9 +478,10 @@ class LessonRun {
         break;
       }
       case kLogout:
-      case kLogoutMenu:
-      case kExitQuestion:
-        Logout();
+        // The student's side falls quiet while the program exits.
+        if (pupil_) pupil_->StopHeartbeats();
+        if (link_) link_->StopPumping();
+        logOut_.Tick();
         break;
       case kDone:
         break;
@@ -800,54 +791,13 @@ class LessonRun {
             studentBoard);
   }
 
-  // The user menu of the main window, its log-out entry, then the exit question answered yes.
-  void Logout() {
-    if (stage_ == kLogout) {
-      if (pupil_) pupil_->StopHeartbeats();
-      if (link_) link_->StopPumping();
-      if (Click(ShownButton(GetMainWindow(), "btn_white_downarrow")))
-        Next(kLogoutMenu, "user menu clicked");
-      else
-        GiveUpOnLogout("user menu");
-      return;
-    }
-    if (stage_ == kLogoutMenu) {
-      QPushButton* quit = nullptr;
-      for (QWidget* widget : QApplication::topLevelWidgets())
-        if (!quit && widget->isVisible()) quit = ShownButton(widget, "btn_quit");
-      // The exit question is modal: its own loop must not run inside this tick, whose timer
-      // would not fire again until it returned.
-      if (quit) {
-        QTimer::singleShot(0, quit, [quit] { QTest::mouseClick(quit, Qt::LeftButton); });
-        Next(kExitQuestion, "logout clicked");
-      }
-      else
-        GiveUpOnLogout("logout entry");
-      return;
-    }
-    if (AnswerMsgBox(QCoreApplication::translate("MainWindow", "MAIN_WINDOW_MSG_BOX_0"),
-                     QCoreApplication::translate("MainWindow", "COMMON_OK"))) {
-      Next(kDone, "exit confirmed");
-      timer_->stop();
-    } else {
-      GiveUpOnLogout("exit question");
-    }
-  }
-
-  // Past the bound the run still ends in order: the main window's exit, its question answered.
-  void GiveUpOnLogout(const char* what) {
-    if (clock_.elapsed() < kStepBoundMs) return;
-    Trace(std::string("failed ") + what);
-    Next(kDone, "");
-    timer_->stop();
-    MainWindow::SetPromptForTesting(nullptr,
-                                    [](const QString&, std::function<void(int)> done) { done(0); });
-    if (MainWindow* main = GetMainWindow()) main->ConfirmExit();
-  }
-
   QTimer* timer_ = nullptr;
   QElapsedTimer clock_;
   Stage stage_ = kSignIn;
+  child_ui::LogOut logOut_{kStepBoundMs, [this] {
+    Next(kDone, "");
+    timer_->stop();
+  }};
   const std::vector<LessonPlan> plans_ = Plans();
   size_t lesson_ = 0;
   std::unique_ptr<student::AgoraPeerLink> link_;
@@ -872,10 +822,5 @@ int main(int argc, char** argv) {
   // Before any thread reads the clock.
   nbase::TimeTicks::SetClockForTesting(&Clock());
   static LessonRun run;
-  SetStartupStepObserver([](const char* step) {
-    if (std::string(step) == "exec") QTimer::singleShot(0, [] { run.Start(); });
-  });
-  const int code = RunApplication(argc, argv);
-  Trace("returned " + std::to_string(code));
-  return code;
+  return child_program::Run(argc, argv, [] { run.Start(); });
 }
