@@ -105,6 +105,18 @@ std::string ShownGoBoard(ClassOnlineGoBoardFormEx* board, int lines) {
   return text;
 }
 
+// The widget a press at the window point would reach, when it is not the layer or one of
+// its children: a toast or an overlay still over the layer takes the press, and a drag
+// made then draws nothing.
+QWidget* CoveredBy(QWidget* window, QWidget* layer, const QPoint& at) {
+  QWidget* hit = window->childAt(at);
+  return hit == layer || layer->isAncestorOf(hit) ? nullptr : hit ? hit : window;
+}
+
+std::string NameOf(const QWidget* w) {
+  return std::string(w->metaObject()->className()) + " " + w->objectName().toStdString();
+}
+
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
   for (const std::string& s : list)
     if (s == item) return true;
@@ -406,6 +418,11 @@ struct SyncStages::State {
       return;
     }
     QWindow* handle = window->windowHandle();
+    for (int stroke = 0; stroke < 2; ++stroke)
+      if (QWidget* over = CoveredBy(window, layer, layer->mapTo(window, QPoint(120, 150 + 120 * stroke)))) {
+        Late("drawing layer, covered by " + NameOf(over));
+        return;
+      }
     for (int stroke = 0; stroke < 2; ++stroke) {
       const QPoint from = layer->mapTo(window, QPoint(120, 150 + 120 * stroke));
       QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
@@ -498,6 +515,10 @@ struct SyncStages::State {
     ClassRoomWindow* window = Window();
     QWindow* handle = window->windowHandle();
     const QPoint from = page->mapTo(window, QPoint(page->width() / 4, page->height() / 3));
+    if (QWidget* over = CoveredBy(window, page, from)) {
+      Late("whiteboard page, covered by " + NameOf(over));
+      return;
+    }
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
     for (int step = 1; step <= 5; ++step) QTest::mouseMove(handle, from + QPoint(30 * step, 10 * step));
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from + QPoint(150, 50));
