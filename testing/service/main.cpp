@@ -143,8 +143,12 @@ int main(int argc, char** argv) {
     }
   }
   close(stopFd);
-  // Ends every connection (idle kept-alive ones included) and joins every thread.
+  // The stop signals stay blocked from here on: should a stop ever hang, the alarm's
+  // default action ends the process rather than leaving it to its launcher's kill.
+  alarm(4);
+  // Ends every connection (idle kept-alive ones included) and joins every thread; what
+  // is left (the application object, the library's tables) needs no teardown.
   service.Stop();
   std::fflush(nullptr);
-  return 0;
+  _exit(0);
 }
