@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
   close(stopFd);
   // The stop signals stay blocked from here on: should a stop ever hang, the alarm's
   // default action ends the process rather than leaving it to its launcher's kill.
-  alarm(4);
+  alarm(1);
   // Ends every connection (idle kept-alive ones included) and joins every thread; what
   // is left (the application object, the library's tables) needs no teardown.
   service.Stop();
