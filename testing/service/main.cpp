@@ -8,18 +8,17 @@
 // and nothing else is written to stdout; the log goes to stderr. SIGTERM or SIGINT
 // stop it; with --watch-stdin so does the end of its standard input (the launcher's
 // way of making sure the double never outlives a test process).
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include <QCoreApplication>
 
@@ -33,17 +32,6 @@
 #endif
 
 namespace {
-
-std::mutex g_mutex;
-std::condition_variable g_cond;
-bool g_stop = false;
-bool g_stopped = false;
-
-void RequestStop() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_stop = true;
-  g_cond.notify_all();
-}
 
 int Usage(const char* why) {
   std::cerr << "kmv_service_double: " << why << "\n"
@@ -113,7 +101,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Signals are taken by one thread with sigwait; every other thread blocks them.
+  // Stop signals are read from a signalfd; every thread blocks them.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
@@ -133,38 +121,34 @@ int main(int argc, char** argv) {
               service.SocketPort());
   std::fflush(stdout);
 
-  std::thread([stopSignals] {
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
-    RequestStop();
-  }).detach();
-  if (watchStdin) {
-    std::thread([] {
-      char buf[256];
-      while (true) {
-        ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-        if (n == 0 || (n < 0 && errno != EINTR)) break;
-      }
-      RequestStop();
-    }).detach();
-  }
-
-  {
-    std::unique_lock<std::mutex> lock(g_mutex);
-    g_cond.wait(lock, [] { return g_stop; });
-  }
-  // Idle keep-alive connections would hold the stop for seconds; what is still being
-  // answered after a short grace period is cut off.
-  std::thread([&service] {
+  // One wait, on this thread, for a stop signal or (with --watch-stdin) the end of the
+  // input: no helper thread outlives the stop.
+  const int stopFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  if (stopFd < 0) {
+    std::cerr << "kmv_service_double: signalfd failed\n";
     service.Stop();
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_stopped = true;
-    g_cond.notify_all();
-  }).detach();
-  {
-    std::unique_lock<std::mutex> lock(g_mutex);
-    g_cond.wait_for(lock, std::chrono::milliseconds(500), [] { return g_stopped; });
+    return 1;
   }
+  pollfd waits[2] = {{stopFd, POLLIN, 0}, {watchStdin ? STDIN_FILENO : -1, POLLIN, 0}};
+  while (true) {
+    if (poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (waits[0].revents) break;
+    if (waits[1].revents) {
+      char buf[256];
+      const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
+  }
+  close(stopFd);
+  // The stop signals stay blocked from here on: should a stop ever hang, the alarm's
+  // default action ends the process rather than leaving it to its launcher's kill.
+  alarm(1);
+  // Ends every connection (idle kept-alive ones included) and joins every thread; what
+  // is left (the application object, the library's tables) needs no teardown.
+  service.Stop();
   std::fflush(nullptr);
   _exit(0);
 }

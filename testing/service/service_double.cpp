@@ -164,16 +164,17 @@ bool ServiceDouble::Start(std::string* error) {
     ResetDemandsLocked();
   }
 
+  serverConnections_.Watch(server_->ssl_context());
+  wrongHostConnections_.Watch(wrongHostServer_->ssl_context());
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
   for (httplib::SSLServer* s : {server_.get(), wrongHostServer_.get()}) {
-    s->new_task_queue = [] { return new httplib::ThreadPool(256); };
+    s->new_task_queue = [] { return new GrowingThreadPool(256); };
     s->set_payload_max_length(size_t(1) << 30);
     // Connections are reused as a real server allows; each idle one holds a worker.
     // The same time-out bounds the wait for a new connection's first request. A heavily
     // loaded client can take seconds between its TLS handshake and its request; closed
     // meanwhile, its request fails ("Failed sending data to the peer"), so the wait is
-    // as long as a real service's. Idle connections cost no CPU, and the stop does not
-    // wait for them (main.cpp).
+    // as long as a real service's. A stop ends idle connections at once (Stop).
     s->set_keep_alive_max_count(1000);
     s->set_keep_alive_timeout(30);
     // The same holds within a TLS handshake and a request: the library's 5 s read and
@@ -224,6 +225,9 @@ void ServiceDouble::Stop() {
   stopCond_.notify_all();
   if (server_) server_->stop();
   if (wrongHostServer_) wrongHostServer_->stop();
+  // Each open connection holds a worker that the server's end joins.
+  serverConnections_.CloseAll();
+  wrongHostConnections_.CloseAll();
   if (serverThread_.joinable()) serverThread_.join();
   if (wrongHostThread_.joinable()) wrongHostThread_.join();
   lessonSocket_.Stop();
@@ -389,6 +393,9 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
       if (only.empty() || r["path"].asString() == only) out.append(r);
     ReplyJson(res, out);
   } else if (req.path == "/__test/reset" && req.method == "POST") {
+    // Not under mutex_: it waits for the socket's own thread, and every request would
+    // wait behind it.
+    lessonSocket_.Reset();
     std::lock_guard<std::mutex> lock(mutex_);
     records_ = Json::Value(Json::arrayValue);
     storage_.clear();
@@ -408,7 +415,6 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     ResetAppraisalsLocked();
     ResetDemandsLocked();
     ResetClassCoursesLocked();
-    lessonSocket_.Reset();
     manualLibrary_.Reset();
     ResetHomepageLocked();
     chatsStarted_ = Json::Value(Json::arrayValue);

@@ -24,6 +24,7 @@
 #include "lesson_socket.h"
 #include "manual_library.h"
 #include "request_check.h"
+#include "server_threads.h"
 #include "tls_identity.h"
 
 namespace service_double {
@@ -305,6 +306,9 @@ class ServiceDouble {
   Identity serverIdentity_;
   Identity wrongHostIdentity_;
   LessonSocket lessonSocket_;
+  // Before the servers: their connections report to these until the servers end.
+  ConnectionTracker serverConnections_;
+  ConnectionTracker wrongHostConnections_;
   std::unique_ptr<httplib::SSLServer> server_;
   std::unique_ptr<httplib::SSLServer> wrongHostServer_;
   std::thread serverThread_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/base_thread_manager.h"
+#include "base/message_loop.h"
 #include "base/q_thread_manager.h"
 #include "base/time.h"
 #include "base/waitable_event.h"
@@ -80,12 +81,19 @@ class FakeBoardLog : public CommandBoardLog {
 };
 
 // Returns once the task thread has run what was posted and what fell due before. The
-// loop runs one due delayed task per pass, and several timers of a thread can fall due
-// together: each round is one closure that posts a second, so a whole pass lies between.
+// loop runs one due delayed task per pass, and a burst of restarted timers leaves dozens
+// due at once (cancelled ones included): each round ends with a delayed task due now,
+// which the loop runs only after every task queued before it that is due by now. Rounds
+// repeat for what those tasks post in turn.
 inline bool FlushTaskThread(int id) {
   for (int i = 0; i < 4; ++i) {
     auto done = std::make_shared<WaitableEvent>(true, false);
-    if (!PostTask(id, [id, done] { PostTask(id, [done] { done->Signal(); }); })) return false;
+    // Posted on the loop itself: a proxy turns a zero delay into an immediate task.
+    if (!PostTask(id, [done] {
+          nbase::MessageLoop::Current()->PostDelayedTask([done] { done->Signal(); },
+                                                         nbase::TimeDelta());
+        }))
+      return false;
     if (!done->TimedWait(nbase::TimeDelta::FromSeconds(10))) return false;
   }
   return true;

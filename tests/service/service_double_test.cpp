@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -511,6 +512,32 @@ TEST(ServiceDoubleLauncher, StopEndsTheProcessAndRemovesItsFolder) {
   EXPECT_FALSE(bad.Start(&error, {"--no-such-option"}));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(bad.IsRunning());
+}
+
+// Each kept connection holds a worker of its own: more of them than any small pool
+// still leave room for a new request, and the stop ends them all at once and joins every
+// thread (an unjoined one would make a race checker's build exit non-zero).
+TEST(ServiceDoubleLauncher, KeptConnectionsNeitherStarveRequestsNorHoldTheStop) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  const std::string url = service.BaseUrl() + "/__test/health";
+  std::vector<CURL*> kept;
+  for (int i = 0; i < 40; ++i) {
+    CURL* c = curl_easy_init();
+    kept.push_back(c);
+    curl_easy_setopt(c, CURLOPT_CAINFO, service.CaFile().c_str());
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
+    ASSERT_EQ(curl_easy_perform(c), CURLE_OK) << "connection " << i;
+  }
+  EXPECT_EQ(service.Fetch("GET", "/__test/health").body, "ok");
+  const auto start = std::chrono::steady_clock::now();
+  service.Stop();  // the 40 connections are still open and idle
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_EQ(service.LastExitCode(), 0);
+  for (CURL* c : kept) curl_easy_cleanup(c);
 }
 
 // ---- The lesson's start, billing check and end ------------------------------------

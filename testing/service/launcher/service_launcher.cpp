@@ -39,12 +39,14 @@ int ValueAfter(const std::string& line, const std::string& key) {
   return std::atoi(line.c_str() + at + key.size());
 }
 
-// Waits for the child to end for at most `limit`; true when it has.
-bool WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
+// Waits for the child to end for at most `limit`; true when it has. *exitCode is its
+// exit code when it exited, else -1.
+bool WaitForExit(pid_t pid, std::chrono::milliseconds limit, int* exitCode) {
   const auto deadline = Clock::now() + limit;
   while (true) {
     int status = 0;
     pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (r == pid || (r < 0 && errno == ECHILD)) return true;
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -155,11 +157,12 @@ void ServiceDoubleProcess::Stop() {
     stdinFd_ = -1;
   }
   if (pid_ > 0) {
-    if (!WaitForExit(pid_, std::chrono::seconds(5))) {
+    lastExitCode_ = -1;
+    if (!WaitForExit(pid_, std::chrono::seconds(5), &lastExitCode_)) {
       kill(pid_, SIGTERM);
-      if (!WaitForExit(pid_, std::chrono::seconds(2))) {
+      if (!WaitForExit(pid_, std::chrono::seconds(2), &lastExitCode_)) {
         kill(pid_, SIGKILL);
-        WaitForExit(pid_, std::chrono::seconds(2));
+        WaitForExit(pid_, std::chrono::seconds(2), &lastExitCode_);
       }
     }
     pid_ = -1;

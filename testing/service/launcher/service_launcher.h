@@ -34,6 +34,9 @@ class ServiceDoubleProcess {
   // Safe to call twice.
   void Stop();
   bool IsRunning() const { return pid_ > 0; }
+  // How the last Stop found the double's end: its exit code, or -1 when it had to be
+  // killed (or had not run). A clean end is 0 (a sanitizer's report changes it).
+  int LastExitCode() const { return lastExitCode_; }
 
   int Port() const { return port_; }
   // A port of the same double whose certificate names another host only.
@@ -96,6 +99,7 @@ class ServiceDoubleProcess {
  private:
   pid_t pid_ = -1;
   int stdinFd_ = -1;
+  int lastExitCode_ = -1;
   int port_ = 0;
   int wrongHostPort_ = 0;
   int socketPort_ = 0;
