@@ -237,7 +237,10 @@ GoButton* ClassOnlineGoBoardFormEx::AddStone(int colour, const QPoint& point, bo
   if (!stone) return nullptr;
   // A pooled stone is connected once, when it is first made.
   if (pool_.IsNew(stone)) ConnectStone(stone);
-  stone->show();
+  // Sized and put on its point before it is stacked and shown: restacked or shown where
+  // it was made or where the pool left it, it would repaint that place of the board too.
+  stone->SetState(quiet ? 0 : 2);
+  stone->MoveToPoint(grid_points_[i][j].x, grid_points_[i][j].y);
   // Edge stones reach under the coordinates (on 9 lines they cover them whole): the
   // ruler stays on top, on its own light chips.
   RaiseStoneUnderRuler(stone);
@@ -253,8 +256,6 @@ GoButton* ClassOnlineGoBoardFormEx::AddStone(int colour, const QPoint& point, bo
     ClearSelectedStoneState();
   }
   grid_points_[i][j].stone = stone;
-  stone->SetState(quiet ? 0 : 2);
-  stone->MoveToPoint(grid_points_[i][j].x, grid_points_[i][j].y);
   stone->show();
   if (layer_) layer_->raise();
   return stone;
