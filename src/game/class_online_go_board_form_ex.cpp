@@ -109,6 +109,15 @@ int32_t ClassOnlineGoBoardFormEx::GoStoneColourAt(int32_t column, int32_t row) c
   return stone->IsWhite() ? 1 : 0;
 }
 
+void ClassOnlineGoBoardFormEx::GoStoneColours(int32_t n, int32_t* out) const {
+  for (int32_t c = 0; c < n; ++c)
+    for (int32_t r = 0; r < n; ++r) {
+      const bool on_board = c < board_size_ && r < board_size_ && c < 20 && r < 20;
+      const GoButton* stone = on_board ? grid_points_[c][r].stone : nullptr;
+      out[c * n + r] = !stone ? -1 : stone->IsWhite() ? 1 : 0;
+    }
+}
+
 bool ClassOnlineGoBoardFormEx::IsValidPoint(int column, int row) const {
   return column >= 0 && row >= 0 && column < board_size_ && row < board_size_ &&
          column < 20 && row < 20;
