@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -71,7 +72,9 @@ class LogFlusher {
     });
     std::atexit([] { LogFlusher::Get().Stop(); });
     std::lock_guard<std::mutex> again(mutex_);
-    if (!stopped_) thread_ = std::thread([this] { Run(); });
+    if (stopped_) return;
+    thread_ = std::thread([this] { Run(); });
+    threadProcess_ = getpid();
   }
 
   void Remove(LogWriter* writer) {
@@ -104,7 +107,14 @@ class LogFlusher {
       wake_.notify_all();
       thread.swap(thread_);
     }
-    if (thread.joinable()) thread.join();
+    // A forked child that exits has no such thread: only its parent joins it, the child
+    // leaves the handle alone.
+    if (thread.joinable()) {
+      if (threadProcess_ == getpid())
+        thread.join();
+      else
+        new std::thread(std::move(thread));
+    }
     nbase::TimeTicks::RemoveClockListener(this);
     FlushAll();
   }
@@ -113,6 +123,7 @@ class LogFlusher {
   std::condition_variable wake_;
   std::vector<LogWriter*> writers_;
   std::thread thread_;
+  pid_t threadProcess_ = 0;
   bool started_ = false;
   bool stopped_ = false;
   bool clockMoved_ = false;
