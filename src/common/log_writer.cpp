@@ -131,8 +131,6 @@ class LogFlusher {
 
 }  // namespace
 
-void FlushAllLogWriters() { LogFlusher::Get().FlushAll(); }
-
 void SetLogFileClockForTesting(std::function<int64_t()> clock) {
   std::lock_guard<std::mutex> guard(ClockMutex());
   ClockOverride() = std::move(clock);

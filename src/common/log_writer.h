@@ -85,8 +85,6 @@ constexpr size_t kLogFlushBytes = 64 * 1024;
 // The flush period of the program's own logs.
 constexpr int64_t kLogFlushPeriodMs = 1000;
 
-// Writes every writer's kept lines now (an exit that cannot wait for the flusher).
-void FlushAllLogWriters();
 
 // What the upload needs of every writer: its text framed by banners.
 class LogSingletonInterface {
