@@ -21,7 +21,15 @@
 //     written as in a lesson.
 //
 // Run with QT_QPA_PLATFORM=offscreen (set when unset) or under xvfb-run. Figures go to
-// standard output, one "name value unit" line each.
+// standard output, one "name value unit" line each. Under
+// `valgrind --tool=callgrind --collect-atstart=no` only part (a)'s way from each move to
+// its paint is counted.
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,6 +67,7 @@
 #include "lesson/forms/class_online_msg_box.h"
 #include "lesson/forms/class_online_right_vediobar_form_ex.h"
 #include "lesson/forms/go_auto_take_helper.h"
+#include "log_upload/log_facade.h"
 #include "testing/lesson/demo_lesson.h"
 #include "testing/service/launcher/point_client.h"
 #include "testing/service/launcher/service_launcher.h"
@@ -87,9 +96,12 @@ class PaintWatch : public QObject {
   void Arm() {
     painted_ = false;
     deliveredSeen_ = false;
+    if (profiled_) CALLGRIND_TOGGLE_COLLECT;
     start_ = Clock::now();
   }
   bool Painted() const { return painted_; }
+  // Under callgrind (--collect-atstart=no), only the moves' way to their paint is counted.
+  void SetProfiled(bool profiled) { profiled_ = profiled; }
   // When the student's message reached the UI thread: the queued hand-over to the
   // application object that carries it.
   Clock::time_point Delivered() const { return delivered_; }
@@ -109,6 +121,7 @@ class PaintWatch : public QObject {
         if (std::find(roots_.begin(), roots_.end(), w) == roots_.end()) continue;
         painted_ = true;
         end_ = Clock::now();
+        if (profiled_) CALLGRIND_TOGGLE_COLLECT;
       }
     }
     return false;
@@ -116,6 +129,7 @@ class PaintWatch : public QObject {
 
  private:
   std::vector<QWidget*> roots_;
+  bool profiled_ = false;
   bool painted_ = true;
   bool deliveredSeen_ = true;
   Clock::time_point start_, end_, delivered_;
@@ -272,6 +286,7 @@ bool MeasureLatency(nbase::ManualTickClock* clock, int moves) {
   QObject::connect(CommandManager::GetInstance(), &CommandManager::OnNotifyStuMoveQiZi, window,
                    [&dispatched](ChessCmdInfo) { dispatched = Clock::now(); });
   PaintWatch watch({window->go_board_form_, window->go_stu_play_btn_});
+  watch.SetProfiled(true);
   int refused = 0;
   for (int i = 0; i < moves; ++i) {
     const student::Move operation = StudentOperation(i);
@@ -380,6 +395,9 @@ int main(int argc, char** argv) {
   service.TrustInThisProcess();
   kmvtest::PointClientAtService(service, true);
   kmvtest::RegisterLessonWindowMetaTypes();
+  // The program's logs, as start-up sets them: the general log and the lesson log are
+  // written as in a lesson.
+  LogFacade::Instance().SetLogDir((data.path() + "/log/").toStdWString());
   game::InitGameResources();
   SetGlobalSettingValue(GetGlobalSetting(), "cmd_version", "14");
 

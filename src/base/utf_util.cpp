@@ -1,5 +1,6 @@
 #include "base/utf_util.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -402,6 +403,9 @@ std::wstring UTF16UnitsToWide(const std::u16string& units) {
 
 std::wstring UTF8BytesToUTF16(const char* utf8, size_t length) {
   if (!utf8 || length == 0) return std::wstring();
+  // ASCII, which most log lines and protocol fields are, widens unit for unit.
+  if (std::all_of(utf8, utf8 + length, [](char c) { return (c & 0x80) == 0; }))
+    return std::wstring(utf8, utf8 + length);
   // UTF-16 chunks, each appended as wide characters at once: a pair never straddles
   // two chunks, so each chunk combines on its own.
   std::wstring result;
@@ -424,6 +428,11 @@ std::wstring UTF8ToUTF16(const std::string& utf8) {
 
 std::string UTF16BytesToUTF8(const wchar_t* utf16, size_t length) {
   if (!utf16 || length == 0) return std::string();
+  if (std::all_of(utf16, utf16 + length, [](wchar_t c) { return c >= 0 && c < 0x80; })) {
+    std::string ascii(length, '\0');
+    std::transform(utf16, utf16 + length, ascii.begin(), [](wchar_t c) { return static_cast<char>(c); });
+    return ascii;
+  }
   const std::u16string units = WideToUTF16Units(std::wstring(utf16, length));
   return WholeString<char16_t, char>(units.data(), units.size(), kUTF8Chunk,
                                      ConvertUTF16ToUTF8Range);

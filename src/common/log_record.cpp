@@ -41,20 +41,40 @@ void LogRecordCore::Init(const char* file, int line) {
   fileLine.clear();
   argIndex = 0;
 
-  // The line carries the time the statement began, in whole seconds.
-  const nbase::Time::TimeStruct now = nbase::Time::Now().ToTimeStruct(true);
-  timeStamp = WStringPrintf(L"[%04d-%02d-%02d %02d:%02d:%02d", now.year_, now.month_,
-                            now.day_of_month_, now.hour_, now.minute_, now.second_);
+  // The line carries the time the statement began, in whole seconds. A lesson logs
+  // several lines a move: the text of the second and the name of the source file are
+  // made once per thread and kept while they stay the same.
+  struct Cache {
+    int64_t second = -1;
+    std::wstring stamp;
+    const char* file = nullptr;
+    std::wstring name;
+  };
+  thread_local Cache cache;
+  const int64_t us = nbase::Time::Now().ToInternalValue();
+  const int64_t second = us >= 0 ? us / 1000000 : -1;
+  if (second < 0 || second != cache.second) {
+    const nbase::Time::TimeStruct now = nbase::Time(us).ToTimeStruct(true);
+    cache.stamp = WStringPrintf(L"[%04d-%02d-%02d %02d:%02d:%02d", now.year_, now.month_,
+                                now.day_of_month_, now.hour_, now.minute_, now.second_);
+    cache.second = second;
+  }
+  timeStamp = cache.stamp;
 
-  const std::wstring path = UTF8ToUTF16(file ? std::string(file) : std::string());
-  std::wstring name;
-  if (!ExtractFileName(path, name) || name.empty()) name = path;
-  fileLine = WStringPrintf(L" %s:%ld ", name.c_str(), line);
+  if (file != cache.file || !file) {
+    const std::wstring path = UTF8ToUTF16(file ? std::string(file) : std::string());
+    std::wstring name;
+    if (!ExtractFileName(path, name) || name.empty()) name = path;
+    cache.name = std::move(name);
+    cache.file = file;
+  }
+  fileLine.reserve(cache.name.size() + 14);
+  fileLine.append(L" ").append(cache.name).append(L":").append(std::to_wstring(line)).append(L" ");
 }
 
 int LogRecordCore::FindPlaceholder(int& length) const {
   if (format.empty()) return -1;
-  const std::wstring placeholder = WStringPrintf(L"{%d}", argIndex);
+  const std::wstring placeholder = L"{" + std::to_wstring(argIndex) + L"}";
   length = static_cast<int>(placeholder.size());
   const size_t pos = format.find(placeholder);
   return pos == std::wstring::npos ? -1 : static_cast<int>(pos);

@@ -2,9 +2,15 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "base/file_util.h"
 #include "base/utf_util.h"
@@ -40,6 +46,88 @@ int64_t NowSeconds() {
 void AppendBanner(std::string& out, const char* banner, const char* close) {
   out.append(kBannerOpen).append(banner).append(close);
 }
+
+// The thread that writes the lines kept by writers with a flush period. Started with the
+// first such writer and kept to the end of the process; an exit handler stops it and
+// writes what is left. It looks at the clock a few times a second, and whenever a
+// replaced clock moves, so tests step the period instead of waiting it out.
+class LogFlusher {
+ public:
+  static LogFlusher& Get() {
+    static LogFlusher* flusher = new LogFlusher;  // used by the exit handler: never freed
+    return *flusher;
+  }
+
+  void Add(LogWriter* writer) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    if (std::find(writers_.begin(), writers_.end(), writer) == writers_.end())
+      writers_.push_back(writer);
+    if (started_ || stopped_) return;
+    started_ = true;
+    guard.unlock();
+    nbase::TimeTicks::AddClockListener(this, [this] {
+      std::lock_guard<std::mutex> wake(mutex_);
+      clockMoved_ = true;
+      wake_.notify_all();
+    });
+    std::atexit([] { LogFlusher::Get().Stop(); });
+    std::lock_guard<std::mutex> again(mutex_);
+    if (stopped_) return;
+    thread_ = std::thread([this] { Run(); });
+    threadProcess_ = getpid();
+  }
+
+  void Remove(LogWriter* writer) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    writers_.erase(std::remove(writers_.begin(), writers_.end(), writer), writers_.end());
+  }
+
+  void FlushAll() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (LogWriter* writer : writers_) writer->Flush();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> guard(mutex_);
+    while (!stopped_) {
+      wake_.wait_for(guard, std::chrono::milliseconds(200),
+                     [this] { return stopped_ || clockMoved_; });
+      clockMoved_ = false;
+      const nbase::TimeTicks now = nbase::TimeTicks::Now();
+      for (LogWriter* writer : writers_) writer->FlushIfDue(now);
+    }
+  }
+
+  void Stop() {
+    std::thread thread;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      stopped_ = true;
+      wake_.notify_all();
+      thread.swap(thread_);
+    }
+    // A forked child that exits has no such thread: only its parent joins it, the child
+    // leaves the handle alone.
+    if (thread.joinable()) {
+      if (threadProcess_ == getpid())
+        thread.join();
+      else
+        new std::thread(std::move(thread));
+    }
+    nbase::TimeTicks::RemoveClockListener(this);
+    FlushAll();
+  }
+
+  std::mutex mutex_;  // guards all below; a writer's lock is taken inside it, never around
+  std::condition_variable wake_;
+  std::vector<LogWriter*> writers_;
+  std::thread thread_;
+  pid_t threadProcess_ = 0;
+  bool started_ = false;
+  bool stopped_ = false;
+  bool clockMoved_ = false;
+};
 
 }  // namespace
 
@@ -93,7 +181,10 @@ void AppendFileText(const std::wstring& path, std::string& out) {
 
 void LogWriter::SetPath(const std::wstring& new_path) {
   AutoLock guard(&lock);
+  // Kept lines belong to the file that was named when they were logged.
+  WritePending();
   path = new_path;
+  native_ = path.empty() ? std::string() : PathToNative(path);
   CloseFile();
   accepting.store(!path.empty() || holdLimit > 0, std::memory_order_relaxed);
   if (path.empty() || holdLimit == 0) return;
@@ -103,8 +194,7 @@ void LogWriter::SetPath(const std::wstring& new_path) {
   if (heldDropped > 0)
     early += "[early lines dropped: " + std::to_string(heldDropped) + "]\r\n";
   heldDropped = 0;
-  const std::string native = PathToNative(path);
-  FILE* file = early.empty() ? nullptr : std::fopen(native.c_str(), "ab");
+  FILE* file = early.empty() ? nullptr : std::fopen(native_.c_str(), "ab");
   if (!file) return;
   std::fwrite(early.data(), 1, early.size(), file);
   std::fclose(file);
@@ -122,7 +212,7 @@ std::wstring LogWriter::GetPath() {
   return path;
 }
 
-void LogWriter::Append(const std::string& bytes) {
+void LogWriter::Append(const std::string& bytes, bool urgent) {
   std::string crlf;
   crlf.reserve(bytes.size() + 2);
   for (char c : bytes) {
@@ -130,8 +220,7 @@ void LogWriter::Append(const std::string& bytes) {
     crlf.push_back(c);
   }
   AutoLock guard(&lock);
-  const std::string native = PathToNative(path);
-  if (native.empty()) {
+  if (native_.empty()) {
     if (holdLimit == 0) return;
     if (held.size() + crlf.size() <= holdLimit)
       held += crlf;
@@ -139,14 +228,60 @@ void LogWriter::Append(const std::string& bytes) {
       ++heldDropped;
     return;
   }
-  FILE* file = FileFor(native);
-  if (!file) return;
-  std::fwrite(crlf.data(), 1, crlf.size(), file);
-  std::fflush(file);
+  if (pending_.empty()) {
+    if (flushPeriod_.InMicroseconds() > 0 && !urgent &&
+        crlf.size() < kLogFlushBytes) {
+      pendingSince_ = nbase::TimeTicks::Now();
+      pending_.swap(crlf);
+      return;
+    }
+    pending_.swap(crlf);
+  } else {
+    pending_ += crlf;
+  }
+  if (flushPeriod_.InMicroseconds() <= 0 || urgent || pending_.size() >= kLogFlushBytes)
+    WritePending();
+}
+
+void LogWriter::SetFlushPeriod(nbase::TimeDelta period) {
+  {
+    AutoLock guard(&lock);
+    flushPeriod_ = period;
+    if (period.InMicroseconds() <= 0) WritePending();
+  }
+  // Outside the writer's lock: the flusher takes it inside its own.
+  if (period.InMicroseconds() > 0)
+    LogFlusher::Get().Add(this);
+  else
+    LogFlusher::Get().Remove(this);
+}
+
+void LogWriter::Flush() {
+  AutoLock guard(&lock);
+  WritePending();
+}
+
+void LogWriter::FlushIfDue(nbase::TimeTicks now) {
+  AutoLock guard(&lock);
+  if (!pending_.empty() && now - pendingSince_ >= flushPeriod_) WritePending();
+}
+
+void LogWriter::WritePending() {
+  if (pending_.empty()) return;
+  FILE* file = native_.empty() ? nullptr : FileFor(native_);
+  if (file) {
+    std::fwrite(pending_.data(), 1, pending_.size(), file);
+    std::fflush(file);
+  }
+  pending_.clear();
+  // A burst of lines must not keep its buffer for good.
+  if (pending_.capacity() > kLogFlushBytes) std::string().swap(pending_);
 }
 
 LogWriter::~LogWriter() {
+  LogFlusher::Get().Remove(this);
   AutoLock guard(&lock);
+  WritePending();
   CloseFile();
 }
 
@@ -173,6 +308,7 @@ void LogWriter::CloseFile() {
 
 void LogWriter::Trim(int limit) {
   AutoLock guard(&lock);
+  WritePending();
   CloseFile();
   TrimLogFile(path, limit);
 }
@@ -180,6 +316,7 @@ void LogWriter::Trim(int limit) {
 template <typename T, typename L>
 void LogSingletonWithLevel<T, L>::Collect(std::string& out, std::wstring path) {
   AutoLock guard(&writer_->lock);
+  writer_->Flush();
   AppendFileText(path.empty() ? writer_->GetPath() : path, out);
 }
 
@@ -191,10 +328,16 @@ void LogSingletonWithLevel<T, L>::CollectWithBanners(std::string& out, const std
   AppendBanner(out, end, kBannerCloseEnd);
 }
 
+namespace {
+// An error in the general log is written at once: it may be the last line before a crash.
+bool UrgentLevel(LogCommonLevel level) { return level >= LV_ERR; }
+bool UrgentLevel(ClassOnlineLogType) { return false; }
+}  // namespace
+
 template <typename T, typename L>
 void LogSingletonWithLevel<T, L>::Write(L level, const std::wstring& line) {
   if (!ShouldLog(level)) return;
-  writer_->Append(UTF16ToUTF8(line));
+  writer_->Append(UTF16ToUTF8(line), UrgentLevel(level));
 }
 
 template <typename T, typename L>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/lock.h"
+#include "base/time.h"
 #include "common/log_record.h"
 
 // The file behind one log: appends whole lines, trims, and is read for uploads.
@@ -23,12 +24,23 @@ class LogWriter {
 
   void SetPath(const std::wstring& path);
   std::wstring GetPath();
-  // Appends to the file and flushes, so that the line is in the file when the call
-  // returns; without a file to open the bytes are dropped. The file stays open between
-  // lines (a lesson logs each command) and is opened anew when the path changes or the
-  // file was deleted or replaced. Line feeds are stored as CR LF, as the logs have always
-  // been read.
-  void Append(const std::string& bytes);
+  // Appends a line. Without a flush period (the default) it is in the file when the call
+  // returns. With one, lines are kept in memory and written, whole, by the log flusher's
+  // thread once the oldest of them is `period` old; at once for an `urgent` line (the
+  // error levels) or when kLogFlushBytes are kept; before the file is read (Collect),
+  // trimmed or replaced by another path; and at exit. A lesson logs every command on the
+  // UI thread: there a line then costs no system call, and a crash loses at most the
+  // lines of the last period. Without a file to open the bytes are dropped. The file
+  // stays open between writes and is opened anew when the path changes or the file was
+  // deleted or replaced. Line feeds are stored as CR LF, as the logs have always been
+  // read.
+  void Append(const std::string& bytes, bool urgent = false);
+  // Zero: every line is written at once. The program's own logs set a period.
+  void SetFlushPeriod(nbase::TimeDelta period);
+  // Writes the kept lines now.
+  void Flush();
+  // Writes the kept lines when the oldest is a period old at `now`; the flusher's call.
+  void FlushIfDue(nbase::TimeTicks now);
   // Keeps the last `limit` bytes of the file.
   void Trim(int limit);
   // From now until a path is set, lines are kept (up to `maxBytes`, later ones are
@@ -43,11 +55,15 @@ class LogWriter {
   int32_t GetMinLevel() const { return minLevel.load(std::memory_order_relaxed); }
   void SetMinLevel(int32_t level) { minLevel.store(level, std::memory_order_relaxed); }
 
-  // Guards `path` and every access to the file.
+  // Guards `path`, the kept lines and every access to the file.
   CriticalSectionLock lock;
 
  private:
   std::wstring path;
+  std::string native_;  // `path` as the file system names it
+  nbase::TimeDelta flushPeriod_;
+  std::string pending_;  // lines not yet written, already with CR LF
+  nbase::TimeTicks pendingSince_;
   std::atomic<int32_t> minLevel{0};
   std::atomic<bool> accepting{false};
   size_t holdLimit = 0;  // 0: lines without a file are dropped
@@ -60,7 +76,15 @@ class LogWriter {
   // The open file for `native`, opened anew when needed; null when it cannot be opened.
   FILE* FileFor(const std::string& native);
   void CloseFile();
+  // Writes `pending_` to the file `native_` names (dropped without one); under `lock`.
+  void WritePending();
 };
+
+// Past this many kept bytes a writer with a flush period writes at once.
+constexpr size_t kLogFlushBytes = 64 * 1024;
+// The flush period of the program's own logs.
+constexpr int64_t kLogFlushPeriodMs = 1000;
+
 
 // What the upload needs of every writer: its text framed by banners.
 class LogSingletonInterface {

@@ -109,6 +109,15 @@ int32_t ClassOnlineGoBoardFormEx::GoStoneColourAt(int32_t column, int32_t row) c
   return stone->IsWhite() ? 1 : 0;
 }
 
+void ClassOnlineGoBoardFormEx::GoStoneColours(int32_t n, int32_t* out) const {
+  for (int32_t c = 0; c < n; ++c)
+    for (int32_t r = 0; r < n; ++r) {
+      const bool on_board = c < board_size_ && r < board_size_ && c < 20 && r < 20;
+      const GoButton* stone = on_board ? grid_points_[c][r].stone : nullptr;
+      out[c * n + r] = !stone ? -1 : stone->IsWhite() ? 1 : 0;
+    }
+}
+
 bool ClassOnlineGoBoardFormEx::IsValidPoint(int column, int row) const {
   return column >= 0 && row >= 0 && column < board_size_ && row < board_size_ &&
          column < 20 && row < 20;
@@ -237,7 +246,10 @@ GoButton* ClassOnlineGoBoardFormEx::AddStone(int colour, const QPoint& point, bo
   if (!stone) return nullptr;
   // A pooled stone is connected once, when it is first made.
   if (pool_.IsNew(stone)) ConnectStone(stone);
-  stone->show();
+  // Sized and put on its point before it is stacked and shown: restacked or shown where
+  // it was made or where the pool left it, it would repaint that place of the board too.
+  stone->SetState(quiet ? 0 : 2);
+  stone->MoveToPoint(grid_points_[i][j].x, grid_points_[i][j].y);
   // Edge stones reach under the coordinates (on 9 lines they cover them whole): the
   // ruler stays on top, on its own light chips.
   RaiseStoneUnderRuler(stone);
@@ -253,8 +265,6 @@ GoButton* ClassOnlineGoBoardFormEx::AddStone(int colour, const QPoint& point, bo
     ClearSelectedStoneState();
   }
   grid_points_[i][j].stone = stone;
-  stone->SetState(quiet ? 0 : 2);
-  stone->MoveToPoint(grid_points_[i][j].x, grid_points_[i][j].y);
   stone->show();
   if (layer_) layer_->raise();
   return stone;

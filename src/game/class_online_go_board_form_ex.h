@@ -82,6 +82,7 @@ class ClassOnlineGoBoardFormEx : public QWidget,
   // game::GoBoardSource
   int32_t GoBoardSize() const override { return board_size_; }
   int32_t GoStoneColourAt(int32_t column, int32_t row) const override;
+  void GoStoneColours(int32_t n, int32_t* out) const override;
 
   // ---- set-up and options ----
   void SetBoardSize(int size, int origin_x, int origin_y, bool rule_mode);

@@ -78,12 +78,12 @@ std::vector<GoStone> GoRuleAdapter<N>::GetStones() const {
 template <int N>
 ChangeRecord GoRuleAdapter<N>::Operate(const GoBoardSource& source, int32_t colour,
                                        GridPoint from, GridPoint to) {
-  const bool same_size = source.GoBoardSize() == N;
-  for (int32_t c = 0; c < N; ++c)
-    for (int32_t r = 0; r < N; ++r) {
-      int32_t v = same_size ? source.GoStoneColourAt(c, r) : -1;
-      colours[c * N + r] = v < 0 ? -1 : (v == 1 ? 1 : 0);
-    }
+  if (source.GoBoardSize() == N) {
+    source.GoStoneColours(N, colours.data());
+    for (int32_t& v : colours) v = v < 0 ? -1 : (v == 1 ? 1 : 0);
+  } else {
+    colours.fill(-1);
+  }
   return Dispatch(colour, from, to);
 }
 

@@ -49,6 +49,12 @@ class GoBoardSource {
   virtual ~GoBoardSource() = default;
   virtual int32_t GoBoardSize() const = 0;
   virtual int32_t GoStoneColourAt(int32_t column, int32_t row) const = 0;
+  // The colour of every point of an n-line board, column by column (`out[c * n + r]`): the
+  // rules read the whole board for each operation, a source may do it in one pass.
+  virtual void GoStoneColours(int32_t n, int32_t* out) const {
+    for (int32_t c = 0; c < n; ++c)
+      for (int32_t r = 0; r < n; ++r) out[c * n + r] = GoStoneColourAt(c, r);
+  }
 };
 
 class GoRuleWrapper;

@@ -93,6 +93,11 @@ void LogFacadeImpl::SetLogDir(const std::wstring& folder) {
   LogWriter* common = LogCommon::Instance()->GetWriter();
   common->SetMinLevel(LV_INF);
   common->SetPath(folder + L"log.txt");
+  // The program's logs are written by the log flusher: a lesson logs every move on the
+  // UI thread, and a write and flush there cost more than the rest of the move.
+  const nbase::TimeDelta period = nbase::TimeDelta::FromMilliseconds(kLogFlushPeriodMs);
+  common->SetFlushPeriod(period);
+  LogClassOnline::Instance()->GetWriter()->SetFlushPeriod(period);
 
   std::vector<std::wstring> nimFiles;
   for (const wchar_t* name : kNimLogNames) nimFiles.push_back(folder + name);
@@ -122,6 +127,8 @@ int LogFacadeImpl::RenameClassOnlineLogFile(const std::wstring& newPath) {
   AutoLock guard(&writer->lock);
   // Never over an existing file: that would lose another lesson's log.
   const std::wstring from = writer->GetPath();
+  // Kept lines go into the file before it moves, not into a new file at the old path.
+  writer->Flush();
   if (!from.empty() && !newPath.empty()) RenameFilePath(from, newPath);
   SetClassOnlineLogFile(newPath);
   return 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/file_util.h"
+#include "base/time.h"
 #include "common/log.h"
 #include "support/test_env.h"
 #include "file_size_limit.h"
@@ -312,6 +313,147 @@ TEST_F(CollectTest, WritesFromManyThreadsNeverInterleave) {
     EXPECT_EQ(line.substr(line.size() - 5), " end\r") << line;
   }
   EXPECT_EQ(count, 800);
+}
+
+// With a flush period a line costs the logging thread no write: lines are kept and the
+// flusher's thread writes them once the oldest is a period old on the replaceable clock.
+class FlushPeriodTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nbase::TimeTicks::SetClockForTesting(&clock_);
+    path_ = TempDir() + L"log.txt";
+    writer_.SetPath(path_);
+    writer_.SetFlushPeriod(kPeriod);
+  }
+  void TearDown() override {
+    writer_.SetFlushPeriod(nbase::TimeDelta());
+    nbase::TimeTicks::SetClockForTesting(nullptr);
+  }
+  void Advance(int64_t ms) { clock_.Advance(nbase::TimeDelta::FromMilliseconds(ms)); }
+
+  static constexpr nbase::TimeDelta kPeriod = nbase::TimeDelta::FromMilliseconds(1000);
+  nbase::ManualTickClock clock_;
+  std::wstring path_;
+  LogWriter writer_;
+};
+
+TEST_F(FlushPeriodTest, KeptLinesAreWrittenByTheFlusherOnceTheOldestIsAPeriodOld) {
+  writer_.Append("first\n");
+  Advance(600);
+  writer_.Append("second\n");
+  Advance(399);
+  // The rule itself, at the last instant before it is due: nothing is written.
+  writer_.FlushIfDue(nbase::TimeTicks::Now());
+  EXPECT_EQ(ReadAll(path_), "");
+
+  // Due for the oldest line: the flusher's thread writes both, in order, unasked.
+  Advance(1);
+  EXPECT_TRUE(testenv::SpinUntil([this] { return ReadAll(path_) == "first\r\nsecond\r\n"; }))
+      << ReadAll(path_);
+
+  // The next line starts a period of its own.
+  writer_.Append("third\n");
+  writer_.FlushIfDue(nbase::TimeTicks::Now());
+  EXPECT_EQ(ReadAll(path_), "first\r\nsecond\r\n");
+  Advance(1000);
+  EXPECT_TRUE(testenv::SpinUntil(
+      [this] { return ReadAll(path_) == "first\r\nsecond\r\nthird\r\n"; }))
+      << ReadAll(path_);
+}
+
+// Whatever needs the file as it stands gets the kept lines first, with no clock moving.
+TEST_F(FlushPeriodTest, ThoseThatNeedTheFileWriteTheKeptLinesAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(LogWriter&, const std::wstring& path)> act;
+    std::string expected;  // the file after "kept" was logged and the act
+  };
+  const Case cases[] = {
+      {"an urgent line", [](LogWriter& w, const std::wstring&) { w.Append("error\n", true); },
+       "kept\r\nerror\r\n"},
+      {"kept lines reaching the bound",
+       [](LogWriter& w, const std::wstring&) {
+         w.Append(std::string(kLogFlushBytes - 6, 'x') + "\n");
+       },
+       "kept\r\n" + std::string(kLogFlushBytes - 6, 'x') + "\r\n"},
+      {"an explicit flush", [](LogWriter& w, const std::wstring&) { w.Flush(); }, "kept\r\n"},
+      {"a switch to another file",
+       [](LogWriter& w, const std::wstring& path) { w.SetPath(path + L".next"); }, "kept\r\n"},
+      {"a trim", [](LogWriter& w, const std::wstring&) { w.Trim(4); }, "pt\r\n"},
+      {"the period taken away",
+       [](LogWriter& w, const std::wstring&) { w.SetFlushPeriod(nbase::TimeDelta()); },
+       "kept\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring path = TempDir() + L"log.txt";
+    LogWriter writer;
+    writer.SetPath(path);
+    writer.SetFlushPeriod(kPeriod);
+    writer.Append("kept\n");
+    EXPECT_EQ(ReadAll(path), "") << c.what << ": written before it was due";
+    c.act(writer, path);
+    EXPECT_EQ(ReadAll(path), c.expected) << c.what;
+  }
+}
+
+// The general log writes its errors at once: one may be the last line before a crash.
+// The lesson log has kinds of lesson, not levels: its lines are always kept.
+TEST_F(FlushPeriodTest, OnlyErrorLevelsOfTheGeneralLogAreUrgent) {
+  struct Case {
+    int level;
+    bool atOnce;
+  };
+  const Case cases[] = {{LV_INF, false}, {LV_MSG, false}, {LV_WAR, false},
+                        {LV_ERR, true},  {LV_FTL, true}};
+  LogWriter* common = LogCommon::Instance()->GetWriter();
+  const int32_t minLevel = common->GetMinLevel();
+  common->SetMinLevel(0);
+  for (const Case& c : cases) {
+    const std::wstring path = TempDir() + L"log.txt";
+    common->SetPath(path);
+    common->SetFlushPeriod(kPeriod);
+    LOG(c.level, L"level {0}") << c.level;
+    EXPECT_EQ(ReadAll(path).empty(), !c.atOnce) << c.level;
+    common->SetPath(L"");
+  }
+  common->SetFlushPeriod(nbase::TimeDelta());
+  common->SetMinLevel(minLevel);
+
+  LogWriter* lesson = LogClassOnline::Instance()->GetWriter();
+  const std::wstring path = TempDir() + L"lesson.txt";
+  lesson->SetPath(path);
+  lesson->SetFlushPeriod(kPeriod);
+  CLOG_CALL(L"a lesson line");
+  EXPECT_EQ(ReadAll(path), "");
+  // An upload collects the file: the kept line is in it.
+  std::string collected;
+  LogClassOnline::Instance()->Collect(collected, L"");
+  EXPECT_NE(collected.find("a lesson line"), std::string::npos) << collected;
+  lesson->SetPath(L"");
+  lesson->SetFlushPeriod(nbase::TimeDelta());
+}
+
+// A process that ends normally writes what its writers kept.
+TEST(LogFlushAtExit, KeptLinesReachTheFileWhenTheProcessExits) {
+  // The child runs this test anew in a process of its own, with a data folder of its own:
+  // the file it is to write is named by the environment it inherits.
+  const char* kVariable = "KMV_TEST_LOG_AT_EXIT";
+  setenv(kVariable, Native(TempDir() + L"log.txt").c_str(), 0);
+  const std::string path = std::getenv(kVariable);
+  const std::string style = ::testing::FLAGS_gtest_death_test_style;
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        auto* writer = new LogWriter;  // left alive, as the program's writers are
+        writer->SetPath(QString::fromStdString(path).toStdWString());
+        writer->SetFlushPeriod(nbase::TimeDelta::FromMilliseconds(60000));
+        writer->Append("last words\n");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ::testing::FLAGS_gtest_death_test_style = style;
+  unsetenv(kVariable);
+  EXPECT_EQ(ReadAll(QString::fromStdString(path).toStdWString()), "last words\r\n");
 }
 
 }  // namespace

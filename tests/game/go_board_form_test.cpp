@@ -414,6 +414,26 @@ TEST(GoBoardFormTest, NumbersLastMarkAndPooledStonesConnectedOnce) {
   EXPECT_EQ(f.form->selectedPoint(), QPoint(4, 4));
 }
 
+// The rules read the whole board for every operation in one pass over the form: the same
+// colours as point by point, and nothing beyond the form's own lines.
+TEST(GoBoardFormTest, TheWholeBoardReadsAsEachPointDoes) {
+  for (int size : {9, 13, 19}) {
+    GoBoardFixture f(size);
+    f.form->AddStoneAt(0, 0, 0);
+    f.form->AddStoneAt(1, size - 1, size - 1);
+    f.form->AddStoneAt(1, size - 1, 0);
+    f.form->AddStoneAt(0, 2, size - 1);
+    for (int n : {size, 19}) {
+      std::vector<int32_t> whole(static_cast<size_t>(n * n), 7);
+      f.form->GoStoneColours(n, whole.data());
+      for (int c = 0; c < n; ++c)
+        for (int r = 0; r < n; ++r)
+          ASSERT_EQ(whole[static_cast<size_t>(c * n + r)], f.form->GoStoneColourAt(c, r))
+              << size << " lines read as " << n << " at " << c << "," << r;
+    }
+  }
+}
+
 TEST(GoBoardFormTest, RuleRegistrationFollowsTheNewestBoard) {
   std::shared_ptr<game::GoRuleWrapper> registered;
   game::GoRuleRegistry hooks;

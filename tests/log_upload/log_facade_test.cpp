@@ -52,6 +52,8 @@ class LogFacadeTest : public ::testing::Test {
     LogClassOnline::Instance()->GetWriter()->SetPath(L"");
     LogCommon::Instance()->GetWriter()->SetPath(L"");
     LogCommon::Instance()->GetWriter()->SetMinLevel(0);
+    LogClassOnline::Instance()->GetWriter()->SetFlushPeriod(nbase::TimeDelta());
+    LogCommon::Instance()->GetWriter()->SetFlushPeriod(nbase::TimeDelta());
     LogNim::Instance()->SetFiles({});
     LogAgora::Instance()->SetFiles({});
   }
@@ -71,6 +73,9 @@ TEST_F(LogFacadeTest, SetLogDirPointsTheGeneralLogAndRaisesItsLevel) {
   EXPECT_EQ(LogCommon::Instance()->GetWriter()->GetPath(), folder + L"log.txt");
   LOG_DBG(L"debug line");
   LOG_INF(L"info line");
+  // The program's logs keep their lines for the log flusher: nothing is written yet.
+  EXPECT_EQ(ReadAll(folder + L"log.txt").find("info line"), std::string::npos);
+  LogCommon::Instance()->GetWriter()->Flush();
   const std::string text = ReadAll(folder + L"log.txt");
   EXPECT_EQ(text.find("debug line"), std::string::npos);
   EXPECT_NE(text.find("LV_INF] info line\r\n"), std::string::npos);
