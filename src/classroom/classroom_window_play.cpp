@@ -88,18 +88,10 @@ void ClassRoomWindow::BuildBoards() {
                                            QString::fromLatin1(kGoStarImage), geometry, this);
     goBoard->setFixedSize(kBoardRect.size());
     goBoard->move(kBoardRect.topLeft());
-    goBoard->OnReceiveBiaoChiState(IsChessLayoutMarkOn());
-    goBoard->SetSoundEnabled(IsChessMusicOn());
-    goBoard->SetShowNum(IsChessCountOn());
-    goBoard->SetShowLastRed(IsChessLastMarkOn());
   } else if (subjectId == kChessLesson) {
     chessBoard = new ChessBoard(58, this);
     chessBoard->setFixedSize(kBoardRect.size());
     chessBoard->move(kBoardRect.topLeft());
-    chessBoard->showCoordinate(IsChessLayoutMarkOn());
-    chessBoard->SetSoundEnabled(IsChessMusicOn());
-    chessBoard->SetZouZiTipState(IsChessRangeTipOn());
-    chessBoard->SetShowLastPoint(IsChessLastTipOn());
   }
 }
 
