@@ -77,6 +77,9 @@ ClassRoomWindow::ClassRoomWindow(ClassroomInfo roomInfo, QWidget* parent)
   s_classRoomClosing = false;
   subjectId = info.subjectId;
   boardSize = info.boardSize;
+  // A serial no board list holds yet: the first step request of the lesson is never
+  // taken for one already sent.
+  boardSerial = ChessCmdInfoVector::NextSerial();
   PrepareLessonServices();
 }
 
@@ -146,15 +149,18 @@ void ClassRoomWindow::OnInitWindow() {
   connect(topBar, &ClassOnlineTopbarFormEx::OnNitifyClose, this, &ClassRoomWindow::OnReceiveClose);
   connect(topBar, &ClassOnlineTopbarFormEx::selectWindow, this,
           &ClassRoomWindow::SelectWindowById);
-  // The classroom has no device check or board settings of its own yet: their buttons stay
-  // out of sight rather than do nothing.
-  for (const char* name : {"btn_detect", "btn_setting"})
-    if (QWidget* button = topBar->findChild<QWidget*>(name)) button->hide();
+  connect(topBar, &ClassOnlineTopbarFormEx::SignalShowDetectForm, this,
+          &ClassRoomWindow::SlotShowDetectForm);
+  connect(topBar, &ClassOnlineTopbarFormEx::SignalShowSettingForm, this,
+          &ClassRoomWindow::SlotShowSettingForm);
+  connect(topBar, &ClassOnlineTopbarFormEx::SignalSettingDialogClicked, this,
+          &ClassRoomWindow::SlotShowSettingDialog);
   seatArea = Area(this, "classroom_seat_area", QRect(0, 65, 205, 594));
   boardArea = Area(this, "classroom_board_area", QRect(207, 68, 625, 515));
   rightBarArea = Area(this, "classroom_right_area", QRect(844, 64, 170, 594));
   bottomBarArea = Area(this, "classroom_bottom_area", QRect(211, 587, 620, 75));
 
+  boardOptions = ReadBoardDisplaySettings();
   InitPlayArea();
 
   manualImportMask = TransparentFrame(this, QRect(8, 71, 824, 520), true);
@@ -171,6 +177,7 @@ void ClassRoomWindow::OnInitWindow() {
 
   lessonReady = true;
   CommandManager::GetInstance()->StartSend();
+  ApplyBoardOptions();
 }
 
 bool ClassRoomWindow::IsSyncing() const { return syncToast && syncToast->isVisible(); }

@@ -29,12 +29,14 @@
 #include "common/lesson_records.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/class_online_window.h"
+#include "lesson/lesson_top_bar_tools.h"
 #include "ui/base_window.h"
 
 class BaseMarkForm;
 class ChessBoard;
 class ChessButton;
 class ChessMarkForm;
+class ChessSettingDialog;
 class ClassOnlineAgoraOutToast;
 class ClassOnlineGoBoardFormEx;
 class ClassOnlineToolBarFormEx;
@@ -127,6 +129,11 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
  public slots:
   void OnReceiveMin();
   void OnReceiveClose();
+  // The top bar's device check of the lesson's chat channel and its board settings (the
+  // dialog is made once; the point is not used).
+  void SlotShowDetectForm();
+  void SlotShowSettingDialog();
+  void SlotShowSettingForm(QPoint pos);
   void SlotRequestEnterCallback(int code, std::string token);
   void SlotJoinChannel(int code, std::wstring msg);
   void SlotDataChannelStateCb(int state);
@@ -165,6 +172,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   std::wstring LessonLogName() const;
   int BoardKind() const;
   void AnnounceBoardKind();
+  // The right bar's preview gets the camera back after the device check.
+  void OnDeviceCheckClosed();
+  // Puts boardOptions on the board of the subject.
+  void ApplyBoardOptions();
 
   // ==== hook points of the play files (students, Go and chess play, boards, whiteboard).
   // They are defined in classroom_window_play.cpp, which the play Parts replace:
@@ -448,4 +459,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   std::map<std::string, ChatRoomMemberInfo> pendingSeatRecords;
   LessonCommandList recoveryCommands;
   std::string recoveryContent;
+  // The board display switches: read from the settings at the layout, changed by the
+  // settings dialog (made on first use, then kept).
+  ChessDisplaySettings boardOptions;
+  ChessSettingDialog* settingDialog = nullptr;
 };

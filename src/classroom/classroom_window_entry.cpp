@@ -4,6 +4,7 @@
 
 #include "api/api_settings.h"
 #include "base/string_util.h"
+#include "base/system_info.h"
 #include "base/utf_util.h"
 #include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
@@ -33,6 +34,9 @@ void ClassRoomWindow::StartClassRoom() {
   enterTimeMs = QDateTime::currentMSecsSinceEpoch();
   lessonLogPath = LessonLogName();
   LogFacade::Instance().RenameClassOnlineLogFile(lessonLogPath);
+  // Each lesson log says on what machine it was written.
+  CLOG_BANKE(L"{0}") << GetSystemDescription();
+  CLOG_BANKE(L"{0}") << GetCpuDescription();
   CLOG_BANKE(L"ClassRoomWindow::StartClassRoom course {0} room {1}") << info.courseId << info.roomId;
   nim_comp::ChatroomManager::GetInstance()->RequestEnter(
       info.roomId,

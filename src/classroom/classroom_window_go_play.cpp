@@ -164,7 +164,7 @@ void ClassRoomWindow::SlotTeaMoveChessInClassroom() { FlipTurnAfterMove(); }
 
 void ClassRoomWindow::CheckDefaultTool() {
   if (!toolBar) return;
-  const bool none = seatedGameRunning != 0 || subjectId == kChessLesson;
+  const bool none = seatedGameRunning != 0 || subjectId != kGoLesson;
   toolBar->SetToolButtonChecked(none ? ClassOnlineToolBarFormEx::kNoToolId : 1, true);
 }
 

@@ -72,16 +72,8 @@ void ClassRoomWindow::BuildBoards() {
   if (subjectId == kGoLesson) {
     goBoard = game::CreateLessonGoBoard(boardSize, this);
     if (!goBoard) return;  // a board the service did not name: none to play on
-    goBoard->OnReceiveBiaoChiState(IsChessLayoutMarkOn());
-    goBoard->SetSoundEnabled(IsChessMusicOn());
-    goBoard->SetShowNum(IsChessCountOn());
-    goBoard->SetShowLastRed(IsChessLastMarkOn());
   } else if (subjectId == kChessLesson) {
     chessBoard = game::CreateLessonChessBoard(this);
-    chessBoard->showCoordinate(IsChessLayoutMarkOn());
-    chessBoard->SetSoundEnabled(IsChessMusicOn());
-    chessBoard->SetZouZiTipState(IsChessRangeTipOn());
-    chessBoard->SetShowLastPoint(IsChessLastTipOn());
   }
 }
 

@@ -213,12 +213,7 @@ void ClassOnlineWindow::OnInitWindow() {
 
   CreateCoursewareForm();
 
-  board_settings_.music = IsChessMusicOn();
-  board_settings_.layout_mark = IsChessLayoutMarkOn();
-  board_settings_.count = IsChessCountOn();
-  board_settings_.last_mark = IsChessLastMarkOn();
-  board_settings_.range_tip = IsChessRangeTipOn();
-  board_settings_.last_tip = IsChessLastTipOn();
+  board_settings_ = ReadBoardDisplaySettings();
 
   CreateBoardForms();
 
@@ -349,17 +344,8 @@ void ClassOnlineWindow::StartLessonMedia() {
 }
 
 void ClassOnlineWindow::ApplyBoardDisplaySettings() {
-  if (subject_type_ == kSubjectGo && go_board_form_) {
-    go_board_form_->OnReceiveBiaoChiState(board_settings_.layout_mark);
-    go_board_form_->SetSoundEnabled(board_settings_.music);
-    go_board_form_->SetShowNum(board_settings_.count);
-    go_board_form_->SetShowLastRed(board_settings_.last_mark);
-  } else if (subject_type_ == kSubjectChess && chess_board_) {
-    chess_board_->showCoordinate(board_settings_.layout_mark);
-    chess_board_->SetSoundEnabled(board_settings_.music);
-    chess_board_->SetZouZiTipState(board_settings_.range_tip);
-    chess_board_->SetShowLastPoint(board_settings_.last_tip);
-  }
+  ::ApplyBoardDisplaySettings(board_settings_, subject_type_ == kSubjectGo ? go_board_form_ : nullptr,
+                              subject_type_ == kSubjectChess ? chess_board_ : nullptr);
 }
 
 bool ClassOnlineWindow::IsPointOnBoard(int x, int y) const {

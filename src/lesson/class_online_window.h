@@ -15,6 +15,7 @@
 #include "command/command_manager.h"
 #include "common/call_records.h"
 #include "common/lesson_records.h"
+#include "lesson/lesson_top_bar_tools.h"
 #include "ui/base_window.h"
 
 class QCloseEvent;
@@ -40,17 +41,6 @@ class O2OCoursewareFormEx;
 struct LogUploadInfo;
 struct MarkChange;
 struct SettingInfo;
-
-// The six board display switches of a lesson. Each is on unless its stored setting is
-// exactly "false".
-struct ChessDisplaySettings {
-  bool music = true;        // "chess_music": piece and stone sounds
-  bool layout_mark = true;  // "chess_layout_mark": board coordinates
-  bool count = true;        // "chess_count": move numbers on Go stones
-  bool last_mark = true;    // "chess_last_mark": red mark on the last Go stone
-  bool range_tip = true;    // "chess_range_tip": move hints on the chess board
-  bool last_tip = false;    // "chess_last_tip": last-move marks on the chess board
-};
 
 // Each reads its switch from the settings store every time.
 bool IsChessMusicOn();

@@ -13,6 +13,7 @@
 #include "lesson/forms/class_online_left_basket_form_ex.h"
 #include "lesson/forms/class_online_right_vediobar_form_ex.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
+#include "lesson/lesson_top_bar_tools.h"
 #include "login/login_user_info.h"
 #include "records/ui/chess_setting_dialog.h"
 #include "setting/device_detect_pop_form_ex.h"
@@ -162,11 +163,8 @@ void ClassOnlineWindow::OnBoardMarkOp(const MarkChange& change) {
 void ClassOnlineWindow::SlotShowDetectForm() { ShowDeviceCheck(); }
 
 void ClassOnlineWindow::ShowDeviceCheck() {
-  std::shared_ptr<BaseChatChannel> channel = LessonChannelHolder::GetInstance()->GetChatChannel();
-  if (!channel) return;
-  const int engine = channel->GetType() == 0 ? 1 : 0;
   // The popup is the lesson's: it stands over the lesson window.
-  ShowDeviceDetectPopForm(1, engine, ToWeakCallback([this] { OnDeviceCheckClosed(); }), this);
+  ShowChatChannelDeviceCheck(1, ToWeakCallback([this] { OnDeviceCheckClosed(); }), this);
 }
 
 void ClassOnlineWindow::OnDeviceCheckClosed() {
@@ -177,28 +175,16 @@ void ClassOnlineWindow::OnDeviceCheckClosed() {
 }
 
 void ClassOnlineWindow::SlotShowSettingDialog() {
-  if (!setting_dialog_) {
-    SettingInfo flags;
-    flags.music = board_settings_.music;
-    flags.layoutMark = board_settings_.layout_mark;
-    flags.count = board_settings_.count;
-    flags.lastMark = board_settings_.last_mark;
-    flags.rangeTip = board_settings_.range_tip;
-    flags.lastTip = board_settings_.last_tip;
-    // Dialog kinds: 1 one-to-one Go, 0 one-to-one chess.
-    setting_dialog_ = new ChessSettingDialog(
-        subject_type_ == kGoLesson ? 1 : 0, flags,
-        ToWeakCallback([this](SettingInfo info) { OnBoardSettingsChanged(info); }), this);
-  }
-  setting_dialog_->show();
+  // Dialog kinds: 1 one-to-one Go, 0 one-to-one chess.
+  ShowBoardSettingDialog(&setting_dialog_, subject_type_ == kGoLesson ? 1 : 0, board_settings_,
+                         ToWeakCallback([this](ChessDisplaySettings settings) {
+                           board_settings_ = settings;
+                           ApplyBoardDisplaySettings();
+                         }),
+                         this);
 }
 
 void ClassOnlineWindow::OnBoardSettingsChanged(const SettingInfo& info) {
-  board_settings_.music = info.music;
-  board_settings_.layout_mark = info.layoutMark;
-  board_settings_.count = info.count;
-  board_settings_.last_mark = info.lastMark;
-  board_settings_.range_tip = info.rangeTip;
-  board_settings_.last_tip = info.lastTip;
+  board_settings_ = DisplaySettingsFrom(info);
   ApplyBoardDisplaySettings();
 }

@@ -440,11 +440,8 @@ TEST_F(ClassroomBoardsTest, TheTopBarsTabsSwitchBetweenTheBoardAndTheWhiteboard)
   auto* boardTab = window->topBar->findChild<QAbstractButton*>("btn_qipan");
   ASSERT_NE(whiteboardTab, nullptr);
   ASSERT_NE(boardTab, nullptr);
-  // Minimise and close are there; nothing is offered that would do nothing.
-  for (const char* name : {"btn_min", "btn_close"})
+  for (const char* name : {"btn_detect", "btn_setting", "btn_min", "btn_close"})
     EXPECT_TRUE(window->topBar->findChild<QWidget*>(name)->isVisible()) << name;
-  for (const char* name : {"btn_detect", "btn_setting"})
-    EXPECT_FALSE(window->topBar->findChild<QWidget*>(name)->isVisible()) << name;
   QTest::mouseClick(whiteboardTab, Qt::LeftButton);
   EXPECT_FALSE(window->coursewareForm->isVisible()) << "no whiteboard before the lesson starts";
   EXPECT_EQ(window->teacherPageType, 0);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QAbstractButton>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include "api/api_settings.h"
 #include "base/base_thread_manager.h"
 #include "base/encoding_util.h"
+#include "base/system_info.h"
 #include "channel/lesson_channel_holder.h"
 #include "channel/ws_service.h"
 #include "classroom/classroom_manager.h"
@@ -26,6 +29,7 @@
 #include "classroom/model/chat_room_module.h"
 #include "command/chess_command_manager.h"
 #include "command/lesson_command_frame.h"
+#include "common/app_data_folder.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/forms/board_log_rules.h"
 #include "login/login_user_info.h"
@@ -124,6 +128,20 @@ TEST_F(ClassroomEntryTest, EnteredRoomOpensTheWindowEntersTheChatRoomAndJoinsThe
   EXPECT_EQ(window->Info().courseId, kCourse);
   EXPECT_EQ(window->size(), QSize(1024, 670));
   EXPECT_TRUE(window->IsSyncing());
+  // The lesson's own log opens with the machine it was written on.
+  const QDir logs(QString::fromStdWString(GetAppDataFolder() + L"class_online_log/"));
+  const QString prefix = QString::number(kCourse) + QStringLiteral("_Own_");
+  const QString system = QString::fromStdString(GetSystemDescription());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const QFileInfo& file : logs.entryInfoList({prefix + "*_banke_*.log"}, QDir::Files)) {
+          QFile log(file.filePath());
+          if (log.open(QIODevice::ReadOnly) && QString::fromUtf8(log.read(1 << 20)).contains(system))
+            return true;
+        }
+        return false;
+      },
+      20000));
 
   // The chat room is entered with the teacher's extension as a JSON string.
   Json::Value info;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTimer>
 
 #include <string>
@@ -74,8 +75,26 @@ int RunClassroomWindowGallery(int subject, const QString& screenshot) {
     DrawWindowAsShown(painter, window);
     painter.end();
     SaveShot(shot, screenshot);
-    ClassRoomWindow::s_classRoomClosing = true;
-    QApplication::quit();
+    // Beside it: the board settings dialog as the top bar's settings button opens it.
+    auto* settings = window->findChild<QPushButton*>(QStringLiteral("btn_setting"));
+    if (!settings) {
+      ClassRoomWindow::s_classRoomClosing = true;
+      QApplication::quit();
+      return;
+    }
+    settings->click();
+    QTimer::singleShot(300, window, [window, screenshot] {
+      QImage withDialog(window->size(), QImage::Format_ARGB32);
+      withDialog.fill(Qt::black);
+      QPainter painter(&withDialog);
+      DrawWindowAsShown(painter, window);
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible()) DrawWindowAsShown(painter, top);
+      painter.end();
+      SaveShot(withDialog, ShotPath(screenshot, "settings"));
+      ClassRoomWindow::s_classRoomClosing = true;
+      QApplication::quit();
+    });
   });
   return QApplication::exec();
 }

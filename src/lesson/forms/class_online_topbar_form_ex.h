@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
 #include "base/weak_callback.h"
@@ -23,6 +24,8 @@ class ClassOnlineTopbarFormEx : public QWidget, public nbase::SupportWeakCallbac
   void OnNitifyClose();
   void selectWindow(int previous, int id);
   void SignalShowDetectForm();
+  // The settings asked for at a point of the screen (the classroom listens to it as well).
+  void SignalShowSettingForm(QPoint pos);
   void SignalSettingDialogClicked();
 
  public slots:
