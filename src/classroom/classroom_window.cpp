@@ -110,8 +110,35 @@ void ClassRoomWindow::ConnectLessonSignals() {
   connect(commands, &CommandManager::OnNotifyTeaStartCourse, this,
           &ClassRoomWindow::OnReceiveTeaStartCourse);
   connect(commands, &CommandManager::sendEndCourse, this, &ClassRoomWindow::OnReceiveEndCourse);
-  connect(ClassManager::GetInstance(), &ClassManager::SignalAgoraMediaChannelLost, this,
+  ClassManager* hub = ClassManager::GetInstance();
+  connect(hub, &ClassManager::SignalNimMemberNotifyCallback, this,
+          &ClassRoomWindow::SlotNimMemberNotifyCallback);
+  connect(hub, &ClassManager::SignalNimControlNotifyCallback, this,
+          &ClassRoomWindow::SlotNimControlNotifyCallback);
+  connect(hub, &ClassManager::SignalNimRecDataCallback, this,
+          &ClassRoomWindow::SlotNimRecDataCallback);
+  connect(hub, &ClassManager::SignalNimConnectNotifyCallback, this,
+          &ClassRoomWindow::SlotNimConnectNotifyCallback);
+  connect(hub, &ClassManager::SignalAgoraSignallingChannelJoinCb, this,
+          &ClassRoomWindow::SlotAgoraSignallingChannelJoinCb);
+  connect(hub, &ClassManager::SignalAgoraSignallingChannelLeavedCb, this,
+          &ClassRoomWindow::SlotAgoraSignallingChannelLeavedCb);
+  connect(hub, &ClassManager::SignalAgoraSignallingChannelJoinFailed, this,
+          &ClassRoomWindow::SlotAgoraSignallingChannelJoinFailed);
+  connect(hub, &ClassManager::SignalAgoraSignallingChannelUserLeaved, this,
+          &ClassRoomWindow::SlotAgoraSignallingChannelUserLeaved);
+  connect(hub, &ClassManager::SignalAgoraSignallingLogout, this,
+          &ClassRoomWindow::SlotAgoraSignallingLogout);
+  connect(hub, &ClassManager::SignalAgoraSignallingMessageInstantReceive, this,
+          &ClassRoomWindow::SlotAgoraSignallingMessageInstantReceive);
+  connect(hub, &ClassManager::SignalAgoraMediaChannelLost, this,
           &ClassRoomWindow::SlotAgoraMediaChannelLost);
+  connect(hub, &ClassManager::SignalAgoraRejoinMediaChannelSuccess, this,
+          &ClassRoomWindow::SlotAgoraRejoinMediaChannelSuccess);
+  connect(hub, &ClassManager::SignalAgoraMediaChannelError, this,
+          &ClassRoomWindow::SlotAgoraMediaChannelError);
+  connect(hub, &ClassManager::SignalAgoraMediaChannelUserOffline, this,
+          &ClassRoomWindow::SlotAgoraMediaChannelUserOffline);
   ClassroomManager* manager = ClassroomManager::GetInstance();
   connect(manager, &ClassroomManager::SignalJoinChannel, this, &ClassRoomWindow::SlotJoinChannel);
   connect(manager, &ClassroomManager::SignalDataChannelStateCb, this,

@@ -142,6 +142,25 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void SlotUpdateReconnectCountdown(int seconds);
   void SlotReconnectTimeout();
   void SlotAgoraMediaChannelLost();
+  // The session hub's other channel events: a signalling logout is reported, data of a NIM
+  // session goes to the command store, the rest only leave a line in the lesson log.
+  void SlotAgoraMediaChannelError(bool ignore, int error);
+  void SlotAgoraMediaChannelUserOffline(uint32_t uid);
+  void SlotAgoraRejoinMediaChannelSuccess(std::string channelId, uint32_t uid, int elapsed);
+  void SlotAgoraSignallingChannelJoinCb(std::string channelId);
+  void SlotAgoraSignallingChannelJoinFailed(std::string channelId, int error);
+  void SlotAgoraSignallingChannelLeavedCb(std::string channelId, int code);
+  void SlotAgoraSignallingChannelUserLeaved(std::string account, uint32_t uid);
+  void SlotAgoraSignallingMessageInstantReceive(std::string account, uint32_t uid,
+                                                std::string message);
+  void SlotAgoraSignallingLogout(int ecode);
+  void SlotNimConnectNotifyCallback(std::string sessionId, int channelType, int code,
+                                    std::string json);
+  void SlotNimControlNotifyCallback(std::string sessionId, std::string info, std::string uid);
+  void SlotNimMemberNotifyCallback(std::string sessionId, int channelType, std::string uid,
+                                   int code);
+  void SlotNimRecDataCallback(std::string sessionId, int channelType, std::string uid,
+                              std::string data);
   void SlotStartCourse();
   void SlotEndCourse();
   void SlotApiStartCourse(int code, std::wstring msg, StartCourseInfo info);

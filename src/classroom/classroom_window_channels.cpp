@@ -8,6 +8,7 @@
 #include "api/file_fetcher.h"
 #include "base/string_util.h"
 #include "base/utf_util.h"
+#include "channel/class_manager.h"
 #include "channel/lesson_channel_holder.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/channel_record.h"
@@ -112,6 +113,83 @@ void ClassRoomWindow::SlotAgoraMediaChannelLost() {
   Report("Loss", "TeaAgoraVoiceError", "Agora");
   CLOG_BANKE(L"AgoraMediaChannelLost");
   ReportEvent("ClientLogTeaAgoraDisconnect");
+}
+
+void ClassRoomWindow::SlotAgoraMediaChannelError(bool ignore, int error) {
+  CLOG_BANKE(L"AgoraMediaChannelError: bIgnore {0}, error {1}") << ignore << error;
+}
+
+void ClassRoomWindow::SlotAgoraMediaChannelUserOffline(uint32_t uid) {
+  CLOG_BANKE(L"AgoraMediaChannelUserOffline: uid {0}") << uid;
+}
+
+void ClassRoomWindow::SlotAgoraRejoinMediaChannelSuccess(std::string channelId, uint32_t uid,
+                                                         int elapsed) {
+  CLOG_BANKE(L"AgoraRejoinMediaChannelSuccess: channel_id {0}, uid {1}, elapsed {2}")
+      << channelId << uid << elapsed;
+}
+
+void ClassRoomWindow::SlotAgoraSignallingChannelJoinCb(std::string channelId) {
+  CLOG_BANKE(L"AgoraSignallingChannelJoinCb: channel_id {0}") << channelId;
+}
+
+void ClassRoomWindow::SlotAgoraSignallingChannelJoinFailed(std::string channelId, int error) {
+  CLOG_BANKE(L"AgoraSignallingChannelJoinFailed: channel_id {0}, error {1}") << channelId
+                                                                              << error;
+}
+
+void ClassRoomWindow::SlotAgoraSignallingChannelLeavedCb(std::string channelId, int code) {
+  CLOG_BANKE(L"SlotAgoraSignallingChannelLeavedCb: channel_id {0}, code {1}") << channelId
+                                                                              << code;
+}
+
+void ClassRoomWindow::SlotAgoraSignallingChannelUserLeaved(std::string account, uint32_t uid) {
+  CLOG_BANKE(L"AgoraSignallingChannelUserLeaved: account {0}, uid {1}") << account << uid;
+}
+
+void ClassRoomWindow::SlotAgoraSignallingMessageInstantReceive(std::string account,
+                                                               uint32_t uid,
+                                                               std::string message) {
+  CLOG_BANKE(L"OnlineOne2OneForm::OnSignallingMessageInstantReceiveCb: s_account {0}, uid {1}, "
+             L"s_msg {2}")
+      << account << uid << message;
+}
+
+// The classroom's data runs on its own socket, so a signalling logout is only reported:
+// the socket's own loss path handles what the lesson needs.
+void ClassRoomWindow::SlotAgoraSignallingLogout(int ecode) {
+  CLOG_BANKE(L"AgoraSignallingLogout: ecode {0}") << ecode;
+  ReportEvent("ClientLogTeaAgoraDataDisconnect");
+}
+
+void ClassRoomWindow::SlotNimConnectNotifyCallback(std::string sessionId, int channelType,
+                                                   int code, std::string json) {
+  (void)channelType;
+  (void)json;
+  CLOG_BANKE(L"NimConnectNotifyCallback: session_id {0}, code {1}") << sessionId << code;
+}
+
+void ClassRoomWindow::SlotNimControlNotifyCallback(std::string sessionId, std::string info,
+                                                   std::string uid) {
+  CLOG_BANKE(L"NimControlNotifyCallback: session_id {0}, uid {1}, s_msg {2}") << sessionId << uid
+                                                                             << info;
+}
+
+void ClassRoomWindow::SlotNimMemberNotifyCallback(std::string sessionId, int channelType,
+                                                  std::string uid, int code) {
+  (void)channelType;
+  CLOG_BANKE(L"NimMemberNotifyCallback: session_id {0}, uid {1}, code {2}") << sessionId << uid
+                                                                           << code;
+}
+
+void ClassRoomWindow::SlotNimRecDataCallback(std::string sessionId, int channelType,
+                                             std::string uid, std::string data) {
+  (void)sessionId;
+  (void)channelType;
+  (void)uid;
+  ClassManager::GetInstance()->TakeInbound(data.size());
+  if (s_classRoomClosing) return;
+  CommandManager::GetInstance()->ParseReceivedData(1, std::move(data));
 }
 
 void ClassRoomWindow::FetchRecordDataFromServer() {

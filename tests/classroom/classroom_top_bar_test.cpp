@@ -1,6 +1,6 @@
 // The classroom window's top bar, clicked as the teacher clicks it: the device check of
 // the lesson's chat channel and the right bar's preview after it, and the board settings
-// dialog whose switches reach the board.
+// dialog whose switches reach the board; and the session hub's other channel events.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,14 +13,18 @@
 #include <vector>
 
 #include "channel/channel_kind.h"
+#include "channel/class_manager.h"
 #include "channel/lesson_channel_holder.h"
 #include "classroom/classroom_window.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
+#include "classroom/lesson_traffic.h"
+#include "command/lesson_command_frame.h"
 #include "common/global_setting.h"
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "lesson/class_online_window.h"
 #include "lesson/forms/board_log_rules.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "lesson/forms/class_online_topbar_form_ex.h"
@@ -288,3 +292,36 @@ TEST_F(ClassroomTopBarTest, EachSubjectStartsOnItsOwnToolAndAnUnknownOneHasNoBoa
 }
 
 }  // namespace
+
+// A signalling logout is reported as the classroom's (class type 1); data of a NIM session
+// reaches the command store as the peer's and is given back to the hub's inbound bound;
+// the log-only events change nothing.
+TEST_F(ClassroomTopBarTest, TheSessionHubsChannelEventsAreReportedOrParsed) {
+  std::vector<std::string> events;
+  ClassOnlineWindowServices reports;
+  reports.report_event = [&events](const std::string& name, const std::string& properties) {
+    events.push_back(name + " " + properties);
+  };
+  SetClassOnlineWindowServices(std::move(reports));
+  TopBarWindow* window = Open(kGo);
+  ClassManager* hub = ClassManager::GetInstance();
+  emit hub->SignalAgoraSignallingLogout(7);
+  emit hub->SignalAgoraSignallingChannelJoinFailed("room_778", 3);
+  emit hub->SignalNimMemberNotifyCallback("s1", 0, "stu7", 1);
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "ClientLogTeaAgoraDataDisconnect {\"class_type\":\"1\"}"}));
+
+  std::vector<std::string> hands;
+  QObject::connect(CommandManager::GetInstance(), &CommandManager::SignalStuHandsUpSpeak, window,
+                   [&hands](std::string account, int up) {
+                     hands.push_back(account + " " + std::to_string(up));
+                   });
+  const std::string frames =
+      lesson_traffic::Payload({{62, {CommandArg::Text("stu7"), CommandArg::Int(1)}}});
+  const size_t before = hub->GetInboundBytes();
+  emit hub->SignalNimRecDataCallback("s1", 0, "stu7", frames);
+  EXPECT_EQ(hands, (std::vector<std::string>{"stu7 1"}));
+  EXPECT_LE(hub->GetInboundBytes(), before);
+  EXPECT_TRUE(window->isVisible());
+  SetClassOnlineWindowServices({});
+}
