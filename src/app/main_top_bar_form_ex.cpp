@@ -9,6 +9,10 @@
 #include "app/popup_main_form.h"
 #include "app/shell_services.h"
 #include "app/short_cut_manager.h"
+#include "base/string_util.h"
+#include "classroom/classroom_manager.h"
+#include "classroom/classroom_window.h"
+#include "command/command_manager.h"
 #include "common/global_setting.h"
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
@@ -155,12 +159,43 @@ void MainTopBarFormEx::SlotChangeVersion(int version) {
   SetGlobalSettingValue(GetGlobalSetting(), "cmd_version", std::to_string(version));
 }
 
+namespace {
+
+ClassRoomWindow* OpenClassroom() { return qobject_cast<ClassRoomWindow*>(FindClassRoomWindow()); }
+
+}  // namespace
+
+void MainTopBarFormEx::SlotMockHeartStart() {
+  CommandManager* commands = CommandManager::GetInstance();
+  if (ClassOnlineManager::GetClassOnlineWindow()) commands->MockHeartStart();
+  if (OpenClassroom()) commands->StartHeartbeat();
+}
+
+void MainTopBarFormEx::SlotMockHeartStop() {
+  CommandManager* commands = CommandManager::GetInstance();
+  if (ClassOnlineManager::GetClassOnlineWindow()) commands->MockHeartStop();
+  if (OpenClassroom()) commands->StopHeartbeat();
+}
+
 void MainTopBarFormEx::SlotMockServerHeartStop() {
   if (ClassOnlineWindow* lesson = ClassOnlineManager::GetClassOnlineWindow())
     lesson->StopServerHeartbeat();
+  if (ClassRoomWindow* classroom = OpenClassroom()) classroom->StopServerHeartBeat();
 }
 
 void MainTopBarFormEx::SlotMockServerHeartStart() {
   if (ClassOnlineWindow* lesson = ClassOnlineManager::GetClassOnlineWindow())
     lesson->StartServerHeartbeat();
+  if (ClassRoomWindow* classroom = OpenClassroom()) classroom->StartServerHeartBeat();
+}
+
+void MainTopBarFormEx::SlotMockOwnStop() {
+  if (OpenClassroom()) StopLessonDataChannel();
+}
+
+// The text is read as a number; only the two subjects open a made-up classroom.
+void MainTopBarFormEx::SlotMockOpenClassroom(std::string text) {
+  int subject = 0;
+  StringToInt(text, &subject);
+  if (subject == 1047 || subject == 1048) ClassroomManager::GetInstance()->MockOpenClassroom(subject);
 }

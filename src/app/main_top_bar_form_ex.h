@@ -34,15 +34,16 @@ class MainTopBarFormEx : public QWidget, public nbase::SupportWeakCallback {
   void SlotForwardClicked();
   void SlotRefresh();
   void SlotSearchTea() {}
-  void SlotMockHeartStart() {}
-  void SlotMockHeartStop() {}
+  // Developer commands, for the open one-to-one lesson first, then the open classroom.
+  void SlotMockHeartStart();
+  void SlotMockHeartStop();
   void SlotMockAgoraLogout();
   // Developer commands: stop or restart the open lesson's billing heartbeat.
   void SlotMockServerHeartStop();
   void SlotMockServerHeartStart();
-  void SlotMockOpenClassroom(std::string) {}
+  void SlotMockOpenClassroom(std::string text);
   void SlotChangeVersion(int version);
-  void SlotMockOwnStop() {}
+  void SlotMockOwnStop();
 
  private:
   CustomHeadFormEx* head_ = nullptr;

@@ -39,6 +39,7 @@
 #include "im/session_controller.h"
 #include "im/ui/im_ui_hooks.h"
 #include "im/ui/message_main_form.h"
+#include "classroom/classroom_window.h"
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "manual/manual_shell_hooks.h"
@@ -427,6 +428,8 @@ void MainWindow::AgoraReloginTick() {
     // Logged in again: an open lesson rejoins its data channel.
     if (ClassOnlineWindow* lesson = ClassOnlineManager::GetClassOnlineWindow())
       lesson->StartChannelCheckTask();
+    if (auto* classroom = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow()))
+      classroom->StartChannelCheckTask();
     return;
   }
   services.ReloginAgora(nullptr);

@@ -58,6 +58,9 @@ class QPropertyAnimation;
 
 // The open classroom window, or null: the busy check of calls, lessons and classrooms.
 QWidget* FindClassRoomWindow();
+// The developers' "own side lost" action: the lesson's data channel, when there is one,
+// reports the loss at its next heartbeat tick, so the loss path runs as after a real cut.
+void StopLessonDataChannel();
 // Opens the window for an entered room and starts the entry; an open window only gets a
 // 3 s toast. Returns the window open afterwards.
 QWidget* OpenClassRoomWindow(ClassroomInfo info);
@@ -103,6 +106,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // ---- lesson control ----
   void SendServerHeartBeat();
   void StartServerHeartBeat();
+  // After a signalling re-login: the classroom's data runs on its own socket, which
+  // rejoins by itself, so there is nothing to restart.
+  void StartChannelCheckTask() {}
   void StopServerHeartBeat();
   void OnInitWBDataFileName();
 

@@ -192,6 +192,11 @@ void ClassRoomWindow::SlotNimRecDataCallback(std::string sessionId, int channelT
   CommandManager::GetInstance()->ParseReceivedData(1, std::move(data));
 }
 
+void StopLessonDataChannel() {
+  if (std::shared_ptr<BaseDataChannel> channel = LessonChannelHolder::GetInstance()->GetDataChannel())
+    channel->MarkLost();
+}
+
 void ClassRoomWindow::FetchRecordDataFromServer() {
   const std::string url =
       classroom_rules::ChannelRecordUrl(GetApiSettings().socketHost, info.dataChannelName);

@@ -25,6 +25,11 @@
 #include "manual/ui/chess_manual_entrance.h"
 #include "app/popup_main_form.h"
 #include "app/shell_services.h"
+#include "app/short_cut_manager.h"
+#include "channel/channel_kind.h"
+#include "channel/lesson_channel_holder.h"
+#include "classroom/classroom_window.h"
+#include "tests/channel/fake_channels.h"
 #include "app/startup.h"
 #include "im/ui/message_main_form.h"
 #include "common/app_data_folder.h"
@@ -458,3 +463,51 @@ TEST_F(MainWindowTeacherTest, AnalyticsCarryTheSignedInTeachersId) {
 }
 
 }  // namespace
+
+// A data channel that notes when it is told its connection is lost.
+class LossNotingChannel : public FakeDataChannel {
+ public:
+  LossNotingChannel(int32_t kind, std::shared_ptr<RecordingCalls> calls)
+      : FakeDataChannel(kind, 0, calls), calls_(std::move(calls)) {}
+  void MarkLost() override { calls_->Add("MarkLost"); }
+
+ private:
+  std::shared_ptr<RecordingCalls> calls_;
+};
+
+// The developer commands act on the classroom only while one is open: the made-up room
+// opens for the two subjects only, and "own stop" marks the lesson's data channel lost.
+TEST_F(MainWindowTest, DeveloperCommandsActOnTheOpenClassroom) {
+  auto calls = std::make_shared<RecordingCalls>();
+  LessonChannelHolder* holder = LessonChannelHolder::GetInstance();
+  holder->SetMakersForTesting(
+      [calls](int32_t kind, int32_t) { return std::make_shared<LossNotingChannel>(kind, calls); },
+      nullptr);
+  holder->CreateDataChannel(kDataChannelOwn, 0);
+  ShortCutManager* commands = ShortCutManager::GetInstance();
+  auto lossCount = [&calls] {
+    int n = 0;
+    for (const std::string& call : calls->Get()) n += call == "MarkLost";
+    return n;
+  };
+
+  commands->HandleCommand("#mock_own_stop");
+  commands->HandleCommand("#classroom:1046");
+  EXPECT_EQ(FindClassRoomWindow(), nullptr);
+  EXPECT_EQ(lossCount(), 0) << "no classroom open: nothing to stop";
+
+  commands->HandleCommand("#classroom:1048");
+  QWidget* classroom = FindClassRoomWindow();
+  ASSERT_NE(classroom, nullptr);
+  commands->HandleCommand("#mock_heart_stop");
+  commands->HandleCommand("#mock_heart_start");
+  commands->HandleCommand("#mock_own_stop");
+  EXPECT_EQ(lossCount(), 1);
+
+  ClassRoomWindow::s_classRoomClosing = true;
+  classroom->close();
+  EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 5000));
+  ClassRoomWindow::s_classRoomClosing = false;
+  holder->SetMakersForTesting(nullptr, nullptr);
+  holder->CreateDataChannel(-1, 0);
+}
