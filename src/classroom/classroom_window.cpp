@@ -13,6 +13,7 @@
 #include "game/board_notation.h"
 #include "lesson/class_online_agora_out_toast.h"
 #include "lesson/class_online_window.h"
+#include "lesson/forms/class_online_mask_form_ex.h"
 #include "lesson/forms/class_online_topbar_form_ex.h"
 #include "log_upload/log_upload_info.h"
 #include "ui/msg_box.h"
@@ -193,7 +194,12 @@ void ClassRoomWindow::OnInitWindow() {
   manualImportMask = TransparentFrame(this, QRect(8, 71, 824, 520), true);
   manualImportMask->setObjectName("classroom_import_mask");
   manualImportMask->raise();
-  startMask = TransparentFrame(this, QRect(7, 68, 825, 670), false);
+  // Until the lesson starts the board and the seats are veiled: a press there says why.
+  startMask = new ClassOnlineMaskFormEx(this);
+  startMask->setObjectName("classroom_start_mask");
+  startMask->setFixedSize(825, 670);
+  startMask->move(7, 68);
+  startMask->hide();
 
   syncToast = new ClassOnlineAgoraOutToast(this);
   syncToast->InitLoadingIcon();

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "lesson/forms/class_online_mask_form_ex.h"
 #include "base/weak_callback.h"
 #include "classroom/model/chat_room_module.h"
 #include "classroom/model/classroom_api.h"
@@ -478,7 +479,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   nbase::WeakCallbackFlag heartbeatFlag{this};
   ClassOnlineAgoraOutToast* syncToast = nullptr;
   QFrame* manualImportMask = nullptr;
-  QFrame* startMask = nullptr;
+  ClassOnlineMaskFormEx* startMask = nullptr;
   ClassOnlineTopbarFormEx* topBar = nullptr;  // 1024x60 at (0,0)
   std::vector<std::pair<int, std::string>> bufferedMessages;  // (from a peer, payload)
   std::map<std::string, ChatRoomMemberInfo> pendingSeatRecords;

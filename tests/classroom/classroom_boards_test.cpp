@@ -209,6 +209,11 @@ TEST_F(ClassroomBoardsTest, ChannelRecordRebuildsTheBoardAndEndsTheFirstSync) {
   EXPECT_EQ(current.cmds.back().param6, 15);
   EXPECT_TRUE(window->firstSyncDone);
   EXPECT_TRUE(window->startMask->isVisible());
+  // Before the start the veil over the board says why a press there does nothing.
+  QTest::mouseClick(window->startMask, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] { return VisibleLabelTexts().contains(QStringLiteral("还没开始上课，不能操作棋盘和棋子哦~")); },
+      5000));
   // Command 13 goes out once, at the end of the first synchronisation.
   const std::vector<std::string> sent = TakeSent();
   EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
