@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# A test that cannot fail is caught before anything is installed or built.
+bash scripts/lib/check_no_qtry.sh
+
 bash scripts/install-deps.sh
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8

@@ -36,6 +36,7 @@
 #include "ui/msg_box.h"
 #include "ui_msg_box.h"
 #include "widget_test_util.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(DetailManagerTest, EachKindIsStoredUnderTheIdItWasAskedFor) {
   EXPECT_TRUE(none.itemList.empty());
 
   manager_->RequestDetailInfo(880005);
-  QTRY_COMPARE_WITH_TIMEOUT(heard_.detail.size(), size_t{1}, 10000);
+  ASSERT_WAIT_EQ(heard_.detail.size(), size_t{1}, 10000);
   EXPECT_EQ(heard_.detail[0], 880005u);
   const ClassCourseDetailInfo ended = manager_->GetDetailInfo(880005);
   EXPECT_EQ(ended.status, 6);
@@ -106,7 +107,7 @@ TEST_F(DetailManagerTest, EachKindIsStoredUnderTheIdItWasAskedFor) {
   // Evaluations belong to a lesson: stored under the lesson's id, not the course's.
   const uint32_t lesson = ended.itemList[0].id;
   manager_->RequestAppraiseList(lesson);
-  QTRY_COMPARE_WITH_TIMEOUT(heard_.appraisals.size(), size_t{1}, 10000);
+  ASSERT_WAIT_EQ(heard_.appraisals.size(), size_t{1}, 10000);
   EXPECT_EQ(heard_.appraisals[0], lesson);
   EXPECT_EQ(manager_->GetAppraiseList(lesson).appraiseInfos.size(), 3u);
   EXPECT_TRUE(manager_->GetAppraiseList(880005).appraiseInfos.empty());
@@ -114,26 +115,26 @@ TEST_F(DetailManagerTest, EachKindIsStoredUnderTheIdItWasAskedFor) {
   // A reply with code 0 and no data is still a record: the defaults, announced.
   SetFault(kPlan + "880002", "missing_field");
   manager_->RequestDetailInfo(880002);
-  QTRY_COMPARE_WITH_TIMEOUT(heard_.detail.size(), size_t{2}, 10000);
+  ASSERT_WAIT_EQ(heard_.detail.size(), size_t{2}, 10000);
   EXPECT_EQ(heard_.detail[1], 880002u);
   EXPECT_EQ(manager_->GetDetailInfo(880002).status, -1);
 
   SetFault(kPlan + "880003", "server_error");
   manager_->RequestDetailInfo(880003);
-  QTRY_COMPARE_WITH_TIMEOUT(heard_.detailFailed.size(), size_t{1}, 10000);
+  ASSERT_WAIT_EQ(heard_.detailFailed.size(), size_t{1}, 10000);
   EXPECT_EQ(heard_.detailFailed[0], 880003u);
 }
 
 TEST_F(DetailManagerTest, AFailureKeepsTheRecordOfAnEarlierSuccess) {
   manager_->RequestIncomeDetail(880005);
-  QTRY_COMPARE_WITH_TIMEOUT(heard_.income.size(), size_t{1}, 10000);
+  ASSERT_WAIT_EQ(heard_.income.size(), size_t{1}, 10000);
   const int income = manager_->GetIncomeDetail(880005).income;
   EXPECT_GT(income, 0);
 
   ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + kPlan + "bill/880005&kind=body",
                             R"({"code":30004,"msg":"班课不存在","data":null})").status, 200);
   manager_->RequestIncomeDetail(880005);
-  QTRY_COMPARE_WITH_TIMEOUT(heard_.incomeFailed.size(), size_t{1}, 10000);
+  ASSERT_WAIT_EQ(heard_.incomeFailed.size(), size_t{1}, 10000);
   EXPECT_EQ(heard_.incomeFailed[0], 880005u);
   EXPECT_EQ(heard_.messages[0], L"班课不存在");
   EXPECT_EQ(manager_->GetIncomeDetail(880005).income, income);
@@ -141,7 +142,7 @@ TEST_F(DetailManagerTest, AFailureKeepsTheRecordOfAnEarlierSuccess) {
   // Share information: held from its first success on, through later failures.
   EXPECT_FALSE(manager_->HasShareInfo(880003));
   manager_->RequestShareInfo(880003);
-  QTRY_COMPARE_WITH_TIMEOUT(heard_.share.size(), size_t{1}, 10000);
+  ASSERT_WAIT_EQ(heard_.share.size(), size_t{1}, 10000);
   EXPECT_TRUE(manager_->HasShareInfo(880003));
   const std::string link = BuildClassCourseShareLink(manager_->GetShareInfo(880003));
   EXPECT_EQ(link.substr(link.find('?')), "?id=70880003&courseId=880003");
@@ -151,7 +152,7 @@ TEST_F(DetailManagerTest, AFailureKeepsTheRecordOfAnEarlierSuccess) {
   EXPECT_EQ(shares[0]["fields"]["useType"].asString(), "series_course");
   SetFault("/activity/external/share", "server_error");
   manager_->RequestShareInfo(880003);
-  QTRY_COMPARE_WITH_TIMEOUT(heard_.shareFailed.size(), size_t{1}, 10000);
+  ASSERT_WAIT_EQ(heard_.shareFailed.size(), size_t{1}, 10000);
   EXPECT_TRUE(manager_->HasShareInfo(880003));
 }
 
@@ -161,7 +162,7 @@ TEST_F(DetailManagerTest, TwoRequestsInFlightForOneIdAreBothSentAndBothAnnounced
   manager_->RequestStuList(880001);
   WaitHeld(2);
   Release();
-  QTRY_COMPARE_WITH_TIMEOUT(heard_.students.size(), size_t{2}, 10000);
+  ASSERT_WAIT_EQ(heard_.students.size(), size_t{2}, 10000);
   EXPECT_EQ(heard_.students, (std::vector<unsigned>{880001, 880001}));
   EXPECT_EQ(manager_->GetStuList(880001).intentStuViewList.size(), 4u);
 }
@@ -208,10 +209,10 @@ class DetailPageTest : public cctest::ClassCourseServiceSuite {
     QTest::mouseClick(page_->Frame()->findChild<QToolButton*>(tab), Qt::LeftButton);
     page_->Frame()->Refresh();
     ClassCourseBaseItemForm* card = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((card = Card(list, id)) != nullptr, 10000);
+    ASSERT_WAIT_TRUE((card = Card(list, id)) != nullptr, 10000);
     QTest::mousePress(card, Qt::LeftButton);
     ASSERT_EQ(page_->CurrentPage(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(Detail()->CourseIdShown(), id, 10000);
+    ASSERT_WAIT_EQ(Detail()->CourseIdShown(), id, 10000);
   }
   ClassCourseBaseItemForm* Card(int list, uint32_t id) {
     for (auto* card : page_->Frame()->List(list)->findChildren<ClassCourseBaseItemForm*>())
@@ -238,9 +239,9 @@ class DetailPageTest : public cctest::ClassCourseServiceSuite {
   // The question box now shown, answered with OK or Cancel.
   static void Answer(bool ok) {
     MsgBox* box = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((box = OpenBox()) != nullptr, 10000);
+    ASSERT_WAIT_TRUE((box = OpenBox()) != nullptr, 10000);
     QTest::mouseClick(ok ? box->form()->btn_ok : box->form()->btn_cancel, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(OpenBox() == nullptr, 10000);
+    ASSERT_WAIT_TRUE(OpenBox() == nullptr, 10000);
   }
   static MsgBox* OpenBox() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -300,13 +301,13 @@ TEST_F(DetailPageTest, ACourseInProgressShowsItsFactsLessonsIncomeStudentsAndEva
   EXPECT_EQ(right->height(), 561);
   EXPECT_EQ(In(Detail(), "fr_right")->height(), 581);
   EXPECT_EQ(right->IncomeText(), QString::fromUtf8("4800元"));  // 1200 × 4 buyers
-  QTRY_VERIFY_WITH_TIMEOUT(right->HasShareCode(), 10000);
+  ASSERT_WAIT_TRUE(right->HasShareCode(), 10000);
 
   // Income: three lessons over, each 120元 × 4 students.
   Click(right, "btn_incoming_detail");
   auto* income = Shown<ClasscourseBalanceFormEx>();
   ASSERT_NE(income, nullptr);
-  QTRY_COMPARE_WITH_TIMEOUT(income->RowCount(), 10, 10000);
+  ASSERT_WAIT_EQ(income->RowCount(), 10, 10000);
   EXPECT_EQ(income->TotalText(), QString::fromUtf8("+1440元"));
   QWidget* third = income->List()->itemWidget(income->List()->item(2));
   EXPECT_EQ(Text(third, "lb_lesson"), QString::fromUtf8("第三讲 启蒙第三课"));
@@ -319,7 +320,7 @@ TEST_F(DetailPageTest, ACourseInProgressShowsItsFactsLessonsIncomeStudentsAndEva
   Click(right, "btn_stu_list");
   auto* students = Shown<ClasscourseStuListFormEx>();
   ASSERT_NE(students, nullptr);
-  QTRY_COMPARE_WITH_TIMEOUT(students->RowCount(), 4, 10000);
+  ASSERT_WAIT_EQ(students->RowCount(), 4, 10000);
   EXPECT_EQ(students->CountText(), QStringLiteral("(4)"));
   QWidget* first = students->List()->itemWidget(students->List()->item(0));
   EXPECT_EQ(Text(first, "lb_number"), QStringLiteral("1"));
@@ -338,7 +339,7 @@ TEST_F(DetailPageTest, ACourseInProgressShowsItsFactsLessonsIncomeStudentsAndEva
   QTest::mouseClick(rows[0]->StatusButton(), Qt::LeftButton);
   auto* evals = Shown<ClasscourseEvalFormEx>();
   ASSERT_NE(evals, nullptr);
-  QTRY_COMPARE_WITH_TIMEOUT(evals->RowCount(), 3, 10000);
+  ASSERT_WAIT_EQ(evals->RowCount(), 3, 10000);
   EXPECT_EQ(RequestsAt("/rate/external/course-appraise/item/" + std::to_string(rows[0]->LessonId())).size(), 1u);
   EXPECT_EQ(Text(evals, "lb_count"), QString::fromUtf8("(3条)"));
   struct Filter {
@@ -373,7 +374,7 @@ TEST_F(DetailPageTest, EnteringTheClassroomAsksForTheCoursesRoom) {
   ASSERT_EQ(enters.size(), 1u);
   EXPECT_EQ(enters[0]["method"].asString(), "POST");
   MsgBox* box = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT((box = OpenBox()) != nullptr, 10000);
+  ASSERT_WAIT_TRUE((box = OpenBox()) != nullptr, 10000);
   EXPECT_EQ(box->form()->lab_msg->text(), QString::fromUtf8("教室尚未开放"));
 }
 
@@ -385,7 +386,7 @@ TEST_F(DetailPageTest, ACourseNotStartedIsCancelledThenDeleted) {
   EXPECT_FALSE(In(right, "btn_incoming_detail")->isVisible());
   // Not started: the bar has no height, so no lesson button can be reached.
   EXPECT_EQ(In(Detail()->LeftFrame(), "fr_insertable")->height(), 0);
-  QTRY_VERIFY_WITH_TIMEOUT(right->HasShareCode(), 10000);
+  ASSERT_WAIT_TRUE(right->HasShareCode(), 10000);
 
   // Opened again: the share code is drawn from what the manager holds, not asked again.
   const size_t shares = Service().Requests("/activity/external/share").size();
@@ -404,7 +405,7 @@ TEST_F(DetailPageTest, ACourseNotStartedIsCancelledThenDeleted) {
   Click(right, "btn_cancel");
   Answer(true);
   MsgBox* box = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT((box = OpenBox()) != nullptr, 10000);
+  ASSERT_WAIT_TRUE((box = OpenBox()) != nullptr, 10000);
   EXPECT_EQ(box->form()->lab_msg->text(), QString::fromUtf8("班课已开始，不能取消"));
   delete box;
   EXPECT_EQ(right->height(), 532);
@@ -414,7 +415,7 @@ TEST_F(DetailPageTest, ACourseNotStartedIsCancelledThenDeleted) {
   // Accepted: the page reloads and shows the cancelled course's delete block.
   Click(right, "btn_cancel");
   Answer(true);
-  QTRY_COMPARE_WITH_TIMEOUT(right->height(), 199, 10000);
+  ASSERT_WAIT_EQ(right->height(), 199, 10000);
   EXPECT_TRUE(In(right, "btn_delete")->isVisible());
   EXPECT_FALSE(right->HasShareCode());
   EXPECT_EQ(Detail()->StateWord(), QString::fromUtf8("未开课"));  // the kind it was opened with
@@ -422,7 +423,7 @@ TEST_F(DetailPageTest, ACourseNotStartedIsCancelledThenDeleted) {
   switches_.clear();
   Click(right, "btn_delete");
   Answer(true);
-  QTRY_VERIFY_WITH_TIMEOUT(!switches_.empty(), 10000);
+  ASSERT_WAIT_TRUE(!switches_.empty(), 10000);
   EXPECT_EQ(switches_.back(), std::make_pair(kClassCourseFormId, kClassCourseSubList));
   EXPECT_EQ(page_->CurrentPage(), 0);
   EXPECT_EQ(RequestsAt(kPlan + "880003/status/4").size(), 1u);
@@ -458,7 +459,7 @@ TEST_F(DetailPageTest, EachDetailKindHasItsStateWordAndBlocks) {
   // A course link from a chat: the id alone loads at once; the refresh after it sends nothing more.
   page_->ShowPage(1, QVariant(qlonglong(880002)));
   page_->Refresh();
-  QTRY_COMPARE_WITH_TIMEOUT(detail->CourseIdShown(), 880002u, 10000);
+  ASSERT_WAIT_EQ(detail->CourseIdShown(), 880002u, 10000);
   EXPECT_EQ(RequestsAt(kPlan + "880002").size(), 1u);
   EXPECT_EQ(detail->RightFrame()->height(), 561);  // the loaded status 5
 }
@@ -481,7 +482,7 @@ TEST_F(DetailPageTest, ARefreshDuringALoadSendsNothingUntilTheLoadingPageGivesUp
   page_->Refresh();
   WaitHeld(2);
   Release();
-  QTRY_COMPARE_WITH_TIMEOUT(Detail()->CourseIdShown(), 880002u, 10000);
+  ASSERT_WAIT_EQ(Detail()->CourseIdShown(), 880002u, 10000);
   EXPECT_FALSE(Detail()->Loading());
   EXPECT_EQ(RequestsAt(path, 2).size(), 2u);
 }

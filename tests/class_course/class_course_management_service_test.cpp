@@ -23,6 +23,7 @@
 #include "common/meta_types.h"
 #include "support/zbar_decode.h"
 #include "ui/loading_page.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(ManagementTest, EachTabListsItsCoursesAsCards) {
   page_->Refresh();
   List(0)->Refresh();  // a second refresh while one is pending sends nothing
   EXPECT_TRUE(loading_);
-  QTRY_COMPARE_WITH_TIMEOUT(List(0)->CardCount(), 2, 10000);
+  ASSERT_WAIT_EQ(List(0)->CardCount(), 2, 10000);
   EXPECT_FALSE(loading_);
   EXPECT_FALSE(List(0)->RefreshPending());
   EXPECT_EQ(Offsets(), (std::vector<std::string>{"ing:0"}));
@@ -88,7 +89,7 @@ TEST_F(ManagementTest, EachTabListsItsCoursesAsCards) {
   for (const Case& c : {Case{"tbtn_unstarted", 1, 2}, Case{"tbtn_already_end", 2, 2}}) {
     QTest::mouseClick(page_->Frame()->findChild<QToolButton*>(c.tab), Qt::LeftButton);
     EXPECT_EQ(page_->Frame()->CurrentTab(), c.index);
-    QTRY_COMPARE_WITH_TIMEOUT(List(c.index)->CardCount(), c.cards, 10000);
+    ASSERT_WAIT_EQ(List(c.index)->CardCount(), c.cards, 10000);
   }
   // The ended list: one ended, one cancelled course.
   const QList<QLabel*> states = List(2)->findChildren<QLabel*>(QStringLiteral("lb_status"));
@@ -117,7 +118,7 @@ TEST_F(ManagementTest, AStateWithoutCoursesShowsTheBlankPage) {
   ASSERT_EQ(Service().Fetch("POST", std::string("/__test/fault?path=") + PATH_COURSE_PLAN_LIST +
                                         "&kind=body", R"({"code":0,"msg":"","data":{"data":[]}})").status, 200);
   page_->Refresh();
-  QTRY_VERIFY_WITH_TIMEOUT(!List(0)->RefreshPending(), 10000);
+  ASSERT_WAIT_TRUE(!List(0)->RefreshPending(), 10000);
   EXPECT_TRUE(List(0)->BlankShown());
   EXPECT_EQ(List(0)->CardCount(), 0);
   EXPECT_EQ(ClassCoursePageManager::GetInstance()->GetLastPulledPage(0), -1);
@@ -131,7 +132,7 @@ TEST_F(ManagementTest, PagesFollowOneAnotherAndEmptyRepliesAreAskedAgain) {
                    [&pulled](bool ok, int, unsigned page) { if (ok) pulled.push_back(page); });
   for (unsigned expected : {0u, 1u, 2u, 2u}) {
     manager->PullNextPage(1);
-    QTRY_COMPARE_WITH_TIMEOUT(pulled.size() > 0 && pulled.back() == expected, true, 10000);
+    ASSERT_WAIT_EQ(pulled.size() > 0 && pulled.back() == expected, true, 10000);
     pulled.clear();
   }
   EXPECT_EQ(manager->GetLastPulledPage(1), 1);
@@ -154,13 +155,13 @@ TEST_F(ManagementTest, CreateButtonOpensTheWizardAtItsFirstStep) {
   EXPECT_EQ(page_->CurrentPage(), 2);
   EXPECT_TRUE(page_->Wizard()->isVisible());
   EXPECT_EQ(page_->Wizard()->CurrentStep(), 0);
-  QTRY_VERIFY_WITH_TIMEOUT(page_->Wizard()->LoadingPage()->IsStopped(), 10000);
+  ASSERT_WAIT_TRUE(page_->Wizard()->LoadingPage()->IsStopped(), 10000);
 }
 
 TEST_F(ManagementTest, InviteShowsTheCoursesShareCodeAndAsksForItOnce) {
   QTest::mouseClick(page_->Frame()->findChild<QToolButton*>(QStringLiteral("tbtn_unstarted")),
                     Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(List(1)->CardCount(), 2, 10000);
+  ASSERT_WAIT_EQ(List(1)->CardCount(), 2, 10000);
   QList<ClassCardFormEx*> cards = List(1)->findChildren<ClassCardFormEx*>();
   ASSERT_EQ(cards.size(), 2);
   ClassCourseDetailManager* manager = ClassCourseDetailManager::GetInstance();
@@ -175,7 +176,7 @@ TEST_F(ManagementTest, InviteShowsTheCoursesShareCodeAndAsksForItOnce) {
   QRCodeFormEx* first = cards[0]->SharePopup();
   EXPECT_TRUE(first->isVisible());
   EXPECT_EQ(switches_.size(), 0u) << "the invite does not open the detail";
-  QTRY_COMPARE_WITH_TIMEOUT(first->ShareUrl(), expected, 10000);
+  ASSERT_WAIT_EQ(first->ShareUrl(), expected, 10000);
   EXPECT_EQ(shares(), held ? 0u : 1u);
   const Json::Value asked = Service().Requests("/activity/external/share");
   if (!held) {
@@ -191,9 +192,9 @@ TEST_F(ManagementTest, InviteShowsTheCoursesShareCodeAndAsksForItOnce) {
   // The second card's popup takes the focus: the first one goes; the first card's code is
   // shown again without asking.
   QTest::mouseClick(cards[1]->InviteButton(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(!first->isVisible(), 5000);
+  ASSERT_WAIT_TRUE(!first->isVisible(), 5000);
   EXPECT_TRUE(cards[1]->SharePopup()->isVisible());
-  QTRY_VERIFY_WITH_TIMEOUT(cards[1]->SharePopup()->ShareUrl().find(
+  ASSERT_WAIT_TRUE(cards[1]->SharePopup()->ShareUrl().find(
                                "courseId=" + std::to_string(cards[1]->CourseId())) !=
                                std::string::npos, 10000);
   EXPECT_EQ(first->ShareUrl(), expected);

@@ -21,6 +21,7 @@
 #include "class_course/classcourse_about_form_ex.h"
 #include "class_course/qr_code_form_ex.h"
 #include "support/zbar_decode.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -92,9 +93,9 @@ TEST(ShareCodePopupTest, LosingTheFocusHidesItAndItComesBackWithItsPicture) {
   const qint64 key = PictureKey(popup);
   for (int round = 0; round < 2; ++round) {
     popup.show();
-    QTRY_VERIFY_WITH_TIMEOUT(popup.hasFocus(), 5000);
+    ASSERT_WAIT_TRUE(popup.hasFocus(), 5000);
     elsewhere.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 5000);
+    ASSERT_WAIT_TRUE(!popup.isVisible(), 5000);
     EXPECT_EQ(PictureKey(popup), key);
   }
 }
@@ -124,7 +125,7 @@ TEST(QuestionsDialogTest, ListsTheTenQuestionsInOrderAndScrolls) {
   EXPECT_TRUE(last->Answer().startsWith(QString::fromUtf8("老师在上课过程中遇到问题")));
   EXPECT_TRUE(last->Answer().contains(QRegularExpression(QString::fromUtf8("热线[0-9-]{7,}寻求帮助。$"))))
       << last->Answer().toStdString();
-  QTRY_VERIFY_WITH_TIMEOUT(list->verticalScrollBar()->maximum() > 0, 5000);
+  ASSERT_WAIT_TRUE(list->verticalScrollBar()->maximum() > 0, 5000);
 }
 
 TEST(QuestionsDialogTest, TheAboutButtonOpensANewDialogEachTimeAndCloseHidesTheOverlay) {

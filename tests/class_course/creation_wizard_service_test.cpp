@@ -24,6 +24,7 @@
 #include "common/meta_types.h"
 #include "ui/loading_page.h"
 #include "ui/msg_box.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -93,9 +94,8 @@ class CreationWizardTest : public cctest::ClassCourseServiceSuite {
     wizard_->show();
     wizard_->LoadingPage()->StartLoading();
     wizard_->RestartClassCourseCreation();
-    QTRY_VERIFY_WITH_TIMEOUT(wizard_->LoadingPage()->IsStopped(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !Child<ComboBoxEx>(wizard_->Page(0), "combo_class_count")->currentText().isEmpty(), 10000);
+    ASSERT_WAIT_TRUE(wizard_->LoadingPage()->IsStopped(), 10000);
+    ASSERT_WAIT_TRUE(!Child<ComboBoxEx>(wizard_->Page(0), "combo_class_count")->currentText().isEmpty(), 10000);
   }
   // The draft saves the double has received.
   static std::vector<Json::Value> SavesSent() {
@@ -109,7 +109,7 @@ class CreationWizardTest : public cctest::ClassCourseServiceSuite {
   void NextTo(int step) {
     ASSERT_TRUE(Button("btn_next_step")->isEnabled()) << "on step " << wizard_->CurrentStep();
     QTest::mouseClick(Button("btn_next_step"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(wizard_->CurrentStep(), step, 10000);
+    ASSERT_WAIT_EQ(wizard_->CurrentStep(), step, 10000);
   }
 
   std::unique_ptr<QWidget> mainWindow_;
@@ -199,7 +199,7 @@ TEST_F(CreationWizardTest, FourStepsSavedLeftResumedAndCreated) {
   EXPECT_FALSE(overlay_->isVisible());
   QTest::mouseClick(Button("btn_create"), Qt::LeftButton);
   QTest::mouseClick(Child<QPushButton>(dialog_, "btn_confirm"), Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(switches_.size(), size_t{1}, 10000);
+  ASSERT_WAIT_EQ(switches_.size(), size_t{1}, 10000);
   EXPECT_EQ(switches_[0], std::make_pair(kClassCourseFormId, kClassCourseSubList));
   EXPECT_EQ(wizard_->CurrentStep(), 0);
   EXPECT_TRUE(Child<QLineEdit>(wizard_->Page(0), "lineEdit_name")->text().isEmpty());
@@ -232,7 +232,7 @@ TEST_F(CreationWizardTest, RefusedScheduleSendsTheTeacherBackToTheTimeStep) {
   ASSERT_FALSE(rows.isEmpty());
   Type(rows[0], QStringLiteral("x"));
   QTest::mouseClick(Button("btn_next_step"), Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(wizard_->CurrentStep(), 1, 10000);
+  ASSERT_WAIT_EQ(wizard_->CurrentStep(), 1, 10000);
   EXPECT_FALSE(ClassCourseCreationManager::GetInstance()->IsSavingCache());
 }
 
