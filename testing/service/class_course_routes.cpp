@@ -152,7 +152,7 @@ void ServiceDouble::ResetClassCoursesLocked() {
   due.teamId = "31001";
   due.totalAmount = 120000;
   due.lessons = lessons("启蒙", now - 120 - 3 * kWeek, 10);  // the fourth is due now
-  due.students = {0, 1, 2, 3};
+  due.students = {0, 1, 2};  // the members of its team in demo_im.json
   add(due);
   ClassCourseWorld::Course chess;
   chess.id = 880002;
@@ -165,7 +165,7 @@ void ServiceDouble::ResetClassCoursesLocked() {
   chess.minAge = 8;
   chess.maxAge = 14;
   chess.lessons = lessons("提高", now + 2 * 24 * 3600 - 2 * kWeek, 8);
-  chess.students = {1, 2};
+  chess.students = {3, 4};  // the members of its team in demo_im.json
   add(chess);
   ClassCourseWorld::Course waiting;
   waiting.id = 880003;
@@ -204,6 +204,18 @@ void ServiceDouble::ResetClassCoursesLocked() {
   cancelled.lessons = lessons("入门", now - 20 * kWeek, 6);
   for (auto& l : cancelled.lessons) l.phase = 0;
   add(cancelled);
+}
+
+bool ServiceDouble::ClassCourseFactsLocked(const std::string& courseId, ClassCourseFacts* facts) {
+  uint32_t id = 0;
+  if (!classCourses_ || !ParseId(courseId, &id)) return false;
+  const ClassCourseWorld::Course* c = classCourses_->Find(id);
+  if (!c) return false;
+  facts->title = c->title;
+  facts->start = c->lessons.empty() ? 0 : c->lessons.front().start;
+  facts->end = c->lessons.empty() ? 0 : c->lessons.back().end;
+  facts->students = static_cast<int>(c->students.size());
+  return true;
 }
 
 Json::Value ServiceDouble::ClassCourseJsonLocked(uint32_t id, bool detail) {
@@ -535,7 +547,7 @@ void ServiceDouble::AddClassCourseRoutes() {
            const Json::Value& s = students[index];
            Json::Value row(Json::objectValue);
            row["name"] = s["name"];
-           row["provinceId"] = 11 + index;
+           row["provinceId"] = s["provinceId"];
            row["gmtJoin"] = static_cast<Json::Int64>(
                (c.lessons.empty() ? LessonNowSeconds() : c.lessons.front().start) -
                (3 + n++) * 24 * 3600);

@@ -124,7 +124,10 @@ void ServiceDouble::AddClassroomRoutes() {
          data["status"] = room.state == "started" ? 1 : 0;
          data["subjectId"] = room.subjectId;
          data["chessBoardType"] = room.chessBoardType;
-         data["title"] = classroomScript_.title;
+         ClassCourseFacts facts;
+         data["title"] = !classroomScript_.titleGiven && ClassCourseFactsLocked(courseId, &facts)
+                             ? facts.title
+                             : classroomScript_.title;
          data["lessonCount"] = room.lessonCount;
          Json::Value param(Json::objectValue);
          param["teaId"] = demo_["userId"];
@@ -253,7 +256,10 @@ void ServiceDouble::HandleClassroomControl(const httplib::Request& req, httplib:
     intParam("chessBoardType", &classroomScript_.chessBoardType);
     intParam("enterCode", &classroomScript_.enterCode);
     intParam("leaveCode", &classroomScript_.leaveCode);
-    if (req.has_param("title")) classroomScript_.title = req.get_param_value("title").substr(0, 128);
+    if (req.has_param("title")) {
+      classroomScript_.title = req.get_param_value("title").substr(0, 128);
+      classroomScript_.titleGiven = true;
+    }
     if (req.has_param("enterMsg"))
       classroomScript_.enterMsg = req.get_param_value("enterMsg").substr(0, 128);
   } else {

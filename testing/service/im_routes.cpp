@@ -116,6 +116,12 @@ void ServiceDouble::AddImRoutes() {
              data["classCourseView"]["courseId"] = group["courseId"];
              data["classCourseView"]["startTime"] = group["startTime"];
              data["classCourseView"]["endTime"] = group["endTime"];
+             // The team's dates are its class course's.
+             ClassCourseFacts facts;
+             if (ClassCourseFactsLocked(group["courseId"].asString(), &facts)) {
+               data["classCourseView"]["startTime"] = static_cast<Json::Int64>(facts.start);
+               data["classCourseView"]["endTime"] = static_cast<Json::Int64>(facts.end);
+             }
              ReplyEnvelope(res, 0, "", data);
              return;
            }

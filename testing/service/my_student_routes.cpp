@@ -105,6 +105,12 @@ void ServiceDouble::AddMyStudentRoutes() {
              item["scholarName"] = group["name"];
              item["startTime"] = group["startTime"];
              item["endTime"] = group["endTime"];
+             // The team's dates are its class course's.
+             ClassCourseFacts facts;
+             if (ClassCourseFactsLocked(group["courseId"].asString(), &facts)) {
+               item["startTime"] = static_cast<Json::Int64>(facts.start);
+               item["endTime"] = static_cast<Json::Int64>(facts.end);
+             }
              data.append(item);
            }
          ReplyEnvelope(res, 0, "", data);

@@ -211,6 +211,8 @@ class ServiceDouble {
     int subjectId = 1047;
     int chessBoardType = 2;
     std::string title = "围棋提高班";
+    // Set by a test's config; otherwise a class course's room carries the course's title.
+    bool titleGiven = false;
     std::string teacherName = "王老师";
     int enterCode = 0;
     std::string enterMsg = "教室不可用";
@@ -285,6 +287,16 @@ class ServiceDouble {
   void HandleClassCourseControl(const httplib::Request& req, httplib::Response& res);
   void ResetClassCoursesLocked();
   Json::Value ClassCourseJsonLocked(uint32_t id, bool detail);
+  // What other routes tell of a class course, from the one set of class-course data:
+  // its title, the start of its first and the end of its last lesson, its students.
+  // False for an id that names no class course.
+  struct ClassCourseFacts {
+    std::string title;
+    long long start = 0;
+    long long end = 0;
+    int students = 0;
+  };
+  bool ClassCourseFactsLocked(const std::string& courseId, ClassCourseFacts* facts);
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
