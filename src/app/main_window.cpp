@@ -307,6 +307,11 @@ void MainWindow::SwitchForm(int formId, int subId, bool record, const QVariant& 
   // The account page always opens on its main page, not on the balance details.
   if (auto* account = qobject_cast<AccountOuterPageFormEx*>(pages_[formId])) {
     account->ShowPage(0);
+  } else if (auto* courses = qobject_cast<ClassCourseManagementEntranceForm*>(pages_[formId])) {
+    // The left bar, the back arrow and a chat's course link reach the lists, the wizard
+    // or a course's detail only through here.
+    courses->ShowPage(subId, data);
+    courses->Refresh();
   } else if (formId <= kFormSuccessCases) {
     if (auto* page = qobject_cast<BaseWidget*>(pages_[formId])) page->Refresh();
   }

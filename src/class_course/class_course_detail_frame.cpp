@@ -125,6 +125,7 @@ void ClassCourseDetailMainFrameFormEx::EmptyFrames() {
 void ClassCourseDetailMainFrameFormEx::SetDetailKind(int kind) {
   EmptyFrames();
   kind_ = kind;
+  kindGiven_ = true;
   if (kind >= 0 && kind <= 6) {
     const KindLook& look = kKindLooks[kind];
     const QString word = QString::fromUtf8(look.word);
@@ -144,7 +145,11 @@ void ClassCourseDetailMainFrameFormEx::SetCourseId(uint32_t id, bool reload) {
   if (id != courseId_) {
     EmptyFrames();
     courseId_ = id;
+    // Opened without a kind of its own (from a chat): nothing of the previous course's
+    // blocks may stay until its detail arrives, nor when it never does.
+    if (!kindGiven_) right_->SetDetailKind(0);
   }
+  kindGiven_ = false;
   if (reload) ReloadDetail();
 }
 

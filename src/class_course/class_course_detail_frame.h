@@ -47,6 +47,8 @@ class ClassCourseDetailMainFrameFormEx : public QWidget {
   ClassDetailLeftFrameFormEx* left_ = nullptr;
   ClassDetailRightFrameFormEx* right_ = nullptr;
   int kind_ = 0;
+  // A kind was given for the course that SetCourseId names next.
+  bool kindGiven_ = false;
   LoadingPageAdapter* loading_ = nullptr;
   uint32_t courseId_ = 0;
   uint32_t shown_ = 0;

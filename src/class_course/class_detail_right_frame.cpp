@@ -162,6 +162,9 @@ void ClassDetailRightFrameFormEx::SetLayout(int top, int qr, int clarify, int ca
 }
 
 void ClassDetailRightFrameFormEx::SetDetailKind(int kind) {
+  // Kinds 1 and 2 are in progress too: keeping the layout would keep the previous course's.
+  if (kind == 1 || kind == 2) kind = 0;
+  if (kind >= 0 && kind <= 6 && kind != 1 && kind != 2) layoutKind_ = kind;
   switch (kind) {
     case 0: SetLayout(180, 164, 217, 0, 0, 1); break;
     case 3: SetLayout(132, 164, 0, 236, 0, 0); break;
@@ -179,13 +182,18 @@ void ClassDetailRightFrameFormEx::SetDetailInfo(const ClassCourseDetailInfo& det
                                                 static_cast<uint32_t>(detail.intentNum));
   lb_incoming->setText(FormatFenAmount(expected) + QString::fromUtf8("元"));
   if (detail.status == 6) {
+    layoutKind_ = 5;
     SetLayout(180, 164, 0, 0, 0, 1);
     emit SignalHeightChanged(height());
   } else if (detail.status == 7) {
+    layoutKind_ = 6;
     SetLayout(0, 0, 0, 0, 199, -1);
     emit SignalHeightChanged(height());
   } else if (detail.status == 5) {
     SetDetailKind(0);
+  } else if (detail.status == 2 && layoutKind_ != 3 && layoutKind_ != 4) {
+    // Not started, opened without its kind (from a chat): the cancel block belongs here.
+    SetDetailKind(3);
   }
   if (detail.status == 5 || detail.status == 2) {
     ClassCourseDetailManager* manager = ClassCourseDetailManager::GetInstance();

@@ -47,6 +47,9 @@ class ClassDetailRightFrameFormEx : public QWidget, public nbase::SupportWeakCal
   void ClearShareCode();
 
   uint32_t courseId_ = 0;
+  // The detail kind whose block layout is shown (0 in progress, 3 and 4 not started,
+  // 5 ended, 6 cancelled).
+  int layoutKind_ = 0;
   QFrame* fr_top = nullptr;
   QLabel* lb_incoming = nullptr;
   QPushButton* btn_incoming_detail = nullptr;

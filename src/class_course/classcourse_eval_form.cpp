@@ -5,12 +5,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "base/weekday_text.h"
 #include "class_course/class_course_detail_manager.h"
 #include "class_course/class_course_detail_style.h"
 #include "class_course/create/class_course_formatting.h"
@@ -96,7 +96,7 @@ void ClasscourseEvaItemFormEx::SetData(const ClassCourseAppraiseItemInfo& info) 
     lb_time->setText(QString::fromUtf8("%1月%2日 %3 %4:%5")
                          .arg(time.date().month())
                          .arg(time.date().day())
-                         .arg(QLocale::system().dayName(time.date().dayOfWeek(), QLocale::LongFormat))
+                         .arg(QString::fromStdWString(ChineseWeekdayName(time.date().dayOfWeek())))
                          .arg(time.time().hour(), 2, 10, QLatin1Char('0'))
                          .arg(time.time().minute(), 2, 10, QLatin1Char('0')));
   } else {

@@ -1,6 +1,7 @@
 // The schedule of a class course and the page texts, under the time zone the test runs
-// in: ctest runs this binary under Asia/Shanghai (no daylight saving) and under
-// America/New_York (a course that crosses the change to summer time).
+// in: ctest runs this binary under Asia/Shanghai (no daylight saving), America/New_York
+// (a course that crosses the change to summer time) and America/Nuuk (whose clock skips
+// 23:00 to 24:00 on Saturday 27 March 2027, inside the class times the pages offer).
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -21,11 +22,33 @@ std::string Zone() {
   return tz ? tz : "";
 }
 
-// Hours east of UTC of the zone on a date (the two zones the binary runs under).
+// The zones the binary runs under, told independently of the code under test: hours east
+// of UTC before and after the change to summer time in spring 2027, the first local day of
+// summer time, and the hour the clock skips on the day of the change (-1: none).
+struct ZoneFacts {
+  const char* name;
+  int standard;
+  int summer;
+  QDate summerFrom;
+  QDate gapDay;
+  int gapHour;
+};
+const ZoneFacts kZones[] = {
+    {"Asia/Shanghai", 8, 8, QDate(), QDate(), -1},
+    {"America/New_York", -5, -4, QDate(2027, 3, 14), QDate(2027, 3, 14), 2},
+    {"America/Nuuk", -2, -1, QDate(2027, 3, 28), QDate(2027, 3, 27), 23},
+};
+
+const ZoneFacts* Facts() {
+  for (const ZoneFacts& z : kZones)
+    if (Zone() == z.name) return &z;
+  return nullptr;
+}
+
+// Hours east of UTC of the zone on a date (times outside the day of the change).
 int OffsetHours(const QDate& date) {
-  if (Zone() == "Asia/Shanghai") return 8;
-  // New York: summer time from 2027-03-14 02:00.
-  return date >= QDate(2027, 3, 14) ? -4 : -5;
+  const ZoneFacts* z = Facts();
+  return z->summerFrom.isValid() && date >= z->summerFrom ? z->summer : z->standard;
 }
 
 int64_t Expected(const QDate& date, int hour, int minute) {
@@ -36,8 +59,8 @@ int64_t Expected(const QDate& date, int hour, int minute) {
 class ScheduleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Zone() != "Asia/Shanghai" && Zone() != "America/New_York")
-      GTEST_SKIP() << "runs under TZ=Asia/Shanghai or TZ=America/New_York";
+    // A zone without facts would make every expectation a guess: add it to kZones.
+    ASSERT_NE(Facts(), nullptr) << "no facts for TZ=" << Zone();
   }
 };
 
@@ -143,6 +166,84 @@ TEST_F(ScheduleTest, ClassTimeChecks) {
     EXPECT_EQ(p.row, c.row);
     EXPECT_EQ(p.reason.toStdString(), c.reason);
   }
+}
+
+// A class time the local clock skips on one of the lesson days is refused with the day and
+// the time, not stored an hour early; the same course in a zone without that gap is kept.
+TEST_F(ScheduleTest, ATimeTheClockSkipsIsRefused) {
+  const ZoneFacts& z = *Facts();
+  struct Case {
+    const char* what;
+    QDate start;
+    std::vector<int> weekdays;
+    std::vector<sched::ClassTime> classes;
+    int lessons;
+    QDate gapDay;   // the lesson day inside the zone's gap, if the zone has it
+    int gapRow;     // the class row whose time falls into it
+    QTime skipped;  // the time named
+  };
+  const QDate nuukDay(2027, 3, 27);
+  const QDate nyDay(2027, 3, 14);
+  const Case cases[] = {
+      // The first lesson, on the day of the change: the start is skipped.
+      {"start", nuukDay, {6}, {{QTime(23, 0), QTime(23, 45)}}, 3, nuukDay, 1, QTime(23, 0)},
+      // The third lesson of a weekly course falls on the day; its second class ends there.
+      {"later day", QDate(2027, 3, 13), {6}, {{QTime(20, 0), QTime(21, 0)}, {QTime(22, 30), QTime(23, 15)}},
+       6, nuukDay, 2, QTime(23, 15)},
+      // New York's gap (02:00) lies outside the offered hours, but the walk sees it too.
+      {"night", nyDay, {7}, {{QTime(2, 0), QTime(2, 30)}}, 2, nyDay, 1, QTime(2, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool skipped = z.gapDay == c.gapDay;
+    const sched::ClassTimeProblem p = sched::CheckLessonDays(c.start, c.weekdays, c.classes, c.lessons);
+    ClassCourseCreationCache draft;
+    draft.title = L"班";
+    draft.countTotal = c.lessons;
+    const bool written = sched::WriteSchedule(draft, c.start, c.weekdays, c.classes, 20);
+    if (skipped) {
+      EXPECT_EQ(p.row, c.gapRow);
+      EXPECT_EQ(p.reason.toStdString(),
+                QString::fromUtf8("%1年%2月%3日当地时钟跳过%4（夏令时），请换一个时间")
+                    .arg(c.gapDay.year()).arg(c.gapDay.month()).arg(c.gapDay.day())
+                    .arg(c.skipped.toString(QStringLiteral("HH:mm"))).toStdString());
+      EXPECT_FALSE(written);
+      EXPECT_TRUE(draft.coursePlanItemList.empty()) << "nothing written";
+      EXPECT_FALSE(sched::LocalTimeExists(c.gapDay, c.skipped));
+    } else {
+      EXPECT_EQ(p.row, 0) << p.reason.toStdString();
+      ASSERT_TRUE(written);
+      // Every lesson keeps the wall-clock time the teacher chose.
+      for (size_t i = 0; i < draft.coursePlanItemList.size(); ++i) {
+        const sched::ClassTime& t = c.classes[i % c.classes.size()];
+        EXPECT_EQ(LocalTimeOfSeconds(draft.coursePlanItemList[i].gmtBegin).time(), t.start) << i;
+        EXPECT_EQ(LocalTimeOfSeconds(draft.coursePlanItemList[i].gmtEnd).time(), t.end) << i;
+      }
+    }
+  }
+  // The hour before the gap and the hour after it exist.
+  if (z.gapHour > 0) {
+    EXPECT_TRUE(sched::LocalTimeExists(z.gapDay, QTime(z.gapHour - 1, 45)));
+    if (z.gapHour < 23)
+      EXPECT_TRUE(sched::LocalTimeExists(z.gapDay, QTime(z.gapHour + 1, 0)));
+    else
+      EXPECT_TRUE(sched::LocalTimeExists(z.gapDay.addDays(1), QTime(0, 0)));
+  }
+}
+
+// Weekday names are the pages' own Chinese, whatever the system locale (the tests run
+// under LANG=C.UTF-8, whose names are English).
+TEST(ClassCourseFormattingTest, WeekdaysAreChineseUnderAnyLocale) {
+  const QDateTime begin(QDate(2027, 3, 10), QTime(9, 5));
+  EXPECT_EQ(FormatLessonTimeRange(begin, begin.addSecs(3600)).toStdString(), "03月10日 周三 09:05-10:05");
+  const QDate monday(2027, 3, 8);
+  const char* const kShort[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
+  for (int d = 0; d < 7; ++d)
+    EXPECT_EQ(FormatLessonTimeRange(QDateTime(monday.addDays(d), QTime(8, 0)),
+                                    QDateTime(monday.addDays(d), QTime(9, 0)))
+                  .mid(7, 2)
+                  .toStdString(),
+              kShort[d]);
 }
 
 TEST(ClassCourseFormattingTest, AmountsAndNumerals) {

@@ -283,15 +283,24 @@ bool BaseInfoFormEx::Validate(bool showErrors) {
 
   const int nameLength = lineEdit_name->text().size();
   QString message;
-  if (nameLength < config.titleMin || nameLength > config.titleMax)
+  // A name of blanks alone names nothing (its lessons would read "  01").
+  if (lineEdit_name->text().trimmed().isEmpty())
+    message = QString::fromUtf8("*不可为空");
+  else if (nameLength < config.titleMin || nameLength > config.titleMax)
     message = nameLength == 0 ? QString::fromUtf8("*不可为空")
                               : QString::fromUtf8("字数必须在%1-%2之间").arg(config.titleMin).arg(config.titleMax);
   ok = ok && message.isEmpty();
   show(label_err_class_name, message, true);
 
-  const bool countMissing = combo_class_count->currentText().isEmpty();
-  ok = ok && !countMissing;
-  show(label_err_class_count, countMissing ? label_err_class_count->text() : QString(), false);
+  // A course without lessons cannot be created: say so here, not at the last step.
+  const QString countText = combo_class_count->currentText();
+  message.clear();
+  if (countText.isEmpty())
+    message = QString::fromUtf8("*不可为空");
+  else if (ToInt(countText) < 1)
+    message = QString::fromUtf8("*至少一节课");
+  ok = ok && message.isEmpty();
+  show(label_err_class_count, message, true);
 
   message.clear();
   const QString priceText = lineEdit_price->text();

@@ -1,7 +1,6 @@
 #include "class_course/create/class_course_formatting.h"
 
-#include <QLocale>
-
+#include "base/weekday_text.h"
 #include "class_course/create/class_course_records.h"
 
 #include <cstdlib>
@@ -39,7 +38,7 @@ QString ToChineseNumeral(int n) {
 QString FormatLessonTimeRange(const QDateTime& begin, const QDateTime& end) {
   const QDate d = begin.date();
   return QString::asprintf("%02d月%02d日 ", d.month(), d.day()) +
-         QLocale::system().dayName(d.dayOfWeek(), QLocale::ShortFormat) +
+         QString::fromStdWString(ChineseWeekdayName(d.dayOfWeek(), true)) +
          QString::asprintf(" %02d:%02d-%02d:%02d", begin.time().hour(), begin.time().minute(),
                            end.time().hour(), end.time().minute());
 }

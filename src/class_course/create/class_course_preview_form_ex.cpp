@@ -31,6 +31,36 @@ QLabel* Cell(const QString& text, const char* name, int px, const char* color, i
   return label;
 }
 
+// Lets a run of characters without a break opportunity wrap: a zero-width space after
+// every character of a run longer than a line could hold.
+QString BreakLongRuns(const QString& text) {
+  constexpr int kLongRun = 30;
+  QString out;
+  out.reserve(text.size() * 2);
+  int runStart = 0;
+  auto flush = [&](int end) {
+    const QStringRef run = text.midRef(runStart, end - runStart);
+    if (run.size() <= kLongRun) {
+      out += run;
+      return;
+    }
+    for (int i = 0; i < run.size(); ++i) {
+      out += run.at(i);
+      // Never between the halves of a surrogate pair.
+      if (i + 1 < run.size() && !run.at(i).isHighSurrogate()) out += QChar(0x200B);
+    }
+  };
+  for (int i = 0; i < text.size(); ++i) {
+    if (text.at(i).isSpace()) {
+      flush(i);
+      out += text.at(i);
+      runStart = i + 1;
+    }
+  }
+  flush(text.size());
+  return out;
+}
+
 QWidget* Gap(int width, QWidget* parent) {
   auto* w = new QWidget(parent);
   w->setFixedWidth(width);
@@ -91,24 +121,29 @@ ClassCoursePreviewFormEx::ClassCoursePreviewFormEx(QWidget* parent) : StepPageBa
   const QString grey = QStringLiteral("QLabel{font-family:'Microsoft YaHei';font-size:12px;color:#888888;}");
   column->addWidget(MakeLabel(QString::fromUtf8("基本信息"), "label_base_info", heading, content_));
   column->addSpacing(12);
-  auto* info = new QHBoxLayout();
-  auto* left = new QVBoxLayout();
   label_name = MakeLabel(QString(), "label_name",
                          QStringLiteral("QLabel{font-family:'Microsoft YaHei';font-size:16px;color:#222222;}"),
                          content_);
-  left->addWidget(label_name);
-  left->addSpacing(6);
+  column->addWidget(label_name);
+  column->addSpacing(6);
   label_age = MakeLabel(QString(), "label_age", grey, content_);
-  left->addWidget(label_age);
-  left->addSpacing(2);
+  column->addWidget(label_age);
+  column->addSpacing(2);
+  // The period on the left, the price on the right of one line.
+  auto* timeAndPrice = new QHBoxLayout();
+  timeAndPrice->setSpacing(0);
   label_time = MakeLabel(QString(), "label_time", grey, content_);
-  left->addWidget(label_time);
-  info->addLayout(left, 1);
-  label_price = MakeLabel(QString(), "label_price",
-                          QStringLiteral("QLabel{font-family:'Microsoft YaHei';font-size:18px;color:#FF8000;}"),
-                          content_);
-  info->addWidget(label_price, 0, Qt::AlignRight | Qt::AlignVCenter);
-  column->addLayout(info);
+  timeAndPrice->addWidget(label_time);
+  timeAndPrice->addStretch(1);
+  timeAndPrice->addWidget(MakeLabel(QString::fromUtf8("课程售价:"), "label_price_title", grey, content_));
+  timeAndPrice->addSpacing(6);
+  const QString orange =
+      QStringLiteral("QLabel{font-family:'Microsoft YaHei';font-size:%1px;color:rgb(255,94,0);font-weight:500;}");
+  timeAndPrice->addWidget(MakeLabel(QString::fromUtf8("¥"), "label_yuan_sign", orange.arg(12), content_), 0,
+                          Qt::AlignLeft | Qt::AlignBottom);
+  label_price = MakeLabel(QString(), "label_price", orange.arg(16), content_);
+  timeAndPrice->addWidget(label_price);
+  column->addLayout(timeAndPrice);
   column->addSpacing(24);
   column->addWidget(MakeLabel(QString::fromUtf8("班课简介"), "label_desc", heading, content_));
   column->addSpacing(10);
@@ -116,6 +151,8 @@ ClassCoursePreviewFormEx::ClassCoursePreviewFormEx(QWidget* parent) : StepPageBa
                                 QStringLiteral("QLabel{font-family:'Microsoft YaHei';font-size:13px;color:#666666;}"),
                                 content_);
   label_desc_detail->setWordWrap(true);
+  // However long a word, the description wraps inside the page's width.
+  label_desc_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   column->addWidget(label_desc_detail);
   column->addSpacing(24);
   column->addWidget(MakeLabel(QString::fromUtf8("课程大纲"), "label_outline", heading, content_));
@@ -159,7 +196,7 @@ void ClassCoursePreviewFormEx::LoadDraft(const ClassCourseCreationCache& draft) 
   label_age->setText(QString::fromUtf8("适合年龄: %1-%2岁").arg(draft.minAge).arg(draft.maxAge));
   label_time->setText(PeriodText(config.curTime, draft.gmtBegin, draft.gmtEnd));
   label_price->setText(FormatFenAmount(draft.totalAmount) + QString::fromUtf8("元"));
-  label_desc_detail->setText(QStringLiteral("    ") + QString::fromStdWString(draft.desc));
+  label_desc_detail->setText(QStringLiteral("    ") + BreakLongRuns(QString::fromStdWString(draft.desc)));
   const int count = std::clamp(static_cast<int>(draft.countTotal), 0, 1000);
   if (count != RowCount()) ResetOutlineRows(count);
   const size_t k = std::min(rows_.size(), draft.coursePlanItemList.size());

@@ -52,6 +52,55 @@ int64_t LocalSeconds(const QDate& date, const QTime& time) {
   return static_cast<uint32_t>(QDateTime(date, time, Qt::LocalTime).toSecsSinceEpoch());
 }
 
+bool LocalTimeExists(const QDate& date, const QTime& time) {
+  const QDateTime local(date, time, Qt::LocalTime);
+  if (!local.isValid()) return false;
+  // A skipped time comes back as another wall-clock time of the day.
+  const QDateTime back =
+      QDateTime::fromSecsSinceEpoch(local.toSecsSinceEpoch(), Qt::LocalTime);
+  return back.date() == date && back.time() == time;
+}
+
+namespace {
+
+// Calls `visit` (day, row) for each lesson in order, until it returns false.
+template <typename Visit>
+void WalkLessons(const std::vector<int>& offsets, const QDate& start, size_t perDay, int lessons,
+                 Visit visit) {
+  size_t i = 0;
+  for (int offset : offsets) {
+    const QDate day = start.addDays(offset);
+    for (size_t row = 0; row < perDay; ++row) {
+      if (i >= static_cast<size_t>(lessons)) return;
+      if (!visit(day, row, i)) return;
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
+ClassTimeProblem CheckLessonDays(const QDate& start, const std::vector<int>& weekdays,
+                                 const std::vector<ClassTime>& classes, int lessons) {
+  ClassTimeProblem problem;
+  const std::vector<int> offsets =
+      LessonDayOffsets(start, weekdays, static_cast<int>(classes.size()), lessons);
+  WalkLessons(offsets, start, classes.size(), lessons, [&](const QDate& day, size_t row, size_t) {
+    for (const QTime& t : {classes[row].start, classes[row].end}) {
+      if (LocalTimeExists(day, t)) continue;
+      problem.row = static_cast<int>(row) + 1;
+      problem.reason = QString::fromUtf8("%1年%2月%3日当地时钟跳过%4（夏令时），请换一个时间")
+                           .arg(day.year())
+                           .arg(day.month())
+                           .arg(day.day())
+                           .arg(t.toString(QStringLiteral("HH:mm")));
+      return false;
+    }
+    return true;
+  });
+  return problem;
+}
+
 QString CutUtf16(const QString& text, int max) {
   if (max < 0) max = 0;
   if (text.size() <= max) return text;
@@ -69,6 +118,8 @@ bool WriteSchedule(ClassCourseCreationCache& draft, const QDate& start,
   const std::vector<int> offsets =
       LessonDayOffsets(start, weekdays, static_cast<int>(classes.size()), n);
   if (offsets.empty()) return false;
+  // A time the clock skips would be stored as another hour without a word.
+  if (CheckLessonDays(start, weekdays, classes, n).row > 0) return false;
   draft.coursePlanItemList.resize(static_cast<size_t>(n));
   for (int k = 1; k <= n; ++k) {
     CoursePlanItem& item = draft.coursePlanItemList[static_cast<size_t>(k - 1)];
@@ -76,16 +127,11 @@ bool WriteSchedule(ClassCourseCreationCache& draft, const QDate& start,
     const QString cut = CutUtf16(QString::fromStdWString(item.title), lessonTitleMax);
     item.title = cut.toStdWString();
   }
-  size_t i = 0;
-  for (int offset : offsets) {
-    const QDate day = start.addDays(offset);
-    for (const ClassTime& c : classes) {
-      if (i >= static_cast<size_t>(n)) break;
-      draft.coursePlanItemList[i].gmtBegin = LocalSeconds(day, c.start);
-      draft.coursePlanItemList[i].gmtEnd = LocalSeconds(day, c.end);
-      ++i;
-    }
-  }
+  WalkLessons(offsets, start, classes.size(), n, [&](const QDate& day, size_t row, size_t i) {
+    draft.coursePlanItemList[i].gmtBegin = LocalSeconds(day, classes[row].start);
+    draft.coursePlanItemList[i].gmtEnd = LocalSeconds(day, classes[row].end);
+    return true;
+  });
   draft.gmtBegin = draft.coursePlanItemList.front().gmtBegin;
   draft.gmtEnd = draft.coursePlanItemList.back().gmtEnd;
   return true;

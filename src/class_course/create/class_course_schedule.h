@@ -39,13 +39,15 @@ QDate EndDate(const QDate& start, const std::vector<int>& weekdays, int perDay, 
 
 // Seconds since 1970 of a local date and time (low 32 bits).
 int64_t LocalSeconds(const QDate& date, const QTime& time);
+// False when the local clock skips the time on that day (the change to summer time).
+bool LocalTimeExists(const QDate& date, const QTime& time);
 
 // Writes the schedule into the draft: exactly draft.countTotal lessons (surplus ones
 // dropped, missing ones added), empty names given the course title followed by the
 // two-digit lesson number, names cut to lessonTitleMax UTF-16 units (never inside a
 // surrogate pair), times by the walk above, the course's begin and end. False, draft
 // untouched, without classes, weekdays or lessons, or when the start date's weekday is
-// not checked.
+// not checked, or when a lesson's start or end does not exist on its day.
 bool WriteSchedule(ClassCourseCreationCache& draft, const QDate& start,
                    const std::vector<int>& weekdays, const std::vector<ClassTime>& classes,
                    int lessonTitleMax);
@@ -59,6 +61,10 @@ struct ClassTimeProblem {
 };
 ClassTimeProblem CheckClassTimes(const QDate& start, const std::vector<ClassTime>& classes,
                                  int64_t now);
+// The first class row (1-based; 0: none) whose start or end the local clock skips on one
+// of the course's lesson days, and why, naming that day and time.
+ClassTimeProblem CheckLessonDays(const QDate& start, const std::vector<int>& weekdays,
+                                 const std::vector<ClassTime>& classes, int lessons);
 
 // `text` cut to at most `max` UTF-16 units, one less when the cut would split a pair.
 QString CutUtf16(const QString& text, int max);

@@ -7,6 +7,7 @@
 
 #include "class_course/create/class_course_style_sheets.h"
 
+// The list stays hidden inside its parent until Init hands it to the popup.
 ComboBoxEx::ComboBoxEx(QWidget* parent) : QComboBox(parent), list_(new QListWidget(parent)) {
   list_->hide();
 }
@@ -16,6 +17,9 @@ void ComboBoxEx::Init() {
   initialised_ = true;
   setModel(list_->model());
   setView(list_);
+  // A widget hidden by hand stays hidden when it is moved into another parent: the popup
+  // would open as an empty box. The popup's container shows and hides it from now on.
+  list_->setVisible(true);
   setStyleSheet(ClassCourseStyleSheet(kStyleComboBox));
   lineEdit_ = new QLineEdit(this);
   lineEdit_->setReadOnly(true);

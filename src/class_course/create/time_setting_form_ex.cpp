@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include <algorithm>
 
 #include "base/string_util.h"
+#include "base/weekday_text.h"
 #include "class_course/create/class_course_creation_manager.h"
 #include "class_course/create/class_course_formatting.h"
 #include "class_course/create/class_course_page_util.h"
@@ -41,7 +41,7 @@ QStringList Minutes() {
 }
 
 QString ShortDayName(int weekday) {
-  return QLocale::system().dayName(weekday, QLocale::ShortFormat);
+  return QString::fromStdWString(ChineseWeekdayName(weekday, true));
 }
 
 ComboBoxEx* NewCombo(const char* name, QWidget* parent) {
@@ -460,9 +460,19 @@ bool TimeSettingFormEx::Validate(bool) {
     return false;
   }
   label_err_time->hide();
+  const int lessons = ClassCourseCreationManager::GetInstance()->GetCreationCache().countTotal;
+  if (lessons < 1) {
+    // Nothing to place: the lesson count of the first step is wrong.
+    label_err_time->setText(QString::fromUtf8("*课程节数为0，请返回上一步设置"));
+    label_err_time->show();
+    return false;
+  }
   std::vector<sched::ClassTime> classes;
   for (const TimePerClassFormEx* row : activeRows_) classes.push_back(row->Time());
-  const sched::ClassTimeProblem problem = sched::CheckClassTimes(start, classes, now);
+  sched::ClassTimeProblem problem = sched::CheckClassTimes(start, classes, now);
+  if (problem.row == 0) {
+    problem = sched::CheckLessonDays(start, GetSelectedWeekdays(), classes, lessons);
+  }
   if (problem.row > 0) {
     label_err_time->setText(QString::fromUtf8("*第%1节课时间设置有误: ").arg(problem.row) + problem.reason);
     label_err_time->show();

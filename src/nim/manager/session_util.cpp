@@ -8,6 +8,7 @@
 
 #include "base/file_util.h"
 #include "base/utf_util.h"
+#include "base/weekday_text.h"
 #include "common/json_util.h"
 #include "common/zoom_image.h"
 #include "nim/nim_tool.h"
@@ -58,12 +59,7 @@ int MondayFirst(int day_of_week) { return day_of_week == 0 ? 7 : day_of_week; }
 
 }  // namespace
 
-std::wstring GetWeekdayText(int index) {
-  static const wchar_t* const kWeekdays[] = {L"",       L"星期一", L"星期二", L"星期三",
-                                             L"星期四", L"星期五", L"星期六", L"星期日"};
-  if (index < 0 || index > 7) return std::wstring();
-  return kWeekdays[index];
-}
+std::wstring GetWeekdayText(int index) { return ChineseWeekdayName(index); }
 
 bool IsSameWeek(const nbase::Time::TimeStruct& msg, const nbase::Time::TimeStruct& today) {
   if (MondayFirst(today.day_of_week_) - MondayFirst(msg.day_of_week_) <= 0) return false;
