@@ -634,8 +634,9 @@ void ServiceDouble::AddClassCourseRoutes() {
        })});
 }
 
-// GET: the draft and every course (id, status, title, lesson count). POST
-// action=fill&count=N&status=ing|waiting|end adds N generated courses (benchmarks).
+// GET: the draft and every course (id, status, title, lesson count, first start, last
+// end). POST action=fill&count=N&status=ing|waiting|end adds N generated courses
+// (benchmarks); action=underway&id=N puts course N's first lesson not begun under way.
 void ServiceDouble::HandleClassCourseControl(const httplib::Request& req, httplib::Response& res) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClassCourseWorld& w = *classCourses_;
@@ -662,6 +663,20 @@ void ServiceDouble::HandleClassCourseControl(const httplib::Request& req, httpli
       w.courses[c.id] = std::move(c);
     }
   }
+  if (req.method == "POST" && req.get_param_value("action") == "underway") {
+    uint32_t id = 0;
+    ClassCourseWorld::Course* c = ParseId(req.get_param_value("id"), &id) ? w.Find(id) : nullptr;
+    if (!c) {
+      res.status = 404;
+      res.set_content("{\"error\":\"no such course\"}", "application/json");
+      return;
+    }
+    for (auto& l : c->lessons)
+      if (l.phase == 0) {
+        l.phase = 1;
+        break;
+      }
+  }
   Json::Value out(Json::objectValue);
   out["draft"] = w.draft;
   out["courses"] = Json::Value(Json::arrayValue);
@@ -671,6 +686,9 @@ void ServiceDouble::HandleClassCourseControl(const httplib::Request& req, httpli
     c["status"] = entry.second.status;
     c["title"] = entry.second.title;
     c["lessons"] = static_cast<int>(entry.second.lessons.size());
+    const auto& lessons = entry.second.lessons;
+    c["start"] = static_cast<Json::Int64>(lessons.empty() ? 0 : lessons.front().start);
+    c["end"] = static_cast<Json::Int64>(lessons.empty() ? 0 : lessons.back().end);
     out["courses"].append(c);
   }
   ReplyJson(res, out);

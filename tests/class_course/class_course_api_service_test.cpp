@@ -87,7 +87,7 @@ TEST_F(ClassCourseApiTest, DetailBillStudentsAndEvaluationsOfACourse) {
   RequestClassCourseIntentList(880001, intent.Callback());
   const auto i = std::get<3>(intent.Wait());
   EXPECT_EQ(i.teamId, "31001");
-  EXPECT_EQ(i.intentStuViewList.size(), 4u);
+  EXPECT_EQ(i.intentStuViewList.size(), 3u);
 
   ReplyAnswer<ClassCourseAppraiseInfo> appraise;
   GetClassCourseAppraiseList(d.itemList[0].id, appraise.Callback());

@@ -3,6 +3,8 @@
 // with its lesson list, income, students and evaluations, cancelling and deleting.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
@@ -28,6 +30,7 @@
 #include "class_course/classcourse_stu_list_form.h"
 #include "class_course/course_detail_lessons.h"
 #include "class_course/course_manage_list_forms.h"
+#include "class_course/create/classcourse_dialog_msg_form_ex.h"
 #include "class_course/create/class_course_formatting.h"
 #include "class_course_service_suite.h"
 #include "common/base_session_info.h"
@@ -164,7 +167,7 @@ TEST_F(DetailManagerTest, TwoRequestsInFlightForOneIdAreBothSentAndBothAnnounced
   Release();
   ASSERT_WAIT_EQ(heard_.students.size(), size_t{2}, 10000);
   EXPECT_EQ(heard_.students, (std::vector<unsigned>{880001, 880001}));
-  EXPECT_EQ(manager_->GetStuList(880001).intentStuViewList.size(), 4u);
+  EXPECT_EQ(manager_->GetStuList(880001).intentStuViewList.size(), 3u);
 }
 
 // ---- the detail page, driven through its widgets ----
@@ -259,23 +262,19 @@ class DetailPageTest : public cctest::ClassCourseServiceSuite {
 };
 
 TEST_F(DetailPageTest, ACourseInProgressShowsItsFactsLessonsIncomeStudentsAndEvaluations) {
-  // Provinces come from the content-item cache that the sign-in fills.
-  ContentItemCache::Instance().MergeType(
-      kContentProvince, [] {
-        Json::Value items(Json::arrayValue);
-        Json::Value beijing;
-        beijing["id"] = 11;
-        beijing["content"] = "北京";
-        items.append(beijing);
-        return items;
-      }());
+  // Provinces come from the content-item cache that the sign-in fills from the service.
+  std::atomic<int> provincesLoaded{-2};
+  ContentItemCache::Instance().ClearForTesting();
+  ASSERT_TRUE(ContentItemCache::Instance().RequestTypes(
+      {kContentProvince}, [&provincesLoaded](int code, std::wstring) { provincesLoaded = code; }));
+  ASSERT_WAIT_EQ(provincesLoaded.load(), 0, 10000);
   OpenFromCard("tbtn_inprogress", 0, 880001);
   EXPECT_EQ(RequestsAt(kPlan + "880001").size(), 1u);
   ClassDetailLeftFrameFormEx* left = Detail()->LeftFrame();
   EXPECT_EQ(Text(left, "lb_class_name"), QString::fromUtf8("围棋启蒙班（周六上午）"));
   EXPECT_EQ(Text(left, "lb_age"), QString::fromUtf8("6-12岁"));
   EXPECT_EQ(Text(left, "lb_price"), QString::fromUtf8("1200元"));
-  EXPECT_EQ(Text(left, "lb_num"), QString::fromUtf8("4人"));
+  EXPECT_EQ(Text(left, "lb_num"), QString::fromUtf8("3人"));  // its team's three members
   EXPECT_EQ(Detail()->StateWord(), QString::fromUtf8("进行中"));
   // The fourth lesson is due now and not begun: the bar offers the classroom.
   EXPECT_TRUE(In(left, "btn_get_in_class")->isVisible());
@@ -300,18 +299,18 @@ TEST_F(DetailPageTest, ACourseInProgressShowsItsFactsLessonsIncomeStudentsAndEva
   ClassDetailRightFrameFormEx* right = Detail()->RightFrame();
   EXPECT_EQ(right->height(), 561);
   EXPECT_EQ(In(Detail(), "fr_right")->height(), 581);
-  EXPECT_EQ(right->IncomeText(), QString::fromUtf8("4800元"));  // 1200 × 4 buyers
+  EXPECT_EQ(right->IncomeText(), QString::fromUtf8("3600元"));  // 1200 × 3 buyers
   ASSERT_WAIT_TRUE(right->HasShareCode(), 10000);
 
-  // Income: three lessons over, each 120元 × 4 students.
+  // Income: three lessons over, each 120元 × 3 students.
   Click(right, "btn_incoming_detail");
   auto* income = Shown<ClasscourseBalanceFormEx>();
   ASSERT_NE(income, nullptr);
   ASSERT_WAIT_EQ(income->RowCount(), 10, 10000);
-  EXPECT_EQ(income->TotalText(), QString::fromUtf8("+1440元"));
+  EXPECT_EQ(income->TotalText(), QString::fromUtf8("+1080元"));
   QWidget* third = income->List()->itemWidget(income->List()->item(2));
   EXPECT_EQ(Text(third, "lb_lesson"), QString::fromUtf8("第三讲 启蒙第三课"));
-  EXPECT_EQ(Text(third, "lb_money"), QString::fromUtf8("480元"));
+  EXPECT_EQ(Text(third, "lb_money"), QString::fromUtf8("360元"));
   EXPECT_EQ(Text(income->List()->itemWidget(income->List()->item(3)), "lb_money"), QString::fromUtf8("0元"));
   Click(income, "btn_close");
   EXPECT_FALSE(overlay_->isVisible());
@@ -320,13 +319,14 @@ TEST_F(DetailPageTest, ACourseInProgressShowsItsFactsLessonsIncomeStudentsAndEva
   Click(right, "btn_stu_list");
   auto* students = Shown<ClasscourseStuListFormEx>();
   ASSERT_NE(students, nullptr);
-  ASSERT_WAIT_EQ(students->RowCount(), 4, 10000);
-  EXPECT_EQ(students->CountText(), QStringLiteral("(4)"));
+  ASSERT_WAIT_EQ(students->RowCount(), 3, 10000);
+  EXPECT_EQ(students->CountText(), QStringLiteral("(3)"));
   QWidget* first = students->List()->itemWidget(students->List()->item(0));
   EXPECT_EQ(Text(first, "lb_number"), QStringLiteral("1"));
   EXPECT_EQ(Text(first, "lb_province"), QString::fromUtf8("北京"));
   EXPECT_TRUE(QRegExp(QString::fromUtf8("\\d\\d月\\d\\d日 \\d\\d:\\d\\d")).exactMatch(Text(first, "lb_time")));
-  EXPECT_EQ(Text(students->List()->itemWidget(students->List()->item(1)), "lb_province"), QString());
+  EXPECT_EQ(Text(students->List()->itemWidget(students->List()->item(1)), "lb_province"),
+            QString::fromUtf8("上海"));
   Click(students, "btn_enter_chat");
   ASSERT_FALSE(switches_.empty());
   EXPECT_EQ(switches_.back(), std::make_pair(2, 0));
@@ -443,7 +443,7 @@ TEST_F(DetailPageTest, EachDetailKindHasItsStateWordAndBlocks) {
   for (const Case& c : {Case{0, "进行中", 561, true, true}, Case{1, "进行中", 561, true, false},
                         Case{3, "未开课", 532, false, false}, Case{4, "未开课", 423, false, false},
                         Case{5, "已结束", 344, false, false}, Case{6, "已取消", 199, false, false},
-                        Case{7, "已取消", 199, false, false}, Case{2, "进行中", 199, true, true}}) {
+                        Case{7, "已取消", 199, false, false}, Case{2, "进行中", 561, true, true}}) {
     detail->SetDetailKind(c.kind);
     EXPECT_EQ(detail->StateWord(), QString::fromUtf8(c.word)) << c.kind;
     EXPECT_EQ(detail->RightFrame()->height(), c.rightHeight) << c.kind;
@@ -567,6 +567,111 @@ TEST(AppraisalCategory, ScoresFallIntoTheirCategories) {
   };
   for (const Case& c : {Case{0.0f, 3}, Case{1.0f, 3}, Case{1.1f, 2}, Case{3.0f, 2}, Case{3.1f, 1}, Case{5.0f, 1}})
     EXPECT_EQ(AppraisalCategoryOfScore(c.score), c.category) << c.score;
+}
+
+// Each course starts from its own blocks: after a cancelled course, a course whose
+// detail fails (opened from its card, or by its id from a chat) shows no delete block.
+TEST_F(DetailPageTest, ACourseDoesNotKeepThePreviousCoursesBlocks) {
+  ClassDetailRightFrameFormEx* right = Detail()->RightFrame();
+  OpenFromCard("tbtn_already_end", 2, 880006);
+  ASSERT_EQ(right->height(), 199);
+  ASSERT_TRUE(In(right, "btn_delete")->isVisible());
+
+  struct Case {
+    const char* what;
+    uint32_t id;
+    const char* fault;
+  };
+  for (const Case& c : {Case{"from its card", 880002, "server_error"},
+                        Case{"from a chat", 880001, "server_error"},
+                        Case{"without a status", 880002, "missing_field"}}) {
+    SCOPED_TRACE(c.what);
+    // Back to the cancelled course first, then the failing one.
+    GetClassCourseShellHooks().switch_form(kClassCourseFormId, kClassCourseSubList, QVariant());
+    OpenFromCard("tbtn_already_end", 2, 880006);
+    ASSERT_EQ(right->height(), 199);
+    SetFault(kPlan + std::to_string(c.id), c.fault);
+    const size_t asked = Service().Requests(kPlan + std::to_string(c.id)).size();
+    if (std::string(c.what) == "from a chat") {
+      GetClassCourseShellHooks().switch_form(kClassCourseFormId, 1 /* the detail */,
+                                             QVariant::fromValue<qint64>(c.id));
+    } else {
+      GetClassCourseShellHooks().switch_form(kClassCourseFormId, kClassCourseSubList, QVariant());
+      QTest::mouseClick(page_->Frame()->findChild<QToolButton*>("tbtn_inprogress"), Qt::LeftButton);
+      ClassCourseBaseItemForm* card = nullptr;
+      ASSERT_WAIT_TRUE((card = Card(0, c.id)) != nullptr, 10000);
+      QTest::mousePress(card, Qt::LeftButton);
+    }
+    ASSERT_EQ(page_->CurrentPage(), 1);
+    ASSERT_WAIT_TRUE(Service().Requests(kPlan + std::to_string(c.id)).size() > asked &&
+                         !Detail()->Loading(), 10000);
+    EXPECT_EQ(Detail()->CourseId(), c.id);
+    EXPECT_FALSE(In(right, "fr_delete")->isVisible());
+    EXPECT_FALSE(In(right, "btn_delete")->isVisible());
+    EXPECT_EQ(right->height(), 561);
+    ASSERT_TRUE(Service().Reset());
+  }
+}
+
+// A lesson under way offers "已完成,领取报酬": the confirmation asks, its "确认" ends the
+// course's classroom at the service, says "领取课酬成功" and the page shows the ended course.
+TEST_F(DetailPageTest, TheRewardIsTakenAfterTheConfirmation) {
+  ASSERT_EQ(Service().Fetch("POST", "/__test/class_course?action=underway&id=880001").status, 200);
+  OpenFromCard("tbtn_inprogress", 0, 880001);
+  ClassDetailLeftFrameFormEx* left = Detail()->LeftFrame();
+  ASSERT_TRUE(In(left, "btn_get_reward")->isVisible());
+  EXPECT_EQ(In<QPushButton>(left, "btn_get_reward")->text(), QString::fromUtf8("已完成,领取报酬"));
+
+  // Cancelled first: nothing is sent.
+  Click(left, "btn_get_reward");
+  auto* ask = Shown<ClasscourseDialogMsgFormEx>();
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(Text(ask, "lb_title"), QString::fromUtf8("确认课程已结束，领取课酬吗？"));
+  EXPECT_EQ(In<QPushButton>(ask, "btn_confirm")->text(), QString::fromUtf8("确认"));
+  EXPECT_EQ(In<QPushButton>(ask, "btn_cancel")->text(), QString::fromUtf8("取消"));
+  Click(ask, "btn_cancel");
+  EXPECT_FALSE(overlay_->isVisible());
+  EXPECT_TRUE(Service().Requests("/class/external/class_room/end/880001").empty());
+
+  Click(left, "btn_get_reward");
+  ask = Shown<ClasscourseDialogMsgFormEx>();
+  ASSERT_NE(ask, nullptr);
+  Click(ask, "btn_confirm");
+  MsgBox* box = nullptr;
+  ASSERT_WAIT_TRUE((box = OpenBox()) != nullptr, 10000);
+  EXPECT_EQ(box->form()->lab_msg->text(), QString::fromUtf8("领取课酬成功"));
+  EXPECT_FALSE(overlay_->isVisible());
+  EXPECT_EQ(RequestsAt("/class/external/class_room/end/880001").size(), 1u);
+  // The page reloads: the course has ended.
+  ASSERT_WAIT_EQ(Detail()->RightFrame()->height(), 344, 10000);
+  EXPECT_FALSE(In(left, "fr_insertable")->isVisible());
+  delete box;
+}
+
+// The confirm dialog as a plain question: "是" and "否" unless told otherwise, the button
+// reported through the callback, and its host hidden either way.
+TEST_F(DetailPageTest, TheConfirmDialogsDefaultsAndAnswers) {
+  struct Case {
+    const char* button;
+    int answer;
+  };
+  for (const Case& c : {Case{"btn_cancel", -1}, Case{"btn_confirm", 0}}) {
+    QWidget host(window_.get());
+    std::vector<int> answers;
+    ClasscourseDialogMsgParam param;
+    param.message = L"确定吗？";
+    param.callback = [&answers](int a) { answers.push_back(a); };
+    auto* dialog = new ClasscourseDialogMsgFormEx(param);
+    dialog->setParent(&host);
+    host.show();
+    dialog->show();
+    EXPECT_EQ(Text(dialog, "lb_title"), QString::fromUtf8("确定吗？"));
+    EXPECT_EQ(In<QPushButton>(dialog, "btn_confirm")->text(), QString::fromUtf8("是"));
+    EXPECT_EQ(In<QPushButton>(dialog, "btn_cancel")->text(), QString::fromUtf8("否"));
+    QTest::mouseClick(In<QPushButton>(dialog, c.button), Qt::LeftButton);
+    EXPECT_EQ(answers, std::vector<int>{c.answer}) << c.button;
+    EXPECT_FALSE(host.isVisible()) << c.button;
+  }
 }
 
 }  // namespace

@@ -205,4 +205,38 @@ TEST_F(ManagementTest, InviteShowsTheCoursesShareCodeAndAsksForItOnce) {
   EXPECT_EQ(shares(), before);
 }
 
+// A page the service fails is announced: the list stops loading, keeps what it showed,
+// and the next refresh asks again and shows the courses.
+TEST_F(ManagementTest, AFailedPageIsAnnouncedAndARefreshTriesAgain) {
+  for (const char* kind : {"server_error", "not_json"}) {
+    SCOPED_TRACE(kind);
+    for (int s = 0; s < 3; ++s) ClassCoursePageManager::GetInstance()->ClearPages(s);
+    std::vector<std::pair<bool, int>> heard;
+    auto connection = QObject::connect(
+        ClassCoursePageManager::GetInstance(), &ClassCoursePageManager::SingalPagePulled,
+        window_.get(), [&heard](bool ok, int state, unsigned) { heard.push_back({ok, state}); });
+    SetFault(PATH_COURSE_PLAN_LIST, kind);
+    page_->ShowPage(-1, QVariant());
+    QTest::mouseClick(page_->Frame()->findChild<QToolButton*>(QStringLiteral("tbtn_inprogress")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(loading_);
+    ASSERT_WAIT_EQ(heard.size(), size_t{1}, 10000);
+    EXPECT_EQ(heard[0], std::make_pair(false, 0));
+    EXPECT_FALSE(List(0)->RefreshPending());
+    EXPECT_FALSE(loading_);
+    const int before = List(0)->CardCount();
+
+    // The service is back: a click on the tab loads the list.
+    SetFault(PATH_COURSE_PLAN_LIST, "none");
+    QTest::mouseClick(page_->Frame()->findChild<QToolButton*>(QStringLiteral("tbtn_inprogress")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(List(0)->RefreshPending());
+    ASSERT_WAIT_EQ(heard.size(), size_t{2}, 10000);
+    EXPECT_EQ(heard[1], std::make_pair(true, 0));
+    EXPECT_EQ(List(0)->CardCount(), 2) << "before: " << before;
+    EXPECT_FALSE(loading_);
+    QObject::disconnect(connection);
+  }
+}
+
 }  // namespace

@@ -3,19 +3,25 @@
 // from the server's draft, created after the confirmation, then listed as not started.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "api/endpoint_table.h"
 #include "class_course/create/class_course_creation_manager.h"
+#include "class_course/create/class_course_preview_form_ex.h"
 #include "class_course/create/class_course_shell_hooks.h"
 #include "class_course/create/combo_box_ex.h"
 #include "class_course/create/creation_navigation_form_ex.h"
@@ -52,9 +58,55 @@ void ChooseWithKeys(ComboBoxEx* combo, const QString& text) {
   EXPECT_EQ(combo->currentText(), text) << combo->objectName().toStdString();
 }
 
+// The popup of a choice list, once it shows.
+QWidget* OpenPopup(ComboBoxEx* combo) {
+  QWidget* popup = combo->view()->window();
+  return popup != combo->window() && popup->isVisible() ? popup : nullptr;
+}
+
+// Clicks whatever widget lies at `pos` of `area` (an item's label, else the list), as a
+// mouse click reaches it.
+void ClickAt(QWidget* area, const QPoint& pos) {
+  QWidget* target = area->childAt(pos);
+  if (!target) target = area;
+  QTest::mouseMove(target, target->mapFrom(area, pos));
+  QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(area, pos));
+}
+
+// Opens the list with a click on its box, checks that its items show, and clicks the item
+// `text`, as the teacher chooses.
+void ChooseWithMouse(ComboBoxEx* combo, const QString& text) {
+  const std::string name = combo->objectName().toStdString();
+  ASSERT_TRUE(combo->isVisible()) << name;
+  QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+  ASSERT_WAIT_TRUE(OpenPopup(combo) != nullptr, 5000);
+  QAbstractItemView* list = combo->view();
+  // The list itself shows, with its items: not an empty white box.
+  ASSERT_TRUE(list->isVisible()) << name;
+  const int row = combo->findText(text);
+  ASSERT_GE(row, 0) << name << " has no " << text.toStdString();
+  list->scrollTo(list->model()->index(row, 0));
+  const QRect item = list->visualRect(list->model()->index(row, 0));
+  ASSERT_TRUE(list->viewport()->rect().contains(item.center())) << name;
+  QWidget* label = list->indexWidget(list->model()->index(row, 0));
+  ASSERT_NE(label, nullptr) << name;
+  EXPECT_TRUE(label->isVisible()) << name;
+  // The popup takes a release that follows its opening press at once as part of that
+  // press: the teacher's click on an item comes later.
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  ClickAt(list->viewport(), item.center());
+  ASSERT_WAIT_TRUE(OpenPopup(combo) == nullptr, 5000);
+  EXPECT_EQ(combo->currentText(), text) << name;
+}
+
 class CreationWizardTest : public cctest::ClassCourseServiceSuite {
  protected:
   void SetUp() override {
+    // The process that offers 0 lessons runs that test alone.
+    if (std::getenv("KMV_WIZARD_ZERO_LESSONS") &&
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) !=
+            "ZeroLessonsAreRefusedAtTheFirstStep")
+      GTEST_SKIP() << "this process offers 0 lessons";
     ClassCourseServiceSuite::SetUp();
     static const bool registered = [] {
       RegisterMetaTypes();
@@ -79,6 +131,13 @@ class CreationWizardTest : public cctest::ClassCourseServiceSuite {
     mainWindow_->show();
   }
   void TearDown() override {
+    if (!zone_.empty()) {
+      if (zone_ == "-")
+        unsetenv("TZ");
+      else
+        setenv("TZ", zone_.c_str(), 1);
+      tzset();
+    }
     delete wizard_;
     wizard_ = nullptr;
     SetClassCourseShellHooks({});
@@ -112,6 +171,24 @@ class CreationWizardTest : public cctest::ClassCourseServiceSuite {
     ASSERT_WAIT_EQ(wizard_->CurrentStep(), step, 10000);
   }
 
+  // Runs the rest of the test under another time zone (restored at the end).
+  void SetZone(const char* zone) {
+    if (zone_.empty()) zone_ = std::getenv("TZ") ? std::getenv("TZ") : "-";
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  // Step 0 filled in with the mouse and keys, then on to step 1.
+  void FillBaseInfo(const QString& name, const QString& lessons) {
+    StepPageBaseForm* base = wizard_->Page(0);
+    Type(Child<QLineEdit>(base, "lineEdit_name"), name);
+    ChooseWithMouse(Child<ComboBoxEx>(base, "combo_class_count"), lessons);
+    Type(Child<QLineEdit>(base, "lineEdit_price"), QStringLiteral("300"));
+    ChooseWithMouse(Child<ComboBoxEx>(base, "combo_people_max"), QStringLiteral("4"));
+    ChooseWithMouse(Child<ComboBoxEx>(base, "combo_age_max"), QStringLiteral("9"));
+    Type(Child<QPlainTextEdit>(base, "textEdit_brief"), QString::fromUtf8("象棋基础与实战，十课入门。"));
+  }
+
+  std::string zone_;
   std::unique_ptr<QWidget> mainWindow_;
   QWidget* overlay_ = nullptr;
   QWidget* dialog_ = nullptr;
@@ -234,6 +311,222 @@ TEST_F(CreationWizardTest, RefusedScheduleSendsTheTeacherBackToTheTimeStep) {
   QTest::mouseClick(Button("btn_next_step"), Qt::LeftButton);
   ASSERT_WAIT_EQ(wizard_->CurrentStep(), 1, 10000);
   EXPECT_FALSE(ClassCourseCreationManager::GetInstance()->IsSavingCache());
+}
+
+// Every kind of choice list opens with its items under the mouse, and a click on an item
+// chooses it: lesson count, student numbers, ages, classes a day, the date and class times.
+TEST_F(CreationWizardTest, EveryChoiceListOpensWithItsItemsAndTakesAClick) {
+  OpenWizard();
+  StepPageBaseForm* base = wizard_->Page(0);
+  ChooseWithMouse(Child<ComboBoxEx>(base, "combo_class_count"), QStringLiteral("8"));
+  ChooseWithMouse(Child<ComboBoxEx>(base, "combo_people_min"), QStringLiteral("2"));
+  ChooseWithMouse(Child<ComboBoxEx>(base, "combo_people_max"), QStringLiteral("10"));
+  ChooseWithMouse(Child<ComboBoxEx>(base, "combo_age_min"), QStringLiteral("5"));
+  ChooseWithMouse(Child<ComboBoxEx>(base, "combo_age_max"), QStringLiteral("16"));
+  Type(Child<QLineEdit>(base, "lineEdit_name"), QString::fromUtf8("周末围棋班"));
+  Type(Child<QLineEdit>(base, "lineEdit_price"), QStringLiteral("800"));
+  Type(Child<QPlainTextEdit>(base, "textEdit_brief"), QString::fromUtf8("每周三次的围棋课，循序渐进地学习。"));
+  NextTo(1);
+  StepPageBaseForm* time = wizard_->Page(1);
+  QTest::mouseClick(Child<QCheckBox>(time, "checkBox_weekday_2"), Qt::LeftButton, {}, QPoint(8, 9));
+  ChooseWithMouse(Child<ComboBoxEx>(time, "combo_classes_per_day"), QStringLiteral("2"));
+  ComboBoxEx* year = Child<ComboBoxEx>(time, "combo_year");
+  ChooseWithMouse(year, year->itemText(1));
+  ChooseWithMouse(Child<ComboBoxEx>(time, "combo_month"), QStringLiteral("6"));
+  ComboBoxEx* day = Child<ComboBoxEx>(time, "combo_day");
+  ASSERT_GE(day->count(), 2);
+  ChooseWithMouse(day, day->itemText(1));
+  ComboBoxEx* hour = nullptr;
+  for (ComboBoxEx* c : time->findChildren<ComboBoxEx*>(QStringLiteral("combo_start_hour")))
+    if (c->isVisible()) {
+      hour = c;
+      break;
+    }
+  ASSERT_NE(hour, nullptr);
+  ChooseWithMouse(hour, QStringLiteral("7"));
+  NextTo(2);
+  const Json::Value lessons = FetchJson("/__test/class_course")["draft"]["coursePlanItemList"];
+  ASSERT_EQ(lessons.size(), 8u);
+  const QDateTime first = QDateTime::fromSecsSinceEpoch(lessons[0]["gmtBegin"].asInt64());
+  EXPECT_EQ(first.date(), QDate(year->itemText(1).toInt(), 6, day->itemText(1).toInt()));
+  EXPECT_EQ(first.time().hour(), 7);
+}
+
+// The wizard's own edges: a name of blanks and a course without lessons are refused at
+// the first step with a message; nothing is saved.
+TEST_F(CreationWizardTest, ABlankNameIsRefusedAtTheFirstStep) {
+  OpenWizard();
+  FillBaseInfo(QStringLiteral("   "), QStringLiteral("5"));
+  StepPageBaseForm* base = wizard_->Page(0);
+  ASSERT_TRUE(Button("btn_next_step")->isEnabled());
+  QTest::mouseClick(Button("btn_next_step"), Qt::LeftButton);
+  EXPECT_EQ(wizard_->CurrentStep(), 0);
+  EXPECT_TRUE(Child<QLabel>(base, "label_err_class_name")->isVisible());
+  EXPECT_EQ(Child<QLabel>(base, "label_err_class_name")->text(), QString::fromUtf8("*不可为空"));
+  EXPECT_TRUE(SavesSent().empty());
+  // Blanks around a name are fine.
+  Child<QLineEdit>(base, "lineEdit_name")->clear();
+  Type(Child<QLineEdit>(base, "lineEdit_name"), QString::fromUtf8(" 象棋班"));
+  NextTo(1);
+  EXPECT_TRUE(Child<QLabel>(base, "label_err_class_name")->isHidden());
+}
+
+// Runs only as its own ctest entry (its own process): the service's config then offers
+// a course of 0 lessons from the first request on.
+TEST_F(CreationWizardTest, ZeroLessonsAreRefusedAtTheFirstStep) {
+  if (!std::getenv("KMV_WIZARD_ZERO_LESSONS")) GTEST_SKIP() << "runs as its own ctest entry";
+  const std::string config =
+      std::string(R"({"code":0,"msg":"","data":{"titleMin":2,"titleMax":20,"descMin":10,"descMax":300,)") +
+      R"("totalAmountMin":100,"totalAmountMax":1000000,"curTime":)" +
+      std::to_string(QDateTime::currentSecsSinceEpoch()) +
+      R"(,"totalRange":[0,5],"numRange":[1,2,3,4,5,6],"ageRange":[4,5,6,7,8,9,10]}})";
+  ASSERT_EQ(Service().Fetch("POST", std::string("/__test/fault?path=") + PATH_COURSE_PLAN_CONFIG + "&kind=body",
+                            config).status, 200);
+  OpenWizard();
+  FillBaseInfo(QString::fromUtf8("象棋班"), QStringLiteral("0"));
+  StepPageBaseForm* base = wizard_->Page(0);
+  QTest::mouseClick(Button("btn_next_step"), Qt::LeftButton);
+  EXPECT_EQ(wizard_->CurrentStep(), 0);
+  EXPECT_TRUE(Child<QLabel>(base, "label_err_class_count")->isVisible());
+  EXPECT_EQ(Child<QLabel>(base, "label_err_class_count")->text(), QString::fromUtf8("*至少一节课"));
+  EXPECT_TRUE(SavesSent().empty());
+  ChooseWithMouse(Child<ComboBoxEx>(base, "combo_class_count"), QStringLiteral("5"));
+  NextTo(1);
+}
+
+// Under a zone whose clock skips 23:00 to 24:00 on Saturday 27 March 2027, a Saturday
+// 23:00 class from that day is refused with the day and the time; nothing of the time
+// step is saved, and an hour that exists goes through.
+TEST_F(CreationWizardTest, AClassTimeTheClockSkipsIsRefusedWithAMessage) {
+  OpenWizard();
+  ComboBoxEx* year = Child<ComboBoxEx>(wizard_->Page(1), "combo_year");
+  if (year->findText(QStringLiteral("2027")) < 0) GTEST_SKIP() << "the service's year lists no 2027";
+  SetZone("America/Nuuk");
+  FillBaseInfo(QString::fromUtf8("象棋班"), QStringLiteral("5"));
+  NextTo(1);
+  const size_t saves = SavesSent().size();
+  StepPageBaseForm* time = wizard_->Page(1);
+  QTest::mouseClick(Child<QCheckBox>(time, "checkBox_weekday_6"), Qt::LeftButton, {}, QPoint(8, 9));
+  ChooseWithMouse(year, QStringLiteral("2027"));
+  ChooseWithMouse(Child<ComboBoxEx>(time, "combo_month"), QStringLiteral("3"));
+  ChooseWithMouse(Child<ComboBoxEx>(time, "combo_day"), QStringLiteral("27"));
+  ChooseWithMouse(Child<ComboBoxEx>(time, "combo_classes_per_day"), QStringLiteral("1"));
+  auto visible = [time](const char* name) -> ComboBoxEx* {
+    for (ComboBoxEx* c : time->findChildren<ComboBoxEx*>(QString::fromLatin1(name)))
+      if (c->isVisible()) return c;
+    return nullptr;
+  };
+  ASSERT_NE(visible("combo_start_hour"), nullptr);
+  ChooseWithMouse(visible("combo_start_hour"), QStringLiteral("23"));
+  ChooseWithMouse(visible("combo_start_minute"), QStringLiteral("00"));
+  ChooseWithMouse(visible("combo_end_hour"), QStringLiteral("23"));
+  ChooseWithMouse(visible("combo_end_minute"), QStringLiteral("45"));
+  QTest::mouseClick(Button("btn_next_step"), Qt::LeftButton);
+  EXPECT_EQ(wizard_->CurrentStep(), 1);
+  QLabel* error = Child<QLabel>(time, "label_err_time");
+  EXPECT_TRUE(error->isVisible());
+  EXPECT_EQ(error->text(), QString::fromUtf8("*第1节课时间设置有误: 2027年3月27日当地时钟跳过23:00（夏令时），请换一个时间"));
+  EXPECT_EQ(SavesSent().size(), saves);
+  // 22:00 to 22:45 exists: saved as that wall-clock time.
+  ChooseWithMouse(visible("combo_start_hour"), QStringLiteral("22"));
+  ChooseWithMouse(visible("combo_end_hour"), QStringLiteral("22"));
+  NextTo(2);
+  const Json::Value lessons = FetchJson("/__test/class_course")["draft"]["coursePlanItemList"];
+  ASSERT_EQ(lessons.size(), 5u);
+  const QDateTime first = QDateTime::fromSecsSinceEpoch(lessons[0]["gmtBegin"].asInt64(), Qt::UTC);
+  EXPECT_EQ(first, QDateTime(QDate(2027, 3, 28), QTime(0, 0), Qt::UTC)) << "22:00 at UTC-2";
+}
+
+// Going back keeps what the teacher typed on a step without saving it, and going forward
+// again brings it back (the local draft), while the saved steps stay as they were.
+TEST_F(CreationWizardTest, ThePreviousStepKeepsTheUnsavedEditsOfAStep) {
+  OpenWizard();
+  FillBaseInfo(QString::fromUtf8("象棋班"), QStringLiteral("5"));
+  NextTo(1);
+  StepPageBaseForm* time = wizard_->Page(1);
+  QTest::mouseClick(Child<QCheckBox>(time, "checkBox_weekday_3"), Qt::LeftButton, {}, QPoint(8, 9));
+  ComboBoxEx* year = Child<ComboBoxEx>(time, "combo_year");
+  ChooseWithMouse(year, year->itemText(1));
+  NextTo(2);
+  const size_t saves = SavesSent().size();
+  QList<QLineEdit*> rows = wizard_->Page(2)->findChildren<QLineEdit*>(QStringLiteral("lineEdit_name"));
+  ASSERT_EQ(rows.size(), 5);
+  rows[1]->selectAll();
+  Type(rows[1], QString::fromUtf8("吃子"));
+  // Back to the times: the renamed lesson is kept aside, not saved.
+  QTest::mouseClick(Button("btn_pre_step"), Qt::LeftButton);
+  ASSERT_EQ(wizard_->CurrentStep(), 1);
+  EXPECT_EQ(SavesSent().size(), saves);
+  // A day added here, then back to the first step and forward: the day is still there.
+  QTest::mouseClick(Child<QCheckBox>(time, "checkBox_weekday_5"), Qt::LeftButton, {}, QPoint(8, 9));
+  QTest::mouseClick(Button("btn_pre_step"), Qt::LeftButton);
+  ASSERT_EQ(wizard_->CurrentStep(), 0);
+  NextTo(1);
+  EXPECT_TRUE(Child<QCheckBox>(time, "checkBox_weekday_5")->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(time, "checkBox_weekday_3")->isChecked());
+  EXPECT_EQ(SavesSent().size(), saves) << "nothing changed on the first step";
+  // Removing the added day again leaves the saved times: on to the names, kept as typed.
+  QTest::mouseClick(Child<QCheckBox>(time, "checkBox_weekday_5"), Qt::LeftButton, {}, QPoint(8, 9));
+  NextTo(2);
+  rows = wizard_->Page(2)->findChildren<QLineEdit*>(QStringLiteral("lineEdit_name"));
+  ASSERT_EQ(rows.size(), 5);
+  EXPECT_EQ(rows[1]->text(), QString::fromUtf8("吃子"));
+  EXPECT_EQ(rows[0]->text(), QString::fromUtf8("象棋班01"));
+}
+
+// The preview: the period in its three forms, and the price line with its title and
+// sign, kept in view beside a description of one unbroken 300-letter word.
+TEST_F(CreationWizardTest, PreviewShowsThePeriodAndThePriceBesideALongDescription) {
+  auto at = [](int y, int m, int d) {
+    return static_cast<int64_t>(QDateTime(QDate(y, m, d), QTime(12, 0)).toSecsSinceEpoch());
+  };
+  struct Period {
+    int64_t today, begin, end;
+    const char* text;
+  };
+  const Period periods[] = {
+      {at(2026, 12, 14), at(2026, 12, 20), at(2027, 1, 31), "课程时间: 2026年12月20日 - 2027年1月31日"},
+      {at(2026, 12, 14), at(2027, 2, 1), at(2027, 3, 8), "课程时间: 2027年2月1日 - 3月8日"},
+      {at(2027, 1, 5), at(2027, 2, 1), at(2027, 3, 8), "课程时间: 2月1日 - 3月8日"},
+  };
+  for (const Period& p : periods)
+    EXPECT_EQ(ClassCoursePreviewFormEx::PeriodText(p.today, p.begin, p.end).toStdString(), p.text);
+
+  OpenWizard();
+  StepPageBaseForm* base = wizard_->Page(0);
+  Type(Child<QLineEdit>(base, "lineEdit_name"), QString::fromUtf8("象棋班"));
+  ChooseWithMouse(Child<ComboBoxEx>(base, "combo_class_count"), QStringLiteral("5"));
+  Type(Child<QLineEdit>(base, "lineEdit_price"), QStringLiteral("300"));
+  ChooseWithMouse(Child<ComboBoxEx>(base, "combo_people_max"), QStringLiteral("4"));
+  ChooseWithMouse(Child<ComboBoxEx>(base, "combo_age_max"), QStringLiteral("9"));
+  Type(Child<QPlainTextEdit>(base, "textEdit_brief"), QString(300, QLatin1Char('w')));
+  NextTo(1);
+  StepPageBaseForm* time = wizard_->Page(1);
+  QTest::mouseClick(Child<QCheckBox>(time, "checkBox_weekday_3"), Qt::LeftButton, {}, QPoint(8, 9));
+  ComboBoxEx* year = Child<ComboBoxEx>(time, "combo_year");
+  ChooseWithMouse(year, year->itemText(1));
+  NextTo(2);
+  NextTo(3);
+  StepPageBaseForm* preview = wizard_->Page(3);
+  QLabel* price = Child<QLabel>(preview, "label_price");
+  EXPECT_EQ(price->text(), QString::fromUtf8("300元"));
+  EXPECT_EQ(Child<QLabel>(preview, "label_price_title")->text(), QString::fromUtf8("课程售价:"));
+  EXPECT_EQ(Child<QLabel>(preview, "label_yuan_sign")->text(), QString::fromUtf8("¥"));
+  // The whole line, price included, lies inside the page's visible width.
+  QApplication::processEvents();
+  QWidget* viewport = price->parentWidget()->parentWidget();
+  const QRect shown = viewport->rect();
+  for (const char* name : {"label_time", "label_price_title", "label_yuan_sign", "label_price"}) {
+    QLabel* label = Child<QLabel>(preview, name);
+    const QRect r(label->mapTo(viewport, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(shown.contains(r)) << name << " at " << r.x() << "+" << r.width() << " of " << shown.width();
+  }
+  QLabel* desc = Child<QLabel>(preview, "label_desc_detail");
+  EXPECT_LE(desc->width(), shown.width());
+  EXPECT_GT(desc->height(), 3 * desc->fontMetrics().height()) << "the word wraps";
+  QString plain = desc->text();
+  plain.remove(QChar(0x200B));
+  EXPECT_EQ(plain, QStringLiteral("    ") + QString(300, QLatin1Char('w')));
 }
 
 }  // namespace

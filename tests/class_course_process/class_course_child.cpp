@@ -47,6 +47,8 @@
 #include "class_course/create/combo_box_ex.h"
 #include "class_course/create/creation_navigation_form_ex.h"
 #include "class_course/create/step_page_base_form.h"
+#include "im/ui/message_main_form.h"
+#include "im/ui/session_list_form.h"
 #include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
@@ -58,6 +60,9 @@ namespace {
 constexpr qint64 kStepBoundMs = 60000;
 const char kCourseTitle[] = "周一三五围棋班";
 const char kFirstLesson[] = "认识棋盘";
+// The demo team whose chat links to its class course.
+const char kTeam[] = "31001";
+constexpr uint32_t kTeamCourse = 880001;
 
 void Trace(const std::string& line) { child_trace::Write(line); }
 std::string Utf8(const QString& text) { return text.toStdString(); }
@@ -95,6 +100,7 @@ class ClassCourseRun {
     kNamesSaved,
     kLeft,
     kBack,
+    kBackToWizard,
     kResumed,
     kConfirm,
     kCreated,
@@ -105,6 +111,10 @@ class ClassCourseRun {
     kCancel,
     kCancelQuestion,
     kCancelled,
+    kChats,
+    kTeamOpened,
+    kCourseOfTeam,
+    kTeamCourseShown,
     kLogout,
     kDone,
   };
@@ -275,7 +285,16 @@ class ClassCourseRun {
         else
           Late("demands page");
         break;
-      case kBack: {
+      case kBack:
+        // The left bar's "班课管理" shows the lists, whatever sub-page was open before.
+        if (PageShows(kFormClassCourses) && Page()->CurrentPage() == 0 &&
+            Page()->Frame()->isVisible() && Page()->Frame()->List(0)->CardCount() > 0 &&
+            Click(Shown<QPushButton>(Page()->Frame(), "btn_create")))
+          Next(kBackToWizard, "lists shown again create clicked");
+        else
+          Late("lists again");
+        break;
+      case kBackToWizard: {
         if (!PageShows(kFormClassCourses) || !WizardReady(0)) {
           Late("wizard again");
           break;
@@ -398,9 +417,47 @@ class ClassCourseRun {
             ClassCourseDetailManager::GetInstance()->GetDetailInfo(madeId_);
         if (detailAnswers_ > 0 && info.status == 7 &&
             Shown<QPushButton>(Page()->Detail()->RightFrame(), "btn_delete"))
-          Next(kLogout, "detail reloaded status 7 delete shown");
+          Next(kChats, "detail reloaded status 7 delete shown");
         else
           Late("cancelled detail");
+        break;
+      }
+      case kChats:
+        // A team's chat names its class course: its link opens that course's detail.
+        if (Click(LeftBarEntry("tbtn_message"))) Next(kTeamOpened, "chats clicked");
+        else Late("chats entry");
+        break;
+      case kTeamOpened: {
+        MessageMainForm* chat = GetMainWindow()->findChild<MessageMainForm*>();
+        QWidget* row = chat && chat->isVisible() ? chat->session_list()->FindRow(kTeam) : nullptr;
+        if (!row) {
+          Late("team row");
+          break;
+        }
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+        detailAnswers_ = 0;
+        Next(kCourseOfTeam, "team clicked");
+        break;
+      }
+      case kCourseOfTeam: {
+        MessageMainForm* chat = GetMainWindow()->findChild<MessageMainForm*>();
+        if (!chat || !chat->class_detail_button()->isVisible()) {
+          Late("course link");
+          break;
+        }
+        Click(chat->class_detail_button());
+        Next(kTeamCourseShown, "course link clicked");
+        break;
+      }
+      case kTeamCourseShown: {
+        ClassCourseDetailMainFrameFormEx* detail = Page()->Detail();
+        if (PageShows(kFormClassCourses) && Page()->CurrentPage() == 1 &&
+            detail->CourseIdShown() == kTeamCourse) {
+          Next(kLogout, "team course detail shown " + std::to_string(detail->CourseIdShown()) +
+                            " " + Utf8(detail->LeftFrame()->findChild<QLabel*>("lb_class_name")->text()));
+        } else {
+          Late("team course detail");
+        }
         break;
       }
       case kLogout:

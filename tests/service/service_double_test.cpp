@@ -803,25 +803,66 @@ TEST_F(ServiceDoubleTest, RosterAnswersTheTeachersOwnStudents) {
                   .json["code"].asInt(), 30001) << bad;
 }
 
+// Every route tells the same story of a demo class course: its team's dates (asked by
+// the chat and by my students), its students (the team's members, each with a province
+// the content items name) and its classroom's title.
 TEST_F(ServiceDoubleTest, ClassCourseItemOfEachDemoGroup) {
+  const Json::Value world = ParseJson(g_service->Fetch("GET", "/__test/class_course").body);
+  auto course = [&world](long long id) {
+    for (const Json::Value& c : world["courses"])
+      if (c["courseId"].asInt64() == id) return c;
+    return Json::Value();
+  };
+  Json::Value provinces;
+  {
+    const Answer items = SessionCall("GET", "/member/external/common-member/content-item/type",
+                                     {{"type", "1"}});
+    for (const Json::Value& item : items.json["data"]) provinces[item["id"].asString()] = item["content"];
+  }
   const struct {
     std::string tid;
     int code;
-    long long courseId, start, end;
+    long long courseId;
+    std::vector<std::string> members;
   } cases[] = {
-      {"31001", 0, 880001, 1788537600, 1800115140},
-      {"31002", 0, 880002, 1791561600, 1799510340},
-      {"99999", 30004, 0, 0, 0},
-      {"", 30004, 0, 0, 0},
+      {"31001", 0, 880001, {"2001", "2002", "2003"}},
+      {"31002", 0, 880002, {"2004", "2005"}},
+      {"99999", 30004, 0, {}},
+      {"", 30004, 0, {}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.tid);
     const Answer a = SessionCall("GET", "/class/external/course_plan/item_id/" + c.tid, {});
-    ASSERT_EQ(a.json["code"].asInt(), c.code) << c.tid << " " << a.body;
+    ASSERT_EQ(a.json["code"].asInt(), c.code) << a.body;
     if (c.code != 0) continue;
+    const Json::Value plan = course(c.courseId);
+    ASSERT_TRUE(plan.isObject());
     const Json::Value& view = a.json["data"]["classCourseView"];
     EXPECT_EQ(view["courseId"].asInt64(), c.courseId);
-    EXPECT_EQ(view["startTime"].asInt64(), c.start);
-    EXPECT_EQ(view["endTime"].asInt64(), c.end);
+    EXPECT_EQ(view["startTime"].asInt64(), plan["start"].asInt64());
+    EXPECT_EQ(view["endTime"].asInt64(), plan["end"].asInt64());
+    const Answer groups = SessionCall("GET", "/class/external/course_plan/item_ids/",
+                                      {{"itemIds", "[" + c.tid + "]"}});
+    ASSERT_EQ(groups.json["data"].size(), 1u) << groups.body;
+    EXPECT_EQ(groups.json["data"][0]["startTime"].asInt64(), plan["start"].asInt64());
+    EXPECT_EQ(groups.json["data"][0]["endTime"].asInt64(), plan["end"].asInt64());
+    EXPECT_EQ(groups.json["data"][0]["scholarName"].asString(), plan["title"].asString());
+
+    const Answer intent = SessionCall(
+        "GET", "/class/external/course_plan/intent_list/" + std::to_string(c.courseId), {});
+    std::vector<std::string> students;
+    for (const Json::Value& s : intent.json["data"]["intentStuViewList"]) {
+      students.push_back(s["accid"].asString());
+      EXPECT_TRUE(provinces.isMember(s["provinceId"].asString()))
+          << s["name"].asString() << " province " << s["provinceId"].asString();
+    }
+    EXPECT_EQ(students, c.members);
+    EXPECT_EQ(intent.json["data"]["teamId"].asString(), c.tid);
+
+    const Answer room = SessionCall(
+        "POST", "/class/external/class_room/enter/course/" + std::to_string(c.courseId), {});
+    ASSERT_EQ(room.json["code"].asInt(), 0) << room.body;
+    EXPECT_EQ(room.json["data"]["title"].asString(), plan["title"].asString());
   }
 }
 

@@ -63,7 +63,8 @@ bool LocalTimeExists(const QDate& date, const QTime& time) {
 
 namespace {
 
-// Calls `visit` (day, row) for each lesson in order, until it returns false.
+// Calls `visit` (day, class row, lesson index) for each lesson in order, until it returns
+// false.
 template <typename Visit>
 void WalkLessons(const std::vector<int>& offsets, const QDate& start, size_t perDay, int lessons,
                  Visit visit) {
