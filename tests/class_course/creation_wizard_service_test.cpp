@@ -178,14 +178,15 @@ class CreationWizardTest : public cctest::ClassCourseServiceSuite {
     tzset();
   }
   // Step 0 filled in with the mouse and keys, then on to step 1.
-  void FillBaseInfo(const QString& name, const QString& lessons) {
+  void FillBaseInfo(const QString& name, const QString& lessons,
+                    const QString& brief = QString::fromUtf8("象棋基础与实战，十课入门。")) {
     StepPageBaseForm* base = wizard_->Page(0);
     Type(Child<QLineEdit>(base, "lineEdit_name"), name);
     ChooseWithMouse(Child<ComboBoxEx>(base, "combo_class_count"), lessons);
     Type(Child<QLineEdit>(base, "lineEdit_price"), QStringLiteral("300"));
     ChooseWithMouse(Child<ComboBoxEx>(base, "combo_people_max"), QStringLiteral("4"));
     ChooseWithMouse(Child<ComboBoxEx>(base, "combo_age_max"), QStringLiteral("9"));
-    Type(Child<QPlainTextEdit>(base, "textEdit_brief"), QString::fromUtf8("象棋基础与实战，十课入门。"));
+    Type(Child<QPlainTextEdit>(base, "textEdit_brief"), brief);
   }
 
   std::string zone_;
@@ -493,13 +494,7 @@ TEST_F(CreationWizardTest, PreviewShowsThePeriodAndThePriceBesideALongDescriptio
     EXPECT_EQ(ClassCoursePreviewFormEx::PeriodText(p.today, p.begin, p.end).toStdString(), p.text);
 
   OpenWizard();
-  StepPageBaseForm* base = wizard_->Page(0);
-  Type(Child<QLineEdit>(base, "lineEdit_name"), QString::fromUtf8("象棋班"));
-  ChooseWithMouse(Child<ComboBoxEx>(base, "combo_class_count"), QStringLiteral("5"));
-  Type(Child<QLineEdit>(base, "lineEdit_price"), QStringLiteral("300"));
-  ChooseWithMouse(Child<ComboBoxEx>(base, "combo_people_max"), QStringLiteral("4"));
-  ChooseWithMouse(Child<ComboBoxEx>(base, "combo_age_max"), QStringLiteral("9"));
-  Type(Child<QPlainTextEdit>(base, "textEdit_brief"), QString(300, QLatin1Char('w')));
+  FillBaseInfo(QString::fromUtf8("象棋班"), QStringLiteral("5"), QString(300, QLatin1Char('w')));
   NextTo(1);
   StepPageBaseForm* time = wizard_->Page(1);
   QTest::mouseClick(Child<QCheckBox>(time, "checkBox_weekday_3"), Qt::LeftButton, {}, QPoint(8, 9));
