@@ -18,6 +18,7 @@
 //   question and lets the program exit in order.
 // Every wait is for a state, with a generous bound: a step that does not come within it
 // ends the run with a "failed <what>" line.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -53,6 +54,7 @@
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
+#include "testing/app/screen_picture.h"
 #include "ui/loading_page.h"
 
 namespace {
@@ -71,6 +73,36 @@ using child_ui::AnswerMsgBox;
 using child_ui::Click;
 using child_ui::Shown;
 using child_ui::TypeText;
+
+// A picture of the screen into the folder KMV_CLASS_COURSE_PICTURES names (none without
+// it), for whoever looks at the run afterwards.
+void SavePicture(const char* name) {
+  const QString folder = qEnvironmentVariable("KMV_CLASS_COURSE_PICTURES");
+  if (folder.isEmpty()) return;
+  const QImage picture = screen_picture::ScreenPicture();
+  const bool saved = !picture.isNull() && picture.save(folder + "/" + name + ".png", "PNG");
+  Trace(std::string("picture ") + name + (saved ? " saved" : " failed"));
+}
+
+// Opens a choice list with a click on its box and clicks the item `text`, as the teacher
+// chooses; false when the list does not show that item.
+bool ChooseWithMouse(ComboBoxEx* combo, const QString& text, const char* picture = nullptr) {
+  if (!combo || !combo->isVisible()) return false;
+  QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+  QAbstractItemView* list = combo->view();
+  const int row = combo->findText(text);
+  if (!list->isVisible() || row < 0) return false;
+  const QModelIndex index = list->model()->index(row, 0);
+  list->scrollTo(index);
+  if (picture) SavePicture(picture);
+  // A release right after the opening press belongs to that press.
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  const QPoint at = list->visualRect(index).center();
+  QWidget* target = list->viewport()->childAt(at);
+  if (!target) target = list->viewport();
+  QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(list->viewport(), at));
+  return combo->currentText() == text && !list->isVisible();
+}
 
 // Steps a choice list down with the keyboard until it shows `text`; false when it never does.
 bool ChooseWithKeys(ComboBoxEx* combo, const QString& text) {
@@ -173,7 +205,7 @@ class ClassCourseRun {
     TypeText(price, QStringLiteral("500"));
     TypeText(brief, QString::fromUtf8("每周一、三、五的围棋课，从认识棋盘开始循序渐进。"));
     auto combo = [base](const char* n) { return base->findChild<ComboBoxEx*>(QLatin1String(n)); };
-    return ChooseWithKeys(combo("combo_class_count"), QStringLiteral("5")) &&
+    return ChooseWithMouse(combo("combo_class_count"), QStringLiteral("5"), "wizard-list-open") &&
            ChooseWithKeys(combo("combo_people_max"), QStringLiteral("6")) &&
            ChooseWithKeys(combo("combo_age_min"), QStringLiteral("6")) &&
            ChooseWithKeys(combo("combo_age_max"), QStringLiteral("10"));
@@ -381,6 +413,7 @@ class ClassCourseRun {
           break;
         }
         Trace("students rows " + std::to_string(list->RowCount()));
+        SavePicture("detail-students");
         if (Click(Shown<QPushButton>(list, "btn_close"))) Next(kIncome, "students closed");
         else Late("student list close");
         break;
