@@ -121,9 +121,16 @@ TEST_F(BubbleConversionTest, AHostileTextIsBoundedBeforeLayout) {
          return s;
        }(), 0, true},
       {"a short text with lines", mixed, 100, false},
-      {"1,499 emoji, what the composer sends", [] {
+      // The composer's longest: the pictures past the bound stay tags, which fill the
+      // bubble's length.
+      {"1,499 emoji", [] {
          std::string s;
          for (int i = 0; i < 1499; ++i) s += "[b]";
+         return s;
+       }(), RichTextBubbleInfo::kMaxEmojiPictures, true},
+      {"200 emoji", [] {
+         std::string s;
+         for (int i = 0; i < 200; ++i) s += "[b]";
          return s;
        }(), RichTextBubbleInfo::kMaxEmojiPictures, false},
   };
