@@ -1,4 +1,4 @@
-// The chat's receive path end to end: 10,000 messages of mixed kinds (text with emoji,
+// The chat's receive path end to end: 1,000, 10,000 and 100,000 messages of mixed kinds (text with emoji,
 // pictures, voice, files, call records; one-to-one and group chats) across 50 sessions go
 // into the stand-in IM library, which stores and delivers them; the IM layer hands each
 // to the chat service on the UI thread, which converts it into a bubble record and gives
@@ -6,7 +6,9 @@
 // "JsonFloor" parses the same message texts with jsoncpp alone: the least any client
 // could do with them. "ClientShare" hands the same messages straight to the IM layer's
 // receive callback, without the stand-in's own bookkeeping. items_per_second is messages per second; rss_growth_mb is what
-// the process's resident memory grew by for the 10,000 messages. At the end the unread
+// the process's resident memory grew by for one round of messages; "rss_total_growth_mb"
+// what it grew by since the program started, which stays flat once the model and the
+// session records hold as much as they ever keep. At the end the unread
 // counts and the session order are checked against what was sent.
 //
 // "SplitRichText" cuts composer text with emoji pictures into parts and writes the
@@ -47,7 +49,6 @@
 
 namespace {
 
-constexpr int kMessages = 10000;
 constexpr int kSessions = 50;
 
 template <typename Fn>
@@ -112,15 +113,18 @@ std::string MessageJson(int n, int64_t time) {
 }
 
 // One round's messages, a second apart from `base` on, each between `before` and `after`.
-std::vector<std::string> RoundTexts(int64_t base, const std::string& before,
+std::vector<std::string> RoundTexts(int messages, int64_t base, const std::string& before,
                                     const std::string& after) {
   std::vector<std::string> texts;
-  texts.reserve(kMessages);
-  for (int n = 0; n < kMessages; ++n) texts.push_back(before + MessageJson(n, base + n * 1000) + after);
+  texts.reserve(messages);
+  for (int n = 0; n < messages; ++n) texts.push_back(before + MessageJson(n, base + n * 1000) + after);
   return texts;
 }
 
 std::vector<std::string> g_texts;
+double g_startMb = 0;
+// Rounds of every case so far: each round's messages are later than all before it.
+int64_t g_round = 0;
 int64_t g_added = 0;
 int64_t g_lists = 0;
 
@@ -137,14 +141,20 @@ void LoadEmoji() {
 }
 
 void DeliverToBubbles(benchmark::State& state) {
+  const int kMessages = static_cast<int>(state.range(0));
   auto receive = Control<decltype(&nim_sim_receive_message)>("nim_sim_receive_message");
   MessageModuler* model = MessageModuler::GetInstance();
+  // Earlier cases' messages are still counted as unread.
+  std::vector<int> unreadBefore;
+  for (int s = 0; s < kSessions; ++s)
+    unreadBefore.push_back(model->GetSessionInfo(SessionOf(s)).unreadCount);
   int round = 0;
   for (auto _ : state) {
     // Each round sends new messages, later than every earlier one.
-    const int64_t base = 1700000000000LL + int64_t(round++) * 100000000LL;
+    const int64_t base = 1700000000000LL + g_round++ * 1000000000LL;
+    ++round;
     state.PauseTiming();
-    const std::vector<std::string> texts = RoundTexts(base, "", "");
+    const std::vector<std::string> texts = RoundTexts(kMessages, base, "", "");
     const int64_t target = g_added + kMessages;
     const double before = ResidentMb();
     state.ResumeTiming();
@@ -152,6 +162,7 @@ void DeliverToBubbles(benchmark::State& state) {
     while (g_added < target) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     state.PauseTiming();
     state.counters["rss_growth_mb"] = ResidentMb() - before;
+    state.counters["rss_total_growth_mb"] = ResidentMb() - g_startMb;
     // The session list as the library keeps it, through the session service.
     const int64_t lists = g_lists;
     SessionController::GetInstance()->QueryChatList();
@@ -161,7 +172,7 @@ void DeliverToBubbles(benchmark::State& state) {
     std::string error;
     for (int s = 0; s < kSessions && error.empty(); ++s) {
       const BaseSessionInfo session = model->GetSessionInfo(SessionOf(s));
-      const int expected = round * (kMessages / kSessions);
+      const int expected = unreadBefore[s] + round * (kMessages / kSessions);
       if (session.unreadCount != expected) {
         error = "unread count of " + SessionOf(s) + " is " + std::to_string(session.unreadCount) +
                 ", not " + std::to_string(expected);
@@ -193,14 +204,14 @@ void DeliverToBubbles(benchmark::State& state) {
 // totals): the envelopes go straight into the receive callback, so what is left is the
 // client's own share.
 void ClientShare(benchmark::State& state) {
+  const int kMessages = static_cast<int>(state.range(0));
   auto inject = Control<decltype(&nim_sim_inject)>("nim_sim_inject");
-  int round = 0;
   for (auto _ : state) {
-    const int64_t base = 1800000000000LL + int64_t(round++) * 100000000LL;
+    const int64_t base = 1700000000000LL + g_round++ * 1000000000LL;
     state.PauseTiming();
     // As the library hands a received message to its callback.
     const std::vector<std::string> envelopes =
-        RoundTexts(base, R"({"rescode":200,"feature":1,"content":)", "}");
+        RoundTexts(kMessages, base, R"({"rescode":200,"feature":1,"content":)", "}");
     const int64_t target = g_added + kMessages;
     const double before = ResidentMb();
     state.ResumeTiming();
@@ -209,13 +220,15 @@ void ClientShare(benchmark::State& state) {
     while (g_added < target) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     state.PauseTiming();
     state.counters["rss_growth_mb"] = ResidentMb() - before;
+    state.counters["rss_total_growth_mb"] = ResidentMb() - g_startMb;
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
 void JsonFloor(benchmark::State& state) {
-  if (g_texts.empty()) g_texts = RoundTexts(0, "", "");
+  const int kMessages = static_cast<int>(state.range(0));
+  g_texts = RoundTexts(kMessages, 0, "", "");
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   for (auto _ : state) {
@@ -256,9 +269,11 @@ void SplitRichTextBench(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-BENCHMARK(DeliverToBubbles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(ClientShare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(JsonFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(DeliverToBubbles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+    ->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(ClientShare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+    ->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(JsonFloor)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(SplitRichTextBench)->Unit(benchmark::kMillisecond);
 
 bool StartIm() {
@@ -304,6 +319,7 @@ int main(int argc, char** argv) {
   BaseThreadManager::GetInstance().StartThreads();
   LoadEmoji();
   if (!StartIm()) return 1;
+  g_startMb = ResidentMb();
   benchmark::RunSpecifiedBenchmarks();
   NimClient::Cleanup("");
   BaseThreadManager::GetInstance().StopThreads();

@@ -60,6 +60,9 @@ int ClampToInt(int64_t v) {
 
 bool ParseJson(const std::string& text, Json::Value& root) {
   root = Json::Value();
+  // Nothing is no document; most optional members of a message are empty, and a reader
+  // made for each costs more than the rest of the message.
+  if (text.empty()) return false;
   const size_t end = std::min(text.size(), std::strlen(text.c_str()));
   try {
 #if defined(__GNUC__)

@@ -53,18 +53,30 @@ struct BaseBubbleInfo : public nbase::SupportWeakCallback {
 
 struct RichTextBubbleInfo : public BaseBubbleInfo {
   RichTextBubbleInfo() : BaseBubbleInfo(0) {}
-  // Stores the text and makes its HTML, plain text and width.
+  // Stores the text and makes its HTML, plain text and width. A peer's text is bounded
+  // first, so that what a message costs never grows with what was sent: at most
+  // kMaxTextBytes are read, a bubble shows at most kMaxTextUnits UTF-16 units (what the
+  // composer can send, an emoji one) of which at most kMaxEmojiPictures are pictures
+  // (later tags stay text), and a cut text ends in "…" (`cut`).
   void SetText(const std::string& utf8);
   int32_t GetWidth() const { return textWidth; }
+  // A one-line preview of a peer's text, bounded the same way (tags kept as text); ends
+  // in "…" when cut.
+  static std::wstring Preview(const std::string& utf8);
 
   std::string html;
-  std::string text;
+  std::string text;   // what was read of the message: at most kMaxTextBytes
   QString plainText;  // U+FFFC per picture, line feeds kept
   int32_t textWidth = 0;
   int32_t emojiCount = 0;
+  bool cut = false;
 
   static constexpr int kMaxWidth = 260;
   static constexpr int kEmojiWidth = 27;
+  static constexpr int kMaxTextUnits = 1500;
+  // 1,500 of the longest emoji tags, and some.
+  static constexpr size_t kMaxTextBytes = 64 * 1024;
+  static constexpr int kMaxEmojiPictures = 200;
 
  private:
   void BuildHtml();
@@ -75,8 +87,15 @@ struct ImageBubbleInfo : public BaseBubbleInfo {
   ImageBubbleInfo() : BaseBubbleInfo(1) {}
   std::wstring GetImagePath() const { return localPath; }
   void SetImagePath(const std::wstring& path) { localPath = path; }
-  // Never enlarged; wider than 260 px is scaled down to 260 keeping the ratio.
+  // Never enlarged; wider than 260 px is scaled down to 260 keeping the ratio. The sender
+  // declares the size, so both sides are bounded: taller than kMaxDisplayHeight is scaled
+  // down to it keeping the ratio, and neither side is shown shorter than 1/kMaxAspect of
+  // the other. A size with a side of 0 or less is unknown: 0 x 0.
   void SetDisplaySize(int32_t w, int32_t h);
+
+  static constexpr int kMaxDisplayWidth = 260;
+  static constexpr int kMaxDisplayHeight = 1000;
+  static constexpr int kMaxAspect = 20;
 
   std::string url;
   std::wstring localPath;

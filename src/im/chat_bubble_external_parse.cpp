@@ -37,8 +37,9 @@ BaseBubbleInfo* ChatBubbleExternalParse::ConvertMsgToBubbleInfo(nim::IMMessage m
   switch (msg.type_) {
     case 0: {
       auto text = std::make_unique<RichTextBubbleInfo>();
-      text->summary = UTF8ToUTF16(msg.content_);
       text->SetText(msg.content_);
+      // Never the whole of what a peer sent.
+      text->summary = RichTextBubbleInfo::Preview(msg.content_);
       bubble = std::move(text);
       break;
     }

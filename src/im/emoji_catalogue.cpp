@@ -3,6 +3,8 @@
 #include <QDomDocument>
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QChar kObjectReplacement(0xFFFC);
@@ -21,9 +23,20 @@ void AppendEscaped(const QStringRef& text, QString& html) {
   }
 }
 
-void AppendBoth(const QStringRef& text, QString& html, QString& plain) {
-  AppendEscaped(text, html);
-  plain += text;
+// Appends `text` to both while `plain` has room below `maxPlain`; false when the text had
+// to be cut (the last unit kept is never the first half of a surrogate pair).
+bool AppendBoth(const QStringRef& text, QString& html, QString& plain, int maxPlain) {
+  const int room = maxPlain - plain.size();
+  if (text.size() <= room) {
+    AppendEscaped(text, html);
+    plain += text;
+    return true;
+  }
+  int keep = std::max(room, 0);
+  if (keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
+  AppendEscaped(text.left(keep), html);
+  plain += text.left(keep);
+  return false;
 }
 
 }  // namespace
@@ -81,43 +94,53 @@ void EmojiCatalogue::ResetForTest() {
   loaded_ = true;
 }
 
-int EmojiCatalogue::ReplaceEmojiTags(const QString& text, QString& html, QString& plain) const {
+int EmojiCatalogue::ReplaceEmojiTags(const QString& text, QString& html, QString& plain,
+                                     int maxPlainUnits, int maxPictures, bool* cut) const {
   html.clear();
   plain.clear();
-  int count = 0;
+  Budget budget{maxPlainUnits, maxPictures};
   int pos = 0;
   const int size = text.size();
   while (pos < size) {
     const int open = text.indexOf(QLatin1Char('['), pos);
     if (open < 0) {
-      AppendBoth(text.midRef(pos), html, plain);
+      budget.cut = !AppendBoth(text.midRef(pos), html, plain, budget.maxPlainUnits);
       break;
     }
-    AppendBoth(text.midRef(pos, open - pos), html, plain);
+    if (!AppendBoth(text.midRef(pos, open - pos), html, plain, budget.maxPlainUnits)) {
+      budget.cut = true;
+      break;
+    }
     const int close = text.indexOf(QLatin1Char(']'), open);
     if (close < 0) {
-      AppendBoth(text.midRef(open), html, plain);
+      budget.cut = !AppendBoth(text.midRef(open), html, plain, budget.maxPlainUnits);
       break;
     }
-    count += ConvertEmojiTag(text.mid(open, close - open + 1), html, plain);
+    if (!ConvertEmojiTag(text.midRef(open, close - open + 1), html, plain, budget)) {
+      budget.cut = true;
+      break;
+    }
     pos = close + 1;
   }
-  return count;
+  if (cut) *cut = budget.cut;
+  return budget.pictures;
 }
 
-int EmojiCatalogue::ConvertEmojiTag(const QString& token, QString& html, QString& plain) const {
+bool EmojiCatalogue::ConvertEmojiTag(const QStringRef& token, QString& html, QString& plain,
+                                     Budget& budget) const {
   // "[a[b]": "[a" is text and "[b]" the tag.
   const int last_open = token.lastIndexOf(QLatin1Char('['));
-  AppendBoth(token.leftRef(last_open), html, plain);
-  const QStringRef tag = token.midRef(last_open);
+  if (!AppendBoth(token.left(last_open), html, plain, budget.maxPlainUnits)) return false;
+  const QStringRef tag = token.mid(last_open);
   std::wstring path;
-  if (GetEmojiPath(tag.toString().toStdWString(), path)) {
+  if (budget.pictures < budget.maxPictures && plain.size() < budget.maxPlainUnits &&
+      GetEmojiPath(tag.toString().toStdWString(), path)) {
     html += QLatin1String("<img src=\"");
     AppendEscaped(QString::fromStdWString(path).midRef(0), html);
     html += QLatin1String("\">");
     plain += kObjectReplacement;
-    return 1;
+    ++budget.pictures;
+    return true;
   }
-  AppendBoth(tag, html, plain);
-  return 0;
+  return AppendBoth(tag, html, plain, budget.maxPlainUnits);
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <climits>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -33,7 +35,13 @@ class EmojiCatalogue {
   // U+FFFC in `plain`; everything else is copied to both, with the markup characters of
   // `html` escaped so that peer text can never become markup. Returns the number of
   // pictures. Linear in the length of the text.
-  int ReplaceEmojiTags(const QString& text, QString& html, QString& plain) const;
+  //
+  // Bounded: `plain` stops at `maxPlainUnits` UTF-16 units (a picture is one; a surrogate
+  // pair is never split), and tags after the first `maxPictures` pictures stay text. The
+  // rest of `text` is then not read; `cut` tells whether anything was left out.
+  int ReplaceEmojiTags(const QString& text, QString& html, QString& plain,
+                       int maxPlainUnits = INT_MAX, int maxPictures = INT_MAX,
+                       bool* cut = nullptr) const;
 
   static constexpr qint64 kMaxFileBytes = 1 << 20;
 
@@ -42,7 +50,15 @@ class EmojiCatalogue {
 
  private:
   EmojiCatalogue() = default;
-  int ConvertEmojiTag(const QString& token, QString& html, QString& plain) const;
+  struct Budget {
+    int maxPlainUnits;
+    int maxPictures;
+    int pictures = 0;
+    bool cut = false;
+  };
+  // False once the budget of plain units is used up.
+  bool ConvertEmojiTag(const QStringRef& token, QString& html, QString& plain,
+                       Budget& budget) const;
 
   std::vector<EmojiEntry> entries_;
   std::map<std::wstring, std::wstring> tagToPath_;

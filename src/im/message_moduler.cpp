@@ -193,7 +193,23 @@ void MessageModuler::StoreBubble(const BubblePtr& bubble) {
   if (!bubble) return;
   // A record with the message id of a held one replaces it; a window that still shows
   // the old one keeps it alive through its own reference.
-  sessionBubbles_[bubble->GetSessionId()][bubble->GetMsgId()] = bubble;
+  SessionRecords& records = sessionBubbles_[bubble->GetSessionId()];
+  BubblePtr& held = records.byId[bubble->GetMsgId()];
+  if (!held) records.order.push_back(bubble->GetMsgId());
+  held = bubble;
+  // Bounded: the record handed longest ago goes (its window keeps its own reference).
+  while (records.order.size() > kMaxRecordsPerSession) {
+    records.byId.erase(records.order.front());
+    records.order.pop_front();
+  }
+}
+
+void MessageModuler::SetHistoryAnchor(const std::string& sessionId, int64_t timeMs) {
+  if (timeMs <= 0) {
+    earliestMsgTimes_.erase(sessionId);
+  } else {
+    earliestMsgTimes_[sessionId] = timeMs;
+  }
 }
 
 void MessageModuler::UpdateEarliestMsgTime(int64_t time, const std::string& sessionId,
@@ -215,6 +231,7 @@ void MessageModuler::RegisterBubble(const BubblePtr& bubble) {
 void MessageModuler::AddMessages(std::string /*sessionId*/, BubbleList bubbles) {
   if (!chatPageOpened_) {
     pendingBubbles_.splice(pendingBubbles_.end(), bubbles);
+    while (pendingBubbles_.size() > kMaxPendingRecords) pendingBubbles_.pop_front();
     return;
   }
   bubbles.splice(bubbles.end(), pendingBubbles_);
@@ -242,13 +259,13 @@ int64_t MessageModuler::GetEarliestMsgTime(std::string sessionId) const {
 BubblePtr MessageModuler::FindBubble(std::string msgId, std::string sessionId) const {
   const auto session = sessionBubbles_.find(sessionId);
   if (session == sessionBubbles_.end()) return nullptr;
-  const auto found = session->second.find(msgId);
-  return found == session->second.end() ? nullptr : found->second;
+  const auto found = session->second.byId.find(msgId);
+  return found == session->second.byId.end() ? nullptr : found->second;
 }
 
 size_t MessageModuler::GetBubbleCount(const std::string& sessionId) const {
   const auto session = sessionBubbles_.find(sessionId);
-  return session == sessionBubbles_.end() ? 0 : session->second.size();
+  return session == sessionBubbles_.end() ? 0 : session->second.byId.size();
 }
 
 void MessageModuler::OnSendMsgSuccess(std::string msgId, std::string sessionId,

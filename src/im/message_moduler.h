@@ -12,6 +12,9 @@
 // Replacing a known session record (a new session list, a selection) keeps what only the
 // model learnt about it: its name, head image, member count and class-course detail.
 // Message records are shared: a window may keep one it shows after the model replaced it.
+// The model keeps at most kMaxRecordsPerSession records of a session (the latest it was
+// handed; older ones are paged back from the IM library's history) and, until the chat
+// page opens, at most kMaxPendingRecords records waiting for it, the newest.
 // UI thread only.
 
 #include "base/weak_callback.h"
@@ -54,6 +57,9 @@ class MessageModuler : public SessionExternalParse,
   void AddMessages(std::string sessionId, BubbleList bubbles);
   void OnChatHistory(std::string sessionId, SessionType type, nim::QueryMsglogResult result);
   int64_t GetEarliestMsgTime(std::string sessionId) const;
+  // The next history query of the session pages back from `timeMs` (what its window
+  // shows oldest); 0 or less: from the newest message.
+  void SetHistoryAnchor(const std::string& sessionId, int64_t timeMs);
   BubblePtr FindBubble(std::string msgId, std::string sessionId) const;
   void OnSendMsgSuccess(std::string msgId, std::string sessionId, int64_t timetag);
   void SetClassDetail(std::string sessionId, std::wstring dateRange, int64_t courseId);
@@ -72,6 +78,9 @@ class MessageModuler : public SessionExternalParse,
   bool IsShown(const std::string& sessionId) const { return shownSessions_.count(sessionId) != 0; }
   size_t GetBubbleCount(const std::string& sessionId) const;
   std::vector<std::string> GetTeamMemberIds(const std::string& teamId) const;
+
+  static constexpr size_t kMaxRecordsPerSession = 200;
+  static constexpr size_t kMaxPendingRecords = 2000;
 
   // Tests start from an empty model; the program keeps one to the end.
   void ResetForTest();
@@ -95,7 +104,11 @@ class MessageModuler : public SessionExternalParse,
   int totalUnread_ = 0;
   bool chatWindowActive_ = false;
   // Per session, the records by client message id: one record per message.
-  std::map<std::string, std::unordered_map<std::string, BubblePtr>> sessionBubbles_;
+  struct SessionRecords {
+    std::unordered_map<std::string, BubblePtr> byId;
+    std::list<std::string> order;  // ids, the oldest handed first
+  };
+  std::map<std::string, SessionRecords> sessionBubbles_;
   std::map<std::string, std::vector<std::string>> teamMemberIds_;
   BubbleList pendingBubbles_;
   std::map<std::string, int64_t> earliestMsgTimes_;

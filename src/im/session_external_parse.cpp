@@ -1,6 +1,7 @@
 #include "im/session_external_parse.h"
 
 #include "base/utf_util.h"
+#include "im/bubble_info.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ void SessionExternalParse::SetSessionLastMessageText(BaseSessionInfo& session,
                                                      nim::SessionData data) {
   switch (data.msg_type_) {
     case kMsgText:
-      session.lastMsgText = UTF8ToUTF16(data.msg_content_);
+      // A peer's text, bounded before any row lays it out.
+      session.lastMsgText = RichTextBubbleInfo::Preview(data.msg_content_);
       break;
     case kMsgImage:
       session.lastMsgText = L"[图片消息]";

@@ -97,6 +97,72 @@ TEST_F(BubbleConversionTest, TextKeepsTheTagInTheSummary) {
   EXPECT_EQ(text->text, "好[微笑]");
 }
 
+// What a peer's text costs is bounded whatever it sent: the bubble keeps at most what the
+// composer can send, at most the bounded number of emoji become pictures, and the width
+// of one endless line is the cap, never a wrapped-around number.
+struct LongTextCase {
+  const char* name;
+  std::string content;
+  int pictures;   // emoji shown as pictures
+  bool cut;       // ends in "…"
+};
+
+TEST_F(BubbleConversionTest, AHostileTextIsBoundedBeforeLayout) {
+  std::string emoji;
+  for (int i = 0; i < 20000; ++i) emoji += "[微笑]好";
+  std::string mixed;
+  for (int i = 0; i < 100; ++i) mixed += "第一行[大哭]\n";
+  const LongTextCase cases[] = {
+      {"10 MB on one line", std::string(10 << 20, 'a'), 0, true},
+      {"20,000 emoji", emoji, RichTextBubbleInfo::kMaxEmojiPictures, true},
+      {"10 MB of 4-byte characters", [] {
+         std::string s;
+         for (int i = 0; i < (10 << 20) / 4; ++i) s += "\xF0\x9F\x98\x80";
+         return s;
+       }(), 0, true},
+      {"a short text with lines", mixed, 100, false},
+      // The composer's longest: the pictures past the bound stay tags, which fill the
+      // bubble's length.
+      {"1,499 emoji", [] {
+         std::string s;
+         for (int i = 0; i < 1499; ++i) s += "[b]";
+         return s;
+       }(), RichTextBubbleInfo::kMaxEmojiPictures, true},
+      {"200 emoji", [] {
+         std::string s;
+         for (int i = 0; i < 200; ++i) s += "[b]";
+         return s;
+       }(), RichTextBubbleInfo::kMaxEmojiPictures, false},
+  };
+  for (const LongTextCase& c : cases) {
+    nim::IMMessage m = Message(0, "stu1");
+    m.content_ = c.content;
+    const auto bubble = Convert(m);
+    auto* text = dynamic_cast<RichTextBubbleInfo*>(bubble.get());
+    ASSERT_NE(text, nullptr) << c.name;
+    EXPECT_EQ(text->emojiCount, c.pictures) << c.name;
+    EXPECT_EQ(text->cut, c.cut) << c.name;
+    EXPECT_LE(text->text.size(), RichTextBubbleInfo::kMaxTextBytes) << c.name;
+    EXPECT_LE(text->plainText.size(), RichTextBubbleInfo::kMaxTextUnits + 1) << c.name;
+    EXPECT_LE(text->html.size(), size_t(64 * RichTextBubbleInfo::kMaxTextUnits)) << c.name;
+    EXPECT_LE(text->summary.size(), size_t(RichTextBubbleInfo::kMaxTextUnits + 1)) << c.name;
+    EXPECT_EQ(text->plainText.endsWith(QChar(0x2026)), c.cut) << c.name;
+    EXPECT_EQ(text->summary.back() == L'\x2026', c.cut) << c.name;
+    // Never half a surrogate pair before the ellipsis.
+    if (c.cut && text->plainText.size() > 1)
+      EXPECT_FALSE(text->plainText.at(text->plainText.size() - 2).isHighSurrogate()) << c.name;
+    EXPECT_GT(text->textWidth, 0) << c.name;
+    EXPECT_LE(text->textWidth, RichTextBubbleInfo::kMaxWidth) << c.name;
+  }
+}
+
+TEST_F(BubbleConversionTest, AnEndlessLineMeasuresTheCapNotAWrappedWidth) {
+  // About 33 million pixels on one line: as wide as int can count and past it.
+  RichTextBubbleInfo info;
+  info.SetText(std::string(5 << 20, 'W'));
+  EXPECT_EQ(info.textWidth, RichTextBubbleInfo::kMaxWidth);
+}
+
 struct ImageCase {
   const char* attach;
   int32_t width;
@@ -111,7 +177,14 @@ TEST_F(BubbleConversionTest, PictureDisplaySizeTable) {
       {R"({"w":261,"h":100})", 260, 99},
       {R"({"w":-5,"h":-7})", 0, 0},
       {R"(not json)", 0, 0},
-      {R"({"w":"520","h":"10"})", 260, 5},
+      {R"({"w":200,"h":900})", 200, 900},
+      // The sender declares the size: the height and the ratio are bounded too.
+      {R"({"w":260,"h":100000000})", 50, 1000},
+      {R"({"w":2147483647,"h":2147483647})", 260, 260},
+      {R"({"w":100000,"h":1})", 260, 13},
+      {R"({"w":1,"h":1001})", 50, 1000},
+      {R"({"w":0,"h":500})", 0, 0},
+      {R"({"w":"520","h":"10"})", 260, 13},
   };
   for (const ImageCase& c : cases) {
     nim::IMMessage m = Message(1, "stu1");

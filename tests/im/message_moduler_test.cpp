@@ -295,6 +295,42 @@ TEST_F(MessageModulerTest, ReplacedRecordStaysValidForItsHolder) {
   model()->OnSendMsgSuccess("zz", "p1", 1);  // unknown: nothing
 }
 
+// A flood: the model keeps a bounded number of records per session, the latest handed,
+// and a bounded number waiting for the chat page; the history anchor can be moved to
+// where a window's oldest message is, or back to the newest.
+TEST_F(MessageModulerTest, RecordsPerSessionAndWaitingRecordsAreBounded) {
+  const size_t flood = 5000;
+  for (size_t i = 0; i < flood; ++i)
+    model()->RegisterBubble(Bubble("p1", "m" + std::to_string(i), int64_t(1000 + i)));
+  EXPECT_EQ(model()->GetBubbleCount("p1"), MessageModuler::kMaxRecordsPerSession);
+  EXPECT_EQ(model()->FindBubble("m0", "p1"), nullptr);
+  EXPECT_NE(model()->FindBubble("m" + std::to_string(flood - 1), "p1"), nullptr);
+  // Records handed again are not counted twice.
+  model()->RegisterBubble(Bubble("p1", "m" + std::to_string(flood - 1), 1));
+  EXPECT_EQ(model()->GetBubbleCount("p1"), MessageModuler::kMaxRecordsPerSession);
+
+  model()->SetHistoryAnchor("p1", 4000);
+  EXPECT_EQ(model()->GetEarliestMsgTime("p1"), 4000);
+  model()->SetHistoryAnchor("p1", 0);
+  EXPECT_EQ(model()->GetEarliestMsgTime("p1"), 0) << "from the newest";
+
+  // Before the page opens, the newest records wait; no more than the bound.
+  size_t delivered = 0;
+  std::string first;
+  ChatFormObserver observer;
+  observer.onAddMessages = [&](BubbleList list) {
+    delivered += list.size();
+    if (!list.empty()) first = list.front()->msgId;
+  };
+  ImEventHub::GetInstance()->AddChatFormObserver(observer);
+  for (size_t i = 0; i < flood; ++i) model()->AddMessages("p2", {Bubble("p2", "w" + std::to_string(i), 1)});
+  EXPECT_EQ(delivered, 0u);
+  model()->MarkChatPageOpened();
+  model()->AddMessages("p2", {});
+  EXPECT_EQ(delivered, MessageModuler::kMaxPendingRecords);
+  EXPECT_EQ(first, "w" + std::to_string(flood - MessageModuler::kMaxPendingRecords));
+}
+
 TEST_F(MessageModulerTest, SessionChangesByCommand) {
   model()->OnChatList(0, List(2));
   model()->MarkChatPageOpened();

@@ -1,5 +1,7 @@
 #include "im/session_external_parse.h"
 
+#include "im/bubble_info.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,6 +120,14 @@ TEST(SessionFillTest, PreviewTextByLastMessageType) {
   file.msg_type_ = 6;
   SessionExternalParse::SetSessionLastMessageText(held, file);
   EXPECT_EQ(held.lastMsgText, L"旧的");
+
+  // A peer's endless text is cut before any row lays it out.
+  nim::SessionData flood;
+  flood.msg_type_ = 0;
+  flood.msg_content_ = std::string(10 << 20, 'x');
+  BaseSessionInfo row;
+  SessionExternalParse::SetSessionLastMessageText(row, flood);
+  EXPECT_EQ(row.lastMsgText, std::wstring(RichTextBubbleInfo::kMaxTextUnits, L'x') + L"\x2026");
 }
 
 TEST(SessionFillTest, SessionDataTakesHeadImageAndTeamSizeFromTheCache) {

@@ -258,4 +258,82 @@ TEST_F(BubbleListTest, ScrollingToTheTopLoadsTheNextPageAndKeepsTheView) {
       << "the content that was shown stays in view";
 }
 
+// A peer declares a picture's size: a tall one cannot stretch the list past what Qt can
+// place, and the messages after it can still be scrolled to.
+TEST_F(BubbleListTest, ATallPictureLeavesLaterMessagesReachable) {
+  list.resize(480, 420);
+  list.show();
+  ids = {"tall", "after"};
+  list.AddBubble(ImageRecord("tall", 1000, 260, 100000000, ""));
+  Add("after", 2000, true);
+  BaseChatBubble* tall = list.chat_bubble("tall");
+  ASSERT_NE(tall, nullptr);
+  EXPECT_LE(tall->height(), ImageBubbleInfo::kMaxDisplayHeight + 100);
+  QScrollBar* bar = list.scroll_area()->verticalScrollBar();
+  QWidget* viewport = list.scroll_area()->viewport();
+  BaseChatBubble* after = list.chat_bubble("after");
+  ASSERT_TRUE(uitest::WaitUntil([&] {
+    const int top = after->mapTo(viewport, QPoint(0, 0)).y();
+    return bar->value() == bar->maximum() && top >= 0 && top + after->height() <= viewport->height();
+  })) << "the message after the picture is in view at the end";
+}
+
+// A flood: the list holds a bounded window of frames. Live messages drop the oldest, which
+// the history pages back from the oldest frame kept; older pages past the window drop the
+// newest, and the end comes back with the newest page or the next message.
+TEST_F(BubbleListTest, AFloodKeepsABoundedWindowPagedBackFromItsOldestFrame) {
+  list.resize(480, 420);
+  list.show();
+  list.SetHistoryLoadingStatus(kHistoryLoadedAll);
+  const int64_t t0 = 1700000000000;
+  const int flood = 1000;
+  for (int i = 0; i < flood; ++i) Add("n" + std::to_string(i), t0 + i * 1000, true);
+  const int window = BaseBubbleListForm::kMaxBubbles;
+  EXPECT_EQ(list.frame_count(), window);
+  EXPECT_EQ(list.bubble_column()->count(), window + 1) << "no time line, the button";
+  EXPECT_FALSE(list.knows("n0"));
+  EXPECT_FALSE(list.knows("n" + std::to_string(flood - window - 1)));
+  EXPECT_TRUE(list.knows("n" + std::to_string(flood - window)));
+  EXPECT_TRUE(list.knows("n" + std::to_string(flood - 1)));
+  EXPECT_EQ(list.loading_status(), kHistoryLoadMore) << "the dropped ones can be paged back";
+  ASSERT_FALSE(service.anchors.empty());
+  EXPECT_EQ(service.anchors.back(),
+            std::make_pair(std::string("stu1"), t0 + int64_t(flood - window) * 1000));
+
+  // The oldest page comes back above; the window drops its newest frames for it.
+  std::vector<RichTextBubbleInfo> page;
+  for (int i = flood - window - 20; i < flood - window; ++i)
+    page.push_back(TextRecord("n" + std::to_string(i), t0 + i * 1000, "older"));
+  std::vector<const BaseBubbleInfo*> infos;
+  for (const RichTextBubbleInfo& info : page) infos.push_back(&info);
+  list.AddBubbles(infos);
+  EXPECT_EQ(list.frame_count(), window);
+  EXPECT_TRUE(list.knows("n" + std::to_string(flood - window - 20)));
+  EXPECT_FALSE(list.knows("n" + std::to_string(flood - 1)));
+
+  // Back at the end: the newest page is asked for again, from the newest message.
+  const size_t asked = service.history.size();
+  list.SetHistoryLoadingStatus(kHistoryLoadMore);
+  QScrollBar* bar = list.scroll_area()->verticalScrollBar();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return bar->maximum() > 0; }));
+  QTest::keyClick(bar, Qt::Key_PageUp);
+  EXPECT_EQ(service.history.size(), asked) << "not at the top";
+  QTest::keyClick(bar, Qt::Key_End);
+  ASSERT_GT(service.history.size(), asked);
+  EXPECT_EQ(service.anchors.back(), std::make_pair(std::string("stu1"), int64_t(0)));
+  EXPECT_EQ(list.frame_count(), 0);
+
+  // A live message while older pages fill the window starts it again at the end.
+  for (int i = 0; i < window; ++i) Add("o" + std::to_string(i), t0 - 100000 + i, true);
+  page.clear();
+  infos.clear();
+  for (int i = 0; i < 5; ++i) page.push_back(TextRecord("p" + std::to_string(i), t0 - 200000 + i, "older"));
+  for (const RichTextBubbleInfo& info : page) infos.push_back(&info);
+  list.AddBubbles(infos);
+  Add("latest", t0 + 5000000, true);
+  EXPECT_EQ(list.frame_count(), 1);
+  EXPECT_NE(list.chat_bubble("latest"), nullptr);
+  EXPECT_EQ(list.loading_status(), kHistoryLoadMore);
+}
+
 }  // namespace

@@ -301,4 +301,45 @@ TEST_F(ChatPageTest, ShowingThePageMakesItActiveAndReadsTheSelectedRow) {
   EXPECT_FALSE(service.chat_window_active);
 }
 
+// Under a flood only the shown session builds bubbles: a closed one keeps the newest of
+// its records, builds them when the teacher opens it, and pages back from the oldest kept.
+TEST_F(ChatPageTest, AClosedSessionBuildsNoBubblesAndKeepsOnlyItsNewestRecords) {
+  LoadTwoSessions();
+  page->resize(MessageMainForm::kWidth, MessageMainForm::kHeight);
+  page->show();
+  BaseBubbleListForm* stu = page->bubble_list("stu1");
+  const int64_t t0 = 1700000000000;
+  const int flood = 1000;
+  BubbleList records;
+  for (int i = 0; i < flood; ++i) records.push_back(Text("stu1", "s" + std::to_string(i), t0 + i));
+  hub()->NotifyAddMessages(records);
+  EXPECT_EQ(stu->frame_count(), 0) << "the session is not shown";
+  EXPECT_EQ(stu->waiting_count(), size_t(BaseBubbleListForm::kMaxBubbles));
+  EXPECT_FALSE(stu->knows("s0"));
+  EXPECT_TRUE(stu->knows("s" + std::to_string(flood - 1)));
+
+  Click(page->session_list()->FindRow("stu1"));
+  ASSERT_EQ(Shown(), "stu1");
+  EXPECT_EQ(stu->frame_count(), BaseBubbleListForm::kMaxBubbles);
+  EXPECT_EQ(stu->waiting_count(), 0u);
+  EXPECT_NE(stu->chat_bubble("s" + std::to_string(flood - 1)), nullptr);
+  ASSERT_FALSE(service.anchors.empty());
+  EXPECT_EQ(service.anchors.back(),
+            std::make_pair(std::string("stu1"), t0 + flood - BaseBubbleListForm::kMaxBubbles));
+
+  // The team is closed now: its messages wait.
+  BaseBubbleListForm* team = page->bubble_list("team1");
+  const int team_frames = team->frame_count();
+  hub()->NotifyAddMessages({Text("team1", "t1", t0)});
+  EXPECT_EQ(team->frame_count(), team_frames);
+  EXPECT_TRUE(team->knows("t1"));
+  Click(page->session_list()->FindRow("team1"));
+  ASSERT_EQ(Shown(), "team1");
+  EXPECT_NE(team->chat_bubble("t1"), nullptr);
+  // The student's session, closed, keeps only its newest frames.
+  EXPECT_EQ(stu->frame_count(), BaseBubbleListForm::kMaxClosedFrames);
+  EXPECT_NE(stu->chat_bubble("s" + std::to_string(flood - 1)), nullptr);
+  EXPECT_EQ(stu->loading_status(), kHistoryLoadMore);
+}
+
 }  // namespace

@@ -97,6 +97,20 @@ TEST_F(ContentBubbleTest, LongTextWrapsInsideTheWidestBubble) {
   EXPECT_GT(bubble.text_label()->height(), 30) << "the line wraps into several";
 }
 
+// One message of a megabyte, with thousands of emoji, makes a bubble no larger than the
+// longest message the composer sends: the label lays out only what the bubble shows.
+TEST_F(ContentBubbleTest, AHostileTextMakesABoundedBubble) {
+  std::string text;
+  while (text.size() < (1u << 20)) text += "围棋[微笑]abc def ";
+  RichTextBubbleInfo info = TextRecord("m1", 1, text);
+  RichTextBubbleForm bubble(info);
+  EXPECT_EQ(bubble.width(), 260 + 24);
+  EXPECT_LT(bubble.height(), 3000);
+  EXPECT_LE(bubble.text_label()->text().count(QStringLiteral("<img")),
+            RichTextBubbleInfo::kMaxEmojiPictures);
+  EXPECT_TRUE(bubble.text_label()->text().contains(QChar(0x2026))) << "it says it was cut";
+}
+
 TEST_F(ContentBubbleTest, CopyMenuIsMadeOnceAndCopiesTheText) {
   RichTextBubbleForm bubble(TextRecord("m1", 1, "你好 world"));
   bubble.show();

@@ -34,6 +34,9 @@ FakeImService::FakeImService() {
     session_calls.push_back("history " + id + " " + std::to_string(count));
     return 0;
   };
+  hooks.setHistoryAnchor = [this](const std::string& id, int64_t time) {
+    anchors.push_back({id, time});
+  };
   hooks.fetchImage = [this](const std::string& url, const std::string& folder,
                             const FetchCompletion& completion) {
     images.push_back({url, folder, std::string(), completion, FetchProgress()});

@@ -50,6 +50,7 @@ class FakeImService {
   std::vector<std::function<void()>> play_observers;
   std::vector<std::string> calls;
   std::vector<HistoryQuery> history;
+  std::vector<std::pair<std::string, int64_t>> anchors;  // where history pages back from
   std::vector<Fetch> images;
   std::vector<Fetch> files;
   std::vector<QString> opened;

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "base/utf_util.h"
 #include "im/im_global_config.h"
 #include "im/ui/base_bubble_form.h"
@@ -83,6 +85,14 @@ void BaseBubbleListForm::AddBubbles(const std::vector<const BaseBubbleInfo*>& in
 
 void BaseBubbleListForm::AddBubble(const BaseBubbleInfo& info) {
   if (bubble_infos_.count(info.msgId)) return;
+  // A message arrives while the newest frames are gone for older ones: the window starts
+  // again at the end, and the history button pages back from there.
+  const bool restart = info.isLive && tail_dropped_;
+  if (restart) {
+    RemoveAllFrames();
+    tail_dropped_ = false;
+    SetHistoryLoadingStatus(kHistoryLoadMore);
+  }
   BaseChatBubble* frame = nullptr;
   if (info.side == kBubbleSideCentre) {
     frame = CreateMiddleBubble();
@@ -95,8 +105,10 @@ void BaseBubbleListForm::AddBubble(const BaseBubbleInfo& info) {
   frame->setFixedWidth(width());
   if (BaseBubbleForm* content = CreateContent(info)) frame->SetBubbleForm(content);
   chat_bubbles_[info.msgId] = frame;
-  InsertBubbleFrame(frame, info.msgTime, info.isLive);
+  const bool last = InsertBubbleFrame(frame, info.msgTime, info.isLive);
   bubble_infos_.emplace(info.msgId, std::make_unique<BaseBubbleInfo>(info));
+  if (frame_count() > kMaxBubbles) TrimWindow(last, kMaxBubbles);
+  if (restart) SetHistoryAnchorToOldest();
 }
 
 BaseBubbleForm* BaseBubbleListForm::CreateContent(const BaseBubbleInfo& info) {
@@ -138,7 +150,7 @@ BaseChatBubble* BaseBubbleListForm::FrameAt(int index) const {
   return item ? qobject_cast<BaseChatBubble*>(item->widget()) : nullptr;
 }
 
-void BaseBubbleListForm::InsertBubbleFrame(BaseChatBubble* frame, int64_t time, bool is_new) {
+bool BaseBubbleListForm::InsertBubbleFrame(BaseChatBubble* frame, int64_t time, bool is_new) {
   const int n = bubble_column_->count();
   int p = n;
   if (is_new) {
@@ -166,6 +178,7 @@ void BaseBubbleListForm::InsertBubbleFrame(BaseChatBubble* frame, int64_t time, 
     scroll_mode_ = 0;
     QApplication::alert(this);
   }
+  return p >= n;
 }
 
 void BaseBubbleListForm::AddTimeLine(int64_t time, int index) {
@@ -181,16 +194,22 @@ void BaseBubbleListForm::AddTimeLine(int64_t time, int index) {
 
 void BaseBubbleListForm::SlotValueChanged(int value) {
   at_bottom_ = value == scroll_area_->verticalScrollBar()->maximum();
+  // The teacher scrolled back to the end of a window whose newest frames were dropped:
+  // the newest page again.
+  if (!following_ && at_bottom_ && tail_dropped_ && value > 0) ReloadNewest();
 }
 
 void BaseBubbleListForm::SlotRangeChanged(int, int max) {
   QScrollBar* bar = scroll_area_->verticalScrollBar();
+  // The list moves its own view here, not the teacher.
+  following_ = true;
   if (!at_bottom_ && scroll_mode_ == 1) {
     // Older messages went in above: move down by what they added.
     bar->setValue(bar->value() + max - last_scroll_max_);
   } else {
     bar->setValue(bar->maximum());
   }
+  following_ = false;
   last_scroll_max_ = max;
 }
 
@@ -266,10 +285,136 @@ void BaseBubbleListForm::ClearBubbles() {
   // The widgets are gone: late send results and pictures must not find them.
   content_bubbles_.clear();
   chat_bubbles_.clear();
+  waiting_.clear();
+  tail_dropped_ = false;
   scroll_area_->verticalScrollBar()->setValue(0);
   bubble_column_->InsertWidget(0, history_button_);
   history_button_->show();
   ConnectHistoryLoading();
+}
+
+// ---- the bounded window -------------------------------------------------------------
+
+void BaseBubbleListForm::AddRecord(const std::shared_ptr<BaseBubbleInfo>& record) {
+  if (!record) return;
+  if (open_) {
+    AddBubble(*record);
+    return;
+  }
+  if (bubble_infos_.count(record->msgId)) return;
+  waiting_[record->msgId] = record;
+  if (waiting_.size() <= size_t(kMaxBubbles)) return;
+  // The oldest waits no longer; the history pages back to it when the list opens.
+  auto oldest = waiting_.begin();
+  for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
+    if (it->second->msgTime < oldest->second->msgTime) oldest = it;
+  waiting_.erase(oldest);
+  waiting_dropped_ = true;
+}
+
+void BaseBubbleListForm::SetOpen(bool open) {
+  open_ = open;
+  // A closed session keeps only its newest frames; the history brings the others back.
+  if (!open_ && frame_count() > kMaxClosedFrames) TrimWindow(true, kMaxClosedFrames);
+  if (!open_ || waiting_.empty()) return;
+  std::vector<std::shared_ptr<BaseBubbleInfo>> records;
+  records.reserve(waiting_.size());
+  for (auto& entry : waiting_) records.push_back(entry.second);
+  waiting_.clear();
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return a->msgTime < b->msgTime; });
+  std::vector<const BaseBubbleInfo*> infos;
+  infos.reserve(records.size());
+  for (const auto& record : records) infos.push_back(record.get());
+  AddBubbles(infos);
+  if (waiting_dropped_) {
+    waiting_dropped_ = false;
+    if (loading_status_ == kHistoryLoadedAll) SetHistoryLoadingStatus(kHistoryLoadMore);
+    SetHistoryAnchorToOldest();
+  }
+}
+
+void BaseBubbleListForm::TrimWindow(bool from_top, int keep) {
+  while (frame_count() > keep) {
+    int index = -1;
+    if (from_top) {
+      for (int i = 0; i < bubble_column_->count() && index < 0; ++i)
+        if (FrameAt(i)) index = i;
+    } else {
+      for (int i = bubble_column_->count() - 1; i >= 0 && index < 0; --i)
+        if (FrameAt(i)) index = i;
+    }
+    if (index < 0) break;
+    RemoveFrameAt(index);
+    if (from_top) {
+      // The new first frame has no time line above it.
+      QLayoutItem* item = bubble_column_->itemAt(index);
+      QWidget* next = item ? item->widget() : nullptr;
+      if (next && next != history_button_ && !FrameAt(index)) RemoveItemAt(index);
+    } else if (index > 0 && index - 1 < bubble_column_->count()) {
+      // The time line above the dropped frame belonged to it.
+      QLayoutItem* item = bubble_column_->itemAt(index - 1);
+      QWidget* above = item ? item->widget() : nullptr;
+      if (above && above != history_button_ && !FrameAt(index - 1)) RemoveItemAt(index - 1);
+    }
+  }
+  if (from_top) {
+    if (loading_status_ == kHistoryLoadedAll) SetHistoryLoadingStatus(kHistoryLoadMore);
+    SetHistoryAnchorToOldest();
+  } else {
+    tail_dropped_ = true;
+  }
+}
+
+void BaseBubbleListForm::RemoveFrameAt(int index) {
+  BaseChatBubble* frame = FrameAt(index);
+  if (!frame) return;
+  for (auto it = chat_bubbles_.begin(); it != chat_bubbles_.end(); ++it) {
+    if (it->second != frame) continue;
+    // Dropped from the window, so the history may show it again.
+    content_bubbles_.erase(it->first);
+    bubble_infos_.erase(it->first);
+    chat_bubbles_.erase(it);
+    break;
+  }
+  RemoveItemAt(index);
+}
+
+void BaseBubbleListForm::RemoveItemAt(int index) {
+  QLayoutItem* item = bubble_column_->takeAt(index);
+  if (!item) return;
+  delete item->widget();
+  delete item;
+}
+
+void BaseBubbleListForm::RemoveAllFrames() {
+  for (int i = bubble_column_->count() - 1; i >= 0; --i) {
+    QLayoutItem* item = bubble_column_->itemAt(i);
+    if (item && item->widget() == history_button_) continue;
+    if (FrameAt(i)) {
+      RemoveFrameAt(i);
+    } else {
+      RemoveItemAt(i);
+    }
+  }
+}
+
+void BaseBubbleListForm::ReloadNewest() {
+  RemoveAllFrames();
+  tail_dropped_ = false;
+  ImUiHooks& hooks = GetImUiHooks();
+  if (hooks.setHistoryAnchor) hooks.setHistoryAnchor(session_id_, 0);
+  loading_status_ = kHistoryLoadMore;
+  SlotClickedButtonHistory();
+  scroll_mode_ = 0;
+}
+
+void BaseBubbleListForm::SetHistoryAnchorToOldest() {
+  int64_t oldest = 0;
+  for (int i = 0; i < bubble_column_->count() && oldest == 0; ++i)
+    if (BaseChatBubble* frame = FrameAt(i)) oldest = frame->msg_time();
+  ImUiHooks& hooks = GetImUiHooks();
+  if (oldest > 0 && hooks.setHistoryAnchor) hooks.setHistoryAnchor(session_id_, oldest);
 }
 
 void BaseBubbleListForm::DisconnectHistoryLoading() {

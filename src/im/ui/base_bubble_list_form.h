@@ -30,6 +30,14 @@ enum HistoryLoadingStatus {
 // place in time. The view follows the end, or keeps the shown content in place while
 // older messages are put in above it. Reaching the top (or the button) asks for the
 // next older page. Each message id is shown once, even after a clear.
+//
+// The list is a bounded window: it holds at most kMaxBubbles frames. A message that lands
+// at the end drops the oldest frames (the history button then offers them again, paged
+// back from the anchor of the oldest frame kept); an older page that overfills the window
+// drops the newest frames, which the list takes up again from the newest page when the
+// view comes back to its end or a message arrives. A closed list (a session not shown)
+// keeps at most its kMaxClosedFrames newest frames and builds nothing: it keeps at most
+// kMaxBubbles of the newest records it was handed and builds them when it opens.
 class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   Q_OBJECT
 
@@ -37,6 +45,8 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   static constexpr int kWidth = 480;
   static constexpr int64_t kTimeLineGapMs = 300000;
   static constexpr int kHistoryPage = 20;
+  static constexpr int kMaxBubbles = 200;
+  static constexpr int kMaxClosedFrames = 20;
 
   explicit BaseBubbleListForm(QWidget* parent = nullptr);
   ~BaseBubbleListForm() override;
@@ -49,13 +59,24 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   void UpdateSendStatus(const std::string& msg_id, int result, int64_t time);
   void ClearBubbles();
 
+  // A record of this session: built now when the list is open, else kept for its opening.
+  void AddRecord(const std::shared_ptr<BaseBubbleInfo>& record);
+  // An open list builds what it was handed while closed; a closed one builds nothing.
+  void SetOpen(bool open);
+  bool is_open() const { return open_; }
+  int frame_count() const { return static_cast<int>(chat_bubbles_.size()); }
+  size_t waiting_count() const { return waiting_.size(); }
+
   int loading_status() const { return loading_status_; }
   QPushButton* history_button() const { return history_button_; }
   QScrollArea* scroll_area() const { return scroll_area_; }
   FlowLayout* bubble_column() const { return bubble_column_; }
   BaseBubbleForm* content_bubble(const std::string& msg_id) const;
   BaseChatBubble* chat_bubble(const std::string& msg_id) const;
-  bool knows(const std::string& msg_id) const { return bubble_infos_.count(msg_id) != 0; }
+  // Shown, or waiting for a closed list to open.
+  bool knows(const std::string& msg_id) const {
+    return bubble_infos_.count(msg_id) != 0 || waiting_.count(msg_id) != 0;
+  }
 
  signals:
   void SignalDownLoadImageSuccess(std::string path, std::string msg_id);
@@ -80,10 +101,19 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
 
  private:
   BaseBubbleForm* CreateContent(const BaseBubbleInfo& info);
-  void InsertBubbleFrame(BaseChatBubble* frame, int64_t time, bool is_new);
+  // True when the frame landed last.
+  bool InsertBubbleFrame(BaseChatBubble* frame, int64_t time, bool is_new);
   void AddTimeLine(int64_t time, int index);
   void ShowResendIcon(const std::string& msg_id);
   BaseChatBubble* FrameAt(int index) const;
+  // The window: drops frames beyond `keep` from the top (`from_top`) or the bottom.
+  void TrimWindow(bool from_top, int keep);
+  void RemoveFrameAt(int index);
+  void RemoveItemAt(int index);
+  void RemoveAllFrames();
+  // Drops every frame and asks for the newest page again.
+  void ReloadNewest();
+  void SetHistoryAnchorToOldest();
 
   QScrollArea* scroll_area_ = nullptr;
   QWidget* contents_ = nullptr;
@@ -98,6 +128,13 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   bool at_bottom_ = true;
   int last_scroll_max_ = 0;
   std::vector<QMetaObject::Connection> history_connections_;
+  bool open_ = true;
+  // The newest frames were dropped for older ones: the end is not the session's end.
+  bool tail_dropped_ = false;
+  bool waiting_dropped_ = false;
+  bool following_ = false;  // the list itself moves the view
+  // Records handed to a closed list, by message id; at most kMaxBubbles, the newest.
+  std::map<std::string, std::shared_ptr<BaseBubbleInfo>> waiting_;
 };
 
 class P2PBubbleListForm : public BaseBubbleListForm {

@@ -28,6 +28,9 @@ struct ImUiHooks {
   std::function<void(const std::string& accId)> startCallWithPeer;
   // Asks for up to `count` messages older than those shown; 0 when a query started.
   std::function<int(const std::string& sessionId, int sessionType, int count)> queryChatHistory;
+  // Where the next history query of a session pages back from: messages older than
+  // `timeMs`; 0 for the newest page.
+  std::function<void(const std::string& sessionId, int64_t timeMs)> setHistoryAnchor;
   // Downloads into `folder` (ending in "/"); the completion gets "" on failure and may run
   // on any thread. `fileName` empty: named after the URL.
   std::function<void(const std::string& url, const std::string& folder,

@@ -26,6 +26,9 @@ void InstallImServiceHooks() {
                              count);
     return 0;
   };
+  hooks.setHistoryAnchor = [model](const std::string& id, int64_t timeMs) {
+    model()->SetHistoryAnchor(id, timeMs);
+  };
   hooks.sendRichText = [chat](const QString& plain, const QString& html, const std::string& id,
                               int type) { chat()->SendRichText(plain, html, id, type); };
   hooks.sendAudio = [chat](const std::string& id, int type, const std::string& path, int ms) {

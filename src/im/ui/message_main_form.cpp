@@ -336,9 +336,12 @@ void MessageMainForm::OpenSession(const std::string& session_id) {
       bubble_list_box_->removeWidget(shown);
     }
   }
+  // Only the shown session builds bubbles; the others keep their newest records.
+  if (current_list_ && current_list_ != initial_list_) current_list_->SetOpen(false);
   current_list_ = list;
   bubble_list_box_->addWidget(list);
   list->show();
+  list->SetOpen(true);
   fr_class_detail_->hide();
 
   ImUiHooks& hooks = GetImUiHooks();
@@ -382,6 +385,7 @@ void MessageMainForm::EnsureBubbleList(const std::string& session_id, int type) 
   // Owned by the page through the bubble frame; hidden and in no layout until opened.
   list->setParent(fr_bubble_list_);
   list->hide();
+  list->SetOpen(false);
   bubble_lists_[session_id] = list;
 }
 
@@ -486,7 +490,7 @@ void MessageMainForm::OnCheckExist(const std::string& session_id) {
 void MessageMainForm::OnAddMessages(const BubbleList& bubbles) {
   for (const BubblePtr& bubble : bubbles) {
     if (!bubble) continue;
-    if (BaseBubbleListForm* list = ListOf(bubble->GetSessionId())) list->AddBubble(*bubble);
+    if (BaseBubbleListForm* list = ListOf(bubble->GetSessionId())) list->AddRecord(bubble);
   }
 }
 

@@ -28,11 +28,12 @@ class SessionListForm;
 // composer; an empty page stands in for both while the teacher has no session.
 //
 // The page keeps one bubble list per session and swaps the shown one when a session
-// opens; a hidden list keeps its bubbles, history state and scroll position. It joins
-// the IM service at its first Refresh (until then the service keeps its records back)
-// and from then on turns the event hub's notifications into calls on the session list,
-// the bubble lists and its title. Every callback it hands out is a weak callback of the
-// page. UI thread only.
+// opens; a hidden list keeps its newest bubbles (BaseBubbleListForm::kMaxClosedFrames) and
+// its history state, and builds no new bubble: it keeps the newest records it is handed
+// until it is shown again. It joins the IM service at its first Refresh (until then the
+// service keeps its records back) and from then on turns the event hub's notifications
+// into calls on the session list, the bubble lists and its title. Every callback it hands
+// out is a weak callback of the page. UI thread only.
 class MessageMainForm : public BaseWidget, public nbase::SupportWeakCallback {
   Q_OBJECT
 

@@ -27,21 +27,25 @@ QSize PictureSize(const QString& path) {
 // size cannot be read keeps its tag as it was.
 QString WithPictureSizes(const std::string& html) {
   static const QString kOpen = QStringLiteral("<img src=\"");
-  QString out = QString::fromStdString(html);
+  const QString in = QString::fromStdString(html);
+  // Built forward into a new string: inserting into the text would move all of it once
+  // per picture.
+  QString out;
+  out.reserve(in.size() + in.size() / 4);
   int pos = 0;
-  while ((pos = out.indexOf(kOpen, pos)) >= 0) {
-    const int start = pos + kOpen.size();
-    const int end = out.indexOf(QLatin1Char('"'), start);
+  int open = 0;
+  while ((open = in.indexOf(kOpen, pos)) >= 0) {
+    const int start = open + kOpen.size();
+    const int end = in.indexOf(QLatin1Char('"'), start);
     if (end < 0) break;
-    const QSize size = PictureSize(out.mid(start, end - start));
-    const QString attributes = size.isValid()
-                                   ? QStringLiteral(" width=\"%1\" height=\"%2\"")
-                                         .arg(size.width())
-                                         .arg(size.height())
-                                   : QString();
-    out.insert(end + 1, attributes);
-    pos = end + 1 + attributes.size();
+    out += in.midRef(pos, end + 1 - pos);
+    const QSize size = PictureSize(in.mid(start, end - start));
+    if (size.isValid()) {
+      out += QStringLiteral(" width=\"%1\" height=\"%2\"").arg(size.width()).arg(size.height());
+    }
+    pos = end + 1;
   }
+  out += in.midRef(pos);
   return out;
 }
 

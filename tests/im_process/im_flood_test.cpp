@@ -1,0 +1,88 @@
+// A hostile peer against the running program (im_flood_child.cpp says what the child
+// does): a 10 MB text full of emoji, a picture that declares itself 100,000,000 px tall
+// and 10,000 messages reach the chat, and the program stays usable throughout: the UI
+// thread never stalls long, the resident memory stays bounded, the text after the tall
+// picture can be scrolled to, and only the open session builds bubbles, no more than its
+// window.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <vector>
+
+#include "support/test_env.h"
+#include "testing/app/child_run.h"
+
+namespace {
+
+using child_trace::InOrder;
+
+// What the teacher would call a frozen window, and the memory a chat may take for the
+// whole flood (the window of bubbles and the bounded records: tens of MB).
+constexpr int kMaxStallMs = 2000;
+constexpr int kMaxRssGrowthMb = 250;
+
+QString After(const QStringList& lines, const QString& prefix) {
+  for (const QString& line : lines)
+    if (line.startsWith(prefix)) return line.mid(prefix.size());
+  return QString();
+}
+
+TEST(ImFloodTest, AHostilePeerNeitherFreezesNorFillsTheProgram) {
+  const QString files = testenv::MakeTempDir("files");
+  ASSERT_TRUE(QFile::copy(QString(KMV_SERVICE_FILES) + "/photo.jpg", files + "photo.jpg"));
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error, {"--files", files.toStdString()})) << error;
+  child_run::Options options;
+  options.inProgramFolder = true;
+  options.prepare = [](const QString& folder, QProcessEnvironment* env) {
+    if (!program_deployment::DeployEmoji(folder, QString(KMV_RES_DIR))) return false;
+    const QProcessEnvironment world =
+        program_deployment::ImWorldEnvironment(QString(KMV_DEMO_IM_FIXTURE));
+    for (const QString& key : world.keys()) env->insert(key, world.value(key));
+    return true;
+  };
+  options.env.insert("KMV_CHAT_BASE_URL", QString::fromStdString(service.BaseUrl()));
+  const child_run::Outcome run =
+      child_run::Run(service, QString(KMV_IM_FLOOD_CHILD), QString(KMV_QM_FILE), options);
+  ASSERT_EQ(child_run::Failure(run), "");
+  EXPECT_EQ(child_run::CrashDumps(run.dataDir), "");
+
+  const QStringList& lines = run.trace;
+  const std::string all = lines.join('\n').toStdString();
+  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
+  const QStringList wanted = {"login clicked", "signed_in main_window", "chat page shown",
+                              "session opened", "long text", "tall picture", "flood",
+                              "bounds", "logout popup", "returned 0"};
+  const std::vector<int> at = InOrder(lines, wanted);
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+
+  // The long text is a bubble of the composer's longest message, not megabytes of layout.
+  const QRegularExpressionMatch text =
+      QRegularExpression("^ height (\\d+)$").match(After(lines, "long text"));
+  ASSERT_TRUE(text.hasMatch()) << all;
+  EXPECT_LT(text.captured(1).toInt(), 3000) << all;
+  // The tall picture is bounded and the text after it is in view at the end.
+  const QRegularExpressionMatch picture =
+      QRegularExpression("^ height (\\d+) after in_view$").match(After(lines, "tall picture"));
+  ASSERT_TRUE(picture.hasMatch()) << all;
+  EXPECT_LE(picture.captured(1).toInt(), 1100) << all;
+  // Only the open session built bubbles, no more than its window.
+  const QRegularExpressionMatch flood =
+      QRegularExpression("^ open_frames (\\d+) window (\\d+) closed_frames (\\d+)$")
+          .match(After(lines, "flood"));
+  ASSERT_TRUE(flood.hasMatch()) << all;
+  EXPECT_EQ(flood.captured(1).toInt(), flood.captured(2).toInt()) << all;
+  EXPECT_EQ(flood.captured(3).toInt(), 0) << all;
+  const QRegularExpressionMatch bounds =
+      QRegularExpression("^ stall_ms (\\d+) rss_growth_mb (-?\\d+)$").match(After(lines, "bounds"));
+  ASSERT_TRUE(bounds.hasMatch()) << all;
+  EXPECT_LT(bounds.captured(1).toInt(), kMaxStallMs) << all;
+  EXPECT_LT(bounds.captured(2).toInt(), kMaxRssGrowthMb) << all;
+}
+
+}  // namespace
