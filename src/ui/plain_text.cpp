@@ -53,9 +53,11 @@ void SetPlainText(QLabel* label, const QString& text) {
 }
 
 QString PlainToolTip(const QString& text, int maxUnits) {
-  if (text.isEmpty()) return QString();
-  return QStringLiteral("<p style='white-space:pre-wrap'>") +
-         BoundShownText(text, maxUnits).toHtmlEscaped() + QStringLiteral("</p>");
+  const QString bounded = BoundShownText(text, maxUnits);
+  // QToolTip decides with this very test; what it would read as plain stays as it is.
+  if (!Qt::mightBeRichText(bounded)) return bounded;
+  return QStringLiteral("<p style='white-space:pre-wrap'>") + bounded.toHtmlEscaped() +
+         QStringLiteral("</p>");
 }
 
 void SetPlainToolTip(QWidget* widget, const QString& text) {

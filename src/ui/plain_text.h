@@ -22,8 +22,9 @@ QString BoundShownText(const QString& text, int maxUnits = kMaxShownTextUnits);
 void SetPlainText(QLabel* label, const QString& text);
 
 // A tooltip that shows the bounded text as it stands: QToolTip renders whatever
-// Qt::mightBeRichText accepts as rich, so the text is escaped inside a paragraph that
-// keeps its spaces and line breaks. An empty text gives an empty tooltip (none).
+// Qt::mightBeRichText accepts as rich, so such a text is escaped inside a paragraph that
+// keeps its spaces and line breaks; any other stays as it is. An empty text gives an
+// empty tooltip (none).
 QString PlainToolTip(const QString& text, int maxUnits = kMaxToolTipUnits);
 void SetPlainToolTip(QWidget* widget, const QString& text);
 

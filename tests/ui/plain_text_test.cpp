@@ -48,6 +48,8 @@ TEST(PlainText, ToolTipsShowTheTextAsWritten) {
     EXPECT_EQ(ToolTipShown(PlainToolTip(text)), text);
   }
   EXPECT_TRUE(PlainToolTip(QString()).isEmpty());
+  // A tooltip QToolTip would show plain anyway stays as it is.
+  EXPECT_EQ(PlainToolTip(QStringLiteral("普通文字 a < b")), QStringLiteral("普通文字 a < b"));
   EXPECT_LT(PlainToolTip(QString(1 << 20, QLatin1Char('<'))).size(), 8 * kMaxToolTipUnits);
 }
 
