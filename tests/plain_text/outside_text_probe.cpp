@@ -8,6 +8,8 @@
 #include <QTextFragment>
 #include <QWidget>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>

@@ -45,7 +45,7 @@ std::wstring W(const QString& text) { return text.toStdWString(); }
 std::string U8(const QString& text) { return text.toStdString(); }
 
 template <typename Form>
-QWidget* Shown(Form* form) {
+QWidget* Sized(Form* form) {
   form->resize(800, 200);
   return form;
 }
@@ -59,7 +59,7 @@ std::vector<WidgetCase> Widgets() {
          info.studentName = W(t);
          info.comment = U8(t);
          form->SetInfo(info);
-         return Shown(form);
+         return Sized(form);
        }},
       {"homepage evaluation row, compact",
        [](const QString& t) {
@@ -68,7 +68,7 @@ std::vector<WidgetCase> Widgets() {
          EvaluateDetail info;
          info.comment = U8(t);
          form->SetInfo(info);
-         return Shown(form);
+         return Sized(form);
        }},
       {"all-evaluations row",
        [](const QString& t) {
@@ -77,7 +77,7 @@ std::vector<WidgetCase> Widgets() {
          info.studentName = W(t);
          info.comment = U8(t);
          form->SetInfo(info);
-         return Shown(form);
+         return Sized(form);
        }},
       {"demand tile",
        [](const QString& t) {
@@ -91,7 +91,7 @@ std::vector<WidgetCase> Widgets() {
          info.age = U8(t);
          info.priceMin = U8(t);
          form->SetCaseInfo(info);
-         return Shown(form);
+         return Sized(form);
        }},
       {"success case",
        [](const QString& t) {
@@ -100,7 +100,7 @@ std::vector<WidgetCase> Widgets() {
          info.title = W(t);
          info.content = W(t);
          form->SetInfo(info);
-         return Shown(form);
+         return Sized(form);
        }},
       {"teacher card",
        [](const QString& t) {
@@ -110,19 +110,19 @@ std::vector<WidgetCase> Widgets() {
          info.rank = U8(t);
          info.chessType = W(t);
          form->SetInfo(info);
-         return Shown(form);
+         return Sized(form);
        }},
       {"profile tags",
        [](const QString& t) {
          auto* form = new ProfileFormEx;
          form->SetTags({W(t)});
-         return Shown(form);
+         return Sized(form);
        }},
       {"profile introduction",
        [](const QString& t) {
          auto* form = new ProfileFormEx;
          form->SetIntroduce(W(t));
-         return Shown(form);
+         return Sized(form);
        },
        true},
       {"bill row",
@@ -132,7 +132,7 @@ std::vector<WidgetCase> Widgets() {
          bill.title = W(t);
          bill.description = W(t);
          form->SetBillInfo(bill);
-         return Shown(form);
+         return Sized(form);
        }},
       {"balance detail row",
        [](const QString& t) {
@@ -141,7 +141,7 @@ std::vector<WidgetCase> Widgets() {
          bill.title = W(t);
          bill.description = W(t);
          form->SetBillInfo(bill);
-         return Shown(form);
+         return Sized(form);
        }},
       {"chat session row",
        [](const QString& t) {
@@ -151,7 +151,7 @@ std::vector<WidgetCase> Widgets() {
          session.name = W(t);
          session.lastMsgText = W(t);
          session.lastMsgTime = 1000;
-         return Shown(new SessionItemForm(session));
+         return Sized(new SessionItemForm(session));
        }},
       {"class-course card",
        [](const QString& t) {
@@ -160,7 +160,7 @@ std::vector<WidgetCase> Widgets() {
          info.title = W(t);
          info.courseItem.title = W(t);
          form->SetBriefInfo(info);
-         return Shown(form);
+         return Sized(form);
        }},
       {"class-course lesson row",
        [](const QString& t) {
@@ -168,13 +168,13 @@ std::vector<WidgetCase> Widgets() {
          ClassCourseItemInfo lesson;
          lesson.title = W(t);
          form->SetData(0, lesson);
-         return Shown(form);
+         return Sized(form);
        }},
       {"class-course description",
        [](const QString& t) {
          auto* form = new CourseClarifyFormEx(nullptr);
          form->SetDescription(W(t));
-         return Shown(form);
+         return Sized(form);
        }},
       {"class-course evaluation row",
        [](const QString& t) {
@@ -183,7 +183,7 @@ std::vector<WidgetCase> Widgets() {
          info.name = W(t);
          info.comment = W(t);
          form->SetData(info);
-         return Shown(form);
+         return Sized(form);
        }},
       {"class-course student row",
        [](const QString& t) {
@@ -191,7 +191,7 @@ std::vector<WidgetCase> Widgets() {
          ClassCourseIntentStudentInfo info;
          info.name = W(t);
          form->SetData(0, info);
-         return Shown(form);
+         return Sized(form);
        }},
       {"my student row",
        [](const QString& t) {
@@ -201,7 +201,7 @@ std::vector<WidgetCase> Widgets() {
          peer.remarkName = U8(t);
          peer.province = U8(t);
          form->SetStudentInfo(peer);
-         return Shown(form);
+         return Sized(form);
        }},
   };
 }
