@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -57,10 +58,11 @@ BillItemInfo ReadBillItem(const Json::Value& item) {
   return bill;
 }
 
-std::vector<BillItemInfo> ReadBillList(const Json::Value& data) {
+std::vector<BillItemInfo> ReadBillList(const Json::Value& data, size_t maxBills) {
   std::vector<BillItemInfo> bills;
   if (!data.isArray()) return bills;
-  for (Json::ArrayIndex i = 0; i < data.size() && i < kMaxBillsPerReply; ++i)
+  maxBills = std::min(maxBills, kMaxBillsPerReply);
+  for (Json::ArrayIndex i = 0; i < data.size() && i < maxBills; ++i)
     bills.push_back(ReadBillItem(data[i]));
   return bills;
 }
@@ -123,9 +125,11 @@ void RequestBillQuery(int page, int pageSize, BillQueryCallback callback) {
   ApiParams params;
   params["offset"] = IntToString(page * pageSize);
   params["limit"] = IntToString(pageSize);
-  ApiCaller().AsyncGet(PATH_BILL_QUERY, params, [callback](ApiResult result) {
+  const size_t maxBills = pageSize > 0 ? static_cast<size_t>(pageSize) : 0;
+  ApiCaller().AsyncGet(PATH_BILL_QUERY, params, [callback, maxBills](ApiResult result) {
     std::vector<BillItemInfo> bills;
-    if (result.IsSuccess()) bills = ReadBillList(result.GetData());
+    // A page holds at most the page asked for, whatever the reply says.
+    if (result.IsSuccess()) bills = ReadBillList(result.GetData(), maxBills);
     if (callback) callback(result.GetCode(), AccountReplyMessage(result), std::move(bills));
   }, false);
 }

@@ -29,11 +29,13 @@ void RequestTeacherBalance(AccountCodeCallback callback);
 void RequestBillQuery(int page, int pageSize, BillQueryCallback callback);
 void RequestAccountTeacherDetailView(int64_t teacherId, AccountCodeCallback callback);
 
-// Bills are read from an array only; anything else is an empty list. At most
-// kMaxBillsPerReply elements are read, however long the reply.
+// Bills are read from an array only; anything else is an empty list. At most maxBills
+// (a page's size; never more than kMaxBillsPerReply) elements are read, however long
+// the reply.
 constexpr size_t kMaxBillsPerReply = 1000;
 BillItemInfo ReadBillItem(const Json::Value& item);
-std::vector<BillItemInfo> ReadBillList(const Json::Value& data);
+std::vector<BillItemInfo> ReadBillList(const Json::Value& data,
+                                       size_t maxBills = kMaxBillsPerReply);
 
 // The profile as one reply gives it. A list is replaced only when the reply holds an
 // array for it; the scalars are always overwritten.

@@ -14,6 +14,7 @@
 #include "account/account_style.h"
 #include "ui/loading_page.h"
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ AccountBalanceItemFormEx::AccountBalanceItemFormEx(QWidget* parent) : QWidget(pa
 void AccountBalanceItemFormEx::SetBillInfo(const BillItemInfo& bill) {
   lb_time_->setText(FormatBillTime(bill.gmtModify));
   lb_num_->setText(FormatSignedFen(bill.signedAmount));
-  lb_name_->setText(BillNameText(bill));
-  lb_name_->setToolTip(lb_name_->text());
+  SetPlainText(lb_name_, BillNameText(bill));
+  SetPlainToolTip(lb_name_, lb_name_->text());
   const QString status = BillStatusText(bill.status);
   if (!status.isEmpty()) lb_type_->setText(status);
 }

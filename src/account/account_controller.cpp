@@ -59,8 +59,13 @@ void AccountController::RequestBillList(int page, int pageSize) {
   params["limit"] = IntToString(pageSize);
   // The controller lives until exit, so the handler may hold it plainly.
   AccountController* self = this;
+  const unsigned maxBills = pageSize > 0 ? static_cast<unsigned>(pageSize) : 0;
   ApiCaller().AsyncGet(PATH_BILL_QUERY, params,
-                       [self](ApiResult result) { emit self->SignalAfterGetBillList(result); },
+                       [self, maxBills](ApiResult result) {
+                         // A page holds at most the page asked for, whatever the reply says.
+                         result.CutDataArray(maxBills);
+                         emit self->SignalAfterGetBillList(result);
+                       },
                        false);
 }
 

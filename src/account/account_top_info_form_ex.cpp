@@ -12,6 +12,7 @@
 #include "login/login_user_info.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 
 namespace {
 
@@ -175,11 +176,11 @@ void AccountTopInfoFormEx::SlotTeaDetail(int code, std::wstring message) {
   }
   LoginUserInfo* user = LoginUserInfo::GetInstance();
   head_->LoadHeadImage(user->GetPortraitUrl(), nullptr);
-  lb_name_->setText(QString::fromStdString(user->GetNickName()));
-  lb_place_->setText(QString::fromStdWString(
-      FormatTeacherPlace(user->GetCountry(), UTF8ToUTF16(user->GetProvince()))));
+  SetPlainText(lb_name_, QString::fromStdString(user->GetNickName()));
+  SetPlainText(lb_place_, QString::fromStdWString(FormatTeacherPlace(
+                              user->GetCountry(), UTF8ToUTF16(user->GetProvince()))));
   lb_sex_->setStyleSheet(QString::fromUtf8(user->gender != 0 ? kFemaleIcon : kMaleIcon));
-  lb_tel_->setText(QString::fromStdString(user->GetMobile()));
+  SetPlainText(lb_tel_, QString::fromStdString(user->GetMobile()));
   lb_time_->setText(QString::number(user->teachMinutes) + QStringLiteral("分钟"));
   lb_teas_->setText(QString::number(user->stuNumber) + QStringLiteral("位"));
 }

@@ -17,6 +17,7 @@
 #include "ui/common_blank_page.h"
 #include "ui/loading_page.h"
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ void BillDetailItemFormEx::SetBillInfo(BillItemInfo bill) {
   bill_ = std::move(bill);
   lb_time_->setText(FormatBillTime(bill_.gmtModify));
   lb_amount_->setText(FormatSignedFen(bill_.signedAmount));
-  lb_name_->setText(BillNameText(bill_));
-  lb_name_->setToolTip(lb_name_->text());
+  SetPlainText(lb_name_, BillNameText(bill_));
+  SetPlainToolTip(lb_name_, lb_name_->text());
   lb_status_->setText(BillStatusText(bill_.status));
 }
 

@@ -119,6 +119,11 @@ void ApiResult::SetMsg(const std::wstring& msg) {
   if (ApiResultData* r = MutableRecord()) r->msg = UTF16ToUTF8(msg);
 }
 
+void ApiResult::CutDataArray(unsigned maxItems) {
+  if (!record_ || !record_->data.isArray() || record_->data.size() <= maxItems) return;
+  if (ApiResultData* r = MutableRecord()) r->data.resize(maxItems);
+}
+
 void ParseApiResult(std::string body, ApiResult& result) {
   auto record = result.record_ ? std::make_shared<ApiResultData>(*result.record_)
                                : std::make_shared<ApiResultData>();

@@ -60,6 +60,9 @@ class ApiResult {
 
   void SetCode(int code);
   void SetMsg(const std::wstring& msg);
+  // Keeps at most the first maxItems elements of a "data" array (a page reply never
+  // holds more than the page asked for); any other "data" stays as it is.
+  void CutDataArray(unsigned maxItems);
 
  private:
   friend void ParseApiResult(std::string body, ApiResult& result);

@@ -17,6 +17,7 @@
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ MainTopBarFormEx::~MainTopBarFormEx() {
 }
 
 void MainTopBarFormEx::UpdateUserInfo(const QString& nickName, const std::string& portraitUrl) {
-  name_->setText(nickName);
+  SetPlainText(name_, nickName);
   if (!portraitUrl.empty()) head_->LoadHeadImage(portraitUrl, nullptr);
   popup_->UpdateUserInfo(nickName, portraitUrl);
 }

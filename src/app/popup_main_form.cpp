@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 #include "ui/window_compositing.h"
 
 PopupMainForm::PopupMainForm(QWidget* parent) : QWidget(parent) {
@@ -102,7 +103,7 @@ QPushButton* PopupMainForm::AddMenuRow(const QString& icon, const QString& text)
 }
 
 void PopupMainForm::UpdateUserInfo(const QString& nickName, const std::string& portraitUrl) {
-  name_->setText(nickName);
+  SetPlainText(name_, nickName);
   if (!portraitUrl.empty()) head_->LoadHeadImage(portraitUrl, nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "call/call_resources.h"
 #include "call/call_window.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 #include "ui/text_fitting.h"
 #include "ui_call_header.h"
 
@@ -140,7 +141,7 @@ void CallGifHeadFormEx::SetState(int newState) {
 
 void CallGifHeadFormEx::SetPeerName(const std::string& name) {
   peerName = name;
-  form->lb_call_name->setText(QString::fromStdString(peerName));
+  SetPlainText(form->lb_call_name, QString::fromStdString(peerName));
   SetElidedText(form->lb_call_name, kNameWidth);
 }
 

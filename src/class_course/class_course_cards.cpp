@@ -13,6 +13,7 @@
 #include "class_course/create/class_course_formatting.h"
 #include "class_course/qr_code_form_ex.h"
 #include "class_course/create/class_course_shell_hooks.h"
+#include "ui/plain_text.h"
 #include "ui/text_fitting.h"
 
 namespace {
@@ -171,12 +172,12 @@ void CourseManageInProgressItemFormEx::SetBriefInfo(const ClassCourseBriefInfo& 
   lb_txt_status->setText(running ? QString::fromUtf8("上课中") : QString::fromUtf8("下一课时"));
   lb_status->setProperty("running", running);
   Repolish(this);
-  lb_class_name->setText(QString::fromStdWString(info.title));
+  SetPlainText(lb_class_name, QString::fromStdWString(info.title));
   lb_age->setText(QString::fromUtf8("%1-%2岁").arg(info.minAge).arg(info.maxAge));
   lb_class_time->setText(CoursePeriodText(info.startTime, info.endTime));
   lb_price->setText(FormatFenAmount(info.totalAmount) + QString::fromUtf8("元"));
   lb_num->setText(QString::fromUtf8("共%1人购买").arg(info.intentNum));
-  lb_course_name->setText(QStringLiteral(" #") + QString::fromStdWString(info.courseItem.title));
+  SetPlainText(lb_course_name, QStringLiteral(" #") + QString::fromStdWString(info.courseItem.title));
   lb_course_time->setText(FormatCourseItemTime(static_cast<int64_t>(info.courseItem.startTime),
                                                static_cast<int64_t>(info.courseItem.endTime)));
 }
@@ -274,7 +275,7 @@ void ClassCardFormEx::SlotGotClassCourseShareInfo(unsigned int id) {
 
 void ClassCardFormEx::SetBriefInfo(const ClassCourseBriefInfo& info) {
   ClassCourseBaseItemForm::SetBriefInfo(info);
-  lb_class_name->setText(QString::fromStdWString(info.title));
+  SetPlainText(lb_class_name, QString::fromStdWString(info.title));
   lb_age->setText(QString::fromUtf8("%1-%2岁").arg(info.minAge).arg(info.maxAge));
   lb_class_time->setText(CoursePeriodText(info.startTime, info.endTime));
   lb_money->setText(FormatFenAmount(info.totalAmount));
@@ -294,7 +295,7 @@ void ClassCardEndFormEx::SetBriefInfo(const ClassCourseBriefInfo& info) {
   ClassCourseBaseItemForm::SetBriefInfo(info);
   status_ = info.status;
   lb_status->setText(status_ == 7 ? QString::fromUtf8("班课已取消") : QString::fromUtf8("班课已结束"));
-  lb_class_name->setText(QString::fromStdWString(info.title));
+  SetPlainText(lb_class_name, QString::fromStdWString(info.title));
   lb_age->setText(QString::fromUtf8("%1-%2岁").arg(info.minAge).arg(info.maxAge));
   lb_class_time->setText(CoursePeriodText(info.startTime, info.endTime));
   lb_money->setText(FormatFenAmount(info.totalAmount));

@@ -14,6 +14,7 @@
 #include "class_course/create/class_course_shell_hooks.h"
 #include "class_course/create/classcourse_dialog_msg_form_ex.h"
 #include "classroom/classroom_manager.h"
+#include "ui/plain_text.h"
 
 namespace {
 
@@ -240,13 +241,13 @@ void ClassDetailLeftFrameFormEx::SetDetailInfo(const ClassCourseDetailInfo& deta
     else if (detail.courseItem.phase == 1 || detail.courseItem.phase == 2)
       ShowLessonUnderway();
   }
-  lb_class_name->setText(QString::fromStdWString(detail.title));
+  SetPlainText(lb_class_name, QString::fromStdWString(detail.title));
   lb_age->setText(QString::fromUtf8("%1-%2岁").arg(detail.minAge).arg(detail.maxAge));
   lb_time->setText(MonthDay(detail.startTime) + QStringLiteral("-") + MonthDay(detail.endTime));
   lb_price->setText(FormatFenAmount(detail.totalAmount) + QString::fromUtf8("元"));
   lb_num->setText(QString::fromUtf8("%1人").arg(detail.intentNum));
   if (onScreen) {
-    lb_course_name->setText(QStringLiteral("#") + QString::fromStdWString(detail.courseItem.title));
+    SetPlainText(lb_course_name, QStringLiteral("#") + QString::fromStdWString(detail.courseItem.title));
     lb_course_time->setText(FormatCourseItemTime(static_cast<int64_t>(detail.courseItem.startTime),
                                                  static_cast<int64_t>(detail.courseItem.endTime)));
   }

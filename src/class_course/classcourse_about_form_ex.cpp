@@ -1,4 +1,5 @@
 #include "class_course/classcourse_about_form_ex.h"
+#include "ui/plain_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -104,8 +105,8 @@ ClasscourseAboutItemFormEx::ClasscourseAboutItemFormEx(QWidget* parent) : QWidge
 
 void ClasscourseAboutItemFormEx::SetQuestionAndAnswer(const std::wstring& question,
                                                       const std::wstring& answer) {
-  label_2->setText(QString::fromStdWString(question));
-  label_4->setText(QString::fromStdWString(answer));
+  SetPlainText(label_2, QString::fromStdWString(question));
+  SetPlainText(label_4, QString::fromStdWString(answer));
 }
 
 QString ClasscourseAboutItemFormEx::Question() const { return label_2->text(); }

@@ -9,6 +9,7 @@
 
 #include "class_course/class_course_detail_style.h"
 #include "class_course/create/class_course_formatting.h"
+#include "ui/plain_text.h"
 
 ClasscourseBalanceItemFormEx::ClasscourseBalanceItemFormEx(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ClasscourseBalanceItemForm"));
@@ -50,7 +51,7 @@ ClasscourseBalanceItemFormEx::ClasscourseBalanceItemFormEx(QWidget* parent) : QW
 
 void ClasscourseBalanceItemFormEx::SetData(int position, const ClassCourseBillItemInfo& item) {
   // Numbered by position: the service's own index is not what the teacher counts.
-  lb_lesson->setText(QString::fromUtf8("第%1讲 %2")
+  SetPlainText(lb_lesson, QString::fromUtf8("第%1讲 %2")
                          .arg(ToChineseNumeral(position + 1), QString::fromStdWString(item.title)));
   lb_money->setText(FormatFenAmount(item.money) + QString::fromUtf8("元"));
   lb_time->setText(FormatCourseItemTime(static_cast<int64_t>(item.startTime),

@@ -15,6 +15,7 @@
 #include "class_course/class_course_detail_style.h"
 #include "class_course/create/class_course_formatting.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 
 namespace {
 const wchar_t kHeadMask[] = L":/res/images/image_head/head_mask_circle.svg";
@@ -87,7 +88,7 @@ ClasscourseEvaItemFormEx::ClasscourseEvaItemFormEx(QWidget* parent) : QWidget(pa
 
 void ClasscourseEvaItemFormEx::SetData(const ClassCourseAppraiseItemInfo& info) {
   head_->LoadHeadImage(info.portraitUrl, nullptr);
-  lb_name->setText(QString::fromStdWString(info.name));
+  SetPlainText(lb_name, QString::fromStdWString(info.name));
   bar_stars->setValue(static_cast<int>(info.score * 100.0f / 5.0f));
   lb_score->setText(QString::asprintf("%.1f", static_cast<double>(info.score)) +
                     QString::fromUtf8("分"));
@@ -103,7 +104,7 @@ void ClasscourseEvaItemFormEx::SetData(const ClassCourseAppraiseItemInfo& info) 
     lb_time->clear();
   }
   // Fixed 18 px lines: the comment is plain text in a fixed-height box.
-  ted_comment->setText(QString::fromStdWString(info.comment));
+  ted_comment->setPlainText(BoundShownText(QString::fromStdWString(info.comment)));
 }
 
 ClasscourseEvalFormEx::ClasscourseEvalFormEx(uint32_t lessonId, QWidget* parent)

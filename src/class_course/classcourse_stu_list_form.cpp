@@ -15,6 +15,7 @@
 #include "common/base_session_info.h"
 #include "homepage/dictionary_manager.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 
 namespace {
 const wchar_t kHeadMask[] = L":/res/images/image_head/head_mask_circle.svg";
@@ -69,8 +70,8 @@ ClasscourseStuItemFormEx::ClasscourseStuItemFormEx(QWidget* parent) : QWidget(pa
 
 void ClasscourseStuItemFormEx::SetData(int position, const ClassCourseIntentStudentInfo& info) {
   lb_number->setText(QString::number(position + 1));
-  lb_name->setText(QString::fromStdWString(info.name));
-  lb_province->setText(QString::fromStdWString(
+  SetPlainText(lb_name, QString::fromStdWString(info.name));
+  SetPlainText(lb_province, QString::fromStdWString(
       ContentItemCache::Instance().GetItemContent(kContentProvince, info.provinceId)));
   const QDateTime joined = LocalTimeOfSeconds(static_cast<int64_t>(info.gmtJoin));
   lb_time->setText(QString::asprintf("%02d", joined.date().month()) + QString::fromUtf8("月") +

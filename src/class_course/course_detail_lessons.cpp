@@ -14,6 +14,7 @@
 #include "class_course/create/class_course_formatting.h"
 #include "class_course/create/class_course_shell_hooks.h"
 #include "ui/flow_layout.h"
+#include "ui/plain_text.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ CourseClarifyFormEx::CourseClarifyFormEx(QWidget* parent) : QWidget(parent) {
 }
 
 void CourseClarifyFormEx::SetDescription(const std::wstring& text) {
-  lb_desc->setText(QString::fromStdWString(text));
+  SetPlainText(lb_desc, QString::fromStdWString(text));
 }
 
 QString CourseClarifyFormEx::Description() const { return lb_desc->text(); }
@@ -84,8 +85,8 @@ CourseListItemFormEx::CourseListItemFormEx(QWidget* parent) : QWidget(parent) {
 void CourseListItemFormEx::SetData(int position, const ClassCourseItemInfo& lesson) {
   lessonId_ = lesson.id;
   lb_number->setText(QString::fromUtf8("第%1讲").arg(ToChineseNumeral(position + 1)));
-  lb_title->setText(QString::fromStdWString(lesson.title));
-  lb_title->setToolTip(lb_title->text());
+  SetPlainText(lb_title, QString::fromStdWString(lesson.title));
+  SetPlainToolTip(lb_title, lb_title->text());
   lb_time->setText(FormatCourseItemTime(static_cast<int64_t>(lesson.startTime),
                                         static_cast<int64_t>(lesson.endTime)));
   switch (lesson.phase) {

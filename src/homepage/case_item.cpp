@@ -14,6 +14,7 @@
 #include "login/login_user_info.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/hover_label.h"
+#include "ui/plain_text.h"
 #include "ui/s_toast.h"
 #include "ui/style_paint.h"
 #include "ui/text_fitting.h"
@@ -157,17 +158,17 @@ void CaseItem::SetCaseInfo(const StudentCaseInfo& info) {
   demandId_ = info.id;
   remark_ = info.comment;
   head_->LoadHeadImage(info.portraiUrl, nullptr);
-  name_->setText(QString::fromStdWString(info.parentName));
-  region_->setText(QString::fromStdWString(info.parentProvince));
+  SetPlainText(name_, QString::fromStdWString(info.parentName));
+  SetPlainText(region_, QString::fromStdWString(info.parentProvince));
   count_->setText(QString::number(info.pickCount));
-  price_->setText(QString::fromStdString(info.priceMin) + QStringLiteral("~") +
-                  QString::fromStdString(info.priceMax) + QStringLiteral("元/分钟"));
+  SetPlainText(price_, QString::fromStdString(info.priceMin) + QStringLiteral("~") +
+                           QString::fromStdString(info.priceMax) + QStringLiteral("元/分钟"));
   if (!remark_.empty() && remark_ != L"\n")
-    remarkLabel_->setText(ElideTextByWidth(remark_, 0, 13, 150, false));
+    SetPlainText(remarkLabel_, ElideTextByWidth(remark_, 0, 13, 150, false));
   else
     remarkLabel_->setText(QStringLiteral("无"));
-  age_->setText(QString::fromStdWString(UTF8ToUTF16(info.age)));
-  subject_->setText(QString::fromStdWString(info.subject));
+  SetPlainText(age_, QString::fromStdWString(UTF8ToUTF16(info.age)));
+  SetPlainText(subject_, QString::fromStdWString(info.subject));
   if (info.isPicked)
     SetButton(QStringLiteral("已抢单"), false);
   else

@@ -1,5 +1,7 @@
 #include "homepage/case_manager.h"
 
+#include <algorithm>
+
 #include "api/api_caller.h"
 #include "api/endpoint_table.h"
 #include "base/base_thread_manager.h"
@@ -35,11 +37,12 @@ StudentCaseInfo ReadDemand(const Json::Value& element) {
 
 }  // namespace
 
-StudentCaseInfoMap CaseManager::ReadDemandPage(const ApiResult& result) {
+StudentCaseInfoMap CaseManager::ReadDemandPage(const ApiResult& result, int limit) {
   StudentCaseInfoMap demands;
   const Json::Value& data = result.GetData();
-  if (result.GetCode() != 0 || !data.isArray()) return demands;
-  for (Json::ArrayIndex i = 0; i < data.size() && i < kMaxDemandsPerReply; ++i) {
+  if (result.GetCode() != 0 || !data.isArray() || limit <= 0) return demands;
+  const Json::ArrayIndex most = std::min(static_cast<Json::ArrayIndex>(limit), kMaxDemandsPerReply);
+  for (Json::ArrayIndex i = 0; i < data.size() && i < most; ++i) {
     if (!data[i].isObject()) continue;
     StudentCaseInfo info = ReadDemand(data[i]);
     demands.emplace(info.id, std::move(info));
@@ -51,12 +54,12 @@ void CaseManager::RequestDemandPage(int start, int limit, PageCallback callback)
   ApiCaller caller;
   caller.AsyncGet(PATH_DEMAND_STATUS_PAGE,
                   {{"status", "0"}, {"start", std::to_string(start)}, {"limit", std::to_string(limit)}},
-                  [callback](ApiResult result) {
+                  [callback, limit](ApiResult result) {
                     const int code = result.GetCode();
                     const std::wstring message = UTF8ToUTF16(result.GetMsg());
                     if (code != 0)
                       LOG(4, L"Get Case List Failed: {0}, msg: {1}") << std::to_wstring(code) << message;
-                    StudentCaseInfoMap demands = ReadDemandPage(result);
+                    StudentCaseInfoMap demands = ReadDemandPage(result, limit);
                     if (callback) callback(code, message, std::move(demands));
                   },
                   false);

@@ -33,7 +33,8 @@ class CaseManager : public QObject, public nbase::SupportWeakCallback {
   static void RequestDemandPage(int start, int limit, PageCallback callback);
   static void RequestPickDemand(int64_t demandId, PickCallback callback);
   // The page reply's demands by id, the first of a repeated id kept.
-  static StudentCaseInfoMap ReadDemandPage(const ApiResult& result);
+  // At most `limit` demands (the page's size) are read, never more than a page could hold.
+  static StudentCaseInfoMap ReadDemandPage(const ApiResult& result, int limit = kPageSize);
 
   void ClearCache();
   // Stops the poll and loads the first page.

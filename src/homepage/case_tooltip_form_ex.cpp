@@ -7,6 +7,7 @@
 
 #include "homepage/case_style.h"
 #include "ui/text_fitting.h"
+#include "ui/plain_text.h"
 
 namespace {
 CaseTooltipFormEx*& Instance() {
@@ -68,9 +69,10 @@ int CaseTooltipFormEx::WrapTextToWidth(QString& text, int margin, int pixelSize,
 void CaseTooltipFormEx::SetTooltipText(QString& text) {
   CaseTooltipFormEx* tooltip = Instance();
   if (!tooltip) return;
+  text = BoundShownText(text, kMaxToolTipUnits);
   const int width = WrapTextToWidth(text, 14, 13, 286);
   tooltip->label_->setFixedWidth(width);
-  tooltip->label_->setText(text);
+  SetPlainText(tooltip->label_, text);
   tooltip->label_->adjustSize();
   tooltip->setFixedSize(tooltip->label_->size());
 }

@@ -17,6 +17,7 @@
 #include "homepage/case_style.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 #include "ui/s_toast.h"
 #include "ui/text_fitting.h"
 #include "ui/window_compositing.h"
@@ -210,7 +211,7 @@ void EvaluateFormEx::Build() {
 
 void EvaluateFormEx::SetAppraiseInfo(const AppraiseFormInfo& info) {
   info_ = info;
-  name_->setText(QString::fromStdString(info.studentName));
+  SetPlainText(name_, QString::fromStdString(info.studentName));
   income_->setText(QString::fromStdString(AbsAmountText(info.income)) + tr("COMMON_YUAN"));
   head_->LoadHeadImage(info.studentPortrait, nullptr);
 }

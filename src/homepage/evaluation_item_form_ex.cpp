@@ -13,6 +13,7 @@
 #include "base/utf_util.h"
 #include "homepage/homepage_style.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 #include "ui/text_fitting.h"
 
@@ -67,15 +68,18 @@ EvaluationItemFormEx::EvaluationItemFormEx(QWidget* parent) : QWidget(parent) {
 }
 
 void EvaluationItemFormEx::SetInfo(const EvaluateDetail& info) {
-  name_->setText(ElideTextByWidth(info.studentName, 0, 13, 160, false));
-  QString comment = QString::fromStdWString(UTF8ToUTF16(info.comment));
+  SetPlainText(name_, ElideTextByWidth(info.studentName, 0, 13, 160, false));
+  QString comment = BoundShownText(QString::fromStdWString(UTF8ToUTF16(info.comment)));
   if (compact_) {
-    comment_->setText(comment);
+    SetPlainText(comment_, comment);
     SetElidedText(comment_, 320);
   } else {
     WrapTextByWidth(comment, 0, 13, 346);
-    comment.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
-    comment_->setText(QStringLiteral("<p style='line-height:20px'>") + comment +
+    // The frame is the program's own; the comment inside it is escaped, line breaks
+    // included (the wrapping added some, so the bound leaves them room).
+    comment_->setTextFormat(Qt::RichText);
+    comment_->setText(QStringLiteral("<p style='line-height:20px'>") +
+                      PlainTextHtml(comment, 2 * kMaxShownTextUnits) +
                       QStringLiteral("</p>"));
   }
   stars_->setValue(StarValue(info.score));
@@ -140,9 +144,9 @@ AllEvaItemFormEx::AllEvaItemFormEx(QWidget* parent) : QWidget(parent) {
 
 void AllEvaItemFormEx::SetInfo(EvaluateDetail info) {
   head_->LoadHeadImage(info.studentPortrait, nullptr);
-  name_->setText(QString::fromStdWString(info.studentName));
+  SetPlainText(name_, QString::fromStdWString(info.studentName));
   SetElidedText(name_, 90);
-  comment_->setText(QString::fromStdWString(UTF8ToUTF16(info.comment)));
+  SetPlainText(comment_, QString::fromStdWString(UTF8ToUTF16(info.comment)));
   date_->setText(QString::fromStdWString(EvaluationTimeText(info.rateTime)));
   stars_->setValue(StarValue(info.score));
 }

@@ -45,12 +45,14 @@ void HomepageManager::RequestAppraiseList(const std::string& teacherId, int page
                    {"pageSize", IntToString(pageSize)},
                    {"rateLevel", rateLevel},
                    {"rateType", "appraise"}};
+  const Json::ArrayIndex maxItems = pageSize > 0 ? static_cast<Json::ArrayIndex>(pageSize) : 0;
   ApiCaller().AsyncGet(PATH_COURSE_APPRAISE, params,
-                       [callback](ApiResult result) {
+                       [callback, maxItems](ApiResult result) {
                          std::vector<EvaluateDetail> list;
                          std::wstring message;
+                         // A page holds at most the page asked for.
                          if (result.IsSuccess())
-                           list = ReadEvaluateList(result.GetData());
+                           list = ReadEvaluateList(result.GetData(), maxItems);
                          else
                            message = UTF8ToUTF16(result.GetMsg());
                          if (callback) callback(result.GetCode(), message, std::move(list));

@@ -51,10 +51,10 @@ PeerExtInfo ReadTeacherDetail(const Json::Value& data, int64_t teacherId) {
   return info;
 }
 
-std::vector<EvaluateDetail> ReadEvaluateList(const Json::Value& data) {
+std::vector<EvaluateDetail> ReadEvaluateList(const Json::Value& data, Json::ArrayIndex maxItems) {
   std::vector<EvaluateDetail> out;
   if (!data.isArray()) return out;
-  for (Json::ArrayIndex i = 0; i < BoundedSize(data); ++i) {
+  for (Json::ArrayIndex i = 0; i < BoundedSize(data) && i < maxItems; ++i) {
     const Json::Value& e = data[i];
     EvaluateDetail d;
     d.rateTime = GetInt64(e, "rateTime");

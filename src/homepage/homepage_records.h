@@ -18,7 +18,9 @@ constexpr Json::ArrayIndex kMaxHomepageListItems = 1000;
 // The teacher's detail. The user id is the requested one, whatever the reply says;
 // "longCoursePrice" arrives in fen and is kept in yuan.
 PeerExtInfo ReadTeacherDetail(const Json::Value& data, int64_t teacherId);
-std::vector<EvaluateDetail> ReadEvaluateList(const Json::Value& data);
+// At most maxItems (a page's size) evaluations, never more than kMaxHomepageListItems.
+std::vector<EvaluateDetail> ReadEvaluateList(const Json::Value& data,
+                                             Json::ArrayIndex maxItems = kMaxHomepageListItems);
 // The statistics of the first entry whose "teacherId" text equals teacherId.
 BaseEvaluationInfo ReadAppraiseStats(const Json::Value& data, const std::string& teacherId);
 SuccessCaseInfomationVec ReadSuccessCases(const Json::Value& data);

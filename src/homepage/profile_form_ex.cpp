@@ -7,6 +7,7 @@
 
 #include "homepage/homepage_style.h"
 #include "ui/flow_layout.h"
+#include "ui/plain_text.h"
 
 namespace {
 QString T(const char* key) { return QCoreApplication::translate("ProfileForm", key); }
@@ -41,7 +42,8 @@ void ProfileFormEx::SetTags(std::vector<std::wstring> tags) {
   tagFlow_ = new FlowLayout(0, 0, 12);
   tagArea_->addLayout(tagFlow_);
   for (const std::wstring& tag : tags) {
-    auto* label = NewNamedLabel(card_, "label_tags", QString::fromStdWString(tag));
+    auto* label = NewNamedLabel(card_, "label_tags");
+    SetPlainText(label, QString::fromStdWString(tag));
     label->setMaximumWidth(648);
     label->setFixedHeight(24);
     label->adjustSize();
@@ -56,8 +58,10 @@ void ProfileFormEx::SetIntroduce(std::wstring text) {
   if (!text.empty()) {
     introduce_->setWordWrap(true);
     introduce_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The introduction is the teacher's own markup: its inline tags show, nothing in
+    // it can name a resource.
     introduce_->setText(QStringLiteral("<p style='line-height:20px'>") +
-                        QString::fromStdWString(text) + QStringLiteral("</p>"));
+                        InlineMarkupHtml(QString::fromStdWString(text)) + QStringLiteral("</p>"));
   } else {
     introduce_->setText(T("PROFILE_FORM_LB_BLANK"));
     introduce_->setAlignment(Qt::AlignCenter);

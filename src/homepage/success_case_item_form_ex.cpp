@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "homepage/homepage_style.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
 namespace {
@@ -41,12 +42,14 @@ SuccessCaseItemFormEx::SuccessCaseItemFormEx(QWidget* parent) : QWidget(parent) 
 }
 
 void SuccessCaseItemFormEx::SetInfo(const SuccessCaseInfomation& info) {
-  title_->setText(QString::fromStdWString(info.title));
-  date_->setText(QString::fromStdWString(info.date));
+  SetPlainText(title_, QString::fromStdWString(info.title));
+  SetPlainText(date_, QString::fromStdWString(info.date));
   if (!info.content.empty()) {
     text_->setWordWrap(true);
+    // The frame is the program's own; the case's text inside it is escaped.
+    text_->setTextFormat(Qt::RichText);
     text_->setText(QStringLiteral("<p style='line-height:20px'>") +
-                   QString::fromStdWString(info.content) + QStringLiteral("</p>"));
+                   PlainTextHtml(QString::fromStdWString(info.content)) + QStringLiteral("</p>"));
     dotted_->show();
   } else {
     text_->setText(QString());

@@ -13,6 +13,7 @@
 #include "homepage/teach_age_items.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
 namespace {
@@ -91,13 +92,13 @@ TeacherInfoFormEx::TeacherInfoFormEx(QWidget* parent) : QWidget(parent) {
 
 void TeacherInfoFormEx::SetInfo(const PeerExtInfo& info) {
   hide();
-  name_->setText(QString::fromStdString(info.name));
-  rank_->setText(QString::fromStdString(info.rank));
+  SetPlainText(name_, QString::fromStdString(info.name));
+  SetPlainText(rank_, QString::fromStdString(info.rank));
   score_->setText(QString::number(info.score, 'f', 2));
-  chessType_->setText(QString::fromStdWString(info.chessType));
+  SetPlainText(chessType_, QString::fromStdWString(info.chessType));
   const std::wstring age = TeachAgeItemText(info.teachAge);
-  teachAge_->setText(age.empty() ? QString::number(info.teachAge) + T("COMMON_YEAR")
-                                 : QString::fromStdWString(age));
+  SetPlainText(teachAge_, age.empty() ? QString::number(info.teachAge) + T("COMMON_YEAR")
+                                       : QString::fromStdWString(age));
   students_->setText(QString::number(info.stuNumber) + T("COMMON_PEOPLE"));
   minutes_->setText(QString::number(info.teachMinites) + T("COMMON_MINUTES"));
   const double price = LongCoursePrice(info);

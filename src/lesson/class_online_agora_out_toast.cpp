@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "base/base_thread_manager.h"
+#include "ui/plain_text.h"
 #include "ui_class_online_agora_out.h"
 
 // Q_INIT_RESOURCE must be called outside any namespace.
@@ -54,7 +55,7 @@ void ClassOnlineAgoraOutToast::InitLoadingIcon() {
   ui_->lb_icon->setStyle(ui_->lb_icon->style());
 }
 
-void ClassOnlineAgoraOutToast::SetTipText(const QString& text) { ui_->lb_text->setText(text); }
+void ClassOnlineAgoraOutToast::SetTipText(const QString& text) { SetPlainText(ui_->lb_text, text); }
 
 void ClassOnlineAgoraOutToast::SetDisconnectedText(int side) {
   if (side == 0)

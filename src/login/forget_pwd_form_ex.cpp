@@ -3,6 +3,7 @@
 #include "login/login_api.h"
 #include "login/login_form_ex.h"
 #include "ui/c_line_edit.h"
+#include "ui/plain_text.h"
 #include "ui_forget_pwd_form.h"
 
 namespace {
@@ -160,7 +161,7 @@ void ForgetPwdFormEx::SlotShowMsg(std::wstring message) {
     ui->lb_tips->hide();
     ui->lb_tips->setText(QString());
   } else {
-    ui->lb_tips->setText(QString::fromStdWString(message));
+    SetPlainText(ui->lb_tips, QString::fromStdWString(message));
     ui->lb_tips->show();
   }
 }

@@ -12,6 +12,7 @@
 #include "login/update_manager.h"
 #include "ui/after_first_paint.h"
 #include "ui/c_line_edit.h"
+#include "ui/plain_text.h"
 #include "ui_login_form.h"
 
 namespace {
@@ -205,7 +206,7 @@ void LoginFormEx::SlotLogin() {
 
 void LoginFormEx::SlotSetErrorInfo(QString message) {
   ui->lb_tips->show();
-  ui->lb_tips->setText(message);
+  SetPlainText(ui->lb_tips, message);
   // A stale token must not ride along with later requests.
   LoginUserInfo* info = LoginUserInfo::GetInstance();
   SetAuthValue("");
@@ -227,7 +228,7 @@ void LoginFormEx::SlotShowMsg(std::wstring message) {
   // A locked login says why; the button stays as the version check left it.
   if (message.empty()) return;
   ui->lb_tips->show();
-  ui->lb_tips->setText(QString::fromStdWString(message));
+  SetPlainText(ui->lb_tips, QString::fromStdWString(message));
   SetTipStyle("lb_text_105");
 }
 

@@ -19,6 +19,7 @@
 #include "common/app_data_folder.h"
 #include "common/unzip_to_folder.h"
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 #include "ui/s_toast.h"
 #include "ui/text_fitting.h"
 #include "ui/window_compositing.h"
@@ -69,13 +70,13 @@ void UpdateFormEx::OnInitWindow() {
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   InitUi();
   ConnectSignals();
-  lb_comment->setText(QString::fromStdString(info_.comment));
+  SetPlainText(lb_comment, QString::fromStdString(info_.comment));
   info_.version = CleanVersion(info_.version);
   std::string notes;
   for (const auto& line : info_.updateLog) notes += line + "\n";
-  lb_log->setText(QString::fromStdString(notes));
-  lb_update_num->setText(QString::fromStdString(info_.version));
-  lb_for_windows_update_num->setText("for Windows " + QString::fromStdString(info_.version));
+  SetPlainText(lb_log, QString::fromStdString(notes));
+  SetPlainText(lb_update_num, QString::fromStdString(info_.version));
+  SetPlainText(lb_for_windows_update_num, "for Windows " + QString::fromStdString(info_.version));
 }
 
 void UpdateFormEx::InitUi() {

@@ -10,6 +10,7 @@
 #include "common/base_session_info.h"
 #include "my_student/my_student_shell_hooks.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 
 namespace {
 QString T(const char* text) { return QCoreApplication::translate("MyStudent", text); }
@@ -77,7 +78,7 @@ AddressListTeamItemFormEx::AddressListTeamItemFormEx(QWidget* parent) : QWidget(
 }
 
 void AddressListTeamItemFormEx::SetTeamInfo(const TeamItemInfo& info) {
-  name_->setText(QString::fromStdWString(info.name) + "(" + QString::number(info.memberCount) +
+  SetPlainText(name_, QString::fromStdWString(info.name) + "(" + QString::number(info.memberCount) +
                  ")");
   classTime_->clear();
   LoadHead(info.icon);

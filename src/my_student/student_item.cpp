@@ -16,6 +16,7 @@
 #include "my_student/student_actions.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 
 namespace {
 QString T(const char* text) { return QCoreApplication::translate("MyStudent", text); }
@@ -171,15 +172,16 @@ StudentItem::StudentItem(QWidget* parent) : QWidget(parent) {
 
 void StudentItem::SetStudentInfo(PeerInfo info) {
   info_ = std::move(info);
-  name_->setText(StudentDisplayName(info_));
-  info_label_->setText(StudentAgeRegionText(info_));
+  SetPlainText(name_, StudentDisplayName(info_));
+  SetPlainText(info_label_, StudentAgeRegionText(info_));
   price_->setText(QString::asprintf("%.1f", info_.priceOnline) + T("元/分钟"));
   if (info_.remark.empty()) {
     remarkLine1_->setText(T("无"));
   } else {
-    remarkLine1_->setText(QFontMetrics(remarkLine1_->font())
-                              .elidedText(QString::fromStdString(info_.remark), Qt::ElideRight,
-                                          kRemarkWidth));
+    SetPlainText(remarkLine1_,
+                 QFontMetrics(remarkLine1_->font())
+                     .elidedText(BoundShownText(QString::fromStdString(info_.remark)),
+                                 Qt::ElideRight, kRemarkWidth));
   }
   if (info_.trialBalance != 0) {
     remainTime1_->setText(QString::number(info_.trialBalance) + T("分钟"));
@@ -251,7 +253,7 @@ void StudentItem::SlotOnModifyRemarkNameEnd(qint64 studentId, int code, std::wst
     return;
   }
   info_.imRemarkName = remarkName;
-  name_->setText(QString::fromStdString(remarkName));
+  SetPlainText(name_, QString::fromStdString(remarkName));
 }
 
 void StudentItem::focusInEvent(QFocusEvent* event) {

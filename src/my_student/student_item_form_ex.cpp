@@ -10,6 +10,7 @@
 
 #include "my_student/student_actions.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 
 namespace {
 QString T(const char* text) { return QCoreApplication::translate("MyStudent", text); }
@@ -123,9 +124,9 @@ StudentItemFormEx::StudentItemFormEx(QWidget* parent) : QWidget(parent) {
 
 void StudentItemFormEx::SetStudentInfo(PeerInfo info) {
   info_ = std::move(info);
-  name_->setText(StudentDisplayName(info_));
-  nickName_->setText(QString::fromStdString(info_.name));
-  info_label_->setText(StudentAgeRegionText(info_));
+  SetPlainText(name_, StudentDisplayName(info_));
+  SetPlainText(nickName_, QString::fromStdString(info_.name));
+  SetPlainText(info_label_, StudentAgeRegionText(info_));
   price_->setText(QString::asprintf("%.1f", info_.priceOnline) + T("元"));
   const bool trial = info_.trialBalance != 0;
   if (trial) remainTime1_->setText(QString::number(info_.trialBalance) + T("分钟"));

@@ -16,6 +16,7 @@
 #include "setting/service_protocol_form_ex.h"
 #include "setting/setting_style.h"
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
 namespace {
@@ -154,8 +155,8 @@ void AboutFormEx::SlotDealResult(int code, std::wstring msg, std::string tel, st
     ShowMsgBox(msg, L"提示", 3);
     return;
   }
-  lb_tel_->setText(QString::fromStdString(FormatServiceTel(tel)));
-  lb_servtime_->setText(QString::fromStdString(time));
+  SetPlainText(lb_tel_, QString::fromStdString(FormatServiceTel(tel)));
+  SetPlainText(lb_servtime_, QString::fromStdString(time));
 }
 
 void AboutFormEx::SlotCallFeedback() { ShowFeedbackForm(); }

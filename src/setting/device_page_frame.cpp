@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "setting/device_page_settings.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
 namespace {
@@ -102,7 +103,7 @@ QLabel* AddDeviceBlock(QVBoxLayout* column, QWidget* page, const char* name, con
 }
 
 void DevicePageFrame::SetServiceTel(const std::wstring& text) {
-  lb_service->setText(QString::fromStdWString(text));
+  SetPlainText(lb_service, QString::fromStdWString(text));
 }
 
 void DevicePageFrame::HideOkAndService(bool hide) {

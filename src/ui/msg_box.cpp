@@ -1,4 +1,5 @@
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,8 +98,8 @@ MsgBox::~MsgBox() { delete ui_; }
 
 void MsgBox::SetContent(const QString& title, const QString& text, const QString& ok_text,
                         const QString& cancel_text, bool show_close) {
-  ui_->lb_title->setText(title);
-  ui_->lab_msg->setText(text);
+  SetPlainText(ui_->lb_title, title);
+  SetPlainText(ui_->lab_msg, text);
   FitToMessage();
   if (!ok_text.isEmpty()) ui_->btn_ok->setText(ok_text);
   if (!cancel_text.isEmpty()) {

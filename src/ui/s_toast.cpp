@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 #include "ui/screen_fit.h"
 #include "ui/style_paint.h"
 #include "ui/window_compositing.h"
@@ -39,6 +40,8 @@ SToast::SToast(QWidget* parent) : QWidget(parent) {
   label_->setAlignment(Qt::AlignCenter);
   label_->adjustSize();
   label_->setWordWrap(true);
+  // Messages carry the service's words too: never read as markup.
+  label_->setTextFormat(Qt::PlainText);
   label_->setMargin(16);
 
   inner_layout_ = new QVBoxLayout;
@@ -76,7 +79,7 @@ void SToast::setMessageVDuration(const QString& message, int stay_ms) {
 
 void SToast::setMessageVDuration(const QString& message, int stay_ms, const QWidget* anchor) {
   show();
-  message_ = message;
+  message_ = BoundShownText(message, kMaxMessageUnits);
   FitToMessage();
   stay_time_ = stay_ms;
   // A message that arrives during the fade-out fades back in from where the
@@ -130,7 +133,7 @@ void SToast::FitToMessage() {
       }
     }
     label_->setText(message_.left(fits) + QChar(0x2026));
-    label_->setToolTip(message_);
+    label_->setToolTip(PlainToolTip(message_, kMaxMessageUnits));
   }
   const int label_height = label_->heightForWidth(width);
   label_->setFixedSize(width, label_height);

@@ -26,6 +26,8 @@ class SToast : public QWidget {
   static constexpr int kDefaultStayMs = 2500;
   static constexpr int kWidth = 500;
   static constexpr int kHeight = 90;
+  // The longest message kept (and shown whole as the tooltip of a cut one).
+  static constexpr int kMaxMessageUnits = 16384;
   static constexpr int kPanelRadius = 20;
   static constexpr double kShownOpacity = 0.8;
   static constexpr int kFadeMs = 1500;

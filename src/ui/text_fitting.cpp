@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
 namespace {
@@ -91,7 +92,8 @@ int WrapTextByWidthContinuous(QString& text, int margin, int pixel_size, int max
 
 QString ElideTextByWidth(const std::wstring& text, int margin, int pixel_size, int width,
                          bool bold) {
-  const QString source = QString::fromStdWString(text);
+  // Bounded first: the characters are split out before any is measured.
+  const QString source = BoundShownText(QString::fromStdWString(text));
   const QFontMetrics metrics(MeasuringFont(pixel_size, bold));
   const QString dots = QStringLiteral("...");
   const int available = width - (margin + 8);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "account/account_api.h"
 #include "account/account_controller.h"
@@ -143,6 +145,33 @@ TEST_F(AccountApiTest, ControllerPublishesEachReplyOnTheUiThread) {
   std::vector<std::string> queries = BillQueries();
   std::sort(queries.begin(), queries.end());
   EXPECT_EQ(queries, (std::vector<std::string>{"0/10", "30/10"}));
+}
+
+// A bill reply is never trusted beyond the page asked for, on either path.
+TEST_F(AccountApiTest, BillPagesKeepNoMoreThanThePageAsked) {
+  std::string bills = R"({"code":0,"msg":"","data":[)";
+  for (int i = 0; i < 5000; ++i) bills += std::string(i ? "," : "") + R"({"title":"账单","status":"payed"})";
+  bills += "]}";
+  ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=/trade/external/bill/query&kind=body", bills)
+                .status,
+            200);
+  auto got = std::make_shared<std::vector<BillItemInfo>>();
+  auto code = std::make_shared<int>(-99);
+  RequestBillQuery(0, 20, [got, code](int rc, std::wstring, std::vector<BillItemInfo> list) {
+    *code = rc;
+    *got = std::move(list);
+  });
+  ASSERT_TRUE(WaitUntil([&] { return *code != -99; }));
+  EXPECT_EQ(got->size(), 20u);
+
+  std::vector<size_t> heard;
+  BillListObserver observer;
+  observer.onBillList = [&heard](std::vector<BillItemInfo> list) { heard.push_back(list.size()); };
+  const int id = BillListNotifier::GetInstance()->AddObserver(observer);
+  AccountController::GetInstance()->RequestBillList(0, 10);
+  ASSERT_TRUE(WaitUntil([&] { return !heard.empty(); }));
+  BillListNotifier::GetInstance()->RemoveObserver(id);
+  EXPECT_EQ(heard, std::vector<size_t>{10});
 }
 
 }  // namespace

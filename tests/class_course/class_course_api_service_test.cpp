@@ -2,8 +2,13 @@
 // (verbs, paths, fields) and what each callback gets from the double's replies.
 #include <gtest/gtest.h>
 
+#include <json/json.h>
+
+#include <string>
+
 #include "api/endpoint_table.h"
 #include "class_course/create/api_class_course.h"
+#include "class_course/create/class_course_json.h"
 #include "class_course_service_suite.h"
 
 namespace {
@@ -62,6 +67,58 @@ TEST_F(ClassCourseApiTest, PageReplyWithoutAnArrayIsAnEmptySuccess) {
     EXPECT_TRUE(has);
     EXPECT_TRUE(list.empty());
   }
+}
+
+// A reply is never trusted beyond the page asked for: 20,000 courses for a page of ten
+// give ten, the first ten in the reply's order; a detail keeps at most what its page
+// shows of its lessons, students, evaluations and incomes.
+TEST_F(ClassCourseApiTest, PagesAndDetailsKeepNoMoreThanThePageShows) {
+  Json::Value courses(Json::arrayValue);
+  for (int i = 0; i < 20000; ++i) {
+    Json::Value course;
+    course["courseId"] = 100000 + i;
+    course["title"] = "班" + std::to_string(i);
+    courses.append(course);
+  }
+  Json::Value reply;
+  reply["code"] = 0;
+  reply["msg"] = "";
+  reply["data"]["data"] = courses;
+  ASSERT_EQ(Service().Fetch("POST", std::string("/__test/fault?path=") + PATH_COURSE_PLAN_LIST +
+                                        "&kind=body", Json::FastWriter().write(reply)).status, 200);
+  for (int pageSize : {10, 1, 0}) {
+    ReplyAnswer<ClassCourseList> page;
+    GetClassCoursePage("ing", 0, pageSize, page.Callback());
+    const auto [ok, msg, has, list] = page.Wait();
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(list.size(), static_cast<size_t>(pageSize));
+    if (pageSize > 0) EXPECT_EQ(list.front().courseId, 100000u);
+    if (pageSize > 0) EXPECT_EQ(list.back().courseId, 100000u + pageSize - 1);
+  }
+
+  Json::Value detail;
+  for (int i = 0; i < 3000; ++i) {
+    Json::Value lesson;
+    lesson["id"] = i + 1;
+    lesson["title"] = "第" + std::to_string(i + 1) + "讲";
+    detail["itemList"].append(lesson);
+    detail["courseItemList"].append(lesson);
+    detail["appraiseInfos"].append(Json::Value(Json::objectValue));
+    detail["intentStuViewList"].append(Json::Value(Json::objectValue));
+  }
+  ClassCourseDetailInfo info;
+  info.FromJson(detail);
+  ASSERT_EQ(info.itemList.size(), class_course_json::kMaxDetailListItems);
+  EXPECT_EQ(info.itemList.back().id, class_course_json::kMaxDetailListItems);
+  ClassCourseBillInfo bill;
+  bill.FromJson(detail);
+  EXPECT_EQ(bill.courseItemList.size(), class_course_json::kMaxDetailListItems);
+  ClassCourseAppraiseInfo appraisals;
+  appraisals.FromJson(detail);
+  EXPECT_EQ(appraisals.appraiseInfos.size(), class_course_json::kMaxDetailListItems);
+  ClassCourseIntentInfo students;
+  students.FromJson(detail);
+  EXPECT_EQ(students.intentStuViewList.size(), class_course_json::kMaxDetailListItems);
 }
 
 TEST_F(ClassCourseApiTest, DetailBillStudentsAndEvaluationsOfACourse) {

@@ -16,6 +16,10 @@
 //   reloaded as cancelled;
 //   opens the main window's user menu, clicks its log-out entry, answers the exit
 //   question and lets the program exit in order.
+// With KMV_CLASS_COURSE_SCENARIO=hostile the service is a hostile one (the test sets its
+// replies): the teacher opens "班课管理", reads the cards of the first list (their count,
+// how each title shows) and the longest stall of the UI thread since the click, then
+// logs out.
 // Every wait is for a state, with a generous bound: a step that does not come within it
 // ends the run with a "failed <what>" line.
 #include <QAbstractItemView>
@@ -30,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <string>
 
 #include "app/main_shadow_form_ex.h"
@@ -114,6 +119,7 @@ bool ChooseWithKeys(ComboBoxEx* combo, const QString& text) {
 class ClassCourseRun {
  public:
   void Start() {
+    hostile_ = qgetenv("KMV_CLASS_COURSE_SCENARIO") == "hostile";
     timer_ = new QTimer(qApp);
     QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
     clock_.start();
@@ -124,6 +130,7 @@ class ClassCourseRun {
   enum Stage {
     kSignIn,
     kSignedIn,
+    kHostileList,
     kPageShown,
     kWizardOpen,
     kPressNext,
@@ -247,11 +254,35 @@ class ClassCourseRun {
         break;
       case kSignedIn:
         if (demo_sign_in::MainWindowStands() &&
-            Click(LeftBarEntry("tbtn_course_management")))
-          Next(kPageShown, "signed_in class_courses clicked");
-        else
+            Click(LeftBarEntry("tbtn_course_management"))) {
+          Next(hostile_ ? kHostileList : kPageShown, "signed_in class_courses clicked");
+          lastTick_.start();
+          longestStall_ = 0;
+        } else {
           Late("sign-in");
+        }
         break;
+      case kHostileList: {
+        // The UI thread's longest absence between two ticks of this 20 ms timer.
+        longestStall_ = std::max(longestStall_, lastTick_.restart());
+        if (!PageShows(kFormClassCourses) || Page()->Frame()->List(0)->CardCount() == 0) {
+          Late("hostile class-course page");
+          break;
+        }
+        int plain = 0;
+        QString title;
+        const auto cards = Page()->Frame()->List(0)->findChildren<ClassCourseBaseItemForm*>();
+        for (ClassCourseBaseItemForm* card : cards) {
+          auto* label = card->findChild<QLabel*>(QStringLiteral("lb_class_name"));
+          if (!label) continue;
+          title = label->text();
+          plain += label->textFormat() == Qt::PlainText;
+        }
+        Next(kLogout, "hostile cards " + std::to_string(Page()->Frame()->List(0)->CardCount()) +
+                          " plain titles " + std::to_string(plain) + " longest stall " +
+                          std::to_string(longestStall_) + " ms title " + Utf8(title));
+        break;
+      }
       case kPageShown:
         if (PageShows(kFormClassCourses) && Page()->CurrentPage() == 0 &&
             Page()->Frame()->List(0)->CardCount() > 0 &&
@@ -519,6 +550,9 @@ class ClassCourseRun {
 
   QTimer* timer_ = nullptr;
   QElapsedTimer clock_;
+  bool hostile_ = false;
+  QElapsedTimer lastTick_;
+  qint64 longestStall_ = 0;
   Stage stage_ = kSignIn;
   child_ui::LogOut logOut_{kStepBoundMs, [this] {
     Next(kDone, "");

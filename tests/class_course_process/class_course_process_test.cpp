@@ -158,4 +158,48 @@ TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiti
     EXPECT_GE(exitAt[i], 0) << exitSteps[i].toStdString();
 }
 
+// A hostile service: 20,000 courses in progress for a page of ten, each titled with markup
+// that names /dev/zero and asks for bold. The page shows ten cards whose titles read as
+// written, and the UI thread is never held long (the whole reply laid out took minutes).
+TEST(ClassCourseProcessTest, AHostileCourseListShowsOnePageOfPlainTitles) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  const std::string title = "<img src='/dev/zero'><b>粗体</b>";
+  Json::Value reply;
+  reply["code"] = 0;
+  reply["msg"] = "";
+  Json::Value& courses = reply["data"]["data"];
+  for (int i = 0; i < 20000; ++i) {
+    Json::Value course;
+    course["courseId"] = 900000 + i;
+    course["status"] = 5;
+    course["title"] = title;
+    course["courseItem"]["title"] = title;
+    courses.append(course);
+  }
+  ASSERT_EQ(service.Fetch("POST", "/__test/fault?path=/class/external/course_plan/list&kind=body",
+                          Json::FastWriter().write(reply)).status,
+            200);
+  QProcessEnvironment env;
+  env.insert("TZ", kZone);
+  env.insert("KMV_CLASS_COURSE_SCENARIO", "hostile");
+  const child_run::Outcome run = child_run::Run(service, QString(KMV_CLASS_COURSE_CHILD),
+                                                QString(KMV_QM_FILE), env, 480000);
+  ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+  ASSERT_TRUE(run.finished) << run.trace.join('\n').toStdString();
+  EXPECT_EQ(run.code, 0);
+  const std::string all = run.trace.join('\n').toStdString();
+  EXPECT_FALSE(run.trace.join('\n').contains("failed ")) << all;
+  const QStringList shown = run.trace.filter("hostile cards ");
+  ASSERT_EQ(shown.size(), 1) << all;
+  // "hostile cards N plain titles P longest stall S ms title T"
+  const QStringList words = shown[0].split(' ');
+  ASSERT_GE(words.size(), 10) << all;
+  EXPECT_EQ(words[2], "10") << "one page of cards";
+  EXPECT_EQ(words[5], "10") << "every title plain text";
+  EXPECT_LT(words[8].toLongLong(), 5000) << "the UI thread's longest stall, ms";
+  EXPECT_EQ(shown[0].section(" ms title ", 1), QString::fromStdString(title));
+}
+
 }  // namespace

@@ -12,12 +12,14 @@
 #include <atomic>
 #include <memory>
 
+#include "api/endpoint_table.h"
 #include "base/base_thread_manager.h"
 #include "base/q_thread_manager.h"
 #include "base/waitable_event.h"
 #include "homepage/case_item.h"
 #include "homepage/case_main_form.h"
 #include "homepage/case_manager.h"
+#include "homepage/homepage_manager.h"
 #include "homepage/round_process_bar.h"
 #include "homepage_service_suite.h"
 #include "login/login_user_info.h"
@@ -315,6 +317,40 @@ TEST_F(DemandPageTest, TileStatesFollowTheDemand) {
   info.comment = L"\n";
   tile.SetCaseInfo(info);
   EXPECT_EQ(tile.remarkLabel()->text(), QStringLiteral("无"));
+}
+
+// A page reply is never trusted beyond the page asked for: 500 demands for a page of
+// 20 give 20, 1,500 evaluations for a page of 5 give 5.
+TEST_F(DemandPageTest, PagesKeepNoMoreThanThePageAsked) {
+  auto body = [](int n, const char* element) {
+    std::string text = R"({"code":0,"msg":"","data":[)";
+    for (int i = 0; i < n; ++i) {
+      std::string one = element;
+      const size_t at = one.find("#");
+      if (at != std::string::npos) one.replace(at, 1, std::to_string(i + 1));
+      text += (i ? "," : "") + one;
+    }
+    return text + "]}";
+  };
+  ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + PATH_DEMAND_STATUS_PAGE + "&kind=body",
+                            body(500, R"({"id":#,"parentName":"家长"})")).status,
+            200);
+  ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + PATH_COURSE_APPRAISE + "&kind=body",
+                            body(1500, R"({"comment":"好"})")).status,
+            200);
+  auto demands = std::make_shared<std::atomic<int>>(-1);
+  CaseManager::RequestDemandPage(0, CaseManager::kPageSize,
+                                 [demands](int, std::wstring, StudentCaseInfoMap page) {
+                                   *demands = static_cast<int>(page.size());
+                                 });
+  auto evaluations = std::make_shared<std::atomic<int>>(-1);
+  HomepageManager::RequestAppraiseList("4294967297", 1, 5, "",
+                                       [evaluations](int, std::wstring, std::vector<EvaluateDetail> page) {
+                                         *evaluations = static_cast<int>(page.size());
+                                       });
+  ASSERT_TRUE(uitest::WaitUntil([&] { return *demands >= 0 && *evaluations >= 0; }));
+  EXPECT_EQ(*demands, CaseManager::kPageSize);
+  EXPECT_EQ(*evaluations, 5);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ void GetClassCoursePage(const std::string& statusWord, int pageIndex, int pageSi
                    {"status", statusWord}};
   ApiCaller().AsyncGet(
       PATH_COURSE_PLAN_LIST, params,
-      [callback](const ApiResult& result) {
+      [callback, pageSize](const ApiResult& result) {
         const int code = result.GetCode();
         const std::wstring message = UTF8ToUTF16(result.GetMsg());
         if (code != 0 || !result.IsSuccess()) {
@@ -74,7 +74,9 @@ void GetClassCoursePage(const std::string& statusWord, int pageIndex, int pageSi
           return;
         }
         ClassCourseList list;
-        class_course_json::ReadList<ClassCourseInfo>(result.GetData(), "data", &list);
+        // A page holds at most the page asked for, whatever the reply says.
+        class_course_json::ReadList<ClassCourseInfo>(result.GetData(), "data", &list,
+                                                     static_cast<unsigned>(pageSize > 0 ? pageSize : 0));
         if (callback) callback(true, message, &list);
       },
       false);

@@ -25,6 +25,7 @@ using ClassCourseCodeCallback = std::function<void(int code, const std::wstring&
 std::string StatusWordOf(int classCourseState);
 
 // One page of courses in a state: "offset" = pageIndex × pageSize, "limit" = pageSize.
+// At most pageSize courses are read from the reply, however many it holds.
 void GetClassCoursePage(const std::string& statusWord, int pageIndex, int pageSize,
                         ClassCourseReplyCallback<ClassCourseList> callback);
 void GetClassCourseDetailInfo(uint32_t courseId,

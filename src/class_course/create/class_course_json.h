@@ -26,14 +26,19 @@ void ReadBool(const Json::Value& object, const char* key, bool* field);
 const Json::Value& MemberOf(const Json::Value& object, const char* key);
 
 // Empties list, then reads each object element of the member's array in order with
-// Record::FromJson. Elements that are not objects are skipped; at most kMaxListItems.
+// Record::FromJson. Elements that are not objects are skipped; at most maxItems are
+// kept. A page reply keeps at most the page size asked for, a detail's list at most
+// kMaxDetailListItems (more lessons, students or evaluations than a course page shows
+// is no course: the rest is dropped before anything lays it out).
 constexpr unsigned kMaxListItems = 10000;
+constexpr unsigned kMaxDetailListItems = 200;
 template <typename Record, typename List>
-void ReadList(const Json::Value& object, const char* key, List* list) {
+void ReadList(const Json::Value& object, const char* key, List* list,
+              unsigned maxItems = kMaxListItems) {
   list->clear();
   const Json::Value& array = MemberOf(object, key);
   if (!array.isArray()) return;
-  for (Json::ArrayIndex i = 0; i < array.size() && list->size() < kMaxListItems; ++i) {
+  for (Json::ArrayIndex i = 0; i < array.size() && list->size() < maxItems; ++i) {
     const Json::Value& element = array[i];
     if (!element.isObject()) continue;
     Record record;

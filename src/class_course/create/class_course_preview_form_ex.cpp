@@ -14,6 +14,7 @@
 #include "class_course/create/class_course_formatting.h"
 #include "class_course/create/class_course_page_util.h"
 #include "class_course/create/class_course_style_sheets.h"
+#include "ui/plain_text.h"
 
 using namespace class_course_ui;
 
@@ -97,7 +98,7 @@ OutlinePerLessonFormEx::OutlinePerLessonFormEx() {
 }
 
 void OutlinePerLessonFormEx::SetIndexText(const QString& t) { label_outline_index->setText(t); }
-void OutlinePerLessonFormEx::SetNameText(const QString& t) { label_outline_name->setText(t); }
+void OutlinePerLessonFormEx::SetNameText(const QString& t) { SetPlainText(label_outline_name, t); }
 void OutlinePerLessonFormEx::SetTimeText(const QString& t) { label_outline_time->setText(t); }
 
 // ---- page ----
@@ -192,11 +193,11 @@ QString ClassCoursePreviewFormEx::PeriodText(int64_t today, int64_t begin, int64
 
 void ClassCoursePreviewFormEx::LoadDraft(const ClassCourseCreationCache& draft) {
   const ClassCourseCreationConfig config = ClassCourseCreationManager::GetInstance()->GetCreationConfig();
-  label_name->setText(QString::fromStdWString(draft.title));
+  SetPlainText(label_name, QString::fromStdWString(draft.title));
   label_age->setText(QString::fromUtf8("适合年龄: %1-%2岁").arg(draft.minAge).arg(draft.maxAge));
   label_time->setText(PeriodText(config.curTime, draft.gmtBegin, draft.gmtEnd));
   label_price->setText(FormatFenAmount(draft.totalAmount) + QString::fromUtf8("元"));
-  label_desc_detail->setText(QStringLiteral("    ") + BreakLongRuns(QString::fromStdWString(draft.desc)));
+  SetPlainText(label_desc_detail, QStringLiteral("    ") + BreakLongRuns(QString::fromStdWString(draft.desc)));
   const int count = std::clamp(static_cast<int>(draft.countTotal), 0, 1000);
   if (count != RowCount()) ResetOutlineRows(count);
   const size_t k = std::min(rows_.size(), draft.coursePlanItemList.size());

@@ -40,7 +40,7 @@ void ClassCourseInfo::FromJson(const Json::Value& v) {
 void ClassCourseDetailInfo::FromJson(const Json::Value& v) {
   const Json::Value& view = MemberOf(v, "classCourseView");
   if (view.isObject()) ClassCourseInfo::FromJson(view);
-  ReadList<ClassCourseItemInfo>(v, "itemList", &itemList);
+  ReadList<ClassCourseItemInfo>(v, "itemList", &itemList, kMaxDetailListItems);
   ReadBool(v, "canBuy", &canBuy);
   ReadInt(v, "incoming", &incoming);
   ReadText(v, "nickName", &nickName);
@@ -69,7 +69,7 @@ void ClassCourseBillInfo::FromJson(const Json::Value& v) {
   ReadInt(v, "totalCount", &totalCount);
   ReadTime(v, "gmtBegin", &gmtBegin);
   ReadTime(v, "gmtEnd", &gmtEnd);
-  ReadList<ClassCourseBillItemInfo>(v, "courseItemList", &courseItemList);
+  ReadList<ClassCourseBillItemInfo>(v, "courseItemList", &courseItemList, kMaxDetailListItems);
 }
 
 void ClassCourseAppraiseItemInfo::FromJson(const Json::Value& v) {
@@ -84,7 +84,7 @@ void ClassCourseAppraiseInfo::FromJson(const Json::Value& v) {
   ReadText(v, "title", &title);
   ReadTime(v, "gmtBegin", &gmtBegin);
   ReadTime(v, "gmtEnd", &gmtEnd);
-  ReadList<ClassCourseAppraiseItemInfo>(v, "appraiseInfos", &appraiseInfos);
+  ReadList<ClassCourseAppraiseItemInfo>(v, "appraiseInfos", &appraiseInfos, kMaxDetailListItems);
 }
 
 void ClassCourseShareInfo::FromJson(const Json::Value& v) {
@@ -109,5 +109,6 @@ void ClassCourseIntentStudentInfo::FromJson(const Json::Value& v) {
 void ClassCourseIntentInfo::FromJson(const Json::Value& v) {
   ReadText(v, "title", &title);
   ReadUtf8(v, "teamId", &teamId);
-  ReadList<ClassCourseIntentStudentInfo>(v, "intentStuViewList", &intentStuViewList);
+  ReadList<ClassCourseIntentStudentInfo>(v, "intentStuViewList", &intentStuViewList,
+                                         kMaxDetailListItems);
 }

@@ -9,6 +9,7 @@
 #include "class_course/create/api_class_course.h"
 #include "class_course/create/class_course_shell_hooks.h"
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 
 namespace {
 const char kButtonStyle[] =
@@ -21,7 +22,7 @@ const char kButtonStyle[] =
 ClasscourseDialogMsgFormEx::ClasscourseDialogMsgFormEx(ClasscourseDialogMsgParam param)
     : QWidget(param.parent), message_(param.message), callback_(std::move(param.callback)) {
   Build(param.parent);
-  lb_title->setText(QString::fromStdWString(message_));
+  SetPlainText(lb_title, QString::fromStdWString(message_));
   btn_confirm->setText(param.confirmText.empty() ? QString::fromUtf8("是")
                                                  : QString::fromStdWString(param.confirmText));
   btn_cancel->setText(param.cancelText.empty() ? QString::fromUtf8("否")

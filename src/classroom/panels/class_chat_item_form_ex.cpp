@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "classroom/panels/classroom_panel_util.h"
+#include "ui/plain_text.h"
 #include "ui/text_fitting.h"
 
 namespace {
@@ -89,7 +90,7 @@ void ClassChatItemFormEx::SetContent(const ChatLineInfo& line) {
     if (name.size() > 6) name = ElideTextByWidth(name.toStdWString(), 0, kPixelSize, kNameWidth, false);
     name += line.isSystem ? QStringLiteral("]") : QStringLiteral("]:");
   }
-  name_->setText(name);
+  SetPlainText(name_, name);
   name_->show();
   name_->adjustSize();
   const int name_width = name_->sizeHint().width();
@@ -115,9 +116,9 @@ void ClassChatItemFormEx::SetContent(const ChatLineInfo& line) {
   } else {
     rest_->setFixedHeight(0);
   }
-  first_line_->setText(first);
+  SetPlainText(first_line_, first);
   FitLines(rest, drawn, kColumnWidth);
-  rest_->setText(rest);
+  SetPlainText(rest_, rest);
   classroom_panels::Rename(name_, name_style);
 }
 

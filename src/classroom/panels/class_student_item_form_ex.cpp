@@ -10,6 +10,7 @@
 #include "classroom/panels/classroom_panel_util.h"
 #include "command/command_manager.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 #include "ui/text_fitting.h"
 
 namespace {
@@ -99,7 +100,7 @@ void ClassStudentItemFormEx::SetMember(const ChatRoomMemberInfo& member) {
       head_->SetHeadImagePath(CustomHeadFormEx::kDefaultStudentHead);
     }
     head_->show();
-    name_->setText(ChatRoomModule::IsTeacherAccount(member.account)
+    SetPlainText(name_, ChatRoomModule::IsTeacherAccount(member.account)
                        ? classroom_panels::TeacherName()
                        : ElideTextByWidth(member.nickName, 0, 12, 66, false));
   }

@@ -21,6 +21,7 @@
 #include "login/login_user_info.h"
 #include "ui/flow_layout.h"
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 #include "ui/s_toast.h"
 
 namespace {
@@ -131,7 +132,7 @@ ClassroomRightBarFormEx::ClassroomRightBarFormEx(QWidget* parent) : QWidget(pare
 }
 
 void ClassroomRightBarFormEx::SetTitle(const std::wstring& title) {
-  title_->setText(QString::fromStdWString(title));
+  SetPlainText(title_, QString::fromStdWString(title));
 }
 
 void ClassroomRightBarFormEx::SetRoomId(int64_t roomId) {

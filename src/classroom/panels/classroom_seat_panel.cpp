@@ -12,6 +12,7 @@
 #include "login/login_user_info.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 #include "ui/s_toast.h"
 #include "ui/text_fitting.h"
 
@@ -269,7 +270,7 @@ void ClassroomSeatPanel::FillSeat(bool top, const std::string& account, const st
   const bool self = account == LoginUserInfo::GetInstance()->GetAccId();
   QString text = ElideTextByWidth(nick, 0, 12, 66, false);
   if (self) text += QStringLiteral(" (自己)");
-  seat.name->setText(text);
+  SetPlainText(seat.name, text);
   classroom_panels::Rename(seat.name, self ? "lb_text_324" : "lb_text_5");
   LoadHead(top, portrait);
   seat.seat->portraitUrl = portrait;

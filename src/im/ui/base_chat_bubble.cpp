@@ -7,6 +7,7 @@
 
 #include "im/user_cache.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
 BaseChatBubble::BaseChatBubble(QWidget* parent) : QWidget(parent) {
@@ -81,7 +82,7 @@ HeadChatBubble::HeadChatBubble(Kind kind, std::string session_id, std::string ac
 
   UserCache::GetInstance()->GetMemberInfo(
       acc_id_, ToWeakCallback([this](const MemberInfo& member) {
-        if (lb_name_) lb_name_->setText(QString::fromStdWString(member.GetNickName()));
+        if (lb_name_) SetPlainText(lb_name_, QString::fromStdWString(member.GetNickName()));
         head_->SetHeadImageUrl(member.GetPortraitUrl());
       }));
   SetStyledName(fr_main, "wid_1");

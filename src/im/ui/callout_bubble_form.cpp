@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "im/ui/im_ui_hooks.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
 CalloutBubbleForm::CalloutBubbleForm(CalloutBubbleInfo info, QWidget* parent)
@@ -21,7 +22,7 @@ CalloutBubbleForm::CalloutBubbleForm(CalloutBubbleInfo info, QWidget* parent)
       info_.noticeText == L"对方未接听在线辅导" || info_.noticeText == L"对方已拒绝在线辅导";
   label_->setFixedSize(wide ? 140 : 115, 25);
   setFixedSize(label_->width() + 24, 44);
-  label_->setText(QString::fromStdWString(info_.noticeText));
+  SetPlainText(label_, QString::fromStdWString(info_.noticeText));
   setCursor(Qt::PointingHandCursor);
   SetStyledName(this, SideStyleName(info_.side, "wid_bubble_self", "wid_bubble_peer"));
   SetStyledName(label_, "lb_109");
@@ -36,7 +37,7 @@ void CalloutBubbleForm::enterEvent(QEvent*) {
 
 void CalloutBubbleForm::leaveEvent(QEvent*) {
   SetStyledName(label_, "lb_109");
-  label_->setText(QString::fromStdWString(info_.noticeText));
+  SetPlainText(label_, QString::fromStdWString(info_.noticeText));
 }
 
 void CalloutBubbleForm::mousePressEvent(QMouseEvent* event) {

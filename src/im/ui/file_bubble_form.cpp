@@ -12,6 +12,7 @@
 #include "base/utf_util.h"
 #include "im/im_global_config.h"
 #include "im/ui/im_ui_hooks.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 #include "ui/text_fitting.h"
 
@@ -89,8 +90,8 @@ FileBubbleForm::FileBubbleForm(FileBubbleInfo info, QWidget* parent)
   connect(this, &FileBubbleForm::SignalUpdateUploadProgress, this,
           &FileBubbleForm::SlotUpdateUploadProgress);
 
-  lb_title_->setText(QString::fromStdString(info_.fileName));
-  lb_title_->setToolTip(lb_title_->text());
+  SetPlainText(lb_title_, QString::fromStdString(info_.fileName));
+  SetPlainToolTip(lb_title_, lb_title_->text());
   SetElidedText(lb_title_, 135);
   SetStyledName(lb_icon_, IconName(info_.fileExt));
   lb_size_->setText(SizeText(info_.fileSize));

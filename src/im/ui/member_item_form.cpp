@@ -7,6 +7,7 @@
 
 #include "im/user_cache.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
 MemberItemForm::MemberItemForm(std::string account_id, QWidget* parent)
@@ -42,7 +43,7 @@ MemberItemForm::MemberItemForm(std::string account_id, QWidget* parent)
   UserCache::GetInstance()->GetMemberInfo(
       account_id_, ToWeakCallback([this](const MemberInfo& member) {
         head_->SetHeadImageUrl(member.GetPortraitUrl());
-        lb_name_->setText(QString::fromStdWString(member.GetNickName()));
+        SetPlainText(lb_name_, QString::fromStdWString(member.GetNickName()));
         member_ = member;
       }));
 }

@@ -18,6 +18,7 @@
 #include "im/ui/session_list_form.h"
 #include "im/user_cache.h"
 #include "ui/common_blank_page.h"
+#include "ui/plain_text.h"
 #include "ui/s_toast.h"
 #include "ui/style_paint.h"
 #include "ui/text_fitting.h"
@@ -356,7 +357,7 @@ void MessageMainForm::OpenSession(const std::string& session_id) {
     btn_start_teaching_->hide();
     const BaseSessionInfo session =
         hooks.getSessionInfo ? hooks.getSessionInfo(session_id) : BaseSessionInfo();
-    lb_peer_name_->setText(TeamTitle(session));
+    SetPlainText(lb_peer_name_, TeamTitle(session));
   } else {
     btn_team_member_->hide();
     btn_start_teaching_->show();
@@ -365,7 +366,7 @@ void MessageMainForm::OpenSession(const std::string& session_id) {
         session_id, ToWeakCallback([this, session_id](const MemberInfo& member) {
           // A late profile of a session no longer shown leaves the title alone.
           if (CurrentSessionId() == session_id)
-            lb_peer_name_->setText(QString::fromStdWString(member.nickName));
+            SetPlainText(lb_peer_name_, QString::fromStdWString(member.nickName));
         }));
   }
   composer_->SetSession(list->GetSessionId(), team ? kSessionTypeTeam : kSessionTypeP2P);
@@ -428,8 +429,9 @@ void MessageMainForm::OnTeamInfoUpdate(const std::map<std::string, BaseSessionIn
   auto it = sessions.find(current_list_->GetSessionId());
   if (it == sessions.end()) return;
   const BaseSessionInfo& session = it->second;
-  lb_peer_name_->setText(session.type == kSessionTypeTeam ? TeamTitle(session)
-                                                          : QString::fromStdWString(session.name));
+  SetPlainText(lb_peer_name_, session.type == kSessionTypeTeam
+                                   ? TeamTitle(session)
+                                   : QString::fromStdWString(session.name));
 }
 
 void MessageMainForm::OnSessionRemoved(const std::string& session_id) {

@@ -13,6 +13,7 @@
 #include "nim/manager/session_util.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/my_menu.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 #include "ui/text_fitting.h"
 
@@ -117,8 +118,8 @@ void SessionItemForm::SetBackground(const QColor& colour) {
 }
 
 void SessionItemForm::ShowName(const QString& name) {
-  lb_name_->setText(name);
-  lb_name_->setToolTip(name);
+  SetPlainText(lb_name_, name);
+  SetPlainToolTip(lb_name_, name);
   SetElidedText(lb_name_, kNameWidth);
 }
 
@@ -144,8 +145,8 @@ void SessionItemForm::UpdateLastMessage(const std::wstring& text, int64_t time) 
   shown_time_ = time;
   if (time != 0)
     lb_time_->setText(QString::fromStdWString(nim_comp::GetMessageTimeText(time, true)));
-  lb_last_msg_->setText(QString::fromStdWString(text));
-  lb_last_msg_->setToolTip(lb_last_msg_->text());
+  SetPlainText(lb_last_msg_, QString::fromStdWString(text));
+  SetPlainToolTip(lb_last_msg_, lb_last_msg_->text());
   SetElidedText(lb_last_msg_, kMessageWidth);
 }
 

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "im/user_cache.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
 SystemBubbleForm::SystemBubbleForm(SystemBubbleInfo info, QWidget* parent)
@@ -16,7 +17,7 @@ SystemBubbleForm::SystemBubbleForm(SystemBubbleInfo info, QWidget* parent)
   layout->addWidget(label_);
   setFixedSize(kWidth, kHeight);
   label_->setFixedSize(kWidth, kHeight);
-  label_->setText(QString::fromStdWString(info_.noticeText));
+  SetPlainText(label_, QString::fromStdWString(info_.noticeText));
   label_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   SetStyledName(label_, "lb_text_401");
   for (const std::string& id : info_.accountIds) {
@@ -33,5 +34,5 @@ void SystemBubbleForm::OnMemberName(const std::wstring& nick) {
   names_ += nick;
   ++answered_;
   if (answered_ < info_.accountIds.size()) names_ += L"、";
-  label_->setText(QString::fromStdWString(names_ + info_.noticeText));
+  SetPlainText(label_, QString::fromStdWString(names_ + info_.noticeText));
 }

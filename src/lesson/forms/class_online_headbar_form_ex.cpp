@@ -7,6 +7,7 @@
 #include "base/utf_util.h"
 #include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
 ClassOnlineHeadbarFormEx::ClassOnlineHeadbarFormEx(std::string head_image_url,
@@ -35,7 +36,7 @@ ClassOnlineHeadbarFormEx::ClassOnlineHeadbarFormEx(std::string head_image_url,
 
   lb_name_->setStyleSheet(QStringLiteral(
       "QLabel{font-family:'Microsoft YaHei';font-size:16px;color:#222222;padding-left:5px;}"));
-  lb_name_->setText(QString::fromStdWString(UTF8ToUTF16(name_)));
+  SetPlainText(lb_name_, QString::fromStdWString(UTF8ToUTF16(name_)));
   lb_space->setFixedWidth(4);
   head_ = new CustomHeadFormEx(30, 30, false);
   head_->SetMaskImage(L":/class_online/images/class_online/head_28.svg");

@@ -8,6 +8,7 @@
 
 #include "base/base_thread_manager.h"
 #include "lesson/forms/lesson_side_forms_resources.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
 ClassOnlineMsgBox::ClassOnlineMsgBox(QWidget* parent) : QDialog(parent) {
@@ -71,10 +72,10 @@ ClassOnlineMsgBox::ClassOnlineMsgBox(QWidget* parent) : QDialog(parent) {
 void ClassOnlineMsgBox::SetMsgInfo(ClassOnlineMsgBoxInfo info) {
   const QString title = QString::fromStdWString(info.title);
   setWindowTitle(title);
-  lb_title_->setText(title);
-  lb_sub_title_->setText(QString::fromStdWString(info.sub_title));
+  SetPlainText(lb_title_, title);
+  SetPlainText(lb_sub_title_, QString::fromStdWString(info.sub_title));
   lb_sub_title_->setVisible(!info.sub_title.empty());
-  lb_text_->setText(QString::fromStdWString(info.text));
+  SetPlainText(lb_text_, QString::fromStdWString(info.text));
   btn_action_->setObjectName(QString::fromStdString(info.button_name));
   Restyle(btn_action_);
   if (info.button_name == "btn_new_game")

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "lesson/forms/lesson_side_forms_resources.h"
+#include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
 ClassOnlineMsgBoxMuteableFormEx::ClassOnlineMsgBoxMuteableFormEx(
@@ -97,10 +98,10 @@ ClassOnlineMsgBoxMuteableFormEx::ClassOnlineMsgBoxMuteableFormEx(
   if (info_.right_button_name.empty()) btn_right_->hide();
   btn_left_->show();
 
-  lb_title_->setText(QString::fromStdWString(info_.title));
-  lb_sub_title_->setText(QString::fromStdWString(info_.sub_title));
-  lb_line_1_->setText(QString::fromStdWString(info_.line_1));
-  lb_line_2_->setText(QString::fromStdWString(info_.line_2));
+  SetPlainText(lb_title_, QString::fromStdWString(info_.title));
+  SetPlainText(lb_sub_title_, QString::fromStdWString(info_.sub_title));
+  SetPlainText(lb_line_1_, QString::fromStdWString(info_.line_1));
+  SetPlainText(lb_line_2_, QString::fromStdWString(info_.line_2));
 
   btn_close_->setCursor(Qt::PointingHandCursor);
   btn_left_->setCursor(Qt::PointingHandCursor);

@@ -2,6 +2,7 @@
 
 #include "lesson/forms/lesson_form_resources.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/plain_text.h"
 #include "ui_classonlineleft_fight_info_form.h"
 
 FightInfoFormEx::FightInfoFormEx(FightInfo info, QWidget* parent)
@@ -23,7 +24,7 @@ FightInfoFormEx::~FightInfoFormEx() = default;
 void FightInfoFormEx::SetFightInfo(FightInfo info) {
   info_ = std::move(info);
   if (!info_.head_url.empty()) head_->LoadHeadImage(info_.head_url, nullptr);
-  ui_->lb_name->setText(QString::fromStdString(info_.name));
+  SetPlainText(ui_->lb_name, QString::fromStdString(info_.name));
 }
 
 void FightInfoFormEx::SlotOnClick() {

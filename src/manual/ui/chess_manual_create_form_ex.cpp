@@ -10,6 +10,7 @@
 #include "manual/ui/manual_ui_util.h"
 #include "sdk/webview/q_cef_view.h"
 #include "ui/msg_box.h"
+#include "ui/plain_text.h"
 #include "ui/s_toast.h"
 
 ChessManualCreateFormEx::ChessManualCreateFormEx(const std::wstring& title,
@@ -62,7 +63,7 @@ ChessManualCreateFormEx::ChessManualCreateFormEx(const std::wstring& title,
 ChessManualCreateFormEx::~ChessManualCreateFormEx() = default;
 
 void ChessManualCreateFormEx::LoadPage(const std::wstring& title, const std::string& url) {
-  lb_title_->setText(QString::fromStdWString(title));
+  SetPlainText(lb_title_, QString::fromStdWString(title));
   if (!IsManualEditorAvailable()) {
     ShowToast(L"CEF控件不支持！", 3);
     return;

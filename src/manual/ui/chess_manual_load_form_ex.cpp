@@ -20,6 +20,7 @@
 #include "manual/ui/manual_ui_util.h"
 #include "manual/ui/select_athletics_dialog.h"
 #include "ui/flow_layout.h"
+#include "ui/plain_text.h"
 #include "ui/s_toast.h"
 #include "ui/window_compositing.h"
 
@@ -155,7 +156,7 @@ void ChessManualLoadFormEx::OnFilesListed(const std::vector<BaseFileInfo>& files
     top_layout_->setContentsMargins(24, 0, 12, 0);
     btn_return_->hide();
   } else {
-    lb_title_->setText(QString::fromStdWString(
+    SetPlainText(lb_title_, QString::fromStdWString(
         ChessManualResourceCache::GetInstance()->GetResourceInfo(currentFolderId_).title));
     lb_title_->setAlignment(Qt::AlignCenter);
     title_layout_->setContentsMargins(0, 0, 40, 0);

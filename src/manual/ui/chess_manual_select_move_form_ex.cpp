@@ -16,6 +16,7 @@
 #include "manual/ui/chess_manual_select_move_item_form_ex.h"
 #include "manual/ui/manual_ui_util.h"
 #include "ui/common_blank_page.h"
+#include "ui/plain_text.h"
 #include "ui/s_toast.h"
 
 namespace {
@@ -166,7 +167,7 @@ void ChessManualSelectMoveFormEx::UpdateTitle() {
     title_layout_->setContentsMargins(0, 0, 0, 0);
     lb_title_->setFixedWidth(600);
   } else {
-    lb_title_->setText(QString::fromStdWString(
+    SetPlainText(lb_title_, QString::fromStdWString(
         ChessManualResourceCache::GetInstance()->GetResourceInfo(currentFolderId_).title));
     fr_return_->show();
     title_layout_->setContentsMargins(0, 0, 65, 0);

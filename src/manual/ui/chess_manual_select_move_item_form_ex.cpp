@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "manual/chess_manual_resource_cache.h"
+#include "ui/plain_text.h"
 
 ChessManualSelectMoveItemFormEx::ChessManualSelectMoveItemFormEx(int64_t folderId,
                                                                  QWidget* parent)
@@ -23,7 +24,7 @@ ChessManualSelectMoveItemFormEx::ChessManualSelectMoveItemFormEx(int64_t folderI
   lb_name_ = new QLabel(this);
   lb_name_->setObjectName(QStringLiteral("lb_text_33"));
   lb_name_->setFixedHeight(26);
-  lb_name_->setText(QString::fromStdWString(
+  SetPlainText(lb_name_, QString::fromStdWString(
       ChessManualResourceCache::GetInstance()->GetResourceInfo(folderId).title));
   row->addWidget(lb_icon_);
   row->addWidget(lb_name_);

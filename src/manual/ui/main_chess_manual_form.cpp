@@ -21,6 +21,7 @@
 #include "ui/common_blank_page.h"
 #include "ui/flow_layout.h"
 #include "ui/my_menu.h"
+#include "ui/plain_text.h"
 #include "ui/s_toast.h"
 #include "ui/text_fitting.h"
 
@@ -201,7 +202,7 @@ void MainChessManualForm::SetCurrentFolder(int64_t id) {
     lb_title_->show();
     fr_return_->hide();
   }
-  lb_folder_name_->setText(QString::fromStdWString(cache->GetResourceInfo(id).title));
+  SetPlainText(lb_folder_name_, QString::fromStdWString(cache->GetResourceInfo(id).title));
   if (blankShown_) blankPage_->SetText(EmptyText(currentFolderId_));
 }
 

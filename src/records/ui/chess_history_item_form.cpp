@@ -1,4 +1,5 @@
 #include "records/ui/chess_history_item_form.h"
+#include "ui/plain_text.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -85,7 +86,7 @@ void ChessHistoryItemForm::SetBoard(QWidget* board) {
 }
 
 void ChessHistoryItemForm::SetName(const std::wstring& name) {
-  lb_chess_layout_name_->setText(name.empty() ? QStringLiteral("第1局")
+  SetPlainText(lb_chess_layout_name_, name.empty() ? QStringLiteral("第1局")
                                               : QString::fromStdWString(name));
 }
 
