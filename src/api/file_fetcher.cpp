@@ -1,5 +1,6 @@
 #include "api/file_fetcher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,37 @@ void FileFetcher::SanitizeFileName(std::string& name) {
   name.swap(kept);
 }
 
+std::string FileFetcher::SafeFileName(const std::string& name) {
+  // Longer input cannot make a longer name: bound the work first.
+  const QString whole = QString::fromUtf8(name.data(), static_cast<int>(std::min<size_t>(name.size(), 4096)));
+  const int slash = std::max(whole.lastIndexOf('/'), whole.lastIndexOf('\\'));
+  QString kept;
+  for (const QChar c : whole.mid(slash + 1)) {
+    const ushort u = c.unicode();
+    // U+FFFD stands for bytes that were no UTF-8; format characters (such as a
+    // right-to-left override) would disguise the extension.
+    if (u < 0x20 || u == 0x7F || u == 0xFFFD || c.category() == QChar::Other_Format ||
+        QStringLiteral("<>:\"|?*").contains(c))
+      continue;
+    kept += c;
+  }
+  int begin = 0;
+  int end = kept.size();
+  while (begin < end && (kept[begin] == '.' || kept[begin].isSpace())) ++begin;
+  while (end > begin && (kept[end - 1] == '.' || kept[end - 1].isSpace())) --end;
+  kept = kept.mid(begin, end - begin);
+  if (static_cast<size_t>(kept.toUtf8().size()) <= kMaxSafeNameBytes) return kept.toStdString();
+  // Too long: shorten the stem, keeping a short extension.
+  const int dot = kept.lastIndexOf('.');
+  const QString extension = dot > 0 && kept.size() - dot <= 16 ? kept.mid(dot) : QString();
+  QString stem = kept.left(kept.size() - extension.size());
+  const int room = static_cast<int>(kMaxSafeNameBytes) - extension.toUtf8().size();
+  while (!stem.isEmpty() && stem.toUtf8().size() > room) {
+    stem.chop(stem.size() >= 2 && QChar(stem.at(stem.size() - 1)).isLowSurrogate() ? 2 : 1);
+  }
+  return (stem + extension).toStdString();
+}
+
 bool FileFetcher::IsValidImage(std::wstring path) {
   const QString file = ToQString(path);
   if (!QFileInfo(file).isFile()) {
@@ -112,8 +144,10 @@ bool FileFetcher::IsCompletedImage(std::wstring path) {
 
 namespace {
 
+// A regular file of ours: a link (which may point anywhere) never counts.
 bool FileExists(const std::string& path) {
-  return QFileInfo(QString::fromStdString(path)).isFile();
+  const QFileInfo info(QString::fromStdString(path));
+  return info.isFile() && !info.isSymLink();
 }
 
 // What the progress reports and the end of a capped download share: the first of them
@@ -140,6 +174,17 @@ struct FetchContext {
       if (info.isFile() && info.size() > cap->maxBytes) return false;
     }
     return image ? FileFetcher::IsValidImage(UTF8ToUTF16(path)) : FileExists(path);
+  }
+
+  // What a picture fetch refused (an error page, a cut or oversized picture) would be
+  // found again by the next fetch of the same name, and only takes room: it goes.
+  void DropRefused() const {
+    if (!image) return;
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.isFile() || info.isSymLink()) return;
+    QFile::remove(info.filePath());
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"refused picture removed: {0}",
+                   {UTF8ToUTF16(url)});
   }
 
   // The end of a body found too large: no file, a failure for the caller.
@@ -184,7 +229,14 @@ struct FetchContext {
       } else {
         FetchContext later = *this;
         PostToUiHelperThreadDelayed(
-            [later] { later.completion(later.Usable() ? later.path : std::string()); },
+            [later] {
+              if (later.Usable()) {
+                later.completion(later.path);
+                return;
+              }
+              later.DropRefused();
+              later.completion(std::string());
+            },
             2000000);
       }
       return;
@@ -203,6 +255,20 @@ struct FetchContext {
 void ForwardProgress(const FetchProgress& progress, double a, double b, double c, double d) {
   if (!progress || !(a > 0 || b > 0 || c > 0 || d > 0)) return;
   PostToUiHelperThread([progress, a, b, c, d] { progress(a, b, c, d); });
+}
+
+// The name the file gets in its folder: the caller's (made safe), else the URL's, else
+// a made-up one; never one that leaves the folder.
+std::string LocalFileName(const std::string& url, const std::string& given,
+                          const std::string& extension) {
+  std::string name = given.empty() ? std::string() : FileFetcher::SafeFileName(given + extension);
+  if (name.empty()) {
+    name = FileFetcher::MakeFileName(url, extension);
+    FileFetcher::SanitizeFileName(name);
+    name = FileFetcher::SafeFileName(name);
+  }
+  if (name.empty()) name = FileFetcher::MakeFileName(std::string(), extension);
+  return name;
 }
 
 int Fetch(const std::string& url, const std::string& folder, const FetchCompletion& completion,
@@ -255,22 +321,14 @@ int FileFetcher::FetchFile(const std::string& url, std::string folder,
                            const FetchCompletion& completion, bool useExisting,
                            const FetchProgress& progress, std::string fileName,
                            std::string extension) {
-  if (fileName.empty()) {
-    fileName = MakeFileName(url, extension);
-    SanitizeFileName(fileName);
-  } else {
-    fileName += extension;
-  }
-  return Fetch(url, folder, completion, useExisting, progress, fileName, false, 0, nullptr);
+  return Fetch(url, folder, completion, useExisting, progress,
+               LocalFileName(url, fileName, extension), false, 0, nullptr);
 }
 
 int FileFetcher::FetchImage(const std::string& url, std::string folder,
                             const FetchCompletion& completion, bool useExisting,
                             const FetchProgress& progress, std::string fileName, int* request) {
-  if (fileName.empty()) {
-    fileName = MakeFileName(url, "");
-    SanitizeFileName(fileName);
-  }
-  return Fetch(url, folder, completion, useExisting, progress, fileName, true, kMaxImageBytes,
+  return Fetch(url, folder, completion, useExisting, progress, LocalFileName(url, fileName, ""),
+               true, kMaxImageBytes,
                request);
 }

@@ -22,12 +22,15 @@ class FileFetcher : public nbase::SupportWeakCallback {
 
   // -1 for an empty URL; 1 when an existing file is used (no request); otherwise the
   // id the HTTP tools give the download. folder ends with "/". An empty fileName is
-  // made from the URL; a given one gets extension appended as it is.
+  // made from the URL; a given one (often a peer's) gets extension appended and is made
+  // safe (SafeFileName), so the file always lands directly in folder. Only a regular
+  // file there counts as existing, never a link that points elsewhere.
   int FetchFile(const std::string& url, std::string folder, const FetchCompletion& completion,
                 bool useExisting, const FetchProgress& progress, std::string fileName,
                 std::string extension);
   // As FetchFile, for pictures: an existing or downloaded file counts only when it is a
-  // whole PNG, BMP or JPEG image of at most kMaxImageBytes.
+  // whole PNG, BMP or JPEG image of at most kMaxImageBytes; a download refused as a
+  // picture is deleted.
   // *request (when given) receives the id of the posted download, 0 when none was posted.
   int FetchImage(const std::string& url, std::string folder, const FetchCompletion& completion,
                  bool useExisting, const FetchProgress& progress, std::string fileName,
@@ -38,6 +41,14 @@ class FileFetcher : public nbase::SupportWeakCallback {
   static std::string MakeFileName(std::string url, std::string extension);
   // Keeps ASCII letters, digits, "-", "." and "_".
   static void SanitizeFileName(std::string& name);
+  // The longest name SafeFileName gives, in UTF-8 bytes (file systems take 255).
+  static constexpr size_t kMaxSafeNameBytes = 200;
+  // A name from outside made into one plain file name: its last path component (after
+  // "/" or "\"), as valid UTF-8, without control, bidirectional-format and reserved
+  // characters, without leading dots or blanks (so never "." or ".." or a hidden file)
+  // nor trailing ones, cut to kMaxSafeNameBytes with its extension kept. "" when nothing
+  // is left.
+  static std::string SafeFileName(const std::string& name);
   // A file Qt can load with a positive size that is also complete.
   static bool IsValidImage(std::wstring path);
   // A PNG with its IEND end, a BMP as long as its header says, or a JPEG with its

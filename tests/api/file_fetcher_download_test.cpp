@@ -1,0 +1,175 @@
+// Downloads named by a peer or a server, against the service double: the file lands in
+// the folder asked for whatever its name says, an existing file counts only when it is
+// ours, and what a picture fetch refuses does not stay behind.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "api/file_fetcher.h"
+#include "base/base_thread_manager.h"
+#include "support/declared_png.h"
+#include "support/test_env.h"
+#include "testing/service/launcher/point_client.h"
+#include "testing/service/launcher/service_launcher.h"
+
+namespace {
+
+class FetchedFilesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    files_ = new QString(testenv::MakeTempDir("served"));
+    WriteServed("hello.txt", "hello from the service\n");
+    WriteServed("page.html", "<html><body>not a picture</body></html>\n");
+    ASSERT_TRUE(testenv::WriteBlackPng(*files_ + "bomb.png", 20000, 20000));
+    QImage small(32, 24, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    ASSERT_TRUE(small.save(*files_ + "small.png"));
+    service_ = new kmvtest::ServiceDoubleProcess;
+    std::string error;
+    ASSERT_TRUE(service_->Start(&error, {"--files", files_->toStdString()})) << error;
+    service_->TrustInThisProcess();
+    kmvtest::PointClientAtService(*service_, false);
+    BaseThreadManager::GetInstance().StartThreads();
+  }
+  static void TearDownTestSuite() {
+    BaseThreadManager::GetInstance().StopThreads();
+    delete service_;
+    service_ = nullptr;
+    delete files_;
+    files_ = nullptr;
+  }
+  static void WriteServed(const QString& name, const QByteArray& bytes) {
+    QFile f(*files_ + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+
+  // The path the fetch reports (on its thread), or "<none>" when it never completes.
+  static std::string Await(const std::function<void(FetchCompletion)>& start) {
+    auto promise = std::make_shared<std::promise<std::string>>();
+    auto future = promise->get_future();
+    start([promise](std::string path) { promise->set_value(path); });
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return "<none>";
+    return future.get();
+  }
+  std::string FetchFile(const std::string& served, const std::string& name, bool useExisting) {
+    return Await([&](FetchCompletion done) {
+      FileFetcher().FetchFile(service_->FileUrl(served), folder_, done, useExisting, nullptr, name,
+                              "");
+    });
+  }
+  static size_t Downloads(const std::string& served) {
+    return service_->Requests("/files/" + served).size();
+  }
+  static QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+  }
+  // The entries of the fetch folder.
+  QStringList Entries() const {
+    return QDir(QString::fromStdString(folder_)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  }
+
+  inline static kmvtest::ServiceDoubleProcess* service_ = nullptr;
+  inline static QString* files_ = nullptr;
+  // A folder two levels below a fresh one, so that "../" names have somewhere to go.
+  QString root_ = testenv::MakeTempDir("fetchroot");
+  std::string folder_ = [this] {
+    QDir().mkpath(root_ + "im/session/");
+    return (root_ + "im/session/").toStdString();
+  }();
+};
+
+TEST_F(FetchedFilesTest, APeersFileNameNeverLeavesTheFolder) {
+  const std::string outside = (root_ + "x.txt").toStdString();
+  // Where the system's temporary folder would get it: a name no other run uses.
+  const std::string escape = "kmv_fetch_escape_" + std::to_string(QCoreApplication::applicationPid()) + ".txt";
+  const struct {
+    std::string name;
+    std::string landed;  // the file's name in the folder
+  } cases[] = {
+      {"../../x.txt", "x.txt"},
+      {"../../../../../../../../tmp/" + escape, escape},
+      {"..\\..\\x.txt", "x.txt"},
+      {outside, "x.txt"},
+      {"a/b/../c.txt", "c.txt"},
+      {"..", "hello.txt"},
+      {"../", "hello.txt"},
+      {".hidden", "hidden"},
+      {"name\x01\x1b[31m.txt", "name[31m.txt"},
+      {"\xe4\xbd\x9c\xe4\xb8\x9a\xe2\x80\xae" "txt.exe", "\xe4\xbd\x9c\xe4\xb8\x9atxt.exe"},
+      {"bad\xff\xfe utf8.txt", "bad utf8.txt"},
+      {std::string(600, 'n') + ".pdf", std::string(196, 'n') + ".pdf"},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.name.substr(0, 60);
+    for (const QString& entry : Entries()) QFile::remove(QString::fromStdString(folder_) + entry);
+    const std::string path = FetchFile("hello.txt", c.name, true);
+    EXPECT_EQ(path, folder_ + c.landed) << label;
+    EXPECT_EQ(Entries(), QStringList{QString::fromStdString(c.landed)}) << label;
+    EXPECT_EQ(Read(QString::fromStdString(path)), "hello from the service\n") << label;
+  }
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(outside)));
+  EXPECT_FALSE(QFileInfo::exists(root_ + "im/x.txt"));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString("/tmp/" + escape)));
+}
+
+TEST_F(FetchedFilesTest, AFileOutsideTheFolderIsNeverTakenForTheDownload) {
+  // What an old download of that name would be (reused), and files of others.
+  const QString secret = root_ + "secret.txt";
+  {
+    QFile f(secret);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the teacher's own file\n");
+  }
+  for (const std::string& name : {std::string("../../secret.txt"), secret.toStdString()}) {
+    const size_t before = Downloads("hello.txt");
+    const std::string path = FetchFile("hello.txt", name, true);
+    EXPECT_EQ(path, folder_ + "secret.txt") << name;
+    EXPECT_EQ(Downloads("hello.txt"), before + 1) << name << ": fetched, not reported at once";
+    EXPECT_EQ(Read(QString::fromStdString(path)), "hello from the service\n") << name;
+    QFile::remove(QString::fromStdString(path));
+  }
+  // A link in the folder that points outside is no file of ours: the download replaces
+  // the link and leaves its target alone.
+  ASSERT_TRUE(QFile::link(secret, QString::fromStdString(folder_) + "link.txt"));
+  const size_t before = Downloads("hello.txt");
+  const std::string path = FetchFile("hello.txt", "link.txt", true);
+  EXPECT_EQ(path, folder_ + "link.txt");
+  EXPECT_EQ(Downloads("hello.txt"), before + 1);
+  EXPECT_FALSE(QFileInfo(QString::fromStdString(path)).isSymLink());
+  EXPECT_EQ(Read(secret), "the teacher's own file\n");
+
+  // A file of ours that is there already is used as it is.
+  const size_t again = Downloads("hello.txt");
+  EXPECT_EQ(FetchFile("hello.txt", "link.txt", true), folder_ + "link.txt");
+  EXPECT_EQ(Downloads("hello.txt"), again);
+}
+
+TEST_F(FetchedFilesTest, WhatAPictureFetchRefusesIsDeleted) {
+  for (const char* served : {"page.html", "bomb.png"}) {
+    const std::string path = Await([&](FetchCompletion done) {
+      FileFetcher().FetchImage(service_->FileUrl(served), folder_, done, true, nullptr, "");
+    });
+    EXPECT_EQ(path, "") << served;
+    EXPECT_EQ(Entries(), QStringList()) << served << ": the refused download stays";
+  }
+  // A picture is kept, and its name from the caller stays in the folder too.
+  const std::string path = Await([&](FetchCompletion done) {
+    FileFetcher().FetchImage(service_->FileUrl("small.png"), folder_, done, true, nullptr,
+                             "../../small.png");
+  });
+  EXPECT_EQ(path, folder_ + "small.png");
+  EXPECT_EQ(Entries(), QStringList{"small.png"});
+}
+
+}  // namespace
