@@ -15,6 +15,7 @@
 #include "base/time.h"
 #include "base/utf_util.h"
 #include "common/json_util.h"
+#include "common/money_text.h"
 #include "login/login_user_info.h"
 
 namespace {
@@ -54,7 +55,7 @@ BillItemInfo ReadBillItem(const Json::Value& item) {
   bill.amount = json_util::GetInt64(item, "amount");
   bill.status = json_util::GetString(item, "status");
   bill.execReasonId = json_util::GetInt(item, "execReasonId");
-  bill.signedAmount = json_util::GetInt(item, "signedAmount");
+  bill.signedAmount = json_util::GetInt64(item, "signedAmount");
   return bill;
 }
 
@@ -157,14 +158,7 @@ QString FormatBillTime(int64_t gmtModify) {
   return QString::fromLatin1(text);
 }
 
-QString FormatSignedFen(int32_t fen) {
-  // Whole and fraction from the magnitude, so the sign stands once and in front.
-  const long long magnitude = std::llabs(static_cast<long long>(fen));
-  char text[32];
-  std::snprintf(text, sizeof(text), "%c%lld.%02lld", fen < 0 ? '-' : '+', magnitude / 100,
-                magnitude % 100);
-  return QString::fromLatin1(text);
-}
+QString FormatSignedFen(int64_t fen) { return FenText(fen, true); }
 
 QString BillStatusText(const std::string& status) {
   if (status == "payed") return QStringLiteral("交易成功");

@@ -68,8 +68,9 @@ std::wstring AccountReplyMessage(const ApiResult& result);
 // How both bill lists show a bill.
 // "%04d-%02d-%02d %02d:%02d" of the bill's time in local time.
 QString FormatBillTime(int64_t gmtModify);
-// Fen as yuan with two decimals and the sign in front: "+" for 0 and above.
-QString FormatSignedFen(int32_t fen);
+// Fen as yuan with two decimals, every digit kept, and the sign in front: "+" for 0 and
+// above.
+QString FormatSignedFen(int64_t fen);
 // "交易成功", "交易失败", "交易处理中" for "payed", "failed", "waiting"; else empty.
 QString BillStatusText(const std::string& status);
 // Title, "-", description.

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,8 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "account/account_api.h"
 #include "account/account_style.h"
+#include "common/money_text.h"
 #include "login/login_user_info.h"
 #include "ui/loading_page.h"
 #include "ui/msg_box.h"
@@ -40,9 +45,38 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& text, i
 
 const char kCaption[] = "font-family:'Microsoft YaHei';font-size:12px;color:#555555;";
 
+// The two amounts' look; the size shrinks only for an amount the box cannot hold at it.
+constexpr int kAmountPixels = 26;
+constexpr int kSmallestAmountPixels = 12;
+constexpr int kBalanceMinWidth = 180;
+constexpr int kBalanceMaxWidth = 300;
+constexpr int kTotalMaxWidth = 190;
+QString AmountStyle(int pixels, const char* colour) {
+  return QStringLiteral("font-family:'Microsoft YaHei';font-size:%1px;color:%2;")
+      .arg(pixels)
+      .arg(QLatin1String(colour));
+}
+
+// Shows an amount whole: the label widens to the text up to `maxWidth`, and beyond it
+// the font shrinks until the text fits.
+void ShowAmount(QLabel* label, const QString& text, const char* colour, int minWidth,
+                int maxWidth) {
+  int pixels = kAmountPixels;
+  int width = 0;
+  for (;; --pixels) {
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPixelSize(pixels);
+    width = QFontMetrics(font).horizontalAdvance(text) + 4;
+    if (width <= maxWidth || pixels == kSmallestAmountPixels) break;
+  }
+  label->setStyleSheet(AmountStyle(pixels, colour));
+  label->setFixedWidth(std::max(minWidth, width));
+  label->setText(text);
+}
+
 }  // namespace
 
-QString FormatYuan(double yuan) { return QString::number(yuan, 'f', 2); }
+QString FormatYuan(double yuan) { return YuanText(yuan); }
 
 AccountBalanceInfoFormEx::AccountBalanceInfoFormEx(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("AccountBalanceInfoForm"));
@@ -74,7 +108,7 @@ AccountBalanceInfoFormEx::AccountBalanceInfoFormEx(QWidget* parent) : QWidget(pa
   auto* amount_row = new QHBoxLayout;
   lb_jine_ = NewLabel(fr_main, "lb_jine", QStringLiteral("--"),
                       "font-family:'Microsoft YaHei';font-size:26px;color:#f54556;");
-  lb_jine_->setFixedSize(180, 50);
+  lb_jine_->setFixedSize(kBalanceMinWidth, 50);
   btn_tixian_ = NewButton(fr_main, "btn_tixian", QStringLiteral("提现"), 67, 27);
   amount_row->addWidget(lb_jine_);
   amount_row->addWidget(btn_tixian_);
@@ -144,8 +178,8 @@ void AccountBalanceInfoFormEx::SlotBillDetail(int code, std::wstring message) {
     return;
   }
   const LoginUserInfo* user = LoginUserInfo::GetInstance();
-  lb_jine_->setText(FormatYuan(user->balance));
-  lb_total_->setText(FormatYuan(user->totalGain));
+  ShowAmount(lb_jine_, FormatYuan(user->balance), "#f54556", kBalanceMinWidth, kBalanceMaxWidth);
+  ShowAmount(lb_total_, FormatYuan(user->totalGain), "#555555", 0, kTotalMaxWidth);
 }
 
 void AccountBalanceInfoFormEx::SlotOpenGetCashForm() {

@@ -10,7 +10,8 @@
 class QLabel;
 class QPushButton;
 
-// Two decimals, no group separators, "-" for a negative value: 1234.5 reads 1234.50.
+// Two decimals, no group separators, rounded to the fen, "-" only for a value that stays
+// negative: 1234.5 reads 1234.50, -0.001 reads 0.00.
 QString FormatYuan(double yuan);
 
 // The balance box "我的账户": the balance and the total income from LoginUserInfo, shown

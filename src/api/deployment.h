@@ -64,6 +64,12 @@ inline constexpr char kBurialPointSecretKey[] = "8b0fc394d9abb2d56af81283b78023d
 // Path (below the API base URL) of the remote configuration.
 inline constexpr char kApolloApiConfig[] = "/config/kmv-config-public/online";
 
+// ---- Customer service ------------------------------------------------------
+
+// The customer-service number shown until the service has given its own
+// ("client-contact-tel"); the only compiled-in one.
+inline constexpr char kServiceTel[] = "4008123456";
+
 // ---- Storage uploads -------------------------------------------------------
 
 // Where the storage SDK sends uploads (multipart form and resumable blocks).

@@ -24,6 +24,7 @@
 #include "app/my_student_page.h"
 #include "homepage/appraise_manager.h"
 #include "homepage/case_main_form.h"
+#include "setting/client_contact_tel.h"
 #include "setting/feedback_form_ex.h"
 #include "setting/main_setting_form_ex.h"
 #include "app/report_records.h"
@@ -188,6 +189,8 @@ void MainWindow::OnInitWindow() {
   if (auto* first = qobject_cast<BaseWidget*>(pages_[0])) first->Refresh();
   // Every lesson still waiting for the teacher's evaluation comes before the teacher now.
   AppraiseManager::GetInstance()->CheckUncommentedLessons();
+  // The service's customer-service number, for every page that names it.
+  RequestClientContactTel(nullptr);
 
   // The login filled the teacher's record before this window was made.
   LoginUserInfo* teacher = LoginUserInfo::GetInstance();

@@ -8,10 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+#include "api/service_tel.h"
 
-// The customer-service line the last answer points to.
-const wchar_t kServiceHotline[] = L"400-812-3456";
+namespace {
 
 const char kDialogStyle[] =
     "QFrame#frame_main{background:#FFFFFF;border-radius:6px;}"
@@ -158,7 +157,7 @@ ClasscourseAboutFormEx::ClasscourseAboutFormEx(QWidget* parent) : QWidget(parent
 void ClasscourseAboutFormEx::AddQuestions() {
   const std::wstring lastAnswer =
       std::wstring(L"老师在上课过程中遇到问题，可以联系专属课程顾问或者拨打平台官方客服热线") +
-      kServiceHotline + L"寻求帮助。";
+      ServiceTelText() + L"寻求帮助。";
   for (const QuestionAndAnswer& row : kQuestions) {
     auto* item = new ClasscourseAboutItemFormEx(nullptr);
     item->SetQuestionAndAnswer(row.question, row.answer ? std::wstring(row.answer) : lastAnswer);

@@ -28,5 +28,6 @@ struct BillItemInfo {
   std::wstring description;
   std::string status;
   int32_t execReasonId = 0;
-  int32_t signedAmount = 0;
+  // 64 bits: an amount beyond 32 bits is shown whole, never clamped.
+  int64_t signedAmount = 0;
 };

@@ -8,15 +8,12 @@
 #include "api/endpoint_table.h"
 #include "base/utf_util.h"
 #include "common/json_util.h"
+#include "common/money_text.h"
 #include "homepage/bill_form_ex.h"
 #include "homepage/dictionary_manager.h"
 #include "homepage/evaluate_form_ex.h"
 
-std::string AbsAmountText(double amount) {
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.2f", std::fabs(amount));
-  return text;
-}
+std::string AbsAmountText(double amount) { return YuanText(std::fabs(amount)).toStdString(); }
 
 namespace {
 

@@ -62,6 +62,9 @@ class AppraiseManager : public QObject, public nbase::SupportWeakCallback {
 
   size_t PendingLessonCount() const { return pendingLessons.size(); }
   size_t StandardAppraiseCount() const { return standardAppraises.size(); }
+  bool LoadingStandardAppraises() const { return fetchingStandardAppraises_; }
+  // Forgets the loaded texts, as before the first load.
+  void ForgetStandardAppraisesForTesting() { standardAppraises = StandardAppraiseQueue(); }
 
  signals:
   void SignalOpenEvaluateForm(qint64 courseId, AppraiseBillInfo bill);

@@ -173,7 +173,8 @@ void CaseItem::SetCaseInfo(const StudentCaseInfo& info) {
     SetButton(QStringLiteral("已抢单"), false);
   else
     SetGrabState(kOpen);
-  if (info.remainPicks == 0) SetButton(QStringLiteral("已满单"), false);
+  full_ = info.remainPicks == 0;
+  if (full_) SetButton(QStringLiteral("已满单"), false);
   remainSeconds_ = info.remainSeconds;
   ring_->SetTime(remainSeconds_, true);
   newCorner_->setVisible(info.isNew && !info.isPicked);
@@ -197,18 +198,26 @@ void CaseItem::SlotPickCase() {
   emit SignalPickRequested(demandId_);
 }
 
-void CaseItem::SlotPickCaseEnd(int code, std::wstring message) {
-  grab_->setEnabled(true);
-  if (code != 0) {
-    // The button stays enabled on "正在抢单": the teacher may try again.
-    ShowToast(message, 3);
-    return;
+void CaseItem::ShowTake(const DemandTakes::View& take) {
+  count_->setText(QString::number(take.takers));
+  if (remainSeconds_ <= 0 && grab_->text() == QStringLiteral("已结束")) return;
+  switch (take.button) {
+    case DemandTakes::Button::kAsListed:
+      break;
+    case DemandTakes::Button::kTaking:
+      SetButton(QStringLiteral("正在抢单"), false);
+      break;
+    case DemandTakes::Button::kRetry:
+      // The teacher may press again.
+      SetButton(QStringLiteral("正在抢单"), true);
+      break;
+    case DemandTakes::Button::kTaken:
+      if (full_)
+        SetButton(QStringLiteral("已满单"), false);
+      else
+        SetButton(QStringLiteral("已抢单"), false);
+      break;
   }
-  ShowToast(L"抢单成功", 3);
-  SetButton(QStringLiteral("已抢单"), false);
-  bool ok = false;
-  const int count = count_->text().toInt(&ok);
-  count_->setText(QString::number((ok ? count : 0) + 1));
 }
 
 void CaseItem::SlotShowToolTip() {
@@ -218,7 +227,13 @@ void CaseItem::SlotShowToolTip() {
   CaseTooltipFormEx* tooltip = CaseTooltipFormEx::GetInstance();
   QString text = QString::fromStdWString(remark_);
   CaseTooltipFormEx::SetTooltipText(text);
-  tooltip->move(QCursor::pos() + QPoint(10, 10));
+  // Beside the pointer, unless that hides the grab button: then above the remark, whose
+  // row lies under the rest of the tile's text.
+  QRect place(QCursor::pos() + QPoint(10, 10), tooltip->size());
+  const QRect grab(grab_->mapToGlobal(QPoint(0, 0)), grab_->size());
+  if (place.intersects(grab))
+    place.moveBottom(remarkLabel_->mapToGlobal(QPoint(0, 0)).y() - 6);
+  tooltip->move(place.topLeft());
   tooltip->show();
 }
 

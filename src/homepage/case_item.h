@@ -7,6 +7,7 @@
 
 #include "base/weak_callback.h"
 #include "common/case_records.h"
+#include "homepage/demand_takes.h"
 
 class CustomHeadFormEx;
 class HoverLabel;
@@ -28,6 +29,8 @@ class CaseItem : public QDialog, public nbase::SupportWeakCallback {
 
   void SetCaseInfo(const StudentCaseInfo& info);
   void SetGrabState(int state);
+  // The page's state of the demand's take: the button and the number of takers.
+  void ShowTake(const DemandTakes::View& take);
 
   int64_t demandId() const { return demandId_; }
   int64_t remainSeconds() const { return remainSeconds_; }
@@ -40,15 +43,14 @@ class CaseItem : public QDialog, public nbase::SupportWeakCallback {
   RoundProcessBar* ring() const { return ring_; }
 
  signals:
-  // The teacher asked to take this demand; the page sends the request and reports back
-  // through SlotPickCaseEnd on the tile showing the demand then.
+  // The teacher asked to take this demand; the page sends the request and shows its
+  // answer on every tile that shows the demand then (ShowTake).
   void SignalPickRequested(qint64 demandId);
 
  public slots:
   void SlotShowToolTip();
   void SlotHideToolTip();
   void SlotPickCase();
-  void SlotPickCaseEnd(int code, std::wstring message);
   void SlotUpdateTime();
 
  protected:
@@ -72,4 +74,6 @@ class CaseItem : public QDialog, public nbase::SupportWeakCallback {
   int64_t demandId_ = 0;
   std::wstring remark_;
   int64_t remainSeconds_ = -1;
+  // The list offered no pick any more ("已满单"): that wins over the teacher's own take.
+  bool full_ = false;
 };

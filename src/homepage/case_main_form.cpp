@@ -17,6 +17,7 @@
 #include "ui/common_blank_page.h"
 #include "ui/flow_layout.h"
 #include "ui/msg_box.h"
+#include "ui/s_toast.h"
 
 namespace {
 
@@ -150,8 +151,14 @@ void CaseMainForm::ShowNotice(bool show) {
 
 void CaseMainForm::Refresh() {
   if (loading_) return;
-  loading_ = true;
   CaseManager::GetInstance()->ClearCache();
+  LoadFirstPage();
+}
+
+void CaseMainForm::LoadFirstPage() {
+  // Marked for every reload: a second one while the first is out would list its
+  // answer on top of the first's.
+  loading_ = true;
   Reload();
 }
 
@@ -175,6 +182,8 @@ void CaseMainForm::SlotOnGetLatestDemandListEnd(int code, std::wstring message,
     ShowMsgBox(message, tr("COMMON_VLMT").toStdWString(), 3);
   else
     StartTimeTicker();
+  // The first page replaces whatever the list shows, pages of an earlier load included.
+  pageCount_ = 0;
   AppendDemands(demands);
   loading_ = false;
 }
@@ -214,7 +223,8 @@ void CaseMainForm::AddDemandItem(const StudentCaseInfo& info) {
   auto* item = new CaseItem(this);
   item->setFixedSize(kTileWidth, kTileHeight);
   item->SetCaseInfo(info);
-  if (pickedDemands_.count(info.id)) item->SetGrabState(CaseItem::kPicked);
+  takes_.Listed(info);
+  item->ShowTake(takes_.ViewOf(info.id));
   flowLayout_->addWidget(item);
   connect(this, &CaseMainForm::SignalUpdateTime, item, &CaseItem::SlotUpdateTime);
   connect(item, &CaseItem::SignalPickRequested, this, &CaseMainForm::SlotPickDemand);
@@ -232,6 +242,8 @@ void CaseMainForm::ClearDemandItems() {
 }
 
 void CaseMainForm::SlotPickDemand(qint64 demandId) {
+  takes_.Sent(demandId);
+  ShowTake(demandId);
   // The reply comes on the HTTP completion thread; the queued signal brings it here.
   CaseManager::RequestPickDemand(demandId, ToWeakCallback([this, demandId](int code, std::wstring message) {
     emit SignalPickDemandEnd(demandId, code, message);
@@ -239,9 +251,24 @@ void CaseMainForm::SlotPickDemand(qint64 demandId) {
 }
 
 void CaseMainForm::SlotPickDemandEnd(qint64 demandId, int code, std::wstring message) {
-  if (code == 0) pickedDemands_.insert(demandId);
+  switch (takes_.Answered(demandId, code)) {
+    case DemandTakes::Answer::kTaken:
+      ShowToast(L"抢单成功", 3);
+      break;
+    case DemandTakes::Answer::kRefused:
+      ShowToast(message, 3);
+      break;
+    case DemandTakes::Answer::kConfirmed:
+    case DemandTakes::Answer::kStillTaking:
+      break;
+  }
+  ShowTake(demandId);
+}
+
+void CaseMainForm::ShowTake(qint64 demandId) {
+  const DemandTakes::View view = takes_.ViewOf(demandId);
   for (CaseItem* tile : tiles())
-    if (tile->demandId() == demandId) tile->SlotPickCaseEnd(code, message);
+    if (tile->demandId() == demandId) tile->ShowTake(view);
 }
 
 QList<CaseItem*> CaseMainForm::tiles() const {
@@ -272,8 +299,10 @@ void CaseMainForm::SlotOnScrollbarValueChanged(int value) {
   if (value != list_->verticalScrollBar()->maximum()) return;
   // A range of 0 (everything fits) is no scroll to the bottom.
   if (list_->verticalScrollBar()->maximum() == 0) return;
+  // The first page is on its way: its answer rebuilds the list anyway.
+  if (loading_) return;
   if (newDemandCount_ != 0) {
-    Reload();
+    LoadFirstPage();
     return;
   }
   loadingPage_.StartLoading();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <set>
 #include <string>
 
 #include "base/weak_callback.h"
 #include "common/case_records.h"
+#include "homepage/demand_takes.h"
 #include "ui/base_widget.h"
 #include "ui/loading_page.h"
 
@@ -60,16 +60,21 @@ class CaseMainForm : public BaseWidget, public nbase::SupportWeakCallback {
   void SlotOnScrollbarValueChanged(int value);
   void SlotRefreshWindow();
   void SlotPickDemand(qint64 demandId);
-  // The answer goes to the tile showing the demand now: a reload while the request was
-  // out has replaced the tile that asked.
+  // The answer goes to every tile showing the demand now: a reload while the request
+  // was out has replaced the tile that asked.
   void SlotPickDemandEnd(qint64 demandId, int code, std::wstring message);
+
+  const DemandTakes& takes() const { return takes_; }
 
  private:
   void ShowNotice(bool show);
+  void ShowTake(qint64 demandId);
+  // Rebuilds the list from the first page; the tiles stay until it arrives.
+  void LoadFirstPage();
 
-  // The demands taken from this page: a list answered before the take was recorded
-  // must not offer them again.
-  std::set<qint64> pickedDemands_;
+  // One state per demand, whichever tile shows it and whatever order the service's
+  // answers and lists come in.
+  DemandTakes takes_;
   int pageCount_ = 0;
   int newDemandCount_ = 0;
   nbase::WeakCallbackFlag tickFlag_;

@@ -1,10 +1,34 @@
 #include "homepage/homepage_manager.h"
 
+#include <atomic>
+#include <functional>
+#include <utility>
+
 #include "api/api_caller.h"
 #include "api/endpoint_table.h"
 #include "base/string_util.h"
 #include "base/utf_util.h"
 #include "homepage/homepage_shell_hooks.h"
+
+namespace {
+
+std::atomic<int>& InFlight() {
+  static std::atomic<int> requests{0};
+  return requests;
+}
+
+// Counts a request from its sending until its reply has been handed on.
+ApiResultCallback Counted(std::function<void(ApiResult)> reply) {
+  ++InFlight();
+  return [reply](ApiResult result) {
+    reply(std::move(result));
+    --InFlight();
+  };
+}
+
+}  // namespace
+
+int HomepageManager::RequestsInFlight() { return InFlight(); }
 
 HomepageManager* HomepageManager::GetInstance() {
   static HomepageManager instance;
@@ -15,12 +39,12 @@ void HomepageManager::RequestTeacherDetailView(int64_t teacherId,
                                                Callback<PeerExtInfo> callback) {
   ApiParams params{{"teacherId", Int64ToString(teacherId)}};
   ApiCaller().AsyncGet(PATH_TEACHER_DETAIL_VIEW, params,
-                       [teacherId, callback](ApiResult result) {
+                       Counted([teacherId, callback](ApiResult result) {
                          const int code = result.GetCode();
                          PeerExtInfo info;
                          if (code == 0) info = ReadTeacherDetail(result.GetData(), teacherId);
                          if (callback) callback(code, UTF8ToUTF16(result.GetMsg()), info);
-                       },
+                       }),
                        false);
 }
 
@@ -28,12 +52,12 @@ void HomepageManager::RequestSuccessCases(int64_t teacherId,
                                           Callback<SuccessCaseInfomationVec> callback) {
   ApiParams params{{"teacherId", Int64ToString(teacherId)}};
   ApiCaller().AsyncGet(PATH_TEACHER_CASE, params,
-                       [callback](ApiResult result) {
+                       Counted([callback](ApiResult result) {
                          const int code = result.GetCode();
                          SuccessCaseInfomationVec cases;
                          if (code == 0) cases = ReadSuccessCases(result.GetData());
                          if (callback) callback(code, UTF8ToUTF16(result.GetMsg()), cases);
-                       },
+                       }),
                        false);
 }
 
@@ -47,7 +71,7 @@ void HomepageManager::RequestAppraiseList(const std::string& teacherId, int page
                    {"rateType", "appraise"}};
   const Json::ArrayIndex maxItems = pageSize > 0 ? static_cast<Json::ArrayIndex>(pageSize) : 0;
   ApiCaller().AsyncGet(PATH_COURSE_APPRAISE, params,
-                       [callback, maxItems](ApiResult result) {
+                       Counted([callback, maxItems](ApiResult result) {
                          std::vector<EvaluateDetail> list;
                          std::wstring message;
                          // A page holds at most the page asked for.
@@ -56,7 +80,7 @@ void HomepageManager::RequestAppraiseList(const std::string& teacherId, int page
                          else
                            message = UTF8ToUTF16(result.GetMsg());
                          if (callback) callback(result.GetCode(), message, std::move(list));
-                       },
+                       }),
                        false);
 }
 
@@ -64,7 +88,7 @@ void HomepageManager::RequestAppraiseStats(const std::string& teacherId,
                                            Callback<BaseEvaluationInfo> callback) {
   ApiParams params{{"teacherIds", "[" + teacherId + "]"}};
   ApiCaller().AsyncGet(PATH_APPRAISE_STATS, params,
-                       [teacherId, callback](ApiResult result) {
+                       Counted([teacherId, callback](ApiResult result) {
                          BaseEvaluationInfo info;
                          std::wstring message;
                          if (result.IsSuccess())
@@ -72,7 +96,7 @@ void HomepageManager::RequestAppraiseStats(const std::string& teacherId,
                          else
                            message = UTF8ToUTF16(result.GetMsg());
                          if (callback) callback(result.GetCode(), message, info);
-                       },
+                       }),
                        false);
 }
 

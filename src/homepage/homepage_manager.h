@@ -24,6 +24,8 @@ class HomepageManager : public QObject, public nbase::SupportWeakCallback {
   using Callback = std::function<void(int code, std::wstring message, Record record)>;
 
   static HomepageManager* GetInstance();
+  // The homepage's requests sent and not yet answered to their callers.
+  static int RequestsInFlight();
 
   static void RequestTeacherDetailView(int64_t teacherId, Callback<PeerExtInfo> callback);
   static void RequestSuccessCases(int64_t teacherId, Callback<SuccessCaseInfomationVec> callback);

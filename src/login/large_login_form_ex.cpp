@@ -8,6 +8,7 @@
 
 #include "api/api_settings.h"
 #include "api/deployment.h"
+#include "api/service_tel.h"
 #include "base/config_map.h"
 #include "common/global_setting.h"
 #include "log_upload/log_upload_info.h"
@@ -268,7 +269,7 @@ void LargeLoginFormEx::SlotCheckGeetestOpen(bool open, std::string mobile, std::
     return;
   }
   if (!IsGlobalSettingTrue("cef_initlized")) {
-    ShowMsgBoxWithCallback(std::wstring(L"出现了一个问题，请联系客服处理：") + kServiceTel, nullptr,
+    ShowMsgBoxWithCallback(std::wstring(L"出现了一个问题，请联系客服处理：") + ServiceTelText(), nullptr,
                            L"提示", L"知道了", L"", 1, false);
     return;
   }

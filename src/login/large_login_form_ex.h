@@ -42,8 +42,6 @@ class LargeLoginFormEx : public BaseWindow, public nbase::SupportWeakCallback {
   static void SetHooks(Hooks hooks);
 
   static constexpr const wchar_t* kWindowName = L"LoginWindow";
-  // Ends the captcha failure message.
-  static constexpr const wchar_t* kServiceTel = L"400-880-9966";
 
   explicit LargeLoginFormEx(QWidget* parent = nullptr);
   ~LargeLoginFormEx() override;

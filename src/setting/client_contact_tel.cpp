@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/api_caller.h"
+#include "api/service_tel.h"
 #include "base/utf_util.h"
 
 namespace {
@@ -47,6 +48,8 @@ void RequestClientContactTel(const ClientContactTelCallback& callback) {
                     if (result.IsSuccess()) {
                       tel = BoundedUtf8(result.GetDataString("tel"));
                       time = BoundedUtf8(result.GetDataString("time"));
+                      // Every page that names the number shows the service's from now on.
+                      RememberServiceTel(tel);
                     } else if (code == 0) {
                       // No reply that could be read: a failure, never a success.
                       code = -1;
@@ -55,12 +58,4 @@ void RequestClientContactTel(const ClientContactTelCallback& callback) {
                     if (callback) callback(code, UTF8ToUTF16(msg), tel, time);
                   },
                   false);
-}
-
-std::string FormatServiceTel(const std::string& tel) {
-  const bool digits = !tel.empty() && std::all_of(tel.begin(), tel.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
-  if (!digits || tel.size() < 10) return tel;
-  return tel.substr(0, 4) + "-" + tel.substr(4, 3) + "-" + tel.substr(7);
 }

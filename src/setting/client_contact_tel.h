@@ -3,9 +3,12 @@
 #include <functional>
 #include <string>
 
+#include "api/service_tel.h"
+
 // The service's customer-service telephone and hours: GET
 // "/member/external/common-member/v2/client-contact-tel". The callback runs on the
-// HTTP completion thread with (code, message, tel, time); a reply that is not a
+// HTTP completion thread with (code, message, tel, time); a successful reply's number
+// becomes the one every page shows (RememberServiceTel); a reply that is not a
 // success (an unparsed one included) never carries code 0, and tel and time are then
 // empty.
 using ClientContactTelCallback =
@@ -16,9 +19,3 @@ void RequestClientContactTel(const ClientContactTelCallback& callback);
 // of the service; an empty one restores the service.
 using ClientContactTelRequester = std::function<void(const ClientContactTelCallback& callback)>;
 void SetClientContactTelRequesterForTesting(ClientContactTelRequester requester);
-
-// The number as the pages show it: ten or more ASCII digits as 4-3-rest
-// ("4008123456" -> "4008-123-456", "13812345678" -> "1381-234-5678"); anything else
-// (short numbers, text that is not only ASCII digits) unchanged, so no digit and no
-// character is ever lost.
-std::string FormatServiceTel(const std::string& tel);

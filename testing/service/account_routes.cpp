@@ -58,6 +58,7 @@ Json::Value ServiceDouble::AccountJsonLocked() const {
   out["balance"] = account_.balance;
   out["totalGain"] = account_.totalGain;
   out["bills"] = account_.bills;
+  if (account_.firstAmountSet) out["firstAmount"] = static_cast<Json::Int64>(account_.firstAmount);
   return out;
 }
 
@@ -82,13 +83,21 @@ void ServiceDouble::AddAccountRoutes() {
            ReplyEnvelope(res, 30001, "分页参数有误", Json::Value());
            return;
          }
-         int count;
+         AccountState account;
          {
            std::lock_guard<std::mutex> lock(mutex_);
-           count = account_.bills;
+           account = account_;
          }
          Json::Value data(Json::arrayValue);
-         for (int i = offset; i < count && i < offset + limit; ++i) data.append(DemoBill(i));
+         for (int i = offset; i < account.bills && i < offset + limit; ++i) {
+           Json::Value bill = DemoBill(i);
+           if (i == 0 && account.firstAmountSet) {
+             bill["signedAmount"] = static_cast<Json::Int64>(account.firstAmount);
+             bill["amount"] = static_cast<Json::Int64>(
+                 account.firstAmount < 0 ? -account.firstAmount : account.firstAmount);
+           }
+           data.append(bill);
+         }
          ReplyEnvelope(res, 0, "", data);
        }});
 }
@@ -109,6 +118,18 @@ void ServiceDouble::HandleAccountControl(const httplib::Request& req, httplib::R
       account_.balance = std::strtod(req.get_param_value("balance").c_str(), nullptr);
     if (req.has_param("totalGain"))
       account_.totalGain = std::strtod(req.get_param_value("totalGain").c_str(), nullptr);
+    if (req.has_param("firstAmount")) {
+      static const std::regex kSigned("^-?\\d{1,18}$");
+      const std::string amount = req.get_param_value("firstAmount");
+      if (!std::regex_match(amount, kSigned)) {
+        res.status = 400;
+        res.set_content("{\"error\":\"firstAmount: a signed decimal of at most 18 digits\"}",
+                        "application/json");
+        return;
+      }
+      account_.firstAmountSet = true;
+      account_.firstAmount = std::stoll(amount);
+    }
   }
   ReplyJson(res, AccountJsonLocked());
 }

@@ -77,6 +77,29 @@ void ServiceDouble::AddLoginRoutes() {
        }});
 }
 
+std::string ServiceDouble::HeldAnswerKey(const std::string& path,
+                                        const std::string& endpoint) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const std::string& key : {path, endpoint}) {
+    const auto it = faults_.find(key);
+    if (it != faults_.end() && it->second == "hold_answer") return key;
+  }
+  return std::string();
+}
+
+void ServiceDouble::HoldUntilReleased(const std::string& key) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const uint64_t generation = releases_;
+  const uint64_t keyGeneration = keyReleases_[key];
+  ++held_;
+  ++heldByKey_[key];
+  stopCond_.wait(lock, [&] {
+    return stopping_ || releases_ != generation || keyReleases_[key] != keyGeneration;
+  });
+  --held_;
+  --heldByKey_[key];
+}
+
 bool ServiceDouble::ReplyFault(const std::string& path, httplib::Response& res) {
   std::string fault;
   long delay = 0;
@@ -100,11 +123,7 @@ bool ServiceDouble::ReplyFault(const std::string& path, httplib::Response& res) 
   } else if (fault == "hold") {
     // Held until POST /__test/release (or the double stops), then answered as usual:
     // a request in flight for exactly as long as a test needs it.
-    std::unique_lock<std::mutex> lock(mutex_);
-    const uint64_t generation = releases_;
-    ++held_;
-    stopCond_.wait(lock, [&] { return stopping_ || releases_ != generation; });
-    --held_;
+    HoldUntilReleased(path);
     return false;
   } else if (fault.compare(0, 5, "body:") == 0) {
     res.set_content(fault.substr(5), "application/json;charset=UTF-8");

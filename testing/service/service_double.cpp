@@ -357,6 +357,9 @@ void ServiceDouble::Dispatch(const httplib::Request& req, httplib::Response& res
       // A fault set on a prefix endpoint's own path covers every path below it.
       if (!ReplyFault(path, res) && !(route->prefix && ReplyFault(route->path, res)))
         route->handler(req, res);
+      // "hold_answer": the request did its work at once; its answer waits for a release.
+      const std::string held = HeldAnswerKey(path, route->prefix ? route->path : path);
+      if (!held.empty()) HoldUntilReleased(held);
     } catch (const std::exception& e) {
       ReplyEnvelope(res, 500, std::string("服务器内部错误: ") + e.what(), Json::Value(), 500);
     }
@@ -468,14 +471,27 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     if (req.has_param("delay_ms")) faultDelayMs_ = std::stol(req.get_param_value("delay_ms"));
     res.set_content("{}", "application/json");
   } else if (req.path == "/__test/held" && req.method == "GET") {
+    // [?path=P]: only those held under P.
     Json::Value out(Json::objectValue);
     std::lock_guard<std::mutex> lock(mutex_);
-    out["held"] = held_;
+    if (req.has_param("path")) {
+      const auto it = heldByKey_.find(req.get_param_value("path"));
+      out["held"] = it == heldByKey_.end() ? 0 : it->second;
+    } else {
+      out["held"] = held_;
+    }
+    // Also as an envelope, for a client that reads the program's replies.
+    out["code"] = 0;
+    out["data"]["held"] = out["held"];
     ReplyJson(res, out);
   } else if (req.path == "/__test/release" && req.method == "POST") {
+    // [?path=P]: only those held under P, so that a test chooses the order of answers.
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      ++releases_;
+      if (req.has_param("path"))
+        ++keyReleases_[req.get_param_value("path")];
+      else
+        ++releases_;
     }
     stopCond_.notify_all();
     res.set_content("{}", "application/json");

@@ -236,6 +236,9 @@ class ServiceDouble {
     double balance = 1234.5;
     double totalGain = 86500;
     int bills = 25;
+    // The newest bill's signed amount in fen when set (amounts beyond 32 bits).
+    bool firstAmountSet = false;
+    long long firstAmount = 0;
   };
   static constexpr int kMaxAccountBills = 1000;
   void AddAccountRoutes();
@@ -300,6 +303,11 @@ class ServiceDouble {
   // A fault set for a path through /__test/fault answers in place of its handler; true
   // when it did.
   bool ReplyFault(const std::string& path, httplib::Response& res);
+  // The fault key ("path" or the prefix endpoint's) whose answer is to be held back after
+  // the handler ran ("hold_answer"), else "".
+  std::string HeldAnswerKey(const std::string& path, const std::string& endpoint) const;
+  // Waits until a release frees requests held under the key (all, or that key's).
+  void HoldUntilReleased(const std::string& key);
 
   // Reply helpers for handlers.
   std::string FixtureText(const std::string& name) const;  // "" when missing
@@ -342,9 +350,12 @@ class ServiceDouble {
   // (the reply held back), or "body:<text>" (that text as a 200 reply).
   std::map<std::string, std::string> faults_;
   long faultDelayMs_ = 3000;
-  // Requests held by the "hold" fault, and releases so far (each frees all held).
+  // Requests held by the "hold" and "hold_answer" faults, and releases so far: of all
+  // held requests, and of those held under one key.
   int held_ = 0;
   uint64_t releases_ = 0;
+  std::map<std::string, int> heldByKey_;
+  std::map<std::string, uint64_t> keyReleases_;
   std::string demoPassword_;  // changed by a password reset, restored by /__test/reset
   Json::Value records_{Json::arrayValue};
   std::map<std::string, StoredObject> storage_;

@@ -55,6 +55,7 @@
 #include "app/main_window.h"
 #include "app/popup_main_form.h"
 #include "app/startup.h"
+#include "api/api_caller.h"
 #include "base/base_thread_manager.h"
 #include "base/time.h"
 #include "call/call_manager.h"
@@ -77,6 +78,7 @@
 #include "lesson/class_online_window.h"
 #include "nim/manager/ring.h"
 #include "testing/app/child_program.h"
+#include "ui/s_toast.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
@@ -526,36 +528,167 @@ class DemoRun {
         }
         break;
       }
-      case 6:
-      case 7: {
-        // A tile that can still be taken; its grab button, then its answer.
-        auto* page = qobject_cast<CaseMainForm*>(main->page(kFormCases));
-        CaseItem* tile = nullptr;
-        if (page && main->CurrentStackIndex() == kFormCases)
-          for (CaseItem* t : page->findChildren<CaseItem*>())
-            if (homepageStep_ == 6 ? t->grabButton()->isEnabled() : t->demandId() == pickedDemand_)
-              tile = t;
-        if (!tile) {
-          Late(60000, homepageStep_ == 6 ? "demand tiles" : "picked demand");
-          break;
-        }
-        if (homepageStep_ == 6) {
-          pickedDemand_ = tile->demandId();
-          QTest::mouseClick(tile->grabButton(), Qt::LeftButton);
-          Trace("demand grab clicked " + std::to_string(pickedDemand_));
+      default:
+        TakeDemands(main);
+        break;
+    }
+  }
+
+  // The demand page: the teacher takes two demands, each while the page reloads, with the
+  // service double holding back one answer so that they arrive in both orders: first the
+  // reloaded list (which already counts the take) and then the pick's answer, then the
+  // pick's answer and then a list answered before the take was recorded. Each take is
+  // traced with what its tile shows once both answers are in.
+  void TakeDemands(MainWindow* main) {
+    static const char kPick[] = "/demand/external/demand/pick";
+    static const char kPage[] = "/demand/external/demand/teacher/status/page";
+    auto* page = qobject_cast<CaseMainForm*>(main->page(kFormCases));
+    if (!page || main->CurrentStackIndex() != kFormCases) {
+      Late(60000, "demand page");
+      return;
+    }
+    auto tileOf = [page](int64_t id) -> CaseItem* {
+      for (CaseItem* t : page->tiles())
+        if (t->demandId() == id) return t;
+      return nullptr;
+    };
+    auto openTile = [page]() -> CaseItem* {
+      for (CaseItem* t : page->tiles())
+        if (t->grabButton()->isEnabled()) return t;
+      return nullptr;
+    };
+    auto taken = [&](int64_t id) {
+      CaseItem* tile = tileOf(id);
+      return "demand taken " + std::to_string(id) + " takers " +
+             (tile ? tile->countLabel()->text().toStdString() : "?") + " button " +
+             (tile ? tile->grabButton()->text().toStdString() : "?") +
+             (tile && tile->grabButton()->isEnabled() ? " enabled" : " disabled");
+    };
+    switch (homepageStep_) {
+      case 6:  // the list first: the pick's answer is held back
+        if (!page->isLoading() && openTile()) {
+          Control("POST", "/__test/fault", {{"path", kPick}, {"kind", "hold_answer"}});
           homepageStep_ = 7;
-          clock_.restart();
-        } else if (tile->grabButton()->text() == QStringLiteral("已抢单")) {
-          Next(kLogout, "demand taken " + std::to_string(pickedDemand_));
         } else {
-          Late(60000, "demand pick answer");
+          Late(60000, "demand tiles");
         }
         break;
-      }
+      case 7:
+        if (controlDone_ == controlSent_ && openTile()) {
+          pickedDemand_ = openTile()->demandId();
+          QTest::mouseClick(openTile()->grabButton(), Qt::LeftButton);
+          Trace("demand grab clicked " + std::to_string(pickedDemand_) + " answer held");
+          Control("GET", "/__test/held", {{"path", kPick}});
+          homepageStep_ = 8;
+          clock_.restart();
+        }
+        break;
+      case 8:  // the service recorded the take: the teacher reloads the page
+        if (!Held(kPick, "held pick")) break;
+        QTest::mouseClick(main->topBar()->refreshButton(), Qt::LeftButton);
+        Trace("demands refreshed");
+        homepageStep_ = 9;
+        break;
+      case 9:
+        if (!page->isLoading() && tileOf(pickedDemand_)) {
+          ShowToast(L"·", 1);
+          Control("POST", "/__test/release", {{"path", kPick}});
+          homepageStep_ = 10;
+          clock_.restart();
+        } else {
+          Late(60000, "reloaded list");
+        }
+        break;
+      case 10:
+        if (SToast::Instance()->message() == QStringLiteral("抢单成功")) {
+          Trace(taken(pickedDemand_));
+          // The answer first: the reloaded list is held back.
+          Control("POST", "/__test/fault", {{"path", kPick}, {"kind", "none"}});
+          Control("POST", "/__test/fault", {{"path", kPage}, {"kind", "hold_answer"}});
+          homepageStep_ = 11;
+          clock_.restart();
+        } else {
+          Late(60000, "pick answer");
+        }
+        break;
+      case 11:
+        if (controlDone_ == controlSent_) {
+          QTest::mouseClick(main->topBar()->refreshButton(), Qt::LeftButton);
+          Trace("demands refreshed list held");
+          held_ = 0;
+          Control("GET", "/__test/held", {{"path", kPage}});
+          homepageStep_ = 12;
+          clock_.restart();
+        }
+        break;
+      case 12:  // the list was answered at the service; the teacher takes a listed demand
+        if (!Held(kPage, "held list")) break;
+        if (CaseItem* tile = openTile()) {
+          secondDemand_ = tile->demandId();
+          QTest::mouseClick(tile->grabButton(), Qt::LeftButton);
+          Trace("demand grab clicked " + std::to_string(secondDemand_));
+          homepageStep_ = 13;
+          clock_.restart();
+        } else {
+          Late(60000, "open tile");
+        }
+        break;
+      case 13:
+        if (tileOf(secondDemand_) &&
+            tileOf(secondDemand_)->grabButton()->text() == QStringLiteral("已抢单")) {
+          Control("POST", "/__test/release", {{"path", kPage}});
+          homepageStep_ = 14;
+          clock_.restart();
+        } else {
+          Late(60000, "second pick answer");
+        }
+        break;
+      case 14:
+        if (controlDone_ == controlSent_ && !page->isLoading() && tileOf(secondDemand_)) {
+          Trace(taken(secondDemand_));
+          SaveDemandPicture();
+          Control("POST", "/__test/fault", {{"path", kPage}, {"kind", "none"}});
+          Next(kLogout, "");
+        } else {
+          Late(60000, "held list answer");
+        }
+        break;
       default:
         Next(kLogout, "");
     }
   }
+
+  // True once the double holds an answer on the path; asks again until it does.
+  bool Held(const char* path, const char* what) {
+    if (controlDone_ != controlSent_) return false;
+    if (held_ >= 1) return true;
+    if (!Late(60000, what)) Control("GET", "/__test/held", {{"path", path}});
+    return false;
+  }
+
+  // A request to the service double's control endpoints through the program's own API
+  // client; controlDone_ catches up with controlSent_ once it was answered.
+  void Control(const char* method, const std::string& path, const ApiParams& params) {
+    ++controlSent_;
+    auto done = [this](ApiResult result) {
+      if (result.HasDataKey("held")) held_ = result.GetDataInt("held");
+      ++controlDone_;
+    };
+    if (std::string(method) == "GET")
+      ApiCaller().AsyncGet(path, params, done, true);
+    else
+      ApiCaller().AsyncPost(path, params, done, true);
+  }
+
+  // The demand page after the takes, to the file KMV_DEMO_DEMANDS_SCREENSHOT names.
+  static void SaveDemandPicture() {
+    const std::string path = Env("KMV_DEMO_DEMANDS_SCREENSHOT");
+    if (path.empty()) return;
+    const QImage picture = screen_picture::ScreenPicture();
+    const bool saved = !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
+    Trace(std::string("screenshot demand page ") + (saved ? "saved" : "failed"));
+  }
+
   static std::string FirstRating(ScoreFormEx* ratings) {
     QListWidget* list = ratings->list();
     auto* row = list->count() ? qobject_cast<EvaluationItemFormEx*>(list->itemWidget(list->item(0)))
@@ -670,6 +803,10 @@ class DemoRun {
   int homepageStep_ = 0;
   bool appraisalSubmitted_ = false;
   int64_t pickedDemand_ = -1;
+  int64_t secondDemand_ = -1;
+  std::atomic<int> controlSent_{0};
+  std::atomic<int> controlDone_{0};
+  std::atomic<int> held_{0};
   bool ratingsWatched_ = false;
   int ratingAnswers_ = 0;
   int answersBefore_ = 0;

@@ -108,6 +108,43 @@ TEST_F(AccountPageTest, OpeningShowsTheTeacherTheBalanceAndTheFirstBills) {
   EXPECT_EQ(BillQueries(), (std::vector<std::string>{"0/10"}));
 }
 
+// Every amount whole and exact, with a sign only where it means something: the balance
+// and the income in their box, a bill in both bill lists.
+TEST_F(AccountPageTest, AmountsAtTheirEdgesShowWholeWithAMeaningfulSign) {
+  const struct {
+    const char* wallet;
+    const char* balance;
+    const char* total;
+    const char* bill;
+  } cases[] = {
+      {"balance=12345678901.23&totalGain=98765432109.87&firstAmount=-987654321012",
+       "12345678901.23", "98765432109.87", "-9876543210.12"},
+      {"balance=-0.001&totalGain=0.004&firstAmount=4294967296", "0.00", "0.00", "+42949672.96"},
+      {"balance=-0.006&totalGain=1000000000000000&firstAmount=-999999999999999999", "-0.01",
+       "1000000000000000.00", "-9999999999999999.99"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wallet);
+    SetWallet(c.wallet);
+    Build();
+    OpenAndWait();
+    for (QLabel* label : {Balance()->balanceLabel(), Balance()->totalLabel()}) {
+      // Shown whole: the label holds the text at the font it is drawn with.
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+          << label->text().toStdString();
+      EXPECT_TRUE(label->isVisible());
+    }
+    EXPECT_EQ(Balance()->balanceLabel()->text().toStdString(), c.balance);
+    EXPECT_EQ(Balance()->totalLabel()->text().toStdString(), c.total);
+    EXPECT_EQ(bills_->row(0)->amountLabel()->text().toStdString(), c.bill);
+
+    QTest::mouseClick(Balance()->detailButton(), Qt::LeftButton);
+    AccountBalanceDetailFormEx* details = page_->detailPage();
+    ASSERT_TRUE(WaitUntil([&] { return details->list()->count() > 0 && !details->requestPending(); }));
+    EXPECT_EQ(details->row(0)->amountLabel()->text().toStdString(), c.bill);
+  }
+}
+
 TEST_F(AccountPageTest, WheelingToTheBottomLoadsTheNextPagesUntilTheyRunOut) {
   OpenAndWait();
   WheelToBottom(bills_->list());

@@ -1,5 +1,6 @@
 // How the account reads the service's JSON and shows amounts, times, states and places.
 #include <gtest/gtest.h>
+
 #include <json/json.h>
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include "account/account_top_info_form_ex.h"
 #include "common/json_util.h"
 #include "login/login_user_info.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -118,22 +120,60 @@ TEST_F(TeacherRecordTest, BalanceWithoutTotalGainZeroesIt) {
 
 TEST(AccountTextTest, SignedFenKeepsTheSignWhole) {
   const struct {
-    int32_t fen;
+    int64_t fen;
     const char* text;
   } cases[] = {
-      {0, "+0.00"},      {1, "+0.01"},       {-1, "-0.01"},
-      {12345, "+123.45"}, {-1250, "-12.50"}, {-300, "-3.00"},
-      {-150, "-1.50"},   {INT_MAX, "+21474836.47"}, {INT_MIN, "-21474836.48"},
+      {0, "+0.00"},
+      {1, "+0.01"},
+      {-1, "-0.01"},
+      {12345, "+123.45"},
+      {-1250, "-12.50"},
+      {-300, "-3.00"},
+      {-150, "-1.50"},
+      {INT_MAX, "+21474836.47"},
+      {INT_MIN, "-21474836.48"},
+      // Beyond 32 bits: whole, never clamped.
+      {4294967296LL, "+42949672.96"},
+      {-987654321012LL, "-9876543210.12"},
+      {INT64_MAX, "+92233720368547758.07"},
+      {INT64_MIN, "-92233720368547758.08"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatSignedFen(c.fen), QString::fromLatin1(c.text)) << c.fen;
 }
 
-TEST(AccountTextTest, YuanHasTwoDecimalsAndNoSeparators) {
+// A bill read from the service keeps an amount beyond 32 bits.
+TEST(AccountTextTest, BillAmountsBeyond32BitsAreReadWhole) {
+  EXPECT_EQ(ReadBillItem(Parse(R"({"signedAmount":-987654321012})")).signedAmount, -987654321012LL);
+  EXPECT_EQ(ReadBillItem(Parse(R"({"signedAmount":4294967296})")).signedAmount, 4294967296LL);
+  EXPECT_EQ(ReadBillItem(Parse(R"({"signedAmount":-1250})")).signedAmount, -1250);
+}
+
+TEST(AccountTextTest, YuanHasTwoDecimalsAWholeNumberAndNoNegativeZero) {
   const struct {
     double yuan;
     const char* text;
-  } cases[] = {{1234.5, "1234.50"}, {0, "0.00"}, {-3, "-3.00"}, {10000000, "10000000.00"}};
+  } cases[] = {
+      {1234.5, "1234.50"},
+      {0, "0.00"},
+      {-3, "-3.00"},
+      {10000000, "10000000.00"},
+      {12345678901.23, "12345678901.23"},
+      {-12345678901.23, "-12345678901.23"},
+      // What rounds to no money has no sign.
+      {-0.001, "0.00"},
+      {-0.0, "0.00"},
+      {0.004, "0.00"},
+      {-0.006, "-0.01"},
+      {0.1 + 0.2, "0.30"},
+      {1e20, "100000000000000000000.00"},
+      {-1e20, "-100000000000000000000.00"},
+  };
   for (const auto& c : cases) EXPECT_EQ(FormatYuan(c.yuan), QString::fromLatin1(c.text)) << c.yuan;
+  // Far beyond any wallet: still every digit of the whole part, no cut.
+  const QString huge = FormatYuan(1e70);
+  EXPECT_EQ(huge.size(), 74);
+  EXPECT_TRUE(huge.startsWith(QLatin1String("1000000000"))) << huge.toStdString();
+  EXPECT_TRUE(huge.endsWith(QLatin1String(".00")));
 }
 
 TEST(AccountTextTest, StatusIsMatchedExactly) {
@@ -147,8 +187,21 @@ TEST(AccountTextTest, StatusIsMatchedExactly) {
 }
 
 TEST(AccountTextTest, BillTimeIsLocalAndNameKeepsTheDash) {
-  const QDateTime local(QDate(2019, 3, 7), QTime(14, 5, 42), Qt::LocalTime);
-  EXPECT_EQ(FormatBillTime(local.toSecsSinceEpoch()), QStringLiteral("2019-03-07 14:05"));
+  // 2019-03-07 06:05:42 UTC, in zones on both sides of UTC, so that UTC shown for local
+  // time fails on any machine.
+  const int64_t modified = 1551938742;
+  const struct {
+    const char* zone;
+    const char* text;
+  } cases[] = {{"Asia/Shanghai", "2019-03-07 14:05"},
+               {"America/New_York", "2019-03-07 01:05"},
+               {"Pacific/Kiritimati", "2019-03-07 20:05"},
+               {"America/Anchorage", "2019-03-06 21:05"},
+               {"UTC", "2019-03-07 06:05"}};
+  for (const auto& c : cases) {
+    testenv::ScopedTimeZone zone(c.zone);
+    EXPECT_EQ(FormatBillTime(modified), QString::fromLatin1(c.text)) << c.zone;
+  }
   BillItemInfo bill;
   bill.title = L"课程收入";
   EXPECT_EQ(BillNameText(bill), QStringLiteral("课程收入-"));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/cpu_info.h"
+#include "support/test_env.h"
 
 using nbase::ManualTickClock;
 using nbase::Time;
@@ -13,28 +14,7 @@ using nbase::TimeTicks;
 
 namespace {
 
-// Runs a test body in a fixed time zone and restores the previous one.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
+using testenv::ScopedTimeZone;
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -20,6 +22,15 @@
 namespace {
 
 constexpr char kFeedback[] = "/rate/external/course-appraise/course-feedback";
+constexpr char kContent[] = "/member/external/common-member/content-item/type";
+
+// Requests for the standard evaluation texts (content type 54).
+int StandardTextLoads() {
+  int loads = 0;
+  for (const Json::Value& r : testenv::ServiceDoubleThreadsSuite::Service().Requests(kContent))
+    if (r["fields"]["type"].asString() == "54") ++loads;
+  return loads;
+}
 
 class AppraisalFlowTest : public hometest::HomepageServiceSuite {
  protected:
@@ -183,6 +194,68 @@ TEST_F(AppraisalFlowTest, StandardTextsRotate) {
   EXPECT_EQ(handed[4], handed[0]);
   EXPECT_NE(handed[1], handed[0]);
   manager->SetStandardAppraiseReceiver(nullptr);
+}
+
+// The colour a button is filled with beside its text, as the program's style draws it.
+QColor FillOf(QPushButton* button) {
+  const QImage image = button->grab().toImage();
+  return image.pixelColor(4, image.height() / 2);
+}
+
+// One rule for every OK button: the bill's "确定" and the evaluation's "提交评价" have the
+// program's orange, as every other "btn_ok".
+TEST_F(AppraisalFlowTest, TheOkButtonsOfTheBillAndTheEvaluationAreTheProgramsOrange) {
+  const QColor orange(QStringLiteral("#FF5E00"));
+  QWidget elsewhere;
+  auto* other = new QPushButton(QStringLiteral("确定"), &elsewhere);
+  other->setObjectName(QStringLiteral("btn_ok"));
+  other->setFixedSize(120, 27);
+  elsewhere.show();
+  ASSERT_EQ(FillOf(other), orange);
+
+  BillFormEx::ShowBill(80, 1, 81);
+  BillFormEx* bill = BillFormEx::GetOpenWindow();
+  ASSERT_NE(bill, nullptr);
+  EXPECT_EQ(bill->okButton()->text(), QStringLiteral("确定"));
+  EXPECT_EQ(FillOf(bill->okButton()), orange);
+
+  Control("POST", "/__test/appraisal?action=seed&count=1");
+  AppraiseManager::GetInstance()->CheckUncommentedLessons();
+  ASSERT_TRUE(uitest::WaitUntil([] { return Evaluation() != nullptr; }));
+  QPushButton* submit = Evaluation()->form()->submitButton();
+  EXPECT_EQ(submit->text(), QStringLiteral("提交评价"));
+  EXPECT_EQ(FillOf(submit), orange);
+}
+
+// The texts are loaded when an evaluation window needs them; a load that failed is tried
+// again by the next window, not given up for the rest of the session.
+TEST_F(AppraisalFlowTest, AFailedLoadOfTheStandardTextsIsTriedAgainByTheNextEvaluation) {
+  AppraiseManager* manager = AppraiseManager::GetInstance();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return !manager->LoadingStandardAppraises(); }));
+  manager->ForgetStandardAppraisesForTesting();
+  DictionaryManager::Instance().ClearForTesting();
+  Control("POST", std::string("/__test/fault?path=") + kContent + "&kind=server_error");
+  Control("POST", "/__test/appraisal?action=seed&count=2");
+
+  const int before = StandardTextLoads();
+  manager->CheckUncommentedLessons();
+  ASSERT_TRUE(uitest::WaitUntil([&] {
+    return Evaluation() != nullptr && StandardTextLoads() > before &&
+           !manager->LoadingStandardAppraises();
+  }));
+  EXPECT_EQ(manager->StandardAppraiseCount(), 0u);
+
+  // The service is back; the teacher evaluates the first lesson and the next one opens.
+  Control("POST", std::string("/__test/fault?path=") + kContent + "&kind=none");
+  EvaluateFormEx* first = Evaluation()->form();
+  QTest::mouseClick(first->starBar(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 16));
+  Submit(first, QStringLiteral("稳步提高"));
+  ASSERT_TRUE(uitest::WaitUntil([&] {
+    return Evaluation() != nullptr && Evaluation()->form() != first &&
+           manager->StandardAppraiseCount() > 0;
+  }));
+  EXPECT_EQ(StandardTextLoads(), before + 2);
+  EXPECT_EQ(manager->StandardAppraiseCount(), 4u) << "the fixture's four texts";
 }
 
 }  // namespace

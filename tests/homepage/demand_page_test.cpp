@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include <atomic>
+#include <set>
 #include <memory>
 
 #include "api/endpoint_table.h"
@@ -20,11 +25,13 @@
 #include "homepage/case_main_form.h"
 #include "homepage/case_manager.h"
 #include "homepage/homepage_manager.h"
+#include "homepage/case_tooltip_form_ex.h"
 #include "homepage/round_process_bar.h"
 #include "homepage_service_suite.h"
 #include "login/login_user_info.h"
 #include "ui/common_blank_page.h"
 #include "ui/hover_label.h"
+#include "ui/loading_page.h"
 #include "ui/s_toast.h"
 
 namespace {
@@ -93,6 +100,48 @@ class DemandPageTest : public hometest::HomepageServiceSuite {
     lastMaximum_ = bar->maximum();
     bar->setValue(bar->maximum());
   }
+  // Turns the mouse wheel over the list: down until the bar stands at its bottom, or one
+  // notch up.
+  void WheelDown() {
+    QScrollBar* bar = page_->list()->verticalScrollBar();
+    ASSERT_TRUE(uitest::WaitUntil([bar] {
+      QCoreApplication::processEvents();
+      return bar->maximum() > 0;
+    }));
+    for (int turn = 0; turn < 400 && bar->value() < bar->maximum(); ++turn) Wheel(-120);
+    ASSERT_EQ(bar->value(), bar->maximum());
+  }
+  void Wheel(int delta) {
+    QWidget* viewport = page_->list()->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+  }
+  static int Held(const char* path) {
+    return Control("GET", std::string("/__test/held?path=") + path)["held"].asInt();
+  }
+  static void Release(const char* path) { Control("POST", std::string("/__test/release?path=") + path); }
+  static void HoldAnswers(const char* path) {
+    Control("POST", std::string("/__test/fault?path=") + path + "&kind=hold_answer");
+  }
+  CaseItem* OpenTile() const {
+    for (CaseItem* t : page_->tiles())
+      if (t->grabButton()->isEnabled()) return t;
+    return nullptr;
+  }
+  CaseItem* TileOf(int64_t id) const {
+    for (CaseItem* t : page_->tiles())
+      if (t->demandId() == id) return t;
+    return nullptr;
+  }
+  // The double's record of one demand.
+  static Json::Value DemandAtService(int64_t id) {
+    for (const Json::Value& d : Control("GET", "/__test/demands")["demands"])
+      if (d["id"].asInt64() == id) return d;
+    return Json::Value();
+  }
+
   std::vector<int64_t> Ids() const {
     std::vector<int64_t> ids;
     for (CaseItem* tile : page_->tiles()) ids.push_back(tile->demandId());
@@ -261,6 +310,190 @@ TEST_F(DemandPageTest, ATakeAnsweredAfterAReloadMarksTheNewTile) {
   ASSERT_EQ(page_->tiles().size(), 1);
   EXPECT_EQ(page_->tiles()[0]->grabButton()->text(), QStringLiteral("已抢单"));
   EXPECT_FALSE(page_->tiles()[0]->grabButton()->isEnabled());
+}
+
+// One state per demand, decided by the service's latest word: the answers to a take and
+// the lists that show the demand, in every order they can arrive in. The teacher presses
+// the grab button; the answers are those the manager hands the page.
+TEST_F(DemandPageTest, ATakeIsShownOnceWhateverOrderTheAnswersComeIn) {
+  // The real requests stay at the service: the rows give the answers.
+  Control("POST", std::string("/__test/fault?path=") + kPick + "&kind=hold");
+  const std::wstring kTakenMessage = L"手慢了，该单已被抢走";
+  struct Row {
+    const char* events;  // S success, T "taken", L a list that counts the take, R a list
+                         // answered before the take was recorded, C the teacher presses again
+    const char* button;
+    bool enabled;
+    int takers;
+    const char* toast;  // "" when the row shows none
+  };
+  const Row rows[] = {
+      {"S", "已抢单", false, 4, "抢单成功"},
+      {"T", "正在抢单", true, 3, "手慢了，该单已被抢走"},
+      {"TCS", "已抢单", false, 4, "抢单成功"},
+      {"SL", "已抢单", false, 4, "抢单成功"},
+      {"LS", "已抢单", false, 4, "抢单成功"},
+      {"SR", "已抢单", false, 4, "抢单成功"},
+      {"RS", "已抢单", false, 4, "抢单成功"},
+      {"ST", "已抢单", false, 4, "抢单成功"},
+      {"LT", "已抢单", false, 4, ""},
+      {"SLT", "已抢单", false, 4, "抢单成功"},
+      {"RT", "正在抢单", true, 3, "手慢了，该单已被抢走"},
+      {"L", "已抢单", false, 4, ""},
+      {"R", "正在抢单", false, 3, ""},
+  };
+  int id = 700;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.events);
+    ++id;
+    auto list = [&](bool countsTake) {
+      StudentCaseInfo info = Demand(id, false);
+      info.pickCount = countsTake ? 4 : 3;
+      info.isPicked = countsTake;
+      info.remainPicks = countsTake ? 1 : 2;
+      StudentCaseInfoMap demands;
+      demands.emplace(id, info);
+      emit CaseManager::GetInstance()->SignalGetLatestDemandListEnd(0, L"", demands);
+      ASSERT_EQ(page_->tiles().size(), 1);
+    };
+    list(false);
+    ShowToast(L"·", 3);
+    QTest::mouseClick(TileOf(id)->grabButton(), Qt::LeftButton);
+    EXPECT_EQ(TileOf(id)->grabButton()->text(), QStringLiteral("正在抢单"));
+    for (const char* e = row.events; *e; ++e) {
+      switch (*e) {
+        case 'S': emit page_->SignalPickDemandEnd(id, 0, L"抢单成功"); break;
+        case 'T': emit page_->SignalPickDemandEnd(id, 50003, kTakenMessage); break;
+        case 'L': list(true); break;
+        case 'R': list(false); break;
+        case 'C': QTest::mouseClick(TileOf(id)->grabButton(), Qt::LeftButton); break;
+      }
+      QCoreApplication::sendPostedEvents();
+    }
+    CaseItem* tile = TileOf(id);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->grabButton()->text().toStdString(), row.button);
+    EXPECT_EQ(tile->grabButton()->isEnabled(), row.enabled);
+    EXPECT_EQ(tile->countLabel()->text().toInt(), row.takers);
+    EXPECT_EQ(SToast::Instance()->message().toStdString(), *row.toast ? row.toast : "·");
+  }
+  page_.reset();
+  Control("POST", "/__test/release");
+}
+
+// The pick's answer and a reload of the list, arriving in either order at the page as the
+// service double answers them: the take is shown once, its taker counted once.
+TEST_F(DemandPageTest, ATakeAndAReloadInEitherOrderCountTheTakeOnce) {
+  Load();
+  // The list first: it is answered after the service recorded the take, then the answer.
+  HoldAnswers(kPick);
+  CaseItem* tile = OpenTile();
+  ASSERT_NE(tile, nullptr);
+  const int64_t first = tile->demandId();
+  const int before = tile->countLabel()->text().toInt();
+  ShowToast(L"·", 3);
+  QTest::mouseClick(tile->grabButton(), Qt::LeftButton);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return Held(kPick) == 1; }));
+  EXPECT_EQ(DemandAtService(first)["isPicked"].asBool(), true);
+  Load();
+  ASSERT_NE(TileOf(first), nullptr);
+  EXPECT_FALSE(TileOf(first)->grabButton()->isEnabled());
+  Release(kPick);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return SToast::Instance()->message() == QStringLiteral("抢单成功"); }));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(TileOf(first)->countLabel()->text().toInt(), before + 1) << "counted once";
+  EXPECT_EQ(DemandAtService(first)["pickCount"].asInt(), before + 1);
+  EXPECT_FALSE(TileOf(first)->grabButton()->isEnabled());
+
+  // The answer first: the list was answered before the service recorded the take.
+  Control("POST", std::string("/__test/fault?path=") + kPick + "&kind=none");
+  HoldAnswers(kPage);
+  const int pages = Count(kPage);
+  page_->Refresh();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return Held(kPage) == 1; }));
+  tile = OpenTile();  // a tile of the list before the reload
+  ASSERT_NE(tile, nullptr);
+  const int64_t second = tile->demandId();
+  const int count = tile->countLabel()->text().toInt();
+  ShowToast(L"·", 3);
+  QTest::mouseClick(tile->grabButton(), Qt::LeftButton);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return SToast::Instance()->message() == QStringLiteral("抢单成功"); }));
+  EXPECT_EQ(tile->countLabel()->text().toInt(), count + 1);
+  Release(kPage);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return Count(kPage) == pages + 1 && !page_->isLoading(); }));
+  CaseItem* fresh = TileOf(second);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, tile);
+  EXPECT_EQ(fresh->grabButton()->text(), QStringLiteral("已抢单"));
+  EXPECT_FALSE(fresh->grabButton()->isEnabled());
+  EXPECT_EQ(fresh->countLabel()->text().toInt(), count + 1);
+  EXPECT_EQ(Count(kPick), 2);
+}
+
+// Scrolling to the bottom while new demands are announced reloads the first page once:
+// a second scroll meanwhile neither reloads again nor lists the demands twice.
+TEST_F(DemandPageTest, ReloadsByScrollingWhileNewDemandsAreAnnouncedListEachDemandOnce) {
+  Control("POST", "/__test/demands?action=interval&seconds=0");
+  Load();
+  Control("POST", "/__test/demands?action=add&count=2");
+  Step(60 * 1000);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return page_->refreshNotice()->isVisible(); }));
+  HoldAnswers(kPage);
+  const int pages = Count(kPage);
+  // Each reload shows the main window's loading page.
+  int reloads = 0;
+  LoadingPageAdapter::SetMainLoadingHandler([&reloads](bool show) { reloads += show ? 1 : 0; });
+  WheelDown();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return Held(kPage) == 1; }));
+  EXPECT_TRUE(page_->isLoading());
+  Wheel(120);
+  WheelDown();
+  EXPECT_EQ(reloads, 1) << "no second reload while the first is out";
+  LoadingPageAdapter::SetMainLoadingHandler(nullptr);
+  // Every answer comes now, also of a request that may still be on its way.
+  Control("POST", std::string("/__test/fault?path=") + kPage + "&kind=none");
+  Control("POST", "/__test/release");
+  ASSERT_TRUE(uitest::WaitUntil(
+      [&] { return Count(kPage) == pages + reloads && !page_->isLoading() && Held(kPage) == 0; }));
+  QCoreApplication::processEvents();
+  const std::vector<int64_t> ids = Ids();
+  EXPECT_EQ(ids.size(), 20u);
+  EXPECT_EQ(std::set<int64_t>(ids.begin(), ids.end()).size(), ids.size());
+  EXPECT_FALSE(page_->refreshNotice()->isVisible());
+}
+
+// The whole remark of a shortened one: framed, and never over the grab button.
+TEST_F(DemandPageTest, TheRemarkTooltipIsFramedAndLeavesTheGrabButtonFree) {
+  StudentCaseInfoMap demands;
+  StudentCaseInfo info = Demand(5, false);
+  info.comment = L"已学一年，开局比较弱，希望老师能系统讲解开局原理，每周两到三次课，最好晚上七点以后上课";
+  demands.emplace(5, info);
+  page_->AppendDemands(demands);
+  CaseItem* tile = page_->tiles()[0];
+  ASSERT_TRUE(uitest::WaitUntil([&] { QCoreApplication::processEvents(); return tile->isVisible(); }));
+  HoverLabel* remark = tile->remarkLabel();
+  ASSERT_NE(remark->text(), QString::fromStdWString(info.comment)) << "shortened";
+  // The pointer comes to rest over the remark.
+  const QPoint at(remark->width() - 4, remark->height() / 2);
+  QCursor::setPos(remark->mapToGlobal(at));
+  QTest::mouseMove(remark, at);
+  QHelpEvent rest(QEvent::ToolTip, at, remark->mapToGlobal(at));
+  QApplication::sendEvent(remark, &rest);
+  CaseTooltipFormEx* tooltip = CaseTooltipFormEx::GetInstance();
+  ASSERT_TRUE(tooltip->isVisible());
+  const QRect grab(tile->grabButton()->mapToGlobal(QPoint(0, 0)), tile->grabButton()->size());
+  EXPECT_FALSE(tooltip->frameGeometry().intersects(grab));
+  // A frame of its own: the edge is not the paper's white.
+  const QImage image = tooltip->grab().toImage();
+  const QColor inside = image.pixelColor(image.width() / 2, 3);
+  const QColor edge = image.pixelColor(image.width() / 2, 0);
+  EXPECT_EQ(inside, QColor(Qt::white));
+  EXPECT_NE(edge, inside);
+  EXPECT_NE(image.pixelColor(0, image.height() / 2), inside);
+  // The pointer leaves it.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(remark, &leave);
+  EXPECT_FALSE(tooltip->isVisible());
 }
 
 TEST_F(DemandPageTest, ATeacherNotVerifiedSeesTheWarningAndCannotPick) {

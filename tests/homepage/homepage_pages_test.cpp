@@ -63,6 +63,10 @@ class HomepagePagesTest : public testenv::ServiceDoubleSuite {
     HomepageManager::GetInstance()->teacherId = kDemoTeacher;
   }
   void TearDown() override {
+    // Nothing of this test is still on its way: a late answer would reach the next test's
+    // pages through the manager's signals, and its request the next test's record.
+    EXPECT_TRUE(uitest::WaitUntil([] { return HomepageManager::RequestsInFlight() == 0; }));
+    QCoreApplication::sendPostedEvents();
     SetHomepageShellHooks({});
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<MsgBox*>(w)) w->close();

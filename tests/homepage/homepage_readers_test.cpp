@@ -86,6 +86,14 @@ TEST(AppraisalReaders, AmountsKeepTwoDecimalsWithoutTheSign) {
   EXPECT_EQ(AbsAmountText(-12.5), "12.50");
   EXPECT_EQ(AbsAmountText(0), "0.00");
   EXPECT_EQ(AbsAmountText(2.345), "2.35");
+  EXPECT_EQ(AbsAmountText(-0.001), "0.00");
+  EXPECT_EQ(AbsAmountText(12345678901.23), "12345678901.23");
+  EXPECT_EQ(AbsAmountText(-98765432109876.5), "98765432109876.50");
+  // Whole however long: never cut at a buffer's end.
+  const std::string huge = AbsAmountText(-1e70);
+  EXPECT_EQ(huge.size(), 74u);
+  EXPECT_EQ(huge.substr(0, 10), "1000000000");
+  EXPECT_EQ(huge.substr(71), ".00");
 }
 
 TEST(DemandReaders, PageKeepsTheFirstOfARepeatedIdAndReadsEveryField) {

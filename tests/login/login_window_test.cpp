@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/service_tel.h"
 #include "agora/ag_login_manager.h"
 #include "api/https_client.h"
 #include "base/base_thread_manager.h"
@@ -540,6 +541,10 @@ TEST_F(LoginWindowTest, VerificationCodeWithoutAndWithTheCaptcha) {
   page->SlotSendShortMsg();
   ASSERT_TRUE(testenv::SpinUntil([] { return !OpenMessageBoxes().empty(); }));
   EXPECT_TRUE(OpenMessageBoxes()[0].contains(QStringLiteral("出现了一个问题，请联系客服处理：")));
+  // The one customer-service number of the program (the service's once known).
+  EXPECT_TRUE(OpenMessageBoxes()[0].endsWith(QString::fromStdWString(ServiceTelText())))
+      << OpenMessageBoxes()[0].toStdString();
+  EXPECT_FALSE(OpenMessageBoxes()[0].contains(QStringLiteral("400-880-9966")));
   EXPECT_EQ(Count(kSendCode), 0);
   CloseMessageBoxes();
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +17,8 @@
 #include <mutex>
 
 #include "api/api_settings.h"
+#include "api/service_tel.h"
+#include "class_course/classcourse_about_form_ex.h"
 #include "base/config_map.h"
 #include "common/global_setting.h"
 #include "common/meta_types.h"
@@ -176,6 +179,49 @@ TEST_F(SettingFormsTest, TheContactRequestReportsSuccessAndEveryFailureApart) {
     EXPECT_EQ(tel, c.success ? "4008123456" : "");
     EXPECT_EQ(time, c.success ? "周一至周日 09:00-21:00" : "");
   }
+}
+
+// One customer-service number in the whole program: the compiled-in one until the
+// service has given its own, then the service's, on every page that names it.
+TEST_F(SettingFormsTest, EveryPageNamesTheServicesNumberOnceTheServiceGaveIt) {
+  auto answerOf = [](const ClasscourseAboutFormEx& about) {
+    QListWidget* list = about.List();
+    auto* last = qobject_cast<ClasscourseAboutItemFormEx*>(list->itemWidget(list->item(list->count() - 1)));
+    return last ? last->Answer() : QString();
+  };
+  ForgetServiceTelForTesting();
+  {
+    ClasscourseAboutFormEx about(nullptr);
+    EXPECT_TRUE(answerOf(about).contains(QString::fromStdWString(ServiceTelText())));
+  }
+  EXPECT_EQ(ServiceTelText(), L"4008-123-456") << "the deployment's number before any reply";
+
+  ASSERT_EQ(Service()
+                .Fetch("POST",
+                       "/__test/fault?path=/member/external/common-member/v2/"
+                       "client-contact-tel&kind=body",
+                       R"({"code":0,"msg":"","data":{"tel":"4006668888","time":"全天"}})")
+                .status,
+            200);
+  // What the main window asks once the teacher is signed in.
+  std::atomic<bool> answered{false};
+  RequestClientContactTel([&](int, std::wstring, std::string, std::string) { answered = true; });
+  ASSERT_TRUE(uitest::WaitUntil([&] { return answered.load(); }));
+  EXPECT_EQ(ServiceTelText(), L"4006-668-888");
+
+  ClasscourseAboutFormEx about(nullptr);
+  const QString answer = answerOf(about);
+  EXPECT_TRUE(answer.contains(QStringLiteral("4006-668-888"))) << answer.toStdString();
+  EXPECT_FALSE(answer.contains(QStringLiteral("400-812-3456")));
+  EXPECT_FALSE(answer.contains(QStringLiteral("4008-123-456")));
+  // A failed reply keeps the number the service gave.
+  ASSERT_TRUE(Service().Reset());
+  SetFault("/member/external/common-member/v2/client-contact-tel", "server_error");
+  answered = false;
+  RequestClientContactTel([&](int, std::wstring, std::string, std::string) { answered = true; });
+  ASSERT_TRUE(uitest::WaitUntil([&] { return answered.load(); }));
+  EXPECT_EQ(ServiceTelText(), L"4006-668-888");
+  ForgetServiceTelForTesting();
 }
 
 TEST_F(SettingFormsTest, TheAboutPageShowsTheReplyOrReportsTheFailure) {
