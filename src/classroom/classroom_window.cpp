@@ -86,6 +86,7 @@ ClassRoomWindow::ClassRoomWindow(ClassroomInfo roomInfo, QWidget* parent)
 
 ClassRoomWindow::~ClassRoomWindow() {
   heartbeatFlag.Cancel();
+  CommandManager::GetInstance()->SetPeerCommandGate(nullptr);
   s_classRoomClosing = true;
 }
 
@@ -99,6 +100,9 @@ void ClassRoomWindow::PrepareLessonServices() {
   commands->lessonKind = 1;
   commands->transportForm = kTransportJson;
   commands->SetWBDataFiles(std::wstring(), std::wstring());
+  commands->SetPeerCommandGate([this](const std::string& sender, const LessonCommand& command) {
+    return MayMemberSend(sender, command);
+  });
   ConnectLessonSignals();
 }
 

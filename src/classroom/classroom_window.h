@@ -26,6 +26,7 @@
 #include "classroom/model/classroom_rules.h"
 #include "channel/draw_op_info.h"
 #include "command/chess_cmd_info_vector.h"
+#include "command/command_manager.h"
 #include "command/lesson_command_frame.h"
 #include "common/lesson_records.h"
 #include "game/class_online_go_board_form_ex.h"
@@ -189,6 +190,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // The question; on OK the leave request, whose reply closes the room or reports.
   void AskLeaveThenClose(const std::wstring& question);
   void TearDownRoom();
+  // The gate of the room's traffic: the teacher's account sends anything, a student his
+  // own traffic and the moves his seat, the turn or the teacher's word lets him make
+  // (classroom_rules::JudgeStudentCommand); a refusal leaves a lesson-log line.
+  bool MayMemberSend(const std::string& sender, const LessonCommand& command) const;
   // Drops the held messages that the downloaded channel record already holds.
   void DropRecordedHeldMessages();
   void PostDelayedClose();
@@ -303,8 +308,12 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   QPoint BasketPoint(int kind, int team) const;
   bool TakesBoardFlight(int index);
   void LoadDragPiece(int index, int team, int kind);
-  bool ApplyStudentChessMove(int role, int fromCol, int fromRow, int toCol, int toRow,
+  // code: 51 a student's move (the window logs it once the board took it), 46 the echo of
+  // a teacher's move (the board log took it already).
+  bool ApplyStudentChessMove(int code, int role, int fromCol, int fromRow, int toCol, int toRow,
                              bool animate);
+  // A student's move the board took enters the board log (51).
+  void LogStudentMove(int piece, int fromCol, int fromRow, int toCol, int toRow);
   bool RouteBoardMouseEvent(QEvent* event);
   // Connects the boards, records and whiteboard (their own file); called last by InitPlayArea.
   void InitBoardsArea();
@@ -359,7 +368,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // that lands when the student's piece has flown.
   bool applyingStudentChessMove = false;
   int studentChessLandingPiece = -1;
-  std::list<QueuedChessMove> queuedChessMoves;
+  std::list<std::pair<int, QueuedChessMove>> queuedChessMoves;  // (command code, move)
   // --- end of students and board play ---
 
   // --- boards, records and whiteboard ---
@@ -481,7 +490,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   QFrame* manualImportMask = nullptr;
   ClassOnlineMaskFormEx* startMask = nullptr;
   ClassOnlineTopbarFormEx* topBar = nullptr;  // 1024x60 at (0,0)
-  std::vector<std::pair<int, std::string>> bufferedMessages;  // (from a peer, payload)
+  std::vector<HeardLessonMessage> bufferedMessages;
   std::map<std::string, ChatRoomMemberInfo> pendingSeatRecords;
   LessonCommandList recoveryCommands;
   std::string recoveryContent;

@@ -575,6 +575,15 @@ void ClassRoomWindow::RebuildFromRecovery() {
     CLOG_BANKE(L"ClassRoomWindow::RebuildFromRecovery {0}: {1}") << fault.where << fault.reason;
   }
   recoveryContent.clear();
+  // The record names its manuals only by their files: they come down before the boards
+  // are rebuilt (SlotBatchDownloadChessManualSuccess then ends the sync), as a restore of a
+  // one-to-one lesson fetches them, so that a fresh program shows their stones too.
+  CommandManager* commands = CommandManager::GetInstance();
+  commands->CollectManualCommands(recoveryCommands);
+  if (commands->HasPendingManuals()) {
+    commands->DownloadNextChessManual();
+    return;
+  }
   FinishLessonSync();
 }
 
@@ -660,9 +669,11 @@ void ClassRoomWindow::FinishLessonSync() {
     }
   }
 
-  std::vector<std::pair<int, std::string>> held;
+  std::vector<HeardLessonMessage> held;
   held.swap(bufferedMessages);
-  for (const auto& message : held) commands->ParseReceivedData(message.first, message.second);
+  for (HeardLessonMessage& message : held)
+    commands->ParseReceivedData(message.fromPeer, std::move(message.payload),
+                                std::move(message.sender));
 
   if (!firstSyncDone) {
     commands->SendCommand(13, {CommandArg::Int(ReadCmdVersionSetting())});

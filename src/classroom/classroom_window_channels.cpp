@@ -27,6 +27,7 @@
 #include "setting/device_detect_pop_form_ex.h"
 #include "ui/msg_box.h"
 #include "ui/s_toast.h"
+#include "game/chess_board.h"
 
 void ClassRoomWindow::SlotJoinChannel(int code, std::wstring msg) {
   if (code == 0) {
@@ -57,15 +58,45 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   const std::string payload = json_util::GetString(message, "msg");
   const std::string own =
       StringPrintf("%lld", static_cast<long long>(LoginUserInfo::GetInstance()->userId));
-  const int fromOther = json_util::GetString(message, "userId") != own ? 1 : 0;
+  std::string sender = json_util::GetString(message, "userId");
+  const int fromOther = sender != own ? 1 : 0;
   if (IsSyncing()) {
     // Held back, in arrival order, until the boards are rebuilt; bounded like every
     // input of a peer.
     if (bufferedMessages.size() < CommandManager::kMaxHeldMessages)
-      bufferedMessages.emplace_back(fromOther, payload);
+      bufferedMessages.push_back({fromOther, std::move(sender), payload});
     return;
   }
-  CommandManager::GetInstance()->ParseReceivedData(fromOther, payload);
+  CommandManager::GetInstance()->ParseReceivedData(fromOther, payload, std::move(sender));
+}
+
+bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonCommand& command) const {
+  using namespace classroom_rules;
+  StudentSender student;
+  BoardTurn board;
+  if (command.code == 51) {
+    // Only a move asks who the student is and where the board stands.
+    int64_t userId = 0;
+    if (!sender.empty() && StringToInt64(sender, &userId) && userId != 0) {
+      for (const auto& entry : ChatRoomModule::GetInstance()->GetAllMembers()) {
+        if (entry.second.userId != userId || entry.second.isTeacher) continue;
+        student.seat = entry.second.seat;
+        student.allowed = entry.second.isSpeaking;
+        break;
+      }
+    }
+    board.duel = seatedGameRunning == 1;
+    board.chess = subjectId == 1048;
+    if (board.chess)
+      board.sideToMove = chessBoard && !chessBoard->IsWhiteToMove() ? 1 : 0;
+    else
+      board.sideToMove = goBoard && goBoard->IsWhiteToMove() ? 1 : 0;
+  }
+  const CommandVerdict verdict = JudgeStudentCommand(student, board, command);
+  if (verdict == CommandVerdict::kAccepted) return true;
+  CLOG_BANKE(L"member {0} may not send {1}: {2}") << BoundedExcerpt(sender, 24) << command.code
+                                                 << VerdictName(verdict);
+  return false;
 }
 
 void ClassRoomWindow::SlotDataChannelStateCb(int state) {
@@ -227,6 +258,13 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
   }
   const std::wstring file = UTF8ToUTF16(path);
   recoveryContent = path.empty() ? std::string() : classroom_record::ReadChannelRecord(file);
+  // What the teacher sent into a cut that was not noticed yet never reached the room: the
+  // record says what did; the rest goes out again and its echo puts it back on the boards.
+  const size_t resent = CommandManager::GetInstance()->ResendUnrecorded(
+      classroom_record::RecordedPayloads(recoveryContent));
+  if (resent > 0)
+    CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")
+        << static_cast<int64_t>(resent);
   DropRecordedHeldMessages();
   CommandManager::GetInstance()->ResetWBDataFiles(recoveryContent, std::string());
   QFile::remove(QString::fromStdWString(file));
@@ -242,7 +280,7 @@ void ClassRoomWindow::DropRecordedHeldMessages() {
   // otherwise be applied twice (a student's stone doubled in the board log).
   std::vector<std::string> held;
   held.reserve(bufferedMessages.size());
-  for (const auto& message : bufferedMessages) held.push_back(message.second);
+  for (const auto& message : bufferedMessages) held.push_back(message.payload);
   const size_t recorded = classroom_record::AlreadyRecorded(
       classroom_record::RecordedPayloads(recoveryContent), held);
   if (recorded == 0) return;

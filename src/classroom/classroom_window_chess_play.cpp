@@ -141,15 +141,20 @@ void ClassRoomWindow::OnAnimationEnd() {
   chessDragPiece->id = -1;
 }
 
-bool ClassRoomWindow::ApplyStudentChessMove(int role, int fromCol, int fromRow, int toCol,
-                                            int toRow, bool animate) {
+bool ClassRoomWindow::ApplyStudentChessMove(int code, int role, int fromCol, int fromRow,
+                                            int toCol, int toRow, bool animate) {
   if (!chessBoard) return false;
-  if (!animate)
-    return chessBoard->ApplyPeerOperationAfterAnimation(role, fromCol, fromRow, toCol, toRow).ok;
+  if (!animate) {
+    const bool ok =
+        chessBoard->ApplyPeerOperationAfterAnimation(role, fromCol, fromRow, toCol, toRow).ok;
+    if (ok && code == 51) LogStudentMove(role, fromCol, fromRow, toCol, toRow);
+    return ok;
+  }
   studentChessLandingPiece = -1;
   applyingStudentChessMove = true;
   const bool ok = chessBoard->ApplyPeerOperation(role, fromCol, fromRow, toCol, toRow).ok;
   applyingStudentChessMove = false;
+  if (ok && code == 51) LogStudentMove(role, fromCol, fromRow, toCol, toRow);
   // The student's piece flies only for a move the board took.
   if (ok) OnChessStuMoveChess(role, fromCol, fromRow, toCol, toRow);
   return ok;
@@ -202,10 +207,10 @@ void ClassRoomWindow::OnStuChessAnimationEnd() {
     chessBoard->FinishStuWaitingDelete(fc, fr, tc, tr);
   }
   chessBoard->RefreshBasketCount(piece);
-  std::list<QueuedChessMove> queued;
+  std::list<std::pair<int, QueuedChessMove>> queued;
   queued.swap(queuedChessMoves);
-  for (const QueuedChessMove& move : queued)
-    ApplyStudentChessMove(move.role, move.from_x, move.from_y, move.to_x, move.to_y, false);
+  for (const auto& [code, move] : queued)
+    ApplyStudentChessMove(code, move.role, move.from_x, move.from_y, move.to_x, move.to_y, false);
   chessStudentAnimating = false;
 }
 

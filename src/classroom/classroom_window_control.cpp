@@ -152,6 +152,9 @@ void ClassRoomWindow::OnInitWBDataFileName() {
 void ClassRoomWindow::OnReceiveTeaStartCourse(uint64_t, time_t) {
   if (!lessonReady || (firstSyncDone && !IsSyncing())) return;
   ResetPendingMemberStates();
+  // A lesson starts on a clean board of the course's kind: what was drawn and marked
+  // before the replayed start is gone for the students too.
+  SlotChangeBoardTypeAndClearDraws(BoardKind());
 }
 
 void ClassRoomWindow::OnReceiveEndCourse(uint64_t) {}

@@ -196,9 +196,11 @@ void ClassRoomWindow::SlotClassPlayOver() {
 
 void ClassRoomWindow::OnReceiveStuMoveChess(ChessCmdInfo move) {
   if (!lessonReady || s_classRoomClosing) return;
-  // While the lesson is replayed the move is part of what the rebuild restores.
+  // While the lesson is replayed the move is part of what the rebuild restores. The moves
+  // held back meanwhile come once the board stands rebuilt, the first time too: they are
+  // in no record the rebuild read.
   bool refused = false;
-  if (firstSyncDone && !IsSyncing()) {
+  if (!IsSyncing()) {
     if (subjectId == kGoLesson && goBoard) {
       const game::ChangeRecord record =
           goBoard->studentStonePending
@@ -207,6 +209,8 @@ void ClassRoomWindow::OnReceiveStuMoveChess(ChessCmdInfo move) {
               : goBoard->ApplyPeerOperation(move.param2, move.param3, move.param4, move.param5,
                                             move.param6);
       refused = !record.ok;
+      if (record.ok && move.code == 51)
+        LogStudentMove(move.param2, move.param3, move.param4, move.param5, move.param6);
     } else if (subjectId == kChessLesson && chessBoard) {
       if (chessStudentAnimating) {
         QueuedChessMove queued;
@@ -215,15 +219,23 @@ void ClassRoomWindow::OnReceiveStuMoveChess(ChessCmdInfo move) {
         queued.from_y = move.param4;
         queued.to_x = move.param5;
         queued.to_y = move.param6;
-        queuedChessMoves.push_back(queued);
+        queuedChessMoves.emplace_back(move.code, queued);
       } else {
-        refused = !ApplyStudentChessMove(move.param2, move.param3, move.param4, move.param5,
+        refused = !ApplyStudentChessMove(move.code, move.param2, move.param3, move.param4, move.param5,
                                          move.param6, true);
       }
     }
   }
   // A move the board refused changed nothing, so the turn stays.
   if (!refused) FlipTurnAfterMove();
+}
+
+void ClassRoomWindow::LogStudentMove(int piece, int fromCol, int fromRow, int toCol, int toRow) {
+  ChessCommandManager::GetInstance()->AddCommand(
+      51,
+      {CommandArg::Int(piece), CommandArg::Int(fromCol), CommandArg::Int(fromRow),
+       CommandArg::Int(toCol), CommandArg::Int(toRow)},
+      false);
 }
 
 // ---- Go stones in flight ----

@@ -44,7 +44,9 @@ void ChessCommandManager::AppendBoardCommandToList(int code, const CommandArgLis
 
 void ChessCommandManager::CacheManualCommands(const std::string& key,
                                               const ChessCmdInfoVector& list) {
-  if (manual_cache_.count(key)) return;
+  // A manual that could not be had is no manual: cached empty it would stand for the
+  // file at every later load.
+  if (manual_cache_.count(key) || list.cmds.empty()) return;
   if (manual_cache_.size() >= kMaxCachedManuals || list.cmds.size() > kMaxListEntries) {
     LOG_WAR(L"ChessCommandManager::CacheManualCommands {0} not cached") << key;
     return;

@@ -5,7 +5,8 @@
 #include "common/log.h"
 
 BoardRestoreResult RestoreBoardLogFromRecords(const std::string& data,
-                                              const RestoreDispatch& dispatch) {
+                                              const RestoreDispatch& dispatch,
+                                              const std::vector<size_t>* recordNumbers) {
   BoardRestoreResult result;
   ChessCommandManager* log = ChessCommandManager::GetInstance();
   log->Clear();
@@ -24,8 +25,10 @@ BoardRestoreResult RestoreBoardLogFromRecords(const std::string& data,
     LessonCommandList commands;
     std::string error;
     if (!ParseRecoveryFrames(payload, &commands, &error)) {
-      LOG_WAR(L"RestoreBoardLogFromRecords record {0} dropped: {1}") << i << error;
-      result.faults.push_back({"record " + std::to_string(i), error});
+      const size_t number =
+          recordNumbers && i < recordNumbers->size() ? (*recordNumbers)[i] : i;
+      LOG_WAR(L"RestoreBoardLogFromRecords record {0} dropped: {1}") << number << error;
+      result.faults.push_back({"record " + std::to_string(number), error});
       continue;
     }
     ++result.appliedRecords;

@@ -30,5 +30,9 @@ using RestoreDispatch = std::function<void(const LessonCommandList& commands)>;
 // passed over. A bad record head ends the split (the records before it count); a record
 // whose frames are malformed is dropped whole and the next ones go on. Without a dispatch
 // every command goes to ChessCommandManager::AddCommand with the replay flag.
+// recordNumbers, when given, names each record of data by its number in the source it was
+// drawn from (a record missing from the list keeps its own index), so that a fault names
+// the record a reader of that source would count to.
 BoardRestoreResult RestoreBoardLogFromRecords(const std::string& data,
-                                              const RestoreDispatch& dispatch = nullptr);
+                                              const RestoreDispatch& dispatch = nullptr,
+                                              const std::vector<size_t>* recordNumbers = nullptr);

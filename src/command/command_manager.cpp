@@ -2,8 +2,10 @@
 #include "command/command_manager.h"
 
 #include <chrono>
+#include <set>
 
 #include "base/base_thread_manager.h"
+#include "base/encoding_util.h"
 #include "base/q_thread_manager.h"
 #include "base/time.h"
 #include "channel/channel_meta_types.h"
@@ -159,14 +161,94 @@ void CommandManager::OnSendPumpTick() {
     if (pendingSend.empty()) return;
     frames.swap(pendingSend);
   }
-  // Handed over once: what the channel fails to send is gone, as channels never queue.
+  // Handed over once: channels never queue. On a channel that echoes, the message is kept
+  // until it comes back, sent or not: a cut not noticed yet takes it either way.
   const std::string message = EncodeMessage(frames, transportForm, UserId());
+  if (channel->EchoesOwnMessages()) {
+    std::lock_guard<std::mutex> pending(pendingLock);
+    KeepUnechoedLocked(frames);
+  }
   if (!channel->SendData(channel->GetChannelName(), message)) return;
   // A channel that never returns the sender's own messages gets its echo here, once the
   // message has left: the board log takes the teacher's own commands and the whiteboard
   // records the teacher's side as the echo of any other channel would give them.
   if (!channel->EchoesOwnMessages())
     ToWeakCallback([this, message] { ParseReceivedData(0, message); })();
+}
+
+void CommandManager::KeepUnechoedLocked(const std::string& frames) {
+  std::string payload = EncodeMessage(frames, transportForm == kTransportRaw ? kTransportRaw
+                                                                             : kTransportBase64,
+                                      0);
+  while (!unechoed_.empty() && (unechoed_.size() >= kMaxUnechoedMessages ||
+                                unechoedBytes_ + payload.size() > kMaxUnechoedBytes)) {
+    if (!unechoedOverflowLogged_) {
+      unechoedOverflowLogged_ = true;
+      LOG_WAR(L"CommandManager: {0} sent messages wait for their echo; the oldest are forgotten")
+          << static_cast<int64_t>(unechoed_.size());
+    }
+    unechoedBytes_ -= unechoed_.front().size();
+    unechoed_.pop_front();
+  }
+  unechoedBytes_ += payload.size();
+  unechoed_.push_back(std::move(payload));
+}
+
+void CommandManager::ForgetEchoed(const std::string& payload) {
+  std::lock_guard<std::mutex> pending(pendingLock);
+  // The channel returns messages in the order they were sent: the echo is the oldest kept
+  // one, unless an earlier one was lost on the way.
+  for (auto it = unechoed_.begin(); it != unechoed_.end(); ++it) {
+    if (*it != payload) continue;
+    unechoedBytes_ -= it->size();
+    unechoed_.erase(it);
+    return;
+  }
+}
+
+size_t CommandManager::UnechoedCount() {
+  std::lock_guard<std::mutex> pending(pendingLock);
+  return unechoed_.size();
+}
+
+size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recordedPayloads) {
+  std::deque<std::string> kept;
+  {
+    std::lock_guard<std::mutex> pending(pendingLock);
+    kept.swap(unechoed_);
+    unechoedBytes_ = 0;
+  }
+  if (kept.empty()) return 0;
+  // The service keeps a room's messages in the order it got them, and one connection
+  // delivers in order: when a kept message is in the record, so is every one before it.
+  std::set<std::string> recorded(recordedPayloads.begin(), recordedPayloads.end());
+  size_t first = 0;
+  for (size_t i = kept.size(); i-- > 0;) {
+    if (recorded.count(kept[i])) {
+      first = i + 1;
+      break;
+    }
+  }
+  std::string frames;
+  size_t resent = 0;
+  for (size_t i = first; i < kept.size(); ++i) {
+    std::string bytes;
+    if (transportForm == kTransportRaw) {
+      bytes = kept[i];
+    } else if (!Base64Decode(kept[i], &bytes)) {
+      continue;
+    }
+    frames += bytes;
+    ++resent;
+  }
+  if (resent == 0) return 0;
+  LOG_WAR(L"CommandManager: {0} sent messages are not in the channel record; sending them again")
+      << static_cast<int64_t>(resent);
+  std::lock_guard<std::mutex> send(sendLock);
+  std::lock_guard<std::mutex> pending(pendingLock);
+  // Ahead of what was queued since: the room hears the lesson in the order it was taught.
+  pendingSend.insert(0, frames);
+  return resent;
 }
 
 void CommandManager::StartBoardSyncTimer() {
@@ -218,6 +300,14 @@ void CommandManager::Reset() {
   reconnectTimer.Cancel();
   holdIncoming = false;
   heldMessages.clear();
+  {
+    std::lock_guard<std::mutex> pending(pendingLock);
+    unechoed_.clear();
+    unechoedBytes_ = 0;
+    unechoedOverflowLogged_ = false;
+  }
+  peerGate_ = nullptr;
+  refusedPeerCommands_ = 0;
   heldBytes_ = 0;
   heldOverflowLogged_ = false;
   recordOverflowLogged_[0] = recordOverflowLogged_[1] = false;
@@ -242,10 +332,11 @@ LogBudget* CommandManager::PeerLogBudget(int fromPeer) {
   return peerLogBudgets_[fromPeer == 0 ? 0 : 1].get();
 }
 
-void CommandManager::ParseReceivedData(int fromPeer, std::string message) {
+void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::string sender) {
   // Whatever the other side sends, the lines it causes fill no more than its share.
   LogBudgetScope budget(PeerLogBudget(fromPeer));
   if (receiveStopped || message.empty()) return;
+  if (fromPeer == 0) ForgetEchoed(message);
   LessonCommandList commands;
   // Decoded once: the heartbeat watch, the hold and the dispatch share the list.
   if (!ParseCommandFrames(message, &commands)) return;
@@ -263,21 +354,44 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message) {
       return;
     }
     heldBytes_ += message.size();
-    heldMessages.emplace_back(fromPeer, std::move(message));
+    heldMessages.push_back({fromPeer, std::move(sender), std::move(message)});
     return;
   }
-  ProcessReceivedCommands(fromPeer, message, std::move(commands));
+  ProcessReceivedCommands(fromPeer, sender, message, std::move(commands));
 }
 
-void CommandManager::ProcessReceivedData(int fromPeer, const std::string& message) {
-  LogBudgetScope budget(PeerLogBudget(fromPeer));
+void CommandManager::ProcessReceivedData(const HeardLessonMessage& message) {
+  LogBudgetScope budget(PeerLogBudget(message.fromPeer));
   LessonCommandList commands;
-  if (!ParseCommandFrames(message, &commands)) return;
-  ProcessReceivedCommands(fromPeer, message, std::move(commands));
+  if (!ParseCommandFrames(message.payload, &commands)) return;
+  ProcessReceivedCommands(message.fromPeer, message.sender, message.payload, std::move(commands));
 }
 
-void CommandManager::ProcessReceivedCommands(int fromPeer, const std::string& message,
+void CommandManager::GatePeerCommands(const std::string& sender, LessonCommandList* commands) {
+  std::string refused;
+  size_t count = 0;
+  auto kept = commands->begin();
+  for (auto it = commands->begin(); it != commands->end(); ++it) {
+    if (peerGate_(sender, *it)) {
+      if (kept != it) *kept = std::move(*it);
+      ++kept;
+      continue;
+    }
+    ++count;
+    if (refused.size() < 64) refused += (refused.empty() ? "" : ",") + std::to_string(it->code);
+  }
+  if (count == 0) return;
+  commands->erase(kept, commands->end());
+  refusedPeerCommands_ += count;
+  // One line a message, its sender and codes cut short; the other side's log budget holds.
+  LOG_WAR(L"CommandManager: {0} commands of member {1} refused, codes {2}")
+      << static_cast<int64_t>(count) << BoundedExcerpt(sender, 24) << refused;
+}
+
+void CommandManager::ProcessReceivedCommands(int fromPeer, const std::string& sender,
+                                             const std::string& message,
                                              LessonCommandList commands) {
+  if (fromPeer != 0 && peerGate_) GatePeerCommands(sender, &commands);
   if (boardLog_) {
     if (boardLog_->IsCommandQueueEmpty()) {
       if (fromPeer == 0) {

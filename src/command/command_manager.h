@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -27,6 +28,19 @@ enum DisconnectUser : int32_t {
   kDisconnectSelf = 0,  // the teacher's own connection
   kDisconnectPeer = 1,  // the student
 };
+
+// One message of the lesson's data channel as it was heard: whether another member sent
+// it (0 the own echo), that member's id as the message names it ("" none), the payload.
+struct HeardLessonMessage {
+  int fromPeer = 0;
+  std::string sender;
+  std::string payload;
+};
+
+// Whether the member `sender` of the lesson may send `command`; a refused command is left
+// out of the message before anything acts on it.
+using PeerCommandGate =
+    std::function<bool(const std::string& sender, const LessonCommand& command)>;
 
 // What the command manager reaches beyond its folder. Start-up installs the real ones;
 // tests install their own. An empty function means the service is absent: ids read as
@@ -96,8 +110,26 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void OnSendPumpTick();
   void OnBoardSyncTick();
 
+  // ---- what a cut may have lost ----
+  // On a channel that hands the sender its own messages back, each message the pump hands
+  // over is kept until its echo comes: a cut that is not noticed yet swallows what is sent
+  // meanwhile. After a rebuild from the channel record the window calls this with the
+  // record's payloads: the kept messages the record does not hold are sent again (without
+  // the board log's own queue, so their echo rebuilds the board as a peer's would), and
+  // the rest are forgotten. Returns how many were sent again.
+  size_t ResendUnrecorded(const std::vector<std::string>& recordedPayloads);
+  size_t UnechoedCount();
+  // What is kept at the most; past it the oldest message is forgotten (logged once).
+  static constexpr size_t kMaxUnechoedMessages = 4096;
+  static constexpr size_t kMaxUnechoedBytes = 8u << 20;
+
   // ---- receiving ----
-  void ParseReceivedData(int fromPeer, std::string message);
+  // sender: the other member's id as the channel names it (the classroom's socket does);
+  // the gate, when one is set, judges every command of another member by it.
+  void ParseReceivedData(int fromPeer, std::string message, std::string sender = std::string());
+  void SetPeerCommandGate(PeerCommandGate gate) { peerGate_ = std::move(gate); }
+  // Commands of other members the gate refused since the last Reset.
+  size_t RefusedPeerCommands() const { return refusedPeerCommands_; }
   void OnRealParseDataFromCommandList(const LessonCommandList& commands, bool replay);
   bool IsPeerVersionSupported(int code, int detail) const;
   int GetPeerExchangeVersion() const { return peerExchangeVersion; }
@@ -240,13 +272,15 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Cancels flag, then runs tick every periodUs on the task thread until flag is cancelled.
   void StartRepeating(nbase::WeakCallbackFlag& flag, int thread, int64_t periodUs,
                       void (CommandManager::*tick)());
-  void ProcessReceivedData(int fromPeer, const std::string& message);
-  void ProcessReceivedCommands(int fromPeer, const std::string& message,
+  void ProcessReceivedData(const HeardLessonMessage& message);
+  void ProcessReceivedCommands(int fromPeer, const std::string& sender, const std::string& message,
                                LessonCommandList commands);
+  // Leaves out what the gate refuses of another member's commands (one log line a message).
+  void GatePeerCommands(const std::string& sender, LessonCommandList* commands);
   // The heartbeat and board-sync part of receipt; true when the message was a heartbeat.
   bool OnChannelCommands(const LessonCommandList& commands);
   LogBudget* PeerLogBudget(int fromPeer);
-  std::vector<std::pair<int, std::string>> TakeHeldMessages();
+  std::vector<HeardLessonMessage> TakeHeldMessages();
   void DispatchOne(const LessonCommand& command, bool replay, std::list<DrawOpInfo>* stu,
                    std::list<DrawOpInfo>* tea);
   void AppendRecord(int side, const std::string& payload);
@@ -277,8 +311,19 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   std::atomic<bool> receiveStopped{false};
   nbase::WeakCallbackFlag boardSyncTimer;
   bool holdIncoming = false;
-  // Held messages keep whether they came from the peer, so a released echo stays an echo.
-  std::vector<std::pair<int, std::string>> heldMessages;
+  // Held messages keep whether they came from the peer, so a released echo stays an echo,
+  // and who sent them, so the gate judges them when they are let go.
+  std::vector<HeardLessonMessage> heldMessages;
+  // Own messages handed to an echoing channel and not heard back yet, oldest first, as
+  // their Base64 payloads (what the channel record keeps of a message); guarded by
+  // pendingLock.
+  std::deque<std::string> unechoed_;
+  size_t unechoedBytes_ = 0;
+  bool unechoedOverflowLogged_ = false;
+  void KeepUnechoedLocked(const std::string& frames);
+  void ForgetEchoed(const std::string& payload);
+  PeerCommandGate peerGate_;
+  size_t refusedPeerCommands_ = 0;
   size_t heldBytes_ = 0;
   bool heldOverflowLogged_ = false;
   bool recordOverflowLogged_[2] = {false, false};

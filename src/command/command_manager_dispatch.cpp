@@ -104,7 +104,10 @@ void CommandManager::DispatchOne(const LessonCommand& command, bool replay,
   const CommandArgList& args = command.args;
   const size_t n = args.size();
   const std::string codeText = std::to_string(code);
-  if (boardLog_) boardLog_->AddCommand(code, args, replay);
+  // A classroom student's live move enters the board log once the board took it (the
+  // window logs it then): a move the board refuses must not stand in the log.
+  const bool loggedOnApply = code == 51 && !replay && lessonKind == 1;
+  if (boardLog_ && !loggedOnApply) boardLog_->AddCommand(code, args, replay);
 
   if (replay) {
     if (ChessCommandManager::IsBoardCommand(code) && code != 7) {

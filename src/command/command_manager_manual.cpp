@@ -111,8 +111,8 @@ bool CommandManager::LoadManualFile(const std::string& localPath, ChessCmdInfoVe
   return true;
 }
 
-std::vector<std::pair<int, std::string>> CommandManager::TakeHeldMessages() {
-  std::vector<std::pair<int, std::string>> held;
+std::vector<HeardLessonMessage> CommandManager::TakeHeldMessages() {
+  std::vector<HeardLessonMessage> held;
   held.swap(heldMessages);
   heldBytes_ = 0;
   heldOverflowLogged_ = false;
@@ -126,8 +126,8 @@ void CommandManager::SlotGetTeaChessManual(std::string url, std::string localPat
     // until some later manual loads would stall the lesson.
     LOG_WAR(L"CommandManager::SlotGetTeaChessManual download failed: {0}") << url;
     holdIncoming = false;
-    std::vector<std::pair<int, std::string>> held = TakeHeldMessages();
-    for (auto& message : held) ProcessReceivedData(message.first, message.second);
+    std::vector<HeardLessonMessage> held = TakeHeldMessages();
+    for (const HeardLessonMessage& message : held) ProcessReceivedData(message);
     return;
   }
   ChessCmdInfoVector list;
@@ -153,16 +153,16 @@ void CommandManager::FinishManualLoad(const std::string& url, const ChessCmdInfo
   const int board = boardLog_ ? boardLog_->LoadManual(url, list, name) : -1;
   emit SignalInitTeaChessManual(board);
   holdIncoming = false;
-  std::vector<std::pair<int, std::string>> held = TakeHeldMessages();
+  std::vector<HeardLessonMessage> held = TakeHeldMessages();
   // Each held message goes on as what it was: an echo replayed as the peer's would be
   // dispatched a second time.
   for (auto& message : held) {
     if (holdIncoming) {  // a held 71 started another fetch: the rest waits for it
-      heldBytes_ += message.second.size();
+      heldBytes_ += message.payload.size();
       heldMessages.push_back(std::move(message));
       continue;
     }
-    ProcessReceivedData(message.first, message.second);
+    ProcessReceivedData(message);
   }
 }
 

@@ -143,6 +143,11 @@ void ServiceDouble::AddClassroomRoutes() {
          auto it = classrooms_.find(courseId);
          if (!KnownClassroomLocked(it, res)) return;
          Classroom& room = it->second;
+         if (classroomScript_.startCode != 0) {
+           if (room.events.size() < kMaxEvents) room.events.push_back("start refused");
+           ReplyEnvelope(res, classroomScript_.startCode, classroomScript_.startMsg, Json::Value());
+           return;
+         }
          if (room.events.size() < kMaxEvents) room.events.push_back("start");
          const long long now = LessonNowSeconds();
          if (room.state != "started") {
@@ -233,7 +238,8 @@ void ServiceDouble::AddClassroomRoutes() {
 
 // /__test/classroom: GET lists the rooms; POST action=script&steps=S1,S2 (codes, "item",
 // "idle") scripts the next heartbeats; action=config&subjectId=&chessBoardType=&title=
-// &enterCode=&enterMsg=&leaveCode= shapes the rooms entered next and the replies.
+// &enterCode=&enterMsg=&leaveCode=&startCode=&startMsg= shapes the rooms entered next and
+// the replies.
 void ServiceDouble::HandleClassroomControl(const httplib::Request& req, httplib::Response& res) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (req.method == "GET") {
@@ -256,6 +262,9 @@ void ServiceDouble::HandleClassroomControl(const httplib::Request& req, httplib:
     intParam("chessBoardType", &classroomScript_.chessBoardType);
     intParam("enterCode", &classroomScript_.enterCode);
     intParam("leaveCode", &classroomScript_.leaveCode);
+    intParam("startCode", &classroomScript_.startCode);
+    if (req.has_param("startMsg"))
+      classroomScript_.startMsg = req.get_param_value("startMsg").substr(0, 128);
     if (req.has_param("title")) {
       classroomScript_.title = req.get_param_value("title").substr(0, 128);
       classroomScript_.titleGiven = true;

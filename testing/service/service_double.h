@@ -217,6 +217,9 @@ class ServiceDouble {
     int enterCode = 0;
     std::string enterMsg = "教室不可用";
     int leaveCode = 0;
+    // A start refused with this code (0: started) and message.
+    int startCode = 0;
+    std::string startMsg = "开课失败";
   };
   void AddClassroomRoutes();
   // The teacher's students (my_student_routes.cpp): 45 of them, the first 12 charged;

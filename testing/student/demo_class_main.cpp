@@ -2,18 +2,20 @@
 // The demo teacher's credentials (KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD) are filled into the
 // login page; once the teacher is signed in, the class-course room of a course in progress
 // opens through the classroom's entry point and six simulated students enter its chat room
-// and its lesson socket (the service double's). They greet the teacher in the chat; once the
-// lesson has started, the first student answers each of the teacher's stones on the Go
-// board with a stone of its script, and now and then a student raises a hand.
+// and its lesson socket (the service double's). They greet the teacher in the chat; now and
+// then a student raises a hand or asks. Two students seated at the board (with the seat
+// panel's add buttons) play a duel once the teacher starts one with the panel's start
+// button: each plays only on his own turn, as the board's turn control lets him.
 //
 // With KMV_DEMO_AUTOPLAY (scripts/run.sh without a display) it plays the teacher too: signs
-// in, clicks the class button, plays its stones with the stone tools and clicks on the
-// board, saves a picture of the screen to KMV_DEMO_SCREENSHOT once half of the stones are
-// on the board, ends the lesson with the class button, logs out and exits in order. Each
-// step goes to KMV_APP_TRACE; a step that does not come within its time ends the run with
-// a "failed <what>" line.
+// in, clicks the class button, seats the first two students, starts the duel, saves a
+// picture of the screen to KMV_DEMO_SCREENSHOT halfway through the duel, ends the duel and
+// the lesson with their buttons, logs out and exits in order. Each step goes to
+// KMV_APP_TRACE; a step that does not come within its time ends the run with a "failed
+// <what>" line.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -32,10 +34,12 @@
 #include "classroom/model/chat_room_module.h"
 #include "command/chess_command_manager.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "records/ui/create_chess_board_dialog.h"
 #include "testing/app/child_board_log.h"
 #include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
+#include "testing/app/classroom_seat_ui.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/screen_picture.h"
 #include "testing/student/simulated_class.h"
@@ -43,8 +47,11 @@
 namespace {
 
 constexpr int64_t kCourse = 880001;  // the demo teacher's course with a lesson due now
-constexpr int kTeacherStones = 12;
+constexpr int kGoKind = 2;           // 19 lines
+constexpr size_t kDuelMoves = 24;
 constexpr qint64 kStepBoundMs = 60000;
+// A person watching follows a move every so often.
+constexpr qint64 kMovePaceMs = 900;
 
 void Trace(const std::string& line) { child_trace::Write(line); }
 
@@ -60,14 +67,14 @@ using child_ui::Click;
 
 student::Move M(int colour, int column, int row) { return {colour, -1, -1, column, row}; }
 
-// The teacher's stones (black) and the first student's answers (white): a small opening.
-const std::vector<std::pair<int, int>> kTeacherPoints = {
+// The duel's stones, black (the bottom seat) and white (the top seat) in turn: a small
+// opening.
+const std::vector<std::pair<int, int>> kBlackPoints = {
     {3, 3}, {15, 15}, {15, 3}, {3, 15}, {9, 9}, {2, 5}, {13, 2}, {16, 13}, {5, 16}, {9, 3},
     {9, 15}, {3, 9}};
-std::vector<student::Move> StudentAnswers() {
-  return {M(1, 15, 2), M(1, 3, 16), M(1, 16, 5), M(1, 2, 13), M(1, 10, 10), M(1, 5, 2),
-          M(1, 16, 16), M(1, 13, 16), M(1, 2, 2), M(1, 10, 2), M(1, 10, 16), M(1, 2, 10)};
-}
+const std::vector<std::pair<int, int>> kWhitePoints = {
+    {15, 2}, {3, 16}, {16, 5}, {2, 13}, {10, 10}, {5, 2}, {16, 16}, {13, 16}, {2, 2}, {10, 2},
+    {10, 16}, {2, 10}};
 
 class DemoClass {
  public:
@@ -81,8 +88,9 @@ class DemoClass {
   void Stop() { class_.reset(); }
 
  private:
-  enum Stage { kSignIn, kSignedIn, kRoom, kStudents, kSynced, kStarting, kPlaying, kEnding,
-               kEndQuestion, kClosing, kDone };
+  enum Stage { kSignIn, kSignedIn, kRoom, kStudents, kSynced, kStarting, kSeatTop, kSeatBottom,
+               kDuelStart, kDuelDialog, kPlaying, kDuelOver, kEnding, kEndQuestion, kClosing,
+               kDone };
 
   void Next(Stage stage, const std::string& trace) {
     if (!trace.empty()) Trace(trace);
@@ -137,8 +145,19 @@ class DemoClass {
       case kStarting:
         Starting();
         break;
+      case kSeatTop:
+      case kSeatBottom:
+        SeatStudent();
+        break;
+      case kDuelStart:
+      case kDuelDialog:
+        StartDuel();
+        break;
       case kPlaying:
         Play();
+        break;
+      case kDuelOver:
+        EndDuel();
         break;
       case kEnding:
         if (!Window()) {
@@ -183,7 +202,6 @@ class DemoClass {
     class_ = std::make_unique<student::SimulatedClass>(options);
     class_->AddStudents(6, 3001, {"小明", "小红", "小刚", "小丽", "小强", "小芳"});
     class_->EnterAll();
-    class_->At(0)->Client()->SetMoveScript(2, StudentAnswers());
     Next(kStudents, "classroom opened " + options.dataChannelName);
   }
 
@@ -205,7 +223,8 @@ class DemoClass {
       return;
     }
     if (window->IsCourseStarted()) {
-      Next(kPlaying, "lesson started");
+      // A person seats the students and starts the duel himself.
+      Next(autoplay_ ? kSeatTop : kPlaying, "lesson started");
       return;
     }
     if (autoplay_ && !startClicked_ && Click(ShownButton(window, "btn_startclassroom"))) {
@@ -219,34 +238,119 @@ class DemoClass {
     return Window() ? Window()->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
   }
 
+  // The add button of the seat, then the student's tile in the selection popup; the seat
+  // is taken once the student's own client heard it.
+  void SeatStudent() {
+    using namespace classroom_seat_ui;
+    const bool top = stage_ == kSeatTop;
+    student::ClassStudent* player = class_->At(top ? 0 : 1);
+    if (!seatListOpened_) {
+      seatListOpened_ = Click(ButtonIn(Window(), top ? "frame_tadd" : "frame_badd", "btn_addstu"));
+      if (!seatListOpened_) Late("add student button");
+      return;
+    }
+    if (!seatTileClicked_) {
+      if (ClassStudentItemFormEx* tile = TileOf(Popup(), player->Info().account)) {
+        QTest::mouseClick(tile, Qt::LeftButton);
+        seatTileClicked_ = true;
+      } else {
+        Late("student tile " + player->Info().account);
+      }
+      return;
+    }
+    if (player->Seat() != (top ? 0 : 1)) {
+      Late("seat taken by " + player->Info().account);
+      return;
+    }
+    seatListOpened_ = false;
+    seatTileClicked_ = false;
+    if (ClassroomStuSelectFormEx* popup = Popup()) popup->hide();
+    Next(top ? kSeatBottom : kDuelStart,
+         std::string(top ? "seated top " : "seated bottom ") + player->Info().account);
+  }
+
+  // The seat panel's start button opens the new-board dialog in duel mode; its create
+  // button starts the game.
+  void StartDuel() {
+    ClassRoomWindow* window = Window();
+    if (stage_ == kDuelStart) {
+      if (Click(classroom_seat_ui::ButtonIn(window, "frame_start", "btn_startchess")))
+        Next(kDuelDialog, "duel start clicked");
+      else
+        Late("duel start button");
+      return;
+    }
+    auto* dialog = window ? window->findChild<CreateChessBoardDialog*>(
+                                QStringLiteral("classroom_create_board_dialog"))
+                          : nullptr;
+    if (!dialog || !dialog->isVisible()) {
+      Late("new-board dialog");
+      return;
+    }
+    Click(dialog->createButton());
+    Next(kPlaying, "duel created");
+  }
+
+  ClassOnlineGoBoardFormEx* Board() const {
+    return Window() ? Window()->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
+  }
+
+  // The two students at the board play while a duel runs: the one whose side is to move
+  // plays his next stone once his own client lets him (it has heard the move before).
   void Play() {
-    const size_t moves = MovesIn(ChessCommandManager::GetInstance()->FindBoard(2));
-    if (moves >= kTeacherStones && screenshot_.Wanted())
-      screenshot_.SaveOnce("mid_lesson moves " + std::to_string(moves));
-    if (!autoplay_) return;
+    const size_t played = blackPlayed_ + whitePlayed_;
+    if (played >= kDuelMoves / 2 && screenshot_.Wanted())
+      screenshot_.SaveOnce("mid_duel moves " + std::to_string(played));
     ClassOnlineGoBoardFormEx* board = Board();
     const bool settled = board && !board->movieRunning && !board->studentStonePending &&
                          !board->clickTimerRunning();
-    // Each stone once the student has answered the one before.
-    if (moves < 2 * stones_ || !settled) {
-      Late("student answer " + std::to_string(stones_));
+    const size_t moves = MovesIn(ChessCommandManager::GetInstance()->FindBoard(kGoKind));
+    if (autoplay_ && played == kDuelMoves && moves >= played && settled) {
+      Next(kDuelOver, "duel stones " + std::to_string(moves));
       return;
     }
-    if (stones_ == kTeacherPoints.size()) {
-      Next(kEnding, "stones played " + std::to_string(moves));
+    if (!settled || (!autoplay_ && paceClock_.isValid() && paceClock_.elapsed() < kMovePaceMs)) {
+      if (autoplay_) Late("duel stone " + std::to_string(played));
       return;
     }
-    if (stones_ == 3) class_->At(4)->Say("老师，这里可以打入吗？");
-    ClassRoomWindow* window = Window();
-    if (!Click(ShownButton(window, "btn_go_black"))) {
-      Late("stone tool");
+    student::ClassStudent* black = nullptr;
+    student::ClassStudent* white = nullptr;
+    for (size_t i = 0; i < class_->Size(); ++i) {
+      student::ClassStudent* s = class_->At(i);
+      if (s->SeatSide(kGoKind) == 0) black = s;
+      if (s->SeatSide(kGoKind) == 1) white = s;
+    }
+    const int state = black ? black->Client()->GameState() : -1;
+    if (!black || !white || (state != 3 && state != 1)) {
+      if (autoplay_) Late("duel running");
       return;
     }
-    const QPoint at = board->mapTo(window, board->GridCentre(kTeacherPoints[stones_].first,
-                                                             kTeacherPoints[stones_].second));
-    child_ui::ClickWindowAt(window, at);
-    ++stones_;
-    clock_.restart();
+    const bool blackToMove = black->Client()->NextSide(kGoKind) == 0;
+    student::ClassStudent* mover = blackToMove ? black : white;
+    size_t& next = blackToMove ? blackPlayed_ : whitePlayed_;
+    const auto& points = blackToMove ? kBlackPoints : kWhitePoints;
+    if (next >= points.size()) return;
+    if (mover->PlayInTurn(kGoKind, M(blackToMove ? 0 : 1, points[next].first, points[next].second))) {
+      ++next;
+      paceClock_.start();
+      clock_.restart();
+    } else if (autoplay_) {
+      Late("duel turn of " + mover->Info().account);
+    }
+  }
+
+  void EndDuel() {
+    QFrame* mask = Window() ? Window()->findChild<QFrame*>(QStringLiteral("classroom_board_mask")) : nullptr;
+    if (!overClicked_) {
+      overClicked_ = Click(classroom_seat_ui::ButtonIn(Window(), "frame_start", "btn_overchess"));
+      if (!overClicked_) Late("duel over button");
+      return;
+    }
+    if (mask && mask->isVisible()) {
+      Late("duel over");
+      return;
+    }
+    Next(kEnding, "duel over");
   }
 
   void LogOut() {
@@ -264,7 +368,12 @@ class DemoClass {
   std::unique_ptr<student::SimulatedClass> class_;
   bool startClicked_ = false;
   screen_picture::Screenshot screenshot_;
-  size_t stones_ = 0;
+  bool seatListOpened_ = false;
+  bool seatTileClicked_ = false;
+  bool overClicked_ = false;
+  size_t blackPlayed_ = 0;
+  size_t whitePlayed_ = 0;
+  QElapsedTimer paceClock_;
 };
 
 }  // namespace

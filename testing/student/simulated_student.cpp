@@ -158,6 +158,9 @@ void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands,
     const int code = command.code;
     const CommandArgList& args = command.args;
     if (receivedCodes_.size() < kMaxKeptCommands) receivedCodes_.push_back(code);
+    // A running seated game takes a move only of the side to move: the rules refuse the
+    // other side's, and a board log keeps only what its board took.
+    if ((code == 46 || code == 51) && OutOfTurnLocked(args)) continue;
     FollowSeatedGameLocked(code, args);
     FollowPagesLocked(code, args);
     switch (code) {
@@ -405,6 +408,16 @@ void SimulatedStudent::FollowSeatedGameLocked(int code, const CommandArgList& ar
   }
   if (next != nextSide_.end() && SideOfMove(currentKind_, move) == next->second)
     next->second = 1 - next->second;
+}
+
+bool SimulatedStudent::OutOfTurnLocked(const CommandArgList& args) const {
+  if (gameState_ != 3 && gameState_ != 1) return false;
+  auto next = nextSide_.find(currentKind_);
+  const CommandArg* piece = ArgAt(args, 0, 0);
+  if (next == nextSide_.end() || !piece) return false;
+  Move move;
+  move.piece = piece->intValue;
+  return SideOfMove(currentKind_, move) != next->second;
 }
 
 // Where the teacher's strokes are drawn: on the page the teacher's last page change named,

@@ -172,6 +172,8 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   void HandleCommandsLocked(const LessonCommandList& commands, std::vector<std::string>* out);
   void ApplyToMirrorLocked(int code, const CommandArgList& args);
   void FollowSeatedGameLocked(int code, const CommandArgList& args);
+  // A move (46, 51) of the side not to move while a seated game runs.
+  bool OutOfTurnLocked(const CommandArgList& args) const;
   void FollowPagesLocked(int code, const CommandArgList& args);
   void OnRecoveryAnswerLocked(const CommandArgList& args);
   void LoadManualLocked(const CommandArgList& args);

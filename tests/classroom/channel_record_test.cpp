@@ -108,6 +108,18 @@ TEST_F(ChannelRecordTest, FaultsAreReportedAndTheRestApplied) {
   }
 }
 
+// A fault names the record by its place in the file, whatever was passed over before it:
+// a malformed JSON message and member marks ahead of a bad Base64 record do not renumber it.
+TEST_F(ChannelRecordTest, EachFaultNamesItsOwnRecord) {
+  const std::vector<std::string> p = LessonPayloads();
+  const BoardRestoreResult result = classroom_record::RestoreFromChannelRecord(
+      Records({p[0], "kmv_1", "{\"type\":0,\"msg\":", "{\"type\":1,\"msg\":\"eA==\"}",
+               "!!not base64!!", p[1]}));
+  ASSERT_EQ(result.faults.size(), 2u);
+  EXPECT_EQ(result.faults[0].where, "record 2");
+  EXPECT_EQ(result.faults[1].where, "record 4");
+}
+
 TEST_F(ChannelRecordTest, OnlyMemberMarksRebuildEmptyBoards) {
   const BoardRestoreResult result =
       classroom_record::RestoreFromChannelRecord(Records({"kmv_1", "kmv_0", "kmv_1"}));

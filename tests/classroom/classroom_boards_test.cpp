@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "base/utf_util.h"
 #include "classroom/classroom_window.h"
 #include "command/chess_command_manager.h"
+#include "courseware/whiteboard/paint_widget.h"
 #include "command/command_manager.h"
 #include "common/gzip_file.h"
 #include "common/json_util.h"
@@ -85,6 +87,24 @@ LessonCommand BoardKind(int kind) { return Command(40, {CommandArg::Int(kind)});
 LessonCommand NewGoBoard(int kind) {
   return Command(67, {CommandArg::Int(kind), CommandArg::Text("第1局"), CommandArg::Int(0),
                       CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")});
+}
+
+// A seated student's stone (51), as the student at the board sends it.
+LessonCommand StudentStone(int colour, int column, int row) {
+  return Command(51, {CommandArg::Int(colour), CommandArg::Int(-1), CommandArg::Int(-1),
+                      CommandArg::Int(column), CommandArg::Int(row)});
+}
+
+// The student 77 ("stu77") holds the bottom seat: his stones are his to play.
+void SeatStudent77() {
+  ChatRoomMemberInfo m;
+  m.account = "stu77";
+  m.userId = 77;
+  m.nickName = L"小明";
+  m.isOnline = true;
+  m.seat = 1;
+  m.isPlayer = true;
+  ChatRoomModule::GetInstance()->AddOrReplaceMember(m.account, m, false);
 }
 
 LessonCommand GoMove(int colour, int column, int row) {
@@ -194,14 +214,16 @@ TEST_F(ClassroomBoardsTest, ChannelRecordRebuildsTheBoardAndEndsTheFirstSync) {
   ASSERT_TRUE(window->IsSyncing());
   ASSERT_NE(window->goBoard, nullptr);
   // A student's message arrives while the record is still on its way: it waits.
+  SeatStudent77();
   window->SlotDataChannelRevMsgCb(
-      "{\"type\":0,\"userId\":\"77\",\"msg\":\"" + MessageOf({GoMove(0, 15, 15)}) + "\"}");
+      "{\"type\":0,\"userId\":\"77\",\"msg\":\"" + MessageOf({StudentStone(0, 15, 15)}) + "\"}");
   Rebuild(window, {"kmv_1", MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)}), "kmv_1",
                    MessageOf({GoMove(1, 3, 15)})});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
   // The record's stones are on the board; the held message came after them.
   EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 3), 0);
   EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 15), 1);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(15, 15), 0);
   ChessCmdInfoVector current;
   ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
   ASSERT_FALSE(current.cmds.empty());
@@ -249,8 +271,9 @@ TEST_F(ClassroomBoardsTest, AMessageHeardBeforeTheRecordWasServedIsAppliedOnce) 
   Rebuild(window, {start});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
   window->ShowDisconnectedToast();
-  const std::string recorded = MessageOf({GoMove(1, 15, 15)});
-  const std::string after = MessageOf({GoMove(0, 10, 10)});
+  SeatStudent77();
+  const std::string recorded = MessageOf({StudentStone(1, 15, 15)});
+  const std::string after = MessageOf({StudentStone(0, 10, 10)});
   for (const std::string& message : {recorded, after})
     window->SlotDataChannelRevMsgCb("{\"type\":0,\"userId\":\"77\",\"msg\":\"" + message + "\"}");
   Rebuild(window, {start, "kmv_0", "kmv_1", recorded});
@@ -414,6 +437,79 @@ TEST_F(ClassroomBoardsTest, ToolsSendStrokesAndMarks) {
   QTest::mouseClick(window->toolBar->findChild<QAbstractButton*>("btn_clear_mark"), Qt::LeftButton);
   EXPECT_TRUE(HasLine(TakeSent(), "72(\"" + teacher + "\",-1,-1,-1)"));
   EXPECT_FALSE(window->goMarkForm->IsActive());
+}
+
+// A rebuild in a fresh program fetches the manuals its record names before it rebuilds the
+// boards; a manual that could not be fetched is not kept as an empty one, so the next
+// rebuild fetches it again and shows its stones.
+TEST_F(ClassroomBoardsTest, ARebuildFetchesTheRecordsManualsAndKeepsNoEmptyOne) {
+  const std::string url = "https://files.example.invalid/rebuild_manual.gz";
+  const QString manual = dir_.filePath("manual.gz");
+  ASSERT_TRUE(WriteGzipFile(manual.toStdWString(),
+                            Record({MessageOf({NewGoBoard(2), GoMove(0, 15, 3), GoMove(1, 13, 2),
+                                               GoMove(0, 14, 5)})})));
+  bool reachable = false;
+  int fetches = 0;
+  CommandManagerServices services;
+  services.fetchFile = [&](std::string asked, std::wstring, std::function<void(std::string)> done) {
+    ++fetches;
+    const QString copy = dir_.filePath(QStringLiteral("fetched_%1.gz").arg(fetches));
+    done(reachable && asked == url && QFile::copy(manual, copy) ? copy.toStdString() : "");
+  };
+  CommandManager::GetInstance()->SetServices(std::move(services));
+
+  BoardsWindow* window = Open(1047, 19);
+  const std::vector<std::string> record = {
+      MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)}),
+      MessageOf({Command(71, {CommandArg::Text(url)})})};
+  // The file's host is down: the rebuild still ends, without the manual.
+  Rebuild(window, record);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  EXPECT_EQ(fetches, 1);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(15, 3), -1);
+
+  // After a loss the host answers: the manual is fetched again and its stones stand.
+  reachable = true;
+  window->ShowDisconnectedToast();
+  Rebuild(window, record);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  EXPECT_EQ(fetches, 2);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(15, 3), 0);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(13, 2), 1);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(14, 5), 0);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 3), -1);
+  CommandManager::GetInstance()->SetServices(CommandManagerServices());
+}
+
+// A lesson start replayed from the record leaves the board as the start left it: what was
+// drawn and marked before it is gone, what came after it stays.
+TEST_F(ClassroomBoardsTest, AReplayedLessonStartClearsTheDrawingsAndMarksBeforeIt) {
+  BoardsWindow* window = Open(1047, 19);
+  auto stroke = [](float from, float to) {
+    return std::vector<LessonCommand>{
+        Command(1, {CommandArg::Float(from), CommandArg::Float(from)}),
+        Command(2, {CommandArg::Float((from + to) / 2), CommandArg::Float(from)}),
+        Command(3, {CommandArg::Float(to), CommandArg::Float(to)})};
+  };
+  const std::string teacher = std::to_string(kTeacherId);
+  LessonCommandList before = {BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)};
+  for (const LessonCommand& c : stroke(100, 200)) before.push_back(c);
+  before.push_back(Command(72, {CommandArg::Text(teacher), CommandArg::Int(0), CommandArg::Int(9),
+                                CommandArg::Int(9)}));
+  const LessonCommandList start = {
+      Command(7, {CommandArg::Text("880001"), CommandArg::Text("1700000000000")})};
+  LessonCommandList after = stroke(300, 350);
+  after.push_back(Command(72, {CommandArg::Text(teacher), CommandArg::Int(0), CommandArg::Int(4),
+                               CommandArg::Int(4)}));
+  Rebuild(window, {MessageOf(before), MessageOf(start), MessageOf(after)});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  auto* layer = window->goDrawBoard->findChild<PaintWidget*>();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->History().size(), 1u);
+  EXPECT_EQ(window->goMarkForm->FindMarkLabel(9, 9), nullptr);
+  EXPECT_NE(window->goMarkForm->FindMarkLabel(4, 4), nullptr);
+  EXPECT_EQ(window->teacherPageType, 0);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 3), 0);
 }
 
 TEST_F(ClassroomBoardsTest, PagesAndStrokesFollowTheShownPage) {

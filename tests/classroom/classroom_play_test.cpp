@@ -31,6 +31,7 @@
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "login/login_user_info.h"
+#include "tests/classroom/lesson_traffic.h"
 #include "tests/classroom_panels/panel_fixture.h"
 #include "ui/s_toast.h"
 
@@ -164,10 +165,121 @@ class ClassroomPlayTest : public PanelFixture {
     return codes;
   }
 
+  // A message of the room's socket from the member `sender`, as the data channel hands it
+  // over; the stones it moves land.
+  void Hear(const std::string& sender, const std::vector<std::pair<int, CommandArgList>>& commands) {
+    window_->SlotDataChannelRevMsgCb("{\"type\":0,\"msg\":\"" + lesson_traffic::Payload(commands) +
+                                     "\",\"userId\":\"" + sender + "\"}");
+    LandFlights();
+  }
+  static std::pair<int, CommandArgList> Stone(int colour, int column, int row) {
+    return {51, {I(colour), I(-1), I(-1), I(column), I(row)}};
+  }
+  static size_t LoggedMoves() {
+    const ChessCmdInfoVector* list = ChessCommandManager::GetInstance()->FindBoard(2);
+    size_t n = 0;
+    if (list)
+      for (const ChessCmdInfo& c : list->cmds) n += c.code == 51 ? 1 : 0;
+    return n;
+  }
+  // A started Go lesson on 19 lines whose board log holds the board; two students seated
+  // (3001 at the bottom, black; 3002 at the top, white), 3003 unseated, 3004 given the word.
+  void SeatedGoLesson() {
+    Open(kGo);
+    Synced();
+    Started();
+    ChessCommandManager::GetInstance()->AddCommand(40, {I(2)}, false);
+    Put({Member("stu3001", 3001, L"小明", {false, false, 1}),
+         Member("stu3002", 3002, L"小红", {false, false, 0}),
+         Member("stu3003", 3003, L"小刚"), Member("stu3004", 3004, L"小丽", {false, true, -1})});
+  }
+
   nbase::ManualTickClock clock_;
   BaseThreadManager threads_;
   PlayWindow* window_ = nullptr;
 };
+
+// ---- who may send what ----
+
+// In a duel the board takes a move only from the seat of the side to move; the rest is
+// dropped before it reaches the board, the turn or the board log.
+TEST_F(ClassroomPlayTest, InADuelOnlyTheSeatWhoseTurnItIsMoves) {
+  SeatedGoLesson();
+  window_->ResetGoBoardForMode(true);
+  window_->ApplyPlayState(0, Duel(3), false, false);
+  const struct {
+    const char* name;
+    std::string sender;
+    int colour, column, row;
+    int shown;  // the point's colour afterwards, -1 empty
+  } steps[] = {
+      {"an unseated student", "3003", 0, 3, 3, -1},
+      {"the word does not seat him", "3004", 0, 3, 3, -1},
+      {"the top seat plays black", "3002", 0, 3, 3, -1},
+      {"no sender named", "", 0, 3, 3, -1},
+      {"the bottom seat on black's turn", "3001", 0, 3, 3, 0},
+      {"the bottom seat again, out of turn", "3001", 0, 4, 4, -1},
+      {"an unseated student's white stone on white's turn", "3003", 1, 15, 15, -1},
+      {"the top seat on white's turn", "3002", 1, 15, 15, 1},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    Hear(step.sender, {Stone(step.colour, step.column, step.row)});
+    EXPECT_EQ(StoneColourAt(step.column, step.row), step.shown);
+  }
+  EXPECT_EQ(LoggedMoves(), 2u);
+  EXPECT_EQ(window_->Turn(), 0);
+  EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), 6u);
+}
+
+// A student's message may carry the teacher's commands: they are left out, what is his
+// own in the same message is kept.
+TEST_F(ClassroomPlayTest, AStudentsTeacherCommandsAreLeftOutOfHisMessage) {
+  SeatedGoLesson();
+  Hear("3001", {Stone(0, 3, 3)});
+  Hear("3002", {Stone(1, 15, 15)});
+  ASSERT_EQ(StoneColourAt(3, 3), 0);
+  ASSERT_EQ(StoneColourAt(15, 15), 1);
+  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+  // Step back, clear, a new board, a board of the history, a manual, the game's state, a
+  // seat, a teacher's move and the end: none is his to send.
+  Hear("3001", {{70, {I(1), I(-1)}},
+                {59, {I(2)}},
+                {52, {I(0), T("第2局")}},
+                {75, {I(0)}},
+                {71, {T("https://127.0.0.1/manual.gz")}},
+                {65, {I(3)}},
+                {64, {T("stu3003"), I(1), I(0), T("小刚"), T("")}},
+                {46, {I(0), I(-1), I(-1), I(9), I(9)}},
+                {8, {T("77")}},
+                {62, {T("stu3001"), I(1)}}});
+  EXPECT_EQ(StoneColourAt(3, 3), 0);
+  EXPECT_EQ(StoneColourAt(15, 15), 1);
+  EXPECT_EQ(StoneColourAt(9, 9), -1);
+  EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), chain);
+  EXPECT_EQ(ChessCommandManager::GetInstance()->GetCurrentKind(), 2);
+  EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), 9u);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  EXPECT_TRUE(Get("stu3001").isHandsUp);
+}
+
+// The board log keeps what the board took: a student's move off the board, malformed or
+// onto a taken point leaves no trace in it.
+TEST_F(ClassroomPlayTest, MovesTheBoardRefusesStayOutOfTheBoardLog) {
+  SeatedGoLesson();
+  Hear("3001", {Stone(0, 3, 3)});
+  Hear("3002", {Stone(1, 15, 15)});
+  ASSERT_EQ(LoggedMoves(), 2u);
+  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+  for (const auto& stray : std::vector<std::pair<int, CommandArgList>>{
+           Stone(0, 99, 99), Stone(0, -7, 3), {51, {I(0), I(0), I(0), I(0), I(0)}},
+           Stone(1, 3, 3), {51, {I(0), I(-1), I(-1)}}}) {
+    Hear("3001", {stray});
+  }
+  EXPECT_EQ(LoggedMoves(), 2u);
+  EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), chain);
+  EXPECT_EQ(StoneColourAt(3, 3), 0);
+}
 
 // ---- students and speaking ----
 

@@ -63,4 +63,80 @@ TEST(ClassroomRulesTest, HeartbeatVerdicts) {
   EXPECT_EQ(counter.OnReply(-1, 0, 0, kItem), HeartbeatVerdict::kTooManyFailures);
 }
 
+// Who may send what into the room: sender x command x seat state.
+TEST(ClassroomRulesTest, AStudentSendsHisOwnTrafficAndTheMovesHisSeatAndTurnAllow) {
+  using classroom_rules::BoardTurn;
+  using classroom_rules::CommandVerdict;
+  using classroom_rules::JudgeStudentCommand;
+  using classroom_rules::StudentSender;
+  auto move = [](int piece) {
+    LessonCommand c;
+    c.code = 51;
+    for (int v : {piece, -1, -1, 3, 3}) c.args.push_back(CommandArg::Int(v));
+    return c;
+  };
+  auto command = [](int code) {
+    LessonCommand c;
+    c.code = code;
+    c.args.push_back(CommandArg::Int(1));
+    return c;
+  };
+  const StudentSender unseated{-1, false};
+  const StudentSender top{0, false};     // Go white, chess black
+  const StudentSender bottom{1, false};  // Go black, chess white
+  const StudentSender both{2, false};
+  const StudentSender given{-1, true};   // the teacher gave him the word
+  const BoardTurn goBlackToMove{true, false, 0};
+  const BoardTurn goWhiteToMove{true, false, 1};
+  const BoardTurn chessBlackToMove{true, true, 1};
+  const BoardTurn teaching{false, false, 0};
+  const struct {
+    const char* name;
+    StudentSender sender;
+    BoardTurn board;
+    LessonCommand command;
+    CommandVerdict verdict;
+  } cases[] = {
+      {"duel: the bottom seat's black stone on black's turn", bottom, goBlackToMove, move(0),
+       CommandVerdict::kAccepted},
+      {"duel: the top seat's white stone on white's turn", top, goWhiteToMove, move(1),
+       CommandVerdict::kAccepted},
+      {"duel: an unseated student's stone", unseated, goBlackToMove, move(0),
+       CommandVerdict::kNotSeated},
+      {"duel: the word given does not seat him", given, goBlackToMove, move(0),
+       CommandVerdict::kNotSeated},
+      {"duel: the top seat plays black", top, goBlackToMove, move(0), CommandVerdict::kWrongSide},
+      {"duel: the bottom seat plays again on white's turn", bottom, goWhiteToMove, move(0),
+       CommandVerdict::kNotHisTurn},
+      {"duel: one student on both seats plays either side in turn", both, goWhiteToMove, move(1),
+       CommandVerdict::kAccepted},
+      {"duel: ... but not out of turn", both, goWhiteToMove, move(0), CommandVerdict::kNotHisTurn},
+      {"chess duel: the top seat's black piece on black's turn", top, chessBlackToMove, move(13),
+       CommandVerdict::kAccepted},
+      {"chess duel: the bottom seat's white piece on black's turn", bottom, chessBlackToMove,
+       move(3), CommandVerdict::kNotHisTurn},
+      {"teaching: a seated student", top, teaching, move(0), CommandVerdict::kAccepted},
+      {"teaching: a student given the word", given, teaching, move(1), CommandVerdict::kAccepted},
+      {"teaching: anyone else", unseated, teaching, move(0), CommandVerdict::kNotSeated},
+      {"his hand", unseated, goBlackToMove, command(62), CommandVerdict::kAccepted},
+      {"the start confirmed", unseated, teaching, command(12), CommandVerdict::kAccepted},
+      {"his stroke", unseated, teaching, command(26), CommandVerdict::kAccepted},
+      {"a heartbeat", unseated, teaching, command(57), CommandVerdict::kAccepted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(JudgeStudentCommand(c.sender, c.board, c.command), c.verdict);
+  }
+  // The teacher's commands, from any student in any state: a teacher's move, strokes and
+  // pages, the board's structure, stepping, manuals, seats, speaking, the game's state,
+  // marks, the start and the end.
+  for (int code : {1, 2, 3, 4, 5, 7, 8, 11, 14, 16, 18, 19, 40, 43, 46, 52, 55, 56, 58, 59, 63,
+                   64, 65, 66, 67, 70, 71, 72, 74, 75}) {
+    SCOPED_TRACE(code);
+    for (const StudentSender& sender : {unseated, top, both, given})
+      for (const BoardTurn& board : {goBlackToMove, teaching})
+        EXPECT_EQ(JudgeStudentCommand(sender, board, command(code)), CommandVerdict::kTeacherOnly);
+  }
+}
+
 }  // namespace

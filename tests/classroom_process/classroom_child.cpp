@@ -62,6 +62,7 @@
 #include "records/ui/create_chess_board_dialog.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
+#include "testing/app/classroom_seat_ui.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/stepped_clock.h"
 #include "testing/student/simulated_class.h"
@@ -164,6 +165,9 @@ std::string Entries(const ChessCmdInfoVector& list) {
 namespace {
 
 using namespace classroom_child;
+using classroom_seat_ui::ButtonIn;
+using classroom_seat_ui::Popup;
+using classroom_seat_ui::TileOf;
 
 // What a student heard, for a failure's report.
 std::string StudentReport(student::ClassStudent* s) {
@@ -625,24 +629,6 @@ class ClassroomRun {
   }
 
 
-  static QPushButton* ButtonIn(QWidget* window, const char* frame, const char* name) {
-    QWidget* parent = window ? window->findChild<QWidget*>(QLatin1String(frame)) : nullptr;
-    return ShownButton(parent, name);
-  }
-  static ClassroomStuSelectFormEx* Popup() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* popup = qobject_cast<ClassroomStuSelectFormEx*>(widget))
-        if (popup->isVisible()) return popup;
-    return nullptr;
-  }
-  static ClassStudentItemFormEx* TileOf(ClassroomStuSelectFormEx* popup, const std::string& account) {
-    if (!popup) return nullptr;
-    for (int i = 0; i < popup->TileCount(); ++i) {
-      ClassStudentItemFormEx* tile = popup->TileAt(i);
-      if (tile && tile->isVisible() && tile->GetAccount() == account) return tile;
-    }
-    return nullptr;
-  }
   // How many students heard that `account` holds `seat`.
   size_t HeardSeat(const std::string& account, int seat) const {
     size_t n = 0;
@@ -838,7 +824,8 @@ class ClassroomRun {
   void PlayDuel() {
     constexpr int kOutOfTurnAt = 6;
     const size_t moves = MovesIn(Log());
-    const size_t expected = static_cast<size_t>(duelMoves_) + (outOfTurnSent_ ? 1 : 0);
+    // A stone out of turn is refused: it shows nowhere and the board log never has it.
+    const size_t expected = static_cast<size_t>(duelMoves_);
     if (moves < expected || !BoardSettled()) {
       if (Late("duel stone " + std::to_string(duelMoves_) + " log " + std::to_string(moves)))
         Trace("board " + BoardReport());

@@ -169,6 +169,50 @@ TEST_F(CommandManagerTest, CommandsOfOneTickLeaveAsOneMessageInEachTransportForm
   EXPECT_EQ(board_.queue, (std::vector<int>{46, 46, 46})) << "own board commands wait for echo";
 }
 
+// A cut not noticed yet: what the channel was handed and never gave back, and the channel
+// record does not hold, goes out again ahead of what was queued since; what came back or
+// was recorded does not. A cut right after the start sends the whole start again.
+TEST_F(CommandManagerTest, SentMessagesTheRecordLacksAreSentAgainAfterARebuild) {
+  Channel();
+  Manager()->StartSend();
+  const std::string start = Frame(19, {CommandArg::Long(5)}) + Frame(40, {CommandArg::Int(2)}) +
+                            Frame(7, {CommandArg::Text("9"), CommandArg::Text("1700")});
+  auto sendStart = [] {
+    Manager()->SendCommand(19, {CommandArg::Long(5)});
+    Manager()->SendCommand(40, {CommandArg::Int(2)});
+    Manager()->SendCommand(7, {CommandArg::Text("9"), CommandArg::Text("1700")});
+  };
+  sendStart();
+  Step(180);
+  Manager()->SendCommand(46, kMove);
+  Step(180);
+  Manager()->SendCommand(18, {});
+  Step(180);
+  EXPECT_EQ(Sends().size(), 3u);
+  EXPECT_EQ(Manager()->UnechoedCount(), 3u);
+  Manager()->ParseReceivedData(0, B64(start));  // the start came back
+  EXPECT_EQ(Manager()->UnechoedCount(), 2u);
+
+  // The stone reached the service before the cut; the clear after it did not.
+  Manager()->SendCommand(16, {});
+  EXPECT_EQ(Manager()->ResendUnrecorded({"kmv_1", B64(Frame(46, kMove)), "kmv_0"}), 1u);
+  Step(180);
+  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(18) + Frame(16))});
+  EXPECT_EQ(Manager()->ResendUnrecorded({}), 1u) << "what is sent again waits for its echo too";
+  Step(180);
+  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(18) + Frame(16))});
+  Manager()->ParseReceivedData(0, B64(Frame(18) + Frame(16)));
+  EXPECT_EQ(Manager()->ResendUnrecorded({}), 0u);
+
+  // A cut right after the start: the record has none of it.
+  sendStart();
+  Step(180);
+  Sends();
+  EXPECT_EQ(Manager()->ResendUnrecorded({"kmv_1"}), 1u);
+  Step(180);
+  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(start)});
+}
+
 TEST_F(CommandManagerTest, FramesWaitForAChannelAndForARestartedPump) {
   Manager()->StartSend();
   Manager()->SendCommand(18, {});
@@ -662,6 +706,46 @@ TEST_F(CommandManagerTest, MessagesHeldForAManualAreReleasedWhenTheDownloadFails
   ASSERT_TRUE(testenv::SpinUntil([] { return !Manager()->IsHoldingIncoming(); }));
   EXPECT_EQ(Manager()->HeldMessageCount(), 0u);
   EXPECT_EQ(board_.added, (std::vector<int>{46, 40})) << "the echo stays an echo";
+}
+
+// Another member's commands pass the gate before anything acts on them: what it refuses
+// reaches neither the board log nor a signal, the rest of the message does; a message
+// held for a manual keeps its sender until it is let go; the own echo is not judged.
+TEST_F(CommandManagerTest, TheGateJudgesEveryCommandOfAnotherMemberBySender) {
+  int hands = 0;
+  const QMetaObject::Connection counting = QObject::connect(
+      Manager(), &CommandManager::SignalStuHandsUpSpeak, [&hands](std::string, int) { ++hands; });
+  Manager()->lessonKind = 1;
+  std::vector<std::string> judged;
+  Manager()->SetPeerCommandGate([&judged](const std::string& sender, const LessonCommand& c) {
+    judged.push_back(sender + ":" + std::to_string(c.code));
+    return sender == "7" || c.code == 62;
+  });
+  Manager()->ParseReceivedData(1, B64(Frame(46, kMove) + Frame(62, {CommandArg::Text("s8"),
+                                                                     CommandArg::Int(1)})),
+                               "8");
+  EXPECT_EQ(board_.added, (std::vector<int>{62}));
+  EXPECT_EQ(Manager()->RefusedPeerCommands(), 1u);
+  Manager()->ParseReceivedData(1, B64(Frame(46, kMove)), "7");
+  EXPECT_EQ(board_.added, (std::vector<int>{62, 46}));
+
+  Manager()->FetchLessonManual("https://cdn/gate.gz", "m");
+  Manager()->ParseReceivedData(1, B64(Frame(40, {CommandArg::Int(1)})), "8");
+  Manager()->ParseReceivedData(1, B64(Frame(40, {CommandArg::Int(2)})), "7");
+  Manager()->ParseReceivedData(0, B64(Frame(40, {CommandArg::Int(0)})), "teacher");
+  ASSERT_EQ(Manager()->HeldMessageCount(), 3u);
+  fetches_[0].done("");
+  ASSERT_TRUE(testenv::SpinUntil([] { return !Manager()->IsHoldingIncoming(); }));
+  EXPECT_EQ(board_.added, (std::vector<int>{62, 46, 40, 40}));
+  EXPECT_EQ(judged, (std::vector<std::string>{"8:46", "8:62", "7:46", "8:40", "7:40"}));
+  EXPECT_EQ(Manager()->RefusedPeerCommands(), 2u);
+  EXPECT_EQ(hands, 1);
+  QObject::disconnect(counting);
+
+  // A new lesson starts without a gate.
+  Manager()->Reset();
+  Manager()->ParseReceivedData(1, B64(Frame(40, {CommandArg::Int(1)})), "8");
+  EXPECT_EQ(board_.added.size(), 5u);
 }
 
 TEST_F(CommandManagerTest, ALoadedManualReleasesTheHeldMessages) {

@@ -13,7 +13,8 @@ std::string ReadChannelRecord(const std::wstring& path, bool* ok) {
 }
 
 std::string NormalizeChannelRecord(const std::string& content,
-                                   std::vector<BoardRestoreFault>* faults) {
+                                   std::vector<BoardRestoreFault>* faults,
+                                   std::vector<size_t>* origins) {
   std::vector<WhiteboardRecord> records;
   std::vector<RecordSplitFault> splitFaults;
   SplitManualRecords(content, true, &records, &splitFaults);
@@ -32,7 +33,9 @@ std::string NormalizeChannelRecord(const std::string& content,
       if (json_util::GetInt(message, "type") != 0) continue;
       payload = json_util::GetString(message, "msg");
     }
-    AppendWhiteboardRecord(&out, static_cast<uint32_t>(records[i].timeOffset), payload);
+    if (AppendWhiteboardRecord(&out, static_cast<uint32_t>(records[i].timeOffset), payload) &&
+        origins)
+      origins->push_back(i);
   }
   return out;
 }
@@ -74,8 +77,9 @@ size_t AlreadyRecorded(const std::vector<std::string>& recorded,
 BoardRestoreResult RestoreFromChannelRecord(const std::string& content,
                                             const RestoreDispatch& dispatch) {
   std::vector<BoardRestoreFault> faults;
-  const std::string normalized = NormalizeChannelRecord(content, &faults);
-  BoardRestoreResult result = RestoreBoardLogFromRecords(normalized, dispatch);
+  std::vector<size_t> origins;
+  const std::string normalized = NormalizeChannelRecord(content, &faults, &origins);
+  BoardRestoreResult result = RestoreBoardLogFromRecords(normalized, dispatch, &origins);
   result.faults.insert(result.faults.begin(), faults.begin(), faults.end());
   return result;
 }

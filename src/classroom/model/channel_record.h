@@ -24,9 +24,11 @@ std::string ReadChannelRecord(const std::wstring& path, bool* ok = nullptr);
 // The records of content with every payload reduced to the Base64 frames it carries, as
 // one record stream; a record head cut short or with a length under 8 or past the end
 // stops the split (the records before it stay). A payload that starts as a JSON object
-// but does not parse is dropped with a fault; the others go on.
+// but does not parse is dropped with a fault; the others go on. origins, when given, gets
+// for each record of the result its number in content (faults name records by it).
 std::string NormalizeChannelRecord(const std::string& content,
-                                   std::vector<BoardRestoreFault>* faults);
+                                   std::vector<BoardRestoreFault>* faults,
+                                   std::vector<size_t>* origins = nullptr);
 
 // The payloads of the record's lesson messages in order, as NormalizeChannelRecord reads
 // them, the member marks passed over.

@@ -49,4 +49,76 @@ HeartbeatVerdict HeartbeatCounter::OnReply(int code, int64_t itemId, int phase,
   return HeartbeatVerdict::kFailedTolerated;
 }
 
+// ---- who may send what into the room ----
+
+namespace {
+
+// The codes of a student's own traffic: 6 his uploaded picture, 12 the start confirmed,
+// 13 the command version, 15 and 17 undo and clear of his strokes, 22-24 his pages, 25-27
+// his strokes, 32 his user information, 50 his board view, 57 heartbeats, 62 his hand, 68
+// his client's state.
+bool IsStudentTraffic(int code) {
+  switch (code) {
+    case 6:
+    case 12:
+    case 13:
+    case 15:
+    case 17:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 32:
+    case 50:
+    case 57:
+    case 62:
+    case 68:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The side a seat plays: the bottom seat opens (Go black, chess white), the top answers.
+int SeatSide(int seat) { return seat == 1 ? 0 : 1; }
+
+}  // namespace
+
+int MoveSide(bool chess, const CommandArgList& args) {
+  const int piece = !args.empty() && args[0].type == 0 ? args[0].intValue : 0;
+  if (chess) return piece >= 10 ? 1 : 0;
+  return piece == 1 ? 1 : 0;
+}
+
+CommandVerdict JudgeStudentCommand(const StudentSender& sender, const BoardTurn& board,
+                                   const LessonCommand& command) {
+  if (IsStudentTraffic(command.code)) return CommandVerdict::kAccepted;
+  if (command.code != 51) return CommandVerdict::kTeacherOnly;
+  const bool seated = sender.seat >= 0 && sender.seat <= 2;
+  if (!board.duel) return seated || sender.allowed ? CommandVerdict::kAccepted : CommandVerdict::kNotSeated;
+  if (!seated) return CommandVerdict::kNotSeated;
+  const int side = MoveSide(board.chess, command.args);
+  if (sender.seat != 2 && SeatSide(sender.seat) != side) return CommandVerdict::kWrongSide;
+  if (side != board.sideToMove) return CommandVerdict::kNotHisTurn;
+  return CommandVerdict::kAccepted;
+}
+
+const char* VerdictName(CommandVerdict verdict) {
+  switch (verdict) {
+    case CommandVerdict::kAccepted:
+      return "accepted";
+    case CommandVerdict::kTeacherOnly:
+      return "the teacher's command";
+    case CommandVerdict::kNotSeated:
+      return "a move of a student not at the board";
+    case CommandVerdict::kWrongSide:
+      return "a move of the other seat's side";
+    case CommandVerdict::kNotHisTurn:
+      return "a move out of turn";
+  }
+  return "refused";
+}
+
 }  // namespace classroom_rules

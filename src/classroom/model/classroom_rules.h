@@ -9,6 +9,8 @@
 
 #include <json/value.h>
 
+#include "command/lesson_command_frame.h"
+
 namespace classroom_rules {
 
 // The chat-room extension of the teacher: {"agora_uid","identifier":1,"isTeacher":true,
@@ -45,5 +47,42 @@ class HeartbeatCounter {
  private:
   int failures_ = 0;
 };
+
+// ---- who may send what into the room ----
+
+// A student who sent a command, as the room knows him when it arrives.
+struct StudentSender {
+  int seat = -1;         // the member model's seat: -1 none, 0 top, 1 bottom, 2 both
+  bool allowed = false;  // the teacher gave him the word (speaking right)
+};
+
+// The board a student's move would land on.
+struct BoardTurn {
+  bool duel = false;    // duel mode: the seats take turns
+  bool chess = false;
+  int sideToMove = 0;   // 0 the side that opens (Go black, chess white), 1 the other
+};
+
+enum class CommandVerdict {
+  kAccepted,
+  kTeacherOnly,  // a command only the teacher sends
+  kNotSeated,    // a move from a student the board is not open to
+  kWrongSide,    // a move of the side the sender's seat does not play
+  kNotHisTurn,   // a move of the side that is not to move
+};
+
+// Whether a student may send `command` into the room (the teacher's own account may send
+// anything). A student sends his own traffic (the start and version answers, his strokes,
+// pages and picture, his hand, heartbeats and client state) and moves: in a duel only the
+// student on the seat of the side to move (the bottom seat opens, the top seat answers; a
+// student on both seats plays both), on a board in teaching mode a student the teacher
+// seated or gave the word. Everything else - the board's structure, stepping, manuals,
+// seats, the game's state, the start and the end - is the teacher's.
+CommandVerdict JudgeStudentCommand(const StudentSender& sender, const BoardTurn& board,
+                                   const LessonCommand& command);
+// The side a move (51) belongs to: 0 the opening side (Go black 0, chess pieces 0-5).
+int MoveSide(bool chess, const CommandArgList& args);
+// A short English name of a verdict, for the log.
+const char* VerdictName(CommandVerdict verdict);
 
 }  // namespace classroom_rules
