@@ -1,11 +1,14 @@
-// The class-course management page's not-started list with 1,000 courses at the service
-// double, loaded page by page as the teacher scrolls to the bottom: for each page, the
-// time from its reply (stored by the page manager) to the list's next paint, from the
-// scroll to that paint, and from the reply to its cards made; beside the same replies' JSON read into records alone (the
-// floor); then the detail page of 20 of them opened from their cards, until both of its
-// frames have painted the detail. Offscreen unless a platform is set.
+// The class-course management page's not-started list with 10,000 courses at the service
+// double (the page manager's 1,000 pages), loaded page by page as the teacher scrolls to
+// the bottom once the list has laid out its last page: for each page, the time from its
+// reply (stored by the page manager) to the list's next paint, from the scroll to that
+// paint, and from the reply to its cards made, over all pages and over the pages around
+// the 10th, 100th and 1,000th; beside the same replies' JSON read into records alone (the
+// floor); the resident memory the loaded list added; then the detail page of 20 courses
+// spread over the list, each scrolled to and opened from its card, until both of the
+// detail's frames have painted it. Offscreen unless a platform is set.
 //
-//   kmv_class_course_bench [courses=1000]
+//   kmv_class_course_bench [courses=10000]
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -62,6 +66,20 @@ void Report(const char* name, std::vector<double> ms) {
   for (double v : ms) sum += v;
   std::printf("%-44s n %4zu  mean %7.3f  p50 %7.3f  p90 %7.3f  max %7.3f ms\n", name, ms.size(),
               sum / ms.size(), pct(0.5), pct(0.9), ms.back());
+}
+
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+// The samples of pages [from, to) (0-based), as far as the run got.
+std::vector<double> Band(const std::vector<double>& pages, size_t from, size_t to) {
+  if (from >= pages.size()) return {};
+  return std::vector<double>(pages.begin() + from, pages.begin() + std::min(to, pages.size()));
 }
 
 // Marks the first paint inside `scope` after Arm().
@@ -132,7 +150,7 @@ std::vector<double> ParseFloor(const std::vector<std::string>& texts, size_t* co
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int wanted = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
+  const int wanted = argc > 1 ? std::max(10, std::atoi(argv[1])) : 10000;
 
   kmvtest::ServiceDoubleProcess service;
   std::string error;
@@ -186,19 +204,26 @@ int main(int argc, char** argv) {
                    });
 
   std::vector<double> replyToPaint, scrollToPaint, replyToCards;
-  auto* scroll = list->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+  QScrollBar* bar = list->ScrollArea()->verticalScrollBar();
   int lastCards = 0;
-  for (int round = 0;; ++round) {
+  const long rssBefore = ResidentKiB();
+  for (int round = 0; round < static_cast<int>(ClassCoursePageManager::kMaxPages); ++round) {
+    if (round > 0) {
+      // The scroll counts only once the list has laid out the page before: a bar whose
+      // range has not grown yet is already at its bottom and asks nothing.
+      if (!QTest::qWaitFor([&] { return bar->maximum() > bar->value(); }, 20000)) {
+        std::fprintf(stderr, "the list did not lay out page %d\n", round - 1);
+        break;
+      }
+    }
     cardsIn = false;
     const int before = replies;
     const auto sent = Clock::now();
-    if (round == 0) {
+    if (round == 0)
       QTest::mouseClick(page->Frame()->findChild<QToolButton*>(QStringLiteral("tbtn_unstarted")),
                         Qt::LeftButton);
-    } else {
-      QScrollBar* bar = scroll->verticalScrollBar();
+    else
       bar->setValue(bar->maximum());
-    }
     if (!QTest::qWaitFor([&] { return replies > before && cardsIn; }, 20000)) {
       std::fprintf(stderr, "no reply for page %d\n", round);
       break;
@@ -218,8 +243,9 @@ int main(int argc, char** argv) {
       std::printf("page %3d cards %4d reply->paint %7.3f ms\n", round, lastCards,
                   replyToPaint.back());
   }
-  // The detail of 20 courses of the list, each opened from its card: from the press, and
-  // from the detail's reply, until both frames have painted it.
+  const long rssAfter = ResidentKiB();
+  // The detail of 20 courses spread over the list, each scrolled to and opened from its
+  // card: from the press, and from the detail's reply, until both frames have painted it.
   std::vector<double> pressToPaint, detailReplyToPaint;
   ClassCourseDetailMainFrameFormEx* detail = page->Detail();
   PaintWatch left(detail->LeftFrame());
@@ -232,11 +258,15 @@ int main(int argc, char** argv) {
                    ClassCourseDetailManager::GetInstance(),
                    [&](unsigned) { detailNs = Clock::now().time_since_epoch().count(); },
                    Qt::DirectConnection);
-  QList<ClassCardFormEx*> cards = list->findChildren<ClassCardFormEx*>();
-  for (int i = 0; i < 20 && i < cards.size(); ++i) {
-    ClassCardFormEx* card = cards[i * (cards.size() / 20)];
+  const int courses = list->CardCount();
+  for (int i = 0; i < 20 && i < courses; ++i) {
     page->ShowPage(0, QVariant());
     QTest::qWait(0);
+    ClassCourseBaseItemForm* card = list->ShowCard(i * (courses / 20));
+    if (!card) {
+      std::fprintf(stderr, "no card for course %d\n", i * (courses / 20));
+      break;
+    }
     detailNs = 0;
     const auto pressed = Clock::now();
     QTest::mousePress(card, Qt::LeftButton);
@@ -257,8 +287,15 @@ int main(int argc, char** argv) {
   }
 
   const int pages = static_cast<int>(replyToPaint.size());
-  std::printf("class-course list: %d courses in %d pages painted\n", list->CardCount(), pages);
+  std::printf("class-course list: %d courses in %d pages painted (of %d courses at the double)\n",
+              list->CardCount(), pages, wanted);
+  std::printf("cards built: %d; resident memory added by the loaded list: %.1f MiB\n",
+              static_cast<int>(list->findChildren<ClassCourseBaseItemForm*>().size()),
+              (rssAfter - rssBefore) / 1024.0);
   Report("page reply -> list painted", replyToPaint);
+  Report("  pages 1-10", Band(replyToPaint, 0, 10));
+  Report("  pages 91-100", Band(replyToPaint, 90, 100));
+  Report("  pages 991-1000", Band(replyToPaint, 990, 1000));
   Report("scroll to bottom -> list painted", scrollToPaint);
   Report("page reply -> its cards made", replyToCards);
   Report("card press -> detail's frames painted", pressToPaint);

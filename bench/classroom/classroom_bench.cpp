@@ -3,8 +3,9 @@
 // Starts the service double and measures, on loopback:
 //   - a teacher's move (46) sent through the double's lesson socket until every simulated
 //     student of the room has taken it into its board log, for 6 and for 30 students
-//     (median and 99th percentile), beside the same number of bare echoes of the same
-//     bytes back to the teacher on the same socket (the floor);
+//     (median and 99th percentile), beside one relay of the same bytes to the same
+//     students' sockets until each socket has it, without the students' client reading
+//     it (the floor);
 //   - a student's chat line reaching the classroom's right bar until it is painted;
 //   - resident memory over a two-hour class of 30 students on the replaceable clock: a
 //     move, a stroke and a chat line every few seconds through the teacher's command
@@ -119,20 +120,30 @@ class Teacher {
   bool echoed_ = false;
 };
 
-uint64_t MinHandled(const student::SimulatedClass& room) {
+// The fewest messages any student of the room has heard (Heard) or handled (Handled).
+using StudentCount = uint64_t (student::ClassStudent::*)() const;
+uint64_t Least(const student::SimulatedClass& room, StudentCount count) {
   uint64_t least = UINT64_MAX;
-  for (size_t i = 0; i < room.Size(); ++i) least = std::min(least, room.At(i)->Handled());
+  for (size_t i = 0; i < room.Size(); ++i) least = std::min(least, (room.At(i)->*count)());
   return least;
 }
 
-// Waits until every student has taken `count` lesson messages (bounded at 10 s).
-bool WaitHandled(const student::SimulatedClass& room, uint64_t count) {
+// Waits until every student has heard or handled `count` messages (bounded at 10 s).
+bool WaitAll(const student::SimulatedClass& room, StudentCount what, uint64_t count) {
   const auto until = Clock::now() + std::chrono::seconds(10);
-  while (MinHandled(room) < count) {
+  while (Least(room, what) < count) {
     if (Clock::now() > until) return false;
     std::this_thread::yield();
   }
   return true;
+}
+
+bool WaitHandled(const student::SimulatedClass& room, uint64_t count) {
+  return WaitAll(room, &student::ClassStudent::Handled, count);
+}
+
+void SetDeaf(const student::SimulatedClass& room, bool deaf) {
+  for (size_t i = 0; i < room.Size(); ++i) room.At(i)->SetDeaf(deaf);
 }
 
 bool FanOut(const kmvtest::ServiceDoubleProcess& service, int students, int moves) {
@@ -167,19 +178,26 @@ bool FanOut(const kmvtest::ServiceDoubleProcess& service, int students, int move
       return false;
     }
     fan.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    // The same bytes back to the teacher: the socket's own round trip.
+    // The same bytes relayed once to the same sockets, each socket only counting them:
+    // the double's relay and the sockets, without the students' client.
+    SetDeaf(cls, true);
+    const uint64_t heard = Least(cls, &student::ClassStudent::Heard);
     const auto t1 = Clock::now();
-    if (!teacher.Send(move, true)) return false;
+    teacher.Send(move, false);
+    if (!WaitAll(cls, &student::ClassStudent::Heard, heard + 1)) {
+      std::fprintf(stderr, "the floor's copy of move %d did not reach every socket\n", i);
+      return false;
+    }
     floor.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
-    if (!WaitHandled(cls, ++handled)) return false;
+    SetDeaf(cls, false);
   }
-  // Every log holds every move (each sent twice: the move and its floor echo).
+  // Every log holds every move, and none of the floor's copies.
   size_t complete = 0;
   for (size_t s = 0; s < cls.Size(); ++s) {
     const ChessCmdInfoVector log = cls.At(s)->BoardCommands(2);
-    complete += log.cmds.size() == static_cast<size_t>(1 + 2 * moves) ? 1 : 0;
+    complete += log.cmds.size() == static_cast<size_t>(1 + moves) ? 1 : 0;
   }
-  std::printf("fan-out %2d students, %d moves: median %.3f ms, p99 %.3f ms; echo floor median %.3f ms, "
+  std::printf("fan-out %2d students, %d moves: median %.3f ms, p99 %.3f ms; relay floor median %.3f ms, "
               "p99 %.3f ms; ratio of medians %.2f; logs complete %zu/%d\n",
               students, moves, Percentile(fan, 0.5), Percentile(fan, 0.99), Percentile(floor, 0.5),
               Percentile(floor, 0.99), Percentile(fan, 0.5) / std::max(0.001, Percentile(floor, 0.5)),

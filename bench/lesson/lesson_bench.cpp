@@ -18,7 +18,10 @@
 //     teacher's through the window's board, the student's from the channel), 5,000 student
 //     strokes drawn on the window's canvas, both sides' heartbeats every second, the
 //     window's lesson clock and its heartbeats to the service, and the whiteboard files
-//     written as in a lesson.
+//     written as in a lesson. The service double's lesson clock is pinned and moved with
+//     the stepped clock, so that the heartbeats' corrections of the window's clock agree
+//     with its ticks; the run fails unless the clock ticked once a stepped second and
+//     reads the lesson's stepped length at the end.
 //
 // Run with QT_QPA_PLATFORM=offscreen (set when unset) or under xvfb-run. Figures go to
 // standard output, one "name value unit" line each. Under
@@ -44,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +81,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Moves the service double's lesson clock by whole seconds (null: it follows real time).
+std::function<bool(int seconds)> g_advanceServiceClock;
 
 long ResidentKiB() {
   std::ifstream status("/proc/self/status");
@@ -226,9 +233,14 @@ class WindowLesson {
     return true;
   }
 
-  // Moves the replaceable clock and lets the task threads and the UI thread run what fell due.
+  // Moves the replaceable clock (and the service's lesson clock with it, a second at a
+  // time) and lets the task threads and the UI thread run what fell due.
   void Step(int ms) {
     clock_->Advance(nbase::TimeDelta::FromMilliseconds(ms));
+    serviceLagMs_ += ms;
+    if (serviceLagMs_ >= 1000 && g_advanceServiceClock &&
+        g_advanceServiceClock(serviceLagMs_ / 1000))
+      serviceLagMs_ %= 1000;
     FlushTaskThread(kThreadUiHelper);
     FlushTaskThread(kThreadMoreTaskHelper);
     FlushTaskThread(kThreadHeartbeat);
@@ -253,6 +265,7 @@ class WindowLesson {
 
  private:
   nbase::ManualTickClock* clock_;
+  int serviceLagMs_ = 0;
   std::unique_ptr<student::StudentWire> wire_;
   std::unique_ptr<student::SimulatedStudent> pupil_;
   ClassOnlineWindow* window_ = nullptr;
@@ -332,6 +345,11 @@ bool MeasureMemory(nbase::ManualTickClock* clock) {
   WindowLesson run(clock);
   if (!run.Open()) return false;
   ClassOnlineWindow* window = run.window();
+  // The lesson clock's ticks as the window shows them (one a second).
+  int ticks = 0;
+  QObject::connect(window, &ClassOnlineWindow::OnNotifyOnlineTime, window,
+                   [&ticks](const QString&) { ++ticks; });
+  const int startSeconds = window->lesson_seconds_;
   for (int i = 0; i < 60; ++i) run.Step(1000);  // one minute to settle
   const long before = ResidentKiB();
   const int seconds = 3 * 3600;
@@ -361,12 +379,19 @@ bool MeasureMemory(nbase::ManualTickClock* clock) {
   }
   const long after = ResidentKiB();
   std::printf("three_hour_lesson_moves %d\nthree_hour_lesson_strokes %d\n", moves, strokes);
-  std::printf("window_lesson_seconds %d\n", window->lesson_seconds_);
+  // The settling minute and the three hours, each second stepped.
+  const int stepped = 60 + seconds;
+  std::printf("window_lesson_clock_ticks %d (stepped seconds %d)\n", ticks, stepped);
+  std::printf("window_lesson_seconds %d (from %d at the start)\n", window->lesson_seconds_,
+              startSeconds);
+  const bool clockFollowed = std::abs(ticks - stepped) <= 1 &&
+                             std::abs(window->lesson_seconds_ - startSeconds - stepped) <= 2;
+  if (!clockFollowed) std::printf("lesson: the window's clock did not follow the stepped clock\n");
   std::printf("rss_before %ld KiB\nrss_after %ld KiB\nrss_growth %.1f MiB\n", before, after,
               (after - before) / 1024.0);
   std::printf("teacher_lost %d student_lost %d\n", teacher->IsLost(kDisconnectSelf) ? 1 : 0,
               teacher->IsLost(kDisconnectPeer) ? 1 : 0);
-  return true;
+  return clockFollowed;
 }
 
 }  // namespace
@@ -394,6 +419,16 @@ int main(int argc, char** argv) {
   }
   service.TrustInThisProcess();
   kmvtest::PointClientAtService(service, true);
+  // The double's lesson clock stands still until the stepped clock moves it.
+  if (service.Fetch("POST", "/__test/lesson?action=pin").status != 200) {
+    std::fprintf(stderr, "the service double's lesson clock could not be pinned\n");
+    return 1;
+  }
+  g_advanceServiceClock = [](int seconds) {
+    return service
+               .Fetch("POST", "/__test/lesson?action=advance&seconds=" + std::to_string(seconds))
+               .status == 200;
+  };
   kmvtest::RegisterLessonWindowMetaTypes();
   // The program's logs, as start-up sets them: the general log and the lesson log are
   // written as in a lesson.

@@ -2,8 +2,10 @@
 
 #include "app/form_manager.h"
 #include "app/main_window.h"
+#include "im/ui/im_ui_hooks.h"
 #include "my_student/address_list_entrance_form_ex.h"
 #include "my_student/my_student_shell_hooks.h"
+#include "my_student/popup_student_form.h"
 
 QWidget* NewMyStudentPage(QWidget* parent) {
   MyStudentShellHooks hooks;
@@ -23,5 +25,18 @@ QWidget* NewMyStudentPage(QWidget* parent) {
   };
   hooks.refresh_current_form = []() { FormManager::GetInstance()->RefreshCurrentForm(); };
   SetMyStudentShellHooks(hooks);
+  // The chat page's "查看学生详情" opens the student's detail popup with what the IM
+  // profile of the session's peer knows of the student.
+  GetImUiHooks().showStudent = [](int64_t userId, const std::string& accId,
+                                  const std::string& portrait, const std::string& nick,
+                                  const std::string& remark) {
+    PeerInfo info;
+    info.id = userId;
+    info.accId = accId;
+    info.portraitUrl = portrait;
+    info.name = nick;
+    info.imRemarkName = remark;
+    ShowPopupStudentWindow(info);
+  };
   return new AddressListEntranceFormEx(parent);
 }

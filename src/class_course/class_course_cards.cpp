@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStringList>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "class_course/class_course_detail_manager.h"
@@ -34,7 +35,10 @@ const char kCardStyle[] =
     "QFrame#lb_spilit{background:#F0F0F0;}"
     "QFrame#lb_horizontal_spilit{background:#F0F0F0;}"
     "QLabel#lb_clock{border-radius:8px;background:#FFB366;}"
-    "QLabel#lb_clock[running=\"true\"]{background:#FF8000;}";
+    "QLabel#lb_clock[running=\"true\"]{background:#FF8000;}"
+    "QPushButton#btn_invite{background:#FFFFFF;color:#FF8000;border:1px solid #FF8000;"
+    "border-radius:4px;font-family:'Microsoft YaHei';font-size:14px;}"
+    "QPushButton#btn_invite:hover{background:#FFF4E8;}";
 
 QLabel* Text(const QString& text, const char* name, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -42,11 +46,17 @@ QLabel* Text(const QString& text, const char* name, QWidget* parent) {
   return label;
 }
 
+// Matches the sheet's rules again for one widget whose property changed: only that
+// widget, not the card and every label in it.
 void Repolish(QWidget* w) {
-  w->setStyleSheet(w->styleSheet());
+  w->style()->unpolish(w);
+  w->style()->polish(w);
+  w->update();
 }
 
 }  // namespace
+
+QString ClassCourseCardStyleSheet() { return QString::fromLatin1(kCardStyle); }
 
 QString CoursePeriodText(uint64_t start, uint64_t end) {
   const QDate s = LocalTimeOfSeconds(static_cast<int64_t>(start)).date();
@@ -57,7 +67,6 @@ QString CoursePeriodText(uint64_t start, uint64_t end) {
 ClassCourseBaseItemForm::ClassCourseBaseItemForm(QWidget* parent) : QWidget(parent) {
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
-  setStyleSheet(QString::fromLatin1(kCardStyle));
   setCursor(Qt::PointingHandCursor);
 }
 
@@ -74,9 +83,15 @@ QFrame* ClassCourseBaseItemForm::MakeMainFrame(int width, int height) {
 void ClassCourseBaseItemForm::SetBriefInfo(const ClassCourseBriefInfo& info) { courseId_ = info.courseId; }
 
 void ClassCourseBaseItemForm::SetHovered(bool hovered) {
-  SetDropShadowEffect(0, 0, hovered ? 10 : 0, QColor(0, 0, 0, hovered ? 38 : 0), fr_main);
+  // A shadow only while hovered: an effect, even a clear one, paints the frame through an
+  // off-screen picture of its own.
+  if (hovered)
+    SetDropShadowEffect(0, 0, 10, QColor(0, 0, 0, 38), fr_main);
+  else
+    fr_main->setGraphicsEffect(nullptr);
+  if (fr_main->property("hovered").toBool() == hovered) return;
   fr_main->setProperty("hovered", hovered);
-  Repolish(this);
+  Repolish(fr_main);
 }
 
 void ClassCourseBaseItemForm::mousePressEvent(QMouseEvent* event) {
@@ -170,8 +185,10 @@ void CourseManageInProgressItemFormEx::SetBriefInfo(const ClassCourseBriefInfo& 
   phase_ = info.courseItem.phase;
   const bool running = phase_ != 0;
   lb_txt_status->setText(running ? QString::fromUtf8("上课中") : QString::fromUtf8("下一课时"));
-  lb_status->setProperty("running", running);
-  Repolish(this);
+  if (lb_status->property("running").toBool() != running) {
+    lb_status->setProperty("running", running);
+    Repolish(lb_status);
+  }
   SetPlainText(lb_class_name, QString::fromStdWString(info.title));
   lb_age->setText(QString::fromUtf8("%1-%2岁").arg(info.minAge).arg(info.maxAge));
   lb_class_time->setText(CoursePeriodText(info.startTime, info.endTime));
@@ -242,9 +259,6 @@ ClassCardFormEx::ClassCardFormEx(QWidget* parent)
   btn_invite->setObjectName(QStringLiteral("btn_invite"));
   btn_invite->setFixedSize(120, 36);
   btn_invite->setCursor(Qt::PointingHandCursor);
-  btn_invite->setStyleSheet(QStringLiteral(
-      "QPushButton{background:#FFFFFF;color:#FF8000;border:1px solid #FF8000;border-radius:4px;"
-      "font-family:'Microsoft YaHei';font-size:14px;}QPushButton:hover{background:#FFF4E8;}"));
   bottom->addWidget(btn_invite, 0, Qt::AlignVCenter);
   popup_->hide();
   connect(btn_invite, &QPushButton::clicked, this, &ClassCardFormEx::SlotInvite);
@@ -274,6 +288,8 @@ void ClassCardFormEx::SlotGotClassCourseShareInfo(unsigned int id) {
 }
 
 void ClassCardFormEx::SetBriefInfo(const ClassCourseBriefInfo& info) {
+  // A card handed another course drops the share code of the one it showed.
+  if (popup_ && info.courseId != courseId_) popup_->hide();
   ClassCourseBaseItemForm::SetBriefInfo(info);
   SetPlainText(lb_class_name, QString::fromStdWString(info.title));
   lb_age->setText(QString::fromUtf8("%1-%2岁").arg(info.minAge).arg(info.maxAge));

@@ -13,9 +13,10 @@ class QLabel;
 class QPushButton;
 
 
-// A class course in a list: filled once from its list record, raised with a shadow
-// under the mouse, opening the course's detail on a left press ([kind, id] to the
-// class-course page's sub page 1).
+// A class course in a list: filled from its list record (again with another course's
+// record as the list scrolls), raised with a shadow under the mouse, opening the
+// course's detail on a left press ([kind, id] to the class-course page's sub page 1).
+// The cards' looks come from one sheet that the list sets on their parent.
 class ClassCourseBaseItemForm : public QWidget {
   Q_OBJECT
 
@@ -37,6 +38,9 @@ class ClassCourseBaseItemForm : public QWidget {
   QFrame* fr_main = nullptr;
   uint32_t courseId_ = 0;
 };
+
+// The style sheet of the cards, set once on the widget that holds them.
+QString ClassCourseCardStyleSheet();
 
 // "%0月%1日-%2月%3日" of a course's start and end.
 QString CoursePeriodText(uint64_t start, uint64_t end);

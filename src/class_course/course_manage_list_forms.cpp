@@ -1,5 +1,6 @@
 #include "class_course/course_manage_list_forms.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QPainter>
 #include <QScrollArea>
@@ -7,12 +8,12 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
-#include "base/widget_geometry.h"
+#include <algorithm>
+
 #include "class_course/class_course_cards.h"
 #include "class_course/create/class_course_shell_hooks.h"
 #include "class_course/create/class_course_style_sheets.h"
 #include "ui/common_blank_page.h"
-#include "ui/flow_layout.h"
 
 std::function<void(bool)> CourseListScrollCallback;
 
@@ -30,7 +31,21 @@ CourseManageBaseForm::CourseManageBaseForm(ClassCourseState state, QWidget* pare
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
 }
 
-void CourseManageBaseForm::Build(int hSpacing, int vSpacing, const QMargins& margins) {
+CourseManageBaseForm::~CourseManageBaseForm() {
+  // The cards go before the scroll area: its bar would report the shrinking range to a
+  // list that is half gone.
+  if (scrollArea_) {
+    scrollArea_->verticalScrollBar()->disconnect(this);
+    scrollArea_->viewport()->removeEventFilter(this);
+  }
+}
+
+void CourseManageBaseForm::Build(QSize cardSize, int hSpacing, int vSpacing,
+                                 const QMargins& margins) {
+  cardSize_ = cardSize;
+  hSpacing_ = hSpacing;
+  vSpacing_ = vSpacing;
+  margins_ = margins;
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -44,12 +59,12 @@ void CourseManageBaseForm::Build(int hSpacing, int vSpacing, const QMargins& mar
   scrollArea_->setWidgetResizable(true);
   scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollArea_->verticalScrollBar()->setStyleSheet(ClassCourseStyleSheet(kStyleScrollBar));
-  auto* contents = new QWidget();
-  contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-  contents->setStyleSheet(QStringLiteral("QWidget#scrollAreaWidgetContents{background:#F7F7F7;}"));
-  flow_ = new FlowLayout(contents, -1, hSpacing, vSpacing);
-  flow_->setContentsMargins(margins);
-  scrollArea_->setWidget(contents);
+  contents_ = new QWidget();
+  contents_->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+  // One sheet for every card of the list: a sheet per card is parsed and matched per card.
+  contents_->setStyleSheet(QStringLiteral("QWidget#scrollAreaWidgetContents{background:#F7F7F7;}") +
+                           ClassCourseCardStyleSheet());
+  scrollArea_->setWidget(contents_);
   listLayout->addWidget(scrollArea_);
   outer->addWidget(listFrame_);
   blankFrame_ = new QFrame(this);
@@ -60,13 +75,26 @@ void CourseManageBaseForm::Build(int hSpacing, int vSpacing, const QMargins& mar
   blankLayout->addWidget(blankPage_);
   outer->addWidget(blankFrame_);
   blankFrame_->hide();
+  scrollArea_->viewport()->installEventFilter(this);
   connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this,
           &CourseManageBaseForm::SlotScroll);
 }
 
-int CourseManageBaseForm::CardCount() const { return flow_ ? flow_->count() : 0; }
-
 bool CourseManageBaseForm::BlankShown() const { return blankFrame_ && !blankFrame_->isHidden(); }
+
+std::vector<ClassCourseBaseItemForm*> CourseManageBaseForm::ShownCards() const {
+  std::vector<ClassCourseBaseItemForm*> cards;
+  for (const auto& entry : shown_) cards.push_back(entry.second);
+  return cards;
+}
+
+ClassCourseBaseItemForm* CourseManageBaseForm::ShowCard(int index) {
+  if (index < 0 || index >= CardCount()) return nullptr;
+  scrollArea_->verticalScrollBar()->setValue(CardRect(index).top());
+  PlaceCards();
+  const auto card = shown_.find(index);
+  return card == shown_.end() ? nullptr : card->second;
+}
 
 void CourseManageBaseForm::Refresh() {
   if (refreshPending_) return;
@@ -81,8 +109,10 @@ void CourseManageBaseForm::PullNextPage() { ClassCoursePageManager::GetInstance(
 void CourseManageBaseForm::SlotPagePulled(bool ok, int state, unsigned int page) {
   if (ok && state == state_) {
     if (page == 0) {
-      ClearLayoutWidgets(flow_);
+      // Back to the top first: a list that shrinks under a bar left at the bottom would
+      // clamp the bar to its new bottom and ask for a page nobody scrolled to.
       scrollArea_->verticalScrollBar()->setValue(0);
+      ClearCards();
     }
     AddItems(ClassCoursePageManager::GetInstance()->GetPageItems(state, page));
   }
@@ -91,15 +121,98 @@ void CourseManageBaseForm::SlotPagePulled(bool ok, int state, unsigned int page)
 }
 
 void CourseManageBaseForm::AddItems(const std::vector<ClassCourseBriefInfo>& items) {
-  for (const ClassCourseBriefInfo& item : items) CreateItemForm()->SetBriefInfo(item);
-  const bool blank = items.empty() && CardCount() == 0;
+  courses_.insert(courses_.end(), items.begin(), items.end());
+  const bool blank = courses_.empty();
   blankFrame_->setVisible(blank);
   listFrame_->setVisible(!blank);
+  Relayout();
 }
 
 void CourseManageBaseForm::SlotScroll(int value) {
+  PlaceCards();
   if (CourseListScrollCallback) CourseListScrollCallback(value != 0);
   if (value == scrollArea_->verticalScrollBar()->maximum()) PullNextPage();
+}
+
+bool CourseManageBaseForm::eventFilter(QObject* watched, QEvent* event) {
+  if (scrollArea_ && watched == scrollArea_->viewport() && event->type() == QEvent::Resize)
+    Relayout();
+  return QWidget::eventFilter(watched, event);
+}
+
+void CourseManageBaseForm::ClearCards() {
+  for (const auto& entry : shown_) {
+    entry.second->hide();
+    spare_.push_back(entry.second);
+  }
+  shown_.clear();
+  courses_.clear();
+  Relayout();
+}
+
+int CourseManageBaseForm::Columns() const {
+  // Before the list is first shown its viewport has no size yet: the list's own width
+  // stands in for it.
+  const QWidget* viewport = scrollArea_->viewport();
+  const int width = viewport->isVisible() ? viewport->width() : this->width();
+  const int usable = width - margins_.left() - margins_.right() + hSpacing_;
+  return std::max(1, usable / (cardSize_.width() + hSpacing_));
+}
+
+QRect CourseManageBaseForm::CardRect(int index) const {
+  const int columns = Columns();
+  return QRect(margins_.left() + (index % columns) * (cardSize_.width() + hSpacing_),
+               margins_.top() + (index / columns) * (cardSize_.height() + vSpacing_),
+               cardSize_.width(), cardSize_.height());
+}
+
+void CourseManageBaseForm::Relayout() {
+  if (!contents_) return;
+  const int rows = (CardCount() + Columns() - 1) / Columns();
+  const int height = rows > 0 ? margins_.top() + rows * (cardSize_.height() + vSpacing_) - vSpacing_ +
+                                    margins_.bottom()
+                              : 0;
+  contents_->setMinimumHeight(height);
+  PlaceCards();
+}
+
+void CourseManageBaseForm::PlaceCards() {
+  if (!contents_) return;
+  const int rowHeight = cardSize_.height() + vSpacing_;
+  const int columns = Columns();
+  const QWidget* viewport = scrollArea_->viewport();
+  const int viewHeight = viewport->isVisible() ? viewport->height() : height();
+  const int top = std::max(0, scrollArea_->verticalScrollBar()->value() - margins_.top());
+  // The rows in sight and one either side, so that a wheel turn finds its cards bound.
+  const int firstRow = std::max(0, top / rowHeight - 1);
+  const int lastRow = (top + viewHeight) / rowHeight + 1;
+  const int first = firstRow * columns;
+  const int end = std::min(CardCount(), (lastRow + 1) * columns);
+
+  // Cards that left the rows in sight wait for the courses that came into them.
+  for (auto it = shown_.begin(); it != shown_.end();) {
+    if (it->first >= first && it->first < end) {
+      ++it;
+      continue;
+    }
+    it->second->hide();
+    spare_.push_back(it->second);
+    it = shown_.erase(it);
+  }
+  for (int index = first; index < end; ++index) {
+    ClassCourseBaseItemForm*& card = shown_[index];
+    if (!card) {
+      if (spare_.empty()) {
+        card = CreateItemForm(contents_);
+      } else {
+        card = spare_.back();
+        spare_.pop_back();
+      }
+      card->SetBriefInfo(courses_[index]);
+    }
+    card->setGeometry(CardRect(index));
+    card->show();
+  }
 }
 
 void CourseManageBaseForm::paintEvent(QPaintEvent*) {
@@ -114,41 +227,38 @@ void CourseManageBaseForm::paintEvent(QPaintEvent*) {
 CourseManageInProgressFormEx::CourseManageInProgressFormEx(QWidget* parent)
     : CourseManageBaseForm(kClassCourseInProgress, parent) {
   setObjectName(QStringLiteral("CourseManageInProgressForm"));
-  Build(8, 8, QMargins(13, 0, 0, 0));
+  Build(QSize(782, 114), 8, 8, QMargins(13, 0, 0, 0));
   setFixedHeight(559);
 }
 
-ClassCourseBaseItemForm* CourseManageInProgressFormEx::CreateItemForm() {
-  auto* card = new CourseManageInProgressItemFormEx(this);
+ClassCourseBaseItemForm* CourseManageInProgressFormEx::CreateItemForm(QWidget* contents) {
+  auto* card = new CourseManageInProgressItemFormEx(contents);
   card->setFixedSize(782, 114);
-  flow_->addWidget(card);
   return card;
 }
 
 ClassCourseUnStartedFormEx::ClassCourseUnStartedFormEx(QWidget* parent)
     : CourseManageBaseForm(kClassCourseUnStarted, parent) {
   setObjectName(QStringLiteral("ClassCourseUnStartedForm"));
-  Build(30, 20, QMargins(38, 0, 0, 20));
+  Build(QSize(360, 208), 30, 20, QMargins(38, 0, 0, 20));
   setFixedSize(808, 559);
 }
 
-ClassCourseBaseItemForm* ClassCourseUnStartedFormEx::CreateItemForm() {
-  auto* card = new ClassCardFormEx(this);
+ClassCourseBaseItemForm* ClassCourseUnStartedFormEx::CreateItemForm(QWidget* contents) {
+  auto* card = new ClassCardFormEx(contents);
   card->setFixedSize(360, 208);
-  flow_->addWidget(card);
   return card;
 }
 
 CourseManageAlreadyEndFormEx::CourseManageAlreadyEndFormEx(QWidget* parent)
     : CourseManageBaseForm(kClassCourseEnded, parent) {
   setObjectName(QStringLiteral("CourseManageAlreadyEndForm"));
-  Build(30, 20, QMargins(38, 0, 0, 0));
+  Build(QSize(360, 208), 30, 20, QMargins(38, 0, 0, 0));
   setFixedSize(808, 559);
 }
 
-ClassCourseBaseItemForm* CourseManageAlreadyEndFormEx::CreateItemForm() {
-  auto* card = new ClassCardEndFormEx(this);
+ClassCourseBaseItemForm* CourseManageAlreadyEndFormEx::CreateItemForm(QWidget* contents) {
+  auto* card = new ClassCardEndFormEx(contents);
   card->setFixedSize(360, 208);
-  flow_->addWidget(card);
   return card;
 }

@@ -225,6 +225,5 @@ void AddressListEntranceFormEx::SlotStartSearch() {
   StyleTab(myStudentTab_, myStudentLine_, true);
   StyleTab(teamTab_, teamLine_, false);
   stack_->setCurrentWidget(results_);
-  results_->Clear();
-  results_->AddStudentItems(std::move(found));
+  results_->ReplaceStudentItems(std::move(found));
 }

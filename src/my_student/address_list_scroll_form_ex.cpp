@@ -93,6 +93,18 @@ void AddressListScrollFormEx::AddStudentItems(std::vector<PeerInfo> students) {
   PageArrived();
 }
 
+void AddressListScrollFormEx::ReplaceStudentItems(std::vector<PeerInfo> students) {
+  pages_ = 1;
+  students_ = std::move(students);
+  teams_.clear();
+  classTimes_.clear();
+  rebind_ = true;
+  // A bar that moves places the tiles itself; one that stays is placed here.
+  scroll_->verticalScrollBar()->setValue(0);
+  Relayout();
+  PageArrived();
+}
+
 void AddressListScrollFormEx::AddTeamItems(const std::list<TeamItemInfo>& teams) {
   ++pages_;
   teams_.insert(teams_.end(), teams.begin(), teams.end());
@@ -177,8 +189,21 @@ void AddressListScrollFormEx::PlaceTiles() {
     it = shown_.erase(it);
   }
   const int studentCount = static_cast<int>(students_.size());
+  const bool rebind = rebind_;
+  rebind_ = false;
   for (int index = first; index < end; ++index) {
     QWidget*& tile = shown_[index];
+    if (tile && rebind) {
+      // A student's tile in a student's place takes the new student as it stands; any
+      // other tile makes way for a tile of the right kind.
+      auto* student = index < studentCount ? qobject_cast<StudentItemFormEx*>(tile) : nullptr;
+      if (student) {
+        student->SetStudentInfo(students_[index]);
+      } else {
+        Release(tile);
+        tile = nullptr;
+      }
+    }
     if (!tile) {
       if (index < studentCount) {
         auto* student = TakeTile(spareStudents_, contents_);

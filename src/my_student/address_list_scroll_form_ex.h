@@ -30,6 +30,10 @@ class AddressListScrollFormEx : public QWidget {
   void SetListType(int type) { type_ = type; }
   int ListType() const { return type_; }
   void AddStudentItems(std::vector<PeerInfo> students);
+  // The list becomes exactly these students, from the top (a new search result): the
+  // tiles in sight stay shown where they are and take the students of their places, so
+  // that a keystroke changes only the texts that differ.
+  void ReplaceStudentItems(std::vector<PeerInfo> students);
   void AddTeamItems(const std::list<TeamItemInfo>& teams);
   void UpdateTeamClassInfo(const std::vector<TeamExtInfo>& details);
   void Clear();
@@ -62,6 +66,8 @@ class AddressListScrollFormEx : public QWidget {
   int type_ = kStudents;
   int pages_ = 0;
   bool loading_ = false;
+  // The tiles in sight show entries of before: the next placing binds them again.
+  bool rebind_ = false;
   QScrollArea* scroll_ = nullptr;
   QWidget* contents_ = nullptr;
   std::vector<PeerInfo> students_;

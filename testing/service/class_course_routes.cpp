@@ -34,7 +34,7 @@ constexpr int kEnded = 6;
 constexpr int kCancelled = 7;
 constexpr int kDeleted = 4;
 
-constexpr size_t kMaxCourses = 5000;
+constexpr size_t kMaxCourses = 20000;
 constexpr size_t kMaxDraftBody = 256 * 1024;
 constexpr Json::ArrayIndex kMaxLessons = 100;
 constexpr int kMaxPageSize = 100;

@@ -157,6 +157,7 @@ void SocketLink::DoOpen() {
   });
   connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
     ++heard_;
+    if (deaf_) return;
     // Only lesson messages (type 0) carry frames; anything else is not the student's.
     const std::string json = text.toStdString();
     Json::Value message;

@@ -57,6 +57,9 @@ class SocketLink : public QObject, public StudentLink {
   bool Send(const std::string& message) override;
   // Hands every message heard to `student` (null: none), on the class's thread.
   void SetStudent(SimulatedStudent* student);
+  // While deaf, messages are counted as heard and go no further: neither read nor handed
+  // to the student (a benchmark's floor: the socket's relay without the client's work).
+  void SetDeaf(bool deaf) { deaf_ = deaf; }
 
   void Open();
   void Close();
@@ -83,6 +86,7 @@ class SocketLink : public QObject, public StudentLink {
   std::atomic<bool> connected_{false};
   std::atomic<uint64_t> heard_{0};
   std::atomic<uint64_t> handled_{0};
+  std::atomic<bool> deaf_{false};
 };
 
 class ClassStudent {
@@ -107,6 +111,8 @@ class ClassStudent {
   // Messages heard on the socket so far, its own included.
   uint64_t Heard() const { return link_->Heard(); }
   uint64_t Handled() const { return link_->Handled(); }
+  // See SocketLink::SetDeaf.
+  void SetDeaf(bool deaf) { link_->SetDeaf(deaf); }
 
   bool Say(const std::string& text);        // a chat line in the room
   bool RaiseHand(bool raised);              // 62

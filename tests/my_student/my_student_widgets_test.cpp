@@ -12,12 +12,16 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <json/json.h>
+
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/base_session_info.h"
+#include "api/api_result.h"
 #include "call/call_manager.h"
 #include "my_student/address_list_controller.h"
 #include "my_student/address_list_entrance_form_ex.h"
@@ -28,6 +32,7 @@
 #include "my_student/my_student_shell_hooks.h"
 #include "my_student/popup_student_form.h"
 #include "my_student/student_item.h"
+#include "my_student/student_actions.h"
 #include "my_student/student_item_form_ex.h"
 #include "nim/nim_http.h"
 #include "support/service_suite.h"
@@ -391,6 +396,95 @@ TEST_F(MyStudentWidgetsTest, PopupIsOneWindowAndKeepsItsStudent) {
   second->close();
   QPointer<PopupStudentForm> gone(second);
   EXPECT_TRUE(uitest::WaitUntil([&gone] { return gone.isNull(); }));
+}
+
+// Each keystroke's search keeps the tiles in sight where they are and hands them the
+// students of their places: none of them is hidden and shown again, and each shows the
+// student the search found for its place.
+TEST_F(MyStudentWidgetsTest, SearchAsTypedRebindsTheTilesInSight) {
+  const char* const family[] = {"王", "李", "张"};
+  const char* const given[] = {"小", "子", "一", "浩"};
+  const char* const last[] = {"明", "轩", "诺", "然", "涵"};
+  Json::Value root;
+  root["code"] = 0;
+  for (int i = 0; i < 300; ++i) {
+    Json::Value s;
+    s["id"] = 90000 + i;
+    s["name"] = std::string(family[i % 3]) + given[(i / 3) % 4] + last[(i / 12) % 5] +
+                std::to_string(i);
+    s["remarkName"] = i % 7 == 0 ? "备注" + std::to_string(i) : "";
+    s["trialBalance"] = i % 2 ? 30 : 0;
+    root["data"][i % 4 ? "unchargedParent" : "chargedParent"].append(s);
+  }
+  ApiResult result;
+  ParseApiResult(Json::FastWriter().write(root), result);
+
+  FakeShell shell;
+  auto* page = new AddressListEntranceFormEx(&shell.window);
+  page->show();
+  AddressListModel::GetInstance()->OnMyStudents(0, result);
+  auto* box = page->findChild<QLineEdit*>("le_100");
+  auto* button = page->findChild<QPushButton*>("btn_search_icon");
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(button, nullptr);
+  AddressListScrollFormEx* results = page->searchList();
+
+  // Hides of the result tiles, counted per tile.
+  struct HideCounter : QObject {
+    std::map<QObject*, int> hides;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Hide) ++hides[watched];
+      return false;
+    }
+  } counter;
+  auto tilesInSight = [&] {
+    std::map<int, StudentItemFormEx*> byPlace;  // place in the list -> tile
+    const int rowHeight = StudentItemFormEx::kHeight + 22;
+    for (StudentItemFormEx* tile : results->findChildren<StudentItemFormEx*>()) {
+      if (!tile->isVisible()) continue;
+      tile->installEventFilter(&counter);
+      byPlace[tile->y() / rowHeight * 2 + (tile->x() > 100 ? 1 : 0)] = tile;
+    }
+    return byPlace;
+  };
+
+  std::map<int, StudentItemFormEx*> before;
+  for (const char* key : {"王", "王小", "王小明", "王小", "李", "李子轩", "张一", "备注", "王"}) {
+    SCOPED_TRACE(key);
+    box->setText(QString::fromUtf8(key));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(page->CurrentWidget(), results);
+    std::vector<PeerInfo> expected;
+    ASSERT_TRUE(AddressListModel::GetInstance()->Search(key, expected));
+    ASSERT_EQ(results->count(), static_cast<int>(expected.size()));
+    EXPECT_EQ(results->scrollArea()->verticalScrollBar()->value(), 0);
+    const std::map<int, StudentItemFormEx*> after = tilesInSight();
+    ASSERT_FALSE(after.empty());
+    for (const auto& entry : after) {
+      ASSERT_LT(static_cast<size_t>(entry.first), expected.size());
+      const PeerInfo& student = expected[static_cast<size_t>(entry.first)];
+      EXPECT_EQ(entry.second->info().id, student.id) << "place " << entry.first;
+      EXPECT_EQ(entry.second->findChild<QLabel*>("lb_text_462")->text(),
+                StudentDisplayName(student));
+      QStringList texts;
+      for (QLabel* label : entry.second->findChildren<QLabel*>())
+        if (label->isVisible()) texts << label->text();
+      EXPECT_EQ(texts.contains(QString::fromUtf8("30分钟")), student.trialBalance != 0);
+      // A place that had a tile keeps it, never hidden on the way.
+      const auto old = before.find(entry.first);
+      if (old != before.end()) {
+        EXPECT_EQ(old->second, entry.second) << "place " << entry.first;
+        EXPECT_EQ(counter.hides[entry.second], 0) << "place " << entry.first;
+      }
+    }
+    // Places the shorter result no longer has lose their tiles.
+    for (StudentItemFormEx* tile : results->findChildren<StudentItemFormEx*>())
+      if (tile->isVisible())
+        EXPECT_TRUE(std::any_of(after.begin(), after.end(),
+                                [tile](const auto& e) { return e.second == tile; }));
+    counter.hides.clear();
+    before = after;
+  }
 }
 
 TEST_F(MyStudentWidgetsTest, PageListsPagesSearchesAndRefreshes) {
