@@ -54,6 +54,7 @@
 #include "class_course/create/creation_navigation_form_ex.h"
 #include "class_course/create/step_page_base_form.h"
 #include "im/ui/message_main_form.h"
+#include "im/ui/session_item_form.h"
 #include "im/ui/session_list_form.h"
 #include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
