@@ -382,7 +382,9 @@ TEST_F(DemandPageTest, ATakeIsShownOnceWhateverOrderTheAnswersComeIn) {
     EXPECT_EQ(SToast::Instance()->message().toStdString(), *row.toast ? row.toast : "·");
   }
   page_.reset();
-  // The held requests end within this test, so that none reaches the next one's record.
+  // The held requests end within this test, so that none reaches the next one's record;
+  // those the client had still queued behind them are answered at once.
+  Control("POST", std::string("/__test/fault?path=") + kPick + "&kind=none");
   Control("POST", "/__test/release");
   ASSERT_TRUE(uitest::WaitUntil([&] { return Count(kPick) == presses; }));
 }
