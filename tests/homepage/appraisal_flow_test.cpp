@@ -249,7 +249,7 @@ TEST_F(AppraisalFlowTest, AFailedLoadOfTheStandardTextsIsTriedAgainByTheNextEval
   Control("POST", std::string("/__test/fault?path=") + kContent + "&kind=none");
   EvaluateFormEx* first = Evaluation()->form();
   QTest::mouseClick(first->starBar(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 16));
-  Submit(first, QStringLiteral("稳步提高"));
+  Submit(first, QStringLiteral("Steady progress"));
   ASSERT_TRUE(uitest::WaitUntil([&] {
     return Evaluation() != nullptr && Evaluation()->form() != first &&
            manager->StandardAppraiseCount() > 0;

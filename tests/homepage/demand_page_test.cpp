@@ -137,7 +137,8 @@ class DemandPageTest : public hometest::HomepageServiceSuite {
   }
   // The double's record of one demand.
   static Json::Value DemandAtService(int64_t id) {
-    for (const Json::Value& d : Control("GET", "/__test/demands")["demands"])
+    const Json::Value demands = Control("GET", "/__test/demands")["demands"];
+    for (const Json::Value& d : demands)
       if (d["id"].asInt64() == id) return d;
     return Json::Value();
   }
@@ -343,6 +344,7 @@ TEST_F(DemandPageTest, ATakeIsShownOnceWhateverOrderTheAnswersComeIn) {
       {"R", "正在抢单", false, 3, ""},
   };
   int id = 700;
+  int presses = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.events);
     ++id;
@@ -359,6 +361,7 @@ TEST_F(DemandPageTest, ATakeIsShownOnceWhateverOrderTheAnswersComeIn) {
     list(false);
     ShowToast(L"·", 3);
     QTest::mouseClick(TileOf(id)->grabButton(), Qt::LeftButton);
+    ++presses;
     EXPECT_EQ(TileOf(id)->grabButton()->text(), QStringLiteral("正在抢单"));
     for (const char* e = row.events; *e; ++e) {
       switch (*e) {
@@ -366,7 +369,10 @@ TEST_F(DemandPageTest, ATakeIsShownOnceWhateverOrderTheAnswersComeIn) {
         case 'T': emit page_->SignalPickDemandEnd(id, 50003, kTakenMessage); break;
         case 'L': list(true); break;
         case 'R': list(false); break;
-        case 'C': QTest::mouseClick(TileOf(id)->grabButton(), Qt::LeftButton); break;
+        case 'C':
+          QTest::mouseClick(TileOf(id)->grabButton(), Qt::LeftButton);
+          ++presses;
+          break;
       }
       QCoreApplication::sendPostedEvents();
     }
@@ -378,7 +384,11 @@ TEST_F(DemandPageTest, ATakeIsShownOnceWhateverOrderTheAnswersComeIn) {
     EXPECT_EQ(SToast::Instance()->message().toStdString(), *row.toast ? row.toast : "·");
   }
   page_.reset();
+  // The held requests end within this test, so that none reaches the next one's record;
+  // those the client had still queued behind them are answered at once.
+  Control("POST", std::string("/__test/fault?path=") + kPick + "&kind=none");
   Control("POST", "/__test/release");
+  ASSERT_TRUE(uitest::WaitUntil([&] { return Count(kPick) == presses; }));
 }
 
 // The pick's answer and a reload of the list, arriving in either order at the page as the

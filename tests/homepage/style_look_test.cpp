@@ -1,5 +1,5 @@
-// The program's own style sheet on the homepage's and the wallet's windows: the top bar's
-// logo rule reaches no other label named like it.
+// The program's own style sheet: the top bar's logo rule reaches no other label named
+// like the logo's.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "account/main_bill_detail_form_ex.h"
+#include "class_course/classcourse_about_form_ex.h"
 #include "widget_test_util.h"
 
 namespace {
@@ -52,13 +52,12 @@ TEST_F(StyleLookTest, TheLogoIsDrawnInTheTopBarOnlyNotOverOtherTitles) {
   dialog.show();
   EXPECT_TRUE(DrawsOnlyItsText(question));
 
-  // The wallet's "近期账单明细".
-  MainBillDetailFormEx bills;
-  bills.resize(736, 400);
-  bills.show();
+  // The class courses' "关于班课".
+  ClasscourseAboutFormEx about(nullptr);
+  about.show();
   QLabel* title = nullptr;
-  for (QLabel* label : bills.findChildren<QLabel*>(QStringLiteral("lb_title")))
-    if (label->text() == QStringLiteral("近期账单明细")) title = label;
+  for (QLabel* label : about.findChildren<QLabel*>(QStringLiteral("lb_title")))
+    if (label->text() == QStringLiteral("关于班课")) title = label;
   ASSERT_NE(title, nullptr);
   EXPECT_TRUE(DrawsOnlyItsText(title));
 }
