@@ -28,13 +28,15 @@ void AgoraDeviceManager::SetEngineMode(int mode) {
 
 AgoraDeviceHolder* AgoraDeviceManager::CreateDevices() {
   if (mode_ == 0) return nullptr;
-  ReleaseDevices();
-  rtc_engine_ = GetRtcEngine();
-  AGEngine::Instance(std::string())->EnableLocalVideo(true);
+  // The new set is allocated while the old one still lives, so it never takes the old
+  // one's addresses: a holder that kept the old set cannot silently reach the new one.
   auto devices = std::make_unique<AgoraDeviceHolder>();
   devices->camera = std::make_unique<AgoraCameraDevices>();
   devices->speaker = std::make_unique<AgoraSpeakerDevices>();
   devices->mic = std::make_unique<AgoraMicDevices>();
+  ReleaseDevices();
+  rtc_engine_ = GetRtcEngine();
+  AGEngine::Instance(std::string())->EnableLocalVideo(true);
   // A wrapper whose devices cannot be had stays in the set, empty.
   devices->camera->Create(rtc_engine_);
   devices->speaker->Create(rtc_engine_);

@@ -54,10 +54,11 @@ class AgoraDeviceDetect : public EngineDeviceDetect {
 
   // For tests: whether StartDetect made the device set.
   bool created_by_check() const { return created_by_check_; }
+  // The set every call works on: the manager's current one between StartDetect and
+  // StopDetect, else null. Never kept: a lesson may replace the set meanwhile.
+  AgoraDeviceHolder* Devices() const;
 
  private:
-  // The manager's current set between StartDetect and StopDetect, else null.
-  AgoraDeviceHolder* Devices() const;
 
   std::vector<DeviceEntry> microphones_;
   std::vector<DeviceEntry> speakers_;

@@ -9,6 +9,9 @@
 
 #include <QImage>
 
+#include <malloc.h>
+#include <time.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +23,16 @@ using cwtest::Op;
 
 constexpr int kWidth = 516;
 constexpr int kHeight = 518;
+
+// Bytes the heap has handed out and not taken back.
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Processor time of the calling thread, whatever else the machine is doing.
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
 
 struct Lcg {
   uint32_t state;
@@ -331,6 +344,38 @@ TEST(PaintWidgetBoundsTest, AHostilePeersDrawingStaysWithinThePagesBounds) {
     layer.ExecuteStuDrawCommand({Op(kDrawPenEnd, 0.5, 0.5), Op(kDrawUndo)}, true);
     EXPECT_LE(layer.GetPaintedSegments() - painted, load.points);
   }
+}
+
+// The bound in the numbers the layer promises, not in its own constants: a raised cap
+// must fail here. A 200,000-point stroke from a peer keeps at most 5,000 points, draws
+// at most that many segments, and costs the UI thread and the heap a fixed amount.
+TEST(PaintWidgetBoundsTest, AStrokeOfTwoHundredThousandPointsCostsAFixedAmount) {
+  constexpr int kSent = 200000;
+  constexpr int kKeptAtMost = 5000;
+  std::list<DrawOpInfo> ops{Op(kDrawPenBegin, 0.5, 0.5)};
+  for (int i = 1; i + 1 < kSent; ++i)
+    ops.push_back(Op(kDrawPenMove, 0.2 + (i % 600) * 0.001, 0.2 + (i % 7) * 0.05));
+  ops.push_back(Op(kDrawPenEnd, 0.5, 0.5));
+
+  PaintWidget layer(kWidth, kHeight, 0, false, 0, 0, 0, false);
+  layer.SetLayerVisible(true);
+  const size_t heap_before = HeapInUse();
+  const double cpu_before = ThreadCpuSeconds();
+  layer.ExecuteStuDrawCommand(ops, true);
+  const double cpu = ThreadCpuSeconds() - cpu_before;
+  const int64_t heap_growth = static_cast<int64_t>(HeapInUse()) - static_cast<int64_t>(heap_before);
+
+  const PaintWidget::Load load = layer.GetLoad();
+  EXPECT_EQ(load.strokes, 1);
+  EXPECT_LE(load.points, kKeptAtMost);
+  int64_t kept = 0;
+  for (const auto& entry : layer.History()) kept += entry.unit->PointCount();
+  EXPECT_LE(kept, kKeptAtMost);
+  EXPECT_LE(layer.GetPaintedSegments(), kKeptAtMost);
+  // 5,000 points are a few hundred kilobytes at most, whatever the representation.
+  EXPECT_LE(heap_growth, 1 << 20) << "bytes kept for one stroke";
+  // Drawing 5,000 short segments takes milliseconds; 200,000 take far longer.
+  EXPECT_LT(cpu, 1.0) << "seconds of the UI thread for one stroke";
 }
 
 }  // namespace

@@ -221,6 +221,12 @@ TEST_F(AgoraDetectTest, ASettingsCheckGoesOnOverTheSetALessonMakesMeanwhile) {
   lesson.OpenDevices(0, "spk-1", "mic-1");
   ASSERT_NE(manager()->devices_serial(), check_set);
   const uint64_t lesson_set = manager()->devices_serial();
+  // The check reads the lesson's set, not the one it made: the two never share an
+  // address, so a kept pointer to the freed set shows here without a sanitizer.
+  auto* check = dynamic_cast<AgoraDeviceDetect*>(page.detect());
+  ASSERT_NE(check, nullptr);
+  auto reads_lesson_set = [&] { return check->Devices() == manager()->GetDevices(); };
+  EXPECT_TRUE(reads_lesson_set());
 
   ClickTab(page, 1);
   QComboBox* speakers = page.audio_page()->combo();
@@ -232,6 +238,7 @@ TEST_F(AgoraDetectTest, ASettingsCheckGoesOnOverTheSetALessonMakesMeanwhile) {
   QSlider* volume = page.audio_page()->volume_slider();
   QTest::keyClick(volume, Qt::Key_End);
   EXPECT_EQ(LastVolume("setPlaybackDeviceVolume"), std::to_string(volume->maximum()));
+  EXPECT_TRUE(reads_lesson_set());
 
   ClickTab(page, 0);
   QComboBox* microphones = page.agora_micro_page()->combo();
@@ -240,6 +247,7 @@ TEST_F(AgoraDetectTest, ASettingsCheckGoesOnOverTheSetALessonMakesMeanwhile) {
   EXPECT_EQ(agora_rtc_sim::CurrentDevice(agora_rtc_sim::kRecording), "mic-0");
   QTest::keyClick(page.agora_micro_page()->volume_slider(), Qt::Key_Home);
   EXPECT_EQ(LastVolume("setRecordingDeviceVolume"), "0");
+  EXPECT_TRUE(reads_lesson_set());
 
   ClickTab(page, 2);
   EXPECT_EQ(page.video_page()->combo()->count(), 1);
