@@ -21,6 +21,11 @@ UserCache::UserCache() {
 void UserCache::ResetForTest() {
   profiles_.clear();
   pending_.clear();
+  lookups_.clear();
+  waiters_.clear();
+  queued_.clear();
+  pages_.clear();
+  sendScheduled_ = false;
   rosterRequests_.clear();
   rosterWaiting_.clear();
   requester_ = nullptr;
@@ -55,18 +60,65 @@ void UserCache::LookupCachedMembers(std::vector<std::string>& accIds,
   if (!cached.empty() && callback) callback(cached);
 }
 
+void UserCache::SetOwnProfile(const MemberInfo& member) {
+  if (!member.accId.empty()) profiles_[member.accId] = member;
+}
+
 void UserCache::RequestUnlimitedMembers(const std::vector<std::string>& accIds,
                                         const MembersCallback& callback) {
   const int key = nextKey_++;
-  pending_[key] = callback;
-  // The service takes one account per request; the only caller asks for one.
-  const ApiParams params{{"accIds", accIds.front()}};
+  Lookup& lookup = lookups_[key];
+  lookup.callback = callback;
+  for (const std::string& id : accIds) {
+    // No account has an empty id: nothing to ask the service.
+    if (id.empty() || !lookup.waiting.insert(id).second) continue;
+    std::vector<int>& waiting = waiters_[id];
+    if (waiting.empty()) queued_.push_back(id);
+    waiting.push_back(key);
+  }
+  if (lookup.waiting.empty()) {
+    // Answered later, as a reply would be.
+    QMetaObject::invokeMethod(
+        this, [this, key] { FinishLookups({key}); }, Qt::QueuedConnection);
+    return;
+  }
+  if (!sendScheduled_) {
+    sendScheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] { SendQueued(); }, Qt::QueuedConnection);
+  }
+}
+
+void UserCache::SendQueued() {
+  sendScheduled_ = false;
+  std::vector<std::string> ids;
+  ids.swap(queued_);
   const std::string path = ImGlobalConfig::GetInstance()->GetApiPaths().clientsListPath;
-  // Not weak: the cache lives to the process's end; the signal crosses to the UI thread.
-  const ApiResultCallback reply = [this, key](ApiResult result) {
-    emit SignalAfterGetUnlimitedMembers(result, key);
-  };
-  SendGet(path, params, reply);
+  for (size_t begin = 0; begin < ids.size(); begin += kAccountsPerRequest) {
+    const size_t end = std::min(ids.size(), begin + kAccountsPerRequest);
+    std::string joined;
+    for (size_t i = begin; i < end; ++i) joined += (i == begin ? "" : ",") + ids[i];
+    const int key = nextKey_++;
+    pages_[key].assign(ids.begin() + static_cast<std::ptrdiff_t>(begin),
+                       ids.begin() + static_cast<std::ptrdiff_t>(end));
+    // Not weak: the cache lives to the process's end; the signal crosses to the UI thread.
+    const ApiResultCallback reply = [this, key](ApiResult result) {
+      emit SignalAfterGetUnlimitedMembers(result, key);
+    };
+    SendGet(path, {{"accIds", joined}}, reply);
+  }
+}
+
+void UserCache::FinishLookups(const std::set<int>& keys) {
+  std::vector<std::pair<MembersCallback, std::vector<MemberInfo>>> answers;
+  for (const int key : keys) {
+    const auto lookup = lookups_.find(key);
+    if (lookup == lookups_.end() || !lookup->second.waiting.empty()) continue;
+    answers.emplace_back(lookup->second.callback, std::move(lookup->second.found));
+    lookups_.erase(lookup);
+  }
+  // After the bookkeeping: a callback may ask again.
+  for (const auto& answer : answers)
+    if (answer.first) answer.first(answer.second);
 }
 
 void UserCache::SendGet(const std::string& path, const ApiParams& params,
@@ -156,7 +208,35 @@ void UserCache::SlotAfterGetUnlimitedMembers(ApiResult result, int key) {
     member.id = json_util::GetInt64(element, "userId");
     return member;
   });
-  FinishRequest(key, members);
+  std::set<int> touched;
+  // Each lookup gets the profiles of the accounts it waits for, in the reply's order.
+  for (const MemberInfo& member : members) {
+    const auto waiting = waiters_.find(member.accId);
+    if (waiting == waiters_.end()) continue;
+    for (const int lookupKey : waiting->second) {
+      const auto lookup = lookups_.find(lookupKey);
+      if (lookup == lookups_.end() || !lookup->second.waiting.erase(member.accId)) continue;
+      lookup->second.found.push_back(member);
+      touched.insert(lookupKey);
+    }
+  }
+  // The accounts the request named are settled, found or not.
+  const auto page = pages_.find(key);
+  if (page != pages_.end()) {
+    for (const std::string& id : page->second) {
+      const auto waiting = waiters_.find(id);
+      if (waiting == waiters_.end()) continue;
+      for (const int lookupKey : waiting->second) {
+        const auto lookup = lookups_.find(lookupKey);
+        if (lookup == lookups_.end()) continue;
+        lookup->second.waiting.erase(id);
+        touched.insert(lookupKey);
+      }
+      waiters_.erase(waiting);
+    }
+    pages_.erase(page);
+  }
+  FinishLookups(touched);
 }
 
 void UserCache::FinishRequest(int key, const std::vector<MemberInfo>& results) {

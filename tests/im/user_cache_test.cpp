@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,10 +50,16 @@ class UserCacheTest : public ::testing::Test {
       ASSERT_TRUE(json_util::ParseJson(body, root));
     }
     const ApiResult result = body.empty() ? ApiResult() : ApiResult(root);
-    const ApiResultCallback reply = sent.at(index).reply;
+    const ApiResultCallback reply = Sent().at(index).reply;
+    const size_t before = cache()->GetRequestsUnderWay();
     std::thread([reply, result] { reply(result); }).join();
-    const size_t before = cache()->GetPendingCount();
-    ASSERT_TRUE(testenv::SpinUntil([before] { return cache()->GetPendingCount() < before; }));
+    ASSERT_TRUE(
+        testenv::SpinUntil([before] { return cache()->GetRequestsUnderWay() < before; }));
+  }
+  // The requests sent so far: what was asked goes out at the next turn of the event loop.
+  std::vector<SentRequest>& Sent() {
+    QCoreApplication::sendPostedEvents(cache(), QEvent::MetaCall);
+    return sent;
   }
 
   std::vector<SentRequest> sent;
@@ -62,7 +71,7 @@ const char* kOne =
 TEST_F(UserCacheTest, FetchesOnceThenServesFromMemory) {
   std::vector<MemberInfo> got;
   cache()->GetMemberInfo("stu1", [&got](const MemberInfo& m) { got.push_back(m); });
-  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(Sent().size(), 1u);
   EXPECT_EQ(sent[0].path, "/member/external/clients/list");
   EXPECT_EQ(sent[0].params, (ApiParams{{"accIds", "stu1"}}));
   EXPECT_TRUE(got.empty());
@@ -76,7 +85,7 @@ TEST_F(UserCacheTest, FetchesOnceThenServesFromMemory) {
 
   cache()->GetMemberInfo("stu1", [&got](const MemberInfo& m) { got.push_back(m); });
   EXPECT_EQ(got.size(), 2u) << "a cached profile comes back before the call returns";
-  EXPECT_EQ(sent.size(), 1u) << "and sends nothing";
+  EXPECT_EQ(Sent().size(), 1u) << "and sends nothing";
 }
 
 TEST_F(UserCacheTest, ManyAskersOfOneCachedAndOneNewAccount) {
@@ -90,7 +99,7 @@ TEST_F(UserCacheTest, ManyAskersOfOneCachedAndOneNewAccount) {
   };
   cache()->GetMemberInfos({"stu1", "stu2"}, record);
   EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"stu1"}}));
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(Sent().size(), 2u);
   EXPECT_EQ(sent[1].params.at("accIds"), "stu2");
   Answer(1, R"({"code":0,"data":[{"accId":"stu2","name":"小红"}]})");
   EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"stu1"}, {"stu2"}}));
@@ -98,7 +107,7 @@ TEST_F(UserCacheTest, ManyAskersOfOneCachedAndOneNewAccount) {
   calls.clear();
   cache()->GetMemberInfos({"stu1", "stu2"}, record);
   EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"stu1", "stu2"}}));
-  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_EQ(Sent().size(), 2u);
 }
 
 struct FailureCase {
@@ -128,24 +137,28 @@ TEST_F(UserCacheTest, FailedRepliesAnswerWithAnEmptyList) {
       listSize = l.size();
     });
     cache()->GetMemberInfo("stu9", [&](const MemberInfo&) { ++oneCalls; });
-    ASSERT_EQ(sent.size(), 2u) << c.name;
+    ASSERT_EQ(Sent().size(), 1u) << c.name << ": the account is asked for once";
     Answer(0, c.body);
-    Answer(1, c.body);
     EXPECT_EQ(listCalls, 1) << c.name;
     EXPECT_EQ(listSize, 0u) << c.name;
     EXPECT_EQ(oneCalls, 0) << c.name;
+    EXPECT_EQ(cache()->GetPendingCount(), 0u) << c.name;
     cache()->GetMemberInfo("stu9", nullptr);
-    EXPECT_EQ(sent.size(), 3u) << c.name << ": nothing was cached, so it asks again";
+    EXPECT_EQ(Sent().size(), 2u) << c.name << ": nothing was cached, so it asks again";
   }
 }
 
 TEST_F(UserCacheTest, ReplyDetails) {
   std::vector<MemberInfo> got;
   cache()->GetMemberInfo("stu1", [&got](const MemberInfo& m) { got.push_back(m); });
-  // The first element belongs to another account: it is the one handed back.
+  // The first element belongs to another account: it is cached, and the asker gets its
+  // own account's profile, never another's.
   Answer(0, R"({"code":0,"data":[{"accId":"other"},{"accId":"stu1","userId":"7"}]})");
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].accId, "other");
+  EXPECT_EQ(got[0].accId, "stu1");
+  got.clear();
+  cache()->GetMemberInfo("other", [&got](const MemberInfo& m) { got.push_back(m); });
+  ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].id, 0) << "a missing userId reads 0";
   EXPECT_TRUE(got[0].nickName.empty()) << "a missing name reads empty";
 
@@ -164,11 +177,85 @@ TEST_F(UserCacheTest, ReplyDetails) {
   EXPECT_TRUE(got[0].nickName.empty()) << "a name that is not UTF-8 reads empty";
 }
 
+// Lookups made while one event is handled (a member list's rows, a notice's names) go
+// out together, a hundred accounts to a request, and an account is never in two requests
+// at once: a later lookup waits for the reply already under way.
+TEST_F(UserCacheTest, AccountsAskedTogetherGoOutInPagesAndOnceWhileUnderWay) {
+  std::map<std::string, int> answered;
+  for (int i = 0; i < 250; ++i) {
+    const std::string id = "s" + std::to_string(100 + i);
+    cache()->GetMemberInfo(id, [&answered](const MemberInfo& m) { ++answered[m.accId]; });
+  }
+  std::vector<std::string> lists;
+  const auto record = [&lists](const std::vector<MemberInfo>& members) {
+    std::string ids;
+    for (const MemberInfo& m : members) ids += m.accId + " ";
+    lists.push_back(ids);
+  };
+  cache()->GetMemberInfos({"s100", "s349", "late1", "late1"}, record);
+  ASSERT_EQ(Sent().size(), 3u);
+  std::vector<size_t> sizes;
+  std::set<std::string> asked;
+  for (const SentRequest& r : sent) {
+    const QStringList ids = QString::fromStdString(r.params.at("accIds")).split(',');
+    sizes.push_back(static_cast<size_t>(ids.size()));
+    for (const QString& id : ids) EXPECT_TRUE(asked.insert(id.toStdString()).second) << id.toStdString();
+  }
+  EXPECT_EQ(sizes, (std::vector<size_t>{100, 100, 51}));
+  EXPECT_EQ(sent[0].params.at("accIds").substr(0, 10), "s100,s101,");
+
+  // Asked again while under way: no new request.
+  cache()->GetMemberInfo("s150", [&answered](const MemberInfo& m) { ++answered[m.accId + "+"]; });
+  EXPECT_EQ(Sent().size(), 3u);
+
+  const auto reply = [](size_t from, size_t to, const std::string& extra) {
+    Json::Value root;
+    root["code"] = 0;
+    for (size_t i = from; i < to; ++i) {
+      Json::Value p;
+      p["accId"] = "s" + std::to_string(100 + i);
+      root["data"].append(p);
+    }
+    if (!extra.empty()) {
+      Json::Value p;
+      p["accId"] = extra;
+      root["data"].append(p);
+    }
+    return json_util::CompactUtf8(root);
+  };
+  Answer(0, reply(0, 100, ""));
+  Answer(1, reply(100, 200, ""));
+  EXPECT_EQ(answered.size(), 201u);
+  EXPECT_EQ(answered["s150+"], 1);
+  EXPECT_TRUE(lists.empty()) << "the list lookup still waits for its last accounts";
+  Answer(2, reply(200, 250, "late1"));
+  EXPECT_EQ(answered.size(), 251u);
+  for (const auto& one : answered) EXPECT_EQ(one.second, 1) << one.first;
+  EXPECT_EQ(lists, std::vector<std::string>{"s100 s349 late1 "});
+  EXPECT_EQ(cache()->GetPendingCount(), 0u);
+  EXPECT_EQ(cache()->GetRequestsUnderWay(), 0u);
+}
+
+TEST_F(UserCacheTest, TheTeachersOwnProfileIsServedWithoutARequest) {
+  MemberInfo own;
+  own.accId = "tea1";
+  own.id = 77;
+  own.nickName = L"王老师";
+  cache()->SetOwnProfile(own);
+  std::vector<MemberInfo> got;
+  cache()->GetMemberInfo("tea1", [&got](const MemberInfo& m) { got.push_back(m); });
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].nickName, L"王老师");
+  EXPECT_EQ(got[0].id, 77);
+  EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(UserCacheTest, AskerGoneBeforeTheReplyIsNotCalled) {
   struct Window : nbase::SupportWeakCallback {};
   auto window = std::make_unique<Window>();
   int calls = 0;
   cache()->GetMemberInfo("stu1", window->ToWeakCallback([&calls](const MemberInfo&) { ++calls; }));
+  ASSERT_EQ(Sent().size(), 1u);
   window.reset();
   Answer(0, kOne);
   EXPECT_EQ(cache()->GetPendingCount(), 0u);
@@ -200,7 +287,7 @@ TEST_F(UserCacheTest, RosterLookupOfAPendingAccountWaitsForTheFirstReply) {
   };
   cache()->RequestMembers({"stu1"}, record("first"));
   cache()->RequestMembers({"stu1"}, record("second"));
-  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(Sent().size(), 1u);
   EXPECT_EQ(sent[0].path, "/im/external/tea-stu/my-student/accid");
   EXPECT_EQ(sent[0].params, (ApiParams{{"accids", R"(["stu1"])"}}));
   Answer(0, kRosterOne);
@@ -209,11 +296,11 @@ TEST_F(UserCacheTest, RosterLookupOfAPendingAccountWaitsForTheFirstReply) {
   // A reply that leaves the account out releases it: the next lookup asks again.
   cache()->RequestMembers({"stu2"}, record("third"));
   cache()->RequestMembers({"stu2"}, record("fourth"));
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(Sent().size(), 2u);
   Answer(1, R"({"code":0,"data":[]})");
   EXPECT_EQ(got.back(), "third");
   cache()->RequestMembers({"stu2"}, record("fifth"));
-  EXPECT_EQ(sent.size(), 3u);
+  EXPECT_EQ(Sent().size(), 3u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -307,11 +308,42 @@ TEST_F(ContentBubbleTest, TeamNoticeJoinsNamesInTheOrderTheyArrive) {
   three.noticeText = L"加入了群聊";
   three.accountIds = {"stuB", "stuC", "stuD"};
   SystemBubbleForm bubble(three);
-  service.AnswerProfiles({{"stuC", "丙"}});
-  service.AnswerProfiles({{"stuB", "乙"}});
+  EXPECT_EQ(service.profile_request_ids(), std::vector<std::string>{"stuB,stuC,stuD"})
+      << "one request for the notice's names";
+  // The reply lists them in its own order and leaves one out.
+  service.AnswerProfiles({{"stuC", "丙"}, {"stuB", "乙"}});
   EXPECT_EQ(bubble.label()->text(), QStringLiteral("丙、乙、加入了群聊"));
-  service.AnswerProfiles({{"stuD", "丁"}});
-  EXPECT_EQ(bubble.label()->text(), QStringLiteral("丙、乙、丁加入了群聊"));
+}
+
+// A notice naming a whole class: one request per hundred accounts, each account asked
+// once however many notices name it, and every name shown.
+TEST_F(ContentBubbleTest, ANoticeOfSixHundredNamesAsksInPagesOfAHundred) {
+  SystemBubbleInfo info;
+  info.noticeText = L"加入了群聊";
+  std::vector<std::pair<std::string, std::string>> profiles;
+  for (int i = 0; i < 600; ++i) {
+    info.accountIds.push_back("s" + std::to_string(1000 + i));
+    profiles.push_back({info.accountIds.back(), "名" + std::to_string(i)});
+  }
+  SystemBubbleForm first(info);
+  SystemBubbleForm second(info);  // the same notice again, from the history
+  const std::vector<std::string> requests = service.profile_request_ids();
+  ASSERT_EQ(requests.size(), 6u);
+  std::set<std::string> asked;
+  for (const std::string& ids : requests) {
+    const QStringList list = QString::fromStdString(ids).split(',');
+    EXPECT_EQ(list.size(), 100);
+    for (const QString& id : list) EXPECT_TRUE(asked.insert(id.toStdString()).second) << id.toStdString();
+  }
+  EXPECT_EQ(asked.size(), 600u);
+  service.AnswerProfiles(profiles);
+  for (SystemBubbleForm* bubble : {&first, &second}) {
+    const QString text = bubble->label()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("名0、名1、"))) << text.left(40).toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("、名599加入了群聊"))) << text.right(40).toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("、")), 599);
+  }
+  EXPECT_EQ(service.profile_requests(), 0u) << "all answered";
 }
 
 TEST_F(ContentBubbleTest, NoticeDestroyedBeforeItsProfilesDropsThem) {

@@ -1,5 +1,6 @@
 #include "im_ui_test_util.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -142,6 +143,7 @@ FakeImService::~FakeImService() {
 
 void FakeImService::AnswerProfiles(
     const std::vector<std::pair<std::string, std::string>>& profiles) {
+  SendQueuedProfileRequests();
   // A request is answered with the listed profiles it asked for; others stay pending.
   std::vector<ProfileRequest> pending;
   for (ProfileRequest& request : profile_requests_) {
@@ -165,8 +167,13 @@ void FakeImService::AnswerProfiles(
   }
   profile_requests_ = pending;
   uitest::WaitUntil([this] {
-    return UserCache::GetInstance()->GetPendingCount() <= profile_requests_.size();
+    return UserCache::GetInstance()->GetRequestsUnderWay() <= profile_requests_.size();
   });
+}
+
+void FakeImService::SendQueuedProfileRequests() {
+  // The cache sends what was asked at the next turn of the event loop.
+  QCoreApplication::sendPostedEvents(UserCache::GetInstance(), QEvent::MetaCall);
 }
 
 RichTextBubbleInfo TextRecord(const std::string& id, int64_t time, const std::string& text,

@@ -44,7 +44,18 @@ class FakeImService {
   // Answers every profile request sent so far with these (accId, nick) pairs; ids not
   // listed get no profile.
   void AnswerProfiles(const std::vector<std::pair<std::string, std::string>>& profiles);
-  size_t profile_requests() const { return profile_requests_.size(); }
+  size_t profile_requests() {
+    SendQueuedProfileRequests();
+    return profile_requests_.size();
+  }
+  // The accounts each profile request sent so far names (comma-separated).
+  std::vector<std::string> profile_request_ids() {
+    SendQueuedProfileRequests();
+    std::vector<std::string> ids;
+    for (const ProfileRequest& r : profile_requests_) ids.push_back(r.accIds);
+    return ids;
+  }
+  static void SendQueuedProfileRequests();
 
   std::vector<std::string> played;  // msg ids, in order
   std::vector<std::function<void()>> play_observers;

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <set>
+
 #include "im/user_cache.h"
 #include "ui/style_paint.h"
 
@@ -19,19 +21,21 @@ SystemBubbleForm::SystemBubbleForm(SystemBubbleInfo info, QWidget* parent)
   label_->setText(QString::fromStdWString(info_.noticeText));
   label_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   SetStyledName(label_, "lb_text_401");
-  for (const std::string& id : info_.accountIds) {
-    UserCache::GetInstance()->GetMemberInfo(
-        id, ToWeakCallback([this](const MemberInfo& member) {
-          OnMemberName(member.GetNickName());
-        }));
-  }
+  // One lookup for all the names: the cache asks for them together.
+  const std::set<std::string> distinct(info_.accountIds.begin(), info_.accountIds.end());
+  expected_ = distinct.size() - distinct.count(std::string());
+  if (expected_ == 0) return;
+  UserCache::GetInstance()->GetMemberInfos(
+      info_.accountIds, ToWeakCallback([this](const std::vector<MemberInfo>& members) {
+        for (const MemberInfo& member : members) AddMemberName(member.GetNickName());
+        label_->setText(QString::fromStdWString(names_ + info_.noticeText));
+      }));
 }
 
 void SystemBubbleForm::OnSendResult(int status) { ShowSendResultToast(status); }
 
-void SystemBubbleForm::OnMemberName(const std::wstring& nick) {
+void SystemBubbleForm::AddMemberName(const std::wstring& nick) {
   names_ += nick;
   ++answered_;
-  if (answered_ < info_.accountIds.size()) names_ += L"、";
-  label_->setText(QString::fromStdWString(names_ + info_.noticeText));
+  if (answered_ < expected_) names_ += L"、";
 }

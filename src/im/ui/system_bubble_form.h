@@ -23,10 +23,12 @@ class SystemBubbleForm : public BaseBubbleForm, public nbase::SupportWeakCallbac
   QLabel* label() const { return label_; }
 
  private:
-  void OnMemberName(const std::wstring& nick);
+  void AddMemberName(const std::wstring& nick);
 
   SystemBubbleInfo info_;
   QLabel* label_ = nullptr;
   std::wstring names_;
   size_t answered_ = 0;
+  // The distinct accounts named, each answered at most once.
+  size_t expected_ = 0;
 };
