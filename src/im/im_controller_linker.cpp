@@ -7,6 +7,7 @@
 #include "im/chat_controller.h"
 #include "im/im_global_config.h"
 #include "im/session_controller.h"
+#include "im/user_cache.h"
 #include "login/login_user_info.h"
 #include "nim/manager/msg_filter_manager.h"
 
@@ -42,6 +43,15 @@ void ImControllerLinker::Init() {
   paths.coursePlanItemPath = PREFIX_CLASS + "/course_plan/item_id/";
   paths.chatStartPath = PREFIX_IM + "/chat/start";
   ImGlobalConfig::GetInstance()->SetApiPaths(paths);
+  // The clients list knows only students: the teacher's own rows and bubbles take the
+  // signed-in teacher's profile.
+  LoginUserInfo* teacher = LoginUserInfo::GetInstance();
+  MemberInfo own;
+  own.accId = teacher->GetAccId();
+  own.id = teacher->userId;
+  own.nickName = UTF8ToUTF16(teacher->GetNickName());
+  own.portraitUrl = teacher->GetPortraitUrl();
+  UserCache::GetInstance()->SetOwnProfile(own);
   InitCallbacks();
 }
 
