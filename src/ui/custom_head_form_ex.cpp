@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "api/file_fetcher.h"
+#include "base/base_thread_manager.h"
+#include "base/q_thread_manager.h"
+#include "common/picture_file.h"
 #include "base/file_util.h"
 #include "common/app_data_folder.h"
 #include "base/utf_util.h"
@@ -85,10 +88,15 @@ bool Exists(const std::wstring& path) {
   return !path.empty() && QFileInfo::exists(QString::fromStdWString(path));
 }
 
-QImage LoadPicture(const std::wstring& path) {
-  QImage image(QString::fromStdWString(path));
-  if (image.width() <= 0 || image.height() <= 0) return QImage();
-  return image;
+// The picture at path decoded straight to the size that `mode` makes of its own size
+// within width x height (never whole: a head is a few dozen pixels, the file may hold
+// millions), or null when the file is no picture we decode.
+QImage LoadPicture(const std::wstring& path, int width, int height, Qt::AspectRatioMode mode) {
+  const QSize declared = DecodablePictureSize(QString::fromStdWString(path));
+  if (!declared.isValid()) return QImage();
+  const QSize target = declared.scaled(width, height, mode);
+  if (target.isEmpty()) return QImage();
+  return ReadPictureThumbnail(path, target);
 }
 
 // A file in the head-image cache that is no picture (an error page, a cut-off
@@ -114,15 +122,18 @@ class ScaledPictureCache {
     const QString key = name + '|' + QString::number(file.lastModified().toMSecsSinceEpoch()) +
                         '|' + QString::number(file.size()) + '|' + QString::number(width) +
                         'x' + QString::number(height) + '|' + QString::number(mode);
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->first != key) continue;
-      // Most recently used first.
-      entries_.splice(entries_.begin(), entries_, it);
-      return entries_.front().second;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->first != key) continue;
+        // Most recently used first.
+        entries_.splice(entries_.begin(), entries_, it);
+        return entries_.front().second;
+      }
     }
-    QImage image = LoadPicture(path);
-    if (!image.isNull()) image = image.scaled(width, height, mode, Qt::SmoothTransformation);
+    // Decoded without the lock: the UI thread's heads never wait for a task thread's.
+    const QImage image = LoadPicture(path, width, height, mode);
+    std::lock_guard<std::mutex> lock(mutex_);
     entries_.emplace_front(key, image);
     if (entries_.size() > kMaxEntries) entries_.pop_back();
     return image;
@@ -229,12 +240,25 @@ void CustomHeadFormEx::LoadHeadImage(const std::string& url, LocalPortraitCb cal
 
 void CustomHeadFormEx::Fetch(const std::string& url, LocalPortraitCb callback, bool image) {
   if (url.empty()) return;
-  // Runs on the fetcher's thread: it only emits, and does nothing once the widget
-  // is gone; the queued signal carries the result to the UI thread.
+  // Does nothing once the widget is gone; called on another thread, it runs on the UI
+  // thread.
   auto deliver = ToWeakCallback([this, callback](std::string path) {
     emit SignalSetHeadImage(std::move(path), callback);
   });
-  std::function<void(std::string)> completion = deliver;
+  // The picture is decoded at the head's size on a task thread before the head hears of
+  // it, so the UI thread finds it decoded: a large picture takes seconds to decode.
+  const int side = std::min(head_width_, head_height_);
+  std::function<void(std::string)> completion = [deliver, side](std::string path) {
+    if (path.empty()) {
+      deliver(path);
+      return;
+    }
+    auto decode = [deliver, side, path] {
+      ScaledPicture(UTF8ToUTF16(path), side, side, Qt::KeepAspectRatioByExpanding);
+      deliver(path);
+    };
+    if (!PostTask(kThreadMoreTaskHelper, decode)) decode();
+  };
   const std::string sized_url = url + kHeadImageQuery;
   FetchService()(sized_url, HeadImageFolder(), completion, image);
 }

@@ -12,10 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/base_thread_manager.h"
 #include "im/ui/base_bubble_list_form.h"
 #include "im/ui/base_chat_bubble.h"
 #include "im/ui/image_bubble_form.h"
 #include "im_ui_test_util.h"
+#include "support/declared_png.h"
+#include "support/test_env.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/flow_layout.h"
 
@@ -192,6 +195,30 @@ TEST_F(BubbleListTest, PicturesComeFromTheDownloadOrTheLocalFile) {
   FetchCompletion completion = service.images[0].completion;
   std::thread([completion, path] { completion(path); }).join();
   ASSERT_TRUE(uitest::WaitUntil([&] { return remote->image_label()->pixmap(Qt::ReturnByValue).isNull() == false; }));
+}
+
+// A received picture: its download is decoded away from the UI thread at the size the
+// bubble shows, and a click opens the download in the viewer.
+TEST_F(BubbleListTest, AReceivedPictureIsDecodedAwayFromTheUiThreadAndEnlargesFromItsDownload) {
+  BaseThreadManager::GetInstance().StartThreads();
+  list.show();
+  list.AddBubble(ImageRecord("got", 1, 260, 200, "https://img.example/big.png"));
+  ASSERT_EQ(service.images.size(), 1u);
+  const QString big = testenv::MakeTempDir("pic") + "big.png";
+  ASSERT_TRUE(testenv::WriteBlackPng(big, 4000, 3000));
+  auto* bubble = dynamic_cast<ImageBubbleForm*>(list.content_bubble("got"));
+  ASSERT_NE(bubble, nullptr);
+  // The download ends while the UI thread runs: it only hands the file on.
+  service.images[0].completion(big.toStdString());
+  EXPECT_TRUE(bubble->image_label()->pixmap(Qt::ReturnByValue).isNull())
+      << "decoded on the UI thread";
+  ASSERT_TRUE(uitest::WaitUntil(
+      [&] { return !bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(); }));
+  EXPECT_EQ(bubble->image_label()->pixmap(Qt::ReturnByValue).size(), QSize(260, 200));
+  BaseThreadManager::GetInstance().StopThreads();
+
+  Click(bubble);
+  EXPECT_EQ(service.shown_images, std::vector<std::wstring>{big.toStdWString()});
 }
 
 TEST_F(BubbleListTest, ListDestroyedBeforeTheDownloadEnds) {

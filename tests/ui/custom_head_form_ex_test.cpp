@@ -12,12 +12,15 @@
 #include <QSignalSpy>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/meta_types.h"
+#include "support/declared_png.h"
 #include "support/test_env.h"
 #include "widget_test_util.h"
 
@@ -87,7 +90,13 @@ TEST_F(HeadImageTest, NewWidgetShowsTheDefaultAvatarOfItsKind) {
     QImage expected = QImage(QString::fromWCharArray(teacher ? CustomHeadFormEx::kDefaultTeacherHead
                                                              : CustomHeadFormEx::kDefaultStudentHead))
                           .scaled(52, 52, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    EXPECT_EQ(composed.pixelColor(26, 10).rgb(), expected.pixelColor(26, 10).rgb());
+    // The picture is drawn at the head's size, not scaled from its own: close, not equal.
+    const QColor got = composed.pixelColor(26, 10);
+    const QColor want = expected.pixelColor(26, 10);
+    EXPECT_LE(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                  std::abs(got.blue() - want.blue()),
+              24)
+        << std::hex << got.rgb() << " " << want.rgb();
     // No mask: the corner is painted; no ring, no badge.
     EXPECT_EQ(qAlpha(composed.pixel(0, 0)), 255);
     EXPECT_FALSE(IsReddish(composed.pixel(45, 42)));
@@ -308,6 +317,32 @@ TEST_F(HeadImageTest, DeliveredFileIsShownAndReported) {
   ASSERT_TRUE(uitest::WaitUntil([&] { return reported.size() == 2; }));
   EXPECT_EQ(reported[1], std::wstring());
   EXPECT_EQ(head.head_path(), file.toStdWString());
+}
+
+// A head picture of 25 million pixels is decoded at the head's size off the UI thread
+// (the download's own thread here), so the UI thread only shows it.
+TEST_F(HeadImageTest, AVastPictureReachesTheUiThreadDecoded) {
+  FetchDouble fetch;
+  CustomHeadFormEx head(52, 52, false);
+  std::vector<std::wstring> reported;
+  head.LoadHeadImage("https://img.example.com/u/vast.png",
+                     [&](std::wstring path) { reported.push_back(path); });
+  const QString vast = testenv::MakeTempDir("vast") + "vast.png";
+  ASSERT_TRUE(testenv::WriteBlackPng(vast, 5000, 5000));
+  fetch.Complete(0, vast.toStdString());
+  // The UI thread's own processor time, which a loaded machine does not stretch: a whole
+  // decode and scaling of the picture takes seconds of it.
+  const auto uiCpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+  };
+  const double before = uiCpuMs();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return !reported.empty(); }));
+  const QImage shown = Composed(head);
+  EXPECT_LT(uiCpuMs() - before, 500) << "the UI thread decoded the picture";
+  EXPECT_EQ(reported[0], vast.toStdWString());
+  EXPECT_EQ(shown.pixelColor(26, 26), QColor(Qt::black));
 }
 
 TEST_F(HeadImageTest, WidgetGoneBeforeTheDownloadEnds) {

@@ -126,10 +126,8 @@ BaseBubbleForm* BaseBubbleListForm::CreateContent(const BaseBubbleInfo& info) {
 
 void BaseBubbleListForm::SlotDownLoadImageSuccess(std::string path, std::string msg_id) {
   auto* image = dynamic_cast<ImageBubbleForm*>(content_bubble(msg_id));
-  if (!image || path.empty()) return;
-  QPixmap picture(QString::fromStdString(path));
-  if (picture.isNull()) return;
-  image->SetImage(picture);
+  // The file stays the bubble's: its preview opens it.
+  if (image && !path.empty()) image->SetImageFile(UTF8ToUTF16(path));
 }
 
 BaseChatBubble* BaseBubbleListForm::FrameAt(int index) const {

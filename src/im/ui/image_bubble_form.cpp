@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "base/base_thread_manager.h"
+#include "base/q_thread_manager.h"
+#include "common/picture_file.h"
 #include "im/ui/im_ui_hooks.h"
 #include "ui/style_paint.h"
 
@@ -36,6 +39,19 @@ void ImageBubbleForm::SetImage(QPixmap picture) {
   if (picture.isNull()) return;
   image_->setPixmap(
       picture.scaled(image_->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+}
+
+void ImageBubbleForm::SetImageFile(const std::wstring& path) {
+  if (path.empty()) return;
+  info_.SetImagePath(path);
+  const QSize size = image_->size();
+  if (size.isEmpty()) return;
+  auto show = ToWeakCallback([this](QImage picture) {
+    if (!picture.isNull()) SetImage(QPixmap::fromImage(picture));
+  });
+  auto decode = [show, path, size] { show(ReadPictureThumbnail(path, size)); };
+  // Without the task threads (a program that has not started them) it is done here.
+  if (!PostTask(kThreadMoreTaskHelper, decode)) decode();
 }
 
 void ImageBubbleForm::mousePressEvent(QMouseEvent* event) {

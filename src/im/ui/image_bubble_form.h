@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 
+#include "base/weak_callback.h"
 #include "im/bubble_info.h"
 #include "im/ui/base_bubble_form.h"
 
@@ -9,8 +10,9 @@ class QFrame;
 class QLabel;
 
 // A picture in a frame 36 px wider and 40 px higher than its display size. The picture
-// arrives after construction (SetImage); a left click opens it in the picture viewer.
-class ImageBubbleForm : public BaseBubbleForm {
+// arrives after construction (SetImageFile, or SetImage when already decoded); a left
+// click opens its file in the picture viewer.
+class ImageBubbleForm : public BaseBubbleForm, public nbase::SupportWeakCallback {
   Q_OBJECT
 
  public:
@@ -22,6 +24,12 @@ class ImageBubbleForm : public BaseBubbleForm {
   void OnSendResult(int status) override;
   // Stretched to the picture area; a null picture leaves the area as it is.
   void SetImage(QPixmap picture);
+  // The picture's file (a received picture's download): kept for the viewer, and
+  // decoded at the size shown on a task thread, since a large picture takes seconds to
+  // decode whole; the area shows it once decoded. A file that is no picture leaves the
+  // area as it is.
+  void SetImageFile(const std::wstring& path);
+  const std::wstring& image_path() const { return info_.localPath; }
   QLabel* image_label() const { return image_; }
   QFrame* frame() const { return frame_; }
 
