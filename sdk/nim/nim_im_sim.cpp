@@ -169,7 +169,8 @@ bool LoadDemo(const std::string& path, const std::string& me) {
 
 }  // namespace
 
-// At login: the demo world of KMV_NIM_SIM_DEMO, when it is this account's.
+// At the first login of the run: the demo world of KMV_NIM_SIM_DEMO, when it is this
+// account's. A later login finds the world as the user left it.
 void LoadDemoAtLogin(const std::string& account) {
   const char* path = std::getenv("KMV_NIM_SIM_DEMO");
   if (!path || !*path) return;
@@ -177,7 +178,16 @@ void LoadDemoAtLogin(const std::string& account) {
   Json::Value demo;
   if (!ReadFile(path, &text) || !Parse(text, demo) || !demo.isObject()) return;
   if (Str(demo["teacher"], "accId") != account) return;
-  if (!LoadDemo(path, account)) std::fprintf(stderr, "libnim: demo world %s not loaded\n", path);
+  {
+    std::lock_guard<std::mutex> lock(S().state_mutex);
+    if (S().demo_loaded.count(account)) return;
+  }
+  if (!LoadDemo(path, account)) {
+    std::fprintf(stderr, "libnim: demo world %s not loaded\n", path);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(S().state_mutex);
+  S().demo_loaded.insert(account);
 }
 
 }  // namespace nim_sim

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -100,6 +101,7 @@ class Sim {
     unread_total = 0;
     sysmsgs.clear();
     name_cards.clear();
+    demo_loaded.clear();
     relations.clear();
     receipts_sent.clear();
     send_results.clear();
@@ -164,6 +166,9 @@ class Sim {
   int64_t unread_total = 0;  // the sum of the sessions' "unread_count", kept as they change
   std::deque<Json::Value> sysmsgs;
   std::map<std::string, Json::Value> name_cards;
+  // The accounts whose demo world this run has loaded: a chat service keeps what its
+  // user did (read marks, pins, replies) across sign-outs, so a world loads only once.
+  std::set<std::string> demo_loaded;
   std::map<std::string, Json::Value> relations;  // accid -> {accid, is_black, is_mute}
   std::map<std::string, bool> receipts_sent;
   // The answer of sends by receiving account ("" every account not listed).

@@ -3,6 +3,7 @@
 // members and the demo world, each with its bound.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 
 #include <map>
@@ -555,6 +556,43 @@ TEST_F(NimImDemoTest, DemoWorldLoadsAtLoginForItsTeacherOnly) {
   ASSERT_EQ(s1.size(), 2u);
   EXPECT_EQ(s1[1]["msg_body"].asString(), "你好");
   EXPECT_EQ(s1[1]["talk_id"].asString(), "s1");
+}
+
+// A chat service keeps what the teacher did: after a sign-out and a new sign-in the
+// session read stays read, the pin taken off stays off and the reply stays the last
+// message; the demo world is not loaded over them again.
+TEST_F(NimImDemoTest, ASecondSignInFindsTheWorldAsTheTeacherLeftIt) {
+  const QString path = WriteDemo(Demo());
+  ASSERT_EQ(setenv("KMV_NIM_SIM_DEMO", path.toUtf8().constData(), 1), 0);
+  LogIn("teacher1");
+  SIM_EXPORT(nim_session_set_unread_count_zero_async)(0, "s1", "", nullptr, nullptr);
+  SIM_EXPORT(nim_session_set_top)(0, "s2", false, "", nullptr, nullptr);
+  Json::Value reply;
+  reply["to_type"] = 0;
+  reply["to_accid"] = "s1";
+  reply["client_msg_id"] = "reply-1";
+  reply["msg_type"] = 0;
+  reply["msg_body"] = "收到";
+  reply["time"] = static_cast<Json::Int64>(QDateTime::currentMSecsSinceEpoch());
+  SIM_EXPORT(nim_talk_send_msg)(nim::JsonToCompactString(reply).c_str(), "", nullptr, nullptr);
+  Sim::Drain();
+  SIM_EXPORT(nim_client_logout)(1, "", nullptr, nullptr);
+  Sim::Drain();
+  LogIn("teacher1");
+  unsetenv("KMV_NIM_SIM_DEMO");
+
+  std::map<std::string, Json::Value> sessions;
+  for (const Json::Value& s : Sessions()) sessions[s["id"].asString()] = s;
+  ASSERT_EQ(sessions.size(), 3u);
+  EXPECT_EQ(sessions["s1"]["unread_count"].asInt(), 0);
+  EXPECT_FALSE(sessions["s2"]["top"].asBool());
+  EXPECT_EQ(sessions["s2"]["unread_count"].asInt(), 1);
+  EXPECT_EQ(sessions["s1"]["msg_body"].asString(), "收到");
+  char* history = SIM_EXPORT(nim_sim_history)(0, "s1");
+  const Json::Value s1 = ParseText(history);
+  SIM_EXPORT(nim_global_free_buf)(history);
+  ASSERT_EQ(s1.size(), 3u) << "the history once, with the reply";
+  EXPECT_EQ(s1[2]["msg_body"].asString(), "收到");
 }
 
 TEST_F(NimImDemoTest, BrokenDemoFilesChangeNothing) {
