@@ -39,6 +39,7 @@
 #include "im/session_controller.h"
 #include "im/ui/im_ui_hooks.h"
 #include "im/ui/message_main_form.h"
+#include "im/ui/sending_form.h"
 #include "classroom/classroom_window.h"
 #include "lesson/class_online_manager.h"
 #include "lesson/class_online_window.h"
@@ -242,7 +243,7 @@ void MainWindow::CreatePages() {
     else if (id == kFormSettings)
       pages_[id] = new MainSettingFormEx(middle_);
     else if (id == kFormMessages)
-      pages_[id] = new MessageMainForm(middle_);
+      pages_[id] = NewChatPage(middle_);
     else if (id == kFormAccount)
       pages_[id] = new AccountOuterPageFormEx(middle_);
     else if (id == kFormStudents)
@@ -255,6 +256,15 @@ void MainWindow::CreatePages() {
   }
   pages_[kFormNetOutage] = new NetOutageFormEx(middle_, Tr("NET_OUTAGE_LB_NOTE"));
   for (int id = 0; id < kMainFormCount; ++id) stack_->insertWidget(id, pages_[id]);
+}
+
+QWidget* MainWindow::NewChatPage(QWidget* parent) {
+  auto* page = new MessageMainForm(parent);
+  // The developers' command that points the next start at other hosts ends in the
+  // composer, which keeps the choice in the settings.
+  connect(ShortCutManager::GetInstance(), &ShortCutManager::SignalReadingSetting,
+          page->composer(), &SendingForm::SlotReadingSetting);
+  return page;
 }
 
 void MainWindow::StartImService() {

@@ -110,6 +110,8 @@ class MainWindow : public BaseWindow, public nbase::SupportWeakCallback {
  private:
   void CreatePages();
   void StartImService();
+  // The chat page, wired to the developers' commands it acts on.
+  QWidget* NewChatPage(QWidget* parent);
   void RegisterLogoutCallbacks();
   void RegisterAgoraLogoutCallback();
   void AgoraReloginTick();

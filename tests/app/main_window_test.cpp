@@ -26,6 +26,7 @@
 #include "app/popup_main_form.h"
 #include "app/shell_services.h"
 #include "app/short_cut_manager.h"
+#include "common/global_setting.h"
 #include "channel/channel_kind.h"
 #include "channel/lesson_channel_holder.h"
 #include "classroom/classroom_window.h"
@@ -477,6 +478,18 @@ class LossNotingChannel : public FakeDataChannel {
 
 // The developer commands act on the classroom only while one is open: the made-up room
 // opens for the two subjects only, and "own stop" marks the lesson's data channel lost.
+// The developers' reading-setting command (developer builds type it into the composer)
+// reaches the chat page's composer, which keeps it in the settings.
+TEST_F(MainWindowTest, TheReadingSettingCommandIsKeptInTheSettings) {
+  Json::Value& settings = GetGlobalSetting();
+  const std::string before = GetGlobalSettingValue(settings, "reading_setting");
+  emit ShortCutManager::GetInstance()->SignalReadingSetting(true);
+  EXPECT_EQ(GetGlobalSettingValue(settings, "reading_setting"), "true");
+  emit ShortCutManager::GetInstance()->SignalReadingSetting(false);
+  EXPECT_EQ(GetGlobalSettingValue(settings, "reading_setting"), "false");
+  SetGlobalSettingValue(settings, "reading_setting", before);
+}
+
 TEST_F(MainWindowTest, DeveloperCommandsActOnTheOpenClassroom) {
   auto calls = std::make_shared<RecordingCalls>();
   LessonChannelHolder* holder = LessonChannelHolder::GetInstance();

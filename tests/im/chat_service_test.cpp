@@ -3,8 +3,12 @@
 // windows.
 #include "im_service_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -246,7 +250,11 @@ class VoiceCaptureTest : public ImServiceTest {
     nimtest::Sim::Get<decltype(&nim_sim_set_devices)>("nim_sim_set_devices")(
         0, R"([{"name":"麦克风","path":"mic-1"}])");
     CaptureAudioObserver observer;
-    observer.onCaptureStopped = [this] { ++stopped; };
+    observer.onCaptureStopped = [this] {
+      ++stopped;
+      // The observers are the composer's widgets: only the UI thread may call them.
+      if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++stoppedOffUi;
+    };
     chat()->AddCaptureAudioObserver(observer);
   }
   void TearDown() override {
@@ -259,6 +267,7 @@ class VoiceCaptureTest : public ImServiceTest {
     return n;
   }
   int stopped = 0;
+  std::atomic<int> stoppedOffUi{0};
 };
 
 TEST_F(VoiceCaptureTest, RecordingLeftRunningStopsItselfAfterSixtySeconds) {
@@ -268,6 +277,7 @@ TEST_F(VoiceCaptureTest, RecordingLeftRunningStopsItselfAfterSixtySeconds) {
   EXPECT_EQ(StopCaptureCalls(), 0);
   Step(1);
   EXPECT_EQ(stopped, 1);
+  EXPECT_EQ(stoppedOffUi, 0);
   EXPECT_EQ(StopCaptureCalls(), 1);
   Step(120000);
   EXPECT_EQ(stopped, 1);
