@@ -15,6 +15,7 @@
 // Each wait is for a state with a generous bound; a step that does not come within it
 // ends the run with a "failed <what>" line.
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -49,7 +50,10 @@
 #include "im/ui/audio_bubble_form.h"
 #include "im/ui/base_bubble_list_form.h"
 #include "im/ui/base_chat_bubble.h"
+#include "im/im_global_config.h"
 #include "im/ui/capture_screen.h"
+#include "im/ui/file_bubble_form.h"
+#include "im/ui/image_bubble_form.h"
 #include "im/ui/emoji_form.h"
 #include "im/ui/im_ui_hooks.h"
 #include "im/ui/member_item_form.h"
@@ -58,7 +62,10 @@
 #include "im/ui/sending_form.h"
 #include "im/ui/session_item_form.h"
 #include "im/ui/session_list_form.h"
+#include "courseware/image_tools/image_view_form.h"
+#include "login/login_user_info.h"
 #include "sdk/nim/nim_audio_sim.h"
+#include "ui/window_registry.h"
 #include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/demo_sign_in.h"
@@ -169,7 +176,12 @@ struct Step {
 class ChatRun {
  public:
   void Start() {
-    BuildSteps();
+    const char* scenario = std::getenv("KMV_IM_CHILD_SCENARIO");
+    if (scenario && std::string(scenario) == "files") {
+      BuildFileSteps();
+    } else {
+      BuildSteps();
+    }
     timer_ = new QTimer(qApp);
     QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
     timer_->start(20);
@@ -429,6 +441,128 @@ class ChatRun {
                       }});
   }
 
+  // A hostile student's files and a received picture: a file whose name climbs out of the
+  // session folder to the system's temporary folder, one whose name climbs to a file of
+  // the teacher's outside it; the picture is enlarged with a click; the team's member
+  // rows carry names, the teacher's own too.
+  void BuildFileSteps() {
+    steps_.push_back({"login clicked", nullptr, [] {
+                        QPushButton* button = demo_sign_in::ReadyLoginButton();
+                        if (button) button->click();
+                        return button != nullptr;
+                      }});
+    steps_.push_back({"signed_in main_window", nullptr, [] {
+                        return demo_sign_in::MainWindowStands() && ChatPage() && Badge();
+                      }});
+    steps_.push_back({"student sent files",
+                      [this] {
+                        const std::string base = BaseUrl();
+                        const std::string pid = std::to_string(getpid());
+                        escape_ = "kmv_im_escape_" + pid + ".txt";
+                        const char* data = std::getenv("XDG_DATA_HOME");
+                        outside_ = QString::fromLocal8Bit(data ? data : "/tmp") + "/outside_" +
+                                   QString::number(getpid()) + ".txt";
+                        QFile own(outside_);
+                        own.open(QIODevice::WriteOnly);
+                        own.write("the teacher's own file\n");
+                        own.close();
+                        std::string up;
+                        for (int i = 0; i < 16; ++i) up += "../";
+                        const Json::Value picture =
+                            student_.Picture(base + "/files/photo.jpg", 640, 480, 30000, "jpg");
+                        const Json::Value climbing =
+                            student_.File(base + "/files/notes.txt", up + "tmp/" + escape_, 23);
+                        const Json::Value reaching = student_.File(
+                            base + "/files/notes.txt", up + outside_.mid(1).toStdString(), 23);
+                        live_ = {picture["client_msg_id"].asString(),
+                                 climbing["client_msg_id"].asString(),
+                                 reaching["client_msg_id"].asString()};
+                        sent_ = student_.Send(picture) && student_.Send(climbing) &&
+                                student_.Send(reaching);
+                      },
+                      [this] { return sent_; }});
+    steps_.push_back({"chat page shown",
+                      [] { Click(GetMainWindow()->findChild<QToolButton*>("tbtn_message")); },
+                      [] {
+                        MessageMainForm* page = ChatPage();
+                        return page->isVisible() && page->session_list()->FindRow(kStudent);
+                      }});
+    steps_.push_back({"session opened",
+                      [] { Click(ChatPage()->session_list()->FindRow(kStudent)); },
+                      [this] {
+                        BaseBubbleListForm* list = List();
+                        if (!list || list->GetSessionId() != kStudent) return false;
+                        for (const std::string& id : live_)
+                          if (!list->knows(id)) return false;
+                        return true;
+                      }});
+    steps_.push_back({"picture shown", nullptr, [this] {
+                        auto* image = qobject_cast<ImageBubbleForm*>(List()->content_bubble(live_[0]));
+                        return image && !image->image_label()->pixmap(Qt::ReturnByValue).isNull();
+                      }});
+    steps_.push_back({"picture enlarged",
+                      [this] { Click(List()->content_bubble(live_[0])); },
+                      [this] {
+                        auto* viewer = qobject_cast<ImageViewForm*>(WindowRegistry::GetInstance()->GetWindow(
+                            ImageViewForm::kClassName, ImageViewForm::kClassName));
+                        if (!viewer || !viewer->isVisible() || viewer->SourceImage().isNull())
+                          return false;
+                        const QSize size = viewer->SourceImage().size();
+                        Detail(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+                        const char* shots = std::getenv("KMV_IM_SCREENSHOT_DIR");
+                        if (shots && *shots) {
+                          GetMainWindow()->grab().save(QString::fromLocal8Bit(shots) + "/chat_picture_received.png");
+                          viewer->grab().save(QString::fromLocal8Bit(shots) + "/chat_picture_enlarged.png");
+                        }
+                        viewer->close();
+                        return true;
+                      }});
+    steps_.push_back({"files downloaded",
+                      [this] {
+                        Click(List()->content_bubble(live_[1]));
+                        Click(List()->content_bubble(live_[2]));
+                      },
+                      [this] {
+                        for (int i = 1; i <= 2; ++i) {
+                          auto* file = qobject_cast<FileBubbleForm*>(List()->content_bubble(live_[i]));
+                          if (!file || file->state() != FileBubbleForm::kReadyToOpen) return false;
+                        }
+                        // What landed in the session's folder, and what it holds.
+                        const QDir folder(QString::fromStdWString(GetUserFileDir(kStudent)));
+                        std::string landed;
+                        for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+                          QFile f(folder.filePath(name));
+                          f.open(QIODevice::ReadOnly);
+                          landed += " " + name.toStdString() + "=" +
+                                    QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5)
+                                        .toHex()
+                                        .toStdString();
+                        }
+                        QFile own(outside_);
+                        own.open(QIODevice::ReadOnly);
+                        Detail("in" + landed + " escaped " +
+                               (QFile::exists(QString::fromStdString("/tmp/" + escape_)) ? "yes" : "no") +
+                               " outside " + (own.readAll() == "the teacher's own file\n" ? "kept" : "changed"));
+                        return true;
+                      }});
+    steps_.push_back({"team opened",
+                      [] { Click(ChatPage()->session_list()->FindRow(kTeam)); },
+                      [this] { return List() && List()->GetSessionId() == kTeam; }});
+    steps_.push_back({"member names",
+                      [] { Click(ChatPage()->team_member_button()); },
+                      [this] {
+                        auto* popup = qobject_cast<MemberListForm*>(ChatPage()->member_popup(kTeam));
+                        if (!popup || !popup->isVisible() || popup->rows().size() != 4) return false;
+                        std::string names;
+                        for (MemberItemForm* row : popup->rows()) {
+                          if (row->name_label()->text().isEmpty()) return false;
+                          names += " " + row->GetAccountId() + "=" + row->name_label()->text().toStdString();
+                        }
+                        Detail("teacher " + LoginUserInfo::GetInstance()->GetNickName() + names);
+                        return true;
+                      }});
+  }
+
   // A turn of the mouse wheel upward over the list, as the teacher scrolls.
   void ScrollUp(BaseBubbleListForm* list) {
     QWidget* viewport = list->scroll_area()->viewport();
@@ -446,14 +580,22 @@ class ChatRun {
     const Json::Value& m = got.back();
     Json::Value attach = m["msg_attach"];
     if (!attach.isObject()) json_util::ParseJson(json_util::GetString(m, "msg_attach"), attach);
+    // The sent file is the upload copy the program wrote, named after the message.
+    QFile sent(QString::fromStdWString(GetUserImageDir(kStudent)) +
+               QString::fromStdString(json_util::GetString(m, "client_msg_id")));
+    const std::string sentMd5 =
+        sent.open(QIODevice::ReadOnly)
+            ? QCryptographicHash::hash(sent.readAll(), QCryptographicHash::Md5).toHex().toStdString()
+            : "unread";
     Detail("type " + std::to_string(m["msg_type"].asInt()) + " w " +
            std::to_string(attach["w"].asInt()) + " h " + std::to_string(attach["h"].asInt()) +
-           " md5 " +
-           (json_util::GetString(attach, "md5").size() == 32 ? "set" : "none"));
+           " md5 " + (json_util::GetString(attach, "md5") == sentMd5 ? "of the sent file" : "differs"));
     return true;
   }
 
   student::ImPeer student_{kStudent};
+  std::string escape_;  // the name the climbing file aims at in /tmp
+  QString outside_;     // the teacher's file the other name aims at
   std::vector<std::string> live_;
   bool sent_ = false;
   size_t received_ = 0;

@@ -6,7 +6,9 @@
 // logs out and the program exits in order.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -146,11 +148,11 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
       "emoji picked",
       "student got text type 0 ",
       "picture picked",
-      "student got picture type 1 w 640 h 480 md5 set",
+      "student got picture type 1 w 640 h 480 md5 of the sent file",
       "capture shown",
       "capture selected 300x200",
       "capture confirmed",
-      "student got capture type 1 w 300 h 200 md5 set",
+      "student got capture type 1 w 300 h 200 md5 of the sent file",
       "voice playing ",
       "other voice playing first stopped ",
       "team opened ",
@@ -178,6 +180,78 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
       << all;
   EXPECT_TRUE(After(lines, "team opened ").endsWith("(4)")) << all;
   EXPECT_TRUE(After(lines, "history loaded ").endsWith(QStringLiteral("已加载全部历史消息")))
+      << all;
+}
+
+// A hostile student's files: one named to climb into the system's temporary folder, one
+// named to reach a file of the teacher's outside the session folder. Both land in the
+// session's folder under their last name, with the served bytes; the picture the
+// student sent enlarges with a click; the team's member rows carry names, the teacher's
+// own row the signed-in teacher's.
+TEST(ImProcessTest, AHostileStudentsFilesStayInTheirFolderAndAReceivedPictureEnlarges) {
+  const QString files = testenv::MakeTempDir("files");
+  ASSERT_TRUE(WriteFiles(files));
+  const QByteArray notes("notes of the lesson\n");
+  {
+    QFile f(files + "notes.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(notes);
+  }
+  const QString notesMd5 =
+      QString::fromLatin1(QCryptographicHash::hash(notes, QCryptographicHash::Md5).toHex());
+  const QSize photo = QImageReader(files + "photo.jpg").size();
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error, {"--files", files.toStdString()})) << error;
+  child_run::Options options;
+  options.inProgramFolder = true;
+  options.prepare = [&service](const QString& folder, QProcessEnvironment* env) {
+    if (!program_deployment::DeployEmoji(folder, QString(KMV_RES_DIR))) return false;
+    const QString world = folder + "chat_world.json";
+    if (!WriteWorld(world, service.BaseUrl())) return false;
+    const QProcessEnvironment imWorld = program_deployment::ImWorldEnvironment(world);
+    for (const QString& key : imWorld.keys()) env->insert(key, imWorld.value(key));
+    return true;
+  };
+  options.env.insert("KMV_CHAT_BASE_URL", QString::fromStdString(service.BaseUrl()));
+  options.env.insert("KMV_IM_CHILD_SCENARIO", "files");
+  // Where the pictures of the program go: a folder the caller names, else a fresh one.
+  const QByteArray shots = qgetenv("KMV_IM_SCREENSHOT_DIR");
+  options.env.insert("KMV_IM_SCREENSHOT_DIR",
+                     shots.isEmpty() ? testenv::MakeTempDir("shots") : QString::fromLocal8Bit(shots));
+  const child_run::Outcome run =
+      child_run::Run(service, QString(KMV_IM_CHAT_CHILD), QString(KMV_QM_FILE), options);
+  ASSERT_EQ(child_run::Failure(run), "");
+  EXPECT_EQ(child_run::CrashDumps(run.dataDir), "");
+
+  const QStringList& lines = run.trace;
+  const std::string all = lines.join('\n').toStdString();
+  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
+  const QStringList wanted = {"login clicked",    "signed_in main_window", "student sent files",
+                              "chat page shown",  "session opened",        "picture shown",
+                              "picture enlarged", "files downloaded",      "team opened",
+                              "member names",     "returned 0"};
+  const std::vector<int> at = InOrder(lines, wanted);
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+
+  // The viewer shows the downloaded picture whole.
+  EXPECT_EQ(After(lines, "picture enlarged "),
+            QString("%1x%2").arg(photo.width()).arg(photo.height())) << all;
+  // Only the two files, in the session's folder, each the served bytes; nothing in the
+  // temporary folder, the teacher's file untouched.
+  EXPECT_TRUE(QRegularExpression(QString("^in kmv_im_escape_\\d+\\.txt=%1 outside_\\d+\\.txt=%1 "
+                                         "escaped no outside kept$")
+                                     .arg(notesMd5))
+                  .match(After(lines, "files downloaded "))
+                  .hasMatch())
+      << all;
+  // Every row has a name; the teacher's row the teacher's.
+  const QRegularExpressionMatch members =
+      QRegularExpression("^teacher (\\S+) (.*)$").match(After(lines, "member names "));
+  ASSERT_TRUE(members.hasMatch()) << all;
+  EXPECT_FALSE(members.captured(1).isEmpty());
+  EXPECT_TRUE(members.captured(2).contains(QRegularExpression("kmvtea\\S+=" + members.captured(1))))
       << all;
 }
 
