@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QVariant>
 
 #include <string>
 #include <vector>
 
 #include "im/im_global_config.h"
+#include "im/user_cache.h"
 #include "login/login_user_info.h"
 #include "nim/manager/msg_filter_manager.h"
 
@@ -19,6 +21,10 @@ class ImControllerLinkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoginUserInfo::GetInstance()->SetAccId("teacher7s");
+    LoginUserInfo::GetInstance()->SetNickName("周老师");
+    LoginUserInfo::GetInstance()->SetPortraitUrl("https://p.example/t7.png");
+    LoginUserInfo::GetInstance()->userId = 7007;
+    UserCache::GetInstance()->ResetForTest();
     linker()->SetPageSwitcher([this](int page, int sub, const QVariant& data) {
       switches.push_back(std::to_string(page) + "/" + std::to_string(sub) + "/" +
                          std::to_string(data.toLongLong()) + (data.type() == QVariant::LongLong ? "L" : "?"));
@@ -36,6 +42,10 @@ class ImControllerLinkerTest : public ::testing::Test {
     ImGlobalConfig::GetInstance()->SetApiPaths(ImApiPaths());
     ImGlobalConfig::GetInstance()->Init("", "");
     LoginUserInfo::GetInstance()->SetAccId("");
+    LoginUserInfo::GetInstance()->SetNickName("");
+    LoginUserInfo::GetInstance()->SetPortraitUrl("");
+    LoginUserInfo::GetInstance()->userId = 0;
+    UserCache::GetInstance()->ResetForTest();
   }
   static ImControllerLinker* linker() { return ImControllerLinker::GetInstance(); }
 
@@ -53,6 +63,23 @@ TEST_F(ImControllerLinkerTest, FillsTheConfigurationAndTheFilterForTheSignedInTe
   EXPECT_EQ(paths.myStudentAccidPath, "/im/external/tea-stu/my-student/accid");
   EXPECT_EQ(paths.coursePlanItemPath, "/class/external/course_plan/item_id/");
   EXPECT_EQ(paths.chatStartPath, "/im/external/chat/start");
+}
+
+// The clients list knows only students: the teacher's own rows (a team's member list,
+// own bubbles) find the signed-in teacher's profile without asking it.
+TEST_F(ImControllerLinkerTest, TheTeachersOwnProfileIsTheSignedInTeachers) {
+  int requests = 0;
+  UserCache::GetInstance()->SetRequesterForTest(
+      [&requests](const std::string&, const ApiParams&, const ApiResultCallback&) { ++requests; });
+  std::vector<MemberInfo> got;
+  UserCache::GetInstance()->GetMemberInfo("teacher7s",
+                                          [&got](const MemberInfo& m) { got.push_back(m); });
+  QCoreApplication::sendPostedEvents(UserCache::GetInstance(), QEvent::MetaCall);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].nickName, L"周老师");
+  EXPECT_EQ(got[0].portraitUrl, "https://p.example/t7.png");
+  EXPECT_EQ(got[0].id, 7007);
+  EXPECT_EQ(requests, 0);
 }
 
 TEST_F(ImControllerLinkerTest, OpeningAClassCourseSwitchesToItsPageWithTheItemId) {

@@ -197,7 +197,8 @@ TEST(ImProcessTest, AHostileStudentsFilesStayInTheirFolderAndAReceivedPictureEnl
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(notes);
   }
-  const QString notesMd5 = QCryptographicHash::hash(notes, QCryptographicHash::Md5).toHex();
+  const QString notesMd5 =
+      QString::fromLatin1(QCryptographicHash::hash(notes, QCryptographicHash::Md5).toHex());
   const QSize photo = QImageReader(files + "photo.jpg").size();
   kmvtest::ServiceDoubleProcess service;
   std::string error;
