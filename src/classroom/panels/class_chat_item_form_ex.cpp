@@ -1,10 +1,14 @@
 #include "classroom/panels/class_chat_item_form_ex.h"
 
+#include <climits>
+#include <vector>
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStyleOption>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include "classroom/panels/classroom_panel_util.h"
@@ -14,38 +18,59 @@ namespace {
 constexpr int kColumnWidth = 132;
 constexpr int kNameWidth = 80;
 constexpr int kPixelSize = 13;
+// Longest text laid out, in UTF-16 code units: the bound of the teacher's own lines.
+constexpr int kMaxLineUnits = chat_room_limits::kMaxTextUnits;
 
-// Punctuation that never opens a line: it goes down together with the character before it.
+// Punctuation that never opens a row: it goes down together with the character before it.
 bool ClosesLine(QChar c) {
   static const QString kClosing = QStringLiteral("，。！？；：、）」』》〉】…～,.!?;:)]}~");
   return kClosing.contains(c);
 }
 
-// The characters at the end of `text` that take it past `room` in `metrics`, taken off and
-// returned (a surrogate pair stays whole; the first character always stays).
-QString TakeOverflow(QString& text, const QFontMetrics& metrics, int room) {
-  int keep = text.size();
-  while (keep > 1 && metrics.horizontalAdvance(text.left(keep)) > room) {
-    --keep;
-    if (keep > 1 && text.at(keep).isLowSurrogate()) --keep;
-  }
-  while (keep > 1 && keep < text.size() && ClosesLine(text.at(keep))) --keep;
-  const QString over = text.mid(keep);
-  text.truncate(keep);
-  return over;
-}
-
-// Every line of `text` broken again where it would run past `room` in `metrics`.
-void FitLines(QString& text, const QFontMetrics& metrics, int room) {
-  QStringList lines;
-  for (QString line : text.split(QLatin1Char('\n'))) {
-    while (!line.isEmpty()) {
-      QString over = TakeOverflow(line, metrics, room);
-      lines << line;
-      line = over;
+// Breaks one line of text (no line feed in it) into rows: the first no wider than
+// `first_room`, every further one no wider than `room`, in the font of `metrics`. A
+// character (a grapheme: a surrogate pair or a letter with its marks stays whole) is
+// measured once, and a full row once more as drawn (kerning can make it wider than its
+// characters); only the few characters a row gives back are measured again. So the cost
+// grows with the length of the text. A row keeps at least one character, and closing
+// punctuation goes down with the character before it rather than open a row.
+QStringList BreakRows(const QString& line, const QFontMetrics& metrics, int first_room,
+                      int room) {
+  QStringList rows;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
+  std::vector<int> starts;  // the starts of the characters of the row being filled
+  int width = 0;
+  int pos = 0;
+  while (pos < line.size()) {
+    int next = finder.toNextBoundary();
+    if (next <= pos) next = line.size();
+    const int limit = rows.isEmpty() ? first_room : room;
+    const int advance = metrics.horizontalAdvance(line.mid(pos, next - pos));
+    if (starts.empty() || width + advance <= limit) {
+      starts.push_back(pos);
+      width += advance;
+      pos = next;
+      continue;
     }
+    int cut = pos;
+    const int row_start = starts.front();
+    while (starts.size() > 1 && metrics.horizontalAdvance(line.mid(row_start, cut - row_start)) > limit) {
+      cut = starts.back();
+      starts.pop_back();
+    }
+    while (starts.size() > 1 && ClosesLine(line.at(cut))) {
+      cut = starts.back();
+      starts.pop_back();
+    }
+    rows << line.mid(row_start, cut - row_start);
+    // The next row starts at the cut: what was given back is measured again there.
+    starts.clear();
+    width = 0;
+    pos = cut;
+    finder.setPosition(cut);
   }
-  text = lines.join(QLatin1Char('\n'));
+  rows << line.mid(starts.empty() ? pos : starts.front());
+  return rows;
 }
 }  // namespace
 
@@ -65,8 +90,10 @@ ClassChatItemFormEx::ClassChatItemFormEx(QWidget* parent) : QWidget(parent) {
   name_ = new QLabel(this);
   name_->setObjectName("lb_text_4");
   name_->setMaximumWidth(160);
+  name_->setTextFormat(Qt::PlainText);
   first_line_ = new QLabel(this);
   first_line_->setObjectName("lb_text_3");
+  first_line_->setTextFormat(Qt::PlainText);
   row->addWidget(icon_);
   row->addWidget(name_);
   row->addWidget(first_line_);
@@ -74,6 +101,7 @@ ClassChatItemFormEx::ClassChatItemFormEx(QWidget* parent) : QWidget(parent) {
   column->addLayout(row);
   rest_ = new QLabel(this);
   rest_->setObjectName("lb_text_3");
+  rest_->setTextFormat(Qt::PlainText);
   column->addWidget(rest_);
 }
 
@@ -96,28 +124,29 @@ void ClassChatItemFormEx::SetContent(const ChatLineInfo& line) {
 
   // Rows are broken where they would run past the column in the font they are drawn with
   // (a measuring font can be narrower than it), and never before closing punctuation, so
-  // that no text is cut at the edge of the chat list.
+  // that no text is cut at the edge of the chat list. The text is bounded before layout as
+  // the teacher's own is: a peer's line can be of any length.
   first_line_->ensurePolished();
   const QFontMetrics drawn(first_line_->font());
-  QString first = QString::fromStdWString(line.text);
-  QString rest;
-  const int feed = first.indexOf(QLatin1Char('\n'));
-  if (feed >= 0) {
-    rest = first.mid(feed + 1);
-    first.truncate(feed);
+  QString text = QString::fromStdWString(line.text);
+  if (text.size() > kMaxLineUnits) {
+    text.truncate(kMaxLineUnits);
+    if (text.at(kMaxLineUnits - 1).isHighSurrogate()) text.chop(1);
   }
-  QString over;
-  if (name_width < kColumnWidth) over = TakeOverflow(first, drawn, kColumnWidth - name_width);
-  if (!over.isEmpty()) rest = feed >= 0 ? over + QLatin1Char('\n') + rest : over;
-  if (feed >= 0 || !over.isEmpty()) {
+  const QStringList paragraphs = text.split(QLatin1Char('\n'));
+  const int first_room = name_width < kColumnWidth ? kColumnWidth - name_width : INT_MAX;
+  QStringList rows = BreakRows(paragraphs.front(), drawn, first_room, kColumnWidth);
+  const QString first = rows.takeFirst();
+  for (int i = 1; i < paragraphs.size(); ++i)
+    rows << BreakRows(paragraphs.at(i), drawn, kColumnWidth, kColumnWidth);
+  if (rows.isEmpty()) {
+    rest_->setFixedHeight(0);
+  } else {
     rest_->setMinimumHeight(0);
     rest_->setMaximumHeight(QWIDGETSIZE_MAX);
-  } else {
-    rest_->setFixedHeight(0);
   }
   first_line_->setText(first);
-  FitLines(rest, drawn, kColumnWidth);
-  rest_->setText(rest);
+  rest_->setText(rows.join(QLatin1Char('\n')));
   classroom_panels::Rename(name_, name_style);
 }
 

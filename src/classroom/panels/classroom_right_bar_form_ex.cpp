@@ -60,7 +60,10 @@ ClassroomRightBarFormEx::ClassroomRightBarFormEx(QWidget* parent) : QWidget(pare
   video_layout->setObjectName("verticalLayout_vedio");
   video_layout->setSpacing(0);
   video_layout->setContentsMargins(0, 0, 0, 0);
-  camera_ = new CustomCameraFormEx(160, 126, 0, 0, video_frame);
+  camera_ = new CustomCameraFormEx(kCameraWidth, kCameraHeight, 0, 0, video_frame);
+  // The form has no layout of its own to ask for room: without its size the row would
+  // give it none and the preview would never be seen.
+  camera_->setFixedSize(kCameraWidth, kCameraHeight);
   video_layout->addWidget(camera_);
   stack->addLayout(CentredRow(video_frame, 10));
 
@@ -210,6 +213,13 @@ void ClassroomRightBarFormEx::OnChatLine(const ChatLineInfo& line) {
 }
 
 void ClassroomRightBarFormEx::AppendLine(const ChatLineInfo& line) {
+  // The oldest line goes first, so that a long lesson or a flood keeps the list, and the
+  // work of laying it out, the same size.
+  while (chat_layout_->count() >= kMaxChatLines) {
+    QLayoutItem* oldest = chat_layout_->takeAt(0);
+    delete oldest->widget();
+    delete oldest;
+  }
   auto* item = new ClassChatItemFormEx(this);
   item->SetContent(line);
   chat_layout_->InsertWidget(-1, item);

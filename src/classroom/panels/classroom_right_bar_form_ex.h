@@ -25,6 +25,12 @@ class ClassroomRightBarFormEx : public QWidget, public nbase::SupportWeakCallbac
  public:
   // Longest chat text sent, in UTF-16 code units.
   static constexpr int kMaxChatUnits = 499;
+  // Lines the chat list keeps: the newest ones, about twenty screens of the list; an
+  // older line is removed as a new one comes.
+  static constexpr int kMaxChatLines = 200;
+  // The teacher's own camera preview.
+  static constexpr int kCameraWidth = 160;
+  static constexpr int kCameraHeight = 126;
 
   explicit ClassroomRightBarFormEx(QWidget* parent = nullptr);
 
@@ -51,6 +57,7 @@ class ClassroomRightBarFormEx : public QWidget, public nbase::SupportWeakCallbac
   QPushButton* send_button() const { return send_button_; }
   QTextEdit* input() const { return input_; }
   QScrollArea* scroll_area() const { return scroll_area_; }
+  CustomCameraFormEx* camera_form() const { return camera_; }
 
  signals:
   void SignalUpdateShowTime();
