@@ -96,12 +96,20 @@ QString ElideTextByWidth(const std::wstring& text, int margin, int pixel_size, i
   const QString dots = QStringLiteral("...");
   const int available = width - (margin + 8);
   int running = metrics.horizontalAdvance(dots);
+  // Walks the characters only as far as the width reaches: the cost follows what is
+  // shown, not the length of the text.
   QString result;
-  for (const QString& character : Characters(source)) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, source);
+  int start = 0;
+  while (start < source.length()) {
+    int end = finder.toNextBoundary();
+    if (end <= start) end = source.length();
+    const QString character = source.mid(start, end - start);
     if (IsLineFeed(character)) return result;
     running += CharWidth(metrics, character);
     if (running >= available) return result + dots;
     result += character;
+    start = end;
   }
   return result;
 }

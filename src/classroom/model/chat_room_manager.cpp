@@ -77,17 +77,12 @@ MemberMap ChatRoomManager::MembersFromQuery(
     const std::list<nim_chatroom::ChatRoomMemberInfo>& list) {
   MemberMap members;
   for (const auto& sdk : list) {
-    if (sdk.state_ != 1) continue;
+    if (sdk.state_ != 1 || sdk.account_id_.size() > chat_room_limits::kMaxAccountBytes) continue;
+    if (members.size() == kMaxQueriedMembers) break;
     ChatRoomMemberInfo r;
     r.account = sdk.account_id_;
     r.enterTime = sdk.enter_timetag_;
-    Json::Value ext;
-    if (json_util::ParseJson(sdk.ext_, ext)) {
-      r.nickName = UTF8ToUTF16(json_util::GetString(ext, "nickName"));
-      r.portraitUrl = json_util::GetString(ext, "portraitUrl");
-      int64_t userId = 0;
-      if (StringToInt64(json_util::GetString(ext, "userId"), &userId)) r.userId = userId;
-    }
+    ReadMemberExtension(sdk.ext_, &r.nickName, &r.portraitUrl, &r.userId);
     members[sdk.account_id_] = r;
   }
   return members;

@@ -42,7 +42,9 @@ class ChatRoomManager : public QObject, public nbase::SupportWeakCallback {
   void QueryMembers(int64_t roomId);
 
   // The member records of the online entries of a query result, by account (a later
-  // entry replaces an earlier one of the same account).
+  // entry replaces an earlier one of the same account); at most kMaxQueriedMembers of
+  // them, each field within the member model's bounds.
+  static constexpr size_t kMaxQueriedMembers = 2000;
   static MemberMap MembersFromQuery(const std::list<nim_chatroom::ChatRoomMemberInfo>& list);
 
  signals:

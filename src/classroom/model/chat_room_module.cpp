@@ -1,5 +1,8 @@
 #include "classroom/model/chat_room_module.h"
 
+#include <QString>
+
+#include <algorithm>
 #include <iostream>
 #include <tuple>
 
@@ -65,7 +68,43 @@ void KeepKnownIdentity(const ChatRoomMemberInfo& o, ChatRoomMemberInfo* n) {
   if (n->portraitUrl.empty()) n->portraitUrl = o.portraitUrl;
 }
 
+// The account of a message or a notification target, or "" when it is too long to be one.
+std::string BoundedAccount(const std::string& account) {
+  return account.size() <= chat_room_limits::kMaxAccountBytes ? account : std::string();
+}
+
 }  // namespace
+
+std::wstring BoundedWideText(const std::string& utf8, int max_units) {
+  if (max_units <= 0) return std::wstring();
+  // A UTF-16 code unit takes at most three UTF-8 bytes; cut before a continuation byte.
+  size_t end = std::min(utf8.size(), static_cast<size_t>(max_units) * 3);
+  while (end > 0 && end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+    --end;
+  QString text = QString::fromUtf8(utf8.data(), static_cast<int>(end));
+  if (text.size() > max_units) {
+    text.truncate(max_units);
+    if (text.at(max_units - 1).isHighSurrogate()) text.chop(1);
+  }
+  return text.toStdWString();
+}
+
+bool ReadMemberExtension(const std::string& ext, std::wstring* nickName,
+                         std::string* portraitUrl, int64_t* userId) {
+  Json::Value value;
+  if (ext.size() > chat_room_limits::kMaxExtBytes || !json_util::ParseJson(ext, value))
+    return false;
+  if (nickName)
+    *nickName = BoundedWideText(json_util::GetString(value, "nickName"),
+                                chat_room_limits::kMaxNickUnits);
+  if (portraitUrl) {
+    std::string url = json_util::GetString(value, "portraitUrl");
+    *portraitUrl = url.size() <= chat_room_limits::kMaxPortraitBytes ? url : std::string();
+  }
+  int64_t id = 0;
+  if (userId && StringToInt64(json_util::GetString(value, "userId"), &id)) *userId = id;
+  return true;
+}
 
 // Ranks: a smaller tuple comes first. The last key, the account, makes the order total.
 bool operator<(const ChatRoomMemberInfo& a, const ChatRoomMemberInfo& b) {
@@ -337,20 +376,18 @@ void ChatRoomModule::AddRightBarListener(RightBarListener listener) {
 
 void ChatRoomModule::SlotReceiveMsg(qint64 /*roomId*/, nim_chatroom::ChatRoomMessage msg) {
   ChatLineInfo line;
-  line.account = msg.from_id_;
-  Json::Value ext;
-  if (json_util::ParseJson(msg.from_ext_, ext)) {
-    line.nickName = UTF8ToUTF16(json_util::GetString(ext, "nickName"));
-    int64_t userId = 0;
-    if (StringToInt64(json_util::GetString(ext, "userId"), &userId)) line.userId = userId;
-  }
+  line.account = BoundedAccount(msg.from_id_);
+  if (line.account.empty()) return;
+  ReadMemberExtension(msg.from_ext_, &line.nickName, nullptr, &line.userId);
   line.isMine = msg.from_id_ == LoginUserInfo::GetInstance()->GetAccId();
   if (msg.msg_type_ == kMsgTypeText) {
-    line.text = UTF8ToUTF16(msg.msg_attach_);
+    line.text = BoundedWideText(msg.msg_attach_, chat_room_limits::kMaxTextUnits);
     NotifyChatLine(line);
   } else if (msg.msg_type_ == kMsgTypeNotification) {
     Json::Value attach;
-    if (!json_util::ParseJson(msg.msg_attach_, attach) || !attach.isObject()) return;
+    if (msg.msg_attach_.size() > chat_room_limits::kMaxAttachBytes ||
+        !json_util::ParseJson(msg.msg_attach_, attach) || !attach.isObject())
+      return;
     nim_chatroom::ChatRoomNotification notification;
     notification.ParseFromJsonValue(attach);
     HandleNotification(notification, line, msg.from_ext_, msg.timetag_);
@@ -365,15 +402,20 @@ void ChatRoomModule::HandleNotification(const nim_chatroom::ChatRoomNotification
   std::vector<std::string> nicks(notification.target_nick_.begin(),
                                  notification.target_nick_.end());
   size_t index = 0;
-  for (const std::string& target : notification.target_ids_) {
+  for (const std::string& named : notification.target_ids_) {
+    if (index == chat_room_limits::kMaxTargets) break;
+    const std::string target = BoundedAccount(named);
+    ++index;
+    if (target.empty()) continue;
     ChatLineInfo l = line;
     const bool self = target == line.account;
     l.account = target;
     if (!self) {
       l.userId = 0;
-      l.nickName = index < nicks.size() ? UTF8ToUTF16(nicks[index]) : std::wstring();
+      l.nickName = index - 1 < nicks.size()
+                       ? BoundedWideText(nicks[index - 1], chat_room_limits::kMaxNickUnits)
+                       : std::wstring();
     }
-    ++index;
     if (notification.id_ == kNotifyMemberEntered) {
       if (self && !line.isMine) OnMemberEntered(l, ext, time);
       l.isLeave = false;
@@ -389,16 +431,13 @@ void ChatRoomModule::HandleNotification(const nim_chatroom::ChatRoomNotification
 
 void ChatRoomModule::OnMemberEntered(const ChatLineInfo& line, const std::string& ext,
                                      int64_t time) {
-  Json::Value value;
-  if (!json_util::ParseJson(ext, value)) return;
   ChatRoomMemberInfo r;
+  if (!ReadMemberExtension(ext, &r.nickName, &r.portraitUrl, nullptr)) return;
   r.account = line.account;
   // The teacher's own entry comes back as a notification too: marked by the account like
   // every other record, so that the teacher is never listed among the students.
   r.isTeacher = IsTeacherAccount(r.account);
   r.userId = line.userId;
-  r.portraitUrl = json_util::GetString(value, "portraitUrl");
-  r.nickName = UTF8ToUTF16(json_util::GetString(value, "nickName"));
   r.enterTime = time;
   r.isOnline = true;
   auto it = members_.find(r.account);

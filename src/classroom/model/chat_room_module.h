@@ -73,6 +73,35 @@ struct ChatLineInfo {
   bool isOwnLine = false; // typed into this client's right bar
 };
 
+// What the model keeps of the fields a member brings (his extension, his messages, the
+// room's notifications): every one comes from another client and may be of any size.
+namespace chat_room_limits {
+// Longest chat text kept, in UTF-16 code units: the bound of the teacher's own lines.
+constexpr int kMaxTextUnits = 499;
+// Longest nick name kept, in UTF-16 code units; the panels show far less.
+constexpr int kMaxNickUnits = 32;
+// An account id longer than this is no account of the service: its line is dropped.
+constexpr size_t kMaxAccountBytes = 128;
+// A head-image address longer than this is dropped (a cut address would be wrong).
+constexpr size_t kMaxPortraitBytes = 2048;
+// A member extension longer than this is not read: the member keeps no name or head.
+constexpr size_t kMaxExtBytes = 16 * 1024;
+// A notification names at most this many targets (a room holds at most a few hundred);
+// its text is not read when longer than kMaxAttachBytes.
+constexpr size_t kMaxTargets = 500;
+constexpr size_t kMaxAttachBytes = 256 * 1024;
+}  // namespace chat_room_limits
+
+// `utf8` as wide text of at most `max_units` UTF-16 code units, cut between characters;
+// only the bytes that can make those units are converted.
+std::wstring BoundedWideText(const std::string& utf8, int max_units);
+
+// The fields of a member's chat-room extension ("nickName", "portraitUrl", "userId"),
+// each within its bound; false (and nothing set) when the extension is too long or not
+// JSON. Null pointers skip a field.
+bool ReadMemberExtension(const std::string& ext, std::wstring* nickName,
+                         std::string* portraitUrl, int64_t* userId);
+
 using MemberSet = std::set<ChatRoomMemberInfo>;
 using MemberMap = std::map<std::string, ChatRoomMemberInfo>;
 using MemberSetListener = std::function<void(MemberSet)>;
