@@ -167,7 +167,7 @@ void ClassRoomWindow::OnInitWindow() {
   setWindowTitle(QStringLiteral("班课"));
   setObjectName("ClassroomWindow");
   resize(kWidth, kHeight);
-  setStyleSheet("#ClassroomWindow { background: #2f3a4a; }");
+  SetPageBackground(kBoardPageColour);
 
   topBarArea = Area(this, "classroom_top_area", QRect(0, 0, 1024, 60));
   topBar = new ClassOnlineTopbarFormEx(1, this);

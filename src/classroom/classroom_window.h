@@ -9,6 +9,7 @@
 // Lives on the UI thread and changes its state there only: replies and task-thread ticks
 // reach it as its own queued signals or as weak callbacks run on the UI thread.
 
+#include <QColor>
 #include <QFrame>
 #include <QPointer>
 
@@ -434,8 +435,13 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // The top bar's tabs: from the page shown so far to the chosen one (0 the board, 1-3
   // the courseware lists).
   void SelectWindowById(int previous, int page);
+  // The painted backgrounds of the window: behind the board, and behind a courseware page.
+  static const QColor kBoardPageColour;
+  static const QColor kCoursewarePageColour;
 
  protected:
+  // Fills the window's background role with `colour` in every colour group.
+  void SetPageBackground(const QColor& colour);
   // Puts the board, its seat panel, tools and layers away for a courseware page.
   void LeaveBoardPage();
   void ApplyDrawingTool(bool pen, bool on);

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
+#include <QPalette>
 #include <QPixmap>
 
 #include "base/string_util.h"
@@ -269,6 +270,18 @@ void ClassRoomWindow::LeaveBoardPage() {
   if (DrawBoard* layer = CurrentDrawBoard()) layer->ShowPage(false);
 }
 
+// Dark enough both, so that the right bar's white texts stay readable; the courseware's
+// is the lighter, cooler one, a frame for the white pages.
+const QColor ClassRoomWindow::kBoardPageColour(0x2f, 0x3a, 0x4a);
+const QColor ClassRoomWindow::kCoursewarePageColour(0x3c, 0x4e, 0x5c);
+
+void ClassRoomWindow::SetPageBackground(const QColor& colour) {
+  QPalette palette = this->palette();
+  palette.setBrush(QPalette::All, backgroundRole(), colour);
+  setPalette(palette);
+  setAutoFillBackground(true);
+}
+
 void ClassRoomWindow::SelectWindowById(int previous, int page) {
   if (previous == 0) LeaveBoardPage();
   if (page >= 1 && page <= 3) {
@@ -279,6 +292,7 @@ void ClassRoomWindow::SelectWindowById(int previous, int page) {
     }
     if (page == 3 && topBar && topBar->GetTabbar()) topBar->GetTabbar()->SlotHideRedPoint();
     teacherPageType = page;
+    SetPageBackground(kCoursewarePageColour);
   } else if (page == 0) {
     if (coursewareForm) coursewareForm->hide();
     teacherPageType = 0;
@@ -301,6 +315,7 @@ void ClassRoomWindow::SelectWindowById(int previous, int page) {
     }
     if (BaseMarkForm* marks = CurrentMarkForm()) marks->show();
     if (DrawBoard* layer = CurrentDrawBoard()) layer->ShowPage(true);
+    SetPageBackground(kBoardPageColour);
     // The students go back to the board with the teacher.
     CommandManager::GetInstance()->SendCommand(40, {CommandArg::Int(BoardKind())});
   }

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,6 +164,11 @@ class ClassroomBoardsTest : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     TakeSent();
     return window;
+  }
+
+  // The colour the window paints in its bottom right corner, where no panel lies.
+  static QColor PaintedBackground(QWidget* window) {
+    return window->grab().toImage().pixelColor(window->width() - 4, window->height() - 4);
   }
 
   // Rebuilds the window from a channel record as a download hands it over.
@@ -464,6 +471,8 @@ TEST_F(ClassroomBoardsTest, TheTopBarsTabsSwitchBetweenTheBoardAndTheWhiteboard)
   EXPECT_EQ(window->teacherPageType, 2);
   EXPECT_EQ(window->studentPageType, 2);
   EXPECT_TRUE(HasLine(TakeSent(), "5(0)"));
+  // The courseware pages have a background of their own, painted.
+  EXPECT_EQ(PaintedBackground(window), ClassRoomWindow::kCoursewarePageColour);
   auto* addPage = window->coursewareForm->findChild<QAbstractButton*>("btn_add_wb");
   ASSERT_NE(addPage, nullptr);
   QTest::mouseClick(addPage, Qt::LeftButton);
@@ -477,6 +486,7 @@ TEST_F(ClassroomBoardsTest, TheTopBarsTabsSwitchBetweenTheBoardAndTheWhiteboard)
   EXPECT_EQ(window->teacherPage, 0);
   EXPECT_EQ(window->studentPageType, 0);
   EXPECT_EQ(TakeSent(), std::vector<std::string>{"40(2)"});
+  EXPECT_EQ(PaintedBackground(window), ClassRoomWindow::kBoardPageColour);
 }
 
 }  // namespace
