@@ -12,6 +12,7 @@
 #include "channel/lesson_channel_holder.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/channel_record.h"
+#include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
 #include "common/app_data_folder.h"
@@ -48,6 +49,9 @@ void ClassRoomWindow::OpenMediaDevices() {
   channelsReady = true;
   chat->SetClientRole(1, "");
   chat->OpenDevices(2, GetAgoraSpeakerPath(), GetAgoraMicrophonePath());
+  // The teacher sees his own camera in the right bar for the whole lesson.
+  if (rightBar && !chat->ShowLocalVideo(rightBar->GetCameraWinId()))
+    CLOG_BANKE(L"ChatRoom::Init Camera device failed.");
 }
 
 void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
