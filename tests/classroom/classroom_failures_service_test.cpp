@@ -27,6 +27,7 @@
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
+#include "lesson/forms/custom_camera_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
 #include "lesson/forms/board_log_rules.h"
@@ -132,7 +133,7 @@ class ClassroomFailuresTest : public ClassroomRoomSuite {
   // Waits for `done`, letting the clock move a tenth of a second at a time (what the
   // entry posts with a delay comes due), at most `limit` of clock time.
   static bool AdvanceUntil(const std::function<bool()>& done, nbase::TimeDelta limit) {
-    for (int64_t spent = 0; spent <= limit.ToMilliseconds(); spent += 100) {
+    for (int64_t spent = 0; spent <= limit.InMilliseconds(); spent += 100) {
       if (QTest::qWaitFor(done, 200)) return true;
       Advance(nbase::TimeDelta::FromMilliseconds(100));
     }
