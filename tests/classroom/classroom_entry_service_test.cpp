@@ -39,7 +39,7 @@
 #include "nim/nim_sdk_fixture.h"
 #include "nim/nim_sdk_instance.h"
 #include "sdk/nim/nim_chatroom_sim.h"
-#include "classroom_room_suite.h"
+#include "support/service_suite.h"
 
 namespace {
 
@@ -47,6 +47,7 @@ namespace {
   nimtest::LoadedLibraryFunction<decltype(&fn)>("libnim_chatroom.so", #fn)
 
 constexpr int64_t kCourse = 6000000777LL;
+constexpr int64_t kTeacherId = 4294967297LL;
 
 // The enter_info the chat-room library was given, once it was.
 Json::Value EnterInfoGiven() {
@@ -60,11 +61,62 @@ Json::Value EnterInfoGiven() {
   return Json::Value();
 }
 
-class ClassroomEntryTest : public ClassroomRoomSuite {
+// The texts of the visible top-level windows' labels.
+QStringList VisibleTexts() {
+  QStringList texts;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    for (QLabel* label : top->findChildren<QLabel*>())
+      if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
+  }
+  return texts;
+}
+
+class ClassroomEntryTest : public testenv::ServiceDoubleSuite {
  protected:
+  static void SetUpTestSuite() {
+    ServiceDoubleSuite::SetUpTestSuite();
+    BaseThreadManager::GetInstance().StartThreads();
+    NimClientConfig config;
+    config.database_encrypt_key_ = "0123456789abcdefghijklmnopq";
+    ASSERT_TRUE(NimClient::Init("app-key", "Kalmorvend_tea", "", config));
+    ASSERT_TRUE(NimChatRoom::Init(""));
+    ChatRoomModule::GetInstance();
+    // As start-up does: the board log takes the lesson's board commands.
+    InstallBoardLogRules();
+    ChessCommandManager::InstallAsBoardLog();
+    AgoraDeviceManager::GetInstance()->SetAppId("0123456789abcdef0123456789abcdef");
+  }
+  static void TearDownTestSuite() {
+    AgoraDeviceManager::GetInstance()->ReleaseEngine();
+    NimClient::Cleanup("");
+    BaseThreadManager::GetInstance().StopThreads();
+    ServiceDoubleSuite::TearDownTestSuite();
+  }
   void SetUp() override {
-    ClassroomRoomSuite::SetUp();
+    ServiceDoubleSuite::SetUp();
+    PointClientAtServiceAsDemoTeacher();
+    SetApiSocketHost(Service().SocketHost());
+    LoginUserInfo* me = LoginUserInfo::GetInstance();
+    me->userId = kTeacherId;
+    me->agoraUid = 4000000001u;
+    me->SetNickName("王老师");
+    me->SetAccId("tea1s");
     EnterInfoGiven();
+  }
+  void TearDown() override {
+    // The room's own close path ends the window.
+    if (auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow())) {
+      ClassRoomWindow::s_classRoomClosing = true;
+      window->close();
+      EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 10000));
+    }
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible()) top->close();
+    ChatRoomModule::GetInstance()->ClearMembers();
+    LessonChannelHolder::GetInstance()->ReleaseDataChannel();
+    LessonChannelHolder::GetInstance()->ReleaseChatChannel();
+    WsService::GetInstance()->Stop();
   }
 };
 
