@@ -75,6 +75,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
 
  public:
   static constexpr int kWidth = 1024;
+  // The painted backgrounds of the window: behind the board, and behind a courseware page.
+  static const QColor kBoardPageColour;
+  static const QColor kCoursewarePageColour;
   static constexpr int kHeight = 670;
   // Seconds a notice box stays.
   static constexpr int kBoxSeconds = 3;

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -66,7 +67,7 @@ TEST_F(ChatFloodTest, APeersLongLineIsBoundedLikeTheTeachersAndLaidOutInRows) {
     bar_->OnChatLine(PeerLine(c.text));
     ClassChatItemFormEx* item = Line(bar_->ChatLineCount() - 1);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(ShownText(item), c.shown) << c.text.size();
+    EXPECT_EQ(ShownText(item).toStdString(), c.shown.toStdString()) << c.text.size();
     const QFontMetrics drawn(item->rest_label()->font());
     for (const QString& row : item->rest_label()->text().split('\n'))
       EXPECT_LE(drawn.horizontalAdvance(row), 132) << row.toStdString();

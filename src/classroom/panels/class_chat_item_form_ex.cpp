@@ -132,7 +132,7 @@ void ClassChatItemFormEx::SetContent(const ChatLineInfo& line) {
   QString text = QString::fromStdWString(line.text);
   if (text.size() > kMaxLineUnits) {
     text.truncate(kMaxLineUnits);
-    if (text.back().isHighSurrogate()) text.chop(1);
+    if (text.at(kMaxLineUnits - 1).isHighSurrogate()) text.chop(1);
   }
   const QStringList paragraphs = text.split(QLatin1Char('\n'));
   const int first_room = name_width < kColumnWidth ? kColumnWidth - name_width : INT_MAX;
