@@ -14,6 +14,7 @@
 
 #include "testing/app/child_run.h"
 #include "testing/app/child_trace.h"
+#include "testing/app/program_deployment.h"
 #include "testing/service/launcher/service_launcher.h"
 
 namespace {
@@ -29,8 +30,10 @@ TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error)) << error;
-  const child_run::Outcome run = child_run::Run(service, QString(KMV_ACCOUNT_CHILD),
-                                                QString(KMV_QM_FILE), {}, 480000);
+  // The demo teacher's chats and groups, which the IM stand-in loads at the IM login.
+  const child_run::Outcome run = child_run::Run(
+      service, QString(KMV_ACCOUNT_CHILD), QString(KMV_QM_FILE),
+      program_deployment::ImWorldEnvironment(QString(KMV_DEMO_IM_FIXTURE)), 480000);
   ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
   ASSERT_TRUE(run.finished) << run.trace.join('\n').toStdString();
   EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
