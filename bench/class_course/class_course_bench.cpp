@@ -124,7 +124,7 @@ std::vector<std::string> FetchPageTexts(int pages) {
     }, false);
   }
   std::unique_lock<std::mutex> lock(mutex);
-  done.wait_for(lock, std::chrono::seconds(60), [&] { return left == 0; });
+  done.wait_for(lock, std::chrono::seconds(600), [&] { return left == 0; });
   return texts;
 }
 
@@ -133,6 +133,7 @@ std::vector<double> ParseFloor(const std::vector<std::string>& texts, size_t* co
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   for (const std::string& text : texts) {
+    if (text.empty()) continue;  // a page not fetched in time is no sample
     const auto t0 = Clock::now();
     Json::Value data;
     std::string errors;

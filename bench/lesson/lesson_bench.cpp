@@ -350,6 +350,7 @@ bool MeasureMemory(nbase::ManualTickClock* clock) {
   QObject::connect(window, &ClassOnlineWindow::OnNotifyOnlineTime, window,
                    [&ticks](const QString&) { ++ticks; });
   const int startSeconds = window->lesson_seconds_;
+  const uint32_t startMs = clock->MillisecondCounter();
   for (int i = 0; i < 60; ++i) run.Step(1000);  // one minute to settle
   const long before = ResidentKiB();
   const int seconds = 3 * 3600;
@@ -379,12 +380,14 @@ bool MeasureMemory(nbase::ManualTickClock* clock) {
   }
   const long after = ResidentKiB();
   std::printf("three_hour_lesson_moves %d\nthree_hour_lesson_strokes %d\n", moves, strokes);
-  // The settling minute and the three hours, each second stepped.
-  const int stepped = 60 + seconds;
+  // The settling minute, the three hours and the flights' still times, all stepped. A
+  // step longer than a second runs a one-second task once, so the ticks may fall a little
+  // behind; the heartbeats set the clock to the service's count, which the steps moved.
+  const int stepped = static_cast<int>((clock->MillisecondCounter() - startMs) / 1000);
   std::printf("window_lesson_clock_ticks %d (stepped seconds %d)\n", ticks, stepped);
   std::printf("window_lesson_seconds %d (from %d at the start)\n", window->lesson_seconds_,
               startSeconds);
-  const bool clockFollowed = std::abs(ticks - stepped) <= 1 &&
+  const bool clockFollowed = ticks >= stepped * 99 / 100 && ticks <= stepped + 1 &&
                              std::abs(window->lesson_seconds_ - startSeconds - stepped) <= 2;
   if (!clockFollowed) std::printf("lesson: the window's clock did not follow the stepped clock\n");
   std::printf("rss_before %ld KiB\nrss_after %ld KiB\nrss_growth %.1f MiB\n", before, after,

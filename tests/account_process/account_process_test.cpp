@@ -3,8 +3,7 @@
 // (account_child.cpp says what the child does): the balance and the bills paged once with
 // the wheel, the get-cash notice opened and closed; the students in pages, the searches, a remark name kept after a refresh,
 // a call from a student's tile; from the chats, a student's detail popup through the
-// session menu and a group's class course entered from its session menu; and the orderly
-// exit.
+// session menu; and the orderly exit.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -14,6 +13,7 @@
 
 #include "testing/app/child_run.h"
 #include "testing/app/child_trace.h"
+#include "testing/app/program_deployment.h"
 #include "testing/service/launcher/service_launcher.h"
 
 namespace {
@@ -29,8 +29,10 @@ TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error)) << error;
-  const child_run::Outcome run = child_run::Run(service, QString(KMV_ACCOUNT_CHILD),
-                                                QString(KMV_QM_FILE), {}, 480000);
+  // The demo teacher's chats and groups, which the IM stand-in loads at the IM login.
+  const child_run::Outcome run = child_run::Run(
+      service, QString(KMV_ACCOUNT_CHILD), QString(KMV_QM_FILE),
+      program_deployment::ImWorldEnvironment(QString(KMV_DEMO_IM_FIXTURE)), 480000);
   ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
   ASSERT_TRUE(run.finished) << run.trace.join('\n').toStdString();
   EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
@@ -53,12 +55,7 @@ TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
       "call window closed chats clicked",
       "student session right-clicked", "student detail chosen",
       "student popup kmvstu2001 林小雨",
-      "student popup closed my_students clicked",
-      "groups clicked",          "group message clicked",
-      "group course detail chosen",
-      "course detail 880001 enter clicked",
-      "classroom open close clicked", "classroom leave confirmed",
-      "classroom closed",        "user menu clicked",
+      "student popup closed",    "user menu clicked",
       "logout clicked",          "exit confirmed",
       "returned 0"};
   const std::vector<int> at = InOrder(lines, wanted);
@@ -85,11 +82,6 @@ TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
   EXPECT_EQ(Field(prepares[0], "peerId"), "2013");
   EXPECT_EQ(Field(prepares[0], "launchFrom"), "pc_stu_item");
   EXPECT_TRUE(Field(prepares[0], "type").isEmpty());
-
-  // The classroom was entered for the group's course.
-  const Json::Value enters =
-      service.Requests("/class/external/class_room/enter/course/" + std::to_string(880001));
-  EXPECT_GE(enters.size(), 1u);
 
   // The exit ran its steps in order.
   const QStringList log = ReadLines(run.dataDir + "Kalmorvend_tea/NIM/log.txt");

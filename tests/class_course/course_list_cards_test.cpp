@@ -120,10 +120,13 @@ class CourseListCardsTest : public ::testing::TestWithParam<ClassCourseState> {
     std::sort(seen.begin(), seen.end());
     // The courses in sight are a run without gaps, placed in list order.
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], seen[i - 1] + 1);
-    for (ClassCourseBaseItemForm* a : list_->ShownCards())
-      for (ClassCourseBaseItemForm* b : list_->ShownCards())
-        if (IndexOf(a) < IndexOf(b))
+    for (ClassCourseBaseItemForm* a : list_->ShownCards()) {
+      for (ClassCourseBaseItemForm* b : list_->ShownCards()) {
+        if (IndexOf(a) < IndexOf(b)) {
           EXPECT_TRUE(a->y() < b->y() || (a->y() == b->y() && a->x() < b->x()));
+        }
+      }
+    }
     const int cards = list_->findChildren<ClassCourseBaseItemForm*>().size();
     EXPECT_LE(cards, 16) << "cards are kept for a screenful, not for every course";
   }

@@ -416,8 +416,10 @@ TEST_F(MyStudentWidgetsTest, SearchAsTypedRebindsTheTilesInSight) {
     s["trialBalance"] = i % 2 ? 30 : 0;
     root["data"][i % 4 ? "unchargedParent" : "chargedParent"].append(s);
   }
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
   ApiResult result;
-  ParseApiResult(Json::FastWriter().write(root), result);
+  ParseApiResult(Json::writeString(writer, root), result);
 
   FakeShell shell;
   auto* page = new AddressListEntranceFormEx(&shell.window);
@@ -478,10 +480,12 @@ TEST_F(MyStudentWidgetsTest, SearchAsTypedRebindsTheTilesInSight) {
       }
     }
     // Places the shorter result no longer has lose their tiles.
-    for (StudentItemFormEx* tile : results->findChildren<StudentItemFormEx*>())
-      if (tile->isVisible())
+    for (StudentItemFormEx* tile : results->findChildren<StudentItemFormEx*>()) {
+      if (tile->isVisible()) {
         EXPECT_TRUE(std::any_of(after.begin(), after.end(),
                                 [tile](const auto& e) { return e.second == tile; }));
+      }
+    }
     counter.hides.clear();
     before = after;
   }
