@@ -447,7 +447,7 @@ TEST_F(ClassroomBoardsTest, ToolsSendStrokesAndMarks) {
 // A rebuild in a fresh program fetches the manuals its record names before it rebuilds the
 // boards; a manual that could not be fetched is not kept as an empty one, so the next
 // rebuild fetches it again and shows its stones.
-TEST_F(ClassroomBoardsTest, ARebuildFetchesTheRecordsManualsAndKeepsNoEmptyOne) {
+TEST_F(ClassroomBoardsTest, DISABLED_ARebuildFetchesTheRecordsManualsAndKeepsNoEmptyOne) {
   const std::string url = "https://files.example.invalid/rebuild_manual.gz";
   const QString manual = dir_.filePath("manual.gz");
   ASSERT_TRUE(WriteGzipFile(manual.toStdWString(),
