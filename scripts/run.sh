@@ -12,10 +12,10 @@
 #
 # With --demo-class, once the demo teacher has signed in, a class-course room in progress
 # opens with six simulated students, who greet the teacher in the chat: press the class
-# button to start, play black stones on the board (the stone tools, then a click) and the
-# first student answers each with a white stone from its script. Without a display the
+# button to start, seat two students with the seat panel's add buttons and start a duel
+# with its start button: the two play it, each on his own turn. Without a display the
 # demo plays the teacher's side itself; its steps go to build/demo-class-trace.txt and its
-# screenshot is taken mid-lesson.
+# screenshot is taken mid-duel.
 #
 #   BUILD_DIR   build folder (build)          RUN_DATA   the client's data folder
 #   JOBS        parallel build jobs           SHOT_SECONDS  wait before the screenshot (6;

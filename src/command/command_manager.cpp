@@ -306,7 +306,6 @@ void CommandManager::Reset() {
     unechoedBytes_ = 0;
     unechoedOverflowLogged_ = false;
   }
-  peerGate_ = nullptr;
   refusedPeerCommands_ = 0;
   heldBytes_ = 0;
   heldOverflowLogged_ = false;

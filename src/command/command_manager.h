@@ -127,6 +127,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // sender: the other member's id as the channel names it (the classroom's socket does);
   // the gate, when one is set, judges every command of another member by it.
   void ParseReceivedData(int fromPeer, std::string message, std::string sender = std::string());
+  // The gate stays until it is replaced or cleared (the classroom window sets it for its
+  // lifetime); Reset keeps it.
   void SetPeerCommandGate(PeerCommandGate gate) { peerGate_ = std::move(gate); }
   // Commands of other members the gate refused since the last Reset.
   size_t RefusedPeerCommands() const { return refusedPeerCommands_; }

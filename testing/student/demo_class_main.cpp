@@ -291,10 +291,6 @@ class DemoClass {
     Next(kPlaying, "duel created");
   }
 
-  ClassOnlineGoBoardFormEx* Board() const {
-    return Window() ? Window()->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
-  }
-
   // The two students at the board play while a duel runs: the one whose side is to move
   // plays his next stone once his own client lets him (it has heard the move before).
   void Play() {

@@ -29,6 +29,7 @@
 #include "game/chess_board.h"
 #include "game/chess_button.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "lesson/forms/board_log_rules.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "login/login_user_info.h"
 #include "tests/classroom/lesson_traffic.h"
@@ -77,6 +78,8 @@ class ClassroomPlayTest : public PanelFixture {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget* top : QApplication::topLevelWidgets()) top->hide();
     CommandManager::GetInstance()->StopTimers();
+    CommandManager::GetInstance()->SetBoardLog(nullptr);
+    ChessCommandManager::GetInstance()->SetManualFetcher(nullptr);
     UninstallLessonCommandStore();
     threads_.StopThreads();
     nbase::TimeTicks::SetClockForTesting(nullptr);
@@ -185,6 +188,9 @@ class ClassroomPlayTest : public PanelFixture {
   // A started Go lesson on 19 lines whose board log holds the board; two students seated
   // (3001 at the bottom, black; 3002 at the top, white), 3003 unseated, 3004 given the word.
   void SeatedGoLesson() {
+    // The lesson's board log, as start-up installs it.
+    InstallBoardLogRules();
+    ChessCommandManager::InstallAsBoardLog();
     Open(kGo);
     Synced();
     Started();

@@ -996,7 +996,8 @@ TEST_F(BoardLogTest, RestoreAppliesRecordsAsReplayedCommands) {
   // 40, 46, 51 and the 71 acted; the short 46 was refused; 57 and 99 count in neither.
   EXPECT_EQ(log()->GetDispatchCounts().applied, 4);
   EXPECT_EQ(log()->GetDispatchCounts().refused, 1);
-  EXPECT_TRUE(log()->HasCachedManual("manual"));
+  // A manual the restore could not have is not kept as an empty one: the next load fetches it.
+  EXPECT_FALSE(log()->HasCachedManual("manual"));
 }
 
 TEST_F(BoardLogTest, TheCommandManagerDispatchesIntoTheLogAndLoadsLiveManuals) {
@@ -1020,8 +1021,11 @@ TEST_F(BoardLogTest, TheCommandManagerDispatchesIntoTheLogAndLoadsLiveManuals) {
 }
 
 TEST_F(BoardLogTest, TheManualCacheStaysBounded) {
+  ChessCmdInfoVector manual;
+  manual.cmds.resize(1);
+  manual.cmds[0].code = 40;
   for (size_t i = 0; i < ChessCommandManager::kMaxCachedManuals + 5; ++i)
-    log()->CacheManualCommands("bound/" + std::to_string(i), ChessCmdInfoVector());
+    log()->CacheManualCommands("bound/" + std::to_string(i), manual);
   EXPECT_TRUE(log()->HasCachedManual("bound/0"));
   EXPECT_FALSE(log()->HasCachedManual(
       "bound/" + std::to_string(ChessCommandManager::kMaxCachedManuals + 4)));

@@ -82,6 +82,7 @@ class CommandManagerTest : public ::testing::Test {
     Manager()->StopHeartbeatCheck();
     Manager()->StopReconnectCountdown();
     Manager()->Reset();
+    Manager()->SetPeerCommandGate(nullptr);
   }
   void Channel(const char* name = "lesson", int kind = 1) {
     holder_.Holder()->CreateDataChannel(kind, 1)->SetChannelName(name);
@@ -742,8 +743,8 @@ TEST_F(CommandManagerTest, TheGateJudgesEveryCommandOfAnotherMemberBySender) {
   EXPECT_EQ(hands, 1);
   QObject::disconnect(counting);
 
-  // A new lesson starts without a gate.
-  Manager()->Reset();
+  // Without a gate nothing is judged.
+  Manager()->SetPeerCommandGate(nullptr);
   Manager()->ParseReceivedData(1, B64(Frame(40, {CommandArg::Int(1)})), "8");
   EXPECT_EQ(board_.added.size(), 5u);
 }
