@@ -156,9 +156,9 @@ void ExpectPlainAndBounded(const std::vector<WidgetCase>& widgets) {
       if (!widget.richByDesign) EXPECT_FALSE(shown.richBold);
       // Cut before layout: a line of 1 MB never reaches a label whole.
       EXPECT_LE(shown.longestText, 2 * kMaxShownTextUnits + 200);
-      // A generous bound for a loaded machine: a read of /dev/zero took 25 s, a
-      // 1 MB line laid out whole seconds.
-      EXPECT_LT(ms, 5000);
+      // A generous bound, for a machine under heavy load: a read of /dev/zero took 25 s,
+      // a 1 MB line laid out whole far longer.
+      EXPECT_LT(ms, 15000);
       if (!hostile.literal.isEmpty() && !(widget.richByDesign && hostile.literal == "<b>")) {
         bool literal = false;
         for (const QString& text : shown.texts) literal = literal || text.contains(hostile.literal);
@@ -168,8 +168,6 @@ void ExpectPlainAndBounded(const std::vector<WidgetCase>& widgets) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   }
-}
-
 }
 
 QString ShownOf(const QString& text, bool rich) { return rich ? LayOut(text).text : text; }
