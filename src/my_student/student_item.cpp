@@ -172,7 +172,7 @@ StudentItem::StudentItem(QWidget* parent) : QWidget(parent) {
 
 void StudentItem::SetStudentInfo(PeerInfo info) {
   info_ = std::move(info);
-  SetPlainText(name_, StudentDisplayName(info_));
+  name_->setText(BoundShownText(StudentDisplayName(info_)));  // a button shows plain text
   SetPlainText(info_label_, StudentAgeRegionText(info_));
   price_->setText(QString::asprintf("%.1f", info_.priceOnline) + T("元/分钟"));
   if (info_.remark.empty()) {
@@ -253,7 +253,7 @@ void StudentItem::SlotOnModifyRemarkNameEnd(qint64 studentId, int code, std::wst
     return;
   }
   info_.imRemarkName = remarkName;
-  SetPlainText(name_, QString::fromStdString(remarkName));
+  name_->setText(BoundShownText(QString::fromStdString(remarkName)));
 }
 
 void StudentItem::focusInEvent(QFocusEvent* event) {

@@ -1,6 +1,7 @@
 #include "ui/plain_text.h"
 
 #include <QLabel>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace {

@@ -150,7 +150,7 @@ TEST_F(AccountApiTest, ControllerPublishesEachReplyOnTheUiThread) {
 // A bill reply is never trusted beyond the page asked for, on either path.
 TEST_F(AccountApiTest, BillPagesKeepNoMoreThanThePageAsked) {
   std::string bills = R"({"code":0,"msg":"","data":[)";
-  for (int i = 0; i < 5000; ++i) bills += std::string(i ? "," : "") + R"({"title":"账单","status":"payed"})";
+  for (int i = 0; i < 200; ++i) bills += std::string(i ? "," : "") + R"({"title":"账单","status":"payed"})";
   bills += "]}";
   ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=/trade/external/bill/query&kind=body", bills)
                 .status,

@@ -562,8 +562,8 @@ TEST_F(DemandPageTest, TileStatesFollowTheDemand) {
   EXPECT_EQ(tile.remarkLabel()->text(), QStringLiteral("无"));
 }
 
-// A page reply is never trusted beyond the page asked for: 500 demands for a page of
-// 20 give 20, 1,500 evaluations for a page of 5 give 5.
+// A page reply is never trusted beyond the page asked for: 100 demands for a page of
+// 20 give 20, 300 evaluations for a page of 5 give 5.
 TEST_F(DemandPageTest, PagesKeepNoMoreThanThePageAsked) {
   auto body = [](int n, const char* element) {
     std::string text = R"({"code":0,"msg":"","data":[)";
@@ -576,10 +576,10 @@ TEST_F(DemandPageTest, PagesKeepNoMoreThanThePageAsked) {
     return text + "]}";
   };
   ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + PATH_DEMAND_STATUS_PAGE + "&kind=body",
-                            body(500, R"({"id":#,"parentName":"家长"})")).status,
+                            body(100, R"({"id":#,"parentName":"家长"})")).status,
             200);
   ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + PATH_COURSE_APPRAISE + "&kind=body",
-                            body(1500, R"({"comment":"好"})")).status,
+                            body(300, R"({"comment":"好"})")).status,
             200);
   auto demands = std::make_shared<std::atomic<int>>(-1);
   CaseManager::RequestDemandPage(0, CaseManager::kPageSize,

@@ -6,7 +6,17 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextEdit>
 #include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <memory>
+
+#include "ui/plain_text.h"
 
 #include <algorithm>
 
@@ -115,6 +125,49 @@ std::vector<HostileText> HostileTexts(const QString& watchedFile) {
       {"link", QStringLiteral("<a href='https://example.com/'>点我</a>"), QStringLiteral("<a href")},
       {"a line of 1 MB", line, QString()},
   };
+}
+
+// What a QTextEdit shows is its document, never a guess: its plain text is what it holds.
+static void AddTextEdits(QWidget* widget, Shown* shown) {
+  for (QTextEdit* edit : widget->findChildren<QTextEdit*>()) {
+    shown->texts << edit->toPlainText();
+    shown->longestText = std::max(shown->longestText, static_cast<int>(edit->toPlainText().size()));
+  }
+}
+
+void ExpectPlainAndBounded(const std::vector<WidgetCase>& widgets) {
+  OpenWatch watch;
+  for (const WidgetCase& widget : widgets) {
+    for (const HostileText& hostile : HostileTexts(watch.path())) {
+      SCOPED_TRACE(std::string(widget.name) + ", " + hostile.name);
+      QElapsedTimer timer;
+      timer.start();
+      std::unique_ptr<QWidget> form(widget.make(hostile.text));
+      form->show();
+      form->adjustSize();
+      form->grab();  // lays out and paints every label
+      Shown shown = ReadShown(form.get());
+      AddTextEdits(form.get(), &shown);
+      const qint64 ms = timer.elapsed();
+
+      EXPECT_TRUE(shown.resources.isEmpty()) << shown.resources.join(", ").toStdString();
+      EXPECT_FALSE(watch.TakeOpened()) << "a file named in the text was opened";
+      EXPECT_FALSE(shown.richImageOrLink);
+      if (!widget.richByDesign) EXPECT_FALSE(shown.richBold);
+      // Cut before layout: a line of 1 MB never reaches a label whole.
+      EXPECT_LE(shown.longestText, 2 * kMaxShownTextUnits + 200);
+      // A generous bound, for a machine under heavy load: a read of /dev/zero took 25 s,
+      // a 1 MB line laid out whole far longer.
+      EXPECT_LT(ms, 15000);
+      if (!hostile.literal.isEmpty() && !(widget.richByDesign && hostile.literal == "<b>")) {
+        bool literal = false;
+        for (const QString& text : shown.texts) literal = literal || text.contains(hostile.literal);
+        EXPECT_TRUE(literal) << "the markup does not show as written";
+      }
+      form.reset();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
 }
 
 QString ShownOf(const QString& text, bool rich) { return rich ? LayOut(text).text : text; }

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -56,5 +58,23 @@ Shown ReadShown(QWidget* widget);
 
 // The shown text of one label text or tooltip, as above.
 QString ShownOf(const QString& text, bool rich);
+
+// Builds a widget and hands it the outside text in the fields the service fills.
+struct WidgetCase {
+  const char* name;
+  std::function<QWidget*(const QString& text)> make;
+  bool richByDesign = false;  // the page shows this text's inline emphasis
+};
+inline std::wstring W(const QString& text) { return text.toStdWString(); }
+inline std::string U8(const QString& text) { return text.toStdString(); }
+template <typename Form>
+QWidget* Sized(Form* form) {
+  form->resize(800, 200);
+  return form;
+}
+
+// Feeds every hostile text to every widget: each shows the markup as written, asks for
+// no resource, opens no file, holds a bounded text and is built in bounded time.
+void ExpectPlainAndBounded(const std::vector<WidgetCase>& widgets);
 
 }  // namespace outsidetext
