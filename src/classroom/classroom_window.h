@@ -447,9 +447,6 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // The top bar's tabs: from the page shown so far to the chosen one (0 the board, 1-3
   // the courseware lists).
   void SelectWindowById(int previous, int page);
-  // The painted backgrounds of the window: behind the board, and behind a courseware page.
-  static const QColor kBoardPageColour;
-  static const QColor kCoursewarePageColour;
 
  protected:
   // Fills the window's background role with `colour` in every colour group.
