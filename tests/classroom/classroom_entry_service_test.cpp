@@ -237,6 +237,25 @@ class SocketStudent {
   std::vector<std::string> received_;
 };
 
+// Enters the course's room with `student` on its socket and waits for the window's first
+// rebuild: the teacher's channel counts as joined with the first message it hears, here a
+// student's message that is no lesson command (nor part of the record).
+ClassRoomWindow* EnterAndRebuild(SocketStudent& student, const std::string& room) {
+  ClassroomManager::GetInstance()->EnterRoom(kCourse);
+  if (!QTest::qWaitFor([] { return FindClassRoomWindow() != nullptr; }, 20000)) return nullptr;
+  auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow());
+  if (!window || !QTest::qWaitFor(
+                     [&] {
+                       const Json::Value members = testenv::ServiceDoubleSuite::FetchJson("/__test/socket");
+                       return members.isObject() && members[room].isArray() &&
+                              members[room].size() == 2;
+                     },
+                     20000))
+    return nullptr;
+  student.SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
+  return QTest::qWaitFor([&] { return !window->IsSyncing(); }, 30000) ? window : nullptr;
+}
+
 // The window that enters a lesson already under way rebuilds its board from the room's
 // channel record before the teacher goes on; the class button then starts the lesson.
 TEST_F(ClassroomEntryTest, RunningLessonIsRebuiltFromTheChannelRecordAndThenStarted) {
@@ -249,20 +268,8 @@ TEST_F(ClassroomEntryTest, RunningLessonIsRebuiltFromTheChannelRecordAndThenStar
   student.SendFrames({{51, {CommandArg::Int(1), CommandArg::Int(-1), CommandArg::Int(-1),
                             CommandArg::Int(15), CommandArg::Int(15)}}});
 
-  ClassroomManager::GetInstance()->EnterRoom(kCourse);
-  ASSERT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() != nullptr; }, 20000));
-  auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow());
+  ClassRoomWindow* window = EnterAndRebuild(student, room);
   ASSERT_NE(window, nullptr);
-  // The teacher's channel counts as joined with the first message it hears: here a
-  // student's message that is no lesson command (nor part of the record).
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        const Json::Value members = FetchJson("/__test/socket");
-        return members.isObject() && members[room].isArray() && members[room].size() == 2;
-      },
-      20000));
-  student.SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 30000));
   auto* board = window->findChild<ClassOnlineGoBoardFormEx*>();
   ASSERT_NE(board, nullptr);
   EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
@@ -284,6 +291,42 @@ TEST_F(ClassroomEntryTest, RunningLessonIsRebuiltFromTheChannelRecordAndThenStar
                std::find(codes.begin(), codes.end(), 13) != codes.end();
       },
       20000));
+}
+
+// A start the service refuses gives the class button back with the service's word; the
+// next press starts the lesson.
+TEST_F(ClassroomEntryTest, ARefusedStartGivesTheClassButtonBackWithTheServicesMessage) {
+  const std::string room = "class_" + std::to_string(kCourse);
+  SocketStudent student(Service().SocketHost(), room, "88");
+  ASSERT_TRUE(student.WaitConnected());
+  ClassRoomWindow* window = EnterAndRebuild(student, room);
+  ASSERT_NE(window, nullptr);
+  auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
+
+  // "该课程暂不能开课" (the service's own message).
+  ASSERT_EQ(Service()
+                .Fetch("POST", "/__test/classroom?action=config&startCode=30010&startMsg="
+                               "%E8%AF%A5%E8%AF%BE%E7%A8%8B%E6%9A%82%E4%B8%8D%E8%83%BD%E5%BC%80%E8%AF%BE")
+                .status,
+            200);
+  QTest::mouseClick(start, Qt::LeftButton);
+  EXPECT_FALSE(start->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return VisibleTexts().contains(QStringLiteral("该课程暂不能开课")) && start->isEnabled(); },
+      20000))
+      << VisibleTexts().join("|").toStdString();
+  EXPECT_FALSE(window->IsCourseStarted());
+  EXPECT_EQ(start->objectName(), QStringLiteral("btn_startclassroom"));
+  const std::string refused = Json::FastWriter().write(FetchJson("/__test/classroom"));
+  EXPECT_NE(refused.find("start refused"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("start_im"), std::string::npos) << refused;
+
+  // The service takes the start again: the same button starts the lesson.
+  ASSERT_EQ(Service().Fetch("POST", "/__test/classroom?action=config&startCode=0").status, 200);
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
 }
 
 TEST(ClassroomEntryTextTest, FailureTextsFillTheCodeThroughArg) {
