@@ -136,7 +136,7 @@ MainTopBarFormEx::~MainTopBarFormEx() {
 }
 
 void MainTopBarFormEx::UpdateUserInfo(const QString& nickName, const std::string& portraitUrl) {
-  SetPlainText(name_, nickName);
+  name_->setText(BoundShownText(nickName));  // a button never reads markup
   if (!portraitUrl.empty()) head_->LoadHeadImage(portraitUrl, nullptr);
   popup_->UpdateUserInfo(nickName, portraitUrl);
 }

@@ -480,9 +480,12 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     } else {
       out["held"] = held_;
     }
-    // Also as an envelope, for a client that reads the program's replies.
-    out["code"] = 0;
-    out["data"]["held"] = out["held"];
+    // Asked per path, also as an envelope, for a client that reads the program's replies;
+    // the plain count stays as it was for the tests that compare it whole.
+    if (req.has_param("path")) {
+      out["code"] = 0;
+      out["data"]["held"] = out["held"];
+    }
     ReplyJson(res, out);
   } else if (req.path == "/__test/release" && req.method == "POST") {
     // [?path=P]: only those held under P, so that a test chooses the order of answers.

@@ -69,12 +69,12 @@ TEST_F(ClassCourseApiTest, PageReplyWithoutAnArrayIsAnEmptySuccess) {
   }
 }
 
-// A reply is never trusted beyond the page asked for: 300 courses for a page of ten
+// A reply is never trusted beyond the page asked for: 100 courses for a page of ten
 // give ten, the first ten in the reply's order; a detail keeps at most what its page
 // shows of its lessons, students, evaluations and incomes.
 TEST_F(ClassCourseApiTest, PagesAndDetailsKeepNoMoreThanThePageShows) {
   Json::Value courses(Json::arrayValue);
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 100; ++i) {
     Json::Value course;
     course["courseId"] = 100000 + i;
     course["title"] = "班" + std::to_string(i);

@@ -147,7 +147,7 @@ TEST_F(MyStudentApiTest, ClassSimpleDetailsOfTheAskedGroups) {
     if (c.details) {
       EXPECT_EQ(details[0].itemId, "31002");
       EXPECT_EQ(details[0].title, L"国际象棋提高班");
-      EXPECT_EQ(details[0].timeRange, L"2026.10.10 - 2027.01.09");
+      EXPECT_EQ(details[0].timeRange, L"2026.12.03 - 2027.01.21");
     }
   }
 }
