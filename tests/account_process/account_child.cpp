@@ -12,6 +12,8 @@
 //   opens the chats, right-clicks a student's session and chooses "查看学生详情" in its
 //   menu: the student's detail popup opens (a picture of the screen is taken then when
 //   KMV_DEMO_SCREENSHOT names a file) and is closed with its close button;
+//   opens a class-course group from the "班课群" tab, right-clicks its session, chooses
+//   "查看班课详情", and enters the course's classroom with "进入教室" on the course's detail;
 //   opens the main window's user menu, clicks its log-out entry, answers the exit question
 //   and lets the program exit in order.
 // Every wait is for a state, with a generous bound: a step that does not come within it
@@ -39,9 +41,13 @@
 #include "app/main_shadow_form_ex.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "class_course/class_course_detail_frame.h"
+#include "class_course/class_course_management_entrance_form.h"
+#include "classroom/classroom_window.h"
 #include "im/ui/message_main_form.h"
 #include "im/ui/session_item_form.h"
 #include "im/ui/session_list_form.h"
+#include "my_student/address_list_team_item_form_ex.h"
 #include "my_student/popup_student_form.h"
 #include "my_student/student_item.h"
 #include "my_student/address_list_entrance_form_ex.h"
@@ -65,9 +71,12 @@ constexpr qint64 kStepBoundMs = 60000;
 constexpr int64_t kRemarkStudent = 2003;
 constexpr int64_t kCalledStudent = 2013;  // uncharged: has trial minutes left
 constexpr char kChatStudent[] = "kmvstu2001";
+constexpr char kGroup[] = "31001";
+constexpr uint32_t kGroupCourse = 880001;
 
 void Trace(const std::string& line) { child_trace::Write(line); }
 
+using child_ui::AnswerMsgBox;
 using child_ui::Click;
 using child_ui::Shown;
 using child_ui::ShownButtonWithText;
@@ -124,6 +133,13 @@ class StudentsRun {
     kStudentMenu,
     kStudentPopup,
     kStudentPopupClosed,
+    kGroupsTab,
+    kGroupChat,
+    kGroupMenu,
+    kCourseDetail,
+    kClassroom,
+    kClassroomLeave,
+    kClassroomClosed,
     kLogout,
     kDone,
   };
@@ -237,6 +253,12 @@ class StudentsRun {
     auto* popup = qobject_cast<PopupStudentForm*>(
         WindowRegistry::GetInstance()->GetWindow(L"ClassPopupStudent", L"ClassPopupStudent"));
     return popup && popup->isVisible() ? popup : nullptr;
+  }
+
+  static ClassCourseManagementEntranceForm* CoursePage() {
+    MainWindow* main = GetMainWindow();
+    return main ? qobject_cast<ClassCourseManagementEntranceForm*>(main->page(kFormClassCourses))
+                : nullptr;
   }
 
   static QWidget* CallWindow() {
@@ -443,8 +465,64 @@ class StudentsRun {
         }
         break;
       case kStudentPopupClosed:
-        if (!StudentPopup()) Next(kLogout, "student popup closed");
-        else Late("student popup to close");
+        if (!StudentPopup() && Click(LeftBarEntry("tbtn_mystu")))
+          Next(kGroupsTab, "student popup closed my_students clicked");
+        else
+          Late("student popup to close");
+        break;
+      case kGroupsTab:
+        if (page && page->CurrentWidget() == page->studentList() &&
+            Click(ShownButtonWithText(page, QString::fromUtf8("班课群")))) {
+          Next(kGroupChat, "groups clicked");
+        } else {
+          Late("groups tab");
+        }
+        break;
+      case kGroupChat: {
+        AddressListTeamItemFormEx* group = nullptr;
+        for (auto* row : page->teamList()->findChildren<AddressListTeamItemFormEx*>())
+          if (row->isVisible() && row->GetTeamId() == kGroup) group = row;
+        if (group && Click(Shown<QPushButton>(group, "btn_start_chat_type_401")))
+          Next(kGroupMenu, "group message clicked");
+        else
+          Late("group row");
+        break;
+      }
+      case kGroupMenu:
+        if (RightClickSession(kGroup) && ClickMenuEntry(QString::fromUtf8("查看班课详情")))
+          Next(kCourseDetail, "group course detail chosen");
+        else
+          Late("group session");
+        break;
+      case kCourseDetail: {
+        ClassCourseManagementEntranceForm* courses = CoursePage();
+        if (courses && courses->isVisible() && courses->CurrentPage() == 1 &&
+            courses->Detail()->CourseIdShown() == kGroupCourse &&
+            Click(Shown<QPushButton>(courses->Detail(), "btn_get_in_class"))) {
+          Next(kClassroom, "course detail " + std::to_string(kGroupCourse) + " enter clicked");
+        } else {
+          Late("course detail of the group");
+        }
+        break;
+      }
+      case kClassroom: {
+        auto* room = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow());
+        // Out again as a teacher leaves a room whose lesson never began: the top bar's close.
+        if (room && room->isVisible() && Click(Shown<QPushButton>(room, "btn_close")))
+          Next(kClassroomLeave, "classroom open close clicked");
+        else
+          Late("classroom");
+        break;
+      }
+      case kClassroomLeave:
+        if (AnswerMsgBox(QString::fromUtf8("确定要离开教室吗？"), QString::fromUtf8("确认")))
+          Next(kClassroomClosed, "classroom leave confirmed");
+        else
+          Late("classroom leave question");
+        break;
+      case kClassroomClosed:
+        if (!FindClassRoomWindow()) Next(kLogout, "classroom closed");
+        else Late("classroom to close");
         break;
       case kLogout:
         logOut_.Tick();

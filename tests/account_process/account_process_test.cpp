@@ -3,7 +3,8 @@
 // (account_child.cpp says what the child does): the balance and the bills paged once with
 // the wheel, the get-cash notice opened and closed; the students in pages, the searches, a remark name kept after a refresh,
 // a call from a student's tile; from the chats, a student's detail popup through the
-// session menu; and the orderly exit.
+// session menu and a group's class course entered from its session menu; and the orderly
+// exit.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -55,7 +56,12 @@ TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
       "call window closed chats clicked",
       "student session right-clicked", "student detail chosen",
       "student popup kmvstu2001 林小雨",
-      "student popup closed",    "user menu clicked",
+      "student popup closed my_students clicked",
+      "groups clicked",          "group message clicked",
+      "group course detail chosen",
+      "course detail 880001 enter clicked",
+      "classroom open close clicked", "classroom leave confirmed",
+      "classroom closed",        "user menu clicked",
       "logout clicked",          "exit confirmed",
       "returned 0"};
   const std::vector<int> at = InOrder(lines, wanted);
@@ -82,6 +88,11 @@ TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
   EXPECT_EQ(Field(prepares[0], "peerId"), "2013");
   EXPECT_EQ(Field(prepares[0], "launchFrom"), "pc_stu_item");
   EXPECT_TRUE(Field(prepares[0], "type").isEmpty());
+
+  // The classroom was entered for the group's course.
+  const Json::Value enters =
+      service.Requests("/class/external/class_room/enter/course/" + std::to_string(880001));
+  EXPECT_GE(enters.size(), 1u);
 
   // The exit ran its steps in order.
   const QStringList log = ReadLines(run.dataDir + "Kalmorvend_tea/NIM/log.txt");

@@ -31,6 +31,7 @@
 #include "ui/loading_page.h"
 #include "ui/msg_box.h"
 #include "support/wait_for.h"
+#include "testing/app/popup_list_click.h"
 
 namespace {
 
@@ -64,15 +65,6 @@ QWidget* OpenPopup(ComboBoxEx* combo) {
   return popup != combo->window() && popup->isVisible() ? popup : nullptr;
 }
 
-// Clicks whatever widget lies at `pos` of `area` (an item's label, else the list), as a
-// mouse click reaches it.
-void ClickAt(QWidget* area, const QPoint& pos) {
-  QWidget* target = area->childAt(pos);
-  if (!target) target = area;
-  QTest::mouseMove(target, target->mapFrom(area, pos));
-  QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(area, pos));
-}
-
 // Opens the list with a click on its box, checks that its items show, and clicks the item
 // `text`, as the teacher chooses.
 void ChooseWithMouse(ComboBoxEx* combo, const QString& text) {
@@ -91,10 +83,7 @@ void ChooseWithMouse(ComboBoxEx* combo, const QString& text) {
   QWidget* label = list->indexWidget(list->model()->index(row, 0));
   ASSERT_NE(label, nullptr) << name;
   EXPECT_TRUE(label->isVisible()) << name;
-  // The popup takes a release that follows its opening press at once as part of that
-  // press: the teacher's click on an item comes later.
-  QTest::qWait(QApplication::doubleClickInterval() + 50);
-  ClickAt(list->viewport(), item.center());
+  ASSERT_TRUE(popup_list::ClickItem(list, list->model()->index(row, 0))) << name;
   ASSERT_WAIT_TRUE(OpenPopup(combo) == nullptr, 5000);
   EXPECT_EQ(combo->currentText(), text) << name;
 }

@@ -59,6 +59,7 @@
 #include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
+#include "testing/app/popup_list_click.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/screen_picture.h"
 #include "ui/loading_page.h"
@@ -101,12 +102,7 @@ bool ChooseWithMouse(ComboBoxEx* combo, const QString& text, const char* picture
   const QModelIndex index = list->model()->index(row, 0);
   list->scrollTo(index);
   if (picture) SavePicture(picture);
-  // A release right after the opening press belongs to that press.
-  QTest::qWait(QApplication::doubleClickInterval() + 50);
-  const QPoint at = list->visualRect(index).center();
-  QWidget* target = list->viewport()->childAt(at);
-  if (!target) target = list->viewport();
-  QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(list->viewport(), at));
+  if (!popup_list::ClickItem(list, index)) return false;
   return combo->currentText() == text && !list->isVisible();
 }
 
@@ -270,17 +266,21 @@ class ClassCourseRun {
           Late("hostile class-course page");
           break;
         }
+        // The list shows its courses on a pool of cards in sight: every shown card counts.
+        int shown = 0;
         int plain = 0;
         QString title;
         const auto cards = Page()->Frame()->List(0)->findChildren<ClassCourseBaseItemForm*>();
         for (ClassCourseBaseItemForm* card : cards) {
           auto* label = card->findChild<QLabel*>(QStringLiteral("lb_class_name"));
-          if (!label) continue;
+          if (!label || !card->isVisible()) continue;
+          ++shown;
           title = label->text();
           plain += label->textFormat() == Qt::PlainText;
         }
         Next(kLogout, "hostile cards " + std::to_string(Page()->Frame()->List(0)->CardCount()) +
-                          " plain titles " + std::to_string(plain) + " longest stall " +
+                          " shown " + std::to_string(shown) + " plain titles " +
+                          std::to_string(plain) + " longest stall " +
                           std::to_string(longestStall_) + " ms title " + Utf8(title));
         break;
       }

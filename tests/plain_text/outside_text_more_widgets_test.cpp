@@ -25,7 +25,11 @@ std::vector<WidgetCase> Widgets() {
          session.name = W(t);
          session.lastMsgText = W(t);
          session.lastMsgTime = 1000;
-         return Sized(new SessionItemForm(session));
+         // As the list builds a row and then hands it the session once the team is known.
+         auto* row = new SessionItemForm(session);
+         row->UpdateLastMessage(session.lastMsgText, session.lastMsgTime);
+         row->UpdateSession(session);
+         return Sized(row);
        }},
       {"class-course card",
        [](const QString& t) {
@@ -80,26 +84,9 @@ std::vector<WidgetCase> Widgets() {
   };
 }
 
-std::vector<WidgetCase> WidgetsBut(const char* name) {
-  std::vector<WidgetCase> kept;
-  for (const WidgetCase& widget : Widgets())
-    if (std::string(widget.name) != name) kept.push_back(widget);
-  return kept;
-}
-
 TEST(OutsideTextWidgets, ChatsClassCoursesAndStudentsShowHostileTextAsPlainText) {
   uitest::SetUpUi();
-  ExpectPlainAndBounded(WidgetsBut("chat session row"));
-}
-
-// The session row elides its name and last message to their widths, and the markup is not
-// found whole among what it shows: to be looked into before this runs with the others.
-TEST(OutsideTextWidgets, DISABLED_TheChatSessionRowShowsHostileTextAsWritten) {
-  uitest::SetUpUi();
-  std::vector<WidgetCase> row;
-  for (const WidgetCase& widget : Widgets())
-    if (std::string(widget.name) == "chat session row") row.push_back(widget);
-  ExpectPlainAndBounded(row);
+  ExpectPlainAndBounded(Widgets());
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ void ExpectPlainAndBounded(const std::vector<WidgetCase>& widgets) {
       if (!hostile.literal.isEmpty() && !(widget.richByDesign && hostile.literal == "<b>")) {
         bool literal = false;
         for (const QString& text : shown.texts) literal = literal || text.contains(hostile.literal);
-        EXPECT_TRUE(literal) << "the markup does not show as written";
+        EXPECT_TRUE(literal) << "the markup does not show as written: " << shown.texts.join(" | ").left(300).toStdString();
       }
       form.reset();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
