@@ -67,6 +67,7 @@
 #include "sdk/nim/nim_audio_sim.h"
 #include "ui/window_registry.h"
 #include "testing/app/child_program.h"
+#include "testing/app/child_steps.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/student/im_peer.h"
@@ -167,14 +168,12 @@ std::vector<std::string> Column(BaseBubbleListForm* list, const std::vector<std:
   return out;
 }
 
-struct Step {
-  std::string name;
-  std::function<void()> act;   // once, when the step begins
-  std::function<bool()> done;  // polled until true
-};
+using child_steps::Step;
 
-class ChatRun {
+class ChatRun : public child_steps::StepRun {
  public:
+  ChatRun() : StepRun(kStepBoundMs) {}
+
   void Start() {
     const char* scenario = std::getenv("KMV_IM_CHILD_SCENARIO");
     if (scenario && std::string(scenario) == "files") {
@@ -182,9 +181,7 @@ class ChatRun {
     } else {
       BuildSteps();
     }
-    timer_ = new QTimer(qApp);
-    QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
-    timer_->start(20);
+    StartSteps();
   }
 
  private:
@@ -202,33 +199,11 @@ class ChatRun {
     }
   }
 
-  void Tick() {
-    if (index_ >= steps_.size()) {
-      timer_->stop();
-      Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
-      return;
-    }
-    Step& step = steps_[index_];
-    if (!begun_) {
-      begun_ = true;
-      clock_.start();
-      if (step.act) step.act();
-      return;
-    }
-    if (step.done()) {
-      Trace(step.name + detail_);
-      detail_.clear();
-      ++index_;
-      begun_ = false;
-    } else if (clock_.elapsed() > kStepBoundMs) {
-      Trace("failed " + step.name + detail_);
-      TraceLogs();
-      index_ = steps_.size();
-    }
-  }
+  void OnStepFailed() override { TraceLogs(); }
 
-  // A step's extra words for its trace line.
-  void Detail(const std::string& text) { detail_ = " " + text; }
+  void Finish() override {
+    Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
+  }
 
   BaseBubbleListForm* List() {
     MessageMainForm* page = ChatPage();
@@ -601,12 +576,6 @@ class ChatRun {
   size_t received_ = 0;
   std::vector<std::string> audio_calls_;
   int wheels_ = 0;
-  std::vector<Step> steps_;
-  size_t index_ = 0;
-  bool begun_ = false;
-  std::string detail_;
-  QElapsedTimer clock_;
-  QTimer* timer_ = nullptr;
 };
 
 }  // namespace

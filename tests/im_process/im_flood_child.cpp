@@ -40,6 +40,7 @@
 #include "im/ui/session_item_form.h"
 #include "im/ui/session_list_form.h"
 #include "testing/app/child_program.h"
+#include "testing/app/child_steps.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/student/im_peer.h"
@@ -77,19 +78,15 @@ double ResidentMb() {
   return double(resident) * 4096.0 / (1024.0 * 1024.0);
 }
 
-struct Step {
-  std::string name;
-  std::function<void()> act;   // once, when the step begins
-  std::function<bool()> done;  // polled until true
-};
+using child_steps::Step;
 
-class FloodRun {
+class FloodRun : public child_steps::StepRun {
  public:
+  FloodRun() : StepRun(kStepBoundMs) {}
+
   void Start() {
     BuildSteps();
-    timer_ = new QTimer(qApp);
-    QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
-    timer_->start(20);
+    StartSteps();
   }
 
   ~FloodRun() {
@@ -97,32 +94,10 @@ class FloodRun {
   }
 
  private:
-  void Tick() {
-    if (index_ >= steps_.size()) {
-      timer_->stop();
-      Stop();
-      Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
-      return;
-    }
-    Step& step = steps_[index_];
-    if (!begun_) {
-      begun_ = true;
-      clock_.start();
-      if (step.act) step.act();
-      return;
-    }
-    if (step.done()) {
-      Trace(step.name + detail_);
-      detail_.clear();
-      ++index_;
-      begun_ = false;
-    } else if (clock_.elapsed() > kStepBoundMs) {
-      Trace("failed " + step.name + detail_);
-      index_ = steps_.size();
-    }
+  void Finish() override {
+    Stop();
+    Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
   }
-
-  void Detail(const std::string& text) { detail_ = " " + text; }
 
   BaseBubbleListForm* List() {
     MessageMainForm* page = ChatPage();
@@ -297,12 +272,6 @@ class FloodRun {
   QElapsedTimer last_beat_;
   qint64 longest_stall_ = 0;
   double rss_before_ = 0;
-  std::vector<Step> steps_;
-  size_t index_ = 0;
-  bool begun_ = false;
-  std::string detail_;
-  QElapsedTimer clock_;
-  QTimer* timer_ = nullptr;
 };
 
 }  // namespace
