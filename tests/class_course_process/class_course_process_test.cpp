@@ -5,6 +5,8 @@
 // (lessons, students, expected income) and the course cancelled; then the orderly exit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QDateTime>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -202,6 +204,8 @@ TEST(ClassCourseProcessTest, AHostileCourseListShowsOnePageOfPlainTitles) {
   EXPECT_GT(words[4].toInt(), 0) << "cards in sight";
   EXPECT_EQ(words[7], words[4]) << "every title shown as plain text";
   EXPECT_LT(words[10].toLongLong(), 5000) << "the UI thread's longest stall, ms";
+  std::printf("hostile page figures: %s courses kept, longest UI stall %s ms\n",
+              words[2].toUtf8().constData(), words[10].toUtf8().constData());
   EXPECT_EQ(shown[0].section(" ms title ", 1), QString::fromStdString(title));
 }
 

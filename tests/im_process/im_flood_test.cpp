@@ -6,6 +6,8 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -83,6 +85,11 @@ TEST(ImFloodTest, AHostilePeerNeitherFreezesNorFillsTheProgram) {
   ASSERT_TRUE(bounds.hasMatch()) << all;
   EXPECT_LT(bounds.captured(1).toInt(), kMaxStallMs) << all;
   EXPECT_LT(bounds.captured(2).toInt(), kMaxRssGrowthMb) << all;
+  // The figures, for whoever compares runs.
+  std::printf("flood figures: long text bubble %s px, tall picture %s px, longest UI stall %s ms, "
+              "resident growth %s MB\n",
+              text.captured(1).toUtf8().constData(), picture.captured(1).toUtf8().constData(),
+              bounds.captured(1).toUtf8().constData(), bounds.captured(2).toUtf8().constData());
 }
 
 }  // namespace
