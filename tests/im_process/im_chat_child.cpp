@@ -19,11 +19,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegion>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -35,6 +38,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -414,6 +418,51 @@ class ChatRun : public child_steps::StepRun {
                         if (list->loading_status() != kHistoryLoading) ScrollUp(list);
                         return false;
                       }});
+    // On a real display, after all of the above: the ring the chat frame's shadow covers
+    // shows on the screen what a fresh paint of the window gives, with no band left over
+    // from an earlier paint.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+      steps_.push_back({"shadow ring", nullptr, [this] {
+                          const int stale = StaleShadowPixels();
+                          if (stale < 0) return false;
+                          Detail("stale " + std::to_string(stale));
+                          return true;
+                        }});
+  }
+
+  // The pixels of the ring around the chat frame (its style's name) that differ on the screen
+  // from a fresh paint of the window; -1 while they cannot be compared yet.
+  static int StaleShadowPixels() {
+    QWidget* frame = ChatPage()->findChild<QWidget*>(QStringLiteral("fr_441"));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!frame || !screen) return -1;
+    QWidget* window = frame->window();
+    constexpr int kRing = 20;  // the shadow's blur radius
+    const QRect box(frame->mapTo(window, QPoint(0, 0)), frame->size());
+    const QRect outer = box.adjusted(-kRing, -kRing, kRing, kRing) & window->rect();
+    const QPoint onScreen = window->mapToGlobal(outer.topLeft());
+    const QImage shown = screen->grabWindow(0, onScreen.x(), onScreen.y(), outer.width(),
+                                            outer.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = window->grab(outer).toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != outer.size() || fresh.size() != outer.size()) return -1;
+    // Other windows (a popup left open) stand over parts of the ring: those are theirs.
+    QRegion covered;
+    for (QWidget* other : QApplication::topLevelWidgets())
+      if (other != window && other->isVisible())
+        covered += QRect(other->mapToGlobal(QPoint(0, 0)), other->size());
+    int stale = 0;
+    for (int y = 0; y < outer.height(); ++y)
+      for (int x = 0; x < outer.width(); ++x) {
+        if (box.contains(outer.topLeft() + QPoint(x, y)) ||
+            covered.contains(onScreen + QPoint(x, y)))
+          continue;
+        const QRgb a = shown.pixel(x, y);
+        const QRgb b = fresh.pixel(x, y);
+        if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 ||
+            std::abs(qBlue(a) - qBlue(b)) > 3)
+          ++stale;
+      }
+    return stale;
   }
 
   // A hostile student's files and a received picture: a file whose name climbs out of the

@@ -127,6 +127,10 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
   options.env.insert("KMV_CHAT_BASE_URL", QString::fromStdString(service.BaseUrl()));
   // The voice library's calls are recorded, so that the child sees what was played.
   options.env.insert("KMV_SIM_RECORD_CALLS", "1");
+  // Run again on an X display, the child also compares what the screen shows around the
+  // chat frame's shadow with a fresh paint.
+  const bool onDisplay = qEnvironmentVariableIsSet("KMV_IM_ON_DISPLAY");
+  if (onDisplay) options.env.insert("QT_QPA_PLATFORM", "xcb");
   const child_run::Outcome run =
       child_run::Run(service, QString(KMV_IM_CHAT_CHILD), QString(KMV_QM_FILE), options);
   ASSERT_EQ(child_run::Failure(run), "");
@@ -181,6 +185,7 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
   EXPECT_TRUE(After(lines, "team opened ").endsWith("(4)")) << all;
   EXPECT_TRUE(After(lines, "history loaded ").endsWith(QStringLiteral("已加载全部历史消息")))
       << all;
+  if (onDisplay) EXPECT_EQ(After(lines, "shadow ring"), " stale 0") << all;
 }
 
 // A hostile student's files: one named to climb into the system's temporary folder, one

@@ -17,6 +17,7 @@
 #include "im/ui/session_item_form.h"
 #include "im/ui/session_list_form.h"
 #include "im/user_cache.h"
+#include "ui/painted_shadow.h"
 #include "ui/common_blank_page.h"
 #include "ui/plain_text.h"
 #include "ui/s_toast.h"
@@ -177,7 +178,12 @@ void MessageMainForm::BuildPage() {
   SetStyledName(btn_team_member_, "btn_152");
   SetStyledName(btn_class_detail_, "btn_text_437");
   SetStyledName(fr_class_detail_, "fr_401");
-  SetDropShadowEffect(0, 0, 20, QColor(0, 0, 0, 51), fr_chat_form_);
+  // The page paints its ground and the chat frame's shadow on it.
+  page_->setAutoFillBackground(true);
+  QPalette ground = page_->palette();
+  ground.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xF8));
+  page_->setPalette(ground);
+  SetPaintedShadow(fr_chat_form_, 20, QColor(0, 0, 0, 51), 8);
   SetStyledName(fr_chat_form_, "fr_441");
   SetStyledName(title, "fr_420");
   SetStyledName(sending, "fr_421");
