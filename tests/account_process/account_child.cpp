@@ -488,12 +488,18 @@ class StudentsRun {
           Late("group row");
         break;
       }
-      case kGroupMenu:
-        if (RightClickSession(kGroup) && ClickMenuEntry(QString::fromUtf8("查看班课详情")))
+      case kGroupMenu: {
+        // The menu opens the course once the chat knows it, which the chat shows as the
+        // course's dates above the messages: until then it only asks for it.
+        MessageMainForm* chats = ChatPage();
+        QLabel* dates = chats ? chats->findChild<QLabel*>("lb_class_time") : nullptr;
+        if (dates && dates->isVisible() && !dates->text().isEmpty() && RightClickSession(kGroup) &&
+            ClickMenuEntry(QString::fromUtf8("查看班课详情")))
           Next(kCourseDetail, "group course detail chosen");
         else
           Late("group session");
         break;
+      }
       case kCourseDetail: {
         ClassCourseManagementEntranceForm* courses = CoursePage();
         if (courses && courses->isVisible() && courses->CurrentPage() == 1 &&
@@ -501,7 +507,18 @@ class StudentsRun {
             Click(Shown<QPushButton>(courses->Detail(), "btn_get_in_class"))) {
           Next(kClassroom, "course detail " + std::to_string(kGroupCourse) + " enter clicked");
         } else {
-          Late("course detail of the group");
+          std::string state = "course detail of the group:";
+          if (!courses || !courses->isVisible()) {
+            state += " page hidden";
+          } else {
+            state += " page " + std::to_string(courses->CurrentPage()) + " course " +
+                     std::to_string(courses->Detail()->CourseIdShown());
+            auto* enter = courses->Detail()->findChild<QPushButton*>("btn_get_in_class");
+            state += enter ? std::string(" enter ") + (enter->isVisible() ? "shown" : "hidden") +
+                                 (enter->isEnabled() ? " enabled" : " disabled")
+                           : " no enter";
+          }
+          Late(state);
         }
         break;
       }
