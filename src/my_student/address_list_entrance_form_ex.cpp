@@ -122,14 +122,20 @@ AddressListEntranceFormEx::AddressListEntranceFormEx(QWidget* parent) : BaseWidg
   connect(teamTab_, &QPushButton::clicked, this, &AddressListEntranceFormEx::SlotTeamClicked);
 
   AddressListObserver observer;
+  // A first page empties the list it refills. The notice comes just before that page, and
+  // names no list: the tab shown then is not always the page's (the students' first page
+  // can answer after the teacher has turned to the groups), so the list is cleared when
+  // its page arrives.
   observer.OnTeams = ToWeakCallback([this](std::list<TeamItemInfo> teams) {
+    if (clearPending_) teams_->Clear();
+    clearPending_ = false;
     teams_->AddTeamItems(teams);
     if (teams_->IsEmpty()) ShowCurrentBlankPage();
   });
-  observer.OnClear = ToWeakCallback([this]() {
-    (current_ == myStudentTab_ ? students_ : teams_)->Clear();
-  });
+  observer.OnClear = ToWeakCallback([this]() { clearPending_ = true; });
   observer.OnStudents = ToWeakCallback([this](std::vector<PeerInfo> students) {
+    if (clearPending_) students_->Clear();
+    clearPending_ = false;
     students_->AddStudentItems(std::move(students));
     if (students_->IsEmpty()) ShowCurrentBlankPage();
   });

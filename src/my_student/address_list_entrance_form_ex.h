@@ -45,6 +45,7 @@ class AddressListEntranceFormEx : public BaseWidget, public nbase::SupportWeakCa
   QLabel* teamLine_ = nullptr;
   QPushButton* current_ = nullptr;
   bool busy_ = false;
+  bool clearPending_ = false;  // a first page is announced: its list starts empty
   bool tipShown_ = false;
   QStackedLayout* stack_ = nullptr;
   AddressListScrollFormEx* students_ = nullptr;

@@ -482,10 +482,14 @@ class StudentsRun {
         AddressListTeamItemFormEx* group = nullptr;
         for (auto* row : page->teamList()->findChildren<AddressListTeamItemFormEx*>())
           if (row->isVisible() && row->GetTeamId() == kGroup) group = row;
-        if (group && Click(Shown<QPushButton>(group, "btn_start_chat_type_401")))
+        if (group && Click(Shown<QPushButton>(group, "btn_start_chat_type_401"))) {
           Next(kGroupMenu, "group message clicked");
-        else
-          Late("group row");
+        } else {
+          std::string rows;
+          for (auto* row : page->teamList()->findChildren<AddressListTeamItemFormEx*>())
+            rows += " " + row->GetTeamId() + (row->isVisible() ? "" : "(hidden)");
+          Late("group row:" + rows + (page->teamList()->isVisible() ? "" : " list hidden"));
+        }
         break;
       }
       case kGroupMenu: {

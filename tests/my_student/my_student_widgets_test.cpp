@@ -543,4 +543,34 @@ TEST_F(MyStudentWidgetsTest, PageListsPagesSearchesAndRefreshes) {
   EXPECT_EQ(students->scrollArea()->verticalScrollBar()->value(), 0);
 }
 
+// The students' first page answers after the teacher has turned to the groups: the groups
+// stay listed, and the students' list takes its page alone.
+TEST_F(MyStudentWidgetsTest, AStudentsPageAnsweredAfterTurningToTheGroupsLeavesTheGroups) {
+  FakeShell shell;
+  auto* page = new AddressListEntranceFormEx(&shell.window);
+  page->show();
+  shell.window.show();
+  page->Refresh();
+  auto* tip = shell.Child<AuditionTipFormEx>();
+  ASSERT_NE(tip, nullptr);
+  QTest::mouseClick(ButtonWithText(tip, QString::fromUtf8("我知道了")), Qt::LeftButton);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return page->studentList()->count() == 20; }));
+
+  QTest::mouseClick(ButtonWithText(page, QString::fromUtf8("班课群")), Qt::LeftButton);
+  std::list<nim::TeamInfo> teams;
+  for (const char* id : {"31001", "31002"}) teams.emplace_back(id);
+  AddressListModel::GetInstance()->OnAllTeamInfos(200, teams);
+  ASSERT_EQ(page->teamList()->count(), 2);
+  // Now a students' first page, asked for before the turn, arrives.
+  AddressListModel::GetInstance()->NextStudentPage(0);
+  EXPECT_EQ(page->teamList()->count(), 2);
+  int shown = 0;
+  for (auto* row : page->teamList()->findChildren<AddressListTeamItemFormEx*>())
+    shown += row->isVisible();
+  EXPECT_EQ(shown, 2);
+  // The students' list starts again from that page.
+  EXPECT_GT(page->studentList()->count(), 0);
+  EXPECT_LE(page->studentList()->count(), 20);
+}
+
 }  // namespace
