@@ -491,16 +491,23 @@ TEST_F(MyStudentWidgetsTest, SearchAsTypedRebindsTheTilesInSight) {
   }
 }
 
-TEST_F(MyStudentWidgetsTest, PageListsPagesSearchesAndRefreshes) {
-  FakeShell shell;
+// The students' page in the shell's window, its first refresh made: that explains the
+// trial lessons, and closing the explanation loads the students.
+AddressListEntranceFormEx* OpenStudentsPage(FakeShell& shell) {
   auto* page = new AddressListEntranceFormEx(&shell.window);
   page->show();
   shell.window.show();
-  // The first refresh explains the trial lessons; closing that loads the students.
   page->Refresh();
   auto* tip = shell.Child<AuditionTipFormEx>();
-  ASSERT_NE(tip, nullptr);
+  if (!tip) return nullptr;
   QTest::mouseClick(ButtonWithText(tip, QString::fromUtf8("我知道了")), Qt::LeftButton);
+  return page;
+}
+
+TEST_F(MyStudentWidgetsTest, PageListsPagesSearchesAndRefreshes) {
+  FakeShell shell;
+  AddressListEntranceFormEx* page = OpenStudentsPage(shell);
+  ASSERT_NE(page, nullptr);
   AddressListScrollFormEx* students = page->studentList();
   // Entries listed, and tiles built for them: only the rows in sight have tiles, and
   // every tile shows an entry of the list.
@@ -547,13 +554,8 @@ TEST_F(MyStudentWidgetsTest, PageListsPagesSearchesAndRefreshes) {
 // stay listed, and the students' list takes its page alone.
 TEST_F(MyStudentWidgetsTest, AStudentsPageAnsweredAfterTurningToTheGroupsLeavesTheGroups) {
   FakeShell shell;
-  auto* page = new AddressListEntranceFormEx(&shell.window);
-  page->show();
-  shell.window.show();
-  page->Refresh();
-  auto* tip = shell.Child<AuditionTipFormEx>();
-  ASSERT_NE(tip, nullptr);
-  QTest::mouseClick(ButtonWithText(tip, QString::fromUtf8("我知道了")), Qt::LeftButton);
+  AddressListEntranceFormEx* page = OpenStudentsPage(shell);
+  ASSERT_NE(page, nullptr);
   ASSERT_TRUE(uitest::WaitUntil([&] { return page->studentList()->count() == 20; }));
 
   QTest::mouseClick(ButtonWithText(page, QString::fromUtf8("班课群")), Qt::LeftButton);
