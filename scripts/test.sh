@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test with ctest.
-# BUILD_DIR and JOBS may be set from outside; extra arguments go to ctest.
+# BUILD_DIR and JOBS may be set from outside; extra arguments go to ctest (and leave out
+# the sanitizer pass, which only a whole run makes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,5 +16,17 @@ jobs=${JOBS:-$(nproc)}
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release ${CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$jobs"
-cd "$build_dir"
-ctest --output-on-failure -j "$jobs" "$@"
+(cd "$build_dir" && ctest --output-on-failure -j "$jobs" "$@")
+
+# A whole run also builds the lesson's and the settings' tests with the address and
+# undefined-behaviour sanitizers and runs them: a freed device set read by a settings
+# check once passed every ordinary build. SANITIZER_PASS=0 leaves it out.
+# On a machine so slow that the ordinary run alone took most of an hour, the pass would
+# not end in time: it is then left out, and the run says so.
+if [ $# -eq 0 ] && [ "${SANITIZER_PASS:-1}" != 0 ]; then
+  if [ "$SECONDS" -gt 3300 ]; then
+    echo "test.sh: the sanitizer pass is left out: the ordinary run took ${SECONDS} s" >&2
+  else
+    LABELS="lesson setting" SANITIZERS=address,undefined JOBS="$jobs" bash scripts/asan.sh
+  fi
+fi
