@@ -1,5 +1,6 @@
 // Frameless windows with see-through parts, with and without a compositing manager, and
-// the close controls of the frameless dialogs against their title strips.
+// the close controls of the frameless dialogs against their title strips, and the board
+// settings card's sides.
 //
 // Every source file that makes a window translucent is listed here: a window built here
 // whose look is checked with compositing on and off, a window whose look test lives with
@@ -26,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command/chess_cmd_info_vector.h"
@@ -306,6 +308,22 @@ TEST_P(FramelessWindowsLookTest, EveryWindowIsTranslucentOrCutToItsCard) {
 INSTANTIATE_TEST_SUITE_P(Compositing, FramelessWindowsLookTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "on" : "off"; });
 
+// Every source file of the program with its text, by its path from the source root.
+std::vector<std::pair<std::string, QString>> ProgramSources() {
+  std::vector<std::pair<std::string, QString>> sources;
+  const QDir root(QStringLiteral(KMV_SOURCE_DIR));
+  QDirIterator it(root.filePath(QStringLiteral("src")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                  QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile source(path);
+    EXPECT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
+    sources.emplace_back(root.relativeFilePath(path).toStdString(), QString::fromUtf8(source.readAll()));
+  }
+  EXPECT_FALSE(sources.empty());
+  return sources;
+}
+
 // Every file that makes something translucent is one of the three kinds above.
 TEST(FramelessWindowsListTest, EveryTranslucentWindowIsListed) {
   std::set<std::string> windows, elsewhere, children;
@@ -313,18 +331,10 @@ TEST(FramelessWindowsListTest, EveryTranslucentWindowIsListed) {
   for (const auto& entry : kWindowsTestedElsewhere) elsewhere.insert(entry[0]);
   for (const char* file : kTranslucentChildren) children.insert(file);
 
-  const QDir root(QStringLiteral(KMV_SOURCE_DIR));
   const QRegularExpression fallback(QStringLiteral("MakeTranslucent(Card)?Window\\("));
   std::set<std::string> seen;
-  QDirIterator it(root.filePath(QStringLiteral("src")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                  QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const std::string file = root.relativeFilePath(path).toStdString();
+  for (const auto& [file, text] : ProgramSources()) {
     if (file.rfind("src/ui/window_compositing.", 0) == 0) continue;
-    QFile source(path);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file;
-    const QString text = QString::fromUtf8(source.readAll());
     const bool direct = text.contains(QStringLiteral("WA_TranslucentBackground"));
     const bool through = text.contains(fallback);
     if (!direct && !through) continue;
@@ -495,23 +505,37 @@ const char* const kCloseControlsMadeForOthers[][2] = {
     {"src/manual/ui/manual_dialog_parts.h", "ManualImport"},
 };
 
+// The program's own style sheet over the whole application, as start-up sets it.
+bool ApplyProgramStyleSheet() {
+  QFile sheet(QString::fromLatin1(kDefaultStyleSheet));
+  if (!sheet.open(QIODevice::ReadOnly)) return false;
+  qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  return true;
+}
+
+// A web page that shows nothing.
+class BlankPage : public QCefView {
+ public:
+  BlankPage(const QString& url, QWidget* parent) : QCefView(url, parent) {}
+};
+
 class CloseControlLookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitUiResources();
-    QFile sheet(QString::fromLatin1(kDefaultStyleSheet));
-    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    // The editor's page needs no browser here.
-    QCefView::SetFactoryForTesting([](const QString&, QWidget*) -> QCefView* { return nullptr; });
+    ASSERT_TRUE(ApplyProgramStyleSheet());
+    // The windows with a web page get a blank one: no browser is needed here, and in the
+    // program a window always gets a page (one that says when the browser is missing).
+    QCefView::SetFactoryForTesting(
+        [](const QString& url, QWidget* parent) -> QCefView* { return new BlankPage(url, parent); });
   }
   void TearDown() override {
     sweeper_.reset();
     QCefView::SetFactoryForTesting(nullptr);
     qApp->setStyleSheet(QString());
   }
-  // The toast is one window for the whole process (the editor shows one when it has no
-  // page): made before the sweeper looks, so that it is not swept away under its owner.
+  // The toast is one window for the whole process (a window may show one): made before the
+  // sweeper looks, so that it is not swept away under its owner.
   SToast* toast_ = SToast::Instance();
   std::unique_ptr<NewWindowsSweeper> sweeper_ = std::make_unique<NewWindowsSweeper>();
 };
@@ -559,21 +583,73 @@ TEST(CloseControlListTest, EveryCloseControlIsChecked) {
   std::set<std::string> listed;
   for (const CloseCase& c : kCloseControls) listed.insert(c.file);
   for (const auto& entry : kCloseControlsMadeForOthers) listed.insert(entry[0]);
-  const QDir root(QStringLiteral(KMV_SOURCE_DIR));
   const QRegularExpression name(QStringLiteral("\"btn_close[a-z0-9_]*\""));
   std::set<std::string> seen;
-  QDirIterator it(root.filePath(QStringLiteral("src")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                  QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    QFile source(path);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
-    if (!QString::fromUtf8(source.readAll()).contains(name)) continue;
-    const std::string file = root.relativeFilePath(path).toStdString();
+  for (const auto& [file, text] : ProgramSources()) {
+    if (!text.contains(name)) continue;
     seen.insert(file);
     EXPECT_TRUE(listed.count(file)) << file << " makes a close control no look test checks";
   }
   for (const std::string& file : listed) EXPECT_TRUE(seen.count(file)) << file << " is listed but names no close control";
 }
+
+// ---- the board settings card -----------------------------------------------------------
+
+// The board settings dialog's card, below its title strip, is one white sheet down to its
+// rounded bottom corners: no line where one of its frames meets the next, and no notch
+// cut into its sides where a frame that does not end the card rounds its corners. Every
+// kind: one board or the other, with or without the classroom's volumes below the options.
+class BoardSettingsLookTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    InitUiResources();
+    SetWindowCompositingCheckForTesting([] { return true; });
+    ASSERT_TRUE(ApplyProgramStyleSheet());
+  }
+  void TearDown() override {
+    sweeper_.reset();
+    qApp->setStyleSheet(QString());
+    SetWindowCompositingCheckForTesting(nullptr);
+  }
+  std::unique_ptr<NewWindowsSweeper> sweeper_ = std::make_unique<NewWindowsSweeper>();
+};
+
+TEST_P(BoardSettingsLookTest, CardSidesAreWholeAndUnbroken) {
+  auto* dialog = Modeless(new ChessSettingDialog(GetParam(), SettingInfo(), nullptr, nullptr));
+  Shown(dialog);
+  QCoreApplication::processEvents();
+  const QImage shot = dialog->grab().toImage();
+  constexpr int kRadius = 4, kTitle = 50, kEdge = 4;
+  ASSERT_GT(shot.height(), kTitle + 2 * kRadius);
+  // The four outermost columns on each side, from below the title strip's divider to just
+  // above the bottom corners' curve.
+  std::vector<int> columns;
+  for (int i = 0; i < kEdge; ++i) {
+    columns.push_back(i);
+    columns.push_back(shot.width() - 1 - i);
+  }
+  int wrong = 0;
+  for (int y = kTitle; y < shot.height() - kRadius; ++y) {
+    for (int x : columns) {
+      const QColor pixel = shot.pixelColor(x, y);
+      if (pixel == QColor(Qt::white)) continue;
+      if (++wrong <= 4)
+        ADD_FAILURE() << "(" << x << ", " << y << ") is " << pixel.name(QColor::HexArgb).toStdString()
+                      << ", not the card's white";
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // The bottom corners stay rounded: the very corner pixels are see-through.
+  EXPECT_EQ(shot.pixelColor(0, shot.height() - 1).alpha(), 0);
+  EXPECT_EQ(shot.pixelColor(shot.width() - 1, shot.height() - 1).alpha(), 0);
+}
+
+std::string BoardSettingsKindName(const ::testing::TestParamInfo<int>& info) {
+  static const char* const kNames[] = {"Chess", "Go", "ChessClassroom", "GoClassroom"};
+  return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BoardSettingsLookTest, ::testing::Values(0, 1, 2, 3),
+                         BoardSettingsKindName);
 
 }  // namespace
