@@ -92,7 +92,7 @@ const QString& ClassCourseDetailStyleSheet() {
       "*[qss=\"lb_text_310\"]{font-size:14px;color:#333333;}"
       "*[qss=\"lb_text_311\"]{font-size:12px;color:#8FC31F;}"
       "*[qss=\"lb_seprator_4\"]{background:#F0F0F0;}"
-      "*[qss=\"btn_close_type_402\"]{border:none;background:transparent;font-size:14px;color:#999999;}"
+      "*[qss=\"btn_close_type_402\"]{border:none;background:transparent;font-size:14px;color:#666666;}"
       "*[qss=\"btn_close_type_402\"]:hover{color:#FF8000;}"
       "*[qss=\"btn_text_300\"]{background:#FF8000;color:#FFFFFF;border:none;border-radius:15px;font-size:12px;}"
       "*[qss=\"btn_text_301\"]{background:#FFF3E6;color:#FF8000;border:none;border-radius:15px;font-size:12px;}"

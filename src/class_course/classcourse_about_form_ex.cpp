@@ -17,7 +17,7 @@ const char kDialogStyle[] =
     "QFrame#frame_top{background:#FFFFFF;border-bottom:1px solid #EEEEEE;"
     "border-top-left-radius:6px;border-top-right-radius:6px;}"
     "QLabel#lb_title{font-family:'Microsoft YaHei';font-size:16px;color:#333333;}"
-    "QPushButton#btn_close{border:none;background:transparent;color:#999999;font-size:16px;}"
+    "QPushButton#btn_close{border:none;background:transparent;color:#666666;font-size:16px;}"
     "QPushButton#btn_close:hover{color:#FF8000;}"
     "QListWidget#listWidget{border:none;background:#FFFFFF;outline:none;}"
     "QListWidget#listWidget::item{border:none;background:transparent;}"

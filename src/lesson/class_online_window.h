@@ -367,6 +367,8 @@ class ClassOnlineWindow : public BaseWindow, public nbase::SupportWeakCallback {
   QPropertyAnimation* go_move_anim_ = nullptr;
   QPropertyAnimation* go_play_anim_ = nullptr;
   QPropertyAnimation* go_stu_play_anim_ = nullptr;
+  // The student's flying stone shows at the first step of its flight, not at its start.
+  bool stu_stone_shows_on_move_ = false;
   ClassOnlineLeftBasketFormEx* go_basket_form_ = nullptr;
   ChessBasketFormEx* chess_basket_form_ = nullptr;
   ChessButton* chess_move_btn_ = nullptr;
@@ -423,6 +425,7 @@ class ClassOnlineWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void ResetGoStonePicking();
   void ApplyDrawTool(bool pen, bool on);
   void PrepareStudentStone(bool role, int type, const QPoint& start);
+  void ShowStudentStoneOnceMoved(const QVariant& position);
   void ApplyPeerGoOperation(const ChessCmdInfo& info);
   void ApplyPeerChessOperation(const ChessCmdInfo& info);
   // In a duel the turn passes with every move of the peer that the board applied.

@@ -130,6 +130,8 @@ void ClassOnlineWindow::CreateGoStoneWidgets() {
   go_stu_play_anim_ = new QPropertyAnimation(go_stu_play_btn_, "pos");
   connect(go_stu_play_anim_, &QPropertyAnimation::finished, this,
           &ClassOnlineWindow::OnFinishStuPlayMovie);
+  connect(go_stu_play_anim_, &QVariantAnimation::valueChanged, this,
+          &ClassOnlineWindow::ShowStudentStoneOnceMoved);
   if (go_board_form_) {
     ClassOnlineGoBoardFormEx* form = go_board_form_;
     connect(form, &ClassOnlineGoBoardFormEx::OnNotifyBtnStartMove, this,

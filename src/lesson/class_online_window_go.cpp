@@ -4,6 +4,8 @@
 
 #include <QPropertyAnimation>
 
+#include <cstdlib>
+
 #include "command/command_manager.h"
 #include "game/chess_button.h"
 #include "game/class_online_go_board_form_ex.h"
@@ -100,10 +102,28 @@ void ClassOnlineWindow::OnReceiveBtnState(int type, int x, int y, int state, int
 
 void ClassOnlineWindow::PrepareStudentStone(bool role, int type, const QPoint& start) {
   LayStone(go_stu_play_btn_, type, role);
+  // Hidden while it is moved and stacked, so neither repaints anything.
+  go_stu_play_btn_->hide();
   go_stu_play_btn_->move(StoneCorner(go_stu_play_btn_, start));
-  // On a courseware page the stone still flies, unseen, so the board ends up the same.
-  go_stu_play_btn_->setVisible(page_type_ == 0);
-  if (page_type_ == 0) go_stu_play_btn_->raise();
+  go_stu_play_btn_->raise();
+  // It shows at the first step of its flight: at its start it only stands on the stone it
+  // stands for (in the bowl or on its point), and showing it there would repaint the whole
+  // stack under it (the bowl, its panel, the window) before the board's own change. On a
+  // courseware page it flies unseen, so the board ends up the same.
+  stu_stone_shows_on_move_ = page_type_ == 0;
+}
+
+void ClassOnlineWindow::ShowStudentStoneOnceMoved(const QVariant& position) {
+  if (!stu_stone_shows_on_move_ || !go_stu_play_anim_ || !go_stu_play_btn_) return;
+  // A stopped animation reports each new end as it is set, without moving the stone.
+  if (go_stu_play_anim_->state() != QAbstractAnimation::Running) return;
+  // Until it has left the stone it stands for, it would cover the same picture.
+  const QPoint moved = position.toPoint() - go_stu_play_anim_->startValue().toPoint();
+  if (std::abs(moved.x()) < go_stu_play_btn_->width() &&
+      std::abs(moved.y()) < go_stu_play_btn_->height())
+    return;
+  stu_stone_shows_on_move_ = false;
+  go_stu_play_btn_->show();
 }
 
 void ClassOnlineWindow::OnReceiveStuQiMoveToQiBoard(bool role, int type, QPoint pp) {
@@ -135,6 +155,7 @@ void ClassOnlineWindow::OnFinishPlayMovie() {
 }
 
 void ClassOnlineWindow::OnFinishStuPlayMovie() {
+  stu_stone_shows_on_move_ = false;
   if (go_stu_play_btn_) go_stu_play_btn_->hide();
 }
 

@@ -1,5 +1,6 @@
 // Frameless windows with see-through parts, with and without a compositing manager, and
-// the close controls of the frameless dialogs against their title strips.
+// the close controls of the frameless dialogs against their title strips, and the board
+// settings card's sides.
 //
 // Every source file that makes a window translucent is listed here: a window built here
 // whose look is checked with compositing on and off, a window whose look test lives with
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -25,8 +27,30 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "command/chess_cmd_info_vector.h"
+#include "app/crash_form_ex.h"
+#include "app/main_top_bar_form_ex.h"
+#include "call/call_header.h"
+#include "call/missed_call_form.h"
+#include "class_course/classcourse_about_form_ex.h"
+#include "class_course/classcourse_balance_form.h"
+#include "im/ui/add_members_form_ex.h"
+#include "lesson/forms/change_price_form.h"
+#include "lesson/forms/class_online_msg_box.h"
+#include "lesson/forms/class_online_msg_box_muteable_form_ex.h"
+#include "lesson/forms/class_online_topbar_form_ex.h"
+#include "login/forget_pwd_form_ex.h"
+#include "login/login_form_ex.h"
+#include "login/pwd_modify_succ_form_ex.h"
+#include "login/update_form_ex.h"
+#include "login/verify_code_widget.h"
+#include "my_student/audition_tip_form_ex.h"
+#include "my_student/change_remark.h"
+#include "setting/service_protocol_form_ex.h"
+#include "ui/msg_box.h"
 #include "account/account_balance_info_form_ex.h"
 #include "class_course/qr_code_form_ex.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
@@ -284,6 +308,22 @@ TEST_P(FramelessWindowsLookTest, EveryWindowIsTranslucentOrCutToItsCard) {
 INSTANTIATE_TEST_SUITE_P(Compositing, FramelessWindowsLookTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "on" : "off"; });
 
+// Every source file of the program with its text, by its path from the source root.
+std::vector<std::pair<std::string, QString>> ProgramSources() {
+  std::vector<std::pair<std::string, QString>> sources;
+  const QDir root(QStringLiteral(KMV_SOURCE_DIR));
+  QDirIterator it(root.filePath(QStringLiteral("src")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                  QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile source(path);
+    EXPECT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
+    sources.emplace_back(root.relativeFilePath(path).toStdString(), QString::fromUtf8(source.readAll()));
+  }
+  EXPECT_FALSE(sources.empty());
+  return sources;
+}
+
 // Every file that makes something translucent is one of the three kinds above.
 TEST(FramelessWindowsListTest, EveryTranslucentWindowIsListed) {
   std::set<std::string> windows, elsewhere, children;
@@ -291,18 +331,10 @@ TEST(FramelessWindowsListTest, EveryTranslucentWindowIsListed) {
   for (const auto& entry : kWindowsTestedElsewhere) elsewhere.insert(entry[0]);
   for (const char* file : kTranslucentChildren) children.insert(file);
 
-  const QDir root(QStringLiteral(KMV_SOURCE_DIR));
   const QRegularExpression fallback(QStringLiteral("MakeTranslucent(Card)?Window\\("));
   std::set<std::string> seen;
-  QDirIterator it(root.filePath(QStringLiteral("src")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                  QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const std::string file = root.relativeFilePath(path).toStdString();
+  for (const auto& [file, text] : ProgramSources()) {
     if (file.rfind("src/ui/window_compositing.", 0) == 0) continue;
-    QFile source(path);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file;
-    const QString text = QString::fromUtf8(source.readAll());
     const bool direct = text.contains(QStringLiteral("WA_TranslucentBackground"));
     const bool through = text.contains(fallback);
     if (!direct && !through) continue;
@@ -339,96 +371,285 @@ double Contrast(const QColor& a, const QColor& b) {
 
 struct CloseCase {
   const char* name;
+  // The source file that makes the close control, from the source root.
+  const char* file;
   std::function<QWidget*()> make;  // shown; the test owns it
-  const char* close;               // the close button's object name
 };
 
+ClassOnlineMsgBoxMuteableInfo MuteableNotice() {
+  ClassOnlineMsgBoxMuteableInfo info;
+  info.title = L"提示";
+  info.line_1 = L"学生已断开连接";
+  info.left_button_name = "确定";
+  return info;
+}
+
+// Every window and dialog with a close control the program can open.
 const CloseCase kCloseControls[] = {
-    {"ManualImport", [] { return Shown(new LeadingInForm(0, 4)); }, "btn_close_type_450"},
-    {"ManualFailedFiles",
+    {"ManualImport", "src/manual/ui/manual_dialog_parts.cpp",
+     [] { return Shown(new LeadingInForm(0, 4)); }},
+    {"ManualFailedFiles", "src/manual/ui/manual_dialog_parts.cpp",
      [] {
        ImportRecordMap records;
        records[L"坏棋谱"] = {{L"第一局", false, L"格式错误"}};
        records[L"残局集"] = {{L"残局一", true, L""}, {L"残局二", false, L""}};
        return Shown(new LoadFailedForm(records, nullptr));
-     },
-     "btn_close_type_450"},
-    {"ManualLoad",
+     }},
+    {"ManualLoad", "src/manual/ui/chess_manual_load_form_ex.cpp",
      [] {
        auto* dialog = new ChessManualLoadFormEx(true, nullptr, nullptr);
        dialog->setWindowModality(Qt::NonModal);
        return Shown(dialog);
-     },
-     "btn_close_type_450"},
-    {"ManualEditor", [] { return Shown(new ChessManualCreateFormEx(L"新棋谱", std::string(), nullptr)); },
-     "btn_close_type_450"},
-    {"NewBoard",
+     }},
+    {"ManualEditor", "src/manual/ui/chess_manual_create_form_ex.cpp",
+     [] { return Shown(new ChessManualCreateFormEx(L"新棋谱", std::string(), nullptr)); }},
+    {"NewBoard", "src/records/ui/create_chess_board_dialog.cpp",
      [] {
        CreateChessBoardDialog::SetBoardNameReaderForTesting([](std::vector<BoardNameEntry>*) {});
        return Shown(Modeless(new CreateChessBoardDialog(1, CreateResult(), false, nullptr, nullptr)));
-     },
-     "btn_close_type_450"},
-    {"History",
+     }},
+    {"History", "src/records/ui/select_history_dialog.cpp",
      [] {
        SelectHistoryDialog::SetHistoryReaderForTesting([](std::vector<HistoryBoardEntry>*) {});
        return Shown(Modeless(new SelectHistoryDialog(nullptr, nullptr, nullptr)));
-     },
-     "btn_close_type_450"},
-    {"BoardSettings",
-     [] { return Shown(Modeless(new ChessSettingDialog(1, SettingInfo(), nullptr, nullptr))); },
-     "btn_close_type_450"},
+     }},
+    {"BoardSettings", "src/records/ui/chess_setting_dialog.cpp",
+     [] { return Shown(Modeless(new ChessSettingDialog(1, SettingInfo(), nullptr, nullptr))); }},
+    {"GoRecord", "src/records/ui/record_form_layouts.cpp",
+     [] {
+       ShowGoBoardRecordWindow({}, -1, -1);
+       return ShownWindowOfClass("GoBoardRecordWindow");
+     }},
+    {"DeviceCheck", "src/setting/device_detect_pop_form_ex.cpp",
+     [] {
+       ShowDeviceDetectPopForm(0, 0, nullptr, nullptr);
+       return ShownWindowOfClass("DeviceDetectPopFormEx");
+     }},
+    {"ServiceAgreement", "src/setting/service_protocol_form_ex.cpp",
+     [] {
+       auto* window = new ServiceProtocolFormEx(QString(), QString(), true);
+       window->InitWindow();
+       return Shown(window);
+     }},
+    {"CashUnavailable", "src/account/account_balance_info_form_ex.cpp",
+     [] { return static_cast<QWidget*>(ShowGetCashUnavailableWindow(L"look")); }},
+    {"Crash", "src/app/crash_form_ex.cpp",
+     [] {
+       auto* window = new CrashFormEx(QStringLiteral("11"), L"", L"0");
+       window->InitWindow();
+       return Shown(window);
+     }},
+    {"MainTopBar", "src/app/main_top_bar_form_ex.cpp", [] { return Shown(new MainTopBarFormEx); }},
+    {"MissedCall", "src/call/missed_call_form.cpp",
+     [] {
+       ShowMissedCallsForm(PeerCallBasicInfo(), 0);
+       return ShownWindowOfClass("MissedCallsFormEx");
+     }},
+    {"CallHead", "src/call/call_header.cpp",
+     [] { return Shown(new CallGifHeadFormEx("学生", std::string(), false, 0)); }},
+    {"ClassCourseIncome", "src/class_course/class_course_detail_style.cpp",
+     [] { return Shown(new ClasscourseBalanceFormEx(880001, nullptr)); }},
+    {"ClassCourseQuestions", "src/class_course/classcourse_about_form_ex.cpp",
+     [] { return Shown(new ClasscourseAboutFormEx(nullptr)); }},
+    {"PictureViewer", "src/courseware/image_tools/image_view_form.cpp",
+     [] {
+       auto* viewer = new ImageViewForm(nullptr);
+       viewer->InitWindow();
+       return Shown(viewer);
+     }},
+    {"Bill", "src/homepage/bill_form_ex.cpp",
+     [] {
+       BillFormEx::ShowBill(12.5, 2.5, 15);
+       return ShownWindowOfClass("BillFormEx");
+     }},
+    {"AddMembers", "src/im/ui/add_members_form_ex.cpp", [] { return Shown(new AddMembersFormEx); }},
+    {"PriceChange", "src/lesson/forms/change_price_form.cpp",
+     [] { return static_cast<QWidget*>(ShowChangePriceForm(1, 100.0, nullptr, nullptr)); }},
+    {"LessonNotice", "src/lesson/forms/class_online_msg_box.cpp",
+     [] { return Shown(new ClassOnlineMsgBox(nullptr)); }},
+    {"LessonMuteableNotice", "src/lesson/forms/class_online_msg_box_muteable_form_ex.cpp",
+     [] { return Shown(new ClassOnlineMsgBoxMuteableFormEx(MuteableNotice(), nullptr)); }},
+    {"LessonTopBar", "src/lesson/forms/class_online_topbar_form_ex.cpp",
+     [] { return Shown(new ClassOnlineTopbarFormEx(0)); }},
+    {"Login", "src/login/login_form_ex.cpp", [] { return Shown(new LoginFormEx); }},
+    {"ForgottenPassword", "src/login/forget_pwd_form_ex.cpp", [] { return Shown(new ForgetPwdFormEx); }},
+    {"PasswordChanged", "src/login/pwd_modify_succ_form_ex.cpp",
+     [] { return Shown(new PwdModifySuccFormEx); }},
+    {"Update", "src/login/update_form_ex.cpp",
+     [] {
+       auto* window = new UpdateFormEx(UpdateInfo(), nullptr);
+       window->InitWindow();
+       return Shown(window);
+     }},
+    {"Captcha", "src/login/verify_code_widget.cpp",
+     [] { return Shown(new VerifyCodeWidget("https://example.com/captcha", nullptr)); }},
+    {"AuditionTip", "src/my_student/audition_tip_form_ex.cpp",
+     [] { return Shown(new AuditionTipFormEx([](bool) {}, [] {}, false, 30, nullptr)); }},
+    {"Remark", "src/my_student/change_remark.cpp", [] { return Shown(new ChangeRemark(1)); }},
+    {"StudentDetails", "src/my_student/popup_student_form.cpp",
+     [] {
+       ShowPopupStudentWindow(PeerInfo());
+       return ShownWindowOfClass("PopupStudentForm");
+     }},
+    {"MessageBox", "src/ui/msg_box.cpp",
+     [] {
+       auto* box = new MsgBox(nullptr);
+       box->setModal(false);
+       return Shown(box);
+     }},
+};
+
+// Files whose close control is made for the windows of the cases above.
+const char* const kCloseControlsMadeForOthers[][2] = {
+    {"src/records/ui/dialog_parts.cpp", "NewBoard"},
+    {"src/manual/ui/manual_dialog_parts.h", "ManualImport"},
+};
+
+// The program's own style sheet over the whole application, as start-up sets it.
+bool ApplyProgramStyleSheet() {
+  QFile sheet(QString::fromLatin1(kDefaultStyleSheet));
+  if (!sheet.open(QIODevice::ReadOnly)) return false;
+  qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  return true;
+}
+
+// A web page that shows nothing.
+class BlankPage : public QCefView {
+ public:
+  BlankPage(const QString& url, QWidget* parent) : QCefView(url, parent) {}
 };
 
 class CloseControlLookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitUiResources();
-    QFile sheet(QString::fromLatin1(kDefaultStyleSheet));
-    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    // The editor's page needs no browser here.
-    QCefView::SetFactoryForTesting([](const QString&, QWidget*) -> QCefView* { return nullptr; });
+    ASSERT_TRUE(ApplyProgramStyleSheet());
+    // The windows with a web page get a blank one: no browser is needed here, and in the
+    // program a window always gets a page (one that says when the browser is missing).
+    QCefView::SetFactoryForTesting(
+        [](const QString& url, QWidget* parent) -> QCefView* { return new BlankPage(url, parent); });
   }
   void TearDown() override {
     sweeper_.reset();
     QCefView::SetFactoryForTesting(nullptr);
     qApp->setStyleSheet(QString());
   }
-  // The toast is one window for the whole process (the editor shows one when it has no
-  // page): made before the sweeper looks, so that it is not swept away under its owner.
+  // The toast is one window for the whole process (a window may show one): made before the
+  // sweeper looks, so that it is not swept away under its owner.
   SToast* toast_ = SToast::Instance();
   std::unique_ptr<NewWindowsSweeper> sweeper_ = std::make_unique<NewWindowsSweeper>();
 };
 
 // The close cross must stand out from the strip it sits on: at least 3:1, as any control.
+// Every visible close control of the window is checked.
 TEST_F(CloseControlLookTest, EveryDialogsCloseControlStandsOutFromItsStrip) {
   for (const CloseCase& c : kCloseControls) {
     SCOPED_TRACE(c.name);
     QWidget* dialog = c.make();
     ASSERT_NE(dialog, nullptr);
     QCoreApplication::processEvents();
-    auto* close = dialog->findChild<QPushButton*>(QLatin1String(c.close));
-    ASSERT_NE(close, nullptr);
-    ASSERT_TRUE(close->isVisible());
-    ASSERT_FALSE(close->size().isEmpty());
+    std::vector<QAbstractButton*> closes;
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+      if (button->objectName().startsWith(QLatin1String("btn_close")) && button->isVisible())
+        closes.push_back(button);
+    ASSERT_FALSE(closes.empty()) << "no visible close control";
     const QImage shot = dialog->grab().toImage();
-    const QRect button(close->mapTo(dialog, QPoint(0, 0)), close->size());
-    // The strip just left of the button, on the button's middle line.
-    const QColor strip = shot.pixelColor(button.left() - 4, button.center().y());
-    EXPECT_EQ(strip.alpha(), 255);
-    double best = 1.0;
-    int drawn = 0;
-    for (int y = button.top(); y <= button.bottom(); ++y)
-      for (int x = button.left(); x <= button.right(); ++x) {
-        const double contrast = Contrast(shot.pixelColor(x, y), strip);
-        best = std::max(best, contrast);
-        if (contrast >= 3.0) ++drawn;
-      }
-    EXPECT_GE(best, 3.0) << "strip " << strip.name().toStdString();
-    // A cross, not a speck.
-    EXPECT_GE(drawn, 8);
+    for (QAbstractButton* close : closes) {
+      SCOPED_TRACE(close->objectName().toStdString());
+      ASSERT_FALSE(close->size().isEmpty());
+      const QRect button(close->mapTo(dialog, QPoint(0, 0)), close->size());
+      // The strip just left of the button, on the button's middle line.
+      const QColor strip = shot.pixelColor(std::max(0, button.left() - 4), button.center().y());
+      EXPECT_EQ(strip.alpha(), 255);
+      double best = 1.0;
+      int drawn = 0;
+      for (int y = button.top(); y <= button.bottom(); ++y)
+        for (int x = button.left(); x <= button.right(); ++x) {
+          const double contrast = Contrast(shot.pixelColor(x, y), strip);
+          best = std::max(best, contrast);
+          if (contrast >= 3.0) ++drawn;
+        }
+      EXPECT_GE(best, 3.0) << "strip " << strip.name().toStdString();
+      // A cross, not a speck.
+      EXPECT_GE(drawn, 8);
+    }
     dialog->close();
   }
 }
+
+// Every source file that names a close control is a case above, or makes the control
+// for one: a new window with a close control cannot skip the check.
+TEST(CloseControlListTest, EveryCloseControlIsChecked) {
+  std::set<std::string> listed;
+  for (const CloseCase& c : kCloseControls) listed.insert(c.file);
+  for (const auto& entry : kCloseControlsMadeForOthers) listed.insert(entry[0]);
+  const QRegularExpression name(QStringLiteral("\"btn_close[a-z0-9_]*\""));
+  std::set<std::string> seen;
+  for (const auto& [file, text] : ProgramSources()) {
+    if (!text.contains(name)) continue;
+    seen.insert(file);
+    EXPECT_TRUE(listed.count(file)) << file << " makes a close control no look test checks";
+  }
+  for (const std::string& file : listed) EXPECT_TRUE(seen.count(file)) << file << " is listed but names no close control";
+}
+
+// ---- the board settings card -----------------------------------------------------------
+
+// The board settings dialog's card, below its title strip, is one white sheet down to its
+// rounded bottom corners: no line where one of its frames meets the next, and no notch
+// cut into its sides where a frame that does not end the card rounds its corners. Every
+// kind: one board or the other, with or without the classroom's volumes below the options.
+class BoardSettingsLookTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    InitUiResources();
+    SetWindowCompositingCheckForTesting([] { return true; });
+    ASSERT_TRUE(ApplyProgramStyleSheet());
+  }
+  void TearDown() override {
+    sweeper_.reset();
+    qApp->setStyleSheet(QString());
+    SetWindowCompositingCheckForTesting(nullptr);
+  }
+  std::unique_ptr<NewWindowsSweeper> sweeper_ = std::make_unique<NewWindowsSweeper>();
+};
+
+TEST_P(BoardSettingsLookTest, CardSidesAreWholeAndUnbroken) {
+  auto* dialog = Modeless(new ChessSettingDialog(GetParam(), SettingInfo(), nullptr, nullptr));
+  Shown(dialog);
+  QCoreApplication::processEvents();
+  const QImage shot = dialog->grab().toImage();
+  constexpr int kRadius = 4, kTitle = 50, kEdge = 4;
+  ASSERT_GT(shot.height(), kTitle + 2 * kRadius);
+  // The four outermost columns on each side, from below the title strip's divider to just
+  // above the bottom corners' curve.
+  std::vector<int> columns;
+  for (int i = 0; i < kEdge; ++i) {
+    columns.push_back(i);
+    columns.push_back(shot.width() - 1 - i);
+  }
+  int wrong = 0;
+  for (int y = kTitle; y < shot.height() - kRadius; ++y) {
+    for (int x : columns) {
+      const QColor pixel = shot.pixelColor(x, y);
+      if (pixel == QColor(Qt::white)) continue;
+      if (++wrong <= 4)
+        ADD_FAILURE() << "(" << x << ", " << y << ") is " << pixel.name(QColor::HexArgb).toStdString()
+                      << ", not the card's white";
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // The bottom corners stay rounded: the very corner pixels are see-through.
+  EXPECT_EQ(shot.pixelColor(0, shot.height() - 1).alpha(), 0);
+  EXPECT_EQ(shot.pixelColor(shot.width() - 1, shot.height() - 1).alpha(), 0);
+}
+
+std::string BoardSettingsKindName(const ::testing::TestParamInfo<int>& info) {
+  static const char* const kNames[] = {"Chess", "Go", "ChessClassroom", "GoClassroom"};
+  return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BoardSettingsLookTest, ::testing::Values(0, 1, 2, 3),
+                         BoardSettingsKindName);
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
@@ -307,11 +309,36 @@ TEST_F(LessonBoardsTest, StudentStoneLandsOnItsPointAndFliesUnseenBehindAPage) {
   PeerMove(46, 1, -1, -1, 3, 3);
   GoButton* placed = w->go_board_form_->StoneAtPoint(3, 3);
   ASSERT_NE(placed, nullptr);
-  EXPECT_TRUE(w->go_stu_play_btn_->isVisible());
   EXPECT_EQ(w->go_stu_play_anim_->state(), QAbstractAnimation::Running);
   EXPECT_EQ(w->go_stu_play_anim_->endValue().toPoint(), placed->mapTo(w, QPoint(0, 0)));
+  // At its start the stone would only cover the stone it stands for (in the bowl or on its
+  // point): it shows once it has left it, and no sooner.
+  const auto expectShownOnceMoved = [w] {
+    EXPECT_TRUE(w->go_stu_play_btn_->isHidden());
+    const QPoint start = w->go_stu_play_anim_->startValue().toPoint();
+    int step = 0;
+    while (w->go_stu_play_btn_->isHidden() && step < w->go_stu_play_anim_->duration())
+      w->go_stu_play_anim_->setCurrentTime(step += 10);
+    EXPECT_TRUE(w->go_stu_play_btn_->isVisible());
+    const QPoint shown = w->go_stu_play_btn_->pos() - start;
+    EXPECT_TRUE(std::abs(shown.x()) >= w->go_stu_play_btn_->width() ||
+                std::abs(shown.y()) >= w->go_stu_play_btn_->height())
+        << "shown at " << shown.x() << "," << shown.y() << " from its start";
+    EXPECT_LT(step, w->go_stu_play_anim_->duration() / 2);
+  };
+  expectShownOnceMoved();
   EXPECT_EQ(w->go_stu_play_btn_->size(), placed->size());
   EXPECT_TRUE(w->go_stu_play_btn_->IsWhite());
+  Finish(w->go_stu_play_anim_);
+  EXPECT_TRUE(w->go_stu_play_btn_->isHidden());
+  // The next flight, after the board's still time: it takes the stone back to the bowl.
+  ClassOnlineGoBoardFormEx* board = w->go_board_form_;
+  for (int i = 0; i < 10 && (board->studentStonePending || board->movieRunning); ++i)
+    Advance(nbase::TimeDelta::FromMilliseconds(ClassOnlineGoBoardFormEx::kMovieEndDelayUs / 1000));
+  ASSERT_FALSE(board->studentStonePending || board->movieRunning);
+  PeerMove(46, 1, 3, 3, -1, -1);
+  ASSERT_EQ(w->go_stu_play_anim_->state(), QAbstractAnimation::Running);
+  expectShownOnceMoved();
   Finish(w->go_stu_play_anim_);
   EXPECT_TRUE(w->go_stu_play_btn_->isHidden());
 

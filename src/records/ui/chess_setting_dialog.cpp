@@ -166,11 +166,14 @@ void ChessSettingDialog::ApplyKind() {
   lb_audio_set_->setObjectName(QStringLiteral("lb_text_151"));
   lb_chess_setting_->setObjectName(QStringLiteral("lb_text_151"));
   lb_title_->setObjectName(QStringLiteral("lb_text_465"));
-  fr_common_operation_->setObjectName(QStringLiteral("fr_7"));
-  fr_bottom_button_->setObjectName(QStringLiteral("fr_7"));
-  fr_device_->setObjectName(QStringLiteral("fr_3"));
   const bool go = kind_ == 1 || kind_ == 3;
   const bool classroom = kind_ == 2 || kind_ == 3;
+  // Only the frame that ends the card rounds its bottom corners ("fr_7"); a frame with
+  // another below it stays square ("fr_3"), or its corners would cut see-through notches
+  // into the card's sides where the two meet.
+  fr_common_operation_->setObjectName(QString::fromLatin1(classroom ? "fr_3" : "fr_7"));
+  fr_device_->setObjectName(QString::fromLatin1(classroom ? "fr_7" : "fr_3"));
+  fr_bottom_button_->setObjectName(QStringLiteral("fr_7"));
   cb_show_num_->setVisible(go);
   cb_show_last_red_->setVisible(go);
   cb_zouzi_tip_->setVisible(!go);
