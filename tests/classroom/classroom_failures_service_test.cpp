@@ -204,7 +204,9 @@ class ClassroomHeartbeatFailureTest : public ClassroomFailuresTest {
       ASSERT_FALSE(ClassRoomWindow::s_classRoomClosing) << "after " << beat + 1 << " failures";
       Advance(nbase::TimeDelta::FromSeconds(30));
     }
-    ASSERT_TRUE(QTest::qWaitFor([] { return ClassRoomWindow::s_classRoomClosing; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ClassRoomWindow::s_classRoomClosing; }, 20000))
+        << "failures " << window->heartbeat.failures() << " "
+        << FetchJson("/__test/classroom").toStyledString();
     EXPECT_EQ(OpenWindow(), window) << "the window closes a second later";
     // The room is left: the chat room's members are emptied and the window goes.
     EXPECT_TRUE(ChatRoomModule::GetInstance()->GetMembers().empty());
@@ -218,7 +220,12 @@ TEST_F(ClassroomHeartbeatFailureTest, AnEndedLessonClosesTheRoomAtOnce) {
 }
 
 TEST_F(ClassroomHeartbeatFailureTest, TheThirteenthFailureInARowClosesTheRoom) {
-  ExpectClosedAfter("500,500,500,500,500,500,500,500,500,500,500,500,500", 12);
+  // More failing answers than the window needs: what the window counts is what it took,
+  // and a heartbeat of the room that reached no window (one of an earlier test's, on its
+  // way when that window went) takes an answer too.
+  std::string steps = "500";
+  for (int i = 1; i < 20; ++i) steps += ",500";
+  ExpectClosedAfter(steps, 12);
 }
 
 // A refused leave leaves the teacher in the open room with the service's reason, and a
