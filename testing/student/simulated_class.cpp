@@ -16,6 +16,8 @@
 
 #include "base/utf_util.h"
 #include "classroom/model/channel_record.h"
+#include "classroom/model/classroom_rules.h"
+#include "base/string_util.h"
 #include "command/whiteboard_record.h"
 #include "testing/student/recovery_fetch.h"
 
@@ -168,8 +170,13 @@ void SocketLink::DoOpen() {
         !message.isObject() || !message["type"].isInt() || message["type"].asInt() != 0 ||
         !message["msg"].isString())
       return;
+    // The socket names who sent each message; a student's commands are judged as such.
+    int64_t sender = 0;
+    const bool fromStudent = message["userId"].isString() &&
+                             StringToInt64(message["userId"].asString(), &sender) &&
+                             owner_->IsStudent(sender);
     std::lock_guard<std::mutex> lock(studentMutex_);
-    if (student_) student_->OnChannelMessage(message["msg"].asString());
+    if (student_) student_->OnChannelMessage(message["msg"].asString(), fromStudent);
     ++handled_;
   });
   socket_->open(QUrl(QString::fromStdString(url_)));
@@ -205,6 +212,16 @@ void ClassStudent::NewClient() {
   options.answerVersion = false;
   options.confirmStart = false;
   options.logStart = true;
+  // What a student may send into the room, as the teacher's client judges it: a student's
+  // moves are the board's rules' business (a seated game refuses one out of turn).
+  options.studentMaySend = [](int code) {
+    LessonCommand command;
+    command.code = code;
+    classroom_rules::StudentSender seated;
+    seated.seat = 2;
+    return classroom_rules::JudgeStudentCommand(seated, classroom_rules::BoardTurn(), command) !=
+           classroom_rules::CommandVerdict::kTeacherOnly;
+  };
   clients_.push_back(std::make_unique<SimulatedStudent>(link_.get(), options));
   // Manuals (71) come from where the teacher's client names them.
   const SimulatedClass* owner = owner_;
@@ -403,6 +420,12 @@ ClassStudent* SimulatedClass::Find(const std::string& account) const {
   for (const auto& s : students_)
     if (s->Info().account == account) return s.get();
   return nullptr;
+}
+
+bool SimulatedClass::IsStudent(int64_t userId) const {
+  for (const auto& s : students_)
+    if (s->Info().userId == userId) return true;
+  return false;
 }
 
 bool SimulatedClass::EnterAll() {

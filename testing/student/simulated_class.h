@@ -165,6 +165,9 @@ class SimulatedClass {
   size_t Size() const { return students_.size(); }
   ClassStudent* At(size_t index) const;
   ClassStudent* Find(const std::string& account) const;
+  // Whether a lesson-socket member id is one of the class's students (added before any
+  // entered: the list does not change while the sockets run).
+  bool IsStudent(int64_t userId) const;
 
   // Enters every student; true when all could.
   bool EnterAll();

@@ -130,7 +130,7 @@ bool SimulatedStudent::SendMessages(const std::vector<std::string>& messages) {
   return all;
 }
 
-void SimulatedStudent::OnChannelMessage(const std::string& message) {
+void SimulatedStudent::OnChannelMessage(const std::string& message, bool fromStudent) {
   // The channel hands every member what is sent, the sender included, whether or not
   // the student is listening.
   if (options_.echoTeacher) link_->EchoToTeacher(message);
@@ -147,17 +147,19 @@ void SimulatedStudent::OnChannelMessage(const std::string& message) {
     bool heartbeatOnly = !commands.empty();
     for (const LessonCommand& c : commands) heartbeatOnly = heartbeatOnly && c.code == kHeartbeatCode;
     if (heartbeatOnly) return;
-    HandleCommandsLocked(commands, &out);
+    HandleCommandsLocked(commands, fromStudent, &out);
   }
   SendMessages(out);
 }
 
-void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands,
+void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands, bool fromStudent,
                                             std::vector<std::string>* out) {
   for (const LessonCommand& command : commands) {
     const int code = command.code;
     const CommandArgList& args = command.args;
     if (receivedCodes_.size() < kMaxKeptCommands) receivedCodes_.push_back(code);
+    // A fellow student's command that only the teacher sends changes nothing.
+    if (fromStudent && options_.studentMaySend && !options_.studentMaySend(code)) continue;
     // A running seated game takes a move only of the side to move: the rules refuse the
     // other side's, and a board log keeps only what its board took.
     if ((code == 46 || code == 51) && OutOfTurnLocked(args)) continue;

@@ -79,6 +79,10 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
     // The start (7) enters the current board's list, as the teacher's board log keeps it,
     // so that the two lists compare whole.
     bool logStart = false;
+    // Whether a fellow student may send a command of this code (null: any). A student's
+    // client takes the teacher's commands - the board's structure, stepping, the end -
+    // only from the teacher, as the teacher's own client does.
+    std::function<bool(int code)> studentMaySend;
   };
   // Downloads a recovery or manual file: the local path of the downloaded file, "" on
   // failure.
@@ -91,8 +95,9 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   SimulatedStudent(StudentLink* link, Options options);
   ~SimulatedStudent() override;
 
-  // One message of the data channel from the teacher's side. Ignored while dropped.
-  void OnChannelMessage(const std::string& message);
+  // One message of the data channel from the teacher's side (or, `fromStudent`, from a
+  // fellow student's). Ignored while dropped.
+  void OnChannelMessage(const std::string& message, bool fromStudent = false);
 
   // The moves answered, one per teacher move on `kind`, while any are left.
   void SetMoveScript(int kind, std::vector<Move> moves);
@@ -169,7 +174,8 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   static std::string BoardText(int kind, const ChessInfoVector& pieces);
 
  private:
-  void HandleCommandsLocked(const LessonCommandList& commands, std::vector<std::string>* out);
+  void HandleCommandsLocked(const LessonCommandList& commands, bool fromStudent,
+                            std::vector<std::string>* out);
   void ApplyToMirrorLocked(int code, const CommandArgList& args);
   void FollowSeatedGameLocked(int code, const CommandArgList& args);
   // A move (46, 51) of the side not to move while a seated game runs.

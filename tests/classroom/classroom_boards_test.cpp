@@ -176,6 +176,10 @@ class ClassroomBoardsTest : public ::testing::Test {
     me->SetNickName("王老师");
     me->SetAccId("tea1s");
     ChatRoomModule::GetInstance()->ClearMembers();
+    // The board log keeps the manuals it had for the whole process (a lesson's rebuild
+    // finds them there): each test starts as a fresh program, with none.
+    ChessCommandManager::GetInstance()->ClearForTesting();
+    ChessCommandManager::InstallAsBoardLog();
   }
 
   BoardsWindow* Open(int subject, int lines) {
@@ -454,7 +458,7 @@ TEST_F(ClassroomBoardsTest, ToolsSendStrokesAndMarks) {
 // A rebuild in a fresh program fetches the manuals its record names before it rebuilds the
 // boards; a manual that could not be fetched is not kept as an empty one, so the next
 // rebuild fetches it again and shows its stones.
-TEST_F(ClassroomBoardsTest, DISABLED_ARebuildFetchesTheRecordsManualsAndKeepsNoEmptyOne) {
+TEST_F(ClassroomBoardsTest, ARebuildFetchesTheRecordsManualsAndKeepsNoEmptyOne) {
   const std::string url = "https://files.example.invalid/rebuild_manual.gz";
   const QString manual = dir_.filePath("manual.gz");
   ASSERT_TRUE(WriteGzipFile(manual.toStdWString(),

@@ -39,7 +39,7 @@
 #include "nim/nim_sdk_fixture.h"
 #include "nim/nim_sdk_instance.h"
 #include "sdk/nim/nim_chatroom_sim.h"
-#include "support/service_suite.h"
+#include "classroom_room_suite.h"
 
 namespace {
 
@@ -47,7 +47,6 @@ namespace {
   nimtest::LoadedLibraryFunction<decltype(&fn)>("libnim_chatroom.so", #fn)
 
 constexpr int64_t kCourse = 6000000777LL;
-constexpr int64_t kTeacherId = 4294967297LL;
 
 // The enter_info the chat-room library was given, once it was.
 Json::Value EnterInfoGiven() {
@@ -61,62 +60,11 @@ Json::Value EnterInfoGiven() {
   return Json::Value();
 }
 
-// The texts of the visible top-level windows' labels.
-QStringList VisibleTexts() {
-  QStringList texts;
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (!top->isVisible()) continue;
-    for (QLabel* label : top->findChildren<QLabel*>())
-      if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
-  }
-  return texts;
-}
-
-class ClassroomEntryTest : public testenv::ServiceDoubleSuite {
+class ClassroomEntryTest : public ClassroomRoomSuite {
  protected:
-  static void SetUpTestSuite() {
-    ServiceDoubleSuite::SetUpTestSuite();
-    BaseThreadManager::GetInstance().StartThreads();
-    NimClientConfig config;
-    config.database_encrypt_key_ = "0123456789abcdefghijklmnopq";
-    ASSERT_TRUE(NimClient::Init("app-key", "Kalmorvend_tea", "", config));
-    ASSERT_TRUE(NimChatRoom::Init(""));
-    ChatRoomModule::GetInstance();
-    // As start-up does: the board log takes the lesson's board commands.
-    InstallBoardLogRules();
-    ChessCommandManager::InstallAsBoardLog();
-    AgoraDeviceManager::GetInstance()->SetAppId("0123456789abcdef0123456789abcdef");
-  }
-  static void TearDownTestSuite() {
-    AgoraDeviceManager::GetInstance()->ReleaseEngine();
-    NimClient::Cleanup("");
-    BaseThreadManager::GetInstance().StopThreads();
-    ServiceDoubleSuite::TearDownTestSuite();
-  }
   void SetUp() override {
-    ServiceDoubleSuite::SetUp();
-    PointClientAtServiceAsDemoTeacher();
-    SetApiSocketHost(Service().SocketHost());
-    LoginUserInfo* me = LoginUserInfo::GetInstance();
-    me->userId = kTeacherId;
-    me->agoraUid = 4000000001u;
-    me->SetNickName("王老师");
-    me->SetAccId("tea1s");
+    ClassroomRoomSuite::SetUp();
     EnterInfoGiven();
-  }
-  void TearDown() override {
-    // The room's own close path ends the window.
-    if (auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow())) {
-      ClassRoomWindow::s_classRoomClosing = true;
-      window->close();
-      EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 10000));
-    }
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->isVisible()) top->close();
-    ChatRoomModule::GetInstance()->ClearMembers();
-    LessonChannelHolder::GetInstance()->ReleaseDataChannel();
-    LessonChannelHolder::GetInstance()->ReleaseChatChannel();
-    WsService::GetInstance()->Stop();
   }
 };
 
@@ -194,48 +142,6 @@ TEST_F(ClassroomEntryTest, RefusedEnterTokenShowsTheCodeAndAsksToLeave) {
       << VisibleTexts().join("|").toStdString();
   EXPECT_FALSE(EnterInfoGiven().isObject());
 }
-
-// A student of the room on the lesson socket, as the service sees one: what it sends is
-// relayed to the room and kept in the room's channel record.
-class SocketStudent {
- public:
-  SocketStudent(const std::string& host, const std::string& room, const std::string& user) {
-    QObject::connect(&socket_, &QWebSocket::textMessageReceived,
-                     [this](const QString& text) { received_.push_back(text.toStdString()); });
-    // The test's own peer on loopback: the double's certificate is not checked here.
-    QObject::connect(&socket_, &QWebSocket::sslErrors,
-                     [this](const QList<QSslError>&) { socket_.ignoreSslErrors(); });
-    socket_.open(QUrl(QString::fromStdString("wss://" + host + "/tablet/socket/channel/" + room +
-                                             "/" + user)));
-  }
-  bool WaitConnected() {
-    return QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; },
-                           20000);
-  }
-  void SendText(const std::string& text) { socket_.sendTextMessage(QString::fromStdString(text)); }
-  void SendFrames(const std::vector<std::pair<int, CommandArgList>>& commands) {
-    const std::string base64 = lesson_traffic::Payload(commands);
-    socket_.sendTextMessage(QString::fromStdString("{\"type\":0,\"userId\":\"88\",\"msg\":\"" +
-                                                   base64 + "\"}"));
-  }
-  // The codes of the lesson commands received so far, in order.
-  std::vector<int> ReceivedCodes() const {
-    std::vector<int> codes;
-    for (const std::string& text : received_) {
-      Json::Value message = nim::StringToJsonValue(text);
-      std::string frames;
-      if (!Base64Decode(message["msg"].asString(), &frames)) continue;
-      LessonCommandList commands;
-      if (!ParseFrameBytes(frames, &commands)) continue;
-      for (const LessonCommand& c : commands) codes.push_back(c.code);
-    }
-    return codes;
-  }
-
- private:
-  QWebSocket socket_;
-  std::vector<std::string> received_;
-};
 
 // Enters the course's room with `student` on its socket and waits for the window's first
 // rebuild: the teacher's channel counts as joined with the first message it hears, here a

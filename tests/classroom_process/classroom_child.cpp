@@ -12,18 +12,24 @@
 //   a student leaves, the teacher plays on, the student comes back and is brought up to
 //   date from the room's channel record;
 //   every student's board log is compared with the teacher's (the same MD5 chain);
-//   the stages of classroom_child_sync.cpp: the teacher's own connection down for 20 s
-//   and the lesson rebuilt from the channel record, then a stone that reaches everyone;
-//   a manual loaded from the library; two strokes drawn on the board with the pen;
+//   the stages of classroom_child_sync.cpp: the teacher's own connection cut as he places
+//   a stone and down for 20 s, the lesson rebuilt from the channel record and that stone
+//   sent again, then a stone that reaches everyone; a manual loaded from the library; two
+//   strokes drawn on the board with the pen;
 //   the teacher seats two students with the seat panel's add buttons and the selection
-//   popup and starts a duel with the panel's start button and the new-board dialog; the two
-//   play ten stones each in turn while the teacher's board is held, a stone out of turn is
-//   refused; the over button ends the duel and the chains are compared again;
+//   popup; while he holds the mouse button down on the board (a drop in progress) the
+//   student of the bottom seat plays a stone, then he lets go: both stones stand
+//   everywhere; he starts a duel with the panel's start button and the new-board dialog;
+//   the two play ten stones each in turn while the teacher's board is held, a stone out of
+//   turn is refused by every board; the over button ends the duel and the chains are
+//   compared again; an unseated student sends a step back, a cleared board, a new board
+//   and the end: every board refuses them and the lesson goes on;
 //   the teacher clicks the class button again to end, answers the question, the window
 //   closes; a chess course's room is entered the same way, started, two other students are
 //   seated and play a duel with captures, a castle and a promotion, the chains are
 //   compared and that class is ended too; the teacher logs out through the user menu and
 //   the program exits in order.
+// With KMV_CLASSROOM_RUN (RunKind below) the child plays one part of a lesson instead.
 // The teacher acts only with the mouse on the windows; the students and the double are
 // driven directly. Every wait is for a state, with a generous bound: a step that does not
 // come within it ends the run with a "failed <what>" line.
@@ -177,6 +183,27 @@ std::string StudentReport(student::ClassStudent* s) {
          " messages " + std::to_string(s->Heard());
 }
 
+// Which run this is (KMV_CLASSROOM_RUN): the whole class (empty); "manual-load": the
+// lesson started and a manual loaded from the library, then the program stops with the
+// lesson open; "manual-rebuild": a fresh program (its own data folder, nothing cached)
+// enters that lesson, rebuilds it from the channel record and shows the manual's stones,
+// its students brought up to date from the record too.
+enum class RunKind { kWholeClass, kManualLoad, kManualRebuild };
+
+RunKind RunKindFromEnvironment() {
+  const char* run = std::getenv("KMV_CLASSROOM_RUN");
+  const std::string kind = run ? run : "";
+  if (kind == "manual-load") return RunKind::kManualLoad;
+  if (kind == "manual-rebuild") return RunKind::kManualRebuild;
+  return RunKind::kWholeClass;
+}
+
+// The program stops where it stands, as when it is killed: no question, no leave.
+[[noreturn]] void StopProgram(const std::string& why) {
+  Trace(why);
+  std::_Exit(0);
+}
+
 class ClassroomRun {
  public:
   void Start() {
@@ -203,6 +230,8 @@ class ClassroomRun {
     kReturning,
     kCompare,
     kSyncStages,
+    kCatchUp,
+    kManualRebuilt,
     // --- students seated at the board ---
     kChessEnter,
     kChessRoomOpen,
@@ -211,6 +240,7 @@ class ClassroomRun {
     kChessStarting,
     kSeatTop,
     kSeatBottom,
+    kTeacherDrop,
     kDuelStart,
     kDuelDialog,
     kDuelStarted,
@@ -218,6 +248,7 @@ class ClassroomRun {
     kDuelPlay,
     kDuelOver,
     kDuelCompare,
+    kForged,
     // --- end of students seated at the board ---
     kEnding,
     kEndQuestion,
@@ -291,7 +322,7 @@ class ClassroomRun {
         break;
       case kSynced:
         if (Window() && !Window()->IsSyncing()) {
-          Next(kStarting, "lesson rebuilt");
+          Next(run_ == RunKind::kManualRebuild ? kCatchUp : kStarting, "lesson rebuilt");
         } else {
           Late("lesson rebuild");
         }
@@ -323,8 +354,18 @@ class ClassroomRun {
         break;
       case kSyncStages:
         // The teacher's connection dropped and rebuilt, a manual, the whiteboard.
-        if (!sync_) sync_ = std::make_unique<SyncStages>(class_.get(), kGoKind);
-        if (sync_->Tick()) Next(kSeatTop, "");
+        if (!sync_)
+          sync_ = std::make_unique<SyncStages>(class_.get(), kGoKind, run_ == RunKind::kManualLoad);
+        if (sync_->Tick()) {
+          if (run_ == RunKind::kManualLoad) StopProgram("program stopped with the lesson open");
+          Next(kSeatTop, "");
+        }
+        break;
+      case kCatchUp:
+        CatchUp();
+        break;
+      case kManualRebuilt:
+        ManualRebuilt();
         break;
       // --- students seated at the board ---
       case kChessEnter:
@@ -339,6 +380,9 @@ class ClassroomRun {
       case kSeatTop:
       case kSeatBottom:
         SeatStudent();
+        break;
+      case kTeacherDrop:
+        TeacherDrop();
         break;
       case kDuelStart:
       case kDuelDialog:
@@ -357,6 +401,9 @@ class ClassroomRun {
       case kDuelOver:
       case kDuelCompare:
         EndDuel();
+        break;
+      case kForged:
+        ForgedCommands();
         break;
       // --- end of students seated at the board ---
       case kEnding:
@@ -457,6 +504,9 @@ class ClassroomRun {
     for (size_t i = 0; i < class_->Size(); ++i) saw += class_->At(i)->CourseId() != 0 ? 1 : 0;
     if (window && window->IsCourseStarted() && saw == class_->Size() && chessRoom_) {
       Next(kSeatTop, "chess lesson started students_saw_start " + std::to_string(saw));
+    } else if (window && window->IsCourseStarted() && saw == class_->Size() &&
+               run_ == RunKind::kManualLoad) {
+      Next(kSyncStages, "lesson started students_saw_start " + std::to_string(saw));
     } else if (window && window->IsCourseStarted() && saw == class_->Size()) {
       for (size_t i = 0; i < class_->Size(); ++i)
         class_->At(i)->Say("老师好，我是" + class_->At(i)->Info().nickName);
@@ -525,6 +575,39 @@ class ClassroomRun {
     ClickWindowAt(window, board->mapTo(window, board->GridCentre(point.first, point.second)));
     ++stones_;
     clock_.restart();
+  }
+
+  // The fresh program's students come in as fresh clients too: each is brought up to date
+  // from the room's channel record (again when the room spoke meanwhile).
+  void CatchUp() {
+    while (caughtUp_ < class_->Size()) {
+      std::string error;
+      if (!class_->At(caughtUp_)->Return(&error)) {
+        if (error == "the room spoke during the catch-up" && ++catchUps_ < 10) return;
+        Trace("failed catch-up of " + class_->At(caughtUp_)->Info().account + ": " + error);
+        StopProgram("program stopped");
+      }
+      ++caughtUp_;
+    }
+    Next(kManualRebuilt, "students caught up " + std::to_string(caughtUp_));
+  }
+
+  // The rebuilt board is the manual's, on the teacher's window and for every student.
+  void ManualRebuilt() {
+    std::string shown;
+    if (!ManualStonesShown(&shown)) {
+      if (Late("manual's stones after the rebuild")) {
+        Trace("teacher board " + shown);
+        StopProgram("program stopped");
+      }
+      return;
+    }
+    std::string teacher;
+    int equal = 0;
+    if (!ChainsCompared(kGoKind, &equal, &teacher)) return;
+    StopProgram("fresh program shows the manual, stones " + std::to_string(ManualStoneCount()) +
+                " chains equal " + std::to_string(equal) + " of " + std::to_string(kStudents) +
+                " moves " + std::to_string(MovesIn(Log())));
   }
 
   void Leaving() {
@@ -748,9 +831,134 @@ class ClassroomRun {
     seatListOpened_ = false;
     seatTileClicked_ = false;
     if (ClassroomStuSelectFormEx* popup = Popup()) popup->hide();
-    Next(top ? kSeatBottom : kDuelStart,
+    Next(top ? kSeatBottom : chessRoom_ ? kDuelStart : kTeacherDrop,
          std::string(top ? "seated top " : "seated bottom ") + account + " heard by " +
              std::to_string(heard));
+  }
+
+  // The fewest times any student heard `code`.
+  size_t LeastHeard(int code) const {
+    size_t least = SIZE_MAX;
+    for (size_t i = 0; i < class_->Size(); ++i)
+      least = std::min(least, class_->At(i)->Client()->CountReceived(code));
+    return least;
+  }
+
+  // A mark behind what a student sent: he raises his hand, and once the teacher's window
+  // shows it up and every student heard it, everything he sent before it was taken (or
+  // refused) by everyone, as the room relays in one order. False while it has not come.
+  bool HandMarkPassed(student::ClassStudent* sender) {
+    if (!handMarkSent_) {
+      handsHeard_ = LeastHeard(62);
+      sender->RaiseHand(true);
+      handMarkSent_ = true;
+      return false;
+    }
+    if (!ChatRoomModule::GetInstance()->GetMember(sender->Info().account).isHandsUp ||
+        LeastHeard(62) <= handsHeard_)
+      return false;
+    return true;
+  }
+  // Once the mark behind what `sender` sent has come everywhere, the boards compared (the
+  // teacher's chain in `teacher`) and the hand lowered again; false until then.
+  bool ComparedBehindMark(student::ClassStudent* sender, const std::string& what, int* equal,
+                          std::string* teacher) {
+    if (!HandMarkPassed(sender)) {
+      Late("hand behind " + what);
+      return false;
+    }
+    if (!ChainsCompared(kGoKind, equal, teacher)) return false;
+    sender->RaiseHand(false);
+    handMarkSent_ = false;
+    return true;
+  }
+
+  // In teaching mode, with the two students seated: the teacher presses the black stone
+  // tool's point and holds the button (the drop in progress) while the student of the
+  // bottom seat plays a white stone; once that stone shows on the teacher's board the
+  // teacher lets go. Both stones stand on every board, in the room's one order.
+  void TeacherDrop() {
+    constexpr int kTeacherColumn = 5, kTeacherRow = 16, kStudentColumn = 7, kStudentRow = 16;
+    ClassRoomWindow* window = Window();
+    ClassOnlineGoBoardFormEx* board = Board();
+    if (!window || !board) {
+      Late("board for the drop");
+      return;
+    }
+    const QPoint at = board->mapTo(window, board->GridCentre(kTeacherColumn, kTeacherRow));
+    switch (dropPhase_) {
+      case 0: {
+        QPushButton* tool = ShownButton(window, "btn_go_black");
+        if (!tool || !BoardSettled()) {
+          Late("stone tool for the drop");
+          return;
+        }
+        Click(tool);
+        dropMovesBefore_ = MovesIn(Log());
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        Player(false)->PlayMove({1, -1, -1, kStudentColumn, kStudentRow});
+        dropPhase_ = 1;
+        return;
+      }
+      case 1:
+        // The student's stone arrives while the teacher's button is down.
+        if (board->GoStoneColourAt(kStudentColumn, kStudentRow) != 1 || board->movieRunning ||
+            board->studentStonePending) {
+          if (Late("student's stone during the drop")) Trace("board " + BoardReport());
+          return;
+        }
+        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        dropPhase_ = 2;
+        return;
+      default:
+        break;
+    }
+    const size_t moves = MovesIn(Log());
+    if (moves < dropMovesBefore_ + 2 || !BoardSettled() ||
+        board->GoStoneColourAt(kTeacherColumn, kTeacherRow) != 0) {
+      if (Late("teacher's stone after the drop, moves " + std::to_string(moves)))
+        Trace("board " + BoardReport());
+      return;
+    }
+    std::string teacher;
+    int equal = 0;
+    if (!ChainsCompared(kGoKind, &equal, &teacher)) return;
+    dropPhase_ = 0;
+    Next(kDuelStart, "drop with a student's stone, teacher " +
+                         std::to_string(board->GoStoneColourAt(kTeacherColumn, kTeacherRow)) +
+                         " student " +
+                         std::to_string(board->GoStoneColourAt(kStudentColumn, kStudentRow)) +
+                         " moves " + std::to_string(moves - dropMovesBefore_) + " chains equal " +
+                         std::to_string(equal) + " of " + std::to_string(kStudents));
+  }
+
+  // An unseated student sends what only the teacher sends: a step back, a cleared board,
+  // a new board and the end of the lesson. The teacher's window and every student's client
+  // refuse them: the boards stay as they were, the lesson goes on.
+  void ForgedCommands() {
+    student::ClassStudent* forger = class_->At(4);
+    if (!forgedSent_) {
+      const ChessCmdInfoVector* log = Log();
+      forgedChainBefore_ = log ? student::SimulatedClass::BoardChain(*log) : std::string();
+      forger->SendCommand(70, {CommandArg::Int(1), CommandArg::Int(5)});
+      forger->SendCommand(59, {CommandArg::Int(kGoKind)});
+      forger->SendCommand(67, {CommandArg::Int(kGoKind), CommandArg::Text("第9局"), CommandArg::Int(0),
+                               CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")});
+      forger->SendCommand(8, {CommandArg::Text(std::to_string(kCourse))});
+      forgedSent_ = true;
+      return;
+    }
+    std::string teacher;
+    int equal = 0;
+    if (!ComparedBehindMark(forger, "the teacher's commands", &equal, &teacher)) return;
+    size_t ended = 0;
+    for (size_t i = 0; i < class_->Size(); ++i) ended += class_->At(i)->Client()->EndedByTeacher() ? 1 : 0;
+    const bool open = Window() && !ClassRoomWindow::s_classRoomClosing && Window()->IsCourseStarted();
+    forgedSent_ = false;
+    Next(kEnding, std::string("teacher's commands from a student refused, board ") +
+                      (teacher == forgedChainBefore_ ? "kept" : "changed") + " chains equal " +
+                      std::to_string(equal) + " of " + std::to_string(kStudents) + " lesson " +
+                      (open ? "open" : "closed") + " ended for " + std::to_string(ended));
   }
 
   // The start button of the seat panel opens the new-board dialog in duel mode; its create
@@ -823,6 +1031,21 @@ class ClassroomRun {
   // 14th. Once, on black's turn, white plays out of turn.
   void PlayDuel() {
     constexpr int kOutOfTurnAt = 6;
+    if (outOfTurnSent_ && !outOfTurnCompared_) {
+      // Behind the stray stone, a mark from its sender: when it has come everywhere, so
+      // has the stray, and no board took it.
+      std::string teacher;
+      int equal = 0;
+      if (!ComparedBehindMark(Player(duelMoves_ % 2 == 0), "the stone out of turn", &equal, &teacher))
+        return;
+      outOfTurnCompared_ = true;
+      Trace("out of turn refused on the teacher's board " +
+            std::string(Board()->GoStoneColourAt(15, 9) == -1 ? "empty" : "taken") +
+            ", chains equal " + std::to_string(equal) + " of " + std::to_string(kStudents) +
+            " moves " + std::to_string(MovesIn(Log())));
+      clock_.restart();
+      return;
+    }
     const size_t moves = MovesIn(Log());
     // A stone out of turn is refused: it shows nowhere and the board log never has it.
     const size_t expected = static_cast<size_t>(duelMoves_);
@@ -950,7 +1173,7 @@ class ClassroomRun {
     markersRight_ = 0;
     duelOverClicked_ = false;
     shotTaken_ = false;
-    Next(kEnding, std::string(chessRoom_ ? "chess" : "go") + " duel chains equal " +
+    Next(chessRoom_ ? kEnding : kForged, std::string(chessRoom_ ? "chess" : "go") + " duel chains equal " +
                       std::to_string(equal) + " of " + std::to_string(kStudents) + " moves " +
                       std::to_string(MovesIn(log)) + " chain " + teacher);
   }
@@ -967,10 +1190,19 @@ class ClassroomRun {
   bool outOfTurnSent_ = false;
   bool outOfTurnChecked_ = false;
   bool outOfTurnRefused_ = false;
+  bool outOfTurnCompared_ = false;
+  bool handMarkSent_ = false;
+  size_t handsHeard_ = 0;
+  int dropPhase_ = 0;
+  size_t dropMovesBefore_ = 0;
+  bool forgedSent_ = false;
+  std::string forgedChainBefore_;
   bool duelOverClicked_ = false;
   bool shotTaken_ = false;
   // --- end of students seated at the board ---
 
+  const RunKind run_ = RunKindFromEnvironment();
+  size_t caughtUp_ = 0;
   QTimer* timer_ = nullptr;
   QElapsedTimer clock_;
   Stage stage_ = kSignIn;

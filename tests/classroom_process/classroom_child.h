@@ -50,9 +50,15 @@ std::string Entries(const ChessCmdInfoVector& list);
 // The stages between the comparison of the boards and the end: the teacher's own
 // connection dropped for 20 s and the window rebuilt from the channel record, a manual
 // loaded from the library, strokes drawn on the whiteboard (classroom_child_sync.cpp).
+// The teacher's board shows the stones of the demo library's Go manual "星位定式" and
+// nothing else (on 19 lines); `shown` gets the board as rows of "X", "O" and ".".
+bool ManualStonesShown(std::string* shown);
+size_t ManualStoneCount();
+
 class SyncStages {
  public:
-  SyncStages(student::SimulatedClass* students, int goKind);
+  // With `manualOnly`, only the manual is loaded from the library.
+  SyncStages(student::SimulatedClass* students, int goKind, bool manualOnly = false);
   ~SyncStages();
   // One tick of the run's timer: true once the stages are over, done or failed (a
   // failure leaves a "failed <what>" line).

@@ -1,11 +1,12 @@
 // The stages of the classroom child between the comparison of the boards and the end of
 // the lesson:
-//   the teacher's own connection to the lesson socket is cut and stays cut for 20 s on
-//   the program's clock (the double refuses it meanwhile); the window shows the loss and
+//   the teacher places a stone and his own connection to the lesson socket is cut at
+//   once, before the stone has gone out; it stays cut for 20 s on the program's clock
+//   (the double refuses it meanwhile); the window shows the loss and
 //   counts down; the students go on sending (heartbeats, a raised hand, a chat line); the
-//   connection comes back, the window rebuilds from the channel record, the teacher
-//   closes the notice that says so and places a stone that reaches every student, the
-//   chains still equal;
+//   connection comes back, the window rebuilds from the channel record and sends the
+//   stone of the cut again, the teacher closes the notice that says so and places a
+//   stone; both reach every student, the chains still equal;
 //   the teacher opens the manual library from the tool bar, picks a Go manual and loads
 //   it: every student hears the manual's command, the window's wait ends with the
 //   manual's stones on the teacher's board, and every student's board is the manual's;
@@ -47,7 +48,10 @@ namespace {
 constexpr qint64 kBoundMs = 60000;
 // The time the teacher's connection stays down, on the program's clock.
 constexpr int kAwaySeconds = 20;
-// The stone the teacher places after the rebuild: the 23rd, black.
+// The stone the teacher places as the connection is cut (the 23rd, black), and the one
+// placed after the rebuild (the 24th, black).
+constexpr int kCutStoneColumn = 13;
+constexpr int kCutStoneRow = 15;
 constexpr int kStoneColumn = 12;
 constexpr int kStoneRow = 15;
 
@@ -125,6 +129,20 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 
 }  // namespace
 
+bool ManualStonesShown(std::string* shown) {
+  ClassRoomWindow* window = Window();
+  ClassOnlineGoBoardFormEx* board = window ? window->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
+  if (!board) return false;
+  std::string wanted = std::string(19 * 20, '.');
+  for (int row = 1; row <= 19; ++row) wanted[row * 20 - 1] = '/';
+  for (size_t i = 0; i < std::size(kManualStones); ++i)
+    wanted[kManualStones[i].second * 20 + kManualStones[i].first] = i % 2 == 0 ? 'X' : 'O';
+  *shown = ShownGoBoard(board, 19);
+  return *shown == wanted;
+}
+
+size_t ManualStoneCount() { return std::size(kManualStones); }
+
 struct SyncStages::State {
   enum Stage { kCut, kAway, kBack, kNotice, kStone, kStoneEverywhere, kManualOpen,
                 kManualPick, kManualConfirm, kManualHeard, kManualLoaded, kPen, kDraw, kStrokesHeard,
@@ -132,6 +150,7 @@ struct SyncStages::State {
 
   student::SimulatedClass* students = nullptr;
   int goKind = 2;
+  bool manualOnly = false;
   Stage stage = kCut;
   QElapsedTimer bound;
   std::string teacher;
@@ -173,7 +192,37 @@ struct SyncStages::State {
     return ChessCommandManager::GetInstance()->FindBoard(goKind);
   }
 
+  // The teacher places a stone just as the network goes: the stone goes into a connection
+  // that is gone before the window has noticed. It must reach every student after the
+  // rebuild all the same.
+  // The black stone tool and the board, once the board is at rest; false (and nothing
+  // clicked) until then.
+  bool BlackStoneReady(ClassRoomWindow** window, ClassOnlineGoBoardFormEx** board,
+                       QPushButton** tool) {
+    *window = Window();
+    *board = *window ? (*window)->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
+    *tool = ShownButton(*window, "btn_go_black");
+    return *board && *tool && !(*board)->movieRunning && !(*board)->studentStonePending &&
+           !(*board)->clickTimerRunning();
+  }
+  void PlaceBlackStone(ClassRoomWindow* window, ClassOnlineGoBoardFormEx* board, QPushButton* tool,
+                       int column, int row) {
+    Click(tool);
+    ClickWindowAt(window, board->mapTo(window, board->GridCentre(column, row)));
+  }
+
   void Cut() {
+    ClassRoomWindow* window = nullptr;
+    ClassOnlineGoBoardFormEx* board = nullptr;
+    QPushButton* tool = nullptr;
+    if (!BlackStoneReady(&window, &board, &tool)) {
+      Late("stone at the cut");
+      return;
+    }
+    // The click first (its press and release each let the loop run: a loss noticed between
+    // them would cover the board before the release), the cut at once after it: the stone
+    // lands a click's interval later, into the connection that is gone.
+    PlaceBlackStone(window, board, tool, kCutStoneColumn, kCutStoneRow);
     if (!students->BlockSocketMember(teacher, true)) {
       Late("teacher cut");
       return;
@@ -238,6 +287,7 @@ struct SyncStages::State {
       return;
     }
     Heartbeats(false);
+    // The stone placed at the cut is not in the record: it comes back with its echo.
     Next(kNotice, "rebuilt after the drop moves " + std::to_string(MovesIn(Log())));
   }
 
@@ -251,16 +301,14 @@ struct SyncStages::State {
   }
 
   void Stone() {
-    ClassRoomWindow* window = Window();
-    ClassOnlineGoBoardFormEx* board = window ? window->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
-    QPushButton* tool = ShownButton(window, "btn_go_black");
-    if (!board || !tool || board->movieRunning || board->studentStonePending ||
-        board->clickTimerRunning()) {
+    ClassRoomWindow* window = nullptr;
+    ClassOnlineGoBoardFormEx* board = nullptr;
+    QPushButton* tool = nullptr;
+    if (!BlackStoneReady(&window, &board, &tool)) {
       Late("stone after the drop");
       return;
     }
-    Click(tool);
-    ClickWindowAt(window, board->mapTo(window, board->GridCentre(kStoneColumn, kStoneRow)));
+    PlaceBlackStone(window, board, tool, kStoneColumn, kStoneRow);
     Next(kStoneEverywhere, "");
   }
 
@@ -271,10 +319,14 @@ struct SyncStages::State {
     for (size_t i = 0; i < students->Size(); ++i)
       equal += student::SimulatedClass::BoardChain(students->At(i)->BoardCommands(goKind)) == chain;
     const size_t moves = MovesIn(log);
-    if (moves != movesBefore + 1 || equal != students->Size()) {
+    ClassOnlineGoBoardFormEx* board = Window() ? Window()->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
+    const bool bothShown = board && board->GoStoneColourAt(kCutStoneColumn, kCutStoneRow) == 0 &&
+                           board->GoStoneColourAt(kStoneColumn, kStoneRow) == 0;
+    if (moves != movesBefore + 2 || equal != students->Size() || !bothShown) {
       if (Late("stone after the drop reaching the students, moves " + std::to_string(moves) +
                " equal " + std::to_string(equal))) {
         Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
+        Trace("stone of the cut shown " + std::to_string(board ? board->GoStoneColourAt(kCutStoneColumn, kCutStoneRow) : -2));
       }
       return;
     }
@@ -282,7 +334,8 @@ struct SyncStages::State {
         ChatRoomModule::GetInstance()->GetMember(students->At(1)->Info().account).isHandsUp;
     students->At(1)->RaiseHand(false);
     Next(kManualOpen, "after the drop chains equal " + std::to_string(equal) + " moves " +
-                    std::to_string(moves) + " hand " + (hand ? "up" : "down"));
+                    std::to_string(moves) + " hand " + (hand ? "up" : "down") +
+                    ", the stone of the cut shown");
   }
 
   // The fewest times any student heard `code` since Remember(code).
@@ -366,11 +419,8 @@ struct SyncStages::State {
       stage = kDone;
       return;
     }
-    std::string wanted = std::string(19 * 20, '.');
-    for (int row = 1; row <= 19; ++row) wanted[row * 20 - 1] = '/';
-    for (size_t i = 0; i < std::size(kManualStones); ++i)
-      wanted[kManualStones[i].second * 20 + kManualStones[i].first] = i % 2 == 0 ? 'X' : 'O';
-    const std::string shown = ShownGoBoard(board, 19);
+    std::string shown;
+    const bool stonesShown = ManualStonesShown(&shown);
     const ChessCmdInfoVector* log = Log();
     const std::string chain = log ? student::SimulatedClass::BoardChain(*log) : std::string();
     size_t equal = 0;
@@ -379,7 +429,7 @@ struct SyncStages::State {
       equal += student::SimulatedClass::BoardChain(students->At(i)->BoardCommands(goKind)) == chain;
       loaded += students->At(i)->Client()->ManualsLoaded();
     }
-    if (shown != wanted || equal != students->Size() || loaded != students->Size()) {
+    if (!stonesShown || equal != students->Size() || loaded != students->Size()) {
       if (Late("manual on every board, loaded " + std::to_string(loaded) + " equal " +
                std::to_string(equal))) {
         Trace("teacher board " + shown);
@@ -388,7 +438,7 @@ struct SyncStages::State {
       }
       return;
     }
-    Next(kPen, "manual loaded, says " + said.toStdString() + " stones " +
+    Next(manualOnly ? kDone : kPen, "manual loaded, says " + said.toStdString() + " stones " +
                    std::to_string(std::size(kManualStones)) + " chains equal " +
                    std::to_string(equal) + " of " + std::to_string(students->Size()) + " moves " +
                    std::to_string(MovesIn(log)) + " chain " + chain);
@@ -584,10 +634,12 @@ struct SyncStages::State {
   }
 };
 
-SyncStages::SyncStages(student::SimulatedClass* students, int goKind)
+SyncStages::SyncStages(student::SimulatedClass* students, int goKind, bool manualOnly)
     : state_(std::make_unique<State>()) {
   state_->students = students;
   state_->goKind = goKind;
+  state_->manualOnly = manualOnly;
+  if (manualOnly) state_->stage = State::kManualOpen;
   state_->teacher = std::to_string(LoginUserInfo::GetInstance()->userId);
   state_->bound.start();
 }

@@ -2,13 +2,16 @@
 // service double: sign-in, the entry into a class-course room in progress, the rebuild, the
 // start by the class button, the students' chat lines in the right bar, a raised hand,
 // twenty stones by the teacher's clicks, a student who leaves and comes back up to date
-// from the channel record, the teacher's own connection down for 20 s and the lesson
-// rebuilt from the channel record, a manual loaded from the library, two strokes drawn on
-// the board, a whiteboard page added and drawn on, two students seated playing a Go duel under the teacher's turn control, the
-// end by the class button and its question, then a chess course's room with two other
-// students playing a duel (captures, a castle, a promotion), the log-out and the exit in
-// order (classroom_child.cpp says what the child does). After each game every
-// student's board log equals the teacher's.
+// from the channel record, the teacher's own connection cut as he places a stone, down for
+// 20 s and the lesson rebuilt from the channel record with that stone, a manual loaded
+// from the library, two strokes drawn on the board, a whiteboard page added and drawn on,
+// a seated student's stone while the teacher's drop is in progress, two students seated
+// playing a Go duel under the teacher's turn control (a stone out of turn refused), a
+// student's teacher's commands refused, the end by the class button and its question,
+// then a chess course's room with two other students playing a duel (captures, a castle,
+// a promotion), the log-out and the exit in order (classroom_child.cpp says what the
+// child does). After each of these steps every student's board log equals the teacher's.
+// And a fresh program rebuilding a lesson whose manual was loaded by the one before.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -56,9 +59,10 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "teacher cut, loss shown",
       "away 20 s countdown ",
       "teacher back on the socket",
-      "rebuilt after the drop moves 22",  // nothing lost, nothing doubled
+      "rebuilt after the drop moves ",
       "sync notice closed",
-      "after the drop chains equal 6 moves 23 hand up",  // the hand raised while away
+      // The stone placed at the cut came back; the hand raised while away.
+      "after the drop chains equal 6 moves 24 hand up, the stone of the cut shown",
       "manual library clicked",
       "manual confirmed",
       "manual heard by 6 students",
@@ -76,13 +80,18 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       // Two students seated and playing a duel under the teacher's turn control.
       "seated top stu3001 heard by 6",
       "seated bottom stu3002 heard by 6",
+      // A seated student's stone came while the teacher held the button down.
+      "drop with a student's stone, teacher 0 student 1 moves 2 chains equal 6 of 6",
       "duel start clicked",
       "duel dialog 对弈模式 19路",
       "duel started heard by 6 board held",
       "teacher held off, board -1 moves 0 stepping closed",
+      "out of turn refused on the teacher's board empty, chains equal 6 of 6 moves 6",
       "duel stones applied 20 of 20 out of turn refused moves 20 turn shown 20",
       "duel over heard by 6 board free stepping open",
       "go duel chains equal 6 of 6 moves 20 chain ",
+      // A step back, a cleared board, a new board and the end, sent by a student.
+      "teacher's commands from a student refused, board kept chains equal 6 of 6 lesson open ended for 0",
       "end clicked",
       "end confirmed",
       "classroom closed",
@@ -119,6 +128,14 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
   // The chain compared is a chain of something; the 20 s away were counted down on the
   // clock, well short of the reconnection's 60 s.
   for (const QString& line : lines) {
+    // Nothing lost, nothing doubled: the stone placed at the cut comes with its echo, which
+    // may come before the rebuild is seen or after.
+    const QRegularExpressionMatch rebuilt =
+        QRegularExpression("^rebuilt after the drop moves ([0-9]+)$").match(line);
+    if (rebuilt.hasMatch()) {
+      EXPECT_GE(rebuilt.captured(1).toInt(), 22) << line.toStdString();
+      EXPECT_LE(rebuilt.captured(1).toInt(), 23) << line.toStdString();
+    }
     const QRegularExpressionMatch away =
         QRegularExpression("^away 20 s countdown ([0-9]+) window open$").match(line);
     if (away.hasMatch()) {
@@ -145,6 +162,44 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
   const std::vector<int> exitAt = InOrder(log, exitSteps, true);
   for (size_t i = 0; i < exitAt.size(); ++i)
     EXPECT_GE(exitAt[i], 0) << exitSteps[i].toStdString();
+}
+
+// A lesson whose manual was loaded from the library, rebuilt by a fresh program (its own
+// data folder: nothing of the manual kept): the record names the manual only by its file,
+// which the rebuild fetches, so that its stones stand on the teacher's board, and every
+// student (fresh clients brought up to date from the record) has the teacher's board.
+TEST(ClassroomProcessTest, AFreshProgramRebuildsTheManualLoadedBefore) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  const struct {
+    const char* run;
+    QStringList wanted;
+  } runs[] = {
+      {"manual-load",
+       {"login clicked", "classroom opened room class_880001 students entered 1", "lesson rebuilt",
+        "start clicked", "lesson started students_saw_start 6", "manual library clicked",
+        "manual confirmed", "manual heard by 6 students",
+        "manual loaded, says 成功导入棋谱数据！ stones 6 chains equal 6 of 6",
+        "program stopped with the lesson open"}},
+      {"manual-rebuild",
+       {"login clicked", "classroom opened room class_880001 students entered 1", "lesson rebuilt",
+        "students caught up 6", "fresh program shows the manual, stones 6 chains equal 6 of 6"}},
+  };
+  for (const auto& r : runs) {
+    QProcessEnvironment env;
+    env.insert("KMV_CLASSROOM_RUN", r.run);
+    const child_run::Outcome run = child_run::Run(service, QString(KMV_CLASSROOM_CHILD),
+                                                  QString(KMV_QM_FILE), env, 240000);
+    ASSERT_TRUE(run.error.isEmpty()) << r.run << " " << run.error.toStdString();
+    const std::string all = run.trace.join('\n').toStdString();
+    ASSERT_TRUE(run.finished) << r.run << "\n" << all;
+    EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
+    EXPECT_FALSE(run.trace.join('\n').contains("failed ")) << r.run << "\n" << all;
+    const std::vector<int> at = InOrder(run.trace, r.wanted);
+    for (size_t i = 0; i < at.size(); ++i)
+      EXPECT_GE(at[i], 0) << r.run << ": " << r.wanted[i].toStdString() << "\n" << all;
+  }
 }
 
 }  // namespace

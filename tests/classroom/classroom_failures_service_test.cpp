@@ -1,0 +1,312 @@
+// The classroom window when the lesson goes wrong, with the local service double, the
+// stand-in IM and RTC libraries and the task threads on a hand-moved clock: the lesson
+// heartbeat failing, the leave request refused, and the lesson socket that does not come
+// back within the 60 s of the reconnection countdown. And the teacher's own camera,
+// which the window shows in the right bar once the channels are joined.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QWebSocket>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agora/agora_device_manager.h"
+#include "api/api_settings.h"
+#include "base/base_thread_manager.h"
+#include "base/time.h"
+#include "channel/lesson_channel_holder.h"
+#include "channel/ws_service.h"
+#include "classroom/classroom_manager.h"
+#include "classroom/classroom_window.h"
+#include "classroom/model/chat_room_module.h"
+#include "classroom/panels/classroom_right_bar_form_ex.h"
+#include "lesson/forms/custom_camera_form_ex.h"
+#include "command/chess_command_manager.h"
+#include "command/command_manager.h"
+#include "lesson/forms/board_log_rules.h"
+#include "login/login_user_info.h"
+#include "nim/nim_client.h"
+#include "nim/nim_chatroom.h"
+#include "sdk/agora/agora_rtc_sim_control.h"
+#include "classroom_room_suite.h"
+#include "support/test_env.h"
+#include "ui/msg_box.h"
+
+namespace {
+
+constexpr int64_t kCourse = 6000000779LL;
+
+class FailureWindow : public ClassRoomWindow {
+ public:
+  using ClassRoomWindow::heartbeat;
+  using ClassRoomWindow::rightBar;
+};
+
+FailureWindow* OpenWindow() { return static_cast<FailureWindow*>(FindClassRoomWindow()); }
+
+// The shown message box that says `text`, or null.
+MsgBox* OpenMsgBox(const QString& text) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<MsgBox*>(widget);
+    if (!box || !box->isVisible()) continue;
+    for (QLabel* label : box->findChildren<QLabel*>())
+      if (label->text() == text) return box;
+  }
+  return nullptr;
+}
+
+// Clicks the button reading `answer` of the shown box that says `text`; false while there
+// is no such box.
+bool AnswerMsgBox(const QString& text, const QString& answer) {
+  MsgBox* box = OpenMsgBox(text);
+  if (!box) return false;
+  for (QPushButton* button : box->findChildren<QPushButton*>()) {
+    if (button->isVisible() && button->text() == answer) {
+      QTest::mouseClick(button, Qt::LeftButton);
+      return true;
+    }
+  }
+  return false;
+}
+
+class ClassroomFailuresTest : public ClassroomRoomSuite {
+ protected:
+  static void SetUpTestSuite() {
+    clock_ = new nbase::ManualTickClock();
+    nbase::TimeTicks::SetClockForTesting(clock_);
+    ClassroomRoomSuite::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    ClassroomRoomSuite::TearDownTestSuite();
+    nbase::TimeTicks::SetClockForTesting(nullptr);
+    delete clock_;
+    clock_ = nullptr;
+  }
+  void TearDown() override {
+    CommandManager::GetInstance()->StopReconnectCountdown();
+    ClassroomRoomSuite::TearDown();
+  }
+
+  // Moves the clock of the task threads and waits until each ran what fell due by then;
+  // then the UI thread takes what they queued.
+  static void Advance(nbase::TimeDelta delta) {
+    std::vector<std::shared_ptr<std::atomic<bool>>> ran;
+    for (int thread : {kThreadApi, kThreadHeartbeat, kThreadUiHelper, kThreadMoreTaskHelper}) {
+      auto flag = std::make_shared<std::atomic<bool>>(false);
+      ASSERT_TRUE(PostDelayedTask(thread, [flag] { *flag = true; }, delta));
+      ran.push_back(flag);
+    }
+    clock_->Advance(delta);
+    ASSERT_TRUE(testenv::SpinUntil([&ran] {
+      for (const auto& flag : ran)
+        if (!*flag) return false;
+      return true;
+    }));
+    QCoreApplication::sendPostedEvents();
+  }
+  // Waits for `done`, letting the clock move a tenth of a second at a time (what the
+  // entry posts with a delay comes due), at most `limit` of clock time.
+  static bool AdvanceUntil(const std::function<bool()>& done, nbase::TimeDelta limit) {
+    for (int64_t spent = 0; spent <= limit.InMilliseconds(); spent += 100) {
+      if (QTest::qWaitFor(done, 200)) return true;
+      Advance(nbase::TimeDelta::FromMilliseconds(100));
+    }
+    return done();
+  }
+  // Lessons that come to an end: the number of "leave" events of the room at the service.
+  int LeaveEvents() {
+    const Json::Value rooms = FetchJson("/__test/classroom");
+    const std::string text = Json::FastWriter().write(rooms);
+    int count = 0;
+    for (size_t at = text.find("\"leave\""); at != std::string::npos; at = text.find("\"leave\"", at + 1))
+      ++count;
+    return count;
+  }
+
+  // Enters the room as the entry does, waits for the first sync, and starts the lesson
+  // with the class button.
+  FailureWindow* EnterAndStart(SocketStudent** peer) {
+    ClassroomManager::GetInstance()->EnterRoom(kCourse);
+    EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                             nbase::TimeDelta::FromSeconds(20)));
+    FailureWindow* window = OpenWindow();
+    if (!window) return nullptr;
+    const std::string room = window->Info().dataChannelName;
+    *peer = new SocketStudent(Service().SocketHost(), room, "88");
+    EXPECT_TRUE((*peer)->WaitConnected());
+    EXPECT_TRUE(AdvanceUntil(
+        [&] {
+          const Json::Value members = FetchJson("/__test/socket");
+          return members.isObject() && members[room].isArray() && members[room].size() == 2;
+        },
+        nbase::TimeDelta::FromSeconds(20)));
+    // The teacher's channel counts as joined with the first message it hears: a student's
+    // message that is no lesson command.
+    (*peer)->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
+    EXPECT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
+    auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
+    EXPECT_NE(start, nullptr);
+    if (!start) return nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
+    return window;
+  }
+  static nbase::ManualTickClock* clock_;
+};
+
+nbase::ManualTickClock* ClassroomFailuresTest::clock_ = nullptr;
+
+// Once the channels are joined, the right bar shows the teacher's own camera: the RTC
+// engine draws the local picture into the bar's camera view.
+TEST_F(ClassroomFailuresTest, TheTeachersOwnCameraIsShownAfterTheJoin) {
+  SocketStudent* peer = nullptr;
+  FailureWindow* window = EnterAndStart(&peer);
+  std::unique_ptr<SocketStudent> owned(peer);
+  ASSERT_NE(window, nullptr);
+  const uintptr_t view = static_cast<uintptr_t>(window->rightBar->GetCameraWinId());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto canvases = agora_rtc_sim::Canvases();
+        auto local = canvases.find(0);
+        return local != canvases.end() && local->second == view;
+      },
+      20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return agora_rtc_sim::RenderedFrames(view) > 0; }, 20000));
+  QWidget* camera = window->rightBar->camera_form();
+  EXPECT_TRUE(camera->isVisible());
+  EXPECT_EQ(camera->size(), QSize(160, 126));
+}
+
+// A lesson heartbeat that fails closes the room: a code that ends the lesson at once, or
+// the thirteenth failure in a row (twelve are borne, one every 30 s).
+class ClassroomHeartbeatFailureTest : public ClassroomFailuresTest {
+ protected:
+  // Scripts the service's heartbeat replies, starts the lesson (whose first heartbeat goes
+  // at once), and lets `beatsBeforeClose` further heartbeats fail before the room closes.
+  void ExpectClosedAfter(const std::string& steps, int beatsBeforeClose) {
+    ASSERT_EQ(Service().Fetch("POST", "/__test/classroom?action=script&steps=" + steps).status, 200);
+    SocketStudent* peer = nullptr;
+    FailureWindow* window = EnterAndStart(&peer);
+    std::unique_ptr<SocketStudent> owned(peer);
+    ASSERT_NE(window, nullptr);
+    for (int beat = 0; beat < beatsBeforeClose; ++beat) {
+      // The window has taken the reply of this heartbeat: one failure more, borne.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->heartbeat.failures() == beat + 1; }, 20000))
+          << "failures " << window->heartbeat.failures();
+      ASSERT_FALSE(ClassRoomWindow::s_classRoomClosing) << "after " << beat + 1 << " failures";
+      Advance(nbase::TimeDelta::FromSeconds(30));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return ClassRoomWindow::s_classRoomClosing; }, 20000))
+        << "failures " << window->heartbeat.failures() << " "
+        << FetchJson("/__test/classroom").toStyledString();
+    EXPECT_EQ(OpenWindow(), window) << "the window closes a second later";
+    // The room is left: the chat room's members are emptied and the window goes.
+    EXPECT_TRUE(ChatRoomModule::GetInstance()->GetMembers().empty());
+    Advance(nbase::TimeDelta::FromSeconds(1));
+    EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 10000));
+  }
+};
+
+TEST_F(ClassroomHeartbeatFailureTest, AnEndedLessonClosesTheRoomAtOnce) {
+  ExpectClosedAfter("-207", 0);
+}
+
+TEST_F(ClassroomHeartbeatFailureTest, TheThirteenthFailureInARowClosesTheRoom) {
+  // More failing answers than the window needs: what the window counts is what it took,
+  // and a heartbeat of the room that reached no window (one of an earlier test's, on its
+  // way when that window went) takes an answer too.
+  std::string steps = "500";
+  for (int i = 1; i < 20; ++i) steps += ",500";
+  ExpectClosedAfter(steps, 12);
+}
+
+// A refused leave leaves the teacher in the open room with the service's reason, and a
+// second try that the service accepts closes it.
+TEST_F(ClassroomFailuresTest, ARefusedLeaveKeepsTheRoomOpenUntilALeaveIsAccepted) {
+  ASSERT_EQ(Service().Fetch("POST", "/__test/classroom?action=config&leaveCode=30010").status, 200);
+  SocketStudent* peer = nullptr;
+  FailureWindow* window = EnterAndStart(&peer);
+  std::unique_ptr<SocketStudent> owned(peer);
+  ASSERT_NE(window, nullptr);
+  auto* end = window->findChild<QAbstractButton*>("btn_endclassroom");
+  ASSERT_NE(end, nullptr);
+
+  QTest::mouseClick(end, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return AnswerMsgBox(QStringLiteral("确认要结束课程吗？"), QStringLiteral("确认")); },
+      10000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return OpenMsgBox(QStringLiteral("离开教室失败")) != nullptr; },
+                              20000))
+      << VisibleTexts().join("|").toStdString();
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  Advance(nbase::TimeDelta::FromSeconds(5));
+  EXPECT_EQ(OpenWindow(), window);
+  EXPECT_TRUE(window->IsCourseStarted());
+  EXPECT_EQ(LeaveEvents(), 0);
+
+  ASSERT_EQ(Service().Fetch("POST", "/__test/classroom?action=config&leaveCode=0").status, 200);
+  QTest::mouseClick(end, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return AnswerMsgBox(QStringLiteral("确认要结束课程吗？"), QStringLiteral("确认")); },
+      10000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return ClassRoomWindow::s_classRoomClosing; }, 20000));
+  EXPECT_EQ(LeaveEvents(), 1);
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 10000));
+}
+
+// A lesson socket that stays down: the loss toast counts 60 s down, a tick a second from
+// a second after the loss, and the tick after the one that shows 1 leaves the room and
+// tells the teacher so; his answer closes the window a second later.
+TEST_F(ClassroomFailuresTest, TheReconnectionGivesUpAfterSixtySeconds) {
+  SocketStudent* peer = nullptr;
+  FailureWindow* window = EnterAndStart(&peer);
+  std::unique_ptr<SocketStudent> owned(peer);
+  ASSERT_NE(window, nullptr);
+  const std::string room = window->Info().dataChannelName;
+  ASSERT_EQ(Service()
+                .Fetch("POST", "/__test/socket?action=block&room=" + room + "&user=" +
+                                   std::to_string(kTeacherId))
+                .status,
+            200);
+  const QString lost = QStringLiteral("已断线，正在尝试重新连接...");
+  ASSERT_TRUE(AdvanceUntil([&] { return VisibleTexts().contains(lost); }, nbase::TimeDelta::FromSeconds(10)))
+      << VisibleTexts().join("|").toStdString();
+  // The countdown's first tick comes a second after the loss and shows 60.
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  ASSERT_TRUE(QTest::qWaitFor([] { return VisibleTexts().contains(QStringLiteral("60s")); }, 5000))
+      << VisibleTexts().join("|").toStdString();
+
+  // 59 more seconds: still counting, still in the room.
+  for (int s = 59; s >= 1; --s) {
+    Advance(nbase::TimeDelta::FromSeconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([s] { return VisibleTexts().contains(QString::number(s) + "s"); }, 5000))
+        << s << " " << VisibleTexts().join("|").toStdString();
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  EXPECT_EQ(LeaveEvents(), 0);
+
+  // The tick after the one that showed 1 gives up.
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  const QString gaveUp = QStringLiteral("重新连接失败，即将离开教室");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OpenMsgBox(gaveUp) != nullptr; }, 10000));
+  EXPECT_TRUE(ClassRoomWindow::s_classRoomClosing);
+  EXPECT_FALSE(VisibleTexts().contains(lost));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return LeaveEvents() == 1; }, 20000));
+  // The window waits for the teacher's answer, then closes a second later.
+  Advance(nbase::TimeDelta::FromSeconds(5));
+  EXPECT_EQ(OpenWindow(), window);
+  ASSERT_TRUE(AnswerMsgBox(gaveUp, QStringLiteral("我知道了")));
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 10000));
+}
+
+}  // namespace

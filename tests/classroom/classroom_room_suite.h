@@ -1,0 +1,139 @@
+#pragma once
+
+// For tests that enter a classroom as the program does: the local service double, the
+// task threads and the stand-in IM libraries, started once per test binary (on the clock
+// installed before, when a suite installs one); per test the signed-in teacher "tea1s"
+// pointed at the double and, after it, the open classroom window closed and the lesson's
+// channels released.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QStringList>
+#include <QTest>
+#include <QWebSocket>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agora/agora_device_manager.h"
+#include "api/api_settings.h"
+#include "base/base_thread_manager.h"
+#include "channel/lesson_channel_holder.h"
+#include "channel/ws_service.h"
+#include "base/encoding_util.h"
+#include "classroom/lesson_traffic.h"
+#include "command/lesson_command_frame.h"
+#include "classroom/classroom_window.h"
+#include "classroom/model/chat_room_module.h"
+#include "command/chess_command_manager.h"
+#include "lesson/forms/board_log_rules.h"
+#include "login/login_user_info.h"
+#include "nim/nim_chatroom.h"
+#include "nim/nim_client.h"
+#include "nim/nim_sdk_instance.h"
+#include "support/service_suite.h"
+
+// A student of the room on the lesson socket, as the service sees one: what it sends is
+// relayed to the room and kept in the room's channel record.
+class SocketStudent {
+ public:
+  SocketStudent(const std::string& host, const std::string& room, const std::string& user) {
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived,
+                     [this](const QString& text) { received_.push_back(text.toStdString()); });
+    // The test's own peer on loopback: the double's certificate is not checked here.
+    QObject::connect(&socket_, &QWebSocket::sslErrors,
+                     [this](const QList<QSslError>&) { socket_.ignoreSslErrors(); });
+    socket_.open(QUrl(QString::fromStdString("wss://" + host + "/tablet/socket/channel/" + room +
+                                             "/" + user)));
+  }
+  bool WaitConnected() {
+    return QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; },
+                           20000);
+  }
+  void SendText(const std::string& text) { socket_.sendTextMessage(QString::fromStdString(text)); }
+  void SendFrames(const std::vector<std::pair<int, CommandArgList>>& commands) {
+    const std::string base64 = lesson_traffic::Payload(commands);
+    socket_.sendTextMessage(QString::fromStdString("{\"type\":0,\"userId\":\"88\",\"msg\":\"" +
+                                                   base64 + "\"}"));
+  }
+  // The codes of the lesson commands received so far, in order.
+  std::vector<int> ReceivedCodes() const {
+    std::vector<int> codes;
+    for (const std::string& text : received_) {
+      Json::Value message = nim::StringToJsonValue(text);
+      std::string frames;
+      if (!Base64Decode(message["msg"].asString(), &frames)) continue;
+      LessonCommandList commands;
+      if (!ParseFrameBytes(frames, &commands)) continue;
+      for (const LessonCommand& c : commands) codes.push_back(c.code);
+    }
+    return codes;
+  }
+
+ private:
+  QWebSocket socket_;
+  std::vector<std::string> received_;
+};
+
+class ClassroomRoomSuite : public testenv::ServiceDoubleSuite {
+ protected:
+  static constexpr int64_t kTeacherId = 4294967297LL;
+
+  static void SetUpTestSuite() {
+    ServiceDoubleSuite::SetUpTestSuite();
+    BaseThreadManager::GetInstance().StartThreads();
+    NimClientConfig config;
+    config.database_encrypt_key_ = "0123456789abcdefghijklmnopq";
+    ASSERT_TRUE(NimClient::Init("app-key", "Kalmorvend_tea", "", config));
+    ASSERT_TRUE(NimChatRoom::Init(""));
+    ChatRoomModule::GetInstance();
+    // As start-up does: the board log takes the lesson's board commands.
+    InstallBoardLogRules();
+    ChessCommandManager::InstallAsBoardLog();
+    AgoraDeviceManager::GetInstance()->SetAppId("0123456789abcdef0123456789abcdef");
+  }
+  static void TearDownTestSuite() {
+    AgoraDeviceManager::GetInstance()->ReleaseEngine();
+    NimClient::Cleanup("");
+    BaseThreadManager::GetInstance().StopThreads();
+    ServiceDoubleSuite::TearDownTestSuite();
+  }
+  void SetUp() override {
+    ServiceDoubleSuite::SetUp();
+    PointClientAtServiceAsDemoTeacher();
+    SetApiSocketHost(Service().SocketHost());
+    LoginUserInfo* me = LoginUserInfo::GetInstance();
+    me->userId = kTeacherId;
+    me->agoraUid = 4000000001u;
+    me->SetNickName("王老师");
+    me->SetAccId("tea1s");
+  }
+  void TearDown() override {
+    // The room's own close path ends the window.
+    if (auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow())) {
+      ClassRoomWindow::s_classRoomClosing = true;
+      window->close();
+      EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 10000));
+    }
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible()) top->close();
+    ChatRoomModule::GetInstance()->ClearMembers();
+    LessonChannelHolder::GetInstance()->ReleaseDataChannel();
+    LessonChannelHolder::GetInstance()->ReleaseChatChannel();
+    WsService::GetInstance()->Stop();
+  }
+
+  // The texts of the visible top-level windows' labels.
+  static QStringList VisibleTexts() {
+    QStringList texts;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      for (QLabel* label : top->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
+    }
+    return texts;
+  }
+};
