@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {
       RichTextBubbleInfo bubble;
       bubble.SetText(input);
-      if (bubble.textWidth < 0 || bubble.textWidth > RichTextBubbleInfo::kMaxWidth) abort();
+      if (bubble.GetWidth() < 0 || bubble.GetWidth() > RichTextBubbleInfo::kMaxWidth) abort();
       break;
     }
     case 4: {

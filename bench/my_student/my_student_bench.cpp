@@ -1,9 +1,14 @@
 // Search on the my-students page as the teacher types: each keystroke runs the page's
-// search (the search button) over 10,000 students and 500 groups and ends when the event
-// loop has painted the result list. The floor filters the same names in a std::vector<QString>.
+// search (the search button) over 1,000, 10,000 and 100,000 students (and 500 groups) and
+// ends when the event loop has painted the result list. The floor filters the same names
+// in a std::vector<QString>. The CPU column is the UI thread's processor time; the counters
+// split a keystroke into the search with the tiles' rebinding (`search_ms`) and the event
+// loop's layout and paint of the result list (`paint_ms`). "RepaintResults" repaints the
+// result list of a search with nothing changed: what the window's paint alone costs.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QScrollArea>
 #include <QLineEdit>
@@ -12,6 +17,7 @@
 
 #include <json/json.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +29,6 @@
 
 namespace {
 
-constexpr int kStudents = 10000;
 constexpr int kGroups = 500;
 
 const char* const kFamily[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴"};
@@ -39,15 +44,21 @@ std::string NameOf(int i) {
 const std::vector<QString>& Keystrokes() {
   static const std::vector<QString> keys = {
       QString::fromUtf8("王"), QString::fromUtf8("王小"), QString::fromUtf8("王小明"),
-      QString::fromUtf8("王小明3")};
+      QString::fromUtf8("王小明0")};
   return keys;
 }
 
-AddressListEntranceFormEx* Page() {
-  static AddressListEntranceFormEx* page = [] {
+// The page over `students` students; one page at a time, made again for another count.
+AddressListEntranceFormEx* Page(int students) {
+  static std::unique_ptr<AddressListEntranceFormEx> page;
+  static int loaded = -1;
+  if (loaded == students) return page.get();
+  page.reset();
+  loaded = students;
+  page.reset([students] {
     Json::Value root;
     root["code"] = 0;
-    for (int i = 0; i < kStudents; ++i) {
+    for (int i = 0; i < students; ++i) {
       Json::Value s;
       s["id"] = 100000 + i;
       s["name"] = NameOf(i);
@@ -65,8 +76,8 @@ AddressListEntranceFormEx* Page() {
     created->teamList()->AddTeamItems(teams);
     QApplication::processEvents();
     return created;
-  }();
-  return page;
+  }());
+  return page.get();
 }
 
 // Counts the paints of the result list's viewport.
@@ -80,18 +91,24 @@ class PaintCounter : public QObject {
 };
 
 void SearchAsTyped(benchmark::State& state) {
-  AddressListEntranceFormEx* page = Page();
+  AddressListEntranceFormEx* page = Page(static_cast<int>(state.range(0)));
   auto* box = page->findChild<QLineEdit*>("le_100");
   auto* button = page->findChild<QPushButton*>("btn_search_icon");
   PaintCounter counter;
   page->searchList()->scrollArea()->viewport()->installEventFilter(&counter);
   size_t found = 0;
   int forced = 0;
+  qint64 searchNs = 0;
+  qint64 paintNs = 0;
+  QElapsedTimer clock;
   for (auto _ : state) {
     for (const QString& key : Keystrokes()) {
       const int before = counter.paints;
       box->setText(key);
+      clock.start();
       button->click();
+      searchNs += clock.nsecsElapsed();
+      clock.start();
       // The keystroke is done once the event loop has laid out and painted the results.
       for (int round = 0; round < 100 && counter.paints == before; ++round)
         QApplication::processEvents();
@@ -99,9 +116,13 @@ void SearchAsTyped(benchmark::State& state) {
         page->searchList()->repaint();
         ++forced;
       }
+      paintNs += clock.nsecsElapsed();
       found += page->searchList()->count();
     }
   }
+  const double keystrokes = double(state.iterations() * Keystrokes().size());
+  state.counters["search_ms"] = double(searchNs) / 1e6 / keystrokes;
+  state.counters["paint_ms"] = double(paintNs) / 1e6 / keystrokes;
   state.counters["forced_paints"] = forced;
   state.counters["per_keystroke"] = benchmark::Counter(
       static_cast<double>(state.iterations() * Keystrokes().size()),
@@ -109,9 +130,17 @@ void SearchAsTyped(benchmark::State& state) {
   benchmark::DoNotOptimize(found);
 }
 
+void RepaintResults(benchmark::State& state) {
+  AddressListEntranceFormEx* page = Page(static_cast<int>(state.range(0)));
+  page->findChild<QLineEdit*>("le_100")->setText(Keystrokes().front());
+  page->findChild<QPushButton*>("btn_search_icon")->click();
+  QApplication::processEvents();
+  for (auto _ : state) page->searchList()->repaint();
+}
+
 void FilterFloor(benchmark::State& state) {
   std::vector<QString> names;
-  for (int i = 0; i < kStudents; ++i) names.push_back(QString::fromStdString(NameOf(i)));
+  for (int i = 0; i < state.range(0); ++i) names.push_back(QString::fromStdString(NameOf(i)));
   size_t found = 0;
   for (auto _ : state) {
     for (const QString& key : Keystrokes()) {
@@ -127,8 +156,10 @@ void FilterFloor(benchmark::State& state) {
   benchmark::DoNotOptimize(found);
 }
 
-BENCHMARK(SearchAsTyped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
-BENCHMARK(FilterFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchAsTyped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50)
+    ->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(RepaintResults)->Unit(benchmark::kMillisecond)->Arg(10000);
+BENCHMARK(FilterFloor)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace
 

@@ -34,7 +34,7 @@ void RichTextBubbleInfo::SetText(const std::string& utf8) {
   text = Utf8Prefix(utf8, kMaxTextBytes);
   cut = text.size() < utf8.size();
   BuildHtml();
-  MeasureWidth();
+  textWidth = -1;
 }
 
 std::wstring RichTextBubbleInfo::Preview(const std::string& utf8) {
@@ -62,7 +62,8 @@ void RichTextBubbleInfo::BuildHtml() {
              .toStdString();
 }
 
-void RichTextBubbleInfo::MeasureWidth() {
+int32_t RichTextBubbleInfo::GetWidth() const {
+  if (textWidth >= 0) return textWidth;
   const QFontMetrics& metrics = TextMetrics();
   QStringList lines = plainText.split(QLatin1Char('\n'));
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // a final line feed
@@ -75,6 +76,7 @@ void RichTextBubbleInfo::MeasureWidth() {
     if (widest >= kMaxWidth) break;  // the cap is reached: the other lines cannot matter
   }
   textWidth = static_cast<int32_t>(std::min<int64_t>(widest, kMaxWidth));
+  return textWidth;
 }
 
 void ImageBubbleInfo::SetDisplaySize(int32_t w, int32_t h) {

@@ -33,9 +33,9 @@ struct BaseBubbleInfo : public nbase::SupportWeakCallback {
   explicit BaseBubbleInfo(int32_t type) : msgType(type) {}
   virtual ~BaseBubbleInfo() = default;
 
-  std::string GetSenderId() const { return senderId; }
-  std::string GetSessionId() const { return sessionId; }
-  std::string GetMsgId() const { return msgId; }
+  const std::string& GetSenderId() const { return senderId; }
+  const std::string& GetSessionId() const { return sessionId; }
+  const std::string& GetMsgId() const { return msgId; }
 
   std::string senderNick;
   std::string senderId;
@@ -53,13 +53,16 @@ struct BaseBubbleInfo : public nbase::SupportWeakCallback {
 
 struct RichTextBubbleInfo : public BaseBubbleInfo {
   RichTextBubbleInfo() : BaseBubbleInfo(0) {}
-  // Stores the text and makes its HTML, plain text and width. A peer's text is bounded
+  // Stores the text and makes its HTML and plain text. A peer's text is bounded
   // first, so that what a message costs never grows with what was sent: at most
   // kMaxTextBytes are read, a bubble shows at most kMaxTextUnits UTF-16 units (what the
   // composer can send, an emoji one) of which at most kMaxEmojiPictures are pictures
   // (later tags stay text), and a cut text ends in "…" (`cut`).
   void SetText(const std::string& utf8);
-  int32_t GetWidth() const { return textWidth; }
+  // The width of the widest line, emoji pictures counted, at most kMaxWidth. Measured when
+  // first asked, by the bubble that shows the text: measuring is most of what a received
+  // text costs, and most messages are never shown.
+  int32_t GetWidth() const;
   // A one-line preview of a peer's text, bounded the same way (tags kept as text); ends
   // in "…" when cut.
   static std::wstring Preview(const std::string& utf8);
@@ -67,7 +70,8 @@ struct RichTextBubbleInfo : public BaseBubbleInfo {
   std::string html;
   std::string text;   // what was read of the message: at most kMaxTextBytes
   QString plainText;  // U+FFFC per picture, line feeds kept
-  int32_t textWidth = 0;
+  // What GetWidth measured, -1 before; a record made by hand may set it.
+  mutable int32_t textWidth = -1;
   int32_t emojiCount = 0;
   bool cut = false;
 
@@ -80,7 +84,6 @@ struct RichTextBubbleInfo : public BaseBubbleInfo {
 
  private:
   void BuildHtml();
-  void MeasureWidth();
 };
 
 struct ImageBubbleInfo : public BaseBubbleInfo {

@@ -31,7 +31,7 @@ int32_t SecondsUp(int32_t ms) {
 
 }  // namespace
 
-BaseBubbleInfo* ChatBubbleExternalParse::ConvertMsgToBubbleInfo(nim::IMMessage msg,
+BaseBubbleInfo* ChatBubbleExternalParse::ConvertMsgToBubbleInfo(const nim::IMMessage& msg,
                                                                 int32_t sessionType) {
   std::unique_ptr<BaseBubbleInfo> bubble;
   switch (msg.type_) {
@@ -152,7 +152,8 @@ std::wstring ChatBubbleExternalParse::GetCustomMsgText(const std::string& sender
   return QObject::tr(key).toStdWString();
 }
 
-void ChatBubbleExternalParse::GetTeamNotifyText(nim::IMMessage msg, SystemBubbleInfo& bubble) {
+void ChatBubbleExternalParse::GetTeamNotifyText(const nim::IMMessage& msg,
+                                                SystemBubbleInfo& bubble) {
   Json::Value root;
   if (!json_util::ParseJson(msg.attach_, root)) return;
   const int kind = json_util::GetInt(root, "id");

@@ -16,10 +16,10 @@ class ChatBubbleExternalParse {
 
   // A new record owned by the caller, or null for a type that has no bubble (video,
   // location, tips, ...).
-  static BaseBubbleInfo* ConvertMsgToBubbleInfo(nim::IMMessage msg, int32_t sessionType);
+  static BaseBubbleInfo* ConvertMsgToBubbleInfo(const nim::IMMessage& msg, int32_t sessionType);
   // The notice of a custom message: call records only; "" for anything else.
   static std::wstring GetCustomMsgText(const std::string& senderId, const std::string& attach);
-  static void GetTeamNotifyText(nim::IMMessage msg, SystemBubbleInfo& bubble);
+  static void GetTeamNotifyText(const nim::IMMessage& msg, SystemBubbleInfo& bubble);
   // "CHAT_FORM_SHOW_TEXT_5" + "mm:ss", or "hh:mm:ss" from an hour on.
   static std::wstring FormatCallDuration(const QString& prefix, int64_t seconds);
 

@@ -144,16 +144,16 @@ void ChatController::SlotAfterGetChatHistory(std::string sessionId, SessionType 
 
 // ---- receiving ----------------------------------------------------------------------
 
-void ChatController::SlotReceiveMsg(nim::IMMessage message) {
+void ChatController::SlotReceiveMsg(const nim::IMMessage& message) {
   const int sessionType = message.session_type_ == 0 ? 0 : 1;
   BubblePtr bubble(ChatBubbleExternalParse::ConvertMsgToBubbleInfo(message, sessionType));
   // A kind of message the chat does not show (video, location, tips) is dropped whole.
   if (!bubble) return;
   bubble->isLive = true;
-  const std::string sessionId = message.local_talk_id_;
+  const std::string& sessionId = message.local_talk_id_;
   MessageModuler* model = MessageModuler::GetInstance();
   const int64_t timetag = message.timetag_;
-  model->OnReceiveMessage(sessionId, std::move(message));
+  model->OnReceiveMessage(sessionId, message);
   model->UpdateUnread(sessionId, 1);
   ImEventHub::GetInstance()->NotifyReceiveMsg(sessionId, bubble->summary, timetag);
   model->RegisterBubble(bubble);
@@ -161,7 +161,7 @@ void ChatController::SlotReceiveMsg(nim::IMMessage message) {
 }
 
 void ChatController::SlotReceiveMsgs(std::list<nim::IMMessage> messages) {
-  for (nim::IMMessage& message : messages) SlotReceiveMsg(std::move(message));
+  for (const nim::IMMessage& message : messages) SlotReceiveMsg(message);
 }
 
 // ---- sending ------------------------------------------------------------------------

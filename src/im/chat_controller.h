@@ -108,7 +108,7 @@ class ChatController : public QObject, public nbase::SupportWeakCallback {
  signals:
   void SignalAfterGetChatHistory(std::string sessionId, SessionType type,
                                  nim::QueryMsglogResult result, int code);
-  void SignalReceiveMsg(nim::IMMessage message);
+  void SignalReceiveMsg(const nim::IMMessage& message);
   void SignalAfterCreateAudio(std::string sessionId, std::string filePath, int durationMs);
   void SignalStartPlayAudio(AudioBubbleInfo bubble, std::wstring path);
   void SignalReceiveMsgs(std::list<nim::IMMessage> messages);
@@ -122,7 +122,7 @@ class ChatController : public QObject, public nbase::SupportWeakCallback {
  private slots:
   void SlotAfterGetChatHistory(std::string sessionId, SessionType type,
                                nim::QueryMsglogResult result, int code);
-  void SlotReceiveMsg(nim::IMMessage message);
+  void SlotReceiveMsg(const nim::IMMessage& message);
   void SlotAfterCreateAudio(std::string sessionId, std::string filePath, int durationMs);
   void SlotStartPlayAudio(AudioBubbleInfo bubble, std::wstring path);
   void SlotReceiveMsgs(std::list<nim::IMMessage> messages);

@@ -178,7 +178,8 @@ void MessageModuler::UpdateUnread(std::string sessionId, int mode) {
   ImEventHub::GetInstance()->NotifyUnreadCount(totalUnread_);
 }
 
-void MessageModuler::OnReceiveMessage(std::string sessionId, nim::IMMessage message) {
+void MessageModuler::OnReceiveMessage(const std::string& sessionId,
+                                      const nim::IMMessage& message) {
   BaseSessionInfo session;
   FillSessionFromMessage(session, message);
   if (!shownSessions_.count(sessionId)) {

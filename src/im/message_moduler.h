@@ -52,7 +52,7 @@ class MessageModuler : public SessionExternalParse,
 
   // mode 0: the session was read; positive: one message arrived.
   void UpdateUnread(std::string sessionId, int mode);
-  void OnReceiveMessage(std::string sessionId, nim::IMMessage message);
+  void OnReceiveMessage(const std::string& sessionId, const nim::IMMessage& message);
   void RegisterBubble(const BubblePtr& bubble);
   void AddMessages(std::string sessionId, BubbleList bubbles);
   void OnChatHistory(std::string sessionId, SessionType type, nim::QueryMsglogResult result);

@@ -151,8 +151,8 @@ TEST_F(BubbleConversionTest, AHostileTextIsBoundedBeforeLayout) {
     // Never half a surrogate pair before the ellipsis.
     if (c.cut && text->plainText.size() > 1)
       EXPECT_FALSE(text->plainText.at(text->plainText.size() - 2).isHighSurrogate()) << c.name;
-    EXPECT_GT(text->textWidth, 0) << c.name;
-    EXPECT_LE(text->textWidth, RichTextBubbleInfo::kMaxWidth) << c.name;
+    EXPECT_GT(text->GetWidth(), 0) << c.name;
+    EXPECT_LE(text->GetWidth(), RichTextBubbleInfo::kMaxWidth) << c.name;
   }
 }
 
@@ -160,7 +160,7 @@ TEST_F(BubbleConversionTest, AnEndlessLineMeasuresTheCapNotAWrappedWidth) {
   // About 33 million pixels on one line: as wide as int can count and past it.
   RichTextBubbleInfo info;
   info.SetText(std::string(5 << 20, 'W'));
-  EXPECT_EQ(info.textWidth, RichTextBubbleInfo::kMaxWidth);
+  EXPECT_EQ(info.GetWidth(), RichTextBubbleInfo::kMaxWidth);
 }
 
 struct ImageCase {

@@ -115,7 +115,7 @@ TEST_F(EmojiCatalogueTest, TextBubbleHtmlAndWidth) {
   EXPECT_EQ(one.html,
             "<html><head></head><body><p><img src=\"res/emoji/cry.png\"></p></body></html>");
   EXPECT_EQ(one.emojiCount, 1);
-  EXPECT_EQ(one.textWidth, TextWidth(QString(QChar(0xFFFC))) + 27);
+  EXPECT_EQ(one.GetWidth(), TextWidth(QString(QChar(0xFFFC))) + 27);
 
   RichTextBubbleInfo lines;
   lines.SetText("ab\nabcdef\n");
@@ -124,12 +124,12 @@ TEST_F(EmojiCatalogueTest, TextBubbleHtmlAndWidth) {
 
   RichTextBubbleInfo empty;
   empty.SetText("");
-  EXPECT_EQ(empty.textWidth, 0);
+  EXPECT_EQ(empty.GetWidth(), 0);
   EXPECT_EQ(empty.html, "<html><head></head><body><p></p></body></html>");
 
   RichTextBubbleInfo longLine;
   longLine.SetText(std::string(400, 'w'));
-  EXPECT_EQ(longLine.textWidth, 260);
+  EXPECT_EQ(longLine.GetWidth(), 260);
 
   RichTextBubbleInfo tag;
   tag.SetText("%1[微笑]%2");  // the text is never a format string

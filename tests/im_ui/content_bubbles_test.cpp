@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "im/ui/audio_bubble_form.h"
+#include "im/ui/base_chat_bubble.h"
 #include "im/ui/bubble_factory.h"
 #include "im/ui/callout_bubble_form.h"
 #include "im/ui/file_bubble_form.h"
@@ -87,6 +88,40 @@ TEST_F(ContentBubbleTest, TextBubbleSizesAlignmentAndSide) {
     EXPECT_EQ(bubble.width(), c.width + 24) << c.width;
     EXPECT_TRUE(bubble.text_label()->alignment() & c.horizontal) << c.width;
     EXPECT_EQ(bubble.objectName(), "wid_bubble_self");
+  }
+}
+
+TEST_F(ContentBubbleTest, TextBubbleIsTheSizeItsLabelLaysItselfOutTo) {
+  // The bubble sizes its label from one question at the text's width; the label laid out
+  // the long way (its width fixed, then sized to its text) must come to the same size,
+  // and the label must stand inside the bubble's margins once a chat frame shows it.
+  std::string long_line;
+  for (int i = 0; i < 60; ++i) long_line += "word ";
+  const char* const texts[] = {"a", "好的", "[大哭]", "第12手下在天元[微笑]，请看右上角的定式[大哭]好的，明白了",
+                               "ab\nabcdef\n\n第三行", "[微笑][微笑][微笑][微笑][微笑][微笑][微笑][微笑][微笑][微笑][微笑]"};
+  std::vector<std::string> cases(std::begin(texts), std::end(texts));
+  cases.push_back(long_line);
+  for (const std::string& text : cases) {
+    const RichTextBubbleInfo info = TextRecord("m1", 1, text);
+    RichTextBubbleForm bubble(info);
+    QLabel reference;
+    reference.setTextFormat(Qt::RichText);
+    reference.setText(bubble.text_label()->text());
+    reference.setWordWrap(true);
+    reference.setFixedWidth(info.GetWidth());
+    reference.adjustSize();
+    const QSize label(std::max(reference.width(), RichTextBubbleForm::kMinTextWidth),
+                      std::max(reference.height(), RichTextBubbleForm::kMinTextHeight));
+    EXPECT_EQ(bubble.text_label()->size(), label) << text;
+    EXPECT_EQ(bubble.size(), label + QSize(24, 24)) << text;
+
+    P2PLeftBubble frame("stu1", nullptr);
+    auto* content = new RichTextBubbleForm(info);
+    frame.SetBubbleForm(content);
+    frame.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(content->size(), label + QSize(24, 24)) << text;
+    EXPECT_EQ(content->text_label()->geometry(), QRect(QPoint(12, 12), label)) << text;
   }
 }
 

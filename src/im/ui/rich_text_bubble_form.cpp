@@ -5,7 +5,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QTextDocument>
-#include <QVBoxLayout>
 
 #include "ui/my_menu.h"
 #include "ui/style_paint.h"
@@ -54,26 +53,25 @@ QString WithPictureSizes(const std::string& html) {
 RichTextBubbleForm::RichTextBubbleForm(RichTextBubbleInfo info, QWidget* parent)
     : BaseBubbleForm(parent), info_(std::move(info)) {
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-  auto* layout = new QVBoxLayout(this);
-  layout->setObjectName("main_layout");
-  layout->setSpacing(0);
-  layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-
+  // Every setting comes before the text, the height is asked once at the text's width and
+  // the label is placed by hand, its size fixed, in no layout that would ask its size
+  // hints: the label lays its whole document out again for each change and each question
+  // of size, which is most of what opening a chat costs.
+  const int width = info_.GetWidth();
   label_ = new QLabel(this);
   label_->setTextFormat(Qt::RichText);
-  label_->setText(WithPictureSizes(info_.html));
   label_->setWordWrap(true);
-  label_->setFixedWidth(info_.textWidth);
-  label_->adjustSize();
   label_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  const Qt::Alignment horizontal =
-      label_->width() < kCentredBelow ? Qt::AlignHCenter : Qt::AlignLeft;
-  label_->setAlignment(Qt::AlignTop | horizontal);
-  const int w = std::max(label_->width(), kMinTextWidth);
-  const int h = std::max(label_->height(), kMinTextHeight);
+  label_->setAlignment(Qt::AlignTop | (width < kCentredBelow ? Qt::AlignHCenter : Qt::AlignLeft));
+  label_->setFixedWidth(width);
+  label_->setText(WithPictureSizes(info_.html));
+  const int w = std::max(width, kMinTextWidth);
+  // Measured in the font its style gives it, as it will paint.
+  label_->ensurePolished();
+  const int h = std::max(label_->heightForWidth(width), kMinTextHeight);
   label_->setFixedSize(w, h);
+  label_->move(kMargin, kMargin);
   setFixedSize(w + 2 * kMargin, h + 2 * kMargin);
-  layout->addWidget(label_);
   label_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(label_, &QLabel::customContextMenuRequested, this,
           &RichTextBubbleForm::SlotMenuRequest);
