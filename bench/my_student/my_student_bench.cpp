@@ -49,8 +49,10 @@ const std::vector<QString>& Keystrokes() {
 }
 
 // The page over `students` students; one page at a time, made again for another count.
+// It goes before the application does (a widget outliving it crashes the exit).
+std::unique_ptr<AddressListEntranceFormEx> page;
+
 AddressListEntranceFormEx* Page(int students) {
-  static std::unique_ptr<AddressListEntranceFormEx> page;
   static int loaded = -1;
   if (loaded == students) return page.get();
   page.reset();
@@ -168,5 +170,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  page.reset();
   return 0;
 }

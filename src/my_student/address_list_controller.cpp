@@ -83,8 +83,7 @@ void AddressListModel::ResetForTesting() { *this = AddressListModel(); }
 void AddressListModel::OnMyStudents(int page, const ApiResult& result) {
   const int code = result.GetCode();
   const std::wstring message = UTF8ToUTF16(result.GetMsg());
-  all_ = ReadMyStudentList(result);
-  pending_ = all_;
+  all_ = std::make_shared<const std::vector<PeerInfo>>(ReadMyStudentList(result));
   pendingStart_ = 0;
   NotifyStudents(page, TakeStudentPage(), code, message);
 }
@@ -94,9 +93,10 @@ void AddressListModel::NextStudentPage(int page) {
 }
 
 std::vector<PeerInfo> AddressListModel::TakeStudentPage() {
-  const size_t end = std::min(pending_.size(), pendingStart_ + kPageSize);
-  std::vector<PeerInfo> page(pending_.begin() + static_cast<std::ptrdiff_t>(pendingStart_),
-                             pending_.begin() + static_cast<std::ptrdiff_t>(end));
+  const std::vector<PeerInfo>& all = *all_;
+  const size_t end = std::min(all.size(), pendingStart_ + kPageSize);
+  std::vector<PeerInfo> page(all.begin() + static_cast<std::ptrdiff_t>(pendingStart_),
+                             all.begin() + static_cast<std::ptrdiff_t>(end));
   pendingStart_ = end;
   return page;
 }
@@ -148,16 +148,14 @@ void AddressListModel::SetClassSimpleDetails(const std::vector<TeamExtInfo>& det
     if (observer.OnClassSimpleDetails) observer.OnClassSimpleDetails(details_);
 }
 
-bool AddressListModel::Search(const std::string& keyword, std::vector<PeerInfo>& out) const {
-  // Matches are gathered first so that the copies go into room made once: a short
-  // keyword matches thousands of students.
-  std::vector<const PeerInfo*> matches;
-  for (const PeerInfo& peer : all_) {
-    if (peer.name.find(keyword) != std::string::npos ||
-        peer.remarkName.find(keyword) != std::string::npos)
-      matches.push_back(&peer);
+StudentSelection AddressListModel::Search(const std::string& keyword) const {
+  StudentSelection found;
+  found.list = all_;
+  const std::vector<PeerInfo>& all = *all_;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].name.find(keyword) != std::string::npos ||
+        all[i].remarkName.find(keyword) != std::string::npos)
+      found.places.push_back(static_cast<uint32_t>(i));
   }
-  out.reserve(out.size() + matches.size());
-  for (const PeerInfo* peer : matches) out.push_back(*peer);
-  return !matches.empty();
+  return found;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,18 @@ struct TeamItemInfo {
   uint32_t memberCount = 0;
   std::string icon;
   std::string teamId;
+};
+
+// The students a search found: the list they were found in, which the selection keeps
+// alive whatever the model fetches next, and their places in it, in list order. A
+// keystroke's search then copies no student: the result list reads the few in sight.
+struct StudentSelection {
+  std::shared_ptr<const std::vector<PeerInfo>> list;
+  std::vector<uint32_t> places;
+
+  size_t size() const { return places.size(); }
+  bool empty() const { return places.empty(); }
+  const PeerInfo& operator[](size_t i) const { return (*list)[places[i]]; }
 };
 
 // The observer of the model; every callback may be empty.
@@ -78,8 +91,8 @@ class AddressListModel {
   // already delivered them).
   void NotifyTeams(int page);
   // Students whose name or remark name holds the keyword (bytes, case-sensitive), in
-  // list order; true when there was one.
-  bool Search(const std::string& keyword, std::vector<PeerInfo>& out) const;
+  // list order.
+  StudentSelection Search(const std::string& keyword) const;
 
   void OnMyStudents(int page, const ApiResult& result);
   void OnAllTeamInfos(int code, const std::list<nim::TeamInfo>& teams);
@@ -94,9 +107,10 @@ class AddressListModel {
   void NotifyStudents(int page, const std::vector<PeerInfo>& students, int code,
                       const std::wstring& message);
 
-  std::vector<PeerInfo> pending_;  // not yet handed out, in list order
-  size_t pendingStart_ = 0;        // the first of pending_ not handed out
-  std::vector<PeerInfo> all_;
+  // The list last fetched; never changed in place, so that a search's selection of it
+  // stays whole.
+  std::shared_ptr<const std::vector<PeerInfo>> all_ = std::make_shared<const std::vector<PeerInfo>>();
+  size_t pendingStart_ = 0;  // the first of all_ not yet handed out
   std::vector<TeamItemInfo> teams_;
   std::vector<AddressListObserver> observers_;
   std::vector<TeamExtInfo> details_;

@@ -223,8 +223,8 @@ void AddressListEntranceFormEx::SlotStartSearch() {
     ShowToast(T("请输入搜索内容").toStdWString(), 3);
     return;
   }
-  std::vector<PeerInfo> found;
-  if (!AddressListModel::GetInstance()->Search(keyword, found)) {
+  StudentSelection found = AddressListModel::GetInstance()->Search(keyword);
+  if (found.empty()) {
     stack_->setCurrentWidget(noResults_);
     return;
   }

@@ -82,8 +82,23 @@ void AddressListScrollFormEx::SlotScrollValueChanged(int value) {
     AddressListController::GetInstance()->RequestMyStudentList(pages_, 20);
 }
 
+int AddressListScrollFormEx::StudentCount() const {
+  return static_cast<int>(selection_.list ? selection_.size() : students_.size());
+}
+
+const PeerInfo& AddressListScrollFormEx::StudentAt(int index) const {
+  const auto place = static_cast<size_t>(index);
+  return selection_.list ? selection_[place] : students_[place];
+}
+
 void AddressListScrollFormEx::AddStudentItems(std::vector<PeerInfo> students) {
   ++pages_;
+  if (selection_.list) {
+    // Pages go after the students shown, so the selection becomes the pages' start.
+    students_.clear();
+    for (size_t i = 0; i < selection_.size(); ++i) students_.push_back(selection_[i]);
+    selection_ = StudentSelection();
+  }
   if (students_.empty())
     students_ = std::move(students);
   else
@@ -93,9 +108,10 @@ void AddressListScrollFormEx::AddStudentItems(std::vector<PeerInfo> students) {
   PageArrived();
 }
 
-void AddressListScrollFormEx::ReplaceStudentItems(std::vector<PeerInfo> students) {
+void AddressListScrollFormEx::ReplaceStudentItems(StudentSelection students) {
   pages_ = 1;
-  students_ = std::move(students);
+  students_.clear();
+  selection_ = std::move(students);
   teams_.clear();
   classTimes_.clear();
   rebind_ = true;
@@ -133,6 +149,7 @@ void AddressListScrollFormEx::Clear() {
   scroll_->verticalScrollBar()->setValue(0);
   pages_ = 0;
   students_.clear();
+  selection_ = StudentSelection();
   teams_.clear();
   classTimes_.clear();
   FreeTiles();
@@ -150,14 +167,14 @@ int AddressListScrollFormEx::Columns() const {
 }
 
 int AddressListScrollFormEx::RowHeight() const {
-  return (students_.empty() && !teams_.empty() ? AddressListTeamItemFormEx::kHeight
+  return (StudentCount() == 0 && !teams_.empty() ? AddressListTeamItemFormEx::kHeight
                                                : StudentItemFormEx::kHeight) +
          kRowSpacing;
 }
 
 QRect AddressListScrollFormEx::TileRect(int index) const {
   const int columns = Columns();
-  const int height = index < static_cast<int>(students_.size()) ? StudentItemFormEx::kHeight
+  const int height = index < StudentCount() ? StudentItemFormEx::kHeight
                                                                 : AddressListTeamItemFormEx::kHeight;
   return QRect(kLeftMargin + (index % columns) * (kTileWidth + kColumnSpacing),
                (index / columns) * RowHeight(), kTileWidth, height);
@@ -188,7 +205,7 @@ void AddressListScrollFormEx::PlaceTiles() {
     Release(it->second);
     it = shown_.erase(it);
   }
-  const int studentCount = static_cast<int>(students_.size());
+  const int studentCount = StudentCount();
   const bool rebind = rebind_;
   rebind_ = false;
   for (int index = first; index < end; ++index) {
@@ -198,7 +215,7 @@ void AddressListScrollFormEx::PlaceTiles() {
       // other tile makes way for a tile of the right kind.
       auto* student = index < studentCount ? qobject_cast<StudentItemFormEx*>(tile) : nullptr;
       if (student) {
-        student->SetStudentInfo(students_[index]);
+        student->SetStudentInfo(StudentAt(index));
       } else {
         Release(tile);
         tile = nullptr;
@@ -207,7 +224,7 @@ void AddressListScrollFormEx::PlaceTiles() {
     if (!tile) {
       if (index < studentCount) {
         auto* student = TakeTile(spareStudents_, contents_);
-        student->SetStudentInfo(students_[index]);
+        student->SetStudentInfo(StudentAt(index));
         tile = student;
       } else {
         auto* team = TakeTile(spareTeams_, contents_);

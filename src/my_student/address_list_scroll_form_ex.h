@@ -33,13 +33,13 @@ class AddressListScrollFormEx : public QWidget {
   // The list becomes exactly these students, from the top (a new search result): the
   // tiles in sight stay shown where they are and take the students of their places, so
   // that a keystroke changes only the texts that differ.
-  void ReplaceStudentItems(std::vector<PeerInfo> students);
+  void ReplaceStudentItems(StudentSelection students);
   void AddTeamItems(const std::list<TeamItemInfo>& teams);
   void UpdateTeamClassInfo(const std::vector<TeamExtInfo>& details);
   void Clear();
   bool IsEmpty() const;
   // The entries listed (students, then groups), whether or not their tiles are built.
-  int count() const { return static_cast<int>(students_.size() + teams_.size()); }
+  int count() const { return StudentCount() + static_cast<int>(teams_.size()); }
   int PagesShown() const { return pages_; }
   bool IsLoading() const { return loading_; }
   QScrollArea* scrollArea() const { return scroll_; }
@@ -52,6 +52,9 @@ class AddressListScrollFormEx : public QWidget {
 
  private:
   void PageArrived();
+  // The students listed: the pages added, or the selection that replaced them.
+  int StudentCount() const;
+  const PeerInfo& StudentAt(int index) const;
   // Sizes the contents for every entry and builds, moves or frees tiles for the rows
   // in sight.
   void Relayout();
@@ -71,6 +74,7 @@ class AddressListScrollFormEx : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QWidget* contents_ = nullptr;
   std::vector<PeerInfo> students_;
+  StudentSelection selection_;  // stands for students_ while it holds a list
   std::vector<TeamItemInfo> teams_;
   std::map<std::string, std::wstring> classTimes_;  // team id -> the course's dates
   // Tiles in use by entry index, and tiles waiting for an entry (hidden).

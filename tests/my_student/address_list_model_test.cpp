@@ -92,8 +92,7 @@ TEST_F(AddressListModelTest, AFailedRefreshEmptiesTheListsAndSaysWhy) {
   ParseApiResult(R"({"code":30001,"msg":"失败","data":null})", failed);
   model_->OnMyStudents(0, failed);
   EXPECT_EQ(Take(), (Events{"clear", "students 0", "status 30001 msg"}));
-  std::vector<PeerInfo> found;
-  EXPECT_FALSE(model_->Search("王", found));
+  EXPECT_TRUE(model_->Search("王").empty());
   model_->NextStudentPage(1);
   EXPECT_EQ(Take(), (Events{"students 0", "status 0"}));
 }
@@ -112,17 +111,28 @@ TEST_F(AddressListModelTest, SearchLooksAtNamesAndRemarkNamesAsBytes) {
       {"王小明45", {}},
   };
   for (const Case& c : cases) {
-    std::vector<PeerInfo> found;
-    EXPECT_EQ(model_->Search(c.keyword, found), !c.ids.empty()) << c.keyword;
+    const StudentSelection found = model_->Search(c.keyword);
     std::vector<int64_t> ids;
-    for (const PeerInfo& peer : found) ids.push_back(peer.id);
+    for (size_t i = 0; i < found.size(); ++i) ids.push_back(found[i].id);
     EXPECT_EQ(ids, c.ids) << c.keyword;
   }
   // Searching hands nothing to the observers.
   Take();
-  std::vector<PeerInfo> found;
-  model_->Search("王", found);
+  model_->Search("王");
   EXPECT_TRUE(Take().empty());
+}
+
+// The result list reads its students from the selection while the teacher looks at it; a
+// refresh that lands meanwhile must leave the shown selection whole.
+TEST_F(AddressListModelTest, ASearchsSelectionOutlivesTheNextFetch) {
+  model_->OnMyStudents(0, StudentsReply(45));
+  const StudentSelection found = model_->Search("Li1");
+  model_->OnMyStudents(0, StudentsReply(3));
+  ASSERT_EQ(found.size(), 5u);
+  EXPECT_EQ(found[0].id, 11);
+  EXPECT_EQ(found[4].id, 19);
+  EXPECT_EQ(found[4].name, "Li18");
+  EXPECT_TRUE(model_->Search("Li1").empty());
 }
 
 TEST_F(AddressListModelTest, TeamsAreOneGroupPageAndAskForTheirDetails) {

@@ -456,8 +456,8 @@ TEST_F(MyStudentWidgetsTest, SearchAsTypedRebindsTheTilesInSight) {
     box->setText(QString::fromUtf8(key));
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(page->CurrentWidget(), results);
-    std::vector<PeerInfo> expected;
-    ASSERT_TRUE(AddressListModel::GetInstance()->Search(key, expected));
+    const StudentSelection expected = AddressListModel::GetInstance()->Search(key);
+    ASSERT_FALSE(expected.empty());
     ASSERT_EQ(results->count(), static_cast<int>(expected.size()));
     EXPECT_EQ(results->scrollArea()->verticalScrollBar()->value(), 0);
     const std::map<int, StudentItemFormEx*> after = tilesInSight();
