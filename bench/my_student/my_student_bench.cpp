@@ -1,12 +1,14 @@
 // Search on the my-students page as the teacher types: each keystroke runs the page's
 // search (the search button) over 1,000, 10,000 and 100,000 students (and 500 groups) and
-// ends when the event loop has painted the result list. The floor filters the same names
-// in a std::vector<QString>. The CPU column is the UI thread's processor time; the counters
+// ends when the event loop has painted the result list (or had nothing to paint:
+// `unpainted` counts those keystrokes). The floor filters the same names in a
+// std::vector<QString>. The CPU column is the UI thread's processor time; the counters
 // split a keystroke into the search with the tiles' rebinding (`search_ms`) and the event
 // loop's layout and paint of the result list (`paint_ms`). "RepaintResults" repaints the
-// result list of a search with nothing changed: what the window's paint alone costs.
+// tiles in sight of a search with nothing changed: what their paint alone costs.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -82,7 +84,7 @@ AddressListEntranceFormEx* Page(int students) {
   return page.get();
 }
 
-// Counts the paints of the result list's viewport.
+// Counts the paints of the ground the result tiles lie on.
 class PaintCounter : public QObject {
  public:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -97,9 +99,10 @@ void SearchAsTyped(benchmark::State& state) {
   auto* box = page->findChild<QLineEdit*>("le_100");
   auto* button = page->findChild<QPushButton*>("btn_search_icon");
   PaintCounter counter;
-  page->searchList()->scrollArea()->viewport()->installEventFilter(&counter);
+  // The tiles' ground covers the list's viewport: its paint is the results' paint.
+  page->searchList()->scrollArea()->widget()->installEventFilter(&counter);
   size_t found = 0;
-  int forced = 0;
+  int unpainted = 0;
   qint64 searchNs = 0;
   qint64 paintNs = 0;
   QElapsedTimer clock;
@@ -111,13 +114,11 @@ void SearchAsTyped(benchmark::State& state) {
       button->click();
       searchNs += clock.nsecsElapsed();
       clock.start();
-      // The keystroke is done once the event loop has laid out and painted the results.
+      // The keystroke is done once the event loop has laid out and painted the results, or
+      // has nothing left to do: a result that shows what was shown needs no paint.
       for (int round = 0; round < 100 && counter.paints == before; ++round)
-        QApplication::processEvents();
-      if (counter.paints == before) {
-        page->searchList()->repaint();
-        ++forced;
-      }
+        if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) break;
+      if (counter.paints == before) ++unpainted;
       paintNs += clock.nsecsElapsed();
       found += page->searchList()->count();
     }
@@ -125,7 +126,7 @@ void SearchAsTyped(benchmark::State& state) {
   const double keystrokes = double(state.iterations() * Keystrokes().size());
   state.counters["search_ms"] = double(searchNs) / 1e6 / keystrokes;
   state.counters["paint_ms"] = double(paintNs) / 1e6 / keystrokes;
-  state.counters["forced_paints"] = forced;
+  state.counters["unpainted"] = unpainted;
   state.counters["per_keystroke"] = benchmark::Counter(
       static_cast<double>(state.iterations() * Keystrokes().size()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -137,7 +138,7 @@ void RepaintResults(benchmark::State& state) {
   page->findChild<QLineEdit*>("le_100")->setText(Keystrokes().front());
   page->findChild<QPushButton*>("btn_search_icon")->click();
   QApplication::processEvents();
-  for (auto _ : state) page->searchList()->repaint();
+  for (auto _ : state) page->searchList()->scrollArea()->widget()->repaint();
 }
 
 void FilterFloor(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <QMetaType>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/utf_util.h"
 #include "nim/manager/session_manager.h"
@@ -151,10 +152,18 @@ void AddressListModel::SetClassSimpleDetails(const std::vector<TeamExtInfo>& det
 StudentSelection AddressListModel::Search(const std::string& keyword) const {
   StudentSelection found;
   found.list = all_;
+  if (keyword.empty()) return found;
+  // One searcher for the whole list: a keystroke looks through every name and remark name,
+  // and most are a few bytes long, so a per-string search's set-up would be most of it.
+  const std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher(keyword.begin(),
+                                                                                  keyword.end());
+  const auto holds = [&searcher, &keyword](const std::string& text) {
+    return text.size() >= keyword.size() &&
+           std::search(text.begin(), text.end(), searcher) != text.end();
+  };
   const std::vector<PeerInfo>& all = *all_;
   for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name.find(keyword) != std::string::npos ||
-        all[i].remarkName.find(keyword) != std::string::npos)
+    if (holds(all[i].name) || holds(all[i].remarkName))
       found.places.push_back(static_cast<uint32_t>(i));
   }
   return found;

@@ -1,8 +1,11 @@
 #include "my_student/address_list_scroll_form_ex.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +34,25 @@ Tile* TakeTile(std::vector<Tile*>& spares, QWidget* parent) {
   return tile;
 }
 
+// The ground the tiles lie on. Its style sheet fills it whole, so it says it is opaque:
+// the page, the list and the scroll area under it are then not painted again each time a
+// tile changes. A style sheet's background is drawn by the widget itself once it is
+// opaque.
+class ListGround : public QWidget {
+ public:
+  explicit ListGround(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+  }
+};
+
 void ShowLoading(bool show) {
   const MyStudentShellHooks& hooks = GetMyStudentShellHooks();
   if (hooks.show_loading) hooks.show_loading(show);
@@ -49,7 +71,7 @@ AddressListScrollFormEx::AddressListScrollFormEx(QWidget* parent) : QWidget(pare
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(true);
-  contents_ = new QWidget(scroll_);
+  contents_ = new ListGround(scroll_);
   contents_->setObjectName("scrollAreaWidgetContents");
   scroll_->setWidget(contents_);
   layout->addWidget(scroll_);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -450,12 +451,47 @@ TEST_F(MyStudentWidgetsTest, SearchAsTypedRebindsTheTilesInSight) {
     return byPlace;
   };
 
+  // The regions painted, per widget: a keystroke repaints the tiles that changed on their
+  // ground, not the page, the list and the scroll area under it.
+  struct PaintLog : QObject {
+    std::map<QObject*, QRegion> painted;
+    int groundPaints = 0;
+    QObject* ground = nullptr;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        painted[watched] += static_cast<QPaintEvent*>(event)->region();
+        if (watched == ground) ++groundPaints;
+      }
+      return false;
+    }
+  } paints;
+  QWidget* ground = results->scrollArea()->widget();
+  paints.ground = ground;
+  const std::vector<QWidget*> under = {page, results, results->scrollArea(),
+                                       results->scrollArea()->viewport()};
+  for (QWidget* widget : under) widget->installEventFilter(&paints);
+  ground->installEventFilter(&paints);
+
   std::map<int, StudentItemFormEx*> before;
+  bool first = true;
   for (const char* key : {"王", "王小", "王小明", "王小", "李", "李子轩", "张一", "备注", "王"}) {
     SCOPED_TRACE(key);
     box->setText(QString::fromUtf8(key));
+    paints.painted.clear();
+    const int groundPaints = paints.groundPaints;
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(page->CurrentWidget(), results);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return paints.groundPaints > groundPaints; }));
+    if (!first) {
+      const QRect groundInSight(ground->mapTo(page, QPoint(0, 0)),
+                                results->scrollArea()->viewport()->size());
+      for (QWidget* widget : under) {
+        const QRegion painted = paints.painted[widget].translated(widget->mapTo(page, QPoint(0, 0)));
+        EXPECT_TRUE(painted.intersected(groundInSight).isEmpty())
+            << widget->metaObject()->className() << " painted under the tiles";
+      }
+    }
+    first = false;
     const StudentSelection expected = AddressListModel::GetInstance()->Search(key);
     ASSERT_FALSE(expected.empty());
     ASSERT_EQ(results->count(), static_cast<int>(expected.size()));
@@ -489,6 +525,10 @@ TEST_F(MyStudentWidgetsTest, SearchAsTypedRebindsTheTilesInSight) {
     counter.hides.clear();
     before = after;
   }
+  // The ground still shows its own colour between the tiles.
+  const QImage shot = ground->grab().toImage();
+  const QRect firstTile = before.begin()->second->geometry();
+  EXPECT_EQ(shot.pixelColor(firstTile.right() + 10, firstTile.center().y()), QColor("#F5F6F8"));
 }
 
 // The students' page in the shell's window, its first refresh made: that explains the
