@@ -471,6 +471,8 @@ TEST_F(MyStudentWidgetsTest, SearchAsTypedRebindsTheTilesInSight) {
                                        results->scrollArea()->viewport()};
   for (QWidget* widget : under) widget->installEventFilter(&paints);
   ground->installEventFilter(&paints);
+  // A window shown late is painted whole: that paint is not a keystroke's.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell.window));
 
   std::map<int, StudentItemFormEx*> before;
   bool first = true;
