@@ -116,6 +116,53 @@ TEST(NimMessageRecords, HostileTextsLeaveTheRecordAlone) {
   EXPECT_EQ(m.msg_setting_.server_history_saved_, 0);
 }
 
+// A received message carries what its attachment says, read once with the message; a
+// reader sees the attachment as it is now, even when it was changed after the reading.
+TEST(NimMessageRecords, TheAttachmentIsReadWithTheMessageAndAgainOnlyWhenChanged) {
+  nim::IMMessage m;
+  ASSERT_TRUE(nim::ParseReceiveMessageJson(
+      R"({"rescode":200,"content":{"msg_type":1,"msg_attach":)"
+      R"("{\"url\":\"https://nos/1.png\",\"md5\":\"0cc1\",\"size\":\"2048\",\"w\":640,\"h\":480}"}})",
+      m));
+  EXPECT_TRUE(m.attach_read_);
+  EXPECT_TRUE(m.attach_fields_.object);
+  EXPECT_EQ(m.attach_fields_.url, "https://nos/1.png");
+  EXPECT_EQ(m.attach_fields_.size, 2048);
+  EXPECT_EQ(m.attach_fields_.width, 640);
+  nim::AttachFields scratch;
+  EXPECT_EQ(&nim::AttachFieldsOf(m, scratch), &m.attach_fields_);  // not read again
+
+  m.attach_ = R"({"url":"https://nos/2.png","w":20,"h":10})";
+  const nim::AttachFields& now = nim::AttachFieldsOf(m, scratch);
+  EXPECT_EQ(now.url, "https://nos/2.png");
+  EXPECT_EQ(now.width, 20);
+  EXPECT_EQ(now.md5, "");
+
+  // A custom message's call record; a text reads no attachment; a broken attachment
+  // reads as none.
+  ASSERT_TRUE(nim::ParseMessageJsonString(
+      R"({"msg_type":100,"msg_attach":"{\"type\":4,\"data\":{\"flag\":\"1\",\"timespan\":125}}"})",
+      m));
+  EXPECT_TRUE(m.attach_read_);
+  EXPECT_EQ(m.attach_fields_.custom_type, 4);
+  EXPECT_TRUE(m.attach_fields_.custom_data);
+  EXPECT_EQ(m.attach_fields_.custom_flag, 1);
+  EXPECT_EQ(m.attach_fields_.custom_timespan, 125);
+  ASSERT_TRUE(nim::ParseMessageJsonString(R"({"msg_type":0,"msg_attach":"{\"url\":\"u\"}"})", m));
+  EXPECT_FALSE(m.attach_read_);
+  EXPECT_EQ(m.attach_fields_.url, "");
+  for (const char* text : kNotObjects) {
+    Json::Value message;
+    message["msg_type"] = 6;
+    message["msg_attach"] = text;
+    nim::IMMessage file;
+    nim::ParseMessageJsonValue(message, file);
+    EXPECT_TRUE(file.attach_read_) << text;
+    EXPECT_FALSE(file.attach_fields_.object) << text;
+    EXPECT_EQ(file.attach_fields_.url, "") << text;
+  }
+}
+
 TEST(NimMessageRecords, EnvelopeAndAcknowledgement) {
   nim::IMMessage m;
   ASSERT_TRUE(nim::ParseReceiveMessageJson(R"({"rescode":200,"feature":3})", m));
