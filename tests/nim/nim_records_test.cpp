@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "nim/doc_trans_info.h"
 #include "nim/im_message.h"
@@ -151,15 +152,17 @@ TEST(NimMessageRecords, TheAttachmentIsReadWithTheMessageAndAgainOnlyWhenChanged
   ASSERT_TRUE(nim::ParseMessageJsonString(R"({"msg_type":0,"msg_attach":"{\"url\":\"u\"}"})", m));
   EXPECT_FALSE(m.attach_read_);
   EXPECT_EQ(m.attach_fields_.url, "");
-  for (const char* text : kNotObjects) {
+  std::vector<std::string> broken(std::begin(kNotObjects), std::end(kNotObjects));
+  broken.push_back(DeepNesting());  // beyond the reader's nesting limit
+  for (const std::string& text : broken) {
     Json::Value message;
     message["msg_type"] = 6;
     message["msg_attach"] = text;
     nim::IMMessage file;
     nim::ParseMessageJsonValue(message, file);
-    EXPECT_TRUE(file.attach_read_) << text;
-    EXPECT_FALSE(file.attach_fields_.object) << text;
-    EXPECT_EQ(file.attach_fields_.url, "") << text;
+    EXPECT_TRUE(file.attach_read_) << text.substr(0, 20);
+    EXPECT_FALSE(file.attach_fields_.object) << text.substr(0, 20);
+    EXPECT_EQ(file.attach_fields_.url, "") << text.substr(0, 20);
   }
 }
 
