@@ -57,9 +57,14 @@ void RichTextBubbleInfo::BuildHtml() {
     body += QChar(0x2026);
     plainText += QChar(0x2026);
   }
-  html = QStringLiteral("<html><head></head><body><p>%1</p></body></html>")
-             .arg(body)
-             .toStdString();
+  static const QLatin1String kHead("<html><head></head><body><p>");
+  static const QLatin1String kTail("</p></body></html>");
+  QString page;
+  page.reserve(kHead.size() + body.size() + kTail.size());
+  page += kHead;
+  page += body;
+  page += kTail;
+  html = page.toStdString();
 }
 
 int32_t RichTextBubbleInfo::GetWidth() const {

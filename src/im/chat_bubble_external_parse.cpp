@@ -3,11 +3,11 @@
 #include "base/utf_util.h"
 #include "common/json_util.h"
 #include "im/im_global_config.h"
-#include "nim/nim_talk.h"
 
 #include <QObject>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -45,44 +45,47 @@ BaseBubbleInfo* ChatBubbleExternalParse::ConvertMsgToBubbleInfo(const nim::IMMes
     }
     case 1: {
       auto image = std::make_unique<ImageBubbleInfo>();
-      nim::ImageAttach attach;
-      NimTalk::ParseImageAttach(msg, attach);
-      image->url = attach.url_;
+      // The attachment was read with the message; only a message built by hand is read
+      // here.
+      nim::AttachFields scratch;
+      const nim::AttachFields& attach = nim::AttachFieldsOf(msg, scratch);
+      image->url = attach.url;
       image->localPath = UTF8ToUTF16(msg.local_res_path_);
-      image->SetDisplaySize(attach.width_, attach.height_);
+      image->SetDisplaySize(attach.width, attach.height);
       image->summary = L"[图片]";
       bubble = std::move(image);
       break;
     }
     case 2: {
       auto audio = std::make_unique<AudioBubbleInfo>();
-      nim::AudioAttach attach;
-      NimTalk::ParseAudioAttach(msg, attach);
-      audio->url = attach.url_;
+      nim::AttachFields scratch;
+      const nim::AttachFields& attach = nim::AttachFieldsOf(msg, scratch);
+      audio->url = attach.url;
       audio->localPath = UTF8ToUTF16(msg.local_res_path_);
-      audio->durationMs = attach.duration_;
-      audio->durationSeconds = SecondsUp(attach.duration_);
+      audio->durationMs = attach.duration;
+      audio->durationSeconds = SecondsUp(attach.duration);
       audio->summary = L"[语音]";
       bubble = std::move(audio);
       break;
     }
     case 6: {
       auto file = std::make_unique<FileBubbleInfo>();
-      nim::FileAttach attach;
-      NimTalk::ParseFileAttach(msg, attach);
-      file->fileName = attach.display_name_;
-      file->fileExt = attach.file_extension_;
-      file->fileSize = attach.size_;
-      file->url = attach.url_;
+      nim::AttachFields scratch;
+      const nim::AttachFields& attach = nim::AttachFieldsOf(msg, scratch);
+      file->fileName = attach.name;
+      file->fileExt = attach.ext;
+      file->fileSize = attach.size;
+      file->url = attach.url;
       file->localPath = UTF8ToUTF16(msg.local_res_path_);
-      file->md5 = attach.md5_;
+      file->md5 = attach.md5;
       file->summary = L"[文件]";
       bubble = std::move(file);
       break;
     }
     case 100: {
       auto callout = std::make_unique<CalloutBubbleInfo>();
-      callout->noticeText = GetCustomMsgText(msg.sender_accid_, msg.attach_);
+      nim::AttachFields scratch;
+      callout->noticeText = GetCustomMsgText(msg.sender_accid_, nim::AttachFieldsOf(msg, scratch));
       callout->summary = L"[呼叫信息]";
       bubble = std::move(callout);
       break;
@@ -118,31 +121,36 @@ std::wstring ChatBubbleExternalParse::FormatCallDuration(const QString& prefix,
   if (seconds < 0) seconds = 0;
   const int64_t hours = seconds / 3600;
   const int64_t rest = seconds % 3600;
-  QString text;
+  // Formatted into a small buffer: Qt's own formatter costs more than the rest of the
+  // call record's bubble.
+  char text[64];
   if (hours != 0) {
-    text = QString::asprintf("%02lld:%02lld:%02lld", static_cast<long long>(hours),
-                             static_cast<long long>(rest / 60),
-                             static_cast<long long>(rest % 60));
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(hours),
+                  static_cast<long long>(rest / 60), static_cast<long long>(rest % 60));
   } else {
-    text = QString::asprintf("%02lld:%02lld", static_cast<long long>(seconds / 60),
-                             static_cast<long long>(seconds % 60));
+    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
   }
-  return (prefix + text).toStdWString();
+  return (prefix + QLatin1String(text)).toStdWString();
 }
 
 std::wstring ChatBubbleExternalParse::GetCustomMsgText(const std::string& senderId,
                                                        const std::string& attach) {
-  const bool own = IsOwn(senderId);
   Json::Value root;
   if (!json_util::ParseJson(attach, root)) return std::wstring();
-  const Json::Value& data = json_util::Member(root, "data");
-  if (!data.isObject()) return std::wstring();
-  if (json_util::GetInt(root, "type") != 4) return std::wstring();
+  nim::AttachFields fields;
+  nim::ReadAttachFields(root, 100, fields);
+  return GetCustomMsgText(senderId, fields);
+}
+
+std::wstring ChatBubbleExternalParse::GetCustomMsgText(const std::string& senderId,
+                                                       const nim::AttachFields& attach) {
+  if (!attach.object || !attach.custom_data || attach.custom_type != 4) return std::wstring();
+  const bool own = IsOwn(senderId);
   const char* key = nullptr;
-  switch (json_util::GetInt(data, "flag")) {
+  switch (attach.custom_flag) {
     case 1:
-      return FormatCallDuration(QObject::tr("CHAT_FORM_SHOW_TEXT_5"),
-                                json_util::GetInt64(data, "timespan"));
+      return FormatCallDuration(QObject::tr("CHAT_FORM_SHOW_TEXT_5"), attach.custom_timespan);
     case 2: key = "CHAT_FORM_SHOW_TEXT_6"; break;
     case 3: key = own ? "CHAT_FORM_SHOW_TEXT_7" : "CHAT_FORM_SHOW_TEXT_8"; break;
     case 5: key = own ? "CHAT_FORM_SHOW_TEXT_9" : "CHAT_FORM_SHOW_TEXT_4"; break;

@@ -19,6 +19,9 @@ class ChatBubbleExternalParse {
   static BaseBubbleInfo* ConvertMsgToBubbleInfo(const nim::IMMessage& msg, int32_t sessionType);
   // The notice of a custom message: call records only; "" for anything else.
   static std::wstring GetCustomMsgText(const std::string& senderId, const std::string& attach);
+  // The same from the attachment as read with the message.
+  static std::wstring GetCustomMsgText(const std::string& senderId,
+                                       const nim::AttachFields& attach);
   static void GetTeamNotifyText(const nim::IMMessage& msg, SystemBubbleInfo& bubble);
   // "CHAT_FORM_SHOW_TEXT_5" + "mm:ss", or "hh:mm:ss" from an hour on.
   static std::wstring FormatCallDuration(const QString& prefix, int64_t seconds);

@@ -10,17 +10,33 @@ namespace {
 constexpr QChar kObjectReplacement(0xFFFC);
 
 // Text of a message as HTML: markup characters escaped, line feeds kept as breaks.
+// Runs without markup characters are copied whole.
 void AppendEscaped(const QStringRef& text, QString& html) {
-  for (const QChar c : text) {
-    switch (c.unicode()) {
+  const QChar* const data = text.unicode();
+  const int size = text.size();
+  int run = 0;
+  for (int i = 0; i < size; ++i) {
+    const char16_t c = data[i].unicode();
+    if (c != '<' && c != '>' && c != '&' && c != '"' && c != '\n') continue;
+    if (i > run) html.append(data + run, i - run);
+    switch (c) {
       case '<': html += QLatin1String("&lt;"); break;
       case '>': html += QLatin1String("&gt;"); break;
       case '&': html += QLatin1String("&amp;"); break;
       case '"': html += QLatin1String("&quot;"); break;
-      case '\n': html += QLatin1String("<br />"); break;
-      default: html += c; break;
+      default: html += QLatin1String("<br />"); break;
     }
+    run = i + 1;
   }
+  if (size > run) html.append(data + run, size - run);
+}
+
+QString PictureHtml(const std::wstring& path) {
+  QString html = QStringLiteral("<img src=\"");
+  const QString text = QString::fromStdWString(path);
+  AppendEscaped(text.midRef(0), html);
+  html += QLatin1String("\">");
+  return html;
 }
 
 // Appends `text` to both while `plain` has room below `maxPlain`; false when the text had
@@ -72,6 +88,7 @@ void EmojiCatalogue::LoadFile(const QString& path) {
     entries_.push_back(entry);
     tagToPath_[entry.tag] = entry.path;
     pathToTag_[entry.path] = entry.tag;
+    tagHtml_.insert(QString::fromStdWString(entry.tag), PictureHtml(entry.path));
   }
 }
 
@@ -91,6 +108,7 @@ void EmojiCatalogue::ResetForTest() {
   entries_.clear();
   tagToPath_.clear();
   pathToTag_.clear();
+  tagHtml_.clear();
   loaded_ = true;
 }
 
@@ -98,9 +116,11 @@ int EmojiCatalogue::ReplaceEmojiTags(const QString& text, QString& html, QString
                                      int maxPlainUnits, int maxPictures, bool* cut) const {
   html.clear();
   plain.clear();
+  const int size = text.size();
+  html.reserve(size + size / 2);
+  plain.reserve(std::min(size, std::max(maxPlainUnits, 0)));
   Budget budget{maxPlainUnits, maxPictures};
   int pos = 0;
-  const int size = text.size();
   while (pos < size) {
     const int open = text.indexOf(QLatin1Char('['), pos);
     if (open < 0) {
@@ -132,12 +152,11 @@ bool EmojiCatalogue::ConvertEmojiTag(const QStringRef& token, QString& html, QSt
   const int last_open = token.lastIndexOf(QLatin1Char('['));
   if (!AppendBoth(token.left(last_open), html, plain, budget.maxPlainUnits)) return false;
   const QStringRef tag = token.mid(last_open);
-  std::wstring path;
-  if (budget.pictures < budget.maxPictures && plain.size() < budget.maxPlainUnits &&
-      GetEmojiPath(tag.toString().toStdWString(), path)) {
-    html += QLatin1String("<img src=\"");
-    AppendEscaped(QString::fromStdWString(path).midRef(0), html);
-    html += QLatin1String("\">");
+  if (budget.pictures >= budget.maxPictures || plain.size() >= budget.maxPlainUnits)
+    return AppendBoth(tag, html, plain, budget.maxPlainUnits);
+  const auto picture = tagHtml_.constFind(tag.toString());
+  if (picture != tagHtml_.constEnd()) {
+    html += *picture;
     plain += kObjectReplacement;
     ++budget.pictures;
     return true;

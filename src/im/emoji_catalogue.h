@@ -5,6 +5,7 @@
 // loaded once on first use; an unreadable file leaves the catalogue empty for the run.
 // UI thread only.
 
+#include <QHash>
 #include <QString>
 
 #include <climits>
@@ -63,5 +64,8 @@ class EmojiCatalogue {
   std::vector<EmojiEntry> entries_;
   std::map<std::wstring, std::wstring> tagToPath_;
   std::map<std::wstring, std::wstring> pathToTag_;
+  // Each tag's picture as the HTML a bubble shows, made once at loading: a message's
+  // tags then cost one lookup each.
+  QHash<QString, QString> tagHtml_;
   bool loaded_ = false;
 };

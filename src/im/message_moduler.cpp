@@ -180,14 +180,13 @@ void MessageModuler::UpdateUnread(std::string sessionId, int mode) {
 
 void MessageModuler::OnReceiveMessage(const std::string& sessionId,
                                       const nim::IMMessage& message) {
-  BaseSessionInfo session;
-  FillSessionFromMessage(session, message);
+  // Only the session and its type matter here: nothing else of the message is copied.
+  const SessionType type = message.session_type_ == 1 ? kSessionTypeTeam : kSessionTypeP2P;
   if (!shownSessions_.count(sessionId)) {
     if (!chatPageOpened_) return;
-    SelectSession(session.sessionId, session.type == kSessionTypeP2P ? kSessionTypeP2P
-                                                                     : kSessionTypeTeam);
+    SelectSession(message.local_talk_id_, type);
   }
-  ImEventHub::GetInstance()->NotifyShowMessage(sessionId, session.type, false);
+  ImEventHub::GetInstance()->NotifyShowMessage(sessionId, type, false);
 }
 
 void MessageModuler::StoreBubble(const BubblePtr& bubble) {
@@ -195,13 +194,17 @@ void MessageModuler::StoreBubble(const BubblePtr& bubble) {
   // A record with the message id of a held one replaces it; a window that still shows
   // the old one keeps it alive through its own reference.
   SessionRecords& records = sessionBubbles_[bubble->GetSessionId()];
-  BubblePtr& held = records.byId[bubble->GetMsgId()];
-  if (!held) records.order.push_back(bubble->GetMsgId());
-  held = bubble;
+  const auto placed = records.byId.emplace(bubble->GetMsgId(), bubble);
+  if (placed.second) {
+    records.order.push_back(&placed.first->first);
+  } else {
+    placed.first->second = bubble;
+  }
   // Bounded: the record handed longest ago goes (its window keeps its own reference).
   while (records.order.size() > kMaxRecordsPerSession) {
-    records.byId.erase(records.order.front());
+    const auto oldest = records.byId.find(*records.order.front());
     records.order.pop_front();
+    if (oldest != records.byId.end()) records.byId.erase(oldest);
   }
 }
 

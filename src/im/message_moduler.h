@@ -106,7 +106,9 @@ class MessageModuler : public SessionExternalParse,
   // Per session, the records by client message id: one record per message.
   struct SessionRecords {
     std::unordered_map<std::string, BubblePtr> byId;
-    std::list<std::string> order;  // ids, the oldest handed first
+    // The ids, the oldest handed first: the keys of `byId` themselves (a node's key stays
+    // where it is until the node goes), so a record costs no copy of its id.
+    std::list<const std::string*> order;
   };
   std::map<std::string, SessionRecords> sessionBubbles_;
   std::map<std::string, std::vector<std::string>> teamMemberIds_;

@@ -34,7 +34,7 @@ void SessionExternalParse::FillSessionFromSessionData(BaseSessionInfo& session,
 }
 
 void SessionExternalParse::FillSessionFromMessage(BaseSessionInfo& session,
-                                                  nim::IMMessage message) {
+                                                  const nim::IMMessage& message) {
   session.sessionId = message.local_talk_id_;
   session.type = message.session_type_ == 1 ? kSessionTypeTeam : kSessionTypeP2P;
   session.name = UTF8ToUTF16(message.readonly_sender_nickname_);

@@ -26,7 +26,7 @@ class SessionExternalParse {
   static void FillSessionFromSessionData(BaseSessionInfo& session, nim::SessionData data,
                                          const SessionInfoMap& cache);
   // Identity, type, sender's name and time of a received message; nothing else.
-  static void FillSessionFromMessage(BaseSessionInfo& session, nim::IMMessage message);
+  static void FillSessionFromMessage(BaseSessionInfo& session, const nim::IMMessage& message);
   // The preview by the last message's type; other types leave the text as it was.
   static void SetSessionLastMessageText(BaseSessionInfo& session, nim::SessionData data);
   // A one-to-one record from a profile, stored under the member's account id.

@@ -1,5 +1,8 @@
 #include "nim/im_message.h"
 
+#include <functional>
+
+#include "common/json_util.h"
 #include "nim/nim_sdk_instance.h"
 
 namespace nim {
@@ -28,8 +31,46 @@ void ReadSwitch(const Json::Value& object, const char* key, int32_t& field) {
   if (JsonHas(object, key)) field = JsonInt(JsonMember(object, key)) == 1 ? 1 : 0;
 }
 
+size_t AttachDigest(const std::string& attach) { return std::hash<std::string>()(attach); }
 
 }  // namespace
+
+bool ReadsAttachWithMessage(int32_t type) {
+  return type == 1 || type == 2 || type == 3 || type == 6 || type == 100;
+}
+
+void ReadAttachFields(const Json::Value& o, int32_t type, AttachFields& out) {
+  out = AttachFields();
+  out.object = o.isObject();
+  if (!out.object) return;
+  if (type == 100) {
+    out.custom_type = json_util::GetInt(o, "type");
+    const Json::Value& data = json_util::Member(o, "data");
+    out.custom_data = data.isObject();
+    if (out.custom_data) {
+      out.custom_flag = json_util::GetInt(data, "flag");
+      out.custom_timespan = json_util::GetInt64(data, "timespan");
+    }
+    return;
+  }
+  out.md5 = JsonString(JsonMember(o, "md5"));
+  out.size = static_cast<int64_t>(JsonUInt64(JsonMember(o, "size")));
+  out.url = JsonString(JsonMember(o, "url"));
+  out.name = JsonString(JsonMember(o, "name"));
+  out.ext = JsonString(JsonMember(o, "ext"));
+  out.width = static_cast<int32_t>(JsonUInt(JsonMember(o, "w")));
+  out.height = static_cast<int32_t>(JsonUInt(JsonMember(o, "h")));
+  out.duration = static_cast<int32_t>(JsonUInt(JsonMember(o, "dur")));
+}
+
+const AttachFields& AttachFieldsOf(const IMMessage& msg, AttachFields& scratch) {
+  if (msg.attach_read_ && msg.attach_digest_ == AttachDigest(msg.attach_))
+    return msg.attach_fields_;
+  Json::Value value;
+  ParseJsonString(msg.attach_, value);
+  ReadAttachFields(value, msg.type_, scratch);
+  return scratch;
+}
 
 void MsgSettings::ToJsonValue(Json::Value& message) const {
   for (const Switch& s : kSwitches)
@@ -107,6 +148,18 @@ void ParseMessageJsonValue(const Json::Value& m, IMMessage& out) {
   out.readonly_sender_nickname_ = JsonString(JsonMember(m, "from_nick"));
   out.readonly_server_id_ = static_cast<int64_t>(JsonUInt64(JsonMember(m, "server_msg_id")));
   ParseMsgSettings(m, out.msg_setting_);
+  // The attachment is read here, once, on the library's thread; the chat's readers take
+  // the fields instead of parsing the text again.
+  out.attach_read_ = ReadsAttachWithMessage(out.type_);
+  if (out.attach_read_) {
+    Json::Value attach;
+    ParseJsonString(out.attach_, attach);
+    ReadAttachFields(attach, out.type_, out.attach_fields_);
+    out.attach_digest_ = AttachDigest(out.attach_);
+  } else {
+    out.attach_fields_ = AttachFields();
+    out.attach_digest_ = 0;
+  }
 }
 
 bool ParseMessageJsonString(const std::string& text, IMMessage& out) {

@@ -4,6 +4,7 @@
 // send acknowledgement and the notice of a recalled message. Readers never throw: a
 // text that is not JSON of the expected kind leaves the record as it was.
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -37,6 +38,32 @@ struct MsgSettings {
   void ToJsonValue(Json::Value& message) const;
 };
 
+// What the chat reads of a message's attachment. A received or stored message has them
+// read with the message itself, on the library's thread, so that the chat never parses
+// `attach_` a second time: the file keys of a picture (1), voice (2), video (3) or file
+// (6) with its sizes and duration, and the kind and call record of a custom message
+// (100). Other kinds read their attachment when asked.
+struct AttachFields {
+  bool object = false;  // the attachment is a JSON object
+  std::string md5;
+  int64_t size = 0;
+  std::string url;
+  std::string name;
+  std::string ext;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t duration = 0;  // ms
+  int32_t custom_type = 0;
+  bool custom_data = false;  // "data" is an object
+  int32_t custom_flag = 0;
+  int64_t custom_timespan = 0;
+};
+
+// Whether a message of `type` has its attachment read with it.
+bool ReadsAttachWithMessage(int32_t type);
+// The fields of a message of `type` from its attachment (any JSON value).
+void ReadAttachFields(const Json::Value& attach, int32_t type, AttachFields& out);
+
 struct IMMessage {
   int32_t rescode_ = 0;
   int32_t feature_ = 0;
@@ -58,10 +85,20 @@ struct IMMessage {
   std::string readonly_sender_device_id_;
   std::string readonly_sender_nickname_;
   int64_t readonly_server_id_ = 0;
+  // `attach_` as read with the message, and a digest of the text it was read from: a
+  // message built by hand, or whose `attach_` changed since, has its attachment read
+  // again when asked (AttachFieldsOf).
+  AttachFields attach_fields_;
+  bool attach_read_ = false;
+  size_t attach_digest_ = 0;
 
   // The compact JSON text; for sending, without the four sender keys.
   std::string ToJsonString(bool use_to_send) const;
 };
+
+// The fields of `msg`'s attachment: those read with the message while `attach_` is the
+// text they came from, else read now into `scratch`.
+const AttachFields& AttachFieldsOf(const IMMessage& msg, AttachFields& scratch);
 
 struct SendMessageArc {
   std::string talk_id_;

@@ -94,16 +94,20 @@ bool AttachObject(const nim::IMMessage& msg, int type, Json::Value& object) {
   return msg.type_ == type && nim::ParseJsonObject(msg.attach_, object);
 }
 
-void ReadFileKeys(const Json::Value& o, nim::FileAttach& f) {
-  f.md5_ = nim::JsonString(nim::JsonMember(o, "md5"));
-  f.size_ = static_cast<int64_t>(nim::JsonUInt64(nim::JsonMember(o, "size")));
-  f.url_ = nim::JsonString(nim::JsonMember(o, "url"));
-  f.display_name_ = nim::JsonString(nim::JsonMember(o, "name"));
-  f.file_extension_ = nim::JsonString(nim::JsonMember(o, "ext"));
-}
-
-int32_t ReadDimension(const Json::Value& o, const char* key) {
-  return static_cast<int32_t>(nim::JsonUInt(nim::JsonMember(o, key)));
+// The attachment of a message of the reader's type as read with the message (or now, for
+// one built by hand), its file keys copied into `file`; null when the message is of
+// another type or its attachment is no object.
+const nim::AttachFields* FileFields(const nim::IMMessage& msg, int type,
+                                    nim::AttachFields& scratch, nim::FileAttach& file) {
+  if (msg.type_ != type) return nullptr;
+  const nim::AttachFields& f = nim::AttachFieldsOf(msg, scratch);
+  if (!f.object) return nullptr;
+  file.md5_ = f.md5;
+  file.size_ = f.size;
+  file.url_ = f.url;
+  file.display_name_ = f.name;
+  file.file_extension_ = f.ext;
+  return &f;
 }
 
 std::list<nim::RecallMsgNotify> RecallList(const char* content) {
@@ -260,37 +264,36 @@ std::string NimTalk::CreateRetweetMsg(const std::string& src_msg_json,
 }
 
 bool NimTalk::ParseImageAttach(const nim::IMMessage& msg, nim::ImageAttach& image) {
-  Json::Value o;
-  if (!AttachObject(msg, 1, o)) return false;
-  ReadFileKeys(o, image);
-  image.width_ = ReadDimension(o, "w");
-  image.height_ = ReadDimension(o, "h");
-  return true;
+  nim::AttachFields scratch;
+  const nim::AttachFields* f = FileFields(msg, 1, scratch, image);
+  if (f) {
+    image.width_ = f->width;
+    image.height_ = f->height;
+  }
+  return f != nullptr;
 }
 
 bool NimTalk::ParseAudioAttach(const nim::IMMessage& msg, nim::AudioAttach& audio) {
-  Json::Value o;
-  if (!AttachObject(msg, 2, o)) return false;
-  ReadFileKeys(o, audio);
-  audio.duration_ = ReadDimension(o, "dur");
-  return true;
+  nim::AttachFields scratch;
+  const nim::AttachFields* f = FileFields(msg, 2, scratch, audio);
+  if (f) audio.duration_ = f->duration;
+  return f != nullptr;
 }
 
 bool NimTalk::ParseVideoAttach(const nim::IMMessage& msg, nim::VideoAttach& video) {
-  Json::Value o;
-  if (!AttachObject(msg, 3, o)) return false;
-  ReadFileKeys(o, video);
-  video.duration_ = ReadDimension(o, "dur");
-  video.width_ = ReadDimension(o, "w");
-  video.height_ = ReadDimension(o, "h");
-  return true;
+  nim::AttachFields scratch;
+  const nim::AttachFields* f = FileFields(msg, 3, scratch, video);
+  if (f) {
+    video.duration_ = f->duration;
+    video.width_ = f->width;
+    video.height_ = f->height;
+  }
+  return f != nullptr;
 }
 
 bool NimTalk::ParseFileAttach(const nim::IMMessage& msg, nim::FileAttach& file) {
-  Json::Value o;
-  if (!AttachObject(msg, 6, o)) return false;
-  ReadFileKeys(o, file);
-  return true;
+  nim::AttachFields scratch;
+  return FileFields(msg, 6, scratch, file) != nullptr;
 }
 
 bool NimTalk::ParseLocationAttach(const nim::IMMessage& msg, nim::LocationAttach& location) {

@@ -35,6 +35,16 @@ class BubbleConversionTest : public ::testing::Test {
     m.status_ = status;
     return m;
   }
+  // The message as built by hand, and as it arrives: written as the library hands it over
+  // and read back, its attachment read once with it. Both must make the same bubble.
+  static std::vector<nim::IMMessage> HandAndReceived(const nim::IMMessage& m) {
+    nim::IMMessage received;
+    const std::string envelope =
+        R"({"rescode":200,"feature":1,"content":)" + m.ToJsonString(false) + "}";
+    EXPECT_TRUE(nim::ParseReceiveMessageJson(envelope, received));
+    EXPECT_EQ(received.attach_read_, nim::ReadsAttachWithMessage(m.type_));
+    return {m, received};
+  }
   static std::unique_ptr<BaseBubbleInfo> Convert(const nim::IMMessage& m, int32_t sessionType = 0) {
     return std::unique_ptr<BaseBubbleInfo>(
         ChatBubbleExternalParse::ConvertMsgToBubbleInfo(m, sessionType));
@@ -187,15 +197,19 @@ TEST_F(BubbleConversionTest, PictureDisplaySizeTable) {
       {R"({"w":"520","h":"10"})", 260, 13},
   };
   for (const ImageCase& c : cases) {
-    nim::IMMessage m = Message(1, "stu1");
-    m.attach_ = c.attach;
-    m.local_res_path_ = "/tmp/图.png";
-    const auto bubble = Convert(m);
-    auto* image = dynamic_cast<ImageBubbleInfo*>(bubble.get());
-    ASSERT_NE(image, nullptr) << c.attach;
-    EXPECT_EQ(image->displayWidth, c.width) << c.attach;
-    EXPECT_EQ(image->displayHeight, c.height) << c.attach;
-    EXPECT_EQ(image->GetImagePath(), L"/tmp/图.png");
+    nim::IMMessage hand = Message(1, "stu1");
+    hand.attach_ = c.attach;
+    hand.local_res_path_ = "/tmp/图.png";
+    for (const nim::IMMessage& m : HandAndReceived(hand)) {
+      const auto bubble = Convert(m);
+      auto* image = dynamic_cast<ImageBubbleInfo*>(bubble.get());
+      ASSERT_NE(image, nullptr) << c.attach;
+      EXPECT_EQ(image->displayWidth, c.width) << c.attach << " read " << m.attach_read_;
+      EXPECT_EQ(image->displayHeight, c.height) << c.attach << " read " << m.attach_read_;
+      EXPECT_EQ(image->GetImagePath(), L"/tmp/图.png");
+      const bool hasUrl = std::string(c.attach).find("https://x/1.png") != std::string::npos;
+      EXPECT_EQ(image->url, hasUrl ? "https://x/1.png" : "") << c.attach;
+    }
   }
 }
 
@@ -205,27 +219,32 @@ TEST_F(BubbleConversionTest, VoiceSecondsRoundUpAndFileKeys) {
       {R"({"dur":0})", 0},                {R"({"dur":-3})", 0},   {R"({"dur":2147483647})", 2147484},
   };
   for (const auto& v : voices) {
-    nim::IMMessage m = Message(2, "stu1");
-    m.attach_ = v.first;
-    const auto bubble = Convert(m);
-    auto* audio = dynamic_cast<AudioBubbleInfo*>(bubble.get());
-    ASSERT_NE(audio, nullptr);
-    EXPECT_EQ(audio->durationSeconds, v.second) << v.first;
+    nim::IMMessage hand = Message(2, "stu1");
+    hand.attach_ = v.first;
+    for (const nim::IMMessage& m : HandAndReceived(hand)) {
+      const auto bubble = Convert(m);
+      auto* audio = dynamic_cast<AudioBubbleInfo*>(bubble.get());
+      ASSERT_NE(audio, nullptr);
+      EXPECT_EQ(audio->durationSeconds, v.second) << v.first << " read " << m.attach_read_;
+      EXPECT_EQ(audio->url, std::string(v.first).find("\"url\"") != std::string::npos ? "u" : "");
+    }
   }
-  nim::IMMessage m = Message(6, "stu1");
-  m.attach_ = R"({"name":"讲义.pdf","ext":".pdf","size":1234,"url":"https://f/1","md5":"abc"})";
-  m.local_res_path_ = "/data/讲义.pdf";
-  const auto bubble = Convert(m);
-  auto* file = dynamic_cast<FileBubbleInfo*>(bubble.get());
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->fileName, "讲义.pdf");
-  EXPECT_EQ(file->fileExt, ".pdf");
-  EXPECT_EQ(file->fileSize, 1234);
-  EXPECT_EQ(file->url, "https://f/1");
-  EXPECT_EQ(file->md5, "abc");
-  EXPECT_EQ(file->localPath, L"/data/讲义.pdf");
-  EXPECT_FALSE(file->transferFlag);
-  EXPECT_EQ(file->uploadProgress, nullptr);
+  nim::IMMessage hand = Message(6, "stu1");
+  hand.attach_ = R"({"name":"讲义.pdf","ext":".pdf","size":1234,"url":"https://f/1","md5":"abc"})";
+  hand.local_res_path_ = "/data/讲义.pdf";
+  for (const nim::IMMessage& m : HandAndReceived(hand)) {
+    const auto bubble = Convert(m);
+    auto* file = dynamic_cast<FileBubbleInfo*>(bubble.get());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->fileName, "讲义.pdf");
+    EXPECT_EQ(file->fileExt, ".pdf");
+    EXPECT_EQ(file->fileSize, 1234);
+    EXPECT_EQ(file->url, "https://f/1");
+    EXPECT_EQ(file->md5, "abc");
+    EXPECT_EQ(file->localPath, L"/data/讲义.pdf");
+    EXPECT_FALSE(file->transferFlag);
+    EXPECT_EQ(file->uploadProgress, nullptr);
+  }
 }
 
 struct CalloutCase {
@@ -262,13 +281,16 @@ TEST_F(BubbleConversionTest, CallRecordTextTable) {
        L"CHAT_FORM_SHOW_TEXT_500:00"},
   };
   for (const CalloutCase& c : cases) {
-    nim::IMMessage m = Message(100, c.from);
-    m.attach_ = c.attach;
-    const auto bubble = Convert(m);
-    auto* callout = dynamic_cast<CalloutBubbleInfo*>(bubble.get());
-    ASSERT_NE(callout, nullptr) << c.name;
-    EXPECT_EQ(callout->noticeText, c.expected) << c.name;
-    EXPECT_EQ(callout->summary, L"[呼叫信息]") << c.name;
+    nim::IMMessage hand = Message(100, c.from);
+    hand.attach_ = c.attach;
+    for (const nim::IMMessage& m : HandAndReceived(hand)) {
+      const auto bubble = Convert(m);
+      auto* callout = dynamic_cast<CalloutBubbleInfo*>(bubble.get());
+      ASSERT_NE(callout, nullptr) << c.name;
+      EXPECT_EQ(callout->noticeText, c.expected) << c.name << " read " << m.attach_read_;
+      EXPECT_EQ(callout->summary, L"[呼叫信息]") << c.name;
+    }
+    EXPECT_EQ(ChatBubbleExternalParse::GetCustomMsgText(c.from, c.attach), c.expected) << c.name;
   }
 }
 

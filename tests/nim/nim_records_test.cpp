@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "nim/doc_trans_info.h"
 #include "nim/im_message.h"
@@ -114,6 +115,55 @@ TEST(NimMessageRecords, HostileTextsLeaveTheRecordAlone) {
   EXPECT_TRUE(m.msg_setting_.force_push_ids_list_.empty());  // a real array is ignored
   EXPECT_TRUE(m.msg_setting_.server_ext_.isNull());
   EXPECT_EQ(m.msg_setting_.server_history_saved_, 0);
+}
+
+// A received message carries what its attachment says, read once with the message; a
+// reader sees the attachment as it is now, even when it was changed after the reading.
+TEST(NimMessageRecords, TheAttachmentIsReadWithTheMessageAndAgainOnlyWhenChanged) {
+  nim::IMMessage m;
+  ASSERT_TRUE(nim::ParseReceiveMessageJson(
+      R"({"rescode":200,"content":{"msg_type":1,"msg_attach":)"
+      R"("{\"url\":\"https://nos/1.png\",\"md5\":\"0cc1\",\"size\":\"2048\",\"w\":640,\"h\":480}"}})",
+      m));
+  EXPECT_TRUE(m.attach_read_);
+  EXPECT_TRUE(m.attach_fields_.object);
+  EXPECT_EQ(m.attach_fields_.url, "https://nos/1.png");
+  EXPECT_EQ(m.attach_fields_.size, 2048);
+  EXPECT_EQ(m.attach_fields_.width, 640);
+  nim::AttachFields scratch;
+  EXPECT_EQ(&nim::AttachFieldsOf(m, scratch), &m.attach_fields_);  // not read again
+
+  m.attach_ = R"({"url":"https://nos/2.png","w":20,"h":10})";
+  const nim::AttachFields& now = nim::AttachFieldsOf(m, scratch);
+  EXPECT_EQ(now.url, "https://nos/2.png");
+  EXPECT_EQ(now.width, 20);
+  EXPECT_EQ(now.md5, "");
+
+  // A custom message's call record; a text reads no attachment; a broken attachment
+  // reads as none.
+  ASSERT_TRUE(nim::ParseMessageJsonString(
+      R"({"msg_type":100,"msg_attach":"{\"type\":4,\"data\":{\"flag\":\"1\",\"timespan\":125}}"})",
+      m));
+  EXPECT_TRUE(m.attach_read_);
+  EXPECT_EQ(m.attach_fields_.custom_type, 4);
+  EXPECT_TRUE(m.attach_fields_.custom_data);
+  EXPECT_EQ(m.attach_fields_.custom_flag, 1);
+  EXPECT_EQ(m.attach_fields_.custom_timespan, 125);
+  ASSERT_TRUE(nim::ParseMessageJsonString(R"({"msg_type":0,"msg_attach":"{\"url\":\"u\"}"})", m));
+  EXPECT_FALSE(m.attach_read_);
+  EXPECT_EQ(m.attach_fields_.url, "");
+  std::vector<std::string> broken(std::begin(kNotObjects), std::end(kNotObjects));
+  broken.push_back(DeepNesting());  // beyond the reader's nesting limit
+  for (const std::string& text : broken) {
+    Json::Value message;
+    message["msg_type"] = 6;
+    message["msg_attach"] = text;
+    nim::IMMessage file;
+    nim::ParseMessageJsonValue(message, file);
+    EXPECT_TRUE(file.attach_read_) << text.substr(0, 20);
+    EXPECT_FALSE(file.attach_fields_.object) << text.substr(0, 20);
+    EXPECT_EQ(file.attach_fields_.url, "") << text.substr(0, 20);
+  }
 }
 
 TEST(NimMessageRecords, EnvelopeAndAcknowledgement) {

@@ -69,7 +69,7 @@ std::vector<std::string> MsgFilterManager::Accounts() {
   return system_accounts_;
 }
 
-bool MsgFilterManager::IsFilteredMsg(nim::IMMessage msg) {
+bool MsgFilterManager::IsFilteredMsg(const nim::IMMessage& msg) {
   if (!IsSystemAccount(msg.sender_accid_)) return false;
   if (AttachmentNamesShownKind(msg.attach_)) return false;
   system_msg_observers_.Notify(msg);  // each observer takes its own copy

@@ -37,7 +37,7 @@ class MsgFilterManager : public nbase::SupportWeakCallback {
   bool IsSystemAccount(std::string account_id);
   // True: hold the message back. Messages from system accounts that are held back, or
   // pass only by their feature code, are shown to the system-message observers first.
-  bool IsFilteredMsg(nim::IMMessage msg);
+  bool IsFilteredMsg(const nim::IMMessage& msg);
   // The list without the sessions of system accounts; their unread counts are taken
   // from the returned list's total and from `unread_count`. Counts are read as unsigned
   // 32-bit numbers and the totals clamped to 0..INT32_MAX.
