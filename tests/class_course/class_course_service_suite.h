@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/meta_types.h"
 #include "support/service_suite.h"
 
 namespace cctest {
@@ -61,6 +62,14 @@ class ClassCourseServiceSuite : public testenv::ServiceDoubleSuite {
   void SetUp() override {
     ServiceDoubleSuite::SetUp();
     PointClientAtServiceAsDemoTeacher();
+  }
+  // The program's meta types, registered once in the process as its start-up does.
+  static void RegisterMetaTypesOnce() {
+    static const bool registered = [] {
+      RegisterMetaTypes();
+      return true;
+    }();
+    (void)registered;
   }
   // The requests the double has seen at path, once there are `count` of them.
   static Json::Value RequestsAt(const std::string& path, unsigned count = 1) {
