@@ -86,6 +86,10 @@ ClassRoomWindow::ClassRoomWindow(ClassroomInfo roomInfo, QWidget* parent)
 
 ClassRoomWindow::~ClassRoomWindow() {
   heartbeatFlag.Cancel();
+  // A closed window is deleted when the event loop next gets to it, which may be after the
+  // next classroom was opened: the command gate and the closing flag are then that room's.
+  QWidget* open = FindClassRoomWindow();
+  if (open && open != this) return;
   CommandManager::GetInstance()->SetPeerCommandGate(nullptr);
   s_classRoomClosing = true;
 }

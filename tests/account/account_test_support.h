@@ -73,9 +73,6 @@ class AccountServiceTest : public testenv::ServiceDoubleThreadsSuite {
   static void SetWallet(const std::string& query) {
     ASSERT_EQ(Service().Fetch("POST", "/__test/account?" + query).status, 200) << query;
   }
-  static void SetFault(const std::string& path, const std::string& kind) {
-    ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + path + "&kind=" + kind).status, 200);
-  }
   // "offset/limit" of every bill query the double received, oldest first.
   static std::vector<std::string> BillQueries() {
     std::vector<std::string> out;

@@ -12,6 +12,7 @@
 
 #include <json/json.h>
 
+#include "testing/app/child_expect.h"
 #include "testing/app/child_run.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/program_deployment.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-using child_trace::InOrder;
-using child_trace::ReadLines;
 
 QString Field(const Json::Value& request, const char* name) {
   return QUrl::fromPercentEncoding(QByteArray::fromStdString(request["fields"][name].asString()));
@@ -40,8 +39,6 @@ TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
   EXPECT_EQ(run.code, 0);
 
   const QStringList& lines = run.trace;
-  const std::string all = lines.join('\n').toStdString();
-  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
   const QStringList wanted = {
       "login clicked",           "signed_in account clicked",
       "account balance 1234.50 total 86500.00 bills 10",
@@ -64,9 +61,7 @@ TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
       "classroom closed",        "user menu clicked",
       "logout clicked",          "exit confirmed",
       "returned 0"};
-  const std::vector<int> at = InOrder(lines, wanted);
-  for (size_t i = 0; i < at.size(); ++i)
-    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+  child_expect::StepsInOrder(lines, wanted);
 
   // The balance was asked for; the bills came in two pages of ten, one request each, and
   // none past them.
@@ -95,11 +90,7 @@ TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
   EXPECT_GE(enters.size(), 1u);
 
   // The exit ran its steps in order.
-  const QStringList log = ReadLines(run.dataDir + "Kalmorvend_tea/NIM/log.txt");
-  const QStringList exitSteps = child_trace::OrderlyExitSteps();
-  const std::vector<int> exitAt = InOrder(log, exitSteps, true);
-  for (size_t i = 0; i < exitAt.size(); ++i)
-    EXPECT_GE(exitAt[i], 0) << exitSteps[i].toStdString();
+  child_expect::OrderlyExit(run.dataDir);
 }
 
 }  // namespace

@@ -22,11 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "testing/app/child_expect.h"
 #include "testing/app/child_run.h"
 
 namespace {
-
-using child_trace::InOrder;
 
 std::string Field(const Json::Value& request, const char* name) {
   return QUrl::fromPercentEncoding(QByteArray::fromStdString(request["fields"][name].asString()))
@@ -88,14 +87,6 @@ ChildRun RunChild(kmvtest::ServiceDoubleProcess& service, const QString& autopla
   return run;
 }
 
-void ExpectInOrder(const ChildRun& run, const QStringList& wanted) {
-  const std::string all = run.trace.join('\n').toStdString();
-  EXPECT_FALSE(run.trace.join('\n').contains("failed ")) << all;
-  const std::vector<int> at = InOrder(run.trace, wanted);
-  for (size_t i = 0; i < at.size(); ++i)
-    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
-}
-
 class CallProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,17 +120,17 @@ class CallProcessTest : public ::testing::Test {
 TEST_F(CallProcessTest, AnAcceptedCallBecomesALessonAndLeavesNoMissedCall) {
   const ChildRun run = RunChild(service_, "accept");
   // The teacher's steps and the student's run side by side: each in its own order.
-  ExpectInOrder(run, Opening() + QStringList{"accept clicked", "lesson window opened",
-                                             "call_log ", "start pressed peer_version 14",
-                                             "lesson started course",
-                                             "lesson window closed missed_calls 0",
-                                             "logout popup", "returned 0"});
-  ExpectInOrder(run, {"accept clicked", "student accepted", "student lesson joined 1",
-                      "start pressed", "student moves done 10", "student lesson ended 1",
-                      "lesson window closed"});
+  child_expect::StepsInOrder(
+      run.trace,
+      Opening() + QStringList{"accept clicked", "lesson window opened", "call_log ",
+                              "start pressed peer_version 14", "lesson started course",
+                              "lesson window closed missed_calls 0", "logout popup", "returned 0"});
+  child_expect::StepsInOrder(
+      run.trace, {"accept clicked", "student accepted", "student lesson joined 1", "start pressed",
+                  "student moves done 10", "student lesson ended 1", "lesson window closed"});
   // Both sides saw the same Go game, moves both ways.
-  ExpectInOrder(run, {"lesson started course", "boards log_vs_student equal",
-                      "lesson window closed"});
+  child_expect::StepsInOrder(
+      run.trace, {"lesson started course", "boards log_vs_student equal", "lesson window closed"});
   EXPECT_EQ(Actions(service_), (std::vector<std::string>{"scholar_accept true"}));
   const Json::Value accepts = service_.Requests("/im/external/im/accept-im");
   ASSERT_EQ(accepts.size(), 1u);
@@ -152,17 +143,19 @@ TEST_F(CallProcessTest, AnAcceptedCallBecomesALessonAndLeavesNoMissedCall) {
   EXPECT_EQ(Field(ends[0], "endBy"), "1") << "the student ended it";
   ExpectCallLog(run);
   // The demo's picture is of the lesson, taken once half the moves are played: ten stones.
-  ExpectInOrder(run, {"lesson started course", "screenshot mid_lesson stones 10 saved",
-                      "lesson window closed"});
+  child_expect::StepsInOrder(
+      run.trace,
+      {"lesson started course", "screenshot mid_lesson stones 10 saved", "lesson window closed"});
   EXPECT_TRUE(run.trace.filter("screenshot ").size() == 1) << run.trace.join('\n').toStdString();
   EXPECT_GE(Colours(QImage(run.screenshot), 16), 16) << run.screenshot.toStdString();
 }
 
 TEST_F(CallProcessTest, ARefusedCallIsOneMissedCall) {
   const ChildRun run = RunChild(service_, "refuse");
-  ExpectInOrder(run, Opening() + QStringList{"refuse clicked", "student call refused",
-                                             "call window closed missed_calls 1",
-                                             "logout popup", "returned 0"});
+  child_expect::StepsInOrder(
+      run.trace,
+      Opening() + QStringList{"refuse clicked", "student call refused",
+                              "call window closed missed_calls 1", "logout popup", "returned 0"});
   EXPECT_EQ(Actions(service_),
             (std::vector<std::string>{"scholar_cancel false", "scholar_decline false"}));
   const Json::Value rejects = service_.Requests("/im/external/im/reject-im");
@@ -174,15 +167,16 @@ TEST_F(CallProcessTest, ARefusedCallIsOneMissedCall) {
   EXPECT_FALSE(run.trace.join('\n').contains("lesson window opened"));
   ExpectCallLog(run);
   // No lesson to picture: the last screen before the log-out is kept.
-  ExpectInOrder(run, {"call window closed", "screenshot last_screen saved", "logout popup"});
+  child_expect::StepsInOrder(
+      run.trace, {"call window closed", "screenshot last_screen saved", "logout popup"});
   EXPECT_GE(Colours(QImage(run.screenshot), 16), 16) << run.screenshot.toStdString();
 }
 
 TEST_F(CallProcessTest, AnUnansweredCallTimesOutIntoOneMissedCall) {
   const ChildRun run = RunChild(service_, "timeout");
-  ExpectInOrder(run, Opening() + QStringList{"clock moved 60s",
-                                             "call window closed missed_calls 1",
-                                             "logout popup", "returned 0"});
+  child_expect::StepsInOrder(
+      run.trace, Opening() + QStringList{"clock moved 60s", "call window closed missed_calls 1",
+                                         "logout popup", "returned 0"});
   EXPECT_EQ(Actions(service_),
             (std::vector<std::string>{"scholar_decline false", "scholar_wait_timeout false"}));
   EXPECT_TRUE(service_.Requests("/im/external/im/accept-im").empty());

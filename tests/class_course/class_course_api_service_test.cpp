@@ -92,8 +92,10 @@ TEST_F(ClassCourseApiTest, PagesAndDetailsKeepNoMoreThanThePageShows) {
     const auto [ok, msg, has, list] = page.Wait();
     EXPECT_TRUE(ok);
     ASSERT_EQ(list.size(), static_cast<size_t>(pageSize));
-    if (pageSize > 0) EXPECT_EQ(list.front().courseId, 100000u);
-    if (pageSize > 0) EXPECT_EQ(list.back().courseId, 100000u + pageSize - 1);
+    if (pageSize > 0) {
+      EXPECT_EQ(list.front().courseId, 100000u);
+      EXPECT_EQ(list.back().courseId, 100000u + pageSize - 1);
+    }
   }
 
   Json::Value detail;

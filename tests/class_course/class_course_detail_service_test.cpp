@@ -34,7 +34,6 @@
 #include "class_course/create/class_course_formatting.h"
 #include "class_course_service_suite.h"
 #include "common/base_session_info.h"
-#include "common/meta_types.h"
 #include "homepage/dictionary_manager.h"
 #include "ui/msg_box.h"
 #include "ui_msg_box.h"
@@ -44,14 +43,6 @@
 namespace {
 
 const std::string kPlan = "/class/external/course_plan/";
-
-void RegisterOnce() {
-  static const bool registered = [] {
-    RegisterMetaTypes();
-    return true;
-  }();
-  (void)registered;
-}
 
 // The signals of one manager, as the ids they carried, in order of arrival.
 struct Heard {
@@ -64,7 +55,7 @@ class DetailManagerTest : public cctest::ClassCourseServiceSuite {
  protected:
   void SetUp() override {
     ClassCourseServiceSuite::SetUp();
-    RegisterOnce();
+    RegisterMetaTypesOnce();
     manager_ = ClassCourseDetailManager::Create();
     ClassCourseDetailManager* m = manager_.get();
     receiver_ = std::make_unique<QObject>();
@@ -176,7 +167,7 @@ class DetailPageTest : public cctest::ClassCourseServiceSuite {
  protected:
   void SetUp() override {
     ClassCourseServiceSuite::SetUp();
-    RegisterOnce();
+    RegisterMetaTypesOnce();
     window_ = std::make_unique<QWidget>();
     ClassCourseShellHooks hooks;
     hooks.main_window = [this]() -> QWidget* { return window_.get(); };

@@ -20,7 +20,6 @@
 #include "class_course/create/creation_navigation_form_ex.h"
 #include "class_course/qr_code_form_ex.h"
 #include "class_course_service_suite.h"
-#include "common/meta_types.h"
 #include "support/zbar_decode.h"
 #include "ui/loading_page.h"
 #include "support/wait_for.h"
@@ -31,11 +30,7 @@ class ManagementTest : public cctest::ClassCourseServiceSuite {
  protected:
   void SetUp() override {
     ClassCourseServiceSuite::SetUp();
-    static const bool registered = [] {
-      RegisterMetaTypes();
-      return true;
-    }();
-    (void)registered;
+    RegisterMetaTypesOnce();
     for (int s = 0; s < 3; ++s) ClassCoursePageManager::GetInstance()->ClearPages(s);
     window_ = std::make_unique<QWidget>();
     ClassCourseShellHooks hooks;

@@ -13,35 +13,13 @@
 #include <tuple>
 #include <vector>
 
+#include "common/meta_types.h"
+#include "support/answer.h"
 #include "support/service_suite.h"
 
 namespace cctest {
 
-// One callback's arguments (copies), handed from the completion thread to the test.
-template <typename... Values>
-class Answer {
- public:
-  std::function<void(const Values&...)> Callback() {
-    return [this](const Values&... values) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++calls_;
-      values_ = std::make_tuple(values...);
-      changed_.notify_all();
-    };
-  }
-  std::tuple<Values...> Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::seconds(10), [this] { return calls_ > 0; }))
-      ADD_FAILURE() << "no answer within the limit";
-    return values_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int calls_ = 0;
-  std::tuple<Values...> values_;
-};
+using testenv::Answer;
 
 // A reply callback's answer with a copy of its record.
 template <typename Record>
@@ -62,19 +40,13 @@ class ClassCourseServiceSuite : public testenv::ServiceDoubleSuite {
     ServiceDoubleSuite::SetUp();
     PointClientAtServiceAsDemoTeacher();
   }
-  // The requests the double has seen at path, once there are `count` of them.
-  static Json::Value RequestsAt(const std::string& path, unsigned count = 1) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    Json::Value requests;
-    do {
-      requests = Service().Requests(path);
-      if (requests.size() >= count) break;
-    } while (std::chrono::steady_clock::now() < deadline);
-    return requests;
-  }
-  static void SetFault(const std::string& path, const std::string& kind) {
-    ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + path + "&kind=" + kind).status,
-              200);
+  // The program's meta types, registered once in the process as its start-up does.
+  static void RegisterMetaTypesOnce() {
+    static const bool registered = [] {
+      RegisterMetaTypes();
+      return true;
+    }();
+    (void)registered;
   }
   // Held requests at the double, once there are `count`.
   static void WaitHeld(int count) {

@@ -27,7 +27,6 @@
 #include "class_course/create/creation_navigation_form_ex.h"
 #include "class_course/create/step_page_base_form.h"
 #include "class_course_service_suite.h"
-#include "common/meta_types.h"
 #include "ui/loading_page.h"
 #include "ui/msg_box.h"
 #include "support/wait_for.h"
@@ -97,11 +96,7 @@ class CreationWizardTest : public cctest::ClassCourseServiceSuite {
             "ZeroLessonsAreRefusedAtTheFirstStep")
       GTEST_SKIP() << "this process offers 0 lessons";
     ClassCourseServiceSuite::SetUp();
-    static const bool registered = [] {
-      RegisterMetaTypes();
-      return true;
-    }();
-    (void)registered;
+    RegisterMetaTypesOnce();
     mainWindow_ = std::make_unique<QWidget>();
     mainWindow_->resize(1000, 700);
     ClassCourseShellHooks hooks;
@@ -176,6 +171,18 @@ class CreationWizardTest : public cctest::ClassCourseServiceSuite {
     ChooseWithMouse(Child<ComboBoxEx>(base, "combo_people_max"), QStringLiteral("4"));
     ChooseWithMouse(Child<ComboBoxEx>(base, "combo_age_max"), QStringLiteral("9"));
     Type(Child<QPlainTextEdit>(base, "textEdit_brief"), brief);
+  }
+  // A fresh wizard taken to step 2 (the lesson names) with the mouse and keys: step 0
+  // filled in with five lessons and `brief`, on step 1 Wednesdays from next year's first day.
+  void OpenAtTheNamesStep(const QString& brief = QString::fromUtf8("象棋基础与实战，十课入门。")) {
+    ASSERT_NO_FATAL_FAILURE(OpenWizard());
+    FillBaseInfo(QString::fromUtf8("象棋班"), QStringLiteral("5"), brief);
+    ASSERT_NO_FATAL_FAILURE(NextTo(1));
+    StepPageBaseForm* time = wizard_->Page(1);
+    QTest::mouseClick(Child<QCheckBox>(time, "checkBox_weekday_3"), Qt::LeftButton, {}, QPoint(8, 9));
+    ComboBoxEx* year = Child<ComboBoxEx>(time, "combo_year");
+    ChooseWithMouse(year, year->itemText(1));
+    ASSERT_NO_FATAL_FAILURE(NextTo(2));
   }
 
   std::string zone_;
@@ -430,14 +437,8 @@ TEST_F(CreationWizardTest, AClassTimeTheClockSkipsIsRefusedWithAMessage) {
 // Going back keeps what the teacher typed on a step without saving it, and going forward
 // again brings it back (the local draft), while the saved steps stay as they were.
 TEST_F(CreationWizardTest, ThePreviousStepKeepsTheUnsavedEditsOfAStep) {
-  OpenWizard();
-  FillBaseInfo(QString::fromUtf8("象棋班"), QStringLiteral("5"));
-  NextTo(1);
+  ASSERT_NO_FATAL_FAILURE(OpenAtTheNamesStep());
   StepPageBaseForm* time = wizard_->Page(1);
-  QTest::mouseClick(Child<QCheckBox>(time, "checkBox_weekday_3"), Qt::LeftButton, {}, QPoint(8, 9));
-  ComboBoxEx* year = Child<ComboBoxEx>(time, "combo_year");
-  ChooseWithMouse(year, year->itemText(1));
-  NextTo(2);
   const size_t saves = SavesSent().size();
   QList<QLineEdit*> rows = wizard_->Page(2)->findChildren<QLineEdit*>(QStringLiteral("lineEdit_name"));
   ASSERT_EQ(rows.size(), 5);
@@ -482,14 +483,7 @@ TEST_F(CreationWizardTest, PreviewShowsThePeriodAndThePriceBesideALongDescriptio
   for (const Period& p : periods)
     EXPECT_EQ(ClassCoursePreviewFormEx::PeriodText(p.today, p.begin, p.end).toStdString(), p.text);
 
-  OpenWizard();
-  FillBaseInfo(QString::fromUtf8("象棋班"), QStringLiteral("5"), QString(300, QLatin1Char('w')));
-  NextTo(1);
-  StepPageBaseForm* time = wizard_->Page(1);
-  QTest::mouseClick(Child<QCheckBox>(time, "checkBox_weekday_3"), Qt::LeftButton, {}, QPoint(8, 9));
-  ComboBoxEx* year = Child<ComboBoxEx>(time, "combo_year");
-  ChooseWithMouse(year, year->itemText(1));
-  NextTo(2);
+  ASSERT_NO_FATAL_FAILURE(OpenAtTheNamesStep(QString(300, QLatin1Char('w'))));
   NextTo(3);
   StepPageBaseForm* preview = wizard_->Page(3);
   QLabel* price = Child<QLabel>(preview, "label_price");

@@ -19,14 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/app/child_expect.h"
 #include "testing/app/child_run.h"
 #include "testing/app/child_trace.h"
 #include "testing/service/launcher/service_launcher.h"
 
 namespace {
-
-using child_trace::InOrder;
-using child_trace::ReadLines;
 
 // The program's time zone for this run: the schedule's weekdays are read in it.
 const char kZone[] = "Asia/Shanghai";
@@ -56,8 +54,6 @@ TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiti
   EXPECT_EQ(run.code, 0);
 
   const QStringList& lines = run.trace;
-  const std::string all = lines.join('\n').toStdString();
-  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
   const QString title = QString::fromUtf8("周一三五围棋班");
   const QStringList wanted = {
       "login clicked",
@@ -93,9 +89,7 @@ TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiti
       "logout clicked",
       "exit confirmed",
       "returned 0"};
-  const std::vector<int> at = InOrder(lines, wanted);
-  for (size_t i = 0; i < at.size(); ++i)
-    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+  child_expect::StepsInOrder(lines, wanted);
 
   // Three sections saved, one per changed step, none again after the return; the last
   // carries the five lessons on Monday, Wednesday and Friday, one a day.
@@ -155,11 +149,7 @@ TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiti
   EXPECT_TRUE(service.Requests("/class/external/course_plan/" + id + "/status/4").empty());
 
   // The exit ran its steps in order.
-  const QStringList log = ReadLines(run.dataDir + "Kalmorvend_tea/NIM/log.txt");
-  const QStringList exitSteps = child_trace::OrderlyExitSteps();
-  const std::vector<int> exitAt = InOrder(log, exitSteps, true);
-  for (size_t i = 0; i < exitAt.size(); ++i)
-    EXPECT_GE(exitAt[i], 0) << exitSteps[i].toStdString();
+  child_expect::OrderlyExit(run.dataDir);
 }
 
 // A hostile service: 30 courses in progress for a page of ten, each titled with markup

@@ -11,35 +11,12 @@
 
 #include "api/endpoint_table.h"
 #include "classroom/model/classroom_api.h"
+#include "support/answer.h"
 #include "support/service_suite.h"
 
 namespace {
 
-// One callback's arguments, handed from the completion thread to the test.
-template <typename... Values>
-class Answer {
- public:
-  std::function<void(Values...)> Callback() {
-    return [this](Values... values) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++calls_;
-      values_ = std::make_tuple(values...);
-      changed_.notify_all();
-    };
-  }
-  std::tuple<std::decay_t<Values>...> Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::seconds(10), [this] { return calls_ > 0; }))
-      ADD_FAILURE() << "no answer within the limit";
-    return values_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int calls_ = 0;
-  std::tuple<std::decay_t<Values>...> values_;
-};
+using testenv::Answer;
 
 using EnterAnswer = Answer<int, const std::wstring&, const ClassroomInfo&>;
 using StartAnswer = Answer<int, const std::wstring&, const StartCourseInfo&>;

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
-#include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -39,6 +39,7 @@
 #include "lesson/forms/class_online_topbar_form_ex.h"
 #include "login/login_user_info.h"
 #include "records/ui/create_chess_board_dialog.h"
+#include "classroom_windows.h"
 
 namespace {
 
@@ -146,16 +147,6 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& prefix) {
   return false;
 }
 
-QStringList VisibleLabelTexts() {
-  QStringList texts;
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (!top->isVisible()) continue;
-    for (QLabel* label : top->findChildren<QLabel*>())
-      if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
-  }
-  return texts;
-}
-
 template <class T>
 T* VisibleTopLevel() {
   for (QWidget* top : QApplication::topLevelWidgets())
@@ -208,14 +199,7 @@ class ClassroomBoardsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow())) {
-      ClassRoomWindow::s_classRoomClosing = true;
-      window->close();
-      EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 5000));
-    }
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->isVisible()) top->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseClassroomWindows();
     CommandManager::GetInstance()->Reset();
     ChessCommandManager::GetInstance()->Clear();
     ChatRoomModule::GetInstance()->ClearMembers();
@@ -224,6 +208,35 @@ class ClassroomBoardsTest : public ::testing::Test {
   QTemporaryDir dir_;
   int records_ = 0;
 };
+
+// A window the room closed is deleted only when the event loop next gets to it, which may
+// come after the next classroom was opened: the newer room keeps its own check of what
+// students send, and is no closing room for that: its close button still asks the teacher
+// whether to leave.
+TEST_F(ClassroomBoardsTest, AWindowDeletedAfterTheNextRoomOpenedLeavesThatRoomAlone) {
+  QPointer<BoardsWindow> earlier = Open(1047, 19);
+  ClassRoomWindow::s_classRoomClosing = true;
+  earlier->close();
+  ASSERT_EQ(FindClassRoomWindow(), nullptr);
+  ASSERT_FALSE(earlier.isNull()) << "the closed window waits for its deletion";
+  BoardsWindow* window = Open(1047, 19);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(earlier.isNull());
+  Rebuild(window, {"kmv_1", MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+
+  // A seated student's message carrying a teacher's move: the room leaves it out.
+  SeatStudent77();
+  window->SlotDataChannelRevMsgCb("{\"type\":0,\"userId\":\"77\",\"msg\":\"" +
+                                  MessageOf({GoMove(1, 9, 9)}) + "\"}");
+  EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), 1u);
+
+  auto* close = window->topBar->findChild<QPushButton*>("btn_close");
+  ASSERT_NE(close, nullptr);
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] { return VisibleLabelTexts().contains(QStringLiteral("确定要离开教室吗？")); }, 5000));
+}
 
 TEST_F(ClassroomBoardsTest, ChannelRecordRebuildsTheBoardAndEndsTheFirstSync) {
   BoardsWindow* window = Open(1047, 19);

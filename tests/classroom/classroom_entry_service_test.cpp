@@ -134,12 +134,12 @@ TEST_F(ClassroomEntryTest, RefusedEnterTokenShowsTheCodeAndAsksToLeave) {
   ClassroomManager::GetInstance()->EnterRoom(kCourse);
   ASSERT_TRUE(QTest::qWaitFor(
       [] {
-        const QStringList texts = VisibleTexts();
+        const QStringList texts = VisibleLabelTexts();
         return texts.contains(ClassRoomWindow::EnterTokenFailureText(403) + ":403") &&
                texts.contains(QStringLiteral("确定要离开教室吗？"));
       },
       20000))
-      << VisibleTexts().join("|").toStdString();
+      << VisibleLabelTexts().join("|").toStdString();
   EXPECT_FALSE(EnterInfoGiven().isObject());
 }
 
@@ -220,9 +220,9 @@ TEST_F(ClassroomEntryTest, ARefusedStartGivesTheClassButtonBackWithTheServicesMe
   QTest::mouseClick(start, Qt::LeftButton);
   EXPECT_FALSE(start->isEnabled());
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return VisibleTexts().contains(QStringLiteral("该课程暂不能开课")) && start->isEnabled(); },
+      [&] { return VisibleLabelTexts().contains(QStringLiteral("该课程暂不能开课")) && start->isEnabled(); },
       20000))
-      << VisibleTexts().join("|").toStdString();
+      << VisibleLabelTexts().join("|").toStdString();
   EXPECT_FALSE(window->IsCourseStarted());
   EXPECT_EQ(start->objectName(), QStringLiteral("btn_startclassroom"));
   const std::string refused = Json::FastWriter().write(FetchJson("/__test/classroom"));

@@ -245,7 +245,7 @@ TEST_F(ClassroomFailuresTest, ARefusedLeaveKeepsTheRoomOpenUntilALeaveIsAccepted
       10000));
   ASSERT_TRUE(QTest::qWaitFor([] { return OpenMsgBox(QStringLiteral("离开教室失败")) != nullptr; },
                               20000))
-      << VisibleTexts().join("|").toStdString();
+      << VisibleLabelTexts().join("|").toStdString();
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
   Advance(nbase::TimeDelta::FromSeconds(5));
   EXPECT_EQ(OpenWindow(), window);
@@ -278,18 +278,18 @@ TEST_F(ClassroomFailuresTest, TheReconnectionGivesUpAfterSixtySeconds) {
                 .status,
             200);
   const QString lost = QStringLiteral("已断线，正在尝试重新连接...");
-  ASSERT_TRUE(AdvanceUntil([&] { return VisibleTexts().contains(lost); }, nbase::TimeDelta::FromSeconds(10)))
-      << VisibleTexts().join("|").toStdString();
+  ASSERT_TRUE(AdvanceUntil([&] { return VisibleLabelTexts().contains(lost); }, nbase::TimeDelta::FromSeconds(10)))
+      << VisibleLabelTexts().join("|").toStdString();
   // The countdown's first tick comes a second after the loss and shows 60.
   Advance(nbase::TimeDelta::FromSeconds(1));
-  ASSERT_TRUE(QTest::qWaitFor([] { return VisibleTexts().contains(QStringLiteral("60s")); }, 5000))
-      << VisibleTexts().join("|").toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([] { return VisibleLabelTexts().contains(QStringLiteral("60s")); }, 5000))
+      << VisibleLabelTexts().join("|").toStdString();
 
   // 59 more seconds: still counting, still in the room.
   for (int s = 59; s >= 1; --s) {
     Advance(nbase::TimeDelta::FromSeconds(1));
-    ASSERT_TRUE(QTest::qWaitFor([s] { return VisibleTexts().contains(QString::number(s) + "s"); }, 5000))
-        << s << " " << VisibleTexts().join("|").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([s] { return VisibleLabelTexts().contains(QString::number(s) + "s"); }, 5000))
+        << s << " " << VisibleLabelTexts().join("|").toStdString();
   }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
   EXPECT_EQ(LeaveEvents(), 0);
@@ -299,7 +299,7 @@ TEST_F(ClassroomFailuresTest, TheReconnectionGivesUpAfterSixtySeconds) {
   const QString gaveUp = QStringLiteral("重新连接失败，即将离开教室");
   ASSERT_TRUE(QTest::qWaitFor([&] { return OpenMsgBox(gaveUp) != nullptr; }, 10000));
   EXPECT_TRUE(ClassRoomWindow::s_classRoomClosing);
-  EXPECT_FALSE(VisibleTexts().contains(lost));
+  EXPECT_FALSE(VisibleLabelTexts().contains(lost));
   EXPECT_TRUE(QTest::qWaitFor([this] { return LeaveEvents() == 1; }, 20000));
   // The window waits for the teacher's answer, then closes a second later.
   Advance(nbase::TimeDelta::FromSeconds(5));

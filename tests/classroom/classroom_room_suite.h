@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <QStringList>
 #include <QTest>
 #include <QWebSocket>
@@ -35,6 +34,7 @@
 #include "nim/nim_client.h"
 #include "nim/nim_sdk_instance.h"
 #include "support/service_suite.h"
+#include "classroom_windows.h"
 
 // A student of the room on the lesson socket, as the service sees one: what it sends is
 // relayed to the room and kept in the room's channel record.
@@ -112,28 +112,10 @@ class ClassroomRoomSuite : public testenv::ServiceDoubleSuite {
     me->SetAccId("tea1s");
   }
   void TearDown() override {
-    // The room's own close path ends the window.
-    if (auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow())) {
-      ClassRoomWindow::s_classRoomClosing = true;
-      window->close();
-      EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 10000));
-    }
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->isVisible()) top->close();
+    CloseClassroomWindows();
     ChatRoomModule::GetInstance()->ClearMembers();
     LessonChannelHolder::GetInstance()->ReleaseDataChannel();
     LessonChannelHolder::GetInstance()->ReleaseChatChannel();
     WsService::GetInstance()->Stop();
-  }
-
-  // The texts of the visible top-level windows' labels.
-  static QStringList VisibleTexts() {
-    QStringList texts;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (!top->isVisible()) continue;
-      for (QLabel* label : top->findChildren<QLabel*>())
-        if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
-    }
-    return texts;
   }
 };

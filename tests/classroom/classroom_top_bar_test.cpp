@@ -35,6 +35,7 @@
 #include "tests/channel/fake_channels.h"
 #include "tests/setting/recording_device_detect.h"
 #include "ui/window_registry.h"
+#include "classroom_windows.h"
 
 namespace {
 
@@ -100,14 +101,7 @@ class ClassroomTopBarTest : public ::testing::Test {
 
   void TearDown() override {
     CloseDeviceDetectPopForm();
-    if (auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow())) {
-      ClassRoomWindow::s_classRoomClosing = true;
-      window->close();
-      EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 5000));
-    }
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->isVisible()) top->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseClassroomWindows();
     LessonChannelHolder::GetInstance()->SetMakersForTesting(nullptr, nullptr);
     LessonChannelHolder::GetInstance()->CreateChatChannel(-1, 0);
     MainDeviceSettingFormEx::SetDetectFactoryForTesting(nullptr);

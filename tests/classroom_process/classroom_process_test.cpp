@@ -19,12 +19,10 @@
 
 #include <json/json.h>
 
+#include "testing/app/child_expect.h"
 #include "testing/app/child_run.h"
 
 namespace {
-
-using child_trace::InOrder;
-using child_trace::ReadLines;
 
 TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
   kmvtest::ServiceDoubleProcess service;
@@ -38,8 +36,6 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
   EXPECT_EQ(run.code, 0);
 
   const QStringList& lines = run.trace;
-  const std::string all = lines.join('\n').toStdString();
-  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
   const QStringList wanted = {
       "login clicked",
       "signed_in main_window",
@@ -121,9 +117,7 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "logout clicked",
       "exit confirmed",
       "returned 0"};
-  const std::vector<int> at = InOrder(lines, wanted);
-  for (size_t i = 0; i < at.size(); ++i)
-    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+  child_expect::StepsInOrder(lines, wanted);
 
   // The chain compared is a chain of something; the 20 s away were counted down on the
   // clock, well short of the reconnection's 60 s.
@@ -157,11 +151,7 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
   EXPECT_EQ(service.Requests("/member/external/teacher/teacher/logout").size(), 1u);
 
   // The exit ran its steps in order.
-  const QStringList log = ReadLines(run.dataDir + "Kalmorvend_tea/NIM/log.txt");
-  const QStringList exitSteps = child_trace::OrderlyExitSteps();
-  const std::vector<int> exitAt = InOrder(log, exitSteps, true);
-  for (size_t i = 0; i < exitAt.size(); ++i)
-    EXPECT_GE(exitAt[i], 0) << exitSteps[i].toStdString();
+  child_expect::OrderlyExit(run.dataDir);
 }
 
 // A lesson whose manual was loaded from the library, rebuilt by a fresh program (its own
@@ -192,13 +182,10 @@ TEST(ClassroomProcessTest, AFreshProgramRebuildsTheManualLoadedBefore) {
     const child_run::Outcome run = child_run::Run(service, QString(KMV_CLASSROOM_CHILD),
                                                   QString(KMV_QM_FILE), env, 240000);
     ASSERT_TRUE(run.error.isEmpty()) << r.run << " " << run.error.toStdString();
-    const std::string all = run.trace.join('\n').toStdString();
-    ASSERT_TRUE(run.finished) << r.run << "\n" << all;
+    SCOPED_TRACE(r.run);
+    ASSERT_TRUE(run.finished) << run.trace.join('\n').toStdString();
     EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
-    EXPECT_FALSE(run.trace.join('\n').contains("failed ")) << r.run << "\n" << all;
-    const std::vector<int> at = InOrder(run.trace, r.wanted);
-    for (size_t i = 0; i < at.size(); ++i)
-      EXPECT_GE(at[i], 0) << r.run << ": " << r.wanted[i].toStdString() << "\n" << all;
+    child_expect::StepsInOrder(run.trace, r.wanted);
   }
 }
 

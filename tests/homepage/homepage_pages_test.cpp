@@ -91,10 +91,6 @@ class HomepagePagesTest : public testenv::ServiceDoubleSuite {
   static bool WaitForRequests(const std::string& path, Json::ArrayIndex count) {
     return uitest::WaitUntil([&] { return Requests(path).size() >= count; });
   }
-  static void SetFault(const std::string& path, const std::string& kind) {
-    ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + path + "&kind=" + kind).status,
-              200);
-  }
   template <typename Row>
   static int VisibleRows(QWidget* parent) {
     int n = 0;

@@ -19,11 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/app/child_expect.h"
 #include "testing/app/child_run.h"
 
 namespace {
 
-using child_trace::InOrder;
+using child_expect::StepsInOrder;
 
 Json::Value ParseJson(const std::string& text) {
   Json::Value value;
@@ -52,14 +53,6 @@ QStringList RunDemo(kmvtest::ServiceDoubleProcess& service, const QString& autop
   return run.trace;
 }
 
-void ExpectInOrder(const QStringList& trace, const QStringList& wanted, bool anywhere = false) {
-  const std::string all = trace.join('\n').toStdString();
-  EXPECT_FALSE(trace.join('\n').contains("failed ")) << all;
-  const std::vector<int> at = InOrder(trace, wanted, anywhere);
-  for (size_t i = 0; i < at.size(); ++i)
-    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
-}
-
 class HomepageProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,19 +68,19 @@ TEST_F(HomepageProcessTest, TheDemoLessonIsRatedAndTheRatingLeadsTheHomepageEval
   const QString picture = testenv::MakeTempDir("pictures") + "demand_page.png";
   const QStringList trace = RunDemo(service_, "homepage", picture);
   const QString rating = QStringLiteral("进步很快，继续加油");
-  ExpectInOrder(trace, {"login clicked", "signed_in main_window", "accept clicked",
-                        "lesson window opened", "start pressed", "lesson started course",
-                        "lesson window closed", "evaluation window shown student ",
-                        "evaluation score 4 comment " + rating, "evaluation window closed",
-                        "homepage chosen",
-                        "homepage shown teacher 王老师 evaluations 全部(27) first " + rating,
-                        "homepage refresh clicked",
-                        "homepage shown teacher 王老师 evaluations 全部(27) first " + rating,
-                        "evaluations more clicked", "evaluations page rows 20 first " + rating,
-                        "demands chosen", "demand grab clicked ", "demands refreshed",
-                        "demand taken ", "demands refreshed list held", "demand grab clicked ",
-                        "demand taken ", "screenshot demand page saved", "logout popup",
-                        "returned 0"});
+  StepsInOrder(trace, {"login clicked", "signed_in main_window", "accept clicked",
+                       "lesson window opened", "start pressed", "lesson started course",
+                       "lesson window closed", "evaluation window shown student ",
+                       "evaluation score 4 comment " + rating, "evaluation window closed",
+                       "homepage chosen",
+                       "homepage shown teacher 王老师 evaluations 全部(27) first " + rating,
+                       "homepage refresh clicked",
+                       "homepage shown teacher 王老师 evaluations 全部(27) first " + rating,
+                       "evaluations more clicked", "evaluations page rows 20 first " + rating,
+                       "demands chosen", "demand grab clicked ", "demands refreshed",
+                       "demand taken ", "demands refreshed list held", "demand grab clicked ",
+                       "demand taken ", "screenshot demand page saved", "logout popup",
+                       "returned 0"});
 
   // The rating reached the service for the lesson that ended.
   const Json::Value ends = service_.Requests("/course/external/online/end");

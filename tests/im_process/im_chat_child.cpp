@@ -32,7 +32,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
-#include <QToolButton>
 #include <QWheelEvent>
 
 #include <dlfcn.h>
@@ -70,6 +69,7 @@
 #include "login/login_user_info.h"
 #include "sdk/nim/nim_audio_sim.h"
 #include "ui/window_registry.h"
+#include "chat_child_page.h"
 #include "testing/app/child_program.h"
 #include "testing/app/child_steps.h"
 #include "testing/app/child_trace.h"
@@ -89,15 +89,10 @@ constexpr qint64 kStepBoundMs = 60000;
 
 void Trace(const std::string& line) { child_trace::Write(line); }
 
-std::string BaseUrl() {
-  const char* url = std::getenv("KMV_CHAT_BASE_URL");
-  return url ? url : "";
-}
-
-MessageMainForm* ChatPage() {
-  MainWindow* main = GetMainWindow();
-  return main ? main->findChild<MessageMainForm*>() : nullptr;
-}
+using chat_child::BaseUrl;
+using chat_child::ChatPage;
+using chat_child::Click;
+using chat_child::List;
 
 QLabel* Badge() {
   MainWindow* main = GetMainWindow();
@@ -135,10 +130,6 @@ std::string Join(const std::vector<std::string>& parts) {
   std::string all;
   for (const std::string& p : parts) all += (all.empty() ? "" : ",") + p;
   return all;
-}
-
-void Click(QWidget* widget) {
-  if (widget) QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 
 // A picture file of the given size with a few colours, in a fresh folder.
@@ -209,28 +200,24 @@ class ChatRun : public child_steps::StepRun {
     Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
   }
 
-  BaseBubbleListForm* List() {
-    MessageMainForm* page = ChatPage();
-    return page ? page->current_list() : nullptr;
-  }
   QTextEdit* Edit() { return ChatPage()->composer()->text_edit(); }
   bool EditHasPicture() { return Edit()->toPlainText().contains(QChar(0xFFFC)); }
   void PressReturn() {
     Edit()->setFocus();
     QTest::keyClick(Edit(), Qt::Key_Return);
   }
+  // Whether the list holds every message the student sent last.
+  bool KnowsLive(BaseBubbleListForm* list) const {
+    for (const std::string& id : live_)
+      if (!list->knows(id)) return false;
+    return true;
+  }
   // What the student's side has received so far.
   std::vector<Json::Value> Received() const { return student_.Received(); }
 
   void BuildSteps() {
-    steps_.push_back({"login clicked", nullptr, [] {
-                        QPushButton* button = demo_sign_in::ReadyLoginButton();
-                        if (button) button->click();
-                        return button != nullptr;
-                      }});
-    steps_.push_back({"signed_in main_window", nullptr, [] {
-                        return demo_sign_in::MainWindowStands() && ChatPage() && Badge();
-                      }});
+    steps_.push_back(chat_child::ClickLogin());
+    steps_.push_back(chat_child::SignedIn([] { return Badge() != nullptr; }));
     steps_.push_back({"student sent 3",
                       [this] {
                         const std::string base = BaseUrl();
@@ -251,22 +238,13 @@ class ChatRun : public child_steps::StepRun {
                         Detail(badge->isVisible() ? badge->text().toStdString() : "hidden");
                         return badge->isVisible() && badge->text() == "3";
                       }});
-    steps_.push_back({"chat page shown",
-                      [] { Click(GetMainWindow()->findChild<QToolButton*>("tbtn_message")); },
-                      [] {
-                        MessageMainForm* page = ChatPage();
-                        return page->isVisible() && page->session_list()->FindRow(kStudent);
-                      }});
-    steps_.push_back({"session opened",
-                      [] { Click(ChatPage()->session_list()->FindRow(kStudent)); },
-                      [this] {
-                        BaseBubbleListForm* list = List();
-                        if (!list || list->GetSessionId() != kStudent) return false;
-                        for (const std::string& id : live_)
-                          if (!list->knows(id)) return false;
-                        Detail(std::string("badge ") + (Badge()->isVisible() ? "shown" : "hidden"));
-                        return !Badge()->isVisible();
-                      }});
+    steps_.push_back(chat_child::ShowChatPage(kStudent));
+    steps_.push_back(
+        chat_child::OpenSession("session opened", kStudent, [this](BaseBubbleListForm* list) {
+          if (!KnowsLive(list)) return false;
+          Detail(std::string("badge ") + (Badge()->isVisible() ? "shown" : "hidden"));
+          return !Badge()->isVisible();
+        }));
     steps_.push_back({"bubbles", nullptr, [this] {
                         std::vector<std::string> ids = live_;
                         ids.insert(ids.begin(), kHistoryVoiceId);
@@ -405,9 +383,7 @@ class ChatRun : public child_steps::StepRun {
                       }});
 
     // Back to the student, up to the first message.
-    steps_.push_back({"student again",
-                      [] { Click(ChatPage()->session_list()->FindRow(kStudent)); },
-                      [this] { return List() && List()->GetSessionId() == kStudent; }});
+    steps_.push_back(chat_child::OpenSession("student again", kStudent));
     steps_.push_back({"history loaded", nullptr, [this] {
                         BaseBubbleListForm* list = List();
                         if (list->loading_status() == kHistoryLoadedAll && list->knows(kFirstHistoryId)) {
@@ -470,14 +446,8 @@ class ChatRun : public child_steps::StepRun {
   // the teacher's outside it; the picture is enlarged with a click; the team's member
   // rows carry names, the teacher's own too.
   void BuildFileSteps() {
-    steps_.push_back({"login clicked", nullptr, [] {
-                        QPushButton* button = demo_sign_in::ReadyLoginButton();
-                        if (button) button->click();
-                        return button != nullptr;
-                      }});
-    steps_.push_back({"signed_in main_window", nullptr, [] {
-                        return demo_sign_in::MainWindowStands() && ChatPage() && Badge();
-                      }});
+    steps_.push_back(chat_child::ClickLogin());
+    steps_.push_back(chat_child::SignedIn([] { return Badge() != nullptr; }));
     steps_.push_back({"student sent files",
                       [this] {
                         const std::string base = BaseUrl();
@@ -505,21 +475,9 @@ class ChatRun : public child_steps::StepRun {
                                 student_.Send(reaching);
                       },
                       [this] { return sent_; }});
-    steps_.push_back({"chat page shown",
-                      [] { Click(GetMainWindow()->findChild<QToolButton*>("tbtn_message")); },
-                      [] {
-                        MessageMainForm* page = ChatPage();
-                        return page->isVisible() && page->session_list()->FindRow(kStudent);
-                      }});
-    steps_.push_back({"session opened",
-                      [] { Click(ChatPage()->session_list()->FindRow(kStudent)); },
-                      [this] {
-                        BaseBubbleListForm* list = List();
-                        if (!list || list->GetSessionId() != kStudent) return false;
-                        for (const std::string& id : live_)
-                          if (!list->knows(id)) return false;
-                        return true;
-                      }});
+    steps_.push_back(chat_child::ShowChatPage(kStudent));
+    steps_.push_back(chat_child::OpenSession(
+        "session opened", kStudent, [this](BaseBubbleListForm* list) { return KnowsLive(list); }));
     steps_.push_back({"picture shown", nullptr, [this] {
                         auto* image = qobject_cast<ImageBubbleForm*>(List()->content_bubble(live_[0]));
                         return image && !image->image_label()->pixmap(Qt::ReturnByValue).isNull();
@@ -569,9 +527,7 @@ class ChatRun : public child_steps::StepRun {
                                " outside " + (own.readAll() == "the teacher's own file\n" ? "kept" : "changed"));
                         return true;
                       }});
-    steps_.push_back({"team opened",
-                      [] { Click(ChatPage()->session_list()->FindRow(kTeam)); },
-                      [this] { return List() && List()->GetSessionId() == kTeam; }});
+    steps_.push_back(chat_child::OpenSession("team opened", kTeam));
     steps_.push_back({"member names",
                       [] { Click(ChatPage()->team_member_button()); },
                       [this] {

@@ -14,13 +14,10 @@
 // ends the run with a "failed <what>" line.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 
 #include <algorithm>
 #include <condition_variable>
@@ -39,6 +36,7 @@
 #include "im/ui/message_main_form.h"
 #include "im/ui/session_item_form.h"
 #include "im/ui/session_list_form.h"
+#include "chat_child_page.h"
 #include "testing/app/child_program.h"
 #include "testing/app/child_steps.h"
 #include "testing/app/child_trace.h"
@@ -55,19 +53,9 @@ constexpr int kBatch = 100;
 
 void Trace(const std::string& line) { child_trace::Write(line); }
 
-std::string BaseUrl() {
-  const char* url = std::getenv("KMV_CHAT_BASE_URL");
-  return url ? url : "";
-}
-
-MessageMainForm* ChatPage() {
-  MainWindow* main = GetMainWindow();
-  return main ? main->findChild<MessageMainForm*>() : nullptr;
-}
-
-void Click(QWidget* widget) {
-  if (widget) QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-}
+using chat_child::BaseUrl;
+using chat_child::ChatPage;
+using chat_child::List;
 
 double ResidentMb() {
   long pages = 0, resident = 0;
@@ -99,11 +87,6 @@ class FloodRun : public child_steps::StepRun {
     Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
   }
 
-  BaseBubbleListForm* List() {
-    MessageMainForm* page = ChatPage();
-    return page ? page->current_list() : nullptr;
-  }
-
   // The UI thread's heartbeat: the longest gap between two ticks is its longest stall.
   void StartWatch() {
     rss_before_ = ResidentMb();
@@ -132,22 +115,10 @@ class FloodRun : public child_steps::StepRun {
   }
 
   void BuildSteps() {
-    steps_.push_back({"login clicked", nullptr, [] {
-                        QPushButton* button = demo_sign_in::ReadyLoginButton();
-                        if (button) button->click();
-                        return button != nullptr;
-                      }});
-    steps_.push_back({"signed_in main_window", nullptr,
-                      [] { return demo_sign_in::MainWindowStands() && ChatPage(); }});
-    steps_.push_back({"chat page shown",
-                      [] { Click(GetMainWindow()->findChild<QToolButton*>("tbtn_message")); },
-                      [] {
-                        MessageMainForm* page = ChatPage();
-                        return page->isVisible() && page->session_list()->FindRow(kStudent);
-                      }});
-    steps_.push_back({"session opened",
-                      [] { Click(ChatPage()->session_list()->FindRow(kStudent)); },
-                      [this] { return List() && List()->GetSessionId() == kStudent; }});
+    steps_.push_back(chat_child::ClickLogin());
+    steps_.push_back(chat_child::SignedIn([] { return true; }));
+    steps_.push_back(chat_child::ShowChatPage(kStudent));
+    steps_.push_back(chat_child::OpenSession("session opened", kStudent));
 
     // Ten megabytes of text with an emoji every few characters.
     steps_.push_back({"long text",

@@ -15,22 +15,18 @@
 #include <vector>
 
 #include "support/test_env.h"
+#include "chat_process_run.h"
+#include "testing/app/child_expect.h"
 #include "testing/app/child_run.h"
 
 namespace {
 
-using child_trace::InOrder;
+using chat_process::After;
 
 // What the teacher would call a frozen window, and the memory a chat may take for the
 // whole flood (the window of bubbles and the bounded records: tens of MB).
 constexpr int kMaxStallMs = 2000;
 constexpr int kMaxRssGrowthMb = 250;
-
-QString After(const QStringList& lines, const QString& prefix) {
-  for (const QString& line : lines)
-    if (line.startsWith(prefix)) return line.mid(prefix.size());
-  return QString();
-}
 
 TEST(ImFloodTest, AHostilePeerNeitherFreezesNorFillsTheProgram) {
   const QString files = testenv::MakeTempDir("files");
@@ -38,16 +34,8 @@ TEST(ImFloodTest, AHostilePeerNeitherFreezesNorFillsTheProgram) {
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error, {"--files", files.toStdString()})) << error;
-  child_run::Options options;
-  options.inProgramFolder = true;
-  options.prepare = [](const QString& folder, QProcessEnvironment* env) {
-    if (!program_deployment::DeployEmoji(folder, QString(KMV_RES_DIR))) return false;
-    const QProcessEnvironment world =
-        program_deployment::ImWorldEnvironment(QString(KMV_DEMO_IM_FIXTURE));
-    for (const QString& key : world.keys()) env->insert(key, world.value(key));
-    return true;
-  };
-  options.env.insert("KMV_CHAT_BASE_URL", QString::fromStdString(service.BaseUrl()));
+  const child_run::Options options = chat_process::ChatRunOptions(
+      service, [](const QString&) { return QString(KMV_DEMO_IM_FIXTURE); });
   const child_run::Outcome run =
       child_run::Run(service, QString(KMV_IM_FLOOD_CHILD), QString(KMV_QM_FILE), options);
   ASSERT_EQ(child_run::Failure(run), "");
@@ -55,13 +43,9 @@ TEST(ImFloodTest, AHostilePeerNeitherFreezesNorFillsTheProgram) {
 
   const QStringList& lines = run.trace;
   const std::string all = lines.join('\n').toStdString();
-  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
-  const QStringList wanted = {"login clicked", "signed_in main_window", "chat page shown",
-                              "session opened", "long text", "tall picture", "flood",
-                              "bounds", "logout popup", "returned 0"};
-  const std::vector<int> at = InOrder(lines, wanted);
-  for (size_t i = 0; i < at.size(); ++i)
-    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+  child_expect::StepsInOrder(lines, {"login clicked", "signed_in main_window", "chat page shown",
+                                     "session opened", "long text", "tall picture", "flood",
+                                     "bounds", "logout popup", "returned 0"});
 
   // The long text is a bubble of the composer's longest message, not megabytes of layout.
   const QRegularExpressionMatch text =

@@ -20,11 +20,13 @@
 
 #include "common/json_util.h"
 #include "support/test_env.h"
+#include "chat_process_run.h"
+#include "testing/app/child_expect.h"
 #include "testing/app/child_run.h"
 
 namespace {
 
-using child_trace::InOrder;
+using chat_process::After;
 
 constexpr int kHistoryTexts = 40;
 
@@ -100,11 +102,13 @@ bool WriteWorld(const QString& path, const std::string& baseUrl) {
          static_cast<qint64>(written.size());
 }
 
-// The words after `prefix` on the first trace line that starts with it.
-QString After(const QStringList& lines, const QString& prefix) {
-  for (const QString& line : lines)
-    if (line.startsWith(prefix)) return line.mid(prefix.size());
-  return QString();
+// A chat child's run with the world above written beside the program.
+child_run::Options ChatWorldOptions(const kmvtest::ServiceDoubleProcess& service) {
+  const std::string baseUrl = service.BaseUrl();
+  return chat_process::ChatRunOptions(service, [baseUrl](const QString& folder) {
+    const QString world = folder + "chat_world.json";
+    return WriteWorld(world, baseUrl) ? world : QString();
+  });
 }
 
 TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
@@ -113,18 +117,8 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error, {"--files", files.toStdString()})) << error;
-  child_run::Options options;
-  options.inProgramFolder = true;
-  options.prepare = [&service](const QString& folder, QProcessEnvironment* env) {
-    if (!program_deployment::DeployEmoji(folder, QString(KMV_RES_DIR))) return false;
-    const QString world = folder + "chat_world.json";
-    if (!WriteWorld(world, service.BaseUrl())) return false;
-    const QProcessEnvironment imWorld = program_deployment::ImWorldEnvironment(world);
-    for (const QString& key : imWorld.keys()) env->insert(key, imWorld.value(key));
-    return true;
-  };
+  child_run::Options options = ChatWorldOptions(service);
   options.env.insert("KMV_QINIU_UP_HOST", QString::fromStdString(service.StorageUploadHost()));
-  options.env.insert("KMV_CHAT_BASE_URL", QString::fromStdString(service.BaseUrl()));
   // The voice library's calls are recorded, so that the child sees what was played.
   options.env.insert("KMV_SIM_RECORD_CALLS", "1");
   // Run again on an X display, the child also compares what the screen shows around the
@@ -139,8 +133,7 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
 
   const QStringList& lines = run.trace;
   const std::string all = lines.join('\n').toStdString();
-  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
-  const QStringList wanted = {
+  child_expect::StepsInOrder(lines, {
       "login clicked",
       "signed_in main_window",
       "student sent 3",
@@ -164,10 +157,7 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
       "student again",
       "history loaded ",
       "logout popup",
-      "returned 0"};
-  const std::vector<int> at = InOrder(lines, wanted);
-  for (size_t i = 0; i < at.size(); ++i)
-    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+      "returned 0"});
 
   // The history's newest voice, a time line, then the student's three in the order sent.
   EXPECT_TRUE(After(lines, "bubbles ").endsWith("history_voice | text picture voice")) << all;
@@ -185,7 +175,9 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
   EXPECT_TRUE(After(lines, "team opened ").endsWith("(4)")) << all;
   EXPECT_TRUE(After(lines, "history loaded ").endsWith(QStringLiteral("已加载全部历史消息")))
       << all;
-  if (onDisplay) EXPECT_EQ(After(lines, "shadow ring"), " stale 0") << all;
+  if (onDisplay) {
+    EXPECT_EQ(After(lines, "shadow ring"), " stale 0") << all;
+  }
 }
 
 // A hostile student's files: one named to climb into the system's temporary folder, one
@@ -208,17 +200,7 @@ TEST(ImProcessTest, AHostileStudentsFilesStayInTheirFolderAndAReceivedPictureEnl
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error, {"--files", files.toStdString()})) << error;
-  child_run::Options options;
-  options.inProgramFolder = true;
-  options.prepare = [&service](const QString& folder, QProcessEnvironment* env) {
-    if (!program_deployment::DeployEmoji(folder, QString(KMV_RES_DIR))) return false;
-    const QString world = folder + "chat_world.json";
-    if (!WriteWorld(world, service.BaseUrl())) return false;
-    const QProcessEnvironment imWorld = program_deployment::ImWorldEnvironment(world);
-    for (const QString& key : imWorld.keys()) env->insert(key, imWorld.value(key));
-    return true;
-  };
-  options.env.insert("KMV_CHAT_BASE_URL", QString::fromStdString(service.BaseUrl()));
+  child_run::Options options = ChatWorldOptions(service);
   options.env.insert("KMV_IM_CHILD_SCENARIO", "files");
   // Where the pictures of the program go: a folder the caller names, else a fresh one.
   const QByteArray shots = qgetenv("KMV_IM_SCREENSHOT_DIR");
@@ -231,14 +213,10 @@ TEST(ImProcessTest, AHostileStudentsFilesStayInTheirFolderAndAReceivedPictureEnl
 
   const QStringList& lines = run.trace;
   const std::string all = lines.join('\n').toStdString();
-  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
-  const QStringList wanted = {"login clicked",    "signed_in main_window", "student sent files",
-                              "chat page shown",  "session opened",        "picture shown",
-                              "picture enlarged", "files downloaded",      "team opened",
-                              "member names",     "returned 0"};
-  const std::vector<int> at = InOrder(lines, wanted);
-  for (size_t i = 0; i < at.size(); ++i)
-    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+  child_expect::StepsInOrder(lines, {"login clicked", "signed_in main_window",
+                                     "student sent files", "chat page shown", "session opened",
+                                     "picture shown", "picture enlarged", "files downloaded",
+                                     "team opened", "member names", "returned 0"});
 
   // The viewer shows the downloaded picture whole.
   EXPECT_EQ(After(lines, "picture enlarged "),

@@ -14,12 +14,11 @@
 #include <vector>
 
 #include "support/test_env.h"
+#include "testing/app/child_expect.h"
 #include "testing/app/child_run.h"
 #include "tests/lesson_process/lesson_child_run.h"
 
 namespace {
-
-using child_trace::InOrder;
 
 QString Field(const Json::Value& request, const char* name) {
   return QUrl::fromPercentEncoding(QByteArray::fromStdString(request["fields"][name].asString()));
@@ -34,7 +33,6 @@ TEST(ImLessonProcessTest, AGoLessonOverTheImSessionOutlastsTwoMinutesRecoversAnd
 
   const QStringList& lines = run.trace;
   const std::string all = lines.join('\n').toStdString();
-  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
   EXPECT_FALSE(lines.join('\n').contains("refused")) << all;
   EXPECT_FALSE(lines.join('\n').contains("differ")) << all;
   const QStringList wanted = {
@@ -59,9 +57,7 @@ TEST(ImLessonProcessTest, AGoLessonOverTheImSessionOutlastsTwoMinutesRecoversAnd
       "watch peer_losses 1 own_losses 0 timeouts 0",
       "logout popup",
       "returned 0"};
-  const std::vector<int> at = InOrder(lines, wanted);
-  for (size_t i = 0; i < at.size(); ++i)
-    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+  child_expect::StepsInOrder(lines, wanted);
 
   // The lesson was started, checked and ended by the teacher.
   ASSERT_EQ(service.Requests("/course/external/online/start").size(), 1u);

@@ -23,12 +23,12 @@
 
 #include "command/whiteboard_record.h"
 #include "support/test_env.h"
+#include "testing/app/child_expect.h"
 #include "testing/app/child_run.h"
 #include "tests/lesson_process/lesson_child_run.h"
 
 namespace {
 
-using child_trace::InOrder;
 using child_trace::ReadLines;
 
 // A lesson's two whiteboard files ("<course>_<ms>_tea.txt" and "_stu.txt") under the data folder,
@@ -113,7 +113,6 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
 
   const QStringList& lines = run.trace;
   const std::string all = lines.join('\n').toStdString();
-  EXPECT_FALSE(lines.join('\n').contains("failed ")) << all;
   EXPECT_FALSE(lines.join('\n').contains("refused")) << all;
   EXPECT_FALSE(lines.join('\n').contains("differ")) << all;
   QStringList wanted = {"login clicked", "student joined 1", "signed_in main_window"};
@@ -155,9 +154,7 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
         n + "end notice to kmvstu2001 type 4 flag 1 timespan 1"};
   }
   wanted += QStringList{"user menu clicked", "logout clicked", "exit confirmed", "returned 0"};
-  const std::vector<int> at = InOrder(lines, wanted);
-  for (size_t i = 0; i < at.size(); ++i)
-    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+  child_expect::StepsInOrder(lines, wanted);
 
   // While the student was lost the window covered the board, showed the toast with the student's
   // loss, and its countdown ran down.
@@ -177,11 +174,8 @@ TEST(LessonProcessTest, AGoLessonAndAChessLessonWithTheSimulatedStudentFromSignI
   }
 
   // The exit ran its steps in order, after the sign-out reached the service.
+  child_expect::OrderlyExit(dataDir);
   const QStringList log = ReadLines(dataDir + "Kalmorvend_tea/NIM/log.txt");
-  const QStringList exitSteps = child_trace::OrderlyExitSteps();
-  const std::vector<int> exitAt = InOrder(log, exitSteps, true);
-  for (size_t i = 0; i < exitAt.size(); ++i)
-    EXPECT_GE(exitAt[i], 0) << exitSteps[i].toStdString() << "\n" << log.join('\n').toStdString();
   EXPECT_FALSE(log.join('\n').contains("ExitProcess with exception"));
   EXPECT_FALSE(log.join('\n').contains("end im failed")) << log.join('\n').toStdString();
   EXPECT_EQ(service.Requests("/member/external/teacher/teacher/logout").size(), 1u);

@@ -19,44 +19,13 @@
 #include "manual/chess_manual_controller.h"
 #include "records/one2one_course_api.h"
 #include "records/ui/one2one_lesson_resource.h"
+#include "support/answer.h"
 #include "support/service_suite.h"
 #include "support/test_env.h"
 
 namespace {
 
-// One callback's arguments, handed from the completion thread to the test.
-template <typename... Values>
-class Answer {
- public:
-  std::function<void(Values...)> Callback() {
-    return [this](Values... values) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++calls_;
-      values_ = std::make_tuple(values...);
-      if (onCall_) onCall_();
-      changed_.notify_all();
-    };
-  }
-  std::tuple<Values...> Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::seconds(10), [this] { return calls_ > 0; }))
-      ADD_FAILURE() << "no answer within the limit";
-    return values_;
-  }
-  int Calls() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return calls_;
-  }
-  // Runs inside the callback (on the completion thread).
-  void OnCall(std::function<void()> f) { onCall_ = std::move(f); }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int calls_ = 0;
-  std::tuple<Values...> values_;
-  std::function<void()> onCall_;
-};
+using testenv::Answer;
 
 class One2OneCourseApiTest : public testenv::ServiceDoubleSuite {
  protected:
@@ -77,20 +46,6 @@ class One2OneCourseApiTest : public testenv::ServiceDoubleSuite {
     SetCookieValue(r.GetDataString("auth"));
   }
   void TearDown() override { SetApiHeaderValues({}); }
-
-  // The requests the double has seen at path, once there are `count` of them.
-  static Json::Value RequestsAt(const std::string& path, unsigned count = 1) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    Json::Value requests;
-    do {
-      requests = Service().Requests(path);
-      if (requests.size() >= count) break;
-    } while (std::chrono::steady_clock::now() < deadline);
-    return requests;
-  }
-  static void SetFault(const std::string& path, const std::string& kind) {
-    ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + path + "&kind=" + kind).status, 200);
-  }
 };
 
 TEST_F(One2OneCourseApiTest, ServerTimeIsTheReplysDataOnSuccessAndZeroOnFailure) {

@@ -71,9 +71,6 @@ class SettingFormsTest : public testenv::ServiceDoubleSuite {
   static Json::Value Requests(const std::string& path) {
     return FetchJson("/__test/requests?path=" + path);
   }
-  static void SetFault(const std::string& path, const std::string& kind) {
-    ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + path + "&kind=" + kind).status, 200);
-  }
 };
 
 TEST_F(SettingFormsTest, TheContentIsCutToOneHundredUnitsNeverInsideAPair) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <chrono>
 #include <string>
 
 namespace testenv {
@@ -33,6 +34,21 @@ class ServiceDoubleSuite : public ::testing::Test {
     Json::Value value;
     Json::Reader().parse(reply.body, value);
     return value;
+  }
+  // The requests the double has seen at path, once there are `count` of them (what there
+  // is after 10 s).
+  static Json::Value RequestsAt(const std::string& path, unsigned count = 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Json::Value requests;
+    do {
+      requests = service_->Requests(path);
+      if (requests.size() >= count) break;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return requests;
+  }
+  // The double answers the requests at `path` with the fault `kind` from now on.
+  static void SetFault(const std::string& path, const std::string& kind) {
+    ASSERT_EQ(service_->Fetch("POST", "/__test/fault?path=" + path + "&kind=" + kind).status, 200);
   }
 
  protected:
