@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/demo_sign_in.h"
+#include "testing/app/msg_box_answer.h"
 #include "ui/msg_box.h"
 
 namespace child_ui {
@@ -63,27 +64,6 @@ inline void TypeText(QWidget* widget, const QString& text) {
     else
       QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
-}
-
-// The shown message box that says `text`, or null.
-inline MsgBox* OpenMsgBox(const QString& text) {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<MsgBox*>(widget);
-    if (!box || !box->isVisible()) continue;
-    for (QLabel* label : box->findChildren<QLabel*>())
-      if (label->text() == text) return box;
-  }
-  return nullptr;
-}
-
-// Clicks the button reading `answer` of the shown message box that says `text`; false
-// while there is no such box.
-inline bool AnswerMsgBox(const QString& text, const QString& answer) {
-  MsgBox* box = OpenMsgBox(text);
-  if (!box) return false;
-  for (QPushButton* button : box->findChildren<QPushButton*>())
-    if (button->isVisible() && button->text() == answer) return Click(button);
-  return false;
 }
 
 // The log-out that ends a child's run, as a teacher does it: the main window's user menu

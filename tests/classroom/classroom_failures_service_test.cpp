@@ -37,6 +37,7 @@
 #include "sdk/agora/agora_rtc_sim_control.h"
 #include "classroom_room_suite.h"
 #include "support/test_env.h"
+#include "testing/app/msg_box_answer.h"
 #include "ui/msg_box.h"
 
 namespace {
@@ -51,30 +52,8 @@ class FailureWindow : public ClassRoomWindow {
 
 FailureWindow* OpenWindow() { return static_cast<FailureWindow*>(FindClassRoomWindow()); }
 
-// The shown message box that says `text`, or null.
-MsgBox* OpenMsgBox(const QString& text) {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<MsgBox*>(widget);
-    if (!box || !box->isVisible()) continue;
-    for (QLabel* label : box->findChildren<QLabel*>())
-      if (label->text() == text) return box;
-  }
-  return nullptr;
-}
-
-// Clicks the button reading `answer` of the shown box that says `text`; false while there
-// is no such box.
-bool AnswerMsgBox(const QString& text, const QString& answer) {
-  MsgBox* box = OpenMsgBox(text);
-  if (!box) return false;
-  for (QPushButton* button : box->findChildren<QPushButton*>()) {
-    if (button->isVisible() && button->text() == answer) {
-      QTest::mouseClick(button, Qt::LeftButton);
-      return true;
-    }
-  }
-  return false;
-}
+using child_ui::AnswerMsgBox;
+using child_ui::OpenMsgBox;
 
 class ClassroomFailuresTest : public ClassroomRoomSuite {
  protected:
