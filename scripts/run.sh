@@ -78,6 +78,8 @@ port=$(sed -n 's/.* port=\([0-9]*\) .*/\1/p' "$service_out" | head -n1)
 socket_port=$(sed -n 's/.* socket_port=\([0-9]*\).*/\1/p' "$service_out" | head -n1)
 [ -n "$port" ] && [ -n "$socket_port" ] || { echo "no port from the service double" >&2; exit 1; }
 echo "service double: https://127.0.0.1:$port"
+# The demo's pictures are served by the double.
+export KMV_NIM_SIM_BASE_URL=https://127.0.0.1:$port
 
 source scripts/lib/run_settings.sh
 write_run_settings "$build_dir" "$run_data" "$port" "$socket_port" "$build_dir/all.pem"

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -104,8 +105,14 @@ bool ReadFile(const std::string& path, std::string* out) {
 bool LoadDemo(const std::string& path, const std::string& me) {
   std::string text;
   Json::Value demo;
-  if (me.empty() || !ReadFile(path, &text) || !Parse(text, demo) || !demo.isObject())
-    return false;
+  if (me.empty() || !ReadFile(path, &text)) return false;
+  // Pictures and files of the demo live at the service: "${BASE_URL}" stands for it.
+  const char* base = std::getenv("KMV_NIM_SIM_BASE_URL");
+  const std::string mark = "${BASE_URL}";
+  for (size_t at = text.find(mark); base && at != std::string::npos;
+       at = text.find(mark, at + std::strlen(base)))
+    text.replace(at, mark.size(), base);
+  if (!Parse(text, demo) || !demo.isObject()) return false;
   const Json::Value& students = demo["students"];
   const Json::Value& groups = demo["groups"];
   const Json::Value& sessions = demo["sessions"];

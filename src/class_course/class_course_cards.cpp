@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -77,18 +78,18 @@ QFrame* ClassCourseBaseItemForm::MakeMainFrame(int width, int height) {
   fr_main->setObjectName(QStringLiteral("fr_main"));
   fr_main->setFixedSize(width, height);
   outer->addWidget(fr_main, 0, Qt::AlignCenter);
+  // One shadow for the card's life, off until the mouse comes: an effect, even a clear
+  // one, paints the frame through an off-screen picture of its own, and a leave may come
+  // while the list hides the card, with Qt walking the frame's children.
+  shadow_ = SetDropShadowEffect(0, 0, 10, QColor(0, 0, 0, 38), fr_main);
+  shadow_->setEnabled(false);
   return fr_main;
 }
 
 void ClassCourseBaseItemForm::SetBriefInfo(const ClassCourseBriefInfo& info) { courseId_ = info.courseId; }
 
 void ClassCourseBaseItemForm::SetHovered(bool hovered) {
-  // A shadow only while hovered: an effect, even a clear one, paints the frame through an
-  // off-screen picture of its own.
-  if (hovered)
-    SetDropShadowEffect(0, 0, 10, QColor(0, 0, 0, 38), fr_main);
-  else
-    fr_main->setGraphicsEffect(nullptr);
+  shadow_->setEnabled(hovered);
   if (fr_main->property("hovered").toBool() == hovered) return;
   fr_main->setProperty("hovered", hovered);
   Repolish(fr_main);

@@ -9,6 +9,7 @@
 #include "class_course/qr_code_form_ex.h"
 
 class QFrame;
+class QGraphicsDropShadowEffect;
 class QLabel;
 class QPushButton;
 
@@ -36,6 +37,9 @@ class ClassCourseBaseItemForm : public QWidget {
   QFrame* MakeMainFrame(int width, int height);
 
   QFrame* fr_main = nullptr;
+  // The shadow under the mouse: made with the frame, switched on and off, never deleted
+  // before the card.
+  QGraphicsDropShadowEffect* shadow_ = nullptr;
   uint32_t courseId_ = 0;
 };
 

@@ -27,6 +27,18 @@ const KindLook kKindLooks[] = {
     {"已取消", "lb_flag_type_403", "fr_423"},
 };
 
+// The kind a list's card gives its course, from the loaded detail; -1 for a status that
+// no list shows.
+int KindOfDetail(const ClassCourseDetailInfo& detail) {
+  switch (detail.status) {
+    case 5: return detail.courseItem.phase == 0 ? 1 : detail.courseItem.phase == 1 ? 2 : 0;
+    case 2: return 3;
+    case 6: return 5;
+    case 7: return 6;
+    default: return -1;
+  }
+}
+
 QLabel* Crumb(const QString& text, const char* name, const char* style, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
@@ -126,28 +138,41 @@ void ClassCourseDetailMainFrameFormEx::SetDetailKind(int kind) {
   EmptyFrames();
   kind_ = kind;
   kindGiven_ = true;
-  if (kind >= 0 && kind <= 6) {
-    const KindLook& look = kKindLooks[kind];
-    const QString word = QString::fromUtf8(look.word);
-    lb_second->setText(word);
-    lb_status->setText(word);
-    SetDetailStyleName(fr_right, look.rightStyle);
-    SetDetailStyleName(lb_status, look.badgeStyle);
-    if (kind <= 2)
-      left_->ShowNextLessonBar(kind != 1);
-    else if (kind <= 4)
-      left_->HideNextLessonBar();
-  }
+  kindFromDetail_ = false;
+  if (kind >= 0 && kind <= 6) ShowKind(kind);
   right_->SetDetailKind(kind);
+}
+
+void ClassCourseDetailMainFrameFormEx::ShowKind(int kind) {
+  const KindLook& look = kKindLooks[kind];
+  const QString word = QString::fromUtf8(look.word);
+  lb_second->setText(word);
+  lb_status->setText(word);
+  lb_status->show();
+  SetDetailStyleName(fr_right, look.rightStyle);
+  SetDetailStyleName(lb_status, look.badgeStyle);
+  if (kind <= 2)
+    left_->ShowNextLessonBar(kind != 1);
+  else if (kind <= 4)
+    left_->HideNextLessonBar();
 }
 
 void ClassCourseDetailMainFrameFormEx::SetCourseId(uint32_t id, bool reload) {
   if (id != courseId_) {
     EmptyFrames();
     courseId_ = id;
-    // Opened without a kind of its own (from a chat): nothing of the previous course's
-    // blocks may stay until its detail arrives, nor when it never does.
-    if (!kindGiven_) right_->SetDetailKind(0);
+    // Opened without a kind of its own (from a chat): nothing of the previous course may
+    // stay, neither its blocks nor its state in the breadcrumb and the badge, until its
+    // detail tells the state, nor when it never does.
+    if (!kindGiven_) {
+      right_->SetDetailKind(0);
+      lb_second->clear();
+      lb_status->clear();
+      lb_status->hide();
+      SetDetailStyleName(fr_right, kKindLooks[0].rightStyle);
+      left_->HideNextLessonBar();
+      kindFromDetail_ = true;
+    }
   }
   kindGiven_ = false;
   if (reload) ReloadDetail();
@@ -167,6 +192,13 @@ void ClassCourseDetailMainFrameFormEx::SlotGotDetailInfo(unsigned int id) {
   if (id != courseId_) return;
   loading_->StopLoading();
   const ClassCourseDetailInfo detail = ClassCourseDetailManager::GetInstance()->GetDetailInfo(id);
+  if (kindFromDetail_) {
+    const int kind = KindOfDetail(detail);
+    if (kind >= 0) {
+      kind_ = kind;
+      ShowKind(kind);
+    }
+  }
   left_->SetDetailInfo(detail);
   right_->SetDetailInfo(detail);
   shown_ = id;

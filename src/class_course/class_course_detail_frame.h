@@ -43,12 +43,16 @@ class ClassCourseDetailMainFrameFormEx : public QWidget {
 
  private:
   void EmptyFrames();
+  // The breadcrumb's state word, the badge and the halves' looks of a kind 0 to 6.
+  void ShowKind(int kind);
 
   ClassDetailLeftFrameFormEx* left_ = nullptr;
   ClassDetailRightFrameFormEx* right_ = nullptr;
   int kind_ = 0;
   // A kind was given for the course that SetCourseId names next.
   bool kindGiven_ = false;
+  // The course was opened without a kind: its loaded detail tells the state shown.
+  bool kindFromDetail_ = false;
   LoadingPageAdapter* loading_ = nullptr;
   uint32_t courseId_ = 0;
   uint32_t shown_ = 0;

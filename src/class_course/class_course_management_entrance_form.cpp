@@ -1,6 +1,7 @@
 #include "class_course/class_course_management_entrance_form.h"
 
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -135,12 +136,11 @@ void CourseManageMainFrameEx::SlotClickAbout() {
 }
 
 void CourseManageMainFrameEx::SetTopShadow(bool scrolled) {
-  if (scrolled == topShadow_) return;
-  if (scrolled)
-    SetDropShadowEffect(0, 1, 4, QColor(0, 0, 0, 38), fr_top);
-  else
-    SetDropShadowEffect(0, 0, 0, QColor(0, 0, 0, 0), fr_top);
-  topShadow_ = scrolled;
+  // One shadow, switched: a new one would delete the old one, perhaps inside a paint or
+  // an event of the bar.
+  if (!topShadow_ && !scrolled) return;
+  if (!topShadow_) topShadow_ = SetDropShadowEffect(0, 1, 4, QColor(0, 0, 0, 38), fr_top);
+  topShadow_->setEnabled(scrolled);
 }
 
 ClassCourseManagementEntranceForm::ClassCourseManagementEntranceForm(QWidget* parent,

@@ -11,6 +11,7 @@ class ClassCourseDetailMainFrameFormEx;
 class CourseManageBaseForm;
 class CreationNavigationFromEx;
 class QFrame;
+class QGraphicsDropShadowEffect;
 class QLabel;
 class QStackedLayout;
 class QToolButton;
@@ -43,7 +44,8 @@ class CourseManageMainFrameEx : public QWidget, public nbase::SupportWeakCallbac
   QLabel* decorations_[3] = {};
   CourseManageBaseForm* lists_[3] = {};
   QStackedLayout* stack_ = nullptr;
-  bool topShadow_ = false;
+  // The top bar's shadow while a list is scrolled; made at the first scroll.
+  QGraphicsDropShadowEffect* topShadow_ = nullptr;
   int currentTab_ = 2;
 };
 

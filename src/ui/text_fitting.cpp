@@ -146,14 +146,15 @@ void ScaleToFit(int& width, int& height, int max_width, int max_height) {
   }
 }
 
-void SetDropShadowEffect(int x_offset, int y_offset, int blur_radius, const QColor& color,
-                         QWidget* widget) {
-  if (!widget) return;
+QGraphicsDropShadowEffect* SetDropShadowEffect(int x_offset, int y_offset, int blur_radius,
+                                               const QColor& color, QWidget* widget) {
+  if (!widget) return nullptr;
   auto* effect = new QGraphicsDropShadowEffect(widget);
   effect->setOffset(x_offset, y_offset);
   effect->setBlurRadius(blur_radius);
   effect->setColor(color);
   widget->setGraphicsEffect(effect);
+  return effect;
 }
 
 void PaintRoundedBackground(QWidget* widget, int x_radius, int y_radius) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+class QGraphicsDropShadowEffect;
 class QLabel;
 class QWidget;
 
@@ -26,7 +27,12 @@ QString ElideTextByWidth(const std::wstring& text, int margin, int pixel_size, i
 void SetElidedText(QLabel* label, int width);
 // Shrinks width x height in proportion to fit max_width x max_height; never enlarges.
 void ScaleToFit(int& width, int& height, int max_width, int max_height);
-void SetDropShadowEffect(int x_offset, int y_offset, int blur_radius, const QColor& color,
-                         QWidget* widget);
+// Gives the widget a new drop shadow and returns it. The widget's previous effect is
+// deleted: a shadow that comes and goes (under the mouse, while a list is scrolled) is
+// made once and switched with setEnabled, never replaced or removed inside an event of
+// the widget or of its ancestors (a leave that Qt sends while it hides them walks their
+// children, the effect among them).
+QGraphicsDropShadowEffect* SetDropShadowEffect(int x_offset, int y_offset, int blur_radius,
+                                               const QColor& color, QWidget* widget);
 // Paints a white rounded rectangle over the widget, then the widget's style sheet.
 void PaintRoundedBackground(QWidget* widget, int x_radius, int y_radius);

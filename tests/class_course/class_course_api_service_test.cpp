@@ -110,11 +110,12 @@ TEST_F(ClassCourseApiTest, PagesAndDetailsKeepNoMoreThanThePageShows) {
   }
   ClassCourseDetailInfo info;
   info.FromJson(detail);
-  ASSERT_EQ(info.itemList.size(), class_course_json::kMaxDetailListItems);
-  EXPECT_EQ(info.itemList.back().id, class_course_json::kMaxDetailListItems);
+  // Every lesson a course can have (the wizard allows 1,000), and the income of each.
+  ASSERT_EQ(info.itemList.size(), 1000u);
+  EXPECT_EQ(info.itemList.back().id, 1000u);
   ClassCourseBillInfo bill;
   bill.FromJson(detail);
-  EXPECT_EQ(bill.courseItemList.size(), class_course_json::kMaxDetailListItems);
+  EXPECT_EQ(bill.courseItemList.size(), 1000u);
   ClassCourseAppraiseInfo appraisals;
   appraisals.FromJson(detail);
   EXPECT_EQ(appraisals.appraiseInfos.size(), class_course_json::kMaxDetailListItems);

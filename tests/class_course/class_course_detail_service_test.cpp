@@ -604,6 +604,59 @@ TEST_F(DetailPageTest, ACourseDoesNotKeepThePreviousCoursesBlocks) {
   }
 }
 
+// A course opened from a chat link after a cancelled one: the breadcrumb and the badge
+// drop the cancelled course's state at once and show the linked course's state when its
+// detail arrives, as its card would.
+TEST_F(DetailPageTest, AChatLinkAfterACancelledCourseShowsTheLinkedCoursesState) {
+  struct Case {
+    uint32_t id;
+    const char* word;
+    bool bar;
+  };
+  for (const Case& c : {Case{880001, "进行中", true}, Case{880003, "未开课", true},
+                        Case{880005, "已结束", false}}) {
+    SCOPED_TRACE(c.id);
+    GetClassCourseShellHooks().switch_form(kClassCourseFormId, kClassCourseSubList, QVariant());
+    OpenFromCard("tbtn_already_end", 2, 880006);
+    ASSERT_EQ(Detail()->StateWord(), QString::fromUtf8("已取消"));
+    GetClassCourseShellHooks().switch_form(kClassCourseFormId, 1 /* the detail */,
+                                           QVariant::fromValue<qint64>(c.id));
+    ASSERT_EQ(page_->CurrentPage(), 1);
+    EXPECT_NE(Text(Detail(), "lb_second"), QString::fromUtf8("已取消"));
+    EXPECT_NE(Detail()->StateWord(), QString::fromUtf8("已取消"));
+    ASSERT_WAIT_EQ(Detail()->CourseIdShown(), c.id, 10000);
+    EXPECT_EQ(Text(Detail(), "lb_second"), QString::fromUtf8(c.word));
+    EXPECT_EQ(Detail()->StateWord(), QString::fromUtf8(c.word));
+    EXPECT_TRUE(In(In(Detail(), "fr_right_top"), "lb_status")->isVisible());
+    EXPECT_EQ(In(Detail()->LeftFrame(), "fr_insertable")->isVisible(), c.bar);
+  }
+}
+
+// A course of 1,000 lessons, the most the wizard makes, lists every one of them.
+TEST_F(DetailPageTest, ACourseOfAThousandLessonsListsThemAll) {
+  Json::Value reply;
+  reply["code"] = 0;
+  reply["msg"] = "";
+  Json::Value& data = reply["data"];
+  data["classCourseView"]["courseId"] = 880003;
+  data["classCourseView"]["status"] = 2;
+  data["classCourseView"]["title"] = "千课班";
+  for (int i = 0; i < 1000; ++i) {
+    Json::Value lesson;
+    lesson["id"] = 990001 + i;
+    lesson["title"] = "课" + std::to_string(i + 1);
+    data["itemList"].append(lesson);
+  }
+  ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + kPlan + "880003&kind=body",
+                            Json::FastWriter().write(reply), {"Content-Type: application/json"})
+                .status, 200);
+  OpenFromCard("tbtn_unstarted", 1, 880003);
+  const QList<CourseListItemFormEx*> rows = Detail()->LeftFrame()->LessonList()->Rows();
+  ASSERT_EQ(rows.size(), 1000);
+  EXPECT_EQ(Text(rows[998], "lb_number"), QString::fromUtf8("第九百九十九讲"));
+  EXPECT_EQ(Text(rows.back(), "lb_title"), QString::fromUtf8("课1000"));
+}
+
 // A lesson under way offers "已完成,领取报酬": the confirmation asks, its "确认" ends the
 // course's classroom at the service, says "领取课酬成功" and the page shows the ended course.
 TEST_F(DetailPageTest, TheRewardIsTakenAfterTheConfirmation) {

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QGraphicsEffect>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "class_course/class_course_cards.h"
+#include "class_course/class_course_management_entrance_form.h"
 #include "class_course/class_course_page_manager.h"
 #include "class_course/course_manage_list_forms.h"
 #include "class_course/create/class_course_shell_hooks.h"
@@ -97,6 +101,18 @@ class CourseListCardsTest : public ::testing::TestWithParam<ClassCourseState> {
   }
 
   QScrollBar* Bar() const { return list_->ScrollArea()->verticalScrollBar(); }
+
+  static bool ShadowOn(const ClassCourseBaseItemForm* card) {
+    auto* frame = card->findChild<QWidget*>(QStringLiteral("fr_main"));
+    return frame && frame->graphicsEffect() && frame->graphicsEffect()->isEnabled();
+  }
+  // The pointer to `at` of the window, as the system moves it: Qt then sends enter and
+  // leave itself, and again when it hides the widget under the pointer.
+  void MovePointer(QPoint at) {
+    QCursor::setPos(window_.mapToGlobal(at));
+    QTest::mouseMove(window_.windowHandle(), at);
+    QApplication::processEvents();
+  }
 
   // Every card in sight shows the course of its place; every course whose card would be
   // in sight has one; the cards' number does not follow the courses'.
@@ -189,20 +205,129 @@ TEST_P(CourseListCardsTest, CardsShareOneSheetAndCarryAShadowOnlyUnderTheMouse) 
     EXPECT_TRUE(card->styleSheet().isEmpty()) << "a sheet per card is parsed per card";
     for (QWidget* child : card->findChildren<QWidget*>())
       EXPECT_TRUE(child->styleSheet().isEmpty()) << child->objectName().toStdString();
-    auto* frame = card->findChild<QWidget*>(QStringLiteral("fr_main"));
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->graphicsEffect(), nullptr) << "no shadow away from the mouse";
+    EXPECT_FALSE(ShadowOn(card)) << "no shadow away from the mouse";
   }
   ClassCourseBaseItemForm* card = cards.front();
   auto* frame = card->findChild<QWidget*>(QStringLiteral("fr_main"));
+  // The card keeps one shadow and switches it: a shadow deleted on leave is deleted while
+  // Qt walks the frame's children when the list hides the card.
+  const QPointer<QGraphicsEffect> shadow = frame->graphicsEffect();
+  ASSERT_FALSE(shadow.isNull());
   QEvent enter(QEvent::Enter);
   QApplication::sendEvent(card, &enter);
-  ASSERT_NE(frame->graphicsEffect(), nullptr);
+  EXPECT_TRUE(ShadowOn(card));
   EXPECT_TRUE(frame->property("hovered").toBool());
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(card, &leave);
-  EXPECT_EQ(frame->graphicsEffect(), nullptr);
+  EXPECT_FALSE(ShadowOn(card));
   EXPECT_FALSE(frame->property("hovered").toBool());
+  EXPECT_EQ(frame->graphicsEffect(), shadow.data());
+}
+
+// The pointer rests on a card's title while the teacher turns the wheel: the list hides
+// the card under the pointer when it leaves the rows in sight, and Qt sends it a leave
+// in the middle of hiding it (a card that deleted its shadow then read freed memory).
+// A hovered card hidden directly gets the same leave. Afterwards only the card under the
+// pointer carries a shadow.
+TEST_P(CourseListCardsTest, WheelingUnderThePointerHidesHoveredCards) {
+  Deliver(GetParam(), 0, 10);
+  QApplication::processEvents();
+  QWidget* viewport = list_->ScrollArea()->viewport();
+  // The title of the first card in the second row, as the teacher points at it.
+  ClassCourseBaseItemForm* target = nullptr;
+  for (ClassCourseBaseItemForm* card : list_->ShownCards())
+    if (card->isVisible() && card->y() > 0 && (!target || card->y() < target->y() ||
+                                               (card->y() == target->y() && card->x() < target->x())))
+      target = card;
+  ASSERT_NE(target, nullptr);
+  auto* title = target->findChild<QLabel*>(QStringLiteral("lb_class_name"));
+  ASSERT_NE(title, nullptr);
+  QPoint at = title->mapTo(&window_, QPoint(4, title->height() / 2));
+  ASSERT_TRUE(viewport->rect().contains(viewport->mapFrom(&window_, at)));
+  MovePointer(at);
+  ASSERT_TRUE(ShadowOn(target)) << "the pointer's card is hovered";
+  const int firstIndex = IndexOf(target);
+  int targetIndex = firstIndex;
+
+  int hiddenUnderPointer = 0;
+  for (int turn = 0; turn < 30; ++turn) {
+    QWidget* under = window_.childAt(at);
+    ASSERT_NE(under, nullptr);
+    ASSERT_TRUE(list_->ScrollArea()->viewport()->isAncestorOf(under)) << "a card under the pointer";
+    const QPoint local = under->mapFrom(&window_, at);
+    QWheelEvent wheel(local, window_.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As the system delivers it (sendEvent would clear the flag): the widget under the
+    // pointer first, then its parents.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(under, &wheel);
+    QApplication::processEvents();
+    // Hidden, or hidden and shown again for another course in the same placing.
+    if (target && (target->isHidden() || IndexOf(target) != targetIndex)) {
+      ++hiddenUnderPointer;
+      target = nullptr;
+    }
+    // The hand moves a little between turns: Qt hovers the card now under the pointer.
+    if (turn % 5 == 4) {
+      MovePointer(at + QPoint(turn % 2, 0));
+      for (ClassCourseBaseItemForm* card : list_->ShownCards())
+        if (!target && card->geometry().contains(list_->ScrollArea()->widget()->mapFrom(&window_, at))) {
+          target = card;
+          targetIndex = IndexOf(card);
+        }
+    }
+  }
+  EXPECT_GT(Bar()->value(), 0);
+  EXPECT_GE(hiddenUnderPointer, 1) << "the card under the pointer was hidden by the list";
+  EXPECT_NE(IndexOf(list_->ShownCards().front()), firstIndex);
+  MovePointer(at + QPoint(1, 1));
+  ClassCourseBaseItemForm* hovered = nullptr;
+  for (ClassCourseBaseItemForm* card : list_->findChildren<ClassCourseBaseItemForm*>()) {
+    if (!ShadowOn(card)) continue;
+    EXPECT_EQ(hovered, nullptr) << "two cards carry a shadow";
+    hovered = card;
+  }
+  ASSERT_NE(hovered, nullptr);
+  EXPECT_TRUE(hovered->isVisible());
+  EXPECT_TRUE(hovered->geometry().contains(list_->ScrollArea()->widget()->mapFrom(&window_, at + QPoint(1, 1))));
+
+  // The hovered card hidden directly (as a refresh's first page hides every card).
+  hovered->hide();
+  QApplication::processEvents();
+  EXPECT_FALSE(ShadowOn(hovered));
+  Deliver(GetParam(), 0, 1);
+  ExpectCardsMatchTheirPlaces("after a refresh under the pointer");
+}
+
+// The management frame's top bar carries a shadow while the list under it is scrolled:
+// one shadow, switched on and off as the teacher wheels down and back to the top.
+TEST(CourseManageFrameTest, TheTopBarKeepsOneShadowWhileTheListScrolls) {
+  ClassCoursePageManager::GetInstance()->ClearPages(kClassCourseInProgress);
+  QWidget window;
+  window.resize(808, 626);
+  auto* frame = new CourseManageMainFrameEx(&window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Deliver(kClassCourseInProgress, 0, 3);
+  QScrollArea* area = frame->List(0)->ScrollArea();
+  auto* bar = frame->findChild<QWidget*>(QStringLiteral("fr_top"));
+  ASSERT_NE(bar, nullptr);
+  auto shadowOn = [bar] { return bar->graphicsEffect() && bar->graphicsEffect()->isEnabled(); };
+  EXPECT_FALSE(shadowOn());
+  WheelDown(area, 1);
+  ASSERT_GT(area->verticalScrollBar()->value(), 0);
+  ASSERT_TRUE(shadowOn());
+  const QPointer<QGraphicsEffect> shadow = bar->graphicsEffect();
+  for (int turn = 0; turn < 3; ++turn) {
+    area->verticalScrollBar()->setValue(0);
+    EXPECT_FALSE(shadowOn());
+    WheelDown(area, 2);
+    EXPECT_TRUE(shadowOn());
+    EXPECT_EQ(bar->graphicsEffect(), shadow.data()) << "the shadow is switched, not replaced";
+  }
+  EXPECT_FALSE(shadow.isNull());
+  delete frame;
+  ClassCoursePageManager::GetInstance()->ClearPages(kClassCourseInProgress);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllThreeLists, CourseListCardsTest,

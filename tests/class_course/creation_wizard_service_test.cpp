@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -93,7 +95,7 @@ class CreationWizardTest : public cctest::ClassCourseServiceSuite {
     // The process that offers 0 lessons runs that test alone.
     if (std::getenv("KMV_WIZARD_ZERO_LESSONS") &&
         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) !=
-            "ZeroLessonsAreRefusedAtTheFirstStep")
+            "LessonCountsTheScheduleCannotHoldAreRefusedAtTheFirstStep")
       GTEST_SKIP() << "this process offers 0 lessons";
     ClassCourseServiceSuite::SetUp();
     RegisterMetaTypesOnce();
@@ -349,6 +351,58 @@ TEST_F(CreationWizardTest, EveryChoiceListOpensWithItsItemsAndTakesAClick) {
   EXPECT_EQ(first.time().hour(), 7);
 }
 
+// Where the text of each item of an open popup sits: the horizontal middle of its ink,
+// less the middle of the item, in pixels (0: centred).
+int ItemInkOffset(QAbstractItemView* list, int row) {
+  const QRect item = list->visualRect(list->model()->index(row, 0));
+  const QImage shot = list->viewport()->grab().toImage();
+  const double ratio = shot.width() / static_cast<double>(list->viewport()->width());
+  int left = -1;
+  int right = -1;
+  for (int x = item.left(); x <= item.right(); ++x)
+    for (int y = item.top(); y <= item.bottom(); ++y) {
+      const QPoint p(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+      if (!shot.rect().contains(p) || qGray(shot.pixel(p)) > 160) continue;
+      if (left < 0) left = x;
+      right = x;
+      break;
+    }
+  if (left < 0) return 1000;  // no text at all
+  return (left + right + 1) / 2 - (item.left() + item.right() + 1) / 2;
+}
+
+// Every choice list of the first two steps, the class times' too, opens with its items'
+// texts in the middle of the popup.
+TEST_F(CreationWizardTest, EveryChoiceListCentresItsItems) {
+  OpenWizard();
+  FillBaseInfo(QString::fromUtf8("象棋班"), QStringLiteral("5"));
+  auto checkPage = [](StepPageBaseForm* page, int* checked) {
+    for (ComboBoxEx* combo : page->findChildren<ComboBoxEx*>()) {
+      if (!combo->isVisible() || combo->count() == 0) continue;
+      const std::string name = combo->objectName().toStdString();
+      SCOPED_TRACE(name);
+      QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+      ASSERT_WAIT_TRUE(OpenPopup(combo) != nullptr, 5000);
+      QAbstractItemView* list = combo->view();
+      QApplication::processEvents();
+      for (int row = 0; row < std::min(3, combo->count()); ++row)
+        EXPECT_LE(std::abs(ItemInkOffset(list, row)), 2) << "item " << row;
+      QTest::keyClick(list, Qt::Key_Escape);
+      ASSERT_WAIT_TRUE(OpenPopup(combo) == nullptr, 5000);
+      ++*checked;
+    }
+  };
+  int checked = 0;
+  checkPage(wizard_->Page(0), &checked);
+  EXPECT_GE(checked, 5);
+  NextTo(1);
+  StepPageBaseForm* time = wizard_->Page(1);
+  QTest::mouseClick(Child<QCheckBox>(time, "checkBox_weekday_3"), Qt::LeftButton, {}, QPoint(8, 9));
+  checked = 0;
+  checkPage(time, &checked);
+  EXPECT_GE(checked, 8) << "the start date, the classes a day and a class row's four";
+}
+
 // The wizard's own edges: a name of blanks and a course without lessons are refused at
 // the first step with a message; nothing is saved.
 TEST_F(CreationWizardTest, ABlankNameIsRefusedAtTheFirstStep) {
@@ -369,26 +423,37 @@ TEST_F(CreationWizardTest, ABlankNameIsRefusedAtTheFirstStep) {
 }
 
 // Runs only as its own ctest entry (its own process): the service's config then offers
-// a course of 0 lessons from the first request on.
-TEST_F(CreationWizardTest, ZeroLessonsAreRefusedAtTheFirstStep) {
+// courses of 0 and of 1,500 lessons from the first request on. Neither can be laid out
+// by the time step: both are refused at the step where they are chosen, with a message,
+// and nothing is saved.
+TEST_F(CreationWizardTest, LessonCountsTheScheduleCannotHoldAreRefusedAtTheFirstStep) {
   if (!std::getenv("KMV_WIZARD_ZERO_LESSONS")) GTEST_SKIP() << "runs as its own ctest entry";
   const std::string config =
       std::string(R"({"code":0,"msg":"","data":{"titleMin":2,"titleMax":20,"descMin":10,"descMax":300,)") +
       R"("totalAmountMin":100,"totalAmountMax":1000000,"curTime":)" +
       std::to_string(QDateTime::currentSecsSinceEpoch()) +
-      R"(,"totalRange":[0,5],"numRange":[1,2,3,4,5,6],"ageRange":[4,5,6,7,8,9,10]}})";
+      R"(,"totalRange":[0,1500,5],"numRange":[1,2,3,4,5,6],"ageRange":[4,5,6,7,8,9,10]}})";
   ASSERT_EQ(Service().Fetch("POST", std::string("/__test/fault?path=") + PATH_COURSE_PLAN_CONFIG + "&kind=body",
                             config).status, 200);
   OpenWizard();
   FillBaseInfo(QString::fromUtf8("象棋班"), QStringLiteral("0"));
   StepPageBaseForm* base = wizard_->Page(0);
-  QTest::mouseClick(Button("btn_next_step"), Qt::LeftButton);
-  EXPECT_EQ(wizard_->CurrentStep(), 0);
-  EXPECT_TRUE(Child<QLabel>(base, "label_err_class_count")->isVisible());
-  EXPECT_EQ(Child<QLabel>(base, "label_err_class_count")->text(), QString::fromUtf8("*至少一节课"));
-  EXPECT_TRUE(SavesSent().empty());
+  struct Case {
+    const char* count;
+    const char* message;
+  };
+  for (const Case& c : {Case{"0", "*至少一节课"}, Case{"1500", "*最多1000节课"}}) {
+    SCOPED_TRACE(c.count);
+    ChooseWithMouse(Child<ComboBoxEx>(base, "combo_class_count"), QString::fromLatin1(c.count));
+    QTest::mouseClick(Button("btn_next_step"), Qt::LeftButton);
+    EXPECT_EQ(wizard_->CurrentStep(), 0);
+    EXPECT_TRUE(Child<QLabel>(base, "label_err_class_count")->isVisible());
+    EXPECT_EQ(Child<QLabel>(base, "label_err_class_count")->text(), QString::fromUtf8(c.message));
+    EXPECT_TRUE(SavesSent().empty());
+  }
   ChooseWithMouse(Child<ComboBoxEx>(base, "combo_class_count"), QStringLiteral("5"));
   NextTo(1);
+  EXPECT_TRUE(Child<QLabel>(base, "label_err_class_count")->isHidden());
 }
 
 // Under a zone whose clock skips 23:00 to 24:00 on Saturday 27 March 2027, a Saturday

@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSize>
 
 #include <map>
 
@@ -655,6 +658,52 @@ TEST_F(NimImDemoTest, ShippedDemoWorldAgreesWithItsHistory) {
     for (const Json::Value& member : group["members"])
       EXPECT_TRUE(students.count(member.asString())) << member.asString();
   }
+}
+
+// The demo world gives a new user a student's picture to receive and enlarge: a picture
+// message whose declared size is the served file's own, its link on the service that
+// KMV_NIM_SIM_BASE_URL names.
+TEST_F(NimImDemoTest, ShippedDemoWorldHoldsAStudentsPictureOfItsTrueSize) {
+  std::ifstream in(std::string(KMV_SERVICE_FIXTURES_DIR) + "/demo_im.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const Json::Value demo = ParseText(text.str().c_str());
+  const std::string teacher = demo["teacher"]["accId"].asString();
+  const std::string mark = "${BASE_URL}/files/";
+  std::vector<std::pair<std::string, std::string>> pictures;  // (student, file)
+  for (const Json::Value& m : demo["history"]) {
+    if (m["msg_type"].asInt() != 1 || m["from_id"].asString() == teacher) continue;
+    const Json::Value& attach = m["msg_attach"];
+    const std::string url = attach["url"].asString();
+    ASSERT_EQ(url.rfind(mark, 0), 0u) << url;
+    const QString file = QString::fromStdString(std::string(KMV_SERVICE_FIXTURES_DIR) + "/../files/" +
+                                                url.substr(mark.size()));
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    ASSERT_TRUE(size.isValid()) << file.toStdString();
+    EXPECT_EQ(size, QSize(attach["w"].asInt(), attach["h"].asInt())) << file.toStdString();
+    EXPECT_GE(size.width(), 320) << "a picture worth enlarging";
+    EXPECT_EQ(attach["size"].asInt64(), QFileInfo(file).size());
+    pictures.push_back({m["from_id"].asString(), url.substr(mark.size())});
+  }
+  ASSERT_FALSE(pictures.empty()) << "no student sends the teacher a picture";
+
+  ASSERT_EQ(setenv("KMV_NIM_SIM_BASE_URL", "https://127.0.0.1:4431", 1), 0);
+  ASSERT_EQ(setenv("KMV_NIM_SIM_DEMO", KMV_SERVICE_FIXTURES_DIR "/demo_im.json", 1), 0);
+  LogIn(teacher);
+  unsetenv("KMV_NIM_SIM_DEMO");
+  unsetenv("KMV_NIM_SIM_BASE_URL");
+  char* history = SIM_EXPORT(nim_sim_history)(0, pictures[0].first.c_str());
+  const Json::Value messages = ParseText(history);
+  SIM_EXPORT(nim_global_free_buf)(history);
+  bool found = false;
+  for (const Json::Value& m : messages) {
+    if (m["msg_type"].asInt() != 1) continue;
+    const Json::Value attach = ParseText(m["msg_attach"].asCString());
+    EXPECT_EQ(attach["url"].asString(), "https://127.0.0.1:4431/files/" + pictures[0].second);
+    found = true;
+  }
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

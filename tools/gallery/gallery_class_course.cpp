@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cstdio>
 #include <functional>
@@ -50,7 +53,23 @@ void Choose(QWidget* page, const char* combo, const QString& text) {
   if (auto* box = Find<ComboBoxEx>(page, combo)) box->SelectText(text);
 }
 
-// The management page with each of its three lists, then quits when saving.
+// Turns the wheel over `viewport` `turns` times with the pointer resting on `global`, a
+// frame apart, then runs `then`.
+void WheelThrough(QWidget* viewport, const QPoint& global, int turns, std::function<void()> then) {
+  if (turns <= 0) {
+    then();
+    return;
+  }
+  QWheelEvent wheel(viewport->mapFromGlobal(global), global, QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+  QTimer::singleShot(30, [viewport, global, turns, then] {
+    WheelThrough(viewport, global, turns - 1, then);
+  });
+}
+
+// The management page with each of its three lists (the in-progress one also after the
+// wheel went down through it with the pointer on its cards), then quits when saving.
 void ShowManagement(const QString& screenshot) {
   static QWidget& manage = *new QWidget;
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { delete &manage; });
@@ -72,21 +91,35 @@ void ShowManagement(const QString& screenshot) {
     SaveShot(image, ShotPath(screenshot, part));
   };
   auto* frame = page->Frame();
+  // The not-started and ended lists, then the end.
+  auto otherLists = [=] {
+    QMetaObject::invokeMethod(Find<QObject>(frame, "tbtn_unstarted"), "click");
+    When([frame] { return frame->List(1)->CardCount() > 0; }, [=] {
+      QTimer::singleShot(100, [=] {
+        shot("manage_waiting");
+        QMetaObject::invokeMethod(Find<QObject>(frame, "tbtn_already_end"), "click");
+        When([frame] { return frame->List(2)->CardCount() > 0; }, [=] {
+          QTimer::singleShot(100, [=] {
+            shot("manage_end");
+            if (!screenshot.isEmpty()) QApplication::exit(0);
+          });
+        });
+      });
+    });
+  };
   frame->List(0)->Refresh();
   When([frame] { return frame->List(0)->CardCount() > 0; }, [=] {
     QTimer::singleShot(100, [=] {
       shot("manage_ing");
-      QMetaObject::invokeMethod(Find<QObject>(frame, "tbtn_unstarted"), "click");
-      When([frame] { return frame->List(1)->CardCount() > 0; }, [=] {
-        QTimer::singleShot(100, [=] {
-          shot("manage_waiting");
-          QMetaObject::invokeMethod(Find<QObject>(frame, "tbtn_already_end"), "click");
-          When([frame] { return frame->List(2)->CardCount() > 0; }, [=] {
-            QTimer::singleShot(100, [=] {
-              shot("manage_end");
-              if (!screenshot.isEmpty()) QApplication::exit(0);
-            });
-          });
+      // The pointer on the second card's title, where a teacher reads before wheeling.
+      QWidget* viewport = frame->List(0)->ScrollArea()->viewport();
+      const QPoint global = viewport->mapToGlobal(QPoint(120, 150));
+      QCursor::setPos(global);
+      WheelThrough(viewport, global, 6, [=] {
+        shot("manage_ing_wheeled");
+        WheelThrough(viewport, global, 40, [=] {
+          shot("manage_ing_wheeled_bottom");
+          otherLists();
         });
       });
     });
@@ -128,6 +161,9 @@ int RunClassCourseGallery(const QString& screenshot) {
     dialog->show();
   };
   SetClassCourseShellHooks(hooks);
+
+  // Courses enough in progress for the list to scroll.
+  service.Fetch("POST", "/__test/class_course?action=fill&count=11&status=ing");
 
   auto* wizard = NewCreationNavigationForm(&window);
   wizard->resize(window.size());

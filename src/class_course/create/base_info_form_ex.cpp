@@ -299,6 +299,9 @@ bool BaseInfoFormEx::Validate(bool showErrors) {
     message = QString::fromUtf8("*不可为空");
   else if (ToInt(countText) < 1)
     message = QString::fromUtf8("*至少一节课");
+  else if (ToInt(countText) > class_course_schedule::kMaxLessons)
+    // More than the time step can lay out: it would find no day for them.
+    message = QString::fromUtf8("*最多%1节课").arg(class_course_schedule::kMaxLessons);
   ok = ok && message.isEmpty();
   show(label_err_class_count, message, true);
 

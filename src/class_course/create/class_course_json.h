@@ -27,9 +27,10 @@ const Json::Value& MemberOf(const Json::Value& object, const char* key);
 
 // Empties list, then reads each object element of the member's array in order with
 // Record::FromJson. Elements that are not objects are skipped; at most maxItems are
-// kept. A page reply keeps at most the page size asked for, a detail's list at most
-// kMaxDetailListItems (more lessons, students or evaluations than a course page shows
-// is no course: the rest is dropped before anything lays it out).
+// kept. A page reply keeps at most the page size asked for, a detail's students or
+// evaluations at most kMaxDetailListItems (more than a course page shows is no course:
+// the rest is dropped before anything lays it out); its lessons as many as a course can
+// have.
 constexpr unsigned kMaxListItems = 10000;
 constexpr unsigned kMaxDetailListItems = 200;
 template <typename Record, typename List>

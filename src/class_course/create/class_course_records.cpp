@@ -1,8 +1,14 @@
 #include "class_course/create/class_course_records.h"
 
 #include "class_course/create/class_course_json.h"
+#include "class_course/create/class_course_schedule.h"
 
 using namespace class_course_json;
+
+namespace {
+// A course's lessons, and the income of each: as many as the wizard lets a course have.
+constexpr unsigned kMaxCourseLessons = class_course_schedule::kMaxLessons;
+}  // namespace
 
 void ClassCourseItemInfo::FromJson(const Json::Value& v) {
   ReadUint(v, "id", &id);
@@ -40,7 +46,8 @@ void ClassCourseInfo::FromJson(const Json::Value& v) {
 void ClassCourseDetailInfo::FromJson(const Json::Value& v) {
   const Json::Value& view = MemberOf(v, "classCourseView");
   if (view.isObject()) ClassCourseInfo::FromJson(view);
-  ReadList<ClassCourseItemInfo>(v, "itemList", &itemList, kMaxDetailListItems);
+  // Every lesson a course can have: the detail shows them all.
+  ReadList<ClassCourseItemInfo>(v, "itemList", &itemList, kMaxCourseLessons);
   ReadBool(v, "canBuy", &canBuy);
   ReadInt(v, "incoming", &incoming);
   ReadText(v, "nickName", &nickName);
@@ -69,7 +76,7 @@ void ClassCourseBillInfo::FromJson(const Json::Value& v) {
   ReadInt(v, "totalCount", &totalCount);
   ReadTime(v, "gmtBegin", &gmtBegin);
   ReadTime(v, "gmtEnd", &gmtEnd);
-  ReadList<ClassCourseBillItemInfo>(v, "courseItemList", &courseItemList, kMaxDetailListItems);
+  ReadList<ClassCourseBillItemInfo>(v, "courseItemList", &courseItemList, kMaxCourseLessons);
 }
 
 void ClassCourseAppraiseItemInfo::FromJson(const Json::Value& v) {

@@ -54,7 +54,7 @@ ComboBoxEx* NewCombo(const char* name, QWidget* parent) {
 
 // ---- one class row ----
 
-TimePerClassFormEx::TimePerClassFormEx() {
+TimePerClassFormEx::TimePerClassFormEx(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TimePerClassForm"));
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   auto* row = new QHBoxLayout(this);
@@ -221,7 +221,7 @@ QDate TimeSettingFormEx::Today() const {
 }
 
 void TimeSettingFormEx::AddClassRow(int index) {
-  auto* row = new TimePerClassFormEx();
+  auto* row = new TimePerClassFormEx(content_);
   layout_time_per_class->addWidget(row);
   row->StartHourCombo()->SetItems(Range(6, 23));
   row->EndHourCombo()->SetItems(Range(6, 23));

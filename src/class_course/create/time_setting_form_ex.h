@@ -20,7 +20,9 @@ class TimePerClassFormEx : public QWidget {
   Q_OBJECT
 
  public:
-  TimePerClassFormEx();
+  // Made inside the page: a choice list made in a window of its own lays its popup out
+  // for that window.
+  explicit TimePerClassFormEx(QWidget* parent);
 
   int GetStartHour() const;
   int GetStartMinute() const;
