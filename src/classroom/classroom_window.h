@@ -198,8 +198,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // own traffic and the moves his seat, the turn or the teacher's word lets him make
   // (classroom_rules::JudgeStudentCommand); a refusal leaves a lesson-log line.
   bool MayMemberSend(const std::string& sender, const LessonCommand& command) const;
-  // Drops the held messages that the downloaded channel record already holds.
-  void DropRecordedHeldMessages();
+  // Drops the held messages that the downloaded channel record (its lesson payloads
+  // `recorded`) already holds; returns how many.
+  size_t DropRecordedHeldMessages(const std::vector<std::string>& recorded);
   void PostDelayedClose();
   void Report(const std::string& type, const std::string& content, const std::string& source,
               const std::string& bizId = std::string());
@@ -500,6 +501,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   std::map<std::string, ChatRoomMemberInfo> pendingSeatRecords;
   LessonCommandList recoveryCommands;
   std::string recoveryContent;
+  // The place among the channel record's lesson messages of the next message heard: the
+  // service records each message before it relays it, in one order, so what this window
+  // heard and what the live path made of it can be found in the record by its place.
+  int64_t recordHeard = 0;
   // The board display switches: read from the settings at the layout, changed by the
   // settings dialog (made on first use, then kept).
   ChessDisplaySettings boardOptions;

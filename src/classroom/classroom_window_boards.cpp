@@ -567,10 +567,14 @@ void ClassRoomWindow::RestorePendingSeats() {
 
 void ClassRoomWindow::RebuildFromRecovery() {
   recoveryCommands.clear();
+  // The record keeps no sender: what this window refused of a student's message live is
+  // left out by the message's place, and only its own version answers count.
   const BoardRestoreResult result = classroom_record::RestoreFromChannelRecord(
-      recoveryContent, [this](const LessonCommandList& commands) {
+      recoveryContent,
+      [this](const LessonCommandList& commands) {
         recoveryCommands.insert(recoveryCommands.end(), commands.begin(), commands.end());
-      });
+      },
+      &CommandManager::GetInstance()->LiveVerdicts());
   for (const BoardRestoreFault& fault : result.faults) {
     CLOG_BANKE(L"ClassRoomWindow::RebuildFromRecovery {0}: {1}") << fault.where << fault.reason;
   }
@@ -671,9 +675,14 @@ void ClassRoomWindow::FinishLessonSync() {
 
   std::vector<HeardLessonMessage> held;
   held.swap(bufferedMessages);
-  for (HeardLessonMessage& message : held)
+  for (HeardLessonMessage& message : held) {
+    const int64_t position =
+        classroom_record::HoldsRecordPlace(message.payload) ? recordHeard++ : -1;
     commands->ParseReceivedData(message.fromPeer, std::move(message.payload),
-                                std::move(message.sender));
+                                std::move(message.sender), position);
+  }
+  // A manual the record loads that could not be fetched leaves its board without it.
+  if (commands->MissedBatchManuals() > 0) ShowToast(L"导入棋谱失败", 3);
 
   if (!firstSyncDone) {
     commands->SendCommand(13, {CommandArg::Int(ReadCmdVersionSetting())});

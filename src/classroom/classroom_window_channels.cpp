@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include "agora/agora_device_manager.h"
 #include "api/api_settings.h"
 #include "api/file_fetcher.h"
@@ -68,10 +70,11 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
     // Held back, in arrival order, until the boards are rebuilt; bounded like every
     // input of a peer.
     if (bufferedMessages.size() < CommandManager::kMaxHeldMessages)
-      bufferedMessages.push_back({fromOther, std::move(sender), payload});
+      bufferedMessages.push_back({fromOther, std::move(sender), payload, -1});
     return;
   }
-  CommandManager::GetInstance()->ParseReceivedData(fromOther, payload, std::move(sender));
+  const int64_t position = classroom_record::HoldsRecordPlace(payload) ? recordHeard++ : -1;
+  CommandManager::GetInstance()->ParseReceivedData(fromOther, payload, std::move(sender), position);
 }
 
 bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonCommand& command) const {
@@ -262,14 +265,23 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
   }
   const std::wstring file = UTF8ToUTF16(path);
   recoveryContent = path.empty() ? std::string() : classroom_record::ReadChannelRecord(file);
-  // What the teacher sent into a cut that was not noticed yet never reached the room: the
-  // record says what did; the rest goes out again and its echo puts it back on the boards.
-  const size_t resent = CommandManager::GetInstance()->ResendUnrecorded(
-      classroom_record::RecordedPayloads(recoveryContent));
+  const std::vector<std::string> recorded = classroom_record::RecordedPayloads(recoveryContent);
+  // What the service recorded after the last message heard before the cut: the record
+  // from that place on, then what was heard after the record was served. What the teacher
+  // sent into a cut that was not noticed yet and is not there never reached the room; it
+  // goes out again and its echo puts it back on the boards.
+  const size_t sinceCut = std::min<size_t>(static_cast<size_t>(std::max<int64_t>(recordHeard, 0)),
+                                           recorded.size());
+  std::vector<std::string> recordedSinceCut(recorded.begin() + static_cast<std::ptrdiff_t>(sinceCut),
+                                            recorded.end());
+  DropRecordedHeldMessages(recorded);
+  for (const HeardLessonMessage& message : bufferedMessages) recordedSinceCut.push_back(message.payload);
+  const size_t resent = CommandManager::GetInstance()->ResendUnrecorded(recordedSinceCut);
   if (resent > 0)
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")
         << static_cast<int64_t>(resent);
-  DropRecordedHeldMessages();
+  // The messages still held follow the record's last one.
+  recordHeard = static_cast<int64_t>(recorded.size());
   CommandManager::GetInstance()->ResetWBDataFiles(recoveryContent, std::string());
   QFile::remove(QString::fromStdWString(file));
   pendingSeatRecords.clear();
@@ -278,20 +290,20 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
   RebuildFromRecovery();
 }
 
-void ClassRoomWindow::DropRecordedHeldMessages() {
+size_t ClassRoomWindow::DropRecordedHeldMessages(const std::vector<std::string>& recorded) {
   // The service records a message before it relays it: what this window heard after its
   // connection came up and before the record was served is in the record too, and would
   // otherwise be applied twice (a student's stone doubled in the board log).
   std::vector<std::string> held;
   held.reserve(bufferedMessages.size());
   for (const auto& message : bufferedMessages) held.push_back(message.payload);
-  const size_t recorded = classroom_record::AlreadyRecorded(
-      classroom_record::RecordedPayloads(recoveryContent), held);
-  if (recorded == 0) return;
+  const size_t count = classroom_record::AlreadyRecorded(recorded, held);
+  if (count == 0) return 0;
   CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} held messages are in the record")
-      << static_cast<int64_t>(recorded);
+      << static_cast<int64_t>(count);
   bufferedMessages.erase(bufferedMessages.begin(),
-                         bufferedMessages.begin() + static_cast<std::ptrdiff_t>(recorded));
+                         bufferedMessages.begin() + static_cast<std::ptrdiff_t>(count));
+  return count;
 }
 
 void ClassRoomWindow::TearDownRoom() {

@@ -498,7 +498,14 @@ bool ChessCommandManager::OnLoadManual(const CommandArgList& args, bool replay) 
   if (args.empty()) return false;
   const std::string& key = args[0].text;
   const std::string player_json = args.size() >= 3 ? args[2].text : std::string();
-  if (replay) {
+  if (replay && !HasCachedManual(key)) {
+    // A manual the rebuild could not fetch: its board stands empty, not as the one before.
+    LOG_WAR(L"ChessCommandManager: manual {0} not fetched, its board is left empty") << key;
+    if (CanOpenKind(current_kind_)) {
+      ArchiveAndResetBoard(current_kind_);
+      replay_position_ = -1;
+    }
+  } else if (replay) {
     LoadManual(key, player_json, ChessCmdInfoVector());
   } else if (manual_fetcher_) {
     manual_fetcher_(key, player_json);

@@ -211,7 +211,7 @@ size_t CommandManager::UnechoedCount() {
   return unechoed_.size();
 }
 
-size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recordedPayloads) {
+size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recordedSinceCut) {
   std::deque<std::string> kept;
   {
     std::lock_guard<std::mutex> pending(pendingLock);
@@ -219,15 +219,13 @@ size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recorded
     unechoedBytes_ = 0;
   }
   if (kept.empty()) return 0;
-  // The service keeps a room's messages in the order it got them, and one connection
-  // delivers in order: when a kept message is in the record, so is every one before it.
-  std::set<std::string> recorded(recordedPayloads.begin(), recordedPayloads.end());
+  // Matched in order, each recorded message once: a message sent again with the same bytes
+  // (a speaking right given twice, a stone retaken on its point) is recorded only where
+  // the service has it a second time. Taken greedily, the front found is the longest.
   size_t first = 0;
-  for (size_t i = kept.size(); i-- > 0;) {
-    if (recorded.count(kept[i])) {
-      first = i + 1;
-      break;
-    }
+  for (const std::string& recorded : recordedSinceCut) {
+    if (first == kept.size()) break;
+    if (recorded == kept[first]) ++first;
   }
   std::string frames;
   size_t resent = 0;
@@ -307,6 +305,13 @@ void CommandManager::Reset() {
     unechoedOverflowLogged_ = false;
   }
   refusedPeerCommands_ = 0;
+  liveVerdicts_.clear();
+  liveVerdictBytes_ = 0;
+  liveVerdictsOverflowLogged_ = false;
+  ++manualBatch_;
+  manualBatchRunning_ = false;
+  missedBatchManuals_ = 0;
+  manualBatchTimer_.Cancel();
   heldBytes_ = 0;
   heldOverflowLogged_ = false;
   recordOverflowLogged_[0] = recordOverflowLogged_[1] = false;
@@ -331,7 +336,8 @@ LogBudget* CommandManager::PeerLogBudget(int fromPeer) {
   return peerLogBudgets_[fromPeer == 0 ? 0 : 1].get();
 }
 
-void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::string sender) {
+void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::string sender,
+                                       int64_t position) {
   // Whatever the other side sends, the lines it causes fill no more than its share.
   LogBudgetScope budget(PeerLogBudget(fromPeer));
   if (receiveStopped || message.empty()) return;
@@ -353,20 +359,21 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
       return;
     }
     heldBytes_ += message.size();
-    heldMessages.push_back({fromPeer, std::move(sender), std::move(message)});
+    heldMessages.push_back({fromPeer, std::move(sender), std::move(message), position});
     return;
   }
-  ProcessReceivedCommands(fromPeer, sender, message, std::move(commands));
+  ProcessReceivedCommands({fromPeer, std::move(sender), std::move(message), position},
+                          std::move(commands));
 }
 
 void CommandManager::ProcessReceivedData(const HeardLessonMessage& message) {
   LogBudgetScope budget(PeerLogBudget(message.fromPeer));
   LessonCommandList commands;
   if (!ParseCommandFrames(message.payload, &commands)) return;
-  ProcessReceivedCommands(message.fromPeer, message.sender, message.payload, std::move(commands));
+  ProcessReceivedCommands(message, std::move(commands));
 }
 
-void CommandManager::GatePeerCommands(const std::string& sender, LessonCommandList* commands) {
+bool CommandManager::GatePeerCommands(const std::string& sender, LessonCommandList* commands) {
   std::string refused;
   size_t count = 0;
   auto kept = commands->begin();
@@ -379,18 +386,60 @@ void CommandManager::GatePeerCommands(const std::string& sender, LessonCommandLi
     ++count;
     if (refused.size() < 64) refused += (refused.empty() ? "" : ",") + std::to_string(it->code);
   }
-  if (count == 0) return;
+  if (count == 0) return false;
   commands->erase(kept, commands->end());
   refusedPeerCommands_ += count;
   // One line a message, its sender and codes cut short; the other side's log budget holds.
   LOG_WAR(L"CommandManager: {0} commands of member {1} refused, codes {2}")
       << static_cast<int64_t>(count) << BoundedExcerpt(sender, 24) << refused;
+  return true;
 }
 
-void CommandManager::ProcessReceivedCommands(int fromPeer, const std::string& sender,
-                                             const std::string& message,
+void CommandManager::NoteLiveVerdict(LiveVerdict verdict) {
+  const size_t bytes = verdict.payload.size() + verdict.taken.size();
+  while (!liveVerdicts_.empty() && (liveVerdicts_.size() >= kMaxLiveVerdicts ||
+                                    liveVerdictBytes_ + bytes > kMaxLiveVerdictBytes)) {
+    if (!liveVerdictsOverflowLogged_) {
+      liveVerdictsOverflowLogged_ = true;
+      LOG_WAR(L"CommandManager: {0} verdicts on heard messages kept; the oldest are forgotten")
+          << static_cast<int64_t>(liveVerdicts_.size());
+    }
+    liveVerdictBytes_ -= liveVerdicts_.front().payload.size() + liveVerdicts_.front().taken.size();
+    liveVerdicts_.erase(liveVerdicts_.begin());
+  }
+  if (bytes > kMaxLiveVerdictBytes) return;
+  liveVerdictBytes_ += bytes;
+  liveVerdicts_.push_back(std::move(verdict));
+}
+
+void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
                                              LessonCommandList commands) {
-  if (fromPeer != 0 && peerGate_) GatePeerCommands(sender, &commands);
+  const int fromPeer = heard.fromPeer;
+  const std::string& message = heard.payload;
+  if (fromPeer != 0 && peerGate_ && GatePeerCommands(heard.sender, &commands) &&
+      heard.position >= 0) {
+    // A rebuild takes of this message what was taken now, not what the record keeps.
+    std::string frames;
+    for (const LessonCommand& command : commands) ::EncodeFrame(command.code, command.args, &frames);
+    LiveVerdict verdict;
+    verdict.position = heard.position;
+    verdict.payload = message;
+    if (!frames.empty()) verdict.taken = EncodeMessage(frames, kTransportBase64, 0);
+    NoteLiveVerdict(std::move(verdict));
+  }
+  if (fromPeer == 0 && heard.position >= 0) {
+    // The own command version answer: the only one a rebuild lets count.
+    for (const LessonCommand& command : commands) {
+      if (command.code != 13) continue;
+      LiveVerdict verdict;
+      verdict.position = heard.position;
+      verdict.payload = message;
+      verdict.taken = message;
+      verdict.own = true;
+      NoteLiveVerdict(std::move(verdict));
+      break;
+    }
+  }
   if (boardLog_) {
     if (boardLog_->IsCommandQueueEmpty()) {
       if (fromPeer == 0) {

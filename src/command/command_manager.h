@@ -16,6 +16,7 @@
 #include "base/weak_callback.h"
 #include "channel/draw_op_info.h"
 #include "command/chess_cmd_info_vector.h"
+#include "command/chess_command_manager_restore.h"
 #include "command/lesson_command_frame.h"
 #include "command/whiteboard_record.h"
 #include "common/lesson_records.h"
@@ -35,6 +36,8 @@ struct HeardLessonMessage {
   int fromPeer = 0;
   std::string sender;
   std::string payload;
+  // Its place among the lesson messages of the channel record (-1 unknown).
+  int64_t position = -1;
 };
 
 // Whether the member `sender` of the lesson may send `command`; a refused command is left
@@ -113,11 +116,14 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // ---- what a cut may have lost ----
   // On a channel that hands the sender its own messages back, each message the pump hands
   // over is kept until its echo comes: a cut that is not noticed yet swallows what is sent
-  // meanwhile. After a rebuild from the channel record the window calls this with the
-  // record's payloads: the kept messages the record does not hold are sent again (without
-  // the board log's own queue, so their echo rebuilds the board as a peer's would), and
-  // the rest are forgotten. Returns how many were sent again.
-  size_t ResendUnrecorded(const std::vector<std::string>& recordedPayloads);
+  // meanwhile. After a rebuild from the channel record the window calls this with what the
+  // service recorded after the last message it heard before the cut (the record's payloads
+  // from that position on, then those heard since the record was served), in the
+  // service's order. One connection delivers in order, so what reached the service of the
+  // kept messages is their longest front found in that order; the rest are sent again
+  // (without the board log's own queue, so their echo rebuilds the board as a peer's
+  // would), and the rest forgotten. Returns how many were sent again.
+  size_t ResendUnrecorded(const std::vector<std::string>& recordedSinceCut);
   size_t UnechoedCount();
   // What is kept at the most; past it the oldest message is forgotten (logged once).
   static constexpr size_t kMaxUnechoedMessages = 4096;
@@ -125,13 +131,23 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
 
   // ---- receiving ----
   // sender: the other member's id as the channel names it (the classroom's socket does);
-  // the gate, when one is set, judges every command of another member by it.
-  void ParseReceivedData(int fromPeer, std::string message, std::string sender = std::string());
+  // the gate, when one is set, judges every command of another member by it. position:
+  // the message's place among the lesson messages of the channel record, where the
+  // channel keeps one (-1 unknown); what the live path made of it is noted by it.
+  void ParseReceivedData(int fromPeer, std::string message, std::string sender = std::string(),
+                         int64_t position = -1);
   // The gate stays until it is replaced or cleared (the classroom window sets it for its
   // lifetime); Reset keeps it.
   void SetPeerCommandGate(PeerCommandGate gate) { peerGate_ = std::move(gate); }
   // Commands of other members the gate refused since the last Reset.
   size_t RefusedPeerCommands() const { return refusedPeerCommands_; }
+  // What the live path made of messages heard at known positions, where a rebuild from the
+  // channel record must take the same (the record keeps no sender): each message the gate
+  // refused in part or whole, and each own message that answered the command version.
+  // Oldest first; kept until Reset, bounded (past the bounds the oldest go, logged once).
+  const std::vector<LiveVerdict>& LiveVerdicts() const { return liveVerdicts_; }
+  static constexpr size_t kMaxLiveVerdicts = 4096;
+  static constexpr size_t kMaxLiveVerdictBytes = 8u << 20;
   void OnRealParseDataFromCommandList(const LessonCommandList& commands, bool replay);
   bool IsPeerVersionSupported(int code, int detail) const;
   int GetPeerExchangeVersion() const { return peerExchangeVersion; }
@@ -174,8 +190,17 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void AppendManualCommands(const std::string& payload, ChessCmdInfoVector* list);
   void FinishManualLoad(const std::string& url, const ChessCmdInfoVector& list,
                         const std::string& name);
+  // Starts a rebuild's batch of manuals: the first kMaxRebuildManuals that commands load
+  // (the rest are not fetched), fetched one after the other by DownloadNextChessManual
+  // for kRebuildManualSeconds at the most on the replaceable clock. When the time is
+  // spent, what is not fetched yet is given up and the batch ends
+  // (SignalBatchDownloadChessManualSuccess, once); a late answer is dropped.
   void CollectManualCommands(const LessonCommandList& commands);
   bool HasPendingManuals() const { return !manualUrlQueue.empty(); }
+  // Manuals of the last batch that were not fetched (failed, cut off or past the count).
+  size_t MissedBatchManuals() const { return missedBatchManuals_; }
+  static constexpr size_t kMaxRebuildManuals = 8;
+  static constexpr int kRebuildManualSeconds = 20;
   void DownloadNextChessManual();
   void DownloadChessManual(std::string url);
   void SetSkipManualFetch(bool skip) { skipManualFetch = skip; }
@@ -275,10 +300,12 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void StartRepeating(nbase::WeakCallbackFlag& flag, int thread, int64_t periodUs,
                       void (CommandManager::*tick)());
   void ProcessReceivedData(const HeardLessonMessage& message);
-  void ProcessReceivedCommands(int fromPeer, const std::string& sender, const std::string& message,
-                               LessonCommandList commands);
-  // Leaves out what the gate refuses of another member's commands (one log line a message).
-  void GatePeerCommands(const std::string& sender, LessonCommandList* commands);
+  void ProcessReceivedCommands(const HeardLessonMessage& message, LessonCommandList commands);
+  // Leaves out what the gate refuses of another member's commands (one log line a
+  // message); true when it refused any.
+  bool GatePeerCommands(const std::string& sender, LessonCommandList* commands);
+  void NoteLiveVerdict(LiveVerdict verdict);
+  void OnManualBatchDeadline(uint64_t batch);
   // The heartbeat and board-sync part of receipt; true when the message was a heartbeat.
   bool OnChannelCommands(const LessonCommandList& commands);
   LogBudget* PeerLogBudget(int fromPeer);
@@ -326,6 +353,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void ForgetEchoed(const std::string& payload);
   PeerCommandGate peerGate_;
   size_t refusedPeerCommands_ = 0;
+  std::vector<LiveVerdict> liveVerdicts_;
+  size_t liveVerdictBytes_ = 0;
+  bool liveVerdictsOverflowLogged_ = false;
   size_t heldBytes_ = 0;
   bool heldOverflowLogged_ = false;
   bool recordOverflowLogged_[2] = {false, false};
@@ -334,6 +364,12 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   int32_t highestReplayedVersion = 0;
   bool skipManualFetch = false;
   std::list<std::string> manualUrlQueue;
+  // The rebuild's batch of manuals: its number (a late answer of an earlier one is
+  // dropped), whether it runs, its deadline and what it did not fetch.
+  uint64_t manualBatch_ = 0;
+  bool manualBatchRunning_ = false;
+  size_t missedBatchManuals_ = 0;
+  nbase::WeakCallbackFlag manualBatchTimer_;
 };
 
 // Registers the records of CommandManager's queued signals.

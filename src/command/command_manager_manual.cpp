@@ -4,6 +4,8 @@
 
 #include "base/encoding_util.h"
 #include "base/file_util.h"
+#include "base/base_thread_manager.h"
+#include "base/q_thread_manager.h"
 #include "base/utf_util.h"
 #include "command/command_board_log.h"
 #include "command/command_manager.h"
@@ -167,15 +169,50 @@ void CommandManager::FinishManualLoad(const std::string& url, const ChessCmdInfo
 }
 
 void CommandManager::CollectManualCommands(const LessonCommandList& commands) {
+  // A new batch: an answer still on its way for an earlier one is dropped when it comes.
+  ++manualBatch_;
+  manualBatchTimer_.Cancel();
+  manualUrlQueue.clear();
+  missedBatchManuals_ = 0;
   for (const LessonCommand& command : commands) {
-    if (command.code == 71 && !command.args.empty()) {
-      manualUrlQueue.push_back(command.args[0].type == 3 ? command.args[0].text : std::string());
+    if (command.code != 71 || command.args.empty()) continue;
+    // Whatever a record names, a rebuild waits for a bounded number of downloads.
+    if (manualUrlQueue.size() >= kMaxRebuildManuals) {
+      ++missedBatchManuals_;
+      continue;
     }
+    manualUrlQueue.push_back(command.args[0].type == 3 ? command.args[0].text : std::string());
   }
+  if (missedBatchManuals_ > 0) {
+    LOG_WAR(L"CommandManager: the record loads {0} manuals more than a rebuild fetches")
+        << static_cast<int64_t>(missedBatchManuals_);
+  }
+  manualBatchRunning_ = !manualUrlQueue.empty();
+  if (!manualBatchRunning_) return;
+  const uint64_t batch = manualBatch_;
+  auto deadline = ToWeakCallback([this, batch] { OnManualBatchDeadline(batch); });
+  PostDelayedTask(kThreadApi, manualBatchTimer_.ToWeakCallback([deadline] { deadline(); }),
+                  nbase::TimeDelta::FromSeconds(kRebuildManualSeconds));
+}
+
+void CommandManager::OnManualBatchDeadline(uint64_t batch) {
+  if (batch != manualBatch_ || !manualBatchRunning_) return;
+  // A host that never answers keeps no lesson waiting: the boards are rebuilt without
+  // what has not come.
+  const size_t missed = manualUrlQueue.size() + 1;  // the one on its way, and the rest
+  LOG_WAR(L"CommandManager: {0} manuals of the rebuild did not come in {1} s; given up")
+      << static_cast<int64_t>(missed) << kRebuildManualSeconds;
+  missedBatchManuals_ += missed;
+  manualUrlQueue.clear();
+  ++manualBatch_;
+  manualBatchRunning_ = false;
+  emit SignalBatchDownloadChessManualSuccess();
 }
 
 void CommandManager::DownloadNextChessManual() {
   if (manualUrlQueue.empty()) {
+    manualBatchTimer_.Cancel();
+    manualBatchRunning_ = false;
     emit SignalBatchDownloadChessManualSuccess();
     return;
   }
@@ -186,11 +223,15 @@ void CommandManager::DownloadNextChessManual() {
 
 void CommandManager::DownloadChessManual(std::string url) {
   if (url.empty() || (boardLog_ && boardLog_->HasCachedManual(url)) || !services_.fetchFile) {
+    if (!url.empty() && !(boardLog_ && boardLog_->HasCachedManual(url))) ++missedBatchManuals_;
     DownloadNextChessManual();
     return;
   }
-  auto done = ToWeakCallback(
-      [this, url](std::string localPath) { emit SignalBatchGetTeaChessManual(url, localPath); });
+  const uint64_t batch = manualBatch_;
+  auto done = ToWeakCallback([this, url, batch](std::string localPath) {
+    if (batch != manualBatch_) return;  // the batch was given up meanwhile
+    emit SignalBatchGetTeaChessManual(url, localPath);
+  });
   services_.fetchFile(url, LessonFolder(), [done](std::string localPath) { done(localPath); });
 }
 
@@ -199,6 +240,8 @@ void CommandManager::SlotBatchGetTeaChessManual(std::string url, std::string loc
     ChessCmdInfoVector list;
     LoadManualFile(localPath, &list);
     if (boardLog_) boardLog_->StoreManual(url, list);
+  } else {
+    ++missedBatchManuals_;
   }
   DownloadNextChessManual();
 }

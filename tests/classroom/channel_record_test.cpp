@@ -165,3 +165,72 @@ TEST(ChannelRecordOverlapTest, RecordedPayloadsPassOverMemberMarksAndReadJsonMes
 }
 
 }  // namespace
+
+namespace {
+
+// The record as the teacher's window takes it: each message heard live at its place as the
+// live path took it, provided the record holds there what was heard; a version answer (13)
+// only from the teacher's own messages. Member marks hold no place.
+TEST(ChannelRecordVerdictTest, MessagesAreTakenAtTheirPlacesAsTheyWereHeard) {
+  const std::string stone = Payload({{46, {I(1), I(-1), I(-1), I(3), I(3)}}});
+  const std::string clear = Payload({{59, {I(2)}}});
+  const std::string stoneAndClear = Payload({{46, {I(1), I(-1), I(-1), I(3), I(3)}}, {59, {I(2)}}});
+  const std::string version = Payload({{13, {I(9999)}}});
+  const std::string versionAndStone = Payload({{13, {I(9999)}}, {46, {I(1), I(-1), I(-1), I(3), I(3)}}});
+  using List = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    List record;
+    std::vector<LiveVerdict> verdicts;
+    List taken;
+  } cases[] = {
+      {"nothing heard: all but version answers", {"kmv_1", clear, version}, {}, {"kmv_1", clear}},
+      {"refused whole at its place", {"kmv_1", stone, "kmv_0", clear, clear}, {{1, clear, "", false}},
+       {"kmv_1", stone, "kmv_0", clear}},
+      {"refused in part", {stoneAndClear}, {{0, stoneAndClear, stone, false}}, {stone}},
+      {"another message at the place is taken as the record has it",
+       {stone, clear}, {{1, stone, "", false}}, {stone, clear}},
+      {"the teacher's own answer counts", {version, version}, {{1, version, version, true}},
+       {version}},
+      {"a student's answer is left out of his message", {versionAndStone}, {}, {stone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = classroom_record::TakeAsHeard(Records(c.record), c.verdicts);
+    std::vector<WhiteboardRecord> records;
+    EXPECT_TRUE(SplitManualRecords(out, false, &records));
+    List taken;
+    for (const WhiteboardRecord& r : records) taken.push_back(r.payload);
+    EXPECT_EQ(taken, c.taken);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A message heard holds a place in the record exactly where RecordedPayloads counts one: a
+// student who sends a member mark or a JSON text as his payload moves no later place.
+TEST(ChannelRecordVerdictTest, APlaceIsHeldWhereTheRecordCountsOne) {
+  const struct {
+    std::string payload;
+    bool holds;
+  } cases[] = {
+      {"QQ==", true},
+      {"kmv_1", false},
+      {"kmv_0", false},
+      {"{\"type\":1,\"msg\":\"QQ==\"}", false},
+      {"{\"type\":0,\"msg\":\"kmv_0\"}", false},
+      {"{\"type\":0,\"msg\":\"QQ==\"}", true},
+      {"{\"type\":0", false},
+      {"[1]", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    EXPECT_EQ(classroom_record::HoldsRecordPlace(c.payload), c.holds);
+    EXPECT_EQ(classroom_record::RecordedPayloads(Records({c.payload})).size(), c.holds ? 1u : 0u);
+  }
+  EXPECT_FALSE(classroom_record::HoldsRecordPlace(""));
+}
+
+}  // namespace

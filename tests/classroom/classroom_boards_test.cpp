@@ -40,6 +40,7 @@
 #include "login/login_user_info.h"
 #include "records/ui/create_chess_board_dialog.h"
 #include "classroom_windows.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -316,6 +317,80 @@ TEST_F(ClassroomBoardsTest, AMessageHeardBeforeTheRecordWasServedIsAppliedOnce) 
   EXPECT_EQ(window->goBoard->GoStoneColourAt(10, 10), 0);
 }
 
+// What the window refused of a student live stays refused when it rebuilds from the channel
+// record after a loss, though the record keeps no sender: a clear, a step back, a new
+// board, a stone of an unseated student and a manual are left out by their places, and a
+// student's command version answer never asks the teacher to update and leave. A program
+// started afresh refused nothing, but it still takes no student's version answer for the
+// teacher's.
+TEST_F(ClassroomBoardsTest, WhatWasRefusedLiveStaysRefusedInTheRebuild) {
+  int fetches = 0;
+  CommandManagerServices services;
+  services.fetchFile = [&](std::string, std::wstring, std::function<void(std::string)> done) {
+    ++fetches;
+    done("");
+  };
+  CommandManager::GetInstance()->SetServices(std::move(services));
+  BoardsWindow* window = Open(1047, 19);
+  const std::string start = MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)});
+  Rebuild(window, {"kmv_1", start});
+  ASSERT_WAIT_TRUE(!window->IsSyncing(), 5000);
+  auto heard = [window](const std::string& userId, const std::string& payload) {
+    window->SlotDataChannelRevMsgCb("{\"type\":0,\"userId\":\"" + userId + "\",\"msg\":\"" +
+                                    payload + "\"}");
+  };
+  // The teacher's own version answer comes back, then student 88 (on no seat) sends.
+  int version = -1;
+  for (const std::string& line : TakeSent())
+    if (line.rfind("13(", 0) == 0) version = std::stoi(line.substr(3));
+  ASSERT_GE(version, 0);
+  const std::string ownVersion = MessageOf({Command(13, {CommandArg::Int(version)})});
+  heard(std::to_string(kTeacherId), ownVersion);
+  const std::vector<std::string> hostile = {
+      MessageOf({Command(59, {CommandArg::Int(2)})}),
+      MessageOf({Command(70, {CommandArg::Int(1), CommandArg::Int(5)})}),
+      MessageOf({Command(52, {CommandArg::Int(1)})}),
+      MessageOf({StudentStone(1, 15, 15)}),
+      MessageOf({Command(13, {CommandArg::Int(9999)})}),
+      MessageOf({Command(71, {CommandArg::Text("https://files.example.invalid/forged.gz")})})};
+  for (const std::string& payload : hostile) heard("88", payload);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 3), 0) << "refused live";
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(15, 15), -1) << "refused live";
+
+  // The connection is lost and comes back; the record holds all of it, in the order heard.
+  std::vector<std::string> record = {"kmv_1", start, "kmv_1", ownVersion};
+  record.insert(record.end(), hostile.begin(), hostile.end());
+  record.insert(record.end(), {"kmv_0", "kmv_1"});
+  window->ShowDisconnectedToast();
+  Rebuild(window, record);
+  ASSERT_WAIT_TRUE(!window->IsSyncing(), 5000);
+  EXPECT_EQ(window->boardSize, 19);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 3), 0);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(15, 15), -1);
+  ChessCmdInfoVector current;
+  ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
+  ASSERT_FALSE(current.cmds.empty());
+  EXPECT_EQ(current.cmds.back().code, 46);
+  EXPECT_EQ(fetches, 0) << "no manual a student named is fetched";
+  ASSERT_WAIT_TRUE(VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")), 5000);
+  EXPECT_FALSE(VisibleLabelTexts().contains(QStringLiteral("为了提升班课体验，请更新版本后再进入教室？")));
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+
+  // A fresh program enters the same lesson: it cannot know what was refused, but no
+  // student's version answer blocks the room.
+  CloseClassroomWindows();
+  CommandManager::GetInstance()->Reset();
+  ChessCommandManager::GetInstance()->ClearForTesting();
+  ChessCommandManager::InstallAsBoardLog();
+  BoardsWindow* fresh = Open(1047, 19);
+  Rebuild(fresh, record);
+  ASSERT_WAIT_TRUE(!fresh->IsSyncing(), 5000);
+  EXPECT_TRUE(fresh->firstSyncDone);
+  EXPECT_FALSE(VisibleLabelTexts().contains(QStringLiteral("为了提升班课体验，请更新版本后再进入教室？")));
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  CommandManager::GetInstance()->SetServices(CommandManagerServices());
+}
+
 // A manual that never arrives (its download failed) does not keep the board behind the
 // import mask: the spent countdown gives it back and says the import failed.
 TEST_F(ClassroomBoardsTest, AManualThatNeverArrivesGivesTheBoardBackWhenTheCountdownIsSpent) {
@@ -491,11 +566,14 @@ TEST_F(ClassroomBoardsTest, ARebuildFetchesTheRecordsManualsAndKeepsNoEmptyOne) 
   const std::vector<std::string> record = {
       MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)}),
       MessageOf({Command(71, {CommandArg::Text(url)})})};
-  // The file's host is down: the rebuild still ends, without the manual.
+  // The file's host is down: the rebuild still ends, the manual's board left empty (not
+  // showing the game before it), and says the manual did not come.
   Rebuild(window, record);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
   EXPECT_EQ(fetches, 1);
   EXPECT_EQ(window->goBoard->GoStoneColourAt(15, 3), -1);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 3), -1);
+  EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("导入棋谱失败")));
 
   // After a loss the host answers: the manual is fetched again and its stones stand.
   reachable = true;

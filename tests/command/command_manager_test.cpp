@@ -214,6 +214,42 @@ TEST_F(CommandManagerTest, SentMessagesTheRecordLacksAreSentAgainAfterARebuild) 
   EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(start)});
 }
 
+// What a cut swallowed is found by where the service has it, in order, not by its bytes
+// anywhere: a speaking right given again, or a stone retaken on the same point, is recorded
+// only where the service holds it a second time.
+TEST_F(CommandManagerTest, TheResendFindsTheCutsMessagesInTheServicesOrder) {
+  Channel();
+  const std::string a = B64(Frame(63, {CommandArg::Text("stu1"), CommandArg::Int(1)}));
+  const std::string b = B64(Frame(46, kMove));
+  const std::string x = B64(Frame(62, {CommandArg::Text("stu2"), CommandArg::Int(1)}));
+  struct Case {
+    std::vector<std::string> sent;  // one message each, in order
+    std::vector<std::string> recordedSinceCut;
+    size_t resent;
+  };
+  const Case cases[] = {
+      {{a, b, a}, {a}, 2},     // the second right given is not the first one recorded
+      {{b, a}, {}, 2},         // none reached the service
+      {{a, b}, {b}, 2},        // nothing reaches it past a lost one
+      {{a, b}, {x, a, x}, 1},  // students' messages between
+      {{a, b}, {a, x, b}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent.size() * 10 + c.recordedSinceCut.size());
+    Manager()->Reset();
+    Manager()->StartSend();
+    for (const std::string& message : c.sent) {
+      Manager()->SendCommand(message == b ? 46 : 63,
+                             message == b ? kMove
+                                          : CommandArgList{CommandArg::Text("stu1"), CommandArg::Int(1)});
+      Step(180);
+    }
+    Sends();
+    ASSERT_EQ(Manager()->UnechoedCount(), c.sent.size());
+    EXPECT_EQ(Manager()->ResendUnrecorded(c.recordedSinceCut), c.resent);
+  }
+}
+
 TEST_F(CommandManagerTest, FramesWaitForAChannelAndForARestartedPump) {
   Manager()->StartSend();
   Manager()->SendCommand(18, {});
@@ -787,6 +823,48 @@ TEST_F(CommandManagerTest, BatchFetchGoesThroughTheQueueOnce) {
   fetches_[1].done("");
   ASSERT_TRUE(testenv::SpinUntil([&log] { return !log.Take().empty(); }));
   EXPECT_FALSE(Manager()->HasPendingManuals());
+}
+
+// A rebuild waits for a bounded batch of manuals: the first few a record loads, for a
+// bounded time on the clock. A host that never answers ends the batch when the time is
+// spent, once; its late answer is dropped; what did not come is counted.
+TEST_F(CommandManagerTest, ARebuildsManualsAreBoundedInCountAndTime) {
+  SignalLog log(Manager());
+  LessonCommandList commands;
+  for (size_t i = 0; i < CommandManager::kMaxRebuildManuals + 3; ++i)
+    commands.push_back({71, {CommandArg::Text("https://silent.example/" + std::to_string(i))}});
+  Manager()->CollectManualCommands(commands);
+  EXPECT_EQ(Manager()->MissedBatchManuals(), 3u);
+  Manager()->DownloadNextChessManual();
+  ASSERT_EQ(fetches_.size(), 1u);
+  StepSeconds(CommandManager::kRebuildManualSeconds - 1);
+  EXPECT_TRUE(log.Take().empty()) << "the batch still waits";
+  StepSeconds(1);
+  ASSERT_TRUE(testenv::SpinUntil([&log] {
+    RunUiThread();
+    return !log.Take().empty();
+  }));
+  EXPECT_EQ(Manager()->MissedBatchManuals(), CommandManager::kMaxRebuildManuals + 3);
+  EXPECT_FALSE(Manager()->HasPendingManuals());
+  // The silent host answers at last: nothing more is fetched, stored or ended.
+  fetches_[0].done("");
+  StepSeconds(CommandManager::kRebuildManualSeconds);
+  EXPECT_EQ(fetches_.size(), 1u);
+  EXPECT_TRUE(log.Take().empty());
+  EXPECT_TRUE(board_.manuals.empty());
+
+  // A batch that comes in time ends once, with nothing missed, and no deadline after it.
+  Manager()->CollectManualCommands({{71, {CommandArg::Text("https://cdn/d")}}});
+  Manager()->DownloadNextChessManual();
+  ASSERT_EQ(fetches_.size(), 2u);
+  fetches_[1].done("");
+  ASSERT_TRUE(testenv::SpinUntil([&log] {
+    RunUiThread();
+    return !log.Take().empty();
+  }));
+  EXPECT_EQ(Manager()->MissedBatchManuals(), 1u) << "a failed download is missed";
+  StepSeconds(CommandManager::kRebuildManualSeconds + 1);
+  EXPECT_TRUE(log.Take().empty());
 }
 
 TEST_F(CommandManagerTest, SavedBoardIsOneRecordOfTheBoardsFrames) {

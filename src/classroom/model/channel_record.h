@@ -30,6 +30,11 @@ std::string NormalizeChannelRecord(const std::string& content,
                                    std::vector<BoardRestoreFault>* faults,
                                    std::vector<size_t>* origins = nullptr);
 
+// Whether a message with this payload, once recorded, holds a place among the record's
+// lesson messages as RecordedPayloads counts them: an empty payload is not recorded, and
+// member marks and JSON payloads that are no lesson message are passed over.
+bool HoldsRecordPlace(const std::string& payload);
+
 // The payloads of the record's lesson messages in order, as NormalizeChannelRecord reads
 // them, the member marks passed over.
 std::vector<std::string> RecordedPayloads(const std::string& content);
@@ -41,10 +46,21 @@ std::vector<std::string> RecordedPayloads(const std::string& content);
 size_t AlreadyRecorded(const std::vector<std::string>& recorded,
                        const std::vector<std::string>& held);
 
-// Clears the boards and replays the record's commands in order (own and peers' alike);
-// faults of the split, of JSON payloads and of Base64 frames are reported, the rest
-// applied.
+// The lesson messages of a normalized record (NormalizeChannelRecord) as the teacher's
+// window takes them, the record keeping no sender: a message heard live at its place is
+// taken as the live path took it (what the gate refused left out, the whole record when
+// it refused all), provided the record holds there what was heard; and a command version
+// (13) counts only in the teacher's own messages, so it is left out of every other one
+// (also of every message a program started afresh did not hear). origins, when given,
+// follows the records kept.
+std::string TakeAsHeard(const std::string& normalized, const std::vector<LiveVerdict>& verdicts,
+                        std::vector<size_t>* origins = nullptr);
+
+// Clears the boards and replays the record's commands in order (own and peers' alike, or,
+// with verdicts, as TakeAsHeard takes them); faults of the split, of JSON payloads and of
+// Base64 frames are reported, the rest applied.
 BoardRestoreResult RestoreFromChannelRecord(const std::string& content,
-                                            const RestoreDispatch& dispatch = nullptr);
+                                            const RestoreDispatch& dispatch = nullptr,
+                                            const std::vector<LiveVerdict>* verdicts = nullptr);
 
 }  // namespace classroom_record
