@@ -13,9 +13,11 @@
 # With --demo-class, once the demo teacher has signed in, a class-course room in progress
 # opens with six simulated students, who greet the teacher in the chat: press the class
 # button to start, seat two students with the seat panel's add buttons and start a duel
-# with its start button: the two play it, each on his own turn. Without a display the
-# demo plays the teacher's side itself; its steps go to build/demo-class-trace.txt and its
-# screenshot is taken mid-duel.
+# with its start button: the two play it, each on his own turn once the room gave him
+# back the last stone. Without a display the demo plays the teacher's side itself; its
+# steps go to build/demo-class-trace.txt and its screenshot is taken mid-duel. A demo step
+# that does not come within its time ends the demo with a "failed ..." line, and this
+# script then exits with 1.
 #
 #   BUILD_DIR   build folder (build)          RUN_DATA   the client's data folder
 #   JOBS        parallel build jobs           SHOT_SECONDS  wait before the screenshot (6;
@@ -137,5 +139,10 @@ else
   if [ -n "$demo" ]; then
     echo "the demo's steps ($KMV_APP_TRACE):"
     cat "$KMV_APP_TRACE"
+    # A step that did not come in its time ended the demo early.
+    if grep -q '^failed ' "$KMV_APP_TRACE"; then
+      echo "the demo failed: $(grep -m1 '^failed ' "$KMV_APP_TRACE")" >&2
+      exit 1
+    fi
   fi
 fi

@@ -21,9 +21,10 @@ void Require(bool condition) {
 void CheckLog(const ChessCommandManager& log) {
   const std::string chain = log.GetMd5Chain();
   Require(chain.empty() || chain.size() == 32);
-  Require(log.GetBoardKinds().size() <= ChessCommandManager::kMaxBoardKinds);
-  for (int kind : log.GetBoardKinds())
+  for (int kind : log.GetBoardKinds()) {
+    Require(ChessCommandManager::IsBoardKind(kind));
     Require(log.FindBoard(kind)->cmds.size() <= ChessCommandManager::kMaxListEntries + 1);
+  }
   Require((log.GetCurrentBoardSerial() == -1) || log.FindBoard(log.GetCurrentKind()) != nullptr);
 }
 

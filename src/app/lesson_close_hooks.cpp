@@ -25,6 +25,7 @@ void InstallLessonCloseHooks() {
     }
     forms->RefreshCurrentForm();
   };
+  services.refresh_current_page = [] { FormManager::GetInstance()->RefreshCurrentForm(); };
   // A device check left open would hold the devices the next lesson needs.
   services.close_device_check = [] { CloseDeviceDetectPopForm(); };
   // The lesson-end notice lands in the student's one-to-one chat.

@@ -195,7 +195,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void AskLeaveThenClose(const std::wstring& question);
   void TearDownRoom();
   // The gate of the room's traffic: the teacher's account sends anything, a student his
-  // own traffic and the moves his seat, the turn or the teacher's word lets him make
+  // own traffic (his hand only on the account the room knows under his user id) and the
+  // moves his seat, the turn or the teacher's word lets him make
   // (classroom_rules::JudgeStudentCommand); a refusal leaves a lesson-log line.
   bool MayMemberSend(const std::string& sender, const LessonCommand& command) const;
   // Drops the held messages that the downloaded channel record (its lesson payloads

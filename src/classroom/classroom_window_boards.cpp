@@ -693,6 +693,7 @@ void ClassRoomWindow::FinishLessonSync() {
       startMask->show();
     }
     emit SignalStartButtonEnabled(true);
+    SelectWindowById(0, 0);
     if (store->IsCurrentBoardChanged(BoardKind())) {
       dialogOverlay->raise();
       dialogOverlay->show();

@@ -14,6 +14,7 @@
 #include "channel/lesson_channel_holder.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/channel_record.h"
+#include "classroom/panels/classroom_chess_left_basket_form_ex.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
@@ -77,21 +78,43 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   CommandManager::GetInstance()->ParseReceivedData(fromOther, payload, std::move(sender), position);
 }
 
+namespace {
+
+// The student the room knows under the user id a message names: his seat, his speaking
+// right and, for a hand (62), whether the account it names is his. Two accounts may carry
+// one user id; the one the hand names is the one that counts then.
+classroom_rules::StudentSender FindStudentSender(const std::string& sender,
+                                                 const LessonCommand& command) {
+  classroom_rules::StudentSender student;
+  int64_t userId = 0;
+  if (sender.empty() || !StringToInt64(sender, &userId) || userId == 0) return student;
+  const std::string named =
+      command.code == 62 && !command.args.empty() && command.args[0].type == 3
+          ? command.args[0].text
+          : std::string();
+  bool found = false;
+  for (const auto& entry : ChatRoomModule::GetInstance()->GetAllMembers()) {
+    const ChatRoomMemberInfo& member = entry.second;
+    if (member.userId != userId || member.isTeacher) continue;
+    if (found && member.account != named) continue;
+    student.seat = member.seat;
+    student.allowed = member.isSpeaking;
+    student.account = member.account;
+    if (member.account == named) break;
+    found = true;
+  }
+  return student;
+}
+
+}  // namespace
+
 bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonCommand& command) const {
   using namespace classroom_rules;
   StudentSender student;
   BoardTurn board;
+  // Only a move and a hand ask who the student is; a move also where the board stands.
+  if (command.code == 51 || command.code == 62) student = FindStudentSender(sender, command);
   if (command.code == 51) {
-    // Only a move asks who the student is and where the board stands.
-    int64_t userId = 0;
-    if (!sender.empty() && StringToInt64(sender, &userId) && userId != 0) {
-      for (const auto& entry : ChatRoomModule::GetInstance()->GetAllMembers()) {
-        if (entry.second.userId != userId || entry.second.isTeacher) continue;
-        student.seat = entry.second.seat;
-        student.allowed = entry.second.isSpeaking;
-        break;
-      }
-    }
     board.duel = seatedGameRunning == 1;
     board.chess = subjectId == 1048;
     if (board.chess)
@@ -126,6 +149,8 @@ void ClassRoomWindow::ShowDisconnectedToast() {
   if (syncToast->isVisible()) return;
   syncToast->raise();
   syncToast->show();
+  // The mask covers the board only: the chess panel's piece basket beside it is locked.
+  if (chessSeatPanel) chessSeatPanel->SetInputLock(true);
   manualImportMask->show();
   manualImportMask->raise();
 }
@@ -137,6 +162,7 @@ void ClassRoomWindow::SlotUpdateReconnectCountdown(int seconds) {
 void ClassRoomWindow::SlotReconnectTimeout() {
   manualImportMask->hide();
   syncToast->HideAndClear();
+  if (chessSeatPanel) chessSeatPanel->SetInputLock(false);
   LeaveAndCloseRoom();
   QPointer<ClassRoomWindow> self(this);
   ShowMsgBoxWithCallback(

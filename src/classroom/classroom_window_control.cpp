@@ -13,6 +13,7 @@
 #include "command/command_manager.h"
 #include "common/app_data_folder.h"
 #include "common/log.h"
+#include "lesson/class_online_close_services.h"
 #include "lesson/class_online_window.h"
 #include "lesson/forms/go_auto_take_helper.h"
 #include "log_upload/log_facade.h"
@@ -184,6 +185,8 @@ void ClassRoomWindow::SlotOnDelayClose() {
   heartbeatFlag.Cancel();
   LessonChannelHolder::GetInstance()->ReleaseDataChannel();
   LessonChannelHolder::GetInstance()->ReleaseChatChannel();
+  // The class-course pages show the lesson's state: the one shown is brought up to date.
+  if (const auto& refresh = GetClassOnlineCloseServices().refresh_current_page) refresh();
   LogFacade::Instance().UploadLogsAsync();
   close();
 }

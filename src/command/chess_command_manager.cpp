@@ -217,8 +217,8 @@ bool ChessCommandManager::CanAppendTo(const ChessCmdInfoVector& list) const {
 }
 
 bool ChessCommandManager::CanOpenKind(int kind) const {
-  if (boards_.count(kind) || boards_.size() < kMaxBoardKinds) return true;
-  LOG_WAR(L"ChessCommandManager: too many board kinds, {0} is refused") << kind;
+  if (IsBoardKind(kind)) return true;
+  LOG_WAR(L"ChessCommandManager: {0} is no board kind, refused") << kind;
   return false;
 }
 
@@ -435,6 +435,7 @@ bool ChessCommandManager::OnClearBoard(const CommandArgList& args) {
   ChessCmdInfoVector* current = CurrentList();
   if (args.empty() || !current || !CanAppendTo(*current)) return false;
   const int32_t kind = args[0].intValue;
+  if (!CanOpenKind(kind)) return false;
   ChessCmdInfo entry;
   entry.code = 59;
   entry.param1 = kind;

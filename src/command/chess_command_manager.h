@@ -56,8 +56,9 @@ using BoardReplayCallback = std::function<void(
 // arguments, no current board where it needs one, a board information JSON that is not an
 // object, a history index outside the history) changes nothing, the chain included.
 // Hostile input cannot grow the log without bound: a list holds at most kMaxListEntries
-// entries and the log kMaxLogEntries in all; a command that would pass either bound, or
-// open a list for more than kMaxBoardKinds kinds, is refused like a malformed one.
+// entries and the log kMaxLogEntries in all; a command that would pass either bound is
+// refused like a malformed one. A board command (40, 52, 59, 67) or a manual naming a
+// kind that is no board (IsBoardKind) is refused too: it would become the current kind.
 //
 // A process-wide singleton used on the UI thread only; it holds no lock.
 class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
@@ -66,7 +67,9 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
  public:
   static constexpr size_t kMaxListEntries = 20000;
   static constexpr size_t kMaxLogEntries = 1000000;
-  static constexpr size_t kMaxBoardKinds = 64;
+  // The board kinds: 0 Go 9 x 9, 1 Go 13 x 13, 2 Go 19 x 19, 3 chess.
+  static constexpr int kBoardKindCount = 4;
+  static bool IsBoardKind(int kind) { return kind >= 0 && kind < kBoardKindCount; }
   // Manuals are kept for the whole run; a peer naming ever new ones fills the cache no further.
   static constexpr size_t kMaxCachedManuals = 256;
 

@@ -17,6 +17,8 @@ struct ClassOnlineCloseServices {
   // The main window after a lesson: leaves the settings page for the student address
   // book, refreshes any other page.
   std::function<void()> refresh_main_page;
+  // Refreshes the page the main window shows, whichever it is (after a classroom).
+  std::function<void()> refresh_current_page;
   // A custom IM message (content text, JSON attachment) into a one-to-one session,
   // shown in the teacher's chat too.
   std::function<void(const std::string& session_id, const std::string& content,

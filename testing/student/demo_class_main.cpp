@@ -2,10 +2,12 @@
 // The demo teacher's credentials (KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD) are filled into the
 // login page; once the teacher is signed in, the class-course room of a course in progress
 // opens through the classroom's entry point and six simulated students enter its chat room
-// and its lesson socket (the service double's). They greet the teacher in the chat; now and
-// then a student raises a hand or asks. Two students seated at the board (with the seat
-// panel's add buttons) play a duel once the teacher starts one with the panel's start
-// button: each plays only on his own turn, as the board's turn control lets him.
+// and its lesson socket (the service double's). They greet the teacher in the chat once the
+// lesson is rebuilt, and the second student raises her hand. Two students seated at the
+// board (with the seat panel's add buttons) play a duel from their scripts once the teacher
+// starts one with the panel's start button: each plays only on his own turn, after the
+// room gave him back the last stone (his own included), as the board's turn control lets
+// him.
 //
 // With KMV_DEMO_AUTOPLAY (scripts/run.sh without a display) it plays the teacher too: signs
 // in, clicks the class button, seats the first two students, starts the duel, saves a
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -66,6 +69,13 @@ using child_ui::AnswerMsgBox;
 using child_ui::Click;
 
 student::Move M(int colour, int column, int row) { return {colour, -1, -1, column, row}; }
+
+// The stones of one colour in a board list.
+size_t StonesIn(const ChessCmdInfoVector& list, int colour) {
+  return static_cast<size_t>(std::count_if(list.cmds.begin(), list.cmds.end(), [colour](const ChessCmdInfo& c) {
+    return (c.code == 46 || c.code == 51) && c.param2 == colour;
+  }));
+}
 
 // The duel's stones, black (the bottom seat) and white (the top seat) in turn: a small
 // opening.
@@ -292,21 +302,22 @@ class DemoClass {
   }
 
   // The two students at the board play while a duel runs: the one whose side is to move
-  // plays his next stone once his own client lets him (it has heard the move before).
+  // plays his next stone once his own client lets him (it has heard the last move, his own
+  // stone's echo included) and the teacher's board has taken every stone he heard. A stone
+  // counts as played once the room gave it back, never when it was sent.
   void Play() {
-    const size_t played = blackPlayed_ + whitePlayed_;
-    if (played >= kDuelMoves / 2 && screenshot_.Wanted())
-      screenshot_.SaveOnce("mid_duel moves " + std::to_string(played));
+    const size_t moves = MovesIn(ChessCommandManager::GetInstance()->FindBoard(kGoKind));
+    if (moves >= kDuelMoves / 2 && screenshot_.Wanted())
+      screenshot_.SaveOnce("mid_duel moves " + std::to_string(moves));
     ClassOnlineGoBoardFormEx* board = Board();
     const bool settled = board && !board->movieRunning && !board->studentStonePending &&
                          !board->clickTimerRunning();
-    const size_t moves = MovesIn(ChessCommandManager::GetInstance()->FindBoard(kGoKind));
-    if (autoplay_ && played == kDuelMoves && moves >= played && settled) {
+    if (autoplay_ && moves >= kDuelMoves && settled) {
       Next(kDuelOver, "duel stones " + std::to_string(moves));
       return;
     }
     if (!settled || (!autoplay_ && paceClock_.isValid() && paceClock_.elapsed() < kMovePaceMs)) {
-      if (autoplay_) Late("duel stone " + std::to_string(played));
+      if (autoplay_) Late("duel stone " + std::to_string(moves));
       return;
     }
     student::ClassStudent* black = nullptr;
@@ -323,11 +334,20 @@ class DemoClass {
     }
     const bool blackToMove = black->Client()->NextSide(kGoKind) == 0;
     student::ClassStudent* mover = blackToMove ? black : white;
-    size_t& next = blackToMove ? blackPlayed_ : whitePlayed_;
+    const int colour = blackToMove ? 0 : 1;
+    const ChessCmdInfoVector heard = mover->BoardCommands(kGoKind);
+    if (MovesIn(&heard) > moves) {
+      if (autoplay_) Late("duel stone " + std::to_string(MovesIn(&heard)) + " on the teacher's board");
+      return;
+    }
+    const size_t next = StonesIn(heard, colour);
     const auto& points = blackToMove ? kBlackPoints : kWhitePoints;
-    if (next >= points.size()) return;
-    if (mover->PlayInTurn(kGoKind, M(blackToMove ? 0 : 1, points[next].first, points[next].second))) {
-      ++next;
+    if (next >= points.size()) {
+      // A person's duel ends with the script; the demo's has ended above.
+      if (autoplay_) Late("duel script of " + mover->Info().account);
+      return;
+    }
+    if (mover->PlayInTurn(kGoKind, M(colour, points[next].first, points[next].second))) {
       paceClock_.start();
       clock_.restart();
     } else if (autoplay_) {
@@ -367,8 +387,6 @@ class DemoClass {
   bool seatListOpened_ = false;
   bool seatTileClicked_ = false;
   bool overClicked_ = false;
-  size_t blackPlayed_ = 0;
-  size_t whitePlayed_ = 0;
   QElapsedTimer paceClock_;
 };
 

@@ -98,7 +98,10 @@ SocketLink::SocketLink(SimulatedClass* owner, std::string url, int64_t userId)
   connect(this, &SocketLink::SignalOpen, this, &SocketLink::DoOpen);
   connect(this, &SocketLink::SignalClose, this, &SocketLink::DoClose);
   connect(this, &SocketLink::SignalSend, this, [this](QString text) {
-    if (socket_ && connected_) socket_->sendTextMessage(text);
+    if (socket_ && connected_)
+      socket_->sendTextMessage(text);
+    else if (ownInFlight_ > 0)
+      --ownInFlight_;  // never sent: no echo will come
   });
 }
 
@@ -122,6 +125,7 @@ bool SocketLink::Send(const std::string& message) {
   wrapped["msg"] = message;
   wrapped["type"] = 0;
   wrapped["userId"] = std::to_string(userId_);
+  ++ownInFlight_;
   emit SignalSend(QString::fromStdString(Compact(wrapped)));
   return true;
 }
@@ -140,6 +144,8 @@ void SocketLink::DoOpen() {
     socket_->deleteLater();
   }
   connected_ = false;
+  // What the last connection sent comes back on it or never.
+  ownInFlight_ = 0;
   // No parent: this object is deleted from the thread that made it, the socket only ever
   // on the class's thread.
   socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, nullptr);
@@ -178,12 +184,15 @@ void SocketLink::DoOpen() {
     std::lock_guard<std::mutex> lock(studentMutex_);
     if (student_) student_->OnChannelMessage(message["msg"].asString(), fromStudent);
     ++handled_;
+    // Its own echo, taken in: what the student sent is now in what it heard.
+    if (sender == userId_ && ownInFlight_ > 0) --ownInFlight_;
   });
   socket_->open(QUrl(QString::fromStdString(url_)));
 }
 
 void SocketLink::DoClose() {
   connected_ = false;
+  ownInFlight_ = 0;
   if (!socket_) return;
   socket_->close();
   socket_->deleteLater();
@@ -367,6 +376,9 @@ bool ClassStudent::PlayInTurn(int kind, const Move& move) {
   if (state != 3 && state != 1) return false;
   const int side = SeatSide(kind);
   if (side < 0 || SimulatedStudent::SideOfMove(kind, move) != side) return false;
+  // Its last move is the turn's until the socket gave it back: a second move before that
+  // would be out of turn.
+  if (link_->OwnInFlight() > 0) return false;
   if (client->NextSide(kind) != side) return false;
   return PlayMove(move);
 }

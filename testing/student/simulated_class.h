@@ -67,6 +67,10 @@ class SocketLink : public QObject, public StudentLink {
   uint64_t Heard() const { return heard_; }
   // Lesson messages the student has finished taking in.
   uint64_t Handled() const { return handled_; }
+  // Own messages sent on this connection whose echo the student has not taken in yet (the
+  // socket hands every member what it sends, the sender included). A deaf link's echoes
+  // are not taken in.
+  int OwnInFlight() const { return ownInFlight_; }
 
  signals:
   void SignalOpen();
@@ -87,6 +91,7 @@ class SocketLink : public QObject, public StudentLink {
   std::atomic<uint64_t> heard_{0};
   std::atomic<uint64_t> handled_{0};
   std::atomic<bool> deaf_{false};
+  std::atomic<int> ownInFlight_{0};
 };
 
 class ClassStudent {
@@ -124,7 +129,8 @@ class ClassStudent {
   int SeatSide(int kind) const;
   // A seated player obeying what it heard: plays `move` (51) only while the game runs, the
   // student holds a seat, the move is of that seat's side and the rules let that side move.
-  // False, and nothing sent, otherwise.
+  // Until its own last message came back it has not heard where its last move left the
+  // game, so it waits for that echo. False, and nothing sent, otherwise.
   bool PlayInTurn(int kind, const Move& move);
   bool SendCommand(int code, const CommandArgList& args);
 

@@ -234,8 +234,7 @@ void SimulatedStudent::ApplyToMirrorLocked(int code, const CommandArgList& args)
     const int layout = entry.param5;
     auto current = boards_.find(currentKind_);
     if (current == boards_.end() || (layout != 0 && layout != 1)) return;
-    if (!boards_.count(entry.param1) && boards_.size() >= ChessCommandManager::kMaxBoardKinds)
-      return;
+    if (!ChessCommandManager::IsBoardKind(entry.param1)) return;
     ChessCmdInfoVector board;
     board.cmds.push_back(entry);
     if (layout == 1) {
@@ -258,9 +257,9 @@ void SimulatedStudent::ApplyToMirrorLocked(int code, const CommandArgList& args)
   }
   if (code == 40) {
     const CommandArg* kind = ArgAt(args, 0, 0);
-    if (!kind) return;
+    // As the teacher's board log: a kind that is no board changes nothing.
+    if (!kind || !ChessCommandManager::IsBoardKind(kind->intValue)) return;
     if (!boards_.count(kind->intValue)) {
-      if (boards_.size() >= ChessCommandManager::kMaxBoardKinds) return;
       ChessCmdInfo entry;
       entry.code = 40;
       entry.param1 = kind->intValue;
@@ -294,8 +293,7 @@ void SimulatedStudent::LoadManualLocked(const CommandArgList& args) {
   const CommandArg* url = ArgAt(args, 0, 3);
   ChessCmdInfoVector manual;
   const int kind = url ? ReadManualLocked(url->text, &manual) : -1;
-  if (kind < 0 ||
-      (!boards_.count(kind) && boards_.size() >= ChessCommandManager::kMaxBoardKinds)) {
+  if (!ChessCommandManager::IsBoardKind(kind)) {
     ++manualFailures_;
     return;
   }

@@ -346,6 +346,23 @@ TEST_F(ChatRoomModuleTest, LeavingAndReturningKeepsSeatButNotPortrait) {
   EXPECT_EQ(model_->GetMembers().size(), 1u);
 }
 
+// Another entry of a known account under another user id is not that member: the record
+// keeps the first id (by which the room judges his moves and his hand) and his seat.
+TEST_F(ChatRoomModuleTest, ASecondEntryUnderAnotherIdKeepsTheFirstId) {
+  Receive(Message("stu1", 5, Notification(301, {"stu1"}), Ext(11, "小明")));
+  model_->UpdateMemberState("stu1", kTakeBottomSeat);
+  Receive(Message("stu1", 5, Notification(301, {"stu1"}), Ext(99, "小明")));
+  const ChatRoomMemberInfo r = model_->GetMember("stu1");
+  EXPECT_EQ(r.userId, 11);
+  EXPECT_EQ(r.seat, 1);
+  EXPECT_TRUE(r.isOnline);
+  // A member entered without an id takes the one his next entry brings.
+  Receive(Message("stu2", 5, Notification(301, {"stu2"}), "{\"nickName\":\"小红\"}"));
+  ASSERT_EQ(model_->GetMember("stu2").userId, 0);
+  Receive(Message("stu2", 5, Notification(301, {"stu2"}), Ext(12, "小红")));
+  EXPECT_EQ(model_->GetMember("stu2").userId, 12);
+}
+
 TEST(ChatRoomManagerTest, ControlMessageIsExact) {
   EXPECT_EQ(ChatRoomManager::ControlMessageJson(3000000001LL, 2),
             "{\"data\":{\"command\":2,\"room_id\":\"3000000001\"},\"type\":10}");

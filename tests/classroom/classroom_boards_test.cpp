@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,7 @@
 #include "classroom/lesson_traffic.h"
 #include "base/utf_util.h"
 #include "classroom/classroom_window.h"
+#include "classroom/panels/classroom_chess_left_basket_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
 #include "common/gzip_file.h"
@@ -266,11 +268,16 @@ TEST_F(ClassroomBoardsTest, ChannelRecordRebuildsTheBoardAndEndsTheFirstSync) {
   EXPECT_TRUE(QTest::qWaitFor(
       [] { return VisibleLabelTexts().contains(QStringLiteral("还没开始上课，不能操作棋盘和棋子哦~")); },
       5000));
-  // Command 13 goes out once, at the end of the first synchronisation.
+  // Command 13 goes out once, at the end of the first synchronisation; the board page is
+  // shown, which takes the students to the board of the record's kind.
   const std::vector<std::string> sent = TakeSent();
   EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
                           [](const std::string& l) { return l.rfind("13(", 0) == 0; }),
             1);
+  EXPECT_TRUE(HasLine(sent, "40(2)"));
+  EXPECT_TRUE(window->goBoard->isVisible());
+  EXPECT_FALSE(window->coursewareForm->isVisible());
+  EXPECT_EQ(window->teacherPageType, 0);
   // The board is no longer the initial one: the teacher is asked whether to reset it.
   EXPECT_TRUE(QTest::qWaitFor(
       [] { return VisibleLabelTexts().contains(QStringLiteral("是否将棋盘改为初始状态？")); }, 5000));
@@ -280,7 +287,9 @@ TEST_F(ClassroomBoardsTest, ChannelRecordRebuildsTheBoardAndEndsTheFirstSync) {
   ASSERT_TRUE(window->IsSyncing());
   Rebuild(window, {MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3), GoMove(1, 3, 15)})});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
-  EXPECT_FALSE(HasLine(TakeSent(), "13("));
+  const std::vector<std::string> resent = TakeSent();
+  EXPECT_FALSE(HasLine(resent, "13("));
+  EXPECT_FALSE(HasLine(resent, "40(")) << "the page the teacher shows stays";
   EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 15), 1);
   // The store holds the record alone: the stone held back the first time is gone.
   ChessCmdInfoVector after;
@@ -291,6 +300,50 @@ TEST_F(ClassroomBoardsTest, ChannelRecordRebuildsTheBoardAndEndsTheFirstSync) {
   EXPECT_TRUE(QTest::qWaitFor(
       [] { return VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")); },
       5000));
+}
+
+// A board command naming a kind that is no board (a damaged or forged record) changes
+// nothing: the board of the lesson stays the current one, with its stones.
+TEST_F(ClassroomBoardsTest, ABoardCommandOfAKindThatIsNoBoardLeavesTheBoard) {
+  BoardsWindow* window = Open(1047, 19);
+  Rebuild(window, {MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)}),
+                   MessageOf({BoardKind(77), Command(52, {CommandArg::Int(99), CommandArg::Text("x")}),
+                              NewGoBoard(-5)})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  EXPECT_EQ(ChessCommandManager::GetInstance()->GetCurrentKind(), 2);
+  EXPECT_EQ(ChessCommandManager::GetInstance()->GetBoardKinds(), std::vector<int>{2});
+  EXPECT_EQ(window->boardSize, 19);
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 3), 0);
+}
+
+// While the lesson socket is lost the chess panel's piece basket takes no press (the mask
+// covers only the board); the rebuild that ends the loss gives it back.
+TEST_F(ClassroomBoardsTest, TheChessBasketIsLockedWhileTheChannelIsLost) {
+  BoardsWindow* window = Open(1048, 0);
+  Rebuild(window, {MessageOf({BoardKind(3)})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  ClassroomChessLeftBasketFormEx* panel = window->chessSeatPanel;
+  ASSERT_NE(panel, nullptr);
+  panel->SetCourseStarted(true);
+  QSignalSpy picked(panel, &ClassroomChessLeftBasketFormEx::basketIsClicked);
+  const QPoint knight = panel->GetBasketPiecePos(10, 1) + QPoint(31, 31);
+  ASSERT_NE(knight, QPoint(30, 30));
+  auto press = [&] {
+    QTest::mousePress(panel, Qt::LeftButton, Qt::NoModifier, knight);
+    QTest::mouseRelease(panel, Qt::LeftButton, Qt::NoModifier, knight);
+  };
+  press();
+  ASSERT_EQ(picked.count(), 1) << "the basket takes a press in sync";
+
+  window->ShowDisconnectedToast();
+  ASSERT_TRUE(window->IsSyncing());
+  press();
+  EXPECT_EQ(picked.count(), 1) << "a piece was picked from the basket while the channel was lost";
+
+  Rebuild(window, {MessageOf({BoardKind(3)})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  press();
+  EXPECT_EQ(picked.count(), 2);
 }
 
 // After a loss the new connection hears the room before the record is served: those

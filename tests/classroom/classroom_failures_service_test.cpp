@@ -27,6 +27,7 @@
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
+#include "lesson/class_online_close_services.h"
 #include "lesson/forms/custom_camera_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
@@ -68,9 +69,17 @@ class ClassroomFailuresTest : public ClassroomRoomSuite {
     delete clock_;
     clock_ = nullptr;
   }
+  void SetUp() override {
+    ClassroomRoomSuite::SetUp();
+    // As start-up installs it: the main window's page shown is refreshed after a lesson.
+    ClassOnlineCloseServices services;
+    services.refresh_current_page = [this] { ++pageRefreshes_; };
+    SetClassOnlineCloseServices(std::move(services));
+  }
   void TearDown() override {
     CommandManager::GetInstance()->StopReconnectCountdown();
     ClassroomRoomSuite::TearDown();
+    SetClassOnlineCloseServices(ClassOnlineCloseServices());
   }
 
   // Moves the clock of the task threads and waits until each ran what fell due by then;
@@ -139,6 +148,7 @@ class ClassroomFailuresTest : public ClassroomRoomSuite {
     return window;
   }
   static nbase::ManualTickClock* clock_;
+  int pageRefreshes_ = 0;
 };
 
 nbase::ManualTickClock* ClassroomFailuresTest::clock_ = nullptr;
@@ -230,6 +240,7 @@ TEST_F(ClassroomFailuresTest, ARefusedLeaveKeepsTheRoomOpenUntilALeaveIsAccepted
   EXPECT_EQ(OpenWindow(), window);
   EXPECT_TRUE(window->IsCourseStarted());
   EXPECT_EQ(LeaveEvents(), 0);
+  EXPECT_EQ(pageRefreshes_, 0);
 
   ASSERT_EQ(Service().Fetch("POST", "/__test/classroom?action=config&leaveCode=0").status, 200);
   QTest::mouseClick(end, Qt::LeftButton);
@@ -240,6 +251,8 @@ TEST_F(ClassroomFailuresTest, ARefusedLeaveKeepsTheRoomOpenUntilALeaveIsAccepted
   EXPECT_EQ(LeaveEvents(), 1);
   Advance(nbase::TimeDelta::FromSeconds(1));
   EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 10000));
+  // The main window's page is brought up to date once the room has closed.
+  EXPECT_EQ(pageRefreshes_, 1);
 }
 
 // A lesson socket that stays down: the loss toast counts 60 s down, a tick a second from
@@ -283,9 +296,11 @@ TEST_F(ClassroomFailuresTest, TheReconnectionGivesUpAfterSixtySeconds) {
   // The window waits for the teacher's answer, then closes a second later.
   Advance(nbase::TimeDelta::FromSeconds(5));
   EXPECT_EQ(OpenWindow(), window);
+  EXPECT_EQ(pageRefreshes_, 0);
   ASSERT_TRUE(AnswerMsgBox(gaveUp, QStringLiteral("我知道了")));
   Advance(nbase::TimeDelta::FromSeconds(1));
   EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 10000));
+  EXPECT_EQ(pageRefreshes_, 1);
 }
 
 }  // namespace

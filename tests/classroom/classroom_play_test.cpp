@@ -101,10 +101,13 @@ class ClassroomPlayTest : public PanelFixture {
     mark_ = CommandManager::GetInstance()->GetPendingSend().size();
     return window_;
   }
-  // The lesson data are in: what the rebuild ends with.
+  // The lesson data are in: what the rebuild ends with. What it sent (the version, the
+  // board the page shows) comes back from the room's socket, as it does to every sender.
   void Synced() {
     window_->FinishLessonSync();
-    TakeSent();
+    std::vector<std::pair<int, CommandArgList>> echo;
+    for (const LessonCommand& c : TakeSent()) echo.emplace_back(c.code, c.args);
+    if (!echo.empty()) Hear(std::to_string(LoginUserInfo::GetInstance()->userId), echo);
   }
   // What the lesson start sets of the play area.
   void Started() {
@@ -267,6 +270,51 @@ TEST_F(ClassroomPlayTest, AStudentsTeacherCommandsAreLeftOutOfHisMessage) {
   EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), 9u);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
   EXPECT_TRUE(Get("stu3001").isHandsUp);
+}
+
+// A student raises and lowers his own hand: a hand his message puts on a classmate's
+// account, or one from a sender the room does not know, is left out.
+TEST_F(ClassroomPlayTest, AStudentRaisesAndLowersOnlyHisOwnHand) {
+  SeatedGoLesson();
+  Put({Member("stu3002", 3002, L"小红", {true, false, 0})});
+  const auto hand = [](const std::string& account, int raised) {
+    return std::pair<int, CommandArgList>{62, {T(account), I(raised)}};
+  };
+  Hear("3003", {hand("stu3003", 1)});
+  EXPECT_TRUE(Get("stu3003").isHandsUp);
+  Hear("3003", {hand("stu3001", 1)});
+  EXPECT_FALSE(Get("stu3001").isHandsUp) << "a classmate's hand raised";
+  Hear("3003", {hand("stu3002", 0)});
+  EXPECT_TRUE(Get("stu3002").isHandsUp) << "a classmate's hand lowered";
+  Hear("9999", {hand("stu3004", 1)});
+  EXPECT_FALSE(Get("stu3004").isHandsUp) << "a stranger's hand";
+  EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), 3u);
+  Hear("3002", {hand("stu3002", 0)});
+  EXPECT_FALSE(Get("stu3002").isHandsUp);
+}
+
+// Another entry of a seated student's account under another user id keeps the seat with
+// the first id: the stones and hands the new id sends are not the seat's.
+TEST_F(ClassroomPlayTest, ASecondEntryOfAnAccountUnderAnotherIdTakesNoneOfItsSeat) {
+  SeatedGoLesson();
+  window_->ResetGoBoardForMode(true);
+  window_->ApplyPlayState(0, Duel(3), false, false);
+  nim_chatroom::ChatRoomMessage entered;
+  entered.from_id_ = "stu3001";
+  entered.msg_type_ = 5;  // a notification: member entered
+  entered.msg_attach_ = "{\"id\":301,\"data\":{\"target\":[\"stu3001\"]}}";
+  entered.from_ext_ = "{\"nickName\":\"小明\",\"portraitUrl\":\"\",\"userId\":\"9001\"}";
+  entered.timetag_ = 1000;
+  ChatRoomModule::GetInstance()->SlotReceiveMsg(5001, entered);
+  ASSERT_EQ(Get("stu3001").seat, 1);
+  ASSERT_TRUE(Get("stu3001").isOnline);
+
+  Hear("9001", {Stone(0, 3, 3), {62, {T("stu3001"), I(1)}}});
+  EXPECT_EQ(StoneColourAt(3, 3), -1) << "the new id played the seat's stone";
+  EXPECT_FALSE(Get("stu3001").isHandsUp);
+  EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), 2u);
+  Hear("3001", {Stone(0, 3, 3)});
+  EXPECT_EQ(StoneColourAt(3, 3), 0);
 }
 
 // The board log keeps what the board took: a student's move off the board, malformed or

@@ -81,11 +81,18 @@ TEST(ClassroomRulesTest, AStudentSendsHisOwnTrafficAndTheMovesHisSeatAndTurnAllo
     c.args.push_back(CommandArg::Int(1));
     return c;
   };
-  const StudentSender unseated{-1, false};
-  const StudentSender top{0, false};     // Go white, chess black
-  const StudentSender bottom{1, false};  // Go black, chess white
-  const StudentSender both{2, false};
-  const StudentSender given{-1, true};   // the teacher gave him the word
+  auto hand = [](const std::string& account) {
+    LessonCommand c;
+    c.code = 62;
+    c.args = {CommandArg::Text(account), CommandArg::Int(1)};
+    return c;
+  };
+  const StudentSender unseated{-1, false, "stu1"};
+  const StudentSender unknown{-1, false, ""};  // no member of the room has his user id
+  const StudentSender top{0, false, "stu1"};     // Go white, chess black
+  const StudentSender bottom{1, false, "stu1"};  // Go black, chess white
+  const StudentSender both{2, false, "stu1"};
+  const StudentSender given{-1, true, "stu1"};   // the teacher gave him the word
   const BoardTurn goBlackToMove{true, false, 0};
   const BoardTurn goWhiteToMove{true, false, 1};
   const BoardTurn chessBlackToMove{true, true, 1};
@@ -118,7 +125,13 @@ TEST(ClassroomRulesTest, AStudentSendsHisOwnTrafficAndTheMovesHisSeatAndTurnAllo
       {"teaching: a seated student", top, teaching, move(0), CommandVerdict::kAccepted},
       {"teaching: a student given the word", given, teaching, move(1), CommandVerdict::kAccepted},
       {"teaching: anyone else", unseated, teaching, move(0), CommandVerdict::kNotSeated},
-      {"his hand", unseated, goBlackToMove, command(62), CommandVerdict::kAccepted},
+      {"his hand", unseated, goBlackToMove, hand("stu1"), CommandVerdict::kAccepted},
+      {"a classmate's hand", unseated, goBlackToMove, hand("stu2"), CommandVerdict::kNotHisHand},
+      {"a hand from a sender the room does not know", unknown, teaching, hand("stu1"),
+       CommandVerdict::kNotHisHand},
+      {"a hand naming nobody", unseated, teaching, hand(""), CommandVerdict::kNotHisHand},
+      {"a hand without its account", unseated, teaching, command(62),
+       CommandVerdict::kNotHisHand},
       {"the start confirmed", unseated, teaching, command(12), CommandVerdict::kAccepted},
       {"his stroke", unseated, teaching, command(26), CommandVerdict::kAccepted},
       {"a heartbeat", unseated, teaching, command(57), CommandVerdict::kAccepted},

@@ -276,11 +276,29 @@ TEST_F(BoardLogTest, ListsAndTheLogStayBounded) {
   EXPECT_EQ(log()->FindBoard(2)->cmds.size(), ChessCommandManager::kMaxListEntries);
   EXPECT_FALSE(Add(46, {I(1), I(-1), I(-1), I(1), I(1)}));
   EXPECT_FALSE(Add(67, {I(2), T("n"), I(0), T(Info(2, 0, 1, -1))}));
-  // Kinds beyond the bound are refused, known kinds still switch.
-  for (int kind = 100; kind < 100 + static_cast<int>(ChessCommandManager::kMaxBoardKinds); ++kind)
-    log()->AddCommand(40, {I(kind)}, false);
-  EXPECT_EQ(log()->GetBoardKinds().size(), ChessCommandManager::kMaxBoardKinds);
   EXPECT_TRUE(Add(40, {I(2)}));
+}
+
+// The board kinds are the four boards (Go 9, 13 and 19 lines, chess): a board command or a
+// manual naming any other kind changes nothing, so that it never becomes the current kind.
+TEST_F(BoardLogTest, AKindThatIsNoBoardIsRefused) {
+  ASSERT_TRUE(Add(40, {I(2)}));
+  Move(0, -1, -1, 3, 3);
+  const std::string chain = log()->GetMd5Chain();
+  for (int kind : {77, 99, -5, 4, INT32_MIN}) {
+    SCOPED_TRACE(kind);
+    EXPECT_FALSE(Add(40, {I(kind)}));
+    EXPECT_FALSE(Add(52, {I(kind), T("第2局")}));
+    EXPECT_FALSE(Add(59, {I(kind)}));
+    EXPECT_FALSE(Add(67, {I(kind), T("第2局"), I(0), T(Info(2, 0, 0, -1))}));
+    EXPECT_EQ(log()->GetCurrentKind(), 2);
+    EXPECT_EQ(log()->GetBoardKinds(), std::vector<int>{2});
+    EXPECT_EQ(log()->GetMd5Chain(), chain);
+  }
+  EXPECT_EQ(CurrentCodes(), (std::vector<int>{40, 46}));
+  // Every real kind still opens.
+  for (int kind : {0, 1, 3, 2}) EXPECT_TRUE(Add(40, {I(kind)})) << kind;
+  EXPECT_EQ(log()->GetBoardKinds().size(), 4u);
 }
 
 // --- The MD5 chain ------------------------------------------------------------------------
@@ -301,7 +319,7 @@ TEST_F(BoardLogTest, EachCommandChainsItsCodeAndValuesAsDecimalText) {
       {70, {I(1), I(2)}, "7012"},
       {74, {I(1)}, "741"},
       {59, {I(2)}, "592"},
-      {40, {I(-7)}, "40-7"},
+      {40, {I(3)}, "403"},
   };
   std::string chain;
   for (const Step& step : steps) {

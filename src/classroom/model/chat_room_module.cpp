@@ -442,6 +442,10 @@ void ChatRoomModule::OnMemberEntered(const ChatLineInfo& line, const std::string
   r.isOnline = true;
   auto it = members_.find(r.account);
   if (it != members_.end()) {
+    // A known member keeps his user id, as every other merge keeps it: another entry of
+    // his account under another id is not him, and takes over neither his seat's moves
+    // nor his hand.
+    if (it->second.userId > 0) r.userId = it->second.userId;
     r.isHandsUp = it->second.isHandsUp;
     r.isPlayer = it->second.isPlayer;
     r.isSpeaking = it->second.isSpeaking;

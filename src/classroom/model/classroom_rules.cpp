@@ -55,8 +55,8 @@ namespace {
 
 // The codes of a student's own traffic: 6 his uploaded picture, 12 the start confirmed,
 // 13 the command version, 15 and 17 undo and clear of his strokes, 22-24 his pages, 25-27
-// his strokes, 32 his user information, 50 his board view, 57 heartbeats, 62 his hand, 68
-// his client's state.
+// his strokes, 32 his user information, 50 his board view, 57 heartbeats, 68 his client's
+// state. His hand (62) is his only on his own account.
 bool IsStudentTraffic(int code) {
   switch (code) {
     case 6:
@@ -73,7 +73,6 @@ bool IsStudentTraffic(int code) {
     case 32:
     case 50:
     case 57:
-    case 62:
     case 68:
       return true;
     default:
@@ -94,6 +93,11 @@ int MoveSide(bool chess, const CommandArgList& args) {
 
 CommandVerdict JudgeStudentCommand(const StudentSender& sender, const BoardTurn& board,
                                    const LessonCommand& command) {
+  if (command.code == 62) {
+    const bool own = !sender.account.empty() && !command.args.empty() &&
+                     command.args[0].type == 3 && command.args[0].text == sender.account;
+    return own ? CommandVerdict::kAccepted : CommandVerdict::kNotHisHand;
+  }
   if (IsStudentTraffic(command.code)) return CommandVerdict::kAccepted;
   if (command.code != 51) return CommandVerdict::kTeacherOnly;
   const bool seated = sender.seat >= 0 && sender.seat <= 2;
@@ -117,6 +121,8 @@ const char* VerdictName(CommandVerdict verdict) {
       return "a move of the other seat's side";
     case CommandVerdict::kNotHisTurn:
       return "a move out of turn";
+    case CommandVerdict::kNotHisHand:
+      return "the hand of another account";
   }
   return "refused";
 }

@@ -54,6 +54,7 @@ class HeartbeatCounter {
 struct StudentSender {
   int seat = -1;         // the member model's seat: -1 none, 0 top, 1 bottom, 2 both
   bool allowed = false;  // the teacher gave him the word (speaking right)
+  std::string account;   // his chat-room account, "" when the room does not know him
 };
 
 // The board a student's move would land on.
@@ -69,11 +70,13 @@ enum class CommandVerdict {
   kNotSeated,    // a move from a student the board is not open to
   kWrongSide,    // a move of the side the sender's seat does not play
   kNotHisTurn,   // a move of the side that is not to move
+  kNotHisHand,   // a hand (62) of another account than the sender's own
 };
 
 // Whether a student may send `command` into the room (the teacher's own account may send
 // anything). A student sends his own traffic (the start and version answers, his strokes,
-// pages and picture, his hand, heartbeats and client state) and moves: in a duel only the
+// pages and picture, his hand - raised or lowered on the account he is known by, never a
+// classmate's -, heartbeats and client state) and moves: in a duel only the
 // student on the seat of the side to move (the bottom seat opens, the top seat answers; a
 // student on both seats plays both), on a board in teaching mode a student the teacher
 // seated or gave the word. Everything else - the board's structure, stepping, manuals,
