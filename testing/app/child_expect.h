@@ -24,7 +24,7 @@ inline void StepsInOrder(const QStringList& trace, const QStringList& wanted,
   const std::vector<int> at = child_trace::InOrder(trace, wanted, anywhere);
   for (size_t i = 0; i < at.size(); ++i)
     if (at[i] < 0) wrong += "  missing: " + wanted[i].toStdString() + "\n";
-  EXPECT_EQ(wrong, "") << "the trace:\n" << trace.join('\n').toStdString();
+  EXPECT_TRUE(wrong.empty()) << wrong << "the trace:\n" << trace.join('\n').toStdString();
 }
 
 // The program's log in the run's data folder (ending in '/') records the steps of its
