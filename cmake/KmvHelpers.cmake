@@ -86,7 +86,10 @@ function(kmv_add_gtest name)
     "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kmv_test_main GTest::gmock GTest::gtest)
   kmv_use_shared_pch(${name} TEST)
-  set(env "QT_QPA_PLATFORM=offscreen" "LANG=C.UTF-8" "LC_ALL=C.UTF-8")
+  # The binary knows its ctest limit, so that a child process it runs times out, and its
+  # trace is printed, before ctest ends the whole binary (testing/app/child_run.h).
+  set(env "QT_QPA_PLATFORM=offscreen" "LANG=C.UTF-8" "LC_ALL=C.UTF-8"
+    "KMV_TEST_TIME_LIMIT_S=${ARG_TIMEOUT}")
   if(ARG_PER_BINARY)
     add_test(NAME ${name} COMMAND ${name} ${KMV_GTEST_ARGS})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT}

@@ -14,14 +14,17 @@
 namespace child_expect {
 
 // The trace names no failed step and has a line for each of `wanted`, in that order (a line
-// that starts with it; with `anywhere`, one that holds it anywhere).
+// that starts with it; with `anywhere`, one that holds it anywhere). A failure lists the
+// failed and the missing steps, then the trace once.
 inline void StepsInOrder(const QStringList& trace, const QStringList& wanted,
                          bool anywhere = false) {
-  const std::string all = trace.join('\n').toStdString();
-  EXPECT_FALSE(trace.join('\n').contains("failed ")) << all;
+  std::string wrong;
+  for (const QString& line : trace)
+    if (line.contains("failed ")) wrong += "  " + line.toStdString() + "\n";
   const std::vector<int> at = child_trace::InOrder(trace, wanted, anywhere);
   for (size_t i = 0; i < at.size(); ++i)
-    EXPECT_GE(at[i], 0) << wanted[i].toStdString() << "\n" << all;
+    if (at[i] < 0) wrong += "  missing: " + wanted[i].toStdString() + "\n";
+  EXPECT_TRUE(wrong.empty()) << wrong << "the trace:\n" << trace.join('\n').toStdString();
 }
 
 // The program's log in the run's data folder (ending in '/') records the steps of its

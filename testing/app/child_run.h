@@ -9,8 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "support/test_env.h"
 #include "testing/app/child_trace.h"
@@ -26,10 +32,13 @@ struct Outcome {
   int code = -1;
   QString dataDir;     // XDG_DATA_HOME of the run, ending in '/'
   QStringList trace;   // the lines of KMV_APP_TRACE
+  qint64 timeoutMs = 0;     // the time-out the run had (see TimeoutFor)
+  bool cutToBinary = false;  // that time-out was cut to what the test binary had left
 };
 
 struct Options {
   QProcessEnvironment env;  // goes into the program's environment over the rest
+  // The run's own bound; the test binary's time limit may cut it (see TimeoutFor).
   int timeoutMs = 480000;
   // Called with the deployment folder (ending in '/') before the start, to put beside the
   // program what the run needs and name it in `env`; false fails the run.
@@ -37,10 +46,55 @@ struct Options {
   bool inProgramFolder = false;  // the program's working directory is its folder
 };
 
-// Runs `binary` (deployed with `qmFile`) until it ends or `options.timeoutMs` passed.
+// The test binary's time limit under ctest in seconds, which the build sets beside ctest's
+// TIMEOUT (KMV_TEST_TIME_LIMIT_S); 0 when there is none (a run by hand).
+inline qint64 BinaryLimitSeconds() {
+  const char* limit = std::getenv("KMV_TEST_TIME_LIMIT_S");
+  return limit ? std::max(0LL, std::atoll(limit)) : 0;
+}
+
+// How long this test process has run, from its start as the system recorded it.
+inline qint64 BinaryAgeMs() {
+  std::ifstream stat("/proc/self/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The fields after the command's closing parenthesis; the start time is the 22nd field.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) fields >> field;
+  double uptime = 0;
+  std::ifstream("/proc/uptime") >> uptime;
+  const double started = std::atof(field.c_str()) / double(sysconf(_SC_CLK_TCK));
+  return std::max<qint64>(0, qint64((uptime - started) * 1000.0));
+}
+
+// ctest ends the whole test binary at its limit, and a child hanging then would be killed
+// with it before its trace was printed. So every child's time-out ends that much before
+// the binary's limit: the time to kill the child, print its trace and let the tests after
+// it fail fast (a tenth of the limit, 30 s at least). -1: the binary's time is spent.
+inline qint64 TimeoutFor(qint64 ownMs, bool* cut) {
+  *cut = false;
+  const qint64 limitS = BinaryLimitSeconds();
+  if (limitS <= 0) return ownMs;
+  const qint64 left = limitS * 1000 - std::max<qint64>(30000, limitS * 100) - BinaryAgeMs();
+  if (left <= 0) return -1;
+  *cut = left < ownMs;
+  return std::min(ownMs, left);
+}
+
+// Runs `binary` (deployed with `qmFile`) until it ends or its time-out passed (see
+// TimeoutFor); not at all once the test binary's time is spent.
 inline Outcome Run(const kmvtest::ServiceDoubleProcess& service, const QString& binary,
                    const QString& qmFile, Options options) {
   Outcome out;
+  out.timeoutMs = TimeoutFor(options.timeoutMs, &out.cutToBinary);
+  if (out.timeoutMs < 0) {
+    out.error = QString("not started: the test binary's %1 s under ctest are spent")
+                    .arg(BinaryLimitSeconds());
+    return out;
+  }
   const QString folder = testenv::MakeTempDir("program");
   const QString program =
       program_deployment::Deploy(folder, binary, qmFile, service, &out.error);
@@ -71,7 +125,7 @@ inline Outcome Run(const kmvtest::ServiceDoubleProcess& service, const QString& 
     out.error = "the program did not start";
     return out;
   }
-  out.finished = child.waitForFinished(options.timeoutMs);
+  out.finished = child.waitForFinished(int(out.timeoutMs));
   if (!out.finished) {
     child.kill();
     child.waitForFinished(10000);
@@ -107,7 +161,12 @@ inline std::string CrashDumps(const QString& dataDir) {
 inline std::string Failure(const Outcome& run) {
   if (!run.error.isEmpty()) return run.error.toStdString();
   const std::string trace = run.trace.join('\n').toStdString();
-  if (!run.finished) return "the program did not end in time\n" + trace;
+  if (!run.finished)
+    return "the program did not end within " + std::to_string(run.timeoutMs / 1000) + " s" +
+           (run.cutToBinary ? " (what was left of the test binary's " +
+                                  std::to_string(BinaryLimitSeconds()) + " s under ctest)"
+                            : std::string()) +
+           "\n" + trace;
   if (run.status != QProcess::NormalExit)
     return "the program crashed\n" + CrashDumps(run.dataDir) + trace;
   if (run.code != 0) return "the program returned " + std::to_string(run.code) + "\n" + trace;

@@ -69,9 +69,10 @@ inline void TypeText(QWidget* widget, const QString& text) {
 // The log-out that ends a child's run, as a teacher does it: the main window's user menu
 // (again if it closed before its entry was clicked), its log-out entry, then the exit
 // question answered yes. Tick() takes one step per tick of the child's timer, once the
-// step's widget is there, and traces it. A step that does not
-// come within `boundMs` is traced as "failed <what>" and the program is ended through the
-// main window's exit with its question answered, so that the run still ends in order.
+// step's widget is there, and traces it. A step that does not come within `boundMs` is
+// traced as "failed <what>" and the program is ended from whatever window it is at
+// (demo_sign_in::ExitFromAnyWindow), so that the run still ends in order; without a main
+// window (the sign-in never got there) that happens at once.
 // `over` runs once the sequence is over: after the question was answered, or before the
 // given-up exit starts (what the child holds may still need the program's services).
 class LogOut {
@@ -88,6 +89,8 @@ class LogOut {
           // A menu opened again counts against the bound of its first opening.
           if (!menuOpened_) clock_.restart();
           menuOpened_ = true;
+        } else if (!GetMainWindow()) {
+          GiveUp("user menu: no main window");
         } else {
           GiveUpPast("user menu");
         }
@@ -134,12 +137,15 @@ class LogOut {
   // True once past the bound, when the exit has been started without the sequence.
   bool GiveUpPast(const char* what) {
     if (clock_.elapsed() < boundMs_) return false;
+    GiveUp(what);
+    return true;
+  }
+
+  void GiveUp(const char* what) {
     child_trace::Write(std::string("failed ") + what);
     step_ = kOver;
     over_();
-    demo_sign_in::AnswerExitQuestionYes();
-    if (MainWindow* main = GetMainWindow()) main->ConfirmExit();
-    return true;
+    demo_sign_in::ExitFromAnyWindow();
   }
 
   const qint64 boundMs_;

@@ -4,15 +4,19 @@
 // enabled, then wait for the main window. Used by the program's process tests and the
 // start-up benchmark; the credentials come from KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD.
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
 
+#include "app/app_tool.h"
 #include "app/main_window.h"
 #include "login/large_login_form_ex.h"
 #include "login/login_form_ex.h"
+#include "testing/app/child_trace.h"
 #include "ui/c_line_edit.h"
 
 namespace demo_sign_in {
@@ -50,17 +54,53 @@ inline void AnswerExitQuestionYes() {
   });
 }
 
+// Ends the program at once from whatever window it is at: once there is a main window,
+// its exit with the question answered yes; before, the login window's close, which ends
+// the program as it does for a teacher; with neither (between the two), the program's own
+// orderly exit.
+inline void ExitFromAnyWindow() {
+  AnswerExitQuestionYes();
+  if (MainWindow* main = GetMainWindow()) {
+    main->ConfirmExit();
+  } else if (QWidget* login = FindLoginWindow()) {
+    login->close();
+  } else {
+    QuitApplication(3);
+  }
+}
+
 // Logs out and ends the program as a teacher would: the quit button of the main window's
-// pop-up when there is one, else the main window's exit, with the exit question answered
-// yes. True when the pop-up's button was used.
+// pop-up when there is one, else ExitFromAnyWindow(). True when the pop-up's button was used.
 inline bool LogOutAndExit() {
   AnswerExitQuestionYes();
   QPushButton* quit = nullptr;
   for (QWidget* widget : QApplication::allWidgets())
     if (widget->objectName() == "btn_quit") quit = qobject_cast<QPushButton*>(widget);
   if (quit) quit->click();
-  else if (MainWindow* main = GetMainWindow()) main->ConfirmExit();
+  else ExitFromAnyWindow();
   return quit != nullptr;
+}
+
+// Clicks the login button once it can be clicked (see ReadyLoginButton) and watches the
+// attempt; false while it cannot. The login page hands its button back only when the
+// attempt failed: then the run's sign-in has failed, which the trace records as
+// "failed sign-in: <the page's tip>", and the program ends at once from the login window.
+// A sign-in that succeeds closes the login window, and the watch with it.
+inline bool ClickLogin() {
+  QPushButton* button = ReadyLoginButton();
+  if (!button) return false;
+  button->click();
+  auto* watch = new QTimer(FindLoginWindow());
+  QObject::connect(watch, &QTimer::timeout, [watch, button] {
+    if (!button->isEnabled()) return;
+    watch->stop();
+    QLabel* tip = button->parentWidget()->window()->findChild<QLabel*>("lb_text_105");
+    child_trace::Write("failed sign-in: " +
+                       (tip && tip->isVisible() ? tip->text().toStdString() : std::string()));
+    ExitFromAnyWindow();
+  });
+  watch->start(20);
+  return true;
 }
 
 }  // namespace demo_sign_in

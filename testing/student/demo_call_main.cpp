@@ -239,13 +239,10 @@ class DemoRun {
   void Tick() {
     switch (stage_) {
       case kSignIn:
-        if (QPushButton* button = demo_sign_in::ReadyLoginButton()) {
-          if (autoplay_.empty()) {
-            Next(kSignedIn, "credentials filled");
-          } else {
-            button->click();
-            Next(kSignedIn, "login clicked");
-          }
+        if (autoplay_.empty()) {
+          if (demo_sign_in::ReadyLoginButton()) Next(kSignedIn, "credentials filled");
+        } else if (demo_sign_in::ClickLogin()) {
+          Next(kSignedIn, "login clicked");
         }
         break;
       case kSignedIn:

@@ -121,10 +121,10 @@ class DemoClass {
   void Tick() {
     switch (stage_) {
       case kSignIn: {
-        QPushButton* login = demo_sign_in::ReadyLoginButton();  // fills the credentials
         if (!autoplay_) {
+          demo_sign_in::ReadyLoginButton();  // fills the credentials
           if (demo_sign_in::MainWindowStands()) Next(kSignedIn, "");
-        } else if (Click(login)) {
+        } else if (demo_sign_in::ClickLogin()) {
           Next(kSignedIn, "login clicked");
         }
         break;

@@ -271,7 +271,7 @@ class StudentsRun {
     AddressListEntranceFormEx* page = Page();
     switch (stage_) {
       case kSignIn:
-        if (Click(demo_sign_in::ReadyLoginButton())) Next(kSignedIn, "login clicked");
+        if (demo_sign_in::ClickLogin()) Next(kSignedIn, "login clicked");
         else Late("login page");
         break;
       case kSignedIn:

@@ -34,7 +34,7 @@ TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
       service, QString(KMV_ACCOUNT_CHILD), QString(KMV_QM_FILE),
       program_deployment::ImWorldEnvironment(QString(KMV_DEMO_IM_FIXTURE)), 480000);
   ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
-  ASSERT_TRUE(run.finished) << run.trace.join('\n').toStdString();
+  ASSERT_TRUE(run.finished) << child_run::Failure(run);
   EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
   EXPECT_EQ(run.code, 0);
 

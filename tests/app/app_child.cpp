@@ -6,6 +6,7 @@
 //   segv        a null write; abort: abort(); terminate: an exception nobody catches
 //   signin      signs in on the login window as KMV_DEMO_MOBILE / KMV_DEMO_PASSWORD, then
 //               logs out from the main window's user popup
+//   logout-at-login  the log-out that ends a child's run, on the login window
 //   signin-crash  signs in the same way, then a null write on the main window; the
 //               relaunch waits until its dump is delivered (or left waiting), records
 //               which, and quits
@@ -147,12 +148,11 @@ void SignIn(bool crash = false) {
   auto stage = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [timer, stage, crash] {
     if (*stage == 0) {
-      if (QPushButton* button = demo_sign_in::ReadyLoginButton()) {
-        Screenshot("login_window", 800);
-        Trace("login clicked");
-        button->click();
-        *stage = 1;
-      }
+      if (!demo_sign_in::ReadyLoginButton()) return;
+      Screenshot("login_window", 800);
+      if (!demo_sign_in::ClickLogin()) return;
+      Trace("login clicked");
+      *stage = 1;
     } else if (*stage == 1) {
       if (!demo_sign_in::MainWindowStands()) return;
       Trace("signed_in main_window");
@@ -174,11 +174,9 @@ void SignInAndImport() {
   auto clock = std::make_shared<QElapsedTimer>();
   QObject::connect(timer, &QTimer::timeout, [timer, stage, clock] {
     if (*stage == 0) {
-      if (QPushButton* button = demo_sign_in::ReadyLoginButton()) {
-        Trace("login clicked");
-        button->click();
-        *stage = 1;
-      }
+      if (!demo_sign_in::ClickLogin()) return;
+      Trace("login clicked");
+      *stage = 1;
     } else if (*stage == 1) {
       if (!demo_sign_in::MainWindowStands()) return;
       Trace("signed_in main_window");
@@ -273,6 +271,9 @@ void Act() {
       never.wait(lock, [] { return false; });
     });
     QuitApplication(3);
+  } else if (mode == "logout-at-login") {
+    // As a child whose step failed before the sign-in ends its run.
+    Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
   } else if (mode == "signin-crash") {
     SignIn(true);
   } else if (mode == "segv" || mode == "crash-again") {

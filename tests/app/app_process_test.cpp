@@ -301,6 +301,39 @@ TEST(AppProcessTest, SignsInShowsTheMainWindowLogsOutAndExitsInOrder) {
   ExpectOrderlyExit(run);
 }
 
+// A child whose run fails before the main window stands (its sign-in refused, or a step
+// before it given up) ends the program from the login window at once, in order, with the
+// failed step in its trace; neither waits for a main window that will not come.
+TEST(AppProcessTest, AChildThatFailsBeforeTheMainWindowEndsAtOnceFromTheLoginWindow) {
+  kmvtest::ServiceDoubleProcess service;
+  const QString program = DeployAgainst(service);
+  ASSERT_FALSE(program.isEmpty());
+  struct Case {
+    const char* mode;
+    const char* password;  // null: the demo teacher's own
+    QStringList wanted;
+  } cases[] = {
+      {"signin", "wrong-password-1",
+       {"first_window login", "login clicked", "failed sign-in: 账号或密码错误", "returned 0"}},
+      {"logout-at-login", nullptr, {"first_window login", "logout window", "returned 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    QProcessEnvironment env = program_deployment::SignInEnvironment(service);
+    if (c.password) env.insert("KMV_DEMO_PASSWORD", QString::fromUtf8(c.password));
+    const ChildRun run = RunChild(c.mode, program, env, [](const QString& dataDir) {
+      ASSERT_TRUE(program_deployment::PrepareDataFolder(dataDir));
+    });
+    const QStringList trace = ProgramLines(ReadLines(run.tracePath));
+    const std::string all = trace.join('\n').toStdString();
+    EXPECT_EQ(run.status, QProcess::NormalExit) << all;
+    EXPECT_EQ(run.exitCode, 0) << all;
+    for (int at : FindInOrder(trace, c.wanted)) EXPECT_GE(at, 0) << all;
+    EXPECT_FALSE(trace.contains("signed_in main_window")) << all;
+    ExpectOrderlyExit(run);
+  }
+}
+
 TEST(AppProcessTest, WatchdogEndsABlockedExitWithCodeOne) {
   const ChildRun run = RunChild("block-exit");
   EXPECT_EQ(run.status, QProcess::NormalExit);

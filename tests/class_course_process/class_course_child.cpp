@@ -246,7 +246,7 @@ class ClassCourseRun {
   void Tick() {
     switch (stage_) {
       case kSignIn:
-        if (Click(demo_sign_in::ReadyLoginButton())) Next(kSignedIn, "login clicked");
+        if (demo_sign_in::ClickLogin()) Next(kSignedIn, "login clicked");
         else Late("login page");
         break;
       case kSignedIn:

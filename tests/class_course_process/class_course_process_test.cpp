@@ -49,7 +49,7 @@ TEST(ClassCourseProcessTest, ACourseIsCreatedResumedFromItsDraftAndListedAsWaiti
   const child_run::Outcome run = child_run::Run(service, QString(KMV_CLASS_COURSE_CHILD),
                                                 QString(KMV_QM_FILE), zone, 480000);
   ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
-  ASSERT_TRUE(run.finished) << run.trace.join('\n').toStdString();
+  ASSERT_TRUE(run.finished) << child_run::Failure(run);
   EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
   EXPECT_EQ(run.code, 0);
 
@@ -181,7 +181,7 @@ TEST(ClassCourseProcessTest, AHostileCourseListShowsOnePageOfPlainTitles) {
   const child_run::Outcome run = child_run::Run(service, QString(KMV_CLASS_COURSE_CHILD),
                                                 QString(KMV_QM_FILE), env, 480000);
   ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
-  ASSERT_TRUE(run.finished) << run.trace.join('\n').toStdString();
+  ASSERT_TRUE(run.finished) << child_run::Failure(run);
   EXPECT_EQ(run.code, 0);
   const std::string all = run.trace.join('\n').toStdString();
   EXPECT_FALSE(run.trace.join('\n').contains("failed ")) << all;

@@ -31,7 +31,7 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
   const child_run::Outcome run = child_run::Run(service, QString(KMV_CLASSROOM_CHILD),
                                                 QString(KMV_QM_FILE), QProcessEnvironment(), 480000);
   ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
-  ASSERT_TRUE(run.finished) << run.trace.join('\n').toStdString();
+  ASSERT_TRUE(run.finished) << child_run::Failure(run);
   EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
   EXPECT_EQ(run.code, 0);
 
@@ -183,7 +183,7 @@ TEST(ClassroomProcessTest, AFreshProgramRebuildsTheManualLoadedBefore) {
                                                   QString(KMV_QM_FILE), env, 240000);
     ASSERT_TRUE(run.error.isEmpty()) << r.run << " " << run.error.toStdString();
     SCOPED_TRACE(r.run);
-    ASSERT_TRUE(run.finished) << run.trace.join('\n').toStdString();
+    ASSERT_TRUE(run.finished) << child_run::Failure(run);
     EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
     child_expect::StepsInOrder(run.trace, r.wanted);
   }

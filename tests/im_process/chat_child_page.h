@@ -45,11 +45,7 @@ inline void Click(QWidget* widget) {
 
 // The login window's button clicked once the demo teacher is filled in and it can be.
 inline child_steps::Step ClickLogin() {
-  return {"login clicked", nullptr, [] {
-            QPushButton* button = demo_sign_in::ReadyLoginButton();
-            if (button) button->click();
-            return button != nullptr;
-          }};
+  return {"login clicked", nullptr, [] { return demo_sign_in::ClickLogin(); }};
 }
 
 // Signed in: the main window stands with its chat page, and `more` holds.

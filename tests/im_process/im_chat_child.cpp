@@ -37,6 +37,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -212,6 +213,10 @@ class ChatRun : public child_steps::StepRun {
       if (!list->knows(id)) return false;
     return true;
   }
+  // The voice library's play calls seen so far.
+  size_t PlayCalls() const {
+    return size_t(std::count(audio_calls_.begin(), audio_calls_.end(), "nim_audio_play_audio"));
+  }
   // What the student's side has received so far.
   std::vector<Json::Value> Received() const { return student_.Received(); }
 
@@ -347,7 +352,9 @@ class ChatRun : public child_steps::StepRun {
                         Detail("calls " + Join(audio_calls_) +
                                (AudioControl<void*>("nim_audio_sim_take_calls") ? "" : " no_library") +
                                (voice && voice->playing() ? " animated" : " still"));
-                        return voice && voice->playing() && !audio_calls_.empty();
+                        // The click stops whatever played before it plays: the voice plays
+                        // once its own play call came (after its download), not at the stop.
+                        return voice && voice->playing() && PlayCalls() == 1;
                       }});
     steps_.push_back({"other voice playing",
                       [this] { Click(List()->content_bubble(kHistoryVoiceId)); },
@@ -359,7 +366,7 @@ class ChatRun : public child_steps::StepRun {
                         Detail("first " + std::string(first->playing() ? "playing" : "stopped") +
                                " calls " + Join(audio_calls_));
                         return second && second->playing() && !first->playing() &&
-                               audio_calls_.size() >= 3;
+                               PlayCalls() == 2;
                       }});
 
     // The team and its members.

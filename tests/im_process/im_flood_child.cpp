@@ -8,7 +8,8 @@
 //   batch once the one before has reached its list;
 //   scrolls to the end after the picture and looks whether the text after it is in view;
 //   measures all along the UI thread's longest stall (the largest gap between the ticks
-//   of a 5 ms timer) and the resident memory before and after;
+//   of a 5 ms timer), in wall time and in the UI thread's own processor time across the
+//   gap, and the resident memory before and after;
 //   logs out and lets the program exit in order.
 // Each wait is for a state with a generous bound; a step that does not come within it
 // ends the run with a "failed <what>" line.
@@ -23,6 +24,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,14 +89,27 @@ class FloodRun : public child_steps::StepRun {
     Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
   }
 
-  // The UI thread's heartbeat: the longest gap between two ticks is its longest stall.
+  // The processor time the calling thread has used, in milliseconds.
+  static double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+  }
+
+  // The UI thread's heartbeat: the longest gap between two ticks is its longest stall. Its
+  // wall time grows with the machine's load; the UI thread's own processor time across the
+  // gap is the work the program did there without returning to its loop.
   void StartWatch() {
     rss_before_ = ResidentMb();
     beat_ = new QTimer(qApp);
     beat_->setTimerType(Qt::PreciseTimer);
     last_beat_.start();
+    last_beat_cpu_ms_ = ThreadCpuMs();
     QObject::connect(beat_, &QTimer::timeout, [this] {
+      const double cpu = ThreadCpuMs();
       longest_stall_ = std::max(longest_stall_, last_beat_.restart());
+      longest_stall_cpu_ms_ = std::max(longest_stall_cpu_ms_, cpu - last_beat_cpu_ms_);
+      last_beat_cpu_ms_ = cpu;
     });
     beat_->start(5);
   }
@@ -221,9 +236,10 @@ class FloodRun : public child_steps::StepRun {
                       }});
     steps_.push_back({"bounds", nullptr, [this] {
                         char line[160];
-                        std::snprintf(line, sizeof line, "stall_ms %lld rss_growth_mb %.0f",
+                        std::snprintf(line, sizeof line,
+                                      "stall_ms %lld stall_cpu_ms %.0f rss_growth_mb %.0f",
                                       static_cast<long long>(longest_stall_),
-                                      ResidentMb() - rss_before_);
+                                      longest_stall_cpu_ms_, ResidentMb() - rss_before_);
                         Detail(line);
                         return true;
                       }});
@@ -242,6 +258,8 @@ class FloodRun : public child_steps::StepRun {
   QTimer* beat_ = nullptr;
   QElapsedTimer last_beat_;
   qint64 longest_stall_ = 0;
+  double last_beat_cpu_ms_ = 0;
+  double longest_stall_cpu_ms_ = 0;
   double rss_before_ = 0;
 };
 

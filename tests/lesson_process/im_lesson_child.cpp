@@ -165,10 +165,7 @@ class ImLessonRun {
   void Tick() {
     switch (stage_) {
       case kSignIn:
-        if (QPushButton* button = demo_sign_in::ReadyLoginButton()) {
-          button->click();
-          Next(kSignedIn, "login clicked");
-        }
+        if (demo_sign_in::ClickLogin()) Next(kSignedIn, "login clicked");
         break;
       case kSignedIn:
         if (!demo_sign_in::MainWindowStands()) {

@@ -346,7 +346,7 @@ class LessonRun {
     }
     switch (stage_) {
       case kSignIn:
-        if (Click(demo_sign_in::ReadyLoginButton())) Next(kSignedIn, "login clicked");
+        if (demo_sign_in::ClickLogin()) Next(kSignedIn, "login clicked");
         break;
       case kSignedIn:
         if (!demo_sign_in::MainWindowStands()) {
