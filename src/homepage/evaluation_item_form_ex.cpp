@@ -20,6 +20,16 @@
 namespace {
 constexpr int kCommentLineWidth = 360;
 constexpr int kLineHeight = 20;
+// The list's card: its side margins, the avatar and the gap beside it leave the
+// comment column its width.
+constexpr int kCardWidth = 744;
+constexpr int kCardMargin = 24;
+constexpr int kCardHeadSize = 48;
+constexpr int kCardHeadGap = 14;
+constexpr int kCardCommentWidth = kCardWidth - 2 * kCardMargin - kCardHeadSize - kCardHeadGap;
+// The most lines of a comment a card shows: a comment of line feeds alone would
+// otherwise make a card tens of thousands of pixels high.
+constexpr int kCardCommentLines = 20;
 }  // namespace
 
 std::wstring EvaluationTimeText(int64_t rateTime) {
@@ -106,14 +116,14 @@ int EvaluationItemFormEx::FitHeight() {
 
 AllEvaItemFormEx::AllEvaItemFormEx(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("wid_5"));
-  setFixedWidth(744);
+  setFixedWidth(kCardWidth);
   setMinimumHeight(110);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(24, 16, 24, 0);
+  outer->setContentsMargins(kCardMargin, 16, kCardMargin, 0);
   outer->setSpacing(12);
   auto* row = new QHBoxLayout;
-  row->setSpacing(14);
-  head_ = new CustomHeadFormEx(48, 48, false);
+  row->setSpacing(kCardHeadGap);
+  head_ = new CustomHeadFormEx(kCardHeadSize, kCardHeadSize, false);
   head_->SetMaskImage(L":/res/images/image_head/head_mask_circle.svg");
   row->addWidget(head_, 0, Qt::AlignTop);
 
@@ -133,6 +143,8 @@ AllEvaItemFormEx::AllEvaItemFormEx(QWidget* parent) : QWidget(parent) {
   comment_->setWordWrap(true);
   comment_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   comment_->setMinimumHeight(15);
+  // The width the shown lines are counted at.
+  comment_->setFixedWidth(kCardCommentWidth);
   column->addWidget(comment_);
   row->addLayout(column, 1);
   outer->addLayout(row, 1);
@@ -146,7 +158,13 @@ void AllEvaItemFormEx::SetInfo(EvaluateDetail info) {
   head_->LoadHeadImage(info.studentPortrait, nullptr);
   SetPlainText(name_, QString::fromStdWString(info.studentName));
   SetElidedText(name_, 90);
-  SetPlainText(comment_, QString::fromStdWString(UTF8ToUTF16(info.comment)));
+  comment_->ensurePolished();  // the style sheet's font
+  const QMargins margins = comment_->contentsMargins();
+  const int lineWidth =
+      kCardCommentWidth - margins.left() - margins.right() - 2 * comment_->margin();
+  SetPlainText(comment_,
+               BoundWrappedLines(BoundShownText(QString::fromStdWString(UTF8ToUTF16(info.comment))),
+                                 comment_->font(), lineWidth, kCardCommentLines));
   date_->setText(QString::fromStdWString(EvaluationTimeText(info.rateTime)));
   stars_->setValue(StarValue(info.score));
 }

@@ -88,7 +88,10 @@ int FlowLayout::ArrangeItems(const QRect& rect, bool measure_only) const {
     if (v_gap == -1 && widget)
       v_gap = widget->style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton,
                                              Qt::Vertical);
-    const QSize hint = item->sizeHint();
+    QSize hint = item->sizeHint();
+    // An item whose height follows its width (a word-wrapped label) gets the height of
+    // its real width: its size hint measures the text at some other width.
+    if (item->hasHeightForWidth()) hint.setHeight(item->heightForWidth(hint.width()));
     int next_x = x + hint.width() + h_gap;
     // The first item of a row never wraps, however wide it is.
     if (next_x - h_gap > area.right() && row_height > 0) {

@@ -5,7 +5,8 @@
 #include <QStyle>
 
 // Places its items left to right at their preferred sizes and starts a new row
-// when the next item would pass the right edge. Its height depends on its width.
+// when the next item would pass the right edge; an item whose height depends on its
+// width is as high as its preferred width needs. Its height depends on its width.
 class FlowLayout : public QLayout {
   Q_OBJECT
 

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 
@@ -114,6 +116,39 @@ QString ElideTextByWidth(const std::wstring& text, int margin, int pixel_size, i
     start = end;
   }
   return result;
+}
+
+QString BoundWrappedLines(const QString& text, const QFont& font, int width, int max_lines) {
+  if (max_lines < 1) return QString();
+  // As a word-wrapped QLabel breaks its plain text: each line feed ends a paragraph.
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  int lines = 0;
+  int start = 0;
+  for (;;) {
+    int end = text.indexOf(kLineFeed, start);
+    if (end < 0) end = text.size();
+    const QString paragraph = text.mid(start, end - start);
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max(width, 1));
+      if (++lines < max_lines) continue;
+      const int lineEnd = start + line.textStart() + line.textLength();
+      if (lineEnd >= text.size()) break;  // the last line: nothing is cut
+      const QFontMetrics metrics(font);
+      const QChar ellipsis(0x2026);
+      QString last = metrics.elidedText(paragraph.mid(line.textStart(), line.textLength()),
+                                        Qt::ElideRight, width - metrics.horizontalAdvance(ellipsis));
+      if (!last.endsWith(ellipsis)) last += ellipsis;
+      layout.endLayout();
+      return text.left(start + line.textStart()) + last;
+    }
+    layout.endLayout();
+    if (end >= text.size()) return text;
+    start = end + 1;
+  }
 }
 
 void SetElidedText(QLabel* label, int width) {

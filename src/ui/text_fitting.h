@@ -5,6 +5,7 @@
 
 #include <string>
 
+class QFont;
 class QGraphicsDropShadowEffect;
 class QLabel;
 class QWidget;
@@ -23,6 +24,10 @@ int WrapTextByWidthContinuous(QString& text, int margin, int pixel_size, int max
 // when cut. A line feed ends the text there, without "...".
 QString ElideTextByWidth(const std::wstring& text, int margin, int pixel_size, int width,
                          bool bold);
+// The text as a word-wrapped label `width` pixels wide shows it in `font`, cut after
+// `max_lines` lines (line feeds start new lines); a cut text's last line ends in "…",
+// so what is shown is at most that many lines high.
+QString BoundWrappedLines(const QString& text, const QFont& font, int width, int max_lines);
 // Elides the label's own text at the right to `width` pixels in the label's font.
 void SetElidedText(QLabel* label, int width);
 // Shrinks width x height in proportion to fit max_width x max_height; never enlarges.

@@ -39,6 +39,7 @@
 #include "base/config_map.h"
 #include "base/file_util.h"
 #include "base/utf_util.h"
+#include "class_course/class_course_detail_frame.h"
 #include "class_course/class_course_management_entrance_form.h"
 #include "login/login_user_info.h"
 #include "nim/nim_http.h"
@@ -216,6 +217,27 @@ TEST_F(MainWindowTest, TheAccountPageOpensOnItsMainPageFromTheLeftBar) {
   EXPECT_EQ(account->currentIndex(), 1) << "the balance details";
   QTest::mouseClick(window->leftBar()->button(kFormAccount), Qt::LeftButton);
   EXPECT_EQ(account->currentIndex(), 0) << "the account page opens on its main page again";
+}
+
+// From a course's detail, the left bar's class-course button leads back to the lists.
+TEST_F(MainWindowTest, TheClassCoursesButtonLeadsBackToTheListsFromADetail) {
+  auto* courses =
+      qobject_cast<ClassCourseManagementEntranceForm*>(window->page(kFormClassCourses));
+  ASSERT_NE(courses, nullptr);
+  QToolButton* button = window->leftBar()->button(kFormClassCourses);
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_EQ(window->CurrentStackIndex(), kFormClassCourses);
+  ASSERT_TRUE(courses->Frame()->isVisible());
+  // A course link in a group chat opens the course's detail.
+  window->SlotSwitchForm(kFormClassCourses, 1, QVariant(qlonglong(880001)));
+  ASSERT_TRUE(courses->Detail()->isVisible());
+  ASSERT_EQ(courses->CurrentPage(), 1);
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(window->CurrentStackIndex(), kFormClassCourses);
+  EXPECT_EQ(courses->CurrentPage(), 0);
+  EXPECT_TRUE(courses->Frame()->isVisible()) << "the course lists";
+  EXPECT_FALSE(courses->Detail()->isVisible());
 }
 
 TEST_F(MainWindowTest, NetworkLossShowsTheOutagePageUntilTheImIsBack) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -238,6 +239,58 @@ TEST_F(HomepagePagesTest, TheEvaluationListPagesByTwentyUntilAnEmptyPage) {
   for (Json::ArrayIndex i = 0; i < sent.size(); ++i) {
     EXPECT_EQ(sent[i]["fields"]["page"].asString(), std::to_string(i + 1));
     EXPECT_EQ(sent[i]["fields"]["pageSize"].asString(), "20");
+  }
+}
+
+// Each card of the list is as high as its comment needs at the card's real width: a
+// comment of 204 characters and more lost its last line when the flow placed the cards
+// at their preferred sizes.
+TEST_F(HomepagePagesTest, EveryEvaluationCardShowsItsWholeComment) {
+  const QString words = QStringLiteral("老师讲解耐心细致，孩子的棋力进步很快，每节课都有收获。");
+  Json::Value body;
+  body["code"] = 0;
+  body["msg"] = "";
+  std::vector<QString> comments;
+  for (int i = 0; i < 20; ++i) {
+    QString comment;
+    while (comment.size() < 204 + 7 * i) comment += words;
+    comment.truncate(204 + 7 * i);
+    comments.push_back(comment);
+    Json::Value row;
+    row["studentName"] = "学生";
+    row["score"] = 5;
+    row["rateTime"] = 1520211000;
+    row["comment"] = comment.toStdString();
+    body["data"].append(row);
+  }
+  ASSERT_EQ(Service().Fetch("POST", std::string("/__test/fault?path=") + kListPath + "&kind=body",
+                            Json::FastWriter().write(body), {"Content-Type: application/json"})
+                .status,
+            200);
+  AllEvaluationFormEx page;
+  page.resize(820, 640);
+  page.show();
+  page.ShowFor(kDemoTeacher);
+  page.Reload();
+  EvaListFormEx* list = page.list();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return !list->loading(); }));
+  QList<AllEvaItemFormEx*> cards = list->findChildren<AllEvaItemFormEx*>();
+  ASSERT_EQ(cards.size(), 20);
+  // Every layout placed what it holds.
+  for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  std::sort(cards.begin(), cards.end(),
+            [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+  int bottom = 0;
+  for (AllEvaItemFormEx* card : cards) {
+    const QLabel* comment = card->comment_label();
+    SCOPED_TRACE(comment->text().size());
+    EXPECT_EQ(std::count(comments.begin(), comments.end(), comment->text()), 1)
+        << "shown whole, as written";
+    EXPECT_GE(comment->height(), comment->heightForWidth(comment->width()))
+        << "the comment's last line is cut";
+    EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+    EXPECT_GE(card->y(), bottom) << "the cards overlap";
+    bottom = card->geometry().bottom() + 1;
   }
 }
 

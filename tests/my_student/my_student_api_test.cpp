@@ -2,6 +2,7 @@
 // comes back, what persists) and the readers of their replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -179,6 +180,41 @@ TEST(MyStudentReaders, ListReplies) {
       EXPECT_EQ(students[i].isStar, c.students[i].second) << c.body;
     }
   }
+}
+
+// A reply of more students than the list holds keeps the first kMaxMyStudents in reply
+// order, the charged ones first; the class details the same.
+TEST(MyStudentReaders, AListPastTheCapKeepsItsFirstStudents) {
+  const auto ids = [](int first, int count) {
+    std::string list = "[";
+    for (int i = 0; i < count; ++i)
+      list += (i ? ",{\"id\":" : "{\"id\":") + std::to_string(first + i) + "}";
+    return list + "]";
+  };
+  const int cap = static_cast<int>(kMaxMyStudents);
+  struct Case {
+    int charged;
+    int uncharged;
+  };
+  for (const Case& c : {Case{cap + 1, 3}, Case{cap - 1, 5}, Case{0, cap + 10}}) {
+    SCOPED_TRACE(std::to_string(c.charged) + " charged, " + std::to_string(c.uncharged) +
+                 " not");
+    const std::vector<PeerInfo> students = ReadMyStudentList(
+        Parsed(R"({"code":0,"data":{"chargedParent":)" + ids(1, c.charged) +
+               R"(,"unchargedParent":)" + ids(1000001, c.uncharged) + "}}"));
+    ASSERT_EQ(students.size(), kMaxMyStudents);
+    const int charged = std::min(c.charged, cap);
+    EXPECT_EQ(students.front().id, charged > 0 ? 1 : 1000001);
+    EXPECT_EQ(students.back().id, charged == cap ? cap : 1000001 + (cap - charged) - 1);
+    EXPECT_EQ(students.back().isStar, charged == cap);
+  }
+  std::string details = "[";
+  for (int i = 0; i < cap + 2; ++i)
+    details += (i ? ",{\"itemId\":\"" : "{\"itemId\":\"") + std::to_string(i + 1) + "\"}";
+  const std::vector<TeamExtInfo> read =
+      ReadClassSimpleDetails(Parsed(R"({"code":0,"data":)" + details + "]}"));
+  ASSERT_EQ(read.size(), kMaxMyStudents);
+  EXPECT_EQ(read.back().itemId, std::to_string(cap));
 }
 
 TEST(MyStudentReaders, StudentFieldsAndTimeRanges) {

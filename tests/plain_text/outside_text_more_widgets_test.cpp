@@ -2,7 +2,11 @@
 // service wrote, fed the hostile texts (outside_text_probe.h), as the homepage's are.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "class_course/class_course_cards.h"
+#include "class_course/class_detail_left_frame.h"
+#include "class_course/classcourse_balance_form.h"
 #include "class_course/classcourse_eval_form.h"
 #include "class_course/classcourse_stu_list_form.h"
 #include "class_course/course_detail_lessons.h"
@@ -15,8 +19,51 @@ using namespace outsidetext;
 
 namespace {
 
+// A course's detail as it arrives from the service (a group chat's course link opens it
+// too), with one of its texts written by the outside; an in-progress course, so the next
+// lesson's bar is on the screen.
+QWidget* CourseDetail(const std::function<void(ClassCourseDetailInfo&)>& fill) {
+  auto* form = new ClassDetailLeftFrameFormEx(nullptr);
+  form->show();
+  ClassCourseDetailInfo detail;
+  detail.courseId = 1;
+  detail.status = 5;
+  detail.courseItem.phase = 0;
+  fill(detail);
+  form->SetDetailInfo(detail);
+  return Sized(form);
+}
+
 std::vector<WidgetCase> Widgets() {
   return {
+      {"class-course detail, title",
+       [](const QString& t) {
+         return CourseDetail([&](ClassCourseDetailInfo& d) { d.title = W(t); });
+       }},
+      {"class-course detail, next lesson",
+       [](const QString& t) {
+         return CourseDetail([&](ClassCourseDetailInfo& d) { d.courseItem.title = W(t); });
+       }},
+      {"class-course detail, lesson list",
+       [](const QString& t) {
+         return CourseDetail([&](ClassCourseDetailInfo& d) {
+           ClassCourseItemInfo lesson;
+           lesson.title = W(t);
+           d.itemList.push_back(lesson);
+         });
+       }},
+      {"class-course detail, description",
+       [](const QString& t) {
+         return CourseDetail([&](ClassCourseDetailInfo& d) { d.desc = W(t); });
+       }},
+      {"class-course income row",
+       [](const QString& t) {
+         auto* form = new ClasscourseBalanceItemFormEx(nullptr);
+         ClassCourseBillItemInfo item;
+         item.title = W(t);
+         form->SetData(0, item);
+         return Sized(form);
+       }},
       {"chat session row",
        [](const QString& t) {
          BaseSessionInfo session;

@@ -12,15 +12,22 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <memory>
 
 #include "ui/plain_text.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -87,6 +94,68 @@ void Add(const QString& text, bool rich, Shown* shown) {
   shown->richImageOrLink = shown->richImageOrLink || look.imageOrLink;
 }
 
+// Processor time the calling thread has used, in ms.
+qint64 ThreadCpuMs(clockid_t clock) {
+  timespec ts{};
+  if (clock_gettime(clock, &ts) != 0) return 0;
+  return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Ends the process as soon as one row has used more processor time on the UI thread
+// than a row may, or has taken far longer than any row should on a loaded machine: a
+// row that lays out what it should have cut runs for minutes, and a check after the row
+// would report it only at the test runner's time limit. Processor time is what the
+// program controls, so a busy machine does not trip the first bound.
+class RowWatchdog {
+ public:
+  RowWatchdog(std::string row, qint64 cpuLimitMs, std::chrono::seconds wallLimit)
+      : row_(std::move(row)), cpuLimitMs_(cpuLimitMs) {
+    if (pthread_getcpuclockid(pthread_self(), &clock_) != 0) clock_ = CLOCK_THREAD_CPUTIME_ID;
+    startCpuMs_ = ThreadCpuMs(clock_);
+    const auto deadline = std::chrono::steady_clock::now() + wallLimit;
+    thread_ = std::thread([this, deadline] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!done_) {
+        const qint64 used = ThreadCpuMs(clock_) - startCpuMs_;
+        const bool late = std::chrono::steady_clock::now() >= deadline;
+        if (used > cpuLimitMs_ || late) {
+          std::fprintf(stderr,
+                       "FAILED: %s: %s (%lld ms of processor time); the row is stopped\n",
+                       row_.c_str(), late ? "still running past the time limit"
+                                          : "over the processor time a row may use",
+                       static_cast<long long>(used));
+          std::fflush(stderr);
+          std::_Exit(1);
+        }
+        wake_.wait_for(lock, std::chrono::milliseconds(50));
+      }
+    });
+  }
+  ~RowWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  RowWatchdog(const RowWatchdog&) = delete;
+  RowWatchdog& operator=(const RowWatchdog&) = delete;
+
+  // Processor time the row has used so far.
+  qint64 CpuMs() const { return ThreadCpuMs(clock_) - startCpuMs_; }
+
+ private:
+  const std::string row_;
+  const qint64 cpuLimitMs_;
+  clockid_t clock_{};
+  qint64 startCpuMs_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 OpenWatch::OpenWatch() {
@@ -135,30 +204,36 @@ static void AddTextEdits(QWidget* widget, Shown* shown) {
   }
 }
 
+// The processor time one row may use on the UI thread.
+constexpr qint64 kRowCpuLimitMs = 10000;
+
 void ExpectPlainAndBounded(const std::vector<WidgetCase>& widgets) {
   OpenWatch watch;
   for (const WidgetCase& widget : widgets) {
     for (const HostileText& hostile : HostileTexts(watch.path())) {
-      SCOPED_TRACE(std::string(widget.name) + ", " + hostile.name);
-      QElapsedTimer timer;
-      timer.start();
+      const std::string row = std::string(widget.name) + ", " + hostile.name;
+      SCOPED_TRACE(row);
+      // A clean row takes well under a second; one that lays out a text it should have
+      // cut takes minutes.
+      RowWatchdog watchdog(row, kRowCpuLimitMs, std::chrono::minutes(2));
       std::unique_ptr<QWidget> form(widget.make(hostile.text));
       form->show();
       form->adjustSize();
       form->grab();  // lays out and paints every label
       Shown shown = ReadShown(form.get());
       AddTextEdits(form.get(), &shown);
-      const qint64 ms = timer.elapsed();
+      const qint64 cpuMs = watchdog.CpuMs();
 
       EXPECT_TRUE(shown.resources.isEmpty()) << shown.resources.join(", ").toStdString();
       EXPECT_FALSE(watch.TakeOpened()) << "a file named in the text was opened";
       EXPECT_FALSE(shown.richImageOrLink);
-      if (!widget.richByDesign) EXPECT_FALSE(shown.richBold);
+      if (!widget.richByDesign) {
+        EXPECT_FALSE(shown.richBold);
+      }
       // Cut before layout: a line of 1 MB never reaches a label whole.
       EXPECT_LE(shown.longestText, 2 * kMaxShownTextUnits + 200);
-      // A generous bound, for a machine under heavy load: a read of /dev/zero took 25 s,
-      // a 1 MB line laid out whole far longer.
-      EXPECT_LT(ms, 15000);
+      // A read of /dev/zero took 25 s, a 1 MB line laid out whole far longer.
+      EXPECT_LT(cpuMs, kRowCpuLimitMs);
       if (!hostile.literal.isEmpty() && !(widget.richByDesign && hostile.literal == "<b>")) {
         bool literal = false;
         for (const QString& text : shown.texts) literal = literal || text.contains(hostile.literal);

@@ -74,7 +74,8 @@ QWidget* Sized(Form* form) {
 }
 
 // Feeds every hostile text to every widget: each shows the markup as written, asks for
-// no resource, opens no file, holds a bounded text and is built in bounded time.
+// no resource, opens no file, holds a bounded text and is built in bounded processor
+// time; a row that runs past its bound ends the test at once, naming the row.
 void ExpectPlainAndBounded(const std::vector<WidgetCase>& widgets);
 
 }  // namespace outsidetext

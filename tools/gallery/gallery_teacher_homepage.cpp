@@ -45,6 +45,28 @@ BaseEvaluationInfo StatsOf(const std::vector<EvaluateDetail>& list) {
   return info;
 }
 
+// Evaluations whose comments are long: whole paragraphs, and one of line feeds that
+// the card shows in its bounded lines.
+std::vector<EvaluateDetail> LongEvaluations(const std::vector<EvaluateDetail>& demo) {
+  const QString words = QStringLiteral(
+      "老师讲解耐心细致，每一步棋都会问孩子为什么这样下，孩子的计算和布局进步很快。");
+  std::vector<EvaluateDetail> out;
+  for (int length : {336, 204, 120}) {
+    QString comment;
+    while (comment.size() < length) comment += words;
+    comment.truncate(length);
+    EvaluateDetail e = demo.empty() ? EvaluateDetail() : demo[out.size() % demo.size()];
+    e.comment = comment.toStdString();
+    out.push_back(e);
+  }
+  EvaluateDetail lines = out.front();
+  QString text;
+  for (int i = 1; i <= 4096; ++i) text += QStringLiteral("第%1行\n").arg(i);
+  lines.comment = text.toStdString();
+  out.push_back(lines);
+  return out;
+}
+
 }  // namespace
 
 int RunTeacherHomepageGallery(const QString& screenshot) {
@@ -77,6 +99,13 @@ int RunTeacherHomepageGallery(const QString& screenshot) {
   emit all->list()->SignalGetBasicInfoEnd(0, L"", stats);
   emit all->list()->SignalGetItemEnd(0, L"", firstPage);
 
+  auto* longPage = new AllEvaluationFormEx;
+  longPage->setWindowTitle(QStringLiteral("全部评价（长评语）"));
+  longPage->move(820, 660);
+  longPage->show();
+  emit longPage->list()->SignalGetBasicInfoEnd(0, L"", stats);
+  emit longPage->list()->SignalGetItemEnd(0, L"", LongEvaluations(evaluations));
+
   auto* casePage = new AllSuccessCaseFormEx;
   casePage->setWindowTitle(QStringLiteral("成功案例"));
   casePage->move(0, 660);
@@ -97,6 +126,7 @@ int RunTeacherHomepageGallery(const QString& screenshot) {
   });
   steps->push_back([=] { return save(home, ShotPath(screenshot, "homepage_ratings")); });
   steps->push_back([=] { return save(all, ShotPath(screenshot, "evaluations")); });
+  steps->push_back([=] { return save(longPage, ShotPath(screenshot, "evaluations_long")); });
   steps->push_back([=] { return save(casePage, ShotPath(screenshot, "cases")); });
   auto ok = std::make_shared<bool>(true);
   auto run = std::make_shared<std::function<void(size_t)>>();
