@@ -23,6 +23,10 @@
 namespace {
 
 const char kSource[] = "file_fetch";
+// What SafeFileName reads of a longer component: its head and the tail that holds the
+// extension (the tail is more than any kept extension in UTF-8).
+constexpr size_t kMaxReadNameBytes = 4096;
+constexpr size_t kKeptTailBytes = 128;
 
 QString ToQString(const std::wstring& path) { return QString::fromStdWString(path); }
 
@@ -65,11 +69,19 @@ void FileFetcher::SanitizeFileName(std::string& name) {
 }
 
 std::string FileFetcher::SafeFileName(const std::string& name) {
-  // Longer input cannot make a longer name: bound the work first.
-  const QString whole = QString::fromUtf8(name.data(), static_cast<int>(std::min<size_t>(name.size(), 4096)));
-  const int slash = std::max(whole.lastIndexOf('/'), whole.lastIndexOf('\\'));
+  // Only the last path component counts.
+  const size_t slash = name.find_last_of("/\\");
+  std::string component = slash == std::string::npos ? name : name.substr(slash + 1);
+  // Longer input cannot make a longer name: bound the work first, keeping the head of
+  // the stem and the tail that holds the extension. A cut inside a UTF-8 sequence
+  // leaves U+FFFD, dropped below.
+  if (component.size() > kMaxReadNameBytes) {
+    component = component.substr(0, kMaxReadNameBytes - kKeptTailBytes) +
+                component.substr(component.size() - kKeptTailBytes);
+  }
+  const QString whole = QString::fromUtf8(component.data(), static_cast<int>(component.size()));
   QString kept;
-  for (const QChar c : whole.mid(slash + 1)) {
+  for (const QChar c : whole) {
     const ushort u = c.unicode();
     // U+FFFD stands for bytes that were no UTF-8; format characters (such as a
     // right-to-left override) would disguise the extension.

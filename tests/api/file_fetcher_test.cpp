@@ -37,6 +37,31 @@ TEST(FileFetcherNameTest, SanitizeKeepsSafeAscii) {
   EXPECT_EQ(name, "120a-b_c.png");
 }
 
+// A peer's name of any length keeps the extension it ends with, and its last path
+// component is the one after the last separator of the whole name.
+TEST(FileFetcherNameTest, ALongNameKeepsTheExtensionOfTheWholeName) {
+  std::string wide;  // 2,000 three-byte characters: 6,000 bytes
+  for (int i = 0; i < 2000; ++i) wide += "\xe4\xbd\x9c";
+  std::string wide_kept;  // 65 of them fit the 196 bytes before ".txt"
+  for (int i = 0; i < 65; ++i) wide_kept += "\xe4\xbd\x9c";
+  const struct {
+    std::string name;
+    std::string safe;
+  } cases[] = {
+      {std::string(600, 'n') + ".pdf", std::string(196, 'n') + ".pdf"},
+      {std::string(4096, 'n') + ".pdf", std::string(196, 'n') + ".pdf"},
+      {std::string(5000, 'n') + ".pdf", std::string(196, 'n') + ".pdf"},
+      {std::string(100000, 'n') + "\xe2\x80\xae" "txt.exe", std::string(196, 'n') + ".exe"},
+      {wide + ".txt", wide_kept + ".txt"},
+      {std::string(5000, 'x') + "/y.txt", "y.txt"},
+      {std::string(5000, 'x') + "\\" + std::string(5000, 'y') + ".zip",
+       std::string(196, 'y') + ".zip"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileFetcher::SafeFileName(c.name), c.safe) << c.name.size() << " bytes";
+  }
+}
+
 class ImageCheckTest : public ::testing::Test {
  protected:
   std::wstring Write(const std::string& name, const QByteArray& bytes) {

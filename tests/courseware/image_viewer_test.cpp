@@ -9,15 +9,20 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "base/base_thread_manager.h"
+#include "base/q_thread_manager.h"
 #include "base/time.h"
 #include "courseware/image_tools/image_view_form.h"
 #include "courseware/image_tools/image_view_manager.h"
 #include "courseware/image_tools/image_view_tool_box.h"
 #include "ui/screen_work_area.h"
+#include "support/declared_png.h"
 #include "support/test_env.h"
+#include "support/wait_for.h"
 #include "ui/window_registry.h"
 
 namespace {
@@ -251,6 +256,52 @@ TEST_F(ImageViewerTest, ToolBarDoesNothingWithoutAViewer) {
   box.OnImageMagnify();
   box.OnImageSave();
   EXPECT_EQ(Viewer(), nullptr);
+}
+
+// A large received picture: the window is laid out from the file's header at once, the
+// picture is decoded on a task thread at no more than the screen can show it, and a
+// saved copy is still the whole picture.
+TEST_F(ImageViewerTest, ALargePictureIsDecodedAwayFromTheUiThreadAtTheSizeShown) {
+  const QString big = folder_ + "big.png";
+  ASSERT_TRUE(testenv::WriteBlackPng(big, 4000, 3000));
+  BaseThreadManager::GetInstance().StartThreads();
+  struct Stop {
+    ~Stop() { BaseThreadManager::GetInstance().StopThreads(); }
+  } stop;
+  // The decoding thread waits until the window is up.
+  std::promise<void> release;
+  std::shared_future<void> hold = release.get_future().share();
+  ASSERT_TRUE(PostTask(kThreadMoreTaskHelper, [hold] { hold.wait(); }));
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(big.toStdWString(), 1));
+  ImageViewForm* viewer = Viewer();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->SourceImage().isNull()) << "decoded on the UI thread";
+  EXPECT_EQ(viewer->SourceSize(), QSize(4000, 3000));
+  // Fitted to the 1920 x 1040 work area less the margin: about 1346 x 1010.
+  const QSize window = viewer->size();
+  const QSize label = viewer->ImageLabel()->size();
+  EXPECT_NEAR(label.width(), 1346, 1);
+  EXPECT_NEAR(label.height(), 1010, 1);
+  EXPECT_EQ(window, label + QSize(30, 30));
+  release.set_value();
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
+  EXPECT_LE(viewer->SourceImage().width(), 1920);
+  EXPECT_LE(viewer->SourceImage().height(), 1040);
+  EXPECT_EQ(viewer->size(), window);
+  EXPECT_EQ(viewer->ImageLabel()->size(), viewer->DisplayImage().size());
+  EXPECT_NEAR(viewer->DisplayImage().width(), label.width(), 1);
+  EXPECT_FALSE(viewer->ImageLabel()->pixmap(Qt::ReturnByValue).isNull());
+  // 100 % is the file's own size: more than twice the screen's height.
+  EXPECT_FALSE(viewer->CanScaleTo(1.0f));
+
+  const QString copy = folder_ + "copy.png";
+  ImageViewForm::SetSaveDialogForTesting([&](const QString&, QString* file, QString* dir) {
+    *file = copy;
+    *dir = folder_;
+    return true;
+  });
+  viewer->ToolBar()->Button("btn_save")->click();
+  EXPECT_EQ(QImageReader(copy).size(), QSize(4000, 3000)) << "the whole picture";
 }
 
 }  // namespace

@@ -216,9 +216,8 @@ class FloodRun : public child_steps::StepRun {
                           acked = acked_;
                         }
                         if (acked < kBatches) {
-                          BaseBubbleListForm* list =
-                              page->bubble_list(acked % 2 == 0 ? kStudent : kOther);
-                          if (list && list->knows(last_ids_[acked])) {
+                          if (page->knows_record(acked % 2 == 0 ? kStudent : kOther,
+                                                 last_ids_[acked])) {
                             {
                               std::lock_guard<std::mutex> lock(mutex_);
                               ++acked_;
@@ -231,7 +230,7 @@ class FloodRun : public child_steps::StepRun {
                         BaseBubbleListForm* closed = page->bubble_list(kOther);
                         Detail("open_frames " + std::to_string(open->frame_count()) + " window " +
                                std::to_string(BaseBubbleListForm::kMaxBubbles) +
-                               " closed_frames " + std::to_string(closed->frame_count()));
+                               " closed_frames " + std::to_string(closed ? closed->frame_count() : 0));
                         return true;
                       }});
     steps_.push_back({"bounds", nullptr, [this] {

@@ -363,4 +363,92 @@ TEST_F(BubbleListTest, AFloodKeepsABoundedWindowPagedBackFromItsOldestFrame) {
   EXPECT_EQ(list.loading_status(), kHistoryLoadMore);
 }
 
+// Counts the frames a list builds: each is made a child of the list before the column
+// takes it.
+class FrameBuildCounter : public QObject {
+ public:
+  explicit FrameBuildCounter(QWidget* list) { list->installEventFilter(this); }
+  int built = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) ++built;
+    return false;
+  }
+};
+
+// The column as message ids and "T" for time lines, without the history button.
+std::vector<std::string> Ids(BaseBubbleListForm& list, const std::vector<std::string>& ids) {
+  std::vector<std::string> out;
+  FlowLayout* column = list.bubble_column();
+  for (int i = 0; i < column->count(); ++i) {
+    QWidget* w = column->itemAt(i)->widget();
+    if (w == list.history_button()) continue;
+    std::string id = "T";
+    for (const std::string& candidate : ids)
+      if (list.chat_bubble(candidate) == w) id = candidate;
+    out.push_back(id);
+  }
+  return out;
+}
+
+// A batch longer than the window builds only the frames the window keeps, and ends as
+// the same records added one by one would.
+TEST_F(BubbleListTest, ABatchBuildsOnlyTheFramesTheWindowKeeps) {
+  const int window = BaseBubbleListForm::kMaxBubbles;
+  const int64_t t0 = 1700000000000;
+  const struct {
+    const char* name;
+    int shown;      // live frames in the list before the batch
+    bool live;      // the batch: live messages, or a history page
+    bool newest_first;
+    int gap_ms;
+  } cases[] = {
+      {"live into an empty list", 0, true, false, 1000},
+      {"live behind shown frames", 50, true, false, 400000},
+      {"history page, newest first", 0, false, true, 1000},
+      {"history page, oldest first, behind shown frames", 30, false, false, 1000},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> ids;
+    std::vector<RichTextBubbleInfo> shown;
+    std::vector<RichTextBubbleInfo> batch;
+    for (int i = 0; i < c.shown; ++i) {
+      ids.push_back("s" + std::to_string(i));
+      shown.push_back(TextRecord(ids.back(), t0 + 1000000 + i, "shown", kBubbleSidePeer, true));
+    }
+    for (int i = 0; i < 1000; ++i) {
+      const int k = c.newest_first ? 999 - i : i;
+      ids.push_back("b" + std::to_string(k));
+      batch.push_back(TextRecord(ids.back(), t0 + int64_t(k) * c.gap_ms, "b", kBubbleSidePeer, c.live));
+    }
+    std::vector<const BaseBubbleInfo*> infos;
+    for (const RichTextBubbleInfo& info : batch) infos.push_back(&info);
+
+    P2PBubbleListForm one_by_one("stu1", 480);
+    P2PBubbleListForm batched("stu1", 480);
+    for (const RichTextBubbleInfo& info : shown) {
+      one_by_one.AddBubble(info);
+      batched.AddBubble(info);
+    }
+    one_by_one.SetHistoryLoadingStatus(kHistoryLoadedAll);
+    batched.SetHistoryLoadingStatus(kHistoryLoadedAll);
+    for (const BaseBubbleInfo* info : infos) one_by_one.AddBubble(*info);
+    const std::vector<std::pair<std::string, int64_t>> anchors = service.anchors;
+    service.anchors.clear();
+    FrameBuildCounter counter(&batched);
+    batched.AddBubbles(infos);
+
+    EXPECT_LE(counter.built, window) << c.name;
+    EXPECT_EQ(batched.frame_count(), window) << c.name;
+    EXPECT_EQ(Ids(batched, ids), Ids(one_by_one, ids)) << c.name;
+    EXPECT_EQ(batched.loading_status(), one_by_one.loading_status()) << c.name;
+    if (!anchors.empty()) {
+      ASSERT_FALSE(service.anchors.empty()) << c.name;
+      EXPECT_EQ(service.anchors.back(), anchors.back()) << c.name;
+    }
+    service.anchors.clear();
+  }
+}
+
 }  // namespace

@@ -100,14 +100,17 @@ TEST_F(ChatPageTest, TheFirstPageOpensItsFirstSessionAndLaterPagesOpenNothing) {
   EXPECT_EQ(page->composer()->session_id(), "team1");
   EXPECT_EQ(service.current_session, "team1");
   EXPECT_EQ(service.loading, (std::vector<bool>{true, false}));
-  ASSERT_NE(page->bubble_list("stu1"), nullptr);
-  EXPECT_TRUE(page->bubble_list("stu1")->isHidden());
+  EXPECT_EQ(page->bubble_list("stu1"), nullptr) << "made when it first opens";
 
   service.session_calls.clear();
   hub()->NotifySessionList({Session("stu2", 500)}, 1);
   EXPECT_TRUE(service.session_calls.empty());
   EXPECT_EQ(Shown(), "team1");
-  EXPECT_NE(page->bubble_list("stu2"), nullptr);
+  EXPECT_EQ(page->bubble_list("stu2"), nullptr);
+  Click(page->session_list()->FindRow("stu2"));
+  EXPECT_EQ(Shown(), "stu2");
+  ASSERT_NE(page->bubble_list("stu2"), nullptr);
+  EXPECT_TRUE(page->bubble_list("team1")->isHidden());
 }
 
 TEST_F(ChatPageTest, APageWithoutSessionsShowsTheEmptyPage) {
@@ -190,7 +193,7 @@ TEST_F(ChatPageTest, AMessageOfAnUnlistedSessionAddsItsRowAndListAndMovesRowsBel
   service.session_calls.clear();
   hub()->NotifyShowMessage("stu2", kSessionTypeP2P, false);
   EXPECT_EQ(service.session_calls, std::vector<std::string>{"select stu2 0"});
-  EXPECT_NE(page->bubble_list("stu2"), nullptr);
+  ASSERT_NE(page->session_list()->FindRow("stu2"), nullptr);
   EXPECT_EQ(page->session_list()->Order(),
             (std::vector<std::string>{"pinned", "stu2", "stu1"}));
   EXPECT_EQ(Shown(), "pinned") << "more than one row: nothing opens";
@@ -226,12 +229,11 @@ TEST_F(ChatPageTest, RemovingSessionsOpensTheFirstRowAndTheLastOneEmptiesThePage
 TEST_F(ChatPageTest, ChatEventsGoToTheListOfTheirSession) {
   LoadTwoSessions();
   BaseBubbleListForm* team = page->bubble_list("team1");
-  BaseBubbleListForm* stu = page->bubble_list("stu1");
   hub()->NotifyAddMessages({Text("stu1", "a", 1000), Text("ghost", "b", 1000),
                             Text("team1", "c", 2000)});
-  EXPECT_TRUE(stu->knows("a"));
+  EXPECT_TRUE(page->knows_record("stu1", "a")) << "kept for the list made when it opens";
   EXPECT_TRUE(team->knows("c"));
-  EXPECT_FALSE(stu->knows("b"));
+  EXPECT_FALSE(page->knows_record("stu1", "b"));
   EXPECT_FALSE(team->knows("b"));
 
   auto own = std::make_shared<RichTextBubbleInfo>(TextRecord("d", 3000, "好", kBubbleSideOwn, true));
@@ -247,14 +249,17 @@ TEST_F(ChatPageTest, ChatEventsGoToTheListOfTheirSession) {
   EXPECT_NE(team->chat_bubble("e")->findChild<QLabel*>("lb_resend"), nullptr);
   hub()->NotifySendMsgSuccess("team1", "c", 5555);
   EXPECT_EQ(team->chat_bubble("c")->msg_time(), 5555);
-
-  hub()->NotifyChatHistory("stu1", kChatHistoryNone);
-  EXPECT_EQ(stu->loading_status(), kHistoryLoadedAll);
   // A failed query leaves the history to be asked for again.
   hub()->NotifyChatHistory("team1", kChatHistoryFailed);
   EXPECT_EQ(team->loading_status(), kHistoryLoadMore);
   EXPECT_EQ(team->history_button()->text(), QStringLiteral("点击加载历史消息"));
 
+  service.open_observers.front()("stu1");
+  BaseBubbleListForm* stu = page->bubble_list("stu1");
+  ASSERT_NE(stu, nullptr);
+  EXPECT_NE(stu->chat_bubble("a"), nullptr);
+  hub()->NotifyChatHistory("stu1", kChatHistoryNone);
+  EXPECT_EQ(stu->loading_status(), kHistoryLoadedAll);
   hub()->NotifyCleanChatList("stu1");
   EXPECT_EQ(stu->chat_bubble("a"), nullptr);
   EXPECT_NE(team->chat_bubble("c"), nullptr);
@@ -307,21 +312,23 @@ TEST_F(ChatPageTest, AClosedSessionBuildsNoBubblesAndKeepsOnlyItsNewestRecords) 
   LoadTwoSessions();
   page->resize(MessageMainForm::kWidth, MessageMainForm::kHeight);
   page->show();
-  BaseBubbleListForm* stu = page->bubble_list("stu1");
   const int64_t t0 = 1700000000000;
   const int flood = 1000;
   BubbleList records;
   for (int i = 0; i < flood; ++i) records.push_back(Text("stu1", "s" + std::to_string(i), t0 + i));
   hub()->NotifyAddMessages(records);
-  EXPECT_EQ(stu->frame_count(), 0) << "the session is not shown";
-  EXPECT_EQ(stu->waiting_count(), size_t(BaseBubbleListForm::kMaxBubbles));
-  EXPECT_FALSE(stu->knows("s0"));
-  EXPECT_TRUE(stu->knows("s" + std::to_string(flood - 1)));
+  EXPECT_EQ(page->bubble_list("stu1"), nullptr) << "the session is not shown";
+  EXPECT_EQ(page->unbuilt_count("stu1"), size_t(BaseBubbleListForm::kMaxBubbles));
+  EXPECT_FALSE(page->knows_record("stu1", "s0"));
+  EXPECT_TRUE(page->knows_record("stu1", "s" + std::to_string(flood - 1)));
 
   Click(page->session_list()->FindRow("stu1"));
   ASSERT_EQ(Shown(), "stu1");
+  BaseBubbleListForm* stu = page->bubble_list("stu1");
+  ASSERT_NE(stu, nullptr);
   EXPECT_EQ(stu->frame_count(), BaseBubbleListForm::kMaxBubbles);
   EXPECT_EQ(stu->waiting_count(), 0u);
+  EXPECT_EQ(page->unbuilt_count("stu1"), 0u);
   EXPECT_NE(stu->chat_bubble("s" + std::to_string(flood - 1)), nullptr);
   ASSERT_FALSE(service.anchors.empty());
   EXPECT_EQ(service.anchors.back(),
@@ -340,6 +347,35 @@ TEST_F(ChatPageTest, AClosedSessionBuildsNoBubblesAndKeepsOnlyItsNewestRecords) 
   EXPECT_EQ(stu->frame_count(), BaseBubbleListForm::kMaxClosedFrames);
   EXPECT_NE(stu->chat_bubble("s" + std::to_string(flood - 1)), nullptr);
   EXPECT_EQ(stu->loading_status(), kHistoryLoadMore);
+}
+
+// A burst of first messages from many new students adds their rows and makes no bubble
+// list: a session's list is made when the teacher first opens it, with what came before.
+TEST_F(ChatPageTest, NewSessionsMakeTheirBubbleListsWhenFirstOpened) {
+  LoadTwoSessions();
+  const int lists_before = page->findChildren<BaseBubbleListForm*>().size();
+  const int burst = 300;
+  for (int i = 0; i < burst; ++i) {
+    const std::string id = "new" + std::to_string(i);
+    hub()->NotifyShowMessage(id, kSessionTypeP2P, false);
+    hub()->NotifyAddMessages({Text(id, "m" + std::to_string(i), 5000 + i)});
+  }
+  EXPECT_EQ(page->session_list()->RowCount(), burst + 2);
+  EXPECT_EQ(page->findChildren<BaseBubbleListForm*>().size(), lists_before);
+  EXPECT_EQ(page->bubble_list("new297"), nullptr);
+  EXPECT_TRUE(page->knows_record("new297", "m297"));
+  EXPECT_EQ(Shown(), "team1");
+
+  Click(page->session_list()->FindRow("new297"));
+  ASSERT_EQ(Shown(), "new297");
+  BaseBubbleListForm* list = page->bubble_list("new297");
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(list->chat_bubble("m297"), nullptr);
+  EXPECT_EQ(page->findChildren<BaseBubbleListForm*>().size(), lists_before + 1);
+  // Removing a session whose list was never made forgets its records.
+  hub()->NotifyRemoveSession("new298");
+  EXPECT_FALSE(page->knows_record("new298", "m298"));
+  EXPECT_EQ(page->session_list()->FindRow("new298"), nullptr);
 }
 
 }  // namespace

@@ -420,6 +420,25 @@ TEST(FileBubbleTextTest, SizeTextAndIcon) {
   for (const auto& c : icons) EXPECT_STREQ(FileBubbleForm::IconName(c.ext), c.icon) << c.ext;
 }
 
+// The card names the file as it is saved: a right-to-left override would show
+// "作业\u202Etxt.exe" as "作业exe.txt".
+TEST_F(ContentBubbleTest, FileTitleAndTooltipShowTheSavedName) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"\xe4\xbd\x9c\xe4\xb8\x9a\xe2\x80\xae" "txt.exe", "\xe4\xbd\x9c\xe4\xb8\x9atxt.exe"},
+      {"a\xe2\x80\xab\xe2\x81\xa6" "b.zip", "ab.zip"},
+      {"../../notes.pdf", "notes.pdf"},
+  };
+  for (const auto& c : cases) {
+    FileBubbleForm bubble(FileRecord("f", c.name, 10));
+    EXPECT_EQ(bubble.title_label()->toolTip().toStdString(), c.shown) << c.shown;
+    for (const QChar ch : bubble.title_label()->text())
+      EXPECT_NE(ch.category(), QChar::Other_Format) << c.shown;
+  }
+}
+
 TEST_F(ContentBubbleTest, FileStartsByPathThenUploadFlag) {
   FileBubbleInfo both = FileRecord("f", "a.zip", 10);
   both.localPath = L"/tmp/a.zip";

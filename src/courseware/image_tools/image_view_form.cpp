@@ -21,6 +21,8 @@
 #include "courseware/image_tools/image_view_manager.h"
 #include "courseware/image_tools/image_view_tool_box.h"
 #include "ui/screen_work_area.h"
+#include "base/base_thread_manager.h"
+#include "base/q_thread_manager.h"
 #include "common/picture_file.h"
 #include "ui/clock_timer.h"
 #include "ui/msg_box.h"
@@ -154,8 +156,8 @@ void ImageViewForm::OnInitWindow() {
 
 ImageViewForm::Fit ImageViewForm::FitImage() {
   Fit fit;
-  int w = source_image_.width();
-  int h = source_image_.height();
+  int w = source_size_.width();
+  int h = source_size_.height();
   if (QuarterTurned(rotation_angle_)) std::swap(w, h);
   fit.margin = is_maximized_ ? 0 : 30;
   const QRect area = ScreenWorkArea();
@@ -169,10 +171,14 @@ ImageViewForm::Fit ImageViewForm::FitImage() {
   fit.scale = static_cast<float>(f / 10);
   w = static_cast<int>(w * fit.scale);
   h = static_cast<int>(h * fit.scale);
-  display_image_ = source_image_.transformed(QTransform().rotate(rotation_angle_),
-                                             Qt::SmoothTransformation)
-                       .scaled(std::max(1, w), std::max(1, h), Qt::KeepAspectRatio,
-                               Qt::SmoothTransformation);
+  fit.image = QSize(std::max(1, w), std::max(1, h));
+  display_image_ = source_image_.isNull()
+                       ? QImage()
+                       : source_image_
+                             .transformed(QTransform().rotate(rotation_angle_),
+                                          Qt::SmoothTransformation)
+                             .scaled(fit.image, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (!display_image_.isNull()) fit.image = display_image_.size();
   fit.width = std::min(w, aw - fit.margin);
   fit.height = std::min(h, ah - fit.margin);
   return fit;
@@ -198,17 +204,59 @@ void ImageViewForm::CentreImageLabel(const QSize& size) {
                           size.width(), size.height());
 }
 
+QSize ImageViewForm::DecodeSize(const QSize& size) const {
+  const QRect area = ScreenWorkArea();
+  if (size.isEmpty() || area.isEmpty()) return size;
+  const double w = size.width();
+  const double h = size.height();
+  const double upright = std::min(area.width() / w, area.height() / h);
+  const double turned = std::min(area.width() / h, area.height() / w);
+  const double scale = std::min(1.0, std::max(upright, turned));
+  return QSize(std::max(1, static_cast<int>(std::ceil(w * scale))),
+               std::max(1, static_cast<int>(std::ceil(h * scale))));
+}
+
 void ImageViewForm::LoadImage(const std::wstring& path, bool fit, bool disable_save) {
-  source_image_ = ReadPictureFile(path);
-  if (source_image_.isNull()) source_image_ = QImage(ViewImage("unload_image.png"));
+  const int generation = ++load_generation_;
+  path_ = path;
   if (tool_bar_) tool_bar_->SetSaveState(!disable_save, !disable_save);
+  // The header alone gives the size: the window is laid out before the picture is read.
+  source_size_ = path.empty() ? QSize() : DecodablePictureSize(QString::fromStdWString(path));
+  source_image_ = QImage();
+  auto placeholder = [this] {
+    source_image_ = QImage(ViewImage("unload_image.png"));
+    source_size_ = source_image_.size();
+  };
+  if (!source_size_.isValid() || source_size_.isEmpty()) {
+    placeholder();
+    ShowLoaded(fit);
+    return;
+  }
+  ShowLoaded(fit);
+  auto show = ToWeakCallback([this, generation, fit, placeholder](QImage picture) {
+    if (generation != load_generation_) return;
+    source_image_ = picture;
+    if (source_image_.isNull()) placeholder();
+    ShowLoaded(fit);
+  });
+  const QSize size = DecodeSize(source_size_);
+  auto decode = [show, path, size] { show(ReadPictureThumbnail(path, size)); };
+  // Without the task threads (a program that has not started them) it is done here.
+  if (!PostTask(kThreadMoreTaskHelper, decode)) decode();
+}
+
+void ImageViewForm::ShowLoaded(bool fit) {
   const Fit f = FitImage();
   zoom_scale_ = f.scale;
   if (fit && !is_maximized_) {
     ResizeWindow(std::max(f.width + f.margin, kMinWidth), std::max(f.height + f.margin, kMinHeight));
   }
-  CentreImageLabel(display_image_.size());
-  lab_image_->setPixmap(QPixmap::fromImage(display_image_));
+  CentreImageLabel(f.image);
+  if (display_image_.isNull()) {
+    lab_image_->clear();
+  } else {
+    lab_image_->setPixmap(QPixmap::fromImage(display_image_));
+  }
   lab_image_->setScaledContents(true);
   lab_image_->show();
   UpdateNavigation();
@@ -260,8 +308,8 @@ void ImageViewForm::SetNavigationVisible(bool visible) {
 
 bool ImageViewForm::CanScaleTo(float scale) const {
   if (scale <= 0) return false;
-  int w = source_image_.width();
-  int h = source_image_.height();
+  int w = source_size_.width();
+  int h = source_size_.height();
   const QRect available = ScreenAvailableArea();
   int aw = available.width();
   int ah = available.height();
@@ -276,8 +324,8 @@ bool ImageViewForm::CanScaleTo(float scale) const {
 
 void ImageViewForm::SetScale(float scale) {
   if (!CanScaleTo(scale)) return;
-  int w = source_image_.width();
-  int h = source_image_.height();
+  int w = source_size_.width();
+  int h = source_size_.height();
   if (QuarterTurned(rotation_angle_)) std::swap(w, h);
   zoom_scale_ = scale;
   CentreImageLabel(QSize(static_cast<int>(w * scale), static_cast<int>(h * scale)));
@@ -358,7 +406,10 @@ void ImageViewForm::SaveImage() {
   if (!SaveDialogService()(save_folder_, &file, &folder)) return;
   // A name typed without a suffix is a PNG, whichever filter was chosen.
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".png");
-  if (!source_image_.save(file)) {
+  // The copy is the whole picture, not the one decoded for the screen.
+  QImage whole = source_image_;
+  if (source_image_.size() != source_size_) whole = ReadPictureFile(path_);
+  if (whole.isNull() || !whole.save(file)) {
     ShowMsgBox(L"保存失败！请检查文件名或文件类型！", L"提示", 3);
   }
   save_folder_ = QFileInfo(folder).absoluteFilePath();

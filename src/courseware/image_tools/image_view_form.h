@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "base/weak_callback.h"
 #include "ui/base_window.h"
 
 class QFrame;
@@ -21,8 +22,10 @@ class ImageViewToolBox;
 // to 5.0, never beyond twice the available screen), rotation, saving a copy, and
 // previous/next for a list held by ImageViewManager. Zooming stretches the shown
 // pixmap; only loading and restoring rebuild it. Dragging moves the window, or the
-// picture when it is larger than the window. UI thread only.
-class ImageViewForm : public BaseWindow {
+// picture when it is larger than the window. UI thread only, but for the decoding: the
+// window takes its size from the file's header at once, and the picture, decoded on a
+// task thread no larger than the screen can show it fitted, follows.
+class ImageViewForm : public BaseWindow, public nbase::SupportWeakCallback {
   Q_OBJECT
 
  public:
@@ -59,7 +62,10 @@ class ImageViewForm : public BaseWindow {
   float ZoomScale() const { return zoom_scale_; }
   int RotationAngle() const { return rotation_angle_; }
   bool IsMaximized() const { return is_maximized_; }
+  // The picture as decoded: at most what fits the screen, so smaller than the file's
+  // own size (SourceSize) for a large picture; null until it is decoded.
   const QImage& SourceImage() const { return source_image_; }
+  QSize SourceSize() const { return source_size_; }
   const QImage& DisplayImage() const { return display_image_; }
   QLabel* ImageLabel() const { return lab_image_; }
   QLabel* NumberLabel() const { return lab_num_; }
@@ -82,10 +88,15 @@ class ImageViewForm : public BaseWindow {
   struct Fit {
     int width = 0;
     int height = 0;
+    QSize image;  // the picture at the fit scale, before the limit to the work area
     int margin = 0;
     float scale = 1.0f;
   };
   Fit FitImage();
+  // The picture's size once decoded: it fits the whole work area turned either way.
+  QSize DecodeSize(const QSize& size) const;
+  // Loading's steps once the size is known; again when the decoded picture comes.
+  void ShowLoaded(bool fit);
   void ResizeWindow(int width, int height);
   void CentreImageLabel(const QSize& size);
   void UpdateNavigation();
@@ -95,6 +106,10 @@ class ImageViewForm : public BaseWindow {
   void SetFrameStyle();
 
   QImage source_image_;
+  QSize source_size_;
+  std::wstring path_;
+  // Counts loads, so that the decode of a picture no longer shown is dropped.
+  int load_generation_ = 0;
   QImage display_image_;
   float zoom_scale_ = 1.0f;
   bool is_maximized_ = false;

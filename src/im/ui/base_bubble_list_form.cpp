@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 #include "base/utf_util.h"
 #include "im/im_global_config.h"
@@ -74,11 +75,16 @@ BaseChatBubble* BaseBubbleListForm::chat_bubble(const std::string& msg_id) const
 void BaseBubbleListForm::AddBubbles(const std::vector<const BaseBubbleInfo*>& infos) {
   // One arrangement of the column for the whole page: each bubble shown in a column that
   // arranges itself would arrange every bubble of a long history again.
+  // A batch longer than the window would build frames only to drop them again.
+  bool top_dropped = false;
+  bool tail_dropped = false;
+  const std::vector<const BaseBubbleInfo*> kept = PlanWindow(infos, &top_dropped, &tail_dropped);
   bubble_column_->setEnabled(false);
-  for (const BaseBubbleInfo* info : infos) {
-    if (info) AddBubble(*info);
-  }
+  for (const BaseBubbleInfo* info : kept) AddBubble(*info);
   bubble_column_->setEnabled(true);
+  // What the plan left unbuilt went as TrimWindow lets frames go.
+  if (top_dropped) AfterTopDropped();
+  if (tail_dropped) tail_dropped_ = true;
   bubble_column_->invalidate();
   bubble_column_->activate();
 }
@@ -283,7 +289,7 @@ void BaseBubbleListForm::ClearBubbles() {
   // The widgets are gone: late send results and pictures must not find them.
   content_bubbles_.clear();
   chat_bubbles_.clear();
-  waiting_.clear();
+  waiting_.Clear();
   tail_dropped_ = false;
   scroll_area_->verticalScrollBar()->setValue(0);
   bubble_column_->InsertWidget(0, history_button_);
@@ -294,42 +300,121 @@ void BaseBubbleListForm::ClearBubbles() {
 // ---- the bounded window -------------------------------------------------------------
 
 void BaseBubbleListForm::AddRecord(const std::shared_ptr<BaseBubbleInfo>& record) {
-  if (!record) return;
-  if (open_) {
-    AddBubble(*record);
+  AddRecords({record});
+}
+
+void BaseBubbleListForm::AddRecords(const std::vector<std::shared_ptr<BaseBubbleInfo>>& records) {
+  if (open_ && records.size() == 1) {
+    // One message: the column arranges itself with the next paint, as for any widget.
+    if (records.front()) AddBubble(*records.front());
     return;
   }
-  if (bubble_infos_.count(record->msgId)) return;
-  waiting_[record->msgId] = record;
-  if (waiting_.size() <= size_t(kMaxBubbles)) return;
-  // The oldest waits no longer; the history pages back to it when the list opens.
-  auto oldest = waiting_.begin();
-  for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
-    if (it->second->msgTime < oldest->second->msgTime) oldest = it;
-  waiting_.erase(oldest);
-  waiting_dropped_ = true;
+  if (open_) {
+    std::vector<const BaseBubbleInfo*> infos;
+    infos.reserve(records.size());
+    for (const auto& record : records)
+      if (record) infos.push_back(record.get());
+    AddBubbles(infos);
+    return;
+  }
+  for (const auto& record : records) {
+    if (record && !bubble_infos_.count(record->msgId)) waiting_.Add(record);
+  }
 }
+
+void BaseBubbleListForm::AdoptWaiting(WaitingRecords records) { waiting_ = std::move(records); }
 
 void BaseBubbleListForm::SetOpen(bool open) {
   open_ = open;
   // A closed session keeps only its newest frames; the history brings the others back.
   if (!open_ && frame_count() > kMaxClosedFrames) TrimWindow(true, kMaxClosedFrames);
   if (!open_ || waiting_.empty()) return;
-  std::vector<std::shared_ptr<BaseBubbleInfo>> records;
-  records.reserve(waiting_.size());
-  for (auto& entry : waiting_) records.push_back(entry.second);
-  waiting_.clear();
-  std::stable_sort(records.begin(), records.end(),
-                   [](const auto& a, const auto& b) { return a->msgTime < b->msgTime; });
+  // The oldest of them waited no longer: the history pages back to it.
+  const bool dropped = waiting_.dropped();
+  const std::vector<std::shared_ptr<BaseBubbleInfo>> records = waiting_.Take();
   std::vector<const BaseBubbleInfo*> infos;
   infos.reserve(records.size());
   for (const auto& record : records) infos.push_back(record.get());
   AddBubbles(infos);
-  if (waiting_dropped_) {
-    waiting_dropped_ = false;
-    if (loading_status_ == kHistoryLoadedAll) SetHistoryLoadingStatus(kHistoryLoadMore);
-    SetHistoryAnchorToOldest();
+  if (dropped) AfterTopDropped();
+}
+
+std::vector<const BaseBubbleInfo*> BaseBubbleListForm::PlanWindow(
+    const std::vector<const BaseBubbleInfo*>& infos, bool* top_dropped, bool* tail_dropped) const {
+  // The column's frames as (time, record): null records for the frames shown now.
+  struct Slot {
+    int64_t time;
+    const BaseBubbleInfo* info;
+    std::string shown_id;
+  };
+  std::map<const BaseChatBubble*, std::string> shown_ids;
+  for (const auto& entry : chat_bubbles_) shown_ids[entry.second] = entry.first;
+  std::vector<Slot> column;
+  for (int i = 0; i < bubble_column_->count(); ++i) {
+    if (BaseChatBubble* frame = FrameAt(i)) column.push_back({frame->msg_time(), nullptr, shown_ids[frame]});
   }
+  std::set<std::string> gone;   // shown now, dropped by the plan
+  std::set<std::string> added;  // put in by the plan and still there
+  auto known = [&](const std::string& id) {
+    return added.count(id) != 0 || (bubble_infos_.count(id) != 0 && gone.count(id) == 0);
+  };
+  auto forget = [&](const Slot& slot) {
+    if (slot.info) {
+      added.erase(slot.info->msgId);
+    } else {
+      gone.insert(slot.shown_id);
+    }
+  };
+  bool tail = tail_dropped_;
+  *top_dropped = false;
+  *tail_dropped = false;
+  const size_t keep = kMaxBubbles;
+  for (const BaseBubbleInfo* info : infos) {
+    if (!info || known(info->msgId)) continue;
+    if (info->isLive && tail) {
+      for (const Slot& slot : column) forget(slot);
+      column.clear();
+      tail = false;
+      *tail_dropped = false;
+    }
+    size_t p = column.size();
+    if (!info->isLive) {
+      for (size_t i = 0; i < column.size(); ++i) {
+        if (column[i].time > info->msgTime) {
+          p = i;
+          break;
+        }
+      }
+    }
+    const bool last = p == column.size();
+    column.insert(column.begin() + static_cast<std::ptrdiff_t>(p), Slot{info->msgTime, info, std::string()});
+    added.insert(info->msgId);
+    if (column.size() <= keep) continue;
+    const size_t excess = column.size() - keep;
+    if (last) {
+      for (size_t i = 0; i < excess; ++i) forget(column[i]);
+      column.erase(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(excess));
+      *top_dropped = true;
+    } else {
+      for (size_t i = keep; i < column.size(); ++i) forget(column[i]);
+      column.resize(keep);
+      tail = true;
+      *tail_dropped = true;
+    }
+  }
+  std::set<const BaseBubbleInfo*> stays;
+  for (const Slot& slot : column)
+    if (slot.info) stays.insert(slot.info);
+  std::vector<const BaseBubbleInfo*> kept;
+  kept.reserve(stays.size());
+  for (const BaseBubbleInfo* info : infos)
+    if (stays.count(info)) kept.push_back(info);
+  return kept;
+}
+
+void BaseBubbleListForm::AfterTopDropped() {
+  if (loading_status_ == kHistoryLoadedAll) SetHistoryLoadingStatus(kHistoryLoadMore);
+  SetHistoryAnchorToOldest();
 }
 
 void BaseBubbleListForm::TrimWindow(bool from_top, int keep) {
@@ -357,8 +442,7 @@ void BaseBubbleListForm::TrimWindow(bool from_top, int keep) {
     }
   }
   if (from_top) {
-    if (loading_status_ == kHistoryLoadedAll) SetHistoryLoadingStatus(kHistoryLoadMore);
-    SetHistoryAnchorToOldest();
+    AfterTopDropped();
   } else {
     tail_dropped_ = true;
   }

@@ -10,6 +10,7 @@
 
 #include "base/weak_callback.h"
 #include "im/bubble_info.h"
+#include "im/ui/waiting_records.h"
 
 class BaseBubbleForm;
 class BaseChatBubble;
@@ -38,6 +39,7 @@ enum HistoryLoadingStatus {
 // view comes back to its end or a message arrives. A closed list (a session not shown)
 // keeps at most its kMaxClosedFrames newest frames and builds nothing: it keeps at most
 // kMaxBubbles of the newest records it was handed and builds them when it opens.
+// A batch of records builds only the frames that stay in the window once it is in.
 class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   Q_OBJECT
 
@@ -52,6 +54,8 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   ~BaseBubbleListForm() override;
 
   std::string GetSessionId() const { return session_id_; }
+  // In list order, as AddBubble on each; only the records that stay in the window are
+  // built.
   void AddBubbles(const std::vector<const BaseBubbleInfo*>& infos);
   void AddBubble(const BaseBubbleInfo& info);
   void SetHistoryLoadingStatus(int status);
@@ -61,6 +65,9 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
 
   // A record of this session: built now when the list is open, else kept for its opening.
   void AddRecord(const std::shared_ptr<BaseBubbleInfo>& record);
+  void AddRecords(const std::vector<std::shared_ptr<BaseBubbleInfo>>& records);
+  // A new closed list takes what its session was handed before the list was made.
+  void AdoptWaiting(WaitingRecords records);
   // An open list builds what it was handed while closed; a closed one builds nothing.
   void SetOpen(bool open);
   bool is_open() const { return open_; }
@@ -75,7 +82,7 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   BaseChatBubble* chat_bubble(const std::string& msg_id) const;
   // Shown, or waiting for a closed list to open.
   bool knows(const std::string& msg_id) const {
-    return bubble_infos_.count(msg_id) != 0 || waiting_.count(msg_id) != 0;
+    return bubble_infos_.count(msg_id) != 0 || waiting_.knows(msg_id);
   }
 
  signals:
@@ -111,6 +118,13 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   void RemoveFrameAt(int index);
   void RemoveItemAt(int index);
   void RemoveAllFrames();
+  // The records of `infos` that stay in the window once all are in, by the rules of
+  // AddBubble and TrimWindow; `top_dropped` / `tail_dropped` tell whether the window
+  // lets frames go at its top or its end on the way.
+  std::vector<const BaseBubbleInfo*> PlanWindow(const std::vector<const BaseBubbleInfo*>& infos,
+                                                bool* top_dropped, bool* tail_dropped) const;
+  // Frames went from the top: the history pages back from the oldest kept.
+  void AfterTopDropped();
   // Drops every frame and asks for the newest page again.
   void ReloadNewest();
   void SetHistoryAnchorToOldest();
@@ -131,10 +145,9 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   bool open_ = true;
   // The newest frames were dropped for older ones: the end is not the session's end.
   bool tail_dropped_ = false;
-  bool waiting_dropped_ = false;
   bool following_ = false;  // the list itself moves the view
   // Records handed to a closed list, by message id; at most kMaxBubbles, the newest.
-  std::map<std::string, std::shared_ptr<BaseBubbleInfo>> waiting_;
+  WaitingRecords waiting_{kMaxBubbles};
 };
 
 class P2PBubbleListForm : public BaseBubbleListForm {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "api/file_fetcher.h"
 #include "base/file_util.h"
 #include "base/utf_util.h"
 #include "im/im_global_config.h"
@@ -90,7 +91,9 @@ FileBubbleForm::FileBubbleForm(FileBubbleInfo info, QWidget* parent)
   connect(this, &FileBubbleForm::SignalUpdateUploadProgress, this,
           &FileBubbleForm::SlotUpdateUploadProgress);
 
-  SetPlainText(lb_title_, QString::fromStdString(info_.fileName));
+  // The name the file is saved under: a peer's name may hide its real extension behind
+  // a right-to-left override, which the saved name no longer has.
+  SetPlainText(lb_title_, QString::fromStdString(FileFetcher::SafeFileName(info_.fileName)));
   SetPlainToolTip(lb_title_, lb_title_->text());
   SetElidedText(lb_title_, 135);
   SetStyledName(lb_icon_, IconName(info_.fileExt));

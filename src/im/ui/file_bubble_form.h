@@ -37,6 +37,7 @@ class FileBubbleForm : public BaseBubbleForm, public nbase::SupportWeakCallback 
 
   int state() const { return state_; }
   std::wstring file_path() const { return info_.localPath; }
+  QLabel* title_label() const { return lb_title_; }
   QLabel* state_label() const { return lb_download_; }
   QLabel* size_label() const { return lb_size_; }
   QLabel* icon_label() const { return lb_icon_; }

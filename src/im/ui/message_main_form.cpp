@@ -1,6 +1,7 @@
 #include "im/ui/message_main_form.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -241,6 +242,18 @@ QWidget* MessageMainForm::member_popup(const std::string& team_id) const {
   return it == member_popups_.end() ? nullptr : it->second.data();
 }
 
+size_t MessageMainForm::unbuilt_count(const std::string& session_id) const {
+  auto it = unbuilt_.find(session_id);
+  return it == unbuilt_.end() ? 0 : it->second.records.size();
+}
+
+bool MessageMainForm::knows_record(const std::string& session_id,
+                                   const std::string& msg_id) const {
+  if (BaseBubbleListForm* list = ListOf(session_id)) return list->knows(msg_id);
+  auto it = unbuilt_.find(session_id);
+  return it != unbuilt_.end() && it->second.records.knows(msg_id);
+}
+
 BaseBubbleListForm* MessageMainForm::ListOf(const std::string& session_id) const {
   auto it = bubble_lists_.find(session_id);
   return it == bubble_lists_.end() ? nullptr : it->second;
@@ -336,6 +349,7 @@ bool MessageMainForm::eventFilter(QObject* watched, QEvent* event) {
 void MessageMainForm::OpenSession(const std::string& session_id) {
   if (current_list_ && current_list_->GetSessionId() == session_id) return;
   BaseBubbleListForm* list = ListOf(session_id);
+  if (!list) list = BuildBubbleList(session_id);
   if (!list) return;
   if (QLayoutItem* item = bubble_list_box_->itemAt(0)) {
     if (QWidget* shown = item->widget()) {
@@ -380,20 +394,33 @@ void MessageMainForm::OpenSession(const std::string& session_id) {
 }
 
 void MessageMainForm::EnsureBubbleList(const std::string& session_id, int type) {
-  if (bubble_lists_.count(session_id)) return;
+  if (bubble_lists_.count(session_id) || unbuilt_.count(session_id)) return;
+  if (type != kSessionTypeP2P && type != kSessionTypeTeam) return;
+  // A list is a scroll area with its column: a burst of new students must not make a
+  // thousand of them at once.
+  unbuilt_.emplace(session_id, Unbuilt{type, WaitingRecords(BaseBubbleListForm::kMaxBubbles)});
+}
+
+BaseBubbleListForm* MessageMainForm::BuildBubbleList(const std::string& session_id) {
+  auto unbuilt = unbuilt_.find(session_id);
+  if (unbuilt == unbuilt_.end()) return nullptr;
+  const int type = unbuilt->second.type;
   BaseBubbleListForm* list = nullptr;
   if (type == kSessionTypeP2P) {
     list = new P2PBubbleListForm(session_id, kBubbleListWidth);
   } else if (type == kSessionTypeTeam) {
     list = new TeamBubbleListForm(session_id, kBubbleListWidth);
   } else {
-    return;
+    return nullptr;
   }
   // Owned by the page through the bubble frame; hidden and in no layout until opened.
   list->setParent(fr_bubble_list_);
   list->hide();
   list->SetOpen(false);
+  list->AdoptWaiting(std::move(unbuilt->second.records));
+  unbuilt_.erase(unbuilt);
   bubble_lists_[session_id] = list;
+  return list;
 }
 
 void MessageMainForm::SetEmptyState(bool empty) {
@@ -442,6 +469,7 @@ void MessageMainForm::OnTeamInfoUpdate(const std::map<std::string, BaseSessionIn
 
 void MessageMainForm::OnSessionRemoved(const std::string& session_id) {
   session_list_->RemoveSession(session_id);
+  unbuilt_.erase(session_id);
   BaseBubbleListForm* removed = ListOf(session_id);
   if (session_list_->IsEmpty()) {
     if (current_list_) {
@@ -496,10 +524,22 @@ void MessageMainForm::OnCheckExist(const std::string& session_id) {
 // ---- chat events --------------------------------------------------------------------
 
 void MessageMainForm::OnAddMessages(const BubbleList& bubbles) {
+  // Each list takes its records as one batch, so that it builds only what it keeps.
+  std::vector<std::pair<BaseBubbleListForm*, std::vector<BubblePtr>>> batches;
   for (const BubblePtr& bubble : bubbles) {
     if (!bubble) continue;
-    if (BaseBubbleListForm* list = ListOf(bubble->GetSessionId())) list->AddRecord(bubble);
+    const std::string session_id = bubble->GetSessionId();
+    if (BaseBubbleListForm* list = ListOf(session_id)) {
+      auto batch = std::find_if(batches.begin(), batches.end(),
+                                [list](const auto& b) { return b.first == list; });
+      if (batch == batches.end()) batch = batches.emplace(batches.end(), list, std::vector<BubblePtr>());
+      batch->second.push_back(bubble);
+    } else {
+      auto unbuilt = unbuilt_.find(session_id);
+      if (unbuilt != unbuilt_.end()) unbuilt->second.records.Add(bubble);
+    }
   }
+  for (const auto& batch : batches) batch.first->AddRecords(batch.second);
 }
 
 void MessageMainForm::OnSendMsgSuccess(const std::string& session_id, const std::string& msg_id,
@@ -515,6 +555,8 @@ void MessageMainForm::OnSendMsgFailed(const std::string& session_id, const std::
 
 void MessageMainForm::OnCleanChatList(const std::string& session_id) {
   if (BaseBubbleListForm* list = ListOf(session_id)) list->ClearBubbles();
+  auto unbuilt = unbuilt_.find(session_id);
+  if (unbuilt != unbuilt_.end()) unbuilt->second.records.Clear();
 }
 
 void MessageMainForm::OnHistoryLoadingStatus(const std::string& session_id, int status) {

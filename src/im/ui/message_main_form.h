@@ -10,6 +10,7 @@
 #include "base/weak_callback.h"
 #include "common/base_session_info.h"
 #include "im/im_event_hub.h"
+#include "im/ui/waiting_records.h"
 #include "ui/base_widget.h"
 
 class AddMembersFormEx;
@@ -27,8 +28,9 @@ class SessionListForm;
 // the open session's title bar, the class-course bar of a team, its bubble list and the
 // composer; an empty page stands in for both while the teacher has no session.
 //
-// The page keeps one bubble list per session and swaps the shown one when a session
-// opens; a hidden list keeps its newest bubbles (BaseBubbleListForm::kMaxClosedFrames) and
+// The page keeps one bubble list per session, made when the session first opens (until
+// then the page keeps the session's newest records, as a hidden list does), and swaps
+// the shown one when a session opens; a hidden list keeps its newest bubbles (BaseBubbleListForm::kMaxClosedFrames) and
 // its history state, and builds no new bubble: it keeps the newest records it is handed
 // until it is shown again. It joins the IM service at its first Refresh (until then the
 // service keeps its records back) and from then on turns the event hub's notifications
@@ -52,7 +54,12 @@ class MessageMainForm : public BaseWidget, public nbase::SupportWeakCallback {
   static QPoint MemberPopupPosition(const QRect& window, int width);
 
   BaseBubbleListForm* current_list() const { return current_list_; }
+  // Null until the session first opens.
   BaseBubbleListForm* bubble_list(const std::string& session_id) const;
+  // Records kept for a session whose list is not made yet.
+  size_t unbuilt_count(const std::string& session_id) const;
+  // The message is shown in its session's list or waits there (or for the list).
+  bool knows_record(const std::string& session_id, const std::string& msg_id) const;
   SessionListForm* session_list() const { return session_list_; }
   SendingForm* composer() const { return composer_; }
   CommonBlankPage* blank_page() const { return blank_page_; }
@@ -84,7 +91,9 @@ class MessageMainForm : public BaseWidget, public nbase::SupportWeakCallback {
 
   // Session switching.
   void OpenSession(const std::string& session_id);
+  // Notes the session, whose list is made when it first opens.
   void EnsureBubbleList(const std::string& session_id, int type);
+  BaseBubbleListForm* BuildBubbleList(const std::string& session_id);
   void SetEmptyState(bool empty);
   BaseBubbleListForm* ListOf(const std::string& session_id) const;
   std::string CurrentSessionId() const;
@@ -122,6 +131,12 @@ class MessageMainForm : public BaseWidget, public nbase::SupportWeakCallback {
   // One list per session id; the current one sits in bubble_list_box_, the others are
   // hidden and in no layout. The page owns them all.
   std::map<std::string, BaseBubbleListForm*> bubble_lists_;
+  // Sessions without a list yet: their type and their newest records.
+  struct Unbuilt {
+    int type;
+    WaitingRecords records;
+  };
+  std::map<std::string, Unbuilt> unbuilt_;
   // Tool windows of the page; the orderly exit deletes windows one by one.
   std::map<std::string, QPointer<QWidget>> member_popups_;
   // The list shown; before the first session opens, an empty list of no session (owned
