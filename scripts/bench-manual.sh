@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Manual readers' speed and memory: games per second over one PGN file of 10,000 games beside
-# pgn-extract checking the same file, SGF files per second over 1,000 game records, and the
-# reader's peak memory against the file's size. What is missing (pgn-extract included) is
-# installed first (scripts/install-deps.sh).
+# Manual readers' speed and memory: games per second over 10,000 PGN games (five files of
+# 2,000, the most one import reads of a file) beside pgn-extract checking the same five
+# files, SGF files per second over 1,000 game records, and the reader's peak memory against
+# one file's size. What is missing (pgn-extract included) is installed first
+# (scripts/install-deps.sh).
 # Usage: scripts/bench-manual.sh [build folder] (default build); JOBS: parallel build jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,14 +13,36 @@ export KMV_MANUAL_BENCH_DIR=${KMV_MANUAL_BENCH_DIR:-$(mktemp -d)}
 bash scripts/install-deps.sh
 cmake --build "$build" --target manual_read_bench manual_read -j "${JOBS:-$(nproc)}"
 "$build/bench/manual/manual_read_bench" --benchmark_min_time=2
-pgn="$KMV_MANUAL_BENCH_DIR/games.pgn"
+pgns=("$KMV_MANUAL_BENCH_DIR"/games-{1..5}.pgn)
 
-# Debian installs it among the games.
+# Debian installs it among the games. Timed silent; then an untimed run says how many games
+# it read and how many it matched (found legal): both must be the 10,000 the reader read.
 extract=$(PATH=$PATH:/usr/games command -v pgn-extract)
-start=$(date +%s.%N)
-"$extract" -s -o /dev/null "$pgn" 2>/dev/null
-end=$(date +%s.%N)
-python3 -c "print('pgn-extract: %.0f games/s' % (10000 / ($end - $start)))"
+# Timed as the bench's games/s is: by processor time (its rates divide by it), so that a
+# loaded machine slows neither side more than the other; the wall time beside it.
+timing=$(python3 - "$extract" "${pgns[@]}" <<'PY'
+import os, sys, time
+start = time.monotonic()
+pid = os.fork()
+if pid == 0:
+    fd = os.open(os.devnull, os.O_WRONLY); os.dup2(fd, 2)
+    os.execv(sys.argv[1], [sys.argv[1], '-s', '-o', '/dev/null'] + sys.argv[2:])
+_, status, usage = os.wait4(pid, 0)
+wall = time.monotonic() - start
+if status != 0: sys.exit('pgn-extract failed')
+cpu = usage.ru_utime + usage.ru_stime
+print('%.0f games/s by processor time (%.2f s), %.0f by wall time (%.2f s)'
+      % (10000 / cpu, cpu, 10000 / wall, wall))
+PY
+)
+counted=$("$extract" -o /dev/null "${pgns[@]}" 2>&1 | grep -oE '[0-9]+ games matched out of [0-9]+' |
+  tail -1)
+if [ "$counted" != "10000 games matched out of 10000" ]; then
+  echo "pgn-extract did not check the reader's 10,000 games: ${counted:-no count}" >&2
+  exit 1
+fi
+echo "pgn-extract: 10000 games in 5 files, $timing"
+pgn=${pgns[0]}
 
 # Peak memory of a whole import of the file, less that of a program that reads nothing.
 python3 - "$build/tools/manual_read/manual_read" "$pgn" <<'PY'

@@ -1,5 +1,6 @@
 // Runs the probes alternately N times (10 by default) and prints the median times, in
-// one run so that all see the same machine:
+// one run so that all see the same machine (a probe run that fails or stays silent for
+// 30 s is left out of its medians, and the summary says how many did and why):
 //   - process start -> first paint, for a bare Qt widgets program and for the program
 //     (its login window), with the processor time and the resident memory of each by
 //     that paint;
@@ -36,16 +37,20 @@ double MonotonicNs() {
 // Runs `program` until it has said each of `lines`, noting when. A line "<name> <ms>"
 // carries the probe's own time since the start (it knows the start from
 // KMV_BENCH_T0_NS); a bare "<name>" is timed on arrival. Lines "step <name> <ms>" and
-// the `optional` ones are noted too. Empty when the probe failed or was silent for 30 s.
+// the `optional` ones are noted too. Empty when the probe did not reach its end, with
+// `why` saying how.
 Marks RunOnce(const QString& program, QProcessEnvironment env,
               const std::vector<std::string>& lines,
-              const std::vector<std::string>& optional = {}) {
+              const std::vector<std::string>& optional = {}, std::string* why = nullptr) {
   QProcess child;
   const double t0 = MonotonicNs();
   env.insert("KMV_BENCH_T0_NS", QString::number(t0, 'f', 0));
   child.setProcessEnvironment(env);
   child.start(program, QStringList());
-  if (!child.waitForStarted(10000)) return {};
+  if (!child.waitForStarted(10000)) {
+    if (why) *why = "did not start";
+    return {};
+  }
   Marks marks;
   QByteArray pending;
   auto missing = [&] {
@@ -55,6 +60,8 @@ Marks RunOnce(const QString& program, QProcessEnvironment env,
   };
   while (missing()) {
     if (!child.waitForReadyRead(30000)) {
+      const bool ended = child.state() == QProcess::NotRunning;
+      if (why) *why = ended ? "ended before its last mark" : "was silent for 30 s";
       child.kill();
       child.waitForFinished(10000);
       return {};
@@ -84,6 +91,7 @@ Marks RunOnce(const QString& program, QProcessEnvironment env,
 }
 
 double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
@@ -121,49 +129,74 @@ int main(int argc, char** argv) {
   // Each sign-in starts from a data folder of its own, as a teacher's first sign-in on
   // the machine does; an earlier run's remembered settings would change what it does.
   int signIns = 0;
-  auto signIn = [&]() -> Marks {
+  auto signIn = [&](std::string* why) -> Marks {
     const QString dataDir = QString("%1/signin-%2/").arg(data.path()).arg(signIns++);
-    if (!program_deployment::PrepareDataFolder(dataDir)) return {};
+    if (!program_deployment::PrepareDataFolder(dataDir)) {
+      *why = "had no data folder";
+      return {};
+    }
     QProcessEnvironment runEnv = signInEnv;
     runEnv.insert("XDG_DATA_HOME", dataDir);
     return RunOnce(signInProgram, runEnv, {"login_painted", "clicked", "main_painted"},
                    {"login_constructing", "login_native_window", "login_shown",
-                    "main_constructing", "main_shown"});
+                    "main_constructing", "main_shown"},
+                   why);
   };
 
   // One unmeasured run each fills the caches: the figures are warm starts.
+  std::string unused;
   RunOnce(BARE_PROBE, env, {"painted"});
   RunOnce(APP_PROBE, env, {"painted"});
-  signIn();
+  signIn(&unused);
   std::vector<double> bare, program, loginPaint, mainPaint, afterClick, bareMb, programMb, bareCpu,
       programCpu;
   std::map<std::string, std::vector<double>> steps;  // sign-in runs: when each began
-  bool failed = false;
-  for (int i = 0; i < runs && !failed; ++i) {
-    const Marks b = RunOnce(BARE_PROBE, env, {"painted"}, {"rss_mb", "cpu_ms"});
-    const Marks p = RunOnce(APP_PROBE, env, {"painted"}, {"rss_mb", "cpu_ms"});
-    const Marks s = signIn();
-    failed = b.empty() || p.empty() || s.empty();
-    if (failed) {
-      std::fprintf(stderr, "run %d: %s did not reach its end\n", i + 1,
-                   b.empty() ? "the bare program" : p.empty() ? "the program" : "the sign-in");
-      break;
+  // A run that does not reach its end is left out of its kind's figures and counted:
+  // one slow start on a loaded machine must not lose the other runs' figures.
+  std::map<std::string, int> lost;  // "<kind> <why>" -> runs
+  auto note = [&](int run, const char* kind, const std::string& why) {
+    std::fprintf(stderr, "run %d: %s %s\n", run, kind, why.c_str());
+    ++lost[std::string(kind) + " " + why];
+  };
+  for (int i = 0; i < runs; ++i) {
+    std::string why;
+    const Marks b = RunOnce(BARE_PROBE, env, {"painted"}, {"rss_mb", "cpu_ms"}, &why);
+    if (b.empty()) {
+      note(i + 1, "the bare program", why);
+    } else {
+      bare.push_back(b.at("painted"));
+      bareMb.push_back(b.count("rss_mb") ? b.at("rss_mb") : 0);
+      bareCpu.push_back(b.count("cpu_ms") ? b.at("cpu_ms") : 0);
     }
-    bare.push_back(b.at("painted"));
-    program.push_back(p.at("painted"));
-    bareMb.push_back(b.count("rss_mb") ? b.at("rss_mb") : 0);
-    programMb.push_back(p.count("rss_mb") ? p.at("rss_mb") : 0);
-    bareCpu.push_back(b.count("cpu_ms") ? b.at("cpu_ms") : 0);
-    programCpu.push_back(p.count("cpu_ms") ? p.at("cpu_ms") : 0);
-    loginPaint.push_back(s.at("login_painted"));
-    mainPaint.push_back(s.at("main_painted"));
-    afterClick.push_back(s.at("main_painted") - s.at("clicked"));
-    for (const auto& mark : s) steps[mark.first].push_back(mark.second);
+    const Marks p = RunOnce(APP_PROBE, env, {"painted"}, {"rss_mb", "cpu_ms"}, &why);
+    if (p.empty()) {
+      note(i + 1, "the program", why);
+    } else {
+      program.push_back(p.at("painted"));
+      programMb.push_back(p.count("rss_mb") ? p.at("rss_mb") : 0);
+      programCpu.push_back(p.count("cpu_ms") ? p.at("cpu_ms") : 0);
+    }
+    const Marks s = signIn(&why);
+    if (s.empty()) {
+      note(i + 1, "the sign-in", why);
+    } else {
+      loginPaint.push_back(s.at("login_painted"));
+      mainPaint.push_back(s.at("main_painted"));
+      afterClick.push_back(s.at("main_painted") - s.at("clicked"));
+      for (const auto& mark : s) steps[mark.first].push_back(mark.second);
+    }
   }
-  if (failed) return 1;
   const double b = Median(bare), p = Median(program), m = Median(mainPaint);
-  std::printf("platform: %s, runs: %d\n",
-              qPrintable(env.value("QT_QPA_PLATFORM", "xcb")), runs);
+  std::printf("platform: %s, runs: %d (ended: bare %zu, program %zu, sign-in %zu)\n",
+              qPrintable(env.value("QT_QPA_PLATFORM", "xcb")), runs, bare.size(),
+              program.size(), mainPaint.size());
+  for (const auto& entry : lost)
+    std::printf("  not in the figures: %d run(s) of %s\n", entry.second, entry.first.c_str());
+  if (bare.empty() || program.empty() || mainPaint.empty()) {
+    std::printf("no figures: no run of %s reached its end\n",
+                bare.empty() ? "the bare program" : program.empty() ? "the program" : "the sign-in");
+    return 1;
+  }
   const double bMb = Median(bareMb), pMb = Median(programMb);
   const double bCpu = Median(bareCpu), pCpu = Median(programCpu);
   std::printf("bare Qt window, first paint:                median %7.1f ms, processor %7.1f ms, "

@@ -1,12 +1,16 @@
 // The class-course management page's not-started list with 10,000 courses at the service
 // double (the page manager's 1,000 pages), loaded page by page as the teacher scrolls to
-// the bottom once the list has laid out its last page: for each page, the time from its
-// reply (stored by the page manager) to the list's next paint, from the scroll to that
-// paint, and from the reply to its cards made, over all pages and over the pages around
-// the 10th, 100th and 1,000th; beside the same replies' JSON read into records alone (the
-// floor); the resident memory the loaded list added; then the detail page of 20 courses
-// spread over the list, each scrolled to and opened from its card, until both of the
-// detail's frames have painted it. Offscreen unless a platform is set.
+// the bottom once the list has laid out its last page. A page's courses arrive below
+// the rows in sight, so once its cards are in the teacher turns the wheel one notch over
+// the list, as she does to see them: for each page, the time from its reply (stored by
+// the page manager) to the first paint of a card showing one of its courses, from the
+// scroll to the bottom to that paint, and from the reply to its cards made, over all
+// pages and over the pages around the 10th, 100th and 1,000th; beside the same pages'
+// JSON, fetched again one at a time, read into records alone (the floor, which must read
+// as many courses as the list shows); the resident memory the loaded list added; then the
+// detail page of 20 courses spread over the list, each scrolled to and opened from its
+// card, until both of the detail's frames have painted it. Offscreen unless a platform
+// is set.
 //
 //   kmv_class_course_bench [courses=10000]
 
@@ -16,6 +20,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <json/json.h>
 
@@ -26,7 +31,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,16 +90,19 @@ std::vector<double> Band(const std::vector<double>& pages, size_t from, size_t t
   return std::vector<double>(pages.begin() + from, pages.begin() + std::min(to, pages.size()));
 }
 
-// Marks the first paint inside `scope` after Arm().
+// Marks the first paint of a widget that `counts` after Arm().
 class PaintWatch : public QObject {
  public:
-  explicit PaintWatch(QWidget* scope) : scope_(scope) {}
+  explicit PaintWatch(std::function<bool(QWidget*)> counts) : counts_(std::move(counts)) {}
+  // The first paint inside `scope`.
+  explicit PaintWatch(QWidget* scope)
+      : PaintWatch([scope](QWidget* w) { return w == scope || scope->isAncestorOf(w); }) {}
   void Arm() { armed_ = true; painted_ = false; }
   bool Painted() const { return painted_; }
   Clock::time_point PaintedAt() const { return paintedAt_; }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (armed_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
-        (watched == scope_ || scope_->isAncestorOf(static_cast<QWidget*>(watched)))) {
+        counts_(static_cast<QWidget*>(watched))) {
       armed_ = false;
       painted_ = true;
       paintedAt_ = Clock::now();
@@ -100,31 +111,51 @@ class PaintWatch : public QObject {
   }
 
  private:
-  QWidget* scope_;
+  std::function<bool(QWidget*)> counts_;
   bool armed_ = false;
   bool painted_ = false;
   Clock::time_point paintedAt_;
 };
 
-// The pages' data as the service sends them, fetched once through the API client.
+// The card that `w` is or lies in, inside `list`; null elsewhere.
+ClassCourseBaseItemForm* CardOf(QWidget* w, QWidget* list) {
+  for (; w && w != list; w = w->parentWidget())
+    if (auto* card = qobject_cast<ClassCourseBaseItemForm*>(w)) return card;
+  return nullptr;
+}
+
+// The pages' data as the service sends them, fetched through the API client one page at
+// a time, as the list asks for them. Empty when a page could not be fetched: a floor of
+// fewer pages would time less work.
 std::vector<std::string> FetchPageTexts(int pages) {
-  std::vector<std::string> texts(pages);
-  std::mutex mutex;
-  std::condition_variable done;
-  int left = pages;
+  std::vector<std::string> texts;
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   for (int p = 0; p < pages; ++p) {
     ApiParams params{{"limit", "10"}, {"offset", std::to_string(p * 10)}, {"status", "waiting"}};
-    ApiCaller().AsyncGet(PATH_COURSE_PLAN_LIST, params, [&, p](const ApiResult& result) {
-      std::lock_guard<std::mutex> lock(mutex);
-      texts[p] = Json::writeString(writer, result.GetData());
-      --left;
-      done.notify_all();
+    // Shared with the callback, which may outlive a wait that gave up.
+    struct Answer {
+      std::mutex mutex;
+      std::condition_variable done;
+      bool answered = false;
+      ApiResult reply;
+    };
+    auto answer = std::make_shared<Answer>();
+    ApiCaller().AsyncGet(PATH_COURSE_PLAN_LIST, params, [answer](const ApiResult& result) {
+      std::lock_guard<std::mutex> lock(answer->mutex);
+      answer->reply = result;
+      answer->answered = true;
+      answer->done.notify_all();
     }, false);
+    std::unique_lock<std::mutex> lock(answer->mutex);
+    if (!answer->done.wait_for(lock, std::chrono::seconds(60), [&] { return answer->answered; }) ||
+        !answer->reply.IsSuccess()) {
+      std::fprintf(stderr, "the floor could not fetch page %d%s\n", p,
+                   answer->answered ? "" : " within 60 s");
+      return {};
+    }
+    texts.push_back(Json::writeString(writer, answer->reply.GetData()));
   }
-  std::unique_lock<std::mutex> lock(mutex);
-  done.wait_for(lock, std::chrono::seconds(600), [&] { return left == 0; });
   return texts;
 }
 
@@ -133,7 +164,6 @@ std::vector<double> ParseFloor(const std::vector<std::string>& texts, size_t* co
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   for (const std::string& text : texts) {
-    if (text.empty()) continue;  // a page not fetched in time is no sample
     const auto t0 = Clock::now();
     Json::Value data;
     std::string errors;
@@ -181,8 +211,15 @@ int main(int argc, char** argv) {
   page = new ClassCourseManagementEntranceForm(&window, hooks);
   window.show();
   CourseManageBaseForm* list = page->Frame()->List(1);
-  PaintWatch watch(list);
+  // The courses of the newest page: the paint timed is the first that shows one of them.
+  std::set<uint32_t> newCourses;
+  PaintWatch watch([&](QWidget* w) {
+    const ClassCourseBaseItemForm* card = CardOf(w, list);
+    return card && newCourses.count(card->CourseId()) > 0;
+  });
   app.installEventFilter(&watch);
+  QScrollBar* bar = list->ScrollArea()->verticalScrollBar();
+  int wheelTurns = 0;
 
   // The reply's arrival, where the page manager stores it (the completion thread).
   std::atomic<int64_t> replyNs{0};
@@ -194,18 +231,33 @@ int main(int argc, char** argv) {
                      ++replies;
                    },
                    Qt::DirectConnection);
-  // Connected after the list's own slot: runs once the page's cards are in.
+  // Connected after the list's own slot: runs once the page's cards are in. A later page
+  // lands below the rows in sight (the teacher is at the bottom): she turns the wheel a
+  // notch over the list to see it, short of the new bottom, which would ask for the next.
   bool cardsIn = false;
   Clock::time_point cardsInAt;
-  QObject::connect(ClassCoursePageManager::GetInstance(), &ClassCoursePageManager::SingalPagePulled,
-                   list, [&](bool, int, unsigned) {
-                     cardsIn = true;
-                     cardsInAt = Clock::now();
-                     watch.Arm();
-                   });
+  QObject::connect(
+      ClassCoursePageManager::GetInstance(), &ClassCoursePageManager::SingalPagePulled, list,
+      [&](bool ok, int state, unsigned pulled) {
+        if (!ok || state != kClassCourseUnStarted) return;
+        newCourses.clear();
+        for (const ClassCourseBriefInfo& course :
+             ClassCoursePageManager::GetInstance()->GetPageItems(state, pulled))
+          newCourses.insert(course.courseId);
+        cardsIn = true;
+        cardsInAt = Clock::now();
+        watch.Arm();
+        if (pulled == 0 || newCourses.empty()) return;
+        QWidget* viewport = list->ScrollArea()->viewport();
+        const QPoint at = viewport->rect().center();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        const int before = bar->value();
+        QApplication::sendEvent(viewport, &wheel);
+        if (bar->value() > before) ++wheelTurns;
+      });
 
   std::vector<double> replyToPaint, scrollToPaint, replyToCards;
-  QScrollBar* bar = list->ScrollArea()->verticalScrollBar();
   int lastCards = 0;
   const long rssBefore = ResidentKiB();
   for (int round = 0; round < static_cast<int>(ClassCoursePageManager::kMaxPages); ++round) {
@@ -232,7 +284,7 @@ int main(int argc, char** argv) {
     // An empty page adds nothing: the list is complete and nothing is painted for it.
     if (list->CardCount() == lastCards) break;
     if (!QTest::qWaitFor([&] { return watch.Painted(); }, 20000)) {
-      std::fprintf(stderr, "page %d was not painted\n", round);
+      std::fprintf(stderr, "no course of page %d was painted\n", round);
       break;
     }
     const Clock::time_point reply{Clock::duration(replyNs.load())};
@@ -293,16 +345,20 @@ int main(int argc, char** argv) {
   std::printf("cards built: %d; resident memory added by the loaded list: %.1f MiB\n",
               static_cast<int>(list->findChildren<ClassCourseBaseItemForm*>().size()),
               (rssAfter - rssBefore) / 1024.0);
-  Report("page reply -> list painted", replyToPaint);
+  std::printf("wheel turns that scrolled a page's courses into sight: %d\n", wheelTurns);
+  Report("page reply -> its courses painted", replyToPaint);
   Report("  pages 1-10", Band(replyToPaint, 0, 10));
   Report("  pages 91-100", Band(replyToPaint, 90, 100));
   Report("  pages 991-1000", Band(replyToPaint, 990, 1000));
-  Report("scroll to bottom -> list painted", scrollToPaint);
+  Report("scroll to bottom -> new courses painted", scrollToPaint);
   Report("page reply -> its cards made", replyToCards);
   Report("card press -> detail's frames painted", pressToPaint);
   Report("detail reply -> detail's frames painted", detailReplyToPaint);
   size_t parsed = 0;
-  Report("page JSON read into records (floor)", ParseFloor(FetchPageTexts(pages), &parsed));
-  std::printf("floor read %zu courses\n", parsed);
-  return 0;
+  const std::vector<std::string> texts = FetchPageTexts(pages);
+  if (texts.empty()) return 1;
+  Report("page JSON read into records (floor)", ParseFloor(texts, &parsed));
+  std::printf("floor read %zu courses in %zu pages (the list: %d)\n", parsed, texts.size(),
+              list->CardCount());
+  return parsed == static_cast<size_t>(list->CardCount()) ? 0 : 1;
 }

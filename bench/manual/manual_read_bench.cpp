@@ -1,8 +1,10 @@
-// Reading speed of the manual readers: one PGN file of 10,000 games read and converted (every
-// move checked for legality), and 1,000 SGF game records. The inputs are generated once from
-// a fixed seed: random legal chess games written in SAN with tags, comments and NAGs, and
-// random Go games with a variation. KMV_MANUAL_BENCH_DIR keeps them for other programs
-// (scripts/bench-manual.sh gives the PGN file to pgn-extract).
+// Reading speed of the manual readers: 10,000 PGN games read and converted (every move
+// checked for legality), in five files of 2,000 (the most one import reads of a file), and
+// 1,000 SGF game records. The inputs are generated once from a fixed seed: random legal
+// chess games written in SAN with tags, comments and NAGs, and random Go games with a
+// variation. KMV_MANUAL_BENCH_DIR keeps them for other programs (scripts/bench-manual.sh
+// gives the same PGN files to pgn-extract). A run that reads fewer games than it wrote
+// stops with an error: its rate would be of less work.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "engine/move_generation.h"
@@ -19,6 +22,8 @@
 namespace {
 
 constexpr int kPgnGames = 10000;
+static_assert(kPgnGames % ChessManualFileReader::kMaxPgnGames == 0,
+              "every PGN file holds as many games as one import reads of it");
 constexpr int kSgfFiles = 1000;
 
 std::string BenchDir() {
@@ -28,11 +33,17 @@ std::string BenchDir() {
   return path + "/";
 }
 
-std::string WritePgnFile() {
-  const std::string path = BenchDir() + "games.pgn";
-  std::ofstream out(path, std::ios::binary);
+// games-1.pgn .. games-5.pgn, kMaxPgnGames games each.
+std::vector<std::string> WritePgnFiles() {
+  std::vector<std::string> paths;
+  std::ofstream out;
   std::mt19937 random(20261213);
   for (int g = 0; g < kPgnGames; ++g) {
+    if (g % ChessManualFileReader::kMaxPgnGames == 0) {
+      paths.push_back(BenchDir() + "games-" + std::to_string(paths.size() + 1) + ".pgn");
+      out.close();
+      out.open(paths.back(), std::ios::binary | std::ios::trunc);
+    }
     out << "[Event \"Bench\"]\n[Site \"-\"]\n[Date \"2026.12.13\"]\n[Round \"" << g + 1
         << "\"]\n[White \"A\"]\n[Black \"B\"]\n[Result \"*\"]\n\n";
     ChessPosition position;
@@ -54,7 +65,7 @@ std::string WritePgnFile() {
     }
     out << line << "*\n\n";
   }
-  return path;
+  return paths;
 }
 
 std::vector<std::string> WriteSgfFiles() {
@@ -91,21 +102,26 @@ size_t ReadFile(const std::string& path, int32_t subject) {
   return games;
 }
 
-void BM_ReadPgnFile(benchmark::State& state) {
-  static const std::string path = WritePgnFile();
+void BM_ReadPgnFiles(benchmark::State& state) {
+  static const std::vector<std::string> paths = WritePgnFiles();
   size_t games = 0;
-  for (auto _ : state) games += ReadFile(path, kSubjectChess);
+  for (auto _ : state)
+    for (const std::string& path : paths) games += ReadFile(path, kSubjectChess);
+  if (games != static_cast<size_t>(kPgnGames) * state.iterations())
+    state.SkipWithError("not every game was read");
   state.counters["games/s"] =
       benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
   state.counters["ok"] = static_cast<double>(games) / state.iterations();
 }
-BENCHMARK(BM_ReadPgnFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPgnFiles)->Unit(benchmark::kMillisecond);
 
 void BM_ReadSgfFiles(benchmark::State& state) {
   static const std::vector<std::string> paths = WriteSgfFiles();
   size_t files = 0;
   for (auto _ : state)
     for (const std::string& path : paths) files += ReadFile(path, kSubjectGo);
+  if (files != static_cast<size_t>(kSgfFiles) * state.iterations())
+    state.SkipWithError("not every file was read");
   state.counters["files/s"] =
       benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
   state.counters["ok"] = static_cast<double>(files) / state.iterations();

@@ -1,9 +1,12 @@
 // The video frame cache against libyuv alone: 640 x 480 I420 frames in, 320 x 240 frames
 // out. Each cache iteration stores a frame (as the SDK's video thread does) and reads it
 // scaled (as a view's paint timer does); the read and store benchmarks time each half
-// alone (a read repeats on the stored frame, which stays fresh for the second the
-// benchmark runs); the libyuv iterations make only the conversion calls a read needs. items_per_second is frames per second on one core; the ratio of
-// the two is the cache's overhead. held_bytes is what the cache keeps for one stream.
+// alone. A read repeats on the stored frame, which is stored again outside the timing
+// whenever it has reached half its fresh time (VideoFrameCache::kStaleMs), so that no
+// read finds it stale however long calibration and the measured loop take. The libyuv
+// iterations make only the conversion calls a read needs. items_per_second is frames per
+// second on one core; the ratio of the two is the cache's overhead. held_bytes is what
+// the cache keeps for one stream.
 
 #include <benchmark/benchmark.h>
 
@@ -67,9 +70,18 @@ void CacheRead(benchmark::State& state, bool argb) {
   const std::vector<uint8_t> src = Frame();
   std::vector<uint8_t> out(kOutW * kOutH * 4);
   nim_comp::VideoFrameCache cache;
-  cache.AddFrame(true, 0, reinterpret_cast<const char*>(src.data()), uint32_t(src.size()), kW, kH,
-                 "", nim_comp::VideoFrameCache::kI420);
+  auto store = [&] {
+    cache.AddFrame(true, 0, reinterpret_cast<const char*>(src.data()), uint32_t(src.size()), kW,
+                   kH, "", nim_comp::VideoFrameCache::kI420);
+    return nim_comp::MediaClockMs();
+  };
+  int64_t stored = store();
   for (auto _ : state) {
+    if (nim_comp::MediaClockMs() - stored >= nim_comp::VideoFrameCache::kStaleMs / 2) {
+      state.PauseTiming();
+      stored = store();
+      state.ResumeTiming();
+    }
     int64_t stamp = 0;
     int w = kOutW, h = kOutH;
     if (!cache.GetScaledFrame("", stamp, out.data(), out.size(), w, h, false, argb))
