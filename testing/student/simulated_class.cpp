@@ -182,7 +182,9 @@ void SocketLink::DoOpen() {
                              StringToInt64(message["userId"].asString(), &sender) &&
                              owner_->IsStudent(sender);
     std::lock_guard<std::mutex> lock(studentMutex_);
-    if (student_) student_->OnChannelMessage(message["msg"].asString(), fromStudent);
+    if (student_)
+      student_->OnChannelMessage(message["msg"].asString(), fromStudent,
+                                 fromStudent ? "stu" + std::to_string(sender) : std::string());
     ++handled_;
     // Its own echo, taken in: what the student sent is now in what it heard.
     if (sender == userId_ && ownInFlight_ > 0) --ownInFlight_;

@@ -130,7 +130,8 @@ bool SimulatedStudent::SendMessages(const std::vector<std::string>& messages) {
   return all;
 }
 
-void SimulatedStudent::OnChannelMessage(const std::string& message, bool fromStudent) {
+void SimulatedStudent::OnChannelMessage(const std::string& message, bool fromStudent,
+                                        const std::string& sender) {
   // The channel hands every member what is sent, the sender included, whether or not
   // the student is listening.
   if (options_.echoTeacher) link_->EchoToTeacher(message);
@@ -147,12 +148,13 @@ void SimulatedStudent::OnChannelMessage(const std::string& message, bool fromStu
     bool heartbeatOnly = !commands.empty();
     for (const LessonCommand& c : commands) heartbeatOnly = heartbeatOnly && c.code == kHeartbeatCode;
     if (heartbeatOnly) return;
-    HandleCommandsLocked(commands, fromStudent, &out);
+    HandleCommandsLocked(commands, fromStudent, sender, &out);
   }
   SendMessages(out);
 }
 
 void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands, bool fromStudent,
+                                            const std::string& sender,
                                             std::vector<std::string>* out) {
   for (const LessonCommand& command : commands) {
     const int code = command.code;
@@ -160,6 +162,12 @@ void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands, b
     if (receivedCodes_.size() < kMaxKeptCommands) receivedCodes_.push_back(code);
     // A fellow student's command that only the teacher sends changes nothing.
     if (fromStudent && options_.studentMaySend && !options_.studentMaySend(code)) continue;
+    // A fellow student's move counts from a seat he was heard to take, as the teacher's
+    // client takes it (a word given to a student on no seat is not followed here).
+    if (fromStudent && code == 51 && !sender.empty()) {
+      auto seat = seats_.find(sender);
+      if (seat == seats_.end() || seat->second < 0) continue;
+    }
     // A running seated game takes a move only of the side to move: the rules refuse the
     // other side's, and a board log keeps only what its board took.
     if ((code == 46 || code == 51) && OutOfTurnLocked(args)) continue;

@@ -96,8 +96,10 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   ~SimulatedStudent() override;
 
   // One message of the data channel from the teacher's side (or, `fromStudent`, from a
-  // fellow student's). Ignored while dropped.
-  void OnChannelMessage(const std::string& message, bool fromStudent = false);
+  // fellow student's, whose chat-room account `sender` is when the channel names him).
+  // Ignored while dropped.
+  void OnChannelMessage(const std::string& message, bool fromStudent = false,
+                        const std::string& sender = std::string());
 
   // The moves answered, one per teacher move on `kind`, while any are left.
   void SetMoveScript(int kind, std::vector<Move> moves);
@@ -175,7 +177,7 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
 
  private:
   void HandleCommandsLocked(const LessonCommandList& commands, bool fromStudent,
-                            std::vector<std::string>* out);
+                            const std::string& sender, std::vector<std::string>* out);
   void ApplyToMirrorLocked(int code, const CommandArgList& args);
   void FollowSeatedGameLocked(int code, const CommandArgList& args);
   // A move (46, 51) of the side not to move while a seated game runs.

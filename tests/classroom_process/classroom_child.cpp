@@ -249,6 +249,7 @@ class ClassroomRun {
     kDuelOver,
     kDuelCompare,
     kForged,
+    kHostile,
     // --- end of students seated at the board ---
     kEnding,
     kEndQuestion,
@@ -404,6 +405,11 @@ class ClassroomRun {
         break;
       case kForged:
         ForgedCommands();
+        break;
+      case kHostile:
+        // Hostile students' commands, then the teacher's connection cut and rebuilt.
+        if (!hostile_) hostile_ = std::make_unique<HostileStage>(class_.get(), kGoKind);
+        if (hostile_->Tick()) Next(kEnding, "");
         break;
       // --- end of students seated at the board ---
       case kEnding:
@@ -955,7 +961,7 @@ class ClassroomRun {
     for (size_t i = 0; i < class_->Size(); ++i) ended += class_->At(i)->Client()->EndedByTeacher() ? 1 : 0;
     const bool open = Window() && !ClassRoomWindow::s_classRoomClosing && Window()->IsCourseStarted();
     forgedSent_ = false;
-    Next(kEnding, std::string("teacher's commands from a student refused, board ") +
+    Next(kHostile, std::string("teacher's commands from a student refused, board ") +
                       (teacher == forgedChainBefore_ ? "kept" : "changed") + " chains equal " +
                       std::to_string(equal) + " of " + std::to_string(kStudents) + " lesson " +
                       (open ? "open" : "closed") + " ended for " + std::to_string(ended));
@@ -1213,6 +1219,7 @@ class ClassroomRun {
   }};
   std::unique_ptr<student::SimulatedClass> class_;
   std::unique_ptr<SyncStages> sync_;
+  std::unique_ptr<HostileStage> hostile_;
   bool startClicked_ = false;
   size_t stones_ = 0;
   int catchUps_ = 0;

@@ -14,6 +14,7 @@
 #include "command/chess_cmd_info_vector.h"
 #include "testing/app/stepped_clock.h"
 
+class ClassOnlineAgoraOutToast;
 class ClassRoomWindow;
 class ClassroomRightBarFormEx;
 class MsgBox;
@@ -62,6 +63,36 @@ class SyncStages {
   ~SyncStages();
   // One tick of the run's timer: true once the stages are over, done or failed (a
   // failure leaves a "failed <what>" line).
+  bool Tick();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The toast of the window that shows the loss of the connection, if it is shown.
+ClassOnlineAgoraOutToast* LossToast(ClassRoomWindow* window);
+// Every student's heartbeat started (each second) or stopped.
+void StudentHeartbeats(student::SimulatedClass* students, bool on);
+// The fewest times any student heard `code`.
+size_t LeastHeard(student::SimulatedClass* students, int code);
+// How many students' board logs of `kind` have the chain `chain`.
+size_t StudentsWithChain(student::SimulatedClass* students, int kind, const std::string& chain);
+// One second more on the program's clock, once the loss toast's countdown showed the one
+// before (the program took each second before the next): false, nothing stepped, while it
+// has not.
+bool StepAwaySecond(ClassOnlineAgoraOutToast* toast, int* shownAtStep, int* stepped);
+
+// The stage after the forged commands (classroom_child_hostile.cpp): hostile students on no
+// seat send a cleared board, a step back, a new board, a stone, a command version answer
+// of 9999 and a manual on a host that never answers; the teacher's connection is cut and
+// comes back, and the rebuild keeps refusing what was refused live.
+class HostileStage {
+ public:
+  HostileStage(student::SimulatedClass* students, int goKind);
+  ~HostileStage();
+  // One tick of the run's timer: true once the stage is over (a failure leaves a
+  // "failed <what>" line).
   bool Tick();
 
  private:

@@ -17,6 +17,7 @@
 //   stroke on that page (none more on the board) and comes back to the board.
 // Every wait is for a state, bounded; the clock only moves when this file steps it.
 #include <QAbstractButton>
+#include <algorithm>
 #include <QApplication>
 #include <map>
 #include <QElapsedTimer>
@@ -43,6 +44,45 @@
 
 namespace classroom_child {
 
+ClassOnlineAgoraOutToast* LossToast(ClassRoomWindow* window) {
+  if (!window) return nullptr;
+  for (auto* toast : window->findChildren<ClassOnlineAgoraOutToast*>())
+    if (toast->isVisible() && toast->TipText().contains(QStringLiteral("已断线"))) return toast;
+  return nullptr;
+}
+
+void StudentHeartbeats(student::SimulatedClass* students, bool on) {
+  for (size_t i = 0; i < students->Size(); ++i) {
+    if (on)
+      students->At(i)->Client()->StartHeartbeats(kThreadMoreTaskHelper);
+    else
+      students->At(i)->Client()->StopHeartbeats();
+  }
+}
+
+size_t LeastHeard(student::SimulatedClass* students, int code) {
+  size_t least = SIZE_MAX;
+  for (size_t i = 0; i < students->Size(); ++i)
+    least = std::min(least, students->At(i)->Client()->CountReceived(code));
+  return least;
+}
+
+size_t StudentsWithChain(student::SimulatedClass* students, int kind, const std::string& chain) {
+  size_t equal = 0;
+  for (size_t i = 0; i < students->Size(); ++i)
+    equal += student::SimulatedClass::BoardChain(students->At(i)->BoardCommands(kind)) == chain;
+  return equal;
+}
+
+bool StepAwaySecond(ClassOnlineAgoraOutToast* toast, int* shownAtStep, int* stepped) {
+  const int shown = toast ? toast->CountDown() : -1;
+  if (shown == *shownAtStep || shown <= 0) return false;
+  *shownAtStep = shown;
+  ++*stepped;
+  Clock().Advance(1000);
+  return true;
+}
+
 namespace {
 
 constexpr qint64 kBoundMs = 60000;
@@ -54,14 +94,6 @@ constexpr int kCutStoneColumn = 13;
 constexpr int kCutStoneRow = 15;
 constexpr int kStoneColumn = 12;
 constexpr int kStoneRow = 15;
-
-// The toast of the window that shows the loss of the connection, if it is shown.
-ClassOnlineAgoraOutToast* LossToast(ClassRoomWindow* window) {
-  if (!window) return nullptr;
-  for (auto* toast : window->findChildren<ClassOnlineAgoraOutToast*>())
-    if (toast->isVisible() && toast->TipText().contains(QStringLiteral("已断线"))) return toast;
-  return nullptr;
-}
 
 // The texts of the program's shown windows other than the main window, for a failure's
 // report.
@@ -180,14 +212,7 @@ struct SyncStages::State {
     stage = kDone;
     return true;
   }
-  void Heartbeats(bool on) {
-    for (size_t i = 0; i < students->Size(); ++i) {
-      if (on)
-        students->At(i)->Client()->StartHeartbeats(kThreadMoreTaskHelper);
-      else
-        students->At(i)->Client()->StopHeartbeats();
-    }
-  }
+  void Heartbeats(bool on) { StudentHeartbeats(students, on); }
   const ChessCmdInfoVector* Log() const {
     return ChessCommandManager::GetInstance()->FindBoard(goKind);
   }
@@ -259,9 +284,7 @@ struct SyncStages::State {
       students->BlockSocketMember(teacher, false);
       return;
     }
-    shownAtStep = shown;
-    ++stepped;
-    Clock().Advance(1000);
+    StepAwaySecond(toast, &shownAtStep, &stepped);
     bound.restart();
   }
 
@@ -342,12 +365,7 @@ struct SyncStages::State {
   void Remember(std::initializer_list<int> codes) {
     for (int code : codes) heardBefore[code] = LeastHeard(code);
   }
-  size_t LeastHeard(int code) const {
-    size_t least = SIZE_MAX;
-    for (size_t i = 0; i < students->Size(); ++i)
-      least = std::min(least, students->At(i)->Client()->CountReceived(code));
-    return least;
-  }
+  size_t LeastHeard(int code) const { return classroom_child::LeastHeard(students, code); }
   size_t HeardSince(int code) const {
     auto it = heardBefore.find(code);
     return LeastHeard(code) - (it == heardBefore.end() ? 0 : it->second);

@@ -7,7 +7,9 @@
 // from the library, two strokes drawn on the board, a whiteboard page added and drawn on,
 // a seated student's stone while the teacher's drop is in progress, two students seated
 // playing a Go duel under the teacher's turn control (a stone out of turn refused), a
-// student's teacher's commands refused, the end by the class button and its question,
+// student's teacher's commands refused, hostile students' commands (a clear, a step back, a
+// new board, a stone, a version answer, a manual on a silent host) refused live and again
+// by the rebuild after the teacher's connection was cut, the end by the class button and its question,
 // then a chess course's room with two other students playing a duel (captures, a castle,
 // a promotion), the log-out and the exit in order (classroom_child.cpp says what the
 // child does). After each of these steps every student's board log equals the teacher's.
@@ -88,6 +90,11 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "go duel chains equal 6 of 6 moves 20 chain ",
       // A step back, a cleared board, a new board and the end, sent by a student.
       "teacher's commands from a student refused, board kept chains equal 6 of 6 lesson open ended for 0",
+      // Hostile students' commands refused, then the teacher cut: the rebuild refuses them
+      // too, asks no update and waits for no manual.
+      "hostile students refused, board kept chains equal 6 of 6 room open",
+      "hostile stage: teacher cut, loss shown, back on the socket",
+      "after the rebuild hostile commands still refused, board kept chains equal 6 of 6 room open",
       "end clicked",
       "end confirmed",
       "classroom closed",
