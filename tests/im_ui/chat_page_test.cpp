@@ -2,8 +2,11 @@
 // the title bar's buttons and the member popup, and the page's active state.
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -20,6 +23,7 @@
 #include "im/ui/session_list_form.h"
 #include "im_ui_test_util.h"
 #include "ui/common_blank_page.h"
+#include "support/wait_for.h"
 
 using namespace imuitest;
 
@@ -376,6 +380,71 @@ TEST_F(ChatPageTest, NewSessionsMakeTheirBubbleListsWhenFirstOpened) {
   hub()->NotifyRemoveSession("new298");
   EXPECT_FALSE(page->knows_record("new298", "m298"));
   EXPECT_EQ(page->session_list()->FindRow("new298"), nullptr);
+}
+
+// Counts the moves of session rows: each is a row laid out at a new place.
+class RowMoves : public QObject {
+ public:
+  RowMoves() { qApp->installEventFilter(this); }
+  ~RowMoves() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Move && qobject_cast<SessionItemForm*>(watched)) ++count;
+    return false;
+  }
+};
+
+// A burst of new students on the shown page lays the session column out once, not once
+// per new row (which moves every row below the new one each time).
+TEST_F(ChatPageTest, ABurstOfNewSessionsLaysTheColumnOutOnce) {
+  page->show();
+  LoadTwoSessions();
+  ASSERT_WAIT_EQ(page->session_list()->FindRow("stu1")->y(), SessionItemForm::kHeight, 5000);
+  const int burst = 60;
+  RowMoves moves;
+  for (int i = 0; i < burst; ++i) {
+    const std::string id = "new" + std::to_string(i);
+    hub()->NotifyAddMessages({Text(id, "m" + std::to_string(i), 5000 + i)});
+    hub()->NotifyShowMessage(id, kSessionTypeP2P, false);
+  }
+  // A row gets its first place when it is shown, no other inside the burst.
+  EXPECT_LE(moves.count, burst) << "the column was laid out inside the burst";
+
+  // The column shows the rows in their order, the newest first, one under the other.
+  const std::vector<std::string> order = page->session_list()->Order();
+  ASSERT_EQ(order.size(), size_t(burst + 2));
+  EXPECT_EQ(order.front(), "new" + std::to_string(burst - 1));
+  EXPECT_EQ(order.back(), "stu1");
+  SessionItemForm* last = page->session_list()->FindRow("stu1");
+  ASSERT_WAIT_EQ(last->y(), (burst + 1) * SessionItemForm::kHeight, 5000);
+  // Then each row moves once where the column stands and once when the scroll area has
+  // made the column tall enough for all of them; a layout per new row would move every
+  // row below it each time.
+  EXPECT_LE(moves.count, burst + 2 * (burst + 2));
+  for (size_t i = 0; i < order.size(); ++i) {
+    SessionItemForm* row = page->session_list()->FindRow(order[i]);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isVisible()) << order[i];
+    EXPECT_EQ(row->y(), int(i) * SessionItemForm::kHeight) << order[i];
+  }
+  EXPECT_EQ(Shown(), "team1");
+
+  // Opened from elsewhere while the teacher looks at the bottom of the column, the last
+  // row comes first and is scrolled into view at once.
+  QScrollBar* bar = page->session_list()->scroll_area()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_GT(bar->value(), 0);
+  hub()->NotifyCheckExist("stu1");
+  ASSERT_EQ(Shown(), "stu1");
+  SessionItemForm* stu1 = page->session_list()->FindRow("stu1");
+  EXPECT_TRUE(stu1->IsSelected());
+  ASSERT_WAIT_EQ(stu1->y(), 0, 5000);
+  QWidget* viewport = page->session_list()->scroll_area()->viewport();
+  const int top = stu1->mapTo(viewport, QPoint(0, 0)).y();
+  EXPECT_GE(top, 0);
+  EXPECT_LE(top + stu1->height(), viewport->height());
 }
 
 }  // namespace

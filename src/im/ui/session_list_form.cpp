@@ -97,8 +97,14 @@ SessionItemForm* SessionListForm::CreateRow(const BaseSessionInfo& session) {
 }
 
 void SessionListForm::InsertRow(SessionItemForm* row, int index) {
+  // Showing a row in a shown column lays out the whole column at once, moving every row
+  // below it: a burst of new sessions would do that once per row. With the layout off
+  // the show only marks it; the layout request the insertion posted lays the column out
+  // once, when the burst is over.
+  column_->setEnabled(false);
   column_->insertWidget(std::max(0, std::min(index, Count())), row);
   row->show();
+  column_->setEnabled(true);
 }
 
 int SessionListForm::Count() const { return column_->count() - 1; }  // the stretch is last
@@ -150,6 +156,8 @@ void SessionListForm::SelectRow(const std::string& session_id) {
     if (!row) return;
     if (row->GetSessionId() == session_id) {
       row->Select();
+      // Rows added since the last layout have no place yet.
+      column_->activate();
       scroll_->ensureWidgetVisible(row, 0, 0);
       return;
     }
