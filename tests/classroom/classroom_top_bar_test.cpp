@@ -313,8 +313,12 @@ TEST_F(ClassroomTopBarTest, TheSessionHubsChannelEventsAreReportedOrParsed) {
   const std::string frames =
       lesson_traffic::Payload({{62, {CommandArg::Text("stu7"), CommandArg::Int(1)}}});
   const size_t before = hub->GetInboundBytes();
+  const size_t refused = CommandManager::GetInstance()->RefusedPeerCommands();
   emit hub->SignalNimRecDataCallback("s1", 0, "stu7", frames);
-  EXPECT_EQ(hands, (std::vector<std::string>{"stu7 1"}));
+  // It is taken as a peer's: a hand names its sender's account, and this path names no
+  // sender the room knows, so the hand is refused rather than raised for anyone.
+  EXPECT_TRUE(hands.empty());
+  EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), refused + 1);
   EXPECT_LE(hub->GetInboundBytes(), before);
   EXPECT_TRUE(window->isVisible());
   SetClassOnlineWindowServices({});

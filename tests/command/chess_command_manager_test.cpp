@@ -1010,7 +1010,9 @@ TEST_F(BoardLogTest, RestoreAppliesRecordsAsReplayedCommands) {
   EXPECT_EQ(result.faults[1].where, "record 2");
   EXPECT_EQ(result.faults[2].where, "record 4");
   EXPECT_EQ(log()->GetBoardKinds(), (std::vector<int>{2}));
-  EXPECT_EQ(CurrentCodes(), (std::vector<int>{40, 46, 51}));
+  // 40, 46 and 51 were played on the board, which the 71 then left empty: a manual that
+  // was never fetched leaves no old game standing in its place.
+  EXPECT_TRUE(CurrentCodes().empty());
   // 40, 46, 51 and the 71 acted; the short 46 was refused; 57 and 99 count in neither.
   EXPECT_EQ(log()->GetDispatchCounts().applied, 4);
   EXPECT_EQ(log()->GetDispatchCounts().refused, 1);
