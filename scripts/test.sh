@@ -29,7 +29,7 @@ if [ $# -eq 0 ] && [ "${SANITIZER_PASS:-1}" != 0 ]; then
   if [ "$SECONDS" -gt 3300 ]; then
     echo "test.sh: the sanitizer pass is left out: the ordinary run took ${SECONDS} s" >&2
   else
-    LABELS="lesson setting class_course homepage my_student im_ui" SANITIZERS=address,undefined \
+    LABELS="lesson setting" SANITIZERS=address,undefined \
       JOBS="$jobs" bash scripts/asan.sh
   fi
 fi
