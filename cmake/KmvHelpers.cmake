@@ -96,9 +96,14 @@ function(kmv_add_gtest name)
       LABELS "${ARG_LABELS}")
   else()
     include(GoogleTest)
+    # Discovery writes each element of a property's list as an argument of its own, so a
+    # list of variables here would be paired with the properties after it and leave the
+    # tests without their TIMEOUT and LABELS. Only the limit goes here: the shared test
+    # main sets the offscreen platform, and scripts/test.sh the UTF-8 locale.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       EXTRA_ARGS ${KMV_GTEST_ARGS}
-      PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+      PROPERTIES ENVIRONMENT "KMV_TEST_TIME_LIMIT_S=${ARG_TIMEOUT}" TIMEOUT ${ARG_TIMEOUT}
+      LABELS "${ARG_LABELS}")
   endif()
   set_property(GLOBAL APPEND PROPERTY KMV_REPEATED_TEST_BINARIES ${name})
 endfunction()

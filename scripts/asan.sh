@@ -28,6 +28,12 @@ if [ -n "${LABELS:-}" ]; then
   [ ${#targets[@]} -gt 0 ] || exit 1
   cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}"
   set -- -L "^($(IFS='|'; echo "${labels[*]}"))\$" "$@"
+  # A pass that selects fewer tests than it built binaries checks nothing: refuse it.
+  selected=$(cd "$build_dir" && ctest -N "$@" | sed -n 's/^Total Tests: //p')
+  if [ "${selected:-0}" -lt ${#targets[@]} ]; then
+    echo "asan.sh: the labels select ${selected:-0} tests of ${#targets[@]} binaries" >&2
+    exit 1
+  fi
 else
   cmake --build "$build_dir" -j "$jobs"
 fi
