@@ -12,6 +12,7 @@
 
 #include "api/api_settings.h"
 #include "api/endpoint_table.h"
+#include "api/https_client.h"
 #include "common/json_util.h"
 #include "login/login_user_info.h"
 #include "manual/chess_manual_resource_cache.h"
@@ -38,7 +39,20 @@ class ManualControllerServiceTest : public ManualServiceSuite {
     for (int kind = 0; kind < 4; ++kind) drops_.push_back(Listen(kind));
   }
   void TearDown() override {
+    // Every page asked for is answered before the next test: one request's reply serves
+    // every asker of its page, so a second reply of the same page would otherwise come
+    // late and serve (or fail) the next test's ask after the double was reset.
+    EXPECT_TRUE(CHttpClient::GetInstance().WaitUntilIdle(std::chrono::seconds(30)));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     for (auto& drop : drops_) drop();
+  }
+
+  void GetFiles(int page, int viewKind) {
+    controller_->GetFiles(page, kManualPageSize, 0, viewKind);
+  }
+  void GetNonEmptyFiles(int page, int viewKind) {
+    controller_->GetNonEmptyFiles(page, kManualPageSize, 0, viewKind);
   }
 
   ChessManualViewController::Unregister Listen(int kind) {
@@ -72,8 +86,8 @@ class ManualControllerServiceTest : public ManualServiceSuite {
 
 TEST_F(ManualControllerServiceTest, FolderPagesServeEveryPendingAskerOnce) {
   // The library page and the move dialog ask for the same page before a reply.
-  controller_->GetFiles(0, kManualPageSize, 0, kManualViewLibraryPage);
-  controller_->GetFiles(0, kManualPageSize, 0, kManualViewMoveDialog);
+  GetFiles(0, kManualViewLibraryPage);
+  GetFiles(0, kManualViewMoveDialog);
   ASSERT_EQ(logs_[0].loaded.size(), 1u) << "the cached (empty) content comes at once";
   EXPECT_TRUE(logs_[0].loaded[0].empty());
   ASSERT_TRUE(WaitUntil([&] { return logs_[1].nextPages.size() == 1; }));
@@ -89,17 +103,17 @@ TEST_F(ManualControllerServiceTest, FolderPagesServeEveryPendingAskerOnce) {
   EXPECT_EQ(logs_[0].totals.back().first, 6);
 
   // The second page is empty: -1. The load dialog asks without empty manuals.
-  controller_->GetFiles(1, kManualPageSize, 0, kManualViewLibraryPage);
+  GetFiles(1, kManualViewLibraryPage);
   ASSERT_TRUE(WaitUntil([&] { return logs_[0].nextPages.size() == 2; }));
   EXPECT_EQ(logs_[0].nextPages[1].second, -1);
-  controller_->GetNonEmptyFiles(0, kManualPageSize, 0, kManualViewLoadDialog);
+  GetNonEmptyFiles(0, kManualViewLoadDialog);
   ASSERT_TRUE(WaitUntil([&] { return logs_[2].nextPages.size() == 1; }));
   ASSERT_EQ(logs_[2].loaded.size(), 1u) << "nothing before the reply";
   EXPECT_EQ(logs_[2].loaded[0].size(), 4u)
       << "a late full page of the same folder does not serve the load dialog";
 
   // Now the cache knows the root: the next ask shows it before the reply.
-  controller_->GetFiles(0, kManualPageSize, 0, kManualViewSaveDialog);
+  GetFiles(0, kManualViewSaveDialog);
   ASSERT_EQ(logs_[3].loaded.size(), 1u);
   EXPECT_EQ(logs_[3].loaded[0].size(), 5u);
   ASSERT_TRUE(WaitUntil([&] { return logs_[3].nextPages.size() == 1; }));
@@ -107,7 +121,6 @@ TEST_F(ManualControllerServiceTest, FolderPagesServeEveryPendingAskerOnce) {
 
 TEST_F(ManualControllerServiceTest, WholeLibraryCreateRenameMoveDelete) {
   auto* cache = ChessManualResourceCache::GetInstance();
-  // A late second reply of the previous test's page may still come: wait for this one.
   QSignalSpy all(controller_, &ChessManualController::SignalAfterGetAllFiles);
   controller_->GetAllFiles();
   ASSERT_TRUE(WaitUntil([&] { return all.count() == 1; }));
@@ -164,18 +177,16 @@ TEST_F(ManualControllerServiceTest, WholeLibraryCreateRenameMoveDelete) {
   EXPECT_EQ(cache->GetResourceInfo(manual.id).id, 0);
 
   // Listed again from the service, the deletion holds.
-  controller_->GetFiles(0, kManualPageSize, 0, kManualViewMoveDialog);
+  GetFiles(0, kManualViewMoveDialog);
   ASSERT_TRUE(WaitUntil([&] { return !logs_[1].nextPages.empty(); }));
   EXPECT_EQ(logs_[1].loaded.back().size(), 5u);
 }
 
 TEST_F(ManualControllerServiceTest, FailedRepliesReachThePageAndEndPendingPages) {
-  // A listing still under way would take the one fault meant for the listing below.
-  ASSERT_TRUE(WaitUntil([&] { return controller_->PendingPageCount() == 0; }));
   ASSERT_EQ(Service().Fetch("POST", "/__test/fault?path=" + PATH_USER_RESOURCES + "&kind=server_error")
                 .status,
             200);
-  controller_->GetFiles(0, kManualPageSize, 0, kManualViewMoveDialog);
+  GetFiles(0, kManualViewMoveDialog);
   ASSERT_TRUE(WaitUntil([&] { return logs_[1].nextPages.size() == 1; }));
   EXPECT_EQ(logs_[1].nextPages[0].second, -1);
   EXPECT_TRUE(logs_[1].loaded.back().empty());
