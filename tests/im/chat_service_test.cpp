@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QThread>
 
@@ -228,19 +229,42 @@ TEST_F(ImServiceTest, VoiceWithNeitherPathNorUrlIsNotPlayed) {
   EXPECT_EQ(resets, 1);
 }
 
+// A voice of `frames` ADTS frames of silence at 44.1 kHz (23 ms a frame).
+QString WriteVoice(const QString& name, int frames) {
+  const QString path = testenv::MakeTempDir("voices") + "/" + name;
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  const QByteArray frame("\xFF\xF1\x10\x00\x00\xE0\x00", 7);
+  file.write(frame.repeated(frames));
+  return path;
+}
+
 TEST_F(ImServiceTest, StartingAVoiceStopsThePlayingOneAndResetsTheBubblesFirst) {
   std::vector<std::string> order;
   chat()->AddAudioPlayObserver([&order] {
     for (const std::string& call : TakeAudioCalls()) order.push_back(call);
     order.push_back("reset");
   });
-  chat()->PlayAudioMessage(Voice("v1", L"/tmp/a.aac", ""));
-  chat()->PlayAudioMessage(Voice("v2", L"/tmp/b.aac", ""));
+  // The first voice's file is gone: its failure comes late (task thread 3 is held until
+  // the second has started) and must leave the second, four minutes long, playing.
+  const QString second = WriteVoice("b.aac", 10000);
+  ASSERT_FALSE(second.isEmpty());
+  auto release = std::make_shared<WaitableEvent>(true, false);
+  ASSERT_TRUE(PostTask(kThreadUiHelper, [release] { release->TimedWait(nbase::TimeDelta::FromSeconds(20)); }));
+  chat()->PlayAudioMessage(Voice("v1", L"/nonexistent/a.aac", ""));
+  chat()->PlayAudioMessage(Voice("v2", second.toStdWString(), ""));
+  release->Signal();
   for (const std::string& call : TakeAudioCalls()) order.push_back(call);
   EXPECT_EQ(order, (std::vector<std::string>{
                        "nim_audio_stop_play_audio", "reset", "nim_audio_play_audio",
                        "nim_audio_stop_play_audio", "reset", "nim_audio_play_audio"}));
+  Settle();
   EXPECT_EQ(nim_comp::AudioManager::GetInstance()->GetPlayMsgId(), "v2");
+
+  // Its own failure ends a voice.
+  chat()->PlayAudioMessage(Voice("v3", L"/nonexistent/c.aac", ""));
+  Settle();
+  EXPECT_EQ(nim_comp::AudioManager::GetInstance()->GetPlayMsgId(), "");
 }
 
 class VoiceCaptureTest : public ImServiceTest {

@@ -67,7 +67,9 @@ void AudioCallback::OnEnumCaptureDeviceCallback(int code, const char* devices) {
 
 void AudioCallback::OnPlayAudioTask(int code, std::string session_id, std::string msg_id) {
   if (session_id.empty() || msg_id.empty() || code == nim::kNIMResSuccess) return;
-  AudioManager::GetInstance()->ClearPlayIds();
+  // A late failure of a voice the teacher already left for another must not end the
+  // one now playing: only the failed voice's own ids are emptied.
+  AudioManager::GetInstance()->ClearPlayIdsOf(session_id, msg_id);
 }
 
 void AudioCallback::OnStopAudioTask(int /*code*/, const std::string& session_id,

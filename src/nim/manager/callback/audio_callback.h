@@ -21,8 +21,8 @@ class AudioCallback {
   // The list is copied here: the library keeps it only while the callback runs.
   static void OnEnumCaptureDeviceCallback(int code, const char* devices);
 
-  // On task thread 3. A failed start of a voice's playing ends it, whichever voice it
-  // was; an end ends only the voice that plays.
+  // On task thread 3. A failed start and an end each end only the voice they name, when
+  // it is still the one playing.
   static void OnPlayAudioTask(int code, std::string session_id, std::string msg_id);
   static void OnStopAudioTask(int code, const std::string& session_id, const std::string& msg_id);
 };
