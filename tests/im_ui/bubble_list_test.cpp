@@ -132,6 +132,13 @@ TEST_F(BubbleListTest, HistoryGoesToItsPlaceAndLiveMessagesToTheEnd) {
   EXPECT_EQ(Column(), (std::vector<std::string>{"B", "old", "T", "mid"}));
   Add("same_time", t0);  // equal times go after the existing frame
   EXPECT_EQ(Column(), (std::vector<std::string>{"B", "old", "T", "mid", "same_time"}));
+  // A frame slid in above a time line: the line stays with the newer frame it announces,
+  // and goes once the gap it marks is closed.
+  Add("older", t0 - 599000);
+  EXPECT_EQ(Column(), (std::vector<std::string>{"B", "old", "older", "T", "mid", "same_time"}));
+  Add("just_before_mid", t0 - 1000);
+  EXPECT_EQ(Column(), (std::vector<std::string>{"B", "old", "older", "T", "just_before_mid",
+                                                "mid", "same_time"}));
   Add("live_but_older", t0 - 900000, true);
   EXPECT_EQ(Column().back(), "live_but_older");
 }
@@ -313,9 +320,10 @@ TEST_F(BubbleListTest, AFloodKeepsABoundedWindowPagedBackFromItsOldestFrame) {
   list.show();
   list.SetHistoryLoadingStatus(kHistoryLoadedAll);
   const int64_t t0 = 1700000000000;
-  const int flood = 1000;
-  for (int i = 0; i < flood; ++i) Add("n" + std::to_string(i), t0 + i * 1000, true);
   const int window = BaseBubbleListForm::kMaxBubbles;
+  // Half a window past it: each frame costs a rich-text layout, dear under the sanitizers.
+  const int flood = window + window / 2;
+  for (int i = 0; i < flood; ++i) Add("n" + std::to_string(i), t0 + i * 1000, true);
   EXPECT_EQ(list.frame_count(), window);
   EXPECT_EQ(list.bubble_column()->count(), window + 1) << "no time line, the button";
   EXPECT_FALSE(list.knows("n0"));
@@ -396,6 +404,10 @@ std::vector<std::string> Ids(BaseBubbleListForm& list, const std::vector<std::st
 // the same records added one by one would.
 TEST_F(BubbleListTest, ABatchBuildsOnlyTheFramesTheWindowKeeps) {
   const int window = BaseBubbleListForm::kMaxBubbles;
+  // Twice the window: enough to drop some of the batch whatever the frames shown before
+  // it, and each frame added one by one costs a rich-text layout (dear under the
+  // sanitizers). The chat bench sends batches of 1,000 and 10,000.
+  const int batch_size = 2 * window;
   const int64_t t0 = 1700000000000;
   const struct {
     const char* name;
@@ -417,8 +429,8 @@ TEST_F(BubbleListTest, ABatchBuildsOnlyTheFramesTheWindowKeeps) {
       ids.push_back("s" + std::to_string(i));
       shown.push_back(TextRecord(ids.back(), t0 + 1000000 + i, "shown", kBubbleSidePeer, true));
     }
-    for (int i = 0; i < 1000; ++i) {
-      const int k = c.newest_first ? 999 - i : i;
+    for (int i = 0; i < batch_size; ++i) {
+      const int k = c.newest_first ? batch_size - 1 - i : i;
       ids.push_back("b" + std::to_string(k));
       batch.push_back(TextRecord(ids.back(), t0 + int64_t(k) * c.gap_ms, "b", kBubbleSidePeer, c.live));
     }

@@ -168,6 +168,12 @@ bool BaseBubbleListForm::InsertBubbleFrame(BaseChatBubble* frame, int64_t time, 
       }
     }
   }
+  // A time line right above the frame at p announces that frame: the new frame goes above
+  // it, and the line is made again below the new frame only if the gap is still there.
+  if (p < n && IsTimeLineAt(p - 1)) {
+    --p;
+    RemoveItemAt(p);
+  }
   BaseChatBubble* before = FrameAt(p - 1);
   if (before && time - before->msg_time() >= kTimeLineGapMs) {
     AddTimeLine(time, p);
@@ -183,6 +189,13 @@ bool BaseBubbleListForm::InsertBubbleFrame(BaseChatBubble* frame, int64_t time, 
     QApplication::alert(this);
   }
   return p >= n;
+}
+
+bool BaseBubbleListForm::IsTimeLineAt(int index) const {
+  if (index < 0 || index >= bubble_column_->count()) return false;
+  QLayoutItem* item = bubble_column_->itemAt(index);
+  QWidget* widget = item ? item->widget() : nullptr;
+  return widget && widget != history_button_ && !FrameAt(index);
 }
 
 void BaseBubbleListForm::AddTimeLine(int64_t time, int index) {
@@ -431,14 +444,10 @@ void BaseBubbleListForm::TrimWindow(bool from_top, int keep) {
     RemoveFrameAt(index);
     if (from_top) {
       // The new first frame has no time line above it.
-      QLayoutItem* item = bubble_column_->itemAt(index);
-      QWidget* next = item ? item->widget() : nullptr;
-      if (next && next != history_button_ && !FrameAt(index)) RemoveItemAt(index);
-    } else if (index > 0 && index - 1 < bubble_column_->count()) {
+      if (IsTimeLineAt(index)) RemoveItemAt(index);
+    } else if (IsTimeLineAt(index - 1)) {
       // The time line above the dropped frame belonged to it.
-      QLayoutItem* item = bubble_column_->itemAt(index - 1);
-      QWidget* above = item ? item->widget() : nullptr;
-      if (above && above != history_button_ && !FrameAt(index - 1)) RemoveItemAt(index - 1);
+      RemoveItemAt(index - 1);
     }
   }
   if (from_top) {

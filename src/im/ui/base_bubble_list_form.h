@@ -113,6 +113,8 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   void AddTimeLine(int64_t time, int index);
   void ShowResendIcon(const std::string& msg_id);
   BaseChatBubble* FrameAt(int index) const;
+  // The item at index is a time line (neither a frame nor the history button).
+  bool IsTimeLineAt(int index) const;
   // The window: drops frames beyond `keep` from the top (`from_top`) or the bottom.
   void TrimWindow(bool from_top, int keep);
   void RemoveFrameAt(int index);
