@@ -304,4 +304,18 @@ TEST_F(ImageViewerTest, ALargePictureIsDecodedAwayFromTheUiThreadAtTheSizeShown)
   EXPECT_EQ(QImageReader(copy).size(), QSize(4000, 3000)) << "the whole picture";
 }
 
+// A picture whose smallest zoom (a tenth) is still wider than the screen is shown at that
+// tenth, cropped by the window: it is decoded at no less, never stretched up to it.
+TEST_F(ImageViewerTest, APictureLargerThanTheScreenAtItsSmallestZoomIsDecodedAtThatZoom) {
+  const QString wide = folder_ + "wide.png";
+  ASSERT_TRUE(testenv::WriteBlackPng(wide, 32000, 1500));
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(wide.toStdWString(), 1));
+  ImageViewForm* viewer = Viewer();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
+  EXPECT_EQ(viewer->DisplayImage().size(), QSize(3200, 150));
+  EXPECT_GE(viewer->SourceImage().width(), 3200);
+  EXPECT_GE(viewer->SourceImage().height(), 150);
+}
+
 }  // namespace

@@ -37,6 +37,8 @@ constexpr int kFrameRadius = 6;
 // Scales are floats: 1.4f is 1.3999999. Tenths and percents are read with this slack,
 // so that a step from 1.4 goes to 1.6 and not back to 1.5.
 constexpr float kScaleSlack = 1e-4f;
+// The smallest zoom, a tenth: the fitted view and the zoom-out steps stop there.
+constexpr double kMinScale = 0.1;
 
 QString ViewImage(const char* name) { return QString::fromLatin1(kViewImages) + name; }
 
@@ -211,9 +213,13 @@ QSize ImageViewForm::DecodeSize(const QSize& size) const {
   const double h = size.height();
   const double upright = std::min(area.width() / w, area.height() / h);
   const double turned = std::min(area.width() / h, area.height() / w);
-  const double scale = std::min(1.0, std::max(upright, turned));
-  return QSize(std::max(1, static_cast<int>(std::ceil(w * scale))),
-               std::max(1, static_cast<int>(std::ceil(h * scale))));
+  // Never below the smallest zoom: a picture whose tenth is still larger than the screen
+  // is shown at a tenth, and a smaller decoding would be stretched up to it.
+  const double scale = std::min(1.0, std::max({upright, turned, kMinScale}));
+  // Rounded up, less the rounding error of the scale: a tenth of 1500 is 150, not 151,
+  // or the decoded picture's proportions would no longer be the file's.
+  return QSize(std::max(1, static_cast<int>(std::ceil(w * scale - 1e-6))),
+               std::max(1, static_cast<int>(std::ceil(h * scale - 1e-6))));
 }
 
 void ImageViewForm::LoadImage(const std::wstring& path, bool fit, bool disable_save) {
@@ -340,7 +346,7 @@ void ImageViewForm::StepScale(bool magnify) {
     t += t < 10 ? 1 : (t < 20 ? 2 : 5);
     t = std::min(t, 50);
   } else {
-    if (zoom_scale_ <= 0.1f + kScaleSlack) {
+    if (zoom_scale_ <= kMinScale + kScaleSlack) {
       ShowScaleHint(true);  // already at the smallest: the hint says so again
       return;
     }
