@@ -10,7 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-export ASAN_OPTIONS=${ASAN_OPTIONS:-"detect_leaks=1 fast_unwind_on_malloc=0"}
+# Whole stacks at each allocation (the leak rules match on them: Qt's libraries keep no
+# frame pointers), but only 16 frames deep: every frame is unwound from its debug tables at
+# each allocation, and at the default 30 a chat test that builds a thousand bubbles ran
+# for minutes.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-"detect_leaks=1 fast_unwind_on_malloc=0 malloc_context_size=16"}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions=$PWD/scripts/lsan.supp print_suppressions=0"}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-"halt_on_error=1 print_stacktrace=1"}
 sanitizers=${SANITIZERS:-address}

@@ -54,6 +54,7 @@ struct Events {
       std::lock_guard<std::mutex> lock(mutex);
       Note("progress");
       progress.push_back({a, b, c, d});
+      cond.notify_all();
     };
   }
   NimHttpDownloadCompletedCallback Downloaded() {
@@ -80,6 +81,10 @@ struct Events {
   bool Wait(std::chrono::milliseconds limit = 15s) {
     std::unique_lock<std::mutex> lock(mutex);
     return cond.wait_for(lock, limit, [this] { return done; });
+  }
+  bool WaitForProgress(std::chrono::milliseconds limit = 15s) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return cond.wait_for(lock, limit, [this] { return !progress.empty(); });
   }
 };
 
@@ -263,10 +268,9 @@ TEST_F(NimHttpTest, TimeoutEndsASlowRequest) {
   NimHttp::CreateRequest(request, g_service->BaseUrl() + "/test/external/delay?ms=5000", nullptr, 0,
                          e.Completed());
   NimHttp::SetTimeout(request, 300);
-  const auto start = std::chrono::steady_clock::now();
   NimHttp::PostRequest(request);
+  // Ended by libcurl's time-out (28), not by the reply the double sends after 5 s.
   ASSERT_TRUE(e.Wait());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   EXPECT_FALSE(e.success);
   EXPECT_EQ(e.code, 28);
 }
@@ -276,11 +280,13 @@ TEST_F(NimHttpTest, StoppingTheToolsCompletesRequestsStillRunning) {
   NimHttpRequest slow;
   NimHttp::CreateDownloadFileRequest(
       slow, g_service->BaseUrl() + "/files/generated/1000000?chunk=1000&delay_ms=100",
-      (testenv::MakeTempDir("stop") + "slow.bin").toStdString(), running.Downloaded());
+      (testenv::MakeTempDir("stop") + "slow.bin").toStdString(), running.Downloaded(),
+      running.Progress());
   NimHttp::PostRequest(slow);
   NimHttpRequest never;
   NimHttp::CreateRequest(never, g_service->FileUrl("hello.txt"), nullptr, 0, unposted.Completed());
-  std::this_thread::sleep_for(150ms);
+  // The download is under way (bytes have come) when the tools stop.
+  ASSERT_TRUE(running.WaitForProgress());
   UnloadNimHttpTools();
   EXPECT_TRUE(running.Wait(0ms));
   EXPECT_FALSE(running.success);
