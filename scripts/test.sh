@@ -18,8 +18,9 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release ${CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$jobs"
 (cd "$build_dir" && ctest --output-on-failure -j "$jobs" "$@")
 
-# A whole run also builds the unit tests of the lesson, the settings and the class courses
-# with the address and undefined-behaviour sanitizers and runs them: a freed device set read by a settings check, and a card's
+# A whole run also builds the unit tests of the lesson, the settings, the class courses,
+# the homepage, my students and the chat windows with the address and undefined-behaviour
+# sanitizers and runs them: a freed device set read by a settings check, and a card's
 # shadow deleted while Qt hid the card under the pointer, once passed every ordinary
 # build. SANITIZER_PASS=0 leaves it out.
 # On a machine so slow that the ordinary run alone took most of an hour, the pass would
@@ -28,7 +29,7 @@ if [ $# -eq 0 ] && [ "${SANITIZER_PASS:-1}" != 0 ]; then
   if [ "$SECONDS" -gt 3300 ]; then
     echo "test.sh: the sanitizer pass is left out: the ordinary run took ${SECONDS} s" >&2
   else
-    LABELS="lesson setting class_course" SANITIZERS=address,undefined \
+    LABELS="lesson setting class_course homepage my_student im_ui" SANITIZERS=address,undefined \
       JOBS="$jobs" bash scripts/asan.sh
   fi
 fi

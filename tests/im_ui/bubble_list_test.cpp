@@ -401,66 +401,75 @@ std::vector<std::string> Ids(BaseBubbleListForm& list, const std::vector<std::st
 }
 
 // A batch longer than the window builds only the frames the window keeps, and ends as
-// the same records added one by one would.
-TEST_F(BubbleListTest, ABatchBuildsOnlyTheFramesTheWindowKeeps) {
+// the same records added one by one would. One test per case: each frame added one by one
+// costs a rich-text layout, dear under the sanitizers.
+struct BatchCase {
+  const char* name;
+  int shown;  // live frames in the list before the batch
+  bool live;  // the batch: live messages, or a history page
+  bool newest_first;
+  int gap_ms;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* out) { *out << c.name; }
+
+class BatchTest : public ::testing::TestWithParam<BatchCase> {
+ protected:
+  FakeImService service;
+};
+
+TEST_P(BatchTest, ABatchBuildsOnlyTheFramesTheWindowKeeps) {
+  const BatchCase& c = GetParam();
   const int window = BaseBubbleListForm::kMaxBubbles;
-  // Twice the window: enough to drop some of the batch whatever the frames shown before
-  // it, and each frame added one by one costs a rich-text layout (dear under the
-  // sanitizers). The chat bench sends batches of 1,000 and 10,000.
-  const int batch_size = 2 * window;
+  // Half a window past it: some of the batch is dropped whatever the frames shown before
+  // it. The chat bench sends batches of 1,000 and 10,000.
+  const int batch_size = window + window / 2;
   const int64_t t0 = 1700000000000;
-  const struct {
-    const char* name;
-    int shown;      // live frames in the list before the batch
-    bool live;      // the batch: live messages, or a history page
-    bool newest_first;
-    int gap_ms;
-  } cases[] = {
-      {"live into an empty list", 0, true, false, 1000},
-      {"live behind shown frames", 50, true, false, 400000},
-      {"history page, newest first", 0, false, true, 1000},
-      {"history page, oldest first, behind shown frames", 30, false, false, 1000},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> ids;
-    std::vector<RichTextBubbleInfo> shown;
-    std::vector<RichTextBubbleInfo> batch;
-    for (int i = 0; i < c.shown; ++i) {
-      ids.push_back("s" + std::to_string(i));
-      shown.push_back(TextRecord(ids.back(), t0 + 1000000 + i, "shown", kBubbleSidePeer, true));
-    }
-    for (int i = 0; i < batch_size; ++i) {
-      const int k = c.newest_first ? batch_size - 1 - i : i;
-      ids.push_back("b" + std::to_string(k));
-      batch.push_back(TextRecord(ids.back(), t0 + int64_t(k) * c.gap_ms, "b", kBubbleSidePeer, c.live));
-    }
-    std::vector<const BaseBubbleInfo*> infos;
-    for (const RichTextBubbleInfo& info : batch) infos.push_back(&info);
+  std::vector<std::string> ids;
+  std::vector<RichTextBubbleInfo> shown;
+  std::vector<RichTextBubbleInfo> batch;
+  for (int i = 0; i < c.shown; ++i) {
+    ids.push_back("s" + std::to_string(i));
+    shown.push_back(TextRecord(ids.back(), t0 + 1000000 + i, "shown", kBubbleSidePeer, true));
+  }
+  for (int i = 0; i < batch_size; ++i) {
+    const int k = c.newest_first ? batch_size - 1 - i : i;
+    ids.push_back("b" + std::to_string(k));
+    batch.push_back(TextRecord(ids.back(), t0 + int64_t(k) * c.gap_ms, "b", kBubbleSidePeer, c.live));
+  }
+  std::vector<const BaseBubbleInfo*> infos;
+  for (const RichTextBubbleInfo& info : batch) infos.push_back(&info);
 
-    P2PBubbleListForm one_by_one("stu1", 480);
-    P2PBubbleListForm batched("stu1", 480);
-    for (const RichTextBubbleInfo& info : shown) {
-      one_by_one.AddBubble(info);
-      batched.AddBubble(info);
-    }
-    one_by_one.SetHistoryLoadingStatus(kHistoryLoadedAll);
-    batched.SetHistoryLoadingStatus(kHistoryLoadedAll);
-    for (const BaseBubbleInfo* info : infos) one_by_one.AddBubble(*info);
-    const std::vector<std::pair<std::string, int64_t>> anchors = service.anchors;
-    service.anchors.clear();
-    FrameBuildCounter counter(&batched);
-    batched.AddBubbles(infos);
+  P2PBubbleListForm one_by_one("stu1", 480);
+  P2PBubbleListForm batched("stu1", 480);
+  for (const RichTextBubbleInfo& info : shown) {
+    one_by_one.AddBubble(info);
+    batched.AddBubble(info);
+  }
+  one_by_one.SetHistoryLoadingStatus(kHistoryLoadedAll);
+  batched.SetHistoryLoadingStatus(kHistoryLoadedAll);
+  for (const BaseBubbleInfo* info : infos) one_by_one.AddBubble(*info);
+  const std::vector<std::pair<std::string, int64_t>> anchors = service.anchors;
+  service.anchors.clear();
+  FrameBuildCounter counter(&batched);
+  batched.AddBubbles(infos);
 
-    EXPECT_LE(counter.built, window) << c.name;
-    EXPECT_EQ(batched.frame_count(), window) << c.name;
-    EXPECT_EQ(Ids(batched, ids), Ids(one_by_one, ids)) << c.name;
-    EXPECT_EQ(batched.loading_status(), one_by_one.loading_status()) << c.name;
-    if (!anchors.empty()) {
-      ASSERT_FALSE(service.anchors.empty()) << c.name;
-      EXPECT_EQ(service.anchors.back(), anchors.back()) << c.name;
-    }
-    service.anchors.clear();
+  EXPECT_LE(counter.built, window);
+  EXPECT_EQ(batched.frame_count(), window);
+  EXPECT_EQ(Ids(batched, ids), Ids(one_by_one, ids));
+  EXPECT_EQ(batched.loading_status(), one_by_one.loading_status());
+  if (!anchors.empty()) {
+    ASSERT_FALSE(service.anchors.empty());
+    EXPECT_EQ(service.anchors.back(), anchors.back());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchTest,
+    ::testing::Values(BatchCase{"LiveIntoAnEmptyList", 0, true, false, 1000},
+                      BatchCase{"LiveBehindShownFrames", 50, true, false, 400000},
+                      BatchCase{"HistoryPageNewestFirst", 0, false, true, 1000},
+                      BatchCase{"HistoryPageOldestFirstBehindShownFrames", 30, false, false, 1000}),
+    [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
