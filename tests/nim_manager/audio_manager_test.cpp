@@ -252,13 +252,18 @@ TEST_F(AudioManagerTest, PlayingAndItsResults) {
   EXPECT_EQ(TakeCalledExports(),
             (std::vector<std::string>{"nim_audio_stop_play_audio", "nim_audio_stop_play_audio"}));
 
-  // A failed start empties the ids, even of a later voice; a good one changes nothing.
+  // A failed start empties the ids of its own voice only: the late failure of a voice left
+  // for another leaves the later one playing. A good start changes nothing.
   ASSERT_TRUE(m()->PlayAudio(long_file, "s1", "m3", 0));
   Drain();
   ASSERT_TRUE(Inject("nim_audio_reg_start_play_cb", 200, "s0", "m0"));
   Drain();
   EXPECT_EQ(m()->GetPlayMsgId(), "m3");
   ASSERT_TRUE(Inject("nim_audio_reg_start_play_cb", 404, "s0", "m0"));
+  Drain();
+  EXPECT_TRUE(m()->IsPlaying());
+  EXPECT_EQ(m()->GetPlayMsgId(), "m3");
+  ASSERT_TRUE(Inject("nim_audio_reg_start_play_cb", 404, "s1", "m3"));
   Drain();
   EXPECT_FALSE(m()->IsPlaying());
   ASSERT_TRUE(m()->PlayAudio(folder_ + "missing.aac", "s1", "m4", 0));  // the library's 404
