@@ -83,7 +83,8 @@ TEST_F(CallFlowTest, AnOutgoingAgoraCallLogsInFetchesTheKeyAndInvitesOnceTheMedi
   const int64_t imId = std::stoll(calls[0]["imId"].asString());
 
   // The key is fetched for the uid of the login, then the channels are joined; the
-  // invitation waits for the media channel.
+  // invitation waits for the media channel. The uid is the login's once it has succeeded.
+  ASSERT_TRUE(testenv::SpinUntil([] { return LoginAgora::GetInstance()->GetLoginStatus() == 2; }));
   const uint32_t uid = agora_sig_sim::ClientUid();
   JoinChannels(channel, uid, "channel-key-" + channel + "-" + std::to_string(uid));
   ASSERT_TRUE(testenv::SpinUntil([] { return SigCalls("channelInviteUser2").size() == 2; }));
