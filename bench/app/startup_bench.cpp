@@ -148,8 +148,12 @@ int main(int argc, char** argv) {
   RunOnce(BARE_PROBE, env, {"painted"});
   RunOnce(APP_PROBE, env, {"painted"});
   signIn(&unused);
-  std::vector<double> bare, program, loginPaint, mainPaint, afterClick, bareMb, programMb, bareCpu,
-      programCpu;
+  // A probe's figures over the runs that reached its first paint.
+  struct Probe {
+    std::vector<double> painted, mb, cpu;
+  };
+  Probe bareRuns, programRuns;
+  std::vector<double> loginPaint, mainPaint, afterClick;
   std::map<std::string, std::vector<double>> steps;  // sign-in runs: when each began
   // A run that does not reach its end is left out of its kind's figures and counted:
   // one slow start on a loaded machine must not lose the other runs' figures.
@@ -158,24 +162,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "run %d: %s %s\n", run, kind, why.c_str());
     ++lost[std::string(kind) + " " + why];
   };
-  for (int i = 0; i < runs; ++i) {
+  auto probe = [&](int run, const QString& binary, const char* kind, Probe* into) {
     std::string why;
-    const Marks b = RunOnce(BARE_PROBE, env, {"painted"}, {"rss_mb", "cpu_ms"}, &why);
-    if (b.empty()) {
-      note(i + 1, "the bare program", why);
-    } else {
-      bare.push_back(b.at("painted"));
-      bareMb.push_back(b.count("rss_mb") ? b.at("rss_mb") : 0);
-      bareCpu.push_back(b.count("cpu_ms") ? b.at("cpu_ms") : 0);
+    const Marks marks = RunOnce(binary, env, {"painted"}, {"rss_mb", "cpu_ms"}, &why);
+    if (marks.empty()) {
+      note(run, kind, why);
+      return;
     }
-    const Marks p = RunOnce(APP_PROBE, env, {"painted"}, {"rss_mb", "cpu_ms"}, &why);
-    if (p.empty()) {
-      note(i + 1, "the program", why);
-    } else {
-      program.push_back(p.at("painted"));
-      programMb.push_back(p.count("rss_mb") ? p.at("rss_mb") : 0);
-      programCpu.push_back(p.count("cpu_ms") ? p.at("cpu_ms") : 0);
-    }
+    into->painted.push_back(marks.at("painted"));
+    into->mb.push_back(marks.count("rss_mb") ? marks.at("rss_mb") : 0);
+    into->cpu.push_back(marks.count("cpu_ms") ? marks.at("cpu_ms") : 0);
+  };
+  for (int i = 0; i < runs; ++i) {
+    probe(i + 1, BARE_PROBE, "the bare program", &bareRuns);
+    probe(i + 1, APP_PROBE, "the program", &programRuns);
+    std::string why;
     const Marks s = signIn(&why);
     if (s.empty()) {
       note(i + 1, "the sign-in", why);
@@ -186,6 +187,8 @@ int main(int argc, char** argv) {
       for (const auto& mark : s) steps[mark.first].push_back(mark.second);
     }
   }
+  const std::vector<double>& bare = bareRuns.painted;
+  const std::vector<double>& program = programRuns.painted;
   const double b = Median(bare), p = Median(program), m = Median(mainPaint);
   std::printf("platform: %s, runs: %d (ended: bare %zu, program %zu, sign-in %zu)\n",
               qPrintable(env.value("QT_QPA_PLATFORM", "xcb")), runs, bare.size(),
@@ -197,8 +200,8 @@ int main(int argc, char** argv) {
                 bare.empty() ? "the bare program" : program.empty() ? "the program" : "the sign-in");
     return 1;
   }
-  const double bMb = Median(bareMb), pMb = Median(programMb);
-  const double bCpu = Median(bareCpu), pCpu = Median(programCpu);
+  const double bMb = Median(bareRuns.mb), pMb = Median(programRuns.mb);
+  const double bCpu = Median(bareRuns.cpu), pCpu = Median(programRuns.cpu);
   std::printf("bare Qt window, first paint:                median %7.1f ms, processor %7.1f ms, "
               "memory %6.1f MB\n",
               b, bCpu, bMb);
