@@ -199,9 +199,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // moves his seat, the turn or the teacher's word lets him make
   // (classroom_rules::JudgeStudentCommand); a refusal leaves a lesson-log line.
   bool MayMemberSend(const std::string& sender, const LessonCommand& command) const;
-  // Drops the held messages that the downloaded channel record (its lesson payloads
-  // `recorded`) already holds; returns how many.
-  size_t DropRecordedHeldMessages(const std::vector<std::string>& recorded);
+  // How many of the held messages the downloaded channel record (its lesson payloads
+  // `recorded`) already ends with.
+  size_t RecordedHeldMessages(const std::vector<std::string>& recorded) const;
   void PostDelayedClose();
   void Report(const std::string& type, const std::string& content, const std::string& source,
               const std::string& bizId = std::string());
@@ -498,7 +498,16 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   QFrame* manualImportMask = nullptr;
   ClassOnlineMaskFormEx* startMask = nullptr;
   ClassOnlineTopbarFormEx* topBar = nullptr;  // 1024x60 at (0,0)
-  std::vector<HeardLessonMessage> bufferedMessages;
+  // A lesson message heard while the window syncs, held until the boards are rebuilt, and
+  // whether it holds a place in the channel record. Past kMaxHeldMessages a member's
+  // message is left out; the places of those left out after it are still counted.
+  struct HeldMessage {
+    HeardLessonMessage message;
+    bool holdsPlace = false;
+    size_t placesLeftOut = 0;
+  };
+  std::vector<HeldMessage> bufferedMessages;
+  size_t bufferedMembers = 0;  // members' messages among them
   std::map<std::string, ChatRoomMemberInfo> pendingSeatRecords;
   LessonCommandList recoveryCommands;
   std::string recoveryContent;
@@ -506,6 +515,14 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // service records each message before it relays it, in one order, so what this window
   // heard and what the live path made of it can be found in the record by its place.
   int64_t recordHeard = 0;
+  // The places of the record before the window's first connection (set by the first
+  // rebuild; -1 before): a rebuild takes those it did not hear as they stand, and judges
+  // the others it did not hear (a cut's gap) by their commands alone.
+  int64_t placesBeforeWindow = -1;
+  // For the rebuild under way: where the held messages' places begin, and the own
+  // messages not heard back when the record came.
+  int64_t rebuildHeldFrom = -1;
+  std::vector<std::string> rebuildOwnKept;
   // The board display switches: read from the settings at the layout, changed by the
   // settings dialog (made on first use, then kept).
   ChessDisplaySettings boardOptions;

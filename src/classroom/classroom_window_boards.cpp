@@ -4,6 +4,7 @@
 // lesson-data synchronisation.
 #include <json/value.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "base/utf_util.h"
@@ -568,13 +569,19 @@ void ClassRoomWindow::RestorePendingSeats() {
 void ClassRoomWindow::RebuildFromRecovery() {
   recoveryCommands.clear();
   // The record keeps no sender: what this window refused of a student's message live is
-  // left out by the message's place, and only its own version answers count.
+  // left out by the message's place, what it did not hear is judged by its commands, and
+  // only its own version answers count.
+  classroom_record::RebuildView view;
+  view.heard = &CommandManager::GetInstance()->Heard();
+  view.trustedBefore = std::max<int64_t>(placesBeforeWindow, 0);
+  view.heldFrom = rebuildHeldFrom;
+  view.ownKept.swap(rebuildOwnKept);
   const BoardRestoreResult result = classroom_record::RestoreFromChannelRecord(
       recoveryContent,
       [this](const LessonCommandList& commands) {
         recoveryCommands.insert(recoveryCommands.end(), commands.begin(), commands.end());
       },
-      &CommandManager::GetInstance()->LiveVerdicts());
+      &view);
   for (const BoardRestoreFault& fault : result.faults) {
     CLOG_BANKE(L"ClassRoomWindow::RebuildFromRecovery {0}: {1}") << fault.where << fault.reason;
   }
@@ -673,13 +680,15 @@ void ClassRoomWindow::FinishLessonSync() {
     }
   }
 
-  std::vector<HeardLessonMessage> held;
+  std::vector<HeldMessage> held;
   held.swap(bufferedMessages);
-  for (HeardLessonMessage& message : held) {
-    const int64_t position =
-        classroom_record::HoldsRecordPlace(message.payload) ? recordHeard++ : -1;
-    commands->ParseReceivedData(message.fromPeer, std::move(message.payload),
-                                std::move(message.sender), position);
+  bufferedMembers = 0;
+  for (HeldMessage& message : held) {
+    const int64_t position = message.holdsPlace ? recordHeard++ : -1;
+    // Those left out after it keep their places, unheard.
+    recordHeard += static_cast<int64_t>(message.placesLeftOut);
+    commands->ParseReceivedData(message.message.fromPeer, std::move(message.message.payload),
+                                std::move(message.message.sender), position);
   }
   // A manual the record loads that could not be fetched leaves its board without it.
   if (commands->MissedBatchManuals() > 0) ShowToast(L"导入棋谱失败", 3);

@@ -61,21 +61,37 @@ void ClassRoomWindow::OpenMediaDevices() {
 void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   Json::Value message;
   if (!json_util::ParseJson(text, message) || !message.isObject()) return;
-  if (json_util::GetInt(message, "type") != 0) return;
-  const std::string payload = json_util::GetString(message, "msg");
+  // Read as the service records it, so that what the window hears and the channel record
+  // hold the same messages at the same places.
+  std::string msg;
+  if (!classroom_record::LessonMessageOf(message, &msg)) return;
+  std::string payload;
+  const bool holdsPlace =
+      classroom_record::ReadRecordPayload(msg, &payload) == classroom_record::RecordPayload::kPlace;
+  if (!holdsPlace) payload.clear();  // a member mark or no lesson message: nothing to take
   const std::string own =
       StringPrintf("%lld", static_cast<long long>(LoginUserInfo::GetInstance()->userId));
   std::string sender = json_util::GetString(message, "userId");
   const int fromOther = sender != own ? 1 : 0;
   if (IsSyncing()) {
-    // Held back, in arrival order, until the boards are rebuilt; bounded like every
-    // input of a peer.
-    if (bufferedMessages.size() < CommandManager::kMaxHeldMessages)
-      bufferedMessages.push_back({fromOther, std::move(sender), payload, -1});
+    // Held back, in arrival order, until the boards are rebuilt; its place is given then.
+    // Members' messages are bounded like every input of a peer: one past the bound is
+    // left out (a rebuild judges its place by its commands alone); the own are kept.
+    if (fromOther != 0 && bufferedMembers >= CommandManager::kMaxHeldMessages &&
+        !bufferedMessages.empty()) {
+      if (holdsPlace) ++bufferedMessages.back().placesLeftOut;
+      return;
+    }
+    if (fromOther != 0) ++bufferedMembers;
+    HeldMessage held;
+    held.message = {fromOther, std::move(sender), std::move(payload), -1};
+    held.holdsPlace = holdsPlace;
+    bufferedMessages.push_back(std::move(held));
     return;
   }
-  const int64_t position = classroom_record::HoldsRecordPlace(payload) ? recordHeard++ : -1;
-  CommandManager::GetInstance()->ParseReceivedData(fromOther, payload, std::move(sender), position);
+  const int64_t position = holdsPlace ? recordHeard++ : -1;
+  CommandManager::GetInstance()->ParseReceivedData(fromOther, std::move(payload), std::move(sender),
+                                                   position);
 }
 
 namespace {
@@ -250,10 +266,19 @@ void ClassRoomWindow::SlotNimRecDataCallback(std::string sessionId, int channelT
                                              std::string uid, std::string data) {
   (void)sessionId;
   (void)channelType;
-  (void)uid;
   ClassManager::GetInstance()->TakeInbound(data.size());
   if (s_classRoomClosing) return;
-  CommandManager::GetInstance()->ParseReceivedData(1, std::move(data));
+  // The session names its sender by his IM account: the gate judges the message by the
+  // user id the room knows that account under ("" for an account it does not know, whose
+  // commands only pass as a student's own traffic).
+  std::string sender;
+  if (!uid.empty()) {
+    const MemberMap members = ChatRoomModule::GetInstance()->GetAllMembers();
+    auto it = members.find(uid);
+    if (it != members.end() && !it->second.isTeacher && it->second.userId != 0)
+      sender = StringPrintf("%lld", static_cast<long long>(it->second.userId));
+  }
+  CommandManager::GetInstance()->ParseReceivedData(1, std::move(data), std::move(sender));
 }
 
 void StopLessonDataChannel() {
@@ -292,23 +317,35 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
   const std::wstring file = UTF8ToUTF16(path);
   recoveryContent = path.empty() ? std::string() : classroom_record::ReadChannelRecord(file);
   const std::vector<std::string> recorded = classroom_record::RecordedPayloads(recoveryContent);
+  // The held messages the record already ends with were heard after the connection came
+  // up: they are left out of the replay and taken with their senders after it, as the
+  // rest of the held ones.
+  const int64_t heldFrom =
+      static_cast<int64_t>(recorded.size() - RecordedHeldMessages(recorded));
   // What the service recorded after the last message heard before the cut: the record
-  // from that place on, then what was heard after the record was served. What the teacher
-  // sent into a cut that was not noticed yet and is not there never reached the room; it
-  // goes out again and its echo puts it back on the boards.
+  // from that place on, then what was heard since the connection came up. What the
+  // teacher sent into a cut that was not noticed yet and is not there never reached the
+  // room; it goes out again and its echo puts it back on the boards.
   const size_t sinceCut = std::min<size_t>(static_cast<size_t>(std::max<int64_t>(recordHeard, 0)),
-                                           recorded.size());
+                                           static_cast<size_t>(heldFrom));
   std::vector<std::string> recordedSinceCut(recorded.begin() + static_cast<std::ptrdiff_t>(sinceCut),
-                                            recorded.end());
-  DropRecordedHeldMessages(recorded);
-  for (const HeardLessonMessage& message : bufferedMessages) recordedSinceCut.push_back(message.payload);
-  const size_t resent = CommandManager::GetInstance()->ResendUnrecorded(recordedSinceCut);
+                                            recorded.begin() + static_cast<std::ptrdiff_t>(heldFrom));
+  for (const HeldMessage& held : bufferedMessages)
+    if (held.holdsPlace) recordedSinceCut.push_back(held.message.payload);
+  CommandManager* commands = CommandManager::GetInstance();
+  // The own messages the channel was handed and did not give back may be in the cut's gap.
+  rebuildOwnKept = commands->UnechoedPayloads();
+  const size_t resent = commands->ResendUnrecorded(recordedSinceCut);
   if (resent > 0)
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")
         << static_cast<int64_t>(resent);
-  // The messages still held follow the record's last one.
-  recordHeard = static_cast<int64_t>(recorded.size());
-  CommandManager::GetInstance()->ResetWBDataFiles(recoveryContent, std::string());
+  // The first record applied: what it holds before the window's connection came up. A
+  // first entry without a record showed none of it, and takes none of it unjudged later.
+  if (placesBeforeWindow < 0) placesBeforeWindow = path.empty() ? 0 : heldFrom;
+  rebuildHeldFrom = heldFrom;
+  // The held messages follow the record's messages before them.
+  recordHeard = heldFrom;
+  commands->ResetWBDataFiles(recoveryContent, std::string());
   QFile::remove(QString::fromStdWString(file));
   pendingSeatRecords.clear();
   GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
@@ -316,19 +353,20 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
   RebuildFromRecovery();
 }
 
-size_t ClassRoomWindow::DropRecordedHeldMessages(const std::vector<std::string>& recorded) {
+size_t ClassRoomWindow::RecordedHeldMessages(const std::vector<std::string>& recorded) const {
   // The service records a message before it relays it: what this window heard after its
   // connection came up and before the record was served is in the record too, and would
-  // otherwise be applied twice (a student's stone doubled in the board log).
+  // otherwise be applied twice (a student's stone doubled in the board log). Only the
+  // front before any message left out can be matched.
   std::vector<std::string> held;
-  held.reserve(bufferedMessages.size());
-  for (const auto& message : bufferedMessages) held.push_back(message.payload);
+  for (const HeldMessage& message : bufferedMessages) {
+    if (message.holdsPlace) held.push_back(message.message.payload);
+    if (message.placesLeftOut > 0) break;
+  }
   const size_t count = classroom_record::AlreadyRecorded(recorded, held);
-  if (count == 0) return 0;
-  CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} held messages are in the record")
-      << static_cast<int64_t>(count);
-  bufferedMessages.erase(bufferedMessages.begin(),
-                         bufferedMessages.begin() + static_cast<std::ptrdiff_t>(count));
+  if (count > 0)
+    CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} held messages are in the record")
+        << static_cast<int64_t>(count);
   return count;
 }
 

@@ -23,17 +23,6 @@ struct BoardRestoreResult {
   std::vector<BoardRestoreFault> faults;
 };
 
-// What the live path made of one message of a channel record, where a rebuild must take the
-// same (the record keeps no sender): a member's message the teacher's window refused in
-// part or whole, or one of the teacher's own messages. position counts the record's
-// lesson messages from 0 (member marks and messages of other types passed over).
-struct LiveVerdict {
-  int64_t position = 0;
-  std::string payload;  // as heard: the record's payload there must be the same
-  std::string taken;    // the Base64 frames the live path took of it ("" none)
-  bool own = false;     // the teacher's own message
-};
-
 // Receives each record's commands, in order, with the replay flag meant to be set.
 using RestoreDispatch = std::function<void(const LessonCommandList& commands)>;
 

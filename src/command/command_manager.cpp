@@ -211,6 +211,11 @@ size_t CommandManager::UnechoedCount() {
   return unechoed_.size();
 }
 
+std::vector<std::string> CommandManager::UnechoedPayloads() {
+  std::lock_guard<std::mutex> pending(pendingLock);
+  return std::vector<std::string>(unechoed_.begin(), unechoed_.end());
+}
+
 size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recordedSinceCut) {
   std::deque<std::string> kept;
   {
@@ -305,9 +310,7 @@ void CommandManager::Reset() {
     unechoedOverflowLogged_ = false;
   }
   refusedPeerCommands_ = 0;
-  liveVerdicts_.clear();
-  liveVerdictBytes_ = 0;
-  liveVerdictsOverflowLogged_ = false;
+  heard_.Clear();
   ++manualBatch_;
   manualBatchRunning_ = false;
   missedBatchManuals_ = 0;
@@ -340,11 +343,23 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
                                        int64_t position) {
   // Whatever the other side sends, the lines it causes fill no more than its share.
   LogBudgetScope budget(PeerLogBudget(fromPeer));
-  if (receiveStopped || message.empty()) return;
+  heard_.NoteHeard(position, message, fromPeer == 0);
+  // A member's message the live path drops unjudged is left out of a rebuild as well.
+  auto dropped = [this, fromPeer, position] {
+    if (fromPeer != 0) heard_.NoteTaken(position, std::string());
+  };
+  if (message.empty()) return;
+  if (receiveStopped) {
+    dropped();
+    return;
+  }
   if (fromPeer == 0) ForgetEchoed(message);
   LessonCommandList commands;
   // Decoded once: the heartbeat watch, the hold and the dispatch share the list.
-  if (!ParseCommandFrames(message, &commands)) return;
+  if (!ParseCommandFrames(message, &commands)) {
+    dropped();
+    return;
+  }
   // In a one-to-one lesson every data path feeds the heartbeat watch, so a lesson over
   // the IM session or the own server is not declared lost while the peer is there.
   if (lessonKind == 0 && OnChannelCommands(commands)) return;
@@ -356,6 +371,7 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
         LOG_WAR(L"CommandManager: {0} messages ({1} bytes) wait for a manual; more are left out")
             << static_cast<int64_t>(heldMessages.size()) << static_cast<int64_t>(heldBytes_);
       }
+      dropped();
       return;
     }
     heldBytes_ += message.size();
@@ -395,23 +411,6 @@ bool CommandManager::GatePeerCommands(const std::string& sender, LessonCommandLi
   return true;
 }
 
-void CommandManager::NoteLiveVerdict(LiveVerdict verdict) {
-  const size_t bytes = verdict.payload.size() + verdict.taken.size();
-  while (!liveVerdicts_.empty() && (liveVerdicts_.size() >= kMaxLiveVerdicts ||
-                                    liveVerdictBytes_ + bytes > kMaxLiveVerdictBytes)) {
-    if (!liveVerdictsOverflowLogged_) {
-      liveVerdictsOverflowLogged_ = true;
-      LOG_WAR(L"CommandManager: {0} verdicts on heard messages kept; the oldest are forgotten")
-          << static_cast<int64_t>(liveVerdicts_.size());
-    }
-    liveVerdictBytes_ -= liveVerdicts_.front().payload.size() + liveVerdicts_.front().taken.size();
-    liveVerdicts_.erase(liveVerdicts_.begin());
-  }
-  if (bytes > kMaxLiveVerdictBytes) return;
-  liveVerdictBytes_ += bytes;
-  liveVerdicts_.push_back(std::move(verdict));
-}
-
 void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
                                              LessonCommandList commands) {
   const int fromPeer = heard.fromPeer;
@@ -421,24 +420,8 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
     // A rebuild takes of this message what was taken now, not what the record keeps.
     std::string frames;
     for (const LessonCommand& command : commands) ::EncodeFrame(command.code, command.args, &frames);
-    LiveVerdict verdict;
-    verdict.position = heard.position;
-    verdict.payload = message;
-    if (!frames.empty()) verdict.taken = EncodeMessage(frames, kTransportBase64, 0);
-    NoteLiveVerdict(std::move(verdict));
-  }
-  if (fromPeer == 0 && heard.position >= 0) {
-    // The own command version answer: the only one a rebuild lets count.
-    for (const LessonCommand& command : commands) {
-      if (command.code != 13) continue;
-      LiveVerdict verdict;
-      verdict.position = heard.position;
-      verdict.payload = message;
-      verdict.taken = message;
-      verdict.own = true;
-      NoteLiveVerdict(std::move(verdict));
-      break;
-    }
+    heard_.NoteTaken(heard.position,
+                     frames.empty() ? std::string() : EncodeMessage(frames, kTransportBase64, 0));
   }
   if (boardLog_) {
     if (boardLog_->IsCommandQueueEmpty()) {

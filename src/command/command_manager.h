@@ -17,6 +17,7 @@
 #include "channel/draw_op_info.h"
 #include "command/chess_cmd_info_vector.h"
 #include "command/chess_command_manager_restore.h"
+#include "command/heard_places.h"
 #include "command/lesson_command_frame.h"
 #include "command/whiteboard_record.h"
 #include "common/lesson_records.h"
@@ -141,13 +142,15 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void SetPeerCommandGate(PeerCommandGate gate) { peerGate_ = std::move(gate); }
   // Commands of other members the gate refused since the last Reset.
   size_t RefusedPeerCommands() const { return refusedPeerCommands_; }
-  // What the live path made of messages heard at known positions, where a rebuild from the
-  // channel record must take the same (the record keeps no sender): each message the gate
-  // refused in part or whole, and each own message that answered the command version.
-  // Oldest first; kept until Reset, bounded (past the bounds the oldest go, logged once).
-  const std::vector<LiveVerdict>& LiveVerdicts() const { return liveVerdicts_; }
-  static constexpr size_t kMaxLiveVerdicts = 4096;
-  static constexpr size_t kMaxLiveVerdictBytes = 8u << 20;
+  // What the live path made of the messages heard at known positions, where a rebuild from
+  // the channel record must take the same (the record keeps no sender): every place heard,
+  // whose it was, and what was taken of each member's message the gate refused in part or
+  // whole, or the manager dropped (a full hold, a refused frame, a stopped receipt). Kept
+  // until Reset, for the whole lesson: nothing refused is forgotten.
+  const HeardPlaces& Heard() const { return heard_; }
+  // The payloads of the own messages handed to an echoing channel and not heard back yet,
+  // oldest first (what ResendUnrecorded weighs).
+  std::vector<std::string> UnechoedPayloads();
   void OnRealParseDataFromCommandList(const LessonCommandList& commands, bool replay);
   bool IsPeerVersionSupported(int code, int detail) const;
   int GetPeerExchangeVersion() const { return peerExchangeVersion; }
@@ -304,7 +307,6 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Leaves out what the gate refuses of another member's commands (one log line a
   // message); true when it refused any.
   bool GatePeerCommands(const std::string& sender, LessonCommandList* commands);
-  void NoteLiveVerdict(LiveVerdict verdict);
   void OnManualBatchDeadline(uint64_t batch);
   // The heartbeat and board-sync part of receipt; true when the message was a heartbeat.
   bool OnChannelCommands(const LessonCommandList& commands);
@@ -353,9 +355,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void ForgetEchoed(const std::string& payload);
   PeerCommandGate peerGate_;
   size_t refusedPeerCommands_ = 0;
-  std::vector<LiveVerdict> liveVerdicts_;
-  size_t liveVerdictBytes_ = 0;
-  bool liveVerdictsOverflowLogged_ = false;
+  HeardPlaces heard_;
   size_t heldBytes_ = 0;
   bool heldOverflowLogged_ = false;
   bool recordOverflowLogged_[2] = {false, false};

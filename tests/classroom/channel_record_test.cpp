@@ -15,6 +15,7 @@
 #include "command/lesson_command_frame.h"
 #include "command/whiteboard_record.h"
 #include "common/gzip_file.h"
+#include "common/json_util.h"
 #include "lesson/forms/board_log_rules.h"
 #include "support/test_env.h"
 
@@ -169,34 +170,71 @@ TEST(ChannelRecordOverlapTest, RecordedPayloadsPassOverMemberMarksAndReadJsonMes
 namespace {
 
 // The record as the teacher's window takes it: each message heard live at its place as the
-// live path took it, provided the record holds there what was heard; a version answer (13)
-// only from the teacher's own messages. Member marks hold no place.
+// live path took it, provided the record holds there what was heard; what it did not hear
+// after its first connection, or what differs from what it heard, judged by its commands
+// alone unless it is one of the teacher's own; a version answer (13) only from the
+// teacher's own messages. Member marks hold no place.
 TEST(ChannelRecordVerdictTest, MessagesAreTakenAtTheirPlacesAsTheyWereHeard) {
   const std::string stone = Payload({{46, {I(1), I(-1), I(-1), I(3), I(3)}}});
+  const std::string otherStone = Payload({{46, {I(2), I(-1), I(-1), I(4), I(4)}}});
   const std::string clear = Payload({{59, {I(2)}}});
   const std::string stoneAndClear = Payload({{46, {I(1), I(-1), I(-1), I(3), I(3)}}, {59, {I(2)}}});
   const std::string version = Payload({{13, {I(9999)}}});
   const std::string versionAndStone = Payload({{13, {I(9999)}}, {46, {I(1), I(-1), I(-1), I(3), I(3)}}});
+  const std::string stroke = Payload({{25, {CommandArg::Float(1), CommandArg::Float(2)}}});
+  const std::string hand = Payload({{62, {CommandArg::Text("stu1"), I(1)}}});
   using List = std::vector<std::string>;
+  struct Heard {
+    int64_t position;
+    std::string payload;
+    bool own;
+    const char* taken;  // null: taken whole
+  };
   struct Case {
     const char* name;
     List record;
-    std::vector<LiveVerdict> verdicts;
+    std::vector<Heard> heard;
+    int64_t trustedBefore;
+    int64_t heldFrom;
+    List ownKept;
     List taken;
-  } cases[] = {
-      {"nothing heard: all but version answers", {"kmv_1", clear, version}, {}, {"kmv_1", clear}},
-      {"refused whole at its place", {"kmv_1", stone, "kmv_0", clear, clear}, {{1, clear, "", false}},
+  };
+  const Case cases[] = {
+      {"before the window: all but version answers", {"kmv_1", clear, version}, {}, 9, -1, {},
+       {"kmv_1", clear}},
+      {"refused whole at its place", {"kmv_1", stone, "kmv_0", clear, clear},
+       {{0, stone, false, nullptr}, {1, clear, false, ""}, {2, clear, true, nullptr}}, 0, -1, {},
        {"kmv_1", stone, "kmv_0", clear}},
-      {"refused in part", {stoneAndClear}, {{0, stoneAndClear, stone, false}}, {stone}},
-      {"another message at the place is taken as the record has it",
-       {stone, clear}, {{1, stone, "", false}}, {stone, clear}},
-      {"the teacher's own answer counts", {version, version}, {{1, version, version, true}},
-       {version}},
-      {"a student's answer is left out of his message", {versionAndStone}, {}, {stone}},
+      {"refused in part", {stoneAndClear}, {{0, stoneAndClear, false, stone.c_str()}}, 0, -1, {},
+       {stone}},
+      {"the empty message holds its place", {"", clear}, {{0, "", false, nullptr}, {1, clear, false, ""}},
+       0, -1, {}, {}},
+      {"bytes that differ from what was heard are judged by their commands alone",
+       {clear, stone, stroke}, {{0, stone, false, nullptr}, {1, clear, false, ""}, {2, hand, false, ""}},
+       0, -1, {}, {stroke}},
+      {"places apart: the teacher's own messages are still his", {clear, stone, otherStone},
+       {{0, stone, true, nullptr}, {1, otherStone, true, nullptr}, {2, clear, false, ""}}, 0, -1,
+       {}, {stone, otherStone}},
+      {"the teacher's own answer counts", {version, version}, {{1, version, true, nullptr}}, 0, -1,
+       {}, {version}},
+      {"a student's answer is left out of his message", {versionAndStone}, {}, 1, -1, {}, {stone}},
+      {"the gap: the own kept and a student's own traffic pass", {stone, otherStone, hand, stroke, version},
+       {}, 0, -1, {otherStone}, {otherStone, stroke}},
+      {"the held messages' places are left out", {stone, clear}, {}, 5, 1, {}, {stone}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string out = classroom_record::TakeAsHeard(Records(c.record), c.verdicts);
+    HeardPlaces heard;
+    for (const Heard& h : c.heard) {
+      heard.NoteHeard(h.position, h.payload, h.own);
+      if (h.taken) heard.NoteTaken(h.position, h.taken);
+    }
+    classroom_record::RebuildView view;
+    view.heard = &heard;
+    view.trustedBefore = c.trustedBefore;
+    view.heldFrom = c.heldFrom;
+    view.ownKept = c.ownKept;
+    const std::string out = classroom_record::TakeAsHeard(Records(c.record), view);
     std::vector<WhiteboardRecord> records;
     EXPECT_TRUE(SplitManualRecords(out, false, &records));
     List taken;
@@ -209,28 +247,49 @@ TEST(ChannelRecordVerdictTest, MessagesAreTakenAtTheirPlacesAsTheyWereHeard) {
 
 namespace {
 
-// A message heard holds a place in the record exactly where RecordedPayloads counts one: a
-// student who sends a member mark or a JSON text as his payload moves no later place.
-TEST(ChannelRecordVerdictTest, APlaceIsHeldWhereTheRecordCountsOne) {
+// The window counts the places of what it hears by the rule the record counts them by:
+// a message the service keeps (its "type" the integer 0, its "msg" a string, the empty
+// one included) holds a place, whether the record keeps its "msg" or the whole message;
+// anything else holds none, and the window takes nothing of it.
+TEST(ChannelRecordVerdictTest, AMessageHoldsAPlaceWhereTheRecordCountsOne) {
   const struct {
-    std::string payload;
+    const char* text;
+    bool lesson;  // a message the service keeps
     bool holds;
   } cases[] = {
-      {"QQ==", true},
-      {"kmv_1", false},
-      {"kmv_0", false},
-      {"{\"type\":1,\"msg\":\"QQ==\"}", false},
-      {"{\"type\":0,\"msg\":\"kmv_0\"}", false},
-      {"{\"type\":0,\"msg\":\"QQ==\"}", true},
-      {"{\"type\":0", false},
-      {"[1]", true},
+      {R"({"type":0,"msg":"QQ=="})", true, true},
+      {R"({"type":0,"msg":""})", true, true},
+      {R"({"msg":"QQ=="})", false, false},
+      {R"({"type":"0","msg":"QQ=="})", false, false},
+      {R"({"type":0,"msg":5})", false, false},
+      {R"({"type":false,"msg":"QQ=="})", false, false},
+      {R"({"type":1,"msg":"QQ=="})", false, false},
+      {R"({"type":0,"msg":"kmv_0"})", true, false},
+      {R"({"type":0,"msg":"{\"type\":0,\"msg\":\"QQ==\"}"})", true, true},
+      {R"({"type":0,"msg":"{\"type\":\"0\",\"msg\":\"QQ==\"}"})", true, false},
+      {R"({"type":0,"msg":"{\"type\":0"})", true, false},
+      {R"({"type":0,"msg":"[1]"})", true, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.payload);
-    EXPECT_EQ(classroom_record::HoldsRecordPlace(c.payload), c.holds);
-    EXPECT_EQ(classroom_record::RecordedPayloads(Records({c.payload})).size(), c.holds ? 1u : 0u);
+    SCOPED_TRACE(c.text);
+    Json::Value message;
+    ASSERT_TRUE(json_util::ParseJson(c.text, message));
+    std::string msg;
+    ASSERT_EQ(classroom_record::LessonMessageOf(message, &msg), c.lesson);
+    // A record that keeps the whole message counts as the window does.
+    EXPECT_EQ(classroom_record::RecordedPayloads(Records({c.text})).size(), c.holds ? 1u : 0u);
+    if (!c.lesson) continue;
+    std::string normalized;
+    EXPECT_EQ(classroom_record::ReadRecordPayload(msg, &normalized) ==
+                  classroom_record::RecordPayload::kPlace,
+              c.holds);
+    // A record that keeps its "msg" counts alike, and holds there what the window took.
+    const std::vector<std::string> recorded = classroom_record::RecordedPayloads(Records({msg}));
+    ASSERT_EQ(recorded.size(), c.holds ? 1u : 0u);
+    if (c.holds) {
+      EXPECT_EQ(recorded[0], normalized);
+    }
   }
-  EXPECT_FALSE(classroom_record::HoldsRecordPlace(""));
 }
 
 }  // namespace

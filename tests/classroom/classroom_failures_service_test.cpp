@@ -12,7 +12,10 @@
 #include <QTest>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@
 #include "lesson/forms/custom_camera_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
+#include "game/class_online_go_board_form_ex.h"
 #include "lesson/forms/board_log_rules.h"
 #include "login/login_user_info.h"
 #include "nim/nim_client.h"
@@ -301,6 +305,291 @@ TEST_F(ClassroomFailuresTest, TheReconnectionGivesUpAfterSixtySeconds) {
   Advance(nbase::TimeDelta::FromSeconds(1));
   EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 10000));
   EXPECT_EQ(pageRefreshes_, 1);
+}
+
+// ---- the rebuild after the teacher's connection came back ----
+
+// One room's lesson through a cut of the teacher's connection: a student on the socket
+// sends, in one timing or another, what the teacher's window refuses; the window rebuilds
+// from the channel record the service keeps; the teacher's board is what it was.
+struct RebuildRow {
+  const char* name;
+  enum Timing {
+    kHeard,    // while the teacher is connected, before the cut
+    kInGap,    // while the teacher is away: the window never hears it
+    kWhileSyncing,  // the first thing the window hears when it is back, before the record
+  } timing;
+  std::vector<std::string> texts;  // what the student sends, as the socket carries it
+  size_t refusedLive;              // commands the window refuses of them live
+};
+
+void PrintTo(const RebuildRow& row, std::ostream* out) { *out << row.name; }
+
+const CommandArg I(int v) { return CommandArg::Int(v); }
+
+std::string Lesson(const std::string& userId, const std::string& msg) {
+  return "{\"type\":0,\"userId\":\"" + userId + "\",\"msg\":\"" + msg + "\"}";
+}
+std::string Student(const std::vector<std::pair<int, CommandArgList>>& commands) {
+  return Lesson("88", lesson_traffic::Payload(commands));
+}
+const std::pair<int, CommandArgList> kClear = {59, {I(2)}};
+const std::string kHarmless = lesson_traffic::Payload({{68, {I(1)}}});
+
+std::vector<std::string> Repeated(const std::vector<std::string>& head, const std::string& text,
+                                  size_t count) {
+  std::vector<std::string> texts = head;
+  texts.insert(texts.end(), count, text);
+  return texts;
+}
+
+class ClassroomCutTest : public ClassroomFailuresTest {
+ protected:
+  static std::string Room() { return "class_" + std::to_string(kCourse); }
+  static bool TeacherOnSocket() {
+    const Json::Value members = FetchJson("/__test/socket")[Room()];
+    if (!members.isArray()) return false;
+    for (const Json::Value& member : members)
+      if (member.asString() == std::to_string(kTeacherId)) return true;
+    return false;
+  }
+  static ClassOnlineGoBoardFormEx* Board(ClassRoomWindow* window) {
+    return window->findChild<ClassOnlineGoBoardFormEx*>();
+  }
+  void Socket(const std::string& action) {
+    ASSERT_EQ(Service()
+                  .Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room() +
+                                     "&user=" + std::to_string(kTeacherId))
+                  .status,
+              200);
+  }
+
+  // The room's lesson so far (a 19x19 board with the teacher's black stone at 3-3), as an
+  // earlier session of the teacher left it in the record; then the teacher enters, the
+  // first sync ends and the lesson starts with the class button.
+  ClassRoomWindow* EnterTheLesson(SocketStudent* peer) {
+    EXPECT_TRUE(peer->WaitConnected());
+    peer->SendText(Lesson(std::to_string(kTeacherId),
+                          lesson_traffic::Payload(
+                              {{40, {I(2)}},
+                               {67, {I(2), CommandArg::Text("第1局"), I(0),
+                                     CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")}},
+                               {46, {I(0), I(-1), I(-1), I(3), I(3)}}})));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() >= 3; }, 20000));
+    ClassroomManager::GetInstance()->EnterRoom(kCourse);
+    EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                             nbase::TimeDelta::FromSeconds(20)));
+    auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow());
+    if (!window) return nullptr;
+    EXPECT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+    peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
+    EXPECT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
+    auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
+    if (!start) return nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
+    // The start's own messages came back to the teacher.
+    EXPECT_TRUE(AdvanceUntil([] { return CommandManager::GetInstance()->UnechoedCount() == 0; },
+                             nbase::TimeDelta::FromSeconds(10)));
+    return window;
+  }
+
+  // The teacher's connection is cut (no close frame) until the loss shows.
+  void Cut() {
+    Socket("block");
+    ASSERT_TRUE(AdvanceUntil(
+        [] { return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")); },
+        nbase::TimeDelta::FromSeconds(20)));
+  }
+  // The connection may come again and does; the window waits for the room to speak.
+  void Back() {
+    Socket("unblock");
+    ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(30)));
+  }
+  void Rebuilt(ClassRoomWindow* window) {
+    ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(30)));
+  }
+  static void Hello(SocketStudent* peer) {
+    peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello again\"}");
+  }
+  static void Send(SocketStudent* peer, const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) peer->SendText(text);
+  }
+  // The student 88 ("stu88") in the room; on the bottom seat when seated.
+  static void Student88(bool seated) {
+    ChatRoomMemberInfo student;
+    student.account = "stu88";
+    student.userId = 88;
+    student.isOnline = true;
+    if (seated) {
+      student.seat = 1;
+      student.isPlayer = true;
+    }
+    ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
+  }
+};
+
+class ClassroomRebuildTest : public ClassroomCutTest,
+                             public ::testing::WithParamInterface<RebuildRow> {};
+
+// What the teacher's window refused, or would refuse, never reaches its board again,
+// whatever the envelope, the timing or the number of refusals.
+TEST_P(ClassroomRebuildTest, WhatTheWindowRefusesStaysOffTheBoardAfterTheRebuild) {
+  const RebuildRow& row = GetParam();
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  Student88(false);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  const std::string chain = log->GetMd5Chain();
+  const std::vector<int> kinds = log->GetBoardKinds();
+  CommandManager* commands = CommandManager::GetInstance();
+  const size_t refused = commands->RefusedPeerCommands();
+
+  switch (row.timing) {
+    case RebuildRow::kHeard:
+      Send(&peer, row.texts);
+      ASSERT_TRUE(AdvanceUntil(
+          [&] { return commands->RefusedPeerCommands() >= refused + row.refusedLive; },
+          nbase::TimeDelta::FromSeconds(30)));
+      EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "refused live";
+      Cut();
+      Back();
+      Hello(&peer);
+      break;
+    case RebuildRow::kInGap: {
+      Cut();
+      const size_t heard = peer.ReceivedCodes().size();
+      Send(&peer, row.texts);
+      // The service relays to the sender what it recorded.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() >= heard + row.texts.size(); },
+                                  20000));
+      Back();
+      Hello(&peer);
+      break;
+    }
+    case RebuildRow::kWhileSyncing:
+      Cut();
+      Back();
+      Send(&peer, row.texts);
+      break;
+  }
+  Rebuilt(window);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return commands->RefusedPeerCommands() >= refused + row.refusedLive; }, 10000));
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1);
+  EXPECT_EQ(log->GetCurrentKind(), 2);
+  EXPECT_EQ(log->GetBoardKinds(), kinds);
+  EXPECT_EQ(log->GetMd5Chain(), chain);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+const std::string kBigRefusal =
+    Student({{59, {I(2), CommandArg::Text(std::string(1000000, 'x'))}}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ClassroomRebuildTest,
+    ::testing::Values(
+        RebuildRow{"a clear, a step back, a new board, a stone and a manual in the gap",
+                   RebuildRow::kInGap,
+                   {Student({kClear}), Student({{70, {I(1), I(5)}}}),
+                    Student({{52, {I(0), CommandArg::Text("第9局")}}}),
+                    Student({{51, {I(0), I(-1), I(-1), I(15), I(15)}}}),
+                    Student({{71, {CommandArg::Text("https://127.0.0.1:9/forged.gz")}}})},
+                   0},
+        RebuildRow{"an empty message before a refused clear", RebuildRow::kHeard,
+                   {Lesson("88", ""), Student({kClear})}, 1},
+        RebuildRow{"a message with no type before a refused clear", RebuildRow::kHeard,
+                   {"{\"userId\":\"88\",\"msg\":\"" + kHarmless + "\"}", Student({kClear})}, 1},
+        RebuildRow{"a type given as text before a refused clear", RebuildRow::kHeard,
+                   {"{\"type\":\"0\",\"userId\":\"88\",\"msg\":\"" + kHarmless + "\"}",
+                    Student({kClear})},
+                   1},
+        RebuildRow{"a message that is a number before a refused clear", RebuildRow::kHeard,
+                   {"{\"type\":0,\"userId\":\"88\",\"msg\":5}", Student({kClear})}, 1},
+        RebuildRow{"a clear held while the window syncs", RebuildRow::kWhileSyncing,
+                   {Student({kClear})}, 1},
+        RebuildRow{"his own hand and a clear in one message", RebuildRow::kHeard,
+                   {Student({{62, {CommandArg::Text("stu88"), I(1)}}, kClear})}, 1},
+        RebuildRow{"a clear, then 4,096 refusals more", RebuildRow::kHeard,
+                   Repeated({}, Student({kClear}), 4097), 4097},
+        RebuildRow{"a clear, then 8 MiB of refusals", RebuildRow::kHeard,
+                   Repeated({Student({kClear})}, kBigRefusal, 8), 9}),
+    [](const ::testing::TestParamInfo<RebuildRow>& info) {
+      std::string name;
+      for (const char* c = info.param.name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      return name;
+    });
+
+// What the teacher sent into a cut not noticed yet goes out again after the rebuild, also
+// when the record holds the same message from before the cut: only the record since the
+// last message heard shows what reached the room.
+TEST_F(ClassroomCutTest, WhatTheTeacherSentIntoAnUnnoticedCutGoesOutAgainThoughHeSentItBefore) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  auto* whiteboardTab = window->findChild<QAbstractButton*>("btn_baiban");
+  auto* boardTab = window->findChild<QAbstractButton*>("btn_qipan");
+  ASSERT_NE(whiteboardTab, nullptr);
+  ASSERT_NE(boardTab, nullptr);
+  CommandManager* commands = CommandManager::GetInstance();
+  // The whiteboard and back: the students hear the page (5) and the board (40) once.
+  auto pages = [&] {
+    QTest::mouseClick(whiteboardTab, Qt::LeftButton);
+    QTest::mouseClick(boardTab, Qt::LeftButton);
+  };
+  auto pagesHeard = [&peer] {
+    const std::vector<int> codes = peer.ReceivedCodes();
+    return std::count(codes.begin(), codes.end(), 5);
+  };
+  pages();
+  ASSERT_TRUE(AdvanceUntil([&] { return pagesHeard() == 1 && commands->UnechoedCount() == 0; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Socket("block");
+  pages();
+  ASSERT_TRUE(AdvanceUntil([&] { return commands->UnechoedCount() == 1; },
+                           nbase::TimeDelta::FromSeconds(1)))
+      << "the same pages handed to the cut";
+  ASSERT_TRUE(AdvanceUntil(
+      [] { return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")); },
+      nbase::TimeDelta::FromSeconds(20)));
+  Back();
+  Hello(&peer);
+  Rebuilt(window);
+  EXPECT_TRUE(AdvanceUntil([&] { return pagesHeard() == 2; }, nbase::TimeDelta::FromSeconds(10)))
+      << "heard " << pagesHeard();
+}
+
+// A message the window held while it synced holds its place: a seated student's stone it
+// took after it is his at the next rebuild too.
+TEST_F(ClassroomCutTest, AStoneTakenAfterAMessageHeldWhileSyncingStaysAtTheNextRebuild) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  Student88(true);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  Cut();
+  Back();
+  Send(&peer, {Lesson("88", kHarmless)});
+  Rebuilt(window);
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(15), I(15)}}});
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(15, 15) == 0; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window);
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0);
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
+  EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), chain);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "base/base_thread_manager.h"
 #include "base/time.h"
+#include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
 #include "classroom/panels/class_student_item_form_ex.h"
 #include "classroom/panels/classroom_bottom_bar_form_ex.h"
@@ -173,9 +174,11 @@ class ClassroomPlayTest : public PanelFixture {
 
   // A message of the room's socket from the member `sender`, as the data channel hands it
   // over; the stones it moves land.
+  // A message of the room as the lesson socket hands it to the window.
   void Hear(const std::string& sender, const std::vector<std::pair<int, CommandArgList>>& commands) {
-    window_->SlotDataChannelRevMsgCb("{\"type\":0,\"msg\":\"" + lesson_traffic::Payload(commands) +
-                                     "\",\"userId\":\"" + sender + "\"}");
+    emit ClassroomManager::GetInstance()->SignalDataChannelRevMsgCb(
+        "{\"type\":0,\"msg\":\"" + lesson_traffic::Payload(commands) + "\",\"userId\":\"" +
+        sender + "\"}");
     LandFlights();
   }
   static std::pair<int, CommandArgList> Stone(int colour, int column, int row) {
@@ -291,6 +294,16 @@ TEST_F(ClassroomPlayTest, AStudentRaisesAndLowersOnlyHisOwnHand) {
   EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), 3u);
   Hear("3002", {hand("stu3002", 0)});
   EXPECT_FALSE(Get("stu3002").isHandsUp);
+
+  // Two accounts of one user id: the hand counts for the account it names, either one.
+  Put({Member("stu3005a", 3005, L"小刚", {false, false, -1}),
+       Member("stu3005b", 3005, L"小刚", {false, false, -1})});
+  for (const char* account : {"stu3005b", "stu3005a"}) {
+    SCOPED_TRACE(account);
+    Hear("3005", {hand(account, 1)});
+    EXPECT_TRUE(Get(account).isHandsUp);
+  }
+  EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), 3u);
 }
 
 // Another entry of a seated student's account under another user id keeps the seat with

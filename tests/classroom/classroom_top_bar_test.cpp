@@ -288,8 +288,8 @@ TEST_F(ClassroomTopBarTest, EachSubjectStartsOnItsOwnToolAndAnUnknownOneHasNoBoa
 }  // namespace
 
 // A signalling logout is reported as the classroom's (class type 1); data of a NIM session
-// reaches the command store as the peer's and is given back to the hub's inbound bound;
-// the log-only events change nothing.
+// reaches the command store as the message of the IM account the session names, and is
+// given back to the hub's inbound bound; the log-only events change nothing.
 TEST_F(ClassroomTopBarTest, TheSessionHubsChannelEventsAreReportedOrParsed) {
   std::vector<std::string> events;
   ClassOnlineWindowServices reports;
@@ -305,21 +305,32 @@ TEST_F(ClassroomTopBarTest, TheSessionHubsChannelEventsAreReportedOrParsed) {
   EXPECT_EQ(events, (std::vector<std::string>{
                         "ClientLogTeaAgoraDataDisconnect {\"class_type\":\"1\"}"}));
 
+  for (const auto& student : {std::make_pair("stu7", 7), std::make_pair("stu8", 8)}) {
+    ChatRoomMemberInfo m;
+    m.account = student.first;
+    m.userId = student.second;
+    m.isOnline = true;
+    ChatRoomModule::GetInstance()->AddOrReplaceMember(m.account, m, false);
+  }
   std::vector<std::string> hands;
   QObject::connect(CommandManager::GetInstance(), &CommandManager::SignalStuHandsUpSpeak, window,
                    [&hands](std::string account, int up) {
                      hands.push_back(account + " " + std::to_string(up));
                    });
-  const std::string frames =
-      lesson_traffic::Payload({{62, {CommandArg::Text("stu7"), CommandArg::Int(1)}}});
+  auto handOf = [](const char* account) {
+    return lesson_traffic::Payload({{62, {CommandArg::Text(account), CommandArg::Int(1)}}});
+  };
   const size_t before = hub->GetInboundBytes();
   const size_t refused = CommandManager::GetInstance()->RefusedPeerCommands();
-  emit hub->SignalNimRecDataCallback("s1", 0, "stu7", frames);
-  // It is taken as a peer's: a hand names its sender's account, and this path names no
-  // sender the room knows, so the hand is refused rather than raised for anyone.
-  EXPECT_TRUE(hands.empty());
-  EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), refused + 1);
+  // A student's own hand shows; a classmate's, or one from an account the room does not
+  // know, is refused.
+  emit hub->SignalNimRecDataCallback("s1", 0, "stu7", handOf("stu7"));
+  emit hub->SignalNimRecDataCallback("s1", 0, "stu7", handOf("stu8"));
+  emit hub->SignalNimRecDataCallback("s1", 0, "stu9", handOf("stu9"));
+  EXPECT_EQ(hands, std::vector<std::string>{"stu7 1"});
+  EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), refused + 2);
   EXPECT_LE(hub->GetInboundBytes(), before);
   EXPECT_TRUE(window->isVisible());
+  ChatRoomModule::GetInstance()->ClearMembers();
   SetClassOnlineWindowServices({});
 }

@@ -17,6 +17,7 @@
 #include "channel/class_manager.h"
 #include "channel/lesson_channel_holder.h"
 #include "command/chess_command_manager_restore.h"
+#include "command/heard_places.h"
 #include "command/whiteboard_record.h"
 #include "command_test_support.h"
 #include "common/app_data_folder.h"
@@ -783,6 +784,76 @@ TEST_F(CommandManagerTest, TheGateJudgesEveryCommandOfAnotherMemberBySender) {
   Manager()->SetPeerCommandGate(nullptr);
   Manager()->ParseReceivedData(1, B64(Frame(40, {CommandArg::Int(1)})), "8");
   EXPECT_EQ(board_.added.size(), 5u);
+}
+
+// What the live path took of each place heard is noted for a rebuild, whatever stopped it:
+// the gate's refusal of the whole or a part (the part it took, never the whole message), a
+// frame refused, a stopped receipt, a full hold while a manual loads; the own is marked as
+// the teacher's, and nothing is forgotten however many places there are.
+TEST_F(CommandManagerTest, WhatTheLivePathTookOfEachPlaceIsNoted) {
+  Manager()->lessonKind = 1;
+  Manager()->SetPeerCommandGate([](const std::string&, const LessonCommand& c) { return c.code != 59; });
+  const std::string clear = B64(Frame(59, {CommandArg::Int(2)}));
+  const std::string hand = B64(Frame(62, {CommandArg::Text("s8"), CommandArg::Int(1)}));
+  const std::string handAndClear =
+      B64(Frame(62, {CommandArg::Text("s8"), CommandArg::Int(1)}) + Frame(59, {CommandArg::Int(2)}));
+  const struct {
+    const char* name;
+    int fromPeer;
+    std::string payload;
+    bool own;
+    const char* taken;  // null: taken whole
+  } cases[] = {
+      {"a member's message the gate takes", 1, hand, false, nullptr},
+      {"a member's message the gate refuses", 1, clear, false, ""},
+      {"a member's message the gate refuses in part", 1, handAndClear, false, hand.c_str()},
+      {"the own message", 0, clear, true, nullptr},
+      {"an empty message", 1, "", false, nullptr},
+      {"a member's message whose frames are refused", 1, "!!", false, ""},
+  };
+  int64_t position = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Manager()->ParseReceivedData(c.fromPeer, c.payload, "8", position);
+    uint64_t digest = 0;
+    bool own = false;
+    ASSERT_TRUE(Manager()->Heard().Heard(position, &digest, &own));
+    EXPECT_EQ(digest, HeardPlaces::Digest(c.payload));
+    EXPECT_EQ(own, c.own);
+    const std::string* taken = Manager()->Heard().Taken(position);
+    if (c.taken) {
+      ASSERT_NE(taken, nullptr);
+      EXPECT_EQ(*taken, c.taken);
+    } else {
+      EXPECT_EQ(taken, nullptr);
+    }
+    ++position;
+  }
+
+  // A member's message past the hold of a loading manual is left out, and so noted.
+  Manager()->FetchLessonManual("https://cdn/held.gz", "m");
+  for (size_t i = 0; i < CommandManager::kMaxHeldMessages; ++i)
+    Manager()->ParseReceivedData(1, hand, "8", position++);
+  const int64_t left = position;
+  Manager()->ParseReceivedData(1, hand, "8", position++);
+  ASSERT_EQ(Manager()->HeldMessageCount(), CommandManager::kMaxHeldMessages);
+  ASSERT_NE(Manager()->Heard().Taken(left), nullptr);
+  EXPECT_EQ(*Manager()->Heard().Taken(left), "");
+  EXPECT_EQ(Manager()->Heard().Taken(left - 1), nullptr) << "a held message waits to be judged";
+
+  // A stopped receipt takes nothing of a member's message.
+  Manager()->MockHeartStop();
+  Manager()->ParseReceivedData(1, hand, "8", position);
+  ASSERT_NE(Manager()->Heard().Taken(position), nullptr);
+  EXPECT_EQ(*Manager()->Heard().Taken(position), "");
+  Manager()->StopReconnectCountdown();
+
+  // Refusals are kept however many there are: the first is still there past thousands.
+  Manager()->Reset();
+  Manager()->lessonKind = 1;
+  for (int64_t i = 0; i < 5000; ++i) Manager()->ParseReceivedData(1, clear, "8", i);
+  ASSERT_NE(Manager()->Heard().Taken(0), nullptr);
+  EXPECT_EQ(Manager()->Heard().TakenCount(), 5000u);
 }
 
 TEST_F(CommandManagerTest, ALoadedManualReleasesTheHeldMessages) {

@@ -2,7 +2,9 @@
 
 #include <json/value.h>
 
-#include <map>
+#include <unordered_set>
+
+#include "classroom/model/classroom_rules.h"
 
 #include "command/whiteboard_record.h"
 #include "common/gzip_file.h"
@@ -15,7 +17,41 @@ namespace {
 
 bool IsMemberMark(const std::string& payload) { return payload == "kmv_0" || payload == "kmv_1"; }
 
+enum class Normalized { kPayload, kNoLessonMessage, kMalformed };
+
+// The payload a record carries: as it stands, or the "msg" of a whole message.
+Normalized Normalize(const std::string& payload, std::string* normalized) {
+  if (payload.empty() || payload[0] != '{') {
+    *normalized = payload;
+    return Normalized::kPayload;
+  }
+  Json::Value message;
+  if (!json_util::ParseJson(payload, message) || !message.isObject())
+    return Normalized::kMalformed;
+  return LessonMessageOf(message, normalized) ? Normalized::kPayload : Normalized::kNoLessonMessage;
+}
+
 }  // namespace
+
+bool LessonMessageOf(const Json::Value& message, std::string* payload) {
+  const Json::Value& type = json_util::Member(message, "type");
+  const Json::Value& msg = json_util::Member(message, "msg");
+  if (!type.isInt() || type.asInt() != 0 || !msg.isString()) return false;
+  *payload = msg.asString();
+  return true;
+}
+
+RecordPayload ReadRecordPayload(const std::string& payload, std::string* normalized) {
+  switch (Normalize(payload, normalized)) {
+    case Normalized::kMalformed:
+      return RecordPayload::kMalformed;
+    case Normalized::kNoLessonMessage:
+      return RecordPayload::kPassedOver;
+    case Normalized::kPayload:
+      break;
+  }
+  return IsMemberMark(*normalized) ? RecordPayload::kPassedOver : RecordPayload::kPlace;
+}
 
 std::string ReadChannelRecord(const std::wstring& path, bool* ok) {
   return ReadGzipFile(path, ok);
@@ -32,31 +68,18 @@ std::string NormalizeChannelRecord(const std::string& content,
   }
   std::string out;
   for (size_t i = 0; i < records.size(); ++i) {
-    std::string payload = records[i].payload;
-    if (!payload.empty() && payload[0] == '{') {
-      Json::Value message;
-      if (!json_util::ParseJson(payload, message) || !message.isObject()) {
-        if (faults) faults->push_back({"record " + std::to_string(i), "malformed JSON message"});
-        continue;
-      }
-      if (json_util::GetInt(message, "type") != 0) continue;
-      payload = json_util::GetString(message, "msg");
+    std::string payload;
+    const Normalized read = Normalize(records[i].payload, &payload);
+    if (read == Normalized::kMalformed) {
+      if (faults) faults->push_back({"record " + std::to_string(i), "malformed JSON message"});
+      continue;
     }
+    if (read == Normalized::kNoLessonMessage) continue;
     if (AppendWhiteboardRecord(&out, static_cast<uint32_t>(records[i].timeOffset), payload) &&
         origins)
       origins->push_back(i);
   }
   return out;
-}
-
-bool HoldsRecordPlace(const std::string& payload) {
-  if (payload.empty() || IsMemberMark(payload)) return false;
-  if (payload[0] != '{') return true;
-  Json::Value message;
-  if (!json_util::ParseJson(payload, message) || !message.isObject() ||
-      json_util::GetInt(message, "type") != 0)
-    return false;
-  return !IsMemberMark(json_util::GetString(message, "msg"));
 }
 
 std::vector<std::string> RecordedPayloads(const std::string& content) {
@@ -95,30 +118,84 @@ size_t AlreadyRecorded(const std::vector<std::string>& recorded,
 
 namespace {
 
-// The payload without its command version frames ("" when nothing else is left); a
-// payload that does not decode is left as it is, for the restore to report.
-std::string WithoutVersion(const std::string& payload) {
+// The payload with only the commands `keep` takes ("" when none is left); a payload that
+// does not decode is left as it is, for the restore to report.
+template <typename Keep>
+std::string Filtered(const std::string& payload, Keep keep) {
   LessonCommandList commands;
   if (!ParseRecoveryFrames(payload, &commands)) return payload;
-  bool found = false;
+  bool dropped = false;
   std::string frames;
   for (const LessonCommand& command : commands) {
-    if (command.code == 13) {
-      found = true;
+    if (!keep(command)) {
+      dropped = true;
       continue;
     }
     EncodeFrame(command.code, command.args, &frames);
   }
-  if (!found) return payload;
+  if (!dropped) return payload;
   return frames.empty() ? std::string() : EncodeMessage(frames, kTransportBase64, 0);
 }
 
+// A command version (13) counts only in the teacher's own messages.
+std::string WithoutVersion(const std::string& payload) {
+  return Filtered(payload, [](const LessonCommand& command) { return command.code != 13; });
+}
+
+// What the gate takes of a message whose sender is not known: a student's own traffic.
+std::string TakenFromNoOne(const std::string& payload) {
+  return Filtered(payload, [](const LessonCommand& command) {
+    return command.code != 13 &&
+           classroom_rules::JudgeStudentCommand(classroom_rules::StudentSender(),
+                                                classroom_rules::BoardTurn(), command) ==
+               classroom_rules::CommandVerdict::kAccepted;
+  });
+}
+
+// Takes one lesson message at its place as the window took it, or would have.
+class PlaceJudge {
+ public:
+  explicit PlaceJudge(const RebuildView& view) : view_(view) {
+    for (const std::string& payload : view.ownKept) kept_.insert(HeardPlaces::Digest(payload));
+  }
+
+  std::string Take(int64_t position, const std::string& payload) {
+    const uint64_t digest = HeardPlaces::Digest(payload);
+    uint64_t heardDigest = 0;
+    bool own = false;
+    if (view_.heard && view_.heard->Heard(position, &heardDigest, &own)) {
+      if (heardDigest == digest) {
+        if (own) return payload;
+        const std::string* taken = view_.heard->Taken(position);
+        return WithoutVersion(taken ? *taken : payload);
+      }
+      LOG_WAR(L"TakeAsHeard: the record holds another message at {0} than was heard")
+          << position;
+      // The places went apart: the teacher's own messages heard are still his.
+      if (!heardOwnCollected_) {
+        view_.heard->CollectOwnDigests(&heardOwn_);
+        heardOwnCollected_ = true;
+      }
+      if (heardOwn_.count(digest)) return payload;
+    } else if (position < view_.trustedBefore) {
+      return WithoutVersion(payload);
+    }
+    if (kept_.count(digest)) return payload;
+    return TakenFromNoOne(payload);
+  }
+
+ private:
+  const RebuildView& view_;
+  std::unordered_set<uint64_t> kept_;
+  std::unordered_set<uint64_t> heardOwn_;
+  bool heardOwnCollected_ = false;
+};
+
 }  // namespace
 
-std::string TakeAsHeard(const std::string& normalized, const std::vector<LiveVerdict>& verdicts,
+std::string TakeAsHeard(const std::string& normalized, const RebuildView& view,
                         std::vector<size_t>* origins) {
-  std::map<int64_t, const LiveVerdict*> byPosition;
-  for (const LiveVerdict& verdict : verdicts) byPosition[verdict.position] = &verdict;
+  PlaceJudge judge(view);
   std::vector<WhiteboardRecord> records;
   SplitManualRecords(normalized, false, &records);
   std::string out;
@@ -127,18 +204,9 @@ std::string TakeAsHeard(const std::string& normalized, const std::vector<LiveVer
   for (size_t i = 0; i < records.size(); ++i) {
     std::string payload = std::move(records[i].payload);
     if (!IsMemberMark(payload)) {
-      bool own = false;
-      auto it = byPosition.find(position++);
-      if (it != byPosition.end()) {
-        if (it->second->payload == payload) {
-          own = it->second->own;
-          if (!own) payload = it->second->taken;
-        } else {
-          LOG_WAR(L"TakeAsHeard: the record holds another message at {0} than was heard")
-              << it->first;
-        }
-      }
-      if (!own) payload = WithoutVersion(payload);
+      const int64_t at = position++;
+      if (view.heldFrom >= 0 && at >= view.heldFrom) continue;
+      payload = judge.Take(at, payload);
       if (payload.empty()) continue;
     }
     if (!AppendWhiteboardRecord(&out, static_cast<uint32_t>(records[i].timeOffset), payload))
@@ -151,11 +219,11 @@ std::string TakeAsHeard(const std::string& normalized, const std::vector<LiveVer
 
 BoardRestoreResult RestoreFromChannelRecord(const std::string& content,
                                             const RestoreDispatch& dispatch,
-                                            const std::vector<LiveVerdict>* verdicts) {
+                                            const RebuildView* view) {
   std::vector<BoardRestoreFault> faults;
   std::vector<size_t> origins;
   std::string normalized = NormalizeChannelRecord(content, &faults, &origins);
-  if (verdicts) normalized = TakeAsHeard(normalized, *verdicts, &origins);
+  if (view) normalized = TakeAsHeard(normalized, *view, &origins);
   BoardRestoreResult result = RestoreBoardLogFromRecords(normalized, dispatch, &origins);
   result.faults.insert(result.faults.begin(), faults.begin(), faults.end());
   return result;

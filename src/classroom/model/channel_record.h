@@ -5,15 +5,19 @@
 // [u32 LE tag][payload]. Each payload is what one data-channel message carried in "msg"
 // (Base64 of binary command frames); "kmv_0" and "kmv_1" mark members coming and going
 // and are passed over. A payload that is a whole data-channel message (a JSON object) is
-// read for its "msg" when its "type" is 0 and passed over otherwise.
+// read as the service reads a message (ReadLessonMessage) and passed over otherwise.
 //
 // The classroom window and the lesson_replay tool rebuild through these functions.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
 #include "command/chess_command_manager_restore.h"
+#include "command/heard_places.h"
 
 namespace classroom_record {
 
@@ -30,10 +34,22 @@ std::string NormalizeChannelRecord(const std::string& content,
                                    std::vector<BoardRestoreFault>* faults,
                                    std::vector<size_t>* origins = nullptr);
 
-// Whether a message with this payload, once recorded, holds a place among the record's
-// lesson messages as RecordedPayloads counts them: an empty payload is not recorded, and
-// member marks and JSON payloads that are no lesson message are passed over.
-bool HoldsRecordPlace(const std::string& payload);
+// The payload of one data-channel message (a parsed JSON object) as the service records
+// it: its "msg" when its "type" is the integer 0 and its "msg" a string. Any other message
+// is no lesson message (false): the service keeps none of it, so the window takes none.
+bool LessonMessageOf(const Json::Value& message, std::string* payload);
+
+// How the record reads one recorded payload, and what the place it holds carries.
+enum class RecordPayload {
+  kPlace,       // a lesson message, the empty one included
+  kPassedOver,  // a member mark, or a whole message that is no lesson message
+  kMalformed,   // starts as a JSON object and is none
+};
+// A payload that starts as a JSON object is a whole message, read by ReadLessonMessage;
+// a member mark (as it stands or inside such a message) holds no place. normalized gets
+// what the place carries. The window counts the places of what it hears by this rule, so
+// the window and the record count alike.
+RecordPayload ReadRecordPayload(const std::string& payload, std::string* normalized);
 
 // The payloads of the record's lesson messages in order, as NormalizeChannelRecord reads
 // them, the member marks passed over.
@@ -46,21 +62,36 @@ std::vector<std::string> RecordedPayloads(const std::string& content);
 size_t AlreadyRecorded(const std::vector<std::string>& recorded,
                        const std::vector<std::string>& held);
 
+// What a rebuild of the teacher's window knows of the record beyond its bytes.
+struct RebuildView {
+  const HeardPlaces* heard = nullptr;
+  // Places before this one that were not heard lie before the window's first connection:
+  // taken as they stand (a program started afresh cannot know what was refused there).
+  int64_t trustedBefore = 0;
+  // Places from this one on are left out: the window heard them while it synced and takes
+  // them with their senders once the boards are rebuilt (-1: none).
+  int64_t heldFrom = -1;
+  // The payloads of the teacher's own messages sent and not heard back: a cut swallows
+  // their echo, not their place in the record.
+  std::vector<std::string> ownKept;
+};
+
 // The lesson messages of a normalized record (NormalizeChannelRecord) as the teacher's
-// window takes them, the record keeping no sender: a message heard live at its place is
-// taken as the live path took it (what the gate refused left out, the whole record when
-// it refused all), provided the record holds there what was heard; and a command version
-// (13) counts only in the teacher's own messages, so it is left out of every other one
-// (also of every message a program started afresh did not hear). origins, when given,
-// follows the records kept.
-std::string TakeAsHeard(const std::string& normalized, const std::vector<LiveVerdict>& verdicts,
+// window takes them, the record keeping no sender. A place heard is taken as the live path
+// took it (what the gate refused left out) provided the record holds there the bytes
+// heard. A place not heard after the window's first connection (the gap of a cut), or one
+// whose bytes differ from what was heard, is the teacher's own only when its bytes are
+// one of his messages; else it is judged by its commands alone, as the gate judges a
+// student it does not know: only a student's own traffic passes. A command version (13)
+// counts only in the teacher's own messages. origins, when given, follows the records kept.
+std::string TakeAsHeard(const std::string& normalized, const RebuildView& view,
                         std::vector<size_t>* origins = nullptr);
 
 // Clears the boards and replays the record's commands in order (own and peers' alike, or,
-// with verdicts, as TakeAsHeard takes them); faults of the split, of JSON payloads and of
+// with a view, as TakeAsHeard takes them); faults of the split, of JSON payloads and of
 // Base64 frames are reported, the rest applied.
 BoardRestoreResult RestoreFromChannelRecord(const std::string& content,
                                             const RestoreDispatch& dispatch = nullptr,
-                                            const std::vector<LiveVerdict>* verdicts = nullptr);
+                                            const RebuildView* view = nullptr);
 
 }  // namespace classroom_record

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the teacher's window heard of the lesson messages of a channel record, by their
+// place among the record's lesson messages (counted from 0): for every place heard the
+// digest of its payload and whether it was the teacher's own, and for every place where
+// the live path took less than the message carried what it took. A rebuild takes each
+// heard place as the live path took it, provided the record holds there what was heard
+// (the record keeps no sender).
+//
+// A place costs 8 bytes and is kept for the whole lesson, so no refusal is ever forgotten;
+// what a partly refused message kept is bounded in bytes, and past the bound such a
+// message is noted as taken in nothing (a student's part lost at a rebuild, never a
+// refusal).
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class HeardPlaces {
+ public:
+  // The payload's 64-bit digest (a prefix of its SHA-256); never 0.
+  static uint64_t Digest(const std::string& payload);
+
+  // The message heard at `position`; a later note of the same place replaces it.
+  void NoteHeard(int64_t position, const std::string& payload, bool own);
+  // The live path took only `taken` (Base64 frames, "" nothing) of the message at position.
+  void NoteTaken(int64_t position, std::string taken);
+
+  // Whether a message was heard at position; its digest and whether it was the own.
+  bool Heard(int64_t position, uint64_t* digest, bool* own) const;
+  // What the live path took of the message at position, or null when it took all of it.
+  const std::string* Taken(int64_t position) const;
+  // Adds the digests of the teacher's own messages heard.
+  void CollectOwnDigests(std::unordered_set<uint64_t>* out) const;
+  size_t TakenCount() const { return taken_.size(); }
+
+  void Clear();
+
+  // What partly taken messages keep at the most, together.
+  static constexpr size_t kMaxTakenBytes = 8u << 20;
+
+ private:
+  // Per place: 0 not heard, else the digest with bit 0 set (heard) and bit 1 the own flag.
+  std::vector<uint64_t> places_;
+  std::map<int64_t, std::string> taken_;
+  size_t takenBytes_ = 0;
+};
