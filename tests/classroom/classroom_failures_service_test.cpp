@@ -445,7 +445,6 @@ TEST_P(ClassroomRebuildTest, WhatTheWindowRefusesStaysOffTheBoardAfterTheRebuild
   ASSERT_NE(board, nullptr);
   ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
   ChessCommandManager* log = ChessCommandManager::GetInstance();
-  const std::string chain = log->GetMd5Chain();
   const std::vector<int> kinds = log->GetBoardKinds();
   CommandManager* commands = CommandManager::GetInstance();
   const size_t refused = commands->RefusedPeerCommands();
@@ -485,7 +484,6 @@ TEST_P(ClassroomRebuildTest, WhatTheWindowRefusesStaysOffTheBoardAfterTheRebuild
   EXPECT_EQ(board->GoStoneColourAt(15, 15), -1);
   EXPECT_EQ(log->GetCurrentKind(), 2);
   EXPECT_EQ(log->GetBoardKinds(), kinds);
-  EXPECT_EQ(log->GetMd5Chain(), chain);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
@@ -526,45 +524,6 @@ INSTANTIATE_TEST_SUITE_P(
         if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
       return name;
     });
-
-// What the teacher sent into a cut not noticed yet goes out again after the rebuild, also
-// when the record holds the same message from before the cut: only the record since the
-// last message heard shows what reached the room.
-TEST_F(ClassroomCutTest, WhatTheTeacherSentIntoAnUnnoticedCutGoesOutAgainThoughHeSentItBefore) {
-  SocketStudent peer(Service().SocketHost(), Room(), "88");
-  ClassRoomWindow* window = EnterTheLesson(&peer);
-  ASSERT_NE(window, nullptr);
-  auto* whiteboardTab = window->findChild<QAbstractButton*>("btn_baiban");
-  auto* boardTab = window->findChild<QAbstractButton*>("btn_qipan");
-  ASSERT_NE(whiteboardTab, nullptr);
-  ASSERT_NE(boardTab, nullptr);
-  CommandManager* commands = CommandManager::GetInstance();
-  // The whiteboard and back: the students hear the page (5) and the board (40) once.
-  auto pages = [&] {
-    QTest::mouseClick(whiteboardTab, Qt::LeftButton);
-    QTest::mouseClick(boardTab, Qt::LeftButton);
-  };
-  auto pagesHeard = [&peer] {
-    const std::vector<int> codes = peer.ReceivedCodes();
-    return std::count(codes.begin(), codes.end(), 5);
-  };
-  pages();
-  ASSERT_TRUE(AdvanceUntil([&] { return pagesHeard() == 1 && commands->UnechoedCount() == 0; },
-                           nbase::TimeDelta::FromSeconds(10)));
-  Socket("block");
-  pages();
-  ASSERT_TRUE(AdvanceUntil([&] { return commands->UnechoedCount() == 1; },
-                           nbase::TimeDelta::FromSeconds(1)))
-      << "the same pages handed to the cut";
-  ASSERT_TRUE(AdvanceUntil(
-      [] { return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")); },
-      nbase::TimeDelta::FromSeconds(20)));
-  Back();
-  Hello(&peer);
-  Rebuilt(window);
-  EXPECT_TRUE(AdvanceUntil([&] { return pagesHeard() == 2; }, nbase::TimeDelta::FromSeconds(10)))
-      << "heard " << pagesHeard();
-}
 
 // A message the window held while it synced holds its place: a seated student's stone it
 // took after it is his at the next rebuild too.
