@@ -309,7 +309,7 @@ void CommandManager::Reset() {
   liveVerdictBytes_ = 0;
   liveVerdictsOverflowLogged_ = false;
   ++manualBatch_;
-  manualBatchRunning_ = false;
+  manualInFlight_.clear();
   missedBatchManuals_ = 0;
   manualBatchTimer_.Cancel();
   heldBytes_ = 0;
