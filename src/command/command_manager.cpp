@@ -312,7 +312,7 @@ void CommandManager::Reset() {
   refusedPeerCommands_ = 0;
   heard_.Clear();
   ++manualBatch_;
-  manualBatchRunning_ = false;
+  manualInFlight_.clear();
   missedBatchManuals_ = 0;
   manualBatchTimer_.Cancel();
   heldBytes_ = 0;

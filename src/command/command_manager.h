@@ -193,16 +193,17 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void AppendManualCommands(const std::string& payload, ChessCmdInfoVector* list);
   void FinishManualLoad(const std::string& url, const ChessCmdInfoVector& list,
                         const std::string& name);
-  // Starts a rebuild's batch of manuals: the first kMaxRebuildManuals that commands load
-  // (the rest are not fetched), fetched one after the other by DownloadNextChessManual
-  // for kRebuildManualSeconds at the most on the replaceable clock. When the time is
-  // spent, what is not fetched yet is given up and the batch ends
-  // (SignalBatchDownloadChessManualSuccess, once); a late answer is dropped.
+  // Starts a rebuild's batch of manuals: every manual that commands load and the board
+  // log does not keep, each URL once, the latest loads first. DownloadNextChessManual
+  // fetches them one after the other, each for kRebuildManualSeconds at the most on the
+  // replaceable clock: one that does not come in that time is given up (its late answer
+  // dropped) and the next goes. The batch ends once, when the queue is through
+  // (SignalBatchDownloadChessManualSuccess).
   void CollectManualCommands(const LessonCommandList& commands);
   bool HasPendingManuals() const { return !manualUrlQueue.empty(); }
-  // Manuals of the last batch that were not fetched (failed, cut off or past the count).
+  // Downloads of the last batch that failed: no file, a file without a board, or no
+  // answer in time.
   size_t MissedBatchManuals() const { return missedBatchManuals_; }
-  static constexpr size_t kMaxRebuildManuals = 8;
   static constexpr int kRebuildManualSeconds = 20;
   void DownloadNextChessManual();
   void DownloadChessManual(std::string url);
@@ -307,7 +308,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Leaves out what the gate refuses of another member's commands (one log line a
   // message); true when it refused any.
   bool GatePeerCommands(const std::string& sender, LessonCommandList* commands);
-  void OnManualBatchDeadline(uint64_t batch);
+  void OnManualDownloadDeadline(uint64_t batch, std::string url);
   // The heartbeat and board-sync part of receipt; true when the message was a heartbeat.
   bool OnChannelCommands(const LessonCommandList& commands);
   LogBudget* PeerLogBudget(int fromPeer);
@@ -365,9 +366,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   bool skipManualFetch = false;
   std::list<std::string> manualUrlQueue;
   // The rebuild's batch of manuals: its number (a late answer of an earlier one is
-  // dropped), whether it runs, its deadline and what it did not fetch.
+  // dropped), the download under way ("" none), its deadline and how many failed.
   uint64_t manualBatch_ = 0;
-  bool manualBatchRunning_ = false;
+  std::string manualInFlight_;
   size_t missedBatchManuals_ = 0;
   nbase::WeakCallbackFlag manualBatchTimer_;
 };

@@ -1,6 +1,7 @@
 // Chess manuals in a lesson: saving a board to the library, loading the manual a
 // command 71 names, and fetching the manuals a classroom's recovery data names.
 #include <cstdio>
+#include <set>
 
 #include "base/encoding_util.h"
 #include "base/file_util.h"
@@ -173,46 +174,38 @@ void CommandManager::CollectManualCommands(const LessonCommandList& commands) {
   ++manualBatch_;
   manualBatchTimer_.Cancel();
   manualUrlQueue.clear();
+  manualInFlight_.clear();
   missedBatchManuals_ = 0;
-  for (const LessonCommand& command : commands) {
-    if (command.code != 71 || command.args.empty()) continue;
-    // Whatever a record names, a rebuild waits for a bounded number of downloads.
-    if (manualUrlQueue.size() >= kMaxRebuildManuals) {
-      ++missedBatchManuals_;
-      continue;
-    }
-    manualUrlQueue.push_back(command.args[0].type == 3 ? command.args[0].text : std::string());
+  // Every manual the teacher loaded is fetched, each file once: the replay finds one at
+  // each of its loads. The latest loads come first, so that what the boards show now
+  // is in before what only the lesson's history holds. A manual already kept is not
+  // fetched again.
+  std::set<std::string> queued;
+  for (auto it = commands.rbegin(); it != commands.rend(); ++it) {
+    const LessonCommand& command = *it;
+    if (command.code != 71 || command.args.empty() || command.args[0].type != 3) continue;
+    const std::string& url = command.args[0].text;
+    if (url.empty() || (boardLog_ && boardLog_->HasCachedManual(url))) continue;
+    if (queued.insert(url).second) manualUrlQueue.push_back(url);
   }
-  if (missedBatchManuals_ > 0) {
-    LOG_WAR(L"CommandManager: the record loads {0} manuals more than a rebuild fetches")
-        << static_cast<int64_t>(missedBatchManuals_);
-  }
-  manualBatchRunning_ = !manualUrlQueue.empty();
-  if (!manualBatchRunning_) return;
-  const uint64_t batch = manualBatch_;
-  auto deadline = ToWeakCallback([this, batch] { OnManualBatchDeadline(batch); });
-  PostDelayedTask(kThreadApi, manualBatchTimer_.ToWeakCallback([deadline] { deadline(); }),
-                  nbase::TimeDelta::FromSeconds(kRebuildManualSeconds));
 }
 
-void CommandManager::OnManualBatchDeadline(uint64_t batch) {
-  if (batch != manualBatch_ || !manualBatchRunning_) return;
-  // A host that never answers keeps no lesson waiting: the boards are rebuilt without
-  // what has not come.
-  const size_t missed = manualUrlQueue.size() + 1;  // the one on its way, and the rest
-  LOG_WAR(L"CommandManager: {0} manuals of the rebuild did not come in {1} s; given up")
-      << static_cast<int64_t>(missed) << kRebuildManualSeconds;
-  missedBatchManuals_ += missed;
-  manualUrlQueue.clear();
-  ++manualBatch_;
-  manualBatchRunning_ = false;
-  emit SignalBatchDownloadChessManualSuccess();
+void CommandManager::OnManualDownloadDeadline(uint64_t batch, std::string url) {
+  if (batch != manualBatch_ || url != manualInFlight_) return;
+  // A host that never answers keeps no lesson waiting: this manual's board is rebuilt
+  // without it, and the batch goes on with the next.
+  LOG_WAR(L"CommandManager: manual {0} of the rebuild did not come in {1} s; given up")
+      << BoundedExcerpt(url, 256) << kRebuildManualSeconds;
+  manualInFlight_.clear();
+  ++missedBatchManuals_;
+  DownloadNextChessManual();
 }
 
 void CommandManager::DownloadNextChessManual() {
+  if (!manualInFlight_.empty()) return;  // one download at a time
   if (manualUrlQueue.empty()) {
     manualBatchTimer_.Cancel();
-    manualBatchRunning_ = false;
+    ++manualBatch_;
     emit SignalBatchDownloadChessManualSuccess();
     return;
   }
@@ -222,26 +215,43 @@ void CommandManager::DownloadNextChessManual() {
 }
 
 void CommandManager::DownloadChessManual(std::string url) {
-  if (url.empty() || (boardLog_ && boardLog_->HasCachedManual(url)) || !services_.fetchFile) {
-    if (!url.empty() && !(boardLog_ && boardLog_->HasCachedManual(url))) ++missedBatchManuals_;
+  if (url.empty() || (boardLog_ && boardLog_->HasCachedManual(url))) {
     DownloadNextChessManual();
     return;
   }
+  if (!services_.fetchFile) {
+    ++missedBatchManuals_;
+    DownloadNextChessManual();
+    return;
+  }
+  manualInFlight_ = url;
   const uint64_t batch = manualBatch_;
-  auto done = ToWeakCallback([this, url, batch](std::string localPath) {
-    if (batch != manualBatch_) return;  // the batch was given up meanwhile
-    emit SignalBatchGetTeaChessManual(url, localPath);
-  });
+  // Each download has its own time on the replaceable clock.
+  auto deadline = ToWeakCallback([this, batch, url] { OnManualDownloadDeadline(batch, url); });
+  manualBatchTimer_.Cancel();
+  PostDelayedTask(kThreadApi, manualBatchTimer_.ToWeakCallback([deadline] { deadline(); }),
+                  nbase::TimeDelta::FromSeconds(kRebuildManualSeconds));
+  auto done = ToWeakCallback(
+      [this, url](std::string localPath) { emit SignalBatchGetTeaChessManual(url, localPath); });
   services_.fetchFile(url, LessonFolder(), [done](std::string localPath) { done(localPath); });
 }
 
 void CommandManager::SlotBatchGetTeaChessManual(std::string url, std::string localPath) {
-  if (!url.empty() && !localPath.empty()) {
+  // Only the answer of the download under way counts: one given up, or of a batch before
+  // this one, is dropped.
+  if (url.empty() || url != manualInFlight_) return;
+  manualInFlight_.clear();
+  manualBatchTimer_.Cancel();
+  bool kept = false;
+  if (!localPath.empty()) {
     ChessCmdInfoVector list;
     LoadManualFile(localPath, &list);
-    if (boardLog_) boardLog_->StoreManual(url, list);
-  } else {
-    ++missedBatchManuals_;
+    if (boardLog_) {
+      boardLog_->StoreManual(url, list);
+      kept = boardLog_->HasCachedManual(url);
+    }
   }
+  // A file that did not come, or holds no board the log keeps, is a failed download.
+  if (!kept) ++missedBatchManuals_;
   DownloadNextChessManual();
 }

@@ -64,6 +64,9 @@ void ClassOnlineGoBoardFormEx::OnBoardRelease(int x, int y) {
   if (movieRunning) {
     emit SignalHideMoveChessBtn();
     SetIndicatorsVisible(false);
+    // A flight that began after the press (an echo's stone, a student's move) does not
+    // take the click with it: its first release still counts, and the timer acts on it.
+    if (click_timer_running_ && release_count_ < 1 && !operation_forbidden_) ++release_count_;
     return;
   }
   if (operation_forbidden_) return;

@@ -471,6 +471,72 @@ TEST_F(ClassroomPlayTest, DuelMaskKeepsTheTeacherOffTheBoardUntilTheStudentHasMo
   EXPECT_EQ(CheckedTool(), 2);
 }
 
+// A teacher's click is never lost to an echo. After a cut the stone the cut swallowed is
+// sent again, and its echo may come back while the teacher clicks, its stone still flying
+// when the button is let go, or while the board waits to tell the click from a double
+// click (300 ms): the click still places its stone and sends it, as it does when the echo
+// was back before the click.
+TEST_F(ClassroomPlayTest, AnEchoDuringAClickLeavesTheTeachersStoneToTheClick) {
+  InstallBoardLogRules();
+  ChessCommandManager::InstallAsBoardLog();
+  enum When { kBeforeThePress, kBeforeTheRelease, kInsideTheWait };
+  const struct {
+    const char* name;
+    When when;
+  } cases[] = {{"the echo back before the click", kBeforeThePress},
+               {"the echo between press and release", kBeforeTheRelease},
+               {"the echo inside the wait", kInsideTheWait}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(kGo);
+    Synced();
+    Started();
+    window_->goBoard->boardEnabled = true;  // as the lesson start does
+    QTest::mouseClick(window_->toolBar->tool_group()->button(2), Qt::LeftButton);
+    ASSERT_EQ(CheckedTool(), 2);
+    // The stone sent again after the cut, as the room's socket gives it back.
+    auto echo = [this] {
+      window_->SlotDataChannelRevMsgCb(
+          "{\"type\":0,\"msg\":\"" +
+          lesson_traffic::Payload({{46, {I(0), I(-1), I(-1), I(15), I(15)}}}) +
+          "\",\"userId\":\"" + std::to_string(LoginUserInfo::GetInstance()->userId) + "\"}");
+      QCoreApplication::sendPostedEvents();
+    };
+    auto later = [this](int ms) {
+      clock_.Advance(nbase::TimeDelta::FromMilliseconds(ms));
+      QCoreApplication::sendPostedEvents();
+    };
+    if (c.when == kBeforeThePress) {
+      echo();
+      later(300);
+      LandFlights();
+    }
+    QTest::mousePress(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier, GoPoint(3, 3));
+    later(60);
+    if (c.when == kBeforeTheRelease) echo();
+    later(60);
+    QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier, GoPoint(3, 3));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(StoneColourAt(3, 3), -1) << "a click waits for a second one";
+    later(60);
+    if (c.when == kInsideTheWait) echo();
+    later(300);
+    LandFlights();
+    later(300);
+    EXPECT_EQ(StoneColourAt(3, 3), 0);
+    EXPECT_EQ(StoneColourAt(15, 15), 0);
+    bool sent = false;
+    for (const LessonCommand& command : TakeSent())
+      sent |= command.code == 46 && command.args.size() == 5 && command.args[3].intValue == 3 &&
+              command.args[4].intValue == 3;
+    EXPECT_TRUE(sent) << "the click's stone was not sent";
+    delete window_;
+    window_ = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ChessCommandManager::GetInstance()->Clear();
+  }
+}
+
 TEST_F(ClassroomPlayTest, APressOnABoardTwoStudentsHoldAsksToCancelThem) {
   Open(kGo);
   Synced();

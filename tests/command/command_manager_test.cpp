@@ -877,64 +877,87 @@ TEST_F(CommandManagerTest, ALoadedManualReleasesTheHeldMessages) {
   EXPECT_EQ(log.Take(), (std::vector<std::string>{"manual -1"}));
 }
 
-TEST_F(CommandManagerTest, BatchFetchGoesThroughTheQueueOnce) {
+// A rebuild fetches every manual the teacher loaded that is not kept yet, each URL once,
+// the latest loads first, one download at a time; each download has its own time on the
+// clock, so a host that never answers costs its own manual and nothing else. The batch
+// ends once; only the downloads that failed are counted.
+TEST_F(CommandManagerTest, ARebuildFetchesEachManualOnceAndBoundsEachDownloadsTime) {
   SignalLog log(Manager());
-  board_.manuals["https://cdn/b"] = 0;
-  Manager()->CollectManualCommands({{71, {CommandArg::Text("https://cdn/a")}},
-                                    {71, {}},
-                                    {18, {}},
-                                    {71, {CommandArg::Text("https://cdn/b")}},
-                                    {71, {CommandArg::Text("https://cdn/c")}}});
-  EXPECT_TRUE(Manager()->HasPendingManuals());
-  Manager()->DownloadNextChessManual();
-  ASSERT_EQ(fetches_.size(), 1u);
-  fetches_[0].done("");
-  ASSERT_TRUE(testenv::SpinUntil([this] { return fetches_.size() == 2; }));
-  EXPECT_EQ(fetches_[1].url, "https://cdn/c");
-  fetches_[1].done("");
-  ASSERT_TRUE(testenv::SpinUntil([&log] { return !log.Take().empty(); }));
-  EXPECT_FALSE(Manager()->HasPendingManuals());
-}
-
-// A rebuild waits for a bounded batch of manuals: the first few a record loads, for a
-// bounded time on the clock. A host that never answers ends the batch when the time is
-// spent, once; its late answer is dropped; what did not come is counted.
-TEST_F(CommandManagerTest, ARebuildsManualsAreBoundedInCountAndTime) {
-  SignalLog log(Manager());
+  // Twelve loads over four boards, duplicates among them; "kept" is cached already, the
+  // last load before the end is on a host that never answers.
+  auto load = [](const std::string& url) {
+    return LessonCommand{71, {CommandArg::Text(url), CommandArg::Int(0), CommandArg::Text("{}")}};
+  };
+  const std::string cdn = "https://cdn.example/";
+  const std::string silent = "https://silent.example/m.gz";
+  board_.manuals[cdn + "kept"] = 3;
   LessonCommandList commands;
-  for (size_t i = 0; i < CommandManager::kMaxRebuildManuals + 3; ++i)
-    commands.push_back({71, {CommandArg::Text("https://silent.example/" + std::to_string(i))}});
+  for (int board = 0; board < 4; ++board) {
+    commands.push_back({40, {CommandArg::Int(board % 3)}});
+    for (const char* name : {"a", "b", "kept"})
+      commands.push_back(load(cdn + (board == 3 && std::string(name) == "b" ? "d" : name)));
+  }
+  commands.insert(commands.end() - 1, load(silent));
+  commands.push_back({71, {}});
+  commands.push_back(load(""));
+  commands.push_back({71, {CommandArg::Int(7)}});
+  commands.push_back(load(cdn + "e"));
   Manager()->CollectManualCommands(commands);
-  EXPECT_EQ(Manager()->MissedBatchManuals(), 3u);
+  ASSERT_TRUE(Manager()->HasPendingManuals());
   Manager()->DownloadNextChessManual();
-  ASSERT_EQ(fetches_.size(), 1u);
-  StepSeconds(CommandManager::kRebuildManualSeconds - 1);
-  EXPECT_TRUE(log.Take().empty()) << "the batch still waits";
-  StepSeconds(1);
-  ASSERT_TRUE(testenv::SpinUntil([&log] {
-    RunUiThread();
-    return !log.Take().empty();
-  }));
-  EXPECT_EQ(Manager()->MissedBatchManuals(), CommandManager::kMaxRebuildManuals + 3);
-  EXPECT_FALSE(Manager()->HasPendingManuals());
-  // The silent host answers at last: nothing more is fetched, stored or ended.
-  fetches_[0].done("");
-  StepSeconds(CommandManager::kRebuildManualSeconds);
-  EXPECT_EQ(fetches_.size(), 1u);
-  EXPECT_TRUE(log.Take().empty());
-  EXPECT_TRUE(board_.manuals.empty());
+  Manager()->DownloadNextChessManual();  // a second call starts no second download
 
-  // A batch that comes in time ends once, with nothing missed, and no deadline after it.
-  Manager()->CollectManualCommands({{71, {CommandArg::Text("https://cdn/d")}}});
-  Manager()->DownloadNextChessManual();
-  ASSERT_EQ(fetches_.size(), 2u);
-  fetches_[1].done("");
-  ASSERT_TRUE(testenv::SpinUntil([&log] {
+  // Each answered in turn, the latest load first: a file, the silent host, no file, and
+  // files.
+  const std::wstring file = GetLessonTempFolder() + L"manual.gz";
+  std::string record;
+  CommandManager::PackRecord(Frame(52, {CommandArg::Int(2), CommandArg::Text("m")}) +
+                                 Frame(46, kMove),
+                             &record);
+  ASSERT_TRUE(WriteGzipFile(file, record));
+  const struct {
+    std::string url;
+    std::string answer;  // the local path ("" failed); "-" never answers
+  } downloads[] = {
+      {cdn + "e", PathToNative(file)},
+      {silent, "-"},
+      {cdn + "d", ""},
+      {cdn + "a", PathToNative(file)},
+      {cdn + "b", PathToNative(file)},
+  };
+  size_t answered = 0;
+  for (const auto& download : downloads) {
+    SCOPED_TRACE(download.url);
+    ASSERT_TRUE(testenv::SpinUntil([&] {
+      RunUiThread();
+      return fetches_.size() == answered + 1;
+    }));
+    EXPECT_EQ(fetches_[answered].url, download.url);
+    if (download.answer == "-") {
+      StepSeconds(CommandManager::kRebuildManualSeconds - 1);
+      EXPECT_EQ(fetches_.size(), answered + 1) << "the silent host still has its time";
+      StepSeconds(1);
+    } else {
+      fetches_[answered].done(download.answer);
+    }
+    ++answered;
+  }
+  ASSERT_TRUE(testenv::SpinUntil([&] {
     RunUiThread();
     return !log.Take().empty();
   }));
-  EXPECT_EQ(Manager()->MissedBatchManuals(), 1u) << "a failed download is missed";
+  EXPECT_EQ(fetches_.size(), 5u) << "a, b, d, e and the silent host, each once; kept never";
+  EXPECT_EQ(Manager()->MissedBatchManuals(), 2u) << "the failed download and the silent host";
+  EXPECT_FALSE(Manager()->HasPendingManuals());
+  EXPECT_EQ(board_.manuals.count(cdn + "e"), 1u);
+  EXPECT_EQ(board_.manuals.count(cdn + "b"), 1u);
+  EXPECT_EQ(board_.manuals.count(cdn + "d"), 0u);
+
+  // The silent host answers at last: nothing more is fetched, stored or ended.
+  fetches_[1].done(PathToNative(file));
   StepSeconds(CommandManager::kRebuildManualSeconds + 1);
+  EXPECT_EQ(fetches_.size(), 5u);
+  EXPECT_EQ(board_.manuals.count(silent), 0u);
   EXPECT_TRUE(log.Take().empty());
 }
 
