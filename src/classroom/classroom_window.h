@@ -72,6 +72,8 @@ QWidget* OpenTestClassRoomWindow(std::string channel, ClassroomInfo info);
 
 class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   Q_OBJECT
+  // The tests' one way to read the window's inner state (defined with the tests).
+  friend class ClassRoomWindowTestAccess;
 
  public:
   static constexpr int kWidth = 1024;

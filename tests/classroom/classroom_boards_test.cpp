@@ -41,6 +41,7 @@
 #include "lesson/forms/class_online_topbar_form_ex.h"
 #include "login/login_user_info.h"
 #include "records/ui/create_chess_board_dialog.h"
+#include "classroom_window_access.h"
 #include "classroom_windows.h"
 #include "support/wait_for.h"
 
@@ -49,26 +50,7 @@ namespace {
 constexpr int64_t kTeacherId = 4294967297LL;
 
 // The window's protected state and steps, as the tests look at them.
-class BoardsWindow : public ClassRoomWindow {
- public:
-  using ClassRoomWindow::boardSize;
-  using ClassRoomWindow::chessSeatPanel;
-  using ClassRoomWindow::coursewareForm;
-  using ClassRoomWindow::firstSyncDone;
-  using ClassRoomWindow::goBoard;
-  using ClassRoomWindow::goDrawBoard;
-  using ClassRoomWindow::goMarkForm;
-  using ClassRoomWindow::handDrawingOn;
-  using ClassRoomWindow::importToast;
-  using ClassRoomWindow::manualImportMask;
-  using ClassRoomWindow::startMask;
-  using ClassRoomWindow::studentPage;
-  using ClassRoomWindow::studentPageType;
-  using ClassRoomWindow::teacherPage;
-  using ClassRoomWindow::teacherPageType;
-  using ClassRoomWindow::toolBar;
-  using ClassRoomWindow::topBar;
-};
+using BoardsWindow = ClassRoomWindowTestAccess;
 
 // Lesson frames as one data-channel message carries them: Base64 of the binary frames.
 std::string MessageOf(const LessonCommandList& commands) {
@@ -183,19 +165,19 @@ class ClassroomBoardsTest : public ::testing::Test {
     info.boardSize = lines;
     info.teaNickName = "王老师";
     info.dataChannelName = "room_777";
-    auto* window = static_cast<BoardsWindow*>(OpenTestClassRoomWindow("room_777", info));
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    BoardsWindow* window = BoardsWindow::Of(OpenTestClassRoomWindow("room_777", info));
+    EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window->Window()));
     TakeSent();
     return window;
   }
 
   // The colour the window paints in its bottom right corner, where no panel lies.
-  static QColor PaintedBackground(QWidget* window) {
+  static QColor PaintedBackground(BoardsWindow* window) {
     return window->grab().toImage().pixelColor(window->width() - 4, window->height() - 4);
   }
 
   // Rebuilds the window from a channel record as a download hands it over.
-  void Rebuild(ClassRoomWindow* window, const std::vector<std::string>& payloads) {
+  void Rebuild(BoardsWindow* window, const std::vector<std::string>& payloads) {
     const QString path = dir_.filePath(QStringLiteral("record_%1.gz").arg(++records_));
     ASSERT_TRUE(WriteGzipFile(path.toStdWString(), Record(payloads)));
     emit window->SignalRecoveryGetWbDataFromPeer(path.toStdString());
@@ -217,7 +199,7 @@ class ClassroomBoardsTest : public ::testing::Test {
 // students send, and is no closing room for that: its close button still asks the teacher
 // whether to leave.
 TEST_F(ClassroomBoardsTest, AWindowDeletedAfterTheNextRoomOpenedLeavesThatRoomAlone) {
-  QPointer<BoardsWindow> earlier = Open(1047, 19);
+  QPointer<ClassRoomWindow> earlier = Open(1047, 19)->Window();
   ClassRoomWindow::s_classRoomClosing = true;
   earlier->close();
   ASSERT_EQ(FindClassRoomWindow(), nullptr);

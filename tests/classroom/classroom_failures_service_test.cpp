@@ -41,6 +41,7 @@
 #include "nim/nim_chatroom.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
 #include "classroom_room_suite.h"
+#include "classroom_window_access.h"
 #include "support/test_env.h"
 #include "testing/app/msg_box_answer.h"
 #include "ui/msg_box.h"
@@ -49,13 +50,10 @@ namespace {
 
 constexpr int64_t kCourse = 6000000779LL;
 
-class FailureWindow : public ClassRoomWindow {
- public:
-  using ClassRoomWindow::heartbeat;
-  using ClassRoomWindow::rightBar;
-};
+// The window's protected state and steps, as the tests look at them.
+using FailureWindow = ClassRoomWindowTestAccess;
 
-FailureWindow* OpenWindow() { return static_cast<FailureWindow*>(FindClassRoomWindow()); }
+FailureWindow* OpenWindow() { return FailureWindow::Of(FindClassRoomWindow()); }
 
 using child_ui::AnswerMsgBox;
 using child_ui::OpenMsgBox;

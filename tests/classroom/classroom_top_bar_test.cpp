@@ -35,6 +35,7 @@
 #include "tests/channel/fake_channels.h"
 #include "tests/setting/recording_device_detect.h"
 #include "ui/window_registry.h"
+#include "classroom_window_access.h"
 #include "classroom_windows.h"
 
 namespace {
@@ -45,18 +46,8 @@ const char* const kOptionKeys[] = {kSettingChessMusic,     kSettingChessLayoutMa
                                    kSettingChessCount,     kSettingChessLastMark,
                                    kSettingChessRangeTip,  kSettingChessLastTip};
 
-class TopBarWindow : public ClassRoomWindow {
- public:
-  using ClassRoomWindow::chessBoard;
-  using ClassRoomWindow::chessDragPiece;
-  using ClassRoomWindow::chessSeatPanel;
-  using ClassRoomWindow::goBoard;
-  using ClassRoomWindow::goMovingStone;
-  using ClassRoomWindow::goSeatPanel;
-  using ClassRoomWindow::toolBar;
-  using ClassRoomWindow::rightBar;
-  using ClassRoomWindow::topBar;
-};
+// The window's protected state and steps, as the tests look at them.
+using TopBarWindow = ClassRoomWindowTestAccess;
 
 // A chat channel that notes the camera and preview calls the window makes on it.
 class CameraChannel : public FakeChatChannel {
@@ -116,8 +107,8 @@ class ClassroomTopBarTest : public ::testing::Test {
     info.subjectId = subject;
     info.boardSize = 19;
     info.dataChannelName = "room_778";
-    auto* window = static_cast<TopBarWindow*>(OpenTestClassRoomWindow("room_778", info));
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    TopBarWindow* window = TopBarWindow::Of(OpenTestClassRoomWindow("room_778", info));
+    EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window->Window()));
     return window;
   }
 
@@ -128,7 +119,7 @@ class ClassroomTopBarTest : public ::testing::Test {
     QTest::mouseClick(button, Qt::LeftButton);
   }
 
-  static ChessSettingDialog* VisibleSettings(QWidget* window) {
+  static ChessSettingDialog* VisibleSettings(TopBarWindow* window) {
     for (ChessSettingDialog* dialog : window->findChildren<ChessSettingDialog*>())
       if (dialog->isVisible()) return dialog;
     return nullptr;
@@ -313,7 +304,7 @@ TEST_F(ClassroomTopBarTest, TheSessionHubsChannelEventsAreReportedOrParsed) {
     ChatRoomModule::GetInstance()->AddOrReplaceMember(m.account, m, false);
   }
   std::vector<std::string> hands;
-  QObject::connect(CommandManager::GetInstance(), &CommandManager::SignalStuHandsUpSpeak, window,
+  QObject::connect(CommandManager::GetInstance(), &CommandManager::SignalStuHandsUpSpeak, window->Window(),
                    [&hands](std::string account, int up) {
                      hands.push_back(account + " " + std::to_string(up));
                    });
