@@ -108,13 +108,36 @@ void ClassCourseBaseItemForm::leaveEvent(QEvent*) { SetHovered(false); }
 
 // ---- in progress ----
 
+namespace {
+
+// The widths of the in-progress card's three columns (course, next lesson, money), normal
+// and hovered. Fixed: the separators between them stand at the same place on every card,
+// whatever its texts; a column's content never moves them.
+constexpr int kColumnWidths[2][3] = {{269, 333, 121}, {286, 353, 127}};
+
+}  // namespace
+
 CourseManageInProgressItemFormEx::CourseManageInProgressItemFormEx(QWidget* parent)
     : ClassCourseBaseItemForm(parent) {
   setObjectName(QStringLiteral("CourseManageInProgressItemForm"));
   QFrame* main = MakeMainFrame(727, 100);
   auto* row = new QHBoxLayout(main);
-  row->setContentsMargins(20, 10, 20, 10);
-  row->setSpacing(16);
+  row->setContentsMargins(0, 10, 0, 10);
+  row->setSpacing(0);
+  auto column = [this, main, row](int index, QLayout* content, const QMargins& margins) {
+    content->setContentsMargins(margins);
+    auto* box = new QWidget(main);
+    box->setFixedWidth(kColumnWidths[0][index]);
+    box->setLayout(content);
+    row->addWidget(box);
+    columns_[index] = box;
+  };
+  auto split = [main, row] {
+    auto* line = new QFrame(main);
+    line->setObjectName(QStringLiteral("lb_horizontal_spilit"));
+    line->setFixedSize(2, 64);
+    row->addWidget(line);
+  };
   auto* course = new QVBoxLayout();
   course->setSpacing(4);
   lb_class_name = Text(QString(), "lb_class_name", main);
@@ -131,17 +154,8 @@ CourseManageInProgressItemFormEx::CourseManageInProgressItemFormEx(QWidget* pare
   periodRow->addWidget(lb_class_time);
   periodRow->addStretch(1);
   course->addLayout(periodRow);
-  auto* courseBox = new QWidget(main);
-  courseBox->setFixedWidth(250);
-  courseBox->setLayout(course);
-  row->addWidget(courseBox);
-  auto split = [main] {
-    auto* line = new QFrame(main);
-    line->setObjectName(QStringLiteral("lb_horizontal_spilit"));
-    line->setFixedSize(2, 64);
-    return line;
-  };
-  row->addWidget(split());
+  column(0, course, QMargins(20, 0, 12, 0));
+  split();
   auto* lesson = new QVBoxLayout();
   lesson->setSpacing(6);
   auto* statusRow = new QHBoxLayout();
@@ -162,14 +176,12 @@ CourseManageInProgressItemFormEx::CourseManageInProgressItemFormEx(QWidget* pare
   timeRow->addWidget(lb_course_time);
   timeRow->addStretch(1);
   lesson->addLayout(timeRow);
-  auto* lessonBox = new QWidget(main);
-  lessonBox->setFixedWidth(300);
-  lessonBox->setLayout(lesson);
-  row->addWidget(lessonBox);
-  row->addWidget(split());
+  column(1, lesson, QMargins(20, 0, 12, 0));
+  split();
   auto* money = new QVBoxLayout();
   money->setSpacing(2);
   auto* priceRow = new QHBoxLayout();
+  priceRow->setSpacing(2);
   priceRow->addStretch(1);
   priceRow->addWidget(Text(QString::fromUtf8("￥"), "lb_jiage", main), 0, Qt::AlignBottom);
   lb_price = Text(QString(), "lb_price", main);
@@ -178,7 +190,9 @@ CourseManageInProgressItemFormEx::CourseManageInProgressItemFormEx(QWidget* pare
   lb_num = Text(QString(), "lb_num", main);
   lb_num->setAlignment(Qt::AlignRight);
   money->addWidget(lb_num);
-  row->addLayout(money, 1);
+  column(2, money, QMargins(4, 0, 16, 0));
+  // The hovered frame is a little wider than its columns.
+  row->addStretch(1);
 }
 
 void CourseManageInProgressItemFormEx::SetBriefInfo(const ClassCourseBriefInfo& info) {
@@ -206,6 +220,7 @@ int CourseManageInProgressItemFormEx::DetailKind() const {
 
 void CourseManageInProgressItemFormEx::SetHovered(bool hovered) {
   fr_main->setFixedSize(hovered ? 772 : 727, hovered ? 104 : 100);
+  for (int i = 0; i < 3; ++i) columns_[i]->setFixedWidth(kColumnWidths[hovered ? 1 : 0][i]);
   ClassCourseBaseItemForm::SetHovered(hovered);
 }
 

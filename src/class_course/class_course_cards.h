@@ -63,6 +63,7 @@ class CourseManageInProgressItemFormEx : public ClassCourseBaseItemForm {
 
  private:
   int phase_ = -1;
+  QWidget* columns_[3] = {};
   QLabel* lb_class_name = nullptr;
   QLabel* lb_age = nullptr;
   QLabel* lb_class_time = nullptr;

@@ -82,7 +82,34 @@ int WrapLines(QString& text, int margin, int pixel_size, int max_width, bool fir
   return margin != 0 ? widest + margin + 8 : widest;
 }
 
+// A character that starts a new line or jumps to a tab stop in a label.
+bool BreaksLine(QChar c) {
+  switch (c.unicode()) {
+    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
+    case 0x0085: case 0x2028: case 0x2029:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+QString OneLineText(const QString& text) {
+  QString line;
+  line.reserve(text.size());
+  for (int i = 0; i < text.size();) {
+    if (!BreaksLine(text.at(i))) {
+      line += text.at(i++);
+      continue;
+    }
+    // The whole run of white space around the break becomes one space between words.
+    while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+    if (!line.isEmpty() && i < text.size()) line += QLatin1Char(' ');
+  }
+  return line;
+}
 
 int WrapTextByWidth(QString& text, int margin, int pixel_size, int max_width) {
   return WrapLines(text, margin, pixel_size, max_width, false);
@@ -154,7 +181,8 @@ QString BoundWrappedLines(const QString& text, const QFont& font, int width, int
 void SetElidedText(QLabel* label, int width) {
   if (!label) return;
   const QFontMetrics metrics(label->font());
-  label->setText(metrics.elidedText(label->text(), Qt::ElideRight, width, Qt::TextShowMnemonic));
+  label->setText(
+      metrics.elidedText(OneLineText(label->text()), Qt::ElideRight, width, Qt::TextShowMnemonic));
 }
 
 void ScaleToFit(int& width, int& height, int max_width, int max_height) {

@@ -28,7 +28,11 @@ QString ElideTextByWidth(const std::wstring& text, int margin, int pixel_size, i
 // `max_lines` lines (line feeds start new lines); a cut text's last line ends in "…",
 // so what is shown is at most that many lines high.
 QString BoundWrappedLines(const QString& text, const QFont& font, int width, int max_lines);
-// Elides the label's own text at the right to `width` pixels in the label's font.
+// The text on one line: each run of white space that holds a line break or a tab
+// becomes one space, and none is left at either end.
+QString OneLineText(const QString& text);
+// Elides the label's own text, on one line (OneLineText), at the right to `width` pixels
+// in the label's font.
 void SetElidedText(QLabel* label, int width);
 // Shrinks width x height in proportion to fit max_width x max_height; never enlarges.
 void ScaleToFit(int& width, int& height, int max_width, int max_height);

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace service_double {
 
@@ -35,8 +37,11 @@ constexpr int kCancelled = 7;
 constexpr int kDeleted = 4;
 
 constexpr size_t kMaxCourses = 20000;
-constexpr size_t kMaxDraftBody = 256 * 1024;
-constexpr Json::ArrayIndex kMaxLessons = 100;
+// A course has at most 1,000 lessons, as many as the wizard lays out and sends.
+constexpr Json::ArrayIndex kMaxLessons = 1000;
+// The lessons' section of a draft at that bound, as the client writes it (indented, a
+// 22-character title escaped to 6 bytes a character), takes about 260 KiB.
+constexpr size_t kMaxDraftBody = 1024 * 1024;
 constexpr int kMaxPageSize = 100;
 constexpr long long kWeek = 7 * 24 * 3600;
 
@@ -51,7 +56,8 @@ Json::Value CreationConfig(long long now) {
   c["totalAmountMin"] = 100;
   c["totalAmountMax"] = 1000000;
   c["curTime"] = static_cast<Json::Int64>(now);
-  for (int n : {4, 5, 6, 8, 10, 12, 16, 20, 24, 30}) c["totalRange"].append(n);
+  for (int n : {4, 5, 6, 8, 10, 12, 16, 20, 24, 30, 40, 50, 100, 200, 500, 1000})
+    c["totalRange"].append(n);
   for (int n = 1; n <= 12; ++n) c["numRange"].append(n);
   for (int n = 4; n <= 18; ++n) c["ageRange"].append(n);
   return c;
@@ -83,6 +89,66 @@ bool IsTime(const Json::Value& v) {
   return v.isIntegral() && v.asLargestInt() >= 0 && v.asLargestInt() <= 4294967295LL;
 }
 
+// The local calendar of the double's zone, which is the client's on this machine.
+std::tm LocalDate(long long seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm out{};
+  localtime_r(&t, &out);
+  return out;
+}
+
+// The moment of a local date and time; days past the month's end run into the next.
+long long LocalMoment(int year, int month, int day, int hour, int minute) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_isdst = -1;
+  return static_cast<long long>(std::mktime(&t));
+}
+
+// The first moment at or after `from` on `weekday` (0 Sunday) at hour:minute.
+long long NextLocalWeekday(long long from, int weekday, int hour, int minute) {
+  const std::tm d = LocalDate(from);
+  for (int k = (weekday - d.tm_wday + 7) % 7;; k += 7) {
+    const long long t = LocalMoment(d.tm_year + 1900, d.tm_mon + 1, d.tm_mday + k, hour, minute);
+    if (t >= from) return t;
+  }
+}
+
+// `count` starts `days` apart from `first`, at its local time of day whatever the
+// daylight-saving changes between them.
+std::vector<long long> LocalSeries(long long first, int count, int days) {
+  const std::tm d = LocalDate(first);
+  std::vector<long long> starts;
+  for (int i = 0; i < count; ++i)
+    starts.push_back(LocalMoment(d.tm_year + 1900, d.tm_mon + 1, d.tm_mday + i * days, d.tm_hour,
+                                 d.tm_min));
+  return starts;
+}
+
+
+// The `past` weekly meetings (weekday 0 Sunday, at hour:minute, an hour long) that end by
+// `from`, then the `ahead` ones that start at or after `to`: none is under way between.
+std::vector<long long> WeeklyAround(long long from, long long to, int weekday, int hour,
+                                    int minute, int past, int ahead) {
+  const std::vector<long long> series =
+      LocalSeries(NextLocalWeekday(from - (past + 1) * kWeek, weekday, hour, minute),
+                  past + ahead + 4, 7);
+  std::vector<long long> before;
+  std::vector<long long> after;
+  for (long long start : series) {
+    if (start + 3600 <= from)
+      before.push_back(start);
+    else if (start >= to && static_cast<int>(after.size()) < ahead)
+      after.push_back(start);
+  }
+  if (static_cast<int>(before.size()) > past) before.erase(before.begin(), before.end() - past);
+  before.insert(before.end(), after.begin(), after.end());
+  return before;
+}
 }  // namespace
 
 struct ServiceDouble::ClassCourseWorld {
@@ -126,17 +192,17 @@ void ServiceDouble::ResetClassCoursesLocked() {
   ClassCourseWorld& w = *classCourses_;
   w = ClassCourseWorld();
   const long long now = LessonNowSeconds();
-  // Lessons of a course: weekly from `first`, phases by the clock, except that the
-  // lesson due now stays "not begun" until the teacher starts it.
-  auto lessons = [&w, now](const std::string& stem, long long first, int count) {
+  // A course's lessons at the given starts, an hour each, named "<stem>第N课"; phases by
+  // the clock, except that a lesson due now stays "not begun" until the teacher starts it.
+  auto lessons = [&w, now](const std::string& stem, const std::vector<long long>& starts) {
     std::vector<ClassCourseWorld::Lesson> out;
     static const char* const kNumerals[] = {"一", "二", "三", "四", "五", "六",
                                             "七", "八", "九", "十", "十一", "十二"};
-    for (int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < starts.size(); ++i) {
       ClassCourseWorld::Lesson l;
       l.id = w.nextLessonId++;
       l.title = stem + "第" + kNumerals[i % 12] + "课";
-      l.start = first + i * kWeek;
+      l.start = starts[i];
       l.end = l.start + 3600;
       l.phase = l.end <= now ? 3 : 0;
       out.push_back(l);
@@ -144,6 +210,8 @@ void ServiceDouble::ResetClassCoursesLocked() {
     return out;
   };
   auto add = [&w](ClassCourseWorld::Course c) { w.courses[c.id] = std::move(c); };
+  // The demo courses meet when their names and descriptions say, on the local calendar
+  // (the client shows lesson times in the same zone), whatever the date the double starts.
   ClassCourseWorld::Course due;
   due.id = 880001;
   due.status = kRunning;
@@ -151,7 +219,13 @@ void ServiceDouble::ResetClassCoursesLocked() {
   due.desc = "从零开始认识围棋：棋盘、气、提子、打劫，每课配有练习题。";
   due.teamId = "31001";
   due.totalAmount = 120000;
-  due.lessons = lessons("启蒙", now - 120 - 3 * kWeek, 10);  // the fourth is due now
+  // Saturdays at ten: three lessons over, then a make-up lesson due now (so that a
+  // newcomer can open its classroom at once), then the Saturdays after it.
+  const long long makeUp = now - 120;
+  std::vector<long long> starts = WeeklyAround(makeUp, makeUp + 3600, 6, 10, 0, 3, 6);
+  starts.insert(starts.begin() + 3, makeUp);
+  due.lessons = lessons("启蒙", starts);
+  due.lessons[3].title += "（补课）";
   due.students = {0, 1, 2};  // the members of its team in demo_im.json
   add(due);
   ClassCourseWorld::Course chess;
@@ -164,7 +238,8 @@ void ServiceDouble::ResetClassCoursesLocked() {
   chess.totalAmount = 96000;
   chess.minAge = 8;
   chess.maxAge = 14;
-  chess.lessons = lessons("提高", now + 2 * 24 * 3600 - 2 * kWeek, 8);
+  // Wednesday evenings: two lessons over, six to come.
+  chess.lessons = lessons("提高", WeeklyAround(now, now, 3, 19, 0, 2, 6));
   chess.students = {3, 4};  // the members of its team in demo_im.json
   add(chess);
   ClassCourseWorld::Course waiting;
@@ -173,7 +248,13 @@ void ServiceDouble::ResetClassCoursesLocked() {
   waiting.title = "围棋入门班（寒假）";
   waiting.desc = "寒假集训：吃子、死活与简单定式，十二课掌握入门技能。";
   waiting.totalAmount = 150000;
-  waiting.lessons = lessons("入门", now + 7 * 24 * 3600, 12);
+  {
+    // Every morning for twelve days from the next 20 January at least a week away.
+    const int year = LocalDate(now + kWeek).tm_year + 1900;
+    long long first = LocalMoment(year, 1, 20, 9, 0);
+    if (first < now + kWeek) first = LocalMoment(year + 1, 1, 20, 9, 0);
+    waiting.lessons = lessons("入门", LocalSeries(first, 12, 1));
+  }
   waiting.students = {0};
   add(waiting);
   ClassCourseWorld::Course chinese;
@@ -183,7 +264,8 @@ void ServiceDouble::ResetClassCoursesLocked() {
   chinese.title = "象棋残局专项";
   chinese.desc = "实用残局与杀法训练，帮助学生把优势转化为胜势。";
   chinese.totalAmount = 80000;
-  chinese.lessons = lessons("残局", now + 10 * 24 * 3600, 6);
+  // Sunday afternoons, from the first Sunday a week away.
+  chinese.lessons = lessons("残局", LocalSeries(NextLocalWeekday(now + kWeek, 0, 14, 0), 6, 7));
   add(chinese);
   ClassCourseWorld::Course ended;
   ended.id = 880005;
@@ -191,7 +273,17 @@ void ServiceDouble::ResetClassCoursesLocked() {
   ended.title = "围棋中级班（秋季）";
   ended.desc = "布局与中盘作战，复盘学生对局，提高整体棋力。";
   ended.totalAmount = 160000;
-  ended.lessons = lessons("中级", now - 12 * kWeek, 8);
+  {
+    // Saturday afternoons from the first Saturday of September of the last autumn whose
+    // eight lessons are over.
+    int year = LocalDate(now).tm_year + 1900;
+    std::vector<long long> starts;
+    for (;; --year) {
+      starts = LocalSeries(NextLocalWeekday(LocalMoment(year, 9, 1, 0, 0), 6, 14, 0), 8, 7);
+      if (starts.back() + 3600 <= now) break;
+    }
+    ended.lessons = lessons("中级", starts);
+  }
   ended.students = {0, 1, 2};
   add(ended);
   ClassCourseWorld::Course cancelled;
@@ -201,7 +293,8 @@ void ServiceDouble::ResetClassCoursesLocked() {
   cancelled.title = "国际象棋入门";
   cancelled.desc = "认识棋子与走法，适合零基础的学生。";
   cancelled.totalAmount = 60000;
-  cancelled.lessons = lessons("入门", now - 20 * kWeek, 6);
+  // Friday evenings, planned about twenty weeks ago and cancelled before the first.
+  cancelled.lessons = lessons("入门", LocalSeries(NextLocalWeekday(now - 20 * kWeek, 5, 18, 0), 6, 7));
   for (auto& l : cancelled.lessons) l.phase = 0;
   add(cancelled);
 }

@@ -230,6 +230,41 @@ TEST_F(CreationManagerTest, NoCreateAfterAFailedSave) {
   EXPECT_EQ(log_->WaitFor(1), (std::vector<std::string>{"save-failed:7:数据设置有误"}));
 }
 
+// A course of 1,000 lessons, the most the wizard lays out, with names as long as they
+// may be, is saved and created; a course of 1,001 lessons is refused when its lessons are
+// saved, and nothing is created.
+TEST_F(CreationManagerTest, ACourseOfAThousandLessonsIsMadeAndOneMoreIsRefused) {
+  Load();
+  struct Case {
+    int lessons;
+    std::vector<std::string> events;
+    int made;  // courses the double holds afterwards, beyond the demo ones
+  };
+  const int demoCourses = static_cast<int>(FetchJson("/__test/class_course")["courses"].size());
+  const Case cases[] = {
+      {1000, {"saved", "saved", "created"}, 1},
+      {1001, {"saved", "save-failed:30001:课时数据格式错误", "create-failed:30001"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lessons);
+    log_->Clear();
+    ClassCourseCreationCache draft = Draft(c.lessons);
+    for (CoursePlanItem& item : draft.coursePlanItemList)
+      item.title = std::wstring(22, L'讲');
+    ClassCourseCreationCache base = draft;
+    base.coursePlanItemList.clear();
+    ASSERT_TRUE(manager_->UpdateCreationDraft(base, 0));
+    manager_->SaveCreationCache();
+    ASSERT_TRUE(manager_->UpdateCreationDraft(draft, 1));
+    manager_->SaveCreationCache();
+    manager_->SubmitClassCourse();
+    EXPECT_EQ(log_->WaitFor(c.events.size()), c.events);
+    const Json::Value courses = FetchJson("/__test/class_course")["courses"];
+    ASSERT_EQ(static_cast<int>(courses.size()), demoCourses + c.made);
+    EXPECT_EQ(courses[courses.size() - 1]["lessons"].asInt(), 1000);
+  }
+}
+
 TEST_F(CreationManagerTest, CreateFailureReportsTheServersCode) {
   Load();
   manager_->SubmitClassCourse();  // nothing saved: the double has no draft

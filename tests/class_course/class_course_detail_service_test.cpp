@@ -267,10 +267,10 @@ TEST_F(DetailPageTest, ACourseInProgressShowsItsFactsLessonsIncomeStudentsAndEva
   EXPECT_EQ(Text(left, "lb_price"), QString::fromUtf8("1200元"));
   EXPECT_EQ(Text(left, "lb_num"), QString::fromUtf8("3人"));  // its team's three members
   EXPECT_EQ(Detail()->StateWord(), QString::fromUtf8("进行中"));
-  // The fourth lesson is due now and not begun: the bar offers the classroom.
+  // The fourth lesson, a make-up, is due now and not begun: the bar offers the classroom.
   EXPECT_TRUE(In(left, "btn_get_in_class")->isVisible());
   EXPECT_FALSE(In(left, "btn_continue_teach")->isVisible());
-  EXPECT_EQ(Text(left, "lb_course_name"), QString::fromUtf8("#启蒙第四课"));
+  EXPECT_EQ(Text(left, "lb_course_name"), QString::fromUtf8("#启蒙第四课（补课）"));
 
   const QList<CourseListItemFormEx*> rows = left->LessonList()->Rows();
   ASSERT_EQ(rows.size(), 10);

@@ -330,6 +330,74 @@ TEST(CourseManageFrameTest, TheTopBarKeepsOneShadowWhileTheListScrolls) {
   ClassCoursePageManager::GetInstance()->ClearPages(kClassCourseInProgress);
 }
 
+// The in-progress cards put their column separators at one place whatever their texts:
+// prices from nothing to the most a course may cost, names and lessons short and long.
+// Each price shows whole, in the money column right of the second separator.
+TEST(InProgressCardTest, SeparatorsStandAtOnePlaceWhateverTheTexts) {
+  struct Case {
+    int amount;  // fen
+    std::wstring title;
+    std::wstring lesson;
+  };
+  const Case cases[] = {
+      {120000, L"围棋启蒙班（周六上午）", L"启蒙第四课"},
+      {96000, L"国际象棋提高班", L"提高第三课"},
+      {0, L"班", L"一"},
+      {1000000, L"二十个字的班课名称二十个字的班课名称", L"二十二个字的课时名称二十二个字的课时名称呀"},
+  };
+  QWidget window;
+  ClassCourseShellHooks hooks;
+  hooks.main_window = [&window]() -> QWidget* { return &window; };
+  SetClassCourseShellHooks(hooks);
+  ClassCoursePageManager* manager = ClassCoursePageManager::GetInstance();
+  manager->ClearPages(kClassCourseInProgress);
+  window.resize(808, 559);
+  auto* list = new CourseManageInProgressFormEx(&window);
+  list->resize(808, 559);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  std::vector<ClassCourseBriefInfo> items;
+  for (const Case& c : cases) {
+    ClassCourseBriefInfo info = Course(kClassCourseInProgress, static_cast<int>(items.size()));
+    info.totalAmount = c.amount;
+    info.title = c.title;
+    info.courseItem.title = c.lesson;
+    items.push_back(info);
+  }
+  manager->SavePage(kClassCourseInProgress, 0, &items);
+  emit manager->SingalPagePulled(true, kClassCourseInProgress, 0);
+  QApplication::processEvents();
+  std::vector<ClassCourseBaseItemForm*> cards = list->ShownCards();
+  ASSERT_EQ(cards.size(), std::size(cases));
+  std::sort(cards.begin(), cards.end(),
+            [](auto* a, auto* b) { return a->CourseId() < b->CourseId(); });
+  // The separators' left edges in the card, left to right.
+  auto separators = [](QWidget* card) {
+    std::vector<int> xs;
+    for (QWidget* line : card->findChildren<QWidget*>(QStringLiteral("lb_horizontal_spilit")))
+      xs.push_back(line->mapTo(card, QPoint(0, 0)).x());
+    std::sort(xs.begin(), xs.end());
+    return xs;
+  };
+  const std::vector<int> first = separators(cards.front());
+  ASSERT_EQ(first.size(), 2u);
+  for (ClassCourseBaseItemForm* card : cards) {
+    SCOPED_TRACE(IndexOf(card));
+    EXPECT_EQ(separators(card), first);
+    auto* price = card->findChild<QLabel*>(QStringLiteral("lb_price"));
+    auto* frame = card->findChild<QWidget*>(QStringLiteral("fr_main"));
+    ASSERT_TRUE(price && frame);
+    EXPECT_GE(price->contentsRect().width(), price->fontMetrics().horizontalAdvance(price->text()))
+        << "the price shows whole: " << price->text().toStdString();
+    const int left = price->mapTo(card, QPoint(0, 0)).x();
+    EXPECT_GT(left, first[1]);
+    EXPECT_LE(left + price->width(), frame->mapTo(card, QPoint(frame->width(), 0)).x());
+  }
+  delete list;
+  manager->ClearPages(kClassCourseInProgress);
+  SetClassCourseShellHooks(ClassCourseShellHooks());
+}
+
 INSTANTIATE_TEST_SUITE_P(AllThreeLists, CourseListCardsTest,
                          ::testing::Values(kClassCourseInProgress, kClassCourseUnStarted,
                                            kClassCourseEnded));

@@ -92,6 +92,25 @@ class HomepagePagesTest : public testenv::ServiceDoubleSuite {
   static bool WaitForRequests(const std::string& path, Json::ArrayIndex count) {
     return uitest::WaitUntil([&] { return Requests(path).size() >= count; });
   }
+  // From now on the service answers every evaluation page with these comments, five stars
+  // each; true once it has them.
+  static bool ServeComments(const std::vector<QString>& comments) {
+    Json::Value body;
+    body["code"] = 0;
+    body["msg"] = "";
+    for (const QString& comment : comments) {
+      Json::Value row;
+      row["studentName"] = "学生";
+      row["score"] = 5;
+      row["rateTime"] = 1520211000;
+      row["comment"] = comment.toStdString();
+      body["data"].append(row);
+    }
+    return Service()
+               .Fetch("POST", std::string("/__test/fault?path=") + kListPath + "&kind=body",
+                      Json::FastWriter().write(body), {"Content-Type: application/json"})
+               .status == 200;
+  }
   template <typename Row>
   static int VisibleRows(QWidget* parent) {
     int n = 0;
@@ -247,26 +266,14 @@ TEST_F(HomepagePagesTest, TheEvaluationListPagesByTwentyUntilAnEmptyPage) {
 // at their preferred sizes.
 TEST_F(HomepagePagesTest, EveryEvaluationCardShowsItsWholeComment) {
   const QString words = QStringLiteral("老师讲解耐心细致，孩子的棋力进步很快，每节课都有收获。");
-  Json::Value body;
-  body["code"] = 0;
-  body["msg"] = "";
   std::vector<QString> comments;
   for (int i = 0; i < 20; ++i) {
     QString comment;
     while (comment.size() < 204 + 7 * i) comment += words;
     comment.truncate(204 + 7 * i);
     comments.push_back(comment);
-    Json::Value row;
-    row["studentName"] = "学生";
-    row["score"] = 5;
-    row["rateTime"] = 1520211000;
-    row["comment"] = comment.toStdString();
-    body["data"].append(row);
   }
-  ASSERT_EQ(Service().Fetch("POST", std::string("/__test/fault?path=") + kListPath + "&kind=body",
-                            Json::FastWriter().write(body), {"Content-Type: application/json"})
-                .status,
-            200);
+  ASSERT_TRUE(ServeComments(comments));
   AllEvaluationFormEx page;
   page.resize(820, 640);
   page.show();
@@ -291,6 +298,60 @@ TEST_F(HomepagePagesTest, EveryEvaluationCardShowsItsWholeComment) {
     EXPECT_GE(card->height(), card->heightForWidth(card->width()));
     EXPECT_GE(card->y(), bottom) << "the cards overlap";
     bottom = card->geometry().bottom() + 1;
+  }
+}
+
+// The homepage's first rows show each comment on one line, as written up to where it is
+// cut, and a cut comment ends in "…": line feeds, carriage returns and tabs join the lines
+// with a space, never stack them in a row one line high.
+TEST_F(HomepagePagesTest, TheHomepagesRowsShowEachCommentOnOneLine) {
+  const QString words = QStringLiteral("老师讲解耐心细致，孩子的棋力进步很快。");
+  const QChar ellipsis(0x2026);
+  struct Case {
+    const char* name;
+    QString comment;
+    QString oneLine;  // the comment on one line, before any cut
+    bool cut;
+  };
+  const Case cases[] = {
+      {"line feeds", words + "\n" + words + "\n\n" + words + "\n" + words,
+       words + " " + words + " " + words + " " + words, true},
+      {"CR LF", QStringLiteral("第一行\r\n第二行\r\n\r\n第三行"),
+       QStringLiteral("第一行 第二行 第三行"), false},
+      {"tabs and breaks at the ends", QStringLiteral("\n\n好\t\t老师\u2028 谢谢\n"),
+       QStringLiteral("好 老师 谢谢"), false},
+      {"a long line", QString(200, QChar(u'好')), QString(200, QChar(u'好')), true},
+      {"short text", QStringLiteral("老师很好"), QStringLiteral("老师很好"), false},
+  };
+  std::vector<QString> comments;
+  for (const Case& c : cases) comments.push_back(c.comment);
+  ASSERT_TRUE(ServeComments(comments));
+  MainHomepageFormEx page;
+  page.resize(1000, 1400);
+  page.show();
+  page.Refresh();
+  QListWidget* list = page.score_card()->list();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return list->count() == 5; }));
+  for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  for (int i = 0; i < list->count(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    auto* row = qobject_cast<EvaluationItemFormEx*>(list->itemWidget(list->item(i)));
+    ASSERT_NE(row, nullptr);
+    const QLabel* comment = row->comment_label();
+    const QString shown = comment->text();
+    for (const QChar breaking : {QChar('\n'), QChar('\r'), QChar('\t'), QChar(0x2028)})
+      EXPECT_FALSE(shown.contains(breaking)) << "one line: " << shown.toStdString();
+    EXPECT_LE(comment->fontMetrics().horizontalAdvance(shown), comment->contentsRect().width())
+        << "the line fits its label: " << shown.toStdString();
+    EXPECT_EQ(row->height(), 68) << "a row one line high";
+    if (c.cut) {
+      ASSERT_TRUE(shown.endsWith(ellipsis)) << shown.toStdString();
+      EXPECT_TRUE(c.oneLine.startsWith(shown.chopped(1))) << shown.toStdString();
+      EXPECT_GE(shown.size(), 10) << "the line is used";
+    } else {
+      EXPECT_EQ(shown, c.oneLine);
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -863,6 +864,63 @@ TEST_F(ServiceDoubleTest, ClassCourseItemOfEachDemoGroup) {
         "POST", "/class/external/class_room/enter/course/" + std::to_string(c.courseId), {});
     ASSERT_EQ(room.json["code"].asInt(), 0) << room.body;
     EXPECT_EQ(room.json["data"]["title"].asString(), plan["title"].asString());
+  }
+}
+
+// The demo courses meet when their names say, on the local calendar the client shows:
+// "周六上午" on Saturday mornings (but for the make-up lesson due now, which lets a
+// newcomer open its classroom), "寒假" in January and February, "秋季" from September to
+// November. No demo lesson starts at night, and a course's lessons follow one another.
+TEST_F(ServiceDoubleTest, DemoCoursesMeetWhenTheirNamesSay) {
+  const long long now = static_cast<long long>(std::time(nullptr));
+  const struct {
+    long long id;
+    const char* title;
+    int weekday;              // 0 Sunday; -1 any
+    std::vector<int> months;  // empty: any
+    int lastHour;             // the latest hour a lesson starts in
+    int makeUps;
+  } cases[] = {
+      {880001, "围棋启蒙班（周六上午）", 6, {}, 11, 1},
+      {880002, "国际象棋提高班", -1, {}, 20, 0},
+      {880003, "围棋入门班（寒假）", -1, {1, 2}, 20, 0},
+      {880004, "象棋残局专项", -1, {}, 20, 0},
+      {880005, "围棋中级班（秋季）", -1, {9, 10, 11}, 20, 0},
+      {880006, "国际象棋入门", -1, {}, 20, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const Answer a = SessionCall("GET", "/class/external/course_plan/" + std::to_string(c.id), {});
+    ASSERT_EQ(a.json["code"].asInt(), 0) << a.body;
+    EXPECT_EQ(a.json["data"]["classCourseView"]["title"].asString(), c.title);
+    const Json::Value& lessons = a.json["data"]["itemList"];
+    ASSERT_GE(lessons.size(), 6u);
+    int makeUps = 0;
+    long long lastEnd = 0;
+    for (const Json::Value& lesson : lessons) {
+      const long long start = lesson["startTime"].asInt64();
+      SCOPED_TRACE(lesson["title"].asString());
+      EXPECT_GE(start, lastEnd) << "after the lesson before";
+      lastEnd = lesson["endTime"].asInt64();
+      if (lesson["title"].asString().find("补课") != std::string::npos) {
+        ++makeUps;
+        EXPECT_LE(std::llabs(start + 120 - now), 60) << "the make-up lesson is due now";
+        continue;
+      }
+      const std::time_t t = static_cast<std::time_t>(start);
+      std::tm local{};
+      localtime_r(&t, &local);
+      EXPECT_GE(local.tm_hour, 8);
+      EXPECT_LE(local.tm_hour, c.lastHour);
+      if (c.weekday >= 0) {
+        EXPECT_EQ(local.tm_wday, c.weekday);
+      }
+      if (!c.months.empty()) {
+        EXPECT_NE(std::find(c.months.begin(), c.months.end(), local.tm_mon + 1), c.months.end())
+            << "month " << local.tm_mon + 1;
+      }
+    }
+    EXPECT_EQ(makeUps, c.makeUps);
   }
 }
 
