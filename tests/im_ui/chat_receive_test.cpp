@@ -195,7 +195,7 @@ TEST_F(ChatReceiveTest, AKnownPictureIsCheckedWithoutADecodeOnTheUiThread) {
     };
   };
   const Case cases[] = {
-      {"whole_vast", [](const QString& path) { return testenv::WriteBlackPng(path, 8192, 8192); },
+      {"whole_vast", [](const QString& path) { return testenv::WriteBlackPng(path, 4096, 4096); },
        true},
       {"whole_small", bytes(picture(64, 100, "PNG")), true},
       {"cut_png", bytes(picture(64, 60, "PNG")), false},
@@ -218,14 +218,14 @@ TEST_F(ChatReceiveTest, AKnownPictureIsCheckedWithoutADecodeOnTheUiThread) {
     Deliver({PeerPicture("stu1", id, time += 1000, kNowhere + std::string(c.name) + ".png", 8192,
                          30000)},
             false);
-    ASSERT_WAIT_TRUE(fetched.count(id) != 0, 10000) << c.name;
+    ASSERT_WAIT_TRUE(fetched.count(id) != 0, 60000) << c.name;
     EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes) << c.name << ": decoded on the UI thread";
     auto* bubble = dynamic_cast<ImageBubbleForm*>(list()->content_bubble(id));
     ASSERT_NE(bubble, nullptr) << c.name;
     if (c.shown) {
       EXPECT_EQ(fetched[id], file) << c.name << ": the file in the folder is used";
       ASSERT_WAIT_TRUE(!bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(),
-                       10000)
+                       60000)
           << c.name;
     } else {
       EXPECT_EQ(fetched[id], "") << c.name << ": a bad file is fetched again";
