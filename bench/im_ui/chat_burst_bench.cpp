@@ -1,15 +1,26 @@
 // What a burst of chat costs the UI thread, each case beside its floor in one run:
 //
-// "BatchIntoOpenChat/N": N received messages reach the open chat in one batch (a
-// reconnect's backlog); the time until the list has them and is painted is the stall.
-// Floor "BatchFloor": the 200 bubbles the list keeps, added alone.
+// "BatchIntoOpenChat": 1,000 messages from the student whose chat is open reach the IM
+// stand-in's batch-receive callback in one delivery (a reconnect's backlog) and go the
+// program's whole way: the library's thread, task thread 3, the chat service, the model
+// and the chat page. stall_ms is the time from the delivery until the list has the last
+// of them and is painted, ui_cpu_ms the UI thread's processor time in it, frames the
+// frames the list holds, built the frames it built on the way. Floor "BatchFloor": the
+// 200 bubbles the list keeps, added alone. KMV_BENCH_SHOT=<file.png> saves the page after
+// the first round.
 // "EnlargePicture": a received 8192 x 8192 PNG opened in the picture viewer: stall_ms is
 // the UI thread's time in the click, ready_ms the time until the picture shows, rss_mb
 // the memory kept while the viewer is open. Floor "EnlargePictureFloor": a picture
 // already at the size the viewer shows (1040 x 1040).
-// "NewStudents": 1,000 first messages from 1,000 new students reach the chat page (a row
-// each and the message); rss_mb the memory kept. Floor "NewStudentsFloor": the 1,000
-// rows added to the session list alone.
+// "KnownPicture": a picture message whose 8192 x 8192 PNG is already in the session's
+// picture folder, received through the stand-in's receive callback into the open chat:
+// stall_ms until its bubble is in the list, ui_cpu_ms the UI thread's processor time in
+// it, ui_decodes the pictures the UI thread decoded. Floor "KnownPictureFloor": a text
+// message the same way.
+// "NewStudents": 1,000 first messages from 1,000 new students in one delivery through the
+// batch-receive callback reach the chat page (a row each and the message): stall_ms until
+// the last row is there and painted, rss_mb the memory kept. Floor "NewStudentsFloor":
+// the 1,000 rows added to the session list alone.
 //
 // Each case runs three rounds (--benchmark_repetitions); times are the stall of a round.
 // The screen's work area is 1920 x 1040.
@@ -24,25 +35,46 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <thread>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
 #include "base/base_thread_manager.h"
+#include "base/utf_util.h"
 #include "common/base_session_info.h"
+#include "common/json_util.h"
+#include "common/picture_file.h"
 #include "courseware/image_tools/image_view_form.h"
 #include "courseware/image_tools/image_view_manager.h"
 #include "im/bubble_info.h"
+#include "im/chat_controller.h"
 #include "im/emoji_catalogue.h"
 #include "im/im_event_hub.h"
+#include "im/im_global_config.h"
+#include "im/message_moduler.h"
+#include "im/session_controller.h"
 #include "im/ui/base_bubble_list_form.h"
 #include "im/ui/im_ui_hooks.h"
 #include "im/ui/message_main_form.h"
 #include "im/ui/session_list_form.h"
 #include "im/user_cache.h"
+#include "nim/manager/session_callback.h"
+#include "nim/nim_client.h"
+#include "nim/nim_sdk_instance.h"
+#include "nim/nim_talk.h"
+#include "sdk/nim/nim_im_sim.h"
+#include "sdk/nim/nim_sim.h"
+#include "tests/im_ui/chat_receive_support.h"
 #include "ui/screen_work_area.h"
 #include "ui/window_registry.h"
 
@@ -91,28 +123,160 @@ double MsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-void Batch(benchmark::State& state, int count) {
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// ---- the IM stand-in, signed in as "teacher1", wired to the IM service as the program does
+
+constexpr char kTeacher[] = "teacher1";
+
+template <typename Fn>
+Fn SimControl(const char* name) {
+  return reinterpret_cast<Fn>(nim::ClientFunction(name));
+}
+
+bool StartIm() {
+  NimClientConfig config;
+  config.database_encrypt_key_ = "0123456789abcdefghijklmnopq";
+  if (!NimClient::Init("app-key", "Kalmorvend_tea", "", config)) return false;
+  NimTalk::RegAckCb(&TalkCallback::OnSendMsgCallback);
+  NimTalk::RegReceiveCb(&TalkCallback::OnReceiveMsgCallback);
+  NimTalk::RegReceiveMsgsCb(&TalkCallback::OnReceiveMsgsCallback);
+  ImGlobalConfig::GetInstance()->Init(kTeacher, "Kalmorvend_tea");
+  ChatController::GetInstance();
+  SessionController::GetInstance();
+  InstallImServiceHooks();
+  std::atomic<int> reports{0};
+  if (!NimClient::Login("app-key", kTeacher, "token", [&reports](const nim::LoginRes&) { ++reports; }))
+    return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (reports < 3 && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return reports >= 3;
+}
+
+// Everything the library had to deliver has gone through task thread 3 to the UI thread,
+// and the UI thread has handled it.
+void Settle() {
+  for (int round = 0; round < 3; ++round) {
+    SimControl<decltype(&nim_sim_wait_idle)>("nim_sim_wait_idle")();
+    std::atomic<bool> passed{false};
+    PostTask(kThreadUiHelper, [&passed] { passed = true; });
+    while (!passed) std::this_thread::yield();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
+
+Json::Value TextMessage(const std::string& from, const std::string& id, int64_t time) {
+  return chat_receive::PeerText(from, id, time, "第" + id + "手下在天元[微笑]，请看右上角的定式");
+}
+
+// Hands the messages to the library's receive callback: one delivery (batch) or one each.
+// The UI thread then runs until `arrived` holds, and paints `page`. Returns the stall in
+// ms and the UI thread's processor time in it.
+std::pair<double, double> Receive(const std::vector<Json::Value>& messages, bool batch,
+                                  const std::function<bool()>& arrived, QWidget& page) {
+  const std::string json = chat_receive::MessageList(messages);
+  // Wakes the loop now and then, so that a wait never outlasts a missed wake-up.
+  QTimer tick;
+  tick.start(20);
+  const double cpu = ThreadCpuMs();
+  const auto start = std::chrono::steady_clock::now();
+  SimControl<decltype(&nim_sim_deliver_messages)>("nim_sim_deliver_messages")(json.c_str(), batch);
+  while (!arrived()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  Paint(page);
+  return {MsSince(start), ThreadCpuMs() - cpu};
+}
+
+// A chat page joined to the IM service, shown.
+std::unique_ptr<MessageMainForm> ShownPage() {
+  auto page = std::make_unique<MessageMainForm>();
+  page->resize(MessageMainForm::kWidth, MessageMainForm::kHeight);
+  page->show();
+  page->Refresh();
+  Settle();
+  Paint(*page);
+  return page;
+}
+
+// A new student's chat, opened on the page with its first message in it.
+BaseBubbleListForm* OpenNewChat(MessageMainForm& page, const std::string& student) {
+  SimControl<decltype(&nim_sim_deliver_messages)>("nim_sim_deliver_messages")(
+      json_util::CompactUtf8(TextMessage(student, student + "-first", kFirstTime - 3600000))
+          .c_str(),
+      false);
+  Settle();
+  ChatController::GetInstance()->NotifyOpenSession(student);
+  Settle();
+  Paint(page);
+  BaseBubbleListForm* list = page.current_list();
+  return list && list->GetSessionId() == student ? list : nullptr;
+}
+
+using chat_receive::FrameBuildCounter;
+
+int rounds = 0;  // each round's students and messages are new
+
+void BatchIntoOpenChat(benchmark::State& state) {
+  const int count = int(state.range(0));
+  for (auto _ : state) {
+    auto page = ShownPage();
+    const std::string student = "burst" + std::to_string(++rounds);
+    BaseBubbleListForm* list = OpenNewChat(*page, student);
+    if (!list) {
+      state.SkipWithError("the student's chat did not open");
+      break;
+    }
+    std::vector<Json::Value> messages;
+    for (int n = 0; n < count; ++n)
+      messages.push_back(TextMessage(student, student + "-m" + std::to_string(n),
+                                     kFirstTime + int64_t(n) * 1000));
+    const std::string last = messages.back()["client_msg_id"].asString();
+    FrameBuildCounter counter(list);
+    const auto times = Receive(messages, true, [list, &last] { return list->chat_bubble(last); },
+                               *page);
+    state.SetIterationTime(times.first / 1000.0);
+    state.counters["stall_ms"] = times.first;
+    state.counters["ui_cpu_ms"] = times.second;
+    state.counters["frames"] = list->frame_count();
+    state.counters["built"] = counter.built;
+    Settle();
+    // KMV_BENCH_SHOT names a PNG for the page as the first round left it.
+    const QByteArray shot = qgetenv("KMV_BENCH_SHOT");
+    if (!shot.isEmpty() && rounds == 1) {
+      Paint(*page);
+      page->grab().save(QString::fromLocal8Bit(shot));
+    }
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+void BatchFloor(benchmark::State& state) {
   std::vector<std::shared_ptr<BaseBubbleInfo>> batch;
-  for (int n = 0; n < count; ++n) batch.push_back(Record("stu1", n));
+  for (int n = 0; n < BaseBubbleListForm::kMaxBubbles; ++n) batch.push_back(Record("stu1", n));
   for (auto _ : state) {
     auto list = std::make_unique<P2PBubbleListForm>("stu1", kListWidth);
     list->resize(kListWidth, kListHeight);
     list->show();
     Paint(*list);
+    const double cpu = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     list->AddRecords(batch);
     Paint(*list);
     const double ms = MsSince(start);
     state.SetIterationTime(ms / 1000.0);
     state.counters["stall_ms"] = ms;
+    state.counters["ui_cpu_ms"] = ThreadCpuMs() - cpu;
     state.counters["frames"] = list->frame_count();
     list.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
-
-void BatchIntoOpenChat(benchmark::State& state) { Batch(state, int(state.range(0))); }
-void BatchFloor(benchmark::State& state) { Batch(state, BaseBubbleListForm::kMaxBubbles); }
 
 QString PictureFile(int side) {
   static QTemporaryDir dir;
@@ -155,6 +319,45 @@ void Enlarge(benchmark::State& state, int side) {
 void EnlargePicture(benchmark::State& state) { Enlarge(state, 8192); }
 void EnlargePictureFloor(benchmark::State& state) { Enlarge(state, 1040); }
 
+// A picture message from the open chat's student, 8192 x 8192: its file already in the
+// session's picture folder (`known`), or not yet downloaded (nothing serves the URL).
+void Picture(benchmark::State& state, bool known) {
+  const QString picture = PictureFile(8192);
+  for (auto _ : state) {
+    auto page = ShownPage();
+    const std::string student = "pic" + std::to_string(++rounds);
+    BaseBubbleListForm* list = OpenNewChat(*page, student);
+    if (!list) {
+      state.SkipWithError("the student's chat did not open");
+      break;
+    }
+    const std::string name = student + ".png";
+    if (known &&
+        !QFile::copy(picture, QString::fromStdWString(GetUserImageDir(student)) +
+                                  QString::fromStdString(name))) {
+      state.SkipWithError("the picture could not be put in the folder");
+      break;
+    }
+    const Json::Value m =
+        chat_receive::PeerPicture(student, student + "-pic", kFirstTime, "http://127.0.0.1:1/" + name,
+                                  8192, QFileInfo(picture).size());
+    const std::string id = m["client_msg_id"].asString();
+    const int64_t decodes = LargePictureDecodesOnThisThread();
+    const auto times =
+        Receive({m}, false, [list, &id] { return list->chat_bubble(id); }, *page);
+    state.SetIterationTime(times.first / 1000.0);
+    state.counters["stall_ms"] = times.first;
+    state.counters["ui_cpu_ms"] = times.second;
+    state.counters["ui_decodes"] = double(LargePictureDecodesOnThisThread() - decodes);
+    Settle();
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+void KnownPicture(benchmark::State& state) { Picture(state, true); }
+void KnownPictureFloor(benchmark::State& state) { Picture(state, false); }
+
 BaseSessionInfo Student(int i) {
   BaseSessionInfo session;
   session.sessionId = "new" + std::to_string(i);
@@ -164,32 +367,29 @@ BaseSessionInfo Student(int i) {
 }
 
 void NewStudents(benchmark::State& state) {
-  ImUiHooks& hooks = GetImUiHooks();
-  hooks.selectSession = [](const std::string& id, int type) {
-    BaseSessionInfo session;
-    session.sessionId = id;
-    session.type = type == kSessionTypeTeam ? kSessionTypeTeam : kSessionTypeP2P;
-    ImEventHub::GetInstance()->NotifySelectSession(session);
-  };
   for (auto _ : state) {
-    auto page = std::make_unique<MessageMainForm>();
-    page->show();
-    page->Refresh();
-    ImEventHub::GetInstance()->NotifySessionList({Student(-1)}, 0);
-    Paint(*page);
-    const double before = SettledMb();
-    const auto start = std::chrono::steady_clock::now();
+    auto page = ShownPage();
+    const std::string round = "r" + std::to_string(++rounds) + "-new";
+    std::vector<Json::Value> messages;
     for (int i = 0; i < kStudents; ++i) {
-      const std::string id = "new" + std::to_string(i);
-      ImEventHub::GetInstance()->NotifyAddMessages({Record(id, i)});
-      ImEventHub::GetInstance()->NotifyShowMessage(id, kSessionTypeP2P, false);
+      const std::string student = round + std::to_string(i);
+      messages.push_back(TextMessage(student, student + "-m", kFirstTime + i));
     }
-    Paint(*page);
-    const double ms = MsSince(start);
-    state.SetIterationTime(ms / 1000.0);
-    state.counters["stall_ms"] = ms;
+    const std::string last = round + std::to_string(kStudents - 1);
+    SessionListForm* rows = page->session_list();
+    const double before = SettledMb();
+    const auto times = Receive(
+        messages, true,
+        [&page, rows, &last] {
+          return rows->FindRow(last) && page->knows_record(last, last + "-m");
+        },
+        *page);
+    state.SetIterationTime(times.first / 1000.0);
+    state.counters["stall_ms"] = times.first;
+    state.counters["ui_cpu_ms"] = times.second;
     state.counters["rss_mb"] = SettledMb() - before;
     state.counters["lists"] = page->findChildren<BaseBubbleListForm*>().size();
+    Settle();
     page.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -215,15 +415,20 @@ void NewStudentsFloor(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BatchIntoOpenChat)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
-    ->UseManualTime()->Iterations(1);
+BENCHMARK(BatchIntoOpenChat)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(1);
 BENCHMARK(BatchFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(EnlargePicture)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(EnlargePictureFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(KnownPicture)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(KnownPictureFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(NewStudents)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(NewStudentsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
+  // The IM library's data and the chats' folders go to a folder of the run's own.
+  QTemporaryDir data;
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
   QApplication app(argc, argv);
   QDir::setCurrent(QStringLiteral(KMV_BINARY_DIR));
   EmojiCatalogue::GetInstance()->Load();
@@ -233,8 +438,13 @@ int main(int argc, char** argv) {
       [](const std::string&, const ApiParams&, const ApiResultCallback&) {});
   // The picture is decoded on the task threads, as in the program.
   BaseThreadManager::GetInstance().StartThreads();
+  if (!StartIm()) {
+    std::fprintf(stderr, "the IM stand-in did not start and sign in\n");
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  NimClient::Cleanup("");
   BaseThreadManager::GetInstance().StopThreads();
   return 0;
 }

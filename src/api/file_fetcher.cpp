@@ -5,13 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QString>
 
 #include "api/api_log.h"
@@ -29,13 +26,6 @@ constexpr size_t kMaxReadNameBytes = 4096;
 constexpr size_t kKeptTailBytes = 128;
 
 QString ToQString(const std::wstring& path) { return QString::fromStdWString(path); }
-
-bool ReadWholeFile(const std::wstring& path, std::string* out) {
-  std::ifstream in(ToQString(path).toStdString(), std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 }  // namespace
 
@@ -109,13 +99,11 @@ std::string FileFetcher::SafeFileName(const std::string& name) {
 
 bool FileFetcher::IsValidImage(std::wstring path) {
   const QString file = ToQString(path);
-  if (!QFileInfo(file).isFile()) {
-    api_log::Write(api_log::kWar, kSource, __LINE__, L"IsValidImage false");
-    return false;
-  }
-  // The declared size first: a small file may declare a picture of gigabytes.
-  const QImage image = ReadPictureFile(path);
-  if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+  // The header and the end, never a decode: this runs where a picture is looked up, on
+  // the UI thread too, and a whole decode of a large picture holds that thread for most
+  // of a second. The header gives the format and a size that may be decoded; data broken
+  // between the two ends fails where the picture is decoded to be shown.
+  if (!QFileInfo(file).isFile() || !DecodablePictureSize(file).isValid()) {
     api_log::Write(api_log::kWar, kSource, __LINE__, L"IsValidImage false");
     return false;
   }
@@ -125,32 +113,51 @@ bool FileFetcher::IsValidImage(std::wstring path) {
   return complete;
 }
 
-bool FileFetcher::IsCompletedImage(std::wstring path) {
-  std::string data;
-  ReadWholeFile(path, &data);
-  const size_t n = data.size();
-  if (n < 20) return false;
-  static const std::string kPng("\x89PNG\r\n\x1a\n", 8);
-  static const std::string kPngEnd("\x44\xAE\x42\x60\x82", 5);
-  static const std::string kJpegEnd("\xFF\xD9", 2);
-  if (data.compare(0, kPng.size(), kPng) == 0) {
-    // The IEND chunk's last five bytes end at i, for i from n down to n/2 (exclusive).
-    for (size_t i = n; i > n / 2; --i)
-      if (data.compare(i - kPngEnd.size(), kPngEnd.size(), kPngEnd) == 0) return true;
-    return false;
+namespace {
+
+// Whether `pattern` starts at an offset from `lowest` to size - pattern's size, looked for
+// from the file's end backwards a block at a time: a whole picture has its end marker in
+// the last block, so only that block is read.
+bool FoundNearEnd(QFile& file, qint64 size, const QByteArray& pattern, qint64 lowest) {
+  constexpr qint64 kBlock = 64 * 1024;
+  const qint64 length = pattern.size();
+  qint64 end = size;
+  while (end - length >= lowest) {
+    const qint64 begin = std::max(lowest, end - kBlock);
+    if (!file.seek(begin)) return false;
+    const QByteArray block = file.read(end - begin);
+    if (block.size() != end - begin) return false;
+    if (block.lastIndexOf(pattern) >= 0) return true;
+    // The next block holds the starts before this one's, and what a match there shares.
+    end = begin + length - 1;
   }
-  if (data[0] == 'B' && data[1] == 'M') {
-    const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+  return false;
+}
+
+}  // namespace
+
+bool FileFetcher::IsCompletedImage(std::wstring path) {
+  QFile file(ToQString(path));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 n = file.size();
+  if (n < 20) return false;
+  const QByteArray head = file.read(8);
+  if (head.size() != 8) return false;
+  static const QByteArray kPng("\x89PNG\r\n\x1a\n", 8);
+  static const QByteArray kPngEnd("\x44\xAE\x42\x60\x82", 5);
+  static const QByteArray kJpegEnd("\xFF\xD9", 2);
+  const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+  if (head == kPng) {
+    // The IEND chunk's last five bytes end at i, for i from n down to n/2 (exclusive).
+    return FoundNearEnd(file, n, kPngEnd, n / 2 + 1 - kPngEnd.size());
+  }
+  if (b[0] == 'B' && b[1] == 'M') {
     const uint32_t declared = uint32_t(b[2]) | uint32_t(b[3]) << 8 | uint32_t(b[4]) << 16 |
                               uint32_t(b[5]) << 24;
-    return n >= declared;
+    return n >= qint64(declared);
   }
-  if (static_cast<unsigned char>(data[0]) == 0xFF && static_cast<unsigned char>(data[1]) == 0xD8) {
-    // FF D9 at i and i+1, for i from n-2 down to n/2 (exclusive).
-    for (size_t i = n - 2; i > n / 2; --i)
-      if (data.compare(i, 2, kJpegEnd) == 0) return true;
-    return false;
-  }
+  // FF D9 at i and i+1, for i from n-2 down to n/2 (exclusive).
+  if (b[0] == 0xFF && b[1] == 0xD8) return FoundNearEnd(file, n, kJpegEnd, n / 2 + 1);
   return false;
 }
 

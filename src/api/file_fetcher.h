@@ -49,7 +49,9 @@ class FileFetcher : public nbase::SupportWeakCallback {
   // nor trailing ones, cut to kMaxSafeNameBytes with its extension kept. "" when nothing
   // is left.
   static std::string SafeFileName(const std::string& name);
-  // A file Qt can load with a positive size that is also complete.
+  // A file whose header Qt reads as a picture of a size that may be decoded
+  // (DecodablePictureSize) and that is also complete. Reads the header and the end,
+  // decodes nothing, so it may run on the UI thread whatever the picture's size.
   static bool IsValidImage(std::wstring path);
   // A PNG with its IEND end, a BMP as long as its header says, or a JPEG with its
   // end marker, each in the file's second half.

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 // Reading pictures that may come from peers or servers. Every decode first reads the
@@ -26,3 +27,10 @@ QImage ReadPictureFile(const std::wstring& path);
 // The picture decoded straight to size (aspect ratio not kept), which lets formats
 // that can decode reduced (JPEG) do so; null as for ReadPictureFile.
 QImage ReadPictureThumbnail(const std::wstring& path, const QSize& size);
+
+// A picture of at least this many pixels takes long enough to decode to be felt.
+constexpr qint64 kLargePicturePixels = 1024LL * 1024LL;
+
+// How many pictures of kLargePicturePixels or more the calling thread has decoded through
+// the two functions above: what shows, in a test, which thread pays for a large decode.
+int64_t LargePictureDecodesOnThisThread();

@@ -2,7 +2,9 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
+#include <unordered_map>
 
 #include "api/file_fetcher.h"
 #include "base/base_thread_manager.h"
@@ -144,24 +146,59 @@ void ChatController::SlotAfterGetChatHistory(std::string sessionId, SessionType 
 
 // ---- receiving ----------------------------------------------------------------------
 
-void ChatController::SlotReceiveMsg(const nim::IMMessage& message) {
-  const int sessionType = message.session_type_ == 0 ? 0 : 1;
-  BubblePtr bubble(ChatBubbleExternalParse::ConvertMsgToBubbleInfo(message, sessionType));
-  // A kind of message the chat does not show (video, location, tips) is dropped whole.
-  if (!bubble) return;
-  bubble->isLive = true;
-  const std::string& sessionId = message.local_talk_id_;
-  MessageModuler* model = MessageModuler::GetInstance();
-  const int64_t timetag = message.timetag_;
-  model->OnReceiveMessage(sessionId, message);
-  model->UpdateUnread(sessionId, 1);
-  ImEventHub::GetInstance()->NotifyReceiveMsg(sessionId, bubble->summary, timetag);
-  model->RegisterBubble(bubble);
-  model->AddMessages(sessionId, {bubble});
-}
+void ChatController::SlotReceiveMsg(const nim::IMMessage& message) { ReceiveMessages({message}); }
 
 void ChatController::SlotReceiveMsgs(std::list<nim::IMMessage> messages) {
-  for (const nim::IMMessage& message : messages) SlotReceiveMsg(message);
+  ReceiveMessages(messages);
+}
+
+// Messages delivered together go on as one per session: one notice of the session, of its
+// unread count and of its newest message, and its records in one hand-over, so that the
+// open chat builds only the bubbles it keeps instead of building each one and dropping
+// most of them again. The sessions go in the order of their last message in the delivery,
+// so the session list ends as if the messages had come one by one.
+void ChatController::ReceiveMessages(const std::list<nim::IMMessage>& messages) {
+  struct Arrival {
+    const nim::IMMessage* first = nullptr;  // names the session and its type
+    BubbleList bubbles;
+    BubblePtr newest;
+    int64_t newestTime = 0;
+    size_t last = 0;  // the place of its last message in the delivery
+  };
+  std::vector<Arrival> arrivals;
+  std::unordered_map<std::string, size_t> bySession;
+  size_t place = 0;
+  for (const nim::IMMessage& message : messages) {
+    ++place;
+    const int sessionType = message.session_type_ == 0 ? 0 : 1;
+    BubblePtr bubble(ChatBubbleExternalParse::ConvertMsgToBubbleInfo(message, sessionType));
+    // A kind of message the chat does not show (video, location, tips) is dropped whole.
+    if (!bubble) continue;
+    bubble->isLive = true;
+    const auto slot = bySession.emplace(message.local_talk_id_, arrivals.size());
+    if (slot.second) arrivals.emplace_back();
+    Arrival& arrival = arrivals[slot.first->second];
+    if (!arrival.first) arrival.first = &message;
+    arrival.last = place;
+    // The row shows the newest message, as it would after each one on its own.
+    if (!arrival.newest || message.timetag_ >= arrival.newestTime) {
+      arrival.newest = bubble;
+      arrival.newestTime = message.timetag_;
+    }
+    arrival.bubbles.push_back(std::move(bubble));
+  }
+  std::sort(arrivals.begin(), arrivals.end(),
+            [](const Arrival& a, const Arrival& b) { return a.last < b.last; });
+  MessageModuler* model = MessageModuler::GetInstance();
+  for (Arrival& arrival : arrivals) {
+    const std::string& sessionId = arrival.first->local_talk_id_;
+    model->OnReceiveMessage(sessionId, *arrival.first);
+    model->AddUnread(sessionId, static_cast<int>(arrival.bubbles.size()));
+    ImEventHub::GetInstance()->NotifyReceiveMsg(sessionId, arrival.newest->summary,
+                                                arrival.newestTime);
+    for (const BubblePtr& bubble : arrival.bubbles) model->RegisterBubble(bubble);
+    model->AddMessages(sessionId, std::move(arrival.bubbles));
+  }
 }
 
 // ---- sending ------------------------------------------------------------------------

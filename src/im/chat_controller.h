@@ -141,6 +141,8 @@ class ChatController : public QObject, public nbase::SupportWeakCallback {
   void RegisterObservers();
   // Registers the bubble with the model, adds it to its session and tells the windows.
   void ShowSentBubble(const std::shared_ptr<BaseBubbleInfo>& bubble, int sessionType);
+  // Received messages, one or a batch, to the model and the windows.
+  void ReceiveMessages(const std::list<nim::IMMessage>& messages);
 
   std::vector<std::function<void(std::string)>> openSessionObservers_;
   nbase::WeakCallbackFlag captureTimerFlag_{this};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 MessageModuler* MessageModuler::GetInstance() {
   static MessageModuler instance;
@@ -161,19 +162,28 @@ std::vector<std::string> MessageModuler::GetTeamMemberIds(const std::string& tea
 }
 
 void MessageModuler::UpdateUnread(std::string sessionId, int mode) {
-  const auto found = allSessions_.find(sessionId);
-  if (found == allSessions_.end()) return;
-  BaseSessionInfo& session = found->second;
-  bool changed = false;
-  if (mode == 0) {
-    session.unreadCount = 0;
-    changed = true;
-  } else if (mode > 0 && !(sessionId == currentSessionId_ && chatWindowActive_)) {
-    ++session.unreadCount;
-    ++totalUnread_;
-    changed = true;
+  if (mode > 0) {
+    AddUnread(sessionId, 1);
+    return;
   }
-  if (!changed) return;
+  const auto found = allSessions_.find(sessionId);
+  if (found == allSessions_.end() || mode != 0) return;
+  BaseSessionInfo& session = found->second;
+  session.unreadCount = 0;
+  ImEventHub::GetInstance()->NotifySessionUnread(sessionId, session.unreadCount);
+  ImEventHub::GetInstance()->NotifyUnreadCount(totalUnread_);
+}
+
+void MessageModuler::AddUnread(const std::string& sessionId, int count) {
+  const auto found = allSessions_.find(sessionId);
+  if (found == allSessions_.end() || count <= 0) return;
+  if (sessionId == currentSessionId_ && chatWindowActive_) return;
+  BaseSessionInfo& session = found->second;
+  // Counts stop at the largest int rather than wrap to a negative count.
+  session.unreadCount = static_cast<int>(
+      std::min<int64_t>(int64_t(session.unreadCount) + count, std::numeric_limits<int>::max()));
+  totalUnread_ = static_cast<int>(
+      std::min<int64_t>(int64_t(totalUnread_) + count, std::numeric_limits<int>::max()));
   ImEventHub::GetInstance()->NotifySessionUnread(sessionId, session.unreadCount);
   ImEventHub::GetInstance()->NotifyUnreadCount(totalUnread_);
 }

@@ -52,6 +52,9 @@ class MessageModuler : public SessionExternalParse,
 
   // mode 0: the session was read; positive: one message arrived.
   void UpdateUnread(std::string sessionId, int mode);
+  // `count` messages of the session arrived together: one notice of the new counts. Not
+  // counted while the session is the one shown in the active chat page.
+  void AddUnread(const std::string& sessionId, int count);
   void OnReceiveMessage(const std::string& sessionId, const nim::IMMessage& message);
   void RegisterBubble(const BubblePtr& bubble);
   void AddMessages(std::string sessionId, BubbleList bubbles);

@@ -2,6 +2,7 @@
 // libraries for, and what the libraries' answers make the message model tell the
 // windows.
 #include "im_service_fixture.h"
+#include "sdk/nim/nim_im_sim.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -138,6 +139,36 @@ TEST_F(ImServiceTest, ReceivedMessagesBecomeLiveBubblesUnreadCountsAndPreviews) 
   ASSERT_EQ(added.size(), 3u);
   for (const BubblePtr& b : added) EXPECT_TRUE(b->isLive) << b->msgId;
   EXPECT_EQ(model()->GetBubbleCount("stu2"), 3u);
+}
+
+// Messages delivered together reach the windows once per session: the session shown, its
+// unread count grown by all of them, its newest message as the preview, its records in one
+// hand-over in their order. The sessions go in the order of their last message, so the
+// list ends as if each message had come on its own.
+TEST_F(ImServiceTest, ABatchReachesTheWindowsOncePerSession) {
+  model()->MarkChatPageOpened();
+  sessions()->QueryChatList();
+  Settle();
+  log.clear();
+  const std::string batch = "[" + FromStudent("stu2", "a1", 5000, "a1") + "," +
+                            FromStudent("stu3", "b1", 6000, "b1") + "," +
+                            FromStudent("stu2", "a2", 7000, "a2") + "," +
+                            FromStudent("stu3", "b2", 4000, "b2") + "]";
+  ASSERT_EQ(Sim::Get<decltype(&nim_sim_deliver_messages)>("nim_sim_deliver_messages")(
+                batch.c_str(), true),
+            4);
+  Settle();
+  std::vector<std::string> received;
+  for (const std::string& line : log) {
+    if (line.rfind("change", 0) == 0) break;  // the library's session changes follow
+    received.push_back(line);
+  }
+  EXPECT_EQ(received, (std::vector<std::string>{"show stu2 0", "unread stu2=2", "total=2",
+                                                "receive stu2 a2", "add: a1 a2", "show stu3 0",
+                                                "unread stu3=2", "total=4", "receive stu3 b1",
+                                                "add: b1 b2"}));
+  EXPECT_EQ(model()->GetBubbleCount("stu2"), 2u);
+  EXPECT_EQ(model()->GetBubbleCount("stu3"), 2u);
 }
 
 TEST_F(ImServiceTest, RichTextGoesOutAsTextPictureTextWithOneShowNotice) {

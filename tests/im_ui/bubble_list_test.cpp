@@ -16,6 +16,7 @@
 #include "im/ui/base_bubble_list_form.h"
 #include "im/ui/base_chat_bubble.h"
 #include "im/ui/image_bubble_form.h"
+#include "chat_receive_support.h"
 #include "im_ui_test_util.h"
 #include "support/declared_png.h"
 #include "support/test_env.h"
@@ -371,19 +372,7 @@ TEST_F(BubbleListTest, AFloodKeepsABoundedWindowPagedBackFromItsOldestFrame) {
   EXPECT_EQ(list.loading_status(), kHistoryLoadMore);
 }
 
-// Counts the frames a list builds: each is made a child of the list before the column
-// takes it.
-class FrameBuildCounter : public QObject {
- public:
-  explicit FrameBuildCounter(QWidget* list) { list->installEventFilter(this); }
-  int built = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::ChildAdded) ++built;
-    return false;
-  }
-};
+using chat_receive::FrameBuildCounter;
 
 // The column as message ids and "T" for time lines, without the history button.
 std::vector<std::string> Ids(BaseBubbleListForm& list, const std::vector<std::string>& ids) {

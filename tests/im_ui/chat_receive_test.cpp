@@ -1,0 +1,239 @@
+// The chat page over the real IM service and the IM stand-in: what a peer's messages do
+// once the library hands them in, as in the program. A batch into the open chat, and a
+// received picture whose file is already in the session's picture folder.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/utf_util.h"
+#include "common/json_util.h"
+#include "common/picture_file.h"
+#include "im/im_global_config.h"
+#include "im/im_service_fixture.h"
+#include "im/ui/base_bubble_list_form.h"
+#include "im/ui/base_chat_bubble.h"
+#include "im/ui/image_bubble_form.h"
+#include "im/ui/im_ui_hooks.h"
+#include "im/ui/message_main_form.h"
+#include "im/ui/session_item_form.h"
+#include "im/ui/session_list_form.h"
+#include "im/user_cache.h"
+#include "chat_receive_support.h"
+#include "im_ui_test_util.h"
+#include "sdk/nim/nim_im_sim.h"
+#include "sdk/nim/nim_sdk.h"
+#include "support/declared_png.h"
+#include "support/wait_for.h"
+#include "ui/flow_layout.h"
+#include "widget_test_util.h"
+
+namespace {
+
+using imtest::Sim;
+
+#define IM_SIM(fn) Sim::Get<decltype(&fn)>(#fn)
+
+constexpr int64_t kFirstTime = 1700000000000;
+// Nothing listens there: a download the fetch starts fails at once.
+constexpr char kNowhere[] = "http://127.0.0.1:1/";
+
+using chat_receive::FrameBuildCounter;
+using chat_receive::MessageList;
+using chat_receive::PeerPicture;
+
+Json::Value Text(const std::string& from, const std::string& id, int64_t time) {
+  return chat_receive::PeerText(from, id, time, "第" + id + "手");
+}
+
+// The teacher's chat page wired to the IM service as the program wires it, signed in as
+// "teacher1" on the stand-in, with the students "stu1" and "stu2" in the recent sessions
+// and "stu1" opened with a click on its row.
+class ChatReceiveTest : public imtest::ImServiceTest {
+ protected:
+  void SetUp() override {
+    ImServiceTest::SetUp();
+    if (HasFatalFailure()) return;
+    QDir::setCurrent(QStringLiteral(KMV_SOURCE_DIR));
+    uitest::SetUpUi();
+    ResetImUiHooks();
+    InstallImServiceHooks();
+    // Profiles stay unanswered: no service runs here.
+    UserCache::GetInstance()->ResetForTest();
+    UserCache::GetInstance()->SetRequesterForTest(
+        [](const std::string&, const ApiParams&, const ApiResultCallback&) {});
+    ASSERT_EQ(IM_SIM(nim_sim_store_history)(
+                  MessageList({Text("stu2", "old2", kFirstTime - 7200000),
+                        Text("stu1", "old1", kFirstTime - 3600000)})
+                      .c_str(),
+                  true),
+              2);
+    page = std::make_unique<MessageMainForm>();
+    page->resize(MessageMainForm::kWidth, MessageMainForm::kHeight);
+    page->show();
+    page->Refresh();
+    Settle();
+    ASSERT_WAIT_TRUE(page->session_list()->FindRow("stu1") != nullptr, 10000);
+    imuitest::Click(page->session_list()->FindRow("stu1"));
+    Settle();
+    ASSERT_NE(page->current_list(), nullptr);
+    ASSERT_EQ(page->current_list()->GetSessionId(), "stu1");
+    log.clear();
+  }
+
+  void TearDown() override {
+    page.reset();
+    Flush();
+    ResetImUiHooks();
+    UserCache::GetInstance()->ResetForTest();
+    ImServiceTest::TearDown();
+  }
+
+  BaseBubbleListForm* list() const { return page->current_list(); }
+
+  // The message ids of the list's frames, top to bottom.
+  std::vector<std::string> Column() const {
+    std::vector<std::string> ids;
+    FlowLayout* column = list()->bubble_column();
+    for (int i = 0; i < column->count(); ++i) {
+      auto* frame = qobject_cast<BaseChatBubble*>(column->itemAt(i)->widget());
+      if (frame) ids.push_back(FrameId(frame));
+    }
+    return ids;
+  }
+
+  std::string FrameId(BaseChatBubble* frame) const {
+    for (const std::string& id : delivered_)
+      if (list()->chat_bubble(id) == frame) return id;
+    return "?";
+  }
+
+  // The student's messages reach the library's receive callback: as one delivery (the
+  // batch-receive callback), or each on its own.
+  void Deliver(const std::vector<Json::Value>& messages, bool batch) {
+    for (const Json::Value& m : messages) delivered_.push_back(m["client_msg_id"].asString());
+    ASSERT_EQ(IM_SIM(nim_sim_deliver_messages)(MessageList(messages).c_str(), batch),
+              int(messages.size()));
+    Settle();
+  }
+  std::unique_ptr<MessageMainForm> page;
+  std::vector<std::string> delivered_{"old1"};
+};
+
+std::vector<std::string> Ids(int from, int to) {
+  std::vector<std::string> ids;
+  for (int i = from; i < to; ++i) ids.push_back("m" + std::to_string(i));
+  return ids;
+}
+
+// A reconnect's backlog of 1,000 messages arrives in the open chat as one batch: the list
+// builds only the newest 200 it keeps, in their order, and nothing is lost: the library
+// holds every message, and the history button pages back from the oldest one kept.
+TEST_F(ChatReceiveTest, ABatchIntoTheOpenChatBuildsOnlyTheBubblesItKeeps) {
+  const int batch = 1000;
+  const int window = BaseBubbleListForm::kMaxBubbles;
+  std::vector<Json::Value> messages;
+  for (int i = 0; i < batch; ++i)
+    messages.push_back(Text("stu1", "m" + std::to_string(i), kFirstTime + int64_t(i) * 1000));
+  FrameBuildCounter counter(list());
+  Deliver(messages, true);
+
+  EXPECT_LE(counter.built, window) << "frames built and dropped again";
+  EXPECT_EQ(list()->frame_count(), window);
+  EXPECT_EQ(Column(), Ids(batch - window, batch));
+  char* history = IM_SIM(nim_sim_history)(0, "stu1");
+  Json::Value stored;
+  nim::ParseJsonString(history ? history : "", stored);
+  IM_SIM(nim_global_free_buf)(history);
+  EXPECT_EQ(stored.size(), Json::ArrayIndex(batch + 1));
+  SessionItemForm* row = page->session_list()->FindRow("stu1");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->last_message_label()->text(), QStringLiteral("第m999手"));
+
+  // The page older than the window comes back whole, right above it; the window then lets
+  // its newest frames go.
+  imuitest::Click(list()->history_button());
+  Settle();
+  const int page_size = BaseBubbleListForm::kHistoryPage;
+  EXPECT_EQ(Column(), Ids(batch - window - page_size, batch - page_size));
+}
+
+// A received picture whose URL names a file already in the session's picture folder. A
+// whole picture is used as it stands, however large, and decoded for its bubble on a task
+// thread, never on the UI thread; a bad file is not taken but fetched again (in vain here:
+// nothing serves it), and the bubble shows no picture.
+TEST_F(ChatReceiveTest, AKnownPictureIsCheckedWithoutADecodeOnTheUiThread) {
+  const auto picture = [](int side, int cut_percent, const char* format) {
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) image.setPixel(x, y, qRgb(x * 7, y * 13, (x ^ y) & 0xFF));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.left(bytes.size() * cut_percent / 100);
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(const QString& path)> write;
+    bool shown;
+  };
+  const auto bytes = [](QByteArray content) {
+    return [content](const QString& path) {
+      QFile file(path);
+      return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+  };
+  const Case cases[] = {
+      {"whole_vast", [](const QString& path) { return testenv::WriteBlackPng(path, 4096, 4096); },
+       true},
+      {"whole_small", bytes(picture(64, 100, "PNG")), true},
+      {"cut_png", bytes(picture(64, 60, "PNG")), false},
+      {"cut_jpeg", bytes(picture(64, 90, "JPG")), false},
+      {"web_page", bytes("<html><body>404 not found</body></html>"), false},
+      {"empty", bytes(QByteArray()), false},
+      {"declares_too_many_pixels",
+       [](const QString& path) { return testenv::WriteBlackPng(path, 9000, 9000); }, false},
+  };
+  const std::string folder = UTF16ToUTF8(GetUserImageDir("stu1"));
+  std::map<std::string, std::string> fetched;  // msg id -> the path the bubble was given
+  QObject::connect(list(), &BaseBubbleListForm::SignalDownLoadImageSuccess,
+                   [&fetched](std::string path, std::string id) { fetched[id] = path; });
+  int64_t time = kFirstTime;
+  for (const Case& c : cases) {
+    const std::string file = folder + c.name + ".png";
+    ASSERT_TRUE(c.write(QString::fromStdString(file))) << c.name;
+    const std::string id = std::string("pic_") + c.name;
+    const int64_t decodes = LargePictureDecodesOnThisThread();
+    Deliver({PeerPicture("stu1", id, time += 1000, kNowhere + std::string(c.name) + ".png", 8192,
+                         30000)},
+            false);
+    ASSERT_WAIT_TRUE(fetched.count(id) != 0, 60000) << c.name;
+    EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes) << c.name << ": decoded on the UI thread";
+    auto* bubble = dynamic_cast<ImageBubbleForm*>(list()->content_bubble(id));
+    ASSERT_NE(bubble, nullptr) << c.name;
+    if (c.shown) {
+      EXPECT_EQ(fetched[id], file) << c.name << ": the file in the folder is used";
+      ASSERT_WAIT_TRUE(!bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(),
+                       60000)
+          << c.name;
+    } else {
+      EXPECT_EQ(fetched[id], "") << c.name << ": a bad file is fetched again";
+      EXPECT_TRUE(bubble->image_label()->pixmap(Qt::ReturnByValue).isNull())
+          << c.name;
+    }
+    EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes) << c.name << ": decoded on the UI thread";
+  }
+}
+
+}  // namespace
