@@ -19,6 +19,9 @@
 # that does not come within its time ends the demo with a "failed ..." line, and this
 # script then exits with 1.
 #
+# The script exits with the client's own failure, display or not: its exit status (128 +
+# the signal when it crashed), or 1 for a demo's failed step (scripts/lib/run_client.sh).
+#
 #   BUILD_DIR   build folder (build)          RUN_DATA   the client's data folder
 #   JOBS        parallel build jobs           SHOT_SECONDS  wait before the screenshot (6;
 #                                                           the demo takes its own in the
@@ -113,36 +116,8 @@ if [ -n "$demo_class" ]; then
     rm -f "$KMV_APP_TRACE"
   fi
 fi
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  "$client" &
-  client_pid=$!
-  wait "$client_pid" || true
-  client_pid=
-else
-  shot=$build_dir/run-screenshot.png
-  rm -f "$shot"
-  echo "no display: running under xvfb-run; screenshot in $shot"
-  if [ -n "$demo" ]; then
-    # The demo takes its own picture at a step of the lesson (or of its last screen when
-    # it ends before), so that no fixed wait can miss the lesson.
-    export KMV_DEMO_SCREENSHOT=$shot
-    xvfb-run -a -s "-screen 0 1280x800x24" "$client" || true
-  else
-    xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-      "$1" & pid=$!
-      sleep "$3"
-      "$2" "$4"
-      kill "$pid"; wait "$pid" 2>/dev/null || true' _ \
-      "$client" "$build_dir/tests/app/kmv_screen_grab" "$shot_seconds" "$shot"
-  fi
-  if [ -f "$shot" ]; then echo "screenshot saved: $shot"; else echo "no screenshot was saved" >&2; fi
-  if [ -n "$demo" ]; then
-    echo "the demo's steps ($KMV_APP_TRACE):"
-    cat "$KMV_APP_TRACE"
-    # A step that did not come in its time ended the demo early.
-    if grep -q '^failed ' "$KMV_APP_TRACE"; then
-      echo "the demo failed: $(grep -m1 '^failed ' "$KMV_APP_TRACE")" >&2
-      exit 1
-    fi
-  fi
-fi
+source scripts/lib/run_client.sh
+status=0
+run_client "$client" "$demo" "$build_dir/run-screenshot.png" "$shot_seconds" \
+  "$build_dir/tests/app/kmv_screen_grab" || status=$?
+exit "$status"

@@ -33,6 +33,8 @@ namespace service_double {
 namespace {
 
 constexpr char kPathPrefix[] = "/tablet/socket/channel/";
+// The type of the greeting a joining member hears: lesson messages are type 0.
+constexpr int kGreetingType = 1;
 // A relayed message is bounded like any other input of the double.
 constexpr qint64 kMaxMessageBytes = 16 * 1024 * 1024;
 
@@ -175,6 +177,11 @@ class LessonSocketWorker : public QObject {
       members_.push_back({ws, transport, room, user, false});
       if (!quiet_) std::cerr << "lesson socket: " << user << " joined room " << room << "\n";
       AppendRecord(room, "kmv_1");
+      // The service greets each member as it joins, whoever else is in the room: a
+      // client counts its channel joined at the first word it hears, and the first to
+      // enter an empty room would otherwise hear none. Not a lesson message (type 1), so
+      // no client takes it as one and the record does not keep it.
+      ws->sendTextMessage(QString::fromStdString(Greeting(user)));
       QObject::connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) {
         const Member* sender = Find(ws);
         if (sender && !sender->silent) RecordLessonMessage(sender->room, text.toStdString());
@@ -210,6 +217,17 @@ class LessonSocketWorker : public QObject {
     socket->write(QByteArray::fromStdString(head + body));
     socket->disconnectFromHost();
     QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+  }
+
+  // {"msg":"kmv_1","type":1,"userId":"<the member>"}: what a member hears first.
+  static std::string Greeting(const std::string& user) {
+    Json::Value greeting(Json::objectValue);
+    greeting["type"] = kGreetingType;
+    greeting["msg"] = "kmv_1";
+    greeting["userId"] = user;
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, greeting);
   }
 
   static bool ParsePath(const std::string& path, std::string* room, std::string* user) {

@@ -1,8 +1,11 @@
 #pragma once
 
 // The service's lesson socket: wss://127.0.0.1:<socket port>/tablet/socket/channel/<room>/<userId>
-// over the double's CA. Every text (and binary) message is relayed to every member of
-// the sender's room, the sender included; pings are answered. A Qt event loop of its own
+// over the double's CA. A member who joins hears the greeting
+// {"msg":"kmv_1","type":1,"userId":"<its id>"} first, whether or not anyone else is in the
+// room (a client counts its channel joined at the first word). Every text (and binary)
+// message is relayed to every member of the sender's room, the sender included; pings are
+// answered. A Qt event loop of its own
 // runs the WebSocket server, so the HTTPS threads reach it only through the calls below.
 //
 // Test controls (through /__test/socket on the HTTPS port):

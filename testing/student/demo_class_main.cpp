@@ -216,8 +216,8 @@ class DemoClass {
   }
 
   void StudentsIn() {
-    // Everybody on the socket, the teacher too: then a first word lets the teacher's
-    // channel count as joined.
+    // Everybody on the socket, the teacher too (the socket's greeting joined his channel,
+    // so the lesson is rebuilt whoever came first); then the second student's hand.
     if (!class_->AllConnected() || class_->SocketMembers().size() < class_->Size() + 1) {
       Late("students in");
       return;

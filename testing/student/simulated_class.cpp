@@ -45,6 +45,15 @@ std::string Compact(const Json::Value& value) {
   return Json::writeString(builder, value);
 }
 
+// A lesson message of Base64 frames in the socket's JSON envelope.
+std::string WrapMessage(const std::string& message, int64_t userId) {
+  Json::Value wrapped(Json::objectValue);
+  wrapped["msg"] = message;
+  wrapped["type"] = 0;
+  wrapped["userId"] = std::to_string(userId);
+  return Compact(wrapped);
+}
+
 // The chat-room stand-in's test control, when the library is loaded in this process.
 template <typename Fn>
 Fn RoomControl(const char* name) {
@@ -97,6 +106,9 @@ SocketLink::SocketLink(SimulatedClass* owner, std::string url, int64_t userId)
   moveToThread(owner_->SocketThread());
   connect(this, &SocketLink::SignalOpen, this, &SocketLink::DoOpen);
   connect(this, &SocketLink::SignalClose, this, &SocketLink::DoClose);
+  connect(this, &SocketLink::SignalSendText, this, [this](QString text) {
+    if (socket_ && connected_) socket_->sendTextMessage(text);
+  });
   connect(this, &SocketLink::SignalSend, this, [this](QString text) {
     if (socket_ && connected_)
       socket_->sendTextMessage(text);
@@ -121,12 +133,14 @@ SocketLink::~SocketLink() {
 
 bool SocketLink::Send(const std::string& message) {
   if (!connected_) return false;
-  Json::Value wrapped(Json::objectValue);
-  wrapped["msg"] = message;
-  wrapped["type"] = 0;
-  wrapped["userId"] = std::to_string(userId_);
   ++ownInFlight_;
-  emit SignalSend(QString::fromStdString(Compact(wrapped)));
+  emit SignalSend(QString::fromStdString(WrapMessage(message, userId_)));
+  return true;
+}
+
+bool SocketLink::SendText(const std::string& text) {
+  if (!connected_) return false;
+  emit SignalSendText(QString::fromStdString(text));
   return true;
 }
 
@@ -318,7 +332,9 @@ bool ClassStudent::Return(std::string* error) {
     if (error) *error = "the socket is not open";
     return false;
   }
-  const uint64_t heardBefore = link_->Heard();
+  // Lesson messages only: the socket's greeting of this connection may come meanwhile and
+  // says nothing of the lesson.
+  const uint64_t handledBefore = link_->Handled();
   const SimulatedClass::Options& o = owner_->options();
   const std::string url =
       "https://" + o.socketHost + "/tablet/external/channel/" + o.dataChannelName + ".gz";
@@ -338,7 +354,7 @@ bool ClassStudent::Return(std::string* error) {
   for (const WhiteboardRecord& record : records) client->OnChannelMessage(record.payload);
   link_->SetStudent(client);
   present_ = true;
-  if (link_->Heard() != heardBefore) {
+  if (link_->Handled() != handledBefore) {
     if (error) *error = "the room spoke during the catch-up";
     return false;
   }
@@ -387,6 +403,16 @@ bool ClassStudent::PlayInTurn(int kind, const Move& move) {
 
 bool ClassStudent::SendCommand(int code, const CommandArgList& args) {
   return Client()->SendCommand(code, args);
+}
+
+bool ClassStudent::SendCommands(const std::vector<std::pair<int, CommandArgList>>& commands) {
+  return Client()->SendCommands(commands);
+}
+
+bool ClassStudent::SendText(const std::string& text) { return link_->SendText(text); }
+
+std::string ClassStudent::Envelope(const std::string& message) const {
+  return WrapMessage(message, info_.userId);
 }
 
 ChessCmdInfoVector ClassStudent::BoardCommands(int kind) const {
@@ -511,6 +537,13 @@ std::string SimulatedClass::Download(const std::string& url) const {
 
 bool SimulatedClass::ControlPost(const std::string& pathAndQuery) const {
   return ControlRequest(options_.serviceUrl + pathAndQuery, options_.caFile, true, nullptr);
+}
+
+std::string SimulatedClass::ControlGet(const std::string& pathAndQuery) const {
+  std::string body;
+  return ControlRequest(options_.serviceUrl + pathAndQuery, options_.caFile, false, &body)
+             ? body
+             : std::string();
 }
 
 bool SimulatedClass::RoomAddMember(const std::string& memberJson) const {

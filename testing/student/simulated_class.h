@@ -55,6 +55,9 @@ class SocketLink : public QObject, public StudentLink {
   ~SocketLink() override;
 
   bool Send(const std::string& message) override;
+  // A text on the socket as it stands: an envelope of the sender's own making, which the
+  // student takes in from no one (its echo is not awaited).
+  bool SendText(const std::string& text);
   // Hands every message heard to `student` (null: none), on the class's thread.
   void SetStudent(SimulatedStudent* student);
   // While deaf, messages are counted as heard and go no further: neither read nor handed
@@ -76,6 +79,7 @@ class SocketLink : public QObject, public StudentLink {
   void SignalOpen();
   void SignalClose();
   void SignalSend(QString text);
+  void SignalSendText(QString text);
 
  private:
   void DoOpen();
@@ -133,6 +137,12 @@ class ClassStudent {
   // game, so it waits for that echo. False, and nothing sent, otherwise.
   bool PlayInTurn(int kind, const Move& move);
   bool SendCommand(int code, const CommandArgList& args);
+  // Several commands in one message.
+  bool SendCommands(const std::vector<std::pair<int, CommandArgList>>& commands);
+  // A text on the socket as it stands (see SocketLink::SendText).
+  bool SendText(const std::string& text);
+  // The socket's JSON envelope of a message of Base64 frames, with this student's id.
+  std::string Envelope(const std::string& message) const;
 
   // What it heard, through its client.
   SimulatedStudent* Client() const;
@@ -204,6 +214,8 @@ class SimulatedClass {
   // A POST to the double's test control surface (path and query), e.g. shaping the rooms
   // entered next.
   bool ControlPost(const std::string& pathAndQuery) const;
+  // The body of a GET of the control surface ("" when it failed).
+  std::string ControlGet(const std::string& pathAndQuery) const;
 
   // The chat room's test control (false without the stand-in loaded).
   bool RoomAddMember(const std::string& memberJson) const;

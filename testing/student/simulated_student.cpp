@@ -515,8 +515,14 @@ bool SimulatedStudent::SendStroke(const std::vector<std::pair<float, float>>& po
 }
 
 bool SimulatedStudent::SendCommand(int code, const CommandArgList& args) {
+  return SendCommands({{code, args}});
+}
+
+bool SimulatedStudent::SendCommands(const std::vector<std::pair<int, CommandArgList>>& commands) {
   if (IsDropped()) return false;
-  return link_->Send(MessageOf(code, args));
+  std::string frames;
+  for (const auto& command : commands) EncodeFrame(command.first, command.second, &frames);
+  return link_->Send(EncodeMessage(frames, options_.transportForm, options_.userId));
 }
 
 void SimulatedStudent::StartHeartbeats(int threadId) {

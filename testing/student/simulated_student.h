@@ -109,6 +109,8 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   bool SendStroke(const std::vector<std::pair<float, float>>& points);
   // Any command, in its own message.
   bool SendCommand(int code, const CommandArgList& args);
+  // Several commands in one message, as one send of a client batches them.
+  bool SendCommands(const std::vector<std::pair<int, CommandArgList>>& commands);
 
   // Heartbeats (57 with side 1) every second on task thread `threadId` of the replaceable
   // clock, the first one at once.

@@ -1,6 +1,8 @@
 // The client against the service double's lesson socket (wss over the double's CA).
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <thread>
 
 #include "api/https_client.h"
@@ -72,7 +74,58 @@ class LessonSocketTest : public ::testing::Test {
   inline static kmvtest::ServiceDoubleProcess* service_ = nullptr;
 };
 
+// The bytes of a gzip body ("" when it is none).
+std::string Gunzip(const std::string& gz) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::string();
+  std::string out;
+  char buffer[4096];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+  z.avail_in = static_cast<uInt>(gz.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - z.avail_out);
+  }
+  inflateEnd(&z);
+  return rc == Z_STREAM_END ? out : std::string();
+}
+
+// What the double says to a member as it joins, before anything else.
+std::string Greeting(const std::string& user) {
+  return "{\"msg\":\"kmv_1\",\"type\":1,\"userId\":\"" + user + "\"}";
+}
+
 }  // namespace
+
+// A member alone in a room hears the greeting at once, and only its own: the first to
+// enter a room hears a first word too. The greeting is no lesson message, so the channel
+// record keeps only the joins.
+TEST_F(LessonSocketTest, EachMemberIsGreetedAloneAsItJoins) {
+  Member first = Join("808", "1001");
+  ASSERT_TRUE(first.client) << first.error;
+  ASSERT_TRUE(PumpUntil({&first}, [&] { return first.messages.size() == 1; }));
+  EXPECT_EQ(first.messages[0], Greeting("1001"));
+  Member second = Join("808", "2002");
+  ASSERT_TRUE(second.client) << second.error;
+  ASSERT_TRUE(PumpUntil({&second}, [&] { return second.messages.size() == 1; }));
+  EXPECT_EQ(second.messages[0], Greeting("2002"));
+  // The first member heard nothing of the second's greeting: its next message is a text
+  // sent after it.
+  second.client->queueText("after");
+  ASSERT_TRUE(PumpUntil({&first, &second}, [&] { return first.messages.size() == 2; }));
+  EXPECT_EQ(first.messages[1], "after");
+  // The record: the two joins, each [u32 length 13][u32 sequence]"kmv_1", and nothing else.
+  const std::string record = Gunzip(service_->Fetch("GET", "/tablet/external/channel/808.gz").body);
+  ASSERT_EQ(record.size(), 26u);
+  EXPECT_EQ(record.substr(8, 5), "kmv_1");
+  EXPECT_EQ(record.substr(21, 5), "kmv_1");
+  Json::Value members;
+  Json::Reader().parse(service_->Fetch("GET", "/__test/socket").body, members);
+  EXPECT_EQ(members["808"].size(), 2u);
+}
 
 TEST_F(LessonSocketTest, EveryMessageReachesTheWholeRoomSenderIncluded) {
   Member teacher = Join("501", "1001");
@@ -82,21 +135,26 @@ TEST_F(LessonSocketTest, EveryMessageReachesTheWholeRoomSenderIncluded) {
   ASSERT_TRUE(student.client) << student.error;
   ASSERT_TRUE(other.client) << other.error;
   ASSERT_TRUE(WaitForMembers("501", 2));
+  // Each has heard its greeting first.
+  ASSERT_TRUE(PumpUntil({&teacher, &student, &other}, [&] {
+    return teacher.messages.size() == 1 && student.messages.size() == 1 && other.messages.size() == 1;
+  }));
   teacher.client->queueText("board:1");
   student.client->queueText("board:2");
   ASSERT_TRUE(PumpUntil({&teacher, &student, &other}, [&] {
-    return teacher.messages.size() == 2 && student.messages.size() == 2;
+    return teacher.messages.size() == 3 && student.messages.size() == 3;
   }));
   for (Member* m : {&teacher, &student}) {
-    std::sort(m->messages.begin(), m->messages.end());
-    EXPECT_EQ(m->messages, (std::vector<std::string>{"board:1", "board:2"}));
+    std::sort(m->messages.begin() + 1, m->messages.end());
+    EXPECT_EQ(std::vector<std::string>(m->messages.begin() + 1, m->messages.end()),
+              (std::vector<std::string>{"board:1", "board:2"}));
   }
   other.client->queueText("alone");
-  ASSERT_TRUE(PumpUntil({&other}, [&] { return other.messages.size() == 1; }));
-  EXPECT_EQ(other.messages[0], "alone");  // only its own echo
+  ASSERT_TRUE(PumpUntil({&other}, [&] { return other.messages.size() == 2; }));
+  EXPECT_EQ(other.messages[1], "alone");  // only its own echo
   teacher.client->queuePing();
-  ASSERT_TRUE(PumpUntil({&teacher}, [&] { return teacher.messages.size() == 3; }));
-  EXPECT_EQ(teacher.messages[2], "pong");
+  ASSERT_TRUE(PumpUntil({&teacher}, [&] { return teacher.messages.size() == 4; }));
+  EXPECT_EQ(teacher.messages[3], "pong");
 }
 
 TEST_F(LessonSocketTest, DropCutsTheMemberAndSilenceStopsItsPongs) {
@@ -109,14 +167,14 @@ TEST_F(LessonSocketTest, DropCutsTheMemberAndSilenceStopsItsPongs) {
   b.client->queuePing();
   b.client->queueText("unheard");
   a.client->queueText("to all");
-  ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.messages.size() == 1; }));
-  EXPECT_EQ(a.messages[0], "to all");  // b's text was not read, nor relayed to b
-  EXPECT_TRUE(b.messages.empty());
+  ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.messages.size() == 2 && b.messages.size() == 1; }));
+  EXPECT_EQ(a.messages[1], "to all");  // b's text was not read, nor relayed to b
+  EXPECT_EQ(b.messages, (std::vector<std::string>{Greeting("2")}));
   EXPECT_EQ(service_->Fetch("POST", "/__test/socket?action=drop&room=9&user=1").body,
             "{\"affected\":1}");
   ASSERT_TRUE(PumpUntil({&a}, [&] { return a.client->readyState() == WebSocketBase::CLOSED; }));
   EXPECT_FALSE(a.client->closeHandshakeCompleted());
-  EXPECT_TRUE(b.messages.empty());
+  EXPECT_EQ(b.messages.size(), 1u);
 }
 
 TEST_F(LessonSocketTest, TlsIsVerified) {
@@ -190,9 +248,9 @@ TEST_F(LessonSocketTest, TheServiceRunsAgainstTheDouble) {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= n; });
   };
-  ASSERT_TRUE(waitFor(2));
-  service_->Fetch("POST", "/__test/socket?action=drop&room=42");
   ASSERT_TRUE(waitFor(3));
-  EXPECT_EQ(seen, (std::vector<std::string>{"hello room", "pong", "closed"}));
+  service_->Fetch("POST", "/__test/socket?action=drop&room=42");
+  ASSERT_TRUE(waitFor(4));
+  EXPECT_EQ(seen, (std::vector<std::string>{Greeting("7"), "hello room", "pong", "closed"}));
   CHttpClient::SetCaFile("");
 }

@@ -244,9 +244,12 @@ TEST(OwnDataChannelDoubleTest, ASilentSocketIsLostAndTheChannelRejoins) {
   channel->JoinChannel("501", [&](std::string name, int32_t code) {
     log.Add("join:" + name + ":" + std::to_string(code));
   }, double_.LessonSocketUrl("501", "1001"));
-  ASSERT_TRUE(waitForMembers(1));
+  // Alone in the room, the channel is joined by the double's greeting.
+  const std::string greeting = "recv:{\"msg\":\"kmv_1\",\"type\":1,\"userId\":\"1001\"}";
+  ASSERT_TRUE(log.WaitFor(2));
+  EXPECT_EQ(log.entries(), (Entries{"join:501:0", greeting}));
 
-  // The student's first text opens the channel; the channel's own text comes back to it.
+  // A student's text reaches it; the channel's own text comes back to it.
   easywsclient::OpenOptions options;
   options.caFile = double_.CaFile();
   auto student = easywsclient::WebSockets::openUrl(double_.LessonSocketUrl("501", "2002"), options,
@@ -255,27 +258,26 @@ TEST(OwnDataChannelDoubleTest, ASilentSocketIsLostAndTheChannelRejoins) {
   ASSERT_TRUE(waitForMembers(2));
   student->queueText("hello");
   student->flush();
-  ASSERT_TRUE(log.WaitFor(2));
-  EXPECT_TRUE(channel->SendData("501", "board"));
   ASSERT_TRUE(log.WaitFor(3));
-  EXPECT_EQ(log.entries(), (Entries{"join:501:0", "recv:hello", "recv:board"}));
+  EXPECT_TRUE(channel->SendData("501", "board"));
+  ASSERT_TRUE(log.WaitFor(4));
+  EXPECT_EQ(log.entries(), (Entries{"join:501:0", greeting, "recv:hello", "recv:board"}));
 
   // Silent: two pings go unanswered, the third tick reports the loss.
   double_.Fetch("POST", "/__test/socket?action=silent&room=501&user=1001");
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(tick());
-  ASSERT_TRUE(log.WaitFor(4));
-  EXPECT_EQ(log.entries()[3], "state:0");
+  ASSERT_TRUE(log.WaitFor(5));
+  EXPECT_EQ(log.entries()[4], "state:0");
   double_.Fetch("POST", "/__test/socket?action=drop&room=501&user=1001");
   ASSERT_TRUE(waitForMembers(1));
 
-  // 3 s later the channel is back; the next text marks it connected again.
+  // 3 s later the channel is back; the greeting of the new connection marks it connected
+  // again, with no word from anyone else.
   clock.Advance(TimeDelta::FromSeconds(3));
   ASSERT_TRUE(waitForMembers(2));
-  student->queueText("again");
-  student->flush();
-  ASSERT_TRUE(log.WaitFor(6));
-  EXPECT_EQ(log.entries()[4], "state:1");
-  EXPECT_EQ(log.entries()[5], "recv:again");
+  ASSERT_TRUE(log.WaitFor(7));
+  EXPECT_EQ(log.entries()[5], "state:1");
+  EXPECT_EQ(log.entries()[6], greeting);
 
   channel->LeaveChannel("501", "", nullptr);
   channel.reset();

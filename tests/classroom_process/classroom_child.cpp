@@ -62,6 +62,7 @@
 #include "classroom/panels/classroom_seat_panel.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
+#include "login/login_user_info.h"
 #include "command/chess_command_manager.h"
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
@@ -187,14 +188,19 @@ std::string StudentReport(student::ClassStudent* s) {
 // lesson started and a manual loaded from the library, then the program stops with the
 // lesson open; "manual-rebuild": a fresh program (its own data folder, nothing cached)
 // enters that lesson, rebuilds it from the channel record and shows the manual's stones,
-// its students brought up to date from the record too.
-enum class RunKind { kWholeClass, kManualLoad, kManualRebuild };
+// its students brought up to date from the record too; "empty-room": the teacher enters
+// a room no student is in, the lesson is rebuilt and started and he plays two stones;
+// then a student comes, is brought up to date from the channel record and has the
+// teacher's board, and a third stone reaches him live; the class ends and the program
+// exits in order.
+enum class RunKind { kWholeClass, kManualLoad, kManualRebuild, kEmptyRoom };
 
 RunKind RunKindFromEnvironment() {
   const char* run = std::getenv("KMV_CLASSROOM_RUN");
   const std::string kind = run ? run : "";
   if (kind == "manual-load") return RunKind::kManualLoad;
   if (kind == "manual-rebuild") return RunKind::kManualRebuild;
+  if (kind == "empty-room") return RunKind::kEmptyRoom;
   return RunKind::kWholeClass;
 }
 
@@ -232,6 +238,12 @@ class ClassroomRun {
     kSyncStages,
     kCatchUp,
     kManualRebuilt,
+    // --- a room the teacher enters alone ---
+    kAloneSynced,
+    kAloneStarting,
+    kAlonePlaying,
+    kLateStudent,
+    kLateStone,
     // --- students seated at the board ---
     kChessEnter,
     kChessRoomOpen,
@@ -365,6 +377,19 @@ class ClassroomRun {
       case kCatchUp:
         CatchUp();
         break;
+      case kAloneSynced:
+      case kAloneStarting:
+        Alone();
+        break;
+      case kAlonePlaying:
+        Play(2, kLateStudent, "stones played alone ");
+        break;
+      case kLateStudent:
+        LateStudent();
+        break;
+      case kLateStone:
+        LateStone();
+        break;
       case kManualRebuilt:
         ManualRebuilt();
         break;
@@ -432,7 +457,7 @@ class ClassroomRun {
       case kClosing:
         if (!Window()) {
           if (class_) class_->LeaveAll();
-          Next(chessRoom_ ? kLogout : kChessEnter, "classroom closed");
+          Next(chessRoom_ || run_ == RunKind::kEmptyRoom ? kLogout : kChessEnter, "classroom closed");
         } else {
           Late("classroom close");
         }
@@ -451,13 +476,20 @@ class ClassroomRun {
       Late("classroom window");
       return;
     }
+    if (run_ == RunKind::kEmptyRoom) {
+      // The student who comes later is not in the room yet.
+      class_ = std::make_unique<student::SimulatedClass>(ClassOptions(window));
+      class_->AddStudents(1, kFirstStudentId, {"小明"});
+      Next(kAloneSynced, "classroom opened room " + window->Info().dataChannelName + " alone");
+      return;
+    }
     const bool entered = EnterClass(window);
     Next(kStudentsIn, "classroom opened room " + window->Info().dataChannelName +
                           " students entered " + (entered ? "1" : "0"));
   }
 
   // The six students of the window's room, entered into its chat room and lesson socket.
-  bool EnterClass(ClassRoomWindow* window) {
+  static student::SimulatedClass::Options ClassOptions(ClassRoomWindow* window) {
     student::SimulatedClass::Options options;
     options.roomId = window->Info().roomId;
     options.dataChannelName = window->Info().dataChannelName;
@@ -465,15 +497,18 @@ class ClassroomRun {
     options.caFile = (QCoreApplication::applicationDirPath() + "/all.pem").toStdString();
     // The deployment's API host is the double's.
     options.serviceUrl = ApiUrlBase(GetApiSettings());
-    class_ = std::make_unique<student::SimulatedClass>(options);
+    return options;
+  }
+
+  bool EnterClass(ClassRoomWindow* window) {
+    class_ = std::make_unique<student::SimulatedClass>(ClassOptions(window));
     class_->AddStudents(kStudents, kFirstStudentId,
                         {"小明", "小红", "小刚", "小丽", "小强", "小芳"});
     return class_->EnterAll();
   }
 
   // Every student is in the chat room and on the socket, the teacher too (the teacher's own
-  // entry may come after the students'); the first word on the socket follows (the
-  // teacher's channel counts as joined once it hears one).
+  // entry may come after the students'); then a first word of a student's.
   bool ClassIn(const char* stage) {
     const size_t online = ChatRoomModule::GetInstance()->GetMembers().size();
     const std::vector<std::string> onSocket = class_->SocketMembers();
@@ -488,24 +523,27 @@ class ClassroomRun {
   }
 
   void StudentsIn() {
-    // Everybody is on the socket and in the room, the teacher too; the first word on the
-    // socket makes the teacher's channel count as joined.
+    // Everybody is on the socket and in the room, the teacher too.
     if (ClassIn("students in"))
       Next(kSynced, "students in " +
                         std::to_string(ChatRoomModule::GetInstance()->GetMembers().size()));
   }
 
+  // The class button, clicked once: false until a click on it was made (by an earlier tick).
+  bool StartClicked() {
+    if (startClicked_) return true;
+    if (Click(ShownButton(Window(), "btn_startclassroom"))) {
+      startClicked_ = true;
+      Trace("start clicked");
+    } else {
+      Late("start button");
+    }
+    return false;
+  }
+
   void Starting() {
     ClassRoomWindow* window = Window();
-    if (!startClicked_) {
-      if (Click(ShownButton(window, "btn_startclassroom"))) {
-        startClicked_ = true;
-        Trace("start clicked");
-      } else {
-        Late("start button");
-      }
-      return;
-    }
+    if (!StartClicked()) return;
     size_t saw = 0;
     for (size_t i = 0; i < class_->Size(); ++i) saw += class_->At(i)->CourseId() != 0 ? 1 : 0;
     if (window && window->IsCourseStarted() && saw == class_->Size() && chessRoom_) {
@@ -616,6 +654,71 @@ class ClassroomRun {
                 " moves " + std::to_string(MovesIn(Log())));
   }
 
+  // Alone in the room: the teacher alone on the socket, the lesson rebuilt and the class
+  // button taking a click; then the lesson starts.
+  void Alone() {
+    ClassRoomWindow* window = Window();
+    const std::vector<std::string> onSocket = class_->SocketMembers();
+    const std::string teacher = std::to_string(LoginUserInfo::GetInstance()->userId);
+    const bool alone = onSocket.size() == 1 && onSocket[0] == teacher;
+    if (stage_ == kAloneSynced) {
+      if (!window || window->IsSyncing() || !alone || !ShownButton(window, "btn_startclassroom")) {
+        Late(std::string("lesson rebuild alone, syncing ") +
+             (window && window->IsSyncing() ? "1" : "0") + " on the socket " +
+             std::to_string(onSocket.size()));
+        return;
+      }
+      Next(kAloneStarting, "lesson rebuilt alone, on the socket " + std::to_string(onSocket.size()));
+      return;
+    }
+    if (!StartClicked()) return;
+    if (!window || !window->IsCourseStarted()) {
+      Late("lesson start alone");
+      return;
+    }
+    Next(kAlonePlaying, "lesson started alone");
+  }
+
+  // The student comes into the room, is brought up to date from the channel record (again
+  // when the teacher's heartbeat came meanwhile) and has the teacher's board and lesson.
+  void LateStudent() {
+    student::ClassStudent* late = class_->At(0);
+    bool upToDate = false;
+    std::string error;
+    if (!CaughtUpOnEntry(late, &upToDate, &error)) return;
+    if (!upToDate) {
+      Trace("failed late student's catch-up: " + error);
+      Next(kEnding, "");
+      return;
+    }
+    std::string teacher;
+    int equal = 0;
+    if (!ChainsCompared(kGoKind, &equal, &teacher)) return;
+    const ChessCmdInfoVector heard = late->BoardCommands(kGoKind);
+    Next(kLateStone, "late student " + late->Info().account + " caught up, course " +
+                         (late->CourseId() != 0 ? "started" : "not started") + " chains equal " +
+                         std::to_string(equal) + " of 1 moves " + std::to_string(MovesIn(&heard)));
+  }
+
+  // A third stone, clicked once the student is in, reaches him live.
+  void LateStone() {
+    const size_t moves = MovesIn(Log());
+    if (stones_ < 3 || moves < 3 || !BoardSettled()) {
+      Play(3, kLateStone, "");
+      return;
+    }
+    const ChessCmdInfoVector heard = class_->At(0)->BoardCommands(kGoKind);
+    if (MovesIn(&heard) < 3) {
+      Late("stone for the late student, heard " + std::to_string(MovesIn(&heard)));
+      return;
+    }
+    std::string teacher;
+    int equal = 0;
+    if (!ChainsCompared(kGoKind, &equal, &teacher)) return;
+    Next(kEnding, "stone reached the late student, chains equal " + std::to_string(equal) +
+                      " of 1 moves " + std::to_string(moves) + " chain " + teacher);
+  }
+
   void Leaving() {
     student::ClassStudent* away = class_->At(kStudents - 1);
     if (away->Present()) {
@@ -632,21 +735,27 @@ class ClassroomRun {
 
   void Returning() {
     student::ClassStudent* back = class_->At(kStudents - 1);
-    if (!back->Present()) {
-      back->Enter();
-      return;
-    }
-    if (!back->Connected() ||
-        !ChatRoomModule::GetInstance()->GetMember(back->Info().account).isOnline) {
-      Late("student return");
-      return;
-    }
+    bool upToDate = false;
     std::string error;
-    const bool upToDate = back->Return(&error);
-    // The teacher's command heartbeat may pass while the record is fetched: the catch-up is
-    // then made again, with the newer record.
-    if (!upToDate && error == "the room spoke during the catch-up" && ++catchUps_ < 5) return;
+    if (!CaughtUpOnEntry(back, &upToDate, &error)) return;
     Next(kCompare, "student returned " + back->Info().account + (upToDate ? " up to date" : " " + error));
+  }
+
+  // The student comes into the room (once) and, when he is in it and on the socket, is
+  // brought up to date from the channel record: true once that was done (`upToDate` and
+  // `error` say how), false meanwhile. The teacher's command heartbeat may pass while the
+  // record is fetched: the catch-up is then made again, with the newer record.
+  bool CaughtUpOnEntry(student::ClassStudent* s, bool* upToDate, std::string* error) {
+    if (!s->Present()) {
+      s->Enter();
+      return false;
+    }
+    if (!s->Connected() || !ChatRoomModule::GetInstance()->GetMember(s->Info().account).isOnline) {
+      Late("student in " + s->Info().account);
+      return false;
+    }
+    *upToDate = s->Return(error);
+    return *upToDate || *error != "the room spoke during the catch-up" || ++catchUps_ >= 10;
   }
 
   // How many students' logs of a board kind carry the teacher's chain; false while some do
@@ -657,8 +766,9 @@ class ClassroomRun {
     *equal = 0;
     for (size_t i = 0; i < class_->Size(); ++i)
       *equal += student::SimulatedClass::BoardChain(class_->At(i)->BoardCommands(kind)) == *teacher;
-    if (*equal != kStudents && clock_.elapsed() < 5000) return false;
-    if (*equal != kStudents) {
+    const int students = static_cast<int>(class_->Size());
+    if (*equal != students && clock_.elapsed() < 5000) return false;
+    if (*equal != students) {
       Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
       for (size_t i = 0; i < class_->Size(); ++i)
         Trace(class_->At(i)->Info().account + " log " +

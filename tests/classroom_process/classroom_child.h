@@ -55,6 +55,10 @@ std::string Entries(const ChessCmdInfoVector& list);
 // nothing else (on 19 lines); `shown` gets the board as rows of "X", "O" and ".".
 bool ManualStonesShown(std::string* shown);
 size_t ManualStoneCount();
+// The teacher's Go board as it shows and as its board log gives it (the current board
+// replayed by the boards' rules), each as rows of "X", "O" and "." from the top, each row
+// ended by "/": what the teacher sees is what his log holds when they are equal.
+bool ShownBoardIsTheLog(std::string* shown, std::string* logged);
 
 class SyncStages {
  public:
@@ -84,9 +88,10 @@ size_t StudentsWithChain(student::SimulatedClass* students, int kind, const std:
 bool StepAwaySecond(ClassOnlineAgoraOutToast* toast, int* shownAtStep, int* stepped);
 
 // The stage after the forged commands (classroom_child_hostile.cpp): hostile students on no
-// seat send a cleared board, a step back, a new board, a stone, a command version answer
-// of 9999 and a manual on a host that never answers; the teacher's connection is cut and
-// comes back, and the rebuild keeps refusing what was refused live.
+// seat send what the teacher's window refuses, in envelopes the channel record keeps and
+// in ones it does not, and a hand with a clear in one message; the teacher's connection is
+// cut, they send more while he is away, he comes back, and the rebuild keeps refusing all
+// of it.
 class HostileStage {
  public:
   HostileStage(student::SimulatedClass* students, int goKind);

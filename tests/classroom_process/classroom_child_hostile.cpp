@@ -1,40 +1,63 @@
-// The stage of the classroom child where hostile students meet a rebuild: two students on
-// no seat send what the teacher's window refuses (a cleared board, a step back, a new
-// board, a stone) and what it takes as their own traffic (a command version answer of
-// 9999), and a manual whose file lies on a host that never answers; every board refuses
-// them. Then the teacher's own connection is cut and comes back, and the window rebuilds
-// from the channel record, which keeps no sender: the teacher's board is still the one
-// before, the students' boards and the chains still equal it, no update question is asked,
-// no manual is waited for, and the room stays open.
+// The stage of the classroom child where hostile students meet a rebuild. Two students on
+// no seat send, while the teacher is connected, what his window refuses: a cleared board, a
+// step back, a well-formed new board (52 with a kind and a name, as the teacher's own), a
+// stone, a command version answer of 9999 (their own traffic, which asks nothing of the
+// teacher) and a manual on a host that never answers; a clear behind each of the
+// envelopes the channel record does not hold as the window reads them (no "type", "type"
+// as a text, a "msg" that is a number, an empty "msg"); and one message that holds the
+// sender's own raised hand and a clear. The hand shows, nothing else is taken, and the
+// board the teacher sees is the one his log holds.
+// Then the host of the teacher's own manual (loaded from the library before) goes silent,
+// and his connection is cut and kept down while they send a clear, a step back, a new
+// board, a stone and a manual on the silent host: the students present refuse them. He
+// comes back and the window rebuilds from the channel record, which keeps no sender:
+// still nothing of theirs is on his board, no manual is fetched (his own is cached, theirs
+// refused) nor waited for, his board shows what his log holds, every student's chain is
+// his, and the room stays open.
 // Every wait is for a state, bounded; the clock only moves when this file steps it.
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
+
+#include <json/json.h>
 
 #include <algorithm>
 #include <cstdint>
 
+#include "base/encoding_util.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
 #include "command/chess_command_manager.h"
+#include "command/lesson_command_frame.h"
 #include "lesson/class_online_agora_out_toast.h"
 #include "login/login_user_info.h"
 #include "testing/student/simulated_class.h"
 #include "testing/student/simulated_student.h"
 #include "tests/classroom_process/classroom_child.h"
+#include "ui/s_toast.h"
 
 namespace classroom_child {
 
 namespace {
 
 constexpr qint64 kBoundMs = 60000;
-// The reconnection is given this much of the program's clock at the most.
-constexpr int kMaxAwaySeconds = 30;
+// The reconnection, and the rebuild after it, are given this much of the program's clock
+// at the most: past a rebuild's wait for a manual.
+constexpr int kMaxAwaySeconds = 40;
+// The teacher's own manual, loaded from the library before this stage.
+constexpr char kOwnManualPath[] = "/files/manual/hoshi.gz";
 
 bool OnSocket(const std::vector<std::string>& members, const std::string& teacher) {
-  for (const std::string& member : members)
-    if (member == teacher) return true;
-  return false;
+  return std::find(members.begin(), members.end(), teacher) != members.end();
+}
+
+std::string Base64Of(int code, const CommandArgList& args) {
+  std::string frames;
+  EncodeFrame(code, args, &frames);
+  std::string text;
+  Base64Encode(frames, &text);
+  return text;
 }
 
 }  // namespace
@@ -47,13 +70,16 @@ struct HostileStage::State {
   Stage stage = kSend;
   QElapsedTimer bound;
   std::string teacher;
-  // A host that takes connections and never says a word.
+  // A host that takes connections and never says a word; the connections it was asked.
   QTcpServer silentHost;
+  int silentAsked = 0;
   std::string chainBefore;
   size_t handsBefore = 0;
   int stepped = 0;
   int shownAtStep = -1;
   bool lossSeen = false;
+  bool sentAway = false;
+  bool judgedAway = false;
 
   student::ClassStudent* Hostile(int i) const { return students->At(4 + i); }
 
@@ -66,6 +92,8 @@ struct HostileStage::State {
     if (bound.elapsed() < kBoundMs) return false;
     Trace("failed " + what);
     Heartbeats(false);
+    students->BlockSocketMember(teacher, false);
+    OwnManualHost(false);
     stage = kDone;
     return true;
   }
@@ -83,50 +111,105 @@ struct HostileStage::State {
            !OpenMsgBox(QStringLiteral("为了提升班课体验，请更新版本后再进入教室？"));
   }
   std::string Report(const std::string& chain) const {
+    std::string shown, logged;
+    const bool asLogged = ShownBoardIsTheLog(&shown, &logged);
+    if (!asLogged) Trace("shown " + shown + " logged " + logged);
     return "board " + std::string(chain == chainBefore ? "kept" : "changed") + " chains equal " +
            std::to_string(EqualChains(chain)) + " of " + std::to_string(students->Size()) +
-           " room " + (RoomOpen() ? "open" : "closing");
+           (asLogged ? " shown as logged" : " shown otherwise") + " room " +
+           (RoomOpen() ? "open" : "closing");
+  }
+  std::string SilentManual(const char* file) const {
+    return "https://127.0.0.1:" + std::to_string(silentHost.serverPort()) + "/" + file;
+  }
+  // The host of the teacher's own manual goes silent (its requests held) or speaks again,
+  // its held requests answered.
+  void OwnManualHost(bool silent) {
+    const std::string path = std::string("path=") + kOwnManualPath;
+    students->ControlPost("/__test/fault?" + path + "&kind=" + (silent ? "hold" : "none"));
+    if (!silent) students->ControlPost("/__test/release?" + path);
+  }
+  // Requests for the teacher's own manual held by its silent host.
+  int OwnManualAsked() const {
+    Json::Value held;
+    Json::Reader().parse(students->ControlGet(std::string("/__test/held?path=") + kOwnManualPath),
+                         held);
+    return held.isObject() && held["held"].isInt() ? held["held"].asInt() : -1;
   }
 
-  // Each hostile student sends, then raises his hand: once both hands are up on the
-  // teacher's window and every student heard them, all they sent before was judged
-  // everywhere (each socket delivers in order).
+  // The live sends. Each hostile student's last message is his raised hand (the first's in
+  // one message with a clear): once both hands are up on the teacher's window and every
+  // student heard them, all they sent before was judged everywhere (each socket delivers
+  // in order).
   void Send() {
-    if (!silentHost.isListening() && !silentHost.listen(QHostAddress::LocalHost, 0)) {
-      Late("silent host");
-      return;
+    if (!silentHost.isListening()) {
+      if (!silentHost.listen(QHostAddress::LocalHost, 0)) {
+        Late("silent host");
+        return;
+      }
+      QObject::connect(&silentHost, &QTcpServer::newConnection, [this] {
+        while (QTcpSocket* asked = silentHost.nextPendingConnection()) {
+          asked->setParent(&silentHost);
+          ++silentAsked;
+        }
+      });
     }
     chainBefore = TeacherChain();
     handsBefore = LeastHeard(62);
-    const std::string manual =
-        "https://127.0.0.1:" + std::to_string(silentHost.serverPort()) + "/manual.gz";
-    Hostile(0)->SendCommand(59, {CommandArg::Int(goKind)});
-    Hostile(0)->SendCommand(70, {CommandArg::Int(1), CommandArg::Int(5)});
-    Hostile(0)->SendCommand(52, {CommandArg::Int(1)});
-    Hostile(1)->SendCommand(51, {CommandArg::Int(0), CommandArg::Int(-1), CommandArg::Int(-1),
-                                 CommandArg::Int(0), CommandArg::Int(0)});
-    Hostile(1)->SendCommand(13, {CommandArg::Int(9999)});
-    Hostile(1)->SendCommand(71, {CommandArg::Text(manual)});
-    for (int i = 0; i < 2; ++i) Hostile(i)->RaiseHand(true);
+    const CommandArg clearArg = CommandArg::Int(goKind);
+    student::ClassStudent* first = Hostile(0);
+    student::ClassStudent* second = Hostile(1);
+    first->SendCommand(59, {clearArg});
+    first->SendCommand(70, {CommandArg::Int(1), CommandArg::Int(5)});
+    first->SendCommand(52, {CommandArg::Int(0), CommandArg::Text("第9局")});
+    second->SendCommand(51, {CommandArg::Int(0), CommandArg::Int(-1), CommandArg::Int(-1),
+                             CommandArg::Int(0), CommandArg::Int(0)});
+    second->SendCommand(13, {CommandArg::Int(9999)});
+    second->SendCommand(71, {CommandArg::Text(SilentManual("manual.gz"))});
+    // Envelopes the record does not hold as the window may read them, each with a clear
+    // inside, and a clear in the socket's own envelope behind each.
+    const std::string clear = Base64Of(59, {clearArg});
+    const std::string id = std::to_string(second->Info().userId);
+    for (const std::string& envelope :
+         {"{\"msg\":\"" + clear + "\",\"userId\":\"" + id + "\"}",
+          "{\"type\":\"0\",\"msg\":\"" + clear + "\",\"userId\":\"" + id + "\"}",
+          "{\"type\":0,\"msg\":5,\"userId\":\"" + id + "\"}",
+          "{\"type\":0,\"msg\":\"\",\"userId\":\"" + id + "\"}"}) {
+      second->SendText(envelope);
+      second->SendCommand(59, {clearArg});
+    }
+    // His own hand and a clear in one message: the hand is his to raise, the clear not.
+    first->SendCommands({{62, {CommandArg::Text(first->Info().account), CommandArg::Int(1)}},
+                         {59, {clearArg}}});
+    second->RaiseHand(true);
     Next(kRefused, "");
   }
 
-  void Refused() {
+  bool HandsUp() const {
     ChatRoomModule* members = ChatRoomModule::GetInstance();
-    const bool hands = members->GetMember(Hostile(0)->Info().account).isHandsUp &&
-                       members->GetMember(Hostile(1)->Info().account).isHandsUp;
+    return members->GetMember(Hostile(0)->Info().account).isHandsUp &&
+           members->GetMember(Hostile(1)->Info().account).isHandsUp;
+  }
+
+  void Refused() {
     const std::string chain = TeacherChain();
-    if (!hands || LeastHeard(62) < handsBefore + 2 || EqualChains(chain) != students->Size()) {
+    if (!HandsUp() || LeastHeard(62) < handsBefore + 2 || EqualChains(chain) != students->Size()) {
       Late("hostile commands judged, equal " + std::to_string(EqualChains(chain)));
       return;
     }
     for (int i = 0; i < 2; ++i) Hostile(i)->RaiseHand(false);
-    Next(kCut, "hostile students refused, " + Report(chain));
+    Next(kCut, "hostile students refused, own hand shown, " + Report(chain));
   }
 
-  // The teacher's connection is cut (no close frame); the students' heartbeats go on.
+  // The teacher's own manual's host goes silent; his connection is cut (no close frame)
+  // and kept down; the students' heartbeats go on.
   void Cut() {
-    if (!students->DropSocketMember(teacher)) {
+    if (HandsUp()) {  // the hands lowered first, while he hears them
+      Late("hostile hands lowered");
+      return;
+    }
+    OwnManualHost(true);
+    if (!students->BlockSocketMember(teacher, true)) {
       Late("teacher cut");
       return;
     }
@@ -134,14 +217,47 @@ struct HostileStage::State {
     Next(kAway, "");
   }
 
-  // The loss shows; the clock goes on a second at a time, each step once the countdown
-  // showed the one before, until the channel is back (it retries on its own).
+  // While he is away the hostile students send; once every student heard their hands
+  // behind it (and refused it), the teacher's network comes back. The clock goes on a
+  // second at a time, each step once the countdown showed the one before, until the
+  // channel is back (it retries on its own).
   void Away() {
     ClassRoomWindow* window = Window();
     ClassOnlineAgoraOutToast* toast = LossToast(window);
     lossSeen = lossSeen || toast;
-    if (lossSeen && OnSocket(students->SocketMembers(), teacher)) {
-      Next(kBack, "hostile stage: teacher cut, loss shown, back on the socket");
+    const bool onSocket = OnSocket(students->SocketMembers(), teacher);
+    if (!sentAway) {
+      if (!toast || onSocket) {
+        Late("hostile stage: loss shown");
+        return;
+      }
+      handsBefore = LeastHeard(62);
+      const CommandArg clearArg = CommandArg::Int(goKind);
+      Hostile(0)->SendCommand(59, {clearArg});
+      Hostile(0)->SendCommand(70, {CommandArg::Int(1), CommandArg::Int(5)});
+      Hostile(0)->SendCommand(52, {CommandArg::Int(0), CommandArg::Text("第9局")});
+      Hostile(1)->SendCommand(51, {CommandArg::Int(0), CommandArg::Int(-1), CommandArg::Int(-1),
+                                   CommandArg::Int(1), CommandArg::Int(1)});
+      Hostile(1)->SendCommand(71, {CommandArg::Text(SilentManual("away.gz"))});
+      for (int i = 0; i < 2; ++i) Hostile(i)->RaiseHand(true);
+      sentAway = true;
+      bound.restart();
+      return;
+    }
+    if (!judgedAway) {
+      if (LeastHeard(62) < handsBefore + 2 || EqualChains(chainBefore) != students->Size()) {
+        Late("sent while away, judged by " + std::to_string(EqualChains(chainBefore)));
+        return;
+      }
+      judgedAway = true;
+      students->BlockSocketMember(teacher, false);
+      Trace("hostile stage: teacher cut, loss shown, sent while away, refused by " +
+            std::to_string(EqualChains(chainBefore)) + " students");
+      bound.restart();
+      return;
+    }
+    if (lossSeen && onSocket) {
+      Next(kBack, "hostile stage: back on the socket");
       return;
     }
     if (stepped >= kMaxAwaySeconds || !StepAwaySecond(toast, &shownAtStep, &stepped)) {
@@ -151,20 +267,32 @@ struct HostileStage::State {
     bound.restart();
   }
 
-  // The rebuild ends with its notice, which the teacher closes; then the boards.
+  // The rebuild ends with its notice, which the teacher closes; a rebuild that waits for a
+  // manual has the clock go on meanwhile. Then the boards, and what was fetched.
   void Back() {
     ClassRoomWindow* window = Window();
-    if (!window || window->IsSyncing()) {
-      Late("hostile stage: rebuild");
+    if (window && window->IsSyncing()) {
+      if (stepped >= kMaxAwaySeconds ||
+          !StepAwaySecond(LossToast(window), &shownAtStep, &stepped)) {
+        Late("hostile stage: rebuild, " + std::to_string(stepped) + " s");
+        return;
+      }
+      bound.restart();
       return;
     }
-    if (!Click(ShownButton(window, "btn_msg_ok"))) {
+    if (!window || !Click(ShownButton(window, "btn_msg_ok"))) {
       Late("hostile stage: sync notice");
       return;
     }
     Heartbeats(false);
+    for (int i = 0; i < 2; ++i) Hostile(i)->RaiseHand(false);
+    const bool failed = SToast::Instance()->message() == QStringLiteral("导入棋谱失败");
+    const int ownAsked = OwnManualAsked();
+    OwnManualHost(false);
     const std::string chain = TeacherChain();
-    Next(kDone, "after the rebuild hostile commands still refused, " + Report(chain));
+    Next(kDone, "after the rebuild hostile commands still refused, " + Report(chain) + ", " +
+                    (failed ? "导入棋谱失败 said" : "no manual failure") + ", manual hosts asked " +
+                    std::to_string(ownAsked + silentAsked));
   }
 
   bool Tick() {

@@ -29,6 +29,7 @@
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
 #include "command/chess_command_manager.h"
+#include "command/command_manager.h"
 #include "courseware/o2o_courseware_form_ex.h"
 #include "courseware/whiteboard/draw_board.h"
 #include "game/class_online_go_board_form_ex.h"
@@ -175,6 +176,19 @@ bool ManualStonesShown(std::string* shown) {
 
 size_t ManualStoneCount() { return std::size(kManualStones); }
 
+bool ShownBoardIsTheLog(std::string* shown, std::string* logged) {
+  ClassRoomWindow* window = Window();
+  ClassOnlineGoBoardFormEx* board = window ? window->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
+  ChessCommandManager* boards = ChessCommandManager::GetInstance();
+  const int kind = boards->GetCurrentKind();
+  const ChessCmdInfoVector* log = boards->FindBoard(kind);
+  if (!board || !log || kind == 3) return false;
+  *shown = ShownGoBoard(board, board->boardSize());
+  *logged = student::SimulatedStudent::BoardText(kind, student::SimulatedStudent::ReplaySorted(kind, *log));
+  std::replace(logged->begin(), logged->end(), '\n', '/');
+  return *shown == *logged;
+}
+
 struct SyncStages::State {
   enum Stage { kCut, kAway, kBack, kNotice, kStone, kStoneEverywhere, kManualOpen,
                 kManualPick, kManualConfirm, kManualHeard, kManualLoaded, kPen, kDraw, kStrokesHeard,
@@ -197,6 +211,9 @@ struct SyncStages::State {
   // The teacher's strokes the first student had on the board before the whiteboard.
   size_t boardStrokes = 0;
   bool backTraced = false;
+  // What lay under the teacher's click after the drop, and the board and the messages
+  // still waiting for their echo then: the report of a stone that did not come.
+  std::string atClick;
 
   void Next(Stage next, const std::string& trace) {
     if (!trace.empty()) Trace(trace);
@@ -289,8 +306,8 @@ struct SyncStages::State {
   }
 
   // The channel tries again every 3 s (the clock runs on meanwhile, well inside the
-  // countdown); the students' heartbeats are the first word it hears on the new
-  // connection, and the window rebuilds from the channel record. A window that hid its
+  // countdown); the socket's greeting is the first word it hears on the new connection,
+  // and the window rebuilds from the channel record. A window that hid its
   // loss toast without the notice of a rebuild gave up instead.
   void Back() {
     ClassRoomWindow* window = Window();
@@ -331,8 +348,26 @@ struct SyncStages::State {
       Late("stone after the drop");
       return;
     }
-    PlaceBlackStone(window, board, tool, kStoneColumn, kStoneRow);
+    Click(tool);
+    atClick = ClickReport(window, board);
+    ClickWindowAt(window, board->mapTo(window, board->GridCentre(kStoneColumn, kStoneRow)));
     Next(kStoneEverywhere, "");
+  }
+
+  // Under the point of the stone after the drop: the widget a press there reaches, the
+  // board's state, the stone there, and the teacher's messages not echoed yet.
+  static std::string ClickReport(ClassRoomWindow* window, ClassOnlineGoBoardFormEx* board) {
+    const QPoint at = board->mapTo(window, board->GridCentre(kStoneColumn, kStoneRow));
+    QWidget* under = window->childAt(at);
+    return std::string("under ") + (under ? NameOf(under) : std::string("-")) + " enabled " +
+           (board->boardEnabled ? "1" : "0") + " forbidden " +
+           (board->operationForbidden() ? "1" : "0") + " tool " +
+           (board->stoneToolActive ? "1" : "0") + " click timer " +
+           (board->clickTimerRunning() ? "1" : "0") + " movie " +
+           (board->movieRunning ? "1" : "0") + " student stone " +
+           (board->studentStonePending ? "1" : "0") + " colour " +
+           std::to_string(board->GoStoneColourAt(kStoneColumn, kStoneRow)) + " unechoed " +
+           std::to_string(CommandManager::GetInstance()->UnechoedCount());
   }
 
   void StoneEverywhere() {
@@ -350,6 +385,8 @@ struct SyncStages::State {
                " equal " + std::to_string(equal))) {
         Trace("teacher log " + Entries(log ? *log : ChessCmdInfoVector()));
         Trace("stone of the cut shown " + std::to_string(board ? board->GoStoneColourAt(kCutStoneColumn, kCutStoneRow) : -2));
+        Trace("at the click " + atClick);
+        if (board) Trace("now " + ClickReport(Window(), board));
       }
       return;
     }

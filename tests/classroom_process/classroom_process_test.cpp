@@ -8,8 +8,10 @@
 // a seated student's stone while the teacher's drop is in progress, two students seated
 // playing a Go duel under the teacher's turn control (a stone out of turn refused), a
 // student's teacher's commands refused, hostile students' commands (a clear, a step back, a
-// new board, a stone, a version answer, a manual on a silent host) refused live and again
-// by the rebuild after the teacher's connection was cut, the end by the class button and its question,
+// new board, a stone, a version answer, a manual on a silent host, envelopes the record
+// does not hold, a hand with a clear in one message) refused live, more sent while the
+// teacher's connection was cut, and all of it refused again by the rebuild, with the host
+// of the teacher's own manual gone silent, the end by the class button and its question,
 // then a chess course's room with two other students playing a duel (captures, a castle,
 // a promotion), the log-out and the exit in order (classroom_child.cpp says what the
 // child does). After each of these steps every student's board log equals the teacher's.
@@ -90,11 +92,15 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "go duel chains equal 6 of 6 moves 20 chain ",
       // A step back, a cleared board, a new board and the end, sent by a student.
       "teacher's commands from a student refused, board kept chains equal 6 of 6 lesson open ended for 0",
-      // Hostile students' commands refused, then the teacher cut: the rebuild refuses them
-      // too, asks no update and waits for no manual.
-      "hostile students refused, board kept chains equal 6 of 6 room open",
-      "hostile stage: teacher cut, loss shown, back on the socket",
-      "after the rebuild hostile commands still refused, board kept chains equal 6 of 6 room open",
+      // Hostile students' commands refused (in envelopes the record keeps and in ones it
+      // does not; a hand with a clear in one message shows the hand only), then the
+      // teacher cut while they send more: the rebuild refuses all of it too, asks no
+      // update, fetches and waits for no manual, and shows what the log holds.
+      "hostile students refused, own hand shown, board kept chains equal 6 of 6 shown as logged room open",
+      "hostile stage: teacher cut, loss shown, sent while away, refused by 6 students",
+      "hostile stage: back on the socket",
+      "after the rebuild hostile commands still refused, board kept chains equal 6 of 6 shown as "
+      "logged room open, no manual failure, manual hosts asked 0",
       "end clicked",
       "end confirmed",
       "classroom closed",
@@ -194,6 +200,37 @@ TEST(ClassroomProcessTest, AFreshProgramRebuildsTheManualLoadedBefore) {
     EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
     child_expect::StepsInOrder(run.trace, r.wanted);
   }
+}
+
+// A room the teacher enters before any student: the lesson socket's greeting is the first
+// word the teacher's channel hears, so the rebuild runs, the sync ends and the class button
+// starts the lesson with nobody else in the room. A student who comes later is brought up
+// to date from the channel record and has the teacher's board; a stone after it reaches
+// him live.
+TEST(ClassroomProcessTest, ATeacherAloneInTheRoomStartsAndALateStudentHasTheBoard) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  QProcessEnvironment env;
+  env.insert("KMV_CLASSROOM_RUN", "empty-room");
+  const child_run::Outcome run = child_run::Run(service, QString(KMV_CLASSROOM_CHILD),
+                                                QString(KMV_QM_FILE), env, 240000);
+  ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+  ASSERT_TRUE(run.finished) << child_run::Failure(run);
+  EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
+  EXPECT_EQ(run.code, 0);
+  child_expect::StepsInOrder(
+      run.trace,
+      {"login clicked", "signed_in main_window", "classroom opened room class_880001 alone",
+       "lesson rebuilt alone, on the socket 1", "start clicked", "lesson started alone",
+       "stones played alone 2",
+       "late student stu3001 caught up, course started chains equal 1 of 1 moves 2",
+       "stone reached the late student, chains equal 1 of 1 moves 3 chain ", "end clicked",
+       "end confirmed", "classroom closed", "user menu clicked", "logout clicked",
+       "exit confirmed", "returned 0"});
+  for (const char* event : {"start", "start_im", "leave"})
+    EXPECT_NE(service.Fetch("GET", "/__test/classroom").body.find(event), std::string::npos) << event;
+  child_expect::OrderlyExit(run.dataDir);
 }
 
 }  // namespace

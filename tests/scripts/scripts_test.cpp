@@ -157,3 +157,64 @@ TEST(BenchScripts, HonourJobsAndInstallWhatTheyCompareAgainst) {
 }
 
 }  // namespace
+
+// scripts/run.sh exits with the client's own failure, with a display or without: the
+// client's exit status (128 + the signal it died of), 1 for a demo's failed step, 0 for a
+// plain client that was still running when its screenshot was taken and is then stopped
+// (SIGTERM).
+// Stand-in clients (shell scripts) play each ending; the runs without a display go
+// through xvfb-run as the script's do.
+TEST(RunScript, ExitsWithTheClientsOwnFailure) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto writeScript = [&](const QString& name, const QString& body) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("#!/bin/bash\n" + body + "\n").toUtf8());
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir.filePath(name);
+  };
+  const QString grab = writeScript("grab", "touch \"$1\"");
+  struct Case {
+    const char* name;
+    bool display;
+    bool demo;
+    const char* client;  // the stand-in client's body
+    int status;
+  };
+  const Case cases[] = {
+      {"closed by the user", true, false, "exit 0", 0},
+      {"failed on the display", true, false, "exit 3", 3},
+      {"crashed on the display", true, false, "kill -SEGV $$", 128 + 11},
+      {"demo done", false, true, "echo 'returned 0' >> \"$KMV_APP_TRACE\"", 0},
+      {"demo crashed", false, true, "echo 'lesson rebuilt' >> \"$KMV_APP_TRACE\"; kill -ABRT $$",
+       128 + 6},
+      {"demo stalled", false, true, "echo 'failed lesson start' >> \"$KMV_APP_TRACE\"", 1},
+      {"demo failed by itself", false, true, "exit 5", 5},
+      {"running at the screenshot", false, false, "exec sleep 60", 0},
+      // Deaf to the stop, so that its own end is what counts whenever it comes.
+      {"ended by itself", false, false, "trap '' TERM; exit 4", 4},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString client = writeScript(QString("client%1").arg(++n), c.client);
+    const QString shot = dir.filePath(QString("shot%1.png").arg(n));
+    const QString trace = dir.filePath(QString("trace%1.txt").arg(n));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    if (c.display) environment.insert("DISPLAY", ":kmv-no-such-display");
+    environment.insert("KMV_APP_TRACE", trace);
+    const ChildRun run = Start(
+        QStringLiteral("bash"),
+        {"-c", "set -euo pipefail; source scripts/lib/run_client.sh; run_client \"$@\"", "run",
+         client, c.demo ? "1" : "", shot, "0", grab},
+        environment, kSource);
+    EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
+    if (!c.display && !c.demo) {
+      EXPECT_TRUE(QFile::exists(shot)) << run.output.toStdString();
+    }
+  }
+}

@@ -1,0 +1,53 @@
+# Runs the client for scripts/run.sh and returns the client's own failure: its exit status
+# (128 + the signal when it died of one), or 1 when a demo without a display traced a step
+# that did not come in time. Sourced; the caller's EXIT trap kills $client_pid.
+#
+#   run_client CLIENT DEMO SHOT SHOT_SECONDS GRAB
+#
+# On a display the client runs there until the user closes it. Without one it runs under
+# xvfb-run: a demo (DEMO not empty) saves its own picture to SHOT and plays until it ends,
+# writing its steps to $KMV_APP_TRACE, which is printed; the plain client gets SHOT_SECONDS,
+# GRAB saves the screen to SHOT and the client is then stopped (SIGTERM), which is no
+# failure of its own (one that ended before that returns its status).
+run_client() {
+  local client=$1 demo=$2 shot=$3 shot_seconds=$4 grab=$5
+  local status=0
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    "$client" &
+    client_pid=$!
+    wait "$client_pid" || status=$?
+    client_pid=
+  else
+    rm -f "$shot"
+    echo "no display: running under xvfb-run; screenshot in $shot"
+    if [ -n "$demo" ]; then
+      # The demo takes its own picture at a step of the lesson (or of its last screen when
+      # it ends before), so that no fixed wait can miss the lesson.
+      KMV_DEMO_SCREENSHOT=$shot xvfb-run -a -s "-screen 0 1280x800x24" "$client" || status=$?
+    else
+      # The client stopped here dies of SIGTERM (143), which is not its own failure; one
+      # that ended before keeps its status.
+      xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+        "$1" & pid=$!
+        sleep "$3"
+        "$2" "$4"
+        kill "$pid" 2>/dev/null || true
+        rc=0
+        wait "$pid" || rc=$?
+        [ "$rc" -eq 143 ] && rc=0
+        exit "$rc"' _ "$client" "$grab" "$shot_seconds" "$shot" || status=$?
+    fi
+    if [ -f "$shot" ]; then echo "screenshot saved: $shot"; else echo "no screenshot was saved" >&2; fi
+    if [ -n "$demo" ]; then
+      echo "the demo's steps (${KMV_APP_TRACE:-}):"
+      cat "${KMV_APP_TRACE:-/dev/null}" 2>/dev/null || true
+      # A step that did not come in its time ended the demo early.
+      if grep -q '^failed ' "${KMV_APP_TRACE:-/dev/null}" 2>/dev/null; then
+        echo "the demo failed: $(grep -m1 '^failed ' "$KMV_APP_TRACE")" >&2
+        [ "$status" -ne 0 ] || status=1
+      fi
+    fi
+  fi
+  if [ "$status" -ne 0 ]; then echo "the client failed: exit status $status" >&2; fi
+  return "$status"
+}
