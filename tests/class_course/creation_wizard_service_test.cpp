@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -66,8 +67,8 @@ QWidget* OpenPopup(ComboBoxEx* combo) {
   return popup != combo->window() && popup->isVisible() ? popup : nullptr;
 }
 
-// Opens the list with a click on its box, checks that its items show, and clicks the item
-// `text`, as the teacher chooses.
+// Opens the list with a click on its box, checks that its items show, turns the wheel over
+// the list until it shows `text`, and clicks that text, as the teacher chooses.
 void ChooseWithMouse(ComboBoxEx* combo, const QString& text) {
   const std::string name = combo->objectName().toStdString();
   ASSERT_TRUE(combo->isVisible()) << name;
@@ -76,15 +77,8 @@ void ChooseWithMouse(ComboBoxEx* combo, const QString& text) {
   QAbstractItemView* list = combo->view();
   // The list itself shows, with its items: not an empty white box.
   ASSERT_TRUE(list->isVisible()) << name;
-  const int row = combo->findText(text);
-  ASSERT_GE(row, 0) << name << " has no " << text.toStdString();
-  list->scrollTo(list->model()->index(row, 0));
-  const QRect item = list->visualRect(list->model()->index(row, 0));
-  ASSERT_TRUE(list->viewport()->rect().contains(item.center())) << name;
-  QWidget* label = list->indexWidget(list->model()->index(row, 0));
-  ASSERT_NE(label, nullptr) << name;
-  EXPECT_TRUE(label->isVisible()) << name;
-  ASSERT_TRUE(popup_list::ClickItem(list, list->model()->index(row, 0))) << name;
+  ASSERT_GE(combo->findText(text), 0) << name << " has no " << text.toStdString();
+  ASSERT_TRUE(popup_list::ClickText(list, text)) << name << " never shows " << text.toStdString();
   ASSERT_WAIT_TRUE(OpenPopup(combo) == nullptr, 5000);
   EXPECT_EQ(combo->currentText(), text) << name;
 }
@@ -401,6 +395,75 @@ TEST_F(CreationWizardTest, EveryChoiceListCentresItsItems) {
   checked = 0;
   checkPage(time, &checked);
   EXPECT_GE(checked, 8) << "the start date, the classes a day and a class row's four";
+}
+
+// Every choice list of the first two steps, once turned with the wheel, chooses the text
+// the teacher clicks in it, its last row included; opened again, it shows each row's own
+// text from its first row on.
+TEST_F(CreationWizardTest, AWheeledChoiceListChoosesTheTextClicked) {
+  OpenWizard();
+  FillBaseInfo(QString::fromUtf8("象棋班"), QStringLiteral("5"));
+  NextTo(1);
+  StepPageBaseForm* time = wizard_->Page(1);
+  QTest::mouseClick(Child<QCheckBox>(time, "checkBox_weekday_3"), Qt::LeftButton, {}, QPoint(8, 9));
+  auto open = [](ComboBoxEx* combo) {
+    QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+    return OpenPopup(combo) != nullptr;
+  };
+  // The texts of the rows wholly in sight, top to bottom, as the list shows them.
+  auto textsInSight = [](QAbstractItemView* list) {
+    QStringList texts;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+      const QRect rect = list->visualRect(list->model()->index(row, 0));
+      if (list->viewport()->rect().contains(rect))
+        texts << popup_list::ShownText(list, rect.center());
+    }
+    return texts;
+  };
+  auto checkPage = [&](StepPageBaseForm* page, int* wheeled) {
+    for (ComboBoxEx* combo : page->findChildren<ComboBoxEx*>()) {
+      if (!combo->isVisible() || combo->count() == 0) continue;
+      SCOPED_TRACE(combo->objectName().toStdString());
+      QAbstractItemView* list = combo->view();
+      const QPoint middle = list->viewport()->rect().center();
+      // A turn of the wheel, then a click on the text in the middle of those in sight.
+      ASSERT_TRUE(open(combo));
+      const int top = list->verticalScrollBar()->value();
+      popup_list::Wheel(list, middle, -1);
+      *wheeled += list->verticalScrollBar()->value() != top;
+      const QStringList shown = textsInSight(list);
+      ASSERT_FALSE(shown.isEmpty());
+      const QString chosen = shown.at(shown.size() / 2);
+      QPoint at;
+      ASSERT_TRUE(popup_list::ShownAt(list, chosen, &at));
+      ASSERT_TRUE(popup_list::ClickAt(list, at));
+      ASSERT_WAIT_TRUE(OpenPopup(combo) == nullptr, 5000);
+      EXPECT_EQ(combo->currentText(), chosen);
+      // The last row, reached with the wheel.
+      ASSERT_TRUE(open(combo));
+      const QString last = combo->itemText(combo->count() - 1);
+      ASSERT_TRUE(popup_list::ClickText(list, last)) << last.toStdString();
+      ASSERT_WAIT_TRUE(OpenPopup(combo) == nullptr, 5000);
+      EXPECT_EQ(combo->currentText(), last);
+      // Opened again: from the first row, every row in sight shows its own text.
+      ASSERT_TRUE(open(combo));
+      QStringList own;
+      for (int row = 0; row < textsInSight(list).size(); ++row) own << combo->itemText(row);
+      EXPECT_EQ(textsInSight(list), own);
+      EXPECT_EQ(list->indexAt(QPoint(middle.x(), 1)).row(), 0) << "opens at its first row";
+      QTest::keyClick(list, Qt::Key_Escape);
+      ASSERT_WAIT_TRUE(OpenPopup(combo) == nullptr, 5000);
+    }
+  };
+  int wheeled = 0;
+  checkPage(time, &wheeled);
+  // The start date's lists depend on today; a class row's hours always outgrow the popup.
+  EXPECT_GE(wheeled, 2) << "a class row's start and end hours scroll";
+  QTest::mouseClick(Button("btn_pre_step"), Qt::LeftButton);
+  ASSERT_WAIT_EQ(wizard_->CurrentStep(), 0, 10000);
+  wheeled = 0;
+  checkPage(wizard_->Page(0), &wheeled);
+  EXPECT_GE(wheeled, 5) << "the lesson count, the numbers of students and the ages scroll";
 }
 
 // The wizard's own edges: a name of blanks and a course without lessons are refused at

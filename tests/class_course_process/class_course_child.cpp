@@ -91,18 +91,22 @@ void SavePicture(const char* name) {
   Trace(std::string("picture ") + name + (saved ? " saved" : " failed"));
 }
 
-// Opens a choice list with a click on its box and clicks the item `text`, as the teacher
-// chooses; false when the list does not show that item.
+// Opens a choice list with a click on its box, turns the wheel over it until it shows
+// `text` and clicks that text, as the teacher chooses; false when the list never shows
+// it or another item is chosen.
 bool ChooseWithMouse(ComboBoxEx* combo, const QString& text, const char* picture = nullptr) {
   if (!combo || !combo->isVisible()) return false;
   QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
   QAbstractItemView* list = combo->view();
-  const int row = combo->findText(text);
-  if (!list->isVisible() || row < 0) return false;
-  const QModelIndex index = list->model()->index(row, 0);
-  list->scrollTo(index);
-  if (picture) SavePicture(picture);
-  if (!popup_list::ClickItem(list, index)) return false;
+  QPoint at;
+  if (!list->isVisible() || combo->findText(text) < 0) return false;
+  if (picture) {
+    // The picture shows the list with the text in sight, as the teacher is about to click.
+    for (int turn = 0; turn < 200 && !popup_list::ShownAt(list, text, &at); ++turn)
+      popup_list::Wheel(list, list->viewport()->rect().center(), -1);
+    SavePicture(picture);
+  }
+  if (!popup_list::ClickText(list, text)) return false;
   return combo->currentText() == text && !list->isVisible();
 }
 

@@ -1,5 +1,6 @@
 #include "tools/gallery/gallery_class_course.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
@@ -23,6 +24,7 @@
 #include "class_course/create/creation_navigation_form_ex.h"
 #include "class_course/create/step_page_base_form.h"
 #include "common/meta_types.h"
+#include "testing/app/popup_list_click.h"
 #include "testing/service/launcher/point_client.h"
 #include "testing/service/launcher/service_launcher.h"
 #include "tools/gallery/gallery_compose.h"
@@ -200,6 +202,29 @@ int RunClassCourseGallery(const QString& screenshot) {
              ->setPlainText(QString::fromUtf8("面向零基础的孩子：认识棋盘与棋子，学习气、提子、打劫和简单死活，"
                                               "每节课配有课后练习。"));
          save("step0");
+         {
+           // The lesson count's list as the teacher uses it: turned with the wheel down to
+           // "100" and clicked there, then opened again and turned once more.
+           auto* count = Find<ComboBoxEx>(base, "combo_class_count");
+           count->showPopup();
+           QAbstractItemView* list = count->view();
+           popup_list::ClickText(list, QStringLiteral("100"));
+           count->showPopup();
+           popup_list::Wheel(list, list->viewport()->rect().center(), -1);
+           if (!screenshot.isEmpty()) {
+             QApplication::processEvents();
+             QImage shot(window.size(), QImage::Format_ARGB32);
+             shot.fill(Qt::white);
+             QPainter painter(&shot);
+             painter.translate(-window.pos());
+             DrawWindowAsShown(painter, &window);
+             DrawWindowAsShown(painter, list->window());
+             painter.end();
+             SaveShot(shot, ShotPath(screenshot, "step0_list"));
+           }
+           count->hidePopup();
+           Choose(base, "combo_class_count", QStringLiteral("8"));
+         }
          next(1, [=] {
            QWidget* time = wizard->Page(1);
            for (const char* day : {"checkBox_weekday_1", "checkBox_weekday_3", "checkBox_weekday_5"})
