@@ -61,8 +61,10 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "teacher back on the socket",
       "rebuilt after the drop moves ",
       "sync notice closed",
-      // The stone placed at the cut came back; the hand raised while away.
-      "after the drop chains equal 6 moves 24 hand up, the stone of the cut shown",
+      // The stone placed at the cut came back. The hand raised while the teacher was away
+      // reached the record with no sender: a hand names an account, and what the window did
+      // not hear cannot show that its sender named his own, so it stays down.
+      "after the drop chains equal 6 moves 24 hand down, the stone of the cut shown",
       "manual library clicked",
       "manual confirmed",
       "manual heard by 6 students",

@@ -2,6 +2,9 @@
 // comes back, what persists) and the readers of their replies.
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QStringList>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -148,7 +151,15 @@ TEST_F(MyStudentApiTest, ClassSimpleDetailsOfTheAskedGroups) {
     if (c.details) {
       EXPECT_EQ(details[0].itemId, "31002");
       EXPECT_EQ(details[0].title, L"国际象棋提高班");
-      EXPECT_EQ(details[0].timeRange, L"2026.12.03 - 2027.01.21");
+      // The double lays the course's eight weekly lessons around today: two over, six to
+      // come, so the range spans seven weeks and starts before today.
+      const QStringList range = QString::fromStdWString(details[0].timeRange).split(" - ");
+      ASSERT_EQ(range.size(), 2) << details[0].timeRange;
+      const QDate first = QDate::fromString(range[0], "yyyy.MM.dd");
+      const QDate last = QDate::fromString(range[1], "yyyy.MM.dd");
+      ASSERT_TRUE(first.isValid() && last.isValid()) << details[0].timeRange;
+      EXPECT_EQ(first.daysTo(last), 49);
+      EXPECT_LT(first, QDate::currentDate());
     }
   }
 }
