@@ -3,8 +3,10 @@
 // "BatchIntoOpenChat": 1,000 messages from the student whose chat is open reach the IM
 // stand-in's batch-receive callback in one delivery (a reconnect's backlog) and go the
 // program's whole way: the library's thread, task thread 3, the chat service, the model
-// and the chat page. stall_ms is the time from the delivery until the list has the last
-// of them and is painted, ui_cpu_ms the UI thread's processor time in it, frames the
+// and the chat page. stall_ms is the time from the program's receive callback being
+// handed the delivery until the list has the last of them and is painted (the stand-in
+// takes the messages in on a thread of its own, as the library takes a peer's from the
+// network, and the UI thread waits in its event loop meanwhile), ui_cpu_ms the UI thread's processor time in it, frames the
 // frames the list holds, built the frames it built on the way. Floor "BatchFloor": the
 // 200 bubbles the list keeps, added alone. KMV_BENCH_SHOT=<file.png> saves the page after
 // the first round.
@@ -41,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <list>
 #include <thread>
 #include <functional>
 #include <memory>
@@ -129,6 +132,26 @@ double ThreadCpuMs() {
   return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
+// When the library last handed the program a delivery: the program's receive callbacks
+// are wrapped to note it, on the library's thread, before the program's own code runs.
+std::atomic<int64_t> handedAtNs{0};
+
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void ReceiveOne(const nim::IMMessage& message) {
+  handedAtNs = SteadyNs();
+  TalkCallback::OnReceiveMsgCallback(message);
+}
+
+void ReceiveBatch(const std::list<nim::IMMessage>& messages) {
+  handedAtNs = SteadyNs();
+  TalkCallback::OnReceiveMsgsCallback(messages);
+}
+
 // ---- the IM stand-in, signed in as "teacher1", wired to the IM service as the program does
 
 constexpr char kTeacher[] = "teacher1";
@@ -143,8 +166,8 @@ bool StartIm() {
   config.database_encrypt_key_ = "0123456789abcdefghijklmnopq";
   if (!NimClient::Init("app-key", "Kalmorvend_tea", "", config)) return false;
   NimTalk::RegAckCb(&TalkCallback::OnSendMsgCallback);
-  NimTalk::RegReceiveCb(&TalkCallback::OnReceiveMsgCallback);
-  NimTalk::RegReceiveMsgsCb(&TalkCallback::OnReceiveMsgsCallback);
+  NimTalk::RegReceiveCb(&ReceiveOne);
+  NimTalk::RegReceiveMsgsCb(&ReceiveBatch);
   ImGlobalConfig::GetInstance()->Init(kTeacher, "Kalmorvend_tea");
   ChatController::GetInstance();
   SessionController::GetInstance();
@@ -175,9 +198,12 @@ Json::Value TextMessage(const std::string& from, const std::string& id, int64_t 
   return chat_receive::PeerText(from, id, time, "第" + id + "手下在天元[微笑]，请看右上角的定式");
 }
 
-// Hands the messages to the library's receive callback: one delivery (batch) or one each.
-// The UI thread then runs until `arrived` holds, and paints `page`. Returns the stall in
-// ms and the UI thread's processor time in it.
+// A peer's messages reach the library from the network on a thread of the library's, never
+// on the UI thread: the stand-in takes them in (keeps them, updates its sessions) on a
+// thread of its own here, and hands them to the program's receive callback: one delivery
+// (batch) or one each. The UI thread waits in its event loop meanwhile, and runs until
+// `arrived` holds, then paints `page`. Returns the stall in ms, from the moment the
+// program was handed the last delivery, and the UI thread's processor time in it.
 std::pair<double, double> Receive(const std::vector<Json::Value>& messages, bool batch,
                                   const std::function<bool()>& arrived, QWidget& page) {
   const std::string json = chat_receive::MessageList(messages);
@@ -185,11 +211,19 @@ std::pair<double, double> Receive(const std::vector<Json::Value>& messages, bool
   QTimer tick;
   tick.start(20);
   const double cpu = ThreadCpuMs();
-  const auto start = std::chrono::steady_clock::now();
-  SimControl<decltype(&nim_sim_deliver_messages)>("nim_sim_deliver_messages")(json.c_str(), batch);
+  handedAtNs = 0;
+  std::atomic<int> delivered{-2};
+  std::thread network([&json, batch, &delivered] {
+    delivered = SimControl<decltype(&nim_sim_deliver_messages)>("nim_sim_deliver_messages")(
+        json.c_str(), batch);
+  });
   while (!arrived()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   Paint(page);
-  return {MsSince(start), ThreadCpuMs() - cpu};
+  const int64_t end = SteadyNs();
+  network.join();
+  if (delivered != int(messages.size()))
+    std::fprintf(stderr, "the stand-in delivered %d of %zu\n", delivered.load(), messages.size());
+  return {double(end - handedAtNs.load()) / 1e6, ThreadCpuMs() - cpu};
 }
 
 // A chat page joined to the IM service, shown.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -166,6 +167,80 @@ TEST_F(ChatReceiveTest, ABatchIntoTheOpenChatBuildsOnlyTheBubblesItKeeps) {
   Settle();
   const int page_size = BaseBubbleListForm::kHistoryPage;
   EXPECT_EQ(Column(), Ids(batch - window - page_size, batch - page_size));
+}
+
+// The first messages of many new students in one delivery (a reconnect's backlog), a few
+// from each and interleaved, one with an older message delivered last, beside the open
+// chat's student and a pinned session: the chat page ends as if they had come one by one.
+// Every session has its row, below the pinned one, the one whose last message came last
+// first; each row shows its newest message and counts what it received; every message is
+// in the library and kept for its session.
+TEST_F(ChatReceiveTest, ABatchFromManyNewStudentsEndsAsIfTheyCameOneByOne) {
+  GetImUiHooks().setSessionTop("stu2", kSessionTypeP2P, true);
+  Settle();
+  ASSERT_TRUE(page->session_list()->FindRow("stu2")->IsTop());
+  ASSERT_EQ(page->session_list()->Order().front(), "stu2");
+
+  const int students = 150;
+  struct Sent {
+    int count = 0;
+    int64_t newest = 0;
+    std::string newest_text;
+  };
+  std::map<std::string, Sent> sent;
+  std::vector<std::string> last_order;  // each session once, where its last message came
+  std::vector<Json::Value> messages;
+  int64_t time = kFirstTime;
+  const auto send = [&](const std::string& from, int64_t at) {
+    const std::string text = "q" + std::to_string(messages.size());
+    messages.push_back(chat_receive::PeerText(from, from + "-" + text, at, text));
+    Sent& s = sent[from];
+    ++s.count;
+    if (at >= s.newest) {
+      s.newest = at;
+      s.newest_text = text;
+    }
+    last_order.erase(std::remove(last_order.begin(), last_order.end(), from), last_order.end());
+    last_order.push_back(from);
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < students; ++i)
+      if (i % 3 >= round) send("new" + std::to_string(i), time += 1000);
+    if (round == 1) send("stu1", time += 1000);
+  }
+  // Older than its others, delivered last: it comes first, and shows its newest.
+  send("new7", kFirstTime);
+  Deliver(messages, true);
+
+  SessionListForm* rows = page->session_list();
+  std::vector<std::string> expected{"stu2"};
+  expected.insert(expected.end(), last_order.rbegin(), last_order.rend());
+  EXPECT_EQ(rows->Order(), expected);
+  int unread = 0;
+  for (const auto& entry : sent) {
+    const std::string& id = entry.first;
+    SessionItemForm* row = rows->FindRow(id);
+    ASSERT_NE(row, nullptr) << id;
+    EXPECT_EQ(row->last_message_label()->text(), QString::fromStdString(entry.second.newest_text))
+        << id;
+    // The open chat's student is read as his messages come.
+    const int count = id == "stu1" ? 0 : entry.second.count;
+    EXPECT_EQ(row->session().unreadCount, count) << id;
+    unread += count;
+    char* history = IM_SIM(nim_sim_history)(0, id.c_str());
+    Json::Value stored;
+    nim::ParseJsonString(history ? history : "", stored);
+    IM_SIM(nim_global_free_buf)(history);
+    EXPECT_EQ(stored.size(), Json::ArrayIndex(entry.second.count + (id == "stu1" ? 1 : 0))) << id;
+  }
+  EXPECT_TRUE(rows->count_label()->text().contains(QString::number(unread)))
+      << rows->count_label()->text().toStdString();
+  for (const Json::Value& m : messages) {
+    const std::string id = m["client_msg_id"].asString();
+    EXPECT_TRUE(page->knows_record(m["from_id"].asString(), id)) << id;
+  }
+  EXPECT_EQ(page->current_list()->GetSessionId(), "stu1");
+  EXPECT_NE(page->current_list()->chat_bubble("stu1-" + sent["stu1"].newest_text), nullptr);
 }
 
 // A received picture whose URL names a file already in the session's picture folder. A

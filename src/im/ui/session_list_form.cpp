@@ -171,10 +171,16 @@ void SessionListForm::MoveToTop(const std::string& session_id) { MoveRow(session
 void SessionListForm::MoveRow(const std::string& session_id, bool to_top) {
   SessionItemForm* row = FindRow(session_id);
   if (!row) return;
+  // Pinned rows stand first: the place below them is found from the top, not by a walk
+  // over every row (a burst of new students moves each of a thousand rows there).
   int target = 0;
   if (!to_top) {
-    for (const auto& entry : rows_)
-      if (entry.second != row && entry.second->IsTop()) ++target;
+    for (int i = 0; i < Count(); ++i) {
+      SessionItemForm* other = RowAt(i);
+      if (other == row) continue;
+      if (!other || !other->IsTop()) break;
+      ++target;
+    }
   }
   if (RowIndex(row) == target) return;
   column_->removeWidget(row);
