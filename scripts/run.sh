@@ -19,6 +19,12 @@
 # that does not come within its time ends the demo with a "failed ..." line, and this
 # script then exits with 1.
 #
+# With --demo-chat, once the demo teacher has signed in and opened the chat of the demo
+# student 林小雨, her 1,000 messages arrive in one delivery, as a reconnect's offline
+# messages do. Without a display the demo plays the teacher's side itself (the chat button,
+# her row); its steps go to build/demo-chat-trace.txt and its screenshot is taken once the
+# last message is shown.
+#
 # The script exits with the client's own failure, display or not: its exit status (128 +
 # the signal when it crashed), or 1 for a demo's failed step (scripts/lib/run_client.sh).
 #
@@ -30,17 +36,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+usage="usage: scripts/run.sh [--demo-call | --demo-class | --demo-chat]"
 demo_call=
 demo_class=
+demo_chat=
 for arg in "$@"; do
   case "$arg" in
     --demo-call) demo_call=1 ;;
     --demo-class) demo_class=1 ;;
-    *) echo "usage: scripts/run.sh [--demo-call | --demo-class]" >&2; exit 2 ;;
+    --demo-chat) demo_chat=1 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
-if [ -n "$demo_call" ] && [ -n "$demo_class" ]; then
-  echo "usage: scripts/run.sh [--demo-call | --demo-class]" >&2; exit 2
+if [ "$demo_call$demo_class$demo_chat" != "" ] && [ "$demo_call$demo_class$demo_chat" != 1 ]; then
+  echo "$usage" >&2; exit 2
 fi
 
 bash scripts/install-deps.sh
@@ -52,6 +61,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release ${CMAKE_ARGS:-} >
 program=kalmorvend_tea
 [ -n "$demo_call" ] && program=kmv_demo_call
 [ -n "$demo_class" ] && program=kmv_demo_class
+[ -n "$demo_chat" ] && program=kmv_demo_chat
 cmake --build "$build_dir" -j "$jobs" --target "$program" kmv_service_double kmv_screen_grab
 
 # A data folder of its own, so that the run never touches the user's real settings.
@@ -92,7 +102,7 @@ write_run_settings "$build_dir" "$run_data" "$port" "$socket_port" "$build_dir/a
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 client=$build_dir/$program
 shot_seconds=${SHOT_SECONDS:-6}
-demo=$demo_call$demo_class
+demo=$demo_call$demo_class$demo_chat
 if [ -n "$demo" ]; then
   # The demo teacher's number and password go into the login page.
   fixture=testing/service/fixtures/demo_teacher.json
@@ -113,6 +123,12 @@ fi
 if [ -n "$demo_class" ]; then
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export KMV_DEMO_AUTOPLAY=teacher KMV_APP_TRACE=$build_dir/demo-class-trace.txt
+    rm -f "$KMV_APP_TRACE"
+  fi
+fi
+if [ -n "$demo_chat" ]; then
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    export KMV_DEMO_AUTOPLAY=teacher KMV_APP_TRACE=$build_dir/demo-chat-trace.txt
     rm -f "$KMV_APP_TRACE"
   fi
 fi

@@ -103,4 +103,18 @@ inline bool ClickLogin() {
   return true;
 }
 
+// One turn of a demo's sign-in step: with `autoplay` the login button is clicked once it
+// can be ("login clicked" traced); a person clicks it himself, the credentials filled in.
+// True once the step is done: the button clicked, or the person's sign-in ended on the
+// main window.
+inline bool SignInTurn(bool autoplay) {
+  if (!autoplay) {
+    ReadyLoginButton();  // fills the credentials
+    return MainWindowStands();
+  }
+  if (!ClickLogin()) return false;
+  child_trace::Write("login clicked");
+  return true;
+}
+
 }  // namespace demo_sign_in

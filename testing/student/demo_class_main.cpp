@@ -120,15 +120,9 @@ class DemoClass {
 
   void Tick() {
     switch (stage_) {
-      case kSignIn: {
-        if (!autoplay_) {
-          demo_sign_in::ReadyLoginButton();  // fills the credentials
-          if (demo_sign_in::MainWindowStands()) Next(kSignedIn, "");
-        } else if (demo_sign_in::ClickLogin()) {
-          Next(kSignedIn, "login clicked");
-        }
+      case kSignIn:
+        if (demo_sign_in::SignInTurn(autoplay_)) Next(kSignedIn, "");
         break;
-      }
       case kSignedIn:
         if (demo_sign_in::MainWindowStands()) {
           ClassroomManager::GetInstance()->EnterRoom(kCourse);

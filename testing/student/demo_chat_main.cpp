@@ -1,0 +1,204 @@
+// The teacher's program with a student who sends a reconnect's backlog into the open chat,
+// for `scripts/run.sh --demo-chat`. The demo teacher's credentials (KMV_DEMO_MOBILE /
+// KMV_DEMO_PASSWORD) are filled into the login page; once the teacher has opened the chat
+// of the demo student "林小雨" (the "我的消息" button, then her row), her 1,000 messages
+// reach the IM stand-in's batch-receive callback in one delivery, as a reconnect's offline
+// messages do, and go the program's whole way to the open chat.
+//
+// With KMV_DEMO_AUTOPLAY (scripts/run.sh without a display) it plays the teacher too: signs
+// in, clicks the chat button and the student's row, saves a picture of the screen to
+// KMV_DEMO_SCREENSHOT once the last message is shown, logs out and exits in order. Each step
+// goes to KMV_APP_TRACE; a step that does not come within its time ends the run with a
+// "failed <what>" line.
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <string>
+#include <vector>
+
+#include "app/main_left_bar_form_ex.h"
+#include "app/main_window.h"
+#include "im/ui/base_bubble_list_form.h"
+#include "im/ui/message_main_form.h"
+#include "im/ui/session_item_form.h"
+#include "im/ui/session_list_form.h"
+#include "testing/app/child_program.h"
+#include "testing/app/child_trace.h"
+#include "testing/app/demo_sign_in.h"
+#include "testing/app/screen_picture.h"
+#include "testing/student/im_peer.h"
+
+namespace {
+
+// The demo world's student (testing/service/fixtures/demo_im.json).
+constexpr char kStudent[] = "kmvstu2001";
+constexpr int kBacklog = 1000;
+constexpr qint64 kStepBoundMs = 60000;
+// What a person sees of the chat before the picture: its layout and paint after the batch.
+constexpr qint64 kSettleMs = 1500;
+
+void Trace(const std::string& line) { child_trace::Write(line); }
+
+MessageMainForm* ChatPage() {
+  MainWindow* main = GetMainWindow();
+  return main ? main->findChild<MessageMainForm*>() : nullptr;
+}
+
+class DemoChat {
+ public:
+  void Start() {
+    autoplay_ = !demo_sign_in::EnvText("KMV_DEMO_AUTOPLAY").isEmpty();
+    timer_ = new QTimer(qApp);
+    QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
+    clock_.start();
+    timer_->start(30);
+  }
+
+ private:
+  enum Stage { kSignIn, kSignedIn, kChatPage, kStudentRow, kDelivered, kShown, kDone };
+
+  void Next(Stage stage, const std::string& trace) {
+    if (!trace.empty()) Trace(trace);
+    stage_ = stage;
+    clock_.restart();
+  }
+  // Only the autoplay gives up on a step; a person takes the time he takes.
+  bool Late(const std::string& what) {
+    if (!autoplay_ || clock_.elapsed() < kStepBoundMs) return false;
+    Trace("failed " + what);
+    LogOut();
+    return true;
+  }
+
+  void Tick() {
+    switch (stage_) {
+      case kSignIn:
+        if (demo_sign_in::SignInTurn(autoplay_)) Next(kSignedIn, "");
+        break;
+      case kSignedIn:
+        if (demo_sign_in::MainWindowStands()) {
+          Next(kChatPage, "signed_in main_window");
+        } else {
+          Late("sign-in");
+        }
+        break;
+      case kChatPage:
+        OpenChatPage();
+        break;
+      case kStudentRow:
+        OpenStudent();
+        break;
+      case kDelivered:
+        WaitForBacklog();
+        break;
+      case kShown:
+        if (clock_.elapsed() >= kSettleMs) {
+          if (autoplay_) {
+            screenshot_.SaveOnce("chat_backlog");
+            LogOut();
+          } else {
+            Next(kDone, "");
+            timer_->stop();
+          }
+        }
+        break;
+      case kDone:
+        break;
+    }
+  }
+
+  void OpenChatPage() {
+    MessageMainForm* page = ChatPage();
+    if (page && page->isVisible()) {
+      Next(kStudentRow, "chat page shown");
+      return;
+    }
+    MainWindow* main = GetMainWindow();
+    QToolButton* button = main ? main->leftBar()->button(kFormMessages) : nullptr;
+    if (autoplay_ && button && button->isVisible() && !chatClicked_) {
+      QTest::mouseClick(button, Qt::LeftButton);
+      chatClicked_ = true;
+      Trace("chat button clicked");
+    }
+    Late("chat page");
+  }
+
+  void OpenStudent() {
+    MessageMainForm* page = ChatPage();
+    BaseBubbleListForm* list = page ? page->current_list() : nullptr;
+    if (list && list->GetSessionId() == kStudent && page->isVisible()) {
+      Deliver();
+      return;
+    }
+    SessionItemForm* row = page ? page->session_list()->FindRow(kStudent) : nullptr;
+    if (autoplay_ && row && row->isVisible() && !rowClicked_) {
+      page->session_list()->scroll_area()->ensureWidgetVisible(row, 0, 0);
+      QTest::mouseClick(row, Qt::LeftButton);
+      rowClicked_ = true;
+      Trace("student row clicked");
+    }
+    Late("student chat");
+  }
+
+  // Her backlog, a second apart, the newest a second ago: one delivery.
+  void Deliver() {
+    student::ImPeer peer(kStudent);
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    std::vector<Json::Value> messages;
+    for (int i = 1; i <= kBacklog; ++i) {
+      messages.push_back(peer.Text("老师，第" + std::to_string(i) +
+                                       "题我下在了星位[微笑]，这样对吗？",
+                                   now - int64_t(kBacklog - i + 1) * 1000));
+    }
+    last_ = messages.back()["client_msg_id"].asString();
+    const int delivered = peer.SendBatch(messages);
+    if (delivered != kBacklog) {
+      Trace("failed delivery: " + std::to_string(delivered));
+      if (autoplay_) LogOut();
+      return;
+    }
+    delivery_.start();
+    Next(kDelivered, "backlog delivered " + std::to_string(delivered));
+  }
+
+  void WaitForBacklog() {
+    MessageMainForm* page = ChatPage();
+    BaseBubbleListForm* list = page ? page->current_list() : nullptr;
+    if (list && list->GetSessionId() == kStudent && list->chat_bubble(last_)) {
+      Next(kShown, "backlog shown after " + std::to_string(delivery_.elapsed()) + " ms, " +
+                       std::to_string(list->frame_count()) + " frames");
+      return;
+    }
+    Late("backlog shown");
+  }
+
+  void LogOut() {
+    Next(kDone, "");
+    timer_->stop();
+    screenshot_.SaveOnce("last_screen");
+    Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
+  }
+
+  bool autoplay_ = false;
+  QTimer* timer_ = nullptr;
+  QElapsedTimer clock_;
+  QElapsedTimer delivery_;
+  Stage stage_ = kSignIn;
+  bool chatClicked_ = false;
+  bool rowClicked_ = false;
+  std::string last_;
+  screen_picture::Screenshot screenshot_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static DemoChat run;
+  return child_program::Run(argc, argv, [] { run.Start(); });
+}
