@@ -435,12 +435,14 @@ void NewStudentsFloor(benchmark::State& state) {
     list->show();
     Paint(*list);
     const double before = SettledMb();
+    const double cpu = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kStudents; ++i) list->AddSession(Student(i));
     Paint(*list);
     const double ms = MsSince(start);
     state.SetIterationTime(ms / 1000.0);
     state.counters["stall_ms"] = ms;
+    state.counters["ui_cpu_ms"] = ThreadCpuMs() - cpu;
     state.counters["rss_mb"] = SettledMb() - before;
     list.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
