@@ -103,18 +103,31 @@ inline bool ClickLogin() {
   return true;
 }
 
-// One turn of a demo's sign-in step: with `autoplay` the login button is clicked once it
-// can be ("login clicked" traced); a person clicks it himself, the credentials filled in.
-// True once the step is done: the button clicked, or the person's sign-in ended on the
-// main window.
-inline bool SignInTurn(bool autoplay) {
-  if (!autoplay) {
-    ReadyLoginButton();  // fills the credentials
-    return MainWindowStands();
+// The sign-in step of a demo run, one Turn() per tick of its timer: with `autoplay` the
+// login button is clicked once it can be ("login clicked" traced); a person clicks it
+// himself, the credentials filled in. Turn() is true once the sign-in has ended on the main
+// window ("signed_in main_window" traced); waiting(): the login was clicked and the main
+// window has not come yet.
+class SignInStep {
+ public:
+  bool Turn(bool autoplay) {
+    if (!clicked_) {
+      if (!autoplay) {
+        ReadyLoginButton();  // fills the credentials
+        clicked_ = MainWindowStands();
+      } else if (ClickLogin()) {
+        child_trace::Write("login clicked");
+        clicked_ = true;
+      }
+    }
+    if (!clicked_ || !MainWindowStands()) return false;
+    child_trace::Write("signed_in main_window");
+    return true;
   }
-  if (!ClickLogin()) return false;
-  child_trace::Write("login clicked");
-  return true;
-}
+  bool waiting() const { return clicked_; }
+
+ private:
+  bool clicked_ = false;
+};
 
 }  // namespace demo_sign_in

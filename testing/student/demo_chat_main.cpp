@@ -30,6 +30,7 @@
 #include "im/ui/session_list_form.h"
 #include "testing/app/child_program.h"
 #include "testing/app/child_trace.h"
+#include "testing/app/demo_pace.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/screen_picture.h"
 #include "testing/student/im_peer.h"
@@ -52,25 +53,17 @@ MessageMainForm* ChatPage() {
 
 class DemoChat {
  public:
-  void Start() {
-    autoplay_ = !demo_sign_in::EnvText("KMV_DEMO_AUTOPLAY").isEmpty();
-    timer_ = new QTimer(qApp);
-    QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
-    clock_.start();
-    timer_->start(30);
-  }
+  void Start() { pace_.Start([this] { Tick(); }); }
 
  private:
-  enum Stage { kSignIn, kSignedIn, kChatPage, kStudentRow, kDelivered, kShown, kDone };
+  enum Stage { kSignIn, kChatPage, kStudentRow, kDelivered, kShown, kDone };
 
   void Next(Stage stage, const std::string& trace) {
-    if (!trace.empty()) Trace(trace);
     stage_ = stage;
-    clock_.restart();
+    pace_.Moved(trace);
   }
-  // Only the autoplay gives up on a step; a person takes the time he takes.
   bool Late(const std::string& what) {
-    if (!autoplay_ || clock_.elapsed() < kStepBoundMs) return false;
+    if (!pace_.Overdue(kStepBoundMs)) return false;
     Trace("failed " + what);
     LogOut();
     return true;
@@ -79,12 +72,9 @@ class DemoChat {
   void Tick() {
     switch (stage_) {
       case kSignIn:
-        if (demo_sign_in::SignInTurn(autoplay_)) Next(kSignedIn, "");
-        break;
-      case kSignedIn:
-        if (demo_sign_in::MainWindowStands()) {
-          Next(kChatPage, "signed_in main_window");
-        } else {
+        if (signIn_.Turn(pace_.autoplay)) {
+          Next(kChatPage, "");
+        } else if (signIn_.waiting()) {
           Late("sign-in");
         }
         break;
@@ -98,13 +88,13 @@ class DemoChat {
         WaitForBacklog();
         break;
       case kShown:
-        if (clock_.elapsed() >= kSettleMs) {
-          if (autoplay_) {
+        if (pace_.clock.elapsed() >= kSettleMs) {
+          if (pace_.autoplay) {
             screenshot_.SaveOnce("chat_backlog");
             LogOut();
           } else {
             Next(kDone, "");
-            timer_->stop();
+            pace_.timer->stop();
           }
         }
         break;
@@ -121,7 +111,7 @@ class DemoChat {
     }
     MainWindow* main = GetMainWindow();
     QToolButton* button = main ? main->leftBar()->button(kFormMessages) : nullptr;
-    if (autoplay_ && button && button->isVisible() && !chatClicked_) {
+    if (pace_.autoplay && button && button->isVisible() && !chatClicked_) {
       QTest::mouseClick(button, Qt::LeftButton);
       chatClicked_ = true;
       Trace("chat button clicked");
@@ -137,7 +127,7 @@ class DemoChat {
       return;
     }
     SessionItemForm* row = page ? page->session_list()->FindRow(kStudent) : nullptr;
-    if (autoplay_ && row && row->isVisible() && !rowClicked_) {
+    if (pace_.autoplay && row && row->isVisible() && !rowClicked_) {
       page->session_list()->scroll_area()->ensureWidgetVisible(row, 0, 0);
       QTest::mouseClick(row, Qt::LeftButton);
       rowClicked_ = true;
@@ -160,7 +150,7 @@ class DemoChat {
     const int delivered = peer.SendBatch(messages);
     if (delivered != kBacklog) {
       Trace("failed delivery: " + std::to_string(delivered));
-      if (autoplay_) LogOut();
+      if (pace_.autoplay) LogOut();
       return;
     }
     delivery_.start();
@@ -180,20 +170,19 @@ class DemoChat {
 
   void LogOut() {
     Next(kDone, "");
-    timer_->stop();
+    pace_.timer->stop();
     screenshot_.SaveOnce("last_screen");
     Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
   }
 
-  bool autoplay_ = false;
-  QTimer* timer_ = nullptr;
-  QElapsedTimer clock_;
+  demo_pace::Pace pace_;
   QElapsedTimer delivery_;
   Stage stage_ = kSignIn;
   bool chatClicked_ = false;
   bool rowClicked_ = false;
   std::string last_;
   screen_picture::Screenshot screenshot_;
+  demo_sign_in::SignInStep signIn_;
 };
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "testing/app/child_trace.h"
 #include "testing/app/child_ui.h"
 #include "testing/app/classroom_seat_ui.h"
+#include "testing/app/demo_pace.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/screen_picture.h"
 #include "testing/student/simulated_class.h"
@@ -88,46 +89,35 @@ const std::vector<std::pair<int, int>> kWhitePoints = {
 
 class DemoClass {
  public:
-  void Start() {
-    autoplay_ = !demo_sign_in::EnvText("KMV_DEMO_AUTOPLAY").isEmpty();
-    timer_ = new QTimer(qApp);
-    QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
-    clock_.start();
-    timer_->start(30);
-  }
+  void Start() { pace_.Start([this] { Tick(); }); }
   void Stop() { class_.reset(); }
 
  private:
-  enum Stage { kSignIn, kSignedIn, kRoom, kStudents, kSynced, kStarting, kSeatTop, kSeatBottom,
+  enum Stage { kSignIn, kRoom, kStudents, kSynced, kStarting, kSeatTop, kSeatBottom,
                kDuelStart, kDuelDialog, kPlaying, kDuelOver, kEnding, kEndQuestion, kClosing,
                kDone };
 
   void Next(Stage stage, const std::string& trace) {
-    if (!trace.empty()) Trace(trace);
     stage_ = stage;
-    clock_.restart();
+    pace_.Moved(trace);
   }
-  // Only the autoplay gives up on a step; a person takes the time he takes.
   bool Late(const std::string& what) {
-    if (!autoplay_ || clock_.elapsed() < kStepBoundMs) return false;
+    if (!pace_.Overdue(kStepBoundMs)) return false;
     Trace("failed " + what);
     screenshot_.SaveOnce("last_screen");
     stage_ = Window() && stage_ < kEnding ? kEnding : kDone;
     if (stage_ == kDone) LogOut();
-    clock_.restart();
+    pace_.clock.restart();
     return true;
   }
 
   void Tick() {
     switch (stage_) {
       case kSignIn:
-        if (demo_sign_in::SignInTurn(autoplay_)) Next(kSignedIn, "");
-        break;
-      case kSignedIn:
-        if (demo_sign_in::MainWindowStands()) {
+        if (signIn_.Turn(pace_.autoplay)) {
           ClassroomManager::GetInstance()->EnterRoom(kCourse);
-          Next(kRoom, "signed_in main_window");
-        } else {
+          Next(kRoom, "");
+        } else if (signIn_.waiting()) {
           Late("sign-in");
         }
         break;
@@ -228,10 +218,10 @@ class DemoClass {
     }
     if (window->IsCourseStarted()) {
       // A person seats the students and starts the duel himself.
-      Next(autoplay_ ? kSeatTop : kPlaying, "lesson started");
+      Next(pace_.autoplay ? kSeatTop : kPlaying, "lesson started");
       return;
     }
-    if (autoplay_ && !startClicked_ && Click(ShownButton(window, "btn_startclassroom"))) {
+    if (pace_.autoplay && !startClicked_ && Click(ShownButton(window, "btn_startclassroom"))) {
       startClicked_ = true;
       Trace("start clicked");
     }
@@ -306,12 +296,12 @@ class DemoClass {
     ClassOnlineGoBoardFormEx* board = Board();
     const bool settled = board && !board->movieRunning && !board->studentStonePending &&
                          !board->clickTimerRunning();
-    if (autoplay_ && moves >= kDuelMoves && settled) {
+    if (pace_.autoplay && moves >= kDuelMoves && settled) {
       Next(kDuelOver, "duel stones " + std::to_string(moves));
       return;
     }
-    if (!settled || (!autoplay_ && paceClock_.isValid() && paceClock_.elapsed() < kMovePaceMs)) {
-      if (autoplay_) Late("duel stone " + std::to_string(moves));
+    if (!settled || (!pace_.autoplay && paceClock_.isValid() && paceClock_.elapsed() < kMovePaceMs)) {
+      if (pace_.autoplay) Late("duel stone " + std::to_string(moves));
       return;
     }
     student::ClassStudent* black = nullptr;
@@ -323,7 +313,7 @@ class DemoClass {
     }
     const int state = black ? black->Client()->GameState() : -1;
     if (!black || !white || (state != 3 && state != 1)) {
-      if (autoplay_) Late("duel running");
+      if (pace_.autoplay) Late("duel running");
       return;
     }
     const bool blackToMove = black->Client()->NextSide(kGoKind) == 0;
@@ -331,20 +321,20 @@ class DemoClass {
     const int colour = blackToMove ? 0 : 1;
     const ChessCmdInfoVector heard = mover->BoardCommands(kGoKind);
     if (MovesIn(&heard) > moves) {
-      if (autoplay_) Late("duel stone " + std::to_string(MovesIn(&heard)) + " on the teacher's board");
+      if (pace_.autoplay) Late("duel stone " + std::to_string(MovesIn(&heard)) + " on the teacher's board");
       return;
     }
     const size_t next = StonesIn(heard, colour);
     const auto& points = blackToMove ? kBlackPoints : kWhitePoints;
     if (next >= points.size()) {
       // A person's duel ends with the script; the demo's has ended above.
-      if (autoplay_) Late("duel script of " + mover->Info().account);
+      if (pace_.autoplay) Late("duel script of " + mover->Info().account);
       return;
     }
     if (mover->PlayInTurn(kGoKind, M(colour, points[next].first, points[next].second))) {
       paceClock_.start();
-      clock_.restart();
-    } else if (autoplay_) {
+      pace_.clock.restart();
+    } else if (pace_.autoplay) {
       Late("duel turn of " + mover->Info().account);
     }
   }
@@ -365,19 +355,18 @@ class DemoClass {
 
   void LogOut() {
     Next(kDone, "");
-    timer_->stop();
+    pace_.timer->stop();
     screenshot_.SaveOnce("last_screen");
     if (class_) class_->LeaveAll();
     Trace(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
   }
 
-  bool autoplay_ = false;
-  QTimer* timer_ = nullptr;
-  QElapsedTimer clock_;
+  demo_pace::Pace pace_;
   Stage stage_ = kSignIn;
   std::unique_ptr<student::SimulatedClass> class_;
   bool startClicked_ = false;
   screen_picture::Screenshot screenshot_;
+  demo_sign_in::SignInStep signIn_;
   bool seatListOpened_ = false;
   bool seatTileClicked_ = false;
   bool overClicked_ = false;
