@@ -6,8 +6,9 @@
 // and the chat page. stall_ms is the time from the program's receive callback being
 // handed the delivery until the list has the last of them and is painted (the stand-in
 // takes the messages in on a thread of its own, as the library takes a peer's from the
-// network, and the UI thread waits in its event loop meanwhile), ui_cpu_ms the UI thread's processor time in it, frames the
-// frames the list holds, built the frames it built on the way. Floor "BatchFloor": the
+// network, and the UI thread waits in its event loop meanwhile), ui_cpu_ms the UI
+// thread's processor time in it, frames the frames the list holds, built the frames it
+// built on the way. Floor "BatchFloor": the
 // 200 bubbles the list keeps, added alone. KMV_BENCH_SHOT=<file.png> saves the page after
 // the first round.
 // "EnlargePicture": a received 8192 x 8192 PNG opened in the picture viewer: stall_ms is
@@ -21,8 +22,8 @@
 // message the same way.
 // "NewStudents": 1,000 first messages from 1,000 new students in one delivery through the
 // batch-receive callback reach the chat page (a row each and the message): stall_ms until
-// the last row is there and painted, rss_mb the memory kept. Floor "NewStudentsFloor":
-// the 1,000 rows added to the session list alone.
+// the last row is there and painted (timed as above), ui_cpu_ms, rss_mb the memory kept.
+// Floor "NewStudentsFloor": the 1,000 rows added to the session list alone.
 //
 // Each case runs three rounds (--benchmark_repetitions); times are the stall of a round.
 // The screen's work area is 1920 x 1040.
