@@ -365,8 +365,10 @@ int ItemInkOffset(QAbstractItemView* list, int row) {
   return (left + right + 1) / 2 - (item.left() + item.right() + 1) / 2;
 }
 
-// Every choice list of the first two steps, the class times' too, opens with its items'
-// texts in the middle of the popup.
+// Every choice list of the first two steps, the class times' too (a class row is made once
+// the page shows), opens with its items' texts in the middle of the popup, each once, on
+// rows of the lists' own height: a popup the lists' style did not reach lays its rows out
+// at the font's height and draws each item's own text beside its label.
 TEST_F(CreationWizardTest, EveryChoiceListCentresItsItems) {
   OpenWizard();
   FillBaseInfo(QString::fromUtf8("象棋班"), QStringLiteral("5"));
@@ -379,8 +381,10 @@ TEST_F(CreationWizardTest, EveryChoiceListCentresItsItems) {
       ASSERT_WAIT_TRUE(OpenPopup(combo) != nullptr, 5000);
       QAbstractItemView* list = combo->view();
       QApplication::processEvents();
-      for (int row = 0; row < std::min(3, combo->count()); ++row)
+      for (int row = 0; row < std::min(3, combo->count()); ++row) {
+        EXPECT_EQ(list->visualRect(list->model()->index(row, 0)).height(), 30) << "item " << row;
         EXPECT_LE(std::abs(ItemInkOffset(list, row)), 2) << "item " << row;
+      }
       QTest::keyClick(list, Qt::Key_Escape);
       ASSERT_WAIT_TRUE(OpenPopup(combo) == nullptr, 5000);
       ++*checked;

@@ -7,8 +7,28 @@
 
 #include "class_course/create/class_course_style_sheets.h"
 
+namespace {
+
+// The popup's list. Each item's text is a label on the item, a child of the viewport that
+// the view places on its item when it lays its items out. The list is filled at its first
+// size, before the popup lays it out 65 px wide, and the view's own resize leaves the
+// labels as they were: wider than their items, their texts off the middle of the rows.
+// So after every resize each label is put back on its own item.
+class ComboListWidget : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QListWidget::resizeEvent(event);
+    updateEditorGeometries();
+  }
+};
+
+}  // namespace
+
 // The list stays hidden inside its parent until Init hands it to the popup.
-ComboBoxEx::ComboBoxEx(QWidget* parent) : QComboBox(parent), list_(new QListWidget(parent)) {
+ComboBoxEx::ComboBoxEx(QWidget* parent) : QComboBox(parent), list_(new ComboListWidget(parent)) {
   list_->hide();
 }
 
@@ -20,6 +40,11 @@ void ComboBoxEx::Init() {
   // A widget hidden by hand stays hidden when it is moved into another parent: the popup
   // would open as an empty box. The popup's container shows and hides it from now on.
   list_->setVisible(true);
+  // Polished first: a box under a parent with a style sheet takes a sheet of its own by
+  // repolishing itself and its children, the popup and its list included, but only once it
+  // is polished. Before that the popup keeps the rules it was made with, and its rows open
+  // at the font's height with each item's own text beside its label.
+  ensurePolished();
   setStyleSheet(ClassCourseStyleSheet(kStyleComboBox));
   lineEdit_ = new QLineEdit(this);
   lineEdit_->setReadOnly(true);
