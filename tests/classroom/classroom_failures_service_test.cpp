@@ -8,22 +8,29 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <map>
 #include <ostream>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agora/agora_device_manager.h"
 #include "api/api_settings.h"
+#include "api/file_fetcher.h"
 #include "base/base_thread_manager.h"
 #include "base/time.h"
+#include "base/utf_util.h"
 #include "channel/lesson_channel_holder.h"
 #include "channel/ws_service.h"
 #include "classroom/classroom_manager.h"
@@ -34,6 +41,7 @@
 #include "lesson/forms/custom_camera_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
+#include "common/gzip_file.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/forms/board_log_rules.h"
 #include "login/login_user_info.h"
@@ -45,6 +53,7 @@
 #include "support/test_env.h"
 #include "testing/app/msg_box_answer.h"
 #include "ui/msg_box.h"
+#include "ui/s_toast.h"
 
 namespace {
 
@@ -549,6 +558,221 @@ TEST_F(ClassroomCutTest, DISABLED_AStoneTakenAfterAMessageHeldWhileSyncingStaysA
   EXPECT_EQ(board->GoStoneColourAt(15, 15), 0);
   EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
   EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), chain);
+}
+
+// ---- the teacher's manuals at a rebuild ----
+
+// A lesson of the teacher's manuals at the storage host: manual i is a board of its kind
+// with a black and a white stone in column i + 1. The manuals come down as start-up has
+// them come (the HTTP tools), and one host can be made to hold its answers.
+class ClassroomManualsTest : public ClassroomCutTest {
+ protected:
+  struct Manual {
+    std::string key;
+    int kind;
+  };
+  using Stones = std::set<std::pair<int, int>>;
+  // A board as the test compares it: its kind and its stones.
+  using KindAndStones = std::pair<int, Stones>;
+  static constexpr char kSilentKey[] = "silent.gz";
+
+  void SetUp() override {
+    ClassroomCutTest::SetUp();
+    CommandManagerServices services;
+    services.fetchFile = [](std::string url, std::wstring folder,
+                            std::function<void(std::string)> done) {
+      static FileFetcher fetcher;
+      if (fetcher.FetchFile(url, UTF16ToUTF8(folder), done, false, nullptr, "", "") < 0) done("");
+    };
+    CommandManager::GetInstance()->SetServices(std::move(services));
+  }
+  void TearDown() override {
+    // However the test ends, the answers held go before the window does.
+    Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(kSilentKey) + "&kind=none");
+    Service().Fetch("POST", "/__test/release?path=" + ObjectPath(kSilentKey));
+    ClassroomCutTest::TearDown();
+    CommandManager::GetInstance()->SetServices(CommandManagerServices());
+  }
+
+  static std::string ObjectPath(const std::string& key) { return "/storage/objects/" + key; }
+  static Stones StonesOf(size_t manual) {
+    return {{int(manual) + 1, 2}, {int(manual) + 1, 3}};
+  }
+  static Stones StonesIn(const ChessCmdInfoVector& list) {
+    Stones points;
+    for (const ChessCmdInfo& c : list.cmds)
+      if (c.code == 46) points.insert({c.param5, c.param6});
+    return points;
+  }
+  // The boards of the lesson's history, oldest first.
+  static std::vector<KindAndStones> History() {
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    std::vector<KindAndStones> boards;
+    for (int i = 0; i < log->GetBoardCount(); ++i) {
+      const ChessCmdInfoVector list = log->GetBoardCommands(i);
+      boards.push_back({ChessCommandManager::GetBoardKind(list), StonesIn(list)});
+    }
+    return boards;
+  }
+  // Stores manual i at the storage host as the library's upload does; its URL.
+  std::string Store(const Manual& manual, size_t i, const QTemporaryDir& dir) {
+    const std::string record = lesson_traffic::Record({lesson_traffic::Payload(
+        {{52, {I(manual.kind), CommandArg::Text("谱" + std::to_string(i))}},
+         {46, {I(0), I(-1), I(-1), I(int(i) + 1), I(2)}},
+         {46, {I(1), I(-1), I(-1), I(int(i) + 1), I(3)}}})});
+    const QString path = dir.filePath(QString::fromStdString(manual.key));
+    EXPECT_TRUE(WriteGzipFile(path.toStdWString(), record));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string gz = file.readAll().toStdString();
+    const std::vector<std::string> auth = {"Authorization: UpToken " +
+                                           kmvtest::ServiceDoubleProcess::DemoUploadToken()};
+    Json::Value block;
+    Json::Reader().parse(Service().Fetch("POST", "/storage/block/0", gz, auth).body, block);
+    EXPECT_EQ(Service()
+                  .Fetch("POST",
+                         "/storage/file?key=" + manual.key + "&size=" + std::to_string(gz.size()),
+                         block["ctx"].asString(), auth)
+                  .status,
+              200);
+    return Service().BaseUrl() + ObjectPath(manual.key);
+  }
+  // The manuals' downloads the storage host answered, in order ("/storage/objects/" taken
+  // off); a held one is there once it is answered.
+  static std::vector<std::string> AnsweredDownloads() {
+    std::vector<std::string> keys;
+    for (const Json::Value& request : Service().Requests())
+      if (request["path"].asString().rfind(ObjectPath(""), 0) == 0)
+        keys.push_back(request["path"].asString().substr(ObjectPath("").size()));
+    return keys;
+  }
+  static int HeldDownloads(const std::string& key) {
+    return FetchJson("/__test/held?path=" + ObjectPath(key))["held"].asInt();
+  }
+};
+
+constexpr char ClassroomManualsTest::kSilentKey[];
+
+// The manuals a lesson loaded come back with it, on a fresh entry and after a reconnect:
+// each manual the program does not keep is fetched once, the latest loads first, one
+// download at a time and each for its own 20 s on the clock. Twelve loads over the three
+// Go board sizes, duplicates among them, one on a host that never answers: every board of
+// the lesson holds again the manual it showed, the silent host costs only its own manual
+// and "导入棋谱失败", and a reconnect fetches only the manual that did not come.
+TEST_F(ClassroomManualsTest, EachBoardGetsBackTheManualItShowedAtARebuild) {
+  const std::vector<Manual> manuals = {{"m0.gz", 2}, {"m1.gz", 2}, {"m2.gz", 0}, {"m3.gz", 1},
+                                       {"m4.gz", 2}, {"m5.gz", 0}, {kSilentKey, 2}};
+  const size_t silent = 6;
+  QTemporaryDir dir;
+  std::vector<std::string> urls;
+  for (size_t i = 0; i < manuals.size(); ++i) urls.push_back(Store(manuals[i], i, dir));
+  ASSERT_FALSE(HasFailure());
+  SetFault(ObjectPath(kSilentKey), "hold");
+
+  // What the teacher's program sent in this lesson before it was started afresh: twelve
+  // loads, the last one on the 19-line board, and a stone after it.
+  const std::vector<size_t> loads = {0, 1, 0, 2, 3, 2, silent, 4, 1, 5, 3, 4};
+  const std::string teacher = std::to_string(kTeacherId);
+  {
+    SocketStudent earlier(Service().SocketHost(), Room(), teacher);
+    ASSERT_TRUE(earlier.WaitConnected());
+    earlier.SendText(Lesson(teacher, lesson_traffic::Payload({{40, {I(2)}}})));
+    for (size_t i : loads)
+      earlier.SendText(Lesson(teacher, lesson_traffic::Payload({{71, {CommandArg::Text(urls[i])}}})));
+    earlier.SendText(
+        Lesson(teacher, lesson_traffic::Payload({{46, {I(0), I(-1), I(-1), I(10), I(10)}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return earlier.ReceivedCodes().size() == loads.size() + 2; },
+                                20000));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([] { return !TeacherOnSocket(); }, 20000));
+  // The lesson's boards as the teacher left them: each load put the board before it, of
+  // whatever size, into the history (no board of another size stays beside the one
+  // shown); the last manual, with the stone, is the board shown.
+  auto historyOf = [&](bool withSilent) {
+    std::vector<KindAndStones> boards;
+    for (size_t k = 0; k + 1 < loads.size(); ++k)
+      if (withSilent || loads[k] != silent)
+        boards.push_back({manuals[loads[k]].kind, StonesOf(loads[k])});
+    return boards;
+  };
+  Stones shown = StonesOf(4);
+  shown.insert({10, 10});
+  auto expectShown = [&](ClassRoomWindow* window) {
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    EXPECT_EQ(log->GetCurrentKind(), 2);
+    const ChessCmdInfoVector* current = log->FindBoard(2);
+    EXPECT_EQ(current ? StonesIn(*current) : Stones(), shown);
+    ClassOnlineGoBoardFormEx* board = Board(window);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(FailureWindow::Of(window)->boardSize, 19);
+    for (int column = 0; column < 19; ++column)
+      for (int row = 0; row < 19; ++row)
+        EXPECT_EQ(board->GoStoneColourAt(column, row) >= 0, shown.count({column, row}) == 1)
+            << column << "," << row;
+  };
+  const QString failed = QStringLiteral("导入棋谱失败");
+
+  // The fresh entry. The latest loads come first, each file once: m4, m3, m5 and m1 are
+  // in when the silent host is asked, and nothing more is asked while it has its time.
+  ClassroomManager::GetInstance()->EnterRoom(kCourse);
+  ASSERT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow());
+  ASSERT_NE(window, nullptr);
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ASSERT_TRUE(peer.WaitConnected());
+  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+  // The teacher's channel counts as joined with the first message it hears. From here the
+  // clock stands until the test moves it.
+  Hello(&peer);
+  ASSERT_TRUE(QTest::qWaitFor([] { return HeldDownloads(kSilentKey) == 1; }, 30000))
+      << ::testing::PrintToString(AnsweredDownloads());
+  const std::vector<std::string> latestFirst = {"m4.gz", "m3.gz", "m5.gz", "m1.gz"};
+  EXPECT_EQ(AnsweredDownloads(), latestFirst);
+  EXPECT_TRUE(window->IsSyncing());
+  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds - 1));
+  EXPECT_TRUE(window->IsSyncing()) << "the silent host still has its time";
+  EXPECT_EQ(AnsweredDownloads(), latestFirst) << "one download at a time";
+  // Its time spent, the silent host is given up and the rebuild goes on: m2, then m0.
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 30000))
+      << ::testing::PrintToString(AnsweredDownloads());
+  EXPECT_EQ(AnsweredDownloads(),
+            (std::vector<std::string>{"m4.gz", "m3.gz", "m5.gz", "m1.gz", "m2.gz", "m0.gz"}));
+  EXPECT_EQ(HeldDownloads(kSilentKey), 1);
+  EXPECT_EQ(SToast::Instance()->message(), failed);
+  expectShown(window);
+  EXPECT_EQ(History(), historyOf(false)) << "every board but the silent host's";
+  // The board holds a stone: the first sync asks whether to start afresh; the teacher
+  // keeps it.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+      10000));
+
+  // The host answers again, too late for the rebuild that gave it up, which does not take
+  // it. Then the teacher's connection is cut and comes back: only the manual that did not
+  // come is fetched, nothing failed, and its board is back in the history.
+  SetFault(ObjectPath(kSilentKey), "none");
+  ASSERT_EQ(Service().Fetch("POST", "/__test/release?path=" + ObjectPath(kSilentKey)).status, 200);
+  ASSERT_TRUE(QTest::qWaitFor([] { return AnsweredDownloads().size() == 7; }, 20000));
+  SToast::Instance()->setMessageVDuration(QString(), 0);
+  Cut();
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil(
+      [] { return VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")); },
+      nbase::TimeDelta::FromSeconds(30)))
+      << VisibleLabelTexts().join("|").toStdString();
+  EXPECT_FALSE(window->IsSyncing());
+  std::vector<std::string> answered = AnsweredDownloads();
+  EXPECT_EQ(std::count(answered.begin(), answered.end(), kSilentKey), 2);
+  answered.erase(std::remove(answered.begin(), answered.end(), kSilentKey), answered.end());
+  EXPECT_EQ(answered.size(), 6u) << "each kept manual is not fetched again";
+  EXPECT_NE(SToast::Instance()->message(), failed);
+  expectShown(window);
+  EXPECT_EQ(History(), historyOf(true));
+  EXPECT_EQ(FindClassRoomWindow(), window);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ std::string Entries(const ChessCmdInfoVector& list);
 // nothing else (on 19 lines); `shown` gets the board as rows of "X", "O" and ".".
 bool ManualStonesShown(std::string* shown);
 size_t ManualStoneCount();
+// A board list whose first moves are the stones of "星位定式" as it was loaded (the
+// moves played on it after may follow).
+bool IsManualBoard(const ChessCmdInfoVector& list);
 // The teacher's Go board as it shows and as its board log gives it (the current board
 // replayed by the boards' rules), each as rows of "X", "O" and "." from the top, each row
 // ended by "/": what the teacher sees is what his log holds when they are equal.

@@ -11,9 +11,11 @@
 // and his connection is cut and kept down while they send a clear, a step back, a new
 // board, a stone and a manual on the silent host: the students present refuse them. He
 // comes back and the window rebuilds from the channel record, which keeps no sender:
-// still nothing of theirs is on his board, no manual is fetched (his own is cached, theirs
+// still nothing of theirs is on his board, no manual is fetched (his own is kept, theirs
 // refused) nor waited for, his board shows what his log holds, every student's chain is
-// his, and the room stays open.
+// his, the lesson's history is what it was with his manual's board in it, and the room
+// stays open. A rebuild that asked the silent host for his manual would wait its 20 s on
+// the clock stepped here and say "导入棋谱失败": the report names both.
 // Every wait is for a state, bounded; the clock only moves when this file steps it.
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -24,6 +26,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/encoding_util.h"
 #include "classroom/classroom_window.h"
@@ -74,6 +78,9 @@ struct HostileStage::State {
   QTcpServer silentHost;
   int silentAsked = 0;
   std::string chainBefore;
+  // The lesson's history before the cut, and how many of its boards are the manual's.
+  std::vector<std::string> historyBefore;
+  size_t manualBoardsBefore = 0;
   size_t handsBefore = 0;
   int stepped = 0;
   int shownAtStep = -1;
@@ -101,6 +108,24 @@ struct HostileStage::State {
   std::string TeacherChain() const {
     const ChessCmdInfoVector* log = ChessCommandManager::GetInstance()->FindBoard(goKind);
     return log ? student::SimulatedClass::BoardChain(*log) : std::string();
+  }
+  // The boards of the teacher's lesson history, oldest first, each as its kind and chain.
+  static std::vector<std::string> History() {
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    std::vector<std::string> boards;
+    for (int i = 0; i < log->GetBoardCount(); ++i) {
+      const ChessCmdInfoVector list = log->GetBoardCommands(i);
+      boards.push_back(std::to_string(ChessCommandManager::GetBoardKind(list)) + " " +
+                       student::SimulatedClass::BoardChain(list));
+    }
+    return boards;
+  }
+  static size_t ManualBoards() {
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    size_t count = 0;
+    for (int i = 0; i < log->GetBoardCount(); ++i)
+      count += IsManualBoard(log->GetBoardCommands(i)) ? 1 : 0;
+    return count;
   }
   size_t EqualChains(const std::string& chain) const {
     return StudentsWithChain(students, goKind, chain);
@@ -208,6 +233,8 @@ struct HostileStage::State {
       Late("hostile hands lowered");
       return;
     }
+    historyBefore = History();
+    manualBoardsBefore = ManualBoards();
     OwnManualHost(true);
     if (!students->BlockSocketMember(teacher, true)) {
       Late("teacher cut");
@@ -290,9 +317,17 @@ struct HostileStage::State {
     const int ownAsked = OwnManualAsked();
     OwnManualHost(false);
     const std::string chain = TeacherChain();
+    // The manual's board came back with the rest of the history, from what the program
+    // keeps of the manual.
+    const bool historyKept = History() == historyBefore;
+    const size_t manualBoards = ManualBoards();
+    if (!historyKept) Trace("history " + std::to_string(historyBefore.size()) + " boards before, " +
+                            std::to_string(History().size()) + " after");
     Next(kDone, "after the rebuild hostile commands still refused, " + Report(chain) + ", " +
                     (failed ? "导入棋谱失败 said" : "no manual failure") + ", manual hosts asked " +
-                    std::to_string(ownAsked + silentAsked));
+                    std::to_string(ownAsked + silentAsked) + ", history " +
+                    (historyKept ? "kept" : "changed") + " with the manual's board " +
+                    std::to_string(manualBoards) + " of " + std::to_string(manualBoardsBefore));
   }
 
   bool Tick() {

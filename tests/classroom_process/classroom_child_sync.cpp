@@ -176,6 +176,18 @@ bool ManualStonesShown(std::string* shown) {
 
 size_t ManualStoneCount() { return std::size(kManualStones); }
 
+bool IsManualBoard(const ChessCmdInfoVector& list) {
+  size_t next = 0;
+  for (const ChessCmdInfo& c : list.cmds) {
+    if (c.code != 46 && c.code != 51) continue;
+    if (next == std::size(kManualStones)) break;
+    if (c.param5 != kManualStones[next].first || c.param6 != kManualStones[next].second)
+      return false;
+    ++next;
+  }
+  return next == std::size(kManualStones);
+}
+
 bool ShownBoardIsTheLog(std::string* shown, std::string* logged) {
   ClassRoomWindow* window = Window();
   ClassOnlineGoBoardFormEx* board = window ? window->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;

@@ -96,13 +96,16 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "teacher's commands from a student refused, board kept chains equal 6 of 6 lesson open ended for 0",
       // Hostile students' commands refused (in envelopes the record keeps and in ones it
       // does not; a hand with a clear in one message shows the hand only), then the
-      // teacher cut while they send more: the rebuild refuses all of it too, asks no
-      // update, fetches and waits for no manual, and shows what the log holds.
+      // teacher cut while they send more, and the host of his own manual silent: the
+      // rebuild refuses all of it too, asks no update, fetches and waits for no manual (his
+      // own is kept: its board is back in the lesson's history), and shows what the log
+      // holds.
       "hostile students refused, own hand shown, board kept chains equal 6 of 6 shown as logged room open",
       "hostile stage: teacher cut, loss shown, sent while away, refused by 6 students",
       "hostile stage: back on the socket",
       "after the rebuild hostile commands still refused, board kept chains equal 6 of 6 shown as "
-      "logged room open, no manual failure, manual hosts asked 0",
+      "logged room open, no manual failure, manual hosts asked 0, history kept with the manual's "
+      "board 1 of 1",
       "end clicked",
       "end confirmed",
       "classroom closed",
