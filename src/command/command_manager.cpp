@@ -311,8 +311,9 @@ void CommandManager::Reset() {
   }
   refusedPeerCommands_ = 0;
   heard_.Clear();
-  ++manualBatch_;
-  manualInFlight_.clear();
+  liveManualDownload_ = 0;
+  liveManualTimer_.Cancel();
+  batchManualDownload_ = 0;
   missedBatchManuals_ = 0;
   manualBatchTimer_.Cancel();
   heldBytes_ = 0;

@@ -196,8 +196,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Starts a rebuild's batch of manuals: every manual that commands load and the board
   // log does not keep, each URL once, the latest loads first. DownloadNextChessManual
   // fetches them one after the other, each for kRebuildManualSeconds at the most on the
-  // replaceable clock: one that does not come in that time is given up (its late answer
-  // dropped) and the next goes. The batch ends once, when the queue is through
+  // replaceable clock (as a live load's download): one that does not come in that time is
+  // given up (its late answer dropped) and the next goes. The batch ends once, when the queue is through
   // (SignalBatchDownloadChessManualSuccess).
   void CollectManualCommands(const LessonCommandList& commands);
   bool HasPendingManuals() const { return !manualUrlQueue.empty(); }
@@ -308,7 +308,18 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Leaves out what the gate refuses of another member's commands (one log line a
   // message); true when it refused any.
   bool GatePeerCommands(const std::string& sender, LessonCommandList* commands);
-  void OnManualDownloadDeadline(uint64_t batch, std::string url);
+  // Fetches url as manual download number `download`, on the clock for
+  // kRebuildManualSeconds at the most: its answer, or the end of its time (an empty path),
+  // comes once to OnManualDownloadAnswer on the UI thread.
+  void FetchManualFile(uint64_t download, const std::string& url, const std::string& name,
+                       nbase::WeakCallbackFlag& timer);
+  // Hands the answer of a manual download to the load or the batch that asked for it; one
+  // asked for by nobody any more (given up, superseded, of an earlier batch) is dropped.
+  void OnManualDownloadAnswer(uint64_t download, const std::string& url, const std::string& name,
+                              const std::string& localPath, bool timedOut);
+  // Lets the held messages go, in order; a held 71 that starts another download holds the
+  // rest again.
+  void ReleaseHeldMessages();
   // The heartbeat and board-sync part of receipt; true when the message was a heartbeat.
   bool OnChannelCommands(const LessonCommandList& commands);
   LogBudget* PeerLogBudget(int fromPeer);
@@ -365,10 +376,15 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   int32_t highestReplayedVersion = 0;
   bool skipManualFetch = false;
   std::list<std::string> manualUrlQueue;
-  // The rebuild's batch of manuals: its number (a late answer of an earlier one is
-  // dropped), the download under way ("" none), its deadline and how many failed.
-  uint64_t manualBatch_ = 0;
-  std::string manualInFlight_;
+  // Every manual download has its own number, never used again: only the load or the
+  // batch that holds a download's number takes its answer.
+  uint64_t manualDownloads_ = 0;
+  // The live load's download (0 none) and its time.
+  uint64_t liveManualDownload_ = 0;
+  nbase::WeakCallbackFlag liveManualTimer_;
+  // The rebuild's batch of manuals: the download under way (0 none), its time and how many
+  // failed.
+  uint64_t batchManualDownload_ = 0;
   size_t missedBatchManuals_ = 0;
   nbase::WeakCallbackFlag manualBatchTimer_;
 };

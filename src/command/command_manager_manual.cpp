@@ -96,14 +96,54 @@ void CommandManager::FetchLessonManual(std::string url, std::string name) {
     return;
   }
   holdIncoming = true;
-  auto done = ToWeakCallback([this, url, name](std::string localPath) {
-    emit SignalGetTeaChessManual(url, localPath, name);
-  });
+  // A load still waiting for its file is superseded: the latest load is the board shown.
+  liveManualDownload_ = ++manualDownloads_;
   if (!services_.fetchFile) {
-    done(std::string());
+    OnManualDownloadAnswer(liveManualDownload_, url, name, std::string(), false);
     return;
   }
-  services_.fetchFile(url, LessonFolder(), [done](std::string localPath) { done(localPath); });
+  FetchManualFile(liveManualDownload_, url, name, liveManualTimer_);
+}
+
+void CommandManager::FetchManualFile(uint64_t download, const std::string& url,
+                                     const std::string& name, nbase::WeakCallbackFlag& timer) {
+  auto answer = ToWeakCallback([this, download, url, name](std::string localPath, bool timedOut) {
+    OnManualDownloadAnswer(download, url, name, localPath, timedOut);
+  });
+  // A host that never answers holds nothing for longer than this: the lesson's messages
+  // wait for a live load, the rebuild for its batch.
+  timer.Cancel();
+  PostDelayedTask(kThreadApi, timer.ToWeakCallback([answer] { answer(std::string(), true); }),
+                  nbase::TimeDelta::FromSeconds(kRebuildManualSeconds));
+  // The tools download into a file of the request's own and move it into place whole, so
+  // a late download of the same file never tears the one read here.
+  services_.fetchFile(url, LessonFolder(),
+                      [answer](std::string localPath) { answer(localPath, false); });
+}
+
+void CommandManager::OnManualDownloadAnswer(uint64_t download, const std::string& url,
+                                            const std::string& name,
+                                            const std::string& localPath, bool timedOut) {
+  const bool live = download != 0 && download == liveManualDownload_;
+  const bool batch = download != 0 && download == batchManualDownload_;
+  if (!live && !batch) {
+    if (!timedOut)
+      LOG_WAR(L"CommandManager: a late answer for manual {0} dropped") << BoundedExcerpt(url, 256);
+    return;
+  }
+  if (timedOut) {
+    LOG_WAR(L"CommandManager: manual {0} did not come in {1} s; given up")
+        << BoundedExcerpt(url, 256) << kRebuildManualSeconds;
+  }
+  if (live) {
+    liveManualDownload_ = 0;
+    liveManualTimer_.Cancel();
+    emit SignalGetTeaChessManual(url, localPath, name);
+  } else {
+    batchManualDownload_ = 0;
+    manualBatchTimer_.Cancel();
+    emit SignalBatchGetTeaChessManual(url, localPath);
+  }
 }
 
 bool CommandManager::LoadManualFile(const std::string& localPath, ChessCmdInfoVector* list) {
@@ -125,12 +165,10 @@ std::vector<HeardLessonMessage> CommandManager::TakeHeldMessages() {
 void CommandManager::SlotGetTeaChessManual(std::string url, std::string localPath,
                                            std::string name) {
   if (localPath.empty() || url.empty()) {
-    // The messages held for a download that failed go on as they came: holding them
-    // until some later manual loads would stall the lesson.
+    // The messages held for a download that failed or was given up go on as they came:
+    // holding them until some later manual loads would stall the lesson.
     LOG_WAR(L"CommandManager::SlotGetTeaChessManual download failed: {0}") << url;
-    holdIncoming = false;
-    std::vector<HeardLessonMessage> held = TakeHeldMessages();
-    for (const HeardLessonMessage& message : held) ProcessReceivedData(message);
+    ReleaseHeldMessages();
     return;
   }
   ChessCmdInfoVector list;
@@ -155,6 +193,10 @@ void CommandManager::FinishManualLoad(const std::string& url, const ChessCmdInfo
                                       const std::string& name) {
   const int board = boardLog_ ? boardLog_->LoadManual(url, list, name) : -1;
   emit SignalInitTeaChessManual(board);
+  ReleaseHeldMessages();
+}
+
+void CommandManager::ReleaseHeldMessages() {
   holdIncoming = false;
   std::vector<HeardLessonMessage> held = TakeHeldMessages();
   // Each held message goes on as what it was: an echo replayed as the peer's would be
@@ -171,10 +213,9 @@ void CommandManager::FinishManualLoad(const std::string& url, const ChessCmdInfo
 
 void CommandManager::CollectManualCommands(const LessonCommandList& commands) {
   // A new batch: an answer still on its way for an earlier one is dropped when it comes.
-  ++manualBatch_;
+  batchManualDownload_ = 0;
   manualBatchTimer_.Cancel();
   manualUrlQueue.clear();
-  manualInFlight_.clear();
   missedBatchManuals_ = 0;
   // Every manual the teacher loaded is fetched, each file once: the replay finds one at
   // each of its loads. The latest loads come first, so that what the boards show now
@@ -190,22 +231,10 @@ void CommandManager::CollectManualCommands(const LessonCommandList& commands) {
   }
 }
 
-void CommandManager::OnManualDownloadDeadline(uint64_t batch, std::string url) {
-  if (batch != manualBatch_ || url != manualInFlight_) return;
-  // A host that never answers keeps no lesson waiting: this manual's board is rebuilt
-  // without it, and the batch goes on with the next.
-  LOG_WAR(L"CommandManager: manual {0} of the rebuild did not come in {1} s; given up")
-      << BoundedExcerpt(url, 256) << kRebuildManualSeconds;
-  manualInFlight_.clear();
-  ++missedBatchManuals_;
-  DownloadNextChessManual();
-}
-
 void CommandManager::DownloadNextChessManual() {
-  if (!manualInFlight_.empty()) return;  // one download at a time
+  if (batchManualDownload_ != 0) return;  // one download at a time
   if (manualUrlQueue.empty()) {
     manualBatchTimer_.Cancel();
-    ++manualBatch_;
     emit SignalBatchDownloadChessManualSuccess();
     return;
   }
@@ -224,26 +253,16 @@ void CommandManager::DownloadChessManual(std::string url) {
     DownloadNextChessManual();
     return;
   }
-  manualInFlight_ = url;
-  const uint64_t batch = manualBatch_;
-  // Each download has its own time on the replaceable clock.
-  auto deadline = ToWeakCallback([this, batch, url] { OnManualDownloadDeadline(batch, url); });
-  manualBatchTimer_.Cancel();
-  PostDelayedTask(kThreadApi, manualBatchTimer_.ToWeakCallback([deadline] { deadline(); }),
-                  nbase::TimeDelta::FromSeconds(kRebuildManualSeconds));
-  auto done = ToWeakCallback(
-      [this, url](std::string localPath) { emit SignalBatchGetTeaChessManual(url, localPath); });
-  services_.fetchFile(url, LessonFolder(), [done](std::string localPath) { done(localPath); });
+  // A manual the host does not send in its time costs its own board and nothing else:
+  // the batch goes on with the next.
+  batchManualDownload_ = ++manualDownloads_;
+  FetchManualFile(batchManualDownload_, url, std::string(), manualBatchTimer_);
 }
 
 void CommandManager::SlotBatchGetTeaChessManual(std::string url, std::string localPath) {
-  // Only the answer of the download under way counts: one given up, or of a batch before
-  // this one, is dropped.
-  if (url.empty() || url != manualInFlight_) return;
-  manualInFlight_.clear();
-  manualBatchTimer_.Cancel();
+  // Reached only with the answer of the batch's own download (OnManualDownloadAnswer).
   bool kept = false;
-  if (!localPath.empty()) {
+  if (!url.empty() && !localPath.empty()) {
     ChessCmdInfoVector list;
     LoadManualFile(localPath, &list);
     if (boardLog_) {

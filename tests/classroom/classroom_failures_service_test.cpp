@@ -38,9 +38,12 @@
 #include "classroom/model/chat_room_module.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "lesson/class_online_close_services.h"
+#include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "lesson/forms/custom_camera_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
+#include "common/app_data_folder.h"
+#include "common/global_setting.h"
 #include "common/gzip_file.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/forms/board_log_rules.h"
@@ -575,10 +578,15 @@ class ClassroomManualsTest : public ClassroomCutTest {
   // A board as the test compares it: its kind and its stones.
   using KindAndStones = std::pair<int, Stones>;
   static constexpr char kSilentKey[] = "silent.gz";
+  // A manual of its own for a live load: one the program keeps from another test is
+  // loaded without a download.
+  static constexpr char kLiveKey[] = "live.gz";
 
   void SetUp() override {
     ClassroomCutTest::SetUp();
     CommandManagerServices services;
+    // The messages the window sends name the teacher, as start-up has them do.
+    services.userId = [] { return LoginUserInfo::GetInstance()->id; };
     services.fetchFile = [](std::string url, std::wstring folder,
                             std::function<void(std::string)> done) {
       static FileFetcher fetcher;
@@ -588,8 +596,10 @@ class ClassroomManualsTest : public ClassroomCutTest {
   }
   void TearDown() override {
     // However the test ends, the answers held go before the window does.
-    Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(kSilentKey) + "&kind=none");
-    Service().Fetch("POST", "/__test/release?path=" + ObjectPath(kSilentKey));
+    for (const char* key : {kSilentKey, kLiveKey}) {
+      Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(key) + "&kind=none");
+      Service().Fetch("POST", "/__test/release?path=" + ObjectPath(key));
+    }
     ClassroomCutTest::TearDown();
     CommandManager::GetInstance()->SetServices(CommandManagerServices());
   }
@@ -652,6 +662,7 @@ class ClassroomManualsTest : public ClassroomCutTest {
 };
 
 constexpr char ClassroomManualsTest::kSilentKey[];
+constexpr char ClassroomManualsTest::kLiveKey[];
 
 // The manuals a lesson loaded come back with it, on a fresh entry and after a reconnect:
 // each manual the program does not keep is fetched once, the latest loads first, one
@@ -772,6 +783,81 @@ TEST_F(ClassroomManualsTest, EachBoardGetsBackTheManualItShowedAtARebuild) {
   expectShown(window);
   EXPECT_EQ(History(), historyOf(true));
   EXPECT_EQ(FindClassRoomWindow(), window);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A manual loaded live from a host that never answers holds the room's messages for its
+// own 20 s on the clock and no longer: then they go on in the order they came, and the
+// host's late answer makes no board.
+TEST_F(ClassroomManualsTest, ALiveLoadFromASilentHostHoldsTheRoomForItsTimeOnly) {
+  QTemporaryDir dir;
+  const std::string url = Store({kLiveKey, 0}, 0, dir);
+  ASSERT_FALSE(HasFailure());
+  SetFault(ObjectPath(kLiveKey), "hold");
+  // The lesson command version start-up writes: the room's members take manuals.
+  const std::string version = GetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion);
+  SetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion, "14");
+  struct Restore {
+    std::string value;
+    ~Restore() { SetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion, value); }
+  } restore{version};
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  Student88(true);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  CommandManager* commands = CommandManager::GetInstance();
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  const std::vector<int> kinds = log->GetBoardKinds();
+
+  // What the start sent has gone out and come back.
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return log->IsCommandQueueEmpty() && commands->UnechoedCount() == 0; },
+      nbase::TimeDelta::FromSeconds(5)));
+  // The teacher loads the manual with the tool bar; the library's dialog, which start-up
+  // installs, is stood in for by one that confirms it at once.
+  SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
+    done(L"谱0", url, 0, 1, 1);
+  });
+  auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
+  ASSERT_NE(load, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return load->isVisible() && load->isEnabled(); }, 10000));
+  QTest::mouseClick(load, Qt::LeftButton);
+  SetManualLoadDialogOpener(nullptr);
+  // The load is sent, comes back and is fetched; the host holds its answer.
+  ASSERT_TRUE(AdvanceUntil([] { return HeldDownloads(kLiveKey) == 1; },
+                           nbase::TimeDelta::FromSeconds(5)));
+  ASSERT_TRUE(commands->IsHoldingIncoming());
+  // The seated student's two stones wait for the manual.
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(15), I(15)}}});
+  peer.SendFrames({{51, {I(1), I(-1), I(-1), I(16), I(16)}}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return commands->HeldMessageCount() == 2; }, 20000));
+  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds - 1));
+  EXPECT_TRUE(commands->IsHoldingIncoming()) << "the host still has its time";
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1);
+
+  // Its time spent, the load fails and the room goes on, in order.
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->GoStoneColourAt(16, 16) == 1; }, 10000));
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0);
+  EXPECT_FALSE(commands->IsHoldingIncoming());
+  EXPECT_EQ(commands->HeldMessageCount(), 0u);
+  EXPECT_EQ(log->GetCurrentKind(), 2);
+
+  // The host answers at last: the file comes, and is taken by nobody.
+  SetFault(ObjectPath(kLiveKey), "none");
+  ASSERT_EQ(Service().Fetch("POST", "/__test/release?path=" + ObjectPath(kLiveKey)).status, 200);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return QFile::exists(QString::fromStdWString(GetLessonTempFolder()) + kLiveKey); },
+      20000));
+  Advance(nbase::TimeDelta::FromMilliseconds(100));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log->GetCurrentKind(), 2);
+  EXPECT_EQ(log->GetBoardKinds(), kinds);
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 1);
+  EXPECT_FALSE(commands->IsHoldingIncoming());
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

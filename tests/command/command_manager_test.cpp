@@ -961,6 +961,90 @@ TEST_F(CommandManagerTest, ARebuildFetchesEachManualOnceAndBoundsEachDownloadsTi
   EXPECT_TRUE(log.Take().empty());
 }
 
+// A live load from a host that never answers holds the lesson's messages for its own
+// time on the clock and no longer: then they go on in the order they came, and the host's
+// late answer makes no board and holds nothing.
+TEST_F(CommandManagerTest, ALiveLoadFromASilentHostHoldsTheMessagesForItsTimeOnly) {
+  SignalLog log(Manager());
+  Manager()->lessonKind = 1;
+  Manager()->FetchLessonManual("https://silent.example/m.gz", "m");
+  ASSERT_EQ(fetches_.size(), 1u);
+  Manager()->ParseReceivedData(1, B64(Frame(46, kMove)));
+  Manager()->ParseReceivedData(0, B64(Frame(40, {CommandArg::Int(2)})));
+  StepSeconds(CommandManager::kRebuildManualSeconds - 1);
+  RunUiThread();
+  EXPECT_TRUE(Manager()->IsHoldingIncoming()) << "the host still has its time";
+  EXPECT_TRUE(board_.added.empty());
+  StepSeconds(1);
+  ASSERT_TRUE(testenv::SpinUntil([] {
+    RunUiThread();
+    return !Manager()->IsHoldingIncoming();
+  }));
+  EXPECT_EQ(board_.added, (std::vector<int>{46, 40}));
+  EXPECT_EQ(Manager()->HeldMessageCount(), 0u);
+
+  // The answer comes at last, a whole manual: nobody takes it.
+  std::string record;
+  CommandManager::PackRecord(Frame(52, {CommandArg::Int(2), CommandArg::Text("m")}), &record);
+  const std::wstring file = GetLessonTempFolder() + L"late.gz";
+  ASSERT_TRUE(WriteGzipFile(file, record));
+  fetches_[0].done(PathToNative(file));
+  RunUiThread();
+  EXPECT_EQ(board_.manuals.count("https://silent.example/m.gz"), 0u);
+  EXPECT_FALSE(Manager()->IsHoldingIncoming());
+  Manager()->ParseReceivedData(1, B64(Frame(46, kMove)));
+  EXPECT_EQ(board_.added, (std::vector<int>{46, 40, 46}));
+  EXPECT_TRUE(log.Take().empty()) << "no load is reported, neither made nor failed";
+}
+
+// An answer is taken only by the download that asked for it: the late answer of a
+// download an earlier rebuild gave up never stands for the next rebuild's download of the
+// same manual, whether it brings the file or a failure.
+TEST_F(CommandManagerTest, ARebuildTakesOnlyTheAnswerOfItsOwnDownload) {
+  const std::string url = "https://cdn.example/m.gz";
+  const LessonCommandList commands = {
+      {71, {CommandArg::Text(url), CommandArg::Int(0), CommandArg::Text("{}")}}};
+  std::string record;
+  CommandManager::PackRecord(Frame(52, {CommandArg::Int(2), CommandArg::Text("m")}) +
+                                 Frame(46, kMove),
+                             &record);
+  const std::wstring file = GetLessonTempFolder() + L"own.gz";
+  ASSERT_TRUE(WriteGzipFile(file, record));
+  for (const bool lateFails : {true, false}) {
+    SCOPED_TRACE(lateFails ? "a late failure" : "a late file");
+    Manager()->Reset();
+    board_.manuals.clear();
+    fetches_.clear();
+    SignalLog log(Manager());
+    // The first rebuild gives the manual up.
+    Manager()->CollectManualCommands(commands);
+    Manager()->DownloadNextChessManual();
+    ASSERT_EQ(fetches_.size(), 1u);
+    StepSeconds(CommandManager::kRebuildManualSeconds);
+    ASSERT_TRUE(testenv::SpinUntil([&] {
+      RunUiThread();
+      return !log.Take().empty();
+    }));
+    EXPECT_EQ(Manager()->MissedBatchManuals(), 1u);
+    // The next one asks for it again; the first download's answer comes now.
+    Manager()->CollectManualCommands(commands);
+    Manager()->DownloadNextChessManual();
+    ASSERT_EQ(fetches_.size(), 2u);
+    fetches_[0].done(lateFails ? std::string() : PathToNative(file));
+    RunUiThread();
+    EXPECT_TRUE(log.Take().empty()) << "the batch still waits for its own download";
+    EXPECT_EQ(board_.manuals.count(url), 0u);
+    // Its own answer ends it, the manual kept and nothing failed.
+    fetches_[1].done(PathToNative(file));
+    ASSERT_TRUE(testenv::SpinUntil([&] {
+      RunUiThread();
+      return !log.Take().empty();
+    }));
+    EXPECT_EQ(Manager()->MissedBatchManuals(), 0u);
+    EXPECT_EQ(board_.manuals.count(url), 1u);
+  }
+}
+
 TEST_F(CommandManagerTest, SavedBoardIsOneRecordOfTheBoardsFrames) {
   board_.exported = {{40, {CommandArg::Int(2)}}, {46, kMove}};
   Manager()->UploadBoardCommands(true, 0, L"棋谱", 3);
