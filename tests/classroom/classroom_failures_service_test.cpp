@@ -592,10 +592,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A message the window held while it synced holds its place: a seated student's stone it
-// took after it is his at the next rebuild too.
-// Switched off: on a loaded machine the stone is missing from the second rebuild about one
-// run in two, and whether the window or the test's timing is at fault is not known yet.
-TEST_F(ClassroomCutTest, DISABLED_AStoneTakenAfterAMessageHeldWhileSyncingStaysAtTheNextRebuild) {
+// took after it is his at the next rebuild too. The student's message may reach the
+// window before or after the record came down, and the record may hold it or not: in
+// every order it is taken once, at its place.
+TEST_F(ClassroomCutTest, AStoneTakenAfterAMessageHeldWhileSyncingStaysAtTheNextRebuild) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
