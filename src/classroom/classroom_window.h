@@ -204,6 +204,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // How many of the held messages the downloaded channel record (its lesson payloads
   // `recorded`) already ends with.
   size_t RecordedHeldMessages(const std::vector<std::string>& recorded) const;
+  // Rebuilds from the downloaded channel record in recoveryContent (recordFetched: it
+  // came down), once the messages recorded before it was served have all been heard.
+  void ApplyChannelRecord();
   void PostDelayedClose();
   void Report(const std::string& type, const std::string& content, const std::string& source,
               const std::string& bizId = std::string());
@@ -525,6 +528,12 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // messages not heard back when the record came.
   int64_t rebuildHeldFrom = -1;
   std::vector<std::string> rebuildOwnKept;
+  // The downloaded record waits in recoveryContent for the echo of this own mark, sent once
+  // it came down ("" when nothing waits): the socket brings everything the service recorded
+  // before the mark first, so each message the record holds from after the connection came
+  // up is then among the held ones, and none of them is taken again later in another place.
+  std::string syncMark;
+  bool recordFetched = false;
   // The board display switches: read from the settings at the layout, changed by the
   // settings dialog (made on first use, then kept).
   ChessDisplaySettings boardOptions;

@@ -83,10 +83,15 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
       return;
     }
     if (fromOther != 0) ++bufferedMembers;
+    const bool markHeard = !syncMark.empty() && fromOther == 0 && holdsPlace && payload == syncMark;
     HeldMessage held;
     held.message = {fromOther, std::move(sender), std::move(payload), -1};
     held.holdsPlace = holdsPlace;
     bufferedMessages.push_back(std::move(held));
+    if (markHeard) {
+      syncMark.clear();
+      ApplyChannelRecord();
+    }
     return;
   }
   const int64_t position = holdsPlace ? recordHeard++ : -1;
@@ -287,6 +292,8 @@ void StopLessonDataChannel() {
 }
 
 void ClassRoomWindow::FetchRecordDataFromServer() {
+  // A record that still waited for its mark is superseded by this one.
+  syncMark.clear();
   const std::string url =
       classroom_rules::ChannelRecordUrl(GetApiSettings().socketHost, info.dataChannelName);
   CLOG_BANKE(L"OnGetRecordDataFromServ url:{0}") << url;
@@ -316,6 +323,17 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
   }
   const std::wstring file = UTF8ToUTF16(path);
   recoveryContent = path.empty() ? std::string() : classroom_record::ReadChannelRecord(file);
+  if (!path.empty()) QFile::remove(QString::fromStdWString(file));
+  recordFetched = !path.empty();
+  // The socket may still be bringing messages the service recorded before it served the
+  // record; taken after the rebuild, each would be applied twice and put every later place
+  // one out. An own mark sent now comes back after all of them.
+  syncMark = recordFetched ? CommandManager::GetInstance()->SendHeartbeatMark() : std::string();
+  if (!syncMark.empty()) return;
+  ApplyChannelRecord();
+}
+
+void ClassRoomWindow::ApplyChannelRecord() {
   const std::vector<std::string> recorded = classroom_record::RecordedPayloads(recoveryContent);
   // The held messages the record already ends with were heard after the connection came
   // up: they are left out of the replay and taken with their senders after it, as the
@@ -341,12 +359,11 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
         << static_cast<int64_t>(resent);
   // The first record applied: what it holds before the window's connection came up. A
   // first entry without a record showed none of it, and takes none of it unjudged later.
-  if (placesBeforeWindow < 0) placesBeforeWindow = path.empty() ? 0 : heldFrom;
+  if (placesBeforeWindow < 0) placesBeforeWindow = recordFetched ? heldFrom : 0;
   rebuildHeldFrom = heldFrom;
   // The held messages follow the record's messages before them.
   recordHeard = heldFrom;
   commands->ResetWBDataFiles(recoveryContent, std::string());
-  QFile::remove(QString::fromStdWString(file));
   pendingSeatRecords.clear();
   GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
   ChessCommandManager::GetInstance()->Clear();

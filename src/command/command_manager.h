@@ -151,6 +151,10 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // The payloads of the own messages handed to an echoing channel and not heard back yet,
   // oldest first (what ResendUnrecorded weighs).
   std::vector<std::string> UnechoedPayloads();
+  // Sends one command heartbeat at once on a channel that echoes and returns the payload
+  // its echo carries ("" when no such channel took it): what the room sent before it
+  // comes back first.
+  std::string SendHeartbeatMark();
   void OnRealParseDataFromCommandList(const LessonCommandList& commands, bool replay);
   bool IsPeerVersionSupported(int code, int detail) const;
   int GetPeerExchangeVersion() const { return peerExchangeVersion; }

@@ -28,6 +28,15 @@ void CommandManager::StartHeartbeat() {
   StartRepeating(heartbeatTimer, kThreadApi, kTickUs, &CommandManager::OnHeartbeatTick);
 }
 
+std::string CommandManager::SendHeartbeatMark() {
+  std::shared_ptr<BaseDataChannel> channel = LessonChannelHolder::GetInstance()->GetDataChannel();
+  if (!channel || !channel->EchoesOwnMessages()) return std::string();
+  const std::string frame = HeartbeatFrame();
+  if (!channel->SendData(channel->GetChannelName(), EncodeMessage(frame, kTransportJson, UserId())))
+    return std::string();
+  return EncodeMessage(frame, kTransportBase64, 0);
+}
+
 void CommandManager::StartHeartbeatCheck() {
   receiveStopped = false;
   peerMissCount = 0;

@@ -36,6 +36,9 @@
 #include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
+#include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_left_basket_form_ex.h"
+#include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "lesson/class_online_close_services.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
@@ -399,10 +402,21 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
-    // The start's own messages came back to the teacher.
-    EXPECT_TRUE(AdvanceUntil([] { return CommandManager::GetInstance()->UnechoedCount() == 0; },
+    // The start's own messages reached the room and came back to the teacher.
+    EXPECT_TRUE(AdvanceUntil([&] { return Heard(*peer, 7) == 1 && OwnAllEchoed(); },
                              nbase::TimeDelta::FromSeconds(10)));
     return window;
+  }
+
+  // How many commands of `code` the student heard.
+  static long Heard(const SocketStudent& peer, int code) {
+    const std::vector<int> codes = peer.ReceivedCodes();
+    return static_cast<long>(std::count(codes.begin(), codes.end(), code));
+  }
+  // Nothing the teacher's window queued waits to be sent or for its echo.
+  static bool OwnAllEchoed() {
+    CommandManager* commands = CommandManager::GetInstance();
+    return commands->GetPendingSend().empty() && commands->UnechoedCount() == 0;
   }
 
   // The teacher's connection is cut (no close frame) until the loss shows.
@@ -439,6 +453,60 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
   }
 };
+
+// A speaking right the teacher gives again, byte for byte as he gave it earlier in the
+// lesson, into a cut his window has not noticed yet (the socket silent: nothing he sends
+// is kept or relayed) reaches the room once the connection is back: what the record holds
+// from before the cut is no proof that it was recorded.
+TEST_F(ClassroomCutTest, ARightGivenAgainIntoAnUnnoticedCutReachesTheRoomAfterIt) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  Student88(false);
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  // The teacher seats the student on the top seat from the student list.
+  QTest::mouseClick(window->goSeatPanel->add_button(true), Qt::LeftButton);
+  ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(popup->isVisible());
+  ClassStudentItemFormEx* tile = nullptr;
+  for (int i = 0; i < popup->TileCount(); ++i)
+    if (popup->TileAt(i)->GetAccount() == "stu88") tile = popup->TileAt(i);
+  ASSERT_NE(tile, nullptr);
+  QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  ASSERT_EQ(window->goSeatPanel->top_seat().accId, "stu88");
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 64) == 1 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  QPushButton* speak = window->goSeatPanel->speak_button(true);
+  ASSERT_TRUE(speak->isVisible());
+
+  // The right given and taken back, each a message of its own, heard back by the teacher
+  // and by the student.
+  for (long i = 1; i <= 2; ++i) {
+    QTest::mouseClick(speak, Qt::LeftButton);
+    ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 63) == i && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)))
+        << "click " << i << ": the student heard " << Heard(peer, 63) << ", unechoed "
+        << CommandManager::GetInstance()->UnechoedCount();
+  }
+  // The connection goes silent; before the window notices, the right is given again.
+  Socket("silent");
+  QTest::mouseClick(speak, Qt::LeftButton);
+  ASSERT_TRUE(AdvanceUntil(
+      [] {
+        CommandManager* commands = CommandManager::GetInstance();
+        return commands->GetPendingSend().empty() && commands->UnechoedCount() == 1;
+      },
+      nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_TRUE(AdvanceUntil(
+      [] { return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")); },
+      nbase::TimeDelta::FromSeconds(20)));
+  Rebuilt(window->Window());
+  EXPECT_TRUE(AdvanceUntil([&] { return Heard(peer, 63) == 3 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the student heard " << Heard(peer, 63) << " of the 3 speaking rights";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
 
 class ClassroomRebuildTest : public ClassroomCutTest,
                              public ::testing::WithParamInterface<RebuildRow> {};
@@ -536,10 +604,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A message the window held while it synced holds its place: a seated student's stone it
-// took after it is his at the next rebuild too.
-// Switched off: on a loaded machine the stone is missing from the second rebuild about one
-// run in two, and whether the window or the test's timing is at fault is not known yet.
-TEST_F(ClassroomCutTest, DISABLED_AStoneTakenAfterAMessageHeldWhileSyncingStaysAtTheNextRebuild) {
+// took after it is his at the next rebuild too. The student's message may reach the
+// window before or after the record came down, and the record may hold it or not: in
+// every order it is taken once, at its place.
+TEST_F(ClassroomCutTest, AStoneTakenAfterAMessageHeldWhileSyncingStaysAtTheNextRebuild) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);

@@ -19,6 +19,7 @@
 
 #include "agora/agora_device_manager.h"
 #include "api/api_settings.h"
+#include "app/command_store_setup.h"
 #include "base/base_thread_manager.h"
 #include "channel/lesson_channel_holder.h"
 #include "channel/ws_service.h"
@@ -90,6 +91,9 @@ class ClassroomRoomSuite : public testenv::ServiceDoubleSuite {
     ASSERT_TRUE(NimClient::Init("app-key", "Kalmorvend_tea", "", config));
     ASSERT_TRUE(NimChatRoom::Init(""));
     ChatRoomModule::GetInstance();
+    // As start-up does: the command store sends as the signed-in teacher, so that the
+    // room's echo of his own messages is known as his.
+    InstallCommandStoreServices();
     // As start-up does: the board log takes the lesson's board commands.
     InstallBoardLogRules();
     ChessCommandManager::InstallAsBoardLog();

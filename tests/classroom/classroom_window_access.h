@@ -64,6 +64,7 @@ class ClassRoomWindowTestAccess {
   KMV_WINDOW_MEMBER(manualImportMask);
   KMV_WINDOW_MEMBER(rightBar);
   KMV_WINDOW_MEMBER(startMask);
+  KMV_WINDOW_MEMBER(studentSelectPopup);
   KMV_WINDOW_MEMBER(studentPage);
   KMV_WINDOW_MEMBER(studentPageType);
   KMV_WINDOW_MEMBER(teacherPage);
