@@ -19,17 +19,21 @@ cmake --build "$build_dir" -j "$jobs"
 (cd "$build_dir" && ctest --output-on-failure -j "$jobs" "$@")
 
 # A whole run also builds the unit tests of the lesson, the settings, the class courses,
-# the homepage, my students, the chat windows, the lesson commands and the classroom
-# panels with the address and undefined-behaviour sanitizers and runs them: a freed
-# device set read by a settings check, and a card's shadow deleted while Qt hid the card
-# under the pointer, once passed every ordinary build. SANITIZER_PASS=0 leaves it out.
+# the homepage, my students, the chat windows, the lesson commands, the classroom panels
+# and the classroom with the address and undefined-behaviour sanitizers and runs them: a
+# freed device set read by a settings check, a card's shadow deleted while Qt hid the
+# card under the pointer, and a classroom's record download that kept its fetcher after
+# the window had gone, once passed every ordinary build. The classroom's failure tests
+# (label classroom_failures: a dozen cuts of the teacher's connection in one process,
+# over ten minutes under the sanitizers) stay out. SANITIZER_PASS=0 leaves it out.
 # On a machine so slow that the ordinary run alone took most of an hour, the pass would
 # not end in time: it is then left out, and the run says so.
 if [ $# -eq 0 ] && [ "${SANITIZER_PASS:-1}" != 0 ]; then
   if [ "$SECONDS" -gt 3300 ]; then
     echo "test.sh: the sanitizer pass is left out: the ordinary run took ${SECONDS} s" >&2
   else
-    LABELS="lesson setting class_course homepage my_student im_ui command classroom_panels" SANITIZERS=address,undefined \
+    LABELS="lesson setting class_course homepage my_student im_ui command classroom_panels classroom" \
+      SANITIZERS=address,undefined \
       JOBS="$jobs" bash scripts/asan.sh
   fi
 fi

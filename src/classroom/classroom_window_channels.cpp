@@ -302,13 +302,12 @@ void ClassRoomWindow::FetchRecordDataFromServer() {
   // not made yet.
   const QString folder = QString::fromStdWString(GetLessonTempFolder());
   if (!QDir(folder).exists()) QDir().mkpath(folder);
-  auto* fetcher = new FileFetcher();
-  fetcher->FetchFile(
+  // The fetcher only hands the download over: the download, and its answer to a window
+  // that may be gone by then, outlive it.
+  FileFetcher fetcher;
+  fetcher.FetchFile(
       url, UTF16ToUTF8(GetLessonTempFolder()),
-      ToWeakCallback([this, fetcher](std::string path) {
-        delete fetcher;
-        emit SignalRecoveryGetWbDataFromPeer(path);
-      }),
+      ToWeakCallback([this](std::string path) { emit SignalRecoveryGetWbDataFromPeer(path); }),
       false, nullptr, info.dataChannelName + "_" + std::to_string(enterTimeMs), ".gz");
 }
 

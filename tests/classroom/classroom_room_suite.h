@@ -33,6 +33,7 @@
 #include "login/login_user_info.h"
 #include "nim/nim_chatroom.h"
 #include "nim/nim_client.h"
+#include "nim/nim_http.h"
 #include "nim/nim_sdk_instance.h"
 #include "support/service_suite.h"
 #include "classroom_windows.h"
@@ -101,6 +102,10 @@ class ClassroomRoomSuite : public testenv::ServiceDoubleSuite {
   }
   static void TearDownTestSuite() {
     AgoraDeviceManager::GetInstance()->ReleaseEngine();
+    // As the program's exit does, while the task threads still run: a download still
+    // under way (a room's channel record asked for just before its window closed) ends
+    // here, and not on the tools' thread while the process tears the TLS library down.
+    UnloadNimHttpTools();
     NimClient::Cleanup("");
     BaseThreadManager::GetInstance().StopThreads();
     ServiceDoubleSuite::TearDownTestSuite();
