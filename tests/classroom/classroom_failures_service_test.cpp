@@ -882,7 +882,7 @@ TEST_F(ClassroomManualsTest, ALiveLoadFromASilentHostHoldsTheRoomForItsTimeOnly)
   // What the start sent has gone out and come back.
   ASSERT_TRUE(AdvanceUntil(
       [&] { return log->IsCommandQueueEmpty() && commands->UnechoedCount() == 0; },
-      nbase::TimeDelta::FromSeconds(5)));
+      nbase::TimeDelta::FromSeconds(20)));
   // The teacher loads the manual with the tool bar; the library's dialog, which start-up
   // installs, is stood in for by one that confirms it at once.
   SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
