@@ -440,6 +440,25 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     }
     ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
   }
+  // The student, seated, plays a stone the window takes live; the connection is cut and
+  // comes back, and the stone is his at the rebuild too, the log as it was: whatever the
+  // room sent before it, the window and the record agree on the place of each message.
+  void AStoneTakenLiveStaysAtTheNextRebuild(SocketStudent* peer, ClassRoomWindow* window) {
+    Student88(true);
+    ClassOnlineGoBoardFormEx* board = Board(window);
+    ASSERT_NE(board, nullptr);
+    peer->SendFrames({{51, {I(0), I(-1), I(-1), I(15), I(15)}}});
+    ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(15, 15) == 0; },
+                             nbase::TimeDelta::FromSeconds(10)));
+    const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+    Cut();
+    Back();
+    Hello(peer);
+    Rebuilt(window);
+    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the stone taken live";
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
+    EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), chain);
+  }
 };
 
 // A speaking right the teacher gives again, byte for byte as he gave it earlier in the
@@ -550,6 +569,7 @@ TEST_P(ClassroomRebuildTest, WhatTheWindowRefusesStaysOffTheBoardAfterTheRebuild
   EXPECT_EQ(board->GoStoneColourAt(15, 15), -1);
   EXPECT_EQ(log->GetCurrentKind(), 2);
   EXPECT_EQ(log->GetBoardKinds(), kinds);
+  AStoneTakenLiveStaysAtTheNextRebuild(&peer, window);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
@@ -600,23 +620,11 @@ TEST_F(ClassroomCutTest, AStoneTakenAfterAMessageHeldWhileSyncingStaysAtTheNextR
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
   Student88(true);
-  ClassOnlineGoBoardFormEx* board = Board(window);
-  ASSERT_NE(board, nullptr);
   Cut();
   Back();
   Send(&peer, {Lesson("88", kHarmless)});
   Rebuilt(window);
-  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(15), I(15)}}});
-  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(15, 15) == 0; },
-                           nbase::TimeDelta::FromSeconds(10)));
-  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
-  Cut();
-  Back();
-  Hello(&peer);
-  Rebuilt(window);
-  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0);
-  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
-  EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), chain);
+  AStoneTakenLiveStaysAtTheNextRebuild(&peer, window);
 }
 
 }  // namespace
