@@ -452,6 +452,36 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     }
     ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
   }
+  // The student, seated, plays a stone the window takes live; the log as it is then.
+  static std::string AStoneTakenLive(SocketStudent* peer, ClassRoomWindow* window) {
+    Student88(true);
+    ClassOnlineGoBoardFormEx* board = Board(window);
+    peer->SendFrames({{51, {I(0), I(-1), I(-1), I(16), I(16)}}});
+    EXPECT_TRUE(AdvanceUntil([&] { return board && board->GoStoneColourAt(16, 16) == 0; },
+                             nbase::TimeDelta::FromSeconds(10)));
+    return ChessCommandManager::GetInstance()->GetMd5Chain();
+  }
+  // The stone taken live is the student's after the rebuild too (and the log as it was
+  // then, when given): whatever the room sent before it, the window and the record agree
+  // on the place of each message.
+  static void TheStoneTakenLiveStays(ClassRoomWindow* window, const std::string* chain) {
+    ClassOnlineGoBoardFormEx* board = Board(window);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->GoStoneColourAt(16, 16), 0) << "the stone taken live";
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
+    if (chain) {
+      EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), *chain);
+    }
+  }
+  // A stone taken live after what the room sent is the student's at the next rebuild.
+  void AStoneTakenLiveStaysAtTheNextRebuild(SocketStudent* peer, ClassRoomWindow* window) {
+    const std::string chain = AStoneTakenLive(peer, window);
+    Cut();
+    Back();
+    Hello(peer);
+    Rebuilt(window);
+    TheStoneTakenLiveStays(window, &chain);
+  }
 };
 
 // A speaking right the teacher gives again, byte for byte as he gave it earlier in the
@@ -526,7 +556,6 @@ TEST_P(ClassroomRebuildTest, WhatTheWindowRefusesStaysOffTheBoardAfterTheRebuild
   const std::vector<int> kinds = log->GetBoardKinds();
   CommandManager* commands = CommandManager::GetInstance();
   const size_t refused = commands->RefusedPeerCommands();
-
   switch (row.timing) {
     case RebuildRow::kHeard:
       Send(&peer, row.texts);
@@ -534,6 +563,7 @@ TEST_P(ClassroomRebuildTest, WhatTheWindowRefusesStaysOffTheBoardAfterTheRebuild
           [&] { return commands->RefusedPeerCommands() >= refused + row.refusedLive; },
           nbase::TimeDelta::FromSeconds(30)));
       EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "refused live";
+      AStoneTakenLive(&peer, window);
       Cut();
       Back();
       Hello(&peer);
@@ -562,6 +592,11 @@ TEST_P(ClassroomRebuildTest, WhatTheWindowRefusesStaysOffTheBoardAfterTheRebuild
   EXPECT_EQ(board->GoStoneColourAt(15, 15), -1);
   EXPECT_EQ(log->GetCurrentKind(), 2);
   EXPECT_EQ(log->GetBoardKinds(), kinds);
+  // What the window heard only after the cut gets its stone at the next rebuild.
+  if (row.timing == RebuildRow::kHeard)
+    TheStoneTakenLiveStays(window, nullptr);
+  else
+    AStoneTakenLiveStaysAtTheNextRebuild(&peer, window);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
@@ -612,23 +647,11 @@ TEST_F(ClassroomCutTest, AStoneTakenAfterAMessageHeldWhileSyncingStaysAtTheNextR
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
   Student88(true);
-  ClassOnlineGoBoardFormEx* board = Board(window);
-  ASSERT_NE(board, nullptr);
   Cut();
   Back();
   Send(&peer, {Lesson("88", kHarmless)});
   Rebuilt(window);
-  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(15), I(15)}}});
-  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(15, 15) == 0; },
-                           nbase::TimeDelta::FromSeconds(10)));
-  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
-  Cut();
-  Back();
-  Hello(&peer);
-  Rebuilt(window);
-  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0);
-  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
-  EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), chain);
+  AStoneTakenLiveStaysAtTheNextRebuild(&peer, window);
 }
 
 // ---- the teacher's manuals at a rebuild ----
