@@ -50,6 +50,9 @@ ChessBoard* CreateLessonChessBoard(QWidget* window) {
 
 GoButton* CreateFlyingStone(int boardSize, QWidget* window) {
   auto* stone = new GoButton(0, 0, boardSize, true, window);
+  // Only a picture over the board, moved by what the board tells: a press where it flies
+  // belongs to the board under it.
+  stone->setAttribute(Qt::WA_TransparentForMouseEvents);
   stone->setGeometry(0, 0, 28, 30);
   stone->hide();
   stone->SetInMovie(true);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/go_button.h"
 #include "base/base_thread_manager.h"
 #include "base/time.h"
 #include "classroom/classroom_manager.h"
@@ -476,6 +477,62 @@ TEST_F(ClassroomPlayTest, DuelMaskKeepsTheTeacherOffTheBoardUntilTheStudentHasMo
 // when the button is let go, or while the board waits to tell the click from a double
 // click (300 ms): the click still places its stone and sends it, as it does when the echo
 // was back before the click.
+// A stone still flying to its point lies over the board: the teacher's click on the point
+// under it reaches the board, never the flying picture.
+TEST_F(ClassroomPlayTest, AClickUnderAStoneInFlightReachesTheBoard) {
+  InstallBoardLogRules();
+  ChessCommandManager::InstallAsBoardLog();
+  Open(kGo);
+  Synced();
+  Started();
+  window_->goBoard->boardEnabled = true;  // as the lesson start does
+  QTest::mouseClick(window_->toolBar->tool_group()->button(2), Qt::LeftButton);
+  ASSERT_EQ(CheckedTool(), 2);
+  // The teacher's stone sent again after a cut comes back and flies to its point.
+  window_->SlotDataChannelRevMsgCb(
+      "{\"type\":0,\"msg\":\"" +
+      lesson_traffic::Payload({{46, {I(0), I(-1), I(-1), I(15), I(15)}}}) + "\",\"userId\":\"" +
+      std::to_string(LoginUserInfo::GetInstance()->userId) + "\"}");
+  QCoreApplication::sendPostedEvents();
+  // Most of the way there, the stone lies over a point next to its own.
+  GoButton* flying = nullptr;
+  for (QPropertyAnimation* a : window_->findChildren<QPropertyAnimation*>()) {
+    if (a->state() != QAbstractAnimation::Running) continue;
+    a->setCurrentTime(a->duration() * 9 / 10);
+    flying = qobject_cast<GoButton*>(a->targetObject());
+  }
+  ASSERT_NE(flying, nullptr) << "no stone flies";
+  ASSERT_TRUE(flying->isVisible());
+  const QPoint centre = flying->geometry().center();
+  int column = -1, row = -1, best = 1 << 30;
+  for (int c = 0; c < 19; ++c)
+    for (int r = 0; r < 19; ++r) {
+      const int d = (GoPoint(c, r) - centre).manhattanLength();
+      if (d < best && !(c == 15 && r == 15)) best = d, column = c, row = r;
+    }
+  ASSERT_TRUE(flying->geometry().contains(GoPoint(column, row)));
+  // Where the click's press goes: to what lies over the board for it (its drawing layer
+  // over the board), never to the flying picture. While the stone flies, the board itself
+  // waits for the flight before it takes a new stone.
+  struct Presses : QObject {
+    QObject* flying = nullptr;
+    int toFlying = 0, toOthers = 0;
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+      if (event->type() == QEvent::MouseButtonPress && receiver->isWidgetType())
+        ++(receiver == flying ? toFlying : toOthers);
+      return false;
+    }
+  } presses;
+  presses.flying = flying;
+  qApp->installEventFilter(&presses);
+  Click(GoPoint(column, row));
+  qApp->removeEventFilter(&presses);
+  EXPECT_EQ(presses.toFlying, 0) << "the flying stone took the press meant for the board";
+  EXPECT_GE(presses.toOthers, 1);
+  LandFlights();
+  EXPECT_EQ(StoneColourAt(15, 15), 0);
+}
+
 TEST_F(ClassroomPlayTest, AnEchoDuringAClickLeavesTheTeachersStoneToTheClick) {
   InstallBoardLogRules();
   ChessCommandManager::InstallAsBoardLog();
