@@ -131,6 +131,15 @@ class ClassroomPlayTest : public PanelFixture {
     QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
     QCoreApplication::sendPostedEvents();
   }
+  // A Go lesson started, the teacher holding the black stone tool.
+  void StartWithTheBlackTool() {
+    Open(kGo);
+    Synced();
+    Started();
+    window_->goBoard->boardEnabled = true;  // as the lesson start does
+    QTest::mouseClick(window_->toolBar->tool_group()->button(2), Qt::LeftButton);
+    ASSERT_EQ(CheckedTool(), 2);
+  }
   void LandFlights() {
     for (QPropertyAnimation* a : window_->findChildren<QPropertyAnimation*>())
       if (a->state() == QAbstractAnimation::Running) a->setCurrentTime(a->duration());
@@ -482,12 +491,7 @@ TEST_F(ClassroomPlayTest, DuelMaskKeepsTheTeacherOffTheBoardUntilTheStudentHasMo
 TEST_F(ClassroomPlayTest, AClickUnderAStoneInFlightReachesTheBoard) {
   InstallBoardLogRules();
   ChessCommandManager::InstallAsBoardLog();
-  Open(kGo);
-  Synced();
-  Started();
-  window_->goBoard->boardEnabled = true;  // as the lesson start does
-  QTest::mouseClick(window_->toolBar->tool_group()->button(2), Qt::LeftButton);
-  ASSERT_EQ(CheckedTool(), 2);
+  ASSERT_NO_FATAL_FAILURE(StartWithTheBlackTool());
   // The teacher's stone sent again after a cut comes back and flies to its point.
   window_->SlotDataChannelRevMsgCb(
       "{\"type\":0,\"msg\":\"" +
@@ -545,12 +549,7 @@ TEST_F(ClassroomPlayTest, AnEchoDuringAClickLeavesTheTeachersStoneToTheClick) {
                {"the echo inside the wait", kInsideTheWait}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Open(kGo);
-    Synced();
-    Started();
-    window_->goBoard->boardEnabled = true;  // as the lesson start does
-    QTest::mouseClick(window_->toolBar->tool_group()->button(2), Qt::LeftButton);
-    ASSERT_EQ(CheckedTool(), 2);
+    ASSERT_NO_FATAL_FAILURE(StartWithTheBlackTool());
     // The stone sent again after the cut, as the room's socket gives it back.
     auto echo = [this] {
       window_->SlotDataChannelRevMsgCb(
