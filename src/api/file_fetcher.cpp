@@ -115,12 +115,15 @@ bool FileFetcher::IsValidImage(std::wstring path) {
 
 namespace {
 
-// Whether `pattern` starts at an offset from `lowest` to size - pattern's size, looked for
-// from the file's end backwards a block at a time: a whole picture has its end marker in
-// the last block, so only that block is read.
+// Whether `pattern` starts at an offset from `lowest` to size - pattern's size and within
+// the file's last FileFetcher::kEndSearchBytes, looked for from the file's end backwards a
+// block at a time: a whole picture has its end marker in the last block, so only that
+// block is read. A match across two blocks is found in the earlier one, which ends with
+// what the later one started with.
 bool FoundNearEnd(QFile& file, qint64 size, const QByteArray& pattern, qint64 lowest) {
   constexpr qint64 kBlock = 64 * 1024;
   const qint64 length = pattern.size();
+  lowest = std::max(lowest, size - FileFetcher::kEndSearchBytes);
   qint64 end = size;
   while (end - length >= lowest) {
     const qint64 begin = std::max(lowest, end - kBlock);
@@ -128,7 +131,6 @@ bool FoundNearEnd(QFile& file, qint64 size, const QByteArray& pattern, qint64 lo
     const QByteArray block = file.read(end - begin);
     if (block.size() != end - begin) return false;
     if (block.lastIndexOf(pattern) >= 0) return true;
-    // The next block holds the starts before this one's, and what a match there shares.
     end = begin + length - 1;
   }
   return false;

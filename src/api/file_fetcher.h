@@ -17,6 +17,12 @@ class FileFetcher : public nbase::SupportWeakCallback {
   // The largest picture an image fetch takes: a camera's full-size photo is a few
   // megabytes. A body announced or found larger is stopped at once, and its file goes.
   static constexpr int64_t kMaxImageBytes = 32ll << 20;
+  // How far back from a file's end a picture's end marker is looked for. A picture's own
+  // end lies there, after at most a camera's padding or a phone's trailing metadata; what
+  // a peer pads a file with beyond it is never read. The check runs where a bubble names
+  // a picture, on the UI thread, so its cost is bounded whatever the file holds: a
+  // picture whose end lies further back does not count as whole.
+  static constexpr int64_t kEndSearchBytes = 1ll << 20;
 
   ~FileFetcher() override;
 
@@ -54,6 +60,7 @@ class FileFetcher : public nbase::SupportWeakCallback {
   // decodes nothing, so it may run on the UI thread whatever the picture's size.
   static bool IsValidImage(std::wstring path);
   // A PNG with its IEND end, a BMP as long as its header says, or a JPEG with its
-  // end marker, each in the file's second half.
+  // end marker, each in the file's second half and within its last kEndSearchBytes: reads
+  // at most those, however a peer pads the file.
   static bool IsCompletedImage(std::wstring path);
 };

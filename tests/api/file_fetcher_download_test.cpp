@@ -11,12 +11,15 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "api/file_fetcher.h"
 #include "base/base_thread_manager.h"
 #include "support/declared_png.h"
+#include "support/long_pictures.h"
 #include "support/test_env.h"
 #include "testing/service/launcher/point_client.h"
 #include "testing/service/launcher/service_launcher.h"
@@ -170,6 +173,110 @@ TEST_F(FetchedFilesTest, WhatAPictureFetchRefusesIsDeleted) {
   });
   EXPECT_EQ(path, folder_ + "small.png");
   EXPECT_EQ(Entries(), QStringList{"small.png"});
+}
+
+// The pictures the download check meets, downloaded into an empty folder and found there
+// again by the next fetch of their name. A whole picture is kept and then used as it is,
+// with no request; one cut short, with its end in its first half or further from its end
+// than the bounded tail (a peer's padding), or of another format, is refused: deleted
+// after its download, fetched again when found in the folder. The end markers lie at and
+// across the border of the 64 KiB blocks the end is read in, and at the tail's edge.
+TEST_F(FetchedFilesTest, TheDownloadCheckKeepsWholePicturesOnly) {
+  using testenv::LongJpeg;
+  using testenv::LongPng;
+  constexpr int kBlock = 64 * 1024;
+  constexpr int kTail = int(FileFetcher::kEndSearchBytes);
+  // `pad` bytes after the picture's end.
+  const auto padded = [](const QByteArray& picture, int pad) {
+    return picture + QByteArray(pad, '\0');
+  };
+  const QByteArray bmp = testenv::EncodeSmallPicture("BMP");
+  const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01"
+                       "\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                       43);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool whole;
+  } cases[] = {
+      {"plain.jpg", LongJpeg(0), true},
+      {"plain.png", LongPng(0), true},
+      {"plain.bmp", bmp, true},
+      {"camera_padding.jpg", padded(LongJpeg(8000), 4000), true},
+      // FF D9 first in the last block, across the border (FF in the block before), last
+      // in the block before.
+      {"end_starts_last_block.jpg", padded(LongJpeg(3 * kBlock), kBlock - 2), true},
+      {"end_across_blocks.jpg", padded(LongJpeg(3 * kBlock), kBlock - 1), true},
+      {"end_ends_block_before.jpg", padded(LongJpeg(3 * kBlock), kBlock), true},
+      {"end_across_blocks.png", padded(LongPng(3 * kBlock), kBlock - 3), true},
+      {"end_at_tail_edge.jpg", padded(LongJpeg(kTail + 4096), kTail - 2), true},
+      {"end_at_tail_edge.png", padded(LongPng(kTail + 4096), kTail - 5), true},
+      // A peer's whole picture with its end past the middle and the tail after it.
+      {"end_past_tail.jpg", padded(LongJpeg(kTail + 4096), kTail - 1), false},
+      {"end_past_tail.png", padded(LongPng(kTail + 4096), kTail - 4), false},
+      {"end_in_first_half.jpg", padded(LongJpeg(2000), 3000), false},
+      {"end_in_first_half.png", padded(LongPng(2000), 3000), false},
+      {"cut_in_end.jpg", LongJpeg(3 * kBlock).chopped(1), false},
+      {"cut.png", LongPng(3 * kBlock).chopped(3), false},
+      {"cut.bmp", bmp.chopped(3), false},
+      {"whole.gif", gif, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_LE(c.bytes.size(), FileFetcher::kMaxImageBytes) << c.name;
+    WriteServed(c.name, c.bytes);
+  }
+  const QString folder = QString::fromStdString(folder_);
+
+  // Every fetch at once: a refused download gets its second look 2 s later.
+  const auto fetch_all = [&](std::vector<int>* results) {
+    std::vector<std::shared_ptr<std::promise<std::string>>> promises;
+    for (const auto& c : cases) {
+      auto promise = std::make_shared<std::promise<std::string>>();
+      promises.push_back(promise);
+      results->push_back(FileFetcher().FetchImage(
+          service_->FileUrl(c.name), folder_,
+          [promise](std::string path) { promise->set_value(path); }, true, nullptr, ""));
+    }
+    std::vector<std::string> paths;
+    for (auto& promise : promises) {
+      auto future = promise->get_future();
+      paths.push_back(future.wait_for(std::chrono::seconds(60)) == std::future_status::ready
+                          ? future.get()
+                          : "<none>");
+    }
+    return paths;
+  };
+  QStringList kept;
+  for (const auto& c : cases)
+    if (c.whole) kept << c.name;
+  kept.sort();
+
+  std::vector<int> downloaded;
+  const std::vector<std::string> first = fetch_all(&downloaded);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ(Downloads(c.name), 1u) << c.name;
+    EXPECT_EQ(first[i], c.whole ? folder_ + c.name : "") << c.name;
+  }
+  EXPECT_EQ(Entries(), kept) << "what was refused stays";
+
+  // Found in the folder (each as it was served) by the next fetch of its name.
+  for (const auto& c : cases) {
+    QFile file(folder + c.name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+  }
+  std::map<std::string, size_t> before;
+  for (const auto& c : cases) before[c.name] = Downloads(c.name);
+  std::vector<int> again;
+  const std::vector<std::string> second = fetch_all(&again);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    if (c.whole) EXPECT_EQ(again[i], 1) << c.name << ": the file in the folder is used";
+    EXPECT_EQ(Downloads(c.name), before[c.name] + (c.whole ? 0 : 1)) << c.name;
+    EXPECT_EQ(second[i], c.whole ? folder_ + c.name : "") << c.name;
+  }
+  EXPECT_EQ(Entries(), kept);
 }
 
 }  // namespace
