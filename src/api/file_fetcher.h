@@ -22,7 +22,7 @@ class FileFetcher : public nbase::SupportWeakCallback {
   // a peer pads a file with beyond it is never read. The check runs where a bubble names
   // a picture, on the UI thread, so its cost is bounded whatever the file holds: a
   // picture whose end lies further back does not count as whole.
-  static constexpr int64_t kEndSearchBytes = 1ll << 20;
+  static constexpr int64_t kEndSearchBytes = 256ll << 10;
 
   ~FileFetcher() override;
 

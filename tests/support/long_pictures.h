@@ -57,4 +57,25 @@ inline QByteArray LongPng(int bytes) {
   return png.left(kAfterHeader) + chunk + png.mid(kAfterHeader);
 }
 
+// A whole JPEG of noise, `side` x `side` pixels at the best quality: a long picture (about
+// 1.5 bytes a pixel) whose header is short, so that a reader finds its size at once.
+inline QByteArray NoiseJpeg(int side) {
+  QImage image(side, side, QImage::Format_RGB32);
+  uint32_t state = 2463534242u;  // xorshift
+  for (int y = 0; y < side; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < side; ++x) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      line[x] = 0xFF000000u | (state & 0xFFFFFFu);
+    }
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG", 100);
+  return bytes;
+}
+
 }  // namespace testenv

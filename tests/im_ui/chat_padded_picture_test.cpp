@@ -1,0 +1,128 @@
+// A peer's picture padded far past its end, named by every message of a batch into the
+// open chat, over the real IM service, the IM stand-in and the real file fetch: the file
+// in the session's picture folder is looked at only near its end for each bubble, counts
+// as no whole picture and is fetched again (in vain here: nothing serves it), and the
+// chat shows every bubble it keeps.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/file_fetcher.h"
+#include "base/utf_util.h"
+#include "im/im_global_config.h"
+#include "im/im_service_fixture.h"
+#include "im/ui/base_bubble_list_form.h"
+#include "im/ui/image_bubble_form.h"
+#include "im/ui/im_ui_hooks.h"
+#include "im/ui/message_main_form.h"
+#include "im/ui/session_item_form.h"
+#include "im/ui/session_list_form.h"
+#include "im/user_cache.h"
+#include "chat_receive_support.h"
+#include "im_ui_test_util.h"
+#include "sdk/nim/nim_im_sim.h"
+#include "support/long_pictures.h"
+#include "support/wait_for.h"
+#include "widget_test_util.h"
+
+namespace {
+
+using imtest::Sim;
+
+#define IM_SIM(fn) Sim::Get<decltype(&fn)>(#fn)
+
+constexpr int64_t kFirstTime = 1700000000000;
+// Nothing listens there: a download the fetch starts fails at once.
+constexpr char kNowhere[] = "http://127.0.0.1:1/";
+
+// The teacher's chat page wired to the IM service as the program wires it, with the
+// student "stu1" in the recent sessions and opened with a click on its row.
+class ChatPaddedPictureTest : public imtest::ImServiceTest {
+ protected:
+  void SetUp() override {
+    ImServiceTest::SetUp();
+    if (HasFatalFailure()) return;
+    QDir::setCurrent(QStringLiteral(KMV_SOURCE_DIR));
+    uitest::SetUpUi();
+    ResetImUiHooks();
+    InstallImServiceHooks();
+    UserCache::GetInstance()->ResetForTest();
+    UserCache::GetInstance()->SetRequesterForTest(
+        [](const std::string&, const ApiParams&, const ApiResultCallback&) {});
+    ASSERT_EQ(IM_SIM(nim_sim_store_history)(
+                  chat_receive::MessageList(
+                      {chat_receive::PeerText("stu1", "old1", kFirstTime - 3600000, "早")})
+                      .c_str(),
+                  true),
+              1);
+    page = std::make_unique<MessageMainForm>();
+    page->resize(MessageMainForm::kWidth, MessageMainForm::kHeight);
+    page->show();
+    page->Refresh();
+    Settle();
+    ASSERT_WAIT_TRUE(page->session_list()->FindRow("stu1") != nullptr, 10000);
+    imuitest::Click(page->session_list()->FindRow("stu1"));
+    Settle();
+    ASSERT_NE(page->current_list(), nullptr);
+  }
+
+  void TearDown() override {
+    page.reset();
+    Flush();
+    ResetImUiHooks();
+    UserCache::GetInstance()->ResetForTest();
+    ImServiceTest::TearDown();
+  }
+
+  std::unique_ptr<MessageMainForm> page;
+};
+
+TEST_F(ChatPaddedPictureTest, APaddedPictureNamedByAWholeBatchIsNoWholePicture) {
+  BaseBubbleListForm* list = page->current_list();
+  // A whole JPEG of about 16 MiB with its end just past the middle of the file and as
+  // much after it, left in the folder as if an earlier download had kept it.
+  const QString file = QString::fromStdWString(GetUserImageDir("stu1")) + "padded.jpg";
+  {
+    const QByteArray picture = testenv::NoiseJpeg(2880);
+    ASSERT_GT(picture.size(), 12 << 20);
+    const QByteArray bytes = picture + QByteArray(picture.size() - 1024, '\0');
+    ASSERT_LE(bytes.size(), FileFetcher::kMaxImageBytes);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+  }
+  std::map<std::string, std::string> fetched;  // msg id -> the path the bubble was given
+  QObject::connect(list, &BaseBubbleListForm::SignalDownLoadImageSuccess,
+                   [&fetched](std::string path, std::string id) { fetched[id] = path; });
+
+  const int count = BaseBubbleListForm::kMaxBubbles;
+  std::vector<Json::Value> messages;
+  std::vector<std::string> ids;
+  for (int i = 0; i < count; ++i) {
+    ids.push_back("pic" + std::to_string(i));
+    messages.push_back(chat_receive::PeerPicture("stu1", ids.back(), kFirstTime + i * 1000,
+                                                 std::string(kNowhere) + "padded.jpg", 800, 30000));
+  }
+  ASSERT_EQ(IM_SIM(nim_sim_deliver_messages)(chat_receive::MessageList(messages).c_str(), true),
+            count);
+  Settle();
+
+  EXPECT_EQ(list->frame_count(), count);
+  ASSERT_WAIT_TRUE(fetched.size() == size_t(count), 60000) << fetched.size() << " answered";
+  for (const std::string& id : ids) {
+    auto* bubble = dynamic_cast<ImageBubbleForm*>(list->content_bubble(id));
+    ASSERT_NE(bubble, nullptr) << id;
+    EXPECT_TRUE(bubble->isVisibleTo(page.get())) << id;
+    EXPECT_EQ(fetched[id], "") << id << ": the padded file is not taken";
+    EXPECT_TRUE(bubble->image_label()->pixmap(Qt::ReturnByValue).isNull()) << id;
+  }
+}
+
+}  // namespace
