@@ -3,6 +3,10 @@
 # pointed at it, the way any deployment is pointed elsewhere: "res/setting.xml" beside the
 # program and the setting "reading_setting" = "true". The client runs on the user's
 # display; without one it runs under xvfb-run and a screenshot is saved to look at.
+# Each run deploys the client in a folder of its own (build/runs/run.*, removed at its
+# end), so that several runs on one build folder keep their own settings and CA; the
+# screenshot, the demo's steps and the double's log are moved to the build folder at the
+# run's end.
 #
 # With --demo-call, a simulated student calls once the demo teacher has signed in (the
 # demo teacher's number and password are filled in on the login page): accept, press
@@ -71,19 +75,39 @@ export XDG_DATA_HOME=$run_data
 # chats that the service double answers for (one fixture for both).
 export KMV_NIM_SIM_DEMO=$root/testing/service/fixtures/demo_im.json
 
-# The service double on a free port; its throw-away CA becomes the client's "all.pem".
-service_out=$(mktemp)
-"$build_dir/testing/service/kmv_service_double" --port 0 --ca-out "$build_dir/all.pem" \
-  >"$service_out" 2>"$build_dir/service-double.log" &
-service_pid=$!
+# The run's own deployment of the client (scripts/lib/run_deployment.sh): another run on
+# this build folder never replaces the settings or the CA this run's client reads. What
+# the run leaves to look at is written there too, and moved to the build folder at its
+# end (replacing an earlier run's).
+source scripts/lib/run_deployment.sh
+mkdir -p "$build_dir/runs"
+run_dir=$(mktemp -d "$build_dir/runs/run.XXXXXX")
+outputs=(service-double.log run-screenshot.png demo-call-trace.txt demo-class-trace.txt
+  demo-chat-trace.txt)
+service_pid=
 client_pid=
 cleanup() {
   [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null || true
-  kill "$service_pid" 2>/dev/null || true
-  wait "$service_pid" 2>/dev/null || true
-  rm -f "$service_out"
+  if [ -n "$service_pid" ]; then
+    kill "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+  fi
+  local name
+  for name in "${outputs[@]}"; do
+    if [ -f "$run_dir/$name" ] && mv -f "$run_dir/$name" "$build_dir/$name"; then
+      echo "kept: $build_dir/$name"
+    fi
+  done
+  remove_run_deployment "$run_dir"
 }
 trap cleanup EXIT
+make_run_deployment "$build_dir" "$program" "$run_dir"
+
+# The service double on a free port; its throw-away CA becomes the client's "all.pem".
+service_out=$run_dir/service-out.txt
+"$build_dir/testing/service/kmv_service_double" --port 0 --ca-out "$run_dir/all.pem" \
+  >"$service_out" 2>"$run_dir/service-double.log" &
+service_pid=$!
 for _ in $(seq 100); do
   grep -q "port=" "$service_out" && break
   kill -0 "$service_pid" 2>/dev/null || { echo "the service double did not start" >&2; exit 1; }
@@ -97,10 +121,10 @@ echo "service double: https://127.0.0.1:$port"
 export KMV_NIM_SIM_BASE_URL=https://127.0.0.1:$port
 
 source scripts/lib/run_settings.sh
-write_run_settings "$build_dir" "$run_data" "$port" "$socket_port" "$build_dir/all.pem"
+write_run_settings "$run_dir" "$run_data" "$port" "$socket_port" "$run_dir/all.pem"
 # The web engine's sandbox does not run as root.
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-client=$build_dir/$program
+client=$run_dir/$program
 shot_seconds=${SHOT_SECONDS:-6}
 demo=$demo_call$demo_class$demo_chat
 if [ -n "$demo" ]; then
@@ -112,28 +136,28 @@ if [ -n "$demo" ]; then
 fi
 if [ -n "$demo_call" ]; then
   # The demo lesson waits for the teacher's evaluation once it ends.
-  curl -s --cacert "$build_dir/all.pem" -X POST \
+  curl -s --cacert "$run_dir/all.pem" -X POST \
     "https://127.0.0.1:$port/__test/lesson?action=appraise&value=1" >/dev/null ||
     echo "the demo lesson will show its bill, not its evaluation" >&2
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    export KMV_DEMO_AUTOPLAY=accept KMV_APP_TRACE=$build_dir/demo-call-trace.txt
+    export KMV_DEMO_AUTOPLAY=accept KMV_APP_TRACE=$run_dir/demo-call-trace.txt
     rm -f "$KMV_APP_TRACE"
   fi
 fi
 if [ -n "$demo_class" ]; then
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    export KMV_DEMO_AUTOPLAY=teacher KMV_APP_TRACE=$build_dir/demo-class-trace.txt
+    export KMV_DEMO_AUTOPLAY=teacher KMV_APP_TRACE=$run_dir/demo-class-trace.txt
     rm -f "$KMV_APP_TRACE"
   fi
 fi
 if [ -n "$demo_chat" ]; then
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    export KMV_DEMO_AUTOPLAY=teacher KMV_APP_TRACE=$build_dir/demo-chat-trace.txt
+    export KMV_DEMO_AUTOPLAY=teacher KMV_APP_TRACE=$run_dir/demo-chat-trace.txt
     rm -f "$KMV_APP_TRACE"
   fi
 fi
 source scripts/lib/run_client.sh
 status=0
-run_client "$client" "$demo" "$build_dir/run-screenshot.png" "$shot_seconds" \
+run_client "$client" "$demo" "$run_dir/run-screenshot.png" "$shot_seconds" \
   "$build_dir/tests/app/kmv_screen_grab" || status=$?
 exit "$status"

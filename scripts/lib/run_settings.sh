@@ -24,9 +24,11 @@ write_run_settings() {
   </local>
 </ProjectSetting>
 XML
-  # The settings file is Base64 of styled JSON.
-  printf '{\n   "reading_setting" : "true"\n}\n' | base64 -w0 \
-    >"$data_dir/Kalmorvend_tea/_global_setting_.dat"
+  # The settings file is Base64 of styled JSON. The data folder may be another run's too,
+  # whose client may be reading the file: it is replaced whole, never rewritten in place.
+  local settings="$data_dir/Kalmorvend_tea/_global_setting_.dat"
+  printf '{\n   "reading_setting" : "true"\n}\n' | base64 -w0 >"$settings.$$"
+  mv -f "$settings.$$" "$settings"
   # Only here: the captcha web page and the simulated SDKs trust the double's CA.
   export KMV_EXTRA_CA_FILE=$ca_file
   # The storage stand-in uploads to the double's storage host, not to the production one.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -217,4 +218,92 @@ TEST(RunScript, ExitsWithTheClientsOwnFailure) {
       EXPECT_TRUE(QFile::exists(shot)) << run.output.toStdString();
     }
   }
+}
+
+// Two runs of scripts/run.sh on one build folder at once: each client reads the settings
+// and the CA of its own run's service double, from beside the program as the client does,
+// also after the other run has set itself up; and the runs leave the build folder's own
+// files alone. The build folder holds stand-ins: the double prints a port of its own and
+// writes a CA naming it, and the client (started on a display, as on a desktop) reads what
+// lies beside it, waits until both runs' clients have started, then reads again and fails
+// when anything is no longer its run's. cmake and the package check are stand-ins too.
+TEST(RunScript, TwoRunsOnOneBuildFolderKeepTheirOwnSettings) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto write = [&](const QString& name, const QString& body, bool executable) {
+    const QString path = dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    file.write(body.toUtf8());
+    file.close();
+    if (executable)
+      file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ExeOwner);
+  };
+  write("stubs/cmake", "#!/bin/sh\nexit 0\n", true);
+  write("stubs/dpkg-query", "#!/bin/sh\nprintf 'install ok installed'\n", true);
+  write("build/testing/service/kmv_service_double",
+        "#!/bin/bash\n"
+        "while [ $# -gt 0 ]; do [ \"$1\" = --ca-out ] && ca=$2; shift; done\n"
+        "echo \"CA of the double on $$\" > \"$ca\"\n"
+        "echo \"kmv_service_double port=$$ wrong_host_port=1 base_url=x socket_port=$$\"\n"
+        "exec sleep 300\n",
+        true);
+  write("build/kalmorvend_tea",
+        "#!/bin/bash\n"
+        "here=$(dirname \"$0\")\n"
+        "own=${KMV_NIM_SIM_BASE_URL##*:}\n"
+        "check() {\n"
+        "  grep -q \"\\\"API_PORT\\\" Value=\\\"$own\\\"\" \"$here/res/setting.xml\" &&\n"
+        "  [ \"$(cat \"$here/all.pem\")\" = \"CA of the double on $own\" ] &&\n"
+        "  [ \"$(cat \"$KMV_EXTRA_CA_FILE\")\" = \"CA of the double on $own\" ] &&\n"
+        "  [ -f \"$here/translations/qt_zh.qm\" ] && [ -f \"$here/res/audio/ring.wav\" ]\n"
+        "}\n"
+        "fail() { echo \"run $own: $1\"; touch \"$RENDEZVOUS/failed.$own\"; exit \"$2\"; }\n"
+        "check || fail 'not its own at the start' 3\n"
+        "touch \"$RENDEZVOUS/started.$own\"\n"
+        "started() { [ \"$(ls \"$RENDEZVOUS\" | grep -c '^started')\" -ge 2 ]; }\n"
+        "for _ in $(seq 1200); do\n"
+        "  started || ls \"$RENDEZVOUS\" | grep -q '^failed' && break\n"
+        "  sleep 0.05\n"
+        "done\n"
+        "started || fail \"the other run's client never started\" 4\n"
+        "check || fail 'not its own once the other had started' 5\n"
+        "touch \"$RENDEZVOUS/done.$own\"\n",
+        true);
+  write("build/translations/qt_zh.qm", "qm", false);
+  write("build/res/audio/ring.wav", "wav", false);
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("rendezvous")));
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("PATH", dir.filePath("stubs") + ":" + environment.value("PATH"));
+  environment.insert("BUILD_DIR", dir.filePath("build"));
+  environment.insert("RUN_DATA", dir.filePath("data"));
+  environment.insert("RENDEZVOUS", dir.filePath("rendezvous"));
+  environment.insert("DISPLAY", ":kmv-no-such-display");
+  environment.remove("WAYLAND_DISPLAY");
+  QProcess runs[2];
+  for (QProcess& run : runs) {
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setProcessEnvironment(environment);
+    run.start("bash", {kSource + "/scripts/run.sh"});
+  }
+  for (QProcess& run : runs) {
+    // A guard against a hung run only.
+    if (!run.waitForFinished(120000)) run.kill();
+    run.waitForFinished();
+    const QString output = QString::fromUtf8(run.readAll());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+  }
+  const QStringList ends =
+      QDir(dir.filePath("rendezvous")).entryList({"done.*"}, QDir::Files);
+  EXPECT_EQ(ends.size(), 2) << ends.join(' ').toStdString();
+  // The build's own files stay as the build left them, and the runs' folders go.
+  EXPECT_FALSE(QFile::exists(dir.filePath("build/res/setting.xml")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("build/all.pem")));
+  EXPECT_EQ(QDir(dir.filePath("build/runs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList());
+  EXPECT_TRUE(QFile::exists(dir.filePath("build/service-double.log")));
 }
