@@ -145,15 +145,13 @@ class DemoChat {
         break;
       case kShown:
         if (pace_.clock.elapsed() >= kSettleMs) {
-          if (!floorMeasured_) {
-            floorMeasured_ = true;
-            Trace("backlog floor " + std::to_string(BacklogFloor(shownSize_)) + " ms, " +
-                  std::to_string(BaseBubbleListForm::kMaxBubbles) + " bubbles alone");
-          }
+          // The floor's list is a window of its own: measured after the picture.
           if (pace_.autoplay) {
             screenshot_.SaveOnce("chat_backlog");
+            TraceFloor();
             LogOut();
           } else {
+            TraceFloor();
             Next(kDone, "");
             pace_.timer->stop();
           }
@@ -246,6 +244,11 @@ class DemoChat {
     Late("backlog shown");
   }
 
+  void TraceFloor() {
+    Trace("backlog floor " + std::to_string(BacklogFloor(shownSize_)) + " ms, " +
+          std::to_string(BaseBubbleListForm::kMaxBubbles) + " bubbles alone");
+  }
+
   void LogOut() {
     if (network_.joinable()) network_.join();
     Next(kDone, "");
@@ -261,7 +264,6 @@ class DemoChat {
   std::atomic<int> delivered_{kNotYet};
   std::atomic<int64_t> deliveredAtNs_{0};
   QSize shownSize_;
-  bool floorMeasured_ = false;
   Stage stage_ = kSignIn;
   bool chatClicked_ = false;
   bool rowClicked_ = false;
