@@ -24,6 +24,10 @@
 // batch-receive callback reach the chat page (a row each and the message): stall_ms until
 // the last row is there and painted (timed as above), ui_cpu_ms, rss_mb the memory kept.
 // Floor "NewStudentsFloor": the 1,000 rows added to the session list alone.
+// "PasteMegabyte": 1,000,000 characters on the clipboard pasted into the chat input with
+// Ctrl+V: stall_ms the key press and the paint after it, ui_cpu_ms the UI thread's
+// processor time in it, delete_ms all of it selected and deleted and painted. Floor
+// "PasteMegabyteFloor": the 1,499 units a message may hold, the same way.
 //
 // Each case runs three rounds (--benchmark_repetitions); times are the stall of a round.
 // The screen's work area is 1920 x 1040.
@@ -32,12 +36,15 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <atomic>
@@ -70,6 +77,7 @@
 #include "im/ui/base_bubble_list_form.h"
 #include "im/ui/im_ui_hooks.h"
 #include "im/ui/message_main_form.h"
+#include "im/ui/sending_form.h"
 #include "im/ui/session_list_form.h"
 #include "im/user_cache.h"
 #include "nim/manager/session_callback.h"
@@ -450,6 +458,38 @@ void NewStudentsFloor(benchmark::State& state) {
   }
 }
 
+void Paste(benchmark::State& state, int units) {
+  QString text;
+  for (int line = 0; text.size() < units; ++line)
+    text += QStringLiteral("第%1手下在天元，请看右上角的定式。").arg(line);
+  text.truncate(units);
+  for (auto _ : state) {
+    auto page = ShownPage();
+    QTextEdit* edit = page->composer()->text_edit();
+    edit->setFocus();
+    QApplication::clipboard()->setText(text);
+    const double cpu = ThreadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    Paint(*page);
+    const double stall = MsSince(start);
+    const double paste_cpu = ThreadCpuMs() - cpu;
+    const auto deleting = std::chrono::steady_clock::now();
+    QTest::keySequence(edit, QKeySequence::SelectAll);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    Paint(*page);
+    state.SetIterationTime(stall / 1000.0);
+    state.counters["stall_ms"] = stall;
+    state.counters["ui_cpu_ms"] = paste_cpu;
+    state.counters["delete_ms"] = MsSince(deleting);
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+void PasteMegabyte(benchmark::State& state) { Paste(state, 1000000); }
+void PasteMegabyteFloor(benchmark::State& state) { Paste(state, SendingForm::kMaxUnits - 1); }
+
 }  // namespace
 
 BENCHMARK(BatchIntoOpenChat)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()
@@ -461,6 +501,8 @@ BENCHMARK(KnownPicture)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 BENCHMARK(KnownPictureFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(NewStudents)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(NewStudentsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(PasteMegabyte)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(PasteMegabyteFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   // The IM library's data and the chats' folders go to a folder of the run's own.

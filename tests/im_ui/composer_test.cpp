@@ -13,10 +13,12 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <set>
 #include <thread>
 
 #include "im/emoji_catalogue.h"
 #include "im/ui/capture_screen.h"
+#include "im/ui/composer_text_edit.h"
 #include "im/ui/emoji_form.h"
 #include "im/ui/sending_form.h"
 #include "im_ui_test_util.h"
@@ -146,6 +148,105 @@ TEST_F(ComposerTest, CtrlVPutsThePictureBeforeTheText) {
   QApplication::clipboard()->setText("only text");
   QTest::keyClick(form.text_edit(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(Images(), 1);
+}
+
+// The refusal's box, new since `before`, showing `text`.
+bool RefusalShown(const std::set<QWidget*>& before, const QString& text) {
+  return uitest::WaitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || !w->inherits("MsgBox") || before.count(w)) continue;
+      for (QLabel* label : w->findChildren<QLabel*>())
+        if (label->text() == text) return true;
+    }
+    return false;
+  });
+}
+
+std::set<QWidget*> ShownBoxes() {
+  std::set<QWidget*> boxes;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->inherits("MsgBox")) boxes.insert(w);
+  return boxes;
+}
+
+// A teacher's long text, lines of Chinese and Latin, with a character outside the BMP
+// where the input stops laying out a paste that follows one typed character.
+QString LongText(int units) {
+  QString text;
+  for (int line = 0; text.size() < units; ++line)
+    text += QStringLiteral("第%1行：黑棋先走，white to play\n").arg(line);
+  text.truncate(units);
+  text[ComposerTextEdit::kShownUnits - 2] = QChar(0xD83D);
+  text[ComposerTextEdit::kShownUnits - 1] = QChar(0xDE00);
+  return text;
+}
+
+TEST_F(ComposerTest, AHugePasteIsKeptWholeRefusedAndSendsOnceTrimmed) {
+  ComposerTextEdit* edit = form.text_edit();
+  const QString megabyte = LongText(1000000);
+  const struct {
+    const char* how;
+    QKeySequence keys;
+  } pastes[] = {{"Ctrl+V", QKeySequence(Qt::CTRL + Qt::Key_V)},
+                {"Shift+Insert", QKeySequence(Qt::SHIFT + Qt::Key_Insert)}};
+  for (const auto& paste : pastes) {
+    SCOPED_TRACE(paste.how);
+    QApplication::clipboard()->setText(megabyte);
+    Type("前");
+    QTest::keySequence(edit, paste.keys);
+    // Held whole, while the input lays out no more than its bound.
+    EXPECT_EQ(edit->WholeText(), "前" + megabyte);
+    EXPECT_EQ(edit->WholeLength(), megabyte.size() + 1);
+    EXPECT_LE(edit->document()->characterCount(), ComposerTextEdit::kShownUnits + 2);
+    EXPECT_EQ(edit->fold_count(), 1);
+    const QString shown = edit->toPlainText();
+    EXPECT_FALSE(shown.at(shown.size() - 2).isHighSurrogate()) << "a character cut in two";
+
+    // Refused, and kept as it was.
+    const std::set<QWidget*> before = ShownBoxes();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(service.rich_texts.empty());
+    EXPECT_TRUE(RefusalShown(before, SendingForm::tr("CHAT_FORM_CLOSE_MSG_1")));
+    EXPECT_EQ(edit->WholeText(), "前" + megabyte);
+
+    // A copy of all of it gives all of it back.
+    QApplication::clipboard()->clear();
+    QTest::keySequence(edit, QKeySequence::SelectAll);
+    QTest::keySequence(edit, QKeySequence::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), "前" + megabyte);
+
+    // Deleted, and undone.
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(edit->WholeLength(), 0);
+    QTest::keySequence(edit, QKeySequence::Undo);
+    EXPECT_EQ(edit->WholeText(), "前" + megabyte);
+    QTest::keySequence(edit, QKeySequence::SelectAll);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_TRUE(edit->toPlainText().isEmpty());
+  }
+
+  // Trimmed to what the fold holds: sent as the text it holds, whole.
+  const QString tail = QString(1000, QChar(0x68CB));
+  QApplication::clipboard()->setText(QString(ComposerTextEdit::kShownUnits, 'x') + tail);
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(edit->fold_count(), 1);
+  QTest::keyClick(edit, Qt::Key_Left);
+  QTest::keySequence(edit, QKeySequence::SelectStartOfDocument);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  Type("好");
+  EXPECT_EQ(edit->WholeText(), "好" + tail);
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_EQ(service.rich_texts.size(), 1u);
+  EXPECT_EQ(service.rich_texts[0].plain, "好" + tail);
+  EXPECT_TRUE(service.rich_texts[0].html.contains(tail));
+  EXPECT_TRUE(edit->toPlainText().isEmpty());
+
+  // Typed after a fold, text stays text.
+  QApplication::clipboard()->setText(megabyte);
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  Type("后");
+  EXPECT_EQ(edit->WholeText(), megabyte + "后");
+  EXPECT_EQ(edit->fold_count(), 1);
 }
 
 TEST_F(ComposerTest, EmojiPickGoesIntoTheInputAndClosesThePanel) {

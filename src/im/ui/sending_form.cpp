@@ -16,6 +16,7 @@
 #include "common/global_setting.h"
 #include "im/im_global_config.h"
 #include "im/ui/capture_screen.h"
+#include "im/ui/composer_text_edit.h"
 #include "im/ui/emoji_form.h"
 #include "im/ui/im_ui_hooks.h"
 #include "ui/clock_timer.h"
@@ -74,7 +75,7 @@ SendingForm::SendingForm(QWidget* parent) : QWidget(parent) {
   auto* fr_mid = new QFrame(fr_main);
   auto* mid = new QHBoxLayout(fr_mid);
   mid->setContentsMargins(16, 5, 0, 0);
-  text_edit_ = new QTextEdit(fr_mid);
+  text_edit_ = new ComposerTextEdit(fr_mid);
   text_edit_->setObjectName("textEdit");
   text_edit_->setFrameShape(QFrame::NoFrame);
   text_edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -154,13 +155,12 @@ QSize SendingForm::ThumbnailSize(const QSize& picture) { return Fit(picture, 100
 QSize SendingForm::SentSize(const QSize& picture) { return Fit(picture, 1000, 1000); }
 
 void SendingForm::SlotClickedBtnSend() {
-  const QString plain = text_edit_->toPlainText();
+  const QString plain = text_edit_->WholeText();
   ImUiHooks& hooks = GetImUiHooks();
   if (hooks.handleCommand && hooks.handleCommand(plain.toStdString())) {
     text_edit_->clear();
     return;
   }
-  const QString html = text_edit_->toHtml();
   const int units = plain.size();  // UTF-16 units; a picture or emoji is one
   if (units == 0) {
     text_edit_->clear();
@@ -171,6 +171,9 @@ void SendingForm::SlotClickedBtnSend() {
     ShowMsgBox(tr("CHAT_FORM_CLOSE_MSG_1").toStdWString(), tr("COMMON_HINT").toStdWString(), 3);
     return;
   }
+  // A fold trimmed short enough to send goes as the text it holds.
+  text_edit_->OpenFolds();
+  const QString html = text_edit_->toHtml();
   text_edit_->clear();
   if (hooks.sendRichText) hooks.sendRichText(plain, html, session_id_, session_type_);
 }
@@ -203,7 +206,7 @@ void SendingForm::PasteClipboard() {
   const QPixmap picture = clipboard->pixmap();
   if (!picture.isNull()) SlotMixRichText(picture);
   const QString text = clipboard->text();
-  if (!text.isEmpty()) text_edit_->insertPlainText(text);
+  if (!text.isEmpty()) text_edit_->InsertPastedText(text);
 }
 
 void SendingForm::SlotMixRichText(QPixmap picture) {

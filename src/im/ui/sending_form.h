@@ -3,6 +3,7 @@
 #include "ui/my_menu.h"
 #include "im/ui/emoji_form.h"
 #include "im/ui/capture_screen.h"
+#include "im/ui/composer_text_edit.h"
 #include <QLabel>
 #include <QPointer>
 #include <QPixmap>
@@ -19,11 +20,11 @@ class EmojiForm;
 class MyMenu;
 class QLabel;
 class QPushButton;
-class QTextEdit;
 
 // The composer under the chat: tool buttons (emoji, picture, screenshot, voice), the
 // rich-text input and the send button. Return sends (Ctrl+Return breaks the line);
-// a message holds fewer than 1500 UTF-16 units, each picture or emoji counting one.
+// a message holds fewer than 1500 UTF-16 units, each picture or emoji counting one. A
+// longer text is refused and stays in the input, whole, however long a paste made it.
 // Pictures are stored in the session's image folder twice: a thumbnail (within
 // 100 × 45) that the input shows, and the picture sent (within 1000 × 1000).
 class SendingForm : public QWidget, public nbase::SupportWeakCallback {
@@ -40,7 +41,7 @@ class SendingForm : public QWidget, public nbase::SupportWeakCallback {
   void SetSession(const std::string& session_id, int session_type);
   std::string session_id() const { return session_id_; }
 
-  QTextEdit* text_edit() const { return text_edit_; }
+  ComposerTextEdit* text_edit() const { return text_edit_; }
   QPushButton* send_button() const { return btn_submit_; }
   QPushButton* emoji_button() const { return btn_open_emoji_; }
   QPushButton* image_button() const { return btn_open_img_; }
@@ -85,7 +86,7 @@ class SendingForm : public QWidget, public nbase::SupportWeakCallback {
   void OnRecordingDone(const std::string& session_id, const std::string& path, int duration);
   static QString DocumentsFolder();
 
-  QTextEdit* text_edit_ = nullptr;
+  ComposerTextEdit* text_edit_ = nullptr;
   QPushButton* btn_open_emoji_ = nullptr;
   QPushButton* btn_open_img_ = nullptr;
   QPushButton* btn_open_file_ = nullptr;
