@@ -247,13 +247,19 @@ class DemoClass {
     if (!seatListOpened_) {
       seatListOpened_ =
           PersonClick(ButtonIn(Window(), top ? "frame_tadd" : "frame_badd", "btn_addstu"));
-      if (!seatListOpened_) Late("add student button");
+      if (seatListOpened_) addClicked_.start();
+      else Late("add student button");
       return;
     }
     if (!seatTileClicked_) {
       ClassStudentItemFormEx* tile = TileOf(Popup(), player->Info().account);
       if (PersonClick(tile)) {
         seatTileClicked_ = true;
+      } else if ((!Popup() || !Popup()->isVisible()) && addClicked_.elapsed() > 2000) {
+        // The list did not open (the click came as the last one's popup went): a person
+        // clicks the add button again.
+        seatListOpened_ = false;
+        Late("student list");
       } else {
         Late("student tile " + player->Info().account);
       }
@@ -379,6 +385,7 @@ class DemoClass {
   demo_sign_in::SignInStep signIn_;
   bool seatListOpened_ = false;
   bool seatTileClicked_ = false;
+  QElapsedTimer addClicked_;
   bool overClicked_ = false;
   QElapsedTimer paceClock_;
 };
