@@ -16,6 +16,8 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libyuv-dev libcjson-dev libcpp-httplib-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth zbar-tools curl pgn-extract
+  # a person's clicks and keys through the X server (XTest) for tests and demos on a display
+  libxtst-dev
   # fonts: a CJK font aliased for the interface's font name
   fontconfig fonts-wqy-microhei
   # the chat's emoji pictures, drawn at build time from a colour emoji font

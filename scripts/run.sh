@@ -11,15 +11,18 @@
 # With --demo-call, a simulated student calls once the demo teacher has signed in (the
 # demo teacher's number and password are filled in on the login page): accept, press
 # start, and it answers each of your moves on the Go board from its script, then ends the
-# lesson. Without a display the demo plays the teacher's side itself; its steps go to
+# lesson. Without a display the demo plays the teacher's side itself (accept and start
+# clicked through the X server of xvfb-run, as a person's clicks arrive); its steps go to
 # build/demo-call-trace.txt and its screenshot is taken mid-lesson, with stones on the board.
 #
 # With --demo-class, once the demo teacher has signed in, a class-course room in progress
 # opens with six simulated students, who greet the teacher in the chat: press the class
 # button to start, seat two students with the seat panel's add buttons and start a duel
 # with its start button: the two play it, each on his own turn once the room gave him
-# back the last stone. Without a display the demo plays the teacher's side itself; its
-# steps go to build/demo-class-trace.txt and its screenshot is taken mid-duel. A demo step
+# back the last stone. Without a display the demo plays the teacher's side itself, its
+# clicks on the class button and the seat panel's buttons sent through the X server of
+# xvfb-run at the buttons' screen points, as a person's arrive; its steps go to
+# build/demo-class-trace.txt and its screenshot is taken mid-duel. A demo step
 # that does not come within its time ends the demo with a "failed ..." line, and this
 # script then exits with 1.
 #

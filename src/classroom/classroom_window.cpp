@@ -36,13 +36,6 @@ QFrame* TransparentFrame(QWidget* parent, const QRect& geometry, bool shown) {
   return frame;
 }
 
-QWidget* Area(QWidget* parent, const char* name, const QRect& geometry) {
-  auto* area = new QWidget(parent);
-  area->setObjectName(name);
-  area->setGeometry(geometry);
-  return area;
-}
-
 }  // namespace
 
 QWidget* FindClassRoomWindow() {
@@ -177,7 +170,6 @@ void ClassRoomWindow::OnInitWindow() {
   resize(kWidth, kHeight);
   SetPageBackground(kBoardPageColour);
 
-  topBarArea = Area(this, "classroom_top_area", QRect(0, 0, 1024, 60));
   topBar = new ClassOnlineTopbarFormEx(1, this);
   topBar->setFixedSize(1024, 60);
   topBar->move(0, 0);
@@ -191,10 +183,6 @@ void ClassRoomWindow::OnInitWindow() {
           &ClassRoomWindow::SlotShowSettingForm);
   connect(topBar, &ClassOnlineTopbarFormEx::SignalSettingDialogClicked, this,
           &ClassRoomWindow::SlotShowSettingDialog);
-  seatArea = Area(this, "classroom_seat_area", QRect(0, 65, 205, 594));
-  boardArea = Area(this, "classroom_board_area", QRect(207, 68, 625, 515));
-  rightBarArea = Area(this, "classroom_right_area", QRect(844, 64, 170, 594));
-  bottomBarArea = Area(this, "classroom_bottom_area", QRect(211, 587, 620, 75));
 
   boardOptions = ReadBoardDisplaySettings();
   InitPlayArea();

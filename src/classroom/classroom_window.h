@@ -478,12 +478,12 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // --- end of boards, records and whiteboard ---
 
  protected:
-  // Areas of the layout the play files fill.
-  QWidget* seatArea = nullptr;     // 205x594 at (0,65)
-  QWidget* boardArea = nullptr;    // 625x515 at (207,68)
-  QWidget* rightBarArea = nullptr; // 170x594 at (844,64)
-  QWidget* bottomBarArea = nullptr;// 620x75 at (211,587)
-  QWidget* topBarArea = nullptr;   // 1024x60 at (0,0)
+  // Places of the layout the play files fill. Places only: an empty widget kept there
+  // would take the clicks meant for the bar over it wherever the window system stacks it
+  // above (a native window under the bar's camera view).
+  static constexpr QRect kSeatArea{0, 65, 205, 594};
+  static constexpr QRect kRightBarArea{844, 64, 170, 594};
+  static constexpr QRect kBottomBarArea{211, 587, 620, 75};
 
   bool lessonReady = false;
   bool firstSyncDone = false;

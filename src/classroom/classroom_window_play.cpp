@@ -97,7 +97,7 @@ void ClassRoomWindow::BuildSeatPanel() {
             &ClassRoomWindow::SlotResetShouhuaOrErase);
   }
   if (!panel) return;
-  panel->move(seatArea->pos());
+  panel->move(kSeatArea.topLeft());
   connect(panel, &ClassroomSeatPanel::SignalShowStuList, this, &ClassRoomWindow::SlotShowStuList);
   connect(panel, &ClassroomSeatPanel::SignalChessMoveBackForward, this,
           &ClassRoomWindow::SlotChessMoveBackForward);
@@ -181,13 +181,13 @@ void ClassRoomWindow::BuildChessPieces() {
 
 void ClassRoomWindow::BuildBars() {
   rightBar = new ClassroomRightBarFormEx(this);
-  rightBar->setFixedSize(rightBarArea->size());
-  rightBar->move(rightBarArea->pos());
+  rightBar->setFixedSize(kRightBarArea.size());
+  rightBar->move(kRightBarArea.topLeft());
   rightBar->SetTitle(UTF8ToUTF16(info.title));
   rightBar->SetRoomId(info.roomId);
   bottomBar = new ClassroomBottomBarFormEx(this);
-  bottomBar->setFixedSize(bottomBarArea->size());
-  bottomBar->move(bottomBarArea->pos());
+  bottomBar->setFixedSize(kBottomBarArea.size());
+  bottomBar->move(kBottomBarArea.topLeft());
 
   connect(rightBar, &ClassroomRightBarFormEx::SignalStartCourse, this,
           &ClassRoomWindow::SlotStartCourse);

@@ -83,6 +83,7 @@
 #include "testing/app/child_ui.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/screen_picture.h"
+#include "testing/app/x_input.h"
 #include "testing/student/demo_call_student.h"
 
 namespace {
@@ -278,8 +279,12 @@ class DemoRun {
           TraceCallLog();
           callLogTraced_ = true;
         }
+        // The window may not be placed on the screen yet: the click waits for a tick.
+        if (!Answer(window)) {
+          Late(60000, "answer button");
+          break;
+        }
         Next(kAnswered, "");
-        Answer(window);
         break;
       }
       case kAnswered:
@@ -323,16 +328,17 @@ class DemoRun {
     }
   }
 
-  void Answer(CallWindow* window) {
+  // False while the answer's button cannot be clicked yet.
+  bool Answer(CallWindow* window) {
     if (Accepts() || autoplay_ == "refuse") {
       QPushButton* button = child_ui::ShownButtonWithText(window, Accepts() ? "接受" : "拒绝");
-      Trace((Accepts() ? std::string("accept") : autoplay_) +
-            (button ? " clicked" : " button missing"));
-      if (button) button->click();
+      if (!x_input::PersonClick(button)) return false;
+      Trace((Accepts() ? std::string("accept") : autoplay_) + " clicked");
     } else if (autoplay_ == "timeout") {
       Trace("clock moved 60s");
       Clock()->Advance(60000);
     }
+    return true;
   }
 
   // Start, the teacher's moves of the script, each once the student answered the one
@@ -352,8 +358,7 @@ class DemoRun {
     if (!startPressed_) {
       // The window sends its command version 3 s after its set-up; then it may start.
       QPushButton* start = ShownChild(window, "btn_start");
-      if (window->initialised_ && pupil->PeerVersion() >= 0 && start) {
-        start->click();
+      if (window->initialised_ && pupil->PeerVersion() >= 0 && x_input::PersonClick(start)) {
         startPressed_ = true;
         Next(kLesson, "start pressed peer_version " + std::to_string(pupil->PeerVersion()));
       } else {

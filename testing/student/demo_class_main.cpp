@@ -12,7 +12,9 @@
 // With KMV_DEMO_AUTOPLAY (scripts/run.sh without a display) it plays the teacher too: signs
 // in, clicks the class button, seats the first two students, starts the duel, saves a
 // picture of the screen to KMV_DEMO_SCREENSHOT halfway through the duel, ends the duel and
-// the lesson with their buttons, logs out and exits in order. Each step goes to
+// the lesson with their buttons, logs out and exits in order. The room's buttons are
+// clicked through the X server at their screen points when the program is on one (as
+// under xvfb-run), so that they take the click only where a person's would reach them. Each step goes to
 // KMV_APP_TRACE; a step that does not come within its time ends the run with a "failed
 // <what>" line.
 #include <QApplication>
@@ -46,6 +48,7 @@
 #include "testing/app/demo_pace.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/screen_picture.h"
+#include "testing/app/x_input.h"
 #include "testing/student/simulated_class.h"
 
 namespace {
@@ -67,7 +70,10 @@ QPushButton* ShownButton(QWidget* parent, const char* name) {
 
 using child_board_log::MovesIn;
 using child_ui::AnswerMsgBox;
-using child_ui::Click;
+// The teacher's clicks on the room's buttons: through the X server on a display (under
+// xvfb-run too), at the button's screen point, so that whatever lies over it there takes
+// the click as it would take a person's.
+using x_input::PersonClick;
 
 student::Move M(int colour, int column, int row) { return {colour, -1, -1, column, row}; }
 
@@ -156,7 +162,7 @@ class DemoClass {
       case kEnding:
         if (!Window()) {
           LogOut();
-        } else if (Click(ShownButton(Window(), "btn_endclassroom"))) {
+        } else if (PersonClick(ShownButton(Window(), "btn_endclassroom"))) {
           Next(kEndQuestion, "end clicked");
         } else {
           Late("end button");
@@ -221,7 +227,7 @@ class DemoClass {
       Next(pace_.autoplay ? kSeatTop : kPlaying, "lesson started");
       return;
     }
-    if (pace_.autoplay && !startClicked_ && Click(ShownButton(window, "btn_startclassroom"))) {
+    if (pace_.autoplay && !startClicked_ && PersonClick(ShownButton(window, "btn_startclassroom"))) {
       startClicked_ = true;
       Trace("start clicked");
     }
@@ -239,14 +245,21 @@ class DemoClass {
     const bool top = stage_ == kSeatTop;
     student::ClassStudent* player = class_->At(top ? 0 : 1);
     if (!seatListOpened_) {
-      seatListOpened_ = Click(ButtonIn(Window(), top ? "frame_tadd" : "frame_badd", "btn_addstu"));
-      if (!seatListOpened_) Late("add student button");
+      seatListOpened_ =
+          PersonClick(ButtonIn(Window(), top ? "frame_tadd" : "frame_badd", "btn_addstu"));
+      if (seatListOpened_) addClicked_.start();
+      else Late("add student button");
       return;
     }
     if (!seatTileClicked_) {
-      if (ClassStudentItemFormEx* tile = TileOf(Popup(), player->Info().account)) {
-        QTest::mouseClick(tile, Qt::LeftButton);
+      ClassStudentItemFormEx* tile = TileOf(Popup(), player->Info().account);
+      if (PersonClick(tile)) {
         seatTileClicked_ = true;
+      } else if ((!Popup() || !Popup()->isVisible()) && addClicked_.elapsed() > 2000) {
+        // The list did not open (the click came as the last one's popup went): a person
+        // clicks the add button again.
+        seatListOpened_ = false;
+        Late("student list");
       } else {
         Late("student tile " + player->Info().account);
       }
@@ -268,7 +281,7 @@ class DemoClass {
   void StartDuel() {
     ClassRoomWindow* window = Window();
     if (stage_ == kDuelStart) {
-      if (Click(classroom_seat_ui::ButtonIn(window, "frame_start", "btn_startchess")))
+      if (PersonClick(classroom_seat_ui::ButtonIn(window, "frame_start", "btn_startchess")))
         Next(kDuelDialog, "duel start clicked");
       else
         Late("duel start button");
@@ -281,8 +294,10 @@ class DemoClass {
       Late("new-board dialog");
       return;
     }
-    Click(dialog->createButton());
-    Next(kPlaying, "duel created");
+    if (PersonClick(dialog->createButton()))
+      Next(kPlaying, "duel created");
+    else
+      Late("new-board dialog's create button");
   }
 
   // The two students at the board play while a duel runs: the one whose side is to move
@@ -342,7 +357,8 @@ class DemoClass {
   void EndDuel() {
     QFrame* mask = Window() ? Window()->findChild<QFrame*>(QStringLiteral("classroom_board_mask")) : nullptr;
     if (!overClicked_) {
-      overClicked_ = Click(classroom_seat_ui::ButtonIn(Window(), "frame_start", "btn_overchess"));
+      overClicked_ =
+          PersonClick(classroom_seat_ui::ButtonIn(Window(), "frame_start", "btn_overchess"));
       if (!overClicked_) Late("duel over button");
       return;
     }
@@ -369,6 +385,7 @@ class DemoClass {
   demo_sign_in::SignInStep signIn_;
   bool seatListOpened_ = false;
   bool seatTileClicked_ = false;
+  QElapsedTimer addClicked_;
   bool overClicked_ = false;
   QElapsedTimer paceClock_;
 };

@@ -143,25 +143,6 @@ TEST_F(ClassroomEntryTest, RefusedEnterTokenShowsTheCodeAndAsksToLeave) {
   EXPECT_FALSE(EnterInfoGiven().isObject());
 }
 
-// Enters the course's room with `student` on its socket and waits for the window's first
-// rebuild: the teacher's channel counts as joined with the first message it hears, here a
-// student's message that is no lesson command (nor part of the record).
-ClassRoomWindow* EnterAndRebuild(SocketStudent& student, const std::string& room) {
-  ClassroomManager::GetInstance()->EnterRoom(kCourse);
-  if (!QTest::qWaitFor([] { return FindClassRoomWindow() != nullptr; }, 20000)) return nullptr;
-  auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow());
-  if (!window || !QTest::qWaitFor(
-                     [&] {
-                       const Json::Value members = testenv::ServiceDoubleSuite::FetchJson("/__test/socket");
-                       return members.isObject() && members[room].isArray() &&
-                              members[room].size() == 2;
-                     },
-                     20000))
-    return nullptr;
-  student.SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
-  return QTest::qWaitFor([&] { return !window->IsSyncing(); }, 30000) ? window : nullptr;
-}
-
 // The window that enters a lesson already under way rebuilds its board from the room's
 // channel record before the teacher goes on; the class button then starts the lesson.
 TEST_F(ClassroomEntryTest, RunningLessonIsRebuiltFromTheChannelRecordAndThenStarted) {
@@ -174,7 +155,7 @@ TEST_F(ClassroomEntryTest, RunningLessonIsRebuiltFromTheChannelRecordAndThenStar
   student.SendFrames({{51, {CommandArg::Int(1), CommandArg::Int(-1), CommandArg::Int(-1),
                             CommandArg::Int(15), CommandArg::Int(15)}}});
 
-  ClassRoomWindow* window = EnterAndRebuild(student, room);
+  ClassRoomWindow* window = EnterAndRebuild(kCourse, student, room);
   ASSERT_NE(window, nullptr);
   auto* board = window->findChild<ClassOnlineGoBoardFormEx*>();
   ASSERT_NE(board, nullptr);
@@ -205,7 +186,7 @@ TEST_F(ClassroomEntryTest, ARefusedStartGivesTheClassButtonBackWithTheServicesMe
   const std::string room = "class_" + std::to_string(kCourse);
   SocketStudent student(Service().SocketHost(), room, "88");
   ASSERT_TRUE(student.WaitConnected());
-  ClassRoomWindow* window = EnterAndRebuild(student, room);
+  ClassRoomWindow* window = EnterAndRebuild(kCourse, student, room);
   ASSERT_NE(window, nullptr);
   auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
   ASSERT_NE(start, nullptr);

@@ -26,6 +26,7 @@
 #include "base/encoding_util.h"
 #include "classroom/lesson_traffic.h"
 #include "command/lesson_command_frame.h"
+#include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
 #include "command/chess_command_manager.h"
@@ -120,6 +121,26 @@ class ClassroomRoomSuite : public testenv::ServiceDoubleSuite {
     me->SetNickName("王老师");
     me->SetAccId("tea1s");
   }
+  // Enters the course's room with `student` on its socket and waits for the window's first
+  // rebuild: the teacher's channel counts as joined with the first message it hears, here a
+  // student's message that is no lesson command (nor part of the record).
+  static ClassRoomWindow* EnterAndRebuild(int64_t course, SocketStudent& student,
+                                          const std::string& room) {
+    ClassroomManager::GetInstance()->EnterRoom(course);
+    if (!QTest::qWaitFor([] { return FindClassRoomWindow() != nullptr; }, 20000)) return nullptr;
+    auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow());
+    if (!window || !QTest::qWaitFor(
+                       [&] {
+                         const Json::Value members = FetchJson("/__test/socket");
+                         return members.isObject() && members[room].isArray() &&
+                                members[room].size() == 2;
+                       },
+                       20000))
+      return nullptr;
+    student.SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
+    return QTest::qWaitFor([&] { return !window->IsSyncing(); }, 30000) ? window : nullptr;
+  }
+
   void TearDown() override {
     CloseClassroomWindows();
     ChatRoomModule::GetInstance()->ClearMembers();

@@ -45,6 +45,13 @@ CustomCameraFormEx::CustomCameraFormEx(int width, int height, int small_width,
     view->setStyleSheet(QString::fromLatin1(kViewStyle));
     view->setAlignment(Qt::AlignCenter);
   }
+  // An engine that draws by itself needs a view's own native window, but only the view's:
+  // native ancestors would make every sibling up to the window native too, and the window
+  // system then stacks those empty windows over the controls beside them, which no longer
+  // get a click. A native view makes its siblings here native (the frame picture too), so
+  // none of them may reach for the ancestors either.
+  for (QLabel* label : {lb_headback_, lb_headfront_, lb_background_})
+    label->setAttribute(Qt::WA_DontCreateNativeAncestors);
   // The frame picture covers the views only where it is opaque.
   const QPixmap frame(QString::fromLatin1(kFramePicture));
   if (!frame.isNull()) {

@@ -1,0 +1,174 @@
+#pragma once
+
+// A window's buttons and inputs reached as a person reaches them: through the X server, at
+// their screen points. For each control that Qt shows on top at its centre, the server
+// must find the window Qt paints the control in there (no native window of the program
+// over it), and a press sent through the server must reach the control. The press is
+// released away from the control, so that nothing is clicked: a probe changes nothing.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "testing/app/x_input.h"
+
+namespace screen_probe {
+
+// The buttons and inputs of `window` that are shown, enabled and, in Qt's own view, on top
+// at their centre (a control under a mask of the program's own is not a person's target).
+inline std::vector<QWidget*> Controls(QWidget* window) {
+  std::vector<QWidget*> out;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    const bool control =
+        qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+        qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+        qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+        (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w));
+    if (!control || !w->isVisible() || !w->isEnabled() || w->window() != window) continue;
+    const QPoint centre = w->mapTo(window, w->rect().center());
+    if (!window->rect().contains(centre)) continue;
+    QWidget* top = window->childAt(centre);
+    if (top == w || w->isAncestorOf(top)) out.push_back(w);
+  }
+  return out;
+}
+
+// A control as a test names it: its class and object name, and where it is.
+inline std::string Name(QWidget* w) {
+  const QPoint at = w->mapToGlobal(w->rect().center());
+  return std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() +
+         "\" at " + std::to_string(at.x()) + "," + std::to_string(at.y());
+}
+
+// Notes the widgets that the window system's presses and releases reach.
+class Presses : public QObject {
+ public:
+  Presses() { qApp->installEventFilter(this); }
+  ~Presses() override { qApp->removeEventFilter(this); }
+  void Clear() {
+    pressed_.clear();
+    released_ = false;
+  }
+  bool Reached(QWidget* control) const {
+    for (const QPointer<QWidget>& w : pressed_)
+      if (w && (w == control || control->isAncestorOf(w))) return true;
+    return false;
+  }
+  bool AnyPress() const { return !pressed_.empty(); }
+  bool Released() const { return released_; }
+  std::string Receivers() const {
+    std::string out;
+    for (const QPointer<QWidget>& w : pressed_)
+      if (w) out += std::string(out.empty() ? "" : ", ") + w->metaObject()->className() + " \"" +
+                    w->objectName().toStdString() + "\"";
+    return out.empty() ? "nothing" : out;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!event->spontaneous() || !watched->isWidgetType()) return false;
+    if (event->type() == QEvent::MouseButtonPress)
+      pressed_.push_back(static_cast<QWidget*>(watched));
+    if (event->type() == QEvent::MouseButtonRelease) released_ = true;
+    return false;
+  }
+
+ private:
+  std::vector<QPointer<QWidget>> pressed_;
+  bool released_ = false;
+};
+
+// A point of the screen outside `window`, where a press held from a control is released
+// without clicking it.
+inline QPoint Away(QWidget* window) {
+  const QRect frame = window->frameGeometry();
+  return frame.right() + 20 < 1200 ? QPoint(frame.right() + 20, frame.top() + 5)
+                                   : QPoint(frame.left() + 5, frame.bottom() + 20);
+}
+
+// Every control of `window` (see Controls), each checked as above; the failures, one line
+// each. At least `least` controls must be found, so that an empty window is no pass.
+inline std::vector<std::string> Unreachable(QWidget* window, size_t least) {
+  std::vector<std::string> failures;
+  if (!x_input::WaitPlaced(window, 10000)) return {"the window was never placed on the screen"};
+  const std::vector<QWidget*> controls = Controls(window);
+  if (controls.size() < least)
+    failures.push_back("only " + std::to_string(controls.size()) + " controls found");
+  Presses presses;
+  for (QWidget* w : controls) {
+    if (!w || !w->isVisible()) continue;
+    const QPoint at = w->mapToGlobal(w->rect().center());
+    QWidget* top = window->childAt(window->mapFromGlobal(at));
+    const uint64_t expected = top ? top->effectiveWinId() : window->effectiveWinId();
+    const uint64_t found = x_input::DeepestWindowAt(at);
+    if (found != expected)
+      failures.push_back(Name(w) + ": the server finds window " + std::to_string(found) +
+                         " there, not " + std::to_string(expected));
+    presses.Clear();
+    x_input::PressAt(at);
+    const bool reached = QTest::qWaitFor([&] { return presses.Reached(w); }, 3000);
+    if (!reached) failures.push_back(Name(w) + ": a press there reached " + presses.Receivers());
+    x_input::ReleaseAt(Away(window));
+    // The release ends the press wherever it went; a press that reached nothing of the
+    // program has no release to wait for.
+    if (presses.AnyPress() && !QTest::qWaitFor([&] { return presses.Released(); }, 3000))
+      failures.push_back(Name(w) + ": the press was never released");
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+  return failures;
+}
+
+// The native windows inside `window` that the server shows other than where and as Qt has
+// their widgets: one line each.
+inline std::string MisplacedNativeWindows(QWidget* window) {
+  std::string out;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (w->isWindow() || w->internalWinId() == 0) continue;
+    QRect place;
+    bool viewable = false;
+    if (!x_input::ScreenPlace(w->internalWinId(), &place, &viewable)) continue;
+    const QRect wanted(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const bool shown = w->isVisible();
+    if (viewable != shown || (shown && place != wanted))
+      out += std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() +
+             "\" of " + (w->parentWidget() ? w->parentWidget()->metaObject()->className() : "") +
+             (viewable ? " shown at " : " hidden at ") + std::to_string(place.x()) + "," +
+             std::to_string(place.y()) + " " + std::to_string(place.width()) + "x" +
+             std::to_string(place.height()) + ", Qt has it " + (shown ? "shown at " : "hidden at ") +
+             std::to_string(wanted.x()) + "," + std::to_string(wanted.y()) + "\n";
+  }
+  return out;
+}
+
+// The ancestors of a video view (below its window) that have a native window of their own:
+// none, or Qt makes every sibling of theirs native too, empty windows that the server may
+// stack over the controls beside them.
+inline std::string NativeAncestors(QWidget* view) {
+  std::string out;
+  for (QWidget* w = view->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+    if (w->internalWinId() != 0)
+      out += std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() + "\"\n";
+  return out;
+}
+
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+}  // namespace screen_probe
