@@ -220,13 +220,13 @@ TEST_F(LessonHooksTest, AnUnreadableCommandVersionKeepsTheClientsOwn) {
   };
   const Row rows[] = {{"14", true}, {"abc", true}, {"", true}, {"11", false}};
   const std::string kept = GetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion);
-  QWidget host;
-  host.setGeometry(120, 80, 900, 700);
-  auto* bar = new ClassOnlineToolBarFormEx(1048, true, &host);
-  bar->setGeometry(0, 0, 120, 680);
-  host.show();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.stored);
+    QWidget host;
+    host.setGeometry(120, 80, 900, 700);
+    auto* bar = new ClassOnlineToolBarFormEx(1048, true, &host);
+    bar->setGeometry(0, 0, 120, 680);
+    host.show();
     SetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion, row.stored);
     InstallCommandStoreServices();
     CommandManager::GetInstance()->Reset();

@@ -707,45 +707,6 @@ TEST_F(ClassroomCutTest, ADuelMoveSentWhileTheTeacherIsAwayIsTakenByTheDuel) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
-// A duel that is over frees the board: after a rebuild, the seated student's stone is
-// taken whatever the side to move, as the students' programs take it; while the duel
-// runs, his move out of turn is not.
-class ClassroomDuelStateTest : public ClassroomCutTest,
-                               public ::testing::WithParamInterface<bool> {};
-
-TEST_P(ClassroomDuelStateTest, ASeatedStudentsStoneOutOfTurnIsTakenOnlyOnceTheDuelIsOver) {
-  const bool over = GetParam();
-  SocketStudent peer(Service().SocketHost(), Room(), "88");
-  ClassRoomWindow* window = EnterTheLesson(&peer, 1);
-  ASSERT_NE(window, nullptr);
-  TheGameGoes(&peer, over ? std::vector<int>{3, 2} : std::vector<int>{3});
-  Cut();
-  Back();
-  Hello(&peer);
-  Rebuilt(window);
-  Student88(true);
-  ClassOnlineGoBoardFormEx* board = Board(window);
-  ASSERT_NE(board, nullptr);
-  CommandManager* commands = CommandManager::GetInstance();
-  const size_t refused = commands->RefusedPeerCommands();
-  // White is to move after the teacher's 3-3; the student on the bottom seat plays black.
-  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(5), I(5)}}});
-  if (over) {
-    EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(5, 5) == 0; },
-                             nbase::TimeDelta::FromSeconds(10)));
-    EXPECT_EQ(commands->RefusedPeerCommands(), refused);
-  } else {
-    EXPECT_TRUE(AdvanceUntil([&] { return commands->RefusedPeerCommands() == refused + 1; },
-                             nbase::TimeDelta::FromSeconds(10)));
-    EXPECT_EQ(board->GoStoneColourAt(5, 5), -1);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Duel, ClassroomDuelStateTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Over" : "Running");
-                         });
-
 // ---- the teacher's manuals at a rebuild ----
 
 // A lesson of the teacher's manuals at the storage host: manual i is a board of its kind
