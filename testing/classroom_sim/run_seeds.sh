@@ -9,7 +9,7 @@ from=${2:?first seed}
 count=${3:?seed count}
 jobs=${4:-4}
 chunk=${5:-50}
-binary="$build/tests/classroom/kmv_classroom_sim_tests"
+binary=${SIM_BINARY:-"$build/tests/classroom/kmv_classroom_sim_tests"}
 [ -x "$binary" ] || { echo "no $binary" >&2; exit 2; }
 out=$(mktemp -d)
 export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8 KMV_TEST_TIME_LIMIT_S=100000
