@@ -136,7 +136,9 @@ bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonComma
   // Only a move and a hand ask who the student is; a move also where the board stands.
   if (command.code == 51 || command.code == 62) student = FindStudentSender(sender, command);
   if (command.code == 51) {
-    board.duel = seatedGameRunning == 1;
+    // The seats take turns while the duel runs; once it is over the board is free again,
+    // as the students' programs take it.
+    board.duel = seatedGameRunning == 1 && seatedGameStarted;
     board.chess = subjectId == 1048;
     if (board.chess)
       board.sideToMove = chessBoard && !chessBoard->IsWhiteToMove() ? 1 : 0;

@@ -29,6 +29,7 @@
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
 #include "command/chess_command_manager.h"
+#include "common/global_setting.h"
 #include "lesson/forms/board_log_rules.h"
 #include "login/login_user_info.h"
 #include "nim/nim_chatroom.h"
@@ -102,8 +103,10 @@ class ClassroomRoomSuite : public testenv::ServiceDoubleSuite {
     ASSERT_TRUE(NimClient::Init("app-key", "Kalmorvend_tea", "", config));
     ASSERT_TRUE(NimChatRoom::Init(""));
     ChatRoomModule::GetInstance();
-    // As start-up does: the command store sends as the signed-in teacher, so that the
+    // As start-up does, in its order: the lesson command version is written before the
+    // command store reads it, and the store sends as the signed-in teacher, so that the
     // room's echo of his own messages is known as his.
+    SetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion, "14");
     InstallCommandStoreServices();
     // As start-up does: the board log takes the lesson's board commands.
     InstallBoardLogRules();
