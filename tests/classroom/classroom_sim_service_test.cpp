@@ -126,6 +126,12 @@ const SeedRow kSeeds[] = {
     {40, "I1 a seated student's stone sent into the gap refused"},
 };
 
+// Every other seed that ever failed (of the runs of many seeds), in the order found; what
+// they found is summed up above each run's seeds. CI runs the rows above.
+const uint64_t kFailedSeeds[] = {
+    // SEEDS-OF-RUNS
+    0};
+
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
 // too, and recorded; what it hears is kept in order).
 using RoomSocket = SocketStudent;
@@ -823,6 +829,11 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
     for (uint64_t i = 0; i < std::strtoull(count, nullptr, 10); ++i) seeds.push_back(first + i);
   } else {
     for (const SeedRow& row : kSeeds) seeds.push_back(row.seed);
+    // KMV_SIM_TABLE=all: every seed that ever failed, beyond the rows CI runs.
+    const char* table = std::getenv("KMV_SIM_TABLE");
+    if (table && std::string(table) == "all")
+      for (uint64_t seed : kFailedSeeds)
+        if (seed != 0) seeds.push_back(seed);
   }
   size_t failed = 0, exceptions = 0;
   int rebuilds = 0;
