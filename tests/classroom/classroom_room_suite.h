@@ -56,12 +56,22 @@ class SocketStudent {
     return QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; },
                            20000);
   }
-  void SendText(const std::string& text) { socket_.sendTextMessage(QString::fromStdString(text)); }
+  // As it stands: QString::fromUtf8 would drop a leading byte order mark.
+  void SendText(const std::string& text) {
+    const std::string bom = "\xEF\xBB\xBF";
+    if (text.compare(0, bom.size(), bom) == 0)
+      socket_.sendTextMessage(QString(QChar(0xFEFF)) +
+                              QString::fromUtf8(text.data() + bom.size(), int(text.size() - bom.size())));
+    else
+      socket_.sendTextMessage(QString::fromUtf8(text.data(), int(text.size())));
+  }
   void SendFrames(const std::vector<std::pair<int, CommandArgList>>& commands) {
     const std::string base64 = lesson_traffic::Payload(commands);
     socket_.sendTextMessage(QString::fromStdString("{\"type\":0,\"userId\":\"88\",\"msg\":\"" +
                                                    base64 + "\"}"));
   }
+  // What it heard so far, in the room's order.
+  const std::vector<std::string>& Heard() const { return received_; }
   // The codes of the lesson commands received so far, in order.
   std::vector<int> ReceivedCodes() const {
     std::vector<int> codes;
