@@ -11,6 +11,7 @@
 #include "base/widget_geometry.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/channel_record.h"
+#include "classroom/model/classroom_rules.h"
 #include "classroom/panels/classroom_chess_left_basket_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
 #include "command/chess_command_manager.h"
@@ -568,6 +569,14 @@ void ClassRoomWindow::RestorePendingSeats() {
 
 void ClassRoomWindow::RebuildFromRecovery() {
   recoveryCommands.clear();
+  // A manual the teacher was loading when the connection went is the record's now: the
+  // live load ends here, each message it held is judged once and replayed at its place,
+  // and the manual comes with the rebuild's own batch.
+  CommandManager::GetInstance()->EndLiveManualLoad();
+  if (importToast->isVisible()) HideImportWait();
+  // A duel move the record holds where the sender is not known is judged by the duel
+  // when the replay reaches it.
+  CommandManager::GetInstance()->SetReplayMoveJudge(&classroom_rules::TakesUnjudgedDuelMove);
   // The record keeps no sender: what this window refused of a student's message live is
   // left out by the message's place, what it did not hear is judged by its commands, and
   // only its own version answers count.
@@ -584,13 +593,13 @@ void ClassRoomWindow::RebuildFromRecovery() {
     CLOG_BANKE(L"ClassRoomWindow::RebuildFromRecovery {0}: {1}") << fault.where << fault.reason;
   }
   recoveryContent.clear();
-  // The record names its manuals only by their files: they come down before the boards
-  // are rebuilt (SlotBatchDownloadChessManualSuccess then ends the sync), as a restore of a
-  // one-to-one lesson fetches them, so that a fresh program shows their stones too.
+  // The record names its manuals only by their files: they come down, side by side and
+  // within one bound, before the boards are rebuilt (SlotBatchDownloadChessManualSuccess
+  // then ends the sync), so that a fresh program shows their stones too.
   CommandManager* commands = CommandManager::GetInstance();
   commands->CollectManualCommands(recoveryCommands);
   if (commands->HasPendingManuals()) {
-    commands->DownloadNextChessManual();
+    commands->DownloadBatchManuals();
     return;
   }
   FinishLessonSync();

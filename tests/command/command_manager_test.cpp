@@ -878,6 +878,46 @@ TEST_F(CommandManagerTest, APartRefusalPastTheBoundIsTakenInNothing) {
   }
   EXPECT_GT(keptWhole, 0u);
   EXPECT_LT(keptWhole, messages) << "the bound was reached";
+// A rebuild that comes while a manual loads takes the boards over: each held message of
+// a member is judged once, with its sender, and what the gate refuses is noted at its
+// place for the rebuild; nothing held is let go again afterwards, neither when the load's
+// time passes nor when its answer comes at last.
+TEST_F(CommandManagerTest, ARebuildEndsALiveLoadAndJudgesEachHeldMessageOnce) {
+  Manager()->lessonKind = 1;
+  int judged = 0;
+  Manager()->SetPeerCommandGate([&judged](const std::string& sender, const LessonCommand&) {
+    ++judged;
+    return sender == "7";
+  });
+  const std::string move = B64(Frame(46, kMove));
+  const std::string clear = B64(Frame(59, {CommandArg::Int(2)}));
+  Manager()->FetchLessonManual("https://silent.example/live.gz", "m");
+  ASSERT_EQ(fetches_.size(), 1u);
+  Manager()->ParseReceivedData(1, clear, "8", 10);
+  Manager()->ParseReceivedData(1, move, "7", 11);
+  Manager()->ParseReceivedData(0, move, "", 12);
+  ASSERT_EQ(Manager()->HeldMessageCount(), 3u);
+  EXPECT_EQ(judged, 0);
+
+  EXPECT_TRUE(Manager()->EndLiveManualLoad());
+  EXPECT_FALSE(Manager()->IsHoldingIncoming());
+  EXPECT_EQ(Manager()->HeldMessageCount(), 0u);
+  EXPECT_EQ(judged, 2) << "the members' messages, once each; the own is the record's";
+  ASSERT_NE(Manager()->Heard().Taken(10), nullptr);
+  EXPECT_EQ(*Manager()->Heard().Taken(10), "") << "the refused clear stays out of the rebuild";
+  EXPECT_EQ(Manager()->Heard().Taken(11), nullptr) << "the accepted stone is the record's";
+  EXPECT_TRUE(board_.added.empty()) << "the rebuild replays them at their places";
+  EXPECT_FALSE(Manager()->EndLiveManualLoad()) << "no load runs any more";
+
+  // The load's time passes and its answer comes: nothing is let go or loaded.
+  SignalLog log(Manager());
+  StepSeconds(CommandManager::kRebuildManualSeconds + 1);
+  RunUiThread();
+  fetches_[0].done("");
+  RunUiThread();
+  EXPECT_TRUE(board_.added.empty());
+  EXPECT_EQ(judged, 2);
+  EXPECT_TRUE(log.Take().empty());
 }
 
 TEST_F(CommandManagerTest, ALoadedManualReleasesTheHeldMessages) {
@@ -901,77 +941,68 @@ TEST_F(CommandManagerTest, ALoadedManualReleasesTheHeldMessages) {
   EXPECT_EQ(log.Take(), (std::vector<std::string>{"manual -1"}));
 }
 
-// A rebuild fetches every manual the teacher loaded that is not kept yet, each URL once,
-// the latest loads first, one download at a time; each download has its own time on the
-// clock, so a host that never answers costs its own manual and nothing else. The batch
-// ends once; only the downloads that failed are counted.
-TEST_F(CommandManagerTest, ARebuildFetchesEachManualOnceAndBoundsEachDownloadsTime) {
+// A rebuild fetches every manual the teacher loaded that is not kept yet, each URL once
+// however often it was loaded (a host that never answers is asked once, not once a load),
+// the latest loads first, all side by side under one bound on the clock for the whole
+// batch: a silent host costs its own manual and that one bound, never one bound after
+// another. The batch ends once; only the downloads that failed are counted.
+TEST_F(CommandManagerTest, ARebuildFetchesEachManualOnceSideBySideWithinOneBound) {
   SignalLog log(Manager());
-  // Twelve loads over four boards, duplicates among them; "kept" is cached already, the
-  // last load before the end is on a host that never answers.
+  // Loads over four boards, duplicates among them; "kept" is cached already; two hosts
+  // never answer, one of them loaded three times.
   auto load = [](const std::string& url) {
     return LessonCommand{71, {CommandArg::Text(url), CommandArg::Int(0), CommandArg::Text("{}")}};
   };
   const std::string cdn = "https://cdn.example/";
   const std::string silent = "https://silent.example/m.gz";
+  const std::string quiet = "https://quiet.example/q.gz";
   board_.manuals[cdn + "kept"] = 3;
   LessonCommandList commands;
   for (int board = 0; board < 4; ++board) {
     commands.push_back({40, {CommandArg::Int(board % 3)}});
     for (const char* name : {"a", "b", "kept"})
       commands.push_back(load(cdn + (board == 3 && std::string(name) == "b" ? "d" : name)));
+    commands.push_back(load(board == 1 ? quiet : silent));
   }
-  commands.insert(commands.end() - 1, load(silent));
   commands.push_back({71, {}});
   commands.push_back(load(""));
   commands.push_back({71, {CommandArg::Int(7)}});
   commands.push_back(load(cdn + "e"));
   Manager()->CollectManualCommands(commands);
   ASSERT_TRUE(Manager()->HasPendingManuals());
-  Manager()->DownloadNextChessManual();
-  Manager()->DownloadNextChessManual();  // a second call starts no second download
+  Manager()->DownloadBatchManuals();
+  Manager()->DownloadBatchManuals();  // a second call starts no second download
 
-  // Each answered in turn, the latest load first: a file, the silent host, no file, and
-  // files.
+  // All asked at once, each once, the latest load first.
+  ASSERT_TRUE(testenv::SpinUntil([&] {
+    RunUiThread();
+    return fetches_.size() == 6;
+  }));
+  std::vector<std::string> asked;
+  for (const auto& fetch : fetches_) asked.push_back(fetch.url);
+  EXPECT_EQ(asked, (std::vector<std::string>{cdn + "e", silent, cdn + "d", cdn + "a", cdn + "b",
+                                             quiet}));
   const std::wstring file = GetLessonTempFolder() + L"manual.gz";
   std::string record;
   CommandManager::PackRecord(Frame(52, {CommandArg::Int(2), CommandArg::Text("m")}) +
                                  Frame(46, kMove),
                              &record);
   ASSERT_TRUE(WriteGzipFile(file, record));
-  const struct {
-    std::string url;
-    std::string answer;  // the local path ("" failed); "-" never answers
-  } downloads[] = {
-      {cdn + "e", PathToNative(file)},
-      {silent, "-"},
-      {cdn + "d", ""},
-      {cdn + "a", PathToNative(file)},
-      {cdn + "b", PathToNative(file)},
-  };
-  size_t answered = 0;
-  for (const auto& download : downloads) {
-    SCOPED_TRACE(download.url);
-    ASSERT_TRUE(testenv::SpinUntil([&] {
-      RunUiThread();
-      return fetches_.size() == answered + 1;
-    }));
-    EXPECT_EQ(fetches_[answered].url, download.url);
-    if (download.answer == "-") {
-      StepSeconds(CommandManager::kRebuildManualSeconds - 1);
-      EXPECT_EQ(fetches_.size(), answered + 1) << "the silent host still has its time";
-      StepSeconds(1);
-    } else {
-      fetches_[answered].done(download.answer);
-    }
-    ++answered;
-  }
+  // The answers come in any order: files, and no file for d; the silent hosts say nothing.
+  fetches_[4].done(PathToNative(file));
+  fetches_[2].done("");
+  fetches_[0].done(PathToNative(file));
+  fetches_[3].done(PathToNative(file));
+  StepSeconds(CommandManager::kRebuildManualSeconds - 1);
+  RunUiThread();
+  EXPECT_TRUE(log.Take().empty()) << "the silent hosts still have the batch's time";
+  StepSeconds(1);
   ASSERT_TRUE(testenv::SpinUntil([&] {
     RunUiThread();
     return !log.Take().empty();
   }));
-  EXPECT_EQ(fetches_.size(), 5u) << "a, b, d, e and the silent host, each once; kept never";
-  EXPECT_EQ(Manager()->MissedBatchManuals(), 2u) << "the failed download and the silent host";
+  EXPECT_EQ(fetches_.size(), 6u) << "nothing more is asked";
+  EXPECT_EQ(Manager()->MissedBatchManuals(), 3u) << "the failed download and the silent hosts";
   EXPECT_FALSE(Manager()->HasPendingManuals());
   EXPECT_EQ(board_.manuals.count(cdn + "e"), 1u);
   EXPECT_EQ(board_.manuals.count(cdn + "b"), 1u);
@@ -980,9 +1011,60 @@ TEST_F(CommandManagerTest, ARebuildFetchesEachManualOnceAndBoundsEachDownloadsTi
   // The silent host answers at last: nothing more is fetched, stored or ended.
   fetches_[1].done(PathToNative(file));
   StepSeconds(CommandManager::kRebuildManualSeconds + 1);
-  EXPECT_EQ(fetches_.size(), 5u);
+  RunUiThread();
+  EXPECT_EQ(fetches_.size(), 6u);
   EXPECT_EQ(board_.manuals.count(silent), 0u);
   EXPECT_TRUE(log.Take().empty());
+}
+
+// A batch whose every download answers ends with the last answer, not at its bound.
+TEST_F(CommandManagerTest, ABatchEndsWithItsLastAnswer) {
+  SignalLog log(Manager());
+  Manager()->CollectManualCommands(
+      {{71, {CommandArg::Text("https://cdn.example/x.gz")}},
+       {71, {CommandArg::Text("https://cdn.example/y.gz")}}});
+  Manager()->DownloadBatchManuals();
+  ASSERT_EQ(fetches_.size(), 2u);
+  fetches_[1].done("");
+  RunUiThread();
+  EXPECT_TRUE(log.Take().empty());
+  fetches_[0].done("");
+  ASSERT_TRUE(testenv::SpinUntil([&] {
+    RunUiThread();
+    return !log.Take().empty();
+  }));
+  EXPECT_EQ(Manager()->MissedBatchManuals(), 2u);
+  // Its bound, passing later, ends nothing more.
+  StepSeconds(CommandManager::kRebuildManualSeconds + 1);
+  RunUiThread();
+  EXPECT_TRUE(log.Take().empty());
+}
+
+// A live load and a rebuild's batch each keep their own bound: neither download's start
+// takes the other's time away, and each ends when its own time is spent.
+TEST_F(CommandManagerTest, ALiveLoadAndABatchEachKeepTheirOwnBound) {
+  SignalLog log(Manager());
+  Manager()->lessonKind = 1;
+  Manager()->FetchLessonManual("https://silent.example/live.gz", "m");
+  StepSeconds(5);
+  Manager()->CollectManualCommands({{71, {CommandArg::Text("https://silent.example/batch.gz")}}});
+  Manager()->DownloadBatchManuals();
+  ASSERT_EQ(fetches_.size(), 2u);
+  Manager()->ParseReceivedData(1, B64(Frame(46, kMove)));
+  StepSeconds(CommandManager::kRebuildManualSeconds - 5);
+  ASSERT_TRUE(testenv::SpinUntil([] {
+    RunUiThread();
+    return !Manager()->IsHoldingIncoming();
+  })) << "the live load's own time is spent";
+  EXPECT_EQ(board_.added, (std::vector<int>{46}));
+  RunUiThread();
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{})) << "the batch still has its time";
+  StepSeconds(5);
+  ASSERT_TRUE(testenv::SpinUntil([&] {
+    RunUiThread();
+    return !log.Take().empty();
+  })) << "the batch's own time is spent";
+  EXPECT_EQ(Manager()->MissedBatchManuals(), 1u);
 }
 
 // A live load from a host that never answers holds the lesson's messages for its own
@@ -1042,7 +1124,7 @@ TEST_F(CommandManagerTest, ARebuildTakesOnlyTheAnswerOfItsOwnDownload) {
     SignalLog log(Manager());
     // The first rebuild gives the manual up.
     Manager()->CollectManualCommands(commands);
-    Manager()->DownloadNextChessManual();
+    Manager()->DownloadBatchManuals();
     ASSERT_EQ(fetches_.size(), 1u);
     StepSeconds(CommandManager::kRebuildManualSeconds);
     ASSERT_TRUE(testenv::SpinUntil([&] {
@@ -1052,7 +1134,7 @@ TEST_F(CommandManagerTest, ARebuildTakesOnlyTheAnswerOfItsOwnDownload) {
     EXPECT_EQ(Manager()->MissedBatchManuals(), 1u);
     // The next one asks for it again; the first download's answer comes now.
     Manager()->CollectManualCommands(commands);
-    Manager()->DownloadNextChessManual();
+    Manager()->DownloadBatchManuals();
     ASSERT_EQ(fetches_.size(), 2u);
     fetches_[0].done(lateFails ? std::string() : PathToNative(file));
     RunUiThread();

@@ -95,36 +95,43 @@ std::vector<std::string> RecordedPayloads(const std::string& content) {
 
 namespace {
 
-// The payload with only the commands `keep` takes ("" when none is left); a payload that
-// does not decode is left as it is, for the restore to report.
+// The payload with only the commands `keep` takes, as keep leaves them ("" when none is
+// left); a payload that does not decode is left as it is, for the restore to report.
 template <typename Keep>
 std::string Filtered(const std::string& payload, Keep keep) {
   LessonCommandList commands;
   if (!ParseRecoveryFrames(payload, &commands)) return payload;
-  bool dropped = false;
+  bool changed = false;
   std::string frames;
-  for (const LessonCommand& command : commands) {
-    if (!keep(command)) {
-      dropped = true;
+  for (LessonCommand& command : commands) {
+    const int code = command.code;
+    if (!keep(&command)) {
+      changed = true;
       continue;
     }
+    changed = changed || command.code != code;
     EncodeFrame(command.code, command.args, &frames);
   }
-  if (!dropped) return payload;
+  if (!changed) return payload;
   return frames.empty() ? std::string() : EncodeMessage(frames, kTransportBase64, 0);
 }
 
 // A command version (13) counts only in the teacher's own messages.
 std::string WithoutVersion(const std::string& payload) {
-  return Filtered(payload, [](const LessonCommand& command) { return command.code != 13; });
+  return Filtered(payload, [](LessonCommand* command) { return command->code != 13; });
 }
 
-// What the gate takes of a message whose sender is not known: a student's own traffic.
+// What the gate takes of a message whose sender is not known: a student's own traffic. A
+// duel move is left to the duel itself, judged where the replay reaches it.
 std::string TakenFromNoOne(const std::string& payload) {
-  return Filtered(payload, [](const LessonCommand& command) {
-    return command.code != 13 &&
+  return Filtered(payload, [](LessonCommand* command) {
+    if (command->code == 51) {
+      command->code = kUnjudgedDuelMoveCode;
+      return true;
+    }
+    return command->code != 13 &&
            classroom_rules::JudgeStudentCommand(classroom_rules::StudentSender(),
-                                                classroom_rules::BoardTurn(), command) ==
+                                                classroom_rules::BoardTurn(), *command) ==
                classroom_rules::CommandVerdict::kAccepted;
   });
 }
