@@ -878,6 +878,8 @@ TEST_F(CommandManagerTest, APartRefusalPastTheBoundIsTakenInNothing) {
   }
   EXPECT_GT(keptWhole, 0u);
   EXPECT_LT(keptWhole, messages) << "the bound was reached";
+}
+
 // A rebuild that comes while a manual loads takes the boards over: each held message of
 // a member is judged once, with its sender, and what the gate refuses is noted at its
 // place for the rebuild; nothing held is let go again afterwards, neither when the load's
