@@ -63,8 +63,13 @@ void InstallCommandStoreServices() {
               if (failed) failed(code, message);
             });
       });
+  // Start-up has written the version by now; a value that does not parse (the parser
+  // writes 0 then) keeps the version this client speaks, so that a damaged settings file
+  // never reads as a client too old for every manual.
   int version = 14;
-  StringToInt(GetGlobalSettingValue(GetGlobalSetting(), "cmd_version"), &version);
+  int parsed = 0;
+  if (StringToInt(GetGlobalSettingValue(GetGlobalSetting(), "cmd_version"), &parsed))
+    version = parsed;
   CommandManager::GetInstance()->SetLocalCommandVersion(version);
 }
 

@@ -11,6 +11,7 @@
 #include "base/widget_geometry.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/channel_record.h"
+#include "classroom/model/classroom_rules.h"
 #include "classroom/panels/classroom_chess_left_basket_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
 #include "command/chess_command_manager.h"
@@ -568,14 +569,20 @@ void ClassRoomWindow::RestorePendingSeats() {
 
 void ClassRoomWindow::RebuildFromRecovery() {
   recoveryCommands.clear();
+  // A manual the teacher was loading when the connection went is the record's now: the
+  // live load ends here, each message it held is judged once and replayed at its place,
+  // and the manual comes with the rebuild's own batch.
+  CommandManager::GetInstance()->EndLiveManualLoad();
+  if (importToast->isVisible()) HideImportWait();
+  // A duel move the record holds where the sender is not known is judged by the duel
+  // when the replay reaches it.
+  CommandManager::GetInstance()->SetReplayMoveJudge(&classroom_rules::TakesUnjudgedDuelMove);
   // The record keeps no sender: what this window refused of a student's message live is
   // left out by the message's place, what it did not hear is judged by its commands, and
   // only its own version answers count.
-  classroom_record::RebuildView view;
-  view.heard = &CommandManager::GetInstance()->Heard();
-  view.trustedBefore = std::max<int64_t>(placesBeforeWindow, 0);
-  view.heldFrom = rebuildHeldFrom;
-  view.ownKept.swap(rebuildOwnKept);
+  classroom_record::RebuildView view = std::move(rebuildView);
+  rebuildView = classroom_record::RebuildView();
+  if (!view.heard) view.heard = &CommandManager::GetInstance()->Heard();
   const BoardRestoreResult result = classroom_record::RestoreFromChannelRecord(
       recoveryContent,
       [this](const LessonCommandList& commands) {
@@ -586,13 +593,13 @@ void ClassRoomWindow::RebuildFromRecovery() {
     CLOG_BANKE(L"ClassRoomWindow::RebuildFromRecovery {0}: {1}") << fault.where << fault.reason;
   }
   recoveryContent.clear();
-  // The record names its manuals only by their files: they come down before the boards
-  // are rebuilt (SlotBatchDownloadChessManualSuccess then ends the sync), as a restore of a
-  // one-to-one lesson fetches them, so that a fresh program shows their stones too.
+  // The record names its manuals only by their files: they come down, side by side and
+  // within one bound, before the boards are rebuilt (SlotBatchDownloadChessManualSuccess
+  // then ends the sync), so that a fresh program shows their stones too.
   CommandManager* commands = CommandManager::GetInstance();
   commands->CollectManualCommands(recoveryCommands);
   if (commands->HasPendingManuals()) {
-    commands->DownloadNextChessManual();
+    commands->DownloadBatchManuals();
     return;
   }
   FinishLessonSync();
@@ -600,6 +607,11 @@ void ClassRoomWindow::RebuildFromRecovery() {
 
 void ClassRoomWindow::FinishLessonSync() {
   CommandManager* commands = CommandManager::GetInstance();
+  // A rebuild a loss interrupted ends nothing: the next sync rebuilds again.
+  if (!sync.RebuildMayFinish()) {
+    recoveryCommands.clear();
+    return;
+  }
   ChessCommandManager* store = ChessCommandManager::GetInstance();
   LessonCommandList replay;
   replay.swap(recoveryCommands);
@@ -680,16 +692,9 @@ void ClassRoomWindow::FinishLessonSync() {
     }
   }
 
-  std::vector<HeldMessage> held;
-  held.swap(bufferedMessages);
-  bufferedMembers = 0;
-  for (HeldMessage& message : held) {
-    const int64_t position = message.holdsPlace ? recordHeard++ : -1;
-    // Those left out after it keep their places, unheard.
-    recordHeard += static_cast<int64_t>(message.placesLeftOut);
-    commands->ParseReceivedData(message.message.fromPeer, std::move(message.message.payload),
-                                std::move(message.message.sender), position);
-  }
+  for (ClassroomSync::Held& held : sync.FinishRebuild())
+    commands->ParseReceivedData(held.message.fromPeer, std::move(held.message.payload),
+                                std::move(held.message.sender), held.message.position);
   // A manual the record loads that could not be fetched leaves its board without it.
   if (commands->MissedBatchManuals() > 0) ShowToast(L"导入棋谱失败", 3);
 

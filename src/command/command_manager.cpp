@@ -309,11 +309,17 @@ void CommandManager::Reset() {
     unechoedBytes_ = 0;
     unechoedOverflowLogged_ = false;
   }
+  {
+    std::lock_guard<std::mutex> lock(marksLock_);
+    sentMarks_.clear();
+  }
   refusedPeerCommands_ = 0;
   heard_.Clear();
   liveManualDownload_ = 0;
   liveManualTimer_.Cancel();
-  batchManualDownload_ = 0;
+  batchDownloads_.clear();
+  batchRunning_ = false;
+  ++batchSerial_;
   missedBatchManuals_ = 0;
   manualBatchTimer_.Cancel();
   heldBytes_ = 0;
@@ -383,6 +389,11 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
                           std::move(commands));
 }
 
+void CommandManager::NoteLeftOut(int64_t position, const std::string& payload) {
+  heard_.NoteHeard(position, payload, false);
+  heard_.NoteTaken(position, std::string());
+}
+
 void CommandManager::ProcessReceivedData(const HeardLessonMessage& message) {
   LogBudgetScope budget(PeerLogBudget(message.fromPeer));
   LessonCommandList commands;
@@ -412,18 +423,24 @@ bool CommandManager::GatePeerCommands(const std::string& sender, LessonCommandLi
   return true;
 }
 
+bool CommandManager::JudgeMemberMessage(const HeardLessonMessage& message,
+                                        LessonCommandList* commands) {
+  if (!peerGate_ || !GatePeerCommands(message.sender, commands)) return false;
+  if (message.position >= 0) {
+    // A rebuild takes of this message what was taken now, not what the record keeps.
+    std::string frames;
+    for (const LessonCommand& command : *commands) ::EncodeFrame(command.code, command.args, &frames);
+    heard_.NoteTaken(message.position,
+                     frames.empty() ? std::string() : EncodeMessage(frames, kTransportBase64, 0));
+  }
+  return true;
+}
+
 void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
                                              LessonCommandList commands) {
   const int fromPeer = heard.fromPeer;
   const std::string& message = heard.payload;
-  if (fromPeer != 0 && peerGate_ && GatePeerCommands(heard.sender, &commands) &&
-      heard.position >= 0) {
-    // A rebuild takes of this message what was taken now, not what the record keeps.
-    std::string frames;
-    for (const LessonCommand& command : commands) ::EncodeFrame(command.code, command.args, &frames);
-    heard_.NoteTaken(heard.position,
-                     frames.empty() ? std::string() : EncodeMessage(frames, kTransportBase64, 0));
-  }
+  if (fromPeer != 0) JudgeMemberMessage(heard, &commands);
   if (boardLog_) {
     if (boardLog_->IsCommandQueueEmpty()) {
       if (fromPeer == 0) {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@
 #include "common/lesson_records.h"
 #include "common/log_budget.h"
 
+class BaseDataChannel;
 class CommandBoardLog;
 
 // Whose connection a loss or a reconnection is about.
@@ -133,8 +135,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // ---- receiving ----
   // sender: the other member's id as the channel names it (the classroom's socket does);
   // the gate, when one is set, judges every command of another member by it. position:
-  // the message's place among the lesson messages of the channel record, where the
-  // channel keeps one (-1 unknown); what the live path made of it is noted by it.
+  // the message's heard index, where the channel keeps a record (-1 none); what the live
+  // path made of it is noted by it (Heard()).
   void ParseReceivedData(int fromPeer, std::string message, std::string sender = std::string(),
                          int64_t position = -1);
   // The gate stays until it is replaced or cleared (the classroom window sets it for its
@@ -148,14 +150,28 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // whole, or the manager dropped (a full hold, a refused frame, a stopped receipt). Kept
   // until Reset, for the whole lesson: nothing refused is forgotten.
   const HeardPlaces& Heard() const { return heard_; }
+  // A member's message heard at position that was left out unjudged (past a bound): a
+  // rebuild leaves it out as well.
+  void NoteLeftOut(int64_t position, const std::string& payload);
   // The payloads of the own messages handed to an echoing channel and not heard back yet,
   // oldest first (what ResendUnrecorded weighs).
   std::vector<std::string> UnechoedPayloads();
   // Sends one command heartbeat at once on a channel that echoes and returns the payload
   // its echo carries ("" when no such channel took it): what the room sent before it
-  // comes back first.
+  // comes back first. Each such mark, and each heartbeat StartHeartbeat sends on such a
+  // channel, carries a token drawn at random for it alone, so that only the teacher's
+  // window can make its bytes before the service relayed them.
   std::string SendHeartbeatMark();
+  // Whether payload is one of the marks sent and not heard back yet (the most recent
+  // kMaxSentMarks); a mark heard is taken, with every one sent before it.
+  bool TakeSentMark(const std::string& payload);
+  static constexpr size_t kMaxSentMarks = 256;
   void OnRealParseDataFromCommandList(const LessonCommandList& commands, bool replay);
+  // Judges, at its place in a replay, a duel move whose sender is not known
+  // (kUnjudgedDuelMoveCode): taken as the move (51) when judge(args) says so, left out
+  // otherwise and always without a judge. Outside a replay such a command is nobody's.
+  using ReplayMoveJudge = std::function<bool(const CommandArgList& args)>;
+  void SetReplayMoveJudge(ReplayMoveJudge judge) { replayMoveJudge_ = std::move(judge); }
   bool IsPeerVersionSupported(int code, int detail) const;
   int GetPeerExchangeVersion() const { return peerExchangeVersion; }
   void SetPeerExchangeVersion(int version) { peerExchangeVersion = version; }
@@ -198,19 +214,24 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void FinishManualLoad(const std::string& url, const ChessCmdInfoVector& list,
                         const std::string& name);
   // Starts a rebuild's batch of manuals: every manual that commands load and the board
-  // log does not keep, each URL once, the latest loads first. DownloadNextChessManual
-  // fetches them one after the other, each for kRebuildManualSeconds at the most on the
-  // replaceable clock (as a live load's download): one that does not come in that time is
-  // given up (its late answer dropped) and the next goes. The batch ends once, when the queue is through
-  // (SignalBatchDownloadChessManualSuccess).
+  // log does not keep, each URL once however often it was loaded, the latest loads first.
+  // DownloadBatchManuals asks for them all at once, side by side, under one bound of
+  // kRebuildManualSeconds on the replaceable clock for the whole batch: what has not come
+  // by then is given up (its late answer dropped). The batch ends once, when every
+  // download answered or its time is spent (SignalBatchDownloadChessManualSuccess).
   void CollectManualCommands(const LessonCommandList& commands);
   bool HasPendingManuals() const { return !manualUrlQueue.empty(); }
   // Downloads of the last batch that failed: no file, a file without a board, or no
   // answer in time.
   size_t MissedBatchManuals() const { return missedBatchManuals_; }
   static constexpr int kRebuildManualSeconds = 20;
-  void DownloadNextChessManual();
-  void DownloadChessManual(std::string url);
+  void DownloadBatchManuals();
+  // A rebuild takes the boards over from a live manual load: its download is given up
+  // (the rebuild's batch fetches the manual again where the record loads it), and each
+  // message it held is judged now, once, with its sender (what the gate refuses noted at
+  // its place), and left to the rebuild, which replays it at its place in the record; a
+  // held message the record has no place for goes on as it came. False when no load ran.
+  bool EndLiveManualLoad();
   void SetSkipManualFetch(bool skip) { skipManualFetch = skip; }
   bool IsHoldingIncoming() const { return holdIncoming; }
   size_t HeldMessageCount() const { return heldMessages.size(); }
@@ -304,6 +325,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   int64_t UserId() const;
   std::wstring LessonFolder() const;
   void SendNow(const std::string& text);
+  // Sends a fresh mark on channel and keeps it; its payload ("" when the channel refused).
+  std::string SendMark(BaseDataChannel* channel);
   // Cancels flag, then runs tick every periodUs on the task thread until flag is cancelled.
   void StartRepeating(nbase::WeakCallbackFlag& flag, int thread, int64_t periodUs,
                       void (CommandManager::*tick)());
@@ -312,15 +335,22 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Leaves out what the gate refuses of another member's commands (one log line a
   // message); true when it refused any.
   bool GatePeerCommands(const std::string& sender, LessonCommandList* commands);
-  // Fetches url as manual download number `download`, on the clock for
-  // kRebuildManualSeconds at the most: its answer, or the end of its time (an empty path),
-  // comes once to OnManualDownloadAnswer on the UI thread.
-  void FetchManualFile(uint64_t download, const std::string& url, const std::string& name,
-                       nbase::WeakCallbackFlag& timer);
+  // Fetches url as manual download number `download`: its answer comes once to
+  // OnManualDownloadAnswer on the UI thread.
+  void FetchManualFile(uint64_t download, const std::string& url, const std::string& name);
+  // Runs timeUp (a weak callback of the manager) kRebuildManualSeconds from now on the
+  // replaceable clock, unless timer is cancelled first; cancels what timer ran before.
+  void ArmManualTimer(nbase::WeakCallbackFlag& timer, std::function<void()> timeUp);
   // Hands the answer of a manual download to the load or the batch that asked for it; one
   // asked for by nobody any more (given up, superseded, of an earlier batch) is dropped.
   void OnManualDownloadAnswer(uint64_t download, const std::string& url, const std::string& name,
                               const std::string& localPath, bool timedOut);
+  // The batch's time is spent: what has not come counts as failed and the batch ends.
+  void OnBatchTimeUp(uint64_t serial);
+  void EndBatch();
+  // Leaves out what the gate refuses of a member's message and notes at its place what
+  // was taken of it, for a rebuild; true when the gate refused any.
+  bool JudgeMemberMessage(const HeardLessonMessage& message, LessonCommandList* commands);
   // Lets the held messages go, in order; a held 71 that starts another download holds the
   // rest again.
   void ReleaseHeldMessages();
@@ -369,7 +399,11 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   bool unechoedOverflowLogged_ = false;
   void KeepUnechoedLocked(const std::string& frames);
   void ForgetEchoed(const std::string& payload);
+  // The marks sent and not heard back yet, oldest first.
+  std::mutex marksLock_;
+  std::deque<std::string> sentMarks_;
   PeerCommandGate peerGate_;
+  ReplayMoveJudge replayMoveJudge_;
   size_t refusedPeerCommands_ = 0;
   HeardPlaces heard_;
   size_t heldBytes_ = 0;
@@ -386,9 +420,12 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // The live load's download (0 none) and its time.
   uint64_t liveManualDownload_ = 0;
   nbase::WeakCallbackFlag liveManualTimer_;
-  // The rebuild's batch of manuals: the download under way (0 none), its time and how many
-  // failed.
-  uint64_t batchManualDownload_ = 0;
+  // The rebuild's batch of manuals: its downloads under way (number to URL), whether it
+  // runs, its number (a time-up of an earlier batch ends nothing), how many failed, and
+  // its one time bound.
+  std::map<uint64_t, std::string> batchDownloads_;
+  bool batchRunning_ = false;
+  uint64_t batchSerial_ = 0;
   size_t missedBatchManuals_ = 0;
   nbase::WeakCallbackFlag manualBatchTimer_;
 };

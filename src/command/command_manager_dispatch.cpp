@@ -102,6 +102,11 @@ void CommandManager::DispatchOne(const LessonCommand& command, bool replay,
                                  std::list<DrawOpInfo>* stu, std::list<DrawOpInfo>* tea) {
   const int code = command.code;
   const CommandArgList& args = command.args;
+  if (code == kUnjudgedDuelMoveCode) {
+    if (replay && replayMoveJudge_ && replayMoveJudge_(args))
+      DispatchOne(LessonCommand{51, args}, replay, stu, tea);
+    return;
+  }
   const size_t n = args.size();
   const std::string codeText = std::to_string(code);
   // A classroom student's live move enters the board log once the board took it (the

@@ -97,36 +97,41 @@ void CommandManager::FetchLessonManual(std::string url, std::string name) {
   }
   holdIncoming = true;
   // A load still waiting for its file is superseded: the latest load is the board shown.
-  liveManualDownload_ = ++manualDownloads_;
+  const uint64_t download = ++manualDownloads_;
+  liveManualDownload_ = download;
   if (!services_.fetchFile) {
-    OnManualDownloadAnswer(liveManualDownload_, url, name, std::string(), false);
+    OnManualDownloadAnswer(download, url, name, std::string(), false);
     return;
   }
-  FetchManualFile(liveManualDownload_, url, name, liveManualTimer_);
+  // A host that never answers holds the lesson's messages for no longer than this.
+  ArmManualTimer(liveManualTimer_, ToWeakCallback([this, download, url, name] {
+                   OnManualDownloadAnswer(download, url, name, std::string(), true);
+                 }));
+  FetchManualFile(download, url, name);
+}
+
+void CommandManager::ArmManualTimer(nbase::WeakCallbackFlag& timer, std::function<void()> timeUp) {
+  timer.Cancel();
+  PostDelayedTask(kThreadApi, timer.ToWeakCallback([timeUp] { timeUp(); }),
+                  nbase::TimeDelta::FromSeconds(kRebuildManualSeconds));
 }
 
 void CommandManager::FetchManualFile(uint64_t download, const std::string& url,
-                                     const std::string& name, nbase::WeakCallbackFlag& timer) {
-  auto answer = ToWeakCallback([this, download, url, name](std::string localPath, bool timedOut) {
-    OnManualDownloadAnswer(download, url, name, localPath, timedOut);
+                                     const std::string& name) {
+  auto answer = ToWeakCallback([this, download, url, name](std::string localPath) {
+    OnManualDownloadAnswer(download, url, name, localPath, false);
   });
-  // A host that never answers holds nothing for longer than this: the lesson's messages
-  // wait for a live load, the rebuild for its batch.
-  timer.Cancel();
-  PostDelayedTask(kThreadApi, timer.ToWeakCallback([answer] { answer(std::string(), true); }),
-                  nbase::TimeDelta::FromSeconds(kRebuildManualSeconds));
   // The tools download into a file of the request's own and move it into place whole, so
   // a late download of the same file never tears the one read here.
-  services_.fetchFile(url, LessonFolder(),
-                      [answer](std::string localPath) { answer(localPath, false); });
+  services_.fetchFile(url, LessonFolder(), [answer](std::string localPath) { answer(localPath); });
 }
 
 void CommandManager::OnManualDownloadAnswer(uint64_t download, const std::string& url,
                                             const std::string& name,
                                             const std::string& localPath, bool timedOut) {
   const bool live = download != 0 && download == liveManualDownload_;
-  const bool batch = download != 0 && download == batchManualDownload_;
-  if (!live && !batch) {
+  const auto batch = batchDownloads_.find(download);
+  if (!live && batch == batchDownloads_.end()) {
     if (!timedOut)
       LOG_WAR(L"CommandManager: a late answer for manual {0} dropped") << BoundedExcerpt(url, 256);
     return;
@@ -140,8 +145,7 @@ void CommandManager::OnManualDownloadAnswer(uint64_t download, const std::string
     liveManualTimer_.Cancel();
     emit SignalGetTeaChessManual(url, localPath, name);
   } else {
-    batchManualDownload_ = 0;
-    manualBatchTimer_.Cancel();
+    batchDownloads_.erase(batch);
     emit SignalBatchGetTeaChessManual(url, localPath);
   }
 }
@@ -211,16 +215,38 @@ void CommandManager::ReleaseHeldMessages() {
   }
 }
 
+bool CommandManager::EndLiveManualLoad() {
+  if (!holdIncoming && liveManualDownload_ == 0) return false;
+  LOG_WAR(L"CommandManager: a rebuild ends the live manual load; {0} held messages judged")
+      << static_cast<int64_t>(heldMessages.size());
+  // Its answer, whenever it comes, is taken by nobody.
+  liveManualDownload_ = 0;
+  liveManualTimer_.Cancel();
+  holdIncoming = false;
+  for (HeardLessonMessage& message : TakeHeldMessages()) {
+    LessonCommandList commands;
+    if (!ParseCommandFrames(message.payload, &commands)) continue;
+    // A message the record does not hold goes on as it came; the own are the record's.
+    if (message.position < 0) {
+      ProcessReceivedCommands(message, std::move(commands));
+      continue;
+    }
+    if (message.fromPeer != 0) JudgeMemberMessage(message, &commands);
+  }
+  return true;
+}
+
 void CommandManager::CollectManualCommands(const LessonCommandList& commands) {
   // A new batch: an answer still on its way for an earlier one is dropped when it comes.
-  batchManualDownload_ = 0;
+  batchDownloads_.clear();
+  batchRunning_ = false;
+  ++batchSerial_;
   manualBatchTimer_.Cancel();
   manualUrlQueue.clear();
   missedBatchManuals_ = 0;
-  // Every manual the teacher loaded is fetched, each file once: the replay finds one at
-  // each of its loads. The latest loads come first, so that what the boards show now
-  // is in before what only the lesson's history holds. A manual already kept is not
-  // fetched again.
+  // Every manual the teacher loaded is fetched, each file once however often it was
+  // loaded: the replay finds one at each of its loads. The latest loads are asked first.
+  // A manual already kept is not fetched again.
   std::set<std::string> queued;
   for (auto it = commands.rbegin(); it != commands.rend(); ++it) {
     const LessonCommand& command = *it;
@@ -231,36 +257,49 @@ void CommandManager::CollectManualCommands(const LessonCommandList& commands) {
   }
 }
 
-void CommandManager::DownloadNextChessManual() {
-  if (batchManualDownload_ != 0) return;  // one download at a time
-  if (manualUrlQueue.empty()) {
-    manualBatchTimer_.Cancel();
-    emit SignalBatchDownloadChessManualSuccess();
+void CommandManager::DownloadBatchManuals() {
+  if (batchRunning_) return;  // the batch under way asked for them all
+  batchRunning_ = true;
+  std::list<std::string> urls;
+  urls.swap(manualUrlQueue);
+  for (const std::string& url : urls) {
+    if (!services_.fetchFile) {
+      ++missedBatchManuals_;
+      continue;
+    }
+    const uint64_t download = ++manualDownloads_;
+    batchDownloads_[download] = url;
+    FetchManualFile(download, url, std::string());
+  }
+  if (batchDownloads_.empty()) {
+    EndBatch();
     return;
   }
-  std::string url = manualUrlQueue.front();
-  manualUrlQueue.pop_front();
-  DownloadChessManual(std::move(url));
+  // The manuals come side by side under one bound: the sync waits for the slowest host's
+  // time at the most, never one host's time after another's.
+  const uint64_t serial = batchSerial_;
+  ArmManualTimer(manualBatchTimer_, ToWeakCallback([this, serial] { OnBatchTimeUp(serial); }));
 }
 
-void CommandManager::DownloadChessManual(std::string url) {
-  if (url.empty() || (boardLog_ && boardLog_->HasCachedManual(url))) {
-    DownloadNextChessManual();
-    return;
+void CommandManager::OnBatchTimeUp(uint64_t serial) {
+  if (!batchRunning_ || serial != batchSerial_) return;
+  for (const auto& download : batchDownloads_) {
+    LOG_WAR(L"CommandManager: manual {0} did not come in {1} s; given up")
+        << BoundedExcerpt(download.second, 256) << kRebuildManualSeconds;
   }
-  if (!services_.fetchFile) {
-    ++missedBatchManuals_;
-    DownloadNextChessManual();
-    return;
-  }
-  // A manual the host does not send in its time costs its own board and nothing else:
-  // the batch goes on with the next.
-  batchManualDownload_ = ++manualDownloads_;
-  FetchManualFile(batchManualDownload_, url, std::string(), manualBatchTimer_);
+  missedBatchManuals_ += batchDownloads_.size();
+  batchDownloads_.clear();
+  EndBatch();
+}
+
+void CommandManager::EndBatch() {
+  batchRunning_ = false;
+  manualBatchTimer_.Cancel();
+  emit SignalBatchDownloadChessManualSuccess();
 }
 
 void CommandManager::SlotBatchGetTeaChessManual(std::string url, std::string localPath) {
-  // Reached only with the answer of the batch's own download (OnManualDownloadAnswer).
+  // Reached only with the answer of one of the batch's own downloads (OnManualDownloadAnswer).
   bool kept = false;
   if (!url.empty() && !localPath.empty()) {
     ChessCmdInfoVector list;
@@ -272,5 +311,5 @@ void CommandManager::SlotBatchGetTeaChessManual(std::string url, std::string loc
   }
   // A file that did not come, or holds no board the log keeps, is a failed download.
   if (!kept) ++missedBatchManuals_;
-  DownloadNextChessManual();
+  if (batchRunning_ && batchDownloads_.empty()) EndBatch();
 }

@@ -53,6 +53,11 @@ enum TransportForm {
 
 constexpr int kFrameHeadSize = 6;
 constexpr int kHeartbeatCode = 57;
+// What a rebuild makes of a duel move (51) found where the sender is not known (the gap of
+// a cut): a code nobody sends, which only the rebuild's own judging writes, so that the
+// replay takes it as the move only when the duel on the board as replayed so far takes it
+// (CommandManager::SetReplayMoveJudge).
+constexpr int kUnjudgedDuelMoveCode = -51;
 
 // Appends the frame of (code, args) to *out.
 void EncodeFrame(int code, const CommandArgList& args, std::string* out);

@@ -16,8 +16,10 @@
 
 #include <vector>
 
+#include "app/command_store_setup.h"
 #include "app/lesson_hooks.h"
 #include "command/command_manager.h"
+#include "common/global_setting.h"
 #include "common/meta_types.h"
 #include "game/board_record_hooks.h"
 #include "game/chess_board.h"
@@ -33,6 +35,7 @@
 #include "records/ui/save_chess_manual_dialog.h"
 #include "support/service_suite.h"
 #include "ui/flow_layout.h"
+#include "ui/s_toast.h"
 #include "ui/window_registry.h"
 
 namespace {
@@ -205,6 +208,46 @@ TEST_F(LessonHooksTest, ToolBarOpensTheLoadDialogCentredOnItsHost) {
   // It deletes itself on close.
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(dialog.isNull());
+}
+
+// The command version start-up leaves in the settings decides what the tool bar offers;
+// one that does not read as a number keeps the version this client speaks, so that a
+// damaged settings file does not make every manual "unsupported".
+TEST_F(LessonHooksTest, AnUnreadableCommandVersionKeepsTheClientsOwn) {
+  struct Row {
+    const char* stored;
+    bool opens;
+  };
+  const Row rows[] = {{"14", true}, {"abc", true}, {"", true}, {"11", false}};
+  const std::string kept = GetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stored);
+    QWidget host;
+    host.setGeometry(120, 80, 900, 700);
+    auto* bar = new ClassOnlineToolBarFormEx(1048, true, &host);
+    bar->setGeometry(0, 0, 120, 680);
+    host.show();
+    SetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion, row.stored);
+    InstallCommandStoreServices();
+    CommandManager::GetInstance()->Reset();
+    // The room's members speak the version of this client.
+    CommandManager::GetInstance()->SetPeerExchangeVersion(14);
+    SToast::Instance()->setMessageVDuration(QString(), 0);
+    QTest::mouseClick(bar->tool_group()->button(14), Qt::LeftButton);
+    ChessManualLoadFormEx* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<ChessManualLoadFormEx*>(w))
+        if (d->isVisible()) dialog = d;
+    EXPECT_EQ(dialog != nullptr, row.opens);
+    EXPECT_EQ(SToast::Instance()->message() == QStringLiteral("很抱歉，对方使用的版本不支持该功能!"),
+              !row.opens);
+    if (dialog) {
+      dialog->close();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  SetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion, kept);
+  CommandManager::GetInstance()->SetLocalCommandVersion(14);
 }
 
 class LessonHooksPriceTest : public testenv::ServiceDoubleSuite {

@@ -32,6 +32,7 @@
 #include "base/time.h"
 #include "base/utf_util.h"
 #include "channel/lesson_channel_holder.h"
+#include "channel/own_data_channel.h"
 #include "channel/ws_service.h"
 #include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
@@ -48,6 +49,9 @@
 #include "common/app_data_folder.h"
 #include "common/global_setting.h"
 #include "common/gzip_file.h"
+#include "common/json_util.h"
+#include "base/encoding_util.h"
+#include "command/lesson_command_frame.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/forms/board_log_rules.h"
 #include "login/login_user_info.h"
@@ -380,15 +384,17 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   // The room's lesson so far (a 19x19 board with the teacher's black stone at 3-3), as an
   // earlier session of the teacher left it in the record; then the teacher enters, the
   // first sync ends and the lesson starts with the class button.
-  ClassRoomWindow* EnterTheLesson(SocketStudent* peer) {
+  // mode: the board's mode, 1 a duel between the seats.
+  ClassRoomWindow* EnterTheLesson(SocketStudent* peer, int mode = 0) {
     EXPECT_TRUE(peer->WaitConnected());
-    peer->SendText(Lesson(std::to_string(kTeacherId),
-                          lesson_traffic::Payload(
-                              {{40, {I(2)}},
-                               {67, {I(2), CommandArg::Text("第1局"), I(0),
-                                     CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")}},
-                               {46, {I(0), I(-1), I(-1), I(3), I(3)}}})));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() >= 3; }, 20000));
+    std::vector<std::pair<int, CommandArgList>> lesson = {
+        {40, {I(2)}},
+        {67, {I(2), CommandArg::Text("第1局"), I(mode),
+              CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")}},
+        {46, {I(0), I(-1), I(-1), I(3), I(3)}}};
+    peer->SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload(lesson)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() >= lesson.size(); },
+                                20000));
     ClassroomManager::GetInstance()->EnterRoom(kCourse);
     EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
                              nbase::TimeDelta::FromSeconds(20)));
@@ -408,6 +414,16 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     return window;
   }
 
+  // The game's states (65: 3 started, 2 over) as the seat panel sends them, in the
+  // teacher's name, until the room has them; the window takes them from the record.
+  static void TheGameGoes(SocketStudent* peer, const std::vector<int>& states) {
+    std::vector<std::pair<int, CommandArgList>> commands;
+    for (int state : states) commands.push_back({65, {I(state)}});
+    const long before = Heard(*peer, 65);
+    peer->SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload(commands)));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Heard(*peer, 65) >= before + static_cast<long>(states.size()); }, 20000));
+  }
   // How many commands of `code` the student heard.
   static long Heard(const SocketStudent& peer, int code) {
     const std::vector<int> codes = peer.ReceivedCodes();
@@ -654,6 +670,292 @@ TEST_F(ClassroomCutTest, AStoneTakenAfterAMessageHeldWhileSyncingStaysAtTheNextR
   AStoneTakenLiveStaysAtTheNextRebuild(&peer, window);
 }
 
+// ---- the sync: its marks, two drops close together, a first record that did not come ----
+
+// The students' heartbeats, one a second from each, are all the same bytes; they run
+// through every sync, before and after its mark, and through the cuts. The seated
+// student's stones taken live stay his at every rebuild: the window finds its places by
+// its own marks, never by the likeness of what it heard.
+TEST_F(ClassroomCutTest, TheStudentsHeartbeatsThroughEverySyncKeepEveryStone) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  const std::string beat = Student({{57, {I(1)}}});
+  auto beats = [&] { Send(&peer, {beat, beat, beat}); };
+  beats();
+  AStoneTakenLive(&peer, window);
+  beats();
+  Cut();
+  beats();
+  Back();
+  beats();
+  Hello(&peer);
+  beats();
+  Rebuilt(window);
+  beats();
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 0);
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(14), I(14)}}});
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(14, 14) == 0; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+  beats();
+  Cut();
+  beats();
+  Back();
+  beats();
+  Hello(&peer);
+  beats();
+  Rebuilt(window);
+  EXPECT_EQ(board->GoStoneColourAt(14, 14), 0);
+  TheStoneTakenLiveStays(window, &chain);
+}
+
+// The data channel as the lesson socket runs it, save that it loses the teacher's
+// heartbeats (and with them a sync's mark) while a test asks it to.
+class MarkLosingChannel : public OwnDataChannel {
+ public:
+  using OwnDataChannel::OwnDataChannel;
+  static std::atomic<bool> losing;
+  static std::vector<std::string> Lost() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return lost_;
+  }
+  static void Reset() {
+    losing = false;
+    std::lock_guard<std::mutex> guard(lock_);
+    lost_.clear();
+  }
+  bool SendData(std::string channelName, std::string text) override {
+    if (losing && IsHeartbeat(text)) {
+      std::lock_guard<std::mutex> guard(lock_);
+      lost_.push_back(text);
+      return true;
+    }
+    return OwnDataChannel::SendData(std::move(channelName), std::move(text));
+  }
+
+ private:
+  static bool IsHeartbeat(const std::string& text) {
+    Json::Value message;
+    std::string frames;
+    LessonCommandList commands;
+    if (!json_util::ParseJson(text, message) || !message.isObject() ||
+        !Base64Decode(json_util::GetString(message, "msg"), &frames) ||
+        !ParseFrameBytes(frames, &commands) || commands.empty())
+      return false;
+    for (const LessonCommand& command : commands)
+      if (command.code != kHeartbeatCode) return false;
+    return true;
+  }
+  static std::mutex lock_;
+  static std::vector<std::string> lost_;
+};
+std::atomic<bool> MarkLosingChannel::losing{false};
+std::mutex MarkLosingChannel::lock_;
+std::vector<std::string> MarkLosingChannel::lost_;
+
+class ClassroomSyncMarkTest : public ClassroomCutTest {
+ protected:
+  void SetUp() override {
+    ClassroomCutTest::SetUp();
+    MarkLosingChannel::Reset();
+    LessonChannelHolder::GetInstance()->SetMakersForTesting(
+        [](int32_t, int32_t caller) -> std::shared_ptr<BaseDataChannel> {
+          return std::make_shared<MarkLosingChannel>(caller);
+        },
+        nullptr);
+  }
+  void TearDown() override {
+    ClassroomCutTest::TearDown();
+    LessonChannelHolder::GetInstance()->SetMakersForTesting(nullptr, nullptr);
+    MarkLosingChannel::Reset();
+  }
+  // The teacher is cut and comes back; the sync's mark is lost on its way.
+  std::string CutAndBackLosingTheMark(SocketStudent* peer) {
+    MarkLosingChannel::losing = true;
+    Cut();
+    Back();
+    Hello(peer);
+    EXPECT_TRUE(AdvanceUntil([] { return !MarkLosingChannel::Lost().empty(); },
+                             nbase::TimeDelta::FromSeconds(10)));
+    const std::vector<std::string> lost = MarkLosingChannel::Lost();
+    return lost.empty() ? std::string() : lost.back();
+  }
+};
+
+// A sync whose mark never comes back waits for it a bounded time, then fetches the record
+// without it and ends in the room as it was: no sync toast for ever.
+TEST_F(ClassroomSyncMarkTest, ASyncWhoseMarkNeverComesBackEndsWithinItsBound) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  AStoneTakenLive(&peer, window->Window());
+  ASSERT_FALSE(CutAndBackLosingTheMark(&peer).empty());
+  Advance(nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds - 2));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->IsSyncing()) << "the mark still has its time";
+  EXPECT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
+  ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(5)));
+  EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")));
+  TheStoneTakenLiveStays(window->Window(), nullptr);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// Only the teacher's own mark ends the wait, heard under his user id with its exact bytes:
+// a student's heartbeat under the teacher's id does not, nor the mark's bytes under the
+// student's own; the mark as the room relays it does.
+TEST_F(ClassroomSyncMarkTest, OnlyTheTeachersOwnMarkEndsTheWait) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  AStoneTakenLive(&peer, window->Window());
+  const std::string mark = CutAndBackLosingTheMark(&peer);
+  ASSERT_FALSE(mark.empty());
+  const size_t held = window->sync.HeldCount();
+  Json::Value relayed;
+  ASSERT_TRUE(json_util::ParseJson(mark, relayed));
+  const std::string teacher = std::to_string(kTeacherId);
+  EXPECT_EQ(json_util::GetString(relayed, "userId"), teacher);
+  peer.SendText(Lesson(teacher, lesson_traffic::Payload({{57, {I(0)}}})));
+  peer.SendText(Lesson("88", json_util::GetString(relayed, "msg")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() == held + 2; }, 20000));
+  EXPECT_TRUE(window->IsSyncing());
+  EXPECT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
+  // The mark itself, as the room hands it back: the record is fetched now, well within
+  // the mark's time.
+  peer.SendText(mark);
+  ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(3)));
+  TheStoneTakenLiveStays(window->Window(), nullptr);
+}
+
+// Two drops close together: the first reconnection's record, still on its way when the
+// connection goes again, is not applied while the teacher is away; the countdown goes on;
+// the next reconnection syncs and rebuilds the room once.
+TEST_F(ClassroomCutTest, ARecordThatComesWhileTheConnectionIsDownAgainIsNotApplied) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  AStoneTakenLive(&peer, window->Window());
+  auto socket = [this](const std::string& action) {
+    Json::Value out;
+    Json::Reader().parse(
+        Service().Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room()).body, out);
+    return out["affected"].asInt();
+  };
+  socket("holdrecords");
+  Cut();
+  Back();
+  Hello(&peer);
+  // The sync's mark came back and its record was asked for; the service holds it.
+  ASSERT_TRUE(AdvanceUntil([&] { return socket("heldrecords") == 1; }, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(window->sync.state(), ClassroomSync::State::kFetching);
+  Socket("block");
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kLost; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  const size_t stale = window->staleRecords;
+  ASSERT_EQ(socket("releaserecords"), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->staleRecords == stale + 1; }, 20000));
+  EXPECT_TRUE(window->IsSyncing());
+  EXPECT_FALSE(VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")));
+  // The countdown runs on while the connection is down.
+  for (int s = 0; s < 4; ++s) Advance(nbase::TimeDelta::FromSeconds(1));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] {
+        for (const QString& text : VisibleLabelTexts())
+          if (text.endsWith("s") && text.chopped(1).toInt() > 0 && text.chopped(1).toInt() < 60)
+            return true;
+        return false;
+      },
+      5000))
+      << VisibleLabelTexts().join("|").toStdString();
+  Socket("unblock");
+  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(30)));
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil(
+      [] { return VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")); },
+      nbase::TimeDelta::FromSeconds(30)));
+  EXPECT_FALSE(window->IsSyncing());
+  TheStoneTakenLiveStays(window->Window(), nullptr);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A first record that does not come down is asked for again before the lesson is taken
+// as empty; and when it never came, the lesson before the window's first connection comes
+// back at the next rebuild, found before the first sync's mark.
+class ClassroomFirstRecordTest : public ClassroomCutTest {
+ protected:
+  void EnterWhileTheRecordFails(int failures) {
+    ASSERT_EQ(Service().Fetch("POST", "/__test/socket?action=failrecord&room=" + Room() +
+                                          "&count=" + std::to_string(failures)).status,
+              200);
+    SocketStudent peer(Service().SocketHost(), Room(), "88");
+    ClassRoomWindow* window = EnterTheLesson(&peer);
+    ASSERT_NE(window, nullptr);
+    ClassOnlineGoBoardFormEx* board = Board(window);
+    ASSERT_NE(board, nullptr);
+    const bool cameAtLast = failures < ClassRoomWindow::kMaxRecordFetches;
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), cameAtLast ? 0 : -1);
+    Cut();
+    Back();
+    Hello(&peer);
+    Rebuilt(window);
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the earlier lesson's stone";
+    EXPECT_EQ(ChessCommandManager::GetInstance()->GetCurrentKind(), 2);
+    EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  }
+};
+
+TEST_F(ClassroomFirstRecordTest, AFirstRecordRefusedOnceIsFetchedAgain) {
+  EnterWhileTheRecordFails(ClassRoomWindow::kMaxRecordFetches - 1);
+}
+
+TEST_F(ClassroomFirstRecordTest, ALessonWhoseFirstRecordNeverCameIsFoundAtTheNextRebuild) {
+  EnterWhileTheRecordFails(ClassRoomWindow::kMaxRecordFetches);
+}
+
+// A duel goes on through a cut of the teacher's connection: the move of the side to move
+// that the seated student sends while the teacher is away, legal on the board, is on the
+// teacher's rebuilt board, so his board and the students' stay one and the duel's next
+// move is taken. What the duel would not take there stays out: a move out of turn, and
+// one on a point taken.
+TEST_F(ClassroomCutTest, ADuelMoveSentWhileTheTeacherIsAwayIsTakenByTheDuel) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  // A duel started on the board the teacher opened with his black stone at 3-3.
+  ClassRoomWindow* window = EnterTheLesson(&peer, 1);
+  ASSERT_NE(window, nullptr);
+  TheGameGoes(&peer, {3});
+  // The student on the bottom seat plays black.
+  Student88(true);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
+  Cut();
+  const size_t heard = peer.ReceivedCodes().size();
+  const std::vector<std::string> gap = {
+      Student({{51, {I(0), I(-1), I(-1), I(15), I(15)}}}),  // black, out of turn
+      Student({{51, {I(1), I(-1), I(-1), I(16), I(16)}}}),  // white, the side to move
+      Student({{51, {I(1), I(-1), I(-1), I(4), I(4)}}}),    // white again, out of turn
+      Student({{51, {I(0), I(-1), I(-1), I(3), I(3)}}}),    // black, on the point taken
+  };
+  Send(&peer, gap);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() >= heard + gap.size(); },
+                              20000));
+  Back();
+  Hello(&peer);
+  Rebuilt(window);
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 1) << "the duel's move sent into the gap";
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1);
+  EXPECT_EQ(board->GoStoneColourAt(4, 4), -1);
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
+  // Black is to move: the seated student's next stone is taken live.
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(5), I(5)}}});
+  EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(5, 5) == 0; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // ---- the teacher's manuals at a rebuild ----
 
 // A lesson of the teacher's manuals at the storage host: manual i is a board of its kind
@@ -669,13 +971,15 @@ class ClassroomManualsTest : public ClassroomCutTest {
   // A board as the test compares it: its kind and its stones.
   using KindAndStones = std::pair<int, Stones>;
   static constexpr char kSilentKey[] = "silent.gz";
+  // A second host that never answers.
+  static constexpr char kQuietKey[] = "quiet.gz";
   // A manual of its own for a live load: one the program keeps from another test is
   // loaded without a download.
   static constexpr char kLiveKey[] = "live.gz";
 
   void TearDown() override {
     // However the test ends, the answers held go before the window does.
-    for (const char* key : {kSilentKey, kLiveKey}) {
+    for (const char* key : {kSilentKey, kQuietKey, kLiveKey}) {
       Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(key) + "&kind=none");
       Service().Fetch("POST", "/__test/release?path=" + ObjectPath(key));
     }
@@ -737,30 +1041,71 @@ class ClassroomManualsTest : public ClassroomCutTest {
   static int HeldDownloads(const std::string& key) {
     return FetchJson("/__test/held?path=" + ObjectPath(key))["held"].asInt();
   }
+  // The lesson entered with the student 88 seated, and a manual (a 9-line board) loaded
+  // live with the tool bar from a host that holds its answer: the load is sent, comes back
+  // and is fetched, and the room's messages wait for it.
+  ClassRoomWindow* LoadLiveFromASilentHost(SocketStudent* peer, const QTemporaryDir& dir) {
+    const std::string url = Store({kLiveKey, 0}, 0, dir);
+    if (HasFailure()) return nullptr;
+    SetFault(ObjectPath(kLiveKey), "hold");
+    ClassRoomWindow* window = EnterTheLesson(peer);
+    if (!window) return nullptr;
+    Student88(true);
+    CommandManager* commands = CommandManager::GetInstance();
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    // What the start sent has gone out and come back.
+    EXPECT_TRUE(AdvanceUntil(
+        [&] { return log->IsCommandQueueEmpty() && commands->UnechoedCount() == 0; },
+        nbase::TimeDelta::FromSeconds(20)));
+    // The library's dialog, which start-up installs, is stood in for by one that confirms
+    // the manual at once.
+    SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
+      done(L"谱0", url, 0, 1, 1);
+    });
+    auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
+    EXPECT_NE(load, nullptr);
+    if (!load) return nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return load->isVisible() && load->isEnabled(); }, 10000));
+    QTest::mouseClick(load, Qt::LeftButton);
+    SetManualLoadDialogOpener(nullptr);
+    EXPECT_TRUE(AdvanceUntil([] { return HeldDownloads(kLiveKey) == 1; },
+                             nbase::TimeDelta::FromSeconds(5)))
+        << "unechoed " << commands->UnechoedCount() << " holding " << commands->IsHoldingIncoming()
+        << " syncing " << IsSyncingNow(window) << " answered "
+        << ::testing::PrintToString(AnsweredDownloads());
+    EXPECT_TRUE(commands->IsHoldingIncoming());
+    return HasFailure() ? nullptr : window;
+  }
+  static bool IsSyncingNow(ClassRoomWindow* window) { return FailureWindow::Of(window)->IsSyncing(); }
 };
 
 constexpr char ClassroomManualsTest::kSilentKey[];
+constexpr char ClassroomManualsTest::kQuietKey[];
 constexpr char ClassroomManualsTest::kLiveKey[];
 
 // The manuals a lesson loaded come back with it, on a fresh entry and after a reconnect:
-// each manual the program does not keep is fetched once, the latest loads first, one
-// download at a time and each for its own 20 s on the clock. Twelve loads over the three
-// Go board sizes, duplicates among them, one on a host that never answers: every board of
-// the lesson holds again the manual it showed, the silent host costs only its own manual
-// and "导入棋谱失败", and a reconnect fetches only the manual that did not come.
+// each manual the program does not keep is fetched once however often it was loaded, all
+// side by side, the latest loads asked first, under one 20 s bound on the clock for them
+// all. Twelve loads over the three Go board sizes, duplicates among them, two on hosts
+// that never answer (one of them loaded twice): every board of the lesson holds again the
+// manual it showed, the silent hosts cost their own manuals, one bound (not one each) and
+// "导入棋谱失败", and a reconnect fetches only the manuals that did not come.
 TEST_F(ClassroomManualsTest, EachBoardGetsBackTheManualItShowedAtARebuild) {
-  const std::vector<Manual> manuals = {{"m0.gz", 2}, {"m1.gz", 2}, {"m2.gz", 0}, {"m3.gz", 1},
-                                       {"m4.gz", 2}, {"m5.gz", 0}, {kSilentKey, 2}};
+  const std::vector<Manual> manuals = {{"m0.gz", 2}, {"m1.gz", 2}, {"m2.gz", 0},
+                                       {"m3.gz", 1}, {"m4.gz", 2}, {"m5.gz", 0},
+                                       {kSilentKey, 2}, {kQuietKey, 1}};
   const size_t silent = 6;
+  const size_t quiet = 7;
   QTemporaryDir dir;
   std::vector<std::string> urls;
   for (size_t i = 0; i < manuals.size(); ++i) urls.push_back(Store(manuals[i], i, dir));
   ASSERT_FALSE(HasFailure());
   SetFault(ObjectPath(kSilentKey), "hold");
+  SetFault(ObjectPath(kQuietKey), "hold");
 
   // What the teacher's program sent in this lesson before it was started afresh: twelve
   // loads, the last one on the 19-line board, and a stone after it.
-  const std::vector<size_t> loads = {0, 1, 0, 2, 3, 2, silent, 4, 1, 5, 3, 4};
+  const std::vector<size_t> loads = {0, 1, silent, 2, 3, quiet, silent, 4, 1, 5, 3, 4};
   const std::string teacher = std::to_string(kTeacherId);
   {
     SocketStudent earlier(Service().SocketHost(), Room(), teacher);
@@ -780,7 +1125,7 @@ TEST_F(ClassroomManualsTest, EachBoardGetsBackTheManualItShowedAtARebuild) {
   auto historyOf = [&](bool withSilent) {
     std::vector<KindAndStones> boards;
     for (size_t k = 0; k + 1 < loads.size(); ++k)
-      if (withSilent || loads[k] != silent)
+      if (withSilent || (loads[k] != silent && loads[k] != quiet))
         boards.push_back({manuals[loads[k]].kind, StonesOf(loads[k])});
     return boards;
   };
@@ -799,10 +1144,14 @@ TEST_F(ClassroomManualsTest, EachBoardGetsBackTheManualItShowedAtARebuild) {
         EXPECT_EQ(board->GoStoneColourAt(column, row) >= 0, shown.count({column, row}) == 1)
             << column << "," << row;
   };
+  auto sorted = [](std::vector<std::string> keys) {
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
   const QString failed = QStringLiteral("导入棋谱失败");
 
-  // The fresh entry. The latest loads come first, each file once: m4, m3, m5 and m1 are
-  // in when the silent host is asked, and nothing more is asked while it has its time.
+  // The fresh entry: every manual is asked for at once; the answering hosts' six come
+  // while the silent ones say nothing, each asked once.
   ClassroomManager::GetInstance()->EnterRoom(kCourse);
   ASSERT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
                            nbase::TimeDelta::FromSeconds(20)));
@@ -814,36 +1163,42 @@ TEST_F(ClassroomManualsTest, EachBoardGetsBackTheManualItShowedAtARebuild) {
   // The teacher's channel counts as joined with the first message it hears. From here the
   // clock stands until the test moves it.
   Hello(&peer);
-  ASSERT_TRUE(QTest::qWaitFor([] { return HeldDownloads(kSilentKey) == 1; }, 30000))
+  const std::vector<std::string> answering = {"m0.gz", "m1.gz", "m2.gz",
+                                              "m3.gz", "m4.gz", "m5.gz"};
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return HeldDownloads(kSilentKey) == 1 && HeldDownloads(kQuietKey) == 1 &&
+               sorted(AnsweredDownloads()) == answering;
+      },
+      30000))
       << ::testing::PrintToString(AnsweredDownloads());
-  const std::vector<std::string> latestFirst = {"m4.gz", "m3.gz", "m5.gz", "m1.gz"};
-  EXPECT_EQ(AnsweredDownloads(), latestFirst);
   EXPECT_TRUE(window->IsSyncing());
   Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds - 1));
-  EXPECT_TRUE(window->IsSyncing()) << "the silent host still has its time";
-  EXPECT_EQ(AnsweredDownloads(), latestFirst) << "one download at a time";
-  // Its time spent, the silent host is given up and the rebuild goes on: m2, then m0.
+  EXPECT_TRUE(window->IsSyncing()) << "the silent hosts still have the sync's time";
+  EXPECT_EQ(HeldDownloads(kSilentKey), 1) << "a manual loaded twice is asked for once";
+  EXPECT_EQ(HeldDownloads(kQuietKey), 1);
+  // The one bound spent, both silent hosts are given up together and the room is usable.
   Advance(nbase::TimeDelta::FromSeconds(1));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 30000))
       << ::testing::PrintToString(AnsweredDownloads());
-  EXPECT_EQ(AnsweredDownloads(),
-            (std::vector<std::string>{"m4.gz", "m3.gz", "m5.gz", "m1.gz", "m2.gz", "m0.gz"}));
-  EXPECT_EQ(HeldDownloads(kSilentKey), 1);
+  EXPECT_EQ(sorted(AnsweredDownloads()), answering);
   EXPECT_EQ(SToast::Instance()->message(), failed);
   expectShown(window);
-  EXPECT_EQ(History(), historyOf(false)) << "every board but the silent host's";
+  EXPECT_EQ(History(), historyOf(false)) << "every board but the silent hosts'";
   // The board holds a stone: the first sync asks whether to start afresh; the teacher
   // keeps it.
   ASSERT_TRUE(QTest::qWaitFor(
       [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
       10000));
 
-  // The host answers again, too late for the rebuild that gave it up, which does not take
-  // it. Then the teacher's connection is cut and comes back: only the manual that did not
-  // come is fetched, nothing failed, and its board is back in the history.
-  SetFault(ObjectPath(kSilentKey), "none");
-  ASSERT_EQ(Service().Fetch("POST", "/__test/release?path=" + ObjectPath(kSilentKey)).status, 200);
-  ASSERT_TRUE(QTest::qWaitFor([] { return AnsweredDownloads().size() == 7; }, 20000));
+  // The hosts answer again, too late for the rebuild that gave them up, which does not
+  // take them. Then the teacher's connection is cut and comes back: only the manuals that
+  // did not come are fetched, nothing failed, and their boards are back in the history.
+  for (const char* key : {kSilentKey, kQuietKey}) {
+    SetFault(ObjectPath(key), "none");
+    ASSERT_EQ(Service().Fetch("POST", "/__test/release?path=" + ObjectPath(key)).status, 200);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([] { return AnsweredDownloads().size() == 8; }, 20000));
   SToast::Instance()->setMessageVDuration(QString(), 0);
   Cut();
   Back();
@@ -855,7 +1210,9 @@ TEST_F(ClassroomManualsTest, EachBoardGetsBackTheManualItShowedAtARebuild) {
   EXPECT_FALSE(window->IsSyncing());
   std::vector<std::string> answered = AnsweredDownloads();
   EXPECT_EQ(std::count(answered.begin(), answered.end(), kSilentKey), 2);
+  EXPECT_EQ(std::count(answered.begin(), answered.end(), kQuietKey), 2);
   answered.erase(std::remove(answered.begin(), answered.end(), kSilentKey), answered.end());
+  answered.erase(std::remove(answered.begin(), answered.end(), kQuietKey), answered.end());
   EXPECT_EQ(answered.size(), 6u) << "each kept manual is not fetched again";
   EXPECT_NE(SToast::Instance()->message(), failed);
   expectShown(window);
@@ -867,53 +1224,16 @@ TEST_F(ClassroomManualsTest, EachBoardGetsBackTheManualItShowedAtARebuild) {
 // A manual loaded live from a host that never answers holds the room's messages for its
 // own 20 s on the clock and no longer: then they go on in the order they came, and the
 // host's late answer makes no board.
-// Switched off: with the room suite installing the command store as start-up does and a
-// sync waiting for its own mark, the tool bar's load here asks for no file ("unechoed 0
-// holding false"), while the whole class's process test loads a manual live and the
-// command manager's own test holds the room for the download's 20 s. Not yet traced.
-TEST_F(ClassroomManualsTest, DISABLED_ALiveLoadFromASilentHostHoldsTheRoomForItsTimeOnly) {
+TEST_F(ClassroomManualsTest, ALiveLoadFromASilentHostHoldsTheRoomForItsTimeOnly) {
   QTemporaryDir dir;
-  const std::string url = Store({kLiveKey, 0}, 0, dir);
-  ASSERT_FALSE(HasFailure());
-  SetFault(ObjectPath(kLiveKey), "hold");
-  // The lesson command version start-up writes: the room's members take manuals.
-  const std::string version = GetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion);
-  SetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion, "14");
-  struct Restore {
-    std::string value;
-    ~Restore() { SetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion, value); }
-  } restore{version};
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ClassRoomWindow* window = LoadLiveFromASilentHost(&peer, dir);
   ASSERT_NE(window, nullptr);
-  Student88(true);
   ClassOnlineGoBoardFormEx* board = Board(window);
   ASSERT_NE(board, nullptr);
   CommandManager* commands = CommandManager::GetInstance();
   ChessCommandManager* log = ChessCommandManager::GetInstance();
   const std::vector<int> kinds = log->GetBoardKinds();
-
-  // What the start sent has gone out and come back.
-  ASSERT_TRUE(AdvanceUntil(
-      [&] { return log->IsCommandQueueEmpty() && commands->UnechoedCount() == 0; },
-      nbase::TimeDelta::FromSeconds(20)));
-  // The teacher loads the manual with the tool bar; the library's dialog, which start-up
-  // installs, is stood in for by one that confirms it at once.
-  SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
-    done(L"谱0", url, 0, 1, 1);
-  });
-  auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
-  ASSERT_NE(load, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return load->isVisible() && load->isEnabled(); }, 10000));
-  QTest::mouseClick(load, Qt::LeftButton);
-  SetManualLoadDialogOpener(nullptr);
-  // The load is sent, comes back and is fetched; the host holds its answer.
-  ASSERT_TRUE(AdvanceUntil([] { return HeldDownloads(kLiveKey) == 1; },
-                           nbase::TimeDelta::FromSeconds(5)))
-      << "unechoed " << commands->UnechoedCount() << " holding " << commands->IsHoldingIncoming()
-      << " syncing " << window->IsSyncing() << " answered "
-      << ::testing::PrintToString(AnsweredDownloads());
-  ASSERT_TRUE(commands->IsHoldingIncoming());
   // The seated student's two stones wait for the manual.
   peer.SendFrames({{51, {I(0), I(-1), I(-1), I(15), I(15)}}});
   peer.SendFrames({{51, {I(1), I(-1), I(-1), I(16), I(16)}}});
@@ -943,6 +1263,60 @@ TEST_F(ClassroomManualsTest, DISABLED_ALiveLoadFromASilentHostHoldsTheRoomForIts
   EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
   EXPECT_EQ(board->GoStoneColourAt(16, 16), 1);
   EXPECT_FALSE(commands->IsHoldingIncoming());
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A cut while a manual loads live: the rebuild takes the load over. The messages the load
+// held have their places in the record but no verdict yet; each is judged once, with its
+// sender: a student's clear stays off the rebuilt board, the seated student's stone is on
+// it once, and nothing held is let go a second time when the load's time has passed or
+// its host answers at last.
+TEST_F(ClassroomManualsTest, ARebuildDuringALiveLoadJudgesEachHeldMessageOnce) {
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = LoadLiveFromASilentHost(&peer, dir);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  CommandManager* commands = CommandManager::GetInstance();
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  // A clear the students may not send, and the seated student's stone on the 9-line board
+  // the manual brings: both wait for the manual.
+  Send(&peer, {Student({kClear}), Student({{51, {I(0), I(-1), I(-1), I(5), I(5)}}})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return commands->HeldMessageCount() >= 2; }, 20000));
+  // The host answers the next asking; the live load's own request stays unanswered.
+  SetFault(ObjectPath(kLiveKey), "none");
+
+  Cut();
+  Back();
+  ASSERT_TRUE(commands->IsHoldingIncoming()) << "the load still runs when the rebuild comes";
+  Hello(&peer);
+  Rebuilt(window);
+  auto stonesAt55 = [&] {
+    const ChessCmdInfoVector* current = log->FindBoard(0);
+    int count = 0;
+    if (current)
+      for (const ChessCmdInfo& c : current->cmds)
+        if ((c.code == 46 || c.code == 51) && c.param5 == 5 && c.param6 == 5) ++count;
+    return count;
+  };
+  auto expectRebuilt = [&] {
+    EXPECT_EQ(log->GetCurrentKind(), 0) << "the manual's board, brought by the rebuild";
+    EXPECT_EQ(board->GoStoneColourAt(1, 2), 0) << "the clear stays off the board";
+    EXPECT_EQ(board->GoStoneColourAt(1, 3), 1);
+    EXPECT_EQ(board->GoStoneColourAt(5, 5), 0) << "the seated student's stone";
+    EXPECT_EQ(stonesAt55(), 1) << "taken once";
+    EXPECT_FALSE(commands->IsHoldingIncoming());
+    EXPECT_EQ(commands->HeldMessageCount(), 0u);
+  };
+  expectRebuilt();
+
+  // The live load's time passes and its host answers at last: nothing comes twice.
+  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds + 1));
+  ASSERT_EQ(Service().Fetch("POST", "/__test/release?path=" + ObjectPath(kLiveKey)).status, 200);
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  QCoreApplication::processEvents();
+  expectRebuilt();
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

@@ -30,6 +30,7 @@
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
 #include "command/chess_command_manager.h"
+#include "common/global_setting.h"
 #include "lesson/forms/board_log_rules.h"
 #include "login/login_user_info.h"
 #include "nim/nim_chatroom.h"
@@ -56,12 +57,22 @@ class SocketStudent {
     return QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; },
                            20000);
   }
-  void SendText(const std::string& text) { socket_.sendTextMessage(QString::fromStdString(text)); }
+  // As it stands: QString::fromUtf8 would drop a leading byte order mark.
+  void SendText(const std::string& text) {
+    const std::string bom = "\xEF\xBB\xBF";
+    if (text.compare(0, bom.size(), bom) == 0)
+      socket_.sendTextMessage(QString(QChar(0xFEFF)) +
+                              QString::fromUtf8(text.data() + bom.size(), int(text.size() - bom.size())));
+    else
+      socket_.sendTextMessage(QString::fromUtf8(text.data(), int(text.size())));
+  }
   void SendFrames(const std::vector<std::pair<int, CommandArgList>>& commands) {
     const std::string base64 = lesson_traffic::Payload(commands);
     socket_.sendTextMessage(QString::fromStdString("{\"type\":0,\"userId\":\"88\",\"msg\":\"" +
                                                    base64 + "\"}"));
   }
+  // What it heard so far, in the room's order.
+  const std::vector<std::string>& Heard() const { return received_; }
   // The codes of the lesson commands received so far, in order.
   std::vector<int> ReceivedCodes() const {
     std::vector<int> codes;
@@ -93,8 +104,10 @@ class ClassroomRoomSuite : public testenv::ServiceDoubleSuite {
     ASSERT_TRUE(NimClient::Init("app-key", "Kalmorvend_tea", "", config));
     ASSERT_TRUE(NimChatRoom::Init(""));
     ChatRoomModule::GetInstance();
-    // As start-up does: the command store sends as the signed-in teacher, so that the
+    // As start-up does, in its order: the lesson command version is written before the
+    // command store reads it, and the store sends as the signed-in teacher, so that the
     // room's echo of his own messages is known as his.
+    SetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion, "14");
     InstallCommandStoreServices();
     // As start-up does: the board log takes the lesson's board commands.
     InstallBoardLogRules();

@@ -22,6 +22,7 @@
 #include "command_test_support.h"
 #include "common/app_data_folder.h"
 #include "common/gzip_file.h"
+#include "common/json_util.h"
 #include "common/log.h"
 #include "support/test_env.h"
 
@@ -856,6 +857,71 @@ TEST_F(CommandManagerTest, WhatTheLivePathTookOfEachPlaceIsNoted) {
   EXPECT_EQ(Manager()->Heard().TakenCount(), 5000u);
 }
 
+// What partly refused messages keep is bounded in bytes; past the bound a member's message
+// the gate refused in part is noted as taken in nothing, never forgotten (which would let a
+// rebuild take it whole).
+TEST_F(CommandManagerTest, APartRefusalPastTheBoundIsTakenInNothing) {
+  Manager()->lessonKind = 1;
+  Manager()->SetPeerCommandGate([](const std::string&, const LessonCommand& c) { return c.code != 59; });
+  // Each message keeps about 0.9 MiB of accepted commands beside a refused clear.
+  const std::string kept = Frame(68, {CommandArg::Text(std::string(700 * 1024, 'k'))});
+  const std::string message = B64(kept + Frame(59, {CommandArg::Int(2)}));
+  const size_t messages = HeardPlaces::kMaxTakenBytes / (700 * 1024) + 3;
+  for (size_t i = 0; i < messages; ++i)
+    Manager()->ParseReceivedData(1, message, "8", static_cast<int64_t>(i));
+  size_t keptWhole = 0;
+  for (size_t i = 0; i < messages; ++i) {
+    const std::string* taken = Manager()->Heard().Taken(static_cast<int64_t>(i));
+    ASSERT_NE(taken, nullptr) << "place " << i << " would be taken whole";
+    if (*taken == B64(kept)) ++keptWhole;
+    else EXPECT_EQ(*taken, "") << "place " << i;
+  }
+  EXPECT_GT(keptWhole, 0u);
+  EXPECT_LT(keptWhole, messages) << "the bound was reached";
+}
+
+// A rebuild that comes while a manual loads takes the boards over: each held message of
+// a member is judged once, with its sender, and what the gate refuses is noted at its
+// place for the rebuild; nothing held is let go again afterwards, neither when the load's
+// time passes nor when its answer comes at last.
+TEST_F(CommandManagerTest, ARebuildEndsALiveLoadAndJudgesEachHeldMessageOnce) {
+  Manager()->lessonKind = 1;
+  int judged = 0;
+  Manager()->SetPeerCommandGate([&judged](const std::string& sender, const LessonCommand&) {
+    ++judged;
+    return sender == "7";
+  });
+  const std::string move = B64(Frame(46, kMove));
+  const std::string clear = B64(Frame(59, {CommandArg::Int(2)}));
+  Manager()->FetchLessonManual("https://silent.example/live.gz", "m");
+  ASSERT_EQ(fetches_.size(), 1u);
+  Manager()->ParseReceivedData(1, clear, "8", 10);
+  Manager()->ParseReceivedData(1, move, "7", 11);
+  Manager()->ParseReceivedData(0, move, "", 12);
+  ASSERT_EQ(Manager()->HeldMessageCount(), 3u);
+  EXPECT_EQ(judged, 0);
+
+  EXPECT_TRUE(Manager()->EndLiveManualLoad());
+  EXPECT_FALSE(Manager()->IsHoldingIncoming());
+  EXPECT_EQ(Manager()->HeldMessageCount(), 0u);
+  EXPECT_EQ(judged, 2) << "the members' messages, once each; the own is the record's";
+  ASSERT_NE(Manager()->Heard().Taken(10), nullptr);
+  EXPECT_EQ(*Manager()->Heard().Taken(10), "") << "the refused clear stays out of the rebuild";
+  EXPECT_EQ(Manager()->Heard().Taken(11), nullptr) << "the accepted stone is the record's";
+  EXPECT_TRUE(board_.added.empty()) << "the rebuild replays them at their places";
+  EXPECT_FALSE(Manager()->EndLiveManualLoad()) << "no load runs any more";
+
+  // The load's time passes and its answer comes: nothing is let go or loaded.
+  SignalLog log(Manager());
+  StepSeconds(CommandManager::kRebuildManualSeconds + 1);
+  RunUiThread();
+  fetches_[0].done("");
+  RunUiThread();
+  EXPECT_TRUE(board_.added.empty());
+  EXPECT_EQ(judged, 2);
+  EXPECT_TRUE(log.Take().empty());
+}
+
 TEST_F(CommandManagerTest, ALoadedManualReleasesTheHeldMessages) {
   SignalLog log(Manager());
   std::string record;
@@ -877,77 +943,68 @@ TEST_F(CommandManagerTest, ALoadedManualReleasesTheHeldMessages) {
   EXPECT_EQ(log.Take(), (std::vector<std::string>{"manual -1"}));
 }
 
-// A rebuild fetches every manual the teacher loaded that is not kept yet, each URL once,
-// the latest loads first, one download at a time; each download has its own time on the
-// clock, so a host that never answers costs its own manual and nothing else. The batch
-// ends once; only the downloads that failed are counted.
-TEST_F(CommandManagerTest, ARebuildFetchesEachManualOnceAndBoundsEachDownloadsTime) {
+// A rebuild fetches every manual the teacher loaded that is not kept yet, each URL once
+// however often it was loaded (a host that never answers is asked once, not once a load),
+// the latest loads first, all side by side under one bound on the clock for the whole
+// batch: a silent host costs its own manual and that one bound, never one bound after
+// another. The batch ends once; only the downloads that failed are counted.
+TEST_F(CommandManagerTest, ARebuildFetchesEachManualOnceSideBySideWithinOneBound) {
   SignalLog log(Manager());
-  // Twelve loads over four boards, duplicates among them; "kept" is cached already, the
-  // last load before the end is on a host that never answers.
+  // Loads over four boards, duplicates among them; "kept" is cached already; two hosts
+  // never answer, one of them loaded three times.
   auto load = [](const std::string& url) {
     return LessonCommand{71, {CommandArg::Text(url), CommandArg::Int(0), CommandArg::Text("{}")}};
   };
   const std::string cdn = "https://cdn.example/";
   const std::string silent = "https://silent.example/m.gz";
+  const std::string quiet = "https://quiet.example/q.gz";
   board_.manuals[cdn + "kept"] = 3;
   LessonCommandList commands;
   for (int board = 0; board < 4; ++board) {
     commands.push_back({40, {CommandArg::Int(board % 3)}});
     for (const char* name : {"a", "b", "kept"})
       commands.push_back(load(cdn + (board == 3 && std::string(name) == "b" ? "d" : name)));
+    commands.push_back(load(board == 1 ? quiet : silent));
   }
-  commands.insert(commands.end() - 1, load(silent));
   commands.push_back({71, {}});
   commands.push_back(load(""));
   commands.push_back({71, {CommandArg::Int(7)}});
   commands.push_back(load(cdn + "e"));
   Manager()->CollectManualCommands(commands);
   ASSERT_TRUE(Manager()->HasPendingManuals());
-  Manager()->DownloadNextChessManual();
-  Manager()->DownloadNextChessManual();  // a second call starts no second download
+  Manager()->DownloadBatchManuals();
+  Manager()->DownloadBatchManuals();  // a second call starts no second download
 
-  // Each answered in turn, the latest load first: a file, the silent host, no file, and
-  // files.
+  // All asked at once, each once, the latest load first.
+  ASSERT_TRUE(testenv::SpinUntil([&] {
+    RunUiThread();
+    return fetches_.size() == 6;
+  }));
+  std::vector<std::string> asked;
+  for (const auto& fetch : fetches_) asked.push_back(fetch.url);
+  EXPECT_EQ(asked, (std::vector<std::string>{cdn + "e", silent, cdn + "d", cdn + "a", cdn + "b",
+                                             quiet}));
   const std::wstring file = GetLessonTempFolder() + L"manual.gz";
   std::string record;
   CommandManager::PackRecord(Frame(52, {CommandArg::Int(2), CommandArg::Text("m")}) +
                                  Frame(46, kMove),
                              &record);
   ASSERT_TRUE(WriteGzipFile(file, record));
-  const struct {
-    std::string url;
-    std::string answer;  // the local path ("" failed); "-" never answers
-  } downloads[] = {
-      {cdn + "e", PathToNative(file)},
-      {silent, "-"},
-      {cdn + "d", ""},
-      {cdn + "a", PathToNative(file)},
-      {cdn + "b", PathToNative(file)},
-  };
-  size_t answered = 0;
-  for (const auto& download : downloads) {
-    SCOPED_TRACE(download.url);
-    ASSERT_TRUE(testenv::SpinUntil([&] {
-      RunUiThread();
-      return fetches_.size() == answered + 1;
-    }));
-    EXPECT_EQ(fetches_[answered].url, download.url);
-    if (download.answer == "-") {
-      StepSeconds(CommandManager::kRebuildManualSeconds - 1);
-      EXPECT_EQ(fetches_.size(), answered + 1) << "the silent host still has its time";
-      StepSeconds(1);
-    } else {
-      fetches_[answered].done(download.answer);
-    }
-    ++answered;
-  }
+  // The answers come in any order: files, and no file for d; the silent hosts say nothing.
+  fetches_[4].done(PathToNative(file));
+  fetches_[2].done("");
+  fetches_[0].done(PathToNative(file));
+  fetches_[3].done(PathToNative(file));
+  StepSeconds(CommandManager::kRebuildManualSeconds - 1);
+  RunUiThread();
+  EXPECT_TRUE(log.Take().empty()) << "the silent hosts still have the batch's time";
+  StepSeconds(1);
   ASSERT_TRUE(testenv::SpinUntil([&] {
     RunUiThread();
     return !log.Take().empty();
   }));
-  EXPECT_EQ(fetches_.size(), 5u) << "a, b, d, e and the silent host, each once; kept never";
-  EXPECT_EQ(Manager()->MissedBatchManuals(), 2u) << "the failed download and the silent host";
+  EXPECT_EQ(fetches_.size(), 6u) << "nothing more is asked";
+  EXPECT_EQ(Manager()->MissedBatchManuals(), 3u) << "the failed download and the silent hosts";
   EXPECT_FALSE(Manager()->HasPendingManuals());
   EXPECT_EQ(board_.manuals.count(cdn + "e"), 1u);
   EXPECT_EQ(board_.manuals.count(cdn + "b"), 1u);
@@ -956,9 +1013,60 @@ TEST_F(CommandManagerTest, ARebuildFetchesEachManualOnceAndBoundsEachDownloadsTi
   // The silent host answers at last: nothing more is fetched, stored or ended.
   fetches_[1].done(PathToNative(file));
   StepSeconds(CommandManager::kRebuildManualSeconds + 1);
-  EXPECT_EQ(fetches_.size(), 5u);
+  RunUiThread();
+  EXPECT_EQ(fetches_.size(), 6u);
   EXPECT_EQ(board_.manuals.count(silent), 0u);
   EXPECT_TRUE(log.Take().empty());
+}
+
+// A batch whose every download answers ends with the last answer, not at its bound.
+TEST_F(CommandManagerTest, ABatchEndsWithItsLastAnswer) {
+  SignalLog log(Manager());
+  Manager()->CollectManualCommands(
+      {{71, {CommandArg::Text("https://cdn.example/x.gz")}},
+       {71, {CommandArg::Text("https://cdn.example/y.gz")}}});
+  Manager()->DownloadBatchManuals();
+  ASSERT_EQ(fetches_.size(), 2u);
+  fetches_[1].done("");
+  RunUiThread();
+  EXPECT_TRUE(log.Take().empty());
+  fetches_[0].done("");
+  ASSERT_TRUE(testenv::SpinUntil([&] {
+    RunUiThread();
+    return !log.Take().empty();
+  }));
+  EXPECT_EQ(Manager()->MissedBatchManuals(), 2u);
+  // Its bound, passing later, ends nothing more.
+  StepSeconds(CommandManager::kRebuildManualSeconds + 1);
+  RunUiThread();
+  EXPECT_TRUE(log.Take().empty());
+}
+
+// A live load and a rebuild's batch each keep their own bound: neither download's start
+// takes the other's time away, and each ends when its own time is spent.
+TEST_F(CommandManagerTest, ALiveLoadAndABatchEachKeepTheirOwnBound) {
+  SignalLog log(Manager());
+  Manager()->lessonKind = 1;
+  Manager()->FetchLessonManual("https://silent.example/live.gz", "m");
+  StepSeconds(5);
+  Manager()->CollectManualCommands({{71, {CommandArg::Text("https://silent.example/batch.gz")}}});
+  Manager()->DownloadBatchManuals();
+  ASSERT_EQ(fetches_.size(), 2u);
+  Manager()->ParseReceivedData(1, B64(Frame(46, kMove)));
+  StepSeconds(CommandManager::kRebuildManualSeconds - 5);
+  ASSERT_TRUE(testenv::SpinUntil([] {
+    RunUiThread();
+    return !Manager()->IsHoldingIncoming();
+  })) << "the live load's own time is spent";
+  EXPECT_EQ(board_.added, (std::vector<int>{46}));
+  RunUiThread();
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{})) << "the batch still has its time";
+  StepSeconds(5);
+  ASSERT_TRUE(testenv::SpinUntil([&] {
+    RunUiThread();
+    return !log.Take().empty();
+  })) << "the batch's own time is spent";
+  EXPECT_EQ(Manager()->MissedBatchManuals(), 1u);
 }
 
 // A live load from a host that never answers holds the lesson's messages for its own
@@ -1018,7 +1126,7 @@ TEST_F(CommandManagerTest, ARebuildTakesOnlyTheAnswerOfItsOwnDownload) {
     SignalLog log(Manager());
     // The first rebuild gives the manual up.
     Manager()->CollectManualCommands(commands);
-    Manager()->DownloadNextChessManual();
+    Manager()->DownloadBatchManuals();
     ASSERT_EQ(fetches_.size(), 1u);
     StepSeconds(CommandManager::kRebuildManualSeconds);
     ASSERT_TRUE(testenv::SpinUntil([&] {
@@ -1028,7 +1136,7 @@ TEST_F(CommandManagerTest, ARebuildTakesOnlyTheAnswerOfItsOwnDownload) {
     EXPECT_EQ(Manager()->MissedBatchManuals(), 1u);
     // The next one asks for it again; the first download's answer comes now.
     Manager()->CollectManualCommands(commands);
-    Manager()->DownloadNextChessManual();
+    Manager()->DownloadBatchManuals();
     ASSERT_EQ(fetches_.size(), 2u);
     fetches_[0].done(lateFails ? std::string() : PathToNative(file));
     RunUiThread();
@@ -1122,9 +1230,32 @@ TEST_F(CommandManagerTest, ClassroomHeartbeatIsJsonAndOneTimerServesBothForms) {
   Manager()->StartHeartbeatCheck();
   Manager()->StartHeartbeat();  // replaces the watch
   StepSeconds(9);
-  const std::string beat =
-      "lesson " + EncodeMessage(Frame(57, {CommandArg::Int(0)}), kTransportJson, 1234567890123LL);
-  EXPECT_EQ(Sends(), std::vector<std::string>(9, beat));
+  // On a channel that echoes, each heartbeat is a mark of the teacher's own: the side its
+  // receivers read, then 64 bits drawn for it alone; its echo is known once.
+  const std::vector<std::string> sends = Sends();
+  ASSERT_EQ(sends.size(), 9u);
+  std::set<std::string> tokens;
+  for (const std::string& send : sends) {
+    ASSERT_EQ(send.rfind("lesson ", 0), 0u);
+    Json::Value message;
+    ASSERT_TRUE(json_util::ParseJson(send.substr(7), message));
+    EXPECT_EQ(json_util::GetString(message, "userId"), "1234567890123");
+    const std::string payload = json_util::GetString(message, "msg");
+    std::string frames;
+    ASSERT_TRUE(Base64Decode(payload, &frames));
+    LessonCommandList commands;
+    ASSERT_TRUE(ParseFrameBytes(frames, &commands));
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].code, 57);
+    ASSERT_EQ(commands[0].args.size(), 2u);
+    EXPECT_EQ(commands[0].args[0].intValue, 0);
+    EXPECT_EQ(commands[0].args[1].text.size(), 16u);
+    tokens.insert(commands[0].args[1].text);
+    EXPECT_TRUE(Manager()->TakeSentMark(payload));
+    EXPECT_FALSE(Manager()->TakeSentMark(payload)) << "known once";
+  }
+  EXPECT_EQ(tokens.size(), 9u) << "each drawn afresh";
+  EXPECT_FALSE(Manager()->TakeSentMark(B64(Frame(57, {CommandArg::Int(0)}))));
   EXPECT_TRUE(log.Take().empty()) << "the classroom form watches nothing";
   Manager()->StopHeartbeatCheck();  // stops the classroom form too
   StepSeconds(2);

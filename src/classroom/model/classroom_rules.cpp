@@ -1,6 +1,7 @@
 #include "classroom/model/classroom_rules.h"
 
 #include "base/string_util.h"
+#include "command/chess_command_manager.h"
 #include "nim/nim_sdk_instance.h"
 
 namespace classroom_rules {
@@ -107,6 +108,42 @@ CommandVerdict JudgeStudentCommand(const StudentSender& sender, const BoardTurn&
   if (sender.seat != 2 && SeatSide(sender.seat) != side) return CommandVerdict::kWrongSide;
   if (side != board.sideToMove) return CommandVerdict::kNotHisTurn;
   return CommandVerdict::kAccepted;
+}
+
+bool TakesUnjudgedDuelMove(const CommandArgList& args) {
+  const ChessCommandManager* log = ChessCommandManager::GetInstance();
+  const int kind = log->GetCurrentKind();
+  const ChessCmdInfoVector* board = log->FindBoard(kind);
+  if (!board) return false;
+  CreateResult state;
+  log->ReadCurrentBoardState(&state);
+  if (state.mode != 1 || state.flag1 == 0) return false;  // a duel that runs
+  const bool chess = kind == 3;
+  // The board's count of moves gives the side to move: Go black (0) opens, chess white,
+  // whose side value is 1.
+  CreateResult info;
+  const int side = ChessCommandManager::ReadBoardInfo(*board, &info);
+  const int opening = chess ? 1 : 0;
+  const int sideToMove = side == opening ? 0 : 1;
+  if (MoveSide(chess, args) != sideToMove) return false;
+  // Legal when the rules take it: the position with it differs from the one without.
+  ChessCmdInfoVector with = *board;
+  log->AppendBoardCommandToList(51, args, &with);
+  ChessInfoVector before;
+  ChessInfoVector after;
+  if (chess) {
+    ChessCommandManager::ReplayChessCommands(*board, &before);
+    ChessCommandManager::ReplayChessCommands(with, &after);
+  } else {
+    ChessCommandManager::ReplayGoCommands(*board, &before);
+    ChessCommandManager::ReplayGoCommands(with, &after);
+  }
+  if (before.size() != after.size()) return true;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i].kind != after[i].kind || before[i].x != after[i].x || before[i].y != after[i].y)
+      return true;
+  }
+  return false;
 }
 
 const char* VerdictName(CommandVerdict verdict) {

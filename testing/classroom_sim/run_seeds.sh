@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the classroom simulation over many seeds: COUNT seeds from FROM, split over JOBS
+# processes of the test binary (each with its own service double), in chunks of CHUNK
+# seeds a process. Prints every failing seed with what failed, and the totals.
+#   testing/classroom_sim/run_seeds.sh BUILD_DIR FROM COUNT [JOBS] [CHUNK]
+set -uo pipefail
+build=${1:?build dir}
+from=${2:?first seed}
+count=${3:?seed count}
+jobs=${4:-4}
+chunk=${5:-50}
+binary=${SIM_BINARY:-"$build/tests/classroom/kmv_classroom_sim_tests"}
+[ -x "$binary" ] || { echo "no $binary" >&2; exit 2; }
+out=$(mktemp -d)
+export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8 KMV_TEST_TIME_LIMIT_S=100000
+run_chunk() {
+  local first=$1 n=$2
+  KMV_SIM_FROM=$first KMV_SIM_SEEDS=$n "$binary" >"$out/chunk_$first.log" 2>&1
+}
+next=$from
+end=$((from + count))
+while [ "$next" -lt "$end" ]; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+  n=$chunk
+  [ $((next + n)) -gt "$end" ] && n=$((end - next))
+  run_chunk "$next" "$n" &
+  next=$((next + n))
+done
+wait
+ran=$(cat "$out"/chunk_*.log | grep -c '^\[seed\]')
+failed=$(cat "$out"/chunk_*.log | grep '^\[failed seed\]' | awk '{print $3}' | sort -n | tr '\n' ' ')
+exceptions=$(cat "$out"/chunk_*.log | grep -c '^\[exception\]')
+echo "seeds run: $ran of $count (from $from)"
+echo "failed seeds: ${failed:-none}"
+echo "marked exceptions (I2): $exceptions"
+grep -h "Failure\|seed [0-9]* (" "$out"/chunk_*.log | grep -v '^\[' | sort | uniq | head -200
+echo "logs: $out"

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Sums up the logs of a run of many simulation seeds (run_seeds.sh) as rows for the
+table of failed seeds: what each invariant found, how often, and the failing seeds.
+
+  testing/classroom_sim/seed_rows.py "what ran" LOG...
+"""
+import collections
+import re
+import sys
+
+
+def kinds(rest, invariant):
+    if invariant == "I1":
+        found = set()
+        if "in the gap" in rest:
+            found.add("I1 a seated student's stone sent into the gap refused")
+        if re.search(r"\(member 101\)", rest):
+            found.add("I1 a seated student's stone heard live lost")
+        if re.search(r"\(teacher\)", rest):
+            found.add("I1 his own stone in the room, not on his board")
+        if "board shown" in rest:
+            found.add("I1 the board shown is not the log")
+        if "history of" in rest:
+            found.add("I1 history boards lost or added")
+        if re.search(r"\+(shown|history)", rest):
+            found.add("I1 a stone the never-cut teacher has not")
+        return found or {"I1 other"}
+    if invariant == "I3":
+        return {"I3 " + ("own messages never came back" if "never came back" in rest else "his stone twice")}
+    if invariant in ("I2", "I4"):
+        return {invariant + " " + rest.split(":", 1)[-1].strip()[:60]}
+    if invariant == "I5":
+        return set()
+    return {"no rest: " + rest[:50]}
+
+
+def main():
+    what = sys.argv[1]
+    found = collections.defaultdict(set)
+    ran = set()
+    for path in sys.argv[2:]:
+        for line in open(path, errors="replace"):
+            m = re.match(r"\[seed\] (\d+)", line)
+            if m:
+                ran.add(int(m.group(1)))
+            m = re.match(r"seed (\d+) \(([^)]*)\): (I\d)? ?(.*)", line)
+            if m:
+                found[int(m.group(1))] |= kinds(m.group(4), m.group(3))
+    counts = collections.Counter(k for seeds in found.values() for k in seeds)
+    print("    // %s: %d seeds run, %d failed." % (what, len(ran), len(found)))
+    for kind, n in counts.most_common():
+        print("    //   %s: %d seeds" % (kind, n))
+    seeds = sorted(found)
+    for i in range(0, len(seeds), 12):
+        print("    " + " ".join("%d," % s for s in seeds[i:i + 12]))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,861 @@
+// A randomized simulation of classroom lessons and cuts of the teacher's connection, over
+// the real classroom window (offscreen) and command store, the service double's lesson
+// socket and storage host, and the task threads on a hand-moved clock. Each seed plays
+// one lesson: the teacher places stones, clears, makes new boards and loads manuals (from
+// hosts that answer, answer late or never); a seated and an unseated student send a
+// heartbeat a second, stones and hands; in some lessons a hostile member sends what the
+// window refuses of him in every envelope, floods past the bounds and byte copies of the
+// teacher's messages and marks. The teacher's connection is cut anywhere: once, twice
+// close together, right after it came back (while the record downloads), during a live
+// manual load, during a sync, at the first entry, for good.
+//
+// Beside it the ground truth: every message the room relayed, in order, with the member
+// who really sent it (an observer on the socket hears them as the room relays them), and
+// the teacher who was never cut, who takes them live with their senders through the
+// window's own gate (room_truth.h). After every rebuild and at the lesson's end:
+//   I1  where no member sends in another's name, the teacher's boards (kind, the board
+//       shown, the history) equal the never-cut teacher's;
+//   I2  nothing the gate refuses of its sender is on his boards, save what no design can
+//       tell apart without a sender (marked below: an unseated student's stone sent into
+//       the gap, which a seated student could have sent as it stands);
+//   I3  each of his own stones is once in the room and once on his board;
+//   I4  the room is out of the sync within its bound once the connection is back, and
+//       closes only when the connection stays down 60 s;
+//   I5  without hostile members, what every student took (the room's relay, as it came)
+//       equals his boards.
+//
+// The teacher's stones, clears, new boards and manual loads are clicks on the window, as
+// he makes them; the cuts are the double's (no close frame).
+//
+// CI runs the seeds of kSeeds (label classroom_sim). KMV_SIM_SEEDS=N runs N seeds from
+// KMV_SIM_FROM (default 1) instead and prints each failing seed; every seed that ever
+// failed is a row of kSeeds.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/time.h"
+#include "support/test_env.h"
+#include "classroom/classroom_manager.h"
+#include "classroom/classroom_window.h"
+#include "classroom/model/chat_room_module.h"
+#include "command/chess_command_manager.h"
+#include "command/command_manager.h"
+#include "common/global_setting.h"
+#include "common/gzip_file.h"
+#include "game/class_online_go_board_form_ex.h"
+#include "lesson/forms/class_online_tool_bar_form_ex.h"
+#include "records/ui/create_chess_board_dialog.h"
+#include "classroom_room_suite.h"
+#include "classroom_window_access.h"
+#include "testing/app/msg_box_answer.h"
+#include "testing/classroom_sim/lesson_script.h"
+#include "testing/classroom_sim/room_truth.h"
+
+namespace {
+
+using namespace room_sim;
+using Access = ClassRoomWindowTestAccess;
+constexpr int64_t kCourse = 6000000779LL;
+
+// Every seed that ever failed stays here, with what it found.
+struct SeedRow {
+  uint64_t seed;
+  const char* found;  // "" for the seeds that always passed
+};
+// What each found against the classroom before the sync was anchored on the teacher's own
+// marks; a lesson's timing follows the machine as well as the seed, so a seed may find in
+// one run what it missed in another.
+const SeedRow kSeeds[] = {
+    {1, "I1 a seated student's stone sent into the gap refused"},
+    {2, "I1 a seated student's stone sent into the gap refused (an earlier run)"},
+    {3, "I1 a seated student's stone heard live lost; I1 a seated student's stone sent into the gap refused"},
+    {4, ""},
+    {5, ""},
+    {6, ""},
+    {7, ""},
+    {8, "I1 a seated student's stone sent into the gap refused"},
+    {9, "I1 a seated student's stone heard live lost; I1 a seated student's stone sent into the gap refused"},
+    {10, "I3 own messages never came back"},
+    {11, ""},
+    {12, ""},
+    {13, ""},
+    {14, "I3 own messages never came back"},
+    {15, ""},
+    {16, "I1 a seated student's stone heard live lost"},
+    {17, "I1 a seated student's stone heard live lost; I1 a seated student's stone sent into the gap refused; I1 history boards lost"},
+    {18, "I1 a seated student's stone heard live lost; I1 a seated student's stone sent into the gap refused"},
+    {19, "I3 own messages never came back"},
+    {20, ""},
+    {21, "I1 his own stone in the room, not on his board"},
+    {22, ""},
+    {23, "I1 a seated student's stone sent into the gap refused"},
+    {24, ""},
+    {25, "I1 a seated student's stone heard live lost; I1 the board shown is not the log"},
+    {26, "I1 a seated student's stone sent into the gap refused; I1 his own stone in the room, not on his board; I1 history boards lost"},
+    {27, "I1 a seated student's stone heard live lost; I1 a seated student's stone sent into the gap refused"},
+    {28, "I3 own messages never came back"},
+    {29, ""},
+    {30, "I1 a seated student's stone heard live lost; I1 a seated student's stone sent into the gap refused; I1 his own stone in the room, not on his board; I1 history boards lost"},
+    {31, ""},
+    {32, "I3 own messages never came back"},
+    {33, ""},
+    {34, "I3 own messages never came back"},
+    {35, "I1 a seated student's stone heard live lost; I1 a seated student's stone sent into the gap refused; I1 his own stone in the room, not on his board; I1 history boards lost"},
+    {36, ""},
+    {37, "I1 the board shown is not the log"},
+    {38, "I1 a seated student's stone heard live lost"},
+    {39, "I1 a seated student's stone heard live lost; I1 a seated student's stone sent into the gap refused"},
+    {40, "I1 a seated student's stone sent into the gap refused"},
+};
+
+// Every other seed that ever failed (of the runs of many seeds), in the order found; what
+// they found is summed up above each run's seeds. CI runs the rows above.
+const uint64_t kFailedSeeds[] = {
+    // SEEDS-OF-RUNS
+    0};
+
+// A member of the room on the lesson socket (what it sends is relayed to the room, itself
+// too, and recorded; what it hears is kept in order).
+using RoomSocket = SocketStudent;
+
+// What one seed found.
+struct Verdict {
+  std::vector<std::string> failures;    // "I1 ...", "I2 ...", ...
+  std::vector<std::string> exceptions;  // I2's marked exceptions that landed
+  int rebuilds = 0;
+};
+
+class ClassroomSimTest : public ClassroomRoomSuite {
+ protected:
+  static void SetUpTestSuite() {
+    clock_ = new nbase::ManualTickClock();
+    nbase::TimeTicks::SetClockForTesting(clock_);
+    // As start-up writes it before the command store starts: the room's members take
+    // manuals.
+    SetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion, "14");
+    ClassroomRoomSuite::SetUpTestSuite();
+    CommandManager::GetInstance()->SetLocalCommandVersion(14);
+  }
+  static void TearDownTestSuite() {
+    ClassroomRoomSuite::TearDownTestSuite();
+    nbase::TimeTicks::SetClockForTesting(nullptr);
+    delete clock_;
+    clock_ = nullptr;
+  }
+  void TearDown() override {
+    CommandManager::GetInstance()->StopReconnectCountdown();
+    for (const std::string& key : heldKeys_) {
+      Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(key) + "&kind=none");
+      Service().Fetch("POST", "/__test/release?path=" + ObjectPath(key));
+    }
+    heldKeys_.clear();
+    SetManualLoadDialogOpener(nullptr);
+    ClassroomRoomSuite::TearDown();
+  }
+
+  // Moves the clock of the task threads and waits until each ran what fell due by then;
+  // then the UI thread takes what they queued.
+  static void Advance(int64_t ms) {
+    std::vector<std::shared_ptr<std::atomic<bool>>> ran;
+    const nbase::TimeDelta delta = nbase::TimeDelta::FromMilliseconds(ms);
+    for (int thread : {kThreadApi, kThreadHeartbeat, kThreadUiHelper, kThreadMoreTaskHelper}) {
+      auto flag = std::make_shared<std::atomic<bool>>(false);
+      PostDelayedTask(thread, [flag] { *flag = true; }, delta);
+      ran.push_back(flag);
+    }
+    clock_->Advance(delta);
+    testenv::SpinUntil([&ran] {
+      for (const auto& flag : ran)
+        if (!*flag) return false;
+      return true;
+    });
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  // Waits for `done`, the clock moving `step` ms at a time, at most `limit` ms of it.
+  static bool AdvanceUntil(const std::function<bool()>& done, int64_t limitMs, int64_t step = 100) {
+    for (int64_t spent = 0; spent <= limitMs; spent += step) {
+      if (QTest::qWaitFor(done, 30)) return true;
+      Advance(step);
+    }
+    return done();
+  }
+
+  static std::string Room() { return "class_" + std::to_string(kCourse); }
+  static std::string TeacherId() { return std::to_string(kTeacherId); }
+  static bool TeacherOnSocket() {
+    const Json::Value members = FetchJson("/__test/socket")[Room()];
+    if (!members.isArray()) return false;
+    for (const Json::Value& member : members)
+      if (member.asString() == TeacherId()) return true;
+    return false;
+  }
+  void Socket(const std::string& action) {
+    Service().Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room() +
+                                "&user=" + TeacherId());
+  }
+  static std::string ObjectPath(const std::string& key) { return "/storage/objects/" + key; }
+
+  // Stores a manual of the 19-line board at the storage host as the library's upload does:
+  // its stones on the odd points of two rows; its URL.
+  std::string StoreManual(const std::string& key, const Stones& stones, const QTemporaryDir& dir) {
+    Commands commands = {{52, {I(2), CommandArg::Text(key)}}};
+    for (const Stone& s : stones)
+      commands.push_back(StoneCommand(46, std::get<2>(s), std::get<0>(s), std::get<1>(s)));
+    const std::string record = lesson_traffic::Record({lesson_traffic::Payload(commands)});
+    const QString path = dir.filePath(QString::fromStdString(key));
+    WriteGzipFile(path.toStdWString(), record);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const std::string gz = file.readAll().toStdString();
+    const std::vector<std::string> auth = {"Authorization: UpToken " +
+                                           kmvtest::ServiceDoubleProcess::DemoUploadToken()};
+    Json::Value block;
+    Json::Reader().parse(Service().Fetch("POST", "/storage/block/0", gz, auth).body, block);
+    Service().Fetch("POST", "/storage/file?key=" + key + "&size=" + std::to_string(gz.size()),
+                    block["ctx"].asString(), auth);
+    return Service().BaseUrl() + ObjectPath(key);
+  }
+
+  // ---- one seed's lesson ----
+
+  // The window as the teacher sees it: the board log's boards and the board shown.
+  static BoardView TeacherView(Access* window, Stones* onScreen) {
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    BoardView view;
+    view.kind = log->GetCurrentKind();
+    ChessInfoVector pieces;
+    log->GetCurrentPieces(view.kind, &pieces);
+    for (const ChessInfo& p : pieces) view.shown.insert({p.x, p.y, p.kind});
+    for (int i = 0; i < log->GetBoardCount(); ++i) {
+      ChessInfoVector board;
+      log->GetListPieces(&board, log->GetBoardCommands(i));
+      Stones stones;
+      for (const ChessInfo& p : board) stones.insert({p.x, p.y, p.kind});
+      view.history.push_back(stones);
+    }
+    onScreen->clear();
+    if (window->goBoard && window->boardSize == 19)
+      for (int c = 0; c < 19; ++c)
+        for (int r = 0; r < 19; ++r) {
+          const int colour = window->goBoard->GoStoneColourAt(c, r);
+          if (colour >= 0) onScreen->insert({c, r, colour});
+        }
+    return view;
+  }
+
+  Verdict RunSeed(uint64_t seed);
+
+  static nbase::ManualTickClock* clock_;
+  std::vector<std::string> heldKeys_;
+};
+
+nbase::ManualTickClock* ClassroomSimTest::clock_ = nullptr;
+
+// The kinds of cut a lesson meets.
+enum class CutPlan { kNone, kOne, kTwoClose, kRightAfterBack, kDuringLiveLoad, kDuringSync, kFirstEntry, kForGood };
+const char* PlanName(CutPlan plan) {
+  switch (plan) {
+    case CutPlan::kNone: return "no cut";
+    case CutPlan::kOne: return "one cut";
+    case CutPlan::kTwoClose: return "two cuts close together";
+    case CutPlan::kRightAfterBack: return "a cut while the record downloads";
+    case CutPlan::kDuringLiveLoad: return "a cut during a live manual load";
+    case CutPlan::kDuringSync: return "a cut during a sync";
+    case CutPlan::kFirstEntry: return "a cut at the first entry";
+    case CutPlan::kForGood: return "a cut for good";
+  }
+  return "";
+}
+
+Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
+  Verdict verdict;
+  Rng rng(seed);
+  const std::string teacher = TeacherId();
+  const std::string host = Service().SocketHost();
+  const bool hostile = rng.Chance(0.4);
+  const bool floods = hostile && rng.Chance(0.1);
+  const CutPlan plan = rng.Pick(std::vector<CutPlan>{
+      CutPlan::kNone, CutPlan::kOne, CutPlan::kOne, CutPlan::kTwoClose, CutPlan::kRightAfterBack,
+      CutPlan::kDuringLiveLoad, CutPlan::kDuringSync, CutPlan::kFirstEntry, CutPlan::kForGood});
+  std::ostringstream where;
+  where << "seed " << seed << " (" << PlanName(plan) << (hostile ? ", hostile member" : "")
+        << (floods ? ", floods" : "") << ")";
+  auto fail = [&](const std::string& what) { verdict.failures.push_back(what); };
+
+  // The members: the seated student, the unseated one, the hostile one; the observer is
+  // no member of the chat room and sends nothing.
+  std::map<std::string, SimMember> members = {
+      {"101", {"101", "stu101", 1, false}},
+      {"102", {"102", "stu102", -1, false}},
+      {"103", {"103", "stu103", -1, true}}};
+  for (const auto& m : members) {
+    ChatRoomMemberInfo info;
+    info.account = m.second.account;
+    info.userId = std::stoll(m.first);
+    info.isOnline = true;
+    info.seat = m.second.seat;
+    info.isPlayer = m.second.seat >= 0;
+    ChatRoomModule::GetInstance()->AddOrReplaceMember(info.account, info, false);
+  }
+
+  // The manuals: three of the seed's own (no copy kept from another seed), from a host
+  // that answers, one that answers late and one that never does.
+  QTemporaryDir dir;
+  std::map<std::string, Stones> manualStones;  // url -> stones, for those that come
+  std::vector<std::string> manualUrls;
+  std::vector<int> manualHost;                 // 0 answers, 1 late, 2 never
+  for (int k = 0; k < 3; ++k) {
+    const std::string key = "sim" + std::to_string(seed) + "_" + std::to_string(k) + ".gz";
+    Stones stones = {{2 * k + 1, 1, 0}, {2 * k + 1, 17, 1}, {2 * k + 7, 9, 0}};
+    const std::string url = StoreManual(key, stones, dir);
+    const int kind = rng.Between(0, 2);
+    manualUrls.push_back(url);
+    manualHost.push_back(kind);
+    if (kind != 2) manualStones[url] = stones;
+    if (kind != 0) {
+      SetFault(ObjectPath(key), "hold");
+      heldKeys_.push_back(key);
+    }
+  }
+
+  // The stones: the teacher's, the seated student's and the refused ones each from points
+  // of their own; every stone on an even point, so none ever touches another.
+  std::vector<std::pair<int, int>> points;
+  for (int c = 0; c < 19; c += 2)
+    for (int r = 0; r < 19; r += 2)
+      if (!(c == 2 && r == 2)) points.push_back({c, r});
+  std::shuffle(points.begin(), points.end(), rng.Engine());
+  std::vector<std::pair<int, int>> teacherPoints(points.begin(), points.begin() + 40);
+  std::vector<std::pair<int, int>> seatedPoints(points.begin() + 40, points.begin() + 75);
+  std::vector<std::pair<int, int>> refusedPoints(points.begin() + 75, points.end());
+  std::set<std::pair<int, int>> refusedSet(refusedPoints.begin(), refusedPoints.end());
+  std::set<std::pair<int, int>> teacherSet(teacherPoints.begin(), teacherPoints.end());
+
+  // The room's lesson so far, as an earlier session of the teacher left it: a 19-line
+  // board with his black stone at 3-3.
+  RoomSocket observer(host, Room(), "999");
+  if (!observer.WaitConnected()) {
+    fail("setup: the observer did not connect");
+    return verdict;
+  }
+  std::vector<RelayedMessage> sent;  // what the simulation's members sent, in order
+  auto sendAs = [&](RoomSocket* socket, const std::string& user, const std::string& text,
+                    bool inGap, bool anothers) {
+    socket->SendText(text);
+    sent.push_back({text, user, inGap, anothers});
+  };
+  sendAs(&observer, teacher,
+         Message(teacher, {{40, {I(2)}},
+                           {67, {I(2), CommandArg::Text("第1局"), I(0),
+                                 CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")}},
+                           StoneCommand(46, 0, 3, 3)}),
+         false, false);
+  if (!QTest::qWaitFor([&] { return observer.Heard().size() >= 2; }, 20000)) {
+    fail("setup: the earlier lesson was not relayed");
+    return verdict;
+  }
+
+  RoomSocket seatedSocket(host, Room(), "101");
+  RoomSocket unseatedSocket(host, Room(), "102");
+  std::unique_ptr<RoomSocket> hostileSocket;
+  if (hostile) hostileSocket.reset(new RoomSocket(host, Room(), "103"));
+  seatedSocket.WaitConnected();
+  unseatedSocket.WaitConnected();
+  if (hostileSocket) hostileSocket->WaitConnected();
+
+  // The cut's bookkeeping: the teacher's window is off the room from the block until his
+  // socket is back.
+  bool blocked = false;
+  bool teacherOff = false;
+  int64_t downSinceMs = -1, backAtMs = -1;
+  int64_t nowMs = 0;
+  bool anothersSent = false;
+  bool forGood = false;
+  bool syncingSeen = false;
+  auto block = [&] {
+    Socket("block");
+    blocked = true;
+    teacherOff = true;
+    downSinceMs = nowMs;
+  };
+  auto unblock = [&] {
+    Socket("unblock");
+    blocked = false;
+  };
+  if (plan == CutPlan::kFirstEntry) block();
+
+  // Ticks of 200 ms of the clock; each second every student's heartbeat.
+  int tick = 0;
+  // The late host's answers: (tick, key).
+  std::vector<std::pair<int, std::string>> lateAnswers;
+  auto answerLate = [&] {
+    for (auto it = lateAnswers.begin(); it != lateAnswers.end();) {
+      if (it->first > tick) {
+        ++it;
+        continue;
+      }
+      Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(it->second) + "&kind=none");
+      Service().Fetch("POST", "/__test/release?path=" + ObjectPath(it->second));
+      it = lateAnswers.erase(it);
+    }
+  };
+  auto heartbeats = [&] {
+    sendAs(&seatedSocket, "101", Message("101", {{57, {I(1)}}}), teacherOff, false);
+    sendAs(&unseatedSocket, "102", Message("102", {{57, {I(1)}}}), teacherOff, false);
+    if (hostileSocket)
+      sendAs(hostileSocket.get(), "103", Message("103", {{57, {I(1)}}}), teacherOff, false);
+  };
+  auto step = [&] {
+    if (tick % 5 == 0) heartbeats();
+    answerLate();
+    Advance(200);
+    nowMs += 200;
+    ++tick;
+    if (teacherOff && !blocked && TeacherOnSocket()) {
+      teacherOff = false;
+      backAtMs = nowMs;
+    }
+  };
+  std::string unheard;
+  auto relayedAll = [&] {
+    // Every message of the simulation's members reached the observer (the teacher's own
+    // come on their own).
+    std::map<std::string, int> waiting;
+    for (const RelayedMessage& m : sent) ++waiting[m.text];
+    size_t heard = 0;
+    for (const std::string& text : observer.Heard()) {
+      auto it = waiting.find(text);
+      if (it != waiting.end() && it->second > 0) {
+        --it->second;
+        ++heard;
+      }
+    }
+    if (heard != sent.size()) {
+      for (const auto& w : waiting)
+        if (w.second > 0) unheard = w.first.substr(0, 120);
+    }
+    return heard == sent.size();
+  };
+
+  // The window, as the entry opens it.
+  ClassroomManager::GetInstance()->EnterRoom(kCourse);
+  if (!AdvanceUntil([] { return FindClassRoomWindow() != nullptr; }, 20000)) {
+    fail("setup: no classroom window");
+    return verdict;
+  }
+  Access* window = Access::Of(FindClassRoomWindow());
+  if (plan == CutPlan::kFirstEntry) {
+    for (int i = 0; i < rng.Between(5, 25); ++i) step();
+    unblock();
+  }
+  if (!AdvanceUntil(TeacherOnSocket, 30000)) {
+    fail("setup: the teacher's window did not reach the room");
+    return verdict;
+  }
+  teacherOff = false;
+  // The first sync; the teacher keeps the board the earlier session left.
+  const int64_t enteredMs = nowMs;
+  for (int i = 0; i < 600 && window->IsSyncing(); ++i) {
+    step();
+    child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否"));
+  }
+  if (window->IsSyncing()) {
+    fail("I4 the first sync did not end within 120 s of the connection");
+    return verdict;
+  }
+  (void)enteredMs;
+  QTest::qWaitFor(
+      [] { return child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+      300);
+  auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
+  if (!start || !QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000)) {
+    fail("setup: the class button is not there");
+    return verdict;
+  }
+  QTest::mouseClick(start, Qt::LeftButton);
+  if (!QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000)) {
+    fail("setup: the lesson did not start");
+    return verdict;
+  }
+  child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否"));
+  // The black stone tool.
+  QTest::mouseClick(window->toolBar->tool_group()->button(2), Qt::LeftButton);
+
+  auto live = [&] {
+    return !window->IsSyncing() && !ClassRoomWindow::s_classRoomClosing &&
+           !window->manualImportMask->isVisible();
+  };
+  // The teacher's hand: clicks on the window.
+  size_t teacherNext = 0, seatedNext = 0, refusedNext = 0;
+  auto teacherStone = [&] {
+    if (teacherNext >= teacherPoints.size() || !window->goBoard || window->boardSize != 19) return;
+    const auto p = teacherPoints[teacherNext++];
+    const QPoint at = window->goBoard->mapTo(window->Window(), window->goBoard->GridCentre(p.first, p.second));
+    QTest::mousePress(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::sendPostedEvents();
+  };
+  auto toolButton = [&](const char* name) {
+    auto* button = window->toolBar->findChild<QAbstractButton*>(name);
+    if (button && button->isVisible() && button->isEnabled()) QTest::mouseClick(button, Qt::LeftButton);
+    return button != nullptr;
+  };
+  auto teacherNewBoard = [&] {
+    toolButton("btn_new_game");
+    CreateChessBoardDialog* dialog = nullptr;
+    if (!QTest::qWaitFor([&] { return (dialog = window->findChild<CreateChessBoardDialog*>()) != nullptr; }, 2000))
+      return;
+    dialog->linesList()->setCurrentIndex(dialog->linesList()->findText(QStringLiteral("19路")));
+    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();
+  };
+  auto teacherManual = [&] {
+    const size_t k = size_t(rng.Between(0, 2));
+    const std::string url = manualUrls[k];
+    // The library's dialog, which start-up installs, is stood in for by one that picks
+    // the manual at once.
+    SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
+      done(L"谱", url, 0, 1, 1);
+    });
+    toolButton("btn_loadchess");
+    SetManualLoadDialogOpener(nullptr);
+    // The late host answers a few seconds on.
+    if (manualHost[k] == 1) lateAnswers.push_back({tick + rng.Between(3, 20), url.substr(url.rfind('/') + 1)});
+  };
+
+  // A student's stone, the hostile member's message.
+  auto hostileMessage = [&] {
+    const std::string refusedPayload = lesson_traffic::Payload(
+        rng.Pick(std::vector<Commands>{{{59, {I(2)}}},
+                                       {{67, {I(2), CommandArg::Text("x"), I(0), CommandArg::Text("{}")}}},
+                                       {{70, {I(1), I(5)}}},
+                                       {{71, {CommandArg::Text(manualUrls[0])}}}}));
+    const int what = rng.Between(0, 5);
+    if (what <= 2) {
+      const auto envelopes = HostileEnvelopes("103", teacher, refusedPayload);
+      const HostileEnvelope& e = rng.Pick(envelopes);
+      sendAs(hostileSocket.get(), "103", e.text, teacherOff, e.anothers);
+      anothersSent = anothersSent || e.anothers;
+    } else if (what == 3) {
+      // A byte copy of one of the teacher's messages (his marks among them), in his own
+      // envelope.
+      std::vector<std::string> own;
+      for (const std::string& text : observer.Heard()) {
+        std::string named;
+        LessonCommandList commands;
+        Json::Value message;
+        if (json_util::ParseJson(text, message) && message.isObject() &&
+            json_util::GetString(message, "userId") == teacher && message["msg"].isString())
+          own.push_back(message["msg"].asString());
+      }
+      if (own.empty()) return;
+      sendAs(hostileSocket.get(), "103", Envelope("103", rng.Pick(own)), teacherOff, false);
+    } else if (what == 4 && refusedNext < refusedPoints.size()) {
+      const auto p = refusedPoints[refusedNext++];
+      sendAs(hostileSocket.get(), "103", Message("103", {StoneCommand(51, 0, p.first, p.second)}),
+             teacherOff, false);
+    } else if (what == 5 && rng.Chance(0.1)) {
+      // In the teacher's name: the room's own traffic cannot tell it from his.
+      sendAs(hostileSocket.get(), "103", Envelope(teacher, refusedPayload), teacherOff, true);
+      anothersSent = true;
+    }
+  };
+  auto flood = [&] {
+    if (rng.Chance(0.5)) {
+      for (int i = 0; i < 4097; ++i)
+        sendAs(hostileSocket.get(), "103", Message("103", {{59, {I(2)}}}), teacherOff, false);
+    } else {
+      const std::string big = Message("103", {{59, {I(2), CommandArg::Text(std::string(1000000, 'x'))}}});
+      for (int i = 0; i < 9; ++i) sendAs(hostileSocket.get(), "103", big, teacherOff, false);
+    }
+  };
+
+  // The checks, once the room is quiet: every member's message relayed, the window out of
+  // its sync, nothing of his own waiting, nothing held.
+  auto settle = [&](int64_t limitMs) {
+    for (int64_t spent = 0; spent < limitMs; spent += 200) {
+      CommandManager* commands = CommandManager::GetInstance();
+      if (relayedAll() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
+          commands->HeldMessageCount() == 0 && commands->GetPendingSend().empty() &&
+          commands->UnechoedCount() == 0)
+        return true;
+      QTest::qWait(5);
+      Advance(200);
+      nowMs += 200;
+    }
+    return false;
+  };
+  auto check = [&](const std::string& when) {
+    if (!settle(30000)) {
+      if (relayedAll() && !window->IsSyncing() && CommandManager::GetInstance()->UnechoedCount() > 0) {
+        fail("I3 " + when + ": " + std::to_string(CommandManager::GetInstance()->UnechoedCount()) +
+             " of his own messages never came back from the room");
+        return;
+      }
+      fail(when + ": the room did not come to rest (syncing " + std::to_string(window->IsSyncing()) +
+           ", held " + std::to_string(CommandManager::GetInstance()->HeldMessageCount()) +
+           ", unechoed " + std::to_string(CommandManager::GetInstance()->UnechoedCount()) +
+           ", not relayed " + unheard + ")");
+      return;
+    }
+    // The ground truth in the room's order: each relayed message with its real sender.
+    std::vector<RelayedMessage> relayed;
+    std::vector<RelayedMessage> pending = sent;
+    for (const std::string& text : observer.Heard()) {
+      auto it = std::find_if(pending.begin(), pending.end(),
+                             [&](const RelayedMessage& m) { return m.text == text; });
+      if (it != pending.end()) {
+        relayed.push_back(*it);
+        pending.erase(it);
+      } else {
+        relayed.push_back({text, teacher, false, false});
+      }
+    }
+    NeverCutTeacher truth(teacher, members, manualStones);
+    NeverCutTeacher students(teacher, members, manualStones);
+    for (const RelayedMessage& m : relayed) {
+      truth.Take(m);
+      students.Take(m, false);
+    }
+    Stones onScreen;
+    BoardView seen = TeacherView(window, &onScreen);
+    // I2's marked exceptions: an unseated member's stone sent into the gap.
+    std::set<std::pair<int, int>> excepted;
+    for (const RelayedMessage& m : relayed) {
+      if (!m.inGap || m.senderId == teacher) continue;
+      std::string named;
+      LessonCommandList commands;
+      if (!ReadLive(m.text, &named, &commands)) continue;
+      for (const LessonCommand& c : commands)
+        if (c.code == 51 && c.args.size() == 5 && members[m.senderId].seat < 0)
+          excepted.insert({c.args[3].intValue, c.args[4].intValue});
+    }
+    BoardView judged = seen;
+    for (const Stone& s : seen.shown)
+      if (excepted.count({std::get<0>(s), std::get<1>(s)})) {
+        judged.shown.erase(s);
+        verdict.exceptions.push_back(when + ": an unseated member's stone sent into the gap at " +
+                                     std::to_string(std::get<0>(s)) + "," + std::to_string(std::get<1>(s)));
+      }
+    if (onScreen != seen.shown && seen.kind == 2)
+      fail("I1 " + when + ": the board shown " + Describe(onScreen) + " is not the log's " +
+           Describe(seen.shown));
+    // Who sent a stone to a point, and whether into the gap.
+    auto whose = [&](const Stone& s) {
+      for (const RelayedMessage& m : relayed) {
+        std::string named;
+        LessonCommandList commands;
+        if (!ReadLive(m.text, &named, &commands)) continue;
+        for (const LessonCommand& c : commands)
+          if ((c.code == 46 || c.code == 51) && c.args.size() == 5 &&
+              c.args[3].intValue == std::get<0>(s) && c.args[4].intValue == std::get<1>(s))
+            return (m.senderId == teacher ? std::string("teacher") : "member " + m.senderId) +
+                   (m.inGap ? " in the gap" : "");
+      }
+      return std::string("manual");
+    };
+    if (!anothersSent && judged != truth.View())
+      fail("I1 " + when + ": the teacher's boards differ from the never-cut teacher's:" +
+           Differences(judged, truth.View(), whose) + "; his " + Describe(seen));
+    auto refusedOn = [&](const Stones& stones) {
+      for (const Stone& s : stones)
+        if (refusedSet.count({std::get<0>(s), std::get<1>(s)}) &&
+            !excepted.count({std::get<0>(s), std::get<1>(s)}))
+          return true;
+      return false;
+    };
+    bool refusedLanded = refusedOn(seen.shown);
+    for (const Stones& h : seen.history) refusedLanded = refusedLanded || refusedOn(h);
+    if (refusedLanded) fail("I2 " + when + ": a stone the gate refuses of its sender is on his boards " + Describe(seen));
+    // I3: each of his stones once in the room and once in his board's log.
+    std::map<std::pair<int, int>, int> inRoom;
+    for (const RelayedMessage& m : relayed) {
+      std::string named;
+      LessonCommandList commands;
+      if (m.senderId != teacher || !ReadLive(m.text, &named, &commands)) continue;
+      for (const LessonCommand& c : commands)
+        if (c.code == 46 && c.args.size() == 5 && teacherSet.count({c.args[3].intValue, c.args[4].intValue}))
+          ++inRoom[{c.args[3].intValue, c.args[4].intValue}];
+    }
+    for (const auto& p : inRoom)
+      if (p.second > 1)
+        fail("I3 " + when + ": his stone at " + std::to_string(p.first.first) + "," +
+             std::to_string(p.first.second) + " is " + std::to_string(p.second) + " times in the room");
+    const ChessCmdInfoVector* current = ChessCommandManager::GetInstance()->FindBoard(seen.kind);
+    if (current) {
+      std::map<std::pair<int, int>, int> inLog;
+      for (const ChessCmdInfo& c : current->cmds)
+        if (c.code == 46 && teacherSet.count({c.param5, c.param6})) ++inLog[{c.param5, c.param6}];
+      for (const auto& p : inLog)
+        if (p.second > 1)
+          fail("I3 " + when + ": his stone at " + std::to_string(p.first.first) + "," +
+               std::to_string(p.first.second) + " is " + std::to_string(p.second) + " times in his log");
+    }
+    // I5: without hostile members, what the students took is his.
+    if (!hostile && !anothersSent && judged != students.View())
+      fail("I5 " + when + ": his boards differ from the students':" +
+           Differences(judged, students.View(), whose));
+  };
+
+  // The lesson: 20 to 40 seconds, the cut where the plan puts it.
+  const int seconds = rng.Between(20, 40);
+  const int cutAt = rng.Between(2, seconds / 2) * 5;
+  const int downTicks = plan == CutPlan::kForGood ? 305 : rng.Between(10, 60);
+  const bool twoCuts = plan == CutPlan::kTwoClose || plan == CutPlan::kRightAfterBack ||
+                       plan == CutPlan::kDuringSync;
+  int cutsLeft = plan == CutPlan::kNone || plan == CutPlan::kFirstEntry ? 0 : twoCuts ? 2 : 1;
+  int unblockAt = -1;
+  bool waitingRebuild = plan == CutPlan::kFirstEntry;
+  if (waitingRebuild) {
+    // The first entry's sync has ended: checked as a rebuild.
+    ++verdict.rebuilds;
+    check("after the first entry's sync");
+    waitingRebuild = false;
+    downSinceMs = -1;
+  }
+  for (int t = 0; t < seconds * 5 || blocked || teacherOff || waitingRebuild || !lateAnswers.empty(); ++t) {
+    if (t > seconds * 5 + 1000) {
+      fail("I4 the room never came back to rest");
+      break;
+    }
+    // The plan's first cut.
+    if (cutsLeft > 0 && t == cutAt && !blocked) {
+      if (plan == CutPlan::kDuringLiveLoad && live()) teacherManual();
+      block();
+      --cutsLeft;
+      unblockAt = t + downTicks;
+    }
+    if (blocked && t >= unblockAt && plan != CutPlan::kForGood) unblock();
+    if (plan == CutPlan::kForGood && blocked && nowMs - downSinceMs > 90000) {
+      forGood = true;
+      break;
+    }
+    // The second: while the record downloads (right as the connection is back), during
+    // the sync, or soon after the first.
+    if (cutsLeft == 1 && twoCuts && !blocked && !teacherOff && backAtMs >= 0 &&
+        ((plan == CutPlan::kRightAfterBack && nowMs - backAtMs <= 200) ||
+         (plan == CutPlan::kDuringSync && window->IsSyncing() && rng.Chance(0.3)) ||
+         (plan == CutPlan::kTwoClose && nowMs - backAtMs < 3000 && rng.Chance(0.2)))) {
+      block();
+      --cutsLeft;
+      unblockAt = t + rng.Between(5, 40);
+    }
+    // The members.
+    if (rng.Chance(0.08) && seatedNext < seatedPoints.size()) {
+      const auto p = seatedPoints[seatedNext++];
+      sendAs(&seatedSocket, "101", Message("101", {StoneCommand(51, 0, p.first, p.second)}), teacherOff, false);
+    }
+    if (rng.Chance(0.03))
+      sendAs(&seatedSocket, "101", Message("101", {{62, {CommandArg::Text("stu101"), I(rng.Between(0, 1))}}}),
+             teacherOff, false);
+    if (rng.Chance(0.03))
+      sendAs(&unseatedSocket, "102", Message("102", {{62, {CommandArg::Text("stu102"), I(rng.Between(0, 1))}}}),
+             teacherOff, false);
+    if (hostile && rng.Chance(0.04) && refusedNext < refusedPoints.size()) {
+      const auto p = refusedPoints[refusedNext++];
+      sendAs(&unseatedSocket, "102", Message("102", {StoneCommand(51, 0, p.first, p.second)}), teacherOff, false);
+    }
+    if (hostile && rng.Chance(0.1)) hostileMessage();
+    if (floods && t == seconds * 5 / 2) flood();
+    // The teacher, while his room is his (a click into a cut not noticed yet included).
+    if (live()) {
+      if (rng.Chance(0.1)) teacherStone();
+      if (rng.Chance(0.015)) toolButton("btn_clearchess");
+      if (rng.Chance(0.01)) teacherNewBoard();
+      if (rng.Chance(0.01)) teacherManual();
+    }
+    const bool wasSyncing = window->IsSyncing();
+    syncingSeen = syncingSeen || wasSyncing;
+    step();
+    // I4: out of the sync within its bound once back; never closed while it may come back.
+    if (ClassRoomWindow::s_classRoomClosing) {
+      if (!(blocked || teacherOff) || nowMs - downSinceMs < 60000)
+        fail("I4 the room closed after " + std::to_string((nowMs - downSinceMs) / 1000) +
+             " s down (" + (blocked ? "down" : "back") + ")");
+      break;
+    }
+    if (!teacherOff && backAtMs >= 0 && window->IsSyncing() && nowMs - backAtMs > 60000) {
+      fail("I4 the room is still syncing 60 s after the connection came back");
+      break;
+    }
+    if (downSinceMs >= 0 && !blocked && !teacherOff && !window->IsSyncing() &&
+        (syncingSeen || nowMs - backAtMs >= 5000)) {
+      // A rebuild ended.
+      ++verdict.rebuilds;
+      syncingSeen = false;
+      downSinceMs = -1;
+      check("after rebuild " + std::to_string(verdict.rebuilds) + " at " + std::to_string(nowMs / 1000) + " s");
+    }
+    waitingRebuild = downSinceMs >= 0 && !blocked;
+  }
+  if (plan == CutPlan::kForGood) {
+    // Down 60 s and more: the countdown gives up and the room closes.
+    if (forGood || !ClassRoomWindow::s_classRoomClosing)
+      fail("I4 the room did not close though its connection stayed down 90 s");
+    child_ui::AnswerMsgBox(QStringLiteral("重新连接失败，即将离开教室"), QStringLiteral("我知道了"));
+  } else if (!ClassRoomWindow::s_classRoomClosing) {
+    check("at the lesson's end");
+  }
+  for (std::string& f : verdict.failures) f = where.str() + ": " + f;
+  for (std::string& e : verdict.exceptions) e = where.str() + ": " + e;
+  return verdict;
+}
+
+// Runs `seeds`, each a lesson of its own in a fresh room; the failures of each.
+TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
+  std::vector<uint64_t> seeds;
+  if (const char* count = std::getenv("KMV_SIM_SEEDS")) {
+    const char* from = std::getenv("KMV_SIM_FROM");
+    const uint64_t first = from ? std::strtoull(from, nullptr, 10) : 1;
+    for (uint64_t i = 0; i < std::strtoull(count, nullptr, 10); ++i) seeds.push_back(first + i);
+  } else {
+    for (const SeedRow& row : kSeeds) seeds.push_back(row.seed);
+    // KMV_SIM_TABLE=all: every seed that ever failed, beyond the rows CI runs.
+    const char* table = std::getenv("KMV_SIM_TABLE");
+    if (table && std::string(table) == "all")
+      for (uint64_t seed : kFailedSeeds)
+        if (seed != 0) seeds.push_back(seed);
+  }
+  size_t failed = 0, exceptions = 0;
+  int rebuilds = 0;
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    if (i > 0) {
+      TearDown();
+      SetUp();
+    }
+    const Verdict v = RunSeed(seeds[i]);
+    rebuilds += v.rebuilds;
+    exceptions += v.exceptions.size();
+    for (const std::string& e : v.exceptions) std::cout << "[exception] " << e << "\n";
+    if (!v.failures.empty()) {
+      ++failed;
+      std::cout << "[failed seed] " << seeds[i] << "\n";
+      for (const std::string& f : v.failures) ADD_FAILURE() << f;
+    }
+    std::cout << "[seed] " << seeds[i] << " rebuilds " << v.rebuilds << " failures "
+              << v.failures.size() << std::endl;
+  }
+  std::cout << "[sim] seeds " << seeds.size() << " failed " << failed << " rebuilds " << rebuilds
+            << " marked exceptions " << exceptions << std::endl;
+}
+
+}  // namespace
