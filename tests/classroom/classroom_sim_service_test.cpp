@@ -124,6 +124,11 @@ const SeedRow kSeeds[] = {
     {38, "I1 a seated student's stone heard live lost"},
     {39, "I1 a seated student's stone heard live lost; I1 a seated student's stone sent into the gap refused"},
     {40, "I1 a seated student's stone sent into the gap refused"},
+    {84, "I4 still syncing 60 s after the connection came back"},
+    {105, "I4 still syncing 60 s after the connection came back, through a flood"},
+    {428, "I4 down 90 s for good and the room not closed"},
+    {529, "I4 the room closed after 63 s though the connection was back"},
+    {530, "I2 an unseated member's stone held by a live load taken whole at the rebuild"},
 };
 
 // Every other seed that ever failed (of the runs of many seeds), in the order found; what
