@@ -24,7 +24,9 @@
 #include "base/weak_callback.h"
 #include "classroom/model/chat_room_module.h"
 #include "classroom/model/classroom_api.h"
+#include "classroom/model/channel_record.h"
 #include "classroom/model/classroom_rules.h"
+#include "classroom/model/classroom_sync.h"
 #include "channel/draw_op_info.h"
 #include "command/chess_cmd_info_vector.h"
 #include "command/command_manager.h"
@@ -85,6 +87,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   static constexpr int kBoxSeconds = 3;
   // The lesson heartbeat's period.
   static constexpr int64_t kHeartbeatPeriodUs = 30000000;
+  // How long a sync waits for its own mark before it fetches the record without it, and
+  // how many times it asks for a record that does not come down.
+  static constexpr int kSyncMarkWaitSeconds = 10;
+  static constexpr int kMaxRecordFetches = 3;
 
   ClassRoomWindow(ClassroomInfo info, QWidget* parent = nullptr);
   ~ClassRoomWindow() override;
@@ -201,12 +207,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // moves his seat, the turn or the teacher's word lets him make
   // (classroom_rules::JudgeStudentCommand); a refusal leaves a lesson-log line.
   bool MayMemberSend(const std::string& sender, const LessonCommand& command) const;
-  // How many of the held messages the downloaded channel record (its lesson payloads
-  // `recorded`) already ends with.
-  size_t RecordedHeldMessages(const std::vector<std::string>& recorded) const;
-  // Rebuilds from the downloaded channel record in recoveryContent (recordFetched: it
-  // came down), once the messages recorded before it was served have all been heard.
-  void ApplyChannelRecord();
+  // A sync begins on a connection that came up: the mark, then the record after its echo.
+  void BeginSync();
+  // Rebuilds from the channel record in recoveryContent (fetched: it came down).
+  void ApplyChannelRecord(bool fetched);
   void PostDelayedClose();
   void Report(const std::string& type, const std::string& content, const std::string& source,
               const std::string& bizId = std::string());
@@ -503,37 +507,17 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   QFrame* manualImportMask = nullptr;
   ClassOnlineMaskFormEx* startMask = nullptr;
   ClassOnlineTopbarFormEx* topBar = nullptr;  // 1024x60 at (0,0)
-  // A lesson message heard while the window syncs, held until the boards are rebuilt, and
-  // whether it holds a place in the channel record. Past kMaxHeldMessages a member's
-  // message is left out; the places of those left out after it are still counted.
-  struct HeldMessage {
-    HeardLessonMessage message;
-    bool holdsPlace = false;
-    size_t placesLeftOut = 0;
-  };
-  std::vector<HeldMessage> bufferedMessages;
-  size_t bufferedMembers = 0;  // members' messages among them
   std::map<std::string, ChatRoomMemberInfo> pendingSeatRecords;
   LessonCommandList recoveryCommands;
   std::string recoveryContent;
-  // The place among the channel record's lesson messages of the next message heard: the
-  // service records each message before it relays it, in one order, so what this window
-  // heard and what the live path made of it can be found in the record by its place.
-  int64_t recordHeard = 0;
-  // The places of the record before the window's first connection (set by the first
-  // rebuild; -1 before): a rebuild takes those it did not hear as they stand, and judges
-  // the others it did not hear (a cut's gap) by their commands alone.
-  int64_t placesBeforeWindow = -1;
-  // For the rebuild under way: where the held messages' places begin, and the own
-  // messages not heard back when the record came.
-  int64_t rebuildHeldFrom = -1;
-  std::vector<std::string> rebuildOwnKept;
-  // The downloaded record waits in recoveryContent for the echo of this own mark, sent once
-  // it came down ("" when nothing waits): the socket brings everything the service recorded
-  // before the mark first, so each message the record holds from after the connection came
-  // up is then among the held ones, and none of them is taken again later in another place.
-  std::string syncMark;
-  bool recordFetched = false;
+  // The lesson-data synchronisation: its state, what was heard and held, and where it lies
+  // in the channel record. The rebuild under way takes the record as rebuildView says.
+  ClassroomSync sync;
+  classroom_record::RebuildView rebuildView;
+  // Downloads of the record asked for by the sync under way; records that came for a sync
+  // a loss had ended, and were dropped.
+  int recordFetches = 0;
+  size_t staleRecords = 0;
   // The board display switches: read from the settings at the layout, changed by the
   // settings dialog (made on first use, then kept).
   ChessDisplaySettings boardOptions;

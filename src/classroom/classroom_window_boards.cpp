@@ -580,11 +580,9 @@ void ClassRoomWindow::RebuildFromRecovery() {
   // The record keeps no sender: what this window refused of a student's message live is
   // left out by the message's place, what it did not hear is judged by its commands, and
   // only its own version answers count.
-  classroom_record::RebuildView view;
-  view.heard = &CommandManager::GetInstance()->Heard();
-  view.trustedBefore = std::max<int64_t>(placesBeforeWindow, 0);
-  view.heldFrom = rebuildHeldFrom;
-  view.ownKept.swap(rebuildOwnKept);
+  classroom_record::RebuildView view = std::move(rebuildView);
+  rebuildView = classroom_record::RebuildView();
+  if (!view.heard) view.heard = &CommandManager::GetInstance()->Heard();
   const BoardRestoreResult result = classroom_record::RestoreFromChannelRecord(
       recoveryContent,
       [this](const LessonCommandList& commands) {
@@ -609,6 +607,11 @@ void ClassRoomWindow::RebuildFromRecovery() {
 
 void ClassRoomWindow::FinishLessonSync() {
   CommandManager* commands = CommandManager::GetInstance();
+  // A rebuild a loss interrupted ends nothing: the next sync rebuilds again.
+  if (!sync.RebuildMayFinish()) {
+    recoveryCommands.clear();
+    return;
+  }
   ChessCommandManager* store = ChessCommandManager::GetInstance();
   LessonCommandList replay;
   replay.swap(recoveryCommands);
@@ -689,16 +692,9 @@ void ClassRoomWindow::FinishLessonSync() {
     }
   }
 
-  std::vector<HeldMessage> held;
-  held.swap(bufferedMessages);
-  bufferedMembers = 0;
-  for (HeldMessage& message : held) {
-    const int64_t position = message.holdsPlace ? recordHeard++ : -1;
-    // Those left out after it keep their places, unheard.
-    recordHeard += static_cast<int64_t>(message.placesLeftOut);
-    commands->ParseReceivedData(message.message.fromPeer, std::move(message.message.payload),
-                                std::move(message.message.sender), position);
-  }
+  for (ClassroomSync::Held& held : sync.FinishRebuild())
+    commands->ParseReceivedData(held.message.fromPeer, std::move(held.message.payload),
+                                std::move(held.message.sender), held.message.position);
   // A manual the record loads that could not be fetched leaves its board without it.
   if (commands->MissedBatchManuals() > 0) ShowToast(L"导入棋谱失败", 3);
 

@@ -8,6 +8,7 @@
 #include "agora/agora_device_manager.h"
 #include "api/api_settings.h"
 #include "api/file_fetcher.h"
+#include "base/base_thread_manager.h"
 #include "base/string_util.h"
 #include "base/utf_util.h"
 #include "channel/class_manager.h"
@@ -38,7 +39,7 @@ void ClassRoomWindow::SlotJoinChannel(int code, std::wstring msg) {
     CommandManager::GetInstance()->SetPeerExchangeVersion(ReadCmdVersionSetting());
     CLOG_BANKE(L"班课加入频道成功");
     OpenMediaDevices();
-    FetchRecordDataFromServer();
+    BeginSync();
     return;
   }
   Report("JoinChannelFail", "TeaJoinChannelFail", "Server", StringPrintf("%d", code));
@@ -71,32 +72,28 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   if (!holdsPlace) payload.clear();  // a member mark or no lesson message: nothing to take
   const std::string own =
       StringPrintf("%lld", static_cast<long long>(LoginUserInfo::GetInstance()->userId));
-  std::string sender = json_util::GetString(message, "userId");
-  const int fromOther = sender != own ? 1 : 0;
-  if (IsSyncing()) {
-    // Held back, in arrival order, until the boards are rebuilt; its place is given then.
-    // Members' messages are bounded like every input of a peer: one past the bound is
-    // left out (a rebuild judges its place by its commands alone); the own are kept.
-    if (fromOther != 0 && bufferedMembers >= CommandManager::kMaxHeldMessages &&
-        !bufferedMessages.empty()) {
-      if (holdsPlace) ++bufferedMessages.back().placesLeftOut;
+  HeardLessonMessage heard;
+  heard.sender = json_util::GetString(message, "userId");
+  heard.fromPeer = heard.sender != own ? 1 : 0;
+  heard.payload = std::move(payload);
+  CommandManager* commands = CommandManager::GetInstance();
+  // A mark counts only as the teacher's own and as sent by this window: its bytes cannot
+  // be made by anyone else before the service relayed it.
+  const bool mark = holdsPlace && heard.fromPeer == 0 && commands->TakeSentMark(heard.payload);
+  switch (sync.Hear(&heard, holdsPlace, mark)) {
+    case ClassroomSync::Heard::kLive:
+      commands->ParseReceivedData(heard.fromPeer, std::move(heard.payload),
+                                  std::move(heard.sender), heard.position);
       return;
-    }
-    if (fromOther != 0) ++bufferedMembers;
-    const bool markHeard = !syncMark.empty() && fromOther == 0 && holdsPlace && payload == syncMark;
-    HeldMessage held;
-    held.message = {fromOther, std::move(sender), std::move(payload), -1};
-    held.holdsPlace = holdsPlace;
-    bufferedMessages.push_back(std::move(held));
-    if (markHeard) {
-      syncMark.clear();
-      ApplyChannelRecord();
-    }
-    return;
+    case ClassroomSync::Heard::kLeftOut:
+      commands->NoteLeftOut(heard.position, heard.payload);
+      return;
+    case ClassroomSync::Heard::kMarkHeard:
+      FetchRecordDataFromServer();
+      return;
+    case ClassroomSync::Heard::kHeld:
+      return;
   }
-  const int64_t position = holdsPlace ? recordHeard++ : -1;
-  CommandManager::GetInstance()->ParseReceivedData(fromOther, std::move(payload), std::move(sender),
-                                                   position);
 }
 
 namespace {
@@ -156,15 +153,37 @@ void ClassRoomWindow::SlotDataChannelStateCb(int state) {
   if (s_classRoomClosing) return;
   if (state > 0) {
     CLOG_BANKE(L"OnOwnDataChannelStateCallBack: Disconnecting.");
-    FetchRecordDataFromServer();
+    // The countdown runs only while the connection is down: the sync has its own bounds.
+    if (sync.state() == ClassroomSync::State::kLost) {
+      CommandManager::GetInstance()->StopReconnectCountdown();
+      if (syncToast) syncToast->StartCountDown(0);
+    }
+    BeginSync();
     return;
   }
   Report("Loss", "TeaClassServerDataError", "Server");
   ReportEvent("ClientLogTeaSocketDataDisconnect");
   CLOG_BANKE(L"OnOwnDataChannelStateCallBack: Disconnect.");
+  sync.ConnectionLost();
   CommandManager::GetInstance()->StopHeartbeat();
   ShowDisconnectedToast();
   CommandManager::GetInstance()->StartReconnectCountdown();
+}
+
+void ClassRoomWindow::BeginSync() {
+  sync.ConnectionUp();
+  recordFetches = 0;
+  // The record is asked for once the room has heard this mark: everything the service
+  // recorded before it comes to the window first, so its place in the record is exact.
+  if (sync.MarkSent(CommandManager::GetInstance()->SendHeartbeatMark())) {
+    FetchRecordDataFromServer();
+    return;
+  }
+  const uint64_t generation = sync.generation();
+  PostDelayedTask(kThreadUiHelper, ToWeakCallback([this, generation] {
+                    if (sync.MarkWaitOver(generation)) FetchRecordDataFromServer();
+                  }),
+                  nbase::TimeDelta::FromSeconds(kSyncMarkWaitSeconds));
 }
 
 void ClassRoomWindow::ShowDisconnectedToast() {
@@ -183,6 +202,9 @@ void ClassRoomWindow::SlotUpdateReconnectCountdown(int seconds) {
 }
 
 void ClassRoomWindow::SlotReconnectTimeout() {
+  // A tick that was on its way when the connection came back closes nothing.
+  if (sync.state() != ClassroomSync::State::kLost && sync.state() != ClassroomSync::State::kEntering)
+    return;
   manualImportMask->hide();
   syncToast->HideAndClear();
   if (chessSeatPanel) chessSeatPanel->SetInputLock(false);
@@ -294,8 +316,7 @@ void StopLessonDataChannel() {
 }
 
 void ClassRoomWindow::FetchRecordDataFromServer() {
-  // A record that still waited for its mark is superseded by this one.
-  syncMark.clear();
+  ++recordFetches;
   const std::string url =
       classroom_rules::ChannelRecordUrl(GetApiSettings().socketHost, info.dataChannelName);
   CLOG_BANKE(L"OnGetRecordDataFromServ url:{0}") << url;
@@ -305,87 +326,63 @@ void ClassRoomWindow::FetchRecordDataFromServer() {
   const QString folder = QString::fromStdWString(GetLessonTempFolder());
   if (!QDir(folder).exists()) QDir().mkpath(folder);
   // The fetcher only hands the download over: the download, and its answer to a window
-  // that may be gone by then, outlive it.
+  // that may be gone by then, outlive it. Only the sync that asked takes the answer.
+  const uint64_t generation = sync.generation();
   FileFetcher fetcher;
   fetcher.FetchFile(
-      url, UTF16ToUTF8(GetLessonTempFolder()),
-      ToWeakCallback([this](std::string path) { emit SignalRecoveryGetWbDataFromPeer(path); }),
+      url, UTF16ToUTF8(GetLessonTempFolder()), ToWeakCallback([this, generation](std::string path) {
+        if (!sync.TakesRecord(generation)) {
+          ++staleRecords;
+          CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: a record of an earlier sync is dropped");
+          if (!path.empty()) QFile::remove(QString::fromStdString(path));
+          return;
+        }
+        emit SignalRecoveryGetWbDataFromPeer(path);
+      }),
       false, nullptr, info.dataChannelName + "_" + std::to_string(enterTimeMs), ".gz");
 }
 
 void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
+  if (!sync.TakesRecord(sync.generation())) return;
   if (path.empty()) {
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: the channel record was not downloaded");
-    // A first entry goes on from an empty lesson rather than waiting for good under the
-    // sync toast; after a loss the reconnect countdown decides.
-    if (firstSyncDone) return;
+    // Asked again a few times before the lesson is taken as it stands.
+    if (recordFetches < kMaxRecordFetches && sync.state() != ClassroomSync::State::kEntering) {
+      FetchRecordDataFromServer();
+      return;
+    }
+    // A reconnection keeps its boards and takes what it held after them.
+    if (firstSyncDone) {
+      sync.RebuildWithoutRecord();
+      FinishLessonSync();
+      return;
+    }
   } else {
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer");
   }
   const std::wstring file = UTF8ToUTF16(path);
   recoveryContent = path.empty() ? std::string() : classroom_record::ReadChannelRecord(file);
   if (!path.empty()) QFile::remove(QString::fromStdWString(file));
-  recordFetched = !path.empty();
-  // The socket may still be bringing messages the service recorded before it served the
-  // record; taken after the rebuild, each would be applied twice and put every later place
-  // one out. An own mark sent now comes back after all of them.
-  syncMark = recordFetched ? CommandManager::GetInstance()->SendHeartbeatMark() : std::string();
-  if (!syncMark.empty()) return;
-  ApplyChannelRecord();
+  ApplyChannelRecord(!path.empty());
 }
 
-void ClassRoomWindow::ApplyChannelRecord() {
-  const std::vector<std::string> recorded = classroom_record::RecordedPayloads(recoveryContent);
-  // The held messages the record already ends with were heard after the connection came
-  // up: they are left out of the replay and taken with their senders after it, as the
-  // rest of the held ones.
-  const int64_t heldFrom =
-      static_cast<int64_t>(recorded.size() - RecordedHeldMessages(recorded));
-  // What the service recorded after the last message heard before the cut: the record
-  // from that place on, then what was heard since the connection came up. What the
-  // teacher sent into a cut that was not noticed yet and is not there never reached the
-  // room; it goes out again and its echo puts it back on the boards.
-  const size_t sinceCut = std::min<size_t>(static_cast<size_t>(std::max<int64_t>(recordHeard, 0)),
-                                           static_cast<size_t>(heldFrom));
-  std::vector<std::string> recordedSinceCut(recorded.begin() + static_cast<std::ptrdiff_t>(sinceCut),
-                                            recorded.begin() + static_cast<std::ptrdiff_t>(heldFrom));
-  for (const HeldMessage& held : bufferedMessages)
-    if (held.holdsPlace) recordedSinceCut.push_back(held.message.payload);
+void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   CommandManager* commands = CommandManager::GetInstance();
-  // The own messages the channel was handed and did not give back may be in the cut's gap.
-  rebuildOwnKept = commands->UnechoedPayloads();
-  const size_t resent = commands->ResendUnrecorded(recordedSinceCut);
+  ClassroomSync::Plan plan =
+      sync.PlanRebuild(classroom_record::RecordedPayloads(recoveryContent), commands->Heard(),
+                       commands->UnechoedPayloads(), fetched);
+  // What the teacher sent into a cut that was not noticed yet and is not in the record
+  // never reached the room; it goes out again and its echo puts it back on the boards.
+  const size_t resent = commands->ResendUnrecorded(plan.recordedSinceCut);
   if (resent > 0)
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")
         << static_cast<int64_t>(resent);
-  // The first record applied: what it holds before the window's connection came up. A
-  // first entry without a record showed none of it, and takes none of it unjudged later.
-  if (placesBeforeWindow < 0) placesBeforeWindow = recordFetched ? heldFrom : 0;
-  rebuildHeldFrom = heldFrom;
-  // The held messages follow the record's messages before them.
-  recordHeard = heldFrom;
+  rebuildView = std::move(plan.view);
   commands->ResetWBDataFiles(recoveryContent, std::string());
   pendingSeatRecords.clear();
   GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
   ChessCommandManager::GetInstance()->Clear();
   RebuildFromRecovery();
-}
-
-size_t ClassRoomWindow::RecordedHeldMessages(const std::vector<std::string>& recorded) const {
-  // The service records a message before it relays it: what this window heard after its
-  // connection came up and before the record was served is in the record too, and would
-  // otherwise be applied twice (a student's stone doubled in the board log). Only the
-  // front before any message left out can be matched.
-  std::vector<std::string> held;
-  for (const HeldMessage& message : bufferedMessages) {
-    if (message.holdsPlace) held.push_back(message.message.payload);
-    if (message.placesLeftOut > 0) break;
-  }
-  const size_t count = classroom_record::AlreadyRecorded(recorded, held);
-  if (count > 0)
-    CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} held messages are in the record")
-        << static_cast<int64_t>(count);
-  return count;
 }
 
 void ClassRoomWindow::TearDownRoom() {

@@ -309,6 +309,10 @@ void CommandManager::Reset() {
     unechoedBytes_ = 0;
     unechoedOverflowLogged_ = false;
   }
+  {
+    std::lock_guard<std::mutex> lock(marksLock_);
+    sentMarks_.clear();
+  }
   refusedPeerCommands_ = 0;
   heard_.Clear();
   liveManualDownload_ = 0;
@@ -383,6 +387,11 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
   }
   ProcessReceivedCommands({fromPeer, std::move(sender), std::move(message), position},
                           std::move(commands));
+}
+
+void CommandManager::NoteLeftOut(int64_t position, const std::string& payload) {
+  heard_.NoteHeard(position, payload, false);
+  heard_.NoteTaken(position, std::string());
 }
 
 void CommandManager::ProcessReceivedData(const HeardLessonMessage& message) {

@@ -24,6 +24,7 @@
 #include "common/lesson_records.h"
 #include "common/log_budget.h"
 
+class BaseDataChannel;
 class CommandBoardLog;
 
 // Whose connection a loss or a reconnection is about.
@@ -134,8 +135,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // ---- receiving ----
   // sender: the other member's id as the channel names it (the classroom's socket does);
   // the gate, when one is set, judges every command of another member by it. position:
-  // the message's place among the lesson messages of the channel record, where the
-  // channel keeps one (-1 unknown); what the live path made of it is noted by it.
+  // the message's heard index, where the channel keeps a record (-1 none); what the live
+  // path made of it is noted by it (Heard()).
   void ParseReceivedData(int fromPeer, std::string message, std::string sender = std::string(),
                          int64_t position = -1);
   // The gate stays until it is replaced or cleared (the classroom window sets it for its
@@ -149,13 +150,22 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // whole, or the manager dropped (a full hold, a refused frame, a stopped receipt). Kept
   // until Reset, for the whole lesson: nothing refused is forgotten.
   const HeardPlaces& Heard() const { return heard_; }
+  // A member's message heard at position that was left out unjudged (past a bound): a
+  // rebuild leaves it out as well.
+  void NoteLeftOut(int64_t position, const std::string& payload);
   // The payloads of the own messages handed to an echoing channel and not heard back yet,
   // oldest first (what ResendUnrecorded weighs).
   std::vector<std::string> UnechoedPayloads();
   // Sends one command heartbeat at once on a channel that echoes and returns the payload
   // its echo carries ("" when no such channel took it): what the room sent before it
-  // comes back first.
+  // comes back first. Each such mark, and each heartbeat StartHeartbeat sends on such a
+  // channel, carries a token drawn at random for it alone, so that only the teacher's
+  // window can make its bytes before the service relayed them.
   std::string SendHeartbeatMark();
+  // Whether payload is one of the marks sent and not heard back yet (the most recent
+  // kMaxSentMarks); a mark heard is taken, with every one sent before it.
+  bool TakeSentMark(const std::string& payload);
+  static constexpr size_t kMaxSentMarks = 256;
   void OnRealParseDataFromCommandList(const LessonCommandList& commands, bool replay);
   // Judges, at its place in a replay, a duel move whose sender is not known
   // (kUnjudgedDuelMoveCode): taken as the move (51) when judge(args) says so, left out
@@ -315,6 +325,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   int64_t UserId() const;
   std::wstring LessonFolder() const;
   void SendNow(const std::string& text);
+  // Sends a fresh mark on channel and keeps it; its payload ("" when the channel refused).
+  std::string SendMark(BaseDataChannel* channel);
   // Cancels flag, then runs tick every periodUs on the task thread until flag is cancelled.
   void StartRepeating(nbase::WeakCallbackFlag& flag, int thread, int64_t periodUs,
                       void (CommandManager::*tick)());
@@ -387,6 +399,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   bool unechoedOverflowLogged_ = false;
   void KeepUnechoedLocked(const std::string& frames);
   void ForgetEchoed(const std::string& payload);
+  // The marks sent and not heard back yet, oldest first.
+  std::mutex marksLock_;
+  std::deque<std::string> sentMarks_;
   PeerCommandGate peerGate_;
   ReplayMoveJudge replayMoveJudge_;
   size_t refusedPeerCommands_ = 0;

@@ -1,4 +1,7 @@
 // Heartbeats, the watch of both sides of a one-to-one lesson and the reconnect countdown.
+#include <QRandomGenerator>
+
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +25,18 @@ std::string HeartbeatFrame() {
   return frame;
 }
 
+// A heartbeat that carries, after the side its receivers read, 64 bits drawn from the
+// system's secure generator: nobody else in the room can send its bytes before the service
+// relayed it.
+std::string MarkedHeartbeatFrame() {
+  const quint64 drawn = QRandomGenerator::system()->generate64();
+  char token[17];
+  std::snprintf(token, sizeof token, "%016llx", static_cast<unsigned long long>(drawn));
+  std::string frame;
+  EncodeFrame(kHeartbeatCode, {CommandArg::Int(0), CommandArg::Text(token)}, &frame);
+  return frame;
+}
+
 }  // namespace
 
 void CommandManager::StartHeartbeat() {
@@ -31,10 +46,33 @@ void CommandManager::StartHeartbeat() {
 std::string CommandManager::SendHeartbeatMark() {
   std::shared_ptr<BaseDataChannel> channel = LessonChannelHolder::GetInstance()->GetDataChannel();
   if (!channel || !channel->EchoesOwnMessages()) return std::string();
-  const std::string frame = HeartbeatFrame();
+  return SendMark(channel.get());
+}
+
+std::string CommandManager::SendMark(BaseDataChannel* channel) {
+  const std::string frame = MarkedHeartbeatFrame();
+  std::string payload = EncodeMessage(frame, kTransportBase64, 0);
+  {
+    // Kept before it goes: its echo may come back before SendData returns.
+    std::lock_guard<std::mutex> lock(marksLock_);
+    if (sentMarks_.size() >= kMaxSentMarks) sentMarks_.pop_front();
+    sentMarks_.push_back(payload);
+  }
   if (!channel->SendData(channel->GetChannelName(), EncodeMessage(frame, kTransportJson, UserId())))
     return std::string();
-  return EncodeMessage(frame, kTransportBase64, 0);
+  return payload;
+}
+
+bool CommandManager::TakeSentMark(const std::string& payload) {
+  std::lock_guard<std::mutex> lock(marksLock_);
+  for (auto it = sentMarks_.begin(); it != sentMarks_.end(); ++it) {
+    if (*it != payload) continue;
+    // One connection keeps the order: the marks sent before it that were not heard were
+    // lost in a cut and never come back.
+    sentMarks_.erase(sentMarks_.begin(), it + 1);
+    return true;
+  }
+  return false;
 }
 
 void CommandManager::StartHeartbeatCheck() {
@@ -56,8 +94,16 @@ void CommandManager::StartReconnectCountdown() {
 void CommandManager::StopReconnectCountdown() { reconnectTimer.Cancel(); }
 
 void CommandManager::OnHeartbeatTick() {
-  if (!LessonChannelHolder::GetInstance()->GetDataChannel()) return;
-  SendNow(EncodeMessage(HeartbeatFrame(), kTransportJson, UserId()));
+  std::shared_ptr<BaseDataChannel> channel = LessonChannelHolder::GetInstance()->GetDataChannel();
+  if (!channel) return;
+  // On a channel that echoes, each heartbeat is a mark of the teacher's own that anchors
+  // what his window heard in the channel's record.
+  if (channel->EchoesOwnMessages()) {
+    SendMark(channel.get());
+    return;
+  }
+  channel->SendData(channel->GetChannelName(),
+                    EncodeMessage(HeartbeatFrame(), kTransportJson, UserId()));
 }
 
 void CommandManager::OnHeartbeatCheckTick() {

@@ -59,11 +59,6 @@ const std::string* HeardPlaces::Taken(int64_t position) const {
   return it == taken_.end() ? nullptr : &it->second;
 }
 
-void HeardPlaces::CollectOwnDigests(std::unordered_set<uint64_t>* out) const {
-  for (uint64_t place : places_)
-    if (place & kOwnBit) out->insert((place & ~kFlagBits) | kHeardBit);
-}
-
 void HeardPlaces::Clear() {
   places_.clear();
   places_.shrink_to_fit();

@@ -1,11 +1,11 @@
 #pragma once
 
-// What the teacher's window heard of the lesson messages of a channel record, by their
-// place among the record's lesson messages (counted from 0): for every place heard the
-// digest of its payload and whether it was the teacher's own, and for every place where
-// the live path took less than the message carried what it took. A rebuild takes each
-// heard place as the live path took it, provided the record holds there what was heard
-// (the record keeps no sender).
+// What the teacher's window heard of the lesson messages of its data channel, by their heard
+// index (counted from 0 in the order heard; the classroom's sync finds the record place of
+// each): for every index the digest of its payload and whether it was the teacher's own,
+// and for every index where the live path took less than the message carried what it took.
+// A rebuild takes each heard place as the live path took it, provided the record holds
+// there what was heard (the record keeps no sender).
 //
 // A place costs 8 bytes and is kept for the whole lesson, so no refusal is ever forgotten;
 // what a partly refused message kept is bounded in bytes, and past the bound such a
@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class HeardPlaces {
@@ -33,8 +32,6 @@ class HeardPlaces {
   bool Heard(int64_t position, uint64_t* digest, bool* own) const;
   // What the live path took of the message at position, or null when it took all of it.
   const std::string* Taken(int64_t position) const;
-  // Adds the digests of the teacher's own messages heard.
-  void CollectOwnDigests(std::unordered_set<uint64_t>* out) const;
   size_t TakenCount() const { return taken_.size(); }
 
   void Clear();

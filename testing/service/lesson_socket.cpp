@@ -197,6 +197,11 @@ class LessonSocketWorker : public QObject {
 
   // Answers "GET /tablet/external/channel/<room>.gz" with the room's record, then closes.
   void ServeRecord(QSslSocket* socket, const QByteArray& line) {
+    if (holdingRecords_) {
+      // Answered at ReleaseRecords, as a slow service would.
+      heldRecordRequests_.push_back({socket, line});
+      return;
+    }
     const int end = line.indexOf(' ', int(sizeof(kRecordPrefix) - 1));
     const std::string file = line.mid(int(sizeof(kRecordPrefix) - 1),
                                       end < 0 ? -1 : end - int(sizeof(kRecordPrefix) - 1))
@@ -204,9 +209,16 @@ class LessonSocketWorker : public QObject {
     const std::string suffix = ".gz";
     std::string head;
     std::string body;
-    if (file.size() > suffix.size() &&
-        file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      body = GzipBytes(ChannelRecord(file.substr(0, file.size() - suffix.size())));
+    const std::string room =
+        file.size() > suffix.size() ? file.substr(0, file.size() - suffix.size()) : std::string();
+    auto failing = failingRecords_.find(room);
+    if (failing != failingRecords_.end() && failing->second > 0) {
+      --failing->second;
+      body = "record unavailable";
+      head = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\n";
+    } else if (file.size() > suffix.size() &&
+               file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      body = GzipBytes(ChannelRecord(room));
       head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
     } else {
       body = "no such record";
@@ -289,6 +301,8 @@ class LessonSocketWorker : public QObject {
 
   void ClearRecords() {
     records_.clear();
+    failingRecords_.clear();
+    ReleaseRecords();
     blocked_.clear();
   }
 
@@ -348,6 +362,22 @@ class LessonSocketWorker : public QObject {
       if ((b.first.empty() || b.first == room) && (b.second.empty() || b.second == user))
         return true;
     return false;
+  }
+
+  void FailRecords(const std::string& room, int count) { failingRecords_[room] = count; }
+  void HoldRecords() { holdingRecords_ = true; }
+  int HeldRecords() const { return static_cast<int>(heldRecordRequests_.size()); }
+  int ReleaseRecords() {
+    holdingRecords_ = false;
+    std::vector<std::pair<QPointer<QSslSocket>, QByteArray>> held;
+    held.swap(heldRecordRequests_);
+    int n = 0;
+    for (auto& request : held) {
+      if (!request.first) continue;
+      ServeRecord(request.first, request.second);
+      ++n;
+    }
+    return n;
   }
 
   int Silence(const std::string& room, const std::string& user) {
@@ -410,6 +440,11 @@ class LessonSocketWorker : public QObject {
   std::list<Member> members_;
   static constexpr size_t kMaxRecordBytes = 64 * 1024 * 1024;
   std::map<std::string, std::string> records_;
+  // Rooms whose next record downloads are refused, and how many.
+  std::map<std::string, int> failingRecords_;
+  // Record downloads held until ReleaseRecords.
+  bool holdingRecords_ = false;
+  std::vector<std::pair<QPointer<QSslSocket>, QByteArray>> heldRecordRequests_;
   uint32_t recordSeq_ = 0;
   // (room, user) pairs refused by Block; an empty part matches any.
   std::vector<std::pair<std::string, std::string>> blocked_;
@@ -494,6 +529,30 @@ int LessonSocket::Unblock(const std::string& room, const std::string& user) {
 int LessonSocket::Silence(const std::string& room, const std::string& user) {
   if (!worker_) return 0;
   return OnWorker(worker_.get(), [&] { return worker_->Silence(room, user); });
+}
+
+void LessonSocket::FailRecords(const std::string& room, int count) {
+  if (!worker_) return;
+  OnWorker(worker_.get(), [&] {
+    worker_->FailRecords(room, count);
+    return 0;
+  });
+}
+
+int LessonSocket::HoldRecords(bool hold) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] {
+    if (hold) {
+      worker_->HoldRecords();
+      return 0;
+    }
+    return worker_->ReleaseRecords();
+  });
+}
+
+int LessonSocket::HeldRecords() {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->HeldRecords(); });
 }
 
 void LessonSocket::Reset() {

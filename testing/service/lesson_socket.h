@@ -15,6 +15,8 @@
 //  - Silence(room, user): the member's socket goes silent: what it sends is no longer
 //    read (so pings get no pong and messages are not relayed) and nothing is relayed to
 //    it, until it is dropped or reset.
+//  - FailRecords(room, count): the room's next `count` record downloads are refused (503).
+//  - HoldRecords(hold): record downloads wait unanswered until they are released.
 //  - ChannelRecord(room): what the room's members sent, served gzipped over HTTPS as
 //    /tablet/external/channel/<room>.gz, on the HTTPS port and, as a deployment's socket
 //    host serves it, on the socket port too (a plain GET before any WebSocket handshake).
@@ -50,6 +52,12 @@ class LessonSocket {
   // Lifts the blocks set with exactly this room and user; both empty lift every block.
   int Unblock(const std::string& room, const std::string& user);
   int Silence(const std::string& room, const std::string& user);
+  // The room's next `count` channel-record downloads are answered 503.
+  void FailRecords(const std::string& room, int count);
+  // hold: record downloads wait unanswered from now on; !hold: those waiting are answered
+  // and later ones at once (returns how many were answered).
+  int HoldRecords(bool hold);
+  int HeldRecords();
   // Drops every member and forgets the channel records and the blocks.
   void Reset();
   // The channel record of a room (uncompressed): one record per lesson message relayed

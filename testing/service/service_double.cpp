@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -445,7 +446,8 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
   } else if (req.path == "/__test/socket" && req.method == "GET") {
     ReplyJson(res, lessonSocket_.Members());
   } else if (req.path == "/__test/socket" && req.method == "POST") {
-    // action=drop|block|unblock|silent&room=R[&user=U]
+    // action=drop|block|unblock|silent&room=R[&user=U]; action=failrecord&room=R&count=N;
+    // action=holdrecords|releaserecords|heldrecords
     const std::string action = req.get_param_value("action");
     const std::string room = req.get_param_value("room");
     const std::string user = req.get_param_value("user");
@@ -458,6 +460,15 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
       out["affected"] = lessonSocket_.Unblock(room, user);
     } else if (action == "silent") {
       out["affected"] = lessonSocket_.Silence(room, user);
+    } else if (action == "holdrecords") {
+      out["affected"] = lessonSocket_.HoldRecords(true);
+    } else if (action == "releaserecords") {
+      out["affected"] = lessonSocket_.HoldRecords(false);
+    } else if (action == "heldrecords") {
+      out["affected"] = lessonSocket_.HeldRecords();
+    } else if (action == "failrecord") {
+      lessonSocket_.FailRecords(room, std::atoi(req.get_param_value("count").c_str()));
+      out["affected"] = 1;
     } else {
       res.status = 400;
       out["error"] = "action must be drop, block, unblock or silent";

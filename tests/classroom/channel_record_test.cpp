@@ -132,32 +132,6 @@ TEST_F(ChannelRecordTest, OnlyMemberMarksRebuildEmptyBoards) {
 
 namespace {
 
-// What the socket relayed after the connection came up and before the record was served
-// is in both the record and the held list: only the rest of the held list is new.
-TEST(ChannelRecordOverlapTest, HeldMessagesTheRecordEndsWithAreCounted) {
-  using List = std::vector<std::string>;
-  struct Case {
-    const char* name;
-    List recorded;
-    List held;
-    size_t expected;
-  } cases[] = {
-      {"nothing held", {"a", "b"}, {}, 0},
-      {"empty record", {}, {"a"}, 0},
-      {"all held came after the record", {"a", "b"}, {"c", "d"}, 0},
-      {"the record ends with the first held", {"a", "b"}, {"b", "c"}, 1},
-      {"every held is recorded", {"a", "b", "c"}, {"b", "c"}, 2},
-      {"held longer than the record", {"b"}, {"b", "c", "d"}, 1},
-      {"an earlier match that does not reach the end does not count", {"b", "c", "x"}, {"b", "c"}, 0},
-      {"the pattern restarts inside a partial match", {"a", "a", "b", "a", "a"}, {"a", "a", "c"}, 2},
-      {"a repeat held once recorded once", {"x", "a"}, {"a", "a", "b"}, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(classroom_record::AlreadyRecorded(c.recorded, c.held), c.expected);
-  }
-}
-
 TEST(ChannelRecordOverlapTest, RecordedPayloadsPassOverMemberMarksAndReadJsonMessages) {
   const std::string json = "{\"type\":0,\"msg\":\"bW92ZQ==\"}";
   const std::string other = "{\"type\":1,\"msg\":\"eA==\"}";
@@ -169,12 +143,14 @@ TEST(ChannelRecordOverlapTest, RecordedPayloadsPassOverMemberMarksAndReadJsonMes
 
 namespace {
 
-// The record as the teacher's window takes it: each message heard live at its place as the
-// live path took it, provided the record holds there what was heard; what it did not hear
-// after its first connection, or what differs from what it heard, judged by its commands
-// alone unless it is one of the teacher's own; a version answer (13) only from the
-// teacher's own messages. Member marks hold no place.
+// The record as the teacher's window takes it, place by place as the sync found it: a place
+// heard is taken as the live path took it, provided the record holds there what was heard;
+// one heard where the bytes differ, or one not heard, is judged by its commands alone; the
+// teacher's own found in order is taken whole; places before the window's first connection
+// as they stand; the held ones left out; a version answer (13) only from the teacher's own.
+// Member marks hold no place.
 TEST(ChannelRecordVerdictTest, MessagesAreTakenAtTheirPlacesAsTheyWereHeard) {
+  using classroom_record::PlaceSource;
   const std::string stone = Payload({{46, {I(1), I(-1), I(-1), I(3), I(3)}}});
   const std::string otherStone = Payload({{46, {I(2), I(-1), I(-1), I(4), I(4)}}});
   const std::string clear = Payload({{59, {I(2)}}});
@@ -185,55 +161,56 @@ TEST(ChannelRecordVerdictTest, MessagesAreTakenAtTheirPlacesAsTheyWereHeard) {
   const std::string hand = Payload({{62, {CommandArg::Text("stu1"), I(1)}}});
   using List = std::vector<std::string>;
   struct Heard {
-    int64_t position;
+    int64_t index;
     std::string payload;
     bool own;
     const char* taken;  // null: taken whole
   };
+  constexpr PlaceSource B = PlaceSource::kBeforeWindow, H = PlaceSource::kHeard,
+                        O = PlaceSource::kOwn, U = PlaceSource::kUnknown, K = PlaceSource::kHeld;
   struct Case {
     const char* name;
     List record;
     std::vector<Heard> heard;
-    int64_t trustedBefore;
-    int64_t heldFrom;
-    List ownKept;
+    std::vector<classroom_record::RecordPlace> places;
     List taken;
   };
   const Case cases[] = {
-      {"before the window: all but version answers", {"kmv_1", clear, version}, {}, 9, -1, {},
+      {"before the window: all but version answers", {"kmv_1", clear, version}, {}, {{B}, {B}},
        {"kmv_1", clear}},
       {"refused whole at its place", {"kmv_1", stone, "kmv_0", clear, clear},
-       {{0, stone, false, nullptr}, {1, clear, false, ""}, {2, clear, true, nullptr}}, 0, -1, {},
-       {"kmv_1", stone, "kmv_0", clear}},
-      {"refused in part", {stoneAndClear}, {{0, stoneAndClear, false, stone.c_str()}}, 0, -1, {},
+       {{0, stone, false, nullptr}, {1, clear, false, ""}, {2, clear, true, nullptr}},
+       {{H, 0}, {H, 1}, {H, 2}}, {"kmv_1", stone, "kmv_0", clear}},
+      {"heard under other indexes", {stone, clear},
+       {{7, clear, false, ""}, {9, stone, false, nullptr}}, {{H, 9}, {H, 7}}, {stone}},
+      {"refused in part", {stoneAndClear}, {{0, stoneAndClear, false, stone.c_str()}}, {{H, 0}},
        {stone}},
-      {"the empty message holds its place", {"", clear}, {{0, "", false, nullptr}, {1, clear, false, ""}},
-       0, -1, {}, {}},
+      {"the empty message holds its place", {"", clear},
+       {{0, "", false, nullptr}, {1, clear, false, ""}}, {{H, 0}, {H, 1}}, {}},
       {"bytes that differ from what was heard are judged by their commands alone",
        {clear, stone, stroke}, {{0, stone, false, nullptr}, {1, clear, false, ""}, {2, hand, false, ""}},
-       0, -1, {}, {stroke}},
-      {"places apart: the teacher's own messages are still his", {clear, stone, otherStone},
-       {{0, stone, true, nullptr}, {1, otherStone, true, nullptr}, {2, clear, false, ""}}, 0, -1,
-       {}, {stone, otherStone}},
-      {"the teacher's own answer counts", {version, version}, {{1, version, true, nullptr}}, 0, -1,
-       {}, {version}},
-      {"a student's answer is left out of his message", {versionAndStone}, {}, 1, -1, {}, {stone}},
-      {"the gap: the own kept and a student's own traffic pass", {stone, otherStone, hand, stroke, version},
-       {}, 0, -1, {otherStone}, {otherStone, stroke}},
-      {"the held messages' places are left out", {stone, clear}, {}, 5, 1, {}, {stone}},
+       {{H, 0}, {H, 1}, {H, 2}}, {stroke}},
+      {"a copy of the teacher's own heard elsewhere is no longer his", {clear, stone},
+       {{0, stone, true, nullptr}, {1, clear, true, nullptr}}, {{H, 0}, {H, 1}}, {}},
+      {"the teacher's own answer counts", {version, version}, {{1, version, true, nullptr}},
+       {{U}, {H, 1}}, {version}},
+      {"a student's answer is left out of his message", {versionAndStone}, {}, {{B}}, {stone}},
+      {"not heard: the own found there and a student's own traffic pass",
+       {stone, otherStone, hand, stroke, version}, {}, {{U}, {O}, {U}, {U}, {U}},
+       {otherStone, stroke}},
+      {"the held messages' places are left out", {stone, clear}, {}, {{B}, {K}}, {stone}},
+      {"places past what the sync found are unknown", {stone, stroke}, {}, {{B}}, {stone, stroke}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HeardPlaces heard;
     for (const Heard& h : c.heard) {
-      heard.NoteHeard(h.position, h.payload, h.own);
-      if (h.taken) heard.NoteTaken(h.position, h.taken);
+      heard.NoteHeard(h.index, h.payload, h.own);
+      if (h.taken) heard.NoteTaken(h.index, h.taken);
     }
     classroom_record::RebuildView view;
     view.heard = &heard;
-    view.trustedBefore = c.trustedBefore;
-    view.heldFrom = c.heldFrom;
-    view.ownKept = c.ownKept;
+    view.places = c.places;
     const std::string out = classroom_record::TakeAsHeard(Records(c.record), view);
     std::vector<WhiteboardRecord> records;
     EXPECT_TRUE(SplitManualRecords(out, false, &records));

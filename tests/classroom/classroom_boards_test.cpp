@@ -183,7 +183,15 @@ class ClassroomBoardsTest : public ::testing::Test {
     emit window->SignalRecoveryGetWbDataFromPeer(path.toStdString());
   }
 
+  // The lesson socket reports its loss and, at once, its new connection: the window syncs
+  // again (no data channel here, so no mark: the record is taken as it comes).
+  static void LoseAndReconnect(BoardsWindow* window) {
+    window->SlotDataChannelStateCb(0);
+    window->SlotDataChannelStateCb(1);
+  }
+
   void TearDown() override {
+    CommandManager::GetInstance()->StopReconnectCountdown();
     CloseClassroomWindows();
     CommandManager::GetInstance()->Reset();
     ChessCommandManager::GetInstance()->Clear();
@@ -265,7 +273,7 @@ TEST_F(ClassroomBoardsTest, ChannelRecordRebuildsTheBoardAndEndsTheFirstSync) {
       [] { return VisibleLabelTexts().contains(QStringLiteral("是否将棋盘改为初始状态？")); }, 5000));
 
   // A later synchronisation (after a loss) rebuilds alike, sends no second 13 and says so.
-  window->ShowDisconnectedToast();
+  LoseAndReconnect(window);
   ASSERT_TRUE(window->IsSyncing());
   Rebuild(window, {MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3), GoMove(1, 3, 15)})});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
@@ -317,7 +325,7 @@ TEST_F(ClassroomBoardsTest, TheChessBasketIsLockedWhileTheChannelIsLost) {
   press();
   ASSERT_EQ(picked.count(), 1) << "the basket takes a press in sync";
 
-  window->ShowDisconnectedToast();
+  LoseAndReconnect(window);
   ASSERT_TRUE(window->IsSyncing());
   press();
   EXPECT_EQ(picked.count(), 1) << "a piece was picked from the basket while the channel was lost";
@@ -328,20 +336,23 @@ TEST_F(ClassroomBoardsTest, TheChessBasketIsLockedWhileTheChannelIsLost) {
   EXPECT_EQ(picked.count(), 2);
 }
 
-// After a loss the new connection hears the room before the record is served: those
-// messages are in the record as well and are applied once; what came later is replayed.
-TEST_F(ClassroomBoardsTest, AMessageHeardBeforeTheRecordWasServedIsAppliedOnce) {
+// After a loss on a channel that returns no mark of the teacher's own, the record is asked
+// for at once: what the new connection hears while it comes is taken after the record's
+// messages, once each and in the order heard. (Where the channel returns the mark, the
+// record is asked for after it and its place sorts the held messages: see the sync's
+// tests.)
+TEST_F(ClassroomBoardsTest, WhatIsHeardWhileTheRecordComesIsTakenAfterItOnce) {
   BoardsWindow* window = Open(1047, 19);
   const std::string start = MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)});
   Rebuild(window, {start});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
-  window->ShowDisconnectedToast();
+  LoseAndReconnect(window);
   SeatStudent77();
-  const std::string recorded = MessageOf({StudentStone(1, 15, 15)});
+  const std::string first = MessageOf({StudentStone(1, 15, 15)});
   const std::string after = MessageOf({StudentStone(0, 10, 10)});
-  for (const std::string& message : {recorded, after})
+  for (const std::string& message : {first, after})
     window->SlotDataChannelRevMsgCb("{\"type\":0,\"userId\":\"77\",\"msg\":\"" + message + "\"}");
-  Rebuild(window, {start, "kmv_0", "kmv_1", recorded});
+  Rebuild(window, {start, "kmv_0", "kmv_1"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
   ChessCmdInfoVector current;
   ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
@@ -396,7 +407,7 @@ TEST_F(ClassroomBoardsTest, WhatWasRefusedLiveStaysRefusedInTheRebuild) {
   std::vector<std::string> record = {"kmv_1", start, "kmv_1", ownVersion};
   record.insert(record.end(), hostile.begin(), hostile.end());
   record.insert(record.end(), {"kmv_0", "kmv_1"});
-  window->ShowDisconnectedToast();
+  LoseAndReconnect(window);
   Rebuild(window, record);
   ASSERT_WAIT_TRUE(!window->IsSyncing(), 5000);
   EXPECT_EQ(window->boardSize, 19);
@@ -612,7 +623,7 @@ TEST_F(ClassroomBoardsTest, ARebuildFetchesTheRecordsManualsAndKeepsNoEmptyOne) 
 
   // After a loss the host answers: the manual is fetched again and its stones stand.
   reachable = true;
-  window->ShowDisconnectedToast();
+  LoseAndReconnect(window);
   Rebuild(window, record);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
   EXPECT_EQ(fetches, 2);

@@ -32,6 +32,7 @@
 #include "base/time.h"
 #include "base/utf_util.h"
 #include "channel/lesson_channel_holder.h"
+#include "channel/own_data_channel.h"
 #include "channel/ws_service.h"
 #include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
@@ -48,6 +49,9 @@
 #include "common/app_data_folder.h"
 #include "common/global_setting.h"
 #include "common/gzip_file.h"
+#include "common/json_util.h"
+#include "base/encoding_util.h"
+#include "command/lesson_command_frame.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/forms/board_log_rules.h"
 #include "login/login_user_info.h"
@@ -745,6 +749,251 @@ INSTANTIATE_TEST_SUITE_P(Duel, ClassroomDuelStateTest, ::testing::Values(false, 
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "Over" : "Running");
                          });
+
+// ---- the sync: its marks, two drops close together, a first record that did not come ----
+
+// The students' heartbeats, one a second from each, are all the same bytes; they run
+// through every sync, before and after its mark, and through the cuts. The seated
+// student's stones taken live stay his at every rebuild: the window finds its places by
+// its own marks, never by the likeness of what it heard.
+TEST_F(ClassroomCutTest, TheStudentsHeartbeatsThroughEverySyncKeepEveryStone) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  const std::string beat = Student({{57, {I(1)}}});
+  auto beats = [&] { Send(&peer, {beat, beat, beat}); };
+  beats();
+  AStoneTakenLive(&peer, window);
+  beats();
+  Cut();
+  beats();
+  Back();
+  beats();
+  Hello(&peer);
+  beats();
+  Rebuilt(window);
+  beats();
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 0);
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(14), I(14)}}});
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(14, 14) == 0; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+  beats();
+  Cut();
+  beats();
+  Back();
+  beats();
+  Hello(&peer);
+  beats();
+  Rebuilt(window);
+  EXPECT_EQ(board->GoStoneColourAt(14, 14), 0);
+  TheStoneTakenLiveStays(window, &chain);
+}
+
+// The data channel as the lesson socket runs it, save that it loses the teacher's
+// heartbeats (and with them a sync's mark) while a test asks it to.
+class MarkLosingChannel : public OwnDataChannel {
+ public:
+  using OwnDataChannel::OwnDataChannel;
+  static std::atomic<bool> losing;
+  static std::vector<std::string> Lost() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return lost_;
+  }
+  static void Reset() {
+    losing = false;
+    std::lock_guard<std::mutex> guard(lock_);
+    lost_.clear();
+  }
+  bool SendData(std::string channelName, std::string text) override {
+    if (losing && IsHeartbeat(text)) {
+      std::lock_guard<std::mutex> guard(lock_);
+      lost_.push_back(text);
+      return true;
+    }
+    return OwnDataChannel::SendData(std::move(channelName), std::move(text));
+  }
+
+ private:
+  static bool IsHeartbeat(const std::string& text) {
+    Json::Value message;
+    std::string frames;
+    LessonCommandList commands;
+    if (!json_util::ParseJson(text, message) || !message.isObject() ||
+        !Base64Decode(json_util::GetString(message, "msg"), &frames) ||
+        !ParseFrameBytes(frames, &commands) || commands.empty())
+      return false;
+    for (const LessonCommand& command : commands)
+      if (command.code != kHeartbeatCode) return false;
+    return true;
+  }
+  static std::mutex lock_;
+  static std::vector<std::string> lost_;
+};
+std::atomic<bool> MarkLosingChannel::losing{false};
+std::mutex MarkLosingChannel::lock_;
+std::vector<std::string> MarkLosingChannel::lost_;
+
+class ClassroomSyncMarkTest : public ClassroomCutTest {
+ protected:
+  void SetUp() override {
+    ClassroomCutTest::SetUp();
+    MarkLosingChannel::Reset();
+    LessonChannelHolder::GetInstance()->SetMakersForTesting(
+        [](int32_t, int32_t caller) -> std::shared_ptr<BaseDataChannel> {
+          return std::make_shared<MarkLosingChannel>(caller);
+        },
+        nullptr);
+  }
+  void TearDown() override {
+    ClassroomCutTest::TearDown();
+    LessonChannelHolder::GetInstance()->SetMakersForTesting(nullptr, nullptr);
+    MarkLosingChannel::Reset();
+  }
+  // The teacher is cut and comes back; the sync's mark is lost on its way.
+  std::string CutAndBackLosingTheMark(SocketStudent* peer) {
+    MarkLosingChannel::losing = true;
+    Cut();
+    Back();
+    Hello(peer);
+    EXPECT_TRUE(AdvanceUntil([] { return !MarkLosingChannel::Lost().empty(); },
+                             nbase::TimeDelta::FromSeconds(10)));
+    const std::vector<std::string> lost = MarkLosingChannel::Lost();
+    return lost.empty() ? std::string() : lost.back();
+  }
+};
+
+// A sync whose mark never comes back waits for it a bounded time, then fetches the record
+// without it and ends in the room as it was: no sync toast for ever.
+TEST_F(ClassroomSyncMarkTest, ASyncWhoseMarkNeverComesBackEndsWithinItsBound) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  AStoneTakenLive(&peer, window->Window());
+  ASSERT_FALSE(CutAndBackLosingTheMark(&peer).empty());
+  Advance(nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds - 2));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->IsSyncing()) << "the mark still has its time";
+  EXPECT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
+  ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(5)));
+  EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")));
+  TheStoneTakenLiveStays(window->Window(), nullptr);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// Only the teacher's own mark ends the wait, heard under his user id with its exact bytes:
+// a student's heartbeat under the teacher's id does not, nor the mark's bytes under the
+// student's own; the mark as the room relays it does.
+TEST_F(ClassroomSyncMarkTest, OnlyTheTeachersOwnMarkEndsTheWait) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  AStoneTakenLive(&peer, window->Window());
+  const std::string mark = CutAndBackLosingTheMark(&peer);
+  ASSERT_FALSE(mark.empty());
+  const size_t held = window->sync.HeldCount();
+  Json::Value relayed;
+  ASSERT_TRUE(json_util::ParseJson(mark, relayed));
+  const std::string teacher = std::to_string(kTeacherId);
+  EXPECT_EQ(json_util::GetString(relayed, "userId"), teacher);
+  peer.SendText(Lesson(teacher, lesson_traffic::Payload({{57, {I(0)}}})));
+  peer.SendText(Lesson("88", json_util::GetString(relayed, "msg")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() == held + 2; }, 20000));
+  EXPECT_TRUE(window->IsSyncing());
+  EXPECT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
+  // The mark itself, as the room hands it back: the record is fetched now, well within
+  // the mark's time.
+  peer.SendText(mark);
+  ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(3)));
+  TheStoneTakenLiveStays(window->Window(), nullptr);
+}
+
+// Two drops close together: the first reconnection's record, still on its way when the
+// connection goes again, is not applied while the teacher is away; the countdown goes on;
+// the next reconnection syncs and rebuilds the room once.
+TEST_F(ClassroomCutTest, ARecordThatComesWhileTheConnectionIsDownAgainIsNotApplied) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  AStoneTakenLive(&peer, window->Window());
+  auto socket = [this](const std::string& action) {
+    Json::Value out;
+    Json::Reader().parse(
+        Service().Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room()).body, out);
+    return out["affected"].asInt();
+  };
+  socket("holdrecords");
+  Cut();
+  Back();
+  Hello(&peer);
+  // The sync's mark came back and its record was asked for; the service holds it.
+  ASSERT_TRUE(AdvanceUntil([&] { return socket("heldrecords") == 1; }, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(window->sync.state(), ClassroomSync::State::kFetching);
+  Socket("block");
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kLost; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  const size_t stale = window->staleRecords;
+  ASSERT_EQ(socket("releaserecords"), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->staleRecords == stale + 1; }, 20000));
+  EXPECT_TRUE(window->IsSyncing());
+  EXPECT_FALSE(VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")));
+  // The countdown runs on while the connection is down.
+  for (int s = 0; s < 4; ++s) Advance(nbase::TimeDelta::FromSeconds(1));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] {
+        for (const QString& text : VisibleLabelTexts())
+          if (text.endsWith("s") && text.chopped(1).toInt() > 0 && text.chopped(1).toInt() < 60)
+            return true;
+        return false;
+      },
+      5000))
+      << VisibleLabelTexts().join("|").toStdString();
+  Socket("unblock");
+  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(30)));
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil(
+      [] { return VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")); },
+      nbase::TimeDelta::FromSeconds(30)));
+  EXPECT_FALSE(window->IsSyncing());
+  TheStoneTakenLiveStays(window->Window(), nullptr);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A first record that does not come down is asked for again before the lesson is taken
+// as empty; and when it never came, the lesson before the window's first connection comes
+// back at the next rebuild, found before the first sync's mark.
+class ClassroomFirstRecordTest : public ClassroomCutTest {
+ protected:
+  void EnterWhileTheRecordFails(int failures) {
+    ASSERT_EQ(Service().Fetch("POST", "/__test/socket?action=failrecord&room=" + Room() +
+                                          "&count=" + std::to_string(failures)).status,
+              200);
+    SocketStudent peer(Service().SocketHost(), Room(), "88");
+    ClassRoomWindow* window = EnterTheLesson(&peer);
+    ASSERT_NE(window, nullptr);
+    ClassOnlineGoBoardFormEx* board = Board(window);
+    ASSERT_NE(board, nullptr);
+    const bool cameAtLast = failures < ClassRoomWindow::kMaxRecordFetches;
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), cameAtLast ? 0 : -1);
+    Cut();
+    Back();
+    Hello(&peer);
+    Rebuilt(window);
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the earlier lesson's stone";
+    EXPECT_EQ(ChessCommandManager::GetInstance()->GetCurrentKind(), 2);
+    EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  }
+};
+
+TEST_F(ClassroomFirstRecordTest, AFirstRecordRefusedOnceIsFetchedAgain) {
+  EnterWhileTheRecordFails(ClassRoomWindow::kMaxRecordFetches - 1);
+}
+
+TEST_F(ClassroomFirstRecordTest, ALessonWhoseFirstRecordNeverCameIsFoundAtTheNextRebuild) {
+  EnterWhileTheRecordFails(ClassRoomWindow::kMaxRecordFetches);
+}
 
 // ---- the teacher's manuals at a rebuild ----
 

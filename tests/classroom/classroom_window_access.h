@@ -63,10 +63,12 @@ class ClassRoomWindowTestAccess {
   KMV_WINDOW_MEMBER(importToast);
   KMV_WINDOW_MEMBER(manualImportMask);
   KMV_WINDOW_MEMBER(rightBar);
+  KMV_WINDOW_MEMBER(staleRecords);
   KMV_WINDOW_MEMBER(startMask);
   KMV_WINDOW_MEMBER(studentSelectPopup);
   KMV_WINDOW_MEMBER(studentPage);
   KMV_WINDOW_MEMBER(studentPageType);
+  KMV_WINDOW_MEMBER(sync);
   KMV_WINDOW_MEMBER(teacherPage);
   KMV_WINDOW_MEMBER(teacherPageType);
   KMV_WINDOW_MEMBER(toolBar);

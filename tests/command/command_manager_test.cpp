@@ -22,6 +22,7 @@
 #include "command_test_support.h"
 #include "common/app_data_folder.h"
 #include "common/gzip_file.h"
+#include "common/json_util.h"
 #include "common/log.h"
 #include "support/test_env.h"
 
@@ -898,6 +899,29 @@ TEST_F(CommandManagerTest, ARebuildEndsALiveLoadAndJudgesEachHeldMessageOnce) {
   EXPECT_TRUE(log.Take().empty());
 }
 
+// What partly refused messages keep is bounded in bytes; past the bound a member's message
+// the gate refused in part is noted as taken in nothing, never forgotten (which would let a
+// rebuild take it whole).
+TEST_F(CommandManagerTest, APartRefusalPastTheBoundIsTakenInNothing) {
+  Manager()->lessonKind = 1;
+  Manager()->SetPeerCommandGate([](const std::string&, const LessonCommand& c) { return c.code != 59; });
+  // Each message keeps about 0.9 MiB of accepted commands beside a refused clear.
+  const std::string kept = Frame(68, {CommandArg::Text(std::string(700 * 1024, 'k'))});
+  const std::string message = B64(kept + Frame(59, {CommandArg::Int(2)}));
+  const size_t messages = HeardPlaces::kMaxTakenBytes / (700 * 1024) + 3;
+  for (size_t i = 0; i < messages; ++i)
+    Manager()->ParseReceivedData(1, message, "8", static_cast<int64_t>(i));
+  size_t keptWhole = 0;
+  for (size_t i = 0; i < messages; ++i) {
+    const std::string* taken = Manager()->Heard().Taken(static_cast<int64_t>(i));
+    ASSERT_NE(taken, nullptr) << "place " << i << " would be taken whole";
+    if (*taken == B64(kept)) ++keptWhole;
+    else EXPECT_EQ(*taken, "") << "place " << i;
+  }
+  EXPECT_GT(keptWhole, 0u);
+  EXPECT_LT(keptWhole, messages) << "the bound was reached";
+}
+
 TEST_F(CommandManagerTest, ALoadedManualReleasesTheHeldMessages) {
   SignalLog log(Manager());
   std::string record;
@@ -1206,9 +1230,32 @@ TEST_F(CommandManagerTest, ClassroomHeartbeatIsJsonAndOneTimerServesBothForms) {
   Manager()->StartHeartbeatCheck();
   Manager()->StartHeartbeat();  // replaces the watch
   StepSeconds(9);
-  const std::string beat =
-      "lesson " + EncodeMessage(Frame(57, {CommandArg::Int(0)}), kTransportJson, 1234567890123LL);
-  EXPECT_EQ(Sends(), std::vector<std::string>(9, beat));
+  // On a channel that echoes, each heartbeat is a mark of the teacher's own: the side its
+  // receivers read, then 64 bits drawn for it alone; its echo is known once.
+  const std::vector<std::string> sends = Sends();
+  ASSERT_EQ(sends.size(), 9u);
+  std::set<std::string> tokens;
+  for (const std::string& send : sends) {
+    ASSERT_EQ(send.rfind("lesson ", 0), 0u);
+    Json::Value message;
+    ASSERT_TRUE(json_util::ParseJson(send.substr(7), message));
+    EXPECT_EQ(json_util::GetString(message, "userId"), "1234567890123");
+    const std::string payload = json_util::GetString(message, "msg");
+    std::string frames;
+    ASSERT_TRUE(Base64Decode(payload, &frames));
+    LessonCommandList commands;
+    ASSERT_TRUE(ParseFrameBytes(frames, &commands));
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].code, 57);
+    ASSERT_EQ(commands[0].args.size(), 2u);
+    EXPECT_EQ(commands[0].args[0].intValue, 0);
+    EXPECT_EQ(commands[0].args[1].text.size(), 16u);
+    tokens.insert(commands[0].args[1].text);
+    EXPECT_TRUE(Manager()->TakeSentMark(payload));
+    EXPECT_FALSE(Manager()->TakeSentMark(payload)) << "known once";
+  }
+  EXPECT_EQ(tokens.size(), 9u) << "each drawn afresh";
+  EXPECT_FALSE(Manager()->TakeSentMark(B64(Frame(57, {CommandArg::Int(0)}))));
   EXPECT_TRUE(log.Take().empty()) << "the classroom form watches nothing";
   Manager()->StopHeartbeatCheck();  // stops the classroom form too
   StepSeconds(2);

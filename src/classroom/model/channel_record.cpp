@@ -2,7 +2,6 @@
 
 #include <json/value.h>
 
-#include <unordered_set>
 
 #include "classroom/model/classroom_rules.h"
 
@@ -94,28 +93,6 @@ std::vector<std::string> RecordedPayloads(const std::string& content) {
   return payloads;
 }
 
-size_t AlreadyRecorded(const std::vector<std::string>& recorded,
-                       const std::vector<std::string>& held) {
-  const size_t m = held.size();
-  if (m == 0 || recorded.empty()) return 0;
-  // The longest front of `held` that ends the record: the held list run over the record's
-  // last m payloads as a pattern (prefix function), linear in both.
-  std::vector<size_t> fallback(m, 0);
-  for (size_t i = 1, k = 0; i < m; ++i) {
-    while (k > 0 && held[i] != held[k]) k = fallback[k - 1];
-    if (held[i] == held[k]) ++k;
-    fallback[i] = k;
-  }
-  size_t matched = 0;
-  const size_t from = recorded.size() > m ? recorded.size() - m : 0;
-  for (size_t i = from; i < recorded.size(); ++i) {
-    if (matched == m) matched = fallback[m - 1];
-    while (matched > 0 && recorded[i] != held[matched]) matched = fallback[matched - 1];
-    if (recorded[i] == held[matched]) ++matched;
-  }
-  return matched;
-}
-
 namespace {
 
 // The payload with only the commands `keep` takes, as keep leaves them ("" when none is
@@ -160,49 +137,40 @@ std::string TakenFromNoOne(const std::string& payload) {
 }
 
 // Takes one lesson message at its place as the window took it, or would have.
-class PlaceJudge {
- public:
-  explicit PlaceJudge(const RebuildView& view) : view_(view) {
-    for (const std::string& payload : view.ownKept) kept_.insert(HeardPlaces::Digest(payload));
-  }
-
-  std::string Take(int64_t position, const std::string& payload) {
-    const uint64_t digest = HeardPlaces::Digest(payload);
-    uint64_t heardDigest = 0;
-    bool own = false;
-    if (view_.heard && view_.heard->Heard(position, &heardDigest, &own)) {
-      if (heardDigest == digest) {
+std::string TakePlace(const RebuildView& view, int64_t position, const std::string& payload) {
+  const RecordPlace place = position >= 0 && static_cast<size_t>(position) < view.places.size()
+                                ? view.places[static_cast<size_t>(position)]
+                                : RecordPlace();
+  switch (place.source) {
+    case PlaceSource::kBeforeWindow:
+      return WithoutVersion(payload);
+    case PlaceSource::kOwn:
+      return payload;
+    case PlaceSource::kHeld:
+      return std::string();
+    case PlaceSource::kHeard: {
+      uint64_t heardDigest = 0;
+      bool own = false;
+      if (view.heard && view.heard->Heard(place.heard, &heardDigest, &own) &&
+          heardDigest == HeardPlaces::Digest(payload)) {
         if (own) return payload;
-        const std::string* taken = view_.heard->Taken(position);
+        const std::string* taken = view.heard->Taken(place.heard);
         return WithoutVersion(taken ? *taken : payload);
       }
       LOG_WAR(L"TakeAsHeard: the record holds another message at {0} than was heard")
           << position;
-      // The places went apart: the teacher's own messages heard are still his.
-      if (!heardOwnCollected_) {
-        view_.heard->CollectOwnDigests(&heardOwn_);
-        heardOwnCollected_ = true;
-      }
-      if (heardOwn_.count(digest)) return payload;
-    } else if (position < view_.trustedBefore) {
-      return WithoutVersion(payload);
+      break;
     }
-    if (kept_.count(digest)) return payload;
-    return TakenFromNoOne(payload);
+    case PlaceSource::kUnknown:
+      break;
   }
-
- private:
-  const RebuildView& view_;
-  std::unordered_set<uint64_t> kept_;
-  std::unordered_set<uint64_t> heardOwn_;
-  bool heardOwnCollected_ = false;
-};
+  return TakenFromNoOne(payload);
+}
 
 }  // namespace
 
 std::string TakeAsHeard(const std::string& normalized, const RebuildView& view,
                         std::vector<size_t>* origins) {
-  PlaceJudge judge(view);
   std::vector<WhiteboardRecord> records;
   SplitManualRecords(normalized, false, &records);
   std::string out;
@@ -211,9 +179,7 @@ std::string TakeAsHeard(const std::string& normalized, const RebuildView& view,
   for (size_t i = 0; i < records.size(); ++i) {
     std::string payload = std::move(records[i].payload);
     if (!IsMemberMark(payload)) {
-      const int64_t at = position++;
-      if (view.heldFrom >= 0 && at >= view.heldFrom) continue;
-      payload = judge.Take(at, payload);
+      payload = TakePlace(view, position++, payload);
       if (payload.empty()) continue;
     }
     if (!AppendWhiteboardRecord(&out, static_cast<uint32_t>(records[i].timeOffset), payload))

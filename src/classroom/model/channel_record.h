@@ -55,35 +55,35 @@ RecordPayload ReadRecordPayload(const std::string& payload, std::string* normali
 // them, the member marks passed over.
 std::vector<std::string> RecordedPayloads(const std::string& content);
 
-// How many messages at the front of `held` (heard in order since the connection came up)
-// the record already ends with: the service records a message before it relays it, so
-// what was heard before the record was served is in both. The longest such run counts;
-// byte-identical messages in a row may make it one too long, which only heartbeats do.
-size_t AlreadyRecorded(const std::vector<std::string>& recorded,
-                       const std::vector<std::string>& held);
+// What the teacher's window knows of one lesson place of a record (ClassroomSync finds it).
+enum class PlaceSource : uint8_t {
+  kUnknown,       // not heard, or heard where the window's count and the record's part:
+                  // judged by its commands alone
+  kBeforeWindow,  // before the window's first connection: taken as it stands (a program
+                  // started afresh cannot know what was refused there)
+  kHeard,         // heard at `heard`: taken as the live path took it, when the record holds
+                  // there the bytes heard; else judged by its commands alone
+  kOwn,           // the teacher's own, found in order: taken whole
+  kHeld,          // held by the sync under way: taken with its sender after the rebuild
+};
+struct RecordPlace {
+  PlaceSource source = PlaceSource::kUnknown;
+  int64_t heard = -1;
+};
 
 // What a rebuild of the teacher's window knows of the record beyond its bytes.
 struct RebuildView {
   const HeardPlaces* heard = nullptr;
-  // Places before this one that were not heard lie before the window's first connection:
-  // taken as they stand (a program started afresh cannot know what was refused there).
-  int64_t trustedBefore = 0;
-  // Places from this one on are left out: the window heard them while it synced and takes
-  // them with their senders once the boards are rebuilt (-1: none).
-  int64_t heldFrom = -1;
-  // The payloads of the teacher's own messages sent and not heard back: a cut swallows
-  // their echo, not their place in the record.
-  std::vector<std::string> ownKept;
+  // By the record's lesson place (member marks not counted); places past its end are
+  // unknown.
+  std::vector<RecordPlace> places;
 };
 
 // The lesson messages of a normalized record (NormalizeChannelRecord) as the teacher's
-// window takes them, the record keeping no sender. A place heard is taken as the live path
-// took it (what the gate refused left out) provided the record holds there the bytes
-// heard. A place not heard after the window's first connection (the gap of a cut), or one
-// whose bytes differ from what was heard, is the teacher's own only when its bytes are
-// one of his messages; else it is judged by its commands alone, as the gate judges a
-// student it does not know: only a student's own traffic passes. A command version (13)
-// counts only in the teacher's own messages. origins, when given, follows the records kept.
+// window takes them, the record keeping no sender, place by place as view.places says. A
+// place judged by its commands alone is judged as the gate judges a student it does not
+// know: only a student's own traffic passes. A command version (13) counts only in the
+// teacher's own messages. origins, when given, follows the records kept.
 std::string TakeAsHeard(const std::string& normalized, const RebuildView& view,
                         std::vector<size_t>* origins = nullptr);
 

@@ -1,0 +1,241 @@
+#include "classroom/model/classroom_sync.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "common/log.h"
+
+void ClassroomSync::ConnectionUp() {
+  ++generation_;
+  syncMark_.clear();
+  // The first connection's period began with the window: what it heard before the join
+  // came on that connection too.
+  if (state_ != State::kEntering && periods_.back().firstHeard != nextHeard_) {
+    Period period;
+    period.firstHeard = nextHeard_;
+    periods_.push_back(std::move(period));
+  } else if (state_ != State::kEntering) {
+    periods_.back().anchors.clear();
+  }
+  if (state_ == State::kLive) syncFirstHeard_ = nextHeard_;
+  state_ = State::kWaitingForMark;
+}
+
+bool ClassroomSync::MarkSent(std::string payload) {
+  if (state_ != State::kWaitingForMark) return false;
+  syncMark_ = std::move(payload);
+  if (!syncMark_.empty()) return false;
+  state_ = State::kFetching;
+  return true;
+}
+
+bool ClassroomSync::MarkWaitOver(uint64_t generation) {
+  if (generation != generation_ || state_ != State::kWaitingForMark) return false;
+  LOG_WAR(L"ClassroomSync: the sync's mark did not come back in time; fetching without it");
+  state_ = State::kFetching;
+  return true;
+}
+
+void ClassroomSync::ConnectionLost() {
+  ++generation_;
+  syncMark_.clear();
+  if (state_ == State::kLive) syncFirstHeard_ = nextHeard_;
+  // The first sync that never got a connection keeps waiting for its first record.
+  if (state_ != State::kEntering) state_ = State::kLost;
+}
+
+ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holdsPlace, bool mark) {
+  message->position = holdsPlace ? nextHeard_++ : -1;
+  if (holdsPlace && mark) periods_.back().anchors.push_back({message->position, message->payload});
+  if (state_ == State::kLive) return Heard::kLive;
+  // Members' messages are bounded like every input of a peer; the own are kept. One left
+  // out keeps its index: the record's place stays his, taken in nothing.
+  if (message->fromPeer != 0) {
+    if (heldMembers_ >= kMaxHeldMessages) return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
+    ++heldMembers_;
+  }
+  const bool syncMark = mark && state_ == State::kWaitingForMark && !syncMark_.empty() &&
+                        message->payload == syncMark_;
+  held_.push_back({*message, holdsPlace});
+  if (!syncMark) return Heard::kHeld;
+  state_ = State::kFetching;
+  return Heard::kMarkHeard;
+}
+
+bool ClassroomSync::TakesRecord(uint64_t generation) const {
+  if (state_ == State::kEntering) return true;
+  return state_ == State::kFetching && generation == generation_;
+}
+
+namespace {
+
+using classroom_record::PlaceSource;
+using classroom_record::RecordPlace;
+
+// Greedily, in order, the places of `candidates` (record places with their payloads'
+// digests) that hold the messages of `wanted`, each once: the first copy of a message in
+// the record is the one sent first.
+template <typename Mark>
+void MatchInOrder(const std::vector<uint64_t>& wanted, const std::vector<int64_t>& candidates,
+                  const std::vector<uint64_t>& digests, Mark mark) {
+  size_t next = 0;
+  for (int64_t place : candidates) {
+    if (next == wanted.size()) break;
+    if (digests[static_cast<size_t>(place)] != wanted[next]) continue;
+    mark(place);
+    ++next;
+  }
+}
+
+}  // namespace
+
+ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& recorded,
+                                               const HeardPlaces& heard,
+                                               const std::vector<std::string>& ownKept,
+                                               bool fetched) {
+  state_ = State::kRebuilding;
+  const int64_t size = static_cast<int64_t>(recorded.size());
+  Plan plan;
+  plan.view.heard = &heard;
+  std::vector<RecordPlace>& places = plan.view.places;
+  places.assign(recorded.size(), RecordPlace());
+  std::vector<uint64_t> digests;
+  digests.reserve(recorded.size());
+  for (const std::string& payload : recorded) digests.push_back(HeardPlaces::Digest(payload));
+
+  // Each anchor's first copy in the record: the genuine one (a copy is made only after it
+  // was relayed). Marks are looked up by their bytes, once each.
+  std::unordered_map<std::string, int64_t> anchorPlace;
+  size_t markBytes = 0;
+  for (const Period& period : periods_)
+    for (const Anchor& anchor : period.anchors) {
+      anchorPlace.emplace(anchor.payload, -1);
+      markBytes = anchor.payload.size();
+    }
+  for (int64_t q = 0; q < size && !anchorPlace.empty(); ++q) {
+    const std::string& payload = recorded[static_cast<size_t>(q)];
+    if (payload.size() != markBytes) continue;
+    auto it = anchorPlace.find(payload);
+    if (it != anchorPlace.end() && it->second < 0) it->second = q;
+  }
+
+  // The record place of each heard index of a period, where its anchors tell it.
+  const int64_t heldFirst = syncFirstHeard_;
+  int64_t lastAssigned = -1;   // the last record place given a heard index
+  int64_t lastTakenLive = -1;  // the last record place of an index taken before the sync
+  int64_t trustedBefore = -1;  // the record place of index 0
+  int64_t heldFrom = -1;       // the record place of the current period's first index
+  auto assign = [&](int64_t heardIndex, int64_t q) {
+    if (q <= lastAssigned || q >= size) return;
+    lastAssigned = q;
+    places[static_cast<size_t>(q)] = {heardIndex < heldFirst ? PlaceSource::kHeard
+                                                             : PlaceSource::kUnknown,
+                                      heardIndex};
+    if (heardIndex < heldFirst) lastTakenLive = q;
+  };
+  for (size_t p = 0; p < periods_.size(); ++p) {
+    const Period& period = periods_[p];
+    const bool current = p + 1 == periods_.size();
+    const int64_t end = current ? nextHeard_ : periods_[p + 1].firstHeard;
+    std::vector<std::pair<int64_t, int64_t>> found;  // (heard, record)
+    for (const Anchor& anchor : period.anchors) {
+      const int64_t q = anchorPlace[anchor.payload];
+      if (q >= 0 && (found.empty() || q > found.back().second)) found.push_back({anchor.heard, q});
+    }
+    if (found.empty()) continue;
+    const int64_t firstPlace = found.front().second - (found.front().first - period.firstHeard);
+    if (p == 0) trustedBefore = std::max<int64_t>(firstPlace, 0);
+    if (current) heldFrom = std::max<int64_t>(firstPlace, lastAssigned + 1);
+    // Before the first anchor: the places just before it.
+    for (int64_t h = period.firstHeard; h < found.front().first; ++h)
+      assign(h, found.front().second - (found.front().first - h));
+    for (size_t i = 0; i < found.size(); ++i) {
+      assign(found[i].first, found[i].second);
+      const bool last = i + 1 == found.size();
+      const int64_t toHeard = last ? end : found[i + 1].first;
+      const int64_t toPlace = last ? size : found[i + 1].second;
+      const bool alike = last || toPlace - found[i].second == toHeard - found[i].first;
+      if (alike) {
+        for (int64_t h = found[i].first + 1; h < toHeard; ++h)
+          assign(h, found[i].second + (h - found[i].first));
+        continue;
+      }
+      // The window and the record count these places apart: only the teacher's own heard
+      // here are found, in order; the rest are judged by their commands alone.
+      LOG_WAR(L"ClassroomSync: {0} places heard where the record holds {1}")
+          << toHeard - found[i].first - 1 << toPlace - found[i].second - 1;
+      std::vector<uint64_t> own;
+      for (int64_t h = found[i].first + 1; h < toHeard && h < heldFirst; ++h) {
+        uint64_t digest = 0;
+        bool isOwn = false;
+        if (heard.Heard(h, &digest, &isOwn) && isOwn) own.push_back(digest);
+      }
+      std::vector<int64_t> between;
+      for (int64_t q = found[i].second + 1; q < toPlace; ++q) between.push_back(q);
+      MatchInOrder(own, between, digests, [&](int64_t q) {
+        places[static_cast<size_t>(q)].source = PlaceSource::kOwn;
+        lastTakenLive = std::max(lastTakenLive, q);
+      });
+      lastAssigned = std::max(lastAssigned, toPlace - 1);
+    }
+  }
+
+  // Before the window's first connection: as the first record applied showed it, when no
+  // anchor of that connection was ever found.
+  if (trustedBefore < 0) trustedBefore = placesBeforeWindow_ >= 0 ? placesBeforeWindow_ : 0;
+  if (heldFrom < 0) {
+    // No mark of this connection is in the record: what the window holds is taken after it.
+    heldFrom = size;
+    if (placesBeforeWindow_ < 0 && fetched && periods_.size() == 1) trustedBefore = size;
+  }
+  if (fetched && placesBeforeWindow_ < 0) placesBeforeWindow_ = std::min(trustedBefore, size);
+  trustedBefore = std::min(trustedBefore, heldFrom);
+  for (int64_t q = 0; q < trustedBefore; ++q)
+    if (places[static_cast<size_t>(q)].source != PlaceSource::kHeard)
+      places[static_cast<size_t>(q)].source = PlaceSource::kBeforeWindow;
+  for (int64_t q = heldFrom; q < size; ++q) places[static_cast<size_t>(q)] = {PlaceSource::kHeld, -1};
+
+  // What the service recorded since the last place taken live: the cut's gap and the
+  // places of what was held, in the service's order. The own messages not heard back are
+  // found there in order: those in the gap are the teacher's, taken whole.
+  const int64_t sinceCut = std::max(lastTakenLive + 1, trustedBefore);
+  std::vector<int64_t> gap;
+  for (int64_t q = sinceCut; q < heldFrom; ++q) {
+    plan.recordedSinceCut.push_back(recorded[static_cast<size_t>(q)]);
+    gap.push_back(q);
+  }
+  std::vector<uint64_t> kept;
+  for (const std::string& payload : ownKept) kept.push_back(HeardPlaces::Digest(payload));
+  MatchInOrder(kept, gap, digests,
+               [&](int64_t q) { places[static_cast<size_t>(q)] = {PlaceSource::kOwn, -1}; });
+
+  // The held messages heard on an earlier connection of this sync (a second loss before it
+  // ended) lie in the record before the gap's end: the record's copy is judged, and they
+  // are not taken again.
+  std::vector<Held> current;
+  for (Held& held : held_) {
+    if (held.holdsPlace && held.message.position >= 0 &&
+        held.message.position < periods_.back().firstHeard)
+      continue;
+    if (held.holdsPlace) plan.recordedSinceCut.push_back(held.message.payload);
+    current.push_back(std::move(held));
+  }
+  held_.swap(current);
+  return plan;
+}
+
+void ClassroomSync::RebuildWithoutRecord() { state_ = State::kRebuilding; }
+
+bool ClassroomSync::RebuildMayFinish() const {
+  return state_ == State::kRebuilding || state_ == State::kEntering;
+}
+
+std::vector<ClassroomSync::Held> ClassroomSync::FinishRebuild() {
+  state_ = State::kLive;
+  heldMembers_ = 0;
+  syncMark_.clear();
+  std::vector<Held> held;
+  held.swap(held_);
+  return held;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// The classroom's lesson-data synchronisation: what the teacher's window heard of the
+// room's data channel, where each heard message lies in the service's channel record, and
+// the steps of a sync after the entry or a reconnection. The window feeds it what happens
+// (connection up or lost, a message heard, the record come down) and acts on its answers;
+// it holds no widget and sends nothing itself.
+//
+// States of a sync (the window shows the sync toast in all but kLive):
+//   kEntering        the room's first sync has not started: nothing was fetched yet
+//   kWaitingForMark  the connection is up and a mark of the teacher's own went out; what is
+//                    heard now lies in the record just before the mark, and is held
+//   kFetching        the mark came back: the record, which holds it, comes down; what is
+//                    heard now lies in the record after the mark, and is held
+//   kRebuilding      the record is being applied (its manuals may be coming)
+//   kLost            the connection is down: nothing is fetched or applied; the countdown
+//                    runs; what was held stays held
+//   kLive            in sync: what is heard is taken at once
+//
+// Anchors. A mark is a heartbeat carrying 64 random bits drawn for it alone
+// (CommandManager::SendHeartbeatMark, and each heartbeat of a started lesson): no one else
+// can send its bytes before the service relayed it, so its first copy in the record is the
+// teacher's own, at an exact place. The socket hands over what the service recorded in the
+// record's order and without a gap while one connection lasts, so between two marks heard
+// on one connection the window's heard places and the record's are the same places, one
+// for one, when both count alike. Where they do not (a hostile envelope read one way by the
+// service and another by the window), the places between those two marks are judged by
+// their commands alone, save the teacher's own heard there, found in order; nothing is
+// ever taken whole for being like some earlier message of the teacher's.
+//
+// Invariants (checked where they are set):
+//  - every lesson message heard, held or left out gets one heard index, in the order heard,
+//    never reused: the live path notes what it took of it under that index (HeardPlaces);
+//  - a connection period begins at the first index heard on its connection; marks heard on
+//    it are its anchors, in heard order;
+//  - held messages are taken only after the rebuild that the sync ends with, once each,
+//    with their senders, in the order heard;
+//  - a record is applied only in kFetching of the sync that asked for it (its generation),
+//    and a rebuild ends only in kRebuilding of its generation: a loss between ends both.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "classroom/model/channel_record.h"
+#include "command/command_manager.h"
+#include "command/heard_places.h"
+
+class ClassroomSync {
+ public:
+  enum class State { kEntering, kWaitingForMark, kFetching, kRebuilding, kLost, kLive };
+
+  // A lesson message heard while the window syncs, with its heard index in its position.
+  struct Held {
+    HeardLessonMessage message;
+    bool holdsPlace = false;
+  };
+
+  // What hearing one message asks of the window.
+  enum class Heard {
+    kLive,       // take it now
+    kHeld,       // held until the rebuild ends
+    kLeftOut,    // past the hold's bound: note it as taken in nothing
+    kMarkHeard,  // held, and the sync's mark came back: fetch the record
+  };
+
+  // What a rebuild takes of the record, and the own messages it finds there.
+  struct Plan {
+    classroom_record::RebuildView view;
+    // The record's lesson payloads after the last place the live path took before the cut,
+    // then the held messages' (what CommandManager::ResendUnrecorded weighs).
+    std::vector<std::string> recordedSinceCut;
+  };
+
+  State state() const { return state_; }
+  uint64_t generation() const { return generation_; }
+  bool live() const { return state_ == State::kLive; }
+  size_t HeldCount() const { return held_.size(); }
+
+  // The connection came up (the first join, or back after a loss): a sync begins, of a new
+  // generation; the window sends its mark then (MarkSent).
+  void ConnectionUp();
+  // The mark sent for this sync; "" when none went (no echoing channel): fetch at once.
+  // True when the record is to be fetched now.
+  bool MarkSent(std::string payload);
+  // The bounded wait for the mark of `generation` is over; true when the record is to be
+  // fetched now, without it.
+  bool MarkWaitOver(uint64_t generation);
+  // The connection is down: a download or rebuild under way is given up.
+  void ConnectionLost();
+
+  // One lesson message heard, its sender and payload in *message; holdsPlace: it is a
+  // place of the record; mark: it is a mark this window sent, heard under its own id.
+  // Fills message->position with its heard index (-1 when it holds no place).
+  Heard Hear(HeardLessonMessage* message, bool holdsPlace, bool mark);
+
+  // Whether the record of a fetch of `generation` is taken now.
+  bool TakesRecord(uint64_t generation) const;
+  // The record came (its lesson payloads, member marks passed over); the rebuild's plan,
+  // given what the live path made of each index heard and the own messages not heard back
+  // (CommandManager::UnechoedPayloads). fetched: the record came down at all.
+  Plan PlanRebuild(const std::vector<std::string>& recorded, const HeardPlaces& heard,
+                   const std::vector<std::string>& ownKept, bool fetched);
+  // The record of this sync did not come: the boards stay as they are and the held
+  // messages are taken after them (a reconnection's sync only).
+  void RebuildWithoutRecord();
+  // Whether a rebuild may end now (its batch of manuals came, or it had none).
+  bool RebuildMayFinish() const;
+  // The rebuild ended: the held messages to take, in order; the window is live.
+  std::vector<Held> FinishRebuild();
+
+  // What a sync holds at the most of the other members' messages; the own are all kept.
+  static constexpr size_t kMaxHeldMessages = CommandManager::kMaxHeldMessages;
+
+ private:
+  struct Anchor {
+    int64_t heard = 0;
+    std::string payload;
+  };
+  struct Period {
+    int64_t firstHeard = 0;
+    std::vector<Anchor> anchors;
+  };
+
+  State state_ = State::kEntering;
+  uint64_t generation_ = 0;
+  // The next heard index.
+  int64_t nextHeard_ = 0;
+  // One per connection, oldest first; the first begins at index 0.
+  std::vector<Period> periods_{Period()};
+  // The first index of the sync under way: what was heard before it was taken live.
+  int64_t syncFirstHeard_ = 0;
+  // The sync's mark and its heard index (-1 not heard).
+  std::string syncMark_;
+  std::vector<Held> held_;
+  size_t heldMembers_ = 0;
+  // The record's places before the window's first connection when no anchor of its first
+  // period was ever found in a record (-1 no record came yet).
+  int64_t placesBeforeWindow_ = -1;
+};

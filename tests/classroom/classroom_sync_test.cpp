@@ -1,0 +1,252 @@
+// The classroom sync's places: a room whose record and whose teacher's window are both
+// kept by the test (the ground truth of which record place each heard message is), fed to
+// the sync as the window feeds it; after each rebuild every place the sync gives a heard
+// index must be the message heard under that index, and every other place must be judged
+// as the rows say.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "classroom/model/classroom_sync.h"
+#include "command/heard_places.h"
+
+namespace {
+
+using classroom_record::PlaceSource;
+
+// The room, the service's record of it and the teacher's window. A payload that starts
+// with 'R' is one the window's gate refuses whole.
+class SyncRoom {
+ public:
+  ClassroomSync sync;
+  HeardPlaces heard;
+  std::vector<std::string> record;
+  // The heard index of each record place the window heard (-1 not heard).
+  std::vector<int64_t> truth;
+  bool connected = false;
+  std::vector<std::string> unechoed;
+
+  // A member (or, own, the teacher) sends payload; the service records it and relays it to
+  // the window while it is connected.
+  void Send(const std::string& payload, bool own = false) {
+    record.push_back(payload);
+    truth.push_back(-1);
+    if (connected) Hear(record.size() - 1, own, false);
+  }
+  // The window's own message sent into a cut it has not noticed: not recorded, kept.
+  void SendIntoCut(const std::string& payload) { unechoed.push_back(payload); }
+  // The teacher's window sends a mark (a heartbeat of the lesson, or the sync's).
+  std::string Mark(bool forSync = false) {
+    const std::string mark = "mark-" + std::to_string(++marks_);
+    if (forSync) sync.MarkSent(mark);
+    record.push_back(mark);
+    truth.push_back(-1);
+    if (connected) Hear(record.size() - 1, true, true);
+    return mark;
+  }
+  void Cut() {
+    connected = false;
+    sync.ConnectionLost();
+  }
+  // The connection is back and the sync's mark goes out.
+  void Back() {
+    connected = true;
+    sync.ConnectionUp();
+  }
+  // The record comes down (or not) and the rebuild ends; the held messages are then taken
+  // by the live path. The places as the sync found them.
+  std::vector<classroom_record::RecordPlace> Rebuild(bool fetched = true) {
+    const ClassroomSync::Plan plan =
+        sync.PlanRebuild(fetched ? record : std::vector<std::string>(), heard, unechoed, fetched);
+    for (const ClassroomSync::Held& held : sync.FinishRebuild())
+      TakeLive(held.message.position, held.message.payload, held.message.fromPeer == 0);
+    unechoed.clear();
+    return plan.view.places;
+  }
+  // Places as letters: B before the window, H heard, O own, U unknown, K held.
+  static std::string Letters(const std::vector<classroom_record::RecordPlace>& places) {
+    std::string letters;
+    for (const auto& place : places) letters += "UBHOK"[static_cast<int>(place.source)];
+    return letters;
+  }
+  // Every heard place the sync found is the message heard under its index.
+  void ExpectHeardPlacesTrue(const std::vector<classroom_record::RecordPlace>& places) const {
+    for (size_t q = 0; q < places.size(); ++q) {
+      if (places[q].source != PlaceSource::kHeard) continue;
+      EXPECT_EQ(places[q].heard, truth[q]) << "place " << q << " " << record[q];
+    }
+  }
+
+ private:
+  void Hear(size_t place, bool own, bool mark) {
+    HeardLessonMessage message;
+    message.fromPeer = own ? 0 : 1;
+    message.payload = record[place];
+    const ClassroomSync::Heard result = sync.Hear(&message, true, mark);
+    truth[place] = message.position;
+    if (result == ClassroomSync::Heard::kLive) TakeLive(message.position, message.payload, own);
+    if (result == ClassroomSync::Heard::kLeftOut) {
+      heard.NoteHeard(message.position, message.payload, false);
+      heard.NoteTaken(message.position, std::string());
+    }
+  }
+  void TakeLive(int64_t index, const std::string& payload, bool own) {
+    heard.NoteHeard(index, payload, own);
+    if (!own && !payload.empty() && payload[0] == 'R') heard.NoteTaken(index, std::string());
+  }
+  int marks_ = 0;
+};
+
+TEST(ClassroomSyncLettersTest, LettersNameTheSources) {
+  std::vector<classroom_record::RecordPlace> places = {
+      {PlaceSource::kBeforeWindow}, {PlaceSource::kHeard}, {PlaceSource::kOwn},
+      {PlaceSource::kUnknown}, {PlaceSource::kHeld}};
+  EXPECT_EQ(SyncRoom::Letters(places), "BHOUK");
+}
+
+// The students' heartbeats are all the same bytes and come through every sync: the places
+// are found by the teacher's marks, never by likeness, so the stone a seated student played
+// after them is his at the next rebuild, at its own place.
+TEST(ClassroomSyncTest, IdenticalHeartbeatsThroughTheSyncsKeepEveryPlace) {
+  SyncRoom room;
+  room.Send("a", true);
+  room.Send("b", true);
+  room.Back();  // the first entry
+  room.Send("hb");
+  room.Send("hb");
+  room.Mark(true);
+  room.Send("hb");
+  room.Send("hb");
+  auto places = room.Rebuild();
+  EXPECT_EQ(SyncRoom::Letters(places), "BBKKKKK");
+  room.Send("hb");
+  room.Send("stone");
+  room.Send("hb");
+  room.Mark();
+  room.Send("hb");
+  room.Cut();
+  room.Send("hb");
+  room.Send("Rclear");
+  room.Back();
+  room.Send("hb");
+  room.Mark(true);
+  room.Send("hb");
+  places = room.Rebuild();
+  EXPECT_EQ(SyncRoom::Letters(places), "BBHHHHHHHHHHUUKKK");
+  room.ExpectHeardPlacesTrue(places);
+}
+
+// Where the window and the record count the places between two marks apart (an envelope
+// the two read differently), those places are judged by their commands alone, save the
+// teacher's own heard there, found in order (a student's later copy of it is not his); the
+// places around them are still found one for one.
+TEST(ClassroomSyncTest, PlacesCountedApartAreJudgedSaveTheTeachersOwn) {
+  SyncRoom room;
+  room.Back();
+  room.Mark(true);
+  room.Rebuild();
+  room.Send("s1");
+  room.Mark();
+  room.Send("own-clear", true);
+  room.Send("own-clear");  // a student's byte copy
+  room.Send("x");
+  // The window heard one place the record does not keep.
+  room.record.erase(room.record.end() - 1);
+  room.truth.erase(room.truth.end() - 1);
+  room.Mark();
+  room.Send("s2");
+  room.Cut();
+  room.Back();
+  room.Mark(true);
+  const auto places = room.Rebuild();
+  EXPECT_EQ(SyncRoom::Letters(places), "HHHOUHHK");
+  room.ExpectHeardPlacesTrue(places);
+}
+
+// A flood past the hold's bound while the window syncs: the messages left out keep their
+// places (taken in nothing), so what is heard after them is found at its own.
+TEST(ClassroomSyncTest, MessagesLeftOutOfAFullHoldKeepTheirPlaces) {
+  SyncRoom room;
+  room.Back();
+  room.Mark(true);
+  room.Rebuild();
+  room.Cut();
+  room.Back();
+  for (size_t i = 0; i < ClassroomSync::kMaxHeldMessages + 5; ++i) room.Send("Rflood");
+  room.Mark(true);
+  auto places = room.Rebuild();
+  room.Send("stone");
+  room.Mark();
+  room.Cut();
+  room.Back();
+  room.Mark(true);
+  places = room.Rebuild();
+  room.ExpectHeardPlacesTrue(places);
+  ASSERT_EQ(places.size(), room.record.size());
+  const size_t stone = ClassroomSync::kMaxHeldMessages + 7;
+  ASSERT_EQ(room.record[stone], "stone");
+  EXPECT_EQ(places[stone].source, PlaceSource::kHeard);
+  uint64_t digest = 0;
+  bool own = true;
+  ASSERT_TRUE(room.heard.Heard(places[stone - 1].heard, &digest, &own));
+  ASSERT_NE(room.heard.Taken(places[stone - 2].heard), nullptr) << "a flood message left out";
+  EXPECT_EQ(*room.heard.Taken(places[stone - 2].heard), "");
+}
+
+// The first record did not come down: the lesson before the window's first connection is
+// still found before its first mark at the next rebuild, and taken as it stands.
+TEST(ClassroomSyncTest, ALessonBeforeAFirstRecordThatDidNotComeIsFoundLater) {
+  SyncRoom room;
+  room.Send("board", true);
+  room.Send("old-stone", true);
+  room.Back();
+  room.Mark(true);
+  EXPECT_EQ(SyncRoom::Letters(room.Rebuild(false)), "");
+  room.Send("stone");
+  room.Mark();
+  room.Cut();
+  room.Send("Rclear");
+  room.Back();
+  room.Mark(true);
+  const auto places = room.Rebuild();
+  EXPECT_EQ(SyncRoom::Letters(places), "BBHHHUK");
+  room.ExpectHeardPlacesTrue(places);
+}
+
+// Two drops close together: what the window held on the connection between them lies in
+// the record before the second cut's gap; it is judged there, and only what was held on
+// the last connection is taken after the rebuild. The teacher's own message sent into the
+// first cut is found in order in the gap; a student's copy after it is not his.
+TEST(ClassroomSyncTest, TwoDropsCloseTogetherHoldOnlyTheLastConnection) {
+  SyncRoom room;
+  room.Back();
+  room.Mark(true);
+  room.Rebuild();
+  room.Send("s1");
+  room.Mark();
+  room.SendIntoCut("own-stone");
+  room.Cut();
+  room.record.push_back("own-stone");  // it reached the service before the cut
+  room.truth.push_back(-1);
+  room.Send("own-stone");  // a student's copy
+  room.Back();
+  room.Send("h1");
+  room.Mark(true);
+  room.Send("h2");
+  EXPECT_EQ(room.sync.state(), ClassroomSync::State::kFetching);
+  room.Cut();  // down again before the record came
+  EXPECT_FALSE(room.sync.TakesRecord(room.sync.generation() - 1));
+  room.Send("gap");
+  room.Back();
+  room.Send("h3");
+  room.Mark(true);
+  const ClassroomSync::Plan plan = room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+  EXPECT_EQ(SyncRoom::Letters(plan.view.places), "HHHOUUUUUKK");
+  const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0].message.payload, "h3");
+}
+
+}  // namespace
