@@ -129,6 +129,7 @@ const SeedRow kSeeds[] = {
     {428, "I4 down 90 s for good and the room not closed"},
     {529, "I4 the room closed after 63 s though the connection was back"},
     {530, "I2 an unseated member's stone held by a live load taken whole at the rebuild"},
+    {341, "I4 still syncing 60 s after the connection came back (with the sync anchored)"},
 };
 
 // Every other seed that ever failed (of the runs of many seeds), in the order found; what
@@ -218,6 +219,18 @@ const uint64_t kFailedSeeds[] = {
     41, 48, 53, 61, 73, 93, 103, 106, 111, 141, 151, 171,
     225, 258, 279, 282, 288, 302, 337, 339, 347, 385, 387, 391,
     402, 457,
+    // main with room-manuals2 and room-sync merged, seeds 1-2000 (stopped at the time limit): 757 seeds run, 408 failed.
+    //   I1 a seated student's stone sent into the gap refused: 345 seeds
+    //   I1 a seated student's stone heard live lost: 264 seeds
+    //   I1 history boards lost or added: 49 seeds
+    //   I1 the board shown is not the log: 47 seeds
+    //   I1 his own stone in the room, not on his board: 41 seeds
+    //   I1 a stone the never-cut teacher has not: 25 seeds
+    //   I4 the room is still syncing 60 s after the connection came bac: 2 seeds
+    //   no rest: at the lesson's end: the room did not come to rest: 1 seeds
+    // (of these, the seeds not listed above:)
+    144, 201, 253, 327, 330, 444, 535, 539, 570, 597, 639, 667,
+    692, 710,
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 
