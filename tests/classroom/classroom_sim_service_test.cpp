@@ -124,12 +124,114 @@ const SeedRow kSeeds[] = {
     {38, "I1 a seated student's stone heard live lost"},
     {39, "I1 a seated student's stone heard live lost; I1 a seated student's stone sent into the gap refused"},
     {40, "I1 a seated student's stone sent into the gap refused"},
+    {84, "I4 still syncing 60 s after the connection came back"},
+    {105, "I4 still syncing 60 s after the connection came back, through a flood"},
+    {428, "I4 down 90 s for good and the room not closed"},
+    {529, "I4 the room closed after 63 s though the connection was back"},
+    {530, "I2 an unseated member's stone held by a live load taken whole at the rebuild"},
+    {341, "I4 still syncing 60 s after the connection came back (with the sync anchored)"},
 };
 
 // Every other seed that ever failed (of the runs of many seeds), in the order found; what
 // they found is summed up above each run's seeds. CI runs the rows above.
 const uint64_t kFailedSeeds[] = {
-    // SEEDS-OF-RUNS
+    // main, seeds 41-1240 (stopped for the merges): 1163 seeds run, 669 failed.
+    //   I1 a seated student's stone sent into the gap refused: 397 seeds
+    //   I1 a seated student's stone heard live lost: 311 seeds
+    //   I3 own messages never came back: 158 seeds
+    //   I1 history boards lost or added: 82 seeds
+    //   I1 the board shown is not the log: 76 seeds
+    //   I1 his own stone in the room, not on his board: 72 seeds
+    //   I1 a stone the never-cut teacher has not: 32 seeds
+    //   I4 the room is still syncing 60 s after the connection came bac: 5 seeds
+    //   I2 a stone the gate refuses of its sender is on his boards kind: 3 seeds
+    //   I4 the room did not close though its connection stayed down 90 : 1 seeds
+    //   I4 the room closed after 63 s down (back): 1 seeds
+    //   I4 the room closed after 61 s down (back): 1 seeds
+    42, 44, 45, 46, 49, 51, 52, 54, 56, 57, 58, 62,
+    67, 68, 71, 75, 76, 77, 79, 81, 82, 83, 86, 91,
+    92, 94, 96, 97, 101, 102, 104, 107, 108, 109, 113, 114,
+    115, 116, 119, 122, 123, 125, 127, 128, 131, 132, 134, 137,
+    140, 145, 147, 148, 149, 150, 153, 155, 156, 159, 161, 162,
+    163, 164, 167, 169, 170, 174, 177, 179, 180, 181, 182, 183,
+    186, 187, 193, 194, 195, 197, 198, 199, 203, 204, 205, 206,
+    207, 208, 209, 210, 211, 213, 214, 216, 217, 218, 219, 220,
+    221, 223, 224, 226, 227, 229, 230, 233, 235, 236, 237, 239,
+    241, 242, 243, 246, 247, 248, 249, 250, 251, 252, 254, 257,
+    259, 260, 261, 262, 263, 264, 265, 267, 270, 271, 272, 275,
+    276, 278, 283, 284, 285, 290, 292, 293, 296, 298, 299, 300,
+    301, 303, 304, 305, 306, 307, 309, 310, 311, 313, 314, 315,
+    317, 318, 319, 320, 321, 323, 326, 331, 334, 336, 338, 340,
+    341, 342, 344, 345, 346, 349, 350, 351, 354, 355, 356, 357,
+    358, 360, 361, 366, 367, 369, 370, 371, 372, 373, 374, 375,
+    377, 379, 380, 381, 382, 384, 389, 390, 392, 393, 394, 395,
+    396, 397, 398, 399, 400, 403, 407, 408, 409, 411, 413, 414,
+    415, 416, 419, 421, 422, 423, 424, 425, 429, 431, 432, 433,
+    434, 436, 437, 439, 440, 441, 443, 445, 446, 447, 448, 449,
+    451, 452, 454, 455, 458, 459, 462, 467, 468, 471, 474, 476,
+    477, 478, 479, 480, 483, 485, 486, 488, 489, 490, 491, 495,
+    496, 499, 500, 501, 502, 503, 504, 505, 506, 507, 508, 509,
+    511, 513, 516, 517, 518, 519, 520, 522, 523, 528, 531, 533,
+    534, 538, 541, 542, 543, 544, 547, 548, 549, 554, 555, 556,
+    557, 560, 561, 563, 565, 567, 568, 572, 573, 574, 575, 579,
+    580, 587, 590, 591, 593, 595, 596, 598, 600, 603, 604, 606,
+    608, 610, 611, 613, 618, 619, 620, 621, 623, 627, 629, 630,
+    631, 632, 633, 634, 636, 640, 642, 643, 645, 646, 647, 649,
+    650, 651, 655, 659, 662, 663, 666, 668, 670, 671, 674, 675,
+    676, 677, 678, 679, 680, 681, 682, 683, 684, 687, 689, 690,
+    691, 693, 694, 695, 696, 697, 699, 700, 701, 703, 705, 707,
+    709, 711, 712, 713, 714, 715, 716, 718, 722, 723, 724, 727,
+    730, 731, 732, 738, 739, 742, 743, 744, 745, 746, 748, 749,
+    753, 754, 757, 759, 760, 761, 764, 766, 768, 769, 770, 773,
+    774, 775, 777, 778, 780, 781, 782, 784, 786, 787, 788, 789,
+    790, 793, 794, 796, 797, 798, 800, 801, 802, 803, 805, 806,
+    808, 810, 813, 815, 817, 818, 819, 821, 822, 823, 825, 827,
+    831, 833, 836, 837, 838, 841, 842, 847, 850, 852, 854, 856,
+    857, 859, 864, 865, 867, 869, 870, 871, 872, 873, 875, 878,
+    879, 881, 882, 883, 884, 888, 891, 892, 893, 894, 895, 896,
+    898, 899, 903, 904, 905, 907, 909, 910, 911, 912, 913, 914,
+    917, 918, 920, 921, 922, 927, 928, 930, 931, 933, 934, 935,
+    936, 939, 940, 941, 942, 943, 949, 950, 951, 952, 955, 956,
+    957, 961, 962, 963, 964, 965, 967, 970, 972, 973, 974, 976,
+    977, 979, 980, 983, 986, 988, 989, 991, 992, 993, 994, 995,
+    996, 997, 999, 1000, 1001, 1002, 1003, 1005, 1007, 1008, 1011, 1013,
+    1014, 1015, 1018, 1019, 1020, 1021, 1022, 1024, 1025, 1028, 1037, 1044,
+    1046, 1049, 1050, 1052, 1053, 1057, 1058, 1060, 1063, 1065, 1066, 1067,
+    1068, 1069, 1075, 1079, 1081, 1085, 1090, 1091, 1092, 1093, 1094, 1095,
+    1097, 1099, 1101, 1102, 1103, 1104, 1105, 1109, 1111, 1113, 1114, 1117,
+    1118, 1119, 1121, 1122, 1123, 1124, 1126, 1129, 1130, 1131, 1132, 1133,
+    1134, 1135, 1138, 1139, 1143, 1144, 1149, 1150, 1152, 1153, 1154, 1156,
+    1158, 1159, 1160, 1161, 1165, 1166, 1167, 1169, 1171, 1172, 1173, 1176,
+    1177, 1178, 1179, 1191, 1192, 1194, 1195, 1201, 1202, 1203, 1204, 1205,
+    1206, 1208, 1212, 1213,
+    // main with room-manuals2 merged, seeds 1-800 (478 run before the next merge): 478 seeds run, 284 failed.
+    //   I1 a seated student's stone sent into the gap refused: 165 seeds
+    //   I1 a seated student's stone heard live lost: 134 seeds
+    //   I3 own messages never came back: 69 seeds
+    //   I1 the board shown is not the log: 36 seeds
+    //   I1 history boards lost or added: 36 seeds
+    //   I1 his own stone in the room, not on his board: 30 seeds
+    //   I1 a stone the never-cut teacher has not: 15 seeds
+    //   I4 the room closed after 61 s down (back): 2 seeds
+    //   no rest: at the lesson's end: the room did not come to rest: 2 seeds
+    //   I4 the room is still syncing 60 s after the connection came bac: 2 seeds
+    //   I3 his stone twice: 1 seeds
+    41, 48, 53, 61, 73, 93, 103, 106, 111, 141, 151, 171,
+    225, 258, 279, 282, 288, 302, 337, 339, 347, 385, 387, 391,
+    402, 457,
+    // main with room-manuals2 and room-sync merged, seeds 1-2000 (stopped at the time limit): 757 seeds run, 408 failed.
+    //   I1 a seated student's stone sent into the gap refused: 345 seeds
+    //   I1 a seated student's stone heard live lost: 264 seeds
+    //   I1 history boards lost or added: 49 seeds
+    //   I1 the board shown is not the log: 47 seeds
+    //   I1 his own stone in the room, not on his board: 41 seeds
+    //   I1 a stone the never-cut teacher has not: 25 seeds
+    //   I4 the room is still syncing 60 s after the connection came bac: 2 seeds
+    //   no rest: at the lesson's end: the room did not come to rest: 1 seeds
+    // (of these, the seeds not listed above:)
+    144, 201, 253, 327, 330, 444, 535, 539, 570, 597, 639, 667,
+    692, 710,
+    // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
