@@ -3,7 +3,7 @@
 // there, and the right bar does its work: the class button starts the lesson at the
 // service, the chat input takes typed text and the send button sends it to the chat room.
 // The bar holds the teacher's camera view, a native window of its own: nothing of it may
-// lie over the bar's controls.
+// lie over the bar's controls, nor anywhere but where the view is.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -92,6 +92,7 @@ TEST_F(ClassroomScreenClicksTest, TheRightBarTakesAPersonsClicksAndKeys) {
   ASSERT_NE(camera, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return camera->internalWinId() != 0; }, 10000));
   EXPECT_EQ(screen_probe::NativeAncestors(camera), "");
+  EXPECT_EQ(screen_probe::MisplacedNativeWindows(window), "");
 
   // Every control of the room (the top bar's, the right bar's, the bottom bar's) before
   // the lesson, and again once the camera view is showing the teacher.
@@ -106,7 +107,10 @@ TEST_F(ClassroomScreenClicksTest, TheRightBarTakesAPersonsClicksAndKeys) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return ChatLineShown(window, QStringLiteral("班课正式开始啦")); },
                               10000));
   Shot(window, "classroom_started_by_click.png");
+  // The camera's native windows are where its view is, and the room's corner shows the
+  // room's own paint, not a stale copy of the camera.
   EXPECT_EQ(screen_probe::MisplacedNativeWindows(window), "");
+  EXPECT_EQ(screen_probe::PixelsUnlikeOwnPaint(window, QRect(0, 0, 170, 130)), 0);
   EXPECT_EQ(screen_probe::Lines(screen_probe::Unreachable(window, 6)), "");
 
   // The chat input takes the focus and typed keys; the send button sends the line.

@@ -12,10 +12,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -133,23 +136,30 @@ inline std::vector<std::string> Unreachable(QWidget* window, size_t least) {
 }
 
 // The native windows inside `window` that the server shows other than where and as Qt has
-// their widgets: one line each.
+// their widgets: one line each. The program's requests to the server reach it on a
+// connection of their own, so each window gets a moment to get there.
 inline std::string MisplacedNativeWindows(QWidget* window) {
   std::string out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (w->isWindow() || w->internalWinId() == 0) continue;
     QRect place;
     bool viewable = false;
-    if (!x_input::ScreenPlace(w->internalWinId(), &place, &viewable)) continue;
-    const QRect wanted(w->mapToGlobal(QPoint(0, 0)), w->size());
+    // Where the widget is, through its parents' places: a native widget's own mapToGlobal
+    // asks its native window, which is just what is in doubt.
+    const QRect wanted(w->window()->mapToGlobal(w->mapTo(w->window(), QPoint(0, 0))), w->size());
     const bool shown = w->isVisible();
-    if (viewable != shown || (shown && place != wanted))
-      out += std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() +
-             "\" of " + (w->parentWidget() ? w->parentWidget()->metaObject()->className() : "") +
-             (viewable ? " shown at " : " hidden at ") + std::to_string(place.x()) + "," +
-             std::to_string(place.y()) + " " + std::to_string(place.width()) + "x" +
-             std::to_string(place.height()) + ", Qt has it " + (shown ? "shown at " : "hidden at ") +
-             std::to_string(wanted.x()) + "," + std::to_string(wanted.y()) + "\n";
+    const auto placed = [&] {
+      return x_input::ScreenPlace(w->internalWinId(), &place, &viewable) && viewable == shown &&
+             (!shown || place == wanted);
+    };
+    if (QTest::qWaitFor(placed, 2000) || !x_input::ScreenPlace(w->internalWinId(), &place, &viewable))
+      continue;
+    out += std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() +
+           "\" of " + (w->parentWidget() ? w->parentWidget()->metaObject()->className() : "") +
+           (viewable ? " shown at " : " hidden at ") + std::to_string(place.x()) + "," +
+           std::to_string(place.y()) + " " + std::to_string(place.width()) + "x" +
+           std::to_string(place.height()) + ", Qt has it " + (shown ? "shown at " : "hidden at ") +
+           std::to_string(wanted.x()) + "," + std::to_string(wanted.y()) + "\n";
   }
   return out;
 }
@@ -163,6 +173,33 @@ inline std::string NativeAncestors(QWidget* view) {
     if (w->internalWinId() != 0)
       out += std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() + "\"\n";
   return out;
+}
+
+// The part `place` of `window` (window coordinates) as the screen shows it differs from the
+// window's own paint there: how many pixels. A native window the server keeps elsewhere
+// than Qt shows its widget paints over the window at its stale place. The screen gets a
+// moment to show the last paint.
+inline int PixelsUnlikeOwnPaintOnce(QWidget* window, const QRect& place) {
+  window->repaint();
+  QCoreApplication::processEvents();
+  const QImage own = window->grab(place).toImage().convertToFormat(QImage::Format_RGB32);
+  const QPoint at = window->mapToGlobal(place.topLeft());
+  const QImage shown = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, at.x(), at.y(), place.width(), place.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  if (own.size() != shown.size()) return place.width() * place.height();
+  int unlike = 0;
+  for (int y = 0; y < own.height(); ++y)
+    for (int x = 0; x < own.width(); ++x)
+      if (own.pixel(x, y) != shown.pixel(x, y)) ++unlike;
+  return unlike;
+}
+
+inline int PixelsUnlikeOwnPaint(QWidget* window, const QRect& place) {
+  int unlike = 0;
+  QTest::qWaitFor([&] { return (unlike = PixelsUnlikeOwnPaintOnce(window, place)) == 0; }, 2000);
+  return unlike;
 }
 
 inline std::string Lines(const std::vector<std::string>& lines) {

@@ -1,10 +1,12 @@
 #include "lesson/forms/custom_camera_form_ex.h"
 
 #include <QBitmap>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 
 #include "nim/manager/vchat_manager.h"
 #include "lesson/forms/lesson_side_forms_resources.h"
@@ -76,9 +78,59 @@ CustomCameraFormEx::~CustomCameraFormEx() {
   delete peer_timer_;
 }
 
-WId CustomCameraFormEx::GetVideoWinId() { return lb_headback_->winId(); }
+WId CustomCameraFormEx::GetVideoWinId() { return NativeView(lb_headback_); }
 
-WId CustomCameraFormEx::GetOtherVideoWinId() { return lb_headfront_->winId(); }
+WId CustomCameraFormEx::GetOtherVideoWinId() { return NativeView(lb_headfront_); }
+
+WId CustomCameraFormEx::NativeView(QLabel* view) {
+  const WId id = view->winId();
+  WatchParents();
+  PlaceNativeViews();
+  return id;
+}
+
+void CustomCameraFormEx::PlaceNativeViews() {
+  // The frame picture is made native along with a view, so it is placed too.
+  for (QLabel* label : {lb_headback_, lb_headfront_, lb_background_}) {
+    QWindow* native = label->internalWinId() ? label->windowHandle() : nullptr;
+    QWidget* native_parent = label->nativeParentWidget();
+    if (!native || !native_parent) continue;
+    const QRect place(label->mapTo(native_parent, QPoint(0, 0)), label->size());
+    if (native->geometry() != place) native->setGeometry(place);
+  }
+}
+
+void CustomCameraFormEx::WatchParents() {
+  for (const QPointer<QWidget>& parent : watched_parents_)
+    if (parent) parent->removeEventFilter(this);
+  watched_parents_.clear();
+  // The parents up to the native one: a move of any of them moves the views on the screen.
+  QWidget* native_parent = lb_headback_->nativeParentWidget();
+  for (QWidget* w = parentWidget(); w && w != native_parent; w = w->parentWidget()) {
+    w->installEventFilter(this);
+    watched_parents_.emplace_back(w);
+    if (w->isWindow()) break;
+  }
+}
+
+bool CustomCameraFormEx::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Move) PlaceNativeViews();
+  if (event->type() == QEvent::ParentChange) {
+    WatchParents();
+    PlaceNativeViews();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool CustomCameraFormEx::event(QEvent* event) {
+  const bool done = QWidget::event(event);
+  if (event->type() == QEvent::Move || event->type() == QEvent::Show) PlaceNativeViews();
+  if (event->type() == QEvent::ParentChange && !watched_parents_.empty()) {
+    WatchParents();
+    PlaceNativeViews();
+  }
+  return done;
+}
 
 void CustomCameraFormEx::StartOtherVideoRender(std::string account) {
   peer_account_ = std::move(account);

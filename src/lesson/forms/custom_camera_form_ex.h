@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -52,6 +53,16 @@ class CustomCameraFormEx : public QWidget {
     int64_t frame_stamp = 0;  // of the newest frame painted
     int64_t painted_at = 0;   // clock ms when it was painted; 0 = nothing shown
   };
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  // A native view's window is a child of the form's native ancestor (the window), and Qt
+  // moves it only when the view itself moves or is shown: made before the form's parents
+  // were laid out, or left behind when one of them moves, it stays where the window system
+  // has it and shows the camera there, over the window's own paint. These put every native
+  // view where the view is, and follow the parents' moves from then on.
+  WId NativeView(QLabel* view);
+  void PlaceNativeViews();
+  void WatchParents();
   // One tick of a painter: fetches the newest frame of `account` for `view`.
   void PaintFrom(const std::string& account, QLabel* view, ViewState* state);
 
@@ -69,4 +80,5 @@ class CustomCameraFormEx : public QWidget {
   QLabel* lb_background_ = nullptr;
   QTimer* own_timer_ = nullptr;
   QTimer* peer_timer_ = nullptr;
+  std::vector<QPointer<QWidget>> watched_parents_;
 };
