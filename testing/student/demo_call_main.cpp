@@ -332,8 +332,11 @@ class DemoRun {
   bool Answer(CallWindow* window) {
     if (Accepts() || autoplay_ == "refuse") {
       QPushButton* button = child_ui::ShownButtonWithText(window, Accepts() ? "接受" : "拒绝");
-      if (!x_input::PersonClick(button)) return false;
+      if (!button || (x_input::Available() && !x_input::Placed(button->window()))) return false;
+      // Traced before the click: what the click brings (a refusal the student hears) may be
+      // traced while it is still being handled.
       Trace((Accepts() ? std::string("accept") : autoplay_) + " clicked");
+      if (!x_input::PersonClick(button)) return false;
     } else if (autoplay_ == "timeout") {
       Trace("clock moved 60s");
       Clock()->Advance(60000);
