@@ -79,6 +79,20 @@ int FetchWithFileFetcher(const std::string& url, const std::string& folder,
   return fetcher.FetchFile(url, folder, done, true, nullptr, std::string(), std::string());
 }
 
+// The heads shown by URL, on the UI thread: the local file each picture came to, and
+// the heads waiting for a download under way. A batch of one account's messages asks
+// the download service once for its head picture, and a head asking once the file is
+// there shows it without asking.
+struct SharedHeadFetches {
+  std::map<std::string, std::wstring> fetched;
+  std::map<std::string, std::vector<std::function<void(std::string)>>> waiting;
+};
+
+SharedHeadFetches& SharedHeads() {
+  static auto* heads = new SharedHeadFetches;
+  return *heads;
+}
+
 CustomHeadFormEx::FetchFunction& FetchService() {
   static CustomHeadFormEx::FetchFunction fetch = FetchWithFileFetcher;
   return fetch;
@@ -228,11 +242,45 @@ void CustomHeadFormEx::SetBadgeImage(const std::wstring& path, int left, int top
 
 void CustomHeadFormEx::SetFetchFunction(FetchFunction fetch) {
   FetchService() = fetch ? std::move(fetch) : FetchWithFileFetcher;
+  // What the service before delivered, or still owes, is not this one's.
+  SharedHeads().fetched.clear();
+  SharedHeads().waiting.clear();
 }
 
 std::string CustomHeadFormEx::HeadImageFolder() { return UTF16ToUTF8(GetAppFilesFolder()); }
 
-void CustomHeadFormEx::SetHeadImageUrl(const std::string& url) { Fetch(url, nullptr, false); }
+void CustomHeadFormEx::SetHeadImageUrl(const std::string& url) {
+  if (url.empty()) return;
+  const std::string key = url + kHeadImageQuery;
+  SharedHeadFetches& heads = SharedHeads();
+  // Fetched before and still there: shown at once. A file removed since is fetched anew;
+  // one that is no picture falls back to the default when composed.
+  auto known = heads.fetched.find(key);
+  if (known != heads.fetched.end()) {
+    if (Exists(known->second)) {
+      SetHeadImagePath(known->second);
+      return;
+    }
+    heads.fetched.erase(known);
+  }
+  auto& waiting = heads.waiting[key];
+  waiting.push_back(ToWeakCallback(
+      [this](std::string path) { emit SignalSetHeadImage(std::move(path), nullptr); }));
+  if (waiting.size() > 1) return;
+  // Every head waiting for the file hears of it on the UI thread.
+  FetchDecoded(key, false, [key](std::string path) {
+    QMetaObject::invokeMethod(qApp, [key, path] {
+      SharedHeadFetches& heads = SharedHeads();
+      auto it = heads.waiting.find(key);
+      if (it == heads.waiting.end()) return;
+      std::vector<std::function<void(std::string)>> waiting;
+      waiting.swap(it->second);
+      heads.waiting.erase(it);
+      if (!path.empty()) heads.fetched[key] = UTF8ToUTF16(path);
+      for (const auto& deliver : waiting) deliver(path);
+    }, Qt::QueuedConnection);
+  });
+}
 
 void CustomHeadFormEx::LoadHeadImage(const std::string& url, LocalPortraitCb callback) {
   Fetch(url, std::move(callback), true);
@@ -245,6 +293,11 @@ void CustomHeadFormEx::Fetch(const std::string& url, LocalPortraitCb callback, b
   auto deliver = ToWeakCallback([this, callback](std::string path) {
     emit SignalSetHeadImage(std::move(path), callback);
   });
+  FetchDecoded(url + kHeadImageQuery, image, deliver);
+}
+
+void CustomHeadFormEx::FetchDecoded(const std::string& sized_url, bool image,
+                                    std::function<void(std::string)> deliver) {
   // The picture is decoded at the head's size on a task thread before the head hears of
   // it, so the UI thread finds it decoded: a large picture takes seconds to decode.
   const int side = std::min(head_width_, head_height_);
@@ -259,7 +312,6 @@ void CustomHeadFormEx::Fetch(const std::string& url, LocalPortraitCb callback, b
     };
     if (!PostTask(kThreadMoreTaskHelper, decode)) decode();
   };
-  const std::string sized_url = url + kHeadImageQuery;
   FetchService()(sized_url, HeadImageFolder(), completion, image);
 }
 

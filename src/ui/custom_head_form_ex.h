@@ -79,6 +79,10 @@ class CustomHeadFormEx : public QWidget, public nbase::SupportWeakCallback {
 
  private:
   void Fetch(const std::string& url, LocalPortraitCb callback, bool image);
+  // Fetches the picture at `sized_url` and hands its local file ("" on failure), decoded
+  // at this head's size, to `deliver` on any thread.
+  void FetchDecoded(const std::string& sized_url, bool image,
+                    std::function<void(std::string)> deliver);
   // The head picture at this head's size, or null when the file is no picture.
   QImage HeadPicture(const std::wstring& path) const;
   void Compose();

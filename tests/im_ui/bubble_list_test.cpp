@@ -2,6 +2,8 @@
 // and live records, send results, clearing, pictures and history paging.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,6 +16,7 @@
 
 #include "base/base_thread_manager.h"
 #include "im/ui/base_bubble_list_form.h"
+#include "im/user_cache.h"
 #include "im/ui/base_chat_bubble.h"
 #include "im/ui/image_bubble_form.h"
 #include "chat_receive_support.h"
@@ -460,5 +463,80 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"HistoryPageNewestFirst", 0, false, true, 1000},
                       BatchCase{"HistoryPageOldestFirstBehindShownFrames", 30, false, false, 1000}),
     [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+
+
+
+// A batch of one student's messages: her head picture is asked of the download service
+// once, and every bubble of the batch shows it; a later batch finds the file without
+// asking, and asks anew once the file was removed under the program's feet.
+TEST(BubbleListHeads, OneAccountsBatchAsksForItsHeadPictureOnceAndAllShowIt) {
+  FakeImService service;
+  std::vector<std::pair<std::string, std::function<void(std::string)>>> fetches;
+  CustomHeadFormEx::SetFetchFunction(
+      [&](const std::string& url, const std::string&, std::function<void(std::string)> done,
+          bool) {
+        fetches.emplace_back(url, std::move(done));
+        return 1;
+      });
+  MemberInfo student;
+  student.accId = "stu7";
+  student.portraitUrl = "https://img.example.com/u/stu7.png";
+  UserCache::GetInstance()->SetOwnProfile(student);
+  const QString file = testenv::MakeTempDir("heads") + "stu7.png";
+  QImage picture(60, 60, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(file));
+
+  P2PBubbleListForm list("stu7", BaseBubbleListForm::kWidth);
+  list.SetOpen(true);
+  list.show();
+  const auto batch = [](const std::string& prefix, int count) {
+    std::vector<std::shared_ptr<BaseBubbleInfo>> records;
+    for (int i = 0; i < count; ++i) {
+      records.push_back(std::make_shared<RichTextBubbleInfo>(
+          TextRecord(prefix + std::to_string(i), 1700000000000 + i * 1000, "hi", kBubbleSidePeer,
+                     true)));
+    }
+    return records;
+  };
+  const auto heads = [&list](const std::string& prefix, int count) {
+    std::vector<CustomHeadFormEx*> out;
+    for (int i = 0; i < count; ++i) {
+      auto* frame = dynamic_cast<HeadChatBubble*>(list.chat_bubble(prefix + std::to_string(i)));
+      if (frame) out.push_back(frame->head());
+    }
+    return out;
+  };
+  const auto allShow = [&](const std::string& prefix, int count) {
+    const std::vector<CustomHeadFormEx*> shown = heads(prefix, count);
+    if (int(shown.size()) != count) return false;
+    for (CustomHeadFormEx* head : shown)
+      if (head->head_path() != file.toStdWString()) return false;
+    return true;
+  };
+
+  list.AddRecords(batch("a", 50));
+  ASSERT_TRUE(uitest::WaitUntil([&] { return heads("a", 50).size() == 50 && !fetches.empty(); }));
+  // Every head's profile answer has run: each head asked what it would ask.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(fetches.size(), 1u);
+  EXPECT_EQ(fetches[0].first, student.portraitUrl + "?imageView2/2/w/300");
+  fetches[0].second(file.toStdString());
+  EXPECT_TRUE(uitest::WaitUntil([&] { return allShow("a", 50); }));
+
+  list.AddRecords(batch("b", 50));
+  EXPECT_TRUE(uitest::WaitUntil([&] { return allShow("b", 50); }));
+  EXPECT_EQ(fetches.size(), 1u) << "the file is there: no second download";
+
+  ASSERT_TRUE(QFile::remove(file));
+  list.AddRecords(batch("c", 3));
+  ASSERT_TRUE(uitest::WaitUntil([&] { return fetches.size() >= 2; }));
+  ASSERT_EQ(fetches.size(), 2u) << "the file went: fetched anew";
+  ASSERT_TRUE(picture.save(file));
+  fetches[1].second(file.toStdString());
+  EXPECT_TRUE(uitest::WaitUntil([&] { return allShow("c", 3); }));
+  CustomHeadFormEx::SetFetchFunction(nullptr);
+}
 
 }  // namespace
