@@ -973,13 +973,21 @@ class ClassroomManualsTest : public ClassroomCutTest {
   static constexpr char kSilentKey[] = "silent.gz";
   // A second host that never answers.
   static constexpr char kQuietKey[] = "quiet.gz";
-  // A manual of its own for a live load: one the program keeps from another test is
-  // loaded without a download.
-  static constexpr char kLiveKey[] = "live.gz";
 
+  void SetUp() override {
+    ClassroomCutTest::SetUp();
+    // A manual of its own for each live load: the program keeps every manual it loaded
+    // for the life of the process (a later load of the same URL takes no download), so a
+    // key an earlier test loaded, in any order or repeat, would never reach the host. Its
+    // file is not left from an earlier run either, so that its arrival is this test's.
+    static int loads = 0;
+    liveKey_ = "live" + std::to_string(++loads) + ".gz";
+    QFile::remove(QString::fromStdWString(GetLessonTempFolder()) +
+                  QString::fromStdString(liveKey_));
+  }
   void TearDown() override {
     // However the test ends, the answers held go before the window does.
-    for (const char* key : {kSilentKey, kQuietKey, kLiveKey}) {
+    for (const std::string& key : {std::string(kSilentKey), std::string(kQuietKey), liveKey_}) {
       Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(key) + "&kind=none");
       Service().Fetch("POST", "/__test/release?path=" + ObjectPath(key));
     }
@@ -1045,9 +1053,9 @@ class ClassroomManualsTest : public ClassroomCutTest {
   // live with the tool bar from a host that holds its answer: the load is sent, comes back
   // and is fetched, and the room's messages wait for it.
   ClassRoomWindow* LoadLiveFromASilentHost(SocketStudent* peer, const QTemporaryDir& dir) {
-    const std::string url = Store({kLiveKey, 0}, 0, dir);
+    const std::string url = Store({liveKey_, 0}, 0, dir);
     if (HasFailure()) return nullptr;
-    SetFault(ObjectPath(kLiveKey), "hold");
+    SetFault(ObjectPath(liveKey_), "hold");
     ClassRoomWindow* window = EnterTheLesson(peer);
     if (!window) return nullptr;
     Student88(true);
@@ -1068,20 +1076,22 @@ class ClassroomManualsTest : public ClassroomCutTest {
     EXPECT_TRUE(QTest::qWaitFor([&] { return load->isVisible() && load->isEnabled(); }, 10000));
     QTest::mouseClick(load, Qt::LeftButton);
     SetManualLoadDialogOpener(nullptr);
-    EXPECT_TRUE(AdvanceUntil([] { return HeldDownloads(kLiveKey) == 1; },
+    EXPECT_TRUE(AdvanceUntil([this] { return HeldDownloads(liveKey_) == 1; },
                              nbase::TimeDelta::FromSeconds(5)))
         << "unechoed " << commands->UnechoedCount() << " holding " << commands->IsHoldingIncoming()
-        << " syncing " << IsSyncingNow(window) << " answered "
+        << " syncing " << IsSyncingNow(window) << " kept " << log->HasCachedManual(url)
+        << " peer version " << commands->GetPeerExchangeVersion() << " answered "
         << ::testing::PrintToString(AnsweredDownloads());
     EXPECT_TRUE(commands->IsHoldingIncoming());
     return HasFailure() ? nullptr : window;
   }
   static bool IsSyncingNow(ClassRoomWindow* window) { return FailureWindow::Of(window)->IsSyncing(); }
+  // This test's manual for a live load (see SetUp).
+  std::string liveKey_;
 };
 
 constexpr char ClassroomManualsTest::kSilentKey[];
 constexpr char ClassroomManualsTest::kQuietKey[];
-constexpr char ClassroomManualsTest::kLiveKey[];
 
 // The manuals a lesson loaded come back with it, on a fresh entry and after a reconnect:
 // each manual the program does not keep is fetched once however often it was loaded, all
@@ -1251,10 +1261,13 @@ TEST_F(ClassroomManualsTest, DISABLED_ALiveLoadFromASilentHostHoldsTheRoomForIts
   EXPECT_EQ(log->GetCurrentKind(), 2);
 
   // The host answers at last: the file comes, and is taken by nobody.
-  SetFault(ObjectPath(kLiveKey), "none");
-  ASSERT_EQ(Service().Fetch("POST", "/__test/release?path=" + ObjectPath(kLiveKey)).status, 200);
+  SetFault(ObjectPath(liveKey_), "none");
+  ASSERT_EQ(Service().Fetch("POST", "/__test/release?path=" + ObjectPath(liveKey_)).status, 200);
   ASSERT_TRUE(QTest::qWaitFor(
-      [] { return QFile::exists(QString::fromStdWString(GetLessonTempFolder()) + kLiveKey); },
+      [&] {
+        return QFile::exists(QString::fromStdWString(GetLessonTempFolder()) +
+                             QString::fromStdString(liveKey_));
+      },
       20000));
   Advance(nbase::TimeDelta::FromMilliseconds(100));
   QCoreApplication::processEvents();
@@ -1285,7 +1298,7 @@ TEST_F(ClassroomManualsTest, ARebuildDuringALiveLoadJudgesEachHeldMessageOnce) {
   Send(&peer, {Student({kClear}), Student({{51, {I(0), I(-1), I(-1), I(5), I(5)}}})});
   ASSERT_TRUE(QTest::qWaitFor([&] { return commands->HeldMessageCount() >= 2; }, 20000));
   // The host answers the next asking; the live load's own request stays unanswered.
-  SetFault(ObjectPath(kLiveKey), "none");
+  SetFault(ObjectPath(liveKey_), "none");
 
   Cut();
   Back();
@@ -1313,7 +1326,7 @@ TEST_F(ClassroomManualsTest, ARebuildDuringALiveLoadJudgesEachHeldMessageOnce) {
 
   // The live load's time passes and its host answers at last: nothing comes twice.
   Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds + 1));
-  ASSERT_EQ(Service().Fetch("POST", "/__test/release?path=" + ObjectPath(kLiveKey)).status, 200);
+  ASSERT_EQ(Service().Fetch("POST", "/__test/release?path=" + ObjectPath(liveKey_)).status, 200);
   Advance(nbase::TimeDelta::FromSeconds(1));
   QCoreApplication::processEvents();
   expectRebuilt();
