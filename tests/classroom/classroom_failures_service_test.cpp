@@ -1234,7 +1234,7 @@ TEST_F(ClassroomManualsTest, EachBoardGetsBackTheManualItShowedAtARebuild) {
 // A manual loaded live from a host that never answers holds the room's messages for its
 // own 20 s on the clock and no longer: then they go on in the order they came, and the
 // host's late answer makes no board.
-TEST_F(ClassroomManualsTest, DISABLED_ALiveLoadFromASilentHostHoldsTheRoomForItsTimeOnly) {
+TEST_F(ClassroomManualsTest, ALiveLoadFromASilentHostHoldsTheRoomForItsTimeOnly) {
   QTemporaryDir dir;
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = LoadLiveFromASilentHost(&peer, dir);
