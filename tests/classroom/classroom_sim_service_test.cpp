@@ -700,7 +700,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           commands->HeldMessageCount() == 0 && commands->GetPendingSend().empty() &&
           commands->UnechoedCount() == 0)
         return true;
-      QTest::qWait(5);
+      // What the double relays arrives through the event loop: wait for it, not for time.
+      QTest::qWaitFor([&] { return relayedAll(); }, 1000);
       Advance(200);
       nowMs += 200;
     }
