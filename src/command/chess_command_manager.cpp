@@ -179,6 +179,7 @@ void ChessCommandManager::Clear() {
 void ChessCommandManager::ClearForTesting() {
   Clear();
   manual_cache_.clear();
+  manuals_not_loaded_.clear();
   manual_names_.clear();
   manual_fetcher_ = nullptr;
 }
@@ -499,7 +500,10 @@ bool ChessCommandManager::OnLoadManual(const CommandArgList& args, bool replay) 
   if (args.empty()) return false;
   const std::string& key = args[0].text;
   const std::string player_json = args.size() >= 3 ? args[2].text : std::string();
-  if (replay && !HasCachedManual(key)) {
+  if (replay && !HasCachedManual(key) && manuals_not_loaded_.count(key)) {
+    // Its live load failed too: the lesson went on on the board it had, as here.
+    LOG_WAR(L"ChessCommandManager: manual {0} did not load live either; the board stays") << key;
+  } else if (replay && !HasCachedManual(key)) {
     // A manual the rebuild could not fetch: its board stands empty, not as the one before.
     LOG_WAR(L"ChessCommandManager: manual {0} not fetched, its board is left empty") << key;
     if (CanOpenKind(current_kind_)) {

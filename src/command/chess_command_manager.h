@@ -13,6 +13,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -189,6 +190,9 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
                                 ChessCmdInfoVector* list) const;
   void CacheManualCommands(const std::string& key, const ChessCmdInfoVector& list);
   bool HasCachedManual(const std::string& key) const;
+  // A manual whose live load failed: the lesson went on on the board it had, and a replay
+  // that cannot fetch it either keeps that board too. Forgotten once the manual loads.
+  void NoteManualNotLoaded(const std::string& key);
   void CopyCachedManual(const std::string& key, ChessCmdInfoVector* list) const;
   void StoreManual(const std::string& key, const std::wstring& name);
   std::wstring GetManualName(const std::string& key) const;
@@ -277,6 +281,7 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   std::deque<ChessCmdInfoVector> history_;
   size_t history_entries_ = 0;
   std::map<std::string, ChessCmdInfoVector> manual_cache_;
+  std::set<std::string> manuals_not_loaded_;
   std::map<std::string, std::wstring> manual_names_;
   int32_t replay_position_ = -1;
   DispatchCounts counts_;

@@ -31,6 +31,7 @@ class ChessCommandBoardLog : public CommandBoardLog {
   bool HasCachedManual(const std::string& url) const override {
     return Log()->HasCachedManual(url);
   }
+  void NoteManualNotLoaded(const std::string& url) override { Log()->NoteManualNotLoaded(url); }
   void AppendManualCommand(int code, const CommandArgList& args,
                            ChessCmdInfoVector* list) const override {
     Log()->AppendBoardCommandToList(code, args, list);

@@ -51,9 +51,17 @@ void ChessCommandManager::CacheManualCommands(const std::string& key,
     LOG_WAR(L"ChessCommandManager::CacheManualCommands {0} not cached") << key;
     return;
   }
+  manuals_not_loaded_.erase(key);
   ChessCmdInfoVector& cached = manual_cache_[key];
   cached.cmds = list.cmds;
   cached.serial = list.serial;
+}
+
+void ChessCommandManager::NoteManualNotLoaded(const std::string& key) {
+  // Past the bound a failed load is not noted: its replay then gives it an empty board,
+  // as for a manual never seen live.
+  if (manual_cache_.count(key) || manuals_not_loaded_.size() >= kMaxCachedManuals) return;
+  manuals_not_loaded_.insert(key);
 }
 
 bool ChessCommandManager::HasCachedManual(const std::string& key) const {

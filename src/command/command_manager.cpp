@@ -441,25 +441,35 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
   const int fromPeer = heard.fromPeer;
   const std::string& message = heard.payload;
   if (fromPeer != 0) JudgeMemberMessage(heard, &commands);
+  bool resetBoardAfter = false;
   if (boardLog_) {
-    if (boardLog_->IsCommandQueueEmpty()) {
-      if (fromPeer == 0) {
-        LessonCommandList board;
-        for (LessonCommand& command : commands) {
-          if (boardLog_->IsBoardCommand(command.code)) board.push_back(std::move(command));
-        }
-        commands.swap(board);
-      }
-    } else {
+    // An own echo the queue does not account for (its queue was cleared by a conflict, and
+    // the teacher has acted since) is still the room's order: it enters the log, and the
+    // board, as it comes, never dropped.
+    bool takeOwnEcho = boardLog_->IsCommandQueueEmpty();
+    if (!takeOwnEcho) {
       if (boardLog_->ReconcileReceivedCommands(commands, fromPeer == 0)) {
         boardLog_->ResetBoardFromLog();
         boardLog_->ClearCommandQueue();
+        takeOwnEcho = true;
       }
-      if (fromPeer == 0) commands.clear();
+      if (fromPeer == 0 && !takeOwnEcho) commands.clear();
+    }
+    if (fromPeer == 0 && takeOwnEcho) {
+      LessonCommandList board;
+      for (LessonCommand& command : commands) {
+        if (!boardLog_->IsBoardCommand(command.code)) continue;
+        // A clear or a new board reaches the board only through the log: the board shows
+        // the log as it was before this echo.
+        resetBoardAfter = resetBoardAfter || (command.code != 46 && command.code != 51);
+        board.push_back(std::move(command));
+      }
+      commands.swap(board);
     }
   } else if (fromPeer == 0) {
     commands.clear();  // without a board log an echo carries nothing to act on
   }
   if (!commands.empty()) OnRealParseDataFromCommandList(commands, false);
+  if (resetBoardAfter) boardLog_->ResetBoardFromLog();
   RecordReceivedMessage(lessonKind == 0 ? fromPeer : 0, message);
 }

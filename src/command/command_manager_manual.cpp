@@ -172,6 +172,7 @@ void CommandManager::SlotGetTeaChessManual(std::string url, std::string localPat
     // The messages held for a download that failed or was given up go on as they came:
     // holding them until some later manual loads would stall the lesson.
     LOG_WAR(L"CommandManager::SlotGetTeaChessManual download failed: {0}") << url;
+    if (boardLog_ && !url.empty()) boardLog_->NoteManualNotLoaded(url);
     ReleaseHeldMessages();
     return;
   }

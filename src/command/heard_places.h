@@ -33,6 +33,8 @@ class HeardPlaces {
   // What the live path took of the message at position, or null when it took all of it.
   const std::string* Taken(int64_t position) const;
   size_t TakenCount() const { return taken_.size(); }
+  // One past the last place noted.
+  int64_t End() const { return static_cast<int64_t>(places_.size()); }
 
   void Clear();
 

@@ -56,6 +56,9 @@
 #include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
+#include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_left_basket_form_ex.h"
+#include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
 #include "common/global_setting.h"
@@ -414,8 +417,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     info.account = m.second.account;
     info.userId = std::stoll(m.first);
     info.isOnline = true;
-    info.seat = m.second.seat;
-    info.isPlayer = m.second.seat >= 0;
+    // Seated only by the teacher's click once the lesson runs, as in any lesson: the
+    // seat is then in the room's record too.
     ChatRoomModule::GetInstance()->AddOrReplaceMember(info.account, info, false);
   }
 
@@ -599,6 +602,25 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return verdict;
   }
   child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否"));
+  // The teacher seats the seated student on the bottom seat from the student list.
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  for (const auto& m : members) {
+    if (m.second.seat < 0) continue;
+    QTest::mouseClick(window->goSeatPanel->add_button(false), Qt::LeftButton);
+    ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+    ClassStudentItemFormEx* tile = nullptr;
+    for (int i = 0; popup && i < popup->TileCount(); ++i)
+      if (popup->TileAt(i)->GetAccount() == m.second.account) tile = popup->TileAt(i);
+    if (!tile) {
+      fail("setup: the student list does not offer " + m.second.account);
+      return verdict;
+    }
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    if (window->goSeatPanel->bottom_seat().accId != m.second.account) {
+      fail("setup: " + m.second.account + " did not take the bottom seat");
+      return verdict;
+    }
+  }
   // The black stone tool.
   QTest::mouseClick(window->toolBar->tool_group()->button(2), Qt::LeftButton);
 
@@ -693,10 +715,27 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
 
   // The checks, once the room is quiet: every member's message relayed, the window out of
   // its sync, nothing of his own waiting, nothing held.
+  // The room relays to each member's socket on its own: the observer may have heard the
+  // last message before the teacher's window did. A heartbeat of the seated student with a
+  // serial of its own, sent last, tells when the window heard everything before it.
+  int sentinels = 0;
+  std::string sentinel;
+  auto windowHeardSentinel = [&] {
+    const HeardPlaces& heard = CommandManager::GetInstance()->Heard();
+    const uint64_t want = HeardPlaces::Digest(sentinel);
+    for (int64_t p = heard.End() - 1; p >= 0 && p >= heard.End() - 1024; --p) {
+      uint64_t digest = 0;
+      bool own = false;
+      if (heard.Heard(p, &digest, &own) && digest == want) return true;
+    }
+    return false;
+  };
   auto settle = [&](int64_t limitMs) {
+    sentinel = lesson_traffic::Payload({{57, {I(1), I(++sentinels)}}});
+    sendAs(&seatedSocket, "101", Envelope("101", sentinel), teacherOff, false);
     for (int64_t spent = 0; spent < limitMs; spent += 200) {
       CommandManager* commands = CommandManager::GetInstance();
-      if (relayedAll() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
+      if (relayedAll() && windowHeardSentinel() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
           commands->HeldMessageCount() == 0 && commands->GetPendingSend().empty() &&
           commands->UnechoedCount() == 0)
         return true;
@@ -776,6 +815,29 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       }
       return std::string("manual");
     };
+    if (std::getenv("KMV_SIM_DEBUG")) {
+      for (const RelayedMessage& m : relayed) {
+        std::string named;
+        LessonCommandList commands;
+        if (!ReadLive(m.text, &named, &commands)) continue;
+        std::cout << "[relayed] " << m.senderId << (m.inGap ? " gap" : "") << ":";
+        for (const LessonCommand& c : commands) {
+          std::cout << " " << c.code;
+          if ((c.code == 46 || c.code == 51) && c.args.size() == 5)
+            std::cout << "@" << c.args[3].intValue << "," << c.args[4].intValue;
+        }
+        std::cout << "\n";
+      }
+      const ChessCmdInfoVector* board = ChessCommandManager::GetInstance()->FindBoard(seen.kind);
+      if (board) {
+        std::cout << "[log]";
+        for (const ChessCmdInfo& c : board->cmds) {
+          std::cout << " " << c.code;
+          if (c.code == 46 || c.code == 51) std::cout << "@" << c.param5 << "," << c.param6;
+        }
+        std::cout << "\n";
+      }
+    }
     if (!anothersSent && judged != truth.View())
       fail("I1 " + when + ": the teacher's boards differ from the never-cut teacher's:" +
            Differences(judged, truth.View(), whose) + "; his " + Describe(seen));

@@ -303,10 +303,18 @@ TEST_F(CommandManagerTest, PendingOwnCommandsAreReconciledAndAnEchoStopsThere) {
   Manager()->SendCommand(46, kMove);
   board_.rebuildAnswer = true;
   Manager()->ParseReceivedData(0, B64(Frame(46, kMove)));
-  EXPECT_TRUE(board_.added.empty()) << "an echo settled against the queue is not dispatched";
+  // The queue did not account for it: the echo is the room's order and enters the log.
+  EXPECT_EQ(board_.added, std::vector<int>{46}) << "an own echo the queue missed is not dropped";
   EXPECT_EQ(board_.reconciled, (std::vector<std::pair<size_t, bool>>{{1, true}}));
   EXPECT_EQ(board_.resets, 1);
   EXPECT_TRUE(board_.queue.empty());
+  board_.added.clear();
+
+  Manager()->SendCommand(46, kMove);
+  board_.rebuildAnswer = false;
+  Manager()->ParseReceivedData(0, B64(Frame(46, kMove)));
+  EXPECT_TRUE(board_.added.empty()) << "an echo settled against the queue is not dispatched";
+  board_.queue.clear();
 
   Manager()->SendCommand(46, kMove);
   board_.rebuildAnswer = false;

@@ -48,6 +48,7 @@ class FakeBoardLog : public CommandBoardLog {
     *json = "{\"version\":13}";
   }
   bool HasCachedManual(const std::string& url) const override { return manuals.count(url) > 0; }
+  void NoteManualNotLoaded(const std::string& url) override { notLoaded.push_back(url); }
   void AppendManualCommand(int code, const CommandArgList&,
                            ChessCmdInfoVector* list) const override {
     if (!IsBoardCommand(code)) return;
@@ -77,6 +78,7 @@ class FakeBoardLog : public CommandBoardLog {
   std::string chain;
   LessonCommandList exported;
   std::map<std::string, size_t> manuals;
+  std::vector<std::string> notLoaded;  // the manuals whose live load failed
   std::vector<std::string> loads;
 };
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "../channel/scripted_channels.h"
 #include "command/board_command_sender.h"
 #include "command/chess_command_manager.h"
@@ -65,6 +68,69 @@ TEST_F(LessonCommandStoreTest, ABoardMoveBecomesAFrameAndItsEchoSettlesIt) {
   EXPECT_TRUE(log->IsCommandQueueEmpty());
   EXPECT_EQ(log->GetCurrentKind(), 2);
   EXPECT_FALSE(log->GetMd5Chain().empty()) << "the echoed move entered the log";
+}
+
+// A peer's stone that collides with the teacher's own waiting stone puts the board back
+// to the log and empties the queue; the teacher goes on placing and clears. The echo of
+// each message he sent is the room's order all the same: every one enters the log, and
+// the clear reaches the board, which showed the log as it was before it.
+TEST_F(LessonCommandStoreTest, OwnEchoesAfterACollisionAllEnterTheLogAndTheBoard) {
+  auto* log = ChessCommandManager::GetInstance();
+  CommandManager* commands = CommandManager::GetInstance();
+  ChessInfoVector shown;
+  bool reset = false;
+  QObject receiver;
+  QObject::connect(log, &ChessCommandManager::SignalRecoveryChessBoard, &receiver,
+                   [&](int, ChessInfoVector pieces) {
+                     shown = pieces;
+                     reset = true;
+                   });
+  commands->StartSend();
+  // Sends one command and returns the message the channel carried.
+  auto send = [&](int code, const CommandArgList& args) {
+    holder_.ClearLines();
+    commands->SendCommand(code, args);
+    clock_.Advance(nbase::TimeDelta::FromMilliseconds(180));
+    EXPECT_TRUE(FlushTaskThread(kThreadUiHelper));
+    const std::string prefix = "data:SendData lesson ";
+    EXPECT_EQ(holder_.Lines().size(), 1u);
+    return holder_.Lines().empty() ? std::string() : holder_.Lines()[0].substr(prefix.size());
+  };
+  auto echo = [&](const std::string& message) {
+    commands->SlotAgoraMessageChannelReceive("lesson", "tea_pc", 1, message);
+  };
+  auto stone = [](int column, int row) {
+    return CommandArgList{CommandArg::Int(0), CommandArg::Int(-1), CommandArg::Int(-1),
+                          CommandArg::Int(column), CommandArg::Int(row)};
+  };
+  auto pieces = [&] {
+    ChessInfoVector now;
+    log->GetCurrentPieces(log->GetCurrentKind(), &now);
+    std::set<std::pair<int, int>> points;
+    for (const ChessInfo& p : now) points.insert({p.x, p.y});
+    return points;
+  };
+  echo(send(52, {CommandArg::Int(2), CommandArg::Text("c")}));
+  ASSERT_TRUE(log->IsCommandQueueEmpty());
+
+  const std::string first = send(46, stone(2, 2));
+  std::string peerFrames;
+  EncodeFrame(51, stone(8, 8), &peerFrames);
+  commands->SlotAgoraMessageChannelReceive("lesson", "stu_pc", 2,
+                                           EncodeMessage(peerFrames, kTransportBase64, 0));
+  ASSERT_TRUE(reset) << "the collision puts the board back to the log";
+  const std::string second = send(46, stone(4, 4));
+  const std::string clear = send(59, {CommandArg::Int(2)});
+
+  echo(first);
+  echo(second);
+  EXPECT_EQ(pieces(), (std::set<std::pair<int, int>>{{8, 8}, {2, 2}, {4, 4}}))
+      << "each own stone is in the log once its echo came";
+  reset = false;
+  echo(clear);
+  EXPECT_TRUE(pieces().empty());
+  EXPECT_TRUE(reset) << "the clear reached the board";
+  EXPECT_TRUE(shown.empty());
 }
 
 }  // namespace
