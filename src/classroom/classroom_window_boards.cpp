@@ -11,7 +11,6 @@
 #include "base/widget_geometry.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/channel_record.h"
-#include "classroom/model/chat_room_module.h"
 #include "classroom/model/classroom_rules.h"
 #include "classroom/panels/classroom_chess_left_basket_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
@@ -575,21 +574,9 @@ void ClassRoomWindow::RebuildFromRecovery() {
   // and the manual comes with the rebuild's own batch.
   CommandManager::GetInstance()->EndLiveManualLoad();
   if (importToast->isVisible()) HideImportWait();
-  // A move the record holds where the sender is not known is judged where the replay
-  // reaches it: by the duel, or on a teaching board by whether some student could place
-  // stones then. Seats and the word are the teacher's commands, replayed before it into
-  // the pending seat records, so they are the room's as it was at that place.
-  QPointer<ClassRoomWindow> self(this);
-  CommandManager::GetInstance()->SetReplayMoveJudge([self](const CommandArgList& args) {
-    bool studentMayPlace = false;
-    if (self) {
-      for (const auto& entry : self->pendingSeatRecords) {
-        const ChatRoomMemberInfo& record = entry.second;
-        if ((record.seat >= 0 && record.seat <= 2) || record.isSpeaking) studentMayPlace = true;
-      }
-    }
-    return classroom_rules::TakesUnjudgedMove(studentMayPlace, args);
-  });
+  // A duel move the record holds where the sender is not known is judged by the duel
+  // when the replay reaches it.
+  CommandManager::GetInstance()->SetReplayMoveJudge(&classroom_rules::TakesUnjudgedDuelMove);
   // The record keeps no sender: what this window refused of a student's message live is
   // left out by the message's place, what it did not hear is judged by its commands, and
   // only its own version answers count.

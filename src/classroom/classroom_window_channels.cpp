@@ -366,9 +366,22 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
 
 void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   CommandManager* commands = CommandManager::GetInstance();
+  // A message held on an earlier connection of this sync is taken at its record place as
+  // the gate takes it from its sender; in a duel, a move of a seated student is left to the
+  // replay's judge, which knows whose turn it is there.
+  auto takenOf = [this](const HeardLessonMessage& held) {
+    if (held.fromPeer == 0) return held.payload;
+    return classroom_record::KeptCommands(held.payload, [&](LessonCommand* command) {
+      if (command->code != 51 || seatedGameRunning != 1) return MayMemberSend(held.sender, *command);
+      const classroom_rules::StudentSender student = FindStudentSender(held.sender, *command);
+      if (!(student.seat >= 0 && student.seat <= 2)) return false;
+      command->code = kUnjudgedDuelMoveCode;
+      return true;
+    });
+  };
   ClassroomSync::Plan plan =
       sync.PlanRebuild(classroom_record::RecordedPayloads(recoveryContent), commands->Heard(),
-                       commands->UnechoedPayloads(), fetched);
+                       commands->UnechoedPayloads(), fetched, takenOf);
   // What the teacher sent into a cut that was not noticed yet and is not in the record
   // never reached the room; it goes out again and its echo puts it back on the boards.
   const size_t resent = commands->ResendUnrecorded(plan.recordedSinceCut);

@@ -501,7 +501,7 @@ bool ChessCommandManager::OnLoadManual(const CommandArgList& args, bool replay) 
   const std::string& key = args[0].text;
   const std::string player_json = args.size() >= 3 ? args[2].text : std::string();
   if (replay && !HasCachedManual(key) && manuals_not_loaded_.count(key)) {
-    // Its live load failed too: the lesson went on on the board it had, as here.
+    // Its live load never loaded it: the lesson went on on the board it had, as here.
     LOG_WAR(L"ChessCommandManager: manual {0} did not load live either; the board stays") << key;
   } else if (replay && !HasCachedManual(key)) {
     // A manual the rebuild could not fetch: its board stands empty, not as the one before.
@@ -513,6 +513,9 @@ bool ChessCommandManager::OnLoadManual(const CommandArgList& args, bool replay) 
   } else if (replay) {
     LoadManual(key, player_json, ChessCmdInfoVector());
   } else if (manual_fetcher_) {
+    // Until it loads, the room goes on on the board it has: a replay that cannot fetch it
+    // keeps that board too, whether this load fails or a rebuild ends it.
+    if (!HasCachedManual(key)) NoteManualNotLoaded(key);
     manual_fetcher_(key, player_json);
   } else if (HasCachedManual(key)) {
     LoadManual(key, player_json, ChessCmdInfoVector());

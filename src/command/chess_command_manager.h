@@ -190,8 +190,9 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
                                 ChessCmdInfoVector* list) const;
   void CacheManualCommands(const std::string& key, const ChessCmdInfoVector& list);
   bool HasCachedManual(const std::string& key) const;
-  // A manual whose live load failed: the lesson went on on the board it had, and a replay
-  // that cannot fetch it either keeps that board too. Forgotten once the manual loads.
+  // A manual whose live load has not loaded it (under way, failed, or ended by a rebuild):
+  // the lesson went on on the board it had, and a replay that cannot fetch it either keeps
+  // that board too. Forgotten once the manual loads.
   void NoteManualNotLoaded(const std::string& key);
   void CopyCachedManual(const std::string& key, ChessCmdInfoVector* list) const;
   void StoreManual(const std::string& key, const std::wstring& name);

@@ -234,6 +234,17 @@ const uint64_t kFailedSeeds[] = {
     // (of these, the seeds not listed above:)
     144, 201, 253, 327, 330, 444, 535, 539, 570, 597, 639, 667,
     692, 710,
+    // main with a teaching stone sent into the gap taken where a student could place one
+    // (since taken back: the room's process test has its students refuse an unseated
+    // student's stone there), own echoes kept and the simulation's student seated by a
+    // click, seeds 1-300: 300 seeds run, 10 failed.
+    //   I1 a new board where a manual never loaded live (fixed since): 3 seeds
+    //   I1 the teacher's stone on the board before a live manual load's: 1 seeds
+    //   I1 seated students' and his stones lost at a cut during a live load: 2 seeds
+    //   I1 the board shown is not the log: 1 seeds
+    //   no rest: a flooding member's message the service dropped (the wait fixed since): 2 seeds
+    // (of these, the seeds not listed above:)
+    227, 250, 291, 292,
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 
@@ -544,8 +555,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   auto relayedAll = [&] {
     // Every message of the simulation's members reached the observer (the teacher's own
     // come on their own).
+    // A flooding member's messages may be dropped by the service under its flood: what
+    // the room relayed of them is what the observer heard.
     std::map<std::string, int> waiting;
-    for (const RelayedMessage& m : sent) ++waiting[m.text];
+    size_t expected = 0;
+    for (const RelayedMessage& m : sent)
+      if (!(floods && m.senderId == "103")) {
+        ++waiting[m.text];
+        ++expected;
+      }
     size_t heard = 0;
     for (const std::string& text : observer.Heard()) {
       auto it = waiting.find(text);
@@ -554,11 +572,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         ++heard;
       }
     }
-    if (heard != sent.size()) {
+    if (heard != expected) {
       for (const auto& w : waiting)
         if (w.second > 0) unheard = w.first.substr(0, 120);
     }
-    return heard == sent.size();
+    return heard == expected;
   };
 
   // The window, as the entry opens it.
@@ -730,12 +748,37 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     return false;
   };
+  // And the teacher's own messages the window heard back came to the observer too: the
+  // room may relay one to the teacher before the observer, after the sentinel.
+  auto observerHeardOwn = [&] {
+    std::map<uint64_t, int> own;
+    const HeardPlaces& heard = CommandManager::GetInstance()->Heard();
+    for (int64_t p = 0; p < heard.End(); ++p) {
+      uint64_t digest = 0;
+      bool isOwn = false;
+      if (heard.Heard(p, &digest, &isOwn) && isOwn) ++own[digest];
+    }
+    for (const std::string& text : observer.Heard()) {
+      Json::Value message;
+      std::string msg, payload;
+      if (!json_util::ParseJson(text, message) || !message.isObject() ||
+          json_util::GetString(message, "userId") != teacher ||
+          !classroom_record::LessonMessageOf(message, &msg) ||
+          classroom_record::ReadRecordPayload(msg, &payload) != classroom_record::RecordPayload::kPlace)
+        continue;
+      auto it = own.find(HeardPlaces::Digest(payload));
+      if (it != own.end()) --it->second;
+    }
+    for (const auto& o : own)
+      if (o.second > 0) return false;
+    return true;
+  };
   auto settle = [&](int64_t limitMs) {
     sentinel = lesson_traffic::Payload({{57, {I(1), I(++sentinels)}}});
     sendAs(&seatedSocket, "101", Envelope("101", sentinel), teacherOff, false);
     for (int64_t spent = 0; spent < limitMs; spent += 200) {
       CommandManager* commands = CommandManager::GetInstance();
-      if (relayedAll() && windowHeardSentinel() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
+      if (relayedAll() && windowHeardSentinel() && observerHeardOwn() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
           commands->HeldMessageCount() == 0 && commands->GetPendingSend().empty() &&
           commands->UnechoedCount() == 0)
         return true;
@@ -792,12 +835,17 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           excepted.insert({c.args[3].intValue, c.args[4].intValue});
     }
     BoardView judged = seen;
-    for (const Stone& s : seen.shown)
-      if (excepted.count({std::get<0>(s), std::get<1>(s)})) {
-        judged.shown.erase(s);
-        verdict.exceptions.push_back(when + ": an unseated member's stone sent into the gap at " +
-                                     std::to_string(std::get<0>(s)) + "," + std::to_string(std::get<1>(s)));
-      }
+    auto except = [&](Stones* stones) {
+      for (const Stone& s : Stones(*stones))
+        if (excepted.count({std::get<0>(s), std::get<1>(s)})) {
+          stones->erase(s);
+          verdict.exceptions.push_back(when + ": an unseated member's stone sent into the gap at " +
+                                       std::to_string(std::get<0>(s)) + "," +
+                                       std::to_string(std::get<1>(s)));
+        }
+    };
+    except(&judged.shown);
+    for (Stones& h : judged.history) except(&h);
     if (onScreen != seen.shown && seen.kind == 2)
       fail("I1 " + when + ": the board shown " + Describe(onScreen) + " is not the log's " +
            Describe(seen.shown));

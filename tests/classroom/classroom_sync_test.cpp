@@ -65,10 +65,10 @@ class SyncRoom {
     unechoed.clear();
     return plan.view.places;
   }
-  // Places as letters: B before the window, H heard, O own, U unknown, K held.
+  // Places as letters: B before the window, H heard, O own, U unknown, K held, J judged.
   static std::string Letters(const std::vector<classroom_record::RecordPlace>& places) {
     std::string letters;
-    for (const auto& place : places) letters += "UBHOK"[static_cast<int>(place.source)];
+    for (const auto& place : places) letters += "UBHOKJ"[static_cast<int>(place.source)];
     return letters;
   }
   // Every heard place the sync found is the message heard under its index.
@@ -139,9 +139,10 @@ TEST(ClassroomSyncTest, IdenticalHeartbeatsThroughTheSyncsKeepEveryPlace) {
 }
 
 // Where the window and the record count the places between two marks apart (an envelope
-// the two read differently), those places are judged by their commands alone, save the
-// teacher's own heard there, found in order (a student's later copy of it is not his); the
-// places around them are still found one for one.
+// the two read differently), what the window heard there is found by its bytes, in order,
+// and taken as it was taken then: the teacher's own whole, a student's byte copy of it as
+// the gate took it from him (not as his); a place the window never heard there is judged
+// by its commands alone. The places around them are still found one for one.
 TEST(ClassroomSyncTest, PlacesCountedApartAreJudgedSaveTheTeachersOwn) {
   SyncRoom room;
   room.Back();
@@ -161,7 +162,7 @@ TEST(ClassroomSyncTest, PlacesCountedApartAreJudgedSaveTheTeachersOwn) {
   room.Back();
   room.Mark(true);
   const auto places = room.Rebuild();
-  EXPECT_EQ(SyncRoom::Letters(places), "HHHOUHHK");
+  EXPECT_EQ(SyncRoom::Letters(places), "HHHOHHHK");
   room.ExpectHeardPlacesTrue(places);
 }
 
@@ -242,8 +243,15 @@ TEST(ClassroomSyncTest, TwoDropsCloseTogetherHoldOnlyTheLastConnection) {
   room.Back();
   room.Send("h3");
   room.Mark(true);
-  const ClassroomSync::Plan plan = room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
-  EXPECT_EQ(SyncRoom::Letters(plan.view.places), "HHHOUUUUUKK");
+  // What was held on the first connection is taken at its record places as its senders'
+  // gate takes it; the gap's message, whose sender is not known, by its commands alone.
+  const ClassroomSync::Plan plan = room.sync.PlanRebuild(
+      room.record, room.heard, room.unechoed, true,
+      [](const HeardLessonMessage& m) { return "taken " + m.payload; });
+  EXPECT_EQ(SyncRoom::Letters(plan.view.places), "HHHOUJJJUKK");
+  ASSERT_EQ(plan.view.judged.size(), 3u);
+  EXPECT_EQ(plan.view.judged[0], (std::pair<std::string, std::string>{"h1", "taken h1"}));
+  EXPECT_EQ(plan.view.judged[2], (std::pair<std::string, std::string>{"h2", "taken h2"}));
   const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
   ASSERT_EQ(held.size(), 2u);
   EXPECT_EQ(held[0].message.payload, "h3");

@@ -1040,6 +1040,43 @@ TEST_F(BoardLogTest, TheCommandManagerDispatchesIntoTheLogAndLoadsLiveManuals) {
   log()->SetManualFetcher(nullptr);
 }
 
+// A manual the teacher loaded live that never loaded here (its host silent, or a rebuild
+// ended the load) left the room on the board it had: a replay that cannot fetch it keeps
+// that board too. One this window never loaded live leaves an empty board, as before; one
+// that loaded live and is cached comes back.
+TEST_F(BoardLogTest, AReplayKeepsTheBoardOfAManualThatNeverLoadedLive) {
+  log()->SetManualFetcher([](const std::string&, const std::string&) {});  // never answers
+  const std::vector<LessonCommand> lesson = {Cmd(40, {I(2)}), MoveCmd(46, 1, -1, -1, 3, 3)};
+  for (const LessonCommand& c : lesson) log()->AddCommand(c.code, c.args, false);
+  log()->AddCommand(71, {T("https://m/silent.gz"), I(0), T("{}")}, false);
+  log()->AddCommand(51, {I(0), I(-1), I(-1), I(4), I(4)}, false);
+  EXPECT_EQ(CurrentCodes(), (std::vector<int>{40, 46, 51})) << "the room went on on its board";
+
+  struct Row {
+    const char* what;
+    bool loadedLive;
+    int boards;  // the boards of the log, shown and archived
+    std::vector<int> codes;
+  } rows[] = {
+      {"loaded live, never came", true, 1, {40, 46, 51}},
+      {"never loaded by this window", false, 2, {51}},
+  };
+  for (const Row& row : rows) {
+    log()->ClearForTesting();
+    log()->SetManualFetcher([](const std::string&, const std::string&) {});
+    if (row.loadedLive) log()->AddCommand(71, {T("https://m/silent.gz"), I(0), T("{}")}, false);
+    log()->Clear();  // the rebuild starts from nothing
+    std::string data = RecordOf(lesson);
+    data += RecordOf({Cmd(71, {T("https://m/silent.gz"), I(0), T("{}")})});
+    data += RecordOf({MoveCmd(51, 0, -1, -1, 4, 4)});
+    RestoreBoardLogFromRecords(data);
+    EXPECT_EQ(CurrentCodes(), row.codes) << row.what;
+    EXPECT_EQ(static_cast<int>(log()->GetBoardKinds().size()) + log()->GetBoardCount(), row.boards)
+        << row.what;
+  }
+  log()->SetManualFetcher(nullptr);
+}
+
 TEST_F(BoardLogTest, TheManualCacheStaysBounded) {
   ChessCmdInfoVector manual;
   manual.cmds.resize(1);

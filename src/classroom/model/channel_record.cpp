@@ -116,6 +116,14 @@ std::string Filtered(const std::string& payload, Keep keep) {
   return frames.empty() ? std::string() : EncodeMessage(frames, kTransportBase64, 0);
 }
 
+}  // namespace
+
+std::string KeptCommands(const std::string& payload, const std::function<bool(LessonCommand*)>& keep) {
+  return Filtered(payload, [&](LessonCommand* command) { return keep(command); });
+}
+
+namespace {
+
 // A command version (13) counts only in the teacher's own messages.
 std::string WithoutVersion(const std::string& payload) {
   return Filtered(payload, [](LessonCommand* command) { return command->code != 13; });
@@ -148,6 +156,11 @@ std::string TakePlace(const RebuildView& view, int64_t position, const std::stri
       return payload;
     case PlaceSource::kHeld:
       return std::string();
+    case PlaceSource::kJudged:
+      if (place.heard >= 0 && static_cast<size_t>(place.heard) < view.judged.size() &&
+          view.judged[static_cast<size_t>(place.heard)].first == payload)
+        return view.judged[static_cast<size_t>(place.heard)].second;
+      break;
     case PlaceSource::kHeard: {
       uint64_t heardDigest = 0;
       bool own = false;

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,9 @@ enum class PlaceSource : uint8_t {
                   // there the bytes heard; else judged by its commands alone
   kOwn,           // the teacher's own, found in order: taken whole
   kHeld,          // held by the sync under way: taken with its sender after the rebuild
+  kJudged,        // held on an earlier connection of the sync under way: taken as its
+                  // sender's gate judged it (RebuildView::judged[heard]), when the record
+                  // holds there the bytes held; else judged by its commands alone
 };
 struct RecordPlace {
   PlaceSource source = PlaceSource::kUnknown;
@@ -77,7 +82,14 @@ struct RebuildView {
   // By the record's lesson place (member marks not counted); places past its end are
   // unknown.
   std::vector<RecordPlace> places;
+  // What the gate takes of each held message a kJudged place names: its held payload and
+  // the Base64 frames taken ("" nothing).
+  std::vector<std::pair<std::string, std::string>> judged;
 };
+
+// The lesson commands of a payload that keep(command) keeps (it may rewrite them), as a
+// payload again: the payload itself when all are kept unchanged, "" when none is.
+std::string KeptCommands(const std::string& payload, const std::function<bool(LessonCommand*)>& keep);
 
 // The lesson messages of a normalized record (NormalizeChannelRecord) as the teacher's
 // window takes them, the record keeping no sender, place by place as view.places says. A

@@ -110,14 +110,14 @@ CommandVerdict JudgeStudentCommand(const StudentSender& sender, const BoardTurn&
   return CommandVerdict::kAccepted;
 }
 
-bool TakesUnjudgedMove(bool studentMayPlace, const CommandArgList& args) {
+bool TakesUnjudgedDuelMove(const CommandArgList& args) {
   const ChessCommandManager* log = ChessCommandManager::GetInstance();
   const int kind = log->GetCurrentKind();
   const ChessCmdInfoVector* board = log->FindBoard(kind);
   if (!board) return false;
   CreateResult state;
   log->ReadCurrentBoardState(&state);
-  if (state.mode != 1 || state.flag1 == 0) return studentMayPlace;  // no duel that runs
+  if (state.mode != 1 || state.flag1 == 0) return false;  // a duel that runs
   const bool chess = kind == 3;
   // The board's count of moves gives the side to move: Go black (0) opens, chess white,
   // whose side value is 1.

@@ -83,14 +83,12 @@ enum class CommandVerdict {
 // seats, the game's state, the start and the end - is the teacher's.
 CommandVerdict JudgeStudentCommand(const StudentSender& sender, const BoardTurn& board,
                                    const LessonCommand& command);
-// Whether the replay takes a move whose sender is not known (a move in the gap of a cut).
-// In a duel that runs on the current board of the board log, as replayed so far (started
-// and not over): when the move is of the side to move and the board's rules take it. On a
-// teaching board (no duel, or one that is over): when some student of the room may place
-// stones there (seated, or given the word: studentMayPlace). Either is what a seated
-// student's real move always is; what someone else could send alike cannot be told from
-// it without a sender.
-bool TakesUnjudgedMove(bool studentMayPlace, const CommandArgList& args);
+// Whether the replay takes a duel move whose sender is not known (a move in the gap of a
+// cut): the current board of the board log, as replayed so far, is in a duel that runs
+// (started and not over), the move is of the side to move and the board's rules take it.
+// What a seated student's real move always is; what someone else could send alike cannot
+// be told from it without a sender.
+bool TakesUnjudgedDuelMove(const CommandArgList& args);
 // The side a move (51) belongs to: 0 the opening side (Go black 0, chess pieces 0-5).
 int MoveSide(bool chess, const CommandArgList& args);
 // A short English name of a verdict, for the log.

@@ -93,7 +93,7 @@ void MatchInOrder(const std::vector<uint64_t>& wanted, const std::vector<int64_t
 ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& recorded,
                                                const HeardPlaces& heard,
                                                const std::vector<std::string>& ownKept,
-                                               bool fetched) {
+                                               bool fetched, const TakenOf& takenOf) {
   state_ = State::kRebuilding;
   const int64_t size = static_cast<int64_t>(recorded.size());
   Plan plan;
@@ -126,9 +126,11 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
   int64_t lastTakenLive = -1;  // the last record place of an index taken before the sync
   int64_t trustedBefore = -1;  // the record place of index 0
   int64_t heldFrom = -1;       // the record place of the current period's first index
+  std::unordered_map<int64_t, int64_t> heldPlace;  // held heard index -> record place
   auto assign = [&](int64_t heardIndex, int64_t q) {
     if (q <= lastAssigned || q >= size) return;
     lastAssigned = q;
+    if (heardIndex >= heldFirst) heldPlace[heardIndex] = q;
     places[static_cast<size_t>(q)] = {heardIndex < heldFirst ? PlaceSource::kHeard
                                                              : PlaceSource::kUnknown,
                                       heardIndex};
@@ -161,22 +163,24 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
           assign(h, found[i].second + (h - found[i].first));
         continue;
       }
-      // The window and the record count these places apart: only the teacher's own heard
-      // here are found, in order; the rest are judged by their commands alone.
+      // The window and the record count these places apart (an envelope read one way by
+      // the service and another by the window): what the window heard here is found by its
+      // bytes, in order, and taken as it was taken then (the teacher's own whole); a place
+      // whose bytes the window never heard here is judged by its commands alone.
       LOG_WAR(L"ClassroomSync: {0} places heard where the record holds {1}")
           << toHeard - found[i].first - 1 << toPlace - found[i].second - 1;
-      std::vector<uint64_t> own;
-      for (int64_t h = found[i].first + 1; h < toHeard && h < heldFirst; ++h) {
+      int64_t next = found[i].second + 1;  // the first record place not yet given
+      for (int64_t h = found[i].first + 1; h < toHeard && h < heldFirst && next < toPlace; ++h) {
         uint64_t digest = 0;
         bool isOwn = false;
-        if (heard.Heard(h, &digest, &isOwn) && isOwn) own.push_back(digest);
-      }
-      std::vector<int64_t> between;
-      for (int64_t q = found[i].second + 1; q < toPlace; ++q) between.push_back(q);
-      MatchInOrder(own, between, digests, [&](int64_t q) {
-        places[static_cast<size_t>(q)].source = PlaceSource::kOwn;
+        if (!heard.Heard(h, &digest, &isOwn)) continue;
+        int64_t q = next;
+        while (q < toPlace && digests[static_cast<size_t>(q)] != digest) ++q;
+        if (q == toPlace) continue;  // not in the record here: the window read it otherwise
+        places[static_cast<size_t>(q)] = {isOwn ? PlaceSource::kOwn : PlaceSource::kHeard, h};
         lastTakenLive = std::max(lastTakenLive, q);
-      });
+        next = q + 1;
+      }
       lastAssigned = std::max(lastAssigned, toPlace - 1);
     }
   }
@@ -214,10 +218,30 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
   // ended) lie in the record before the gap's end: the record's copy is judged, and they
   // are not taken again.
   std::vector<Held> current;
+  int64_t nextInGap = sinceCut;
   for (Held& held : held_) {
     if (held.holdsPlace && held.message.position >= 0 &&
-        held.message.position < periods_.back().firstHeard)
+        held.message.position < periods_.back().firstHeard) {
+      // Its sender is known: its place is taken as the gate takes it from him. Where no
+      // mark of its connection placed it, its bytes are looked for in the gap, in order.
+      auto at = heldPlace.find(held.message.position);
+      int64_t q = at != heldPlace.end() ? at->second : -1;
+      if (q < 0) {
+        const uint64_t digest = HeardPlaces::Digest(held.message.payload);
+        for (int64_t g = nextInGap; g < heldFrom && q < 0; ++g)
+          if (digests[static_cast<size_t>(g)] == digest &&
+              places[static_cast<size_t>(g)].source == PlaceSource::kUnknown)
+            q = g;
+      }
+      if (takenOf && q >= 0 && q < heldFrom &&
+          places[static_cast<size_t>(q)].source == PlaceSource::kUnknown) {
+        places[static_cast<size_t>(q)] = {PlaceSource::kJudged,
+                                          static_cast<int64_t>(plan.view.judged.size())};
+        plan.view.judged.push_back({held.message.payload, takenOf(held.message)});
+        nextInGap = std::max(nextInGap, q + 1);
+      }
       continue;
+    }
     if (held.holdsPlace) plan.recordedSinceCut.push_back(held.message.payload);
     current.push_back(std::move(held));
   }

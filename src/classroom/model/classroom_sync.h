@@ -39,6 +39,7 @@
 //    and a rebuild ends only in kRebuilding of its generation: a loss between ends both.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,8 +100,13 @@ class ClassroomSync {
   // The record came (its lesson payloads, member marks passed over); the rebuild's plan,
   // given what the live path made of each index heard and the own messages not heard back
   // (CommandManager::UnechoedPayloads). fetched: the record came down at all.
+  // takenOf: what the gate takes of a held message from its sender, as a payload ("" none);
+  // held messages of an earlier connection of this sync are taken at their record places
+  // so (without it, judged by their commands alone).
+  using TakenOf = std::function<std::string(const HeardLessonMessage&)>;
   Plan PlanRebuild(const std::vector<std::string>& recorded, const HeardPlaces& heard,
-                   const std::vector<std::string>& ownKept, bool fetched);
+                   const std::vector<std::string>& ownKept, bool fetched,
+                   const TakenOf& takenOf = nullptr);
   // The record of this sync did not come: the boards stay as they are and the held
   // messages are taken after them (a reconnection's sync only).
   void RebuildWithoutRecord();
