@@ -55,6 +55,18 @@ class SyncRoom {
     connected = true;
     sync.ConnectionUp();
   }
+  // The room entered, its first sync over.
+  void Enter() {
+    Back();
+    Mark(true);
+    Rebuild();
+  }
+  // A cut, and the connection back with the sync's mark sent: the record comes next.
+  void Reconnect() {
+    Cut();
+    Back();
+    Mark(true);
+  }
   // The record comes down (or not) and the rebuild ends; the held messages are then taken
   // by the live path. The places as the sync found them.
   std::vector<classroom_record::RecordPlace> Rebuild(bool fetched = true) {
@@ -145,9 +157,7 @@ TEST(ClassroomSyncTest, IdenticalHeartbeatsThroughTheSyncsKeepEveryPlace) {
 // by its commands alone. The places around them are still found one for one.
 TEST(ClassroomSyncTest, PlacesCountedApartAreJudgedSaveTheTeachersOwn) {
   SyncRoom room;
-  room.Back();
-  room.Mark(true);
-  room.Rebuild();
+  room.Enter();
   room.Send("s1");
   room.Mark();
   room.Send("own-clear", true);
@@ -158,9 +168,7 @@ TEST(ClassroomSyncTest, PlacesCountedApartAreJudgedSaveTheTeachersOwn) {
   room.truth.erase(room.truth.end() - 1);
   room.Mark();
   room.Send("s2");
-  room.Cut();
-  room.Back();
-  room.Mark(true);
+  room.Reconnect();
   const auto places = room.Rebuild();
   EXPECT_EQ(SyncRoom::Letters(places), "HHHOHHHK");
   room.ExpectHeardPlacesTrue(places);
@@ -170,9 +178,7 @@ TEST(ClassroomSyncTest, PlacesCountedApartAreJudgedSaveTheTeachersOwn) {
 // places (taken in nothing), so what is heard after them is found at its own.
 TEST(ClassroomSyncTest, MessagesLeftOutOfAFullHoldKeepTheirPlaces) {
   SyncRoom room;
-  room.Back();
-  room.Mark(true);
-  room.Rebuild();
+  room.Enter();
   room.Cut();
   room.Back();
   for (size_t i = 0; i < ClassroomSync::kMaxHeldMessages + 5; ++i) room.Send("Rflood");
@@ -180,9 +186,7 @@ TEST(ClassroomSyncTest, MessagesLeftOutOfAFullHoldKeepTheirPlaces) {
   auto places = room.Rebuild();
   room.Send("stone");
   room.Mark();
-  room.Cut();
-  room.Back();
-  room.Mark(true);
+  room.Reconnect();
   places = room.Rebuild();
   room.ExpectHeardPlacesTrue(places);
   ASSERT_EQ(places.size(), room.record.size());
@@ -217,14 +221,12 @@ TEST(ClassroomSyncTest, ALessonBeforeAFirstRecordThatDidNotComeIsFoundLater) {
 }
 
 // Two drops close together: what the window held on the connection between them lies in
-// the record before the second cut's gap; it is judged there, and only what was held on
-// the last connection is taken after the rebuild. The teacher's own message sent into the
+// the record before the second cut's gap; it is taken there as its senders' gate takes it,
+// and only what was held on the last connection is taken after the rebuild. The teacher's own message sent into the
 // first cut is found in order in the gap; a student's copy after it is not his.
 TEST(ClassroomSyncTest, TwoDropsCloseTogetherHoldOnlyTheLastConnection) {
   SyncRoom room;
-  room.Back();
-  room.Mark(true);
-  room.Rebuild();
+  room.Enter();
   room.Send("s1");
   room.Mark();
   room.SendIntoCut("own-stone");

@@ -88,6 +88,29 @@ void MatchInOrder(const std::vector<uint64_t>& wanted, const std::vector<int64_t
   }
 }
 
+// The record places of [from, to) by their payloads' digests, each digest's in order: the
+// first place at or after a given one that holds some bytes is found without a scan, so a
+// flood of messages found nowhere costs no more than its length.
+class PlacesByDigest {
+ public:
+  PlacesByDigest(const std::vector<uint64_t>& digests, int64_t from, int64_t to) {
+    for (int64_t q = from; q < to; ++q) places_[digests[static_cast<size_t>(q)]].push_back(q);
+  }
+  // The first place >= from holding `digest` for which usable(place), or -1.
+  template <typename Usable>
+  int64_t FirstFrom(uint64_t digest, int64_t from, Usable usable) const {
+    auto it = places_.find(digest);
+    if (it == places_.end()) return -1;
+    for (auto q = std::lower_bound(it->second.begin(), it->second.end(), from);
+         q != it->second.end(); ++q)
+      if (usable(*q)) return *q;
+    return -1;
+  }
+
+ private:
+  std::unordered_map<uint64_t, std::vector<int64_t>> places_;
+};
+
 }  // namespace
 
 ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& recorded,
@@ -170,13 +193,13 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
       LOG_WAR(L"ClassroomSync: {0} places heard where the record holds {1}")
           << toHeard - found[i].first - 1 << toPlace - found[i].second - 1;
       int64_t next = found[i].second + 1;  // the first record place not yet given
+      const PlacesByDigest section(digests, next, toPlace);
       for (int64_t h = found[i].first + 1; h < toHeard && h < heldFirst && next < toPlace; ++h) {
         uint64_t digest = 0;
         bool isOwn = false;
         if (!heard.Heard(h, &digest, &isOwn)) continue;
-        int64_t q = next;
-        while (q < toPlace && digests[static_cast<size_t>(q)] != digest) ++q;
-        if (q == toPlace) continue;  // not in the record here: the window read it otherwise
+        const int64_t q = section.FirstFrom(digest, next, [](int64_t) { return true; });
+        if (q < 0) continue;  // not in the record here: the window read it otherwise
         places[static_cast<size_t>(q)] = {isOwn ? PlaceSource::kOwn : PlaceSource::kHeard, h};
         lastTakenLive = std::max(lastTakenLive, q);
         next = q + 1;
@@ -219,6 +242,7 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
   // are not taken again.
   std::vector<Held> current;
   int64_t nextInGap = sinceCut;
+  const PlacesByDigest gapPlaces(digests, sinceCut, heldFrom);
   for (Held& held : held_) {
     if (held.holdsPlace && held.message.position >= 0 &&
         held.message.position < periods_.back().firstHeard) {
@@ -227,11 +251,9 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
       auto at = heldPlace.find(held.message.position);
       int64_t q = at != heldPlace.end() ? at->second : -1;
       if (q < 0) {
-        const uint64_t digest = HeardPlaces::Digest(held.message.payload);
-        for (int64_t g = nextInGap; g < heldFrom && q < 0; ++g)
-          if (digests[static_cast<size_t>(g)] == digest &&
-              places[static_cast<size_t>(g)].source == PlaceSource::kUnknown)
-            q = g;
+        q = gapPlaces.FirstFrom(HeardPlaces::Digest(held.message.payload), nextInGap, [&](int64_t g) {
+          return places[static_cast<size_t>(g)].source == PlaceSource::kUnknown;
+        });
       }
       if (takenOf && q >= 0 && q < heldFrom &&
           places[static_cast<size_t>(q)].source == PlaceSource::kUnknown) {
