@@ -471,6 +471,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
                        bool sideFromRules);
   void SetMarkGeometry();
   void HideImportWait();
+  void ActOnPendingBoardClick();
   // The flying stones take the board's lines.
   void ResizeGoSprites();
 

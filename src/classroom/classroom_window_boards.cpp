@@ -450,6 +450,7 @@ void ClassRoomWindow::SlotHookToResetChessBoardViaCommands(int /*kind*/,
 
 void ClassRoomWindow::SlotClassLoadChessManual(std::wstring name, std::string data, int /*mode*/,
                                                int /*first*/, int /*second*/) {
+  ActOnPendingBoardClick();
   ChessCommandManager::GetInstance()->StoreManual(data, name);
   CommandManager::GetInstance()->SendCommand(71, {CommandArg::Text(data)});
   importToast->StartCountDown(kManualImportSeconds);
@@ -459,6 +460,15 @@ void ClassRoomWindow::SlotClassLoadChessManual(std::wstring name, std::string da
   manualImportMask->raise();
   importToast->SetTipText(QStringLiteral("正在导入棋谱数据..."));
   importToast->StartTicking();
+}
+
+void ClassRoomWindow::ActOnPendingBoardClick() {
+  // A click the board's double-click timer still holds was made with the tool and on the
+  // board of that moment: it is acted on before a tool or the board changes, and so goes
+  // to the room ahead of what changes them (a manual's load replaces the board, and the
+  // room hears the two in the order they are sent).
+  if (goBoard) goBoard->ActOnPendingClick();
+  if (chessBoard) chessBoard->ActOnPendingClick();
 }
 
 void ClassRoomWindow::HideImportWait() {

@@ -99,6 +99,7 @@ void ClassRoomWindow::SlotToolBtnsClickChoose(int id) {
 }
 
 void ClassRoomWindow::SlotToolBtnsClickReset(int id) {
+  ActOnPendingBoardClick();
   if (MarkKindOfTool(id) >= 0 || id == 10) {
     ResetGoPick();
     ResetMarkTool();

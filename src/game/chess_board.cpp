@@ -579,6 +579,10 @@ void ChessBoard::OnBoardMousePress(int x, int y) {
   prevPressY_ = pressY_;
 }
 
+void ChessBoard::ActOnPendingClick() {
+  if (clickTimer_->isActive()) mouseSingleClicked();
+}
+
 void ChessBoard::mouseSingleClicked() {
   if (!enabled_ || animating_ || doubleClicked_) return;  // the timer keeps running
   singleClickRan_ = true;

@@ -157,6 +157,8 @@ class ChessBoard : public QWidget, public nbase::SupportWeakCallback, public gam
   void onDragChessMoveEnd(int index, int colour, int kind, int x, int y);
   void OnReceiveRecordEvt();
   void mouseSingleClicked();
+  // A single click the timer still waits on is acted on now (see the Go board's).
+  void ActOnPendingClick();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

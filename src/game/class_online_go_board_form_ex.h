@@ -106,6 +106,9 @@ class ClassOnlineGoBoardFormEx : public QWidget,
   // ---- input (form coordinates) ----
   void OnBoardPress(int x, int y);
   void OnBoardRelease(int x, int y);
+  // A single click the timer still waits on is acted on now: what comes next (a manual's
+  // new board) must not find it placed after itself.
+  void ActOnPendingClick();
   void OnBoardRightPress(int x, int y);
   void OnBoardMouseMove(int x, int y);
   void DropStoneInsideBoard(int x, int y);

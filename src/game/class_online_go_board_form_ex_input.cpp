@@ -112,6 +112,10 @@ void ClassOnlineGoBoardFormEx::OnDoubleMouseClickedInvalid() {
   if (release_count_ > 0) HandleSingleClick(press_x_, press_y_);
 }
 
+void ClassOnlineGoBoardFormEx::ActOnPendingClick() {
+  if (click_timer_running_ && release_count_ > 0) OnDoubleMouseClickedInvalid();
+}
+
 void ClassOnlineGoBoardFormEx::HandleSingleClick(int x, int y) {
   const QPoint p = selected_point_;
   if (!IsValidPoint(p.x(), p.y())) return;

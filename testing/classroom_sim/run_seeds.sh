@@ -32,6 +32,6 @@ failed=$(cat "$out"/chunk_*.log | grep '^\[failed seed\]' | awk '{print $3}' | s
 exceptions=$(cat "$out"/chunk_*.log | grep -c '^\[exception\]')
 echo "seeds run: $ran of $count (from $from)"
 echo "failed seeds: ${failed:-none}"
-echo "marked exceptions (I2): $exceptions"
+echo "marked exceptions (I1, I5): $exceptions"
 grep -h "Failure\|seed [0-9]* (" "$out"/chunk_*.log | grep -v '^\[' | sort | uniq | head -200
 echo "logs: $out"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QPushButton>
 #include <QApplication>
 #include <QFile>
@@ -1277,6 +1278,52 @@ TEST_F(ClassroomManualsTest, ALiveLoadFromASilentHostHoldsTheRoomForItsTimeOnly)
   EXPECT_EQ(board->GoStoneColourAt(16, 16), 1);
   EXPECT_FALSE(commands->IsHoldingIncoming());
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher clicks a stone and, within the board's double-click time, loads a manual:
+// the stone goes to the board it was clicked on, and ahead of the load in the room, so
+// that the students' boards and his agree on where it is. (Left to its timer, the click
+// landed on the old board after the load had gone out, and every student put it on the
+// manual's board.)
+TEST_F(ClassroomManualsTest, AStoneClickedJustBeforeALoadGoesToItsBoardAheadOfTheLoad) {
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  const std::string url = Store({liveKey_, 2}, 0, dir);
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  // The start asks whether the board goes back to its first state: it stays.
+  QTest::qWaitFor([] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); }, 2000);
+  QTest::mouseClick(FailureWindow::Of(window)->toolBar->tool_group()->button(2), Qt::LeftButton);
+  const QPoint at = board->mapTo(window, board->GridCentre(9, 9));
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(board->clickTimerRunning()) << "the click waits for a second one";
+  SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
+    done(L"谱0", url, 0, 1, 1);
+  });
+  auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
+  ASSERT_NE(load, nullptr);
+  QTest::mouseClick(load, Qt::LeftButton);
+  SetManualLoadDialogOpener(nullptr);
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 71) == 1 && Heard(peer, 46) >= 2 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(20)))
+      << ::testing::PrintToString(peer.ReceivedCodes());
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(1, 2) == 0; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  const std::vector<int> codes = peer.ReceivedCodes();
+  const auto stone = std::find(codes.rbegin(), codes.rend(), 46);
+  const auto manual = std::find(codes.rbegin(), codes.rend(), 71);
+  EXPECT_TRUE(stone > manual) << "the stone reached the room ahead of the load";
+  EXPECT_EQ(board->GoStoneColourAt(9, 9), -1) << "the manual's board has no stone of his";
+  const std::vector<KindAndStones> history = History();
+  ASSERT_GE(history.size(), 1u);
+  EXPECT_EQ(history.back().second, (Stones{{3, 3}, {9, 9}})) << "the board it was clicked on";
+  const ChessCmdInfoVector* current = log->FindBoard(2);
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(StonesIn(*current), StonesOf(0));
 }
 
 // A cut while a manual loads live: the rebuild takes the load over. The messages the load

@@ -14,10 +14,11 @@
 // the teacher who was never cut, who takes them live with their senders through the
 // window's own gate (room_truth.h). After every rebuild and at the lesson's end:
 //   I1  where no member sends in another's name, the teacher's boards (kind, the board
-//       shown, the history) equal the never-cut teacher's;
-//   I2  nothing the gate refuses of its sender is on his boards, save what no design can
-//       tell apart without a sender (marked below: an unseated student's stone sent into
-//       the gap, which a seated student could have sent as it stands);
+//       shown, the history) equal the never-cut teacher's, save what no design can tell
+//       apart without a sender (marked below: a seated student's stone sent into the gap,
+//       which an unseated student could have sent as it stands, and which the rebuild
+//       therefore refuses);
+//   I2  nothing the gate refuses of its sender is on his boards;
 //   I3  each of his own stones is once in the room and once on his board;
 //   I4  the room is out of the sync within its bound once the connection is back, and
 //       closes only when the connection stays down 60 s;
@@ -255,7 +256,7 @@ using RoomSocket = SocketStudent;
 // What one seed found.
 struct Verdict {
   std::vector<std::string> failures;    // "I1 ...", "I2 ...", ...
-  std::vector<std::string> exceptions;  // I2's marked exceptions that landed
+  std::vector<std::string> exceptions;  // the marked exceptions met (I1, I5)
   int rebuilds = 0;
 };
 
@@ -376,6 +377,18 @@ class ClassroomSimTest : public ClassroomRoomSuite {
           if (colour >= 0) onScreen->insert({c, r, colour});
         }
     return view;
+  }
+
+  // Whether the teacher's window heard `payload` among its last places.
+  static bool WindowHeard(const std::string& payload) {
+    const HeardPlaces& heard = CommandManager::GetInstance()->Heard();
+    const uint64_t want = HeardPlaces::Digest(payload);
+    for (int64_t p = heard.End() - 1; p >= 0 && p >= heard.End() - 1024; --p) {
+      uint64_t digest = 0;
+      bool own = false;
+      if (heard.Heard(p, &digest, &own) && digest == want) return true;
+    }
+    return false;
   }
 
   Verdict RunSeed(uint64_t seed);
@@ -508,12 +521,14 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   bool forGood = false;
   bool syncingSeen = false;
   auto block = [&] {
+    if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld block\n", (long long)nowMs);
     Socket("block");
     blocked = true;
     teacherOff = true;
     downSinceMs = nowMs;
   };
   auto unblock = [&] {
+    if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld unblock\n", (long long)nowMs);
     Socket("unblock");
     blocked = false;
   };
@@ -651,6 +666,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   auto teacherStone = [&] {
     if (teacherNext >= teacherPoints.size() || !window->goBoard || window->boardSize != 19) return;
     const auto p = teacherPoints[teacherNext++];
+    if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld teacher stone %d,%d\n", (long long)nowMs, p.first, p.second);
     const QPoint at = window->goBoard->mapTo(window->Window(), window->goBoard->GridCentre(p.first, p.second));
     QTest::mousePress(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
@@ -721,6 +737,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       anothersSent = true;
     }
   };
+  int sentinels = 0;
+  std::string sentinel;
   auto flood = [&] {
     if (rng.Chance(0.5)) {
       for (int i = 0; i < 4097; ++i)
@@ -729,6 +747,21 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       const std::string big = Message("103", {{59, {I(2), CommandArg::Text(std::string(1000000, 'x'))}}});
       for (int i = 0; i < 9; ++i) sendAs(hostileSocket.get(), "103", big, teacherOff, false);
     }
+    // The clock waits for the service to have relayed the flood: the double relays it on
+    // one thread, as fast as the machine lets it, while the clock of the window's timers
+    // (a handshake's, the sync's) would otherwise run on without it. A heartbeat of the
+    // flooding member with a serial of its own, sent last, tells when the room relayed
+    // all of it, to the observer and to the teacher's window when it is in the room.
+    const std::string probe = lesson_traffic::Payload({{57, {I(1), I(1000000 + ++sentinels)}}});
+    sendAs(hostileSocket.get(), "103", Envelope("103", probe), teacherOff, false);
+    const std::string probeText = Envelope("103", probe);
+    QTest::qWaitFor(
+        [&] {
+          const auto& heard = observer.Heard();
+          return std::find(heard.begin(), heard.end(), probeText) != heard.end();
+        },
+        120000);
+    if (!teacherOff) QTest::qWaitFor([&] { return WindowHeard(probe); }, 120000);
   };
 
   // The checks, once the room is quiet: every member's message relayed, the window out of
@@ -736,18 +769,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // The room relays to each member's socket on its own: the observer may have heard the
   // last message before the teacher's window did. A heartbeat of the seated student with a
   // serial of its own, sent last, tells when the window heard everything before it.
-  int sentinels = 0;
-  std::string sentinel;
-  auto windowHeardSentinel = [&] {
-    const HeardPlaces& heard = CommandManager::GetInstance()->Heard();
-    const uint64_t want = HeardPlaces::Digest(sentinel);
-    for (int64_t p = heard.End() - 1; p >= 0 && p >= heard.End() - 1024; --p) {
-      uint64_t digest = 0;
-      bool own = false;
-      if (heard.Heard(p, &digest, &own) && digest == want) return true;
-    }
-    return false;
-  };
+  auto windowHeardSentinel = [&] { return WindowHeard(sentinel); };
   // And the teacher's own messages the window heard back came to the observer too: the
   // room may relay one to the teacher before the observer, after the sentinel.
   auto observerHeardOwn = [&] {
@@ -799,7 +821,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       fail(when + ": the room did not come to rest (syncing " + std::to_string(window->IsSyncing()) +
            ", held " + std::to_string(CommandManager::GetInstance()->HeldMessageCount()) +
            ", unechoed " + std::to_string(CommandManager::GetInstance()->UnechoedCount()) +
-           ", not relayed " + unheard + ")");
+           ", not relayed " + unheard + ", on the socket " +
+           json_util::CompactUtf8(FetchJson("/__test/socket")[Room()]) + ")");
       return;
     }
     // The ground truth in the room's order: each relayed message with its real sender.
@@ -823,7 +846,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     Stones onScreen;
     BoardView seen = TeacherView(window, &onScreen);
-    // I2's marked exceptions: an unseated member's stone sent into the gap.
+    // The marked exception: a seated student's stone sent into the gap. The record keeps
+    // no sender, and an unseated student's stone there reads the same, so the rebuild
+    // refuses both (what it cannot place stays refused); the never-cut teacher and the
+    // students took the seated one. Such points are left out of I1 and I5 on both sides.
     std::set<std::pair<int, int>> excepted;
     for (const RelayedMessage& m : relayed) {
       if (!m.inGap || m.senderId == teacher) continue;
@@ -831,21 +857,27 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       LessonCommandList commands;
       if (!ReadLive(m.text, &named, &commands)) continue;
       for (const LessonCommand& c : commands)
-        if (c.code == 51 && c.args.size() == 5 && members[m.senderId].seat < 0)
+        if (c.code == 51 && c.args.size() == 5 && members[m.senderId].seat >= 0)
           excepted.insert({c.args[3].intValue, c.args[4].intValue});
     }
-    BoardView judged = seen;
-    auto except = [&](Stones* stones) {
-      for (const Stone& s : Stones(*stones))
-        if (excepted.count({std::get<0>(s), std::get<1>(s)})) {
-          stones->erase(s);
-          verdict.exceptions.push_back(when + ": an unseated member's stone sent into the gap at " +
-                                       std::to_string(std::get<0>(s)) + "," +
-                                       std::to_string(std::get<1>(s)));
-        }
+    auto except = [&](BoardView view, bool note) {
+      auto drop = [&](Stones* stones) {
+        for (const Stone& s : Stones(*stones))
+          if (excepted.count({std::get<0>(s), std::get<1>(s)})) {
+            stones->erase(s);
+            if (note)
+              verdict.exceptions.push_back(when + ": a seated student's stone sent into the gap at " +
+                                           std::to_string(std::get<0>(s)) + "," +
+                                           std::to_string(std::get<1>(s)) + ", refused for want of a sender");
+          }
+      };
+      drop(&view.shown);
+      for (Stones& h : view.history) drop(&h);
+      return view;
     };
-    except(&judged.shown);
-    for (Stones& h : judged.history) except(&h);
+    const BoardView judged = except(seen, false);
+    const BoardView truthJudged = except(truth.View(), true);
+    const BoardView studentsJudged = except(students.View(), false);
     if (onScreen != seen.shown && seen.kind == 2)
       fail("I1 " + when + ": the board shown " + Describe(onScreen) + " is not the log's " +
            Describe(seen.shown));
@@ -886,14 +918,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         std::cout << "\n";
       }
     }
-    if (!anothersSent && judged != truth.View())
+    if (!anothersSent && judged != truthJudged)
       fail("I1 " + when + ": the teacher's boards differ from the never-cut teacher's:" +
-           Differences(judged, truth.View(), whose) + "; his " + Describe(seen));
+           Differences(judged, truthJudged, whose) + "; his " + Describe(seen));
     auto refusedOn = [&](const Stones& stones) {
       for (const Stone& s : stones)
-        if (refusedSet.count({std::get<0>(s), std::get<1>(s)}) &&
-            !excepted.count({std::get<0>(s), std::get<1>(s)}))
-          return true;
+        if (refusedSet.count({std::get<0>(s), std::get<1>(s)})) return true;
       return false;
     };
     bool refusedLanded = refusedOn(seen.shown);
@@ -924,9 +954,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                std::to_string(p.first.second) + " is " + std::to_string(p.second) + " times in his log");
     }
     // I5: without hostile members, what the students took is his.
-    if (!hostile && !anothersSent && judged != students.View())
+    if (!hostile && !anothersSent && judged != studentsJudged)
       fail("I5 " + when + ": his boards differ from the students':" +
-           Differences(judged, students.View(), whose));
+           Differences(judged, studentsJudged, whose));
   };
 
   // The lesson: 20 to 40 seconds, the cut where the plan puts it.
@@ -1007,7 +1037,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       break;
     }
     if (!teacherOff && backAtMs >= 0 && window->IsSyncing() && nowMs - backAtMs > 60000) {
-      fail("I4 the room is still syncing 60 s after the connection came back");
+      fail("I4 the room is still syncing 60 s after the connection came back (on the socket " +
+           json_util::CompactUtf8(FetchJson("/__test/socket")[Room()]) + ")");
       break;
     }
     if (downSinceMs >= 0 && !blocked && !teacherOff && !window->IsSyncing() &&
