@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "agora/ag_engine.h"
+#include "base/base_thread_manager.h"
 #include "agora/agora_device_manager.h"
 #include "channel/channel_kind.h"
 #include "channel/join_result.h"
@@ -41,6 +42,7 @@ void ClassroomChannelManager::JoinChannels(JoinedCallback joined, FailedCallback
     joined_ = std::move(joined);
     failed_ = std::move(failed);
     info_ = info;
+    dataFailureReported_ = false;
   }
   LessonChannelHolder* holder = LessonChannelHolder::GetInstance();
   std::shared_ptr<BaseDataChannel> data = holder->CreateDataChannel(info.dataChannelType, 0);
@@ -61,16 +63,46 @@ void ClassroomChannelManager::LeaveChannels() {
 
 void ClassroomChannelManager::OnDataChannelJoined(std::string channelName, int code) {
   FailedCallback failed;
+  bool ownChannel = false;
+  bool reported = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (channelName != info_.channelName) return;
     failed = failed_;
+    ownChannel = info_.dataChannelType == kDataChannelOwn;
+    reported = dataFailureReported_;
+    dataFailureReported_ = !IsDataJoinSuccess(code);
   }
   if (!IsDataJoinSuccess(code)) {
-    if (failed) failed(0, code);
+    // The failure is told once. A room whose server could not be reached at the entry (a
+    // network down for a moment) is joined again as a lost connection is, instead of
+    // staying without its lesson for good.
+    if (failed && !reported) failed(0, code);
+    if (ownChannel)
+      RejoinDataChannel(std::move(channelName), LessonChannelHolder::GetInstance()->GetDataChannel());
     return;
   }
   JoinChatChannel();
+}
+
+void ClassroomChannelManager::RejoinDataChannel(std::string channelName,
+                                                std::weak_ptr<BaseDataChannel> data) {
+  PostDelayedTask(
+      kThreadUiHelper,
+      ToWeakCallback([this, channelName, data] {
+        ClassroomChannelInfo info;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          info = info_;
+        }
+        // Only while the request is the same and its channel was not released or replaced.
+        std::shared_ptr<BaseDataChannel> channel = data.lock();
+        if (!channel || channelName != info.channelName ||
+            channel != LessonChannelHolder::GetInstance()->GetDataChannel())
+          return;
+        channel->JoinChannel(info.channelName, onDataJoined_, info.socketUrl);
+      }),
+      nbase::TimeDelta::FromSeconds(kDataRejoinSeconds));
 }
 
 void ClassroomChannelManager::JoinChatChannel() {

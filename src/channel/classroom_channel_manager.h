@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -44,10 +45,15 @@ class ClassroomChannelManager : public nbase::SupportWeakCallback {
 
   ~ClassroomChannelManager() override;
 
+  static constexpr int64_t kDataRejoinSeconds = 3;
+
  private:
   ClassroomChannelManager();
 
   void JoinChatChannel();
+  // The own server's first connection failed: the join is made again every
+  // kDataRejoinSeconds while the request and its data channel stand.
+  void RejoinDataChannel(std::string channelName, std::weak_ptr<BaseDataChannel> data);
 
   // The request is written by JoinChannels (UI thread) and read by the results (task
   // thread 3); the callbacks are called outside the lock.
@@ -56,5 +62,8 @@ class ClassroomChannelManager : public nbase::SupportWeakCallback {
   JoinedCallback joined_;
   FailedCallback failed_;
   DataJoinCallback onDataJoined_;
+  // The failure of the current request's data join has been reported; the retries it
+  // started report no more.
+  bool dataFailureReported_ = false;
   ChatJoinCallback onChatJoined_;
 };

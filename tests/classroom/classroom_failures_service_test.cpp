@@ -501,6 +501,40 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   }
 };
 
+// The network is down as the teacher enters: the room's server cannot be reached. He is
+// told once, and the window joins again every few seconds; once the network is back it
+// reaches the room, syncs and the lesson can start. (The first connection's failure ended
+// the join for good: the room stayed under its sync toast without a lesson.)
+TEST_F(ClassroomCutTest, AnEntryWhileTheNetworkIsDownJoinsOnceItIsBack) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ASSERT_TRUE(peer.WaitConnected());
+  Socket("block");
+  ClassroomManager::GetInstance()->EnterRoom(kCourse);
+  ASSERT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow());
+  ASSERT_NE(window, nullptr);
+  // As the program words it ("加入教室数据通道失败" where its translations are installed).
+  const QString failed = ClassroomManager::tr("CLASSROOM_JOIN_DATA_FAIL");
+  ASSERT_TRUE(AdvanceUntil([&] { return VisibleLabelTexts().contains(failed); },
+                           nbase::TimeDelta::FromSeconds(30)));
+  // Retries while it is down tell nothing more.
+  Advance(nbase::TimeDelta::FromSeconds(10));
+  ASSERT_TRUE(AdvanceUntil([&] { return !VisibleLabelTexts().contains(failed); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Advance(nbase::TimeDelta::FromSeconds(10));
+  EXPECT_FALSE(VisibleLabelTexts().contains(failed));
+  EXPECT_FALSE(TeacherOnSocket());
+
+  Back();
+  peer.SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
+  ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(30)));
+  auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
+  ASSERT_NE(start, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // A speaking right the teacher gives again, byte for byte as he gave it earlier in the
 // lesson, into a cut his window has not noticed yet (the socket silent: nothing he sends
 // is kept or relayed) reaches the room once the connection is back: what the record holds

@@ -40,6 +40,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -503,6 +504,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return verdict;
   }
 
+  RoomSocket pacer(host, Room(), "998");
+  pacer.WaitConnected();
   RoomSocket seatedSocket(host, Room(), "101");
   RoomSocket unseatedSocket(host, Room(), "102");
   std::unique_ptr<RoomSocket> hostileSocket;
@@ -555,9 +558,32 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (hostileSocket)
       sendAs(hostileSocket.get(), "103", Message("103", {{57, {I(1)}}}), teacherOff, false);
   };
+  // The clock moves on only once the service has relayed what was sent before: the
+  // double relays on one thread as fast as the machine lets it (slower under a flood or a
+  // loaded machine), while the window's timers (its heartbeat watch, a handshake's) read
+  // the clock. A word of the pacer, no lesson message, heard back by the observer tells
+  // that the room relayed all that came before it, to every member.
+  int paces = 0;
+  auto paced = [&] {
+    const std::string word = "{\"type\":1,\"userId\":\"998\",\"msg\":\"pace " + std::to_string(++paces) + "\"}";
+    pacer.SendText(word);
+    auto heardIt = [&] {
+      const auto& heard = observer.Heard();
+      for (size_t i = heard.size(); i > 0 && i + 64 > heard.size(); --i)
+        if (heard[i - 1] == word) return true;
+      return false;
+    };
+    // Woken by the socket's own events, not by a sleep between looks.
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(60000);
+    while (!heardIt() && guard.isActive())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  };
   auto step = [&] {
     if (tick % 5 == 0) heartbeats();
     answerLate();
+    paced();
     Advance(200);
     nowMs += 200;
     ++tick;
@@ -806,6 +832,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         return true;
       // What the double relays arrives through the event loop: wait for it, not for time.
       QTest::qWaitFor([&] { return relayedAll(); }, 1000);
+      paced();
       Advance(200);
       nowMs += 200;
     }
