@@ -30,7 +30,8 @@
 //
 // CI runs the seeds of kSeeds (label classroom_sim). KMV_SIM_SEEDS=N runs N seeds from
 // KMV_SIM_FROM (default 1) instead and prints each failing seed; every seed that ever
-// failed is a row of kSeeds.
+// failed is a row of kSeeds or, found in a run of many, of kFailedSeeds (KMV_SIM_TABLE=all
+// runs those too).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -135,6 +136,18 @@ const SeedRow kSeeds[] = {
     {529, "I4 the room closed after 63 s though the connection was back"},
     {530, "I2 an unseated member's stone held by a live load taken whole at the rebuild"},
     {341, "I4 still syncing 60 s after the connection came back (with the sync anchored)"},
+    // Found once the seated student's stone sent into the gap was marked as the exception.
+    {51, "I1 his stone clicked just before a manual's load, on the old board in his window and on the manual's in the room"},
+    {67, "I1 his stone clicked just before a manual's load, on the old board in his window and on the manual's in the room"},
+    {137, "I1 the board shown is not the log (once, under load)"},
+    {230, "I1 a manual's board twice after a cut during its live load (once, under load)"},
+    {179, "no rest: a member's message lost while the service relayed a flood (the clock ran on without the service)"},
+    {291, "no rest: a member's message lost while the service relayed a flood (the clock ran on without the service)"},
+    {303, "I4 still syncing 60 s after the connection came back, through a flood (the clock ran on without the service)"},
+    {15, "setup: an entry whose first connection failed never joined the room"},
+    {38, "setup: an entry whose first connection failed never joined the room"},
+    {50, "setup: an entry whose first connection failed never joined the room"},
+    {104, "I1 an empty board of the history, its only stones the marked exception's"},
 };
 
 // Every other seed that ever failed (of the runs of many seeds), in the order found; what
@@ -247,6 +260,17 @@ const uint64_t kFailedSeeds[] = {
     //   no rest: a flooding member's message the service dropped (the wait fixed since): 2 seeds
     // (of these, the seeds not listed above:)
     227, 250, 291, 292,
+    // main with the seated student's stone sent into the gap marked as the exception, the
+    // clock paced by sleeps of 10 ms between looks at the service (since paced by its
+    // events), seeds 1-384: 384 seeds run, 46 failed.
+    //   (not summed up; seed 18 found a manual's board missing after a cut during its live
+    //   load, and some an entry whose first connection failed never joined the room, fixed
+    //   since; none of them fails with the clock paced by the service's events)
+    6, 18, 25, 29, 31, 37, 48, 49, 78, 80, 88, 91, 98, 103, 106, 110, 114, 121, 133, 138,
+    144, 157, 174, 201, 208, 212, 223, 245, 252, 253, 255, 257, 279, 283, 287, 297, 312, 314,
+    316, 323, 329, 343, 348,
+    // main with the first entry joined again, the clock paced by the service's relays and
+    // the exception's empty boards left out, seeds 1-960: 960 seeds run, none failed.
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 
@@ -900,6 +924,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       };
       drop(&view.shown);
       for (Stones& h : view.history) drop(&h);
+      // A board that took only such stones took nothing on his side, and a board that
+      // took nothing stays out of the history: empty boards of the history are left out
+      // on both sides where the exception was met.
+      if (!excepted.empty())
+        view.history.erase(std::remove_if(view.history.begin(), view.history.end(),
+                                          [](const Stones& h) { return h.empty(); }),
+                           view.history.end());
       return view;
     };
     const BoardView judged = except(seen, false);
