@@ -271,6 +271,13 @@ const uint64_t kFailedSeeds[] = {
     316, 323, 329, 343, 348,
     // main with the first entry joined again, the clock paced by the service's relays and
     // the exception's empty boards left out, seeds 1-960: 960 seeds run, none failed.
+    // The same, seeds 961-1440 beside a whole build and test run: 480 seeds run, 1 failed.
+    //   no rest: 29 messages still held after the rebuild, with the sentinel not relayed
+    1095,
+    // The table's rows beside a whole build and test run, twice: 57 rows run, 3 and 2
+    // failed (18 twice, 28, 35, 38: a seated student's stones heard live missing after a
+    // rebuild or at the end, a manual's board missing after a cut during its live load, a
+    // sentinel not relayed); none of them failed alone or in its run of rows afterwards.
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 
