@@ -870,17 +870,25 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return false;
   };
   auto check = [&](const std::string& when) {
-    if (!settle(30000)) {
+    // Long enough for two live loads from hosts that never answer, one after the other
+    // (each holds the room's messages for its 20 s), and a sync between them.
+    if (!settle(90000)) {
       if (relayedAll() && !window->IsSyncing() && CommandManager::GetInstance()->UnechoedCount() > 0) {
         fail("I3 " + when + ": " + std::to_string(CommandManager::GetInstance()->UnechoedCount()) +
              " of his own messages never came back from the room");
         return;
       }
+      CommandManager* commands = CommandManager::GetInstance();
+      const bool allRelayed = relayedAll();
       fail(when + ": the room did not come to rest (syncing " + std::to_string(window->IsSyncing()) +
-           ", held " + std::to_string(CommandManager::GetInstance()->HeldMessageCount()) +
-           ", unechoed " + std::to_string(CommandManager::GetInstance()->UnechoedCount()) +
-           ", not relayed " + unheard + ", on the socket " +
-           json_util::CompactUtf8(FetchJson("/__test/socket")[Room()]) + ")");
+           ", holding " + std::to_string(commands->IsHoldingIncoming()) +
+           ", held " + std::to_string(commands->HeldMessageCount()) +
+           ", unechoed " + std::to_string(commands->UnechoedCount()) +
+           ", waiting to be sent " + std::to_string(commands->GetPendingSend().size()) +
+           ", the window heard the sentinel " + std::to_string(windowHeardSentinel()) +
+           ", the observer heard his own " + std::to_string(observerHeardOwn()) +
+           (allRelayed ? std::string(", all relayed") : ", not relayed " + unheard) +
+           ", on the socket " + json_util::CompactUtf8(FetchJson("/__test/socket")[Room()]) + ")");
       return;
     }
     // The ground truth in the room's order: each relayed message with its real sender.
@@ -908,9 +916,29 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // no sender, and an unseated student's stone there reads the same, so the rebuild
     // refuses both (what it cannot place stays refused); the never-cut teacher and the
     // students took the seated one. Such points are left out of I1 and I5 on both sides.
+    // The gap is the window's: what it never heard, whenever it was sent (a loss it notices
+    // before the cut, a message on its way as the connection went).
+    std::set<uint64_t> heardDigests;
+    {
+      const HeardPlaces& heard = CommandManager::GetInstance()->Heard();
+      for (int64_t p = 0; p < heard.End(); ++p) {
+        uint64_t digest = 0;
+        bool own = false;
+        if (heard.Heard(p, &digest, &own)) heardDigests.insert(digest);
+      }
+    }
+    auto windowNeverHeard = [&](const std::string& text) {
+      Json::Value message;
+      std::string msg, payload;
+      if (!json_util::ParseJson(text, message) || !message.isObject() ||
+          !classroom_record::LessonMessageOf(message, &msg) ||
+          classroom_record::ReadRecordPayload(msg, &payload) != classroom_record::RecordPayload::kPlace)
+        return false;
+      return !heardDigests.count(HeardPlaces::Digest(payload));
+    };
     std::set<std::pair<int, int>> excepted;
     for (const RelayedMessage& m : relayed) {
-      if (!m.inGap || m.senderId == teacher) continue;
+      if (m.senderId == teacher || !(m.inGap || windowNeverHeard(m.text))) continue;
       std::string named;
       LessonCommandList commands;
       if (!ReadLive(m.text, &named, &commands)) continue;
