@@ -586,7 +586,7 @@ void ClassRoomWindow::RebuildFromRecovery() {
   if (importToast->isVisible()) HideImportWait();
   // A duel move the record holds where the sender is not known is judged by the duel
   // when the replay reaches it.
-  CommandManager::GetInstance()->SetReplayMoveJudge(&classroom_rules::TakesUnjudgedDuelMove);
+  CommandManager::GetInstance()->SetReplayMoveJudge(&classroom_rules::TakesReplayedMove);
   // The record keeps no sender: what this window refused of a student's message live is
   // left out by the message's place, what it did not hear is judged by its commands, and
   // only its own version answers count.

@@ -367,15 +367,16 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
 void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   CommandManager* commands = CommandManager::GetInstance();
   // A message held on an earlier connection of this sync is taken at its record place as
-  // the gate takes it from its sender; in a duel, a move of a seated student is left to the
-  // replay's judge, which knows whose turn it is there.
+  // the gate takes it from its sender; a move of a seated student is left to the replay's
+  // judge, which knows where the board's game stands there (whose turn it is in a duel
+  // that runs, or none).
   auto takenOf = [this](const HeardLessonMessage& held) {
     if (held.fromPeer == 0) return held.payload;
     return classroom_record::KeptCommands(held.payload, [&](LessonCommand* command) {
-      if (command->code != 51 || seatedGameRunning != 1) return MayMemberSend(held.sender, *command);
+      if (command->code != 51) return MayMemberSend(held.sender, *command);
       const classroom_rules::StudentSender student = FindStudentSender(held.sender, *command);
-      if (!(student.seat >= 0 && student.seat <= 2)) return false;
-      command->code = kUnjudgedDuelMoveCode;
+      if (!(student.seat >= 0 && student.seat <= 2)) return MayMemberSend(held.sender, *command);
+      command->code = kSeatedMoveCode(student.seat);
       return true;
     });
   };

@@ -167,10 +167,11 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   bool TakeSentMark(const std::string& payload);
   static constexpr size_t kMaxSentMarks = 256;
   void OnRealParseDataFromCommandList(const LessonCommandList& commands, bool replay);
-  // Judges, at its place in a replay, a duel move whose sender is not known
-  // (kUnjudgedDuelMoveCode): taken as the move (51) when judge(args) says so, left out
-  // otherwise and always without a judge. Outside a replay such a command is nobody's.
-  using ReplayMoveJudge = std::function<bool(const CommandArgList& args)>;
+  // Judges, at its place in a replay, a move the rebuild left to it (kUnjudgedDuelMoveCode,
+  // kSeatedMoveCode): taken as the move (51) when judge(args, seat) says so (seat -1: no
+  // sender known), left out otherwise and always without a judge. Outside a replay such a
+  // command is nobody's.
+  using ReplayMoveJudge = std::function<bool(const CommandArgList& args, int seat)>;
   void SetReplayMoveJudge(ReplayMoveJudge judge) { replayMoveJudge_ = std::move(judge); }
   bool IsPeerVersionSupported(int code, int detail) const;
   int GetPeerExchangeVersion() const { return peerExchangeVersion; }

@@ -102,8 +102,8 @@ void CommandManager::DispatchOne(const LessonCommand& command, bool replay,
                                  std::list<DrawOpInfo>* stu, std::list<DrawOpInfo>* tea) {
   const int code = command.code;
   const CommandArgList& args = command.args;
-  if (code == kUnjudgedDuelMoveCode) {
-    if (replay && replayMoveJudge_ && replayMoveJudge_(args))
+  if (const int seat = SeatOfJudgedMove(code); seat >= -1) {
+    if (replay && replayMoveJudge_ && replayMoveJudge_(args, seat))
       DispatchOne(LessonCommand{51, args}, replay, stu, tea);
     return;
   }

@@ -53,11 +53,19 @@ enum TransportForm {
 
 constexpr int kFrameHeadSize = 6;
 constexpr int kHeartbeatCode = 57;
-// What a rebuild makes of a duel move (51) found where the sender is not known (the gap of
-// a cut): a code nobody sends, which only the rebuild's own judging writes, so that the
-// replay takes it as the move only when the duel on the board as replayed so far takes it
-// (CommandManager::SetReplayMoveJudge).
+// What a rebuild makes of a move (51) it cannot judge where it finds it: codes nobody
+// sends, which only the rebuild's own judging writes, so that the replay takes the move
+// only when the board as replayed so far takes it (CommandManager::SetReplayMoveJudge).
+// kUnjudgedDuelMoveCode: a move whose sender is not known (the gap of a cut);
+// kSeatedMoveCode(seat): a move of a student seated on `seat` (0 top, 1 bottom, 2 both),
+// held while the window synced, whose board may have changed its game meanwhile.
 constexpr int kUnjudgedDuelMoveCode = -51;
+constexpr int kSeatedMoveCode(int seat) { return kUnjudgedDuelMoveCode - 1 - seat; }
+// The seat of a move so written: -1 for kUnjudgedDuelMoveCode, -2 for any other code.
+constexpr int SeatOfJudgedMove(int code) {
+  return code <= kUnjudgedDuelMoveCode && code >= kSeatedMoveCode(2) ? kUnjudgedDuelMoveCode - code - 1
+                                                                     : -2;
+}
 
 // Appends the frame of (code, args) to *out.
 void EncodeFrame(int code, const CommandArgList& args, std::string* out);

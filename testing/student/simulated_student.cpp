@@ -219,6 +219,7 @@ void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands, b
           const Move next = script->second.front();
           script->second.erase(script->second.begin());
           ApplyToMirrorLocked(51, next.Args());
+          FollowSeatedGameLocked(51, next.Args());
           ++movesPlayed_;
           out->push_back(MessageOf(51, next.Args()));
         }
@@ -311,6 +312,7 @@ void SimulatedStudent::LoadManualLocked(const CommandArgList& args) {
     if ((entry.code == 46 || entry.code == 51) && SideOfMove(kind, MoveOf(entry)) == side)
       side = 1 - side;
   nextSide_[kind] = side;
+  duelBoards_[kind] = false;
   boards_[kind] = std::move(manual);
   currentKind_ = kind;
   ++manualsLoaded_;
@@ -403,6 +405,10 @@ void SimulatedStudent::FollowSeatedGameLocked(int code, const CommandArgList& ar
         first = json_util::GetInt(info, "order") == 1 ? 0 : 1;
     }
     if (code == 67 || !nextSide_.count(kind->intValue)) nextSide_[kind->intValue] = first;
+    if (code == 67) {
+      const CommandArg* mode = ArgAt(args, 2, 0);
+      duelBoards_[kind->intValue] = mode && mode->intValue == 1;
+    }
     return;
   }
   if (code != 46 && code != 51) return;
@@ -419,7 +425,8 @@ void SimulatedStudent::FollowSeatedGameLocked(int code, const CommandArgList& ar
 }
 
 bool SimulatedStudent::OutOfTurnLocked(const CommandArgList& args) const {
-  if (gameState_ != 3 && gameState_ != 1) return false;
+  auto duel = duelBoards_.find(currentKind_);
+  if (duel == duelBoards_.end() || !duel->second) return false;
   auto next = nextSide_.find(currentKind_);
   const CommandArg* piece = ArgAt(args, 0, 0);
   if (next == nextSide_.end() || !piece) return false;
@@ -498,6 +505,7 @@ bool SimulatedStudent::PlayMove(const Move& move) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (dropped_) return false;
     ApplyToMirrorLocked(51, move.Args());
+    FollowSeatedGameLocked(51, move.Args());
     ++movesPlayed_;
   }
   return link_->Send(MessageOf(51, move.Args()));

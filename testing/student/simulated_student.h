@@ -212,6 +212,9 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   std::map<std::string, int> seats_;  // account -> seat
   int gameState_ = -1;
   std::map<int, int> nextSide_;  // board kind -> side to move
+  // Board kinds whose board is a duel's (67 with mode 1): its rules take turns for the
+  // board's life, through the game's start and end.
+  std::map<int, bool> duelBoards_;
 
   // Recovery in progress: the tag asked for and the answers (url) so far.
   std::string recoveryTag_;

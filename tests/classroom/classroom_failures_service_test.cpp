@@ -457,14 +457,15 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   static void Send(SocketStudent* peer, const std::vector<std::string>& texts) {
     for (const std::string& text : texts) peer->SendText(text);
   }
-  // The student 88 ("stu88") in the room; on the bottom seat when seated.
-  static void Student88(bool seated) {
+  // The student 88 ("stu88") in the room; on `seat` (the bottom one unless named) when
+  // seated.
+  static void Student88(bool seated, int seat = 1) {
     ChatRoomMemberInfo student;
     student.account = "stu88";
     student.userId = 88;
     student.isOnline = true;
     if (seated) {
-      student.seat = 1;
+      student.seat = seat;
       student.isPlayer = true;
     }
     ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
@@ -988,6 +989,56 @@ TEST_F(ClassroomCutTest, ADuelMoveSentWhileTheTeacherIsAwayIsTakenByTheDuel) {
   peer.SendFrames({{51, {I(0), I(-1), I(-1), I(5), I(5)}}});
   EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(5, 5) == 0; },
                            nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A duel's board keeps its rules when the game is over: it takes turns, and a seated
+// student's move of the side to move is taken live and when held while the window syncs;
+// one out of turn is not. A move sent into a cut's gap stays out once the game is over,
+// whoever sent it, as on a board in teaching mode.
+TEST_F(ClassroomCutTest, ADuelsBoardTakesTheSeatedStudentsMovesInTurnAfterTheGameIsOver) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer, 1);
+  ASSERT_NE(window, nullptr);
+  // White answered the teacher's black at 3-3, and the duel ended.
+  TheGameGoes(&peer, {3});
+  peer.SendText(Lesson(std::to_string(kTeacherId),
+                       lesson_traffic::Payload({{51, {I(1), I(-1), I(-1), I(4), I(4)}}})));
+  TheGameGoes(&peer, {2});
+  // The student on both seats plays either side.
+  Student88(true, 2);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  Cut();
+  const size_t heard = peer.ReceivedCodes().size();
+  Send(&peer, {Student({{51, {I(0), I(-1), I(-1), I(15), I(15)}}})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() > heard; }, 20000));
+  Back();
+  // Held while the window syncs: black's move, then black's again, out of turn.
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(14), I(14)}}});
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(13), I(13)}}});
+  Hello(&peer);
+  Rebuilt(window);
+  ASSERT_EQ(board->GoStoneColourAt(4, 4), 1);
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1) << "a move sent into the gap";
+  EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(14, 14) == 0; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "black's move held at the sync";
+  // Live: black out of turn stays out, white's move is taken.
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(12), I(12)}}});
+  peer.SendFrames({{51, {I(1), I(-1), I(-1), I(11), I(11)}}});
+  EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(11, 11) == 1; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  // The log the next rebuild reads holds the same.
+  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window);
+  EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), chain);
+  for (const auto& [col, colour] : std::vector<std::pair<int, int>>{
+           {15, -1}, {14, 0}, {13, -1}, {12, -1}, {11, 1}})
+    EXPECT_EQ(board->GoStoneColourAt(col, col), colour) << col;
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

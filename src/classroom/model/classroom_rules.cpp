@@ -110,22 +110,30 @@ CommandVerdict JudgeStudentCommand(const StudentSender& sender, const BoardTurn&
   return CommandVerdict::kAccepted;
 }
 
-bool TakesUnjudgedDuelMove(const CommandArgList& args) {
+bool TakesReplayedMove(const CommandArgList& args, int seat) {
   const ChessCommandManager* log = ChessCommandManager::GetInstance();
   const int kind = log->GetCurrentKind();
   const ChessCmdInfoVector* board = log->FindBoard(kind);
   if (!board) return false;
+  const bool seated = seat >= 0 && seat <= 2;
   CreateResult state;
   log->ReadCurrentBoardState(&state);
-  if (state.mode != 1 || state.flag1 == 0) return false;  // a duel that runs
   const bool chess = kind == 3;
-  // The board's count of moves gives the side to move: Go black (0) opens, chess white,
-  // whose side value is 1.
-  CreateResult info;
-  const int side = ChessCommandManager::ReadBoardInfo(*board, &info);
-  const int opening = chess ? 1 : 0;
-  const int sideToMove = side == opening ? 0 : 1;
-  if (MoveSide(chess, args) != sideToMove) return false;
+  // A move whose sender is not known is taken only where the duel runs, as the duel's own
+  // move, without which the game could not go on. Before the start and after the end it
+  // stays out whoever sent it, as in teaching mode.
+  if (!seated && (state.mode != 1 || state.flag1 == 0)) return false;
+  if (state.mode == 1) {  // a duel's board: its rules take turns
+    // The board's count of moves gives the side to move: Go black (0) opens, chess white,
+    // whose side value is 1.
+    CreateResult info;
+    const int side = ChessCommandManager::ReadBoardInfo(*board, &info);
+    const int opening = chess ? 1 : 0;
+    const int sideToMove = side == opening ? 0 : 1;
+    const int moveSide = MoveSide(chess, args);
+    if (moveSide != sideToMove) return false;
+    if (seated && seat != 2 && SeatSide(seat) != moveSide) return false;
+  }
   // Legal when the rules take it: the position with it differs from the one without.
   ChessCmdInfoVector with = *board;
   log->AppendBoardCommandToList(51, args, &with);

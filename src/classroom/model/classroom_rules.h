@@ -83,12 +83,16 @@ enum class CommandVerdict {
 // seats, the game's state, the start and the end - is the teacher's.
 CommandVerdict JudgeStudentCommand(const StudentSender& sender, const BoardTurn& board,
                                    const LessonCommand& command);
-// Whether the replay takes a duel move whose sender is not known (a move in the gap of a
-// cut): the current board of the board log, as replayed so far, is in a duel that runs
-// (started and not over), the move is of the side to move and the board's rules take it.
-// What a seated student's real move always is; what someone else could send alike cannot
-// be told from it without a sender.
-bool TakesUnjudgedDuelMove(const CommandArgList& args);
+// Whether the replay takes a move the rebuild could not judge where it found it, on the
+// current board of the board log as replayed so far. `seat` is its sender's seat (0 top,
+// 1 bottom, 2 both), -1 where the sender is not known (a move in the gap of a cut).
+// On a duel's board (its mode stays through the game's start and end, and its rules take
+// turns) the move must be of the side to move and of the sender's seat's side, and the
+// board's rules must take it; on a board in teaching mode the board's rules must take it.
+// A move whose sender is not known is taken only in a duel that runs (started and not
+// over), where it is what a seated student's real move always is; what someone else could
+// send alike cannot be told from it without a sender.
+bool TakesReplayedMove(const CommandArgList& args, int seat);
 // The side a move (51) belongs to: 0 the opening side (Go black 0, chess pieces 0-5).
 int MoveSide(bool chess, const CommandArgList& args);
 // A short English name of a verdict, for the log.
