@@ -385,6 +385,9 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
                        commands->UnechoedPayloads(), fetched, takenOf);
   // What the teacher sent into a cut that was not noticed yet and is not in the record
   // never reached the room; it goes out again and its echo puts it back on the boards.
+  for (size_t i = 0; i < plan.judgedHeard.size() && i < plan.view.judged.size(); ++i)
+    commands->NoteTakenAtRebuild(plan.judgedHeard[i], plan.view.judged[i].first,
+                                 plan.view.judged[i].second);
   const size_t resent = commands->ResendUnrecorded(plan.recordedSinceCut);
   if (resent > 0)
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")

@@ -394,6 +394,12 @@ void CommandManager::NoteLeftOut(int64_t position, const std::string& payload) {
   heard_.NoteTaken(position, std::string());
 }
 
+void CommandManager::NoteTakenAtRebuild(int64_t position, const std::string& payload,
+                                        const std::string& taken) {
+  heard_.NoteHeard(position, payload, false);
+  if (taken != payload) heard_.NoteTaken(position, taken);
+}
+
 void CommandManager::ProcessReceivedData(const HeardLessonMessage& message) {
   LogBudgetScope budget(PeerLogBudget(message.fromPeer));
   LessonCommandList commands;

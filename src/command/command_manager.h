@@ -153,6 +153,10 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // A member's message heard at position that was left out unjudged (past a bound): a
   // rebuild leaves it out as well.
   void NoteLeftOut(int64_t position, const std::string& payload);
+  // A member's message heard at position and held through a loss, which a rebuild took
+  // from its place in the record as `taken` (its sender's gate judged it): a later
+  // rebuild takes it alike.
+  void NoteTakenAtRebuild(int64_t position, const std::string& payload, const std::string& taken);
   // The payloads of the own messages handed to an echoing channel and not heard back yet,
   // oldest first (what ResendUnrecorded weighs).
   std::vector<std::string> UnechoedPayloads();

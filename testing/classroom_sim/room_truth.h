@@ -1,9 +1,10 @@
 #pragma once
 
 // The ground truth of a simulated classroom lesson: every message the room relayed, in the
-// room's order, with the member who really sent it; and the teacher who was never cut,
-// who takes the same messages live with their senders through the window's own reading
-// and gate. What the teacher's window shows after a rebuild is compared with him.
+// room's order, with the member who really sent it; and models of the room that take the
+// same messages: the teacher who was never cut, who takes them live with their senders
+// through the window's own reading and gate; the teacher as the rebuild can make him; the
+// students. What the teacher's window shows after a rebuild is compared with them.
 //
 // The boards are compared by what a teacher sees of them: the board kind, the stones of
 // the board shown and the stones of each board of the history, oldest first. The lesson
@@ -85,7 +86,7 @@ std::string Differences(const BoardView& seen, const BoardView& want, Whose whos
 struct SimMember {
   std::string userId;
   std::string account;
-  int seat = -1;  // the member model's seat: -1 none, 1 the bottom seat
+  int seat = -1;  // the member model's seat: -1 none, 0 the top seat, 1 the bottom seat
   bool hostile = false;
 };
 
@@ -113,22 +114,44 @@ inline bool ReadLive(const std::string& text, std::string* named, LessonCommandL
   return ParseFrameBytes(frames, commands);
 }
 
-// The teacher who was never cut: takes each relayed message live, with its sender,
-// through the window's gate, onto boards kept as the board log keeps them.
-class NeverCutTeacher {
+// How a model of the room takes what it relays.
+enum class Taker {
+  // The teacher who was never cut: each message live, with its sender, through the
+  // window's gate, onto boards whose rules take turns on a duel's board.
+  kNeverCut,
+  // The teacher as the rebuild can make him: as the never-cut one, save the messages his
+  // window never heard live (the gap of a cut), which only the record gives it, with no
+  // sender: each command there is judged as from no one (a student's own traffic; a move
+  // only where a duel runs, of the side to move).
+  kRebuilt,
+  // A student's program: what the room relays, save the teacher's commands from a student
+  // and a move from a student the seats do not name; its board's rules take turns.
+  kStudent,
+};
+
+// A model of the room's boards, taking the relayed messages one after the other.
+class RoomModel {
  public:
-  NeverCutTeacher(std::string teacherId, std::map<std::string, SimMember> members,
-                  std::map<std::string, Stones> manuals)
-      : teacherId_(std::move(teacherId)), members_(std::move(members)),
+  RoomModel(Taker taker, std::string teacherId, std::map<std::string, SimMember> members,
+            std::map<std::string, Stones> manuals)
+      : taker_(taker), teacherId_(std::move(teacherId)), members_(std::move(members)),
         manuals_(std::move(manuals)) {}
 
-  // gated false: a student's program, which takes what the room relays as it comes.
-  void Take(const RelayedMessage& message, bool gated = true) {
+  // `unheard`: the teacher's window never heard the message live.
+  void Take(const RelayedMessage& message, bool unheard) {
     std::string named;
     LessonCommandList commands;
     if (!ReadLive(message.text, &named, &commands)) return;
+    const bool fromTeacher = named == teacherId_;
+    const bool fromNoOne = taker_ == Taker::kRebuilt && unheard && message.senderId != teacherId_;
     for (const LessonCommand& command : commands) {
-      if (gated && named != teacherId_ && !MayMemberSend(named, command)) {
+      bool taken = true;
+      if (fromNoOne)
+        taken = NoOneMay(command);
+      else if (!fromTeacher)
+        taken = taker_ == Taker::kStudent ? StudentTakes(named, command) : MayMemberSend(named, command);
+      if (taken) taken = BoardTakes(command);
+      if (!taken) {
         ++refused_;
         continue;
       }
@@ -139,6 +162,16 @@ class NeverCutTeacher {
   size_t Refused() const { return refused_; }
 
  private:
+  static int IntArg(const LessonCommand& c, size_t i) {
+    return i < c.args.size() && c.args[i].type == 0 ? c.args[i].intValue : -1;
+  }
+  static bool IsMove(const LessonCommand& c) { return (c.code == 46 || c.code == 51) && c.args.size() == 5; }
+  classroom_rules::BoardTurn Turn() const {
+    classroom_rules::BoardTurn board;
+    board.duel = duel_;
+    board.sideToMove = sideToMove_;
+    return board;
+  }
   bool MayMemberSend(const std::string& named, const LessonCommand& command) const {
     classroom_rules::StudentSender student;
     auto it = members_.find(named);
@@ -146,19 +179,39 @@ class NeverCutTeacher {
       student.seat = it->second.seat;
       student.account = it->second.account;
     }
-    classroom_rules::BoardTurn board;  // a teaching board: no duel
-    return classroom_rules::JudgeStudentCommand(student, board, command) ==
+    return classroom_rules::JudgeStudentCommand(student, Turn(), command) ==
            classroom_rules::CommandVerdict::kAccepted;
   }
-  static int IntArg(const LessonCommand& c, size_t i) {
-    return i < c.args.size() && c.args[i].type == 0 ? c.args[i].intValue : -1;
+  bool NoOneMay(const LessonCommand& command) const {
+    if (command.code == 51) return duel_ && started_;  // the board's rules judge the turn
+    return classroom_rules::JudgeStudentCommand(classroom_rules::StudentSender(),
+                                                classroom_rules::BoardTurn(), command) ==
+           classroom_rules::CommandVerdict::kAccepted;
+  }
+  bool StudentTakes(const std::string& named, const LessonCommand& command) const {
+    classroom_rules::StudentSender anySeat;
+    anySeat.seat = 2;
+    if (classroom_rules::JudgeStudentCommand(anySeat, classroom_rules::BoardTurn(), command) ==
+        classroom_rules::CommandVerdict::kTeacherOnly)
+      return false;
+    if (command.code != 51) return true;
+    auto it = members_.find(named);
+    return it != members_.end() && it->second.seat >= 0;
+  }
+  // A duel's board takes a move only of the side to move (Go black 0 opens).
+  bool BoardTakes(const LessonCommand& command) const {
+    if (!IsMove(command) || !duel_) return true;
+    return IntArg(command, 0) == sideToMove_;
   }
   // A board that took no command stays out of the history when the next one comes.
-  void NewBoard(int kind, Stones stones) {
+  void NewBoard(int kind, Stones stones, bool duel) {
     if (view_.kind >= 0 && touched_) view_.history.push_back(view_.shown);
     view_.kind = kind;
     touched_ = !stones.empty();
     view_.shown = std::move(stones);
+    duel_ = duel;
+    started_ = false;
+    sideToMove_ = 0;
   }
   void Apply(const LessonCommand& c) {
     switch (c.code) {
@@ -168,19 +221,25 @@ class NeverCutTeacher {
       case 46:
       case 51:
         if (c.args.size() == 5) view_.shown.insert({IntArg(c, 3), IntArg(c, 4), IntArg(c, 0)});
+        if (duel_) sideToMove_ = 1 - sideToMove_;
         touched_ = true;
         break;
       case 59:
         view_.shown.clear();
+        if (duel_) sideToMove_ = 0;
         touched_ = true;
         break;
+      case 65:
+        if (IntArg(c, 0) == 3) started_ = true;
+        if (IntArg(c, 0) == 2) started_ = false;
+        break;
       case 67:
-        NewBoard(IntArg(c, 0), {});
+        NewBoard(IntArg(c, 0), {}, IntArg(c, 2) == 1);
         break;
       case 71:
         if (c.args.size() == 1 && c.args[0].type == 3) {
           auto it = manuals_.find(c.args[0].text);
-          if (it != manuals_.end()) NewBoard(2, it->second);
+          if (it != manuals_.end()) NewBoard(2, it->second, false);
         }
         break;
       default:
@@ -188,11 +247,15 @@ class NeverCutTeacher {
     }
   }
 
+  Taker taker_;
   std::string teacherId_;
   std::map<std::string, SimMember> members_;
   std::map<std::string, Stones> manuals_;  // url -> stones, for the manuals that come
   BoardView view_;
   bool touched_ = false;
+  bool duel_ = false;     // the board shown is a duel's: its rules take turns
+  bool started_ = false;  // its game runs
+  int sideToMove_ = 0;
   size_t refused_ = 0;
 };
 

@@ -436,6 +436,14 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     return commands->GetPendingSend().empty() && commands->UnechoedCount() == 0;
   }
 
+  // An action of the service on the room's channel records ("holdrecords" holds their
+  // answers, "heldrecords" counts them, "releaserecords" lets them go); what it affected.
+  int RecordsAction(const std::string& action) {
+    Json::Value out;
+    Json::Reader().parse(
+        Service().Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room()).body, out);
+    return out["affected"].asInt();
+  }
   // The teacher's connection is cut (no close frame) until the loss shows.
   void Cut() {
     Socket("block");
@@ -874,24 +882,18 @@ TEST_F(ClassroomCutTest, ARecordThatComesWhileTheConnectionIsDownAgainIsNotAppli
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
   ASSERT_NE(window, nullptr);
   AStoneTakenLive(&peer, window->Window());
-  auto socket = [this](const std::string& action) {
-    Json::Value out;
-    Json::Reader().parse(
-        Service().Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room()).body, out);
-    return out["affected"].asInt();
-  };
-  socket("holdrecords");
+  RecordsAction("holdrecords");
   Cut();
   Back();
   Hello(&peer);
   // The sync's mark came back and its record was asked for; the service holds it.
-  ASSERT_TRUE(AdvanceUntil([&] { return socket("heldrecords") == 1; }, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; }, nbase::TimeDelta::FromSeconds(10)));
   EXPECT_EQ(window->sync.state(), ClassroomSync::State::kFetching);
   Socket("block");
   ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kLost; },
                            nbase::TimeDelta::FromSeconds(20)));
   const size_t stale = window->staleRecords;
-  ASSERT_EQ(socket("releaserecords"), 1);
+  ASSERT_EQ(RecordsAction("releaserecords"), 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->staleRecords == stale + 1; }, 20000));
   EXPECT_TRUE(window->IsSyncing());
   EXPECT_FALSE(VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")));
@@ -914,6 +916,45 @@ TEST_F(ClassroomCutTest, ARecordThatComesWhileTheConnectionIsDownAgainIsNotAppli
       nbase::TimeDelta::FromSeconds(30)));
   EXPECT_FALSE(window->IsSyncing());
   TheStoneTakenLiveStays(window->Window(), nullptr);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A seated student's stone heard while the window synced, held through a second drop
+// before the sync ended: the rebuild after it takes the stone from its sender, and so does
+// every rebuild after that one.
+TEST_F(ClassroomCutTest, AStoneHeldThroughASecondDropStaysThroughTheRebuildsAfterIt) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  Student88(true);
+  RecordsAction("holdrecords");
+  Cut();
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; }, nbase::TimeDelta::FromSeconds(10)));
+  // The stone comes while the record is on its way: the window holds it with its sender.
+  const size_t held = window->sync.HeldCount();
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(16), I(16)}}});
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.HeldCount() > held; }, nbase::TimeDelta::FromSeconds(10)));
+  Socket("block");
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kLost; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  ASSERT_EQ(RecordsAction("releaserecords"), 1);
+  Back();
+  Hello(&peer);
+  Rebuilt(window->Window());
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 0) << "the stone held through the second drop";
+  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+  for (int cut = 0; cut < 2; ++cut) {
+    Cut();
+    Back();
+    Hello(&peer);
+    Rebuilt(window->Window());
+    EXPECT_EQ(board->GoStoneColourAt(16, 16), 0) << "after rebuild " << cut + 2;
+    EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), chain);
+  }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

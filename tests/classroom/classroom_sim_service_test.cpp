@@ -71,6 +71,7 @@
 #include "records/ui/create_chess_board_dialog.h"
 #include "classroom_room_suite.h"
 #include "classroom_window_access.h"
+#include "testing/app/classroom_seat_ui.h"
 #include "testing/app/msg_box_answer.h"
 #include "testing/classroom_sim/lesson_script.h"
 #include "testing/classroom_sim/room_truth.h"
@@ -79,6 +80,7 @@ namespace {
 
 using namespace room_sim;
 using Access = ClassRoomWindowTestAccess;
+using classroom_seat_ui::ButtonIn;
 constexpr int64_t kCourse = 6000000779LL;
 
 // Every seed that ever failed stays here, with what it found.
@@ -148,6 +150,16 @@ const SeedRow kSeeds[] = {
     {38, "setup: an entry whose first connection failed never joined the room"},
     {50, "setup: an entry whose first connection failed never joined the room"},
     {104, "I1 an empty board of the history, its only stones the marked exception's"},
+    // Found once I1 held the teacher to the rebuild's own model (the gap's messages judged
+    // with no sender) and duels came into the lessons.
+    {10, "I1 a stone the window took with its sender while the simulation counted it in the gap (the model, not the window)"},
+    {30, "I1 a seated student's stone held through a second drop lost at the next rebuild"},
+    {68, "I1 a seated student's stone held through a second drop lost at the next rebuild"},
+    {161, "I1 a seated student's stone held through a second drop lost at the next rebuild"},
+    {272, "I1 a seated student's stone held through a second drop lost at the next rebuild (a duel's lesson)"},
+    {299, "I1 a seated student's stone held through a second drop lost at the next rebuild (a duel's lesson)"},
+    {192, "I1 the board shown is not the log: a clear forged in the teacher's name on a duel's board"},
+    {391, "I1 his own stone in the room, not on his board (once, under load)"},
 };
 
 // Every other seed that ever failed (of the runs of many seeds), in the order found; what
@@ -278,6 +290,11 @@ const uint64_t kFailedSeeds[] = {
     // failed (18 twice, 28, 35, 38: a seated student's stones heard live missing after a
     // rebuild or at the end, a manual's board missing after a cut during its live load, a
     // sentinel not relayed); none of them failed alone or in its run of rows afterwards.
+    // main with duels in the lessons and I1 held to the rebuild's model, seeds 1-480, two
+    //   runs beside nothing else: 480 seeds run, 11 failed, then 2.
+    //   I1 a seated student's stone held through a second drop lost at the next rebuild
+    //   I1 a stone the window took with its sender, counted in the gap (the model)
+    17, 140, 226, 384, 436, 455,
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 
@@ -431,6 +448,14 @@ class ClassroomSimTest : public ClassroomRoomSuite {
 
 nbase::ManualTickClock* ClassroomSimTest::clock_ = nullptr;
 
+// The new-board dialog the window shows, if it shows one (a closed one waits for its
+// deletion a while).
+CreateChessBoardDialog* ShownBoardDialog(QWidget* window) {
+  for (auto* dialog : window->findChildren<CreateChessBoardDialog*>())
+    if (dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
 // The kinds of cut a lesson meets.
 enum class CutPlan { kNone, kOne, kTwoClose, kRightAfterBack, kDuringLiveLoad, kDuringSync, kFirstEntry, kForGood };
 const char* PlanName(CutPlan plan) {
@@ -457,17 +482,23 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   const CutPlan plan = rng.Pick(std::vector<CutPlan>{
       CutPlan::kNone, CutPlan::kOne, CutPlan::kOne, CutPlan::kTwoClose, CutPlan::kRightAfterBack,
       CutPlan::kDuringLiveLoad, CutPlan::kDuringSync, CutPlan::kFirstEntry, CutPlan::kForGood});
+  // A duel between two seated students in some lessons, drawn apart: the lessons the
+  // seeds played before duels came stay what they were.
+  Rng duelRng(seed ^ 0xD0E1D0E1ULL);
+  const bool duel = duelRng.Chance(0.35);
   std::ostringstream where;
   where << "seed " << seed << " (" << PlanName(plan) << (hostile ? ", hostile member" : "")
-        << (floods ? ", floods" : "") << ")";
+        << (floods ? ", floods" : "") << (duel ? ", duel" : "") << ")";
   auto fail = [&](const std::string& what) { verdict.failures.push_back(what); };
 
-  // The members: the seated student, the unseated one, the hostile one; the observer is
-  // no member of the chat room and sends nothing.
+  // The members: the seated student (bottom seat: black), the unseated one, the hostile
+  // one, and in a duel's lesson the student on the top seat (white); the observer is no
+  // member of the chat room and sends nothing.
   std::map<std::string, SimMember> members = {
       {"101", {"101", "stu101", 1, false}},
       {"102", {"102", "stu102", -1, false}},
       {"103", {"103", "stu103", -1, true}}};
+  if (duel) members["104"] = {"104", "stu104", 0, false};
   for (const auto& m : members) {
     ChatRoomMemberInfo info;
     info.account = m.second.account;
@@ -505,8 +536,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     for (int r = 0; r < 19; r += 2)
       if (!(c == 2 && r == 2)) points.push_back({c, r});
   std::shuffle(points.begin(), points.end(), rng.Engine());
-  std::vector<std::pair<int, int>> teacherPoints(points.begin(), points.begin() + 40);
-  std::vector<std::pair<int, int>> seatedPoints(points.begin() + 40, points.begin() + 75);
+  // In a duel's lesson the top seat's white stones have points of their own too.
+  const size_t teacherEnd = duel ? 30 : 40, seatedEnd = duel ? 60 : 75, whiteEnd = 75;
+  std::vector<std::pair<int, int>> teacherPoints(points.begin(), points.begin() + teacherEnd);
+  std::vector<std::pair<int, int>> seatedPoints(points.begin() + teacherEnd, points.begin() + seatedEnd);
+  std::vector<std::pair<int, int>> whitePoints(points.begin() + seatedEnd, points.begin() + whiteEnd);
   std::vector<std::pair<int, int>> refusedPoints(points.begin() + 75, points.end());
   std::set<std::pair<int, int>> refusedSet(refusedPoints.begin(), refusedPoints.end());
   std::set<std::pair<int, int>> teacherSet(teacherPoints.begin(), teacherPoints.end());
@@ -541,6 +575,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   RoomSocket unseatedSocket(host, Room(), "102");
   std::unique_ptr<RoomSocket> hostileSocket;
   if (hostile) hostileSocket.reset(new RoomSocket(host, Room(), "103"));
+  std::unique_ptr<RoomSocket> topSocket;
+  if (duel) {
+    topSocket.reset(new RoomSocket(host, Room(), "104"));
+    topSocket->WaitConnected();
+  }
   seatedSocket.WaitConnected();
   unseatedSocket.WaitConnected();
   if (hostileSocket) hostileSocket->WaitConnected();
@@ -588,6 +627,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     sendAs(&unseatedSocket, "102", Message("102", {{57, {I(1)}}}), teacherOff, false);
     if (hostileSocket)
       sendAs(hostileSocket.get(), "103", Message("103", {{57, {I(1)}}}), teacherOff, false);
+    if (topSocket) sendAs(topSocket.get(), "104", Message("104", {{57, {I(1)}}}), teacherOff, false);
   };
   // The clock moves on only once the service has relayed what was sent before: the
   // double relays on one thread as fast as the machine lets it (slower under a flood or a
@@ -692,11 +732,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return verdict;
   }
   child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否"));
-  // The teacher seats the seated student on the bottom seat from the student list.
+  // The teacher seats the seated students from the student list: the bottom seat, and the
+  // top one in a duel's lesson.
   ChatRoomModule::GetInstance()->NotifyMembersChanged();
   for (const auto& m : members) {
     if (m.second.seat < 0) continue;
-    QTest::mouseClick(window->goSeatPanel->add_button(false), Qt::LeftButton);
+    const bool top = m.second.seat == 0;
+    QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
     ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
     ClassStudentItemFormEx* tile = nullptr;
     for (int i = 0; popup && i < popup->TileCount(); ++i)
@@ -706,8 +748,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       return verdict;
     }
     QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
-    if (window->goSeatPanel->bottom_seat().accId != m.second.account) {
-      fail("setup: " + m.second.account + " did not take the bottom seat");
+    const PeerBaseInfo& seat = top ? window->goSeatPanel->top_seat() : window->goSeatPanel->bottom_seat();
+    if (seat.accId != m.second.account) {
+      fail("setup: " + m.second.account + " did not take his seat");
       return verdict;
     }
   }
@@ -737,7 +780,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   auto teacherNewBoard = [&] {
     toolButton("btn_new_game");
     CreateChessBoardDialog* dialog = nullptr;
-    if (!QTest::qWaitFor([&] { return (dialog = window->findChild<CreateChessBoardDialog*>()) != nullptr; }, 2000))
+    if (!QTest::qWaitFor([&] { return (dialog = ShownBoardDialog(window->Window())) != nullptr; }, 2000))
       return;
     dialog->linesList()->setCurrentIndex(dialog->linesList()->findText(QStringLiteral("19路")));
     QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
@@ -904,20 +947,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         relayed.push_back({text, teacher, false, false});
       }
     }
-    NeverCutTeacher truth(teacher, members, manualStones);
-    NeverCutTeacher students(teacher, members, manualStones);
-    for (const RelayedMessage& m : relayed) {
-      truth.Take(m);
-      students.Take(m, false);
-    }
     Stones onScreen;
     BoardView seen = TeacherView(window, &onScreen);
-    // The marked exception: a seated student's stone sent into the gap. The record keeps
-    // no sender, and an unseated student's stone there reads the same, so the rebuild
-    // refuses both (what it cannot place stays refused); the never-cut teacher and the
-    // students took the seated one. Such points are left out of I1 and I5 on both sides.
-    // The gap is the window's: what it never heard, whenever it was sent (a loss it notices
-    // before the cut, a message on its way as the connection went).
+    // The gap is the window's: what it never heard live, whenever it was sent (while it
+    // was off the room, a loss it noticed before the cut, a message on its way as the
+    // connection went). Only the record gives the rebuild those, and the record keeps no
+    // sender.
     std::set<uint64_t> heardDigests;
     {
       const HeardPlaces& heard = CommandManager::GetInstance()->Heard();
@@ -936,42 +971,59 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         return false;
       return !heardDigests.count(HeardPlaces::Digest(payload));
     };
-    std::set<std::pair<int, int>> excepted;
+    RoomModel truth(Taker::kNeverCut, teacher, members, manualStones);
+    RoomModel rebuilt(Taker::kRebuilt, teacher, members, manualStones);
+    RoomModel students(Taker::kStudent, teacher, members, manualStones);
     for (const RelayedMessage& m : relayed) {
-      if (m.senderId == teacher || !(m.inGap || windowNeverHeard(m.text))) continue;
-      std::string named;
-      LessonCommandList commands;
-      if (!ReadLive(m.text, &named, &commands)) continue;
-      for (const LessonCommand& c : commands)
-        if (c.code == 51 && c.args.size() == 5 && members[m.senderId].seat >= 0)
-          excepted.insert({c.args[3].intValue, c.args[4].intValue});
+      const bool unheard = m.senderId != teacher && windowNeverHeard(m.text);
+      truth.Take(m, unheard);
+      rebuilt.Take(m, unheard);
+      students.Take(m, unheard);
     }
-    auto except = [&](BoardView view, bool note) {
+    // The marked exceptions: where the rebuild, judging the gap's messages as from no one,
+    // cannot give back what the never-cut teacher took with their senders. A seated
+    // student's stone sent into the gap reads the same as an unseated student's there, so
+    // the rebuild refuses both (what it cannot place stays refused); a move of the side to
+    // move in a duel that runs is the duel's, whoever sent it. Such points are left out of
+    // the comparison with the students (I5) on both sides; I1 holds the teacher's boards
+    // to the rebuild's model itself.
+    auto points = [](const BoardView& view) {
+      std::set<Stone> all(view.shown.begin(), view.shown.end());
+      for (const Stones& h : view.history) all.insert(h.begin(), h.end());
+      return all;
+    };
+    const std::set<Stone> truthStones = points(truth.View());
+    const std::set<Stone> rebuiltStones = points(rebuilt.View());
+    std::set<std::pair<int, int>> excepted;
+    for (const Stone& st : truthStones)
+      if (!rebuiltStones.count(st)) excepted.insert({std::get<0>(st), std::get<1>(st)});
+    for (const Stone& st : rebuiltStones)
+      if (!truthStones.count(st)) excepted.insert({std::get<0>(st), std::get<1>(st)});
+    for (const auto& p : excepted) {
+      const bool refused = truthStones.count({p.first, p.second, 0}) || truthStones.count({p.first, p.second, 1});
+      verdict.exceptions.push_back(when + ": the stone at " + std::to_string(p.first) + "," +
+                                   std::to_string(p.second) + ", its message judged with no sender, " +
+                                   (refused ? "refused" : "taken"));
+    }
+    auto except = [&](BoardView view) {
       auto drop = [&](Stones* stones) {
-        for (const Stone& s : Stones(*stones))
-          if (excepted.count({std::get<0>(s), std::get<1>(s)})) {
-            stones->erase(s);
-            if (note)
-              verdict.exceptions.push_back(when + ": a seated student's stone sent into the gap at " +
-                                           std::to_string(std::get<0>(s)) + "," +
-                                           std::to_string(std::get<1>(s)) + ", refused for want of a sender");
-          }
+        for (const Stone& st : Stones(*stones))
+          if (excepted.count({std::get<0>(st), std::get<1>(st)})) stones->erase(st);
       };
       drop(&view.shown);
       for (Stones& h : view.history) drop(&h);
-      // A board that took only such stones took nothing on his side, and a board that
+      // A board that took only such stones took nothing on one side, and a board that
       // took nothing stays out of the history: empty boards of the history are left out
-      // on both sides where the exception was met.
+      // on both sides where an exception was met.
       if (!excepted.empty())
         view.history.erase(std::remove_if(view.history.begin(), view.history.end(),
                                           [](const Stones& h) { return h.empty(); }),
                            view.history.end());
       return view;
     };
-    const BoardView judged = except(seen, false);
-    const BoardView truthJudged = except(truth.View(), true);
-    const BoardView studentsJudged = except(students.View(), false);
-    if (onScreen != seen.shown && seen.kind == 2)
+    // A clear forged in the teacher's name on a duel's board enters the log, whose replay
+    // clears, while the board's rules keep a duel's stones: outside what is judged here.
+    if (onScreen != seen.shown && seen.kind == 2 && !anothersSent)
       fail("I1 " + when + ": the board shown " + Describe(onScreen) + " is not the log's " +
            Describe(seen.shown));
     // Who sent a stone to a point, and whether into the gap.
@@ -993,7 +1045,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         std::string named;
         LessonCommandList commands;
         if (!ReadLive(m.text, &named, &commands)) continue;
-        std::cout << "[relayed] " << m.senderId << (m.inGap ? " gap" : "") << ":";
+        std::cout << "[relayed] " << m.senderId << (m.inGap ? " gap" : "")
+                  << (named != m.senderId ? " named " + named : std::string()) << ":";
         for (const LessonCommand& c : commands) {
           std::cout << " " << c.code;
           if ((c.code == 46 || c.code == 51) && c.args.size() == 5)
@@ -1011,16 +1064,20 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         std::cout << "\n";
       }
     }
-    if (!anothersSent && judged != truthJudged)
-      fail("I1 " + when + ": the teacher's boards differ from the never-cut teacher's:" +
-           Differences(judged, truthJudged, whose) + "; his " + Describe(seen));
+    if (!anothersSent && seen != rebuilt.View())
+      fail("I1 " + when + ": the teacher's boards differ from the never-cut teacher's, the gap's "
+           "messages judged with no sender:" + Differences(seen, rebuilt.View(), whose) + "; his " +
+           Describe(seen));
     auto refusedOn = [&](const Stones& stones) {
       for (const Stone& s : stones)
         if (refusedSet.count({std::get<0>(s), std::get<1>(s)})) return true;
       return false;
     };
-    bool refusedLanded = refusedOn(seen.shown);
-    for (const Stones& h : seen.history) refusedLanded = refusedLanded || refusedOn(h);
+    // Save a duel's move the rebuild takes with no sender, marked above.
+    Stones refusedSeen;
+    for (const Stone& st : points(seen))
+      if (!rebuiltStones.count(st)) refusedSeen.insert(st);
+    const bool refusedLanded = refusedOn(refusedSeen);
     if (refusedLanded) fail("I2 " + when + ": a stone the gate refuses of its sender is on his boards " + Describe(seen));
     // I3: each of his stones once in the room and once in his board's log.
     std::map<std::pair<int, int>, int> inRoom;
@@ -1047,10 +1104,82 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                std::to_string(p.first.second) + " is " + std::to_string(p.second) + " times in his log");
     }
     // I5: without hostile members, what the students took is his.
-    if (!hostile && !anothersSent && judged != studentsJudged)
+    if (!hostile && !anothersSent && except(seen) != except(students.View()))
       fail("I5 " + when + ": his boards differ from the students':" +
-           Differences(judged, studentsJudged, whose));
+           Differences(except(seen), except(students.View()), whose));
   };
+
+  // The duel: the teacher starts it from the seat panel once the lesson has run a while,
+  // the seated students play it in turn (now and then one plays out of turn), and the
+  // teacher ends it later; the players stop with its end. From the start the teacher
+  // leaves the board to them.
+  enum class DuelStage { kNone, kStartClicked, kRuns, kOverClicked };
+  DuelStage duelStage = DuelStage::kNone;
+  const int duelStartAt = duelRng.Between(10, 60);
+  const int duelOverAt = duelStartAt + duelRng.Between(40, 150);
+  int duelSide = 0;  // the side to move as the players know it: 0 black
+  size_t whiteNext = 0, observerRead = 0;
+  // Whether the room relayed the teacher's start of the game (65 with 3).
+  auto roomHeardDuelStart = [&] {
+    const auto& heard = observer.Heard();
+    for (; observerRead < heard.size(); ++observerRead) {
+      std::string named;
+      LessonCommandList commands;
+      if (!ReadLive(heard[observerRead], &named, &commands) || named != teacher) continue;
+      for (const LessonCommand& c : commands)
+        if (c.code == 65 && !c.args.empty() && c.args[0].type == 0 && c.args[0].intValue == 3) {
+          ++observerRead;
+          return true;
+        }
+    }
+    return false;
+  };
+  auto duelTick = [&](int t) {
+    if (!duel) return;
+    if (duelStage == DuelStage::kNone && t >= duelStartAt && live()) {
+      QPushButton* start = ButtonIn(window->Window(), "frame_start", "btn_startchess");
+      if (!start) return;
+      QTest::mouseClick(start, Qt::LeftButton);
+      CreateChessBoardDialog* dialog = nullptr;
+      if (!QTest::qWaitFor([&] { return (dialog = ShownBoardDialog(window->Window())) != nullptr; }, 2000))
+        return;
+      if (dialog->modeList()->currentText() != QStringLiteral("对弈模式"))
+        fail("setup: the duel's dialog offers " + dialog->modeList()->currentText().toStdString());
+      if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld duel start\n", (long long)nowMs);
+      QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+      QCoreApplication::sendPostedEvents();
+      duelStage = DuelStage::kStartClicked;
+    } else if (duelStage == DuelStage::kStartClicked) {
+      if (roomHeardDuelStart()) {
+        if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld duel runs\n", (long long)nowMs);
+        duelStage = DuelStage::kRuns;
+      }
+    } else if (duelStage == DuelStage::kRuns) {
+      if (t >= duelOverAt && live()) {
+        QPushButton* over = ButtonIn(window->Window(), "frame_start", "btn_overchess");
+        if (!over) return;
+        if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld duel over\n", (long long)nowMs);
+        QTest::mouseClick(over, Qt::LeftButton);
+        duelStage = DuelStage::kOverClicked;
+      } else if (duelRng.Chance(0.15)) {
+        const bool stray = duelRng.Chance(0.1);
+        const int side = stray ? 1 - duelSide : duelSide;
+        std::vector<std::pair<int, int>>& pool = stray ? refusedPoints : side == 0 ? seatedPoints : whitePoints;
+        size_t& next = stray ? refusedNext : side == 0 ? seatedNext : whiteNext;
+        if (next >= pool.size()) return;
+        const auto p = pool[next++];
+        const std::string id = side == 0 ? "101" : "104";
+        if (std::getenv("KMV_SIM_DEBUG"))
+          fprintf(stderr, "[sim] %lld duel move %s %d,%d%s\n", (long long)nowMs, id.c_str(), p.first,
+                  p.second, stray ? " out of turn" : "");
+        sendAs(side == 0 ? &seatedSocket : topSocket.get(), id,
+               Message(id, {StoneCommand(51, side, p.first, p.second)}), teacherOff, false);
+        if (!stray) duelSide = 1 - duelSide;
+      }
+    }
+  };
+  // Before the duel's start the teacher's board is his.
+  auto teacherHasTheBoard = [&] { return duelStage == DuelStage::kNone; };
 
   // The lesson: 20 to 40 seconds, the cut where the plan puts it.
   const int seconds = rng.Between(20, 40);
@@ -1096,7 +1225,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       unblockAt = t + rng.Between(5, 40);
     }
     // The members.
-    if (rng.Chance(0.08) && seatedNext < seatedPoints.size()) {
+    if (rng.Chance(0.08) && seatedNext < seatedPoints.size() && teacherHasTheBoard()) {
       const auto p = seatedPoints[seatedNext++];
       sendAs(&seatedSocket, "101", Message("101", {StoneCommand(51, 0, p.first, p.second)}), teacherOff, false);
     }
@@ -1112,12 +1241,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     if (hostile && rng.Chance(0.1)) hostileMessage();
     if (floods && t == seconds * 5 / 2) flood();
+    duelTick(t);
     // The teacher, while his room is his (a click into a cut not noticed yet included).
     if (live()) {
-      if (rng.Chance(0.1)) teacherStone();
-      if (rng.Chance(0.015)) toolButton("btn_clearchess");
-      if (rng.Chance(0.01)) teacherNewBoard();
-      if (rng.Chance(0.01)) teacherManual();
+      if (rng.Chance(0.1) && teacherHasTheBoard()) teacherStone();
+      if (rng.Chance(0.015) && teacherHasTheBoard()) toolButton("btn_clearchess");
+      if (rng.Chance(0.01) && teacherHasTheBoard()) teacherNewBoard();
+      if (rng.Chance(0.01) && teacherHasTheBoard()) teacherManual();
     }
     const bool wasSyncing = window->IsSyncing();
     syncingSeen = syncingSeen || wasSyncing;

@@ -260,6 +260,7 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
         places[static_cast<size_t>(q)] = {PlaceSource::kJudged,
                                           static_cast<int64_t>(plan.view.judged.size())};
         plan.view.judged.push_back({held.message.payload, takenOf(held.message)});
+        plan.judgedHeard.push_back(held.message.position);
         nextInGap = std::max(nextInGap, q + 1);
       }
       continue;

@@ -71,6 +71,10 @@ class ClassroomSync {
     // The record's lesson payloads after the last place the live path took before the cut,
     // then the held messages' (what CommandManager::ResendUnrecorded weighs).
     std::vector<std::string> recordedSinceCut;
+    // The heard index of each held message of an earlier connection judged from its sender
+    // (view.judged, in the same order): the window notes each as heard and taken so, so
+    // that a later rebuild, which finds it among the places heard, takes it alike.
+    std::vector<int64_t> judgedHeard;
   };
 
   State state() const { return state_; }
