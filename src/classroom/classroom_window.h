@@ -518,6 +518,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // Downloads of the record asked for by the sync under way; records that came for a sync
   // a loss had ended, and were dropped.
   int recordFetches = 0;
+  // A record came and its rebuild has not ended: the boards are cleared for its replay
+  // when it may end.
+  bool rebuildClearsBoards = false;
   size_t staleRecords = 0;
   // The board display switches: read from the settings at the layout, changed by the
   // settings dialog (made on first use, then kept).

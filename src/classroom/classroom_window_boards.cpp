@@ -620,9 +620,15 @@ void ClassRoomWindow::FinishLessonSync() {
   // A rebuild a loss interrupted ends nothing: the next sync rebuilds again.
   if (!sync.RebuildMayFinish()) {
     recoveryCommands.clear();
+    rebuildClearsBoards = false;
     return;
   }
   ChessCommandManager* store = ChessCommandManager::GetInstance();
+  if (rebuildClearsBoards) {
+    rebuildClearsBoards = false;
+    GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
+    store->Clear();
+  }
   LessonCommandList replay;
   replay.swap(recoveryCommands);
   commands->OnRealParseDataFromCommandList(replay, true);

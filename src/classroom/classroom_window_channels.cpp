@@ -395,8 +395,9 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   rebuildView = std::move(plan.view);
   commands->ResetWBDataFiles(recoveryContent, std::string());
   pendingSeatRecords.clear();
-  GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
-  ChessCommandManager::GetInstance()->Clear();
+  // The boards stand as they are until the rebuild may end: one a loss interrupts (while
+  // its manuals come) leaves them to the next sync, which may have no record to give.
+  rebuildClearsBoards = true;
   RebuildFromRecovery();
 }
 

@@ -1358,6 +1358,46 @@ TEST_F(ClassroomManualsTest, EachBoardGetsBackTheManualItShowedAtARebuild) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// A rebuild that a second loss interrupts while its manuals come ends nothing: when the
+// next sync's record does not come down either, the room goes on with the boards it had
+// before the first loss, his log and his board alike.
+TEST_F(ClassroomManualsTest, ARebuildALossInterruptsLeavesTheBoardsAsTheyWere) {
+  QTemporaryDir dir;
+  const std::string url = Store({kSilentKey, 2}, 0, dir);
+  ASSERT_FALSE(HasFailure());
+  SetFault(ObjectPath(kSilentKey), "hold");
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ASSERT_TRUE(peer.WaitConnected());
+  // The lesson loaded a manual from a host that never answers, earlier: every rebuild
+  // waits for it.
+  peer.SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload({{71, {CommandArg::Text(url)}}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() >= 1; }, 20000));
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  const std::string chain = AStoneTakenLive(&peer, window);
+  Cut();
+  Back();
+  Hello(&peer);
+  // The record came and its rebuild waits for the silent host's manual.
+  ASSERT_TRUE(AdvanceUntil([] { return HeldDownloads(kSilentKey) >= 1; }, nbase::TimeDelta::FromSeconds(20)));
+  ASSERT_TRUE(FailureWindow::Of(window)->IsSyncing());
+  Socket("block");
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return FailureWindow::Of(window)->sync.state() == ClassroomSync::State::kLost; },
+      nbase::TimeDelta::FromSeconds(20)));
+  // The manual's time runs out while the connection is down.
+  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds + 1));
+  // The next sync's record does not come down, however often it is asked for.
+  ASSERT_EQ(Service().Fetch("POST", "/__test/socket?action=failrecord&room=" + Room() + "&count=" +
+                                        std::to_string(ClassRoomWindow::kMaxRecordFetches)).status,
+            200);
+  Back();
+  Hello(&peer);
+  Rebuilt(window);
+  TheStoneTakenLiveStays(window, &chain);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // A manual loaded live from a host that never answers holds the room's messages for its
 // own 20 s on the clock and no longer: then they go on in the order they came, and the
 // host's late answer makes no board.
