@@ -313,16 +313,22 @@ struct ReconnectStages::State {
         return;
       }
     }
+    // Each step waits for the countdown to show the one before, the last one too.
+    const int shown = toast->CountDown();
+    if (shown == shownAtStep || shown <= 0) {
+      Late("countdown after " + std::to_string(stepped) + " s, shows " + std::to_string(shown));
+      return;
+    }
     if (stepped == kAwaySeconds) {
-      Next(kBack, "away " + std::to_string(kAwaySeconds) + " s countdown " +
-                      std::to_string(toast->CountDown()) + " window " + (Window() ? "open" : "gone"));
+      Next(kBack, "away " + std::to_string(kAwaySeconds) + " s countdown " + std::to_string(shown) +
+                      " window " + (Window() ? "open" : "gone"));
       // The record waits until every student's heartbeat came during the sync.
       HoldRecords(true);
       students->BlockSocketMember(teacher, false);
       return;
     }
-    if (StepAwaySecond(toast, &shownAtStep, &stepped)) bound.restart();
-    else Late("countdown after " + std::to_string(stepped) + " s");
+    StepAwaySecond(toast, &shownAtStep, &stepped);
+    bound.restart();
   }
 
   bool Contains(const std::string& member) const {
