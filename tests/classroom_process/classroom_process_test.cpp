@@ -293,12 +293,12 @@ TEST(ClassroomProcessTest, ReconnectsWithHeartbeatsLoseNothingAndKeepTheDuel) {
         "^after the reconnect stones lost ([0-9]+) history ([0-9]+) of ([0-9]+) now ([0-9]+) "
         "last manual (shown|not shown) chains equal ([0-9]+) of 6$").match(line);
     if (kept.hasMatch()) {
-      EXPECT_EQ(kept.captured(1), "0") << line.toStdString();
+      EXPECT_EQ(kept.captured(1).toInt(), 0) << line.toStdString();
       EXPECT_GE(kept.captured(3).toInt(), 13) << line.toStdString();
-      EXPECT_EQ(kept.captured(2), kept.captured(3)) << line.toStdString();
-      EXPECT_EQ(kept.captured(4), kept.captured(3)) << line.toStdString();
-      EXPECT_EQ(kept.captured(5), "shown") << line.toStdString();
-      EXPECT_EQ(kept.captured(6), "6") << line.toStdString();
+      EXPECT_EQ(kept.captured(2).toInt(), kept.captured(3).toInt()) << line.toStdString();
+      EXPECT_EQ(kept.captured(4).toInt(), kept.captured(3).toInt()) << line.toStdString();
+      EXPECT_EQ(kept.captured(5).toStdString(), "shown") << line.toStdString();
+      EXPECT_EQ(kept.captured(6).toInt(), 6) << line.toStdString();
       ++historyChecked;
     }
     // The 20 s away were counted down on the clock, well short of the reconnection's 60 s.
