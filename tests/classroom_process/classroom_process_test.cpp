@@ -302,10 +302,12 @@ TEST(ClassroomProcessTest, ReconnectsWithHeartbeatsLoseNothingAndKeepTheDuel) {
       ++historyChecked;
     }
     // The 20 s away were counted down on the clock, well short of the reconnection's 60 s.
+    // The program's own seconds run on beside the steps (a loaded machine shows less), and
+    // a step made as the toast shows before its countdown runs is not counted (one more).
     const QRegularExpressionMatch away =
         QRegularExpression("^away 20 s countdown ([0-9]+) window open$").match(line);
     if (away.hasMatch()) {
-      EXPECT_LE(away.captured(1).toInt(), 40) << line.toStdString();
+      EXPECT_LE(away.captured(1).toInt(), 41) << line.toStdString();
       EXPECT_GE(away.captured(1).toInt(), 10) << line.toStdString();
     }
     EXPECT_FALSE(line.startsWith("failed")) << line.toStdString();
