@@ -192,8 +192,11 @@ std::string StudentReport(student::ClassStudent* s) {
 // a room no student is in, the lesson is rebuilt and started and he plays two stones;
 // then a student comes, is brought up to date from the channel record and has the
 // teacher's board, and a third stone reaches him live; the class ends and the program
-// exits in order.
-enum class RunKind { kWholeClass, kManualLoad, kManualRebuild, kEmptyRoom };
+// exits in order; "reconnects": the lesson started with every student's heartbeat running
+// from then on, two students seated, and the stages of classroom_child_reconnects.cpp
+// around a Go duel started as the whole class starts it, then the class ended and the
+// program exited in order.
+enum class RunKind { kWholeClass, kManualLoad, kManualRebuild, kEmptyRoom, kReconnects };
 
 RunKind RunKindFromEnvironment() {
   const char* run = std::getenv("KMV_CLASSROOM_RUN");
@@ -201,6 +204,7 @@ RunKind RunKindFromEnvironment() {
   if (kind == "manual-load") return RunKind::kManualLoad;
   if (kind == "manual-rebuild") return RunKind::kManualRebuild;
   if (kind == "empty-room") return RunKind::kEmptyRoom;
+  if (kind == "reconnects") return RunKind::kReconnects;
   return RunKind::kWholeClass;
 }
 
@@ -262,6 +266,8 @@ class ClassroomRun {
     kDuelCompare,
     kForged,
     kHostile,
+    kReconnects,
+    kReconnectsDuel,
     // --- end of students seated at the board ---
     kEnding,
     kEndQuestion,
@@ -431,6 +437,13 @@ class ClassroomRun {
       case kForged:
         ForgedCommands();
         break;
+      case kReconnects:
+        if (!reconnects_) reconnects_ = std::make_unique<ReconnectStages>(class_.get(), kGoKind);
+        if (reconnects_->BeforeDuel()) Next(reconnects_->Failed() ? kEnding : kDuelStart, "");
+        break;
+      case kReconnectsDuel:
+        if (reconnects_->InDuel()) Next(reconnects_->Failed() ? kEnding : kDuelOver, "");
+        break;
       case kHostile:
         // Hostile students' commands, then the teacher's connection cut and rebuilt.
         if (!hostile_) hostile_ = std::make_unique<HostileStage>(class_.get(), kGoKind);
@@ -456,8 +469,13 @@ class ClassroomRun {
         break;
       case kClosing:
         if (!Window()) {
-          if (class_) class_->LeaveAll();
-          Next(chessRoom_ || run_ == RunKind::kEmptyRoom ? kLogout : kChessEnter, "classroom closed");
+          if (class_) {
+            StudentHeartbeats(class_.get(), false);
+            class_->LeaveAll();
+          }
+          Next(chessRoom_ || run_ == RunKind::kEmptyRoom || run_ == RunKind::kReconnects ? kLogout
+                                                                                         : kChessEnter,
+               "classroom closed");
         } else {
           Late("classroom close");
         }
@@ -548,6 +566,11 @@ class ClassroomRun {
     for (size_t i = 0; i < class_->Size(); ++i) saw += class_->At(i)->CourseId() != 0 ? 1 : 0;
     if (window && window->IsCourseStarted() && saw == class_->Size() && chessRoom_) {
       Next(kSeatTop, "chess lesson started students_saw_start " + std::to_string(saw));
+    } else if (window && window->IsCourseStarted() && saw == class_->Size() &&
+               run_ == RunKind::kReconnects) {
+      // From here to the end every student's heartbeat comes each second, through every sync.
+      StudentHeartbeats(class_.get(), true);
+      Next(kSeatTop, "lesson started students_saw_start " + std::to_string(saw));
     } else if (window && window->IsCourseStarted() && saw == class_->Size() &&
                run_ == RunKind::kManualLoad) {
       Next(kSyncStages, "lesson started students_saw_start " + std::to_string(saw));
@@ -947,7 +970,10 @@ class ClassroomRun {
     seatListOpened_ = false;
     seatTileClicked_ = false;
     if (ClassroomStuSelectFormEx* popup = Popup()) popup->hide();
-    Next(top ? kSeatBottom : chessRoom_ ? kDuelStart : kTeacherDrop,
+    Next(top                             ? kSeatBottom
+         : chessRoom_                    ? kDuelStart
+         : run_ == RunKind::kReconnects ? kReconnects
+                                         : kTeacherDrop,
          std::string(top ? "seated top " : "seated bottom ") + account + " heard by " +
              std::to_string(heard));
   }
@@ -1112,7 +1138,8 @@ class ClassroomRun {
       Late("duel started, heard " + std::to_string(started));
       return;
     }
-    Next(kDuelTeacherHeld, "duel started heard by " + std::to_string(started) + " board held");
+    Next(run_ == RunKind::kReconnects ? kReconnectsDuel : kDuelTeacherHeld,
+         "duel started heard by " + std::to_string(started) + " board held");
   }
 
   // Students hold both seats: a teacher's click on the board moves nothing and says why.
@@ -1289,7 +1316,7 @@ class ClassroomRun {
     markersRight_ = 0;
     duelOverClicked_ = false;
     shotTaken_ = false;
-    Next(chessRoom_ ? kEnding : kForged, std::string(chessRoom_ ? "chess" : "go") + " duel chains equal " +
+    Next(chessRoom_ || run_ == RunKind::kReconnects ? kEnding : kForged, std::string(chessRoom_ ? "chess" : "go") + " duel chains equal " +
                       std::to_string(equal) + " of " + std::to_string(kStudents) + " moves " +
                       std::to_string(MovesIn(log)) + " chain " + teacher);
   }
@@ -1330,6 +1357,7 @@ class ClassroomRun {
   std::unique_ptr<student::SimulatedClass> class_;
   std::unique_ptr<SyncStages> sync_;
   std::unique_ptr<HostileStage> hostile_;
+  std::unique_ptr<ReconnectStages> reconnects_;
   bool startClicked_ = false;
   size_t stones_ = 0;
   int catchUps_ = 0;

@@ -14,6 +14,8 @@
 #include "command/chess_cmd_info_vector.h"
 #include "testing/app/stepped_clock.h"
 
+class BaseFileForm;
+class ChessManualLoadFormEx;
 class ClassOnlineAgoraOutToast;
 class ClassRoomWindow;
 class ClassroomRightBarFormEx;
@@ -77,6 +79,18 @@ class SyncStages {
   std::unique_ptr<State> state_;
 };
 
+// The manual library's dialog, if it is shown; the shown tile of its manual `title`, or null.
+ChessManualLoadFormEx* ManualDialog();
+BaseFileForm* ManualTile(ChessManualLoadFormEx* dialog, const std::wstring& title);
+// The teacher's press on that tile, and his click on the dialog's confirm button once a
+// tile is selected: false, nothing done, while it cannot be made.
+bool PressManualTile(const std::wstring& title);
+bool ConfirmSelectedManual();
+// The wait the window shows while a manual loads, if it is shown.
+ClassOnlineAgoraOutToast* ManualWaitToast(ClassRoomWindow* window);
+// The boards of the teacher's lesson history, oldest first, each as its kind and chain.
+std::vector<std::string> BoardHistory();
+
 // The toast of the window that shows the loss of the connection, if it is shown.
 ClassOnlineAgoraOutToast* LossToast(ClassRoomWindow* window);
 // Every student's heartbeat started (each second) or stopped.
@@ -102,6 +116,27 @@ class HostileStage {
   // One tick of the run's timer: true once the stage is over (a failure leaves a
   // "failed <what>" line).
   bool Tick();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The run of reconnects (classroom_child_reconnects.cpp), with the students' heartbeats
+// running throughout: a seated student's stone and the teacher's, twelve manuals loaded
+// from the library, the teacher's connection cut and the lesson rebuilt with nothing lost;
+// then, in a duel the caller started, moves each way, a cut with the move of the side to
+// move sent while the teacher is away, the rebuild with that move on his board and moves
+// live after it (the caller's over button ends the duel).
+class ReconnectStages {
+ public:
+  ReconnectStages(student::SimulatedClass* students, int goKind);
+  ~ReconnectStages();
+  // One tick before the duel, and one in it: true once that part is over, done or failed
+  // (a failure leaves a "failed <what>" line and Failed()).
+  bool BeforeDuel();
+  bool InDuel();
+  bool Failed() const;
 
  private:
   struct State;

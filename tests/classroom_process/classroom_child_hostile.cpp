@@ -109,17 +109,6 @@ struct HostileStage::State {
     const ChessCmdInfoVector* log = ChessCommandManager::GetInstance()->FindBoard(goKind);
     return log ? student::SimulatedClass::BoardChain(*log) : std::string();
   }
-  // The boards of the teacher's lesson history, oldest first, each as its kind and chain.
-  static std::vector<std::string> History() {
-    ChessCommandManager* log = ChessCommandManager::GetInstance();
-    std::vector<std::string> boards;
-    for (int i = 0; i < log->GetBoardCount(); ++i) {
-      const ChessCmdInfoVector list = log->GetBoardCommands(i);
-      boards.push_back(std::to_string(ChessCommandManager::GetBoardKind(list)) + " " +
-                       student::SimulatedClass::BoardChain(list));
-    }
-    return boards;
-  }
   static size_t ManualBoards() {
     ChessCommandManager* log = ChessCommandManager::GetInstance();
     size_t count = 0;
@@ -233,7 +222,7 @@ struct HostileStage::State {
       Late("hostile hands lowered");
       return;
     }
-    historyBefore = History();
+    historyBefore = BoardHistory();
     manualBoardsBefore = ManualBoards();
     OwnManualHost(true);
     if (!students->BlockSocketMember(teacher, true)) {
@@ -319,10 +308,10 @@ struct HostileStage::State {
     const std::string chain = TeacherChain();
     // The manual's board came back with the rest of the history, from what the program
     // keeps of the manual.
-    const bool historyKept = History() == historyBefore;
+    const bool historyKept = BoardHistory() == historyBefore;
     const size_t manualBoards = ManualBoards();
     if (!historyKept) Trace("history " + std::to_string(historyBefore.size()) + " boards before, " +
-                            std::to_string(History().size()) + " after");
+                            std::to_string(BoardHistory().size()) + " after");
     Next(kDone, "after the rebuild hostile commands still refused, " + Report(chain) + ", " +
                     (failed ? "导入棋谱失败 said" : "no manual failure") + ", manual hosts asked " +
                     std::to_string(ownAsked + silentAsked) + ", history " +

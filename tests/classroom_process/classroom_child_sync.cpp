@@ -110,23 +110,8 @@ std::string ShownTexts() {
   return shown;
 }
 
-ChessManualLoadFormEx* ManualDialog() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* dialog = qobject_cast<ChessManualLoadFormEx*>(w); dialog && dialog->isVisible())
-      return dialog;
-  return nullptr;
-}
-
 // The stones of the demo library's Go manual "星位定式", in the order played (black first).
 constexpr std::pair<int, int> kManualStones[] = {{15, 3}, {13, 2}, {14, 5}, {15, 1}, {16, 1}, {10, 2}};
-
-// The wait the window shows while a manual loads, if it is shown.
-ClassOnlineAgoraOutToast* ManualWaitToast(ClassRoomWindow* window) {
-  if (!window) return nullptr;
-  for (auto* toast : window->findChildren<ClassOnlineAgoraOutToast*>())
-    if (toast->isVisible() && toast->TipText() == QStringLiteral("正在导入棋谱数据...")) return toast;
-  return nullptr;
-}
 
 // The Go board as the window shows it: "X" black, "O" white, "." empty, rows from the top
 // joined by "/".
@@ -161,6 +146,55 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 }
 
 }  // namespace
+
+ChessManualLoadFormEx* ManualDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<ChessManualLoadFormEx*>(w); dialog && dialog->isVisible())
+      return dialog;
+  return nullptr;
+}
+
+BaseFileForm* ManualTile(ChessManualLoadFormEx* dialog, const std::wstring& title) {
+  if (!dialog) return nullptr;
+  for (BaseFileForm* t : dialog->Tiles())
+    if (t->fileInfo().title == title && t->isVisible()) return t;
+  return nullptr;
+}
+
+bool PressManualTile(const std::wstring& title) {
+  BaseFileForm* tile = ManualTile(ManualDialog(), title);
+  if (!tile) return false;
+  QWidget* icon = tile->iconFrame();
+  QTest::mouseClick(icon, Qt::LeftButton, Qt::NoModifier, icon->rect().center());
+  return true;
+}
+
+bool ConfirmSelectedManual() {
+  ChessManualLoadFormEx* dialog = ManualDialog();
+  bool selected = false;
+  if (dialog)
+    for (BaseFileForm* t : dialog->Tiles()) selected |= t->IsSelected();
+  if (!selected || !dialog->confirmButton()->isVisible()) return false;
+  return Click(dialog->confirmButton());
+}
+
+ClassOnlineAgoraOutToast* ManualWaitToast(ClassRoomWindow* window) {
+  if (!window) return nullptr;
+  for (auto* toast : window->findChildren<ClassOnlineAgoraOutToast*>())
+    if (toast->isVisible() && toast->TipText() == QStringLiteral("正在导入棋谱数据...")) return toast;
+  return nullptr;
+}
+
+std::vector<std::string> BoardHistory() {
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  std::vector<std::string> boards;
+  for (int i = 0; i < log->GetBoardCount(); ++i) {
+    const ChessCmdInfoVector list = log->GetBoardCommands(i);
+    boards.push_back(std::to_string(ChessCommandManager::GetBoardKind(list)) + " " +
+                     student::SimulatedClass::BoardChain(list));
+  }
+  return boards;
+}
 
 bool ManualStonesShown(std::string* shown) {
   ClassRoomWindow* window = Window();
@@ -433,31 +467,17 @@ struct SyncStages::State {
 
   // The library lists its root; the teacher presses the Go manual's tile.
   void ManualPick() {
-    ChessManualLoadFormEx* dialog = ManualDialog();
-    BaseFileForm* tile = nullptr;
-    if (dialog)
-      for (BaseFileForm* t : dialog->Tiles())
-        if (t->fileInfo().title == L"星位定式" && t->isVisible()) tile = t;
-    if (!tile) {
+    if (PressManualTile(L"星位定式"))
+      Next(kManualConfirm, "");
+    else
       Late("manual tile");
-      return;
-    }
-    QWidget* icon = tile->iconFrame();
-    QTest::mouseClick(icon, Qt::LeftButton, Qt::NoModifier, icon->rect().center());
-    Next(kManualConfirm, "");
   }
 
   void ManualConfirm() {
-    ChessManualLoadFormEx* dialog = ManualDialog();
-    bool selected = false;
-    if (dialog)
-      for (BaseFileForm* t : dialog->Tiles()) selected |= t->IsSelected();
-    if (!selected || !dialog->confirmButton()->isVisible()) {
+    if (ConfirmSelectedManual())
+      Next(kManualHeard, "manual confirmed");
+    else
       Late("manual selected");
-      return;
-    }
-    Click(dialog->confirmButton());
-    Next(kManualHeard, "manual confirmed");
   }
 
   void ManualHeard() {

@@ -238,4 +238,82 @@ TEST(ClassroomProcessTest, ATeacherAloneInTheRoomStartsAndALateStudentHasTheBoar
   child_expect::OrderlyExit(run.dataDir);
 }
 
+// Reconnects in a lesson where every student's heartbeat comes each second, through every
+// sync: a seated student's stone and the teacher's, twelve manual loads and a cut; then a
+// Go duel whose side to move plays while the teacher is away. After each rebuild nothing
+// is lost, the history is whole and every student has the teacher's board.
+TEST(ClassroomProcessTest, ReconnectsWithHeartbeatsLoseNothingAndKeepTheDuel) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  QProcessEnvironment env;
+  env.insert("KMV_CLASSROOM_RUN", "reconnects");
+  const child_run::Outcome run = child_run::Run(service, QString(KMV_CLASSROOM_CHILD),
+                                                QString(KMV_QM_FILE), env, 360000);
+  ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+  ASSERT_TRUE(run.finished) << child_run::Failure(run);
+  EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
+  EXPECT_EQ(run.code, 0);
+  const QStringList& lines = run.trace;
+  child_expect::StepsInOrder(
+      lines,
+      {"login clicked", "signed_in main_window", "classroom opened room class_880001 students entered 1",
+       "students in 7", "lesson rebuilt", "start clicked", "lesson started students_saw_start 6",
+       "seated top stu3001 heard by 6", "seated bottom stu3002 heard by 6",
+       "stones placed student 1 teacher 0 moves 2 chains equal 6 of 6",
+       "manual loads 12 history ",
+       "teacher cut, loss shown", "away 20 s countdown ", "teacher back on the socket",
+       "heartbeats of 6 students sent into the sync, the record held until they came",
+       "rebuilt, sync notice closed",
+       "after the reconnect stones lost 0 history ",
+       "duel start clicked", "duel dialog 对弈模式 19路", "duel started heard by 6 board held",
+       "duel moves before the cut 4 chains equal 6 of 6",
+       "teacher cut, loss shown", "move in the gap heard by 6 students", "away 20 s countdown ",
+       "teacher back on the socket",
+       "heartbeats of 6 students sent into the sync, the record held until they came",
+       "rebuilt, sync notice closed", "after the reconnect the move of the gap shown moves 5 chains equal 6 of 6",
+       "duel went on live moves 9 chains equal 6 of 6",
+       "duel over heard by 6 board free stepping open", "go duel chains equal 6 of 6 moves 9 chain ",
+       "end clicked", "end confirmed", "classroom closed", "user menu clicked", "logout clicked",
+       "exit confirmed", "returned 0"});
+
+  int historyChecked = 0;
+  for (const QString& line : lines) {
+    // The twelve manuals each put a board into the history after the board of the stones
+  // (the last one the current board, counted too).
+    const QRegularExpressionMatch loads =
+        QRegularExpression("^manual loads 12 history ([0-9]+) boards chains equal 6 of 6$").match(line);
+    if (loads.hasMatch()) {
+      EXPECT_GE(loads.captured(1).toInt(), 13) << line.toStdString();
+      ++historyChecked;
+    }
+    // Nothing lost by the rebuild: both stones where they were, every board of the history
+    // the same, as many, the last manual shown and every student equal.
+    const QRegularExpressionMatch kept = QRegularExpression(
+        "^after the reconnect stones lost ([0-9]+) history ([0-9]+) of ([0-9]+) now ([0-9]+) "
+        "last manual (shown|not shown) chains equal ([0-9]+) of 6$").match(line);
+    if (kept.hasMatch()) {
+      EXPECT_EQ(kept.captured(1).toInt(), 0) << line.toStdString();
+      EXPECT_GE(kept.captured(3).toInt(), 13) << line.toStdString();
+      EXPECT_EQ(kept.captured(2).toInt(), kept.captured(3).toInt()) << line.toStdString();
+      EXPECT_EQ(kept.captured(4).toInt(), kept.captured(3).toInt()) << line.toStdString();
+      EXPECT_EQ(kept.captured(5).toStdString(), "shown") << line.toStdString();
+      EXPECT_EQ(kept.captured(6).toInt(), 6) << line.toStdString();
+      ++historyChecked;
+    }
+    // The 20 s away were counted down on the clock, well short of the reconnection's 60 s.
+    // The program's own seconds run on beside the steps (a loaded machine shows less), and
+    // a step made as the toast shows before its countdown runs is not counted (one more).
+    const QRegularExpressionMatch away =
+        QRegularExpression("^away 20 s countdown ([0-9]+) window open$").match(line);
+    if (away.hasMatch()) {
+      EXPECT_LE(away.captured(1).toInt(), 41) << line.toStdString();
+      EXPECT_GE(away.captured(1).toInt(), 10) << line.toStdString();
+    }
+    EXPECT_FALSE(line.startsWith("failed")) << line.toStdString();
+  }
+  EXPECT_EQ(historyChecked, 2);
+  child_expect::OrderlyExit(run.dataDir);
+}
+
 }  // namespace
