@@ -9,8 +9,13 @@ BoardRestoreResult RestoreBoardLogFromRecords(const std::string& data,
                                               const std::vector<size_t>* recordNumbers) {
   BoardRestoreResult result;
   ChessCommandManager* log = ChessCommandManager::GetInstance();
-  log->Clear();
-  if (GetBoardLogRules().set_auto_take) GetBoardLogRules().set_auto_take(false);
+  // The commands replace what the log holds when they go to it here; a dispatch takes
+  // them elsewhere, and its caller clears the log when it replays them (a rebuild that
+  // ends before its replay leaves the boards as they were).
+  if (!dispatch) {
+    log->Clear();
+    if (GetBoardLogRules().set_auto_take) GetBoardLogRules().set_auto_take(false);
+  }
 
   std::vector<WhiteboardRecord> records;
   std::vector<RecordSplitFault> split_faults;

@@ -26,11 +26,12 @@ struct BoardRestoreResult {
 // Receives each record's commands, in order, with the replay flag meant to be set.
 using RestoreDispatch = std::function<void(const LessonCommandList& commands)>;
 
-// Clears the board log and switches automatic capture off, splits data into whiteboard
-// records and decodes each payload as recovery frames; "kmv_0" and "kmv_1" payloads are
-// passed over. A bad record head ends the split (the records before it count); a record
-// whose frames are malformed is dropped whole and the next ones go on. Without a dispatch
-// every command goes to ChessCommandManager::AddCommand with the replay flag.
+// Splits data into whiteboard records and decodes each payload as recovery frames; "kmv_0"
+// and "kmv_1" payloads are passed over. A bad record head ends the split (the records
+// before it count); a record whose frames are malformed is dropped whole and the next ones
+// go on. Each record's commands go to dispatch; without one, the board log is cleared and
+// automatic capture switched off first, and every command goes to
+// ChessCommandManager::AddCommand with the replay flag.
 // recordNumbers, when given, names each record of data by its number in the source it was
 // drawn from (a record missing from the list keeps its own index), so that a fault names
 // the record a reader of that source would count to.

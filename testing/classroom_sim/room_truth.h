@@ -153,6 +153,7 @@ class RoomModel {
       if (taken) taken = BoardTakes(command);
       if (!taken) {
         ++refused_;
+        if (IsMove(command)) refusedPoints_.insert({IntArg(command, 3), IntArg(command, 4)});
         continue;
       }
       Apply(command);
@@ -160,6 +161,8 @@ class RoomModel {
   }
   const BoardView& View() const { return view_; }
   size_t Refused() const { return refused_; }
+  // The points of the stones it refused.
+  const std::set<std::pair<int, int>>& RefusedPoints() const { return refusedPoints_; }
 
  private:
   static int IntArg(const LessonCommand& c, size_t i) {
@@ -225,8 +228,10 @@ class RoomModel {
         touched_ = true;
         break;
       case 59:
+        // The log's replay clears the board; a duel's board keeps its turn (its rules
+        // count every move it took). Only a clear forged in the teacher's name reaches a
+        // duel's board: his own clear button is not there in a duel.
         view_.shown.clear();
-        if (duel_) sideToMove_ = 0;
         touched_ = true;
         break;
       case 65:
@@ -257,6 +262,7 @@ class RoomModel {
   bool started_ = false;  // its game runs
   int sideToMove_ = 0;
   size_t refused_ = 0;
+  std::set<std::pair<int, int>> refusedPoints_;
 };
 
 }  // namespace room_sim

@@ -1365,16 +1365,17 @@ TEST_F(ClassroomManualsTest, ARebuildALossInterruptsLeavesTheBoardsAsTheyWere) {
   QTemporaryDir dir;
   const std::string url = Store({kSilentKey, 2}, 0, dir);
   ASSERT_FALSE(HasFailure());
-  SetFault(ObjectPath(kSilentKey), "hold");
+  // The lesson loaded a manual earlier whose host fails at the entry (the program keeps
+  // no copy of it) and then never answers: the rebuild after the cut waits for it.
+  SetFault(ObjectPath(kSilentKey), "server_error");
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ASSERT_TRUE(peer.WaitConnected());
-  // The lesson loaded a manual from a host that never answers, earlier: every rebuild
-  // waits for it.
   peer.SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload({{71, {CommandArg::Text(url)}}})));
   ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() >= 1; }, 20000));
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
   const std::string chain = AStoneTakenLive(&peer, window);
+  SetFault(ObjectPath(kSilentKey), "hold");
   Cut();
   Back();
   Hello(&peer);

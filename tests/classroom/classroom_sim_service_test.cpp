@@ -160,6 +160,8 @@ const SeedRow kSeeds[] = {
     {299, "I1 a seated student's stone held through a second drop lost at the next rebuild (a duel's lesson)"},
     {192, "I1 the board shown is not the log: a clear forged in the teacher's name on a duel's board"},
     {391, "I1 his own stone in the room, not on his board (once, under load)"},
+    {491, "I1 the board log emptied by a rebuild a loss interrupted, the board still showing the stones"},
+    {1487, "I2 a seated student's move on a manual loaded during a duel, the model still on the duel's board"},
 };
 
 // Every other seed that ever failed (of the runs of many seeds), in the order found; what
@@ -295,6 +297,17 @@ const uint64_t kFailedSeeds[] = {
     //   I1 a seated student's stone held through a second drop lost at the next rebuild
     //   I1 a stone the window took with its sender, counted in the gap (the model)
     17, 140, 226, 384, 436, 455,
+    // main with duels, seeds 481-2760, 3 at once beside a clean clone's build and test run
+    //   and the process tests' loops, on the binaries of that hour (the fixes below came in
+    //   during it): 2280 seeds run, 12 failed.
+    //   I1 the board log emptied by a rebuild a loss interrupted: 491, 882, 2457
+    //   no rest: the window had not heard the last message the observer had (the settle
+    //     waited for the observer only): 636, 682, 2170, 2272, 2697
+    //   I2 a clear forged in the teacher's name turning a duel's turn in the model, not on
+    //     the board: 492, 1960
+    //   I2 a seated student's move on a manual loaded during a duel: 1487
+    //   I1 his own stone and a seated student's missing (once, under load): 753
+    492, 636, 682, 753, 882, 1960, 2170, 2272, 2457, 2697,
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 
@@ -542,7 +555,6 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   std::vector<std::pair<int, int>> seatedPoints(points.begin() + teacherEnd, points.begin() + seatedEnd);
   std::vector<std::pair<int, int>> whitePoints(points.begin() + seatedEnd, points.begin() + whiteEnd);
   std::vector<std::pair<int, int>> refusedPoints(points.begin() + 75, points.end());
-  std::set<std::pair<int, int>> refusedSet(refusedPoints.begin(), refusedPoints.end());
   std::set<std::pair<int, int>> teacherSet(teacherPoints.begin(), teacherPoints.end());
 
   // The room's lesson so far, as an earlier session of the teacher left it: a 19-line
@@ -904,8 +916,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           commands->HeldMessageCount() == 0 && commands->GetPendingSend().empty() &&
           commands->UnechoedCount() == 0)
         return true;
-      // What the double relays arrives through the event loop: wait for it, not for time.
-      QTest::qWaitFor([&] { return relayedAll(); }, 1000);
+      // What the double relays arrives through the event loop, to each member's socket on
+      // its own (the window's may lag behind the observer's on a loaded machine): wait for
+      // it, not for time.
+      QTest::qWaitFor([&] { return relayedAll() && windowHeardSentinel(); }, 1000);
       paced();
       Advance(200);
       nowMs += 200;
@@ -1068,17 +1082,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       fail("I1 " + when + ": the teacher's boards differ from the never-cut teacher's, the gap's "
            "messages judged with no sender:" + Differences(seen, rebuilt.View(), whose) + "; his " +
            Describe(seen));
-    auto refusedOn = [&](const Stones& stones) {
-      for (const Stone& s : stones)
-        if (refusedSet.count({std::get<0>(s), std::get<1>(s)})) return true;
-      return false;
-    };
-    // Save a duel's move the rebuild takes with no sender, marked above.
-    Stones refusedSeen;
+    // I2: no stone the live gate (or a duel's board) refuses of its sender, save a duel's
+    // move the rebuild takes with no sender, marked above. Every stone of the lesson has a
+    // point of its own.
     for (const Stone& st : points(seen))
-      if (!rebuiltStones.count(st)) refusedSeen.insert(st);
-    const bool refusedLanded = refusedOn(refusedSeen);
-    if (refusedLanded) fail("I2 " + when + ": a stone the gate refuses of its sender is on his boards " + Describe(seen));
+      if (truth.RefusedPoints().count({std::get<0>(st), std::get<1>(st)}) && !rebuiltStones.count(st)) {
+        fail("I2 " + when + ": a stone the gate refuses of its sender is on his boards at " +
+             std::to_string(std::get<0>(st)) + "," + std::to_string(std::get<1>(st)) + " (" + whose(st) +
+             "): " + Describe(seen));
+        break;
+      }
     // I3: each of his stones once in the room and once in his board's log.
     std::map<std::pair<int, int>, int> inRoom;
     for (const RelayedMessage& m : relayed) {
@@ -1204,7 +1217,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     // The plan's first cut.
     if (cutsLeft > 0 && t == cutAt && !blocked) {
-      if (plan == CutPlan::kDuringLiveLoad && live()) teacherManual();
+      if (plan == CutPlan::kDuringLiveLoad && live() && teacherHasTheBoard()) teacherManual();
       block();
       --cutsLeft;
       unblockAt = t + downTicks;

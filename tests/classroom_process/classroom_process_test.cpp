@@ -151,8 +151,9 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
     const QRegularExpressionMatch away =
         QRegularExpression("^away 20 s countdown ([0-9]+) window open$").match(line);
     if (away.hasMatch()) {
-      // The program's own seconds run on beside the steps: a loaded machine shows less.
-      EXPECT_LE(away.captured(1).toInt(), 40) << line.toStdString();
+      // The program's own seconds run on beside the steps: a loaded machine shows less. A
+      // step made as the toast shows, before its countdown runs, is not counted (one more).
+      EXPECT_LE(away.captured(1).toInt(), 41) << line.toStdString();
       EXPECT_GE(away.captured(1).toInt(), 10) << line.toStdString();
     }
     const QRegularExpressionMatch m =
