@@ -1363,11 +1363,12 @@ TEST_F(ClassroomManualsTest, EachBoardGetsBackTheManualItShowedAtARebuild) {
 // before the first loss, his log and his board alike.
 TEST_F(ClassroomManualsTest, ARebuildALossInterruptsLeavesTheBoardsAsTheyWere) {
   QTemporaryDir dir;
-  const std::string url = Store({kSilentKey, 2}, 0, dir);
+  const std::string url = Store({liveKey_, 2}, 0, dir);
   ASSERT_FALSE(HasFailure());
-  // The lesson loaded a manual earlier whose host fails at the entry (the program keeps
-  // no copy of it) and then never answers: the rebuild after the cut waits for it.
-  SetFault(ObjectPath(kSilentKey), "server_error");
+  // The lesson loaded a manual earlier (of this test's own: the program keeps every manual
+  // it loaded for the life of the process) whose host fails at the entry and then never
+  // answers: the rebuild after the cut waits for it.
+  SetFault(ObjectPath(liveKey_), "server_error");
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ASSERT_TRUE(peer.WaitConnected());
   peer.SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload({{71, {CommandArg::Text(url)}}})));
@@ -1375,12 +1376,12 @@ TEST_F(ClassroomManualsTest, ARebuildALossInterruptsLeavesTheBoardsAsTheyWere) {
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
   const std::string chain = AStoneTakenLive(&peer, window);
-  SetFault(ObjectPath(kSilentKey), "hold");
+  SetFault(ObjectPath(liveKey_), "hold");
   Cut();
   Back();
   Hello(&peer);
   // The record came and its rebuild waits for the silent host's manual.
-  ASSERT_TRUE(AdvanceUntil([] { return HeldDownloads(kSilentKey) >= 1; }, nbase::TimeDelta::FromSeconds(20)));
+  ASSERT_TRUE(AdvanceUntil([this] { return HeldDownloads(liveKey_) >= 1; }, nbase::TimeDelta::FromSeconds(20)));
   ASSERT_TRUE(FailureWindow::Of(window)->IsSyncing());
   Socket("block");
   ASSERT_TRUE(AdvanceUntil(
