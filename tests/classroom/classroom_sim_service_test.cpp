@@ -308,6 +308,15 @@ const uint64_t kFailedSeeds[] = {
     //   I2 a seated student's move on a manual loaded during a duel: 1487
     //   I1 his own stone and a seated student's missing (once, under load): 753
     492, 636, 682, 753, 882, 1960, 2170, 2272, 2457, 2697,
+    // main with duels, the last version of this stop, seeds 2761-5960, 5 at once beside a
+    //   sanitizer build and test run: 3200 seeds run, 7 failed, all in lessons with a
+    //   hostile member (16265 marked exceptions).
+    //   I2 a hostile member's stone sent into the gap on a duel's board, on his board where
+    //     the rebuild's model refused it: 3424, 3658, 4436, 4982
+    //   I2 his own stone, refused by the never-cut model, after a cut during a live manual
+    //     load: 3151, 5139
+    //   I1 a manual's board after a cut during a live load: 3979
+    3151, 3424, 3658, 3979, 4436, 4982, 5139,
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 
