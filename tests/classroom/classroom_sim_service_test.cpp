@@ -158,7 +158,6 @@ const SeedRow kSeeds[] = {
     {161, "I1 a seated student's stone held through a second drop lost at the next rebuild"},
     {272, "I1 a seated student's stone held through a second drop lost at the next rebuild (a duel's lesson)"},
     {299, "I1 a seated student's stone held through a second drop lost at the next rebuild (a duel's lesson)"},
-    {192, "I1 the board shown is not the log: a clear forged in the teacher's name on a duel's board"},
     {391, "I1 his own stone in the room, not on his board (once, under load)"},
     {491, "I1 the board log emptied by a rebuild a loss interrupted, the board still showing the stones"},
     {1487, "I2 a seated student's move on a manual loaded during a duel, the model still on the duel's board"},
@@ -317,6 +316,11 @@ const uint64_t kFailedSeeds[] = {
     //     load: 3151, 5139
     //   I1 a manual's board after a cut during a live load: 3979
     3151, 3424, 3658, 3979, 4436, 4982, 5139,
+    // The table's rows, once, beside nothing: 67 rows run, 1 failed, and it left the rows
+    //   (a hostile member's duel lesson, as those above):
+    //   I1 the board shown is not the log (a clear forged in the teacher's name on a duel's
+    //     board), then I2 a hostile member's stone sent into the gap on a duel's board: 192
+    192,
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 
