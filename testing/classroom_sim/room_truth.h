@@ -156,6 +156,7 @@ class RoomModel {
         if (IsMove(command)) refusedPoints_.insert({IntArg(command, 3), IntArg(command, 4)});
         continue;
       }
+      if (IsMove(command)) takenPoints_.insert({IntArg(command, 3), IntArg(command, 4)});
       Apply(command);
     }
   }
@@ -163,6 +164,9 @@ class RoomModel {
   size_t Refused() const { return refused_; }
   // The points of the stones it refused.
   const std::set<std::pair<int, int>>& RefusedPoints() const { return refusedPoints_; }
+  // The points of the stones it took (a member's byte copy of the teacher's stone is
+  // refused at the point his own was taken).
+  const std::set<std::pair<int, int>>& TakenPoints() const { return takenPoints_; }
 
  private:
   static int IntArg(const LessonCommand& c, size_t i) {
@@ -263,6 +267,7 @@ class RoomModel {
   int sideToMove_ = 0;
   size_t refused_ = 0;
   std::set<std::pair<int, int>> refusedPoints_;
+  std::set<std::pair<int, int>> takenPoints_;
 };
 
 }  // namespace room_sim

@@ -980,29 +980,48 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // was off the room, a loss it noticed before the cut, a message on its way as the
     // connection went). Only the record gives the rebuild those, and the record keeps no
     // sender.
-    std::set<uint64_t> heardDigests;
+    // How many of the places the window heard hold each payload. Where the room relayed a
+    // payload more often than the window heard it (a member repeats his bytes, or forges
+    // another's envelope around them), those it did not hear are taken to be the members'
+    // sent into the cut, the earliest first: the window hears whatever comes once its socket
+    // is back.
+    std::map<uint64_t, int> heardCount;
     {
       const HeardPlaces& heard = CommandManager::GetInstance()->Heard();
       for (int64_t p = 0; p < heard.End(); ++p) {
         uint64_t digest = 0;
         bool own = false;
-        if (heard.Heard(p, &digest, &own)) heardDigests.insert(digest);
+        if (heard.Heard(p, &digest, &own)) ++heardCount[digest];
       }
     }
-    auto windowNeverHeard = [&](const std::string& text) {
-      Json::Value message;
-      std::string msg, payload;
-      if (!json_util::ParseJson(text, message) || !message.isObject() ||
-          !classroom_record::LessonMessageOf(message, &msg) ||
-          classroom_record::ReadRecordPayload(msg, &payload) != classroom_record::RecordPayload::kPlace)
-        return false;
-      return !heardDigests.count(HeardPlaces::Digest(payload));
-    };
+    std::vector<bool> neverHeard(relayed.size(), false);
+    {
+      std::map<uint64_t, std::vector<size_t>> byDigest;
+      for (size_t i = 0; i < relayed.size(); ++i) {
+        Json::Value message;
+        std::string msg, payload;
+        if (!json_util::ParseJson(relayed[i].text, message) || !message.isObject() ||
+            !classroom_record::LessonMessageOf(message, &msg) ||
+            classroom_record::ReadRecordPayload(msg, &payload) != classroom_record::RecordPayload::kPlace)
+          continue;
+        byDigest[HeardPlaces::Digest(payload)].push_back(i);
+      }
+      for (auto& entry : byDigest) {
+        std::vector<size_t>& places = entry.second;
+        // The teacher's own come back to his window whenever they are sent: they are the
+        // last taken as unheard.
+        auto order = [&](size_t i) { return relayed[i].senderId == teacher ? 2 : relayed[i].inGap ? 0 : 1; };
+        std::stable_sort(places.begin(), places.end(), [&](size_t a, size_t b) { return order(a) < order(b); });
+        const int heardTimes = heardCount[entry.first];
+        for (size_t k = 0; k + heardTimes < places.size(); ++k) neverHeard[places[k]] = true;
+      }
+    }
     RoomModel truth(Taker::kNeverCut, teacher, members, manualStones);
     RoomModel rebuilt(Taker::kRebuilt, teacher, members, manualStones);
     RoomModel students(Taker::kStudent, teacher, members, manualStones);
-    for (const RelayedMessage& m : relayed) {
-      const bool unheard = m.senderId != teacher && windowNeverHeard(m.text);
+    for (size_t i = 0; i < relayed.size(); ++i) {
+      const RelayedMessage& m = relayed[i];
+      const bool unheard = m.senderId != teacher && neverHeard[i];
       truth.Take(m, unheard);
       rebuilt.Take(m, unheard);
       students.Take(m, unheard);
@@ -1098,8 +1117,24 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // I2: no stone the live gate (or a duel's board) refuses of its sender, save a duel's
     // move the rebuild takes with no sender, marked above. Every stone of the lesson has a
     // point of its own.
+    // Where a member sent traffic in another's name, the window took some of it as the
+    // teacher's own (a manual load, a clear) and the models cannot follow its boards: a
+    // member's move the window never heard live may then have been a running duel's move
+    // of the side to move at the rebuild, whatever the models say of the duel.
+    std::set<std::pair<int, int>> noSenderMoves;
+    if (anothersSent && duel)
+      for (size_t i = 0; i < relayed.size(); ++i) {
+        std::string named;
+        LessonCommandList commands;
+        if (relayed[i].senderId == teacher || !neverHeard[i] || !ReadLive(relayed[i].text, &named, &commands))
+          continue;
+        for (const LessonCommand& c : commands)
+          if (c.code == 51 && c.args.size() == 5) noSenderMoves.insert({c.args[3].intValue, c.args[4].intValue});
+      }
     for (const Stone& st : points(seen))
-      if (truth.RefusedPoints().count({std::get<0>(st), std::get<1>(st)}) && !rebuiltStones.count(st)) {
+      if (truth.RefusedPoints().count({std::get<0>(st), std::get<1>(st)}) &&
+          !truth.TakenPoints().count({std::get<0>(st), std::get<1>(st)}) &&
+          !noSenderMoves.count({std::get<0>(st), std::get<1>(st)}) && !rebuiltStones.count(st)) {
         fail("I2 " + when + ": a stone the gate refuses of its sender is on his boards at " +
              std::to_string(std::get<0>(st)) + "," + std::to_string(std::get<1>(st)) + " (" + whose(st) +
              "): " + Describe(seen));
