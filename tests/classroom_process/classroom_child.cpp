@@ -167,6 +167,8 @@ std::string Entries(const ChessCmdInfoVector& list) {
   return text;
 }
 
+std::string TeacherUserId() { return std::to_string(LoginUserInfo::GetInstance()->userId); }
+
 }  // namespace classroom_child
 
 namespace {

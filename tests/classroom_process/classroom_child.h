@@ -1,6 +1,7 @@
 #pragma once
 // What the stages of the classroom child program share: its trace, its stepped clock and
 // the teacher's hands on the windows (classroom_child.cpp defines them).
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QPushButton>
 #include <QStringList>
@@ -64,6 +65,40 @@ bool IsManualBoard(const ChessCmdInfoVector& list);
 // replayed by the boards' rules), each as rows of "X", "O" and "." from the top, each row
 // ended by "/": what the teacher sees is what his log holds when they are equal.
 bool ShownBoardIsTheLog(std::string* shown, std::string* logged);
+
+// The teacher's user id, as the room's messages name him.
+std::string TeacherUserId();
+
+// What the state of each run's stages starts with: the class, the kind of the teacher's Go
+// board, his user id, the stage and the bound on the wait in progress, which each next
+// stage starts again.
+template <class Stage>
+struct StagesBase {
+  // How long a stage may wait for what it waits for.
+  static constexpr qint64 kBoundMs = 60000;
+
+  StagesBase(student::SimulatedClass* students, int goKind, Stage first)
+      : students(students), goKind(goKind), stage(first), teacher(TeacherUserId()) {
+    bound.start();
+  }
+  void Next(Stage next, const std::string& trace) {
+    if (!trace.empty()) Trace(trace);
+    stage = next;
+    bound.restart();
+  }
+  // Whether the stage waited too long: its "failed <what>" line is traced then.
+  bool Overdue(const std::string& what) {
+    if (bound.elapsed() < kBoundMs) return false;
+    Trace("failed " + what);
+    return true;
+  }
+
+  student::SimulatedClass* students;
+  int goKind;
+  Stage stage;
+  QElapsedTimer bound;
+  std::string teacher;
+};
 
 class SyncStages {
  public:

@@ -45,7 +45,6 @@ namespace classroom_child {
 
 namespace {
 
-constexpr qint64 kBoundMs = 60000;
 // The reconnection, and the rebuild after it, are given this much of the program's clock
 // at the most: past a rebuild's wait for a manual.
 constexpr int kMaxAwaySeconds = 40;
@@ -66,14 +65,16 @@ std::string Base64Of(int code, const CommandArgList& args) {
 
 }  // namespace
 
-struct HostileStage::State {
-  enum Stage { kSend, kRefused, kCut, kAway, kBack, kDone };
+namespace {
 
-  student::SimulatedClass* students = nullptr;
-  int goKind = 2;
-  Stage stage = kSend;
-  QElapsedTimer bound;
-  std::string teacher;
+// The stages, in their order.
+enum HostileStep { kSend, kRefused, kCut, kAway, kBack, kDone };
+
+}  // namespace
+
+struct HostileStage::State : StagesBase<HostileStep> {
+  using StagesBase::StagesBase;
+
   // A host that takes connections and never says a word; the connections it was asked.
   QTcpServer silentHost;
   int silentAsked = 0;
@@ -90,14 +91,8 @@ struct HostileStage::State {
 
   student::ClassStudent* Hostile(int i) const { return students->At(4 + i); }
 
-  void Next(Stage next, const std::string& trace) {
-    if (!trace.empty()) Trace(trace);
-    stage = next;
-    bound.restart();
-  }
   bool Late(const std::string& what) {
-    if (bound.elapsed() < kBoundMs) return false;
-    Trace("failed " + what);
+    if (!Overdue(what)) return false;
     Heartbeats(false);
     students->BlockSocketMember(teacher, false);
     OwnManualHost(false);
@@ -333,11 +328,8 @@ struct HostileStage::State {
 };
 
 HostileStage::HostileStage(student::SimulatedClass* students, int goKind)
-    : state_(std::make_unique<State>()) {
-  state_->students = students;
-  state_->goKind = goKind;
-  state_->teacher = std::to_string(LoginUserInfo::GetInstance()->userId);
-  state_->bound.start();
+    : state_(std::make_unique<State>(students, goKind, kSend)) {
+
 }
 
 HostileStage::~HostileStage() = default;

@@ -35,7 +35,6 @@ namespace classroom_child {
 
 namespace {
 
-constexpr qint64 kBoundMs = 60000;
 constexpr int kAwaySeconds = 20;
 constexpr int kManualLoads = 12;
 // The seated student's stone (white) and the teacher's (black) before the manuals.
@@ -61,8 +60,10 @@ bool HasStone(const ChessCmdInfoVector& list, int colour, int column, int row) {
 
 }  // namespace
 
-struct ReconnectStages::State {
-  enum Stage {
+namespace {
+
+// The stages, in their order.
+enum ReconnectStep {
     kStudentStone,
     kTeacherStone,
     kStonesEverywhere,
@@ -83,12 +84,12 @@ struct ReconnectStages::State {
     kDone
   };
 
-  student::SimulatedClass* students = nullptr;
-  int goKind = 2;
-  Stage stage = kStudentStone;
+}  // namespace
+
+struct ReconnectStages::State : StagesBase<ReconnectStep> {
+  using StagesBase::StagesBase;
+
   bool failed = false;
-  QElapsedTimer bound;
-  std::string teacher;
   // The history index of the board of the two stones, and the history before the cut.
   int stonesBoard = -1;
   int historyAtStones = 0;
@@ -96,7 +97,7 @@ struct ReconnectStages::State {
   int loads = 0;
   // The cut in progress: the stage after the rebuild, the away time stepped so far and the
   // countdown shown at the last step.
-  Stage afterCut = kAfterManuals;
+  ReconnectStep afterCut = kAfterManuals;
   int stepped = 0;
   int shownAtStep = -1;
   bool lossTraced = false;
@@ -108,14 +109,8 @@ struct ReconnectStages::State {
   int duelMoves = 0;
   bool duelMoveSeen = true;
 
-  void Next(Stage next, const std::string& trace) {
-    if (!trace.empty()) Trace(trace);
-    stage = next;
-    bound.restart();
-  }
   bool Late(const std::string& what) {
-    if (bound.elapsed() < kBoundMs) return false;
-    Trace("failed " + what);
+    if (!Overdue(what)) return false;
     students->BlockSocketMember(teacher, false);
     HoldRecords(false);
     failed = true;
@@ -527,24 +522,21 @@ struct ReconnectStages::State {
 };
 
 ReconnectStages::ReconnectStages(student::SimulatedClass* students, int goKind)
-    : state_(std::make_unique<State>()) {
-  state_->students = students;
-  state_->goKind = goKind;
-  state_->teacher = std::to_string(LoginUserInfo::GetInstance()->userId);
-  state_->bound.start();
+    : state_(std::make_unique<State>(students, goKind, kStudentStone)) {
+
 }
 
 ReconnectStages::~ReconnectStages() = default;
 
 bool ReconnectStages::BeforeDuel() {
   state_->Tick();
-  return state_->stage == State::kDuelReady || state_->stage == State::kDone;
+  return state_->stage == kDuelReady || state_->stage == kDone;
 }
 
 bool ReconnectStages::InDuel() {
-  if (state_->stage == State::kDuelReady) state_->Next(State::kDuelPlay, "");
+  if (state_->stage == kDuelReady) state_->Next(kDuelPlay, "");
   state_->Tick();
-  return state_->stage == State::kDone;
+  return state_->stage == kDone;
 }
 
 bool ReconnectStages::Failed() const { return state_->failed; }

@@ -86,7 +86,6 @@ bool StepAwaySecond(ClassOnlineAgoraOutToast* toast, int* shownAtStep, int* step
 
 namespace {
 
-constexpr qint64 kBoundMs = 60000;
 // The time the teacher's connection stays down, on the program's clock.
 constexpr int kAwaySeconds = 20;
 // The stone the teacher places as the connection is cut (the 23rd, black), and the one
@@ -235,17 +234,20 @@ bool ShownBoardIsTheLog(std::string* shown, std::string* logged) {
   return *shown == *logged;
 }
 
-struct SyncStages::State {
-  enum Stage { kCut, kAway, kBack, kNotice, kStone, kStoneEverywhere, kManualOpen,
-                kManualPick, kManualConfirm, kManualHeard, kManualLoaded, kPen, kDraw, kStrokesHeard,
-                kWhiteboardTab, kWhiteboardAdd, kWhiteboardDraw, kWhiteboardStroke, kBoardTab, kDone };
+namespace {
 
-  student::SimulatedClass* students = nullptr;
-  int goKind = 2;
+// The stages, in their order.
+enum SyncStep { kCut, kAway, kBack, kNotice, kStone, kStoneEverywhere, kManualOpen,
+                kManualPick, kManualConfirm, kManualHeard, kManualLoaded, kPen, kDraw,
+                kStrokesHeard, kWhiteboardTab, kWhiteboardAdd, kWhiteboardDraw, kWhiteboardStroke,
+                kBoardTab, kDone };
+
+}  // namespace
+
+struct SyncStages::State : StagesBase<SyncStep> {
+  using StagesBase::StagesBase;
+
   bool manualOnly = false;
-  Stage stage = kCut;
-  QElapsedTimer bound;
-  std::string teacher;
   // The away time stepped so far, and the countdown the toast showed at the last step.
   int stepped = 0;
   int shownAtStep = -1;
@@ -261,15 +263,9 @@ struct SyncStages::State {
   // still waiting for their echo then: the report of a stone that did not come.
   std::string atClick;
 
-  void Next(Stage next, const std::string& trace) {
-    if (!trace.empty()) Trace(trace);
-    stage = next;
-    bound.restart();
-  }
   // True (and the stages over) once a wait took too long.
   bool Late(const std::string& what) {
-    if (bound.elapsed() < kBoundMs) return false;
-    Trace("failed " + what);
+    if (!Overdue(what)) return false;
     Heartbeats(false);
     students->BlockSocketMember(teacher, false);
     stage = kDone;
@@ -722,13 +718,9 @@ struct SyncStages::State {
 };
 
 SyncStages::SyncStages(student::SimulatedClass* students, int goKind, bool manualOnly)
-    : state_(std::make_unique<State>()) {
-  state_->students = students;
-  state_->goKind = goKind;
+    : state_(std::make_unique<State>(students, goKind, kCut)) {
   state_->manualOnly = manualOnly;
-  if (manualOnly) state_->stage = State::kManualOpen;
-  state_->teacher = std::to_string(LoginUserInfo::GetInstance()->userId);
-  state_->bound.start();
+  if (manualOnly) state_->stage = kManualOpen;
 }
 
 SyncStages::~SyncStages() = default;
