@@ -200,7 +200,7 @@ void ClassRoomWindow::OnInitWindow() {
   syncToast = new ClassOnlineAgoraOutToast(this);
   syncToast->InitLoadingIcon();
   syncToast->move((width() - syncToast->width()) / 2, (height() - syncToast->height()) / 2);
-  syncToast->SetTipText(QStringLiteral("正在同步教室上课数据，请耐心等待~"));
+  syncToast->SetTipText(SyncingText());
   syncToast->raise();
   syncToast->show();
 
@@ -210,6 +210,8 @@ void ClassRoomWindow::OnInitWindow() {
 }
 
 bool ClassRoomWindow::IsSyncing() const { return syncToast && syncToast->isVisible(); }
+
+QString ClassRoomWindow::SyncingText() { return QStringLiteral("正在同步教室上课数据，请耐心等待~"); }
 
 void ClassRoomWindow::OnReceiveMin() { showMinimized(); }
 

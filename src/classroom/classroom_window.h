@@ -130,6 +130,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   const ClassroomInfo& Info() const { return info; }
   bool IsCourseStarted() const { return courseStarted; }
   bool IsSyncing() const;
+  // What the sync toast says while the lesson's data comes.
+  static QString SyncingText();
 
  signals:
   void SignalRequestEnterCallback(int code, std::string token);
@@ -493,6 +495,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   bool lessonReady = false;
   bool firstSyncDone = false;
   bool channelsReady = false;
+  // The entry's join failed and its countdown runs until a join succeeds.
+  bool entryJoinFailed = false;
   bool courseStarted = false;
   int64_t courseStartTime = 0;
   ClassroomInfo info;

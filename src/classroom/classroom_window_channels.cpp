@@ -36,6 +36,12 @@
 
 void ClassRoomWindow::SlotJoinChannel(int code, std::wstring msg) {
   if (code == 0) {
+    if (entryJoinFailed) {
+      entryJoinFailed = false;
+      CommandManager::GetInstance()->StopReconnectCountdown();
+      syncToast->StartCountDown(0);
+      syncToast->SetTipText(SyncingText());
+    }
     CommandManager::GetInstance()->SetPeerExchangeVersion(ReadCmdVersionSetting());
     CLOG_BANKE(L"班课加入频道成功");
     OpenMediaDevices();
@@ -45,6 +51,12 @@ void ClassRoomWindow::SlotJoinChannel(int code, std::wstring msg) {
   Report("JoinChannelFail", "TeaJoinChannelFail", "Server", StringPrintf("%d", code));
   CLOG_BANKE(L"班课加入频道失败 code:{0} msg:{1}") << code << msg;
   ShowMsgBox(msg, tr("COMMON_HINT").toStdWString(), kBoxSeconds);
+  // A room that could not join is as one whose connection went: its data channel is joined
+  // again until it can be, and a room still without it when the countdown ends closes.
+  if (entryJoinFailed || s_classRoomClosing) return;
+  entryJoinFailed = true;
+  ShowDisconnectedToast();
+  CommandManager::GetInstance()->StartReconnectCountdown();
 }
 
 void ClassRoomWindow::OpenMediaDevices() {

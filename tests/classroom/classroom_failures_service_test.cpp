@@ -542,6 +542,44 @@ TEST_F(ClassroomCutTest, AnEntryWhileTheNetworkIsDownJoinsOnceItIsBack) {
   ASSERT_NE(start, nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  // The countdown the failed join started ended with the join: the room stays.
+  Advance(nbase::TimeDelta::FromSeconds(70));
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  EXPECT_EQ(OpenMsgBox(QStringLiteral("重新连接失败，即将离开教室")), nullptr);
+}
+
+// An entry whose network never comes back: the failed join is told, the window counts down
+// as for a lost connection while it joins again, and leaves the room when the countdown
+// ends.
+TEST_F(ClassroomCutTest, AnEntryWhoseNetworkStaysDownLeavesWhenTheCountdownEnds) {
+  Socket("block");
+  ClassroomManager::GetInstance()->EnterRoom(kCourse);
+  ASSERT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  const QString failed = ClassroomManager::tr("CLASSROOM_JOIN_DATA_FAIL");
+  ASSERT_TRUE(AdvanceUntil([&] { return VisibleLabelTexts().contains(failed); },
+                           nbase::TimeDelta::FromSeconds(30)));
+  const QString lost = QStringLiteral("已断线，正在尝试重新连接...");
+  EXPECT_TRUE(VisibleLabelTexts().contains(lost)) << VisibleLabelTexts().join("|").toStdString();
+  // The countdown's first tick comes a second after the failure and shows 60.
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  ASSERT_TRUE(QTest::qWaitFor([] { return VisibleLabelTexts().contains(QStringLiteral("60s")); }, 5000))
+      << VisibleLabelTexts().join("|").toStdString();
+  // The joins again every few seconds change nothing of it.
+  for (int s = 59; s >= 1; --s) {
+    Advance(nbase::TimeDelta::FromSeconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([s] { return VisibleLabelTexts().contains(QString::number(s) + "s"); }, 5000))
+        << s << " " << VisibleLabelTexts().join("|").toStdString();
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  EXPECT_FALSE(TeacherOnSocket());
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  const QString gaveUp = QStringLiteral("重新连接失败，即将离开教室");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OpenMsgBox(gaveUp) != nullptr; }, 10000));
+  EXPECT_TRUE(ClassRoomWindow::s_classRoomClosing);
+  ASSERT_TRUE(AnswerMsgBox(gaveUp, QStringLiteral("我知道了")));
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 10000));
 }
 
 // A speaking right the teacher gives again, byte for byte as he gave it earlier in the

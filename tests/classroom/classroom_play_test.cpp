@@ -715,4 +715,51 @@ TEST_F(ClassroomPlayTest, AStudentsPieceFromTheBasketFliesAsTheRolesSideAndKind)
   ASSERT_NE(window_->chessBoard->PieceAtCell(4, 3), nullptr);
 }
 
+
+// The teacher moves a piece and, within the board's double-click time, loads a manual: the
+// move goes to the board it was made on, and reaches the room ahead of the load. (Left to
+// its timer, the click acted on the manual's board after the load had gone out.)
+TEST_F(ClassroomPlayTest, AChessMoveClickedJustBeforeALoadGoesAheadOfTheLoad) {
+  InstallBoardLogRules();
+  ChessCommandManager::InstallAsBoardLog();
+  Open(kChess);
+  // What the join sets: the room's command version, which the load asks for.
+  CommandManager::GetInstance()->SetPeerExchangeVersion(14);
+  ChessBoard* board = window_->chessBoard;
+  board->ResetBoard(false, true);
+  Synced();
+  Started();
+  TakeSent();
+  ChessButton* pawn = board->PieceAtCell(4, 6);  // e2
+  ASSERT_NE(pawn, nullptr);
+  auto cellPoint = [&](int column, int row) {
+    const QPoint corner = board->GridToPoint(column, row);
+    return board->mapTo(window_, corner + QPoint(pawn->width() / 2, pawn->height() / 2));
+  };
+  // The pawn picked up: the board's timer acts on the click once no second one came.
+  Click(cellPoint(4, 6));
+  clock_.Advance(nbase::TimeDelta::FromMilliseconds(400));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->SelectedPiece() == pawn; }, 5000));
+  TakeSent();
+  // e2-e4 clicked, and the manual loaded at once.
+  Click(cellPoint(4, 4));
+  SetManualLoadDialogOpener([](bool, ManualLoadedCallback done, QWidget*) {
+    done(L"谱", "manual_key", 0, 1, 1);
+  });
+  auto* load = window_->findChild<QAbstractButton*>("btn_loadchess");
+  ASSERT_NE(load, nullptr);
+  QTest::mouseClick(load, Qt::LeftButton);
+  SetManualLoadDialogOpener(nullptr);
+  LandFlights();
+  clock_.Advance(nbase::TimeDelta::FromMilliseconds(400));
+  QCoreApplication::processEvents();
+  const std::vector<int> codes = SentCodes();
+  const auto move = std::find(codes.begin(), codes.end(), 46);
+  const auto manual = std::find(codes.begin(), codes.end(), 71);
+  ASSERT_NE(move, codes.end()) << ::testing::PrintToString(codes);
+  ASSERT_NE(manual, codes.end()) << ::testing::PrintToString(codes);
+  EXPECT_LT(move, manual) << "the move reached the room ahead of the load: " << ::testing::PrintToString(codes);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 46), 1) << ::testing::PrintToString(codes);
+}
+
 }  // namespace
