@@ -91,6 +91,17 @@ class ClassroomFailuresTest : public ClassroomRoomSuite {
     delete clock_;
     clock_ = nullptr;
   }
+  // The loss toast's countdown, stepped a second at a time from where it starts: the first
+  // tick shows 60, each next one a second less down to 1, and the room stays open.
+  ::testing::AssertionResult CountsDownToOne() {
+    for (int s = 60; s >= 1; --s) {
+      Advance(nbase::TimeDelta::FromSeconds(1));
+      if (!QTest::qWaitFor([s] { return VisibleLabelTexts().contains(QString::number(s) + "s"); }, 5000))
+        return ::testing::AssertionFailure() << s << "s not shown: " << VisibleLabelTexts().join("|").toStdString();
+    }
+    if (ClassRoomWindow::s_classRoomClosing) return ::testing::AssertionFailure() << "the room closes at 1s";
+    return ::testing::AssertionSuccess();
+  }
   void SetUp() override {
     ClassroomRoomSuite::SetUp();
     // As start-up installs it: the main window's page shown is refreshed after a lesson.
@@ -294,18 +305,9 @@ TEST_F(ClassroomFailuresTest, TheReconnectionGivesUpAfterSixtySeconds) {
   const QString lost = QStringLiteral("已断线，正在尝试重新连接...");
   ASSERT_TRUE(AdvanceUntil([&] { return VisibleLabelTexts().contains(lost); }, nbase::TimeDelta::FromSeconds(10)))
       << VisibleLabelTexts().join("|").toStdString();
-  // The countdown's first tick comes a second after the loss and shows 60.
-  Advance(nbase::TimeDelta::FromSeconds(1));
-  ASSERT_TRUE(QTest::qWaitFor([] { return VisibleLabelTexts().contains(QStringLiteral("60s")); }, 5000))
-      << VisibleLabelTexts().join("|").toStdString();
-
-  // 59 more seconds: still counting, still in the room.
-  for (int s = 59; s >= 1; --s) {
-    Advance(nbase::TimeDelta::FromSeconds(1));
-    ASSERT_TRUE(QTest::qWaitFor([s] { return VisibleLabelTexts().contains(QString::number(s) + "s"); }, 5000))
-        << s << " " << VisibleLabelTexts().join("|").toStdString();
-  }
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  // The countdown's first tick comes a second after the loss and shows 60; 59 more
+  // seconds: still counting, still in the room.
+  ASSERT_TRUE(CountsDownToOne());
   EXPECT_EQ(LeaveEvents(), 0);
 
   // The tick after the one that showed 1 gives up.
@@ -561,17 +563,9 @@ TEST_F(ClassroomCutTest, AnEntryWhoseNetworkStaysDownLeavesWhenTheCountdownEnds)
                            nbase::TimeDelta::FromSeconds(30)));
   const QString lost = QStringLiteral("已断线，正在尝试重新连接...");
   EXPECT_TRUE(VisibleLabelTexts().contains(lost)) << VisibleLabelTexts().join("|").toStdString();
-  // The countdown's first tick comes a second after the failure and shows 60.
-  Advance(nbase::TimeDelta::FromSeconds(1));
-  ASSERT_TRUE(QTest::qWaitFor([] { return VisibleLabelTexts().contains(QStringLiteral("60s")); }, 5000))
-      << VisibleLabelTexts().join("|").toStdString();
-  // The joins again every few seconds change nothing of it.
-  for (int s = 59; s >= 1; --s) {
-    Advance(nbase::TimeDelta::FromSeconds(1));
-    ASSERT_TRUE(QTest::qWaitFor([s] { return VisibleLabelTexts().contains(QString::number(s) + "s"); }, 5000))
-        << s << " " << VisibleLabelTexts().join("|").toStdString();
-  }
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  // The countdown's first tick comes a second after the failure and shows 60; the joins
+  // again every few seconds change nothing of it.
+  ASSERT_TRUE(CountsDownToOne());
   EXPECT_FALSE(TeacherOnSocket());
   Advance(nbase::TimeDelta::FromSeconds(1));
   const QString gaveUp = QStringLiteral("重新连接失败，即将离开教室");
