@@ -563,13 +563,25 @@ TEST_F(ClassroomCutTest, AnEntryWhoseNetworkStaysDownLeavesWhenTheCountdownEnds)
                            nbase::TimeDelta::FromSeconds(30)));
   const QString lost = QStringLiteral("已断线，正在尝试重新连接...");
   EXPECT_TRUE(VisibleLabelTexts().contains(lost)) << VisibleLabelTexts().join("|").toStdString();
-  // The countdown's first tick comes a second after the failure and shows 60; the joins
-  // again every few seconds change nothing of it.
-  ASSERT_TRUE(CountsDownToOne());
+  // A second at a time: the room stays through the countdown (the wait for the failure may
+  // have stepped the clock a little into it), the joins again every few seconds changing
+  // nothing of it; then it leaves.
+  for (int s = 1; s <= 58; ++s) {
+    Advance(nbase::TimeDelta::FromSeconds(1));
+    ASSERT_FALSE(ClassRoomWindow::s_classRoomClosing) << "after " << s << " s";
+    if (s == 30)
+      EXPECT_TRUE(QTest::qWaitFor(
+          [] {
+            const QStringList texts = VisibleLabelTexts();
+            return texts.contains("29s") || texts.contains("30s") || texts.contains("31s");
+          },
+          5000))
+          << VisibleLabelTexts().join("|").toStdString();
+  }
+  EXPECT_TRUE(VisibleLabelTexts().contains(lost));
   EXPECT_FALSE(TeacherOnSocket());
-  Advance(nbase::TimeDelta::FromSeconds(1));
   const QString gaveUp = QStringLiteral("重新连接失败，即将离开教室");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return OpenMsgBox(gaveUp) != nullptr; }, 10000));
+  ASSERT_TRUE(AdvanceUntil([&] { return OpenMsgBox(gaveUp) != nullptr; }, nbase::TimeDelta::FromSeconds(4)));
   EXPECT_TRUE(ClassRoomWindow::s_classRoomClosing);
   ASSERT_TRUE(AnswerMsgBox(gaveUp, QStringLiteral("我知道了")));
   Advance(nbase::TimeDelta::FromSeconds(1));
