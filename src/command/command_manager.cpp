@@ -303,6 +303,7 @@ void CommandManager::Reset() {
   reconnectTimer.Cancel();
   holdIncoming = false;
   heldMessages.clear();
+  heldRest_ = HeldRest();
   {
     std::lock_guard<std::mutex> pending(pendingLock);
     unechoed_.clear();
@@ -475,7 +476,13 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
   } else if (fromPeer == 0) {
     commands.clear();  // without a board log an echo carries nothing to act on
   }
-  if (!commands.empty()) OnRealParseDataFromCommandList(commands, false);
+  if (!commands.empty()) {
+    dispatchPosition_ = heard.position;
+    dispatchOwn_ = fromPeer == 0;
+    OnRealParseDataFromCommandList(commands, false);
+    dispatchPosition_ = -1;
+    dispatchOwn_ = false;
+  }
   if (resetBoardAfter) boardLog_->ResetBoardFromLog();
   RecordReceivedMessage(lessonKind == 0 ? fromPeer : 0, message);
 }

@@ -396,6 +396,20 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Held messages keep whether they came from the peer, so a released echo stays an echo,
   // and who sent them, so the gate judges them when they are let go.
   std::vector<HeardLessonMessage> heldMessages;
+  // The rest of a message whose command began a manual's live load: it waits for the
+  // manual's board ahead of the held messages, as the room has them. Its message's place in
+  // the record (-1 none) and whether it was the teacher's own echo.
+  struct HeldRest {
+    LessonCommandList commands;
+    int64_t position = -1;
+    bool own = false;
+  };
+  HeldRest heldRest_;
+  // The message ProcessReceivedCommands hands on, while it does.
+  int64_t dispatchPosition_ = -1;
+  bool dispatchOwn_ = false;
+  // Dispatches a held rest, if any.
+  void DispatchHeldRest();
   // Own messages handed to an echoing channel and not heard back yet, oldest first, as
   // their Base64 payloads (what the channel record keeps of a message); guarded by
   // pendingLock.

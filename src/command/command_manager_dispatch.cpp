@@ -1,5 +1,6 @@
 // Dispatch of received lesson commands into signals, stroke lists and the board log.
 #include <algorithm>
+#include <iterator>
 
 #include "base/string_util.h"
 #include "command/chess_command_manager.h"
@@ -82,7 +83,9 @@ void CommandManager::OnRealParseDataFromCommandList(const LessonCommandList& com
                                                     bool replay) {
   std::list<DrawOpInfo> stu;
   std::list<DrawOpInfo> tea;
-  for (const LessonCommand& command : commands) {
+  const bool holdingBefore = holdIncoming;
+  for (auto it = commands.begin(); it != commands.end(); ++it) {
+    const LessonCommand& command = *it;
     const int code = command.code;
     if (code != 25 && code != 26 && code != 27 && !stu.empty()) {
       emit sendStuDrawCommand(stu);
@@ -93,6 +96,15 @@ void CommandManager::OnRealParseDataFromCommandList(const LessonCommandList& com
       tea.clear();
     }
     DispatchOne(command, replay, &stu, &tea);
+    // A manual's live load holds the lesson until the manual's board stands: what this
+    // message says after the load comes after that board too (a new board made then must
+    // not be replaced by the manual's when it arrives).
+    if (!replay && !holdingBefore && holdIncoming && std::next(it) != commands.end()) {
+      heldRest_.commands.assign(std::next(it), commands.end());
+      heldRest_.position = dispatchPosition_;
+      heldRest_.own = dispatchOwn_;
+      break;
+    }
   }
   if (!stu.empty()) emit sendStuDrawCommand(stu);
   if (!tea.empty()) emit sendTeaDrawCommand(tea);

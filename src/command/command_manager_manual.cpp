@@ -201,8 +201,28 @@ void CommandManager::FinishManualLoad(const std::string& url, const ChessCmdInfo
   ReleaseHeldMessages();
 }
 
+void CommandManager::DispatchHeldRest() {
+  HeldRest rest;
+  std::swap(rest, heldRest_);
+  if (rest.commands.empty()) return;
+  bool boardChanges = false;
+  for (const LessonCommand& command : rest.commands)
+    boardChanges = boardChanges || (command.code != 46 && command.code != 51 && boardLog_ &&
+                                    boardLog_->IsBoardCommand(command.code));
+  dispatchPosition_ = rest.position;
+  dispatchOwn_ = rest.own;
+  OnRealParseDataFromCommandList(rest.commands, false);
+  dispatchPosition_ = -1;
+  dispatchOwn_ = false;
+  // As for the rest of an own echo: a clear or a new board reaches the board through the log.
+  if (rest.own && boardChanges) boardLog_->ResetBoardFromLog();
+}
+
 void CommandManager::ReleaseHeldMessages() {
   holdIncoming = false;
+  // The rest of the message that began the load came before anything held.
+  DispatchHeldRest();
+  if (holdIncoming) return;  // a load in that rest: everything held waits for it
   std::vector<HeardLessonMessage> held = TakeHeldMessages();
   // Each held message goes on as what it was: an echo replayed as the peer's would be
   // dispatched a second time.
@@ -224,6 +244,12 @@ bool CommandManager::EndLiveManualLoad() {
   liveManualDownload_ = 0;
   liveManualTimer_.Cancel();
   holdIncoming = false;
+  // The rest of the message that began the load is the record's, as the held ones are;
+  // one the record does not hold goes on as it came.
+  if (heldRest_.position >= 0)
+    heldRest_ = HeldRest();
+  else
+    DispatchHeldRest();
   for (HeardLessonMessage& message : TakeHeldMessages()) {
     LessonCommandList commands;
     if (!ParseCommandFrames(message.payload, &commands)) continue;

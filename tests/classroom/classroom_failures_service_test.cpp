@@ -1538,6 +1538,47 @@ TEST_F(ClassroomManualsTest, AStoneClickedJustBeforeALoadGoesToItsBoardAheadOfTh
   EXPECT_EQ(StonesIn(*current), StonesOf(0));
 }
 
+// A message that loads a manual and goes on after the load (the teacher's own, sent again
+// after a cut together with the new board he made next): what follows the load waits for
+// the manual's board, so that board goes to the history when it comes and the board made
+// after it stays shown, as every student has them. (Taken at once, the new board was
+// replaced by the manual's when its file came, and the lesson went on on the manual.)
+TEST_F(ClassroomManualsTest, WhatFollowsALoadInItsMessageComesAfterTheManualsBoard) {
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  const std::string url = Store({liveKey_, 2}, 0, dir);
+  SetFault(ObjectPath(liveKey_), "hold");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  CommandManager* commands = CommandManager::GetInstance();
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  ASSERT_TRUE(AdvanceUntil([&] { return log->IsCommandQueueEmpty() && commands->UnechoedCount() == 0; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  const size_t boardsBefore = History().size();
+  // The room relays, under the teacher's user id, the load, a new board and a stone on it.
+  Send(&peer, {Lesson(std::to_string(kTeacherId),
+                      lesson_traffic::Payload({{71, {CommandArg::Text(url)}},
+                                               {67, {I(2), CommandArg::Text("新棋盘"), I(0), CommandArg::Text("{}")}},
+                                               {46, {I(0), I(-1), I(-1), I(9), I(9)}}}))});
+  ASSERT_TRUE(AdvanceUntil([this] { return HeldDownloads(liveKey_) == 1; }, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_TRUE(commands->IsHoldingIncoming());
+  // The manual's file comes.
+  SetFault(ObjectPath(liveKey_), "none");
+  Service().Fetch("POST", "/__test/release?path=" + ObjectPath(liveKey_));
+  ASSERT_TRUE(AdvanceUntil([&] { return !commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(20)));
+  ASSERT_TRUE(AdvanceUntil([&] { return Board(window) && Board(window)->GoStoneColourAt(9, 9) == 0; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << ::testing::PrintToString(History());
+  const ChessCmdInfoVector* current = log->FindBoard(log->GetCurrentKind());
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(StonesIn(*current), (Stones{{9, 9}})) << "the new board, not the manual's, is shown";
+  EXPECT_EQ(Board(window)->GoStoneColourAt(1, 2), -1);
+  const std::vector<KindAndStones> history = History();
+  // The board shown before and the manual's.
+  ASSERT_EQ(history.size(), boardsBefore + 2) << ::testing::PrintToString(history);
+  EXPECT_EQ(history.back().second, StonesOf(0)) << "the manual's board, before the new one";
+}
+
 // A cut while a manual loads live: the rebuild takes the load over. The messages the load
 // held have their places in the record but no verdict yet; each is judged once, with its
 // sender: a student's clear stays off the rebuilt board, the seated student's stone is on

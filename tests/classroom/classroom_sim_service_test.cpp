@@ -161,6 +161,7 @@ const SeedRow kSeeds[] = {
     {391, "I1 his own stone in the room, not on his board (once, under load)"},
     {491, "I1 the board log emptied by a rebuild a loss interrupted, the board still showing the stones"},
     {1487, "I2 a seated student's move on a manual loaded during a duel, the model still on the duel's board"},
+    {10489, "I1 a new board made after a manual's load in the same message replaced by the manual's board when it came"},
 };
 
 // Every other seed that ever failed (of the runs of many seeds), in the order found; what
@@ -321,6 +322,13 @@ const uint64_t kFailedSeeds[] = {
     //   I1 the board shown is not the log (a clear forged in the teacher's name on a duel's
     //     board), then I2 a hostile member's stone sent into the gap on a duel's board: 192
     192,
+    // main, the version before the manual's rest waited for its board, seeds 6001-12450,
+    //   5 at once beside the labels' repeated runs: 6233 seeds run, 3 failed (31209 marked
+    //   exceptions).
+    //   I2 a seated student's move out of turn, taken after a step back forged in the
+    //     teacher's name (the models do not step): 9559, 11720
+    //   I1 the new board after a manual's load in one message (a fault): 10489, a row above
+    9559, 11720,
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 
@@ -1118,15 +1126,19 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // move the rebuild takes with no sender, marked above. Every stone of the lesson has a
     // point of its own.
     // Where a member sent traffic in another's name, the window took some of it as the
-    // teacher's own (a manual load, a clear) and the models cannot follow its boards: a
-    // member's move the window never heard live may then have been a running duel's move
-    // of the side to move at the rebuild, whatever the models say of the duel.
+    // teacher's own (a manual load, a clear, a step back) and the models cannot follow its
+    // boards: whose turn it was in a duel is then the window's board's to say, for a seated
+    // student's move, and a member's move the window never heard live may have been a
+    // running duel's move of the side to move at the rebuild, whatever the models say.
     std::set<std::pair<int, int>> noSenderMoves;
     if (anothersSent && duel)
       for (size_t i = 0; i < relayed.size(); ++i) {
         std::string named;
         LessonCommandList commands;
-        if (relayed[i].senderId == teacher || !neverHeard[i] || !ReadLive(relayed[i].text, &named, &commands))
+        const auto member = members.find(relayed[i].senderId);
+        const bool seated = member != members.end() && member->second.seat >= 0;
+        if (relayed[i].senderId == teacher || !(seated || neverHeard[i]) ||
+            !ReadLive(relayed[i].text, &named, &commands))
           continue;
         for (const LessonCommand& c : commands)
           if (c.code == 51 && c.args.size() == 5) noSenderMoves.insert({c.args[3].intValue, c.args[4].intValue});
