@@ -522,6 +522,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // Downloads of the record asked for by the sync under way; records that came for a sync
   // a loss had ended, and were dropped.
   int recordFetches = 0;
+  // Each download of the record lands in a file of its own: an earlier sync's late answer
+  // removes only its own file, never the one the current sync reads.
+  uint64_t recordDownloads = 0;
   // A record came and its rebuild has not ended: the boards are cleared for its replay
   // when it may end.
   bool rebuildClearsBoards = false;

@@ -349,12 +349,27 @@ void ClassRoomWindow::FetchRecordDataFromServer() {
         }
         emit SignalRecoveryGetWbDataFromPeer(path);
       }),
-      false, nullptr, info.dataChannelName + "_" + std::to_string(enterTimeMs), ".gz");
+      false, nullptr,
+      info.dataChannelName + "_" + std::to_string(enterTimeMs) + "_" + std::to_string(++recordDownloads),
+      ".gz");
 }
 
 void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
   if (!sync.TakesRecord(sync.generation())) return;
-  if (path.empty()) {
+  // A download that cannot be read whole (gone, cut short) is a record not downloaded:
+  // taken as the record, it would rebuild the lesson from a part of it or from nothing.
+  bool whole = false;
+  recoveryContent.clear();
+  if (!path.empty()) {
+    const std::wstring file = UTF8ToUTF16(path);
+    recoveryContent = classroom_record::ReadChannelRecord(file, &whole);
+    QFile::remove(QString::fromStdWString(file));
+    if (!whole) {
+      recoveryContent.clear();
+      CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: the channel record could not be read");
+    }
+  }
+  if (!whole) {
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: the channel record was not downloaded");
     // Asked again a few times before the lesson is taken as it stands.
     if (recordFetches < kMaxRecordFetches && sync.state() != ClassroomSync::State::kEntering) {
@@ -370,10 +385,7 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
   } else {
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer");
   }
-  const std::wstring file = UTF8ToUTF16(path);
-  recoveryContent = path.empty() ? std::string() : classroom_record::ReadChannelRecord(file);
-  if (!path.empty()) QFile::remove(QString::fromStdWString(file));
-  ApplyChannelRecord(!path.empty());
+  ApplyChannelRecord(whole);
 }
 
 void ClassRoomWindow::ApplyChannelRecord(bool fetched) {

@@ -212,10 +212,18 @@ class LessonSocketWorker : public QObject {
     const std::string room =
         file.size() > suffix.size() ? file.substr(0, file.size() - suffix.size()) : std::string();
     auto failing = failingRecords_.find(room);
+    auto cut = cutRecords_.find(room);
     if (failing != failingRecords_.end() && failing->second > 0) {
       --failing->second;
       body = "record unavailable";
       head = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\n";
+    } else if (cut != cutRecords_.end() && cut->second > 0) {
+      // As a download the network cut short that the client took for whole: the gzip's
+      // first half, under a length that says so.
+      --cut->second;
+      const std::string gz = GzipBytes(ChannelRecord(room));
+      body = gz.substr(0, gz.size() / 2);
+      head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
     } else if (file.size() > suffix.size() &&
                file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) {
       body = GzipBytes(ChannelRecord(room));
@@ -302,6 +310,7 @@ class LessonSocketWorker : public QObject {
   void ClearRecords() {
     records_.clear();
     failingRecords_.clear();
+    cutRecords_.clear();
     ReleaseRecords();
     blocked_.clear();
   }
@@ -365,6 +374,7 @@ class LessonSocketWorker : public QObject {
   }
 
   void FailRecords(const std::string& room, int count) { failingRecords_[room] = count; }
+  void CutRecords(const std::string& room, int count) { cutRecords_[room] = count; }
   void HoldRecords() { holdingRecords_ = true; }
   int HeldRecords() const { return static_cast<int>(heldRecordRequests_.size()); }
   int ReleaseRecords() {
@@ -442,6 +452,7 @@ class LessonSocketWorker : public QObject {
   std::map<std::string, std::string> records_;
   // Rooms whose next record downloads are refused, and how many.
   std::map<std::string, int> failingRecords_;
+  std::map<std::string, int> cutRecords_;
   // Record downloads held until ReleaseRecords.
   bool holdingRecords_ = false;
   std::vector<std::pair<QPointer<QSslSocket>, QByteArray>> heldRecordRequests_;
@@ -535,6 +546,14 @@ void LessonSocket::FailRecords(const std::string& room, int count) {
   if (!worker_) return;
   OnWorker(worker_.get(), [&] {
     worker_->FailRecords(room, count);
+    return 0;
+  });
+}
+
+void LessonSocket::CutRecords(const std::string& room, int count) {
+  if (!worker_) return;
+  OnWorker(worker_.get(), [&] {
+    worker_->CutRecords(room, count);
     return 0;
   });
 }

@@ -16,6 +16,8 @@
 //    read (so pings get no pong and messages are not relayed) and nothing is relayed to
 //    it, until it is dropped or reset.
 //  - FailRecords(room, count): the room's next `count` record downloads are refused (503).
+//  - CutRecords(room, count): the room's next `count` record downloads are answered with
+//    the first half of the gzip only.
 //  - HoldRecords(hold): record downloads wait unanswered until they are released.
 //  - ChannelRecord(room): what the room's members sent, served gzipped over HTTPS as
 //    /tablet/external/channel/<room>.gz, on the HTTPS port and, as a deployment's socket
@@ -54,6 +56,8 @@ class LessonSocket {
   int Silence(const std::string& room, const std::string& user);
   // The room's next `count` channel-record downloads are answered 503.
   void FailRecords(const std::string& room, int count);
+  // The room's next `count` channel-record downloads get half of the gzip.
+  void CutRecords(const std::string& room, int count);
   // hold: record downloads wait unanswered from now on; !hold: those waiting are answered
   // and later ones at once (returns how many were answered).
   int HoldRecords(bool hold);

@@ -446,7 +446,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
   } else if (req.path == "/__test/socket" && req.method == "GET") {
     ReplyJson(res, lessonSocket_.Members());
   } else if (req.path == "/__test/socket" && req.method == "POST") {
-    // action=drop|block|unblock|silent&room=R[&user=U]; action=failrecord&room=R&count=N;
+    // action=drop|block|unblock|silent&room=R[&user=U]; action=failrecord|cutrecord&room=R&count=N;
     // action=holdrecords|releaserecords|heldrecords
     const std::string action = req.get_param_value("action");
     const std::string room = req.get_param_value("room");
@@ -468,6 +468,9 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
       out["affected"] = lessonSocket_.HeldRecords();
     } else if (action == "failrecord") {
       lessonSocket_.FailRecords(room, std::atoi(req.get_param_value("count").c_str()));
+      out["affected"] = 1;
+    } else if (action == "cutrecord") {
+      lessonSocket_.CutRecords(room, std::atoi(req.get_param_value("count").c_str()));
       out["affected"] = 1;
     } else {
       res.status = 400;

@@ -550,6 +550,35 @@ TEST_F(ClassroomCutTest, AnEntryWhileTheNetworkIsDownJoinsOnceItIsBack) {
   EXPECT_EQ(OpenMsgBox(QStringLiteral("重新连接失败，即将离开教室")), nullptr);
 }
 
+// A record download cut short that the client took for whole (its length said so) is a
+// record not downloaded: it is asked for again, and the boards are rebuilt from the whole
+// record, never from a part of it or from nothing.
+TEST_F(ClassroomCutTest, ARecordCutShortIsAskedForAgain) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  AStoneTakenLive(&peer, window);
+  // The moves of the board shown, as the log holds them.
+  auto moves = [] {
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    std::vector<std::pair<int, int>> points;
+    if (const ChessCmdInfoVector* board = log->FindBoard(log->GetCurrentKind()))
+      for (const ChessCmdInfo& c : board->cmds)
+        if (c.code == 46 || c.code == 51) points.push_back({c.param5, c.param6});
+    return points;
+  };
+  const std::vector<std::pair<int, int>> before = moves();
+  ASSERT_EQ(before.size(), 2u) << "the start's stone and the student's";
+  Cut();
+  ASSERT_EQ(Service().Fetch("POST", "/__test/socket?action=cutrecord&room=" + Room() + "&count=1").status, 200);
+  Back();
+  Hello(&peer);
+  Rebuilt(window);
+  TheStoneTakenLiveStays(window, nullptr);
+  EXPECT_EQ(moves(), before);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // An entry whose network never comes back: the failed join is told, the window counts down
 // as for a lost connection while it joins again, and leaves the room when the countdown
 // ends.

@@ -329,15 +329,19 @@ const uint64_t kFailedSeeds[] = {
     //     teacher's name (the models do not step): 9559, 11720
     //   I1 the new board after a manual's load in one message (a fault): 10489, a row above
     9559, 11720,
-    // main, the last version of this stop, seeds from 12501, 8 at once beside the labels'
-    //   repeated runs and a clean clone's run:
+    // main, the version before a record that cannot be read whole counted as not
+    //   downloaded, seeds 12501-22500, 8 at once beside the labels' repeated runs and a
+    //   clean clone's run (load 20 to 32): 10000 seeds run, 7 failed (50526 marked
+    //   exceptions).
     //   I1 the teacher's manual load sent into a cut never reached the room: a hostile
     //     member's byte copy of a load of the same manual, in the cut's gap, was taken for
     //     it and it was not sent again (his board shows the manual, the students' do not;
     //     fails in every run): 14035
-    //   I1 the board log empty after a cut while the record downloaded, the board still
-    //     showing its stones (once, under load): 14985
-    14035, 14985,
+    //   I1 the board log empty after a cut while the record downloaded or during a sync,
+    //     the board still showing its stones (under load only; two downloads of the record
+    //     shared one file): 14985, 17350, 18963, 19443
+    //   I1 a stone his window took live missing after a cut (under load only): 18217, 18327
+    14035, 14985, 17350, 18217, 18327, 18963, 19443,
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 

@@ -18,6 +18,7 @@
 #include "base/utf_util.h"
 #include "my_student/api_my_student.h"
 #include "support/service_suite.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -133,8 +134,8 @@ TEST_F(MyStudentApiTest, DeleteRemovesTheStudentOnce) {
 }
 
 TEST_F(MyStudentApiTest, ClassSimpleDetailsOfTheAskedGroups) {
-  setenv("TZ", "Asia/Shanghai", 1);
-  tzset();
+  // Scoped: a service double a later repeat of the suite starts keeps the machine's zone.
+  testenv::ScopedTimeZone shanghai("Asia/Shanghai");
   struct Case {
     std::vector<std::string> ids;
     std::string sent;
@@ -152,13 +153,14 @@ TEST_F(MyStudentApiTest, ClassSimpleDetailsOfTheAskedGroups) {
       EXPECT_EQ(details[0].itemId, "31002");
       EXPECT_EQ(details[0].title, L"国际象棋提高班");
       // The double lays the course's eight weekly lessons around today: two over, six to
-      // come, so the range spans seven weeks and starts before today.
+      // come, so the range spans seven weeks and starts before today; eight weeks while
+      // this week's lesson is under way, which it leaves out.
       const QStringList range = QString::fromStdWString(details[0].timeRange).split(" - ");
       ASSERT_EQ(range.size(), 2) << details[0].timeRange;
       const QDate first = QDate::fromString(range[0], "yyyy.MM.dd");
       const QDate last = QDate::fromString(range[1], "yyyy.MM.dd");
       ASSERT_TRUE(first.isValid() && last.isValid()) << details[0].timeRange;
-      EXPECT_EQ(first.daysTo(last), 49);
+      EXPECT_TRUE(first.daysTo(last) == 49 || first.daysTo(last) == 56) << first.daysTo(last);
       EXPECT_LT(first, QDate::currentDate());
     }
   }
@@ -244,8 +246,7 @@ TEST(MyStudentReaders, StudentFieldsAndTimeRanges) {
   EXPECT_EQ(peer.trialBalance, 45);
   EXPECT_FALSE(peer.isStar);
 
-  setenv("TZ", "Asia/Shanghai", 1);
-  tzset();
+  testenv::ScopedTimeZone shanghai("Asia/Shanghai");
   // 2027-03-01 00:00 and 2027-05-31 23:59 in Shanghai.
   EXPECT_EQ(FormatTeamTimeRange(1803830400, 1811779140), L"2027.03.01 - 2027.05.31");
   EXPECT_EQ(FormatTeamTimeRange(1803830400, 1803830400), L"2027.03.01 - 2027.03.01");
