@@ -161,6 +161,9 @@ void CommandManager::OnSendPumpTick() {
     if (pendingSend.empty()) return;
     frames.swap(pendingSend);
   }
+  // In a one-to-one lesson a message that holds a heartbeat is taken as the heartbeat
+  // alone, so only the classroom's messages carry the tag.
+  if (lessonKind != 0 && channel->EchoesOwnMessages()) frames += OwnTagFrame();
   // Handed over once: channels never queue. On a channel that echoes, the message is kept
   // until it comes back, sent or not: a cut not noticed yet takes it either way.
   const std::string message = EncodeMessage(frames, transportForm, UserId());

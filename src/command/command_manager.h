@@ -170,6 +170,11 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // kMaxSentMarks); a mark heard is taken, with every one sent before it.
   bool TakeSentMark(const std::string& payload);
   static constexpr size_t kMaxSentMarks = 256;
+  // A heartbeat with a fresh token, as a mark is: the pump ends each classroom message to a
+  // channel that echoes with one, so that a member who repeats the teacher's bytes never
+  // makes a message the teacher's window takes for its own (its receivers read the first
+  // argument only, and a record's replay passes heartbeats over).
+  static std::string OwnTagFrame();
   void OnRealParseDataFromCommandList(const LessonCommandList& commands, bool replay);
   // Judges, at its place in a replay, a move the rebuild left to it (kUnjudgedDuelMoveCode,
   // kSeatedMoveCode): taken as the move (51) when judge(args, seat) says so (seat -1: no

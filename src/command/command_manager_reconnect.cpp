@@ -39,6 +39,8 @@ std::string MarkedHeartbeatFrame() {
 
 }  // namespace
 
+std::string CommandManager::OwnTagFrame() { return MarkedHeartbeatFrame(); }
+
 void CommandManager::StartHeartbeat() {
   StartRepeating(heartbeatTimer, kThreadApi, kTickUs, &CommandManager::OnHeartbeatTick);
 }

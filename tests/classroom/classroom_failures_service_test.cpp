@@ -432,6 +432,18 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     const std::vector<int> codes = peer.ReceivedCodes();
     return static_cast<long>(std::count(codes.begin(), codes.end(), code));
   }
+  // The payload of the last message the student heard that holds a command of `code`.
+  static std::string LastPayloadWith(const SocketStudent& peer, int code) {
+    for (auto it = peer.Heard().rbegin(); it != peer.Heard().rend(); ++it) {
+      const std::string payload = nim::StringToJsonValue(*it)["msg"].asString();
+      std::string frames;
+      LessonCommandList commands;
+      if (!Base64Decode(payload, &frames) || !ParseFrameBytes(frames, &commands)) continue;
+      for (const LessonCommand& command : commands)
+        if (command.code == code) return payload;
+    }
+    return std::string();
+  }
   // Nothing the teacher's window queued waits to be sent or for its echo.
   static bool OwnAllEchoed() {
     CommandManager* commands = CommandManager::GetInstance();
@@ -510,6 +522,7 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     Rebuilt(window);
     TheStoneTakenLiveStays(window, &chain);
   }
+  void GiveTheRightAgainIntoAnUnnoticedCut(bool copyInGap);
 };
 
 // The network is down as the teacher enters: the room's server cannot be reached. He is
@@ -598,7 +611,7 @@ TEST_F(ClassroomCutTest, AnEntryWhoseNetworkStaysDownLeavesWhenTheCountdownEnds)
   for (int s = 1; s <= 58; ++s) {
     Advance(nbase::TimeDelta::FromSeconds(1));
     ASSERT_FALSE(ClassRoomWindow::s_classRoomClosing) << "after " << s << " s";
-    if (s == 30)
+    if (s == 30) {
       EXPECT_TRUE(QTest::qWaitFor(
           [] {
             const QStringList texts = VisibleLabelTexts();
@@ -606,6 +619,7 @@ TEST_F(ClassroomCutTest, AnEntryWhoseNetworkStaysDownLeavesWhenTheCountdownEnds)
           },
           5000))
           << VisibleLabelTexts().join("|").toStdString();
+    }
   }
   EXPECT_TRUE(VisibleLabelTexts().contains(lost));
   EXPECT_FALSE(TeacherOnSocket());
@@ -617,11 +631,14 @@ TEST_F(ClassroomCutTest, AnEntryWhoseNetworkStaysDownLeavesWhenTheCountdownEnds)
   EXPECT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() == nullptr; }, 10000));
 }
 
-// A speaking right the teacher gives again, byte for byte as he gave it earlier in the
+// A speaking right the teacher gives again, the same command as he gave it earlier in the
 // lesson, into a cut his window has not noticed yet (the socket silent: nothing he sends
 // is kept or relayed) reaches the room once the connection is back: what the record holds
-// from before the cut is no proof that it was recorded.
-TEST_F(ClassroomCutTest, ARightGivenAgainIntoAnUnnoticedCutReachesTheRoomAfterIt) {
+// from before the cut is no proof that it was recorded. copyInGap: a member sends, into
+// the cut's gap, a byte copy of the teacher's first message that gave the right, which the
+// record then holds where the teacher's own would stand; the teacher's is sent again all
+// the same.
+void ClassroomCutTest::GiveTheRightAgainIntoAnUnnoticedCut(bool copyInGap) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
   ASSERT_NE(window, nullptr);
@@ -645,13 +662,16 @@ TEST_F(ClassroomCutTest, ARightGivenAgainIntoAnUnnoticedCutReachesTheRoomAfterIt
 
   // The right given and taken back, each a message of its own, heard back by the teacher
   // and by the student.
+  std::string firstGiven;
   for (long i = 1; i <= 2; ++i) {
     QTest::mouseClick(speak, Qt::LeftButton);
     ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 63) == i && OwnAllEchoed(); },
                              nbase::TimeDelta::FromSeconds(10)))
         << "click " << i << ": the student heard " << Heard(peer, 63) << ", unechoed "
         << CommandManager::GetInstance()->UnechoedCount();
+    if (i == 1) firstGiven = LastPayloadWith(peer, 63);
   }
+  ASSERT_FALSE(firstGiven.empty());
   // The connection goes silent; before the window notices, the right is given again.
   Socket("silent");
   QTest::mouseClick(speak, Qt::LeftButton);
@@ -661,14 +681,28 @@ TEST_F(ClassroomCutTest, ARightGivenAgainIntoAnUnnoticedCutReachesTheRoomAfterIt
         return commands->GetPendingSend().empty() && commands->UnechoedCount() == 1;
       },
       nbase::TimeDelta::FromSeconds(10)));
+  long rights = 3;
+  if (copyInGap) {
+    peer.SendText(Lesson("88", firstGiven));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Heard(peer, 63) == 3; }, 20000));
+    ++rights;
+  }
   ASSERT_TRUE(AdvanceUntil(
       [] { return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")); },
       nbase::TimeDelta::FromSeconds(20)));
   Rebuilt(window->Window());
-  EXPECT_TRUE(AdvanceUntil([&] { return Heard(peer, 63) == 3 && OwnAllEchoed(); },
+  EXPECT_TRUE(AdvanceUntil([&] { return Heard(peer, 63) == rights && OwnAllEchoed(); },
                            nbase::TimeDelta::FromSeconds(10)))
-      << "the student heard " << Heard(peer, 63) << " of the 3 speaking rights";
+      << "the student heard " << Heard(peer, 63) << " of the " << rights << " speaking rights";
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+TEST_F(ClassroomCutTest, ARightGivenAgainIntoAnUnnoticedCutReachesTheRoomAfterIt) {
+  GiveTheRightAgainIntoAnUnnoticedCut(false);
+}
+
+TEST_F(ClassroomCutTest, AMembersCopyOfTheTeachersRightInTheGapLeavesHisOwnToBeSentAgain) {
+  GiveTheRightAgainIntoAnUnnoticedCut(true);
 }
 
 class ClassroomRebuildTest : public ClassroomCutTest,
@@ -1536,7 +1570,9 @@ TEST_F(ClassroomManualsTest, AStoneClickedJustBeforeALoadGoesToItsBoardAheadOfTh
   ASSERT_NE(board, nullptr);
   ChessCommandManager* log = ChessCommandManager::GetInstance();
   // The start asks whether the board goes back to its first state: it stays.
-  QTest::qWaitFor([] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); }, 2000);
+  (void)QTest::qWaitFor(
+      [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+      2000);
   QTest::mouseClick(FailureWindow::Of(window)->toolBar->tool_group()->button(2), Qt::LeftButton);
   const QPoint at = board->mapTo(window, board->GridCentre(9, 9));
   QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);

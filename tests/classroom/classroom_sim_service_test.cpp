@@ -162,6 +162,7 @@ const SeedRow kSeeds[] = {
     {491, "I1 the board log emptied by a rebuild a loss interrupted, the board still showing the stones"},
     {1487, "I2 a seated student's move on a manual loaded during a duel, the model still on the duel's board"},
     {10489, "I1 a new board made after a manual's load in the same message replaced by the manual's board when it came"},
+    {14035, "I1 the teacher's load sent into a cut taken as recorded for a hostile member's byte copy in the gap, never sent again"},
 };
 
 // Every other seed that ever failed (of the runs of many seeds), in the order found; what
@@ -336,7 +337,7 @@ const uint64_t kFailedSeeds[] = {
     //   I1 the teacher's manual load sent into a cut never reached the room: a hostile
     //     member's byte copy of a load of the same manual, in the cut's gap, was taken for
     //     it and it was not sent again (his board shows the manual, the students' do not;
-    //     fails in every run): 14035
+    //     fails in every run; a row above): 14035
     //   I1 the board log empty after a cut while the record downloaded or during a sync,
     //     the board still showing its stones (under load only; two downloads of the record
     //     shared one file): 14985, 17350, 18963, 19443
@@ -764,7 +765,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return verdict;
   }
   (void)enteredMs;
-  QTest::qWaitFor(
+  (void)QTest::qWaitFor(
       [] { return child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
       300);
   auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
@@ -901,13 +902,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const std::string probe = lesson_traffic::Payload({{57, {I(1), I(1000000 + ++sentinels)}}});
     sendAs(hostileSocket.get(), "103", Envelope("103", probe), teacherOff, false);
     const std::string probeText = Envelope("103", probe);
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
           const auto& heard = observer.Heard();
           return std::find(heard.begin(), heard.end(), probeText) != heard.end();
         },
         120000);
-    if (!teacherOff) QTest::qWaitFor([&] { return WindowHeard(probe); }, 120000);
+    if (!teacherOff) (void)QTest::qWaitFor([&] { return WindowHeard(probe); }, 120000);
   };
 
   // The checks, once the room is quiet: every member's message relayed, the window out of
@@ -953,7 +954,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // What the double relays arrives through the event loop, to each member's socket on
       // its own (the window's may lag behind the observer's on a loaded machine): wait for
       // it, not for time.
-      QTest::qWaitFor([&] { return relayedAll() && windowHeardSentinel(); }, 1000);
+      (void)QTest::qWaitFor([&] { return relayedAll() && windowHeardSentinel(); }, 1000);
       paced();
       Advance(200);
       nowMs += 200;

@@ -172,6 +172,60 @@ TEST_F(CommandManagerTest, CommandsOfOneTickLeaveAsOneMessageInEachTransportForm
   EXPECT_EQ(board_.queue, (std::vector<int>{46, 46, 46})) << "own board commands wait for echo";
 }
 
+// In the classroom each message to a channel that echoes ends with a heartbeat carrying a
+// fresh token of 16 hex digits, so that the same commands sent twice are two different
+// messages and nobody else can make either's bytes; its receivers see the commands as
+// they were and a heartbeat of side 0. A one-to-one lesson takes a message with a
+// heartbeat for the heartbeat alone, and a channel without echo has no echo to tell apart:
+// their messages stay as they were.
+TEST_F(CommandManagerTest, ClassroomMessagesToAnEchoingChannelEachCarryATokenOfTheirOwn) {
+  struct Case {
+    int lessonKind;
+    int channelKind;
+    bool tagged;
+  };
+  for (const Case& c : std::vector<Case>{{1, kDataChannelAgora, true},
+                                         {1, kDataChannelOwn, true},
+                                         {1, kDataChannelNim, false},
+                                         {0, kDataChannelAgora, false},
+                                         {0, kDataChannelOwn, false}}) {
+    SCOPED_TRACE("lesson kind " + std::to_string(c.lessonKind) + ", channel kind " +
+                 std::to_string(c.channelKind));
+    ResetManager();
+    Channel("lesson", c.channelKind);
+    Manager()->lessonKind = c.lessonKind;
+    Manager()->transportForm = kTransportBase64;
+    Manager()->StartSend();
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 2; ++i) {
+      Manager()->SendCommand(63, {CommandArg::Text("stu88"), CommandArg::Int(1)});
+      Step(180);
+      const std::vector<std::string> sends = Sends();
+      ASSERT_EQ(sends.size(), 1u);
+      std::string bytes;
+      ASSERT_TRUE(Base64Decode(sends[0].substr(sends[0].find(' ') + 1), &bytes));
+      LessonCommandList commands;
+      ASSERT_TRUE(ParseFrameBytes(bytes, &commands));
+      ASSERT_EQ(commands.size(), c.tagged ? 2u : 1u);
+      EXPECT_EQ(commands[0].code, 63);
+      if (!c.tagged) continue;
+      const LessonCommand& tag = commands[1];
+      EXPECT_EQ(tag.code, 57);
+      ASSERT_EQ(tag.args.size(), 2u);
+      EXPECT_EQ(tag.args[0].type, 0);
+      EXPECT_EQ(tag.args[0].intValue, 0);
+      EXPECT_EQ(tag.args[1].text.size(), 16u);
+      EXPECT_EQ(tag.args[1].text.find_first_not_of("0123456789abcdef"), std::string::npos);
+      tokens.push_back(tag.args[1].text);
+    }
+    if (c.tagged) {
+      ASSERT_EQ(tokens.size(), 2u);
+      EXPECT_NE(tokens[0], tokens[1]);
+    }
+    Manager()->lessonKind = 0;
+  }
+}
+
 // A cut not noticed yet: what the channel was handed and never gave back, and the channel
 // record does not hold, goes out again ahead of what was queued since; what came back or
 // was recorded does not. A cut right after the start sends the whole start again.
