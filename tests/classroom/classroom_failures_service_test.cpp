@@ -523,6 +523,14 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     TheStoneTakenLiveStays(window, &chain);
   }
   void GiveTheRightAgainIntoAnUnnoticedCut(bool copyInGap);
+  void AStoneHeldThroughASecondDrop(bool unreadFirst);
+  // A member's clear in an envelope the window reads as no lesson message (a leading byte
+  // order mark) while the service records it; the student hears it back.
+  static void SentUnread(SocketStudent* peer) {
+    const size_t heard = peer->Heard().size();
+    peer->SendText("\xEF\xBB\xBF" + Student({kClear}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->Heard().size() > heard; }, 20000));
+  }
 };
 
 // The network is down as the teacher enters: the room's server cannot be reached. He is
@@ -1028,8 +1036,10 @@ TEST_F(ClassroomCutTest, ARecordThatComesWhileTheConnectionIsDownAgainIsNotAppli
 
 // A seated student's stone heard while the window synced, held through a second drop
 // before the sync ended: the rebuild after it takes the stone from its sender, and so does
-// every rebuild after that one.
-TEST_F(ClassroomCutTest, AStoneHeldThroughASecondDropStaysThroughTheRebuildsAfterIt) {
+// every rebuild after that one. unreadFirst: just before the stone, with no mark of the
+// teacher's after them, a member sends a clear in an envelope the window reads as no
+// lesson message and the service records as one.
+void ClassroomCutTest::AStoneHeldThroughASecondDrop(bool unreadFirst) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
   ASSERT_NE(window, nullptr);
@@ -1040,9 +1050,11 @@ TEST_F(ClassroomCutTest, AStoneHeldThroughASecondDropStaysThroughTheRebuildsAfte
   Hello(&peer);
   ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; }, nbase::TimeDelta::FromSeconds(10)));
   // The stone comes while the record is on its way: the window holds it with its sender.
+  // The clock stands, so that no mark of the teacher's comes after it.
   const size_t held = window->sync.HeldCount();
+  if (unreadFirst) SentUnread(&peer);
   peer.SendFrames({{51, {I(0), I(-1), I(-1), I(16), I(16)}}});
-  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.HeldCount() > held; }, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
   Socket("block");
   ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kLost; },
                            nbase::TimeDelta::FromSeconds(20)));
@@ -1053,6 +1065,7 @@ TEST_F(ClassroomCutTest, AStoneHeldThroughASecondDropStaysThroughTheRebuildsAfte
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
   EXPECT_EQ(board->GoStoneColourAt(16, 16), 0) << "the stone held through the second drop";
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the clear stays out";
   const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
   for (int cut = 0; cut < 2; ++cut) {
     Cut();
@@ -1062,6 +1075,42 @@ TEST_F(ClassroomCutTest, AStoneHeldThroughASecondDropStaysThroughTheRebuildsAfte
     EXPECT_EQ(board->GoStoneColourAt(16, 16), 0) << "after rebuild " << cut + 2;
     EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), chain);
   }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+TEST_F(ClassroomCutTest, AStoneHeldThroughASecondDropStaysThroughTheRebuildsAfterIt) {
+  AStoneHeldThroughASecondDrop(false);
+}
+
+TEST_F(ClassroomCutTest, AStoneHeldAfterAnEnvelopeReadOtherwiseStaysThroughASecondDrop) {
+  AStoneHeldThroughASecondDrop(true);
+}
+
+// A seated student's stone the window took live after an envelope it read as no lesson
+// message, the service as one, and no mark of the teacher's after them before a cut: the
+// rebuild finds the stone by its bytes and keeps it his, and the clear stays out.
+TEST_F(ClassroomCutTest, AStoneTakenLiveAfterAnEnvelopeReadOtherwiseStaysAfterACut) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  Student88(true);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  // A rebuild first, so that the log stands as a replay makes it.
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window);
+  SentUnread(&peer);
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(16), I(16)}}});
+  // The clock stands, so that no mark of the teacher's comes after the stone.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->GoStoneColourAt(16, 16) == 0; }, 20000));
+  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window);
+  TheStoneTakenLiveStays(window, &chain);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

@@ -35,6 +35,12 @@ class SyncRoom {
     truth.push_back(-1);
     if (connected) Hear(record.size() - 1, own, false);
   }
+  // A member's message the service records as a place and the window reads as none (an
+  // envelope the two read differently): never heard.
+  void Unread(const std::string& payload) {
+    record.push_back(payload);
+    truth.push_back(-1);
+  }
   // The window's own message sent into a cut it has not noticed: not recorded, kept.
   void SendIntoCut(const std::string& payload) { unechoed.push_back(payload); }
   // The teacher's window sends a mark (a heartbeat of the lesson, or the sync's).
@@ -257,6 +263,47 @@ TEST(ClassroomSyncTest, TwoDropsCloseTogetherHoldOnlyTheLastConnection) {
   const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
   ASSERT_EQ(held.size(), 2u);
   EXPECT_EQ(held[0].message.payload, "h3");
+}
+
+// A place the window never counted after the last mark of a connection (the marks every
+// second lag on a busy machine): the record cannot be counted one for one from the mark,
+// so what the window heard after it is found by its bytes. The stone taken live is heard
+// at its own place; the stone held by a sync that a second drop ended is judged at its
+// own place from its sender; the place never heard is judged by its commands alone.
+TEST(ClassroomSyncTest, APlaceNeverCountedAfterTheLastMarkMovesNothingAfterIt) {
+  for (const bool heldBySync : {false, true}) {
+    SCOPED_TRACE(heldBySync ? "held by a sync" : "taken live");
+    SyncRoom room;
+    room.Enter();
+    if (heldBySync) {
+      room.Cut();
+      room.Back();
+      room.Mark(true);
+    } else {
+      room.Mark();
+    }
+    room.Send("hb");
+    room.Unread("Rclear");
+    room.Send("stone");
+    room.Send("hb");
+    const size_t clear = room.record.size() - 3;
+    room.Reconnect();
+    const ClassroomSync::Plan plan = room.sync.PlanRebuild(
+        room.record, room.heard, room.unechoed, true,
+        [](const HeardLessonMessage& m) { return "taken " + m.payload; });
+    room.ExpectHeardPlacesTrue(plan.view.places);
+    const auto& places = plan.view.places;
+    ASSERT_GT(places.size(), clear + 2);
+    EXPECT_EQ(places[clear].source, PlaceSource::kUnknown);
+    if (heldBySync) {
+      EXPECT_EQ(SyncRoom::Letters(places).substr(clear - 2), "JJUJJK");
+      ASSERT_EQ(plan.view.judged.size(), 4u);
+      EXPECT_EQ(plan.view.judged[2], (std::pair<std::string, std::string>{"stone", "taken stone"}));
+    } else {
+      EXPECT_EQ(SyncRoom::Letters(places).substr(clear - 2), "HHUHHK");
+      EXPECT_EQ(places[clear + 1].heard, room.truth[clear + 1]);
+    }
+  }
 }
 
 }  // namespace

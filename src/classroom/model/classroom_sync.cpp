@@ -159,6 +159,67 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
                                       heardIndex};
     if (heardIndex < heldFirst) lastTakenLive = q;
   };
+  // The digest of what the window heard at an index: noted by the live path, or held by
+  // this sync (a held message is noted only once it is taken).
+  std::unordered_map<int64_t, uint64_t> heldDigest;
+  for (const Held& held : held_)
+    if (held.holdsPlace && held.message.position >= 0)
+      heldDigest.emplace(held.message.position, HeardPlaces::Digest(held.message.payload));
+  auto heardDigest = [&](int64_t h, uint64_t* digest, bool* isOwn) {
+    *isOwn = false;
+    if (heard.Heard(h, digest, isOwn)) return true;
+    auto it = heldDigest.find(h);
+    if (it == heldDigest.end()) return false;
+    *digest = it->second;
+    return true;
+  };
+  // Places the heard indexes [hFrom, hTo) among the record places [qFrom, qTo): one for
+  // one from oneForOne (the place of hFrom; -1 none) where the record holds there, place
+  // for place, what the window heard. Otherwise the window and the record count these
+  // places apart (an envelope read one way by the service and another by the window):
+  // what the window heard is found by its bytes, in order, and taken as it was taken then
+  // (the teacher's own whole); a place whose bytes the window never heard here is judged
+  // by its commands alone. closed: the places up to qTo are this section's alone.
+  auto placeSection = [&](int64_t hFrom, int64_t hTo, int64_t qFrom, int64_t qTo,
+                          int64_t oneForOne, bool closed) {
+    if (hFrom >= hTo) return;
+    bool alike = oneForOne >= 0;
+    for (int64_t h = hFrom; alike && h < hTo; ++h) {
+      const int64_t q = oneForOne + (h - hFrom);
+      uint64_t digest = 0;
+      bool isOwn = false;
+      if (q < qFrom || q >= qTo) {
+        alike = false;
+      } else if (heardDigest(h, &digest, &isOwn) && digests[static_cast<size_t>(q)] != digest) {
+        alike = false;
+      }
+    }
+    if (alike) {
+      for (int64_t h = hFrom; h < hTo; ++h) assign(h, oneForOne + (h - hFrom));
+      return;
+    }
+    LOG_WAR(L"ClassroomSync: {0} places heard where the record holds {1} or more")
+        << hTo - hFrom << qTo - qFrom;
+    int64_t next = std::max(qFrom, lastAssigned + 1);  // the first record place not yet given
+    const PlacesByDigest section(digests, next, qTo);
+    for (int64_t h = hFrom; h < hTo && next < qTo; ++h) {
+      uint64_t digest = 0;
+      bool isOwn = false;
+      if (!heardDigest(h, &digest, &isOwn)) continue;
+      const int64_t q = section.FirstFrom(digest, next, [](int64_t) { return true; });
+      if (q < 0) continue;  // not in the record here: the window read it otherwise
+      if (h < heldFirst) {
+        places[static_cast<size_t>(q)] = {isOwn ? PlaceSource::kOwn : PlaceSource::kHeard, h};
+        lastTakenLive = std::max(lastTakenLive, q);
+      } else {
+        heldPlace[h] = q;
+        places[static_cast<size_t>(q)] = {PlaceSource::kUnknown, h};
+      }
+      lastAssigned = std::max(lastAssigned, q);
+      next = q + 1;
+    }
+    if (closed) lastAssigned = std::max(lastAssigned, qTo - 1);
+  };
   for (size_t p = 0; p < periods_.size(); ++p) {
     const Period& period = periods_[p];
     const bool current = p + 1 == periods_.size();
@@ -173,38 +234,18 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
     if (p == 0) trustedBefore = std::max<int64_t>(firstPlace, 0);
     if (current) heldFrom = std::max<int64_t>(firstPlace, lastAssigned + 1);
     // Before the first anchor: the places just before it.
-    for (int64_t h = period.firstHeard; h < found.front().first; ++h)
-      assign(h, found.front().second - (found.front().first - h));
+    placeSection(period.firstHeard, found.front().first, lastAssigned + 1, found.front().second,
+                 firstPlace, false);
     for (size_t i = 0; i < found.size(); ++i) {
       assign(found[i].first, found[i].second);
       const bool last = i + 1 == found.size();
       const int64_t toHeard = last ? end : found[i + 1].first;
       const int64_t toPlace = last ? size : found[i + 1].second;
-      const bool alike = last || toPlace - found[i].second == toHeard - found[i].first;
-      if (alike) {
-        for (int64_t h = found[i].first + 1; h < toHeard; ++h)
-          assign(h, found[i].second + (h - found[i].first));
-        continue;
-      }
-      // The window and the record count these places apart (an envelope read one way by
-      // the service and another by the window): what the window heard here is found by its
-      // bytes, in order, and taken as it was taken then (the teacher's own whole); a place
-      // whose bytes the window never heard here is judged by its commands alone.
-      LOG_WAR(L"ClassroomSync: {0} places heard where the record holds {1}")
-          << toHeard - found[i].first - 1 << toPlace - found[i].second - 1;
-      int64_t next = found[i].second + 1;  // the first record place not yet given
-      const PlacesByDigest section(digests, next, toPlace);
-      for (int64_t h = found[i].first + 1; h < toHeard && h < heldFirst && next < toPlace; ++h) {
-        uint64_t digest = 0;
-        bool isOwn = false;
-        if (!heard.Heard(h, &digest, &isOwn)) continue;
-        const int64_t q = section.FirstFrom(digest, next, [](int64_t) { return true; });
-        if (q < 0) continue;  // not in the record here: the window read it otherwise
-        places[static_cast<size_t>(q)] = {isOwn ? PlaceSource::kOwn : PlaceSource::kHeard, h};
-        lastTakenLive = std::max(lastTakenLive, q);
-        next = q + 1;
-      }
-      lastAssigned = std::max(lastAssigned, toPlace - 1);
+      // Between two anchors the counts must agree for places to go one for one; after the
+      // last, the record may hold more than the window heard before its connection went.
+      const bool counted = last || toPlace - found[i].second == toHeard - found[i].first;
+      placeSection(found[i].first + 1, toHeard, found[i].second + 1, toPlace,
+                   counted ? found[i].second + 1 : -1, !last);
     }
   }
 
