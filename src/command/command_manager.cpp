@@ -326,7 +326,7 @@ void CommandManager::Reset() {
   ++batchSerial_;
   missedBatchManuals_ = 0;
   manualBatchTimer_.Cancel();
-  heldBytes_ = 0;
+  heldShares_.Clear();
   heldOverflowLogged_ = false;
   recordOverflowLogged_[0] = recordOverflowLogged_[1] = false;
   for (auto& budget : peerLogBudgets_) budget->Reset();
@@ -375,17 +375,17 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
   // the IM session or the own server is not declared lost while the peer is there.
   if (lessonKind == 0 && OnChannelCommands(commands)) return;
   if (holdIncoming) {
-    if (heldMessages.size() >= kMaxHeldMessages ||
-        heldBytes_ + message.size() > kMaxHeldMessageBytes) {
+    if (!heldShares_.Admit(sender, message.size())) {
       if (!heldOverflowLogged_) {
         heldOverflowLogged_ = true;
-        LOG_WAR(L"CommandManager: {0} messages ({1} bytes) wait for a manual; more are left out")
-            << static_cast<int64_t>(heldMessages.size()) << static_cast<int64_t>(heldBytes_);
+        LOG_WAR(L"CommandManager: {0} messages ({1} bytes) wait for a manual; more of {2} are "
+                L"left out")
+            << static_cast<int64_t>(heldMessages.size())
+            << static_cast<int64_t>(heldShares_.Bytes()) << BoundedExcerpt(sender, 24);
       }
       dropped();
       return;
     }
-    heldBytes_ += message.size();
     heldMessages.push_back({fromPeer, std::move(sender), std::move(message), position});
     return;
   }

@@ -19,6 +19,7 @@
 #include "command/chess_cmd_info_vector.h"
 #include "command/chess_command_manager_restore.h"
 #include "command/heard_places.h"
+#include "command/held_shares.h"
 #include "command/lesson_command_frame.h"
 #include "command/whiteboard_record.h"
 #include "common/lesson_records.h"
@@ -245,7 +246,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void SetSkipManualFetch(bool skip) { skipManualFetch = skip; }
   bool IsHoldingIncoming() const { return holdIncoming; }
   size_t HeldMessageCount() const { return heldMessages.size(); }
-  size_t HeldMessageBytes() const { return heldBytes_; }
+  size_t HeldMessageBytes() const { return heldShares_.Bytes(); }
 
   // What the manager keeps on account of the other side at the most: messages held while
   // a manual loads, and records waiting for the whiteboard files. Past these a message or
@@ -430,7 +431,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   ReplayMoveJudge replayMoveJudge_;
   size_t refusedPeerCommands_ = 0;
   HeardPlaces heard_;
-  size_t heldBytes_ = 0;
+  HeldShares heldShares_{kMaxHeldMessages, kMaxHeldMessageBytes};
   bool heldOverflowLogged_ = false;
   bool recordOverflowLogged_[2] = {false, false};
   std::unique_ptr<LogBudget> peerLogBudgets_[2];

@@ -161,7 +161,7 @@ bool CommandManager::LoadManualFile(const std::string& localPath, ChessCmdInfoVe
 std::vector<HeardLessonMessage> CommandManager::TakeHeldMessages() {
   std::vector<HeardLessonMessage> held;
   held.swap(heldMessages);
-  heldBytes_ = 0;
+  heldShares_.Clear();
   heldOverflowLogged_ = false;
   return held;
 }
@@ -228,7 +228,7 @@ void CommandManager::ReleaseHeldMessages() {
   // dispatched a second time.
   for (auto& message : held) {
     if (holdIncoming) {  // a held 71 started another fetch: the rest waits for it
-      heldBytes_ += message.payload.size();
+      heldShares_.Keep(message.sender, message.payload.size());
       heldMessages.push_back(std::move(message));
       continue;
     }

@@ -1604,6 +1604,34 @@ TEST_F(ClassroomManualsTest, ALiveLoadFromASilentHostHoldsTheRoomForItsTimeOnly)
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// A member floods the room while a live load holds it: his messages past his share of the
+// hold are left out, and the seated student's stone after the flood still waits for the
+// manual and comes once its time is spent. (The flood filled the hold for everyone: the
+// stone was lost on the teacher's board while every student had it.)
+TEST_F(ClassroomManualsTest, AFloodDuringALiveLoadLeavesTheSeatedStudentHisRoomInTheHold) {
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent flooder(Service().SocketHost(), Room(), "90");
+  ASSERT_TRUE(flooder.WaitConnected());
+  ClassRoomWindow* window = LoadLiveFromASilentHost(&peer, dir);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  CommandManager* commands = CommandManager::GetInstance();
+  const std::string clear = Lesson("90", lesson_traffic::Payload({kClear}));
+  for (size_t i = 0; i <= CommandManager::kMaxHeldMessages; ++i) flooder.SendText(clear);
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(15), I(15)}}});
+  const size_t share = CommandManager::kMaxHeldMessages / HeldShares::kShares;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return commands->HeldMessageCount() == share + 1; }, 120000))
+      << "held " << commands->HeldMessageCount();
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1) << "the stone waits for the manual";
+  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->GoStoneColourAt(15, 15) == 0; }, 20000));
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the flood's clears stay out";
+  EXPECT_FALSE(commands->IsHoldingIncoming());
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // The teacher clicks a stone and, within the board's double-click time, loads a manual:
 // the stone goes to the board it was clicked on, and ahead of the load in the room, so
 // that the students' boards and his agree on where it is. (Left to its timer, the click

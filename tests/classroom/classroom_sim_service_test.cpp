@@ -163,6 +163,9 @@ const SeedRow kSeeds[] = {
     {1487, "I2 a seated student's move on a manual loaded during a duel, the model still on the duel's board"},
     {10489, "I1 a new board made after a manual's load in the same message replaced by the manual's board when it came"},
     {14035, "I1 the teacher's load sent into a cut taken as recorded for a hostile member's byte copy in the gap, never sent again"},
+    {18327, "I1 a seated student's stone held by a sync lost at the rebuild after a second drop: an envelope read otherwise after the connection's last mark shifted the places (under load)"},
+    {34718, "I1 a seated student's stones after a hostile member's flood left out of a live load's full hold"},
+    {35149, "I1 a seated student's stones after a hostile member's flood left out of a full hold"},
 };
 
 // Every other seed that ever failed (of the runs of many seeds), in the order found; what
@@ -341,8 +344,25 @@ const uint64_t kFailedSeeds[] = {
     //   I1 the board log empty after a cut while the record downloaded or during a sync,
     //     the board still showing its stones (under load only; two downloads of the record
     //     shared one file): 14985, 17350, 18963, 19443
-    //   I1 a stone his window took live missing after a cut (under load only): 18217, 18327
+    //   I1 a stone his window took live missing after a cut (under load only; a fault: an
+    //     envelope read otherwise after the connection's last mark shifted the places after
+    //     it; 18327 a row above): 18217, 18327
     14035, 14985, 17350, 18217, 18327, 18963, 19443,
+    // main, the version before the tag of the teacher's messages and the places after a
+    //   connection's last mark found by their bytes, seeds 22501-29640 (stopped for the
+    //   fix), 7 at once beside the labels' repeated runs (load up to 35): 7140 seeds run, 1
+    //   failed (35361 marked exceptions).
+    //   I1 every stone of a seated student missing in a lesson with no cut, through a
+    //     hostile member's flood (under load only; 12 runs alone and 6 at once passed; the
+    //     fault of 34718 below): 24465
+    24465,
+    // main, the version before a hold kept each sender to his share, seeds 32501-38966
+    //   (stopped for the fix), 7 at once beside a clean clone's run and the labels'
+    //   repeated runs (load 25 to 45): 6360 seeds run, 2 failed (31133 marked exceptions).
+    //   I1 a seated student's stones after a hostile member's flood left out: the flood
+    //     filled the hold of a live manual load for every sender (a fault; 34718 failed in
+    //     every run, on the versions before this stop's fixes too; rows above): 34718, 35149
+    34718, 35149,
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 

@@ -306,4 +306,25 @@ TEST(ClassroomSyncTest, APlaceNeverCountedAfterTheLastMarkMovesNothingAfterIt) {
   }
 }
 
+// A member's flood while the window syncs fills only his share of the hold: a seated
+// student's message after it is still held, to be taken after the rebuild.
+TEST(ClassroomSyncTest, AFloodWhileSyncingLeavesTheOtherMembersTheirShare) {
+  ClassroomSync sync;
+  sync.ConnectionUp();
+  auto hear = [&](const std::string& sender, const std::string& payload) {
+    HeardLessonMessage message;
+    message.fromPeer = 1;
+    message.sender = sender;
+    message.payload = payload;
+    return sync.Hear(&message, true, false);
+  };
+  size_t leftOut = 0;
+  for (size_t i = 0; i <= ClassroomSync::kMaxHeldMessages; ++i)
+    if (hear("103", "Rflood") == ClassroomSync::Heard::kLeftOut) ++leftOut;
+  const size_t share = ClassroomSync::kMaxHeldMessages / HeldShares::kShares;
+  EXPECT_EQ(leftOut, ClassroomSync::kMaxHeldMessages + 1 - share);
+  EXPECT_EQ(hear("101", "stone"), ClassroomSync::Heard::kHeld);
+  EXPECT_EQ(sync.HeldCount(), share + 1);
+}
+
 }  // namespace

@@ -893,16 +893,25 @@ TEST_F(CommandManagerTest, WhatTheLivePathTookOfEachPlaceIsNoted) {
     ++position;
   }
 
-  // A member's message past the hold of a loading manual is left out, and so noted.
+  // A member's message past his share of the hold of a loading manual is left out, and so
+  // noted; another member still has his share, until the hold is full.
   Manager()->FetchLessonManual("https://cdn/held.gz", "m");
-  for (size_t i = 0; i < CommandManager::kMaxHeldMessages; ++i)
-    Manager()->ParseReceivedData(1, hand, "8", position++);
+  const size_t share = CommandManager::kMaxHeldMessages / HeldShares::kShares;
+  for (size_t i = 0; i < share; ++i) Manager()->ParseReceivedData(1, hand, "8", position++);
   const int64_t left = position;
   Manager()->ParseReceivedData(1, hand, "8", position++);
-  ASSERT_EQ(Manager()->HeldMessageCount(), CommandManager::kMaxHeldMessages);
+  ASSERT_EQ(Manager()->HeldMessageCount(), share);
   ASSERT_NE(Manager()->Heard().Taken(left), nullptr);
   EXPECT_EQ(*Manager()->Heard().Taken(left), "");
   EXPECT_EQ(Manager()->Heard().Taken(left - 1), nullptr) << "a held message waits to be judged";
+  for (const char* member : {"9", "10", "11"}) {
+    for (size_t i = 0; i < share; ++i) Manager()->ParseReceivedData(1, hand, member, position++);
+  }
+  ASSERT_EQ(Manager()->HeldMessageCount(), CommandManager::kMaxHeldMessages);
+  const int64_t full = position;
+  Manager()->ParseReceivedData(1, hand, "12", position++);
+  EXPECT_EQ(Manager()->HeldMessageCount(), CommandManager::kMaxHeldMessages) << "the hold is full";
+  ASSERT_NE(Manager()->Heard().Taken(full), nullptr);
 
   // A stopped receipt takes nothing of a member's message.
   Manager()->MockHeartStop();
@@ -1544,7 +1553,12 @@ TEST_F(CommandManagerTest, WhatWaitsForAManualOrAFileIsBounded) {
   Manager()->SetRecordStartMs(nowMs_);  // recording, with no file to take the records
   Manager()->FetchLessonManual("https://cdn/m.gz", "m");
   ASSERT_TRUE(Manager()->IsHoldingIncoming());
-  for (int i = 0; i < 40; ++i) Manager()->ParseReceivedData(1, large);
+  // One sender keeps a share of the bound; several together fill it.
+  for (int i = 0; i < 40; ++i) Manager()->ParseReceivedData(1, large, "8");
+  EXPECT_EQ(Manager()->HeldMessageCount(),
+            CommandManager::kMaxHeldMessageBytes / HeldShares::kShares / large.size());
+  for (int member = 9; member < 20; ++member)
+    for (int i = 0; i < 40; ++i) Manager()->ParseReceivedData(1, large, std::to_string(member));
   EXPECT_LE(Manager()->HeldMessageBytes(), CommandManager::kMaxHeldMessageBytes);
   const size_t held = Manager()->HeldMessageCount();
   EXPECT_EQ(held, CommandManager::kMaxHeldMessageBytes / large.size());

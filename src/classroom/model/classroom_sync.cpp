@@ -49,11 +49,12 @@ ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holds
   message->position = holdsPlace ? nextHeard_++ : -1;
   if (holdsPlace && mark) periods_.back().anchors.push_back({message->position, message->payload});
   if (state_ == State::kLive) return Heard::kLive;
-  // Members' messages are bounded like every input of a peer; the own are kept. One left
-  // out keeps its index: the record's place stays his, taken in nothing.
+  // Members' messages are bounded like every input of a peer, in all and per sender; the
+  // own are kept. One left out keeps its index: the record's place stays his, taken in
+  // nothing.
   if (message->fromPeer != 0) {
-    if (heldMembers_ >= kMaxHeldMessages) return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
-    ++heldMembers_;
+    if (!heldMembers_.Admit(message->sender, message->payload.size()))
+      return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
   }
   const bool syncMark = mark && state_ == State::kWaitingForMark && !syncMark_.empty() &&
                         message->payload == syncMark_;
@@ -321,7 +322,7 @@ bool ClassroomSync::RebuildMayFinish() const {
 
 std::vector<ClassroomSync::Held> ClassroomSync::FinishRebuild() {
   state_ = State::kLive;
-  heldMembers_ = 0;
+  heldMembers_.Clear();
   syncMark_.clear();
   std::vector<Held> held;
   held.swap(held_);

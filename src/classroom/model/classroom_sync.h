@@ -143,7 +143,8 @@ class ClassroomSync {
   // The sync's mark and its heard index (-1 not heard).
   std::string syncMark_;
   std::vector<Held> held_;
-  size_t heldMembers_ = 0;
+  // The other members' held messages, bounded in all and per sender.
+  HeldShares heldMembers_{kMaxHeldMessages, CommandManager::kMaxHeldMessageBytes};
   // The record's places before the window's first connection when no anchor of its first
   // period was ever found in a record (-1 no record came yet).
   int64_t placesBeforeWindow_ = -1;
