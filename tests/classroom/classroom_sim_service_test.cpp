@@ -363,6 +363,12 @@ const uint64_t kFailedSeeds[] = {
     //     filled the hold of a live manual load for every sender (a fault; 34718 failed in
     //     every run, on the versions before this stop's fixes too; rows above): 34718, 35149
     34718, 35149,
+    // main, the version with the holds' shares (7d5df02), from seed 42501, 3 at once beside
+    //   a clean clone's run (load about 12): the first seeds of its run.
+    //   no rest: the window had not heard the seated student's last message when the check
+    //     gave up, in a lesson with a cut during a live manual load and a hostile member (as
+    //     18217 once at load 45; passed alone at once; not explained): 42705
+    42705,
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 
