@@ -363,12 +363,14 @@ const uint64_t kFailedSeeds[] = {
     //     filled the hold of a live manual load for every sender (a fault; 34718 failed in
     //     every run, on the versions before this stop's fixes too; rows above): 34718, 35149
     34718, 35149,
-    // main, the version with the holds' shares (7d5df02), from seed 42501, 3 at once beside
-    //   a clean clone's run (load about 12): the first seeds of its run.
+    // main, the version with the holds' shares (7d5df02), seeds 42501-43605 (stopped at the
+    //   session's end), 3 at once beside a clean clone's run (load about 12): 1101 seeds
+    //   run, 4 failed (5801 marked exceptions).
     //   no rest: the window had not heard the seated student's last message when the check
-    //     gave up, in a lesson with a cut during a live manual load and a hostile member (as
-    //     18217 once at load 45; passed alone at once; not explained): 42705
-    42705,
+    //     gave up (as 18217 once at load 45; 42776 and 42809 passed alone at once; not
+    //     explained): 42705, 42776, 42809
+    //   I4 the room closed after 57 s down, a cut for good (not explained): 42939
+    42705, 42776, 42809, 42939,
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
 
