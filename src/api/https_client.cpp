@@ -219,6 +219,10 @@ CURL* CHttpClient::SetupEasyHandle(const std::shared_ptr<CHttpRequest>& request)
   CHttpRequest& r = *request;
   curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // A transfer given up while its host name is still being looked up leaves the lookup's
+  // thread to end on its own: waiting for it would hold the exit's stop (and any request
+  // given up) for as long as a name server takes to answer, seconds when it lost a packet.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   // The limit is kept on the tick clock by RunMultiLoop; libcurl's own, at the same value
   // of real time, only backs it up should the clock be replaced during the transfer.
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(timeoutMs_.load()));

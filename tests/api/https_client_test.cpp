@@ -1,11 +1,44 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <netdb.h>
+
 #include <atomic>
+#include <condition_variable>
+#include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "api/loopback_fixture.h"
 #include "base/time.h"
+
+// A name server that does not answer, for host names under kStalledDomain: the lookup
+// waits until the test lets it go. Every other name is looked up as usual. Defined in
+// the test program, this getaddrinfo stands in for the C library's, libcurl's lookups
+// included.
+namespace stalled_lookup {
+constexpr char kStalledDomain[] = ".lookup-stalls.test";
+std::mutex mutex;
+std::condition_variable changed;
+int entered = 0;
+bool released = false;
+}  // namespace stalled_lookup
+
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** res) {
+  using Real = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
+  const size_t n = node ? std::strlen(node) : 0;
+  const size_t d = sizeof(stalled_lookup::kStalledDomain) - 1;
+  if (n <= d || std::strcmp(node + n - d, stalled_lookup::kStalledDomain) != 0)
+    return real(node, service, hints, res);
+  std::unique_lock<std::mutex> lock(stalled_lookup::mutex);
+  ++stalled_lookup::entered;
+  stalled_lookup::changed.notify_all();
+  stalled_lookup::changed.wait(lock, [] { return stalled_lookup::released; });
+  return EAI_NONAME;
+}
 
 namespace {
 
@@ -247,6 +280,48 @@ TEST_F(HttpClientTest, WaitUntilIdleReturnsOnceEveryCallbackHasRun) {
   EXPECT_EQ(completions.load(), 1);
   client.Stop();
   EXPECT_TRUE(client.WaitUntilIdle(std::chrono::milliseconds(0)));
+}
+
+// A host whose name server never answers holds neither the stop (the exit waits on it
+// under a watchdog of a few seconds) nor the transfer's thread: the lookup is left to end
+// on its own.
+TEST_F(HttpClientTest, StopLeavesALookupThatNeverEnds) {
+  {
+    // The lookups of an earlier run of the test were let go and have ended.
+    std::lock_guard<std::mutex> lock(stalled_lookup::mutex);
+    stalled_lookup::entered = 0;
+    stalled_lookup::released = false;
+  }
+  auto client = std::make_unique<CHttpClient>(1);
+  std::atomic<int> completions{0};
+  client->Get("https://api" + std::string(stalled_lookup::kStalledDomain) + "/x", nullptr,
+              [&](const auto&) { ++completions; });
+  {
+    std::unique_lock<std::mutex> lock(stalled_lookup::mutex);
+    ASSERT_TRUE(stalled_lookup::changed.wait_for(lock, std::chrono::seconds(30),
+                                                 [] { return stalled_lookup::entered > 0; }));
+  }
+  // Should the stop wait for the lookup, the lookup is let go after a while so that the
+  // test ends, red.
+  std::atomic<bool> stopped{false};
+  std::thread backstop([&stopped] {
+    std::unique_lock<std::mutex> lock(stalled_lookup::mutex);
+    stalled_lookup::changed.wait_for(lock, std::chrono::seconds(30), [&stopped] { return stopped.load(); });
+    stalled_lookup::released = true;
+    stalled_lookup::changed.notify_all();
+  });
+  client->Stop();
+  bool stillStalled;
+  {
+    std::lock_guard<std::mutex> lock(stalled_lookup::mutex);
+    stillStalled = !stalled_lookup::released;
+    stopped = true;
+    stalled_lookup::changed.notify_all();
+  }
+  backstop.join();
+  EXPECT_TRUE(stillStalled) << "the stop waited for the host name's lookup";
+  client.reset();
+  EXPECT_EQ(completions.load(), 0);
 }
 
 TEST_F(HttpClientTest, StopAbandonsTransfersInFlight) {
