@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +56,7 @@
 #include <vector>
 
 #include "base/time.h"
+#include "channel/ws_service.h"
 #include "support/test_env.h"
 #include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
@@ -367,9 +369,15 @@ const uint64_t kFailedSeeds[] = {
     //   session's end), 3 at once beside a clean clone's run (load about 12): 1101 seeds
     //   run, 4 failed (5801 marked exceptions).
     //   no rest: the window had not heard the seated student's last message when the check
-    //     gave up (as 18217 once at load 45; 42776 and 42809 passed alone at once; not
-    //     explained): 42705, 42776, 42809
-    //   I4 the room closed after 57 s down, a cut for good (not explained): 42939
+    //     gave up (as 18217 once at load 45; 42776 and 42809 passed alone at once): 42705,
+    //     42776, 42809
+    //   I4 the room closed after 57 s down, a cut for good: 42939
+    //   Both the simulation's: its clock ran on while the window's socket reader waited for
+    //   the loaded machine, so the window missed the service's pongs in time, took its
+    //   connection for lost before the cut (the countdown began early) or fetched a record
+    //   past its time. With the reader slowed by 30 ms a turn, these seeds fail so alone;
+    //   the clock now also waits for the window's reader to hand on the pacer's word, and
+    //   they pass so.
     42705, 42776, 42809, 42939,
     // SEEDS-OF-RUNS (the next run's rows go here)
     0};
@@ -395,6 +403,13 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     SetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion, "14");
     ClassroomRoomSuite::SetUpTestSuite();
     CommandManager::GetInstance()->SetLocalCommandVersion(14);
+    WsService::GetInstance()->AddMessageCallback([](const std::string& text) {
+      const size_t head = std::strlen(kPaceHead);
+      if (text.compare(0, head, kPaceHead) != 0) return;
+      windowPace_ = std::atoi(text.c_str() + head);
+      // Wakes the test's wait, which sleeps on the event loop.
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    });
   }
   static void TearDownTestSuite() {
     ClassroomRoomSuite::TearDownTestSuite();
@@ -516,13 +531,39 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     return false;
   }
 
+  // Where the window noted `payload` among all its heard places, for a failure's text.
+  static std::string SentinelWhere(const std::string& payload) {
+    const HeardPlaces& heard = CommandManager::GetInstance()->Heard();
+    const uint64_t want = HeardPlaces::Digest(payload);
+    std::string at;
+    for (int64_t p = 0; p < heard.End(); ++p) {
+      uint64_t digest = 0;
+      bool own = false;
+      if (heard.Heard(p, &digest, &own) && digest == want) at += " " + std::to_string(p);
+    }
+    return " (heard at" + (at.empty() ? std::string(" none") : at) + " of " + std::to_string(heard.End()) + ")";
+  }
+
   Verdict RunSeed(uint64_t seed);
 
+  // The pacer's word of serial `pace` (no lesson message: the window passes it over).
+  static std::string PaceWord(int pace) {
+    return std::string(kPaceHead) + std::to_string(pace) + "\"}";
+  }
+  static constexpr const char* kPaceHead = "{\"type\":1,\"userId\":\"998\",\"msg\":\"pace ";
+
   static nbase::ManualTickClock* clock_;
+  // The serial of the last pacer's word the window's socket reader handed on (written on
+  // its thread); serials run on across seeds, so that a late word of one seed never stands
+  // for a word of the next.
+  static std::atomic<int> windowPace_;
+  static int paces_;
   std::vector<std::string> heldKeys_;
 };
 
 nbase::ManualTickClock* ClassroomSimTest::clock_ = nullptr;
+std::atomic<int> ClassroomSimTest::windowPace_{0};
+int ClassroomSimTest::paces_ = 0;
 
 // The new-board dialog the window shows, if it shows one (a closed one waits for its
 // deletion a while).
@@ -709,9 +750,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // loaded machine), while the window's timers (its heartbeat watch, a handshake's) read
   // the clock. A word of the pacer, no lesson message, heard back by the observer tells
   // that the room relayed all that came before it, to every member.
-  int paces = 0;
+  // The window reads its socket on a thread of its own, which a loaded machine may leave
+  // waiting while the clock runs on: its heartbeat watch would then miss pongs the service
+  // had sent and take the connection for lost. While the window is in the room, the clock
+  // also waits for the window's reader to have handed on the word.
   auto paced = [&] {
-    const std::string word = "{\"type\":1,\"userId\":\"998\",\"msg\":\"pace " + std::to_string(++paces) + "\"}";
+    const int pace = ++paces_;
+    const std::string word = PaceWord(pace);
     pacer.SendText(word);
     auto heardIt = [&] {
       const auto& heard = observer.Heard();
@@ -724,6 +769,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     guard.setSingleShot(true);
     guard.start(60000);
     while (!heardIt() && guard.isActive())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // A connection the window dropped or opened after the word went out never hands it on:
+    // the guard ends that wait.
+    while (!teacherOff && windowPace_ < pace && guard.isActive() && WsService::GetInstance()->IsConnected())
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   };
   auto step = [&] {
@@ -1006,6 +1055,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
            ", unechoed " + std::to_string(commands->UnechoedCount()) +
            ", waiting to be sent " + std::to_string(commands->GetPendingSend().size()) +
            ", the window heard the sentinel " + std::to_string(windowHeardSentinel()) +
+           SentinelWhere(sentinel) + ", sync state " + std::to_string(int(window->sync.state())) +
+           ", sync holds " + std::to_string(window->sync.HeldCount()) +
+           ", on the socket " + std::to_string(TeacherOnSocket()) + ", off " + std::to_string(teacherOff) +
+           ", blocked " + std::to_string(blocked) + ", rebuilds " + std::to_string(verdict.rebuilds) +
            ", the observer heard his own " + std::to_string(observerHeardOwn()) +
            (allRelayed ? std::string(", all relayed") : ", not relayed " + unheard) +
            ", on the socket " + json_util::CompactUtf8(FetchJson("/__test/socket")[Room()]) + ")");
