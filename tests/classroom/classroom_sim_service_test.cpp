@@ -379,8 +379,8 @@ const uint64_t kFailedSeeds[] = {
     //   the clock now also waits for the window's reader to hand on the pacer's word, and
     //   they pass so.
     42705, 42776, 42809, 42939,
-    // main, the program of 7d5df02 with a transfer given up during its host name lookup
-    //   no longer waiting for it, 3 to 7 at once beside a clean clone's whole run (its
+    // main, the program of 7d5df02 (the HTTP client's stop leaving a lookup came after),
+    //   3 to 7 at once beside a clean clone's whole run (its
     //   sanitizer pass included), the labels' repeated runs and builds: 10157 seeds run,
     //   none failed (50227 marked exceptions).
     //   seeds 43606-44625 and 44656-46055, the clock paced by the service alone: 2311 run
