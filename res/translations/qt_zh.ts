@@ -367,7 +367,6 @@
         <source>CHAT_FORM_CLOSE_MSG_1</source>
         <translation>消息内容过长，请分条发送</translation>
     </message>
-    <name>ClassRoomWindow</name>
     <message>
         <source>COMMON_HINT</source>
         <translation>提示</translation>
@@ -447,6 +446,15 @@
     <message>
         <source>ADD_MEMBERS_BTN_ADD</source>
         <translation>添加</translation>
+    </message>
+</context>
+<context>
+    <name>ClassRoomWindow</name>
+    <message>
+        <source>COMMON_HINT</source>
+        <translation>提示</translation>
+    </message>
+    <message>
         <source>CLASSROOM_LEAVE_ROOM_MSGTOAST</source>
         <translation>您已在教室中，请先离开当前教室</translation>
     </message>
