@@ -1,8 +1,7 @@
 #include "common/picture_file.h"
 
-#include <QImageReader>
-
 #include "common/log.h"
+#include "common/walk_jpeg_segments.h"
 
 namespace {
 
@@ -25,40 +24,72 @@ bool HeaderIsDecodable(QImageReader& reader, QSize* size) {
   return true;
 }
 
+// The picture decoded at `target` (or whole when it is not valid), once its header passed.
+QImage Decode(QImageReader& reader, const QSize& declared, const QSize& target) {
+  if (target.isValid()) reader.setScaledSize(target);
+  CountDecode(declared);
+  QImage image = reader.read();
+  // A decoder that ignores the scaled size still gives the size asked for.
+  if (target.isValid() && !image.isNull() && image.size() != target)
+    image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  return image;
+}
+
 }  // namespace
 
+WalkedPictureReader::WalkedPictureReader(const QString& path, PictureRead extent)
+    : file_(path), reader_(&file_) {
+  reader_.setDecideFormatFromContent(true);
+  if (path.isEmpty() || !file_.open(QIODevice::ReadOnly)) return;
+  const JpegWalk walk = WalkJpegSegments(
+      file_, extent == PictureRead::kHeader ? JpegWalkExtent::kHeader : JpegWalkExtent::kWhole);
+  if (walk.verdict == JpegWalk::kRefused) {
+    LOG_WAR(L"picture refused: {0} ({1} segments before the scan, {2} kept)")
+        << walk.reason << walk.segments_before_scan
+        << walk.kept_segments;
+    file_.close();
+    return;
+  }
+  ok_ = true;
+}
+
 QSize DecodablePictureSize(const QString& path) {
-  if (path.isEmpty()) return QSize();
-  QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
+  WalkedPictureReader walked(path, PictureRead::kHeader);
   QSize size;
-  if (!reader.canRead() || !HeaderIsDecodable(reader, &size)) return QSize();
+  if (!walked.ok() || !walked.reader().canRead() || !HeaderIsDecodable(walked.reader(), &size))
+    return QSize();
   return size;
 }
 
 QImage ReadPictureFile(const std::wstring& path) {
-  if (path.empty()) return QImage();
-  QImageReader reader(QString::fromStdWString(path));
-  reader.setDecideFormatFromContent(true);
-  QSize size;
-  if (!reader.canRead() || !HeaderIsDecodable(reader, &size)) return QImage();
-  CountDecode(size);
-  return reader.read();
+  WalkedPictureReader walked(QString::fromStdWString(path), PictureRead::kWhole);
+  QSize declared;
+  if (!walked.ok() || !walked.reader().canRead() ||
+      !HeaderIsDecodable(walked.reader(), &declared))
+    return QImage();
+  return Decode(walked.reader(), declared, QSize());
 }
 
 QImage ReadPictureThumbnail(const std::wstring& path, const QSize& size) {
-  if (path.empty() || size.isEmpty()) return QImage();
-  QImageReader reader(QString::fromStdWString(path));
-  reader.setDecideFormatFromContent(true);
+  if (size.isEmpty()) return QImage();
+  WalkedPictureReader walked(QString::fromStdWString(path), PictureRead::kWhole);
   QSize declared;
-  if (!reader.canRead() || !HeaderIsDecodable(reader, &declared)) return QImage();
-  reader.setScaledSize(size);
-  CountDecode(declared);
-  QImage image = reader.read();
-  // A decoder that ignores the scaled size still gives the size asked for.
-  if (!image.isNull() && image.size() != size)
-    image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  return image;
+  if (!walked.ok() || !walked.reader().canRead() ||
+      !HeaderIsDecodable(walked.reader(), &declared))
+    return QImage();
+  return Decode(walked.reader(), declared, size);
+}
+
+QImage ReadPictureFitted(const std::wstring& path, int width, int height,
+                         Qt::AspectRatioMode mode) {
+  WalkedPictureReader walked(QString::fromStdWString(path), PictureRead::kWhole);
+  QSize declared;
+  if (!walked.ok() || !walked.reader().canRead() ||
+      !HeaderIsDecodable(walked.reader(), &declared))
+    return QImage();
+  const QSize target = declared.scaled(width, height, mode);
+  if (target.isEmpty()) return QImage();
+  return Decode(walked.reader(), declared, target);
 }
 
 int64_t LargePictureDecodesOnThisThread() { return large_decodes_on_thread; }

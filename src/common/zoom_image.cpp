@@ -2,9 +2,9 @@
 
 #include "base/file_util.h"
 #include "common/log.h"
+#include "common/picture_file.h"
 
 #include <QImageIOHandler>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QString>
@@ -29,11 +29,13 @@ int OrientationOf(QImageIOHandler::Transformations t) {
   }
 }
 
-// Reads the image turned upright (or as stored); null on failure.
+// Reads the image turned upright (or as stored); null on failure or when its structure is
+// refused.
 QImage ReadImage(const std::wstring& path, bool upright) {
-  QImageReader reader(ToQString(path));
-  reader.setAutoTransform(upright);
-  return reader.read();
+  WalkedPictureReader walked(ToQString(path), PictureRead::kWhole);
+  if (!walked.ok()) return QImage();
+  walked.reader().setAutoTransform(upright);
+  return walked.reader().read();
 }
 
 }  // namespace
@@ -109,7 +111,9 @@ bool ZoomImage::Zoom(const std::wstring& source, std::wstring mime_type) {
   if (mode_ == kNotSet || (mode_ == kTargetSize && (target_width_ <= 0 || target_height_ <= 0)) ||
       (mode_ == kScale && scale_ <= 1e-7f))
     return false;
-  QImageReader reader(ToQString(source));
+  WalkedPictureReader walked(ToQString(source), PictureRead::kWhole);
+  if (!walked.ok()) return false;
+  QImageReader& reader = walked.reader();
   const QByteArray format = reader.format();
   if (format.isEmpty() || format == "gif") return false;
   reader.setAutoTransform(true);
@@ -145,8 +149,9 @@ std::wstring ImageFormatToMimeType(const QByteArray& format) {
 
 std::wstring GetImageMimeType(const std::wstring& path) {
   if (path.empty()) return std::wstring();
-  QImageReader reader(ToQString(path));
-  if (!reader.canRead()) {
+  WalkedPictureReader walked(ToQString(path), PictureRead::kHeader);
+  QImageReader& reader = walked.reader();
+  if (!walked.ok() || !reader.canRead()) {
     LOG_ERR(L"Image {0} error {1}") << path << static_cast<int>(reader.error());
     return std::wstring();
   }
@@ -160,8 +165,9 @@ std::wstring GetImageMimeType(const std::wstring& path) {
 
 void MimeTypeToExtension(const std::wstring& path, std::wstring& mime, std::wstring& text) {
   if (path.empty()) return;
-  QImageReader reader(ToQString(path));
-  if (!reader.canRead() || reader.format().isEmpty()) return;
+  WalkedPictureReader walked(ToQString(path), PictureRead::kHeader);
+  QImageReader& reader = walked.reader();
+  if (!walked.ok() || !reader.canRead() || reader.format().isEmpty()) return;
   mime = ImageFormatToMimeType(reader.format());
   if (mime == L"image/gif") text += L".gif";
   else if (mime == L"image/jpeg") text += L".jpg";
@@ -193,8 +199,9 @@ bool SaveImage(const QImage& image, const std::wstring& path, std::wstring mime_
 }
 
 int GetImageOrientationRotation(const std::wstring& path) {
-  QImageReader reader(ToQString(path));
-  if (!reader.canRead()) return 0;
+  WalkedPictureReader walked(ToQString(path), PictureRead::kHeader);
+  QImageReader& reader = walked.reader();
+  if (!walked.ok() || !reader.canRead()) return 0;
   return OrientationToRotateFlip(OrientationOf(reader.transformation()));
 }
 
@@ -217,9 +224,7 @@ bool CalcFitSizeOf(int width, int height, int size[2], int box_width, int box_he
 
 bool CalcFitSize(const std::wstring& path, int size[2], int box_width, int box_height) {
   if (path.empty() || !PathExists(path)) return false;
-  QImageReader reader(ToQString(path));
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
+  const QImage image = ReadImage(path, true);
   if (image.isNull()) return false;
   return CalcFitSizeOf(image.width(), image.height(), size, box_width, box_height);
 }

@@ -12,6 +12,7 @@
 #include "base/q_thread_manager.h"
 #include "base/utf_util.h"
 #include "common/log.h"
+#include "common/picture_file.h"
 #include "im/chat_bubble_external_parse.h"
 #include "im/im_event_hub.h"
 #include "im/im_global_config.h"
@@ -221,7 +222,8 @@ void ChatController::SendRichText(const QString& plainText, const QString& html,
     if (part.isText) {
       bubble = SendTextMsg(own, sessionId, QString::fromStdWString(part.content), sessionType);
     } else {
-      if (QImage(QString::fromStdWString(part.content)).isNull()) {
+      WalkedPictureReader picture(QString::fromStdWString(part.content), PictureRead::kWhole);
+      if (!picture.ok() || picture.reader().read().isNull()) {
         for (const CaptureAudioObserver& observer : captureObservers_) {
           if (observer.onTip) observer.onTip(L"暂不支持该图片的发送");
         }

@@ -106,11 +106,7 @@ bool Exists(const std::wstring& path) {
 // within width x height (never whole: a head is a few dozen pixels, the file may hold
 // millions), or null when the file is no picture we decode.
 QImage LoadPicture(const std::wstring& path, int width, int height, Qt::AspectRatioMode mode) {
-  const QSize declared = DecodablePictureSize(QString::fromStdWString(path));
-  if (!declared.isValid()) return QImage();
-  const QSize target = declared.scaled(width, height, mode);
-  if (target.isEmpty()) return QImage();
-  return ReadPictureThumbnail(path, target);
+  return ReadPictureFitted(path, width, height, mode);
 }
 
 // A file in the head-image cache that is no picture (an error page, a cut-off

@@ -19,6 +19,7 @@
 #include "api/file_fetcher.h"
 #include "base/base_thread_manager.h"
 #include "support/declared_png.h"
+#include "support/jpeg_segments.h"
 #include "support/long_pictures.h"
 #include "support/test_env.h"
 #include "testing/service/launcher/point_client.h"
@@ -220,6 +221,24 @@ TEST_F(FetchedFilesTest, TheDownloadCheckKeepsWholePicturesOnly) {
       {"cut.png", LongPng(3 * kBlock).chopped(3), false},
       {"cut.bmp", bmp.chopped(3), false},
       {"whole.gif", gif, false},
+      // A camera's picture with its metadata, and floods of the segments the JPEG decoder
+      // keeps (40,000 empty comments held a header read for 1.9 s): refused before any
+      // decoder reads them.
+      {"camera.jpg", jpegtest::AfterStart(
+                         jpegtest::Encoded(64, 48),
+                         jpegtest::ExifSegment(6, jpegtest::Encoded(16, 12)) +
+                             jpegtest::XmpSegment() +
+                             jpegtest::IccSegments(jpegtest::SrgbProfile(), 200)),
+       true},
+      {"comment_flood.jpg",
+       jpegtest::AfterStart(jpegtest::Encoded(64, 48), jpegtest::EmptySegments(0xFE, 40000)),
+       false},
+      {"app1_flood.jpg",
+       jpegtest::AfterStart(jpegtest::Encoded(64, 48), jpegtest::EmptySegments(0xE1, 4096)),
+       false},
+      {"app2_flood.jpg",
+       jpegtest::AfterStart(jpegtest::Encoded(64, 48), jpegtest::EmptySegments(0xE2, 4096)),
+       false},
   };
   for (const auto& c : cases) {
     ASSERT_LE(c.bytes.size(), FileFetcher::kMaxImageBytes) << c.name;

@@ -1,8 +1,10 @@
-// A peer's picture padded far past its end, named by every message of a batch into the
-// open chat, over the real IM service, the IM stand-in and the real file fetch: the file
-// in the session's picture folder is looked at only near its end for each bubble, counts
-// as no whole picture and is fetched again (in vain here: nothing serves it), and the
-// chat shows every bubble it keeps.
+// A peer's picture padded far past its end, or made of thousands of the segments the JPEG
+// decoder keeps (and lists at a cost that grows with their number squared), named by every
+// message of a batch into the open chat, over the real IM service, the IM stand-in and the
+// real file fetch: the file in the session's picture folder is looked at only near its end,
+// or only at its first segments' heads, for each bubble, counts as no whole picture and is
+// fetched again (in vain here: nothing serves it), and the chat shows every bubble it
+// keeps, an honest picture of the same batch in its own.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "api/file_fetcher.h"
+#include "common/walk_jpeg_segments.h"
 #include "base/utf_util.h"
 #include "im/im_global_config.h"
 #include "im/im_service_fixture.h"
@@ -28,6 +31,7 @@
 #include "chat_receive_support.h"
 #include "im_ui_test_util.h"
 #include "sdk/nim/nim_im_sim.h"
+#include "support/jpeg_segments.h"
 #include "support/long_pictures.h"
 #include "support/wait_for.h"
 #include "widget_test_util.h"
@@ -81,6 +85,12 @@ class ChatPaddedPictureTest : public imtest::ImServiceTest {
     ImServiceTest::TearDown();
   }
 
+  static void Place(const QString& path, const QByteArray& bytes) {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+  }
+
   std::unique_ptr<MessageMainForm> page;
 };
 
@@ -122,6 +132,60 @@ TEST_F(ChatPaddedPictureTest, APaddedPictureNamedByAWholeBatchIsNoWholePicture) 
     EXPECT_TRUE(bubble->isVisibleTo(page.get())) << id;
     EXPECT_EQ(fetched[id], "") << id << ": the padded file is not taken";
     EXPECT_TRUE(bubble->image_label()->pixmap(Qt::ReturnByValue).isNull()) << id;
+  }
+}
+
+TEST_F(ChatPaddedPictureTest, AFloodOfKeptSegmentsIsRefusedWhereTheBubblesAreMade) {
+  BaseBubbleListForm* list = page->current_list();
+  const QString folder = QString::fromStdWString(GetUserImageDir("stu1"));
+  // Kept segments far beyond what any camera writes, of each kind the decoder keeps, in
+  // files of 16 KB, left in the folder as if earlier downloads had kept them; beside them
+  // an honest camera picture.
+  const QByteArray picture = jpegtest::Encoded(120, 90);
+  const int flood = 4 * kMaxJpegKeptSegments;
+  const std::map<std::string, QByteArray> files = {
+      {"comments.jpg", jpegtest::AfterStart(picture, jpegtest::EmptySegments(0xFE, flood))},
+      {"app1.jpg", jpegtest::AfterStart(picture, jpegtest::EmptySegments(0xE1, flood))},
+      {"app2.jpg", jpegtest::AfterStart(picture, jpegtest::EmptySegments(0xE2, flood))},
+      {"camera.jpg", jpegtest::AfterStart(
+                         picture, jpegtest::ExifSegment(1, jpegtest::Encoded(16, 12)) +
+                                      jpegtest::IccSegments(jpegtest::SrgbProfile(), 300))},
+  };
+  for (const auto& file : files) Place(folder + QString::fromStdString(file.first), file.second);
+
+  std::map<std::string, std::string> fetched;  // msg id -> the path the bubble was given
+  QObject::connect(list, &BaseBubbleListForm::SignalDownLoadImageSuccess,
+                   [&fetched](std::string path, std::string id) { fetched[id] = path; });
+
+  // The batch fills the chat's window of bubbles: one honest picture in four.
+  const int count = BaseBubbleListForm::kMaxBubbles;
+  const char* names[] = {"comments.jpg", "app1.jpg", "camera.jpg", "app2.jpg"};
+  std::vector<Json::Value> messages;
+  std::map<std::string, std::string> named;  // msg id -> file name
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "pic" + std::to_string(i);
+    named[id] = names[i % 4];
+    messages.push_back(chat_receive::PeerPicture("stu1", id, kFirstTime + i * 1000,
+                                                 std::string(kNowhere) + named[id], 120, 20000));
+  }
+  ASSERT_EQ(IM_SIM(nim_sim_deliver_messages)(chat_receive::MessageList(messages).c_str(), true),
+            count);
+  Settle();
+
+  EXPECT_EQ(list->frame_count(), count);
+  ASSERT_WAIT_TRUE(fetched.size() == size_t(count), 60000) << fetched.size() << " answered";
+  for (const auto& message : named) {
+    const std::string& id = message.first;
+    auto* bubble = dynamic_cast<ImageBubbleForm*>(list->content_bubble(id));
+    ASSERT_NE(bubble, nullptr) << id;
+    EXPECT_TRUE(bubble->isVisibleTo(page.get())) << id;
+    if (message.second == "camera.jpg") {
+      EXPECT_EQ(fetched[id], UTF16ToUTF8(GetUserImageDir("stu1")) + "camera.jpg") << id;
+      ASSERT_WAIT_TRUE(!bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(), 10000) << id;
+    } else {
+      EXPECT_EQ(fetched[id], "") << id << ": " << message.second << " is not taken";
+      EXPECT_TRUE(bubble->image_label()->pixmap(Qt::ReturnByValue).isNull()) << id;
+    }
   }
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QIODevice;
+
+// The JPEG decoder keeps every comment (COM), APP1 (Exif, XMP) and APP2 (ICC profile)
+// segment it meets, and adds each to its list by walking the list from its head: a header
+// read costs the square of their number, whatever their bytes hold. 80,000 empty comments
+// (320 KB) hold a thread for 7.7 s per read, 262,144 (1 MiB) for hours. A file from a peer
+// or a server is walked segment by segment first (4-byte heads, the bodies skipped by their
+// length, so the walk costs the number of segments, not their square) and refused when it
+// holds more than any camera or editor writes.
+
+// What a JPEG file may hold. An honest file stays far below each bound:
+// - segments before the first scan, of any kind: Exif and XMP are one APP1 each, extended
+//   XMP a few dozen, an ICC profile at most 255 APP2 (its chunk number is one byte), then
+//   JFIF, Adobe, Photoshop and multi-picture segments and the tables: a few hundred at
+//   the very most, where 1024 cost the decoder well under a millisecond;
+constexpr int kMaxJpegSegmentsBeforeScan = 1024;
+// - their bytes: the largest ICC profile (255 full chunks, 16.7 MB) with Exif and XMP
+//   beside it fits;
+constexpr qint64 kMaxJpegSegmentBytesBeforeScan = 24LL << 20;
+// - kept segments (COM, APP1, APP2) in the whole file, between and after the scans too,
+//   where a decode still keeps them;
+constexpr int kMaxJpegKeptSegments = 1024;
+// - bytes between segments that belong to none: fill bytes (0xFF before a marker, a few
+//   where an encoder writes any), bytes a broken writer left and restart markers outside
+//   a scan. The decoder reads each; no encoder writes more than a few.
+constexpr qint64 kMaxJpegLooseBytes = 64LL << 10;
+
+// How far a walk follows the file: what a header read meets (up to the first scan's
+// header), or what a whole decode meets (every scan, up to the end marker).
+enum class JpegWalkExtent { kHeader, kWhole };
+
+struct JpegWalk {
+  enum Verdict {
+    kNotJpeg,  // does not start with the JPEG start marker: none of the walk's business
+    kPassed,   // nothing beyond the bounds (a broken file is left to the decoder)
+    kRefused,  // beyond a bound, or a segment length no writer gives
+  };
+  Verdict verdict = kNotJpeg;
+  const char* reason = "";  // for the log, when refused
+  int segments_before_scan = 0;
+  qint64 segment_bytes_before_scan = 0;
+  int kept_segments = 0;
+  qint64 loose_bytes = 0;
+  int scans = 0;
+};
+
+// Walks the segments of the file in `device` (opened for reading, random access) from its
+// start, over `extent`, and leaves the device at its start for the decoder. Reads the
+// segments' 4-byte heads and seeks past their bodies; a whole walk also reads the scans'
+// coded data (linear, as the decoder does) to find the markers between and after them.
+JpegWalk WalkJpegSegments(QIODevice& device, JpegWalkExtent extent);

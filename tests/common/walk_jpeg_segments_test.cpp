@@ -1,0 +1,260 @@
+// The walk over a JPEG's segments before any decoder sees the file: what cameras and
+// editors write reads as it did without the walk, and a flood of segments, which the
+// decoder would take a time of their number squared over, is refused by every reader.
+#include "common/walk_jpeg_segments.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+
+#include "common/picture_file.h"
+#include "common/zoom_image.h"
+#include "support/jpeg_segments.h"
+#include "support/long_pictures.h"
+#include "support/test_env.h"
+
+namespace {
+
+using namespace jpegtest;
+
+class WalkJpegSegmentsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_ = testenv::MakeTempDir(QStringLiteral("jpeg_walk")); }
+
+  QString Write(const QString& name, const QByteArray& bytes) {
+    const QString path = folder_ + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return path;
+  }
+
+  static JpegWalk Walk(const QByteArray& bytes, JpegWalkExtent extent) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    const JpegWalk walk = WalkJpegSegments(buffer, extent);
+    EXPECT_EQ(buffer.pos(), 0) << "the decoder starts at the start";
+    return walk;
+  }
+
+  QString folder_;
+};
+
+// What Qt's reader gives for the same bytes without any walk: what the program read before.
+struct Unwalked {
+  QSize size;
+  QImage image;
+  QImageIOHandler::Transformations transformation;
+};
+Unwalked ReadUnwalked(QByteArray bytes) {
+  Unwalked u;
+  QBuffer header(&bytes);
+  header.open(QIODevice::ReadOnly);
+  QImageReader head(&header);
+  u.size = head.size();
+  u.transformation = head.transformation();
+  QBuffer whole(&bytes);
+  whole.open(QIODevice::ReadOnly);
+  u.image = QImageReader(&whole).read();
+  return u;
+}
+
+TEST_F(WalkJpegSegmentsTest, HonestFilesReadAsBefore) {
+  const QByteArray base = Encoded(96, 64);
+  const QByteArray thumbnail = Encoded(16, 12, false, false, 70);
+  const QByteArray srgb = SrgbProfile();
+  ASSERT_GT(srgb.size(), 200);
+  // A made-up profile as large as the largest real ones (a device-link table): read as a
+  // profile or not, it must read as before.
+  const QByteArray large_profile = srgb + QByteArray(3 << 20, '\x5A');
+  const QByteArray camera_head = ExifSegment(6, thumbnail) + XmpSegment() + MpfSegment() +
+                                 IccSegments(srgb, 200) +
+                                 Segment(0xED, QByteArray("Photoshop 3.0\0", 14) +
+                                                   QByteArray(900, '\x01')) +
+                                 Segment(0xFE, "edited");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"baseline", base},
+      {"optimized", Encoded(96, 64, false, true)},
+      {"progressive", Encoded(96, 64, true)},
+      {"progressive, a comment between scans", BeforeLastScan(Encoded(96, 64, true),
+                                                               Segment(0xFE, "between"))},
+      {"camera: Exif with orientation and thumbnail, XMP, MPF, ICC in chunks, Photoshop",
+       AfterStart(base, camera_head)},
+      {"camera, progressive", AfterStart(Encoded(96, 64, true), camera_head)},
+      {"camera with a second picture after the end", AfterStart(base, camera_head) + base},
+      {"ICC in as many chunks as a profile may have",
+       AfterStart(base, IccSegments(srgb, (srgb.size() + 254) / 255))},
+      {"ICC of 3 MiB in 49 chunks", AfterStart(base, IccSegments(large_profile, 65519))},
+      {"extended XMP in 300 chunks",
+       AfterStart(base, XmpSegment() + ExtendedXmpSegments(300, 1000))},
+      {"restart markers", RestartJpeg(12, 8, 0)},
+      {"restart markers with fill bytes", RestartJpeg(12, 8, 3)},
+      {"fill bytes before every marker", WithFillBytes(AfterStart(base, camera_head), 7)},
+      {"1,000 fill bytes before every marker", WithFillBytes(base, 1000)},
+      {"a comment after the scan", BeforeEnd(base, Segment(0xFE, "after"))},
+      {"cut in the scan", base.left(base.size() * 2 / 3)},
+      {"no end marker", base.chopped(2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Walk(c.bytes, JpegWalkExtent::kHeader).verdict, JpegWalk::kPassed);
+    EXPECT_EQ(Walk(c.bytes, JpegWalkExtent::kWhole).verdict, JpegWalk::kPassed);
+    const Unwalked before = ReadUnwalked(c.bytes);
+    ASSERT_FALSE(before.image.isNull()) << "the case must be a picture Qt reads";
+    const QString path = Write(QStringLiteral("case.jpg"), c.bytes);
+    EXPECT_EQ(DecodablePictureSize(path), before.size);
+    const QImage read = ReadPictureFile(path.toStdWString());
+    EXPECT_EQ(read, before.image);
+    EXPECT_EQ(read.colorSpace(), before.image.colorSpace());
+    const QSize half = before.size / 2;
+    EXPECT_EQ(ReadPictureThumbnail(path.toStdWString(), half).size(), half);
+    WalkedPictureReader header(path, PictureRead::kHeader);
+    ASSERT_TRUE(header.ok());
+    EXPECT_EQ(header.reader().transformation(), before.transformation);
+    EXPECT_EQ(GetImageMimeType(path.toStdWString()), L"image/jpeg");
+  }
+  // The camera's orientation comes through the walk.
+  WalkedPictureReader camera(Write("camera.jpg", AfterStart(base, camera_head)),
+                             PictureRead::kHeader);
+  EXPECT_EQ(camera.reader().transformation(), QImageIOHandler::TransformationRotate90);
+}
+
+TEST_F(WalkJpegSegmentsTest, OtherFormatsAreNotTheWalksBusiness) {
+  for (const char* format : {"PNG", "BMP", "PPM"}) {
+    const QByteArray bytes = testenv::EncodeSmallPicture(format);
+    EXPECT_EQ(Walk(bytes, JpegWalkExtent::kWhole).verdict, JpegWalk::kNotJpeg) << format;
+    EXPECT_EQ(DecodablePictureSize(Write(QString("p.") + format, bytes)), QSize(16, 16))
+        << format;
+  }
+  EXPECT_EQ(Walk(QByteArray("\xFF"), JpegWalkExtent::kWhole).verdict, JpegWalk::kNotJpeg);
+}
+
+// Each bound at its edge: what it allows passes, one more is refused.
+TEST_F(WalkJpegSegmentsTest, EachBoundHoldsAtItsEdge) {
+  const QByteArray base = Encoded(32, 32);
+  const int own = Walk(base, JpegWalkExtent::kHeader).segments_before_scan;
+  ASSERT_GT(own, 3);
+  const int own_kept = Walk(base, JpegWalkExtent::kWhole).kept_segments;
+  // A 65,535-byte segment (the largest) of an APP3, which the decoder skips.
+  const QByteArray full_app3 = Segment(0xE3, QByteArray(65533, '\x03'));
+  const qint64 base_bytes = Walk(base, JpegWalkExtent::kHeader).segment_bytes_before_scan;
+  const int fits = int((kMaxJpegSegmentBytesBeforeScan - base_bytes) / full_app3.size());
+  const QByteArray max_bytes_head = full_app3.repeated(fits);
+  const int rest = int(kMaxJpegSegmentBytesBeforeScan - base_bytes - max_bytes_head.size());
+  ASSERT_GE(rest, 4);
+  const QByteArray exact_bytes = max_bytes_head + Segment(0xE3, QByteArray(rest - 4, '\x03'));
+  const QByteArray one_byte_more = max_bytes_head + Segment(0xE3, QByteArray(rest - 3, '\x03'));
+  const int half_kept = kMaxJpegKeptSegments / 2;
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    JpegWalk::Verdict header;
+    JpegWalk::Verdict whole;
+  } cases[] = {
+      {"segments before the scan at the bound",
+       AfterStart(base, EmptySegments(0xE5, kMaxJpegSegmentsBeforeScan - own)),
+       JpegWalk::kPassed, JpegWalk::kPassed},
+      {"one segment more (APP5, which the decoder skips)",
+       AfterStart(base, EmptySegments(0xE5, kMaxJpegSegmentsBeforeScan - own + 1)),
+       JpegWalk::kRefused, JpegWalk::kRefused},
+      {"kept segments at the bound, half of them after the scan",
+       BeforeEnd(AfterStart(base, EmptySegments(0xFE, half_kept)),
+                 EmptySegments(0xFE, kMaxJpegKeptSegments - half_kept - own_kept)),
+       JpegWalk::kPassed, JpegWalk::kPassed},
+      {"one kept segment more, after the scan: the header passes, a decode does not",
+       BeforeEnd(AfterStart(base, EmptySegments(0xFE, half_kept)),
+                 EmptySegments(0xFE, kMaxJpegKeptSegments - half_kept - own_kept + 1)),
+       JpegWalk::kPassed, JpegWalk::kRefused},
+      {"segment bytes before the scan at the bound", AfterStart(base, exact_bytes),
+       JpegWalk::kPassed, JpegWalk::kPassed},
+      {"one byte more", AfterStart(base, one_byte_more), JpegWalk::kRefused,
+       JpegWalk::kRefused},
+      {"loose bytes at the bound", AfterStart(base, QByteArray(kMaxJpegLooseBytes, '\xFF')),
+       JpegWalk::kPassed, JpegWalk::kPassed},
+      {"one loose byte more", AfterStart(base, QByteArray(kMaxJpegLooseBytes + 1, '\xFF')),
+       JpegWalk::kRefused, JpegWalk::kRefused},
+      {"stray bytes and stuffed zeros count as loose",
+       AfterStart(base, QByteArray("\xFF\xFE\x00\x02", 4) +
+                            QByteArray("\x12\xFF\x00", 3).repeated(kMaxJpegLooseBytes / 3 + 1)),
+       JpegWalk::kRefused, JpegWalk::kRefused},
+      {"a segment length below 2", AfterStart(base, QByteArray("\xFF\xFE\x00\x01", 4)),
+       JpegWalk::kRefused, JpegWalk::kRefused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Walk(c.bytes, JpegWalkExtent::kHeader).verdict, c.header);
+    EXPECT_EQ(Walk(c.bytes, JpegWalkExtent::kWhole).verdict, c.whole);
+    const QString path = Write(QStringLiteral("edge.jpg"), c.bytes);
+    EXPECT_EQ(DecodablePictureSize(path).isValid(), c.header == JpegWalk::kPassed);
+    EXPECT_EQ(ReadPictureFile(path.toStdWString()).isNull(), c.whole == JpegWalk::kRefused);
+  }
+}
+
+// Floods of the segments the decoder keeps, before the scan, between scans and after
+// it: every reader of a file refuses them before a decoder sees them, whatever the flood's
+// size. Without the walk each of these reads would take seconds, the largest hours.
+TEST_F(WalkJpegSegmentsTest, FloodsAreRefusedByEveryReader) {
+  const QByteArray base = Encoded(32, 32);
+  const QByteArray progressive = Encoded(32, 32, true);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"40,000 comments (160 KB)", AfterStart(base, EmptySegments(0xFE, 40000))},
+      {"4,096 APP1", AfterStart(base, EmptySegments(0xE1, 4096))},
+      {"4,096 APP2", AfterStart(base, EmptySegments(0xE2, 4096))},
+      {"2,000 APP5 (skipped by the decoder, but no writer makes them)",
+       AfterStart(base, EmptySegments(0xE5, 2000))},
+      {"4,096 comments of 1 KiB", AfterStart(base, Segment(0xFE, QByteArray(1024, 'c'))
+                                                       .repeated(4096))},
+      {"4,096 comments between scans", BeforeLastScan(progressive, EmptySegments(0xFE, 4096))},
+      {"4,096 comments after the scan", BeforeEnd(base, EmptySegments(0xFE, 4096))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Write(QStringLiteral("flood.jpg"), c.bytes);
+    const std::wstring wide = path.toStdWString();
+    EXPECT_EQ(Walk(c.bytes, JpegWalkExtent::kWhole).verdict, JpegWalk::kRefused);
+    EXPECT_TRUE(ReadPictureFile(wide).isNull());
+    EXPECT_TRUE(ReadPictureThumbnail(wide, QSize(10, 10)).isNull());
+    EXPECT_TRUE(ReadPictureFitted(wide, 10, 10, Qt::KeepAspectRatio).isNull());
+    int size[2] = {0, 0};
+    EXPECT_FALSE(CalcFitSize(wide, size, 100, 100));
+    ZoomImage zoom;
+    zoom.SetOutputPath((folder_ + "zoomed.jpg").toStdWString());
+    zoom.SetTargetSize(8, 8);
+    EXPECT_FALSE(zoom.Zoom(wide, L"image/jpeg"));
+    EXPECT_FALSE(zoom.SaveUnscaled(wide, L"image/jpeg"));
+    EXPECT_FALSE(QFile::exists(folder_ + "zoomed.jpg"));
+  }
+}
+
+// A flood of any length is refused after reading its first bound's worth of heads: the
+// walk's cost does not grow with the file.
+TEST_F(WalkJpegSegmentsTest, AFloodIsRefusedAfterItsFirstHeads) {
+  const QByteArray base = Encoded(32, 32);
+  for (const int megabytes : {1, 32}) {
+    SCOPED_TRACE(megabytes);
+    const QByteArray flood =
+        AfterStart(base, EmptySegments(0xFE, (megabytes << 20) / 4 - base.size() / 4));
+    const QString path = Write(QStringLiteral("flood.jpg"), flood);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const JpegWalk walk = WalkJpegSegments(file, JpegWalkExtent::kWhole);
+    EXPECT_EQ(walk.verdict, JpegWalk::kRefused);
+    EXPECT_LE(walk.kept_segments, kMaxJpegKeptSegments + 1);
+    EXPECT_FALSE(DecodablePictureSize(path).isValid());
+    EXPECT_TRUE(ReadPictureFile(path.toStdWString()).isNull());
+    EXPECT_EQ(GetImageOrientationRotation(path.toStdWString()), 0);
+    EXPECT_EQ(GetImageMimeType(path.toStdWString()), L"");
+  }
+}
+
+}  // namespace
