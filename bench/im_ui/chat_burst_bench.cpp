@@ -28,6 +28,19 @@
 // Ctrl+V: stall_ms the key press and the paint after it, ui_cpu_ms the UI thread's
 // processor time in it, delete_ms all of it selected and deleted and painted. Floor
 // "PasteMegabyteFloor": the 1,499 units a message may hold, the same way.
+// "FloodRefusal/1" and "FloodRefusal/32": a peer's JPEG of 1 MiB and of 32 MiB made of
+// nothing but empty comment segments (which the JPEG decoder keeps, and lists at a cost of
+// their number squared: without the walk over its segments the 1 MiB file's header read
+// takes hours) through the download check (check_ms, FileFetcher::IsValidImage) and the
+// bubble's decode (decode_ms, ReadPictureThumbnail); both must refuse it in under 5 ms.
+// Floor "FloodRefusalFloor": the same on a 120 x 90 camera-like JPEG, which both take.
+// "FloodPictureBatch": 200 picture messages (the bubbles an open chat keeps) naming the
+// 1 MiB file, already in the session's picture folder, in one delivery into the open chat:
+// stall_ms until the last bubble is in the list and painted (timed as BatchIntoOpenChat),
+// answered_ms until every bubble has had its answer (no picture here: each known-picture
+// check refuses the file and the download that follows finds nothing). Floor
+// "FloodPictureBatchFloor": the same 200 messages naming the 120 x 90 picture, each
+// answered with it. The last line gives the batch's stall against its floor (goal: 2x).
 //
 // Each case runs three rounds (--benchmark_repetitions); times are the stall of a round.
 // The screen's work area is 1920 x 1040.
@@ -51,6 +64,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <list>
 #include <thread>
 #include <functional>
@@ -60,6 +74,7 @@
 
 #include <json/value.h>
 
+#include "api/file_fetcher.h"
 #include "base/base_thread_manager.h"
 #include "base/utf_util.h"
 #include "common/base_session_info.h"
@@ -87,6 +102,7 @@
 #include "sdk/nim/nim_im_sim.h"
 #include "sdk/nim/nim_sim.h"
 #include "tests/im_ui/chat_receive_support.h"
+#include "tests/support/jpeg_segments.h"
 #include "ui/screen_work_area.h"
 #include "ui/window_registry.h"
 
@@ -490,8 +506,115 @@ void Paste(benchmark::State& state, int units) {
 void PasteMegabyte(benchmark::State& state) { Paste(state, 1000000); }
 void PasteMegabyteFloor(benchmark::State& state) { Paste(state, SendingForm::kMaxUnits - 1); }
 
+// A 120 x 90 picture as a camera would give it (Exif, an ICC profile), or that picture
+// after `megabytes` MiB of empty comment segments, in a folder of the run's.
+QString FloodFile(int megabytes) {
+  static QTemporaryDir dir;
+  const QString path = dir.path() + "/flood_" + QString::number(megabytes) + ".jpg";
+  if (!QFileInfo::exists(path)) {
+    const QByteArray picture = jpegtest::Encoded(120, 90);
+    QByteArray bytes = jpegtest::AfterStart(
+        picture, jpegtest::ExifSegment(1, jpegtest::Encoded(16, 12)) +
+                     jpegtest::IccSegments(jpegtest::SrgbProfile(), 65519));
+    if (megabytes > 0)
+      bytes = jpegtest::AfterStart(
+          bytes, jpegtest::EmptySegments(0xFE, ((megabytes << 20) - bytes.size()) / 4));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QString();
+  }
+  return path;
+}
+
+void Refusal(benchmark::State& state, int megabytes) {
+  const QString path = FloodFile(megabytes);
+  const std::wstring wide = path.toStdWString();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool valid = FileFetcher::IsValidImage(wide);
+    const double check = MsSince(start);
+    const auto decoding = std::chrono::steady_clock::now();
+    const bool decoded = !ReadPictureThumbnail(wide, QSize(120, 90)).isNull();
+    const double decode = MsSince(decoding);
+    state.SetIterationTime((check + decode) / 1000.0);
+    state.counters["check_ms"] = check;
+    state.counters["decode_ms"] = decode;
+    state.counters["taken"] = (valid ? 1 : 0) + (decoded ? 1 : 0);
+    state.counters["file_mb"] = double(QFileInfo(path).size()) / (1 << 20);
+  }
+}
+
+void FloodRefusal(benchmark::State& state) { Refusal(state, int(state.range(0))); }
+void FloodRefusalFloor(benchmark::State& state) { Refusal(state, 0); }
+
+// The stall of each round of the batch and of its floor, for the last line.
+std::vector<double> floodStalls;
+std::vector<double> floodFloorStalls;
+
+void PictureBatch(benchmark::State& state, int megabytes, std::vector<double>* stalls) {
+  const QString picture = FloodFile(megabytes);
+  const int count = BaseBubbleListForm::kMaxBubbles;
+  for (auto _ : state) {
+    auto page = ShownPage();
+    const std::string student = "flood" + std::to_string(++rounds);
+    BaseBubbleListForm* list = OpenNewChat(*page, student);
+    const std::string name = student + ".jpg";
+    if (!list || !QFile::copy(picture, QString::fromStdWString(GetUserImageDir(student)) +
+                                           QString::fromStdString(name))) {
+      state.SkipWithError("the student's chat did not open with the picture in its folder");
+      break;
+    }
+    int answered = 0;
+    int pictures = 0;
+    QObject::connect(list, &BaseBubbleListForm::SignalDownLoadImageSuccess, list,
+                     [&answered, &pictures](std::string path, std::string) {
+                       ++answered;
+                       if (!path.empty()) ++pictures;
+                     });
+    std::vector<Json::Value> messages;
+    for (int n = 0; n < count; ++n)
+      messages.push_back(chat_receive::PeerPicture(
+          student, student + "-p" + std::to_string(n), kFirstTime + int64_t(n) * 1000,
+          "http://127.0.0.1:1/" + name, 120, QFileInfo(picture).size()));
+    const std::string last = messages.back()["client_msg_id"].asString();
+    const auto times = Receive(messages, true, [list, &last] { return list->chat_bubble(last); },
+                               *page);
+    const int64_t handed = handedAtNs.load();
+    QTimer tick;
+    tick.start(20);
+    while (answered < count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Paint(*page);
+    state.SetIterationTime(times.first / 1000.0);
+    state.counters["stall_ms"] = times.first;
+    state.counters["ui_cpu_ms"] = times.second;
+    state.counters["answered_ms"] = double(SteadyNs() - handed) / 1e6;
+    state.counters["frames"] = list->frame_count();
+    state.counters["pictures"] = pictures;
+    stalls->push_back(times.first);
+    Settle();
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+void FloodPictureBatch(benchmark::State& state) { PictureBatch(state, 1, &floodStalls); }
+void FloodPictureBatchFloor(benchmark::State& state) {
+  PictureBatch(state, 0, &floodFloorStalls);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 }  // namespace
 
+BENCHMARK(FloodRefusal)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(FloodRefusalFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(FloodPictureBatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(FloodPictureBatchFloor)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(1);
 BENCHMARK(BatchIntoOpenChat)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(1);
 BENCHMARK(BatchFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -523,6 +646,12 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  if (!floodStalls.empty() && !floodFloorStalls.empty()) {
+    const double batch = Median(floodStalls);
+    const double floor = Median(floodFloorStalls);
+    std::printf("FloodPictureBatch: %.1f ms, floor %.1f ms: %.2fx (goal 2x)\n", batch, floor,
+                floor > 0 ? batch / floor : 0.0);
+  }
   NimClient::Cleanup("");
   BaseThreadManager::GetInstance().StopThreads();
   return 0;
