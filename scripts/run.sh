@@ -6,14 +6,20 @@
 # Each run deploys the client in a folder of its own (build/runs/run.*, removed at its
 # end), so that several runs on one build folder keep their own settings and CA; the
 # screenshot, the demo's steps and the double's log are moved to the build folder at the
-# run's end.
+# run's end. A run's folder is locked while the run or a process it started lives; a run
+# that starts removes the folders of runs that are gone (one ended by SIGKILL leaves its
+# folder). Stopped (SIGTERM, SIGINT, SIGHUP), the script ends the client, xvfb-run's X
+# server and the service double before it exits.
 #
 # With --demo-call, a simulated student calls once the demo teacher has signed in (the
 # demo teacher's number and password are filled in on the login page): accept, press
 # start, and it answers each of your moves on the Go board from its script, then ends the
-# lesson. Without a display the demo plays the teacher's side itself (accept and start
-# clicked through the X server of xvfb-run, as a person's clicks arrive); its steps go to
-# build/demo-call-trace.txt and its screenshot is taken mid-lesson, with stones on the board.
+# lesson, which asks for the teacher's evaluation of the student (the script tells the
+# service double so first, and stops when the double refuses). Without a display the demo
+# plays the teacher's side itself (accept and start clicked through the X server of
+# xvfb-run, as a person's clicks arrive; then it rates the student, opens the homepage and
+# takes two demands); its steps go to build/demo-call-trace.txt and its screenshot is
+# taken mid-lesson, with stones on the board.
 #
 # With --demo-class, once the demo teacher has signed in, a class-course room in progress
 # opens with six simulated students, who greet the teacher in the chat: press the class
@@ -83,14 +89,18 @@ export KMV_NIM_SIM_DEMO=$root/testing/service/fixtures/demo_im.json
 # the run leaves to look at is written there too, and moved to the build folder at its
 # end (replacing an earlier run's).
 source scripts/lib/run_deployment.sh
+source scripts/lib/run_client.sh
 mkdir -p "$build_dir/runs"
+sweep_run_deployments "$build_dir/runs"
 run_dir=$(mktemp -d "$build_dir/runs/run.XXXXXX")
+lock_run_deployment "$run_dir"
 outputs=(service-double.log run-screenshot.png demo-call-trace.txt demo-class-trace.txt
   demo-chat-trace.txt)
 service_pid=
 client_pid=
+xvfb_pid=
 cleanup() {
-  [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null || true
+  stop_run_client
   if [ -n "$service_pid" ]; then
     kill "$service_pid" 2>/dev/null || true
     wait "$service_pid" 2>/dev/null || true
@@ -104,12 +114,17 @@ cleanup() {
   remove_run_deployment "$run_dir"
 }
 trap cleanup EXIT
+# A signal ends the script through its exit handler.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 make_run_deployment "$build_dir" "$program" "$run_dir"
 
-# The service double on a free port; its throw-away CA becomes the client's "all.pem".
+# The service double on a free port; its throw-away CA becomes the client's "all.pem". It
+# ends with the script, however the script ends, and holds no lock on the run's folder.
 service_out=$run_dir/service-out.txt
-"$build_dir/testing/service/kmv_service_double" --port 0 --ca-out "$run_dir/all.pem" \
-  >"$service_out" 2>"$run_dir/service-double.log" &
+setpriv --pdeathsig TERM -- "$build_dir/testing/service/kmv_service_double" --port 0 \
+  --ca-out "$run_dir/all.pem" >"$service_out" 2>"$run_dir/service-double.log" {run_lock}>&- &
 service_pid=$!
 for _ in $(seq 100); do
   grep -q "port=" "$service_out" && break
@@ -138,12 +153,16 @@ if [ -n "$demo" ]; then
   export KMV_DEMO_MOBILE KMV_DEMO_PASSWORD
 fi
 if [ -n "$demo_call" ]; then
-  # The demo lesson waits for the teacher's evaluation once it ends.
-  curl -s --cacert "$run_dir/all.pem" -X POST \
-    "https://127.0.0.1:$port/__test/lesson?action=appraise&value=1" >/dev/null ||
-    echo "the demo lesson will show its bill, not its evaluation" >&2
+  # The demo lesson asks for the teacher's evaluation once it ends. The double refuses a
+  # POST without a body (400); any refusal stops the run here.
+  if ! answer=$(curl -sS --fail-with-body --cacert "$run_dir/all.pem" -X POST --data '' \
+    "https://127.0.0.1:$port/__test/lesson?action=appraise&value=1" 2>&1); then
+    echo "the service double refused the demo lesson's evaluation: $answer" >&2
+    exit 1
+  fi
+  echo "the demo lesson will ask for its evaluation"
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    export KMV_DEMO_AUTOPLAY=accept KMV_APP_TRACE=$run_dir/demo-call-trace.txt
+    export KMV_DEMO_AUTOPLAY=homepage KMV_APP_TRACE=$run_dir/demo-call-trace.txt
     rm -f "$KMV_APP_TRACE"
   fi
 fi
@@ -159,7 +178,6 @@ if [ -n "$demo_chat" ]; then
     rm -f "$KMV_APP_TRACE"
   fi
 fi
-source scripts/lib/run_client.sh
 status=0
 run_client "$client" "$demo" "$run_dir/run-screenshot.png" "$shot_seconds" \
   "$build_dir/tests/app/kmv_screen_grab" || status=$?

@@ -1,6 +1,6 @@
 # Runs the client for scripts/run.sh and returns the client's own failure: its exit status
 # (128 + the signal when it died of one), or 1 when a demo without a display traced a step
-# that did not come in time. Sourced; the caller's EXIT trap kills $client_pid.
+# that did not come in time. Sourced; the caller's exit handler calls stop_run_client.
 #
 #   run_client CLIENT DEMO SHOT SHOT_SECONDS GRAB
 #
@@ -8,7 +8,33 @@
 # xvfb-run: a demo (DEMO not empty) saves its own picture to SHOT and plays until it ends,
 # writing its steps to $KMV_APP_TRACE, which is printed; the plain client gets SHOT_SECONDS,
 # GRAB saves the screen to SHOT and the client is then stopped (SIGTERM), which is no
-# failure of its own (one that ended before that returns its status).
+# failure of its own (one that ended before that returns its status). xvfb-run runs in a
+# process group of its own (its pid in xvfb_pid while it runs), so that stop_run_client
+# ends it with its X server and the client when the script itself is stopped.
+#
+#   stop_run_client    ends the client and xvfb-run's group, if still running, and waits
+#                      for them (the caller's exit handler)
+stop_run_client() {
+  if [ -n "${client_pid:-}" ]; then
+    kill "$client_pid" 2>/dev/null || true
+    wait "$client_pid" 2>/dev/null || true
+    client_pid=
+  fi
+  if [ -n "${xvfb_pid:-}" ]; then
+    local group=$xvfb_pid _
+    kill -TERM -- "-$group" 2>/dev/null || true
+    wait "$group" 2>/dev/null || true
+    # The X server and the client may outlive xvfb-run by a moment; one deaf to SIGTERM
+    # is killed.
+    for _ in $(seq 50); do
+      kill -0 -- "-$group" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$group" 2>/dev/null || true
+    xvfb_pid=
+  fi
+}
+
 run_client() {
   local client=$1 demo=$2 shot=$3 shot_seconds=$4 grab=$5
   local status=0
@@ -23,11 +49,14 @@ run_client() {
     if [ -n "$demo" ]; then
       # The demo takes its own picture at a step of the lesson (or of its last screen when
       # it ends before), so that no fixed wait can miss the lesson.
-      KMV_DEMO_SCREENSHOT=$shot xvfb-run -a -s "-screen 0 1280x800x24" "$client" || status=$?
+      KMV_DEMO_SCREENSHOT=$shot setsid xvfb-run -a -s "-screen 0 1280x800x24" "$client" &
+      xvfb_pid=$!
+      wait "$xvfb_pid" || status=$?
+      xvfb_pid=
     else
       # The client stopped here dies of SIGTERM (143), which is not its own failure; one
       # that ended before keeps its status.
-      xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+      setsid xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
         "$1" & pid=$!
         sleep "$3"
         "$2" "$4"
@@ -35,7 +64,10 @@ run_client() {
         rc=0
         wait "$pid" || rc=$?
         [ "$rc" -eq 143 ] && rc=0
-        exit "$rc"' _ "$client" "$grab" "$shot_seconds" "$shot" || status=$?
+        exit "$rc"' _ "$client" "$grab" "$shot_seconds" "$shot" &
+      xvfb_pid=$!
+      wait "$xvfb_pid" || status=$?
+      xvfb_pid=
     fi
     if [ -f "$shot" ]; then echo "screenshot saved: $shot"; else echo "no screenshot was saved" >&2; fi
     if [ -n "$demo" ]; then

@@ -7,8 +7,36 @@
 # what the program reads beside itself from the build (translations/, the entries of
 # res/), and, written by the run, its own res/setting.xml and all.pem.
 #
+# A run holds a lock (flock) on its folder's "lock" file from its start to its end, and so
+# does every process it starts that may still use the folder (the client, xvfb-run and its
+# X server); the service double does not, and ends with the run. So a folder whose lock
+# nobody holds is one whose run is gone, however it ended (SIGKILL included), and a later
+# run removes it; a folder whose lock is held, or that has no lock file (a run of an
+# older script), is left alone.
+#
+#   lock_run_deployment <run folder>     sets run_lock, the descriptor that holds the lock
+#   sweep_run_deployments <runs folder>  removes the folders of runs that are gone
 #   make_run_deployment <build folder> <program name> <run folder>
 #   remove_run_deployment <run folder>   what make_run_deployment and the run put there
+lock_run_deployment() {
+  local run_dir=$1
+  # Held before the file takes its name, so that a sweep never finds it free.
+  exec {run_lock}>"$run_dir/lock.new"
+  flock -n "$run_lock"
+  mv -f "$run_dir/lock.new" "$run_dir/lock"
+}
+
+sweep_run_deployments() {
+  local runs=$1 dir
+  for dir in "$runs"/run.*; do
+    [ -f "$dir/lock" ] || continue
+    # The lock is taken for the removal, so that two sweeps never race on one folder.
+    if (flock -n 9 && rm -rf "$dir") 9<"$dir/lock" 2>/dev/null; then
+      echo "removed the folder of a run that is gone: $dir"
+    fi
+  done
+}
+
 make_run_deployment() {
   local build_dir=$1 program=$2 run_dir=$3 entry name
   mkdir -p "$run_dir/res"

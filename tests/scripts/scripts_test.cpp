@@ -8,7 +8,16 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -37,6 +46,35 @@ ChildRun Start(const QString& program, const QStringList& arguments,
   run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   run.output = QString::fromUtf8(process.readAll());
   return run;
+}
+
+// Writes the file `name` of `dir`, its folders made; an executable one for its owner only.
+void WriteFile(const QTemporaryDir& dir, const QString& name, const QString& body,
+               bool executable = true) {
+  const QString path = dir.filePath(name);
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+  file.write(body.toUtf8());
+  file.close();
+  if (executable)
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The environment of scripts/run.sh on the build folder `dir`/build: stand-ins for cmake
+// and the package check (written to `dir`/stubs) first on the path, the data folder
+// `dir`/data, and no display, or one that is never opened (the client is a stand-in).
+QProcessEnvironment RunScriptEnvironment(const QTemporaryDir& dir, bool display) {
+  WriteFile(dir, "stubs/cmake", "#!/bin/sh\nexit 0\n");
+  WriteFile(dir, "stubs/dpkg-query", "#!/bin/sh\nprintf 'install ok installed'\n");
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("PATH", dir.filePath("stubs") + ":" + environment.value("PATH"));
+  environment.insert("BUILD_DIR", dir.filePath("build"));
+  environment.insert("RUN_DATA", dir.filePath("data"));
+  environment.remove("DISPLAY");
+  environment.remove("WAYLAND_DISPLAY");
+  if (display) environment.insert("DISPLAY", ":kmv-no-such-display");
+  return environment;
 }
 
 #ifdef KMV_LSAN_PROBE
@@ -230,27 +268,13 @@ TEST(RunScript, ExitsWithTheClientsOwnFailure) {
 TEST(RunScript, TwoRunsOnOneBuildFolderKeepTheirOwnSettings) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const auto write = [&](const QString& name, const QString& body, bool executable) {
-    const QString path = dir.filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
-    file.write(body.toUtf8());
-    file.close();
-    if (executable)
-      file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                          QFileDevice::ExeOwner);
-  };
-  write("stubs/cmake", "#!/bin/sh\nexit 0\n", true);
-  write("stubs/dpkg-query", "#!/bin/sh\nprintf 'install ok installed'\n", true);
-  write("build/testing/service/kmv_service_double",
+  WriteFile(dir, "build/testing/service/kmv_service_double",
         "#!/bin/bash\n"
         "while [ $# -gt 0 ]; do [ \"$1\" = --ca-out ] && ca=$2; shift; done\n"
         "echo \"CA of the double on $$\" > \"$ca\"\n"
         "echo \"kmv_service_double port=$$ wrong_host_port=1 base_url=x socket_port=$$\"\n"
-        "exec sleep 300\n",
-        true);
-  write("build/kalmorvend_tea",
+        "exec sleep 300\n");
+  WriteFile(dir, "build/kalmorvend_tea",
         "#!/bin/bash\n"
         "here=$(dirname \"$0\")\n"
         "own=${KMV_NIM_SIM_BASE_URL##*:}\n"
@@ -270,19 +294,13 @@ TEST(RunScript, TwoRunsOnOneBuildFolderKeepTheirOwnSettings) {
         "done\n"
         "started || fail \"the other run's client never started\" 4\n"
         "check || fail 'not its own once the other had started' 5\n"
-        "touch \"$RENDEZVOUS/done.$own\"\n",
-        true);
-  write("build/translations/qt_zh.qm", "qm", false);
-  write("build/res/audio/ring.wav", "wav", false);
+        "touch \"$RENDEZVOUS/done.$own\"\n");
+  WriteFile(dir, "build/translations/qt_zh.qm", "qm", false);
+  WriteFile(dir, "build/res/audio/ring.wav", "wav", false);
   ASSERT_TRUE(QDir().mkpath(dir.filePath("rendezvous")));
 
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("PATH", dir.filePath("stubs") + ":" + environment.value("PATH"));
-  environment.insert("BUILD_DIR", dir.filePath("build"));
-  environment.insert("RUN_DATA", dir.filePath("data"));
+  QProcessEnvironment environment = RunScriptEnvironment(dir, true);
   environment.insert("RENDEZVOUS", dir.filePath("rendezvous"));
-  environment.insert("DISPLAY", ":kmv-no-such-display");
-  environment.remove("WAYLAND_DISPLAY");
   QProcess runs[2];
   for (QProcess& run : runs) {
     run.setProcessChannelMode(QProcess::MergedChannels);
@@ -307,3 +325,228 @@ TEST(RunScript, TwoRunsOnOneBuildFolderKeepTheirOwnSettings) {
             QStringList());
   EXPECT_TRUE(QFile::exists(dir.filePath("build/service-double.log")));
 }
+
+namespace {
+
+// Whether a process runs (a zombie has ended).
+bool Alive(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  const int end = line.lastIndexOf(')');
+  return end >= 0 && end + 2 < line.size() && line[end + 2] != 'Z' && line[end + 2] != 'X';
+}
+
+// Waits until `done` holds, 60 s at most (a guard against a hung run only).
+bool WaitFor(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 60000) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+}  // namespace
+
+// scripts/run.sh removes the folders of runs that are gone and ends what it started when
+// it is stopped. Three runs on one build folder of stand-ins: the first, on a display, is
+// killed (SIGKILL) while its client runs; the second, without a display (xvfb-run), is
+// terminated (SIGTERM) while its client runs; the third starts once the first run's client
+// has ended. The killed run leaves its folder, which the second run keeps (its client still
+// uses it) and the third removes; the killed run's service double ends with it; the
+// terminated run ends its client, xvfb-run's X server and its double, and removes its
+// folder. Each stand-in client writes its pid, its folder, the double's pid (the port the
+// double printed) and, under xvfb-run, the X server's pid (the display's lock file).
+TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  WriteFile(dir, "build/testing/service/kmv_service_double",
+        "#!/bin/bash\n"
+        "while [ $# -gt 0 ]; do [ \"$1\" = --ca-out ] && ca=$2; shift; done\n"
+        "echo CA > \"$ca\"\n"
+        "echo \"kmv_service_double port=$$ wrong_host_port=1 base_url=x socket_port=$$\"\n"
+        "exec sleep 300\n");
+  WriteFile(dir, "build/kalmorvend_tea",
+        "#!/bin/bash\n"
+        "out=$RENDEZVOUS/$RUN_TAG\n"
+        "echo \"${KMV_NIM_SIM_BASE_URL##*:}\" > \"$out.double\"\n"
+        "dirname \"$0\" > \"$out.folder\"\n"
+        "if [ -z \"${DISPLAY%%:kmv*}\" ]; then :; else\n"
+        "  read -r x < \"/tmp/.X${DISPLAY#:}-lock\"; echo \"$x\" > \"$out.xvfb\"\n"
+        "fi\n"
+        "echo $$ > \"$out.client.new\"; mv \"$out.client.new\" \"$out.client\"\n"
+        "[ \"$RUN_TAG\" = last ] && exit 0\n"
+        "exec sleep 300\n");
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("rendezvous")));
+  const auto read = [&](const QString& tag, const char* what) {
+    QFile file(dir.filePath("rendezvous/" + tag + "." + what));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+  };
+  const auto pid = [&](const QString& tag, const char* what) { return read(tag, what).toLongLong(); };
+  // Whatever a failed check leaves running is ended here.
+  std::vector<qint64> started;
+  struct EndAll {
+    std::vector<qint64>* pids;
+    ~EndAll() {
+      for (qint64 p : *pids)
+        if (Alive(p)) ::kill(static_cast<pid_t>(p), SIGKILL);
+    }
+  } endAll{&started};
+
+  const auto start = [&](QProcess& run, const QString& tag, bool display) {
+    QProcessEnvironment environment = RunScriptEnvironment(dir, display);
+    environment.insert("RENDEZVOUS", dir.filePath("rendezvous"));
+    environment.insert("RUN_TAG", tag);
+    environment.insert("SHOT_SECONDS", "300");
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setProcessEnvironment(environment);
+    run.start("bash", {kSource + "/scripts/run.sh"});
+    ASSERT_TRUE(run.waitForStarted());
+    started.push_back(run.processId());
+  };
+  const auto finish = [](QProcess& run) {
+    if (!run.waitForFinished(120000)) run.kill();
+    run.waitForFinished();
+    return QString::fromUtf8(run.readAll());
+  };
+
+  // Killed while its client runs.
+  QProcess killed;
+  start(killed, "killed", true);
+  ASSERT_TRUE(WaitFor([&] { return pid("killed", "client") > 0; })) << finish(killed).toStdString();
+  started.insert(started.end(), {pid("killed", "client"), pid("killed", "double")});
+  ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+  finish(killed);
+  const QString killedFolder = read("killed", "folder");
+  ASSERT_TRUE(killedFolder.startsWith(dir.filePath("build/runs/run."))) << killedFolder.toStdString();
+  EXPECT_TRUE(WaitFor([&] { return !Alive(pid("killed", "double")); }))
+      << "the killed run's service double ended with it";
+  EXPECT_TRUE(Alive(pid("killed", "client")));
+  EXPECT_TRUE(QFileInfo::exists(killedFolder));
+
+  // Terminated while its client runs under xvfb-run; the killed run's client still uses
+  // its folder, which stays.
+  QProcess terminated;
+  start(terminated, "terminated", false);
+  ASSERT_TRUE(WaitFor([&] { return pid("terminated", "client") > 0; }))
+      << finish(terminated).toStdString();
+  const qint64 client = pid("terminated", "client");
+  const qint64 xvfb = pid("terminated", "xvfb");
+  const qint64 service = pid("terminated", "double");
+  started.insert(started.end(), {client, xvfb, service});
+  EXPECT_TRUE(QFileInfo::exists(killedFolder)) << "a live run's folder was removed";
+  ASSERT_GT(xvfb, 0);
+  EXPECT_TRUE(Alive(client) && Alive(xvfb) && Alive(service));
+  ::kill(static_cast<pid_t>(terminated.processId()), SIGTERM);
+  const QString terminatedOutput = finish(terminated);
+  EXPECT_EQ(terminated.exitStatus(), QProcess::NormalExit) << terminatedOutput.toStdString();
+  EXPECT_EQ(terminated.exitCode(), 128 + SIGTERM) << terminatedOutput.toStdString();
+  EXPECT_FALSE(Alive(client)) << "the client outlived the terminated script";
+  EXPECT_FALSE(Alive(xvfb)) << "the X server outlived the terminated script";
+  EXPECT_FALSE(Alive(service)) << "the service double outlived the terminated script";
+  EXPECT_FALSE(QFileInfo::exists(read("terminated", "folder")));
+
+  // Once the killed run's client has ended, the next run removes its folder.
+  ::kill(static_cast<pid_t>(pid("killed", "client")), SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return !Alive(pid("killed", "client")); }));
+  QProcess last;
+  start(last, "last", true);
+  const QString lastOutput = finish(last);
+  EXPECT_EQ(last.exitCode(), 0) << lastOutput.toStdString();
+  EXPECT_TRUE(lastOutput.contains("removed the folder of a run that is gone: " + killedFolder))
+      << lastOutput.toStdString();
+  EXPECT_EQ(QDir(dir.filePath("build/runs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList());
+}
+
+#ifdef KMV_BUILD_DIR
+// scripts/run.sh --demo-call without a display: the script tells the service double that
+// the lesson asks for its evaluation (answered 200), and the demo, playing the teacher,
+// finds the evaluation window when the lesson ends and rates the student, whose rating the
+// double takes. When the double refuses, the script says so and stops before the client
+// starts. The build folder holds the built demo, double and screenshot helper (hard links,
+// as the script's own run folder does), the build's translations and resources; cmake and
+// the package check are stand-ins, and so is curl in the refused run.
+TEST(RunScript, TheDemoCallAsksForItsEvaluationAndStopsWhenRefused) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString built = QStringLiteral(KMV_BUILD_DIR);
+  const auto deploy = [&](const QString& name) {
+    const QString to = dir.filePath("build/" + name);
+    QDir().mkpath(QFileInfo(to).path());
+    if (::link(QFile::encodeName(built + "/" + name).constData(),
+               QFile::encodeName(to).constData()) != 0) {
+      ASSERT_TRUE(QFile::copy(built + "/" + name, to)) << name.toStdString();
+    }
+  };
+  WriteFile(dir, "refusing/curl",
+        "#!/bin/sh\necho 'curl: (22) The requested URL returned error: 400' >&2\nexit 22\n");
+  deploy("kmv_demo_call");
+  deploy("testing/service/kmv_service_double");
+  deploy("tests/app/kmv_screen_grab");
+  ASSERT_TRUE(QFile::link(built + "/translations", dir.filePath("build/translations")));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("build/res")));
+  for (const QString& entry :
+       QDir(built + "/res").entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    if (entry == "CMakeFiles" || entry.endsWith(".cmake")) continue;
+    ASSERT_TRUE(QFile::link(built + "/res/" + entry, dir.filePath("build/res/" + entry)));
+  }
+
+  struct Case {
+    const char* name;
+    bool refused;
+  };
+  const Case cases[] = {{"answered", false}, {"refused", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString trace = dir.filePath("build/demo-call-trace.txt");
+    const QString log = dir.filePath("build/service-double.log");
+    QFile::remove(trace);
+    QFile::remove(log);
+    QProcessEnvironment environment = RunScriptEnvironment(dir, false);
+    if (c.refused)
+      environment.insert("PATH", dir.filePath("refusing") + ":" + environment.value("PATH"));
+    environment.insert("RUN_DATA", dir.filePath(QString("data-") + c.name));
+    environment.remove("KMV_DEMO_AUTOPLAY");
+    environment.remove("KMV_APP_TRACE");
+    const ChildRun run =
+        Start("bash", {kSource + "/scripts/run.sh", "--demo-call"}, environment, kSource);
+    QFile traceFile(trace);
+    const QString steps =
+        traceFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(traceFile.readAll()) : QString();
+    QFile logFile(log);
+    const QString requests =
+        logFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(logFile.readAll()) : QString();
+    if (c.refused) {
+      EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+      EXPECT_TRUE(run.output.contains(
+          "the service double refused the demo lesson's evaluation: curl: (22) The requested "
+          "URL returned error: 400"))
+          << run.output.toStdString();
+      EXPECT_TRUE(steps.isEmpty()) << "the client did not start: " << steps.toStdString();
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("the demo lesson will ask for its evaluation"))
+        << run.output.toStdString();
+    const QStringList lines = steps.split('\n');
+    const auto at = [&](const QString& start) {
+      for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(start)) return i;
+      return -1;
+    };
+    const int closed = at("lesson window closed");
+    const int shown = at("evaluation window shown student ");
+    const int rated = at(QStringLiteral("evaluation score 4 comment "));
+    EXPECT_GE(closed, 0) << steps.toStdString();
+    EXPECT_GT(shown, closed) << steps.toStdString();
+    EXPECT_GT(rated, shown) << steps.toStdString();
+    EXPECT_EQ(at("failed "), -1) << steps.toStdString();
+    EXPECT_TRUE(requests.contains(
+        QRegExp("POST /rate/external/course-appraise/course-feedback\\S* -> 200")))
+        << requests.toStdString();
+  }
+}
+#endif
