@@ -18,7 +18,7 @@
 
 #include "im/emoji_catalogue.h"
 #include "im/ui/capture_screen.h"
-#include "im/ui/composer_text_edit.h"
+#include "ui/composer_text_edit.h"
 #include "im/ui/emoji_form.h"
 #include "im/ui/sending_form.h"
 #include "im_ui_test_util.h"

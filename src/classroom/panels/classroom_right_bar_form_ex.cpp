@@ -19,6 +19,7 @@
 #include "classroom/panels/classroom_panel_util.h"
 #include "lesson/forms/custom_camera_form_ex.h"
 #include "login/login_user_info.h"
+#include "ui/composer_text_edit.h"
 #include "ui/flow_layout.h"
 #include "ui/msg_box.h"
 #include "ui/plain_text.h"
@@ -100,7 +101,9 @@ ClassroomRightBarFormEx::ClassroomRightBarFormEx(QWidget* parent) : QWidget(pare
   input_frame->setObjectName("fr_15");
   auto* input_layout = new QVBoxLayout(input_frame);
   input_layout->setContentsMargins(6, 3, 10, 10);
-  input_ = new QTextEdit(input_frame);
+  // A paste of any length is kept whole without laying it all out (the chat window's own
+  // input).
+  input_ = new ComposerTextEdit(input_frame);
   input_->setObjectName("ted_301");
   input_->setFixedSize(150, 72);
   input_->setPlaceholderText(QStringLiteral("请输入消息"));
@@ -183,7 +186,8 @@ void ClassroomRightBarFormEx::SlotStartCourse() {
 }
 
 void ClassroomRightBarFormEx::SlotSendMsg() {
-  const QString text = input_->toPlainText().trimmed();
+  // What a fold holds counts, and is sent, as the rest of the text.
+  const QString text = input_->WholeText().trimmed();
   if (text.isEmpty()) {
     ShowToast(L"发送消息不能为空！", 3);
     return;

@@ -7,6 +7,7 @@
 
 #include "base/weak_callback.h"
 #include "classroom/model/chat_room_module.h"
+#include "ui/composer_text_edit.h"
 
 class CustomCameraFormEx;
 class FlowLayout;
@@ -14,7 +15,6 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QTextEdit;
 
 // The column at the right of the classroom: the lesson clock, the title, the teacher's
 // camera preview, the class button (start, then end), the chat list and the chat input.
@@ -55,7 +55,7 @@ class ClassroomRightBarFormEx : public QWidget, public nbase::SupportWeakCallbac
   QLabel* title_label() const { return title_; }
   QPushButton* start_button() const { return start_button_; }
   QPushButton* send_button() const { return send_button_; }
-  QTextEdit* input() const { return input_; }
+  ComposerTextEdit* input() const { return input_; }
   QScrollArea* scroll_area() const { return scroll_area_; }
   CustomCameraFormEx* camera_form() const { return camera_; }
 
@@ -89,7 +89,7 @@ class ClassroomRightBarFormEx : public QWidget, public nbase::SupportWeakCallbac
   QPushButton* start_button_ = nullptr;
   QScrollArea* scroll_area_ = nullptr;
   QWidget* chat_list_ = nullptr;
-  QTextEdit* input_ = nullptr;
+  ComposerTextEdit* input_ = nullptr;
   QPushButton* send_button_ = nullptr;
   QPushButton* emoji_button_ = nullptr;
 };

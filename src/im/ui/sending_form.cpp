@@ -16,7 +16,7 @@
 #include "common/global_setting.h"
 #include "im/im_global_config.h"
 #include "im/ui/capture_screen.h"
-#include "im/ui/composer_text_edit.h"
+#include "ui/composer_text_edit.h"
 #include "im/ui/emoji_form.h"
 #include "im/ui/im_ui_hooks.h"
 #include "ui/clock_timer.h"

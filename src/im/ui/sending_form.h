@@ -3,7 +3,7 @@
 #include "ui/my_menu.h"
 #include "im/ui/emoji_form.h"
 #include "im/ui/capture_screen.h"
-#include "im/ui/composer_text_edit.h"
+#include "ui/composer_text_edit.h"
 #include <QLabel>
 #include <QPointer>
 #include <QPixmap>

@@ -30,9 +30,10 @@ class ComposerFoldMark : public QObject, public QTextObjectInterface {
   static QString Label(const QTextFormat& format);
 };
 
-// The composer's input. Whatever is pasted or dropped into it is kept whole, but the input
-// lays out at most about kShownUnits of text: a text edit lays out a whole paragraph again
-// on every change, and a megabyte of it costs the UI thread seconds each time. What a paste
+// A chat input (the chat window's composer, the classroom's chat input). Whatever is
+// pasted or dropped into it is kept whole, but the input lays out at most about
+// kShownUnits of text: a text edit lays out a whole paragraph again on every change, and a
+// megabyte of it costs the UI thread seconds each time. What a paste
 // brings beyond that waits behind one fold mark in the text, which shows how much it holds,
 // counts as all of it, and copies, cuts and drags as the text it holds; deleting the mark
 // lets its text go, and undo brings it back. A fold whose text is short enough to send is

@@ -1,4 +1,4 @@
-#include "im/ui/composer_text_edit.h"
+#include "ui/composer_text_edit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
