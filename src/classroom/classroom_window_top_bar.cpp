@@ -3,6 +3,7 @@
 #include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "lesson/forms/custom_camera_form_ex.h"
 #include "lesson/lesson_top_bar_tools.h"
 
 namespace {
@@ -16,13 +17,17 @@ constexpr int kClassroomChessSettings = 2;
 }  // namespace
 
 void ClassRoomWindow::SlotShowDetectForm() {
-  ShowChatChannelDeviceCheck(kClassroomDeviceCheck,
-                             ToWeakCallback([this] { OnDeviceCheckClosed(); }), this);
+  const bool shown = ShowChatChannelDeviceCheck(
+      kClassroomDeviceCheck, ToWeakCallback([this] { OnDeviceCheckClosed(); }), this);
+  // Once the check's camera page takes the picture, the right bar's view says where it is.
+  if (shown && rightBar)
+    rightBar->camera_form()->ShowCameraInCheck(rightBar->camera_form()->back_view(), true);
 }
 
 void ClassRoomWindow::OnDeviceCheckClosed() {
   if (s_classRoomClosing || !rightBar) return;
   // The check took the camera for its own preview: the right bar's view gets it back.
+  rightBar->camera_form()->ShowCameraInCheck(rightBar->camera_form()->back_view(), false);
   StopChatChannelCamera();
   rightBar->ShowCameraPreview();
 }

@@ -12,6 +12,8 @@
 #include "lesson/forms/chess_basket_form_ex.h"
 #include "lesson/forms/class_online_left_basket_form_ex.h"
 #include "lesson/forms/class_online_right_vediobar_form_ex.h"
+#include "lesson/forms/class_online_vedio_form_ex.h"
+#include "lesson/forms/custom_camera_form_ex.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "lesson/lesson_top_bar_tools.h"
 #include "login/login_user_info.h"
@@ -164,11 +166,19 @@ void ClassOnlineWindow::SlotShowDetectForm() { ShowDeviceCheck(); }
 
 void ClassOnlineWindow::ShowDeviceCheck() {
   // The popup is the lesson's: it stands over the lesson window.
-  ShowChatChannelDeviceCheck(1, ToWeakCallback([this] { OnDeviceCheckClosed(); }), this);
+  const bool shown =
+      ShowChatChannelDeviceCheck(1, ToWeakCallback([this] { OnDeviceCheckClosed(); }), this);
+  // Once the check's camera page takes the picture, the own view says where it is.
+  if (shown && video_bar_) {
+    CustomCameraFormEx* camera = video_bar_->video_form()->camera();
+    camera->ShowCameraInCheck(camera->front_view(), true);
+  }
 }
 
 void ClassOnlineWindow::OnDeviceCheckClosed() {
   if (s_closing_ || !video_bar_) return;
+  CustomCameraFormEx* camera = video_bar_->video_form()->camera();
+  camera->ShowCameraInCheck(camera->front_view(), false);
   // The own preview restarts with the devices chosen in the check.
   video_bar_->StopLocalVideo();
   video_bar_->StartLocalVideo();

@@ -12,6 +12,7 @@
 #include "setting/device_page_settings.h"
 #include "setting/setting_style.h"
 #include "setting/video_backend.h"
+#include "ui/native_view_placement.h"
 #include "ui/style_paint.h"
 
 namespace {
@@ -32,9 +33,20 @@ VideoSettingFormEx::VideoSettingFormEx(BaseDeviceDetect* detect, int engine_type
   combo_camera_ = new QComboBox(this);
   combo_camera_->setObjectName(QStringLiteral("combo_camera"));
   AddDeviceBlock(left, this, "lb_title_camera", "请选择您的摄像头设备", combo_camera_);
-  lb_camera_ = new QLabel(this);
+  // The preview sits alone in a holder of its size. Its native window (the engine draws
+  // into it) makes every sibling of the label native too, and a sibling made native makes
+  // its own parents native, up to the window and, for the check's popup, through it into
+  // the lesson window that owns the popup: all of that window's bars and layers would get
+  // native windows of their own and keep them. Without siblings nothing else goes native.
+  auto* holder = new QWidget(this);
+  holder->setObjectName(QStringLiteral("wid_camera"));
+  lb_camera_ = new QLabel(holder);
   lb_camera_->setObjectName(QStringLiteral("lb_camera"));
-  left->addWidget(lb_camera_);
+  holder->setFixedSize(kPreviewWidth, kPreviewHeight);
+  left->addWidget(holder);
+  // The pages are laid out after the preview may have got its window, and the popup and
+  // the settings page move: the preview's window follows.
+  placement_ = new NativeViewPlacement({lb_camera_}, this);
   left->addStretch();
   left->addWidget(frame_.btn_ok);
 
@@ -58,9 +70,12 @@ VideoSettingFormEx::VideoSettingFormEx(BaseDeviceDetect* detect, int engine_type
 VideoSettingFormEx::~VideoSettingFormEx() { paint_timer_.Stop(); }
 
 void VideoSettingFormEx::StartTest(bool reload) {
-  // The Agora engine draws into this window itself; the label must be a native window.
+  // The Agora engine draws into this window itself; the label must be a native window,
+  // and only the label (see its holder).
   lb_camera_->setAttribute(Qt::WA_DontCreateNativeAncestors);
-  backend_->StartCheck(lb_camera_->winId(), reload);
+  const WId preview = lb_camera_->winId();
+  placement_->Follow();
+  backend_->StartCheck(preview, reload);
   if (engine_type_ == 1) paint_timer_.StartMs(kPaintIntervalMs, true);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/clock_timer.h"
 
 class BaseDeviceDetect;
+class NativeViewPlacement;
 class QComboBox;
 class QLabel;
 class VideoBackend;
@@ -56,6 +57,7 @@ class VideoSettingFormEx : public QWidget {
   DevicePageFrame frame_;
   QComboBox* combo_camera_ = nullptr;
   QLabel* lb_camera_ = nullptr;
+  NativeViewPlacement* placement_ = nullptr;
   ClockTimer paint_timer_;
   int64_t frame_stamp_ = 0;
   std::vector<uint8_t> buffer_;

@@ -4,12 +4,14 @@
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
-#include <QWindow>
 
 #include "nim/manager/vchat_manager.h"
 #include "lesson/forms/lesson_side_forms_resources.h"
+#include "ui/native_view_placement.h"
 #include "ui/style_paint.h"
 
 namespace {
@@ -64,6 +66,8 @@ CustomCameraFormEx::CustomCameraFormEx(int width, int height, int small_width,
   }
   lb_background_->raise();
 
+  placement_ = new NativeViewPlacement({lb_headback_, lb_headfront_, lb_background_}, this);
+
   own_timer_ = new QTimer(this);
   connect(own_timer_, &QTimer::timeout, this, &CustomCameraFormEx::OnPaintVideoImage);
   peer_timer_ = new QTimer(this);
@@ -84,52 +88,9 @@ WId CustomCameraFormEx::GetOtherVideoWinId() { return NativeView(lb_headfront_);
 
 WId CustomCameraFormEx::NativeView(QLabel* view) {
   const WId id = view->winId();
-  WatchParents();
-  PlaceNativeViews();
-  return id;
-}
-
-void CustomCameraFormEx::PlaceNativeViews() {
   // The frame picture is made native along with a view, so it is placed too.
-  for (QLabel* label : {lb_headback_, lb_headfront_, lb_background_}) {
-    QWindow* native = label->internalWinId() ? label->windowHandle() : nullptr;
-    QWidget* native_parent = label->nativeParentWidget();
-    if (!native || !native_parent) continue;
-    const QRect place(label->mapTo(native_parent, QPoint(0, 0)), label->size());
-    if (native->geometry() != place) native->setGeometry(place);
-  }
-}
-
-void CustomCameraFormEx::WatchParents() {
-  for (const QPointer<QWidget>& parent : watched_parents_)
-    if (parent) parent->removeEventFilter(this);
-  watched_parents_.clear();
-  // The parents up to the native one: a move of any of them moves the views on the screen.
-  QWidget* native_parent = lb_headback_->nativeParentWidget();
-  for (QWidget* w = parentWidget(); w && w != native_parent; w = w->parentWidget()) {
-    w->installEventFilter(this);
-    watched_parents_.emplace_back(w);
-    if (w->isWindow()) break;
-  }
-}
-
-bool CustomCameraFormEx::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Move) PlaceNativeViews();
-  if (event->type() == QEvent::ParentChange) {
-    WatchParents();
-    PlaceNativeViews();
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-bool CustomCameraFormEx::event(QEvent* event) {
-  const bool done = QWidget::event(event);
-  if (event->type() == QEvent::Move || event->type() == QEvent::Show) PlaceNativeViews();
-  if (event->type() == QEvent::ParentChange && !watched_parents_.empty()) {
-    WatchParents();
-    PlaceNativeViews();
-  }
-  return done;
+  placement_->Follow();
+  return id;
 }
 
 void CustomCameraFormEx::StartOtherVideoRender(std::string account) {
@@ -144,6 +105,34 @@ void CustomCameraFormEx::StartVideoRender(bool on) {
   } else {
     lb_headfront_->clear();
   }
+}
+
+void CustomCameraFormEx::ShowCameraInCheck(QLabel* view, bool in_check) {
+  if (view != lb_headback_ && view != lb_headfront_) return;
+  if (!in_check) {
+    view->clear();
+    return;
+  }
+  // A dark panel that names where the picture went; the text shrinks to the view's width
+  // and stays out of a view too small for it.
+  const QSize size = view->size();
+  if (size.width() < 1 || size.height() < 1) return;
+  QPixmap notice(size);
+  notice.fill(QColor(0x3a, 0x3a, 0x3a));
+  QPainter painter(&notice);
+  const QString text = QStringLiteral("设备检测中");
+  QFont font = painter.font();
+  for (int pixels = 12; pixels >= 8; --pixels) {
+    font.setPixelSize(pixels);
+    if (QFontMetrics(font).horizontalAdvance(text) <= size.width() - 6) {
+      painter.setFont(font);
+      painter.setPen(QColor(0xd8, 0xd8, 0xd8));
+      painter.drawText(notice.rect(), Qt::AlignCenter, text);
+      break;
+    }
+  }
+  painter.end();
+  view->setPixmap(notice);
 }
 
 bool CustomCameraFormEx::IsPeerPainting() const { return peer_timer_->isActive(); }

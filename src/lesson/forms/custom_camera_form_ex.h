@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class NativeViewPlacement;
 class QLabel;
 class QTimer;
 
@@ -35,6 +35,11 @@ class CustomCameraFormEx : public QWidget {
   void StartVideoRender(bool on);
   void ExchangeVideo(bool exchanged);
   void SetLocalVideoHidden(bool hidden);
+  // The engine shows one camera picture in one window at a time: while the device check
+  // has it in its own preview, the own view (`view`: back_view() or front_view()) would
+  // stand empty. in_check true shows there that the check has the camera, false clears it
+  // for the picture coming back.
+  void ShowCameraInCheck(QLabel* view, bool in_check);
 
   QLabel* back_view() const { return lb_headback_; }
   QLabel* front_view() const { return lb_headfront_; }
@@ -53,16 +58,10 @@ class CustomCameraFormEx : public QWidget {
     int64_t frame_stamp = 0;  // of the newest frame painted
     int64_t painted_at = 0;   // clock ms when it was painted; 0 = nothing shown
   };
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  bool event(QEvent* event) override;
   // A native view's window is a child of the form's native ancestor (the window), and Qt
-  // moves it only when the view itself moves or is shown: made before the form's parents
-  // were laid out, or left behind when one of them moves, it stays where the window system
-  // has it and shows the camera there, over the window's own paint. These put every native
-  // view where the view is, and follow the parents' moves from then on.
+  // moves it only when the view itself moves or is shown: `placement_` keeps every native
+  // view where the view is, through the parents' moves.
   WId NativeView(QLabel* view);
-  void PlaceNativeViews();
-  void WatchParents();
   // One tick of a painter: fetches the newest frame of `account` for `view`.
   void PaintFrom(const std::string& account, QLabel* view, ViewState* state);
 
@@ -80,5 +79,5 @@ class CustomCameraFormEx : public QWidget {
   QLabel* lb_background_ = nullptr;
   QTimer* own_timer_ = nullptr;
   QTimer* peer_timer_ = nullptr;
-  std::vector<QPointer<QWidget>> watched_parents_;
+  NativeViewPlacement* placement_ = nullptr;
 };
