@@ -90,6 +90,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // How long a sync waits for its own mark before it fetches the record without it, and
   // how many times it asks for a record that does not come down.
   static constexpr int kSyncMarkWaitSeconds = 10;
+  // How often a connection none of whose marks was heard back yet sends another.
+  static constexpr int kMarkResendSeconds = 2;
   static constexpr int kMaxRecordFetches = 3;
 
   ClassRoomWindow(ClassroomInfo info, QWidget* parent = nullptr);
@@ -211,6 +213,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   bool MayMemberSend(const std::string& sender, const LessonCommand& command) const;
   // A sync begins on a connection that came up: the mark, then the record after its echo.
   void BeginSync();
+  // Sends a mark every kMarkResendSeconds while the connection of `generation` lasts and
+  // none of its marks came back.
+  void KeepConnectionAnchored(uint64_t generation);
   // Rebuilds from the channel record in recoveryContent (fetched: it came down).
   void ApplyChannelRecord(bool fetched);
   void PostDelayedClose();

@@ -183,17 +183,35 @@ void ClassRoomWindow::SlotDataChannelStateCb(int state) {
 void ClassRoomWindow::BeginSync() {
   sync.ConnectionUp();
   recordFetches = 0;
+  CommandManager* commands = CommandManager::GetInstance();
+  // A mark of an earlier connection, heard now, would anchor this one where that one was.
+  commands->ForgetSentMarks();
+  const uint64_t generation = sync.generation();
+  KeepConnectionAnchored(generation);
   // The record is asked for once the room has heard this mark: everything the service
   // recorded before it comes to the window first, so its place in the record is exact.
-  if (sync.MarkSent(CommandManager::GetInstance()->SendHeartbeatMark())) {
+  if (sync.MarkSent(commands->SendHeartbeatMark())) {
     FetchRecordDataFromServer();
     return;
   }
-  const uint64_t generation = sync.generation();
   PostDelayedTask(kThreadUiHelper, ToWeakCallback([this, generation] {
                     if (sync.MarkWaitOver(generation)) FetchRecordDataFromServer();
                   }),
                   nbase::TimeDelta::FromSeconds(kSyncMarkWaitSeconds));
+}
+
+void ClassRoomWindow::KeepConnectionAnchored(uint64_t generation) {
+  // What the window takes live on a connection is found in a later record only from the
+  // connection's marks; the lesson's heartbeats are marks, but they start with the lesson
+  // and a mark's echo may not come: until one is heard, another goes out.
+  PostDelayedTask(kThreadUiHelper, ToWeakCallback([this, generation] {
+                    if (s_classRoomClosing || sync.generation() != generation ||
+                        sync.Anchored())
+                      return;
+                    CommandManager::GetInstance()->SendHeartbeatMark();
+                    KeepConnectionAnchored(generation);
+                  }),
+                  nbase::TimeDelta::FromSeconds(kMarkResendSeconds));
 }
 
 void ClassRoomWindow::ShowDisconnectedToast() {

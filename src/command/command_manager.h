@@ -170,6 +170,11 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Whether payload is one of the marks sent and not heard back yet (the most recent
   // kMaxSentMarks); a mark heard is taken, with every one sent before it.
   bool TakeSentMark(const std::string& payload);
+  // A new connection begins: the marks sent before it are no longer taken. A mark whose
+  // echo a cut swallowed may still reach the room, and anyone may send its bytes back
+  // afterwards (or the service hand over the echo it had in flight): only a mark sent on a
+  // connection tells where that connection lies in the channel's record.
+  void ForgetSentMarks();
   static constexpr size_t kMaxSentMarks = 256;
   // A heartbeat with a fresh token, as a mark is: the pump ends each classroom message to a
   // channel that echoes with one, so that a member who repeats the teacher's bytes never

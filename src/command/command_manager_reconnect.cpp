@@ -77,6 +77,11 @@ bool CommandManager::TakeSentMark(const std::string& payload) {
   return false;
 }
 
+void CommandManager::ForgetSentMarks() {
+  std::lock_guard<std::mutex> lock(marksLock_);
+  sentMarks_.clear();
+}
+
 void CommandManager::StartHeartbeatCheck() {
   receiveStopped = false;
   peerMissCount = 0;

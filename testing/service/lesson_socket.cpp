@@ -266,8 +266,9 @@ class LessonSocketWorker : public QObject {
     const Member* sender = Find(from);
     if (!sender || sender->silent) return;
     const std::string room = sender->room;
+    const bool echo = !LosesEcho(room, sender->user);
     for (const Member& m : members_)
-      if (m.room == room && !m.silent) send(m.socket);
+      if (m.room == room && !m.silent && (echo || m.socket != from)) send(m.socket);
   }
 
   const Member* Find(QWebSocket* ws) const {
@@ -313,6 +314,7 @@ class LessonSocketWorker : public QObject {
     cutRecords_.clear();
     ReleaseRecords();
     blocked_.clear();
+    noEcho_.clear();
   }
 
   void Forget(QWebSocket* ws) {
@@ -368,6 +370,28 @@ class LessonSocketWorker : public QObject {
   }
   bool IsBlocked(const std::string& room, const std::string& user) const {
     for (const auto& b : blocked_)
+      if ((b.first.empty() || b.first == room) && (b.second.empty() || b.second == user))
+        return true;
+    return false;
+  }
+
+  // What the member sends is kept and relayed to the others but no longer handed back to
+  // him (on his connections to come too), until Echo with the same room and user.
+  void LoseEcho(const std::string& room, const std::string& user) {
+    noEcho_.emplace_back(room, user);
+  }
+  int Echo(const std::string& room, const std::string& user) {
+    const size_t before = noEcho_.size();
+    for (auto it = noEcho_.begin(); it != noEcho_.end();) {
+      if (it->first == room && it->second == user)
+        it = noEcho_.erase(it);
+      else
+        ++it;
+    }
+    return int(before - noEcho_.size());
+  }
+  bool LosesEcho(const std::string& room, const std::string& user) const {
+    for (const auto& b : noEcho_)
       if ((b.first.empty() || b.first == room) && (b.second.empty() || b.second == user))
         return true;
     return false;
@@ -459,6 +483,7 @@ class LessonSocketWorker : public QObject {
   uint32_t recordSeq_ = 0;
   // (room, user) pairs refused by Block; an empty part matches any.
   std::vector<std::pair<std::string, std::string>> blocked_;
+  std::vector<std::pair<std::string, std::string>> noEcho_;
   QHash<quint16, QPointer<QSslSocket>> transports_;
 };
 
@@ -535,6 +560,19 @@ int LessonSocket::Block(const std::string& room, const std::string& user) {
 int LessonSocket::Unblock(const std::string& room, const std::string& user) {
   if (!worker_) return 0;
   return OnWorker(worker_.get(), [&] { return worker_->Unblock(room, user); });
+}
+
+int LessonSocket::LoseEcho(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] {
+    worker_->LoseEcho(room, user);
+    return 1;
+  });
+}
+
+int LessonSocket::Echo(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->Echo(room, user); });
 }
 
 int LessonSocket::Silence(const std::string& room, const std::string& user) {

@@ -15,6 +15,9 @@
 //  - Silence(room, user): the member's socket goes silent: what it sends is no longer
 //    read (so pings get no pong and messages are not relayed) and nothing is relayed to
 //    it, until it is dropped or reset.
+//  - LoseEcho(room, user): what the member sends is still recorded and relayed to the
+//    others, but its echo to him is lost (on his later connections too) until
+//    Echo(room, user).
 //  - FailRecords(room, count): the room's next `count` record downloads are refused (503).
 //  - CutRecords(room, count): the room's next `count` record downloads are answered with
 //    the first half of the gzip only.
@@ -54,6 +57,9 @@ class LessonSocket {
   // Lifts the blocks set with exactly this room and user; both empty lift every block.
   int Unblock(const std::string& room, const std::string& user);
   int Silence(const std::string& room, const std::string& user);
+  // The member's own messages are no longer handed back to him until Echo (1 when set).
+  int LoseEcho(const std::string& room, const std::string& user);
+  int Echo(const std::string& room, const std::string& user);
   // The room's next `count` channel-record downloads are answered 503.
   void FailRecords(const std::string& room, int count);
   // The room's next `count` channel-record downloads get half of the gzip.

@@ -446,7 +446,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
   } else if (req.path == "/__test/socket" && req.method == "GET") {
     ReplyJson(res, lessonSocket_.Members());
   } else if (req.path == "/__test/socket" && req.method == "POST") {
-    // action=drop|block|unblock|silent&room=R[&user=U]; action=failrecord|cutrecord&room=R&count=N;
+    // action=drop|block|unblock|silent|noecho|echo&room=R[&user=U]; action=failrecord|cutrecord&room=R&count=N;
     // action=holdrecords|releaserecords|heldrecords
     const std::string action = req.get_param_value("action");
     const std::string room = req.get_param_value("room");
@@ -460,6 +460,10 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
       out["affected"] = lessonSocket_.Unblock(room, user);
     } else if (action == "silent") {
       out["affected"] = lessonSocket_.Silence(room, user);
+    } else if (action == "noecho") {
+      out["affected"] = lessonSocket_.LoseEcho(room, user);
+    } else if (action == "echo") {
+      out["affected"] = lessonSocket_.Echo(room, user);
     } else if (action == "holdrecords") {
       out["affected"] = lessonSocket_.HoldRecords(true);
     } else if (action == "releaserecords") {
@@ -474,7 +478,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
       out["affected"] = 1;
     } else {
       res.status = 400;
-      out["error"] = "action must be drop, block, unblock or silent";
+      out["error"] = "action must be drop, block, unblock, silent, noecho or echo";
     }
     ReplyJson(res, out, res.status == 400 ? 400 : 200);
   } else if (req.path == "/__test/fault" && req.method == "POST") {

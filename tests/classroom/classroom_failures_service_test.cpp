@@ -1239,6 +1239,136 @@ TEST_F(ClassroomCutTest, ADuelsBoardTakesTheSeatedStudentsMovesInTurnAfterTheGam
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// ---- marks whose echo is lost ----
+
+// The service keeps what the teacher's window sends and relays it to the room, but hands
+// him nothing of it back (on his connections to come too) while a test has it lose his
+// echoes.
+class ClassroomLostEchoTest : public ClassroomCutTest {
+ protected:
+  void TearDown() override {
+    Socket("echo");
+    ClassroomCutTest::TearDown();
+  }
+  // The lesson so far, as EnterTheLesson has it in the record before the teacher enters;
+  // then he enters, his echoes lost from his first connection on: the entry's mark never
+  // comes back.
+  FailureWindow* EnterLosingTheEcho(SocketStudent* peer) {
+    EXPECT_TRUE(peer->WaitConnected());
+    std::vector<std::pair<int, CommandArgList>> lesson = {
+        {40, {I(2)}},
+        {67, {I(2), CommandArg::Text("第1局"), I(0),
+              CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")}},
+        {46, {I(0), I(-1), I(-1), I(3), I(3)}}};
+    peer->SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload(lesson)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() >= lesson.size(); },
+                                20000));
+    Socket("noecho");
+    ClassroomManager::GetInstance()->EnterRoom(kCourse);
+    EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                             nbase::TimeDelta::FromSeconds(20)));
+    EXPECT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+    return OpenWindow();
+  }
+  // The last message the student heard, from the `from`th on, that is a heartbeat of the
+  // teacher's and nothing else (a mark), as the socket carried it; "" none.
+  static std::string MarkHeardSince(const SocketStudent& peer, size_t from) {
+    const std::string teacher = std::to_string(kTeacherId);
+    std::string found;
+    for (size_t i = from; i < peer.Heard().size(); ++i) {
+      const Json::Value message = nim::StringToJsonValue(peer.Heard()[i]);
+      std::string frames;
+      LessonCommandList commands;
+      if (json_util::GetString(message, "userId") != teacher ||
+          !Base64Decode(json_util::GetString(message, "msg"), &frames) ||
+          !ParseFrameBytes(frames, &commands) || commands.empty())
+        continue;
+      bool heartbeat = true;
+      for (const LessonCommand& command : commands)
+        heartbeat = heartbeat && command.code == kHeartbeatCode;
+      if (heartbeat) found = peer.Heard()[i];
+    }
+    return found;
+  }
+};
+
+// The teacher's heartbeat reaches the room and its echo is lost; his stone too, just before
+// the cut. Back in the room, before any mark of his new connection came back, a student
+// sends the heartbeat's bytes again under the teacher's user id. The heartbeat was sent on
+// the connection that went: it tells nothing of where the new one lies in the record. His
+// stone stays on his board and the room holds it once. (Taken as a mark, it anchored the
+// new connection at the heartbeat's first copy, before the gap: his stone left the rebuild
+// and was sent again.)
+TEST_F(ClassroomLostEchoTest, AHeartbeatOfTheTeachersSentBackAfterACutAnchorsNothing) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  FailureWindow* access = FailureWindow::Of(window);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  (void)QTest::qWaitFor(
+      [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+      2000);
+  QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
+  Socket("noecho");
+  const size_t from = peer.Heard().size();
+  std::string mark;
+  ASSERT_TRUE(AdvanceUntil([&] { return !(mark = MarkHeardSince(peer, from)).empty(); },
+                           nbase::TimeDelta::FromSeconds(5)));
+  const long stones = Heard(peer, 46);
+  const QPoint at = board->mapTo(window, board->GridCentre(15, 3));
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 46) == stones + 1; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Cut();
+  Back();
+  const size_t held = access->sync.HeldCount();
+  peer.SendText(mark);
+  Hello(&peer);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return access->sync.HeldCount() > held; }, 20000));
+  EXPECT_TRUE(access->IsSyncing());
+  Socket("echo");
+  Rebuilt(window);
+  EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone sent into the cut";
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
+  EXPECT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(Heard(peer, 46), stones + 1) << "the room holds his stone once";
+  EXPECT_EQ(board->GoStoneColourAt(15, 3), 0);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The entry's mark never comes back and the lesson has not started (no heartbeat of the
+// lesson's yet): once the room hands the teacher's messages back, a mark he sends again is
+// heard, and what the window took live on that connection (a stone under his id, a seated
+// student's stone) keeps its place at the rebuild after a cut. (Without a mark heard, every
+// place of the connection was judged as from no known sender: both stones vanished.)
+TEST_F(ClassroomLostEchoTest, WhatAConnectionWhoseEntryMarkWasLostTookLiveStaysAfterACut) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterLosingTheEcho(&peer);
+  ASSERT_NE(window, nullptr);
+  Hello(&peer);
+  Rebuilt(window->Window());
+  ASSERT_FALSE(window->IsCourseStarted());
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  Socket("echo");
+  EXPECT_TRUE(AdvanceUntil([&] { return window->sync.Anchored(); },
+                           nbase::TimeDelta::FromSeconds(2 * ClassRoomWindow::kMarkResendSeconds)));
+  peer.SendText(Lesson(std::to_string(kTeacherId),
+                       lesson_traffic::Payload({{46, {I(0), I(-1), I(-1), I(15), I(3)}}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return board->GoStoneColourAt(15, 3) >= 0; }, 20000));
+  const int colour = board->GoStoneColourAt(15, 3);
+  const std::string chain = AStoneTakenLive(&peer, window->Window());
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(15, 3), colour) << "the stone taken live under his id";
+  TheStoneTakenLiveStays(window->Window(), &chain);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // ---- the teacher's manuals at a rebuild ----
 
 // A lesson of the teacher's manuals at the storage host: manual i is a board of its kind

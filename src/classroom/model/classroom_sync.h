@@ -80,6 +80,8 @@ class ClassroomSync {
   State state() const { return state_; }
   uint64_t generation() const { return generation_; }
   bool live() const { return state_ == State::kLive; }
+  // Whether a mark of the current connection was heard: what is heard on it has a place.
+  bool Anchored() const { return !periods_.back().anchors.empty(); }
   size_t HeldCount() const { return held_.size(); }
 
   // The connection came up (the first join, or back after a loss): a sync begins, of a new
