@@ -56,8 +56,10 @@ class FileFetcher : public nbase::SupportWeakCallback {
   // is left.
   static std::string SafeFileName(const std::string& name);
   // A file whose header Qt reads as a picture of a size that may be decoded
-  // (DecodablePictureSize) and that is also complete. Reads the header and the end,
-  // decodes nothing, so it may run on the UI thread whatever the picture's size.
+  // (DecodablePictureSize: a JPEG's segments are walked first, and one of more segments
+  // than a camera or editor writes is refused before the decoder reads its header) and that
+  // is also complete. Reads the header and the end, decodes nothing, so it may run on the UI
+  // thread whatever the picture's size or its segments.
   static bool IsValidImage(std::wstring path);
   // A PNG with its IEND end, a BMP as long as its header says, or a JPEG with its
   // end marker, each in the file's second half and within its last kEndSearchBytes: reads
