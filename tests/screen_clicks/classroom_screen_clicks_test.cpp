@@ -3,7 +3,12 @@
 // there, and the right bar does its work: the class button starts the lesson at the
 // service, the chat input takes typed text and the send button sends it to the chat room.
 // The bar holds the teacher's camera view, a native window of its own: nothing of it may
-// lie over the bar's controls, nor anywhere but where the view is.
+// lie over the bar's controls, nor anywhere but where the view is. The device check opened
+// from the room's top bar leaves the room's windows as they were.
+//
+// Built with KMV_SCREEN_CLICKS_COVER_ADD_STUDENT (the second target of this folder), the
+// test first lays an empty native window over the seat panel's "+ 添加学生": the click check
+// must then fail, naming that button.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,13 +23,17 @@
 #include <string>
 
 #include "classroom/classroom_window.h"
+#include "classroom/panels/classroom_right_bar_form_ex.h"
 #include "classroom/panels/class_chat_item_form_ex.h"
 #include "nim/loaded_library.h"
 #include "nim/nim_sdk_fixture.h"
+#include "sdk/agora/agora_rtc_sim_control.h"
 #include "sdk/nim/nim_chatroom_sim.h"
 #include "classroom/classroom_room_suite.h"
+#include "screen_clicks/device_check_clicks.h"
 #include "screen_clicks/screen_probe.h"
 #include "testing/app/x_input.h"
+#include "ui/native_view_placement.h"
 
 namespace {
 
@@ -65,6 +74,35 @@ bool ChatLineShown(QWidget* window, const QString& text) {
   return false;
 }
 
+#ifdef KMV_SCREEN_CLICKS_COVER_ADD_STUDENT
+// An empty native window laid over the upper seat's "+ 添加学生", as a stray native widget
+// of the program would lie there: Qt no longer finds the button on top, the X server finds
+// the cover, and a person's click there reaches nothing. The cover sits alone in a holder
+// of its size, so that its native window makes nothing else of the room native.
+void CoverAddStudentButton(QWidget* window) {
+  QWidget* frame = window->findChild<QWidget*>(QStringLiteral("frame_tadd"));
+  auto* button = frame ? frame->findChild<QPushButton*>(QStringLiteral("btn_addstu")) : nullptr;
+  ASSERT_TRUE(button && button->isVisible()) << "no shown add button to cover";
+  auto* holder = new QWidget(window);
+  holder->setGeometry(QRect(button->mapTo(window, QPoint(0, 0)), button->size()));
+  auto* cover = new QWidget(holder);
+  cover->setObjectName(QStringLiteral("cover"));
+  cover->setAttribute(Qt::WA_DontCreateNativeAncestors);
+  cover->setGeometry(holder->rect());
+  holder->show();
+  holder->raise();
+  cover->winId();
+  // Qt makes the cover's window where the cover is in its holder, not in the room.
+  auto* placement = new NativeViewPlacement({cover}, holder);
+  placement->Follow();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QRect place;
+    bool viewable = false;
+    return x_input::ScreenPlace(cover->internalWinId(), &place, &viewable) && viewable;
+  }, 5000));
+}
+#endif
+
 class ClassroomScreenClicksTest : public ClassroomRoomSuite {
  protected:
   void SetUp() override {
@@ -72,27 +110,44 @@ class ClassroomScreenClicksTest : public ClassroomRoomSuite {
     ASSERT_TRUE(x_input::Available()) << "no X server with XTest: run under xvfb-run";
     SentChatTexts();
   }
+  void TearDown() override {
+    student_.reset();
+    ClassroomRoomSuite::TearDown();
+  }
+
+  // The course's room entered with a student on its socket, placed on the screen, its
+  // camera view native (the engine draws into it once the lesson's channels are open);
+  // null when any of it failed.
+  ClassRoomWindow* EnterRoom() {
+    const std::string room = "class_" + std::to_string(kCourse);
+    student_ = std::make_unique<SocketStudent>(Service().SocketHost(), room, "88");
+    if (!student_->WaitConnected()) return nullptr;
+    ClassRoomWindow* window = EnterAndRebuild(kCourse, *student_, room);
+    if (!window || !x_input::WaitPlaced(window, 10000)) return nullptr;
+    QWidget* camera = window->findChild<QWidget*>("lb_headback");
+    if (!camera || !QTest::qWaitFor([&] { return camera->internalWinId() != 0; }, 10000))
+      return nullptr;
+    return window;
+  }
+
+  std::unique_ptr<SocketStudent> student_;
 };
 
 TEST_F(ClassroomScreenClicksTest, TheRightBarTakesAPersonsClicksAndKeys) {
-  const std::string room = "class_" + std::to_string(kCourse);
-  SocketStudent student(Service().SocketHost(), room, "88");
-  ASSERT_TRUE(student.WaitConnected());
-  ClassRoomWindow* window = EnterAndRebuild(kCourse, student, room);
+  ClassRoomWindow* window = EnterRoom();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(x_input::WaitPlaced(window, 10000));
   auto* start = window->findChild<QPushButton*>("btn_startclassroom");
   auto* input = window->findChild<QTextEdit*>("ted_301");
   auto* send = window->findChild<QPushButton*>("btn_sendmsg300");
   ASSERT_TRUE(start && input && send);
   ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
-  // The camera view has a native window of its own once the lesson's channels are open:
-  // the engine draws into it.
+  // The camera view has a native window of its own: the engine draws into it.
   auto* camera = window->findChild<QWidget*>("lb_headback");
-  ASSERT_NE(camera, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return camera->internalWinId() != 0; }, 10000));
   EXPECT_EQ(screen_probe::NativeAncestors(camera), "");
   EXPECT_EQ(screen_probe::MisplacedNativeWindows(window), "");
+#ifdef KMV_SCREEN_CLICKS_COVER_ADD_STUDENT
+  CoverAddStudentButton(window);
+#endif
 
   // Every control of the room (the top bar's, the right bar's, the bottom bar's) before
   // the lesson, and again once the camera view is showing the teacher.
@@ -133,6 +188,46 @@ TEST_F(ClassroomScreenClicksTest, TheRightBarTakesAPersonsClicksAndKeys) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return input->toPlainText() == "Any questions?"; }, 5000));
   ASSERT_TRUE(x_input::TypeKey("Return"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ChatLineShown(window, "Any questions?"); }, 5000));
+}
+
+// The device check opened from the room's top bar, its camera page shown and the check
+// closed again, all by a person's clicks: meanwhile the room's camera view tells that the
+// check has the camera (no empty white box), and afterwards the room has the native windows
+// it had before, its camera view has the picture back and every control takes its click.
+TEST_F(ClassroomScreenClicksTest, TheDeviceCheckLeavesTheRoomsWindowsAsTheyWere) {
+  ClassRoomWindow* window = EnterRoom();
+  ASSERT_NE(window, nullptr);
+  auto* camera = window->findChild<QWidget*>("lb_headback");
+  const WId view = camera->internalWinId();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return agora_rtc_sim::RenderedFrames(view) > 0; }, 10000))
+      << "the room's camera view never showed the picture";
+  const std::string native_before = screen_probe::NativeWidgets(window);
+
+  DeviceDetectPopFormEx* popup = nullptr;
+  ASSERT_TRUE(device_check_clicks::OpenCameraPage(window, &popup));
+  auto* preview = popup->findChild<QLabel*>("lb_camera");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return agora_rtc_sim::RenderedFrames(preview->internalWinId()) > 0; }, 10000))
+      << "the check's camera page never showed the picture";
+  EXPECT_EQ(screen_probe::NativeWidgets(window), native_before)
+      << "the check made the room's widgets native";
+  // The one camera picture is the check's now: the room's view says so.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen_probe::NearWhiteShare(camera) < 0.5; }, 5000))
+      << "the room's camera view is an empty white box";
+  Shot(window, "classroom_device_check_open.png");
+  EXPECT_EQ(screen_probe::Lines(screen_probe::Unreachable(popup, 4)), "");
+
+  ASSERT_TRUE(device_check_clicks::Close(popup));
+  EXPECT_EQ(screen_probe::NativeWidgets(window), native_before)
+      << "the check left the room's widgets native";
+  EXPECT_EQ(screen_probe::NativeAncestors(camera), "");
+  EXPECT_EQ(screen_probe::MisplacedNativeWindows(window), "");
+  const int shown = agora_rtc_sim::RenderedFrames(camera->internalWinId());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return agora_rtc_sim::RenderedFrames(camera->internalWinId()) > shown; }, 10000))
+      << "the room's camera view never got the picture back";
+  Shot(window, "classroom_device_check_closed.png");
+  EXPECT_EQ(screen_probe::Lines(screen_probe::Unreachable(window, 6)), "");
 }
 
 }  // namespace

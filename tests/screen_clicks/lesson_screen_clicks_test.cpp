@@ -2,7 +2,8 @@
 // server at the controls' screen points. It holds the two video views (the student's and
 // the teacher's own camera), native windows of their own that the lesson's chat channel
 // draws into: every button and input of the window still takes a press there, and the
-// start button starts the lesson at the service.
+// start button starts the lesson at the service. The device check opened from the lesson's
+// top bar leaves the window's native windows as they were.
 #include <gtest/gtest.h>
 
 #include <QFrame>
@@ -11,6 +12,7 @@
 
 #include "lesson/forms/custom_camera_form_ex.h"
 #include "lesson/lesson_window_fixture.h"
+#include "screen_clicks/device_check_clicks.h"
 #include "screen_clicks/screen_probe.h"
 #include "testing/app/x_input.h"
 
@@ -39,6 +41,36 @@ TEST_F(LessonScreenClicksTest, TheLessonTakesAPersonsClicksAndItsStartButtonStar
   ASSERT_TRUE(x_input::ClickWidget(start));
   EXPECT_TRUE(WaitFor([] { return RequestsTo("/course/external/online/start").size() == 1u; }))
       << "the start button's click never reached the service";
+}
+
+// The device check opened by the top bar's button, its camera page shown and the check
+// closed by its own button, all by a person's clicks: the lesson window keeps the native
+// windows it had, and every control still takes its click.
+TEST_F(LessonScreenClicksTest, TheDeviceCheckLeavesTheLessonsWindowsAsTheyWere) {
+  ASSERT_TRUE(x_input::Available()) << "no X server with XTest: run under xvfb-run";
+  OpenWindow(kGo);
+  ClassOnlineWindow* window = window_.data();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(x_input::WaitPlaced(window, 10000));
+  const std::string native_before = screen_probe::NativeWidgets(window);
+  ASSERT_NE(native_before, "") << "the lesson's video views have no native windows";
+
+  DeviceDetectPopFormEx* popup = nullptr;
+  ASSERT_TRUE(device_check_clicks::OpenCameraPage(window, &popup));
+  EXPECT_EQ(screen_probe::NativeWidgets(window), native_before)
+      << "the check made the lesson's widgets native";
+  // The own view, whose picture the check has taken, says so.
+  auto* own = window->findChild<QWidget*>("lb_headfront");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen_probe::NearWhiteShare(own) < 0.5; }, 5000))
+      << "the own camera view is an empty white box";
+
+  ASSERT_TRUE(device_check_clicks::Close(popup));
+  EXPECT_EQ(screen_probe::NativeWidgets(window), native_before)
+      << "the check left the lesson's widgets native";
+  for (const char* name : {"lb_headback", "lb_headfront"})
+    EXPECT_EQ(screen_probe::NativeAncestors(window->findChild<QWidget*>(name)), "") << name;
+  EXPECT_EQ(screen_probe::MisplacedNativeWindows(window), "");
+  EXPECT_EQ(screen_probe::Lines(screen_probe::Unreachable(window, 6)), "");
 }
 
 // A camera form inside painted-only parents: its views' native windows stay where the

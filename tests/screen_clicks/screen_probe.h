@@ -1,10 +1,11 @@
 #pragma once
 
 // A window's buttons and inputs reached as a person reaches them: through the X server, at
-// their screen points. For each control that Qt shows on top at its centre, the server
-// must find the window Qt paints the control in there (no native window of the program
-// over it), and a press sent through the server must reach the control. The press is
-// released away from the control, so that nothing is clicked: a probe changes nothing.
+// their screen points. At the centre of every shown control the server must find the very
+// window Qt paints the control in (no native window of the program over it, whatever Qt
+// itself thinks lies on top there), and a press sent through the server must reach each
+// control that Qt shows on top. The press is released away from the control, so that
+// nothing is clicked: a probe changes nothing.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -31,10 +32,19 @@
 
 namespace screen_probe {
 
-// The buttons and inputs of `window` that are shown, enabled and, in Qt's own view, on top
-// at their centre (a control under a mask of the program's own is not a person's target).
-inline std::vector<QWidget*> Controls(QWidget* window) {
-  std::vector<QWidget*> out;
+// A shown, enabled control of a window: where a person aims at it (the centre of its part
+// that its parents leave in sight, on the screen), and whether Qt itself finds it on top
+// there (a control under a mask of the program's own is no target of a person's press).
+struct Control {
+  QWidget* widget = nullptr;
+  QPoint at;
+  bool on_top = false;
+};
+
+// The buttons and inputs of `window` that are shown, enabled and at least partly inside
+// their parents and the window.
+inline std::vector<Control> Controls(QWidget* window) {
+  std::vector<Control> out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
     const bool control =
         qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
@@ -42,19 +52,27 @@ inline std::vector<QWidget*> Controls(QWidget* window) {
         qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
         (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w));
     if (!control || !w->isVisible() || !w->isEnabled() || w->window() != window) continue;
-    const QPoint centre = w->mapTo(window, w->rect().center());
-    if (!window->rect().contains(centre)) continue;
+    // The part in sight: cut by every parent (a scroll area's viewport, a frame).
+    QRect seen(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+      seen &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    seen &= window->rect();
+    if (seen.isEmpty()) continue;
+    const QPoint centre = seen.center();
     QWidget* top = window->childAt(centre);
-    if (top == w || w->isAncestorOf(top)) out.push_back(w);
+    out.push_back({w, window->mapToGlobal(centre), top == w || w->isAncestorOf(top)});
   }
   return out;
 }
 
-// A control as a test names it: its class and object name, and where it is.
+// A control as a test names it: its class, object name and text, and where it is.
 inline std::string Name(QWidget* w) {
   const QPoint at = w->mapToGlobal(w->rect().center());
+  const auto* button = qobject_cast<QAbstractButton*>(w);
+  const std::string text =
+      button && !button->text().isEmpty() ? " \"" + button->text().toStdString() + "\"" : "";
   return std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() +
-         "\" at " + std::to_string(at.x()) + "," + std::to_string(at.y());
+         "\"" + text + " at " + std::to_string(at.x()) + "," + std::to_string(at.y());
 }
 
 // Notes the widgets that the window system's presses and releases reach.
@@ -103,24 +121,36 @@ inline QPoint Away(QWidget* window) {
                                    : QPoint(frame.left() + 5, frame.bottom() + 20);
 }
 
+// What owns the X window `id`: a widget of the program, or a foreign window.
+inline std::string WindowName(uint64_t id) {
+  QWidget* owner = id ? QWidget::find(static_cast<WId>(id)) : nullptr;
+  const std::string number = "window " + std::to_string(id);
+  if (!owner) return number;
+  return number + " (" + owner->metaObject()->className() + " \"" +
+         owner->objectName().toStdString() + "\")";
+}
+
 // Every control of `window` (see Controls), each checked as above; the failures, one line
 // each. At least `least` controls must be found, so that an empty window is no pass.
 inline std::vector<std::string> Unreachable(QWidget* window, size_t least) {
   std::vector<std::string> failures;
   if (!x_input::WaitPlaced(window, 10000)) return {"the window was never placed on the screen"};
-  const std::vector<QWidget*> controls = Controls(window);
+  const std::vector<Control> controls = Controls(window);
   if (controls.size() < least)
     failures.push_back("only " + std::to_string(controls.size()) + " controls found");
   Presses presses;
-  for (QWidget* w : controls) {
+  for (const Control& control : controls) {
+    QWidget* w = control.widget;
     if (!w || !w->isVisible()) continue;
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    QWidget* top = window->childAt(window->mapFromGlobal(at));
-    const uint64_t expected = top ? top->effectiveWinId() : window->effectiveWinId();
+    const QPoint at = control.at;
+    // The control's own window: the one Qt paints it in, its own or its nearest native
+    // parent's. The server's deepest window there is the one a person's click goes to.
+    const uint64_t own = w->effectiveWinId();
     const uint64_t found = x_input::DeepestWindowAt(at);
-    if (found != expected)
-      failures.push_back(Name(w) + ": the server finds window " + std::to_string(found) +
-                         " there, not " + std::to_string(expected));
+    if (found != own)
+      failures.push_back(Name(w) + ": the server finds " + WindowName(found) + " there, not " +
+                         WindowName(own));
+    if (!control.on_top) continue;
     presses.Clear();
     x_input::PressAt(at);
     const bool reached = QTest::qWaitFor([&] { return presses.Reached(w); }, 3000);
@@ -133,6 +163,19 @@ inline std::vector<std::string> Unreachable(QWidget* window, size_t least) {
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   }
   return failures;
+}
+
+// The widgets of `window` (not of the windows it owns) that have a native window of their
+// own, one line each in the order of the window's tree: a check that leaves them as they
+// were leaves this unchanged.
+inline std::string NativeWidgets(QWidget* window) {
+  std::string out;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (w->window() == window && !w->isWindow() && w->internalWinId() != 0)
+      out += std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() +
+             "\" of " +
+             (w->parentWidget() ? w->parentWidget()->metaObject()->className() : "") + "\n";
+  return out;
 }
 
 // The native windows inside `window` that the server shows other than where and as Qt has
@@ -200,6 +243,24 @@ inline int PixelsUnlikeOwnPaint(QWidget* window, const QRect& place) {
   int unlike = 0;
   QTest::qWaitFor([&] { return (unlike = PixelsUnlikeOwnPaintOnce(window, place)) == 0; }, 2000);
   return unlike;
+}
+
+// The share of the screen's pixels at `widget` that are near white (each channel above
+// 0xe8): an empty view shows its light background, a camera picture or a notice does not.
+inline double NearWhiteShare(QWidget* widget) {
+  const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+  const QImage shown = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  if (shown.isNull() || shown.width() * shown.height() == 0) return 1.0;
+  int white = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QRgb p = shown.pixel(x, y);
+      if (qRed(p) > 0xe8 && qGreen(p) > 0xe8 && qBlue(p) > 0xe8) ++white;
+    }
+  return double(white) / (shown.width() * shown.height());
 }
 
 inline std::string Lines(const std::vector<std::string>& lines) {
