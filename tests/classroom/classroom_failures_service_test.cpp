@@ -1270,6 +1270,14 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
     EXPECT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
     return OpenWindow();
   }
+  // The sync's mark does not come back: its wait runs out, in one step of the clock, and the
+  // record comes without it.
+  void WaitOutTheMark(FailureWindow* window) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; }, 20000));
+    Advance(nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds));
+    Rebuilt(window->Window());
+  }
   // The last message the student heard, from the `from`th on, that is a heartbeat of the
   // teacher's and nothing else (a mark), as the socket carried it; "" none.
   static std::string MarkHeardSince(const SocketStudent& peer, size_t from) {
@@ -1329,7 +1337,7 @@ TEST_F(ClassroomLostEchoTest, AHeartbeatOfTheTeachersSentBackAfterACutAnchorsNot
   ASSERT_TRUE(QTest::qWaitFor([&] { return access->sync.HeldCount() > held; }, 20000));
   EXPECT_TRUE(access->IsSyncing());
   Socket("echo");
-  Rebuilt(window);
+  WaitOutTheMark(access);
   EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone sent into the cut";
   EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
   EXPECT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
@@ -1348,7 +1356,7 @@ TEST_F(ClassroomLostEchoTest, WhatAConnectionWhoseEntryMarkWasLostTookLiveStaysA
   FailureWindow* window = EnterLosingTheEcho(&peer);
   ASSERT_NE(window, nullptr);
   Hello(&peer);
-  Rebuilt(window->Window());
+  WaitOutTheMark(window);
   ASSERT_FALSE(window->IsCourseStarted());
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
