@@ -1333,6 +1333,20 @@ TEST_F(CommandManagerTest, ClassroomHeartbeatIsJsonAndOneTimerServesBothForms) {
   EXPECT_TRUE(Sends().empty());
 }
 
+// A new connection forgets the marks sent before it: heard back now (a member's copy of
+// one whose echo a cut swallowed, or the echo the service had in flight), one of them
+// would place the new connection where the old one was. A mark sent after it is taken.
+TEST_F(CommandManagerTest, MarksSentBeforeANewConnectionAreNotTakenOnIt) {
+  Channel();
+  const std::string before = Manager()->SendHeartbeatMark();
+  ASSERT_FALSE(before.empty());
+  Manager()->ForgetSentMarks();
+  const std::string after = Manager()->SendHeartbeatMark();
+  ASSERT_FALSE(after.empty());
+  EXPECT_FALSE(Manager()->TakeSentMark(before));
+  EXPECT_TRUE(Manager()->TakeSentMark(after));
+}
+
 TEST_F(CommandManagerTest, DebugHeartStopAndStart) {
   Channel();
   SignalLog log(Manager());
