@@ -40,7 +40,10 @@
 // answered_ms until every bubble has had its answer (no picture here: each known-picture
 // check refuses the file and the download that follows finds nothing). Floor
 // "FloodPictureBatchFloor": the same 200 messages naming the 120 x 90 picture, each
-// answered with it. The last line gives the batch's stall against its floor (goal: 2x).
+// answered with it. "FloodRefusalAtBound" and "FloodPictureBatchAtBound": the same with
+// the camera-like picture after as many empty comments as the walk lets through (the
+// costliest header a peer's picture may have), which both checks take. The last lines
+// give each batch's stall against its floor (goal: 2x).
 //
 // Each case runs three rounds (--benchmark_repetitions); times are the stall of a round.
 // The screen's work area is 1920 x 1040.
@@ -80,6 +83,7 @@
 #include "common/base_session_info.h"
 #include "common/json_util.h"
 #include "common/picture_file.h"
+#include "common/walk_jpeg_segments.h"
 #include "courseware/image_tools/image_view_form.h"
 #include "courseware/image_tools/image_view_manager.h"
 #include "im/bubble_info.h"
@@ -525,8 +529,24 @@ QString FloodFile(int megabytes) {
   return path;
 }
 
-void Refusal(benchmark::State& state, int megabytes) {
-  const QString path = FloodFile(megabytes);
+// The camera-like picture with as many more empty comment segments as the walk lets
+// through: the costliest header a peer can have the decoder read.
+QString AtBoundFile() {
+  static QTemporaryDir dir;
+  const QString path = dir.path() + "/at_bound.jpg";
+  if (!QFileInfo::exists(path)) {
+    QFile camera(FloodFile(0));
+    if (!camera.open(QIODevice::ReadOnly)) return QString();
+    const int kept = WalkJpegSegments(camera, JpegWalkExtent::kWhole).kept_segments;
+    const QByteArray bytes = jpegtest::AfterStart(
+        camera.readAll(), jpegtest::EmptySegments(0xFE, kMaxJpegKeptSegments - kept));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QString();
+  }
+  return path;
+}
+
+void Refusal(benchmark::State& state, const QString& path) {
   const std::wstring wide = path.toStdWString();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -543,15 +563,16 @@ void Refusal(benchmark::State& state, int megabytes) {
   }
 }
 
-void FloodRefusal(benchmark::State& state) { Refusal(state, int(state.range(0))); }
-void FloodRefusalFloor(benchmark::State& state) { Refusal(state, 0); }
+void FloodRefusal(benchmark::State& state) { Refusal(state, FloodFile(int(state.range(0)))); }
+void FloodRefusalAtBound(benchmark::State& state) { Refusal(state, AtBoundFile()); }
+void FloodRefusalFloor(benchmark::State& state) { Refusal(state, FloodFile(0)); }
 
-// The stall of each round of the batch and of its floor, for the last line.
+// The stall of each round of the batches and of their floor, for the last lines.
 std::vector<double> floodStalls;
+std::vector<double> atBoundStalls;
 std::vector<double> floodFloorStalls;
 
-void PictureBatch(benchmark::State& state, int megabytes, std::vector<double>* stalls) {
-  const QString picture = FloodFile(megabytes);
+void PictureBatch(benchmark::State& state, const QString& picture, std::vector<double>* stalls) {
   const int count = BaseBubbleListForm::kMaxBubbles;
   for (auto _ : state) {
     auto page = ShownPage();
@@ -596,9 +617,14 @@ void PictureBatch(benchmark::State& state, int megabytes, std::vector<double>* s
   }
 }
 
-void FloodPictureBatch(benchmark::State& state) { PictureBatch(state, 1, &floodStalls); }
+void FloodPictureBatch(benchmark::State& state) {
+  PictureBatch(state, FloodFile(1), &floodStalls);
+}
+void FloodPictureBatchAtBound(benchmark::State& state) {
+  PictureBatch(state, AtBoundFile(), &atBoundStalls);
+}
 void FloodPictureBatchFloor(benchmark::State& state) {
-  PictureBatch(state, 0, &floodFloorStalls);
+  PictureBatch(state, FloodFile(0), &floodFloorStalls);
 }
 
 double Median(std::vector<double> values) {
@@ -611,8 +637,11 @@ double Median(std::vector<double> values) {
 
 BENCHMARK(FloodRefusal)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(1);
+BENCHMARK(FloodRefusalAtBound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(FloodRefusalFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(FloodPictureBatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(FloodPictureBatchAtBound)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(1);
 BENCHMARK(FloodPictureBatchFloor)->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(1);
 BENCHMARK(BatchIntoOpenChat)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()
@@ -646,11 +675,13 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  if (!floodStalls.empty() && !floodFloorStalls.empty()) {
-    const double batch = Median(floodStalls);
-    const double floor = Median(floodFloorStalls);
-    std::printf("FloodPictureBatch: %.1f ms, floor %.1f ms: %.2fx (goal 2x)\n", batch, floor,
-                floor > 0 ? batch / floor : 0.0);
+  const double floor = Median(floodFloorStalls);
+  for (const auto& batch : {std::make_pair("FloodPictureBatch", &floodStalls),
+                            std::make_pair("FloodPictureBatchAtBound", &atBoundStalls)}) {
+    if (batch.second->empty() || floor <= 0) continue;
+    const double ms = Median(*batch.second);
+    std::printf("%s: %.1f ms, floor %.1f ms: %.2fx (goal 2x)\n", batch.first, ms, floor,
+                ms / floor);
   }
   NimClient::Cleanup("");
   BaseThreadManager::GetInstance().StopThreads();

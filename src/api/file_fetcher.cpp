@@ -234,6 +234,14 @@ struct FetchContext {
     });
   }
 
+  // The path for the caller, on thread 3.
+  void DeliverPath() const {
+    if (!completion) return;
+    auto completion_copy = completion;
+    auto path_copy = path;
+    PostToUiHelperThread([completion_copy, path_copy] { completion_copy(path_copy); });
+  }
+
   void OnDownloaded(bool success, int code) const {
     if (cap) {
       if (cap->reported.exchange(true)) return;
@@ -244,9 +252,7 @@ struct FetchContext {
     }
     if (success && completion) {
       if (Usable()) {
-        auto completion_copy = completion;
-        auto path_copy = path;
-        PostToUiHelperThread([completion_copy, path_copy] { completion_copy(path_copy); });
+        DeliverPath();
       } else {
         FetchContext later = *this;
         PostToUiHelperThreadDelayed(
@@ -309,7 +315,13 @@ int Fetch(const std::string& url, const std::string& folder, const FetchCompleti
     context.cap->maxBytes = maxBytes;
   }
   if (useExisting && context.Usable()) {
-    context.OnDownloaded(true, 200);
+    // Found usable just now: not looked at a second time (a picture's check reads its
+    // header, and a batch of bubbles naming one file runs it once per bubble). Without a
+    // completion the end is reported (and logged) as any other.
+    if (context.completion)
+      context.DeliverPath();
+    else
+      context.OnDownloaded(true, 200);
     return 1;
   }
   NimHttpRequest request;

@@ -12,18 +12,23 @@ class QIODevice;
 // length, so the walk costs the number of segments, not their square) and refused when it
 // holds more than any camera or editor writes.
 
-// What a JPEG file may hold. An honest file stays far below each bound:
-// - segments before the first scan, of any kind: Exif and XMP are one APP1 each, extended
-//   XMP a few dozen, an ICC profile at most 255 APP2 (its chunk number is one byte), then
-//   JFIF, Adobe, Photoshop and multi-picture segments and the tables: a few hundred at
-//   the very most, where 1024 cost the decoder well under a millisecond;
+// What a JPEG file may hold. An honest file stays below each bound:
+// - segments before the first scan, of any kind: Exif and XMP are one APP1 each, an ICC
+//   profile at most 255 APP2 (its chunk number is one byte), and only metadata split into
+//   chunks of 64 KiB (extended XMP, large profiles) makes more than a few dozen; JFIF,
+//   Adobe, Photoshop and multi-picture segments and the tables add a dozen or two;
 constexpr int kMaxJpegSegmentsBeforeScan = 1024;
-// - their bytes: the largest ICC profile (255 full chunks, 16.7 MB) with Exif and XMP
-//   beside it fits;
-constexpr qint64 kMaxJpegSegmentBytesBeforeScan = 24LL << 20;
+// - their bytes: the largest ICC profile its chunk numbers allow (255 full chunks,
+//   16.7 MB, where real profiles stay under a few megabytes) fits with the picture's Exif;
+//   no camera writes more than a few hundred kilobytes;
+constexpr qint64 kMaxJpegSegmentBytesBeforeScan = 16LL << 20;
 // - kept segments (COM, APP1, APP2) in the whole file, between and after the scans too,
-//   where a decode still keeps them;
-constexpr int kMaxJpegKeptSegments = 1024;
+//   where a decode still keeps them. The bytes above hold at most 255 chunks of 64 KiB,
+//   and a writer puts few small segments beside its chunks (Exif, the main XMP, the last
+//   chunk of each profile, comments, a multi-picture or FlashPix index): only segments
+//   smaller than any writer splits its metadata into reach 300. A header read of 300
+//   kept segments costs the decoder about a quarter of a millisecond, of 1,024 two.
+constexpr int kMaxJpegKeptSegments = 300;
 // - bytes between segments that belong to none: fill bytes (0xFF before a marker, a few
 //   where an encoder writes any), bytes a broken writer left and restart markers outside
 //   a scan. The decoder reads each; no encoder writes more than a few.

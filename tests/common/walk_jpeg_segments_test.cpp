@@ -92,8 +92,16 @@ TEST_F(WalkJpegSegmentsTest, HonestFilesReadAsBefore) {
       {"ICC in as many chunks as a profile may have",
        AfterStart(base, IccSegments(srgb, (srgb.size() + 254) / 255))},
       {"ICC of 3 MiB in 49 chunks", AfterStart(base, IccSegments(large_profile, 65519))},
-      {"extended XMP in 300 chunks",
-       AfterStart(base, XmpSegment() + ExtendedXmpSegments(300, 1000))},
+      {"extended XMP in 120 chunks",
+       AfterStart(base, XmpSegment() + ExtendedXmpSegments(120, 1000))},
+      {"ICC at its largest (255 full chunks) with Exif and XMP",
+       AfterStart(base, ExifSegment(1, thumbnail) + XmpSegment() +
+                            IccSegments(srgb + QByteArray(255 * 65519 - srgb.size(), '\x11'),
+                                        65519))},
+      {"extended XMP in 250 full chunks, with Exif, ICC and comments",
+       AfterStart(base, ExifSegment(1, thumbnail) + IccSegments(srgb, 200) +
+                            Segment(0xFE, "edited") + XmpSegment() +
+                            ExtendedXmpSegments(250, 65400))},
       {"restart markers", RestartJpeg(12, 8, 0)},
       {"restart markers with fill bytes", RestartJpeg(12, 8, 3)},
       {"fill bytes before every marker", WithFillBytes(AfterStart(base, camera_head), 7)},
