@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -20,7 +21,9 @@
 #include "courseware/image_tools/image_view_manager.h"
 #include "courseware/image_tools/image_view_tool_box.h"
 #include "ui/screen_work_area.h"
+#include "common/walk_jpeg_segments.h"
 #include "support/declared_png.h"
+#include "support/jpeg_segments.h"
 #include "support/test_env.h"
 #include "support/wait_for.h"
 #include "ui/window_registry.h"
@@ -249,6 +252,32 @@ TEST_F(ImageViewerTest, UnreadableFileShowsThePlaceholder) {
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage((folder_ + "missing.png").toStdWString()));
   EXPECT_FALSE(Viewer()->SourceImage().isNull());
   EXPECT_EQ(Viewer()->SourceImage().size(), QSize(240, 180));
+}
+
+// A peer's JPEG of more kept segments than any camera writes, before its scan (the header
+// read refuses it) or after it (the decode does): the placeholder, never the decoder's
+// time of their number squared.
+TEST_F(ImageViewerTest, ASegmentFloodShowsThePlaceholder) {
+  const QByteArray picture = jpegtest::Encoded(64, 48);
+  const QByteArray flood = jpegtest::EmptySegments(0xFE, 4 * kMaxJpegKeptSegments);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {{"before_scan.jpg", jpegtest::AfterStart(picture, flood)},
+               {"after_scan.jpg", jpegtest::BeforeEnd(picture, flood)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile file(folder_ + c.name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+    file.close();
+    ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage((folder_ + c.name).toStdWString()));
+    ASSERT_NE(Viewer(), nullptr);
+    ASSERT_WAIT_TRUE(!Viewer()->SourceImage().isNull(), 10000);
+    EXPECT_EQ(Viewer()->SourceImage().size(), QSize(240, 180));
+    Viewer()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(ImageViewerTest, ToolBarDoesNothingWithoutAViewer) {

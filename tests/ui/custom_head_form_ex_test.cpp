@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "common/meta_types.h"
+#include "common/walk_jpeg_segments.h"
 #include "support/declared_png.h"
+#include "support/jpeg_segments.h"
 #include "support/test_env.h"
 #include "widget_test_util.h"
 
@@ -222,7 +224,12 @@ TEST_F(HeadImageTest, AFileThatIsNoPictureShowsTheDefaultAndLeavesTheCache) {
     QByteArray bytes;
   } files[] = {{"error_page.png", "<html><body>502 Bad Gateway</body></html>"},
                {"truncated.png", TruncatedPng()},
-               {"empty.png", QByteArray()}};
+               {"empty.png", QByteArray()},
+               // More kept segments than any camera writes, which the decoder would take a
+               // time of their number squared over.
+               {"segment_flood.jpg",
+                jpegtest::AfterStart(jpegtest::Encoded(60, 60),
+                                     jpegtest::EmptySegments(0xFE, 4 * kMaxJpegKeptSegments))}};
   for (const auto& f : files) {
     for (const QString& folder : {cache, elsewhere}) {
       const QString path = folder + f.name;
