@@ -211,6 +211,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // moves his seat, the turn or the teacher's word lets him make
   // (classroom_rules::JudgeStudentCommand); a refusal leaves a lesson-log line.
   bool MayMemberSend(const std::string& sender, const LessonCommand& command) const;
+  // Whose room a message takes in a hold (the sync's, a live manual load's), by what the
+  // room knows of its sender; mark: one of the window's own marks.
+  ClassroomSync::Claim HoldClaimFor(const HeardLessonMessage& heard, bool mark) const;
   // A sync begins on a connection that came up: the mark, then the record after its echo.
   void BeginSync();
   // Sends a mark every kMarkResendSeconds while the connection of `generation` lasts and

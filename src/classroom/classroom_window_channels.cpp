@@ -71,6 +71,10 @@ void ClassRoomWindow::OpenMediaDevices() {
     CLOG_BANKE(L"ChatRoom::Init Camera device failed.");
 }
 
+namespace {
+ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess);
+}  // namespace
+
 void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   Json::Value message;
   if (!json_util::ParseJson(text, message) || !message.isObject()) return;
@@ -92,7 +96,9 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   // A mark counts only as the teacher's own and as sent by this window: its bytes cannot
   // be made by anyone else before the service relayed it.
   const bool mark = holdsPlace && heard.fromPeer == 0 && commands->TakeSentMark(heard.payload);
-  switch (sync.Hear(&heard, holdsPlace, mark)) {
+  ClassroomSync::Claim claim;
+  if (!sync.live()) claim = HoldClaimFor(heard, mark);
+  switch (sync.Hear(&heard, holdsPlace, mark, &claim)) {
     case ClassroomSync::Heard::kLive:
       commands->ParseReceivedData(heard.fromPeer, std::move(heard.payload),
                                   std::move(heard.sender), heard.position);
@@ -136,7 +142,53 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
   return student;
 }
 
+// Whose room in the sync's hold a message takes, by what the room knows of its sender
+// (the id a message names is whatever its client wrote): the teacher's own marks and the
+// messages his window sent and has not heard back are his; anything else under his id
+// has one share; a student of the member list has his own, and a seated one's move its
+// room past every share; every id the room does not know shares one.
+ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess) {
+  ClassroomSync::Claim claim;
+  if (heard.fromPeer == 0) {
+    claim.own = mark || CommandManager::GetInstance()->IsUnechoed(heard.payload);
+    claim.hold.share = "teacher";
+    return claim;
+  }
+  const classroom_rules::StudentSender student = FindStudentSender(heard.sender, LessonCommand());
+  if (student.account.empty()) {
+    claim.hold.share = "unknown";
+    return claim;
+  }
+  claim.hold.share = "student " + heard.sender;
+  if (student.seat < 0 || student.seat > 2 || heard.payload.size() > HeldShares::kMaxMoveBytes)
+    return claim;
+  // One move (51) a message (beside heartbeats), to a point of the largest board: his
+  // seat, its side, its point.
+  LessonCommandList commands;
+  std::string error;
+  if (!ParseCommandFrames(heard.payload, kTransportBase64, &commands, &error)) return claim;
+  const LessonCommand* move = nullptr;
+  for (const LessonCommand& command : commands) {
+    if (command.code == kHeartbeatCode) continue;
+    if (command.code != 51 || move) return claim;
+    move = &command;
+  }
+  if (!move) return claim;
+  const CommandArgList& args = move->args;
+  if (args.size() < 5 || args[3].type != 0 || args[4].type != 0) return claim;
+  const int x = args[3].intValue;
+  const int y = args[4].intValue;
+  if (x < 0 || x >= 19 || y < 0 || y >= 19) return claim;
+  claim.hold.seatedMove = StringPrintf("%d %d %d %d", student.seat,
+                                       classroom_rules::MoveSide(chess, args), x, y);
+  return claim;
+}
+
 }  // namespace
+
+ClassroomSync::Claim ClassRoomWindow::HoldClaimFor(const HeardLessonMessage& heard, bool mark) const {
+  return HoldClaimOf(heard, mark, subjectId == 1048);
+}
 
 bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonCommand& command) const {
   using namespace classroom_rules;

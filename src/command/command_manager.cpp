@@ -1,6 +1,7 @@
 // The command manager's object, send pump, board synchronisation and receive path.
 #include "command/command_manager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -219,6 +220,11 @@ std::vector<std::string> CommandManager::UnechoedPayloads() {
   return std::vector<std::string>(unechoed_.begin(), unechoed_.end());
 }
 
+bool CommandManager::IsUnechoed(const std::string& payload) {
+  std::lock_guard<std::mutex> pending(pendingLock);
+  return std::find(unechoed_.begin(), unechoed_.end(), payload) != unechoed_.end();
+}
+
 size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recordedSinceCut) {
   std::deque<std::string> kept;
   {
@@ -375,7 +381,7 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
   // the IM session or the own server is not declared lost while the peer is there.
   if (lessonKind == 0 && OnChannelCommands(commands)) return;
   if (holdIncoming) {
-    if (!heldShares_.Admit(sender, message.size())) {
+    if (!heldShares_.Admit(ClaimOf({fromPeer, sender, message, position}), message.size())) {
       if (!heldOverflowLogged_) {
         heldOverflowLogged_ = true;
         LOG_WAR(L"CommandManager: {0} messages ({1} bytes) wait for a manual; more of {2} are "
@@ -391,6 +397,13 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
   }
   ProcessReceivedCommands({fromPeer, std::move(sender), std::move(message), position},
                           std::move(commands));
+}
+
+HoldClaim CommandManager::ClaimOf(const HeardLessonMessage& message) const {
+  if (holdClaimOf_) return holdClaimOf_(message);
+  HoldClaim claim;
+  claim.share = message.sender;
+  return claim;
 }
 
 void CommandManager::NoteLeftOut(int64_t position, const std::string& payload) {

@@ -143,6 +143,11 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // The gate stays until it is replaced or cleared (the classroom window sets it for its
   // lifetime); Reset keeps it.
   void SetPeerCommandGate(PeerCommandGate gate) { peerGate_ = std::move(gate); }
+  // Whose room a message takes in the hold of a live manual load, as the lesson's window
+  // knows its sender (the classroom's member list); without one, the share of the id the
+  // message names. Kept until replaced or cleared, as the gate.
+  using HoldClaimOf = std::function<HoldClaim(const HeardLessonMessage& message)>;
+  void SetHoldClaimOf(HoldClaimOf claimOf) { holdClaimOf_ = std::move(claimOf); }
   // Commands of other members the gate refused since the last Reset.
   size_t RefusedPeerCommands() const { return refusedPeerCommands_; }
   // What the live path made of the messages heard at known positions, where a rebuild from
@@ -161,6 +166,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // The payloads of the own messages handed to an echoing channel and not heard back yet,
   // oldest first (what ResendUnrecorded weighs).
   std::vector<std::string> UnechoedPayloads();
+  // Whether payload is one of those own messages (a message heard under the teacher's id
+  // is his own only then, or when it is one of his marks).
+  bool IsUnechoed(const std::string& payload);
   // Sends one command heartbeat at once on a channel that echoes and returns the payload
   // its echo carries ("" when no such channel took it): what the room sent before it
   // comes back first. Each such mark, and each heartbeat StartHeartbeat sends on such a
@@ -433,6 +441,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   std::mutex marksLock_;
   std::deque<std::string> sentMarks_;
   PeerCommandGate peerGate_;
+  HoldClaimOf holdClaimOf_;
+  HoldClaim ClaimOf(const HeardLessonMessage& message) const;
   ReplayMoveJudge replayMoveJudge_;
   size_t refusedPeerCommands_ = 0;
   HeardPlaces heard_;

@@ -228,7 +228,7 @@ void CommandManager::ReleaseHeldMessages() {
   // dispatched a second time.
   for (auto& message : held) {
     if (holdIncoming) {  // a held 71 started another fetch: the rest waits for it
-      heldShares_.Keep(message.sender, message.payload.size());
+      heldShares_.Keep(ClaimOf(message).share, message.payload.size());
       heldMessages.push_back(std::move(message));
       continue;
     }

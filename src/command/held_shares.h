@@ -2,12 +2,27 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 
+// Whose room in a hold a message takes, as the receiver judges it by what it knows (the
+// room's member list), never by the id the message names alone: ids the room does not
+// know share one share, so that no one gains room by making ids up.
+struct HoldClaim {
+  // The share it counts in.
+  std::string share;
+  // A seated player's move, named by his seat, its side and its point (at most
+  // HeldShares::kMaxReservedMoves of them): the first message of each such move is kept
+  // past every share and the bound (a player's moves are few, bounded by the board), so
+  // that no flood, not even one under his own id, pushes his moves out. "" none.
+  std::string seatedMove;
+};
+
 // What a hold (a live manual load, a sync) keeps of the room's messages, counted in all and
-// per sender: past a share of the bound, a sender's messages are left out while the others
-// still have their room, so that one member's flood cannot push a seated student's moves
-// out of the hold. The whole bound stays: several flooders together still meet it.
+// per share (HoldClaim): past a share of the bound, its messages are left out while the
+// other shares still have their room, so that one member's flood cannot push the others'
+// messages out of the hold. The whole bound stays: several flooders together still meet
+// it; a seated player's moves are kept past it.
 class HeldShares {
  public:
   // Each sender may keep a quarter of the bound, in messages and in bytes.
@@ -16,7 +31,21 @@ class HeldShares {
   HeldShares(size_t maxMessages, size_t maxBytes)
       : maxMessages_(maxMessages), maxBytes_(maxBytes) {}
 
-  // Whether a message of `bytes` from `sender` may be kept; counted when it may.
+  // The seated players' moves kept past the shares at the most (three seats as the member
+  // model numbers them, two sides, the points of the largest board), and the size of such
+  // a message at the most.
+  static constexpr size_t kMaxReservedMoves = 3 * 2 * 19 * 19;
+  static constexpr size_t kMaxMoveBytes = 256;
+
+  // Whether a message of `bytes` may be kept under claim; counted when it may.
+  bool Admit(const HoldClaim& claim, size_t bytes) {
+    if (!claim.seatedMove.empty() && bytes <= kMaxMoveBytes &&
+        reservedMoves_.size() < kMaxReservedMoves &&
+        reservedMoves_.insert(claim.seatedMove).second)
+      return true;
+    return Admit(claim.share, bytes);
+  }
+  // Whether a message of `bytes` in the share `sender` may be kept; counted when it may.
   bool Admit(const std::string& sender, size_t bytes) {
     Share& share = perSender_[sender];
     if (messages_ >= maxMessages_ || bytes_ + bytes > maxBytes_ ||
@@ -31,6 +60,7 @@ class HeldShares {
   void Keep(const std::string& sender, size_t bytes) { Count(&perSender_[sender], bytes); }
   void Clear() {
     perSender_.clear();
+    reservedMoves_.clear();
     messages_ = 0;
     bytes_ = 0;
   }
@@ -53,4 +83,5 @@ class HeldShares {
   size_t messages_ = 0;
   size_t bytes_ = 0;
   std::map<std::string, Share> perSender_;
+  std::set<std::string> reservedMoves_;
 };

@@ -184,8 +184,11 @@ class LessonSocketWorker : public QObject {
       ws->sendTextMessage(QString::fromStdString(Greeting(user)));
       QObject::connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) {
         const Member* sender = Find(ws);
-        if (sender && !sender->silent) RecordLessonMessage(sender->room, text.toStdString());
-        Relay(ws, [&text](QWebSocket* to) { to->sendTextMessage(text); });
+        if (sender && !sender->silent && SendsHeld(sender->room, sender->user)) {
+          heldSends_.push_back({ws, text});
+          return;
+        }
+        TakeText(ws, text);
       });
       QObject::connect(ws, &QWebSocket::binaryMessageReceived, this,
                        [this, ws](const QByteArray& bytes) {
@@ -221,12 +224,12 @@ class LessonSocketWorker : public QObject {
       // As a download the network cut short that the client took for whole: the gzip's
       // first half, under a length that says so.
       --cut->second;
-      const std::string gz = GzipBytes(ChannelRecord(room));
+      const std::string gz = GzipBytes(ServedRecord(room));
       body = gz.substr(0, gz.size() / 2);
       head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
     } else if (file.size() > suffix.size() &&
                file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      body = GzipBytes(ChannelRecord(room));
+      body = GzipBytes(ServedRecord(room));
       head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
     } else {
       body = "no such record";
@@ -315,6 +318,9 @@ class LessonSocketWorker : public QObject {
     ReleaseRecords();
     blocked_.clear();
     noEcho_.clear();
+    holdingSends_.clear();
+    heldSends_.clear();
+    laggingRecords_.clear();
   }
 
   void Forget(QWebSocket* ws) {
@@ -395,6 +401,52 @@ class LessonSocketWorker : public QObject {
       if ((b.first.empty() || b.first == room) && (b.second.empty() || b.second == user))
         return true;
     return false;
+  }
+
+  // A text message as the service takes it: recorded, then relayed.
+  void TakeText(QWebSocket* ws, const QString& text) {
+    const Member* sender = Find(ws);
+    if (sender && !sender->silent) RecordLessonMessage(sender->room, text.toStdString());
+    Relay(ws, [&text](QWebSocket* to) { to->sendTextMessage(text); });
+  }
+
+  // What the member sends waits at the service, in order, neither recorded nor relayed
+  // (an uplink that lags), until ReleaseSends with the same room and user.
+  void HoldSends(const std::string& room, const std::string& user) {
+    holdingSends_.emplace_back(room, user);
+  }
+  // Lifts those holds and takes what waited, in order, of the members still connected.
+  int ReleaseSends(const std::string& room, const std::string& user) {
+    for (auto it = holdingSends_.begin(); it != holdingSends_.end();)
+      it = it->first == room && it->second == user ? holdingSends_.erase(it) : it + 1;
+    std::deque<std::pair<QPointer<QWebSocket>, QString>> waiting;
+    waiting.swap(heldSends_);
+    int taken = 0;
+    for (auto& sent : waiting) {
+      const Member* sender = sent.first ? Find(sent.first) : nullptr;
+      if (!sender) continue;
+      if (SendsHeld(sender->room, sender->user)) {
+        heldSends_.push_back(sent);
+        continue;
+      }
+      TakeText(sent.first, sent.second);
+      ++taken;
+    }
+    return taken;
+  }
+  bool SendsHeld(const std::string& room, const std::string& user) const {
+    for (const auto& h : holdingSends_)
+      if ((h.first.empty() || h.first == room) && (h.second.empty() || h.second == user))
+        return true;
+    return false;
+  }
+  // The room's record downloads serve the record as it stands now (a record that lags
+  // behind the room) until FreshRecords.
+  void LagRecords(const std::string& room) { laggingRecords_[room] = ChannelRecord(room); }
+  void FreshRecords(const std::string& room) { laggingRecords_.erase(room); }
+  std::string ServedRecord(const std::string& room) const {
+    auto it = laggingRecords_.find(room);
+    return it != laggingRecords_.end() ? it->second : ChannelRecord(room);
   }
 
   void FailRecords(const std::string& room, int count) { failingRecords_[room] = count; }
@@ -484,6 +536,11 @@ class LessonSocketWorker : public QObject {
   // (room, user) pairs refused by Block; an empty part matches any.
   std::vector<std::pair<std::string, std::string>> blocked_;
   std::vector<std::pair<std::string, std::string>> noEcho_;
+  // (room, user) pairs whose sending waits (HoldSends), and what waits, in order.
+  std::vector<std::pair<std::string, std::string>> holdingSends_;
+  std::deque<std::pair<QPointer<QWebSocket>, QString>> heldSends_;
+  // The records served while they lag, by room.
+  std::map<std::string, std::string> laggingRecords_;
   QHash<quint16, QPointer<QSslSocket>> transports_;
 };
 
@@ -573,6 +630,30 @@ int LessonSocket::LoseEcho(const std::string& room, const std::string& user) {
 int LessonSocket::Echo(const std::string& room, const std::string& user) {
   if (!worker_) return 0;
   return OnWorker(worker_.get(), [&] { return worker_->Echo(room, user); });
+}
+
+int LessonSocket::HoldSends(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] {
+    worker_->HoldSends(room, user);
+    return 1;
+  });
+}
+
+int LessonSocket::ReleaseSends(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->ReleaseSends(room, user); });
+}
+
+void LessonSocket::LagRecords(const std::string& room, bool lag) {
+  if (!worker_) return;
+  OnWorker(worker_.get(), [&] {
+    if (lag)
+      worker_->LagRecords(room);
+    else
+      worker_->FreshRecords(room);
+    return 0;
+  });
 }
 
 int LessonSocket::Silence(const std::string& room, const std::string& user) {

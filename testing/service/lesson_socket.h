@@ -18,6 +18,11 @@
 //  - LoseEcho(room, user): what the member sends is still recorded and relayed to the
 //    others, but its echo to him is lost (on his later connections too) until
 //    Echo(room, user).
+//  - HoldSends(room, user): what the member sends waits at the service, in order, neither
+//    recorded nor relayed (an uplink that lags, or loses it while the socket stays open),
+//    until ReleaseSends(room, user) takes it as it would have.
+//  - LagRecords(room, true): the room's record downloads serve the record as it stands now,
+//    until LagRecords(room, false) (a record that lags behind the room).
 //  - FailRecords(room, count): the room's next `count` record downloads are refused (503).
 //  - CutRecords(room, count): the room's next `count` record downloads are answered with
 //    the first half of the gzip only.
@@ -60,6 +65,12 @@ class LessonSocket {
   // The member's own messages are no longer handed back to him until Echo (1 when set).
   int LoseEcho(const std::string& room, const std::string& user);
   int Echo(const std::string& room, const std::string& user);
+  // The member's sending waits until ReleaseSends (1 when set); what waited is then taken
+  // in order (how many messages).
+  int HoldSends(const std::string& room, const std::string& user);
+  int ReleaseSends(const std::string& room, const std::string& user);
+  // lag: record downloads serve the room's record as it stands now; !lag: as it stands.
+  void LagRecords(const std::string& room, bool lag);
   // The room's next `count` channel-record downloads are answered 503.
   void FailRecords(const std::string& room, int count);
   // The room's next `count` channel-record downloads get half of the gzip.

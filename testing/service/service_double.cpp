@@ -447,7 +447,8 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     ReplyJson(res, lessonSocket_.Members());
   } else if (req.path == "/__test/socket" && req.method == "POST") {
     // action=drop|block|unblock|silent|noecho|echo&room=R[&user=U]; action=failrecord|cutrecord&room=R&count=N;
-    // action=holdrecords|releaserecords|heldrecords
+    // action=holdrecords|releaserecords|heldrecords; action=holdsend|releasesend&room=R&user=U;
+    // action=lagrecord|freshrecord&room=R
     const std::string action = req.get_param_value("action");
     const std::string room = req.get_param_value("room");
     const std::string user = req.get_param_value("user");
@@ -464,6 +465,13 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
       out["affected"] = lessonSocket_.LoseEcho(room, user);
     } else if (action == "echo") {
       out["affected"] = lessonSocket_.Echo(room, user);
+    } else if (action == "holdsend") {
+      out["affected"] = lessonSocket_.HoldSends(room, user);
+    } else if (action == "releasesend") {
+      out["affected"] = lessonSocket_.ReleaseSends(room, user);
+    } else if (action == "lagrecord" || action == "freshrecord") {
+      lessonSocket_.LagRecords(room, action == "lagrecord");
+      out["affected"] = 1;
     } else if (action == "holdrecords") {
       out["affected"] = lessonSocket_.HoldRecords(true);
     } else if (action == "releaserecords") {

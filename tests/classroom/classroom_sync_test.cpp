@@ -306,6 +306,49 @@ TEST(ClassroomSyncTest, APlaceNeverCountedAfterTheLastMarkMovesNothingAfterIt) {
   }
 }
 
+// The sync's mark is not in the record where the window heard it: it never reached the
+// room, the room kept it but its echo never came, or the record was served before it. What
+// the window held lies in the record all the same (the gap's copy of a held message's bytes
+// before it): those places are found from what was heard on the connection, and held, so
+// that each held message is taken once, after the rebuild, with its sender; the gap before
+// them is judged by its commands.
+TEST(ClassroomSyncTest, WhatWasHeldIsFoundInTheRecordWithoutTheSyncsMark) {
+  enum Way { kNeverInTheRoom, kEchoLost, kRecordBeforeIt };
+  for (const Way way : {kNeverInTheRoom, kEchoLost, kRecordBeforeIt}) {
+    SCOPED_TRACE(way);
+    SyncRoom room;
+    room.Enter();
+    room.Send("s1");
+    room.Mark();
+    room.Cut();
+    room.Send("undo");  // into the gap: the same bytes as the one held below
+    room.Send("gap-stone");
+    room.Back();
+    const size_t gap = room.record.size() - 2;
+    if (way == kEchoLost) {
+      room.sync.MarkSent("sync-mark");
+      room.record.push_back("sync-mark");
+      room.truth.push_back(-1);
+    } else if (way == kNeverInTheRoom) {
+      room.sync.MarkSent("sync-mark");
+    }
+    room.Send("undo");
+    room.Send("page");
+    std::vector<std::string> served = room.record;
+    if (way == kRecordBeforeIt) {
+      room.Mark(true);  // heard: the record below was served before the room had it
+    } else {
+      ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
+    }
+    const ClassroomSync::Plan plan = room.sync.PlanRebuild(served, room.heard, room.unechoed, true);
+    const std::string letters = SyncRoom::Letters(plan.view.places).substr(gap);
+    EXPECT_EQ(letters, way == kEchoLost ? "UUKKK" : "UUKK");
+    const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
+    ASSERT_GE(held.size(), 2u);
+    EXPECT_EQ(held[0].message.payload, "undo");
+  }
+}
+
 // A member's flood while the window syncs fills only his share of the hold: a seated
 // student's message after it is still held, to be taken after the rebuild.
 TEST(ClassroomSyncTest, AFloodWhileSyncingLeavesTheOtherMembersTheirShare) {

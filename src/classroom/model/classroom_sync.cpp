@@ -45,17 +45,25 @@ void ClassroomSync::ConnectionLost() {
   if (state_ != State::kEntering) state_ = State::kLost;
 }
 
-ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holdsPlace, bool mark) {
+ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holdsPlace, bool mark,
+                                         const Claim* claim) {
   message->position = holdsPlace ? nextHeard_++ : -1;
   if (holdsPlace && mark) periods_.back().anchors.push_back({message->position, message->payload});
   if (state_ == State::kLive) return Heard::kLive;
-  // Members' messages are bounded like every input of a peer, in all and per sender; the
-  // own are kept. One left out keeps its index: the record's place stays his, taken in
+  // What is not the window's own is bounded like every input of a peer, in all and per
+  // share, whatever id it names; the own are kept, each once (a copy of its bytes is
+  // someone else's). One left out keeps its index: the record's place stays his, taken in
   // nothing.
-  if (message->fromPeer != 0) {
-    if (!heldMembers_.Admit(message->sender, message->payload.size()))
-      return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
+  Claim named;
+  if (!claim) {
+    named.own = mark;
+    named.hold.share = message->sender;
+    claim = &named;
   }
+  const bool own =
+      claim->own && ownHeld_.insert(HeardPlaces::Digest(message->payload)).second;
+  if (!own && !heldMembers_.Admit(claim->hold, message->payload.size()))
+    return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
   const bool syncMark = mark && state_ == State::kWaitingForMark && !syncMark_.empty() &&
                         message->payload == syncMark_;
   held_.push_back({*message, holdsPlace});
@@ -111,6 +119,71 @@ class PlacesByDigest {
  private:
   std::unordered_map<uint64_t, std::vector<int64_t>> places_;
 };
+
+// The first record place of a connection none of whose marks the record holds where the
+// window heard it: `heard` is what the window heard on it (payload digests in heard order,
+// 0 where none is known), and one connection hands over what the service recorded in its
+// order and without a gap, so the connection's places read, place for place, as `heard`
+// from their first on. Searched from `from`. markPlace (-1 none) is the place of a mark the
+// window sent on the connection and never heard back: the connection holds it, among what
+// was heard there (its echo lost, or late behind them). Without one, what was heard lies at
+// the record's end, all of it or, where the record was served before the last of it came,
+// its first part. Where repeats leave it open, the first such place is taken; where nothing
+// reads so, the connection begins after the mark, or after the record.
+int64_t ConnectionStart(const std::vector<uint64_t>& digests, int64_t from,
+                        const std::vector<uint64_t>& heard, int64_t markPlace) {
+  const int64_t size = static_cast<int64_t>(digests.size());
+  from = std::min(std::max<int64_t>(from, 0), size);
+  if (markPlace < from || markPlace >= size) markPlace = -1;
+  // The record from `from` on without the mark, which was not heard.
+  std::vector<uint64_t> text;
+  text.reserve(static_cast<size_t>(size - from));
+  int64_t markAt = -1;
+  for (int64_t q = from; q < size; ++q) {
+    if (q == markPlace) {
+      markAt = static_cast<int64_t>(text.size());
+      continue;
+    }
+    text.push_back(digests[static_cast<size_t>(q)]);
+  }
+  const int64_t m = static_cast<int64_t>(text.size());
+  const int64_t n = static_cast<int64_t>(heard.size());
+  const int64_t fallback = markPlace >= 0 ? markPlace : size;
+  if (n == 0) return fallback;
+  // z[i]: how far heard from i reads as heard from 0; along[t]: how far the text from t
+  // reads as heard from 0 (both in linear time, whatever the repeats).
+  std::vector<int64_t> z(static_cast<size_t>(n), 0);
+  z[0] = n;
+  for (int64_t i = 1, l = 0, r = 0; i < n; ++i) {
+    int64_t len = i < r ? std::min(r - i, z[static_cast<size_t>(i - l)]) : 0;
+    while (i + len < n && heard[static_cast<size_t>(i + len)] != 0 &&
+           heard[static_cast<size_t>(i + len)] == heard[static_cast<size_t>(len)])
+      ++len;
+    z[static_cast<size_t>(i)] = len;
+    if (i + len > r) {
+      l = i;
+      r = i + len;
+    }
+  }
+  auto reads = [&](int64_t t, int64_t len) {
+    return len < n && t + len < m && heard[static_cast<size_t>(len)] != 0 &&
+           text[static_cast<size_t>(t + len)] == heard[static_cast<size_t>(len)];
+  };
+  // The starts that may be the connection's: around the mark, or at the record's end.
+  const int64_t lo = markAt >= 0 ? std::max<int64_t>(markAt - n, 0) : std::max<int64_t>(m - n, 0);
+  const int64_t hi = markAt >= 0 ? markAt : m - 1;
+  for (int64_t t = 0, l = 0, r = 0; t < m; ++t) {
+    int64_t len = t < r ? std::min(r - t, z[static_cast<size_t>(t - l)]) : 0;
+    while (reads(t, len)) ++len;
+    if (t + len > r) {
+      l = t;
+      r = t + len;
+    }
+    if (t >= lo && t <= hi && len >= std::min(n, m - t))
+      return from + t;  // at or before the mark: the places before it are unchanged
+  }
+  return fallback;
+}
 
 }  // namespace
 
@@ -254,9 +327,25 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
   // anchor of that connection was ever found.
   if (trustedBefore < 0) trustedBefore = placesBeforeWindow_ >= 0 ? placesBeforeWindow_ : 0;
   if (heldFrom < 0) {
-    // No mark of this connection is in the record: what the window holds is taken after it.
-    heldFrom = size;
-    if (placesBeforeWindow_ < 0 && fetched && periods_.size() == 1) trustedBefore = size;
+    // No mark of this connection is in the record where the window heard it (its echo
+    // lost or late, or the record served before it): its places are found from what the
+    // window heard on it, and the sync's own mark where the record holds it. What lies from
+    // there on is held, to be taken once, with its senders, after the rebuild.
+    std::vector<uint64_t> heardThere;
+    for (int64_t h = periods_.back().firstHeard; h < nextHeard_; ++h) {
+      uint64_t digest = 0;
+      bool isOwn = false;
+      heardThere.push_back(heardDigest(h, &digest, &isOwn) ? digest : 0);
+    }
+    int64_t markPlace = -1;
+    for (int64_t q = 0; q < size && !syncMark_.empty(); ++q) {
+      if (recorded[static_cast<size_t>(q)] != syncMark_) continue;
+      markPlace = q;  // its first copy: the own (no one could send its bytes before it)
+      break;
+    }
+    heldFrom = ConnectionStart(digests, lastAssigned + 1, heardThere, markPlace);
+    // The window's first connection: only what lies before it is taken as it stands.
+    if (placesBeforeWindow_ < 0 && fetched && periods_.size() == 1) trustedBefore = heldFrom;
   }
   if (fetched && placesBeforeWindow_ < 0) placesBeforeWindow_ = std::min(trustedBefore, size);
   trustedBefore = std::min(trustedBefore, heldFrom);
@@ -323,6 +412,7 @@ bool ClassroomSync::RebuildMayFinish() const {
 std::vector<ClassroomSync::Held> ClassroomSync::FinishRebuild() {
   state_ = State::kLive;
   heldMembers_.Clear();
+  ownHeld_.clear();
   syncMark_.clear();
   std::vector<Held> held;
   held.swap(held_);

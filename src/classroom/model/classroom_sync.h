@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "classroom/model/channel_record.h"
@@ -83,6 +84,13 @@ class ClassroomSync {
   // Whether a mark of the current connection was heard: what is heard on it has a place.
   bool Anchored() const { return !periods_.back().anchors.empty(); }
   size_t HeldCount() const { return held_.size(); }
+  size_t HeldBytes() const {
+    size_t bytes = 0;
+    for (const Held& held : held_) bytes += held.message.payload.size();
+    return bytes;
+  }
+  // How many lesson messages holding a place the window heard so far.
+  int64_t HeardCount() const { return nextHeard_; }
 
   // The connection came up (the first join, or back after a loss): a sync begins, of a new
   // generation; the window sends its mark then (MarkSent).
@@ -96,10 +104,21 @@ class ClassroomSync {
   // The connection is down: a download or rebuild under way is given up.
   void ConnectionLost();
 
+  // Whose room in the hold a message heard while syncing takes (the window judges it by
+  // what the room knows): the window's own (its marks and its messages not heard back)
+  // are kept whole, each once; every other message counts in its claim's share, within
+  // the bound, save a seated player's move (HeldShares).
+  struct Claim {
+    bool own = false;
+    HoldClaim hold;
+  };
   // One lesson message heard, its sender and payload in *message; holdsPlace: it is a
   // place of the record; mark: it is a mark this window sent, heard under its own id.
-  // Fills message->position with its heard index (-1 when it holds no place).
-  Heard Hear(HeardLessonMessage* message, bool holdsPlace, bool mark);
+  // claim: its room in the hold (none: a mark is the own, any other message counts in
+  // the share of the id it names). Fills message->position with its heard index (-1 when
+  // it holds no place).
+  Heard Hear(HeardLessonMessage* message, bool holdsPlace, bool mark,
+             const Claim* claim = nullptr);
 
   // Whether the record of a fetch of `generation` is taken now.
   bool TakesRecord(uint64_t generation) const;
@@ -121,7 +140,7 @@ class ClassroomSync {
   // The rebuild ended: the held messages to take, in order; the window is live.
   std::vector<Held> FinishRebuild();
 
-  // What a sync holds at the most of the other members' messages; the own are all kept.
+  // What a sync holds at the most of the messages that are not the window's own.
   static constexpr size_t kMaxHeldMessages = CommandManager::kMaxHeldMessages;
 
  private:
@@ -145,8 +164,10 @@ class ClassroomSync {
   // The sync's mark and its heard index (-1 not heard).
   std::string syncMark_;
   std::vector<Held> held_;
-  // The other members' held messages, bounded in all and per sender.
+  // The held messages that are not the window's own, bounded in all and per share.
   HeldShares heldMembers_{kMaxHeldMessages, CommandManager::kMaxHeldMessageBytes};
+  // The digests of the own messages held: a copy of one is not the own.
+  std::unordered_set<uint64_t> ownHeld_;
   // The record's places before the window's first connection when no anchor of its first
   // period was ever found in a record (-1 no record came yet).
   int64_t placesBeforeWindow_ = -1;
