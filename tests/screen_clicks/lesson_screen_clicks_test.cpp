@@ -63,6 +63,7 @@ TEST_F(LessonScreenClicksTest, TheDeviceCheckLeavesTheLessonsWindowsAsTheyWere) 
   auto* own = window->findChild<QWidget*>("lb_headfront");
   EXPECT_TRUE(QTest::qWaitFor([&] { return screen_probe::NearWhiteShare(own) < 0.5; }, 5000))
       << "the own camera view is an empty white box";
+  EXPECT_EQ(screen_probe::Lines(screen_probe::Unreachable(popup, 4)), "");
 
   ASSERT_TRUE(device_check_clicks::Close(popup));
   EXPECT_EQ(screen_probe::NativeWidgets(window), native_before)

@@ -241,8 +241,9 @@ inline int PixelsUnlikeOwnPaintOnce(QWidget* window, const QRect& place) {
 
 inline int PixelsUnlikeOwnPaint(QWidget* window, const QRect& place) {
   int unlike = 0;
-  QTest::qWaitFor([&] { return (unlike = PixelsUnlikeOwnPaintOnce(window, place)) == 0; }, 2000);
-  return unlike;
+  const bool alike =
+      QTest::qWaitFor([&] { return (unlike = PixelsUnlikeOwnPaintOnce(window, place)) == 0; }, 2000);
+  return alike ? 0 : unlike;
 }
 
 // The share of the screen's pixels at `widget` that are near white (each channel above
