@@ -584,9 +584,14 @@ void ClassRoomWindow::RebuildFromRecovery() {
   // and the manual comes with the rebuild's own batch.
   CommandManager::GetInstance()->EndLiveManualLoad();
   if (importToast->isVisible()) HideImportWait();
-  // A duel move the record holds where the sender is not known is judged by the duel
-  // when the replay reaches it.
-  CommandManager::GetInstance()->SetReplayMoveJudge(&classroom_rules::TakesReplayedMove);
+  // A move the record holds where the sender is not known is judged when the replay
+  // reaches it, by the gate's rule on the room as replayed there: its seats and rights
+  // (the seat records the replay fills), the duel's turn and the board.
+  CommandManager::GetInstance()->SetReplayMoveJudge(
+      [self = QPointer<ClassRoomWindow>(this)](const CommandArgList& args, int seat) {
+        return self && classroom_rules::TakesReplayedMove(
+                           args, seat, classroom_rules::StudentsWhoMayMove(self->pendingSeatRecords));
+      });
   // The record keeps no sender: what this window refused of a student's message live is
   // left out by the message's place, what it did not hear is judged by its commands, and
   // only its own version answers count.

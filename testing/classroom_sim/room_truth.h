@@ -122,7 +122,7 @@ enum class Taker {
   // The teacher as the rebuild can make him: as the never-cut one, save the messages his
   // window never heard live (the gap of a cut), which only the record gives it, with no
   // sender: each command there is judged as from no one (a student's own traffic; a move
-  // only where a duel runs, of the side to move).
+  // where some seated student may send it).
   kRebuilt,
   // A student's program: what the room relays, save the teacher's commands from a student
   // and a move from a student the seats do not name; its board's rules take turns.
@@ -190,7 +190,15 @@ class RoomModel {
            classroom_rules::CommandVerdict::kAccepted;
   }
   bool NoOneMay(const LessonCommand& command) const {
-    if (command.code == 51) return duel_ && started_;  // the board's rules judge the turn
+    // A move is taken where some seated student may send it (the board's rules judge the
+    // turn).
+    if (command.code == 51) {
+      for (const auto& m : members_) {
+        if (m.first == teacherId_ || m.second.seat < 0) continue;
+        if (MayMemberSend(m.first, command)) return true;
+      }
+      return false;
+    }
     return classroom_rules::JudgeStudentCommand(classroom_rules::StudentSender(),
                                                 classroom_rules::BoardTurn(), command) ==
            classroom_rules::CommandVerdict::kAccepted;

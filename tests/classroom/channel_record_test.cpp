@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QObject>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/encoding_util.h"
 #include "base/utf_util.h"
 #include "classroom/model/channel_record.h"
+#include "classroom/model/chat_room_module.h"
+#include "classroom/model/classroom_rules.h"
+#include "command/command_manager.h"
 #include "command/chess_command_manager.h"
 #include "command/lesson_command_frame.h"
 #include "command/whiteboard_record.h"
@@ -269,6 +274,126 @@ TEST(ChannelRecordVerdictTest, AMessageHoldsAPlaceWhereTheRecordCountsOne) {
       EXPECT_EQ(recorded[0], normalized);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A stone of the record's gap (a place the window never heard: its sender is not known) is
+// taken where some seated or allowed student may send it as the room stands at that place:
+// the seats and rights as replayed there, the duel's turn, the board's rules; what no such
+// student may send stays out. The record is replayed through the command store, whose seat
+// and speaking commands fill the seat records the judge reads, as the window's do.
+TEST(ChannelRecordGapTest, AGapStoneIsTakenWhereSomeSeatedOrAllowedStudentMayPlayIt) {
+  using classroom_record::PlaceSource;
+  using List = std::vector<std::string>;
+  const std::string info = "{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}";
+  auto board = [&](int mode) {
+    return Payload({{40, {I(2)}}, {67, {I(2), CommandArg::Text("第1局"), I(mode), CommandArg::Text(info)}}});
+  };
+  const std::string teaching = board(0), duel = board(1);
+  const std::string started = Payload({{65, {I(3)}}});
+  const std::string teacherStone = Payload({{46, {I(0), I(-1), I(-1), I(3), I(3)}}});
+  auto seat = [](const char* account, int add, int seat) {
+    return Payload({{64, {CommandArg::Text(account), I(add), I(seat), CommandArg::Text("学生"),
+                          CommandArg::Text("")}}});
+  };
+  auto word = [](const char* account, int allowed) {
+    return Payload({{63, {CommandArg::Text(account), I(allowed)}}});
+  };
+  // A student's move: colour 0 black, 1 white.
+  auto stone = [](int colour, int x, int y) {
+    return Payload({{51, {I(colour), I(-1), I(-1), I(x), I(y)}}});
+  };
+  constexpr PlaceSource B = PlaceSource::kBeforeWindow, O = PlaceSource::kOwn,
+                        U = PlaceSource::kUnknown;
+  using Points = std::vector<std::pair<int, int>>;
+  struct Case {
+    const char* name;
+    List record;
+    std::vector<PlaceSource> places;  // one a place; past them: unknown
+    Points taken;                     // the students' stones on the board, in order
+  };
+  const Case cases[] = {
+      {"a seated student's stone in the gap", {teaching, teacherStone, seat("stu1", 1, 1), stone(0, 15, 15)},
+       {B, B, B}, {{15, 15}}},
+      {"a stone of either colour on a board in teaching mode", {teaching, seat("stu1", 1, 0), stone(0, 15, 15), stone(1, 16, 16)},
+       {B, B}, {{15, 15}, {16, 16}}},
+      {"a student given the word, on no seat", {teaching, word("stu2", 1), stone(1, 15, 15)}, {B, B},
+       {{15, 15}}},
+      {"nobody seated or given the word", {teaching, teacherStone, stone(0, 15, 15)}, {B, B}, {}},
+      {"only the teacher seated", {teaching, seat("tea1s", 1, 1), stone(0, 15, 15)}, {B, B}, {}},
+      {"on the point the teacher's stone holds", {teaching, teacherStone, seat("stu1", 1, 1), stone(0, 3, 3)},
+       {B, B, B}, {}},
+      {"off the board's points", {teaching, seat("stu1", 1, 1), stone(0, 19, 25)}, {B, B}, {}},
+      {"before any board", {seat("stu1", 1, 1), stone(0, 15, 15)}, {B}, {}},
+      {"the seat left before the gap", {teaching, seat("stu1", 1, 1), seat("stu1", 0, 1), stone(0, 15, 15)},
+       {B, B, B}, {}},
+      {"the word withdrawn before the gap", {teaching, word("stu2", 1), word("stu2", 0), stone(0, 15, 15)},
+       {B, B, B}, {}},
+      {"seated by the teacher's own message in the same gap", {teaching, stone(0, 15, 15), seat("stu1", 1, 1), stone(0, 16, 16)},
+       {B, U, O}, {{16, 16}}},
+      {"the seat left by the teacher's own message in the same gap",
+       {teaching, seat("stu1", 1, 1), stone(0, 15, 15), seat("stu1", 0, 1), stone(0, 16, 16)},
+       {B, B, U, O}, {{15, 15}}},
+      {"a duel: the bottom seat's black in turn, then out of turn",
+       {duel, started, seat("stu1", 1, 1), stone(0, 15, 15), stone(0, 16, 16)}, {B, B, B}, {{15, 15}}},
+      {"a duel: no student on the side to move's seat", {duel, started, seat("stu1", 1, 0), stone(0, 15, 15)},
+       {B, B, B}, {}},
+      {"a duel: the teacher on the side to move's seat", {duel, started, seat("tea1s", 1, 1), seat("stu1", 1, 0), stone(0, 15, 15)},
+       {B, B, B, B}, {}},
+      {"a duel: the top seat answers the teacher's black", {duel, started, seat("stu1", 1, 0), teacherStone, stone(1, 15, 15)},
+       {B, B, B, B}, {{15, 15}}},
+      {"a duel: one student on both seats plays either side in turn",
+       {duel, started, seat("stu1", 1, 0), seat("stu1", 1, 1), stone(0, 15, 15), stone(1, 16, 16), stone(1, 17, 17)},
+       {B, B, B, B}, {{15, 15}, {16, 16}}},
+      {"a duel's board before its game starts takes turns as the gate does",
+       {duel, seat("stu1", 1, 1), stone(0, 15, 15)}, {B, B}, {{15, 15}}},
+      {"a duel: the word gives no move", {duel, started, word("stu2", 1), stone(0, 15, 15)}, {B, B, B}, {}},
+  };
+  InstallBoardLogRules();
+  ChessCommandManager::InstallAsBoardLog();
+  CommandManager* commands = CommandManager::GetInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChessCommandManager::GetInstance()->ClearForTesting();
+    ChessCommandManager::InstallAsBoardLog();
+    commands->Reset();
+    commands->lessonKind = 1;
+    // The seat records as the replay leaves them (Go numbers the top seat 0).
+    std::map<std::string, ChatRoomMemberInfo> seats;
+    QObject context;
+    QObject::connect(commands, &CommandManager::SignalTeaAddCancelStuChess, &context,
+                     [&](std::string account, int add, int seat, std::string, std::string) {
+                       seats[account].account = account;
+                       ApplyMemberOperation(seats[account], seat == 0 ? (add ? kTakeTopSeat : kLeaveTopSeat)
+                                                                      : (add ? kTakeBottomSeat : kLeaveBottomSeat));
+                     });
+    QObject::connect(commands, &CommandManager::SignalTeaAllowForbidStuSpeak, &context,
+                     [&](std::string account, int allowed) {
+                       seats[account].account = account;
+                       ApplyMemberOperation(seats[account], allowed ? kAllowSpeaking : kForbidSpeaking);
+                     });
+    commands->SetReplayMoveJudge([&](const CommandArgList& args, int seat) {
+      return classroom_rules::TakesReplayedMove(args, seat, classroom_rules::StudentsWhoMayMove(seats));
+    });
+    classroom_record::RebuildView view;
+    for (PlaceSource source : c.places) view.places.push_back({source, -1});
+    const BoardRestoreResult result = classroom_record::RestoreFromChannelRecord(
+        Records(c.record), [&](const LessonCommandList& list) { commands->OnRealParseDataFromCommandList(list, true); },
+        &view);
+    EXPECT_TRUE(result.faults.empty());
+    ChessCmdInfoVector current;
+    ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
+    Points taken;
+    for (const ChessCmdInfo& command : current.cmds)
+      if (command.code == 51) taken.emplace_back(command.param5, command.param6);
+    EXPECT_EQ(taken, c.taken);
+  }
+  commands->SetReplayMoveJudge(nullptr);
+  commands->Reset();
+  ChessCommandManager::GetInstance()->ClearForTesting();
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ std::string WithoutVersion(const std::string& payload) {
 }
 
 // What the gate takes of a message whose sender is not known: a student's own traffic. A
-// duel move is left to the duel itself, judged where the replay reaches it.
+// move is left to the replay, which takes it where some seated or allowed student could
+// have sent it, as the room stands at its place (classroom_rules::TakesReplayedMove).
 std::string TakenFromNoOne(const std::string& payload) {
   return Filtered(payload, [](LessonCommand* command) {
     if (command->code == 51) {

@@ -94,8 +94,10 @@ std::string KeptCommands(const std::string& payload, const std::function<bool(Le
 // The lesson messages of a normalized record (NormalizeChannelRecord) as the teacher's
 // window takes them, the record keeping no sender, place by place as view.places says. A
 // place judged by its commands alone is judged as the gate judges a student it does not
-// know: only a student's own traffic passes. A command version (13) counts only in the
-// teacher's own messages. origins, when given, follows the records kept.
+// know: only a student's own traffic passes, and a move (51) is left to the replay's
+// judge (kUnjudgedDuelMoveCode), which takes it where some seated or allowed student may
+// send it as the room stands there. A command version (13) counts only in the teacher's
+// own messages. origins, when given, follows the records kept.
 std::string TakeAsHeard(const std::string& normalized, const RebuildView& view,
                         std::vector<size_t>* origins = nullptr);
 

@@ -1,6 +1,9 @@
 #include "classroom/model/classroom_rules.h"
 
+#include <algorithm>
+
 #include "base/string_util.h"
+#include "classroom/model/chat_room_module.h"
 #include "command/chess_command_manager.h"
 #include "nim/nim_sdk_instance.h"
 
@@ -110,29 +113,53 @@ CommandVerdict JudgeStudentCommand(const StudentSender& sender, const BoardTurn&
   return CommandVerdict::kAccepted;
 }
 
-bool TakesReplayedMove(const CommandArgList& args, int seat) {
+std::vector<StudentSender> StudentsWhoMayMove(
+    const std::map<std::string, ChatRoomMemberInfo>& records) {
+  std::vector<StudentSender> students;
+  for (const auto& entry : records) {
+    const ChatRoomMemberInfo& record = entry.second;
+    if (record.account.empty() || ChatRoomModule::IsTeacherAccount(record.account)) continue;
+    const bool seated = record.seat >= 0 && record.seat <= 2;
+    if (!seated && !record.isSpeaking) continue;
+    StudentSender student;
+    student.seat = seated ? record.seat : -1;
+    student.allowed = record.isSpeaking;
+    student.account = record.account;
+    students.push_back(std::move(student));
+  }
+  return students;
+}
+
+bool TakesReplayedMove(const CommandArgList& args, int seat,
+                       const std::vector<StudentSender>& students) {
   const ChessCommandManager* log = ChessCommandManager::GetInstance();
   const int kind = log->GetCurrentKind();
   const ChessCmdInfoVector* board = log->FindBoard(kind);
   if (!board) return false;
-  const bool seated = seat >= 0 && seat <= 2;
+  const bool chess = kind == 3;
   CreateResult state;
   log->ReadCurrentBoardState(&state);
-  const bool chess = kind == 3;
-  // A move whose sender is not known is taken only where the duel runs, as the duel's own
-  // move, without which the game could not go on. Before the start and after the end it
-  // stays out whoever sent it, as in teaching mode.
-  if (!seated && (state.mode != 1 || state.flag1 == 0)) return false;
-  if (state.mode == 1) {  // a duel's board: its rules take turns
-    // The board's count of moves gives the side to move: Go black (0) opens, chess white,
-    // whose side value is 1.
+  // The board as the gate sees it live: a duel's board takes turns, the side to move
+  // given by its count of moves (Go black, 0, opens; chess white, whose side value is 1).
+  BoardTurn turn;
+  turn.duel = state.mode == 1;
+  turn.chess = chess;
+  if (turn.duel) {
     CreateResult info;
     const int side = ChessCommandManager::ReadBoardInfo(*board, &info);
-    const int opening = chess ? 1 : 0;
-    const int sideToMove = side == opening ? 0 : 1;
-    const int moveSide = MoveSide(chess, args);
-    if (moveSide != sideToMove) return false;
-    if (seated && seat != 2 && SeatSide(seat) != moveSide) return false;
+    turn.sideToMove = side == (chess ? 1 : 0) ? 0 : 1;
+  }
+  const LessonCommand move{51, args};
+  auto mayMove = [&](const StudentSender& student) {
+    return JudgeStudentCommand(student, turn, move) == CommandVerdict::kAccepted;
+  };
+  if (seat >= 0 && seat <= 2) {
+    StudentSender sender;
+    sender.seat = seat;
+    if (!mayMove(sender)) return false;
+  } else if (std::none_of(students.begin(), students.end(), mayMove)) {
+    // No student of the room as it stands there may send it: whoever did, it stays out.
+    return false;
   }
   // Legal when the rules take it: the position with it differs from the one without.
   ChessCmdInfoVector with = *board;

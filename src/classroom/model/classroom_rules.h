@@ -5,11 +5,15 @@
 // means for the lesson.
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <json/value.h>
 
 #include "command/lesson_command_frame.h"
+
+struct ChatRoomMemberInfo;
 
 namespace classroom_rules {
 
@@ -83,16 +87,21 @@ enum class CommandVerdict {
 // seats, the game's state, the start and the end - is the teacher's.
 CommandVerdict JudgeStudentCommand(const StudentSender& sender, const BoardTurn& board,
                                    const LessonCommand& command);
-// Whether the replay takes a move the rebuild could not judge where it found it, on the
+// The students who may move as the room stands at a place of a replay: every student
+// account (a teacher's aside) that the seat and speaking commands replayed so far left on
+// a seat or with the word, as the gate knows a sender.
+std::vector<StudentSender> StudentsWhoMayMove(
+    const std::map<std::string, ChatRoomMemberInfo>& records);
+// Whether the replay takes a move the rebuild could not judge where it found it: the
+// gate's own rule (JudgeStudentCommand) applied to the room as replayed there, on the
 // current board of the board log as replayed so far. `seat` is its sender's seat (0 top,
-// 1 bottom, 2 both), -1 where the sender is not known (a move in the gap of a cut).
-// On a duel's board (its mode stays through the game's start and end, and its rules take
-// turns) the move must be of the side to move and of the sender's seat's side, and the
-// board's rules must take it; on a board in teaching mode the board's rules must take it.
-// A move whose sender is not known is taken only in a duel that runs (started and not
-// over), where it is what a seated student's real move always is; what someone else could
-// send alike cannot be told from it without a sender.
-bool TakesReplayedMove(const CommandArgList& args, int seat);
+// 1 bottom, 2 both), -1 where the sender is not known (a move in the gap of a cut): such a
+// move is taken when some student of `students` (StudentsWhoMayMove) may send it there,
+// since a seated student's real move cannot be told from another's without a sender. On a
+// duel's board (its mode stays through the game's start and end) the side to move is the
+// board's count of moves; on every board the board's rules must take the move.
+bool TakesReplayedMove(const CommandArgList& args, int seat,
+                       const std::vector<StudentSender>& students);
 // The side a move (51) belongs to: 0 the opening side (Go black 0, chess pieces 0-5).
 int MoveSide(bool chess, const CommandArgList& args);
 // A short English name of a verdict, for the log.
