@@ -46,6 +46,8 @@
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "lesson/forms/custom_camera_form_ex.h"
 #include "command/chess_command_manager.h"
+#include "courseware/whiteboard/draw_board.h"
+#include "courseware/whiteboard/paint_widget.h"
 #include "command/command_manager.h"
 #include "common/app_data_folder.h"
 #include "common/global_setting.h"
@@ -1029,6 +1031,157 @@ TEST_F(ClassroomCutTest, ARecordThatComesWhileTheConnectionIsDownAgainIsNotAppli
                            nbase::TimeDelta::FromSeconds(20)));
   const size_t stale = window->staleRecords;
   ASSERT_EQ(RecordsAction("releaserecords"), 1);
+// ---- a sync whose mark the record does not hold where the window heard it ----
+
+// How the sync's mark fails to stand in the record where the window heard it.
+struct MissingMarkRow {
+  const char* name;
+  enum Way {
+    kEchoAfterTheWait,   // the teacher's uplink lags: the mark reaches the room after the wait
+    kNeverEchoed,        // the room keeps the mark, but its echo never comes back
+    kRecordBeforeIt,     // the mark comes back, but the record served lags behind it
+  } way;
+};
+void PrintTo(const MissingMarkRow& row, std::ostream* out) { *out << row.name; }
+
+class ClassroomMissingMarkTest : public ClassroomCutTest,
+                                 public ::testing::WithParamInterface<MissingMarkRow> {};
+
+// The student draws three strokes the window takes live; the teacher is cut and comes
+// back; while the window syncs the student takes his last stroke back, and the window holds
+// that. The record is applied without the sync's mark where the window heard it: the
+// undo, which the record holds too, acts once (two strokes stay), and stays once through
+// the next rebuild.
+TEST_P(ClassroomMissingMarkTest, AMessageHeldWhileSyncingActsOnce) {
+  const MissingMarkRow row = GetParam();
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->goDrawBoard, nullptr);
+  PaintWidget* layer = window->goDrawBoard->GetLayer();
+  auto strokes = [layer] { return layer->GetLoad().strokes; };
+  auto F = [](double v) { return CommandArg::Float(static_cast<float>(v)); };
+  for (int i = 0; i < 3; ++i) {
+    const double y = 0.2 + 0.2 * i;
+    peer.SendFrames({{25, {F(0.2), F(y)}}, {26, {F(0.5), F(y)}}, {27, {F(0.8), F(y)}}});
+  }
+  ASSERT_TRUE(AdvanceUntil([&] { return strokes() == 3; }, nbase::TimeDelta::FromSeconds(10)))
+      << strokes();
+  Cut();
+  Socket(row.way == MissingMarkRow::kNeverEchoed ? "noecho" : "holdsend");
+  Back();
+  Hello(&peer);
+  const size_t held = window->sync.HeldCount();
+  peer.SendFrames({{15, {}}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
+  EXPECT_TRUE(window->IsSyncing());
+  if (row.way == MissingMarkRow::kRecordBeforeIt) {
+    // The record served stands as the room stood before the mark reached it.
+    ASSERT_EQ(RecordsAction("lagrecord"), 1);
+    Socket("releasesend");
+  } else {
+    Advance(nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds));
+  }
+  Rebuilt(window->Window());
+  // The mark reaches the room now, and its echo the window, after the rebuild.
+  if (row.way == MissingMarkRow::kEchoAfterTheWait) Socket("releasesend");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(strokes(), 2) << "the undo held while syncing";
+  Socket("echo");
+  Socket("releasesend");
+  RecordsAction("freshrecord");
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window->Window());
+  EXPECT_EQ(strokes(), 2) << "at the next rebuild";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MissingMarks, ClassroomMissingMarkTest,
+    ::testing::Values(MissingMarkRow{"EchoAfterTheWait", MissingMarkRow::kEchoAfterTheWait},
+                      MissingMarkRow{"NeverEchoed", MissingMarkRow::kNeverEchoed},
+                      MissingMarkRow{"RecordBeforeIt", MissingMarkRow::kRecordBeforeIt}),
+    [](const ::testing::TestParamInfo<MissingMarkRow>& info) { return std::string(info.param.name); });
+
+// ---- what the hold keeps of a flood while the window syncs ----
+
+// Whose id a member's flood names while the window syncs.
+struct FloodRow {
+  const char* name;
+  std::vector<std::string> ids;  // the ids the flood names, in turn
+  size_t count;                  // messages under each
+  std::string pad;               // bytes each message carries beyond a heartbeat
+};
+void PrintTo(const FloodRow& row, std::ostream* out) { *out << row.name; }
+
+// The row's flood, heartbeats each of its own bytes, until the window heard all of it;
+// then the seated student's black stone at (point, point), until the window heard it too.
+void FloodThenStone(SocketStudent* flooder, SocketStudent* peer, FailureWindow* window,
+                    const FloodRow& row, int point) {
+  const int64_t before = window->sync.HeardCount();
+  int64_t sent = 0;
+  for (size_t i = 0; i < row.count; ++i)
+    for (const std::string& id : row.ids) {
+      flooder->SendText(Lesson(id, lesson_traffic::Payload(
+                                       {{57, {I(1), CommandArg::Text(std::to_string(sent) + row.pad)}}})));
+      ++sent;
+    }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + sent; }, 60000))
+      << window->sync.HeardCount() - before;
+  peer->SendFrames({{51, {I(0), I(-1), I(-1), I(point), I(point)}}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > before + sent; }, 20000));
+}
+
+class ClassroomHoldFloodTest : public ClassroomCutTest,
+                               public ::testing::WithParamInterface<FloodRow> {};
+
+// A member floods while the teacher's window syncs, under ids of his choosing; the seated
+// student then plays a stone. The hold keeps within its bound, the stone is held and on
+// the teacher's board after the rebuild, and stays there through the next one.
+TEST_P(ClassroomHoldFloodTest, AFloodLeavesTheSeatedStudentsStoneInTheHold) {
+  const FloodRow row = GetParam();
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  Student88(true);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  RecordsAction("holdrecords");
+  Cut();
+  Back();
+  Hello(&peer);
+  // The sync's mark came back and its record was asked for; the service holds it.
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NO_FATAL_FAILURE(FloodThenStone(&flooder, &peer, window, row, 16));
+  EXPECT_LE(window->sync.HeldCount(), ClassroomSync::kMaxHeldMessages);
+  EXPECT_LE(window->sync.HeldBytes(), CommandManager::kMaxHeldMessageBytes);
+  ASSERT_EQ(RecordsAction("releaserecords"), 1);
+  Rebuilt(window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 0) << "the seated student's stone held while syncing";
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 0) << "at the next rebuild";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HoldFloods, ClassroomHoldFloodTest,
+    ::testing::Values(
+        // Each id past a quarter of the hold: four of them would fill it.
+        FloodRow{"FourMadeUpIds", {"9001", "9002", "9003", "9004"}, 1100, ""},
+        FloodRow{"TheSeatedStudentsOwnId", {"88"}, 4200, ""},
+        // 5,000 messages of 2 KiB under the teacher's id: past the bound in both.
+        FloodRow{"TheTeachersId", {std::to_string(4294967297LL)}, 5000, std::string(2048, 'x')}),
+    [](const ::testing::TestParamInfo<FloodRow>& info) { return std::string(info.param.name); });
+
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->staleRecords == stale + 1; }, 20000));
   EXPECT_TRUE(window->IsSyncing());
   EXPECT_FALSE(VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")));
@@ -1920,6 +2073,39 @@ TEST_F(ClassroomManualsTest, WhatFollowsALoadInItsMessageComesAfterTheManualsBoa
   EXPECT_EQ(Board(window)->GoStoneColourAt(1, 2), -1);
   const std::vector<KindAndStones> history = History();
   // The board shown before and the manual's.
+// A flood during a live load under ids of the flooder's choosing (four the room does not
+// know, or the seated student's own): the seated student's stone after it keeps its room
+// in the hold and is on the board once the load ends.
+class ClassroomLiveLoadFloodTest : public ClassroomManualsTest,
+                                   public ::testing::WithParamInterface<FloodRow> {};
+
+TEST_P(ClassroomLiveLoadFloodTest, AFloodUnderIdsOfItsChoosingLeavesTheSeatedStudentsStone) {
+  const FloodRow row = GetParam();
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  FailureWindow* window = FailureWindow::Of(LoadLiveFromASilentHost(&peer, dir));
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  CommandManager* commands = CommandManager::GetInstance();
+  ASSERT_NO_FATAL_FAILURE(FloodThenStone(&flooder, &peer, window, row, 15));
+  EXPECT_LE(commands->HeldMessageCount(), CommandManager::kMaxHeldMessages);
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1) << "the stone waits for the manual";
+  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return board->GoStoneColourAt(15, 15) == 0; }, 20000))
+      << "the seated student's stone held through the load";
+  EXPECT_FALSE(commands->IsHoldingIncoming());
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LiveLoadFloods, ClassroomLiveLoadFloodTest,
+    ::testing::Values(FloodRow{"FourMadeUpIds", {"9001", "9002", "9003", "9004"}, 1100, ""},
+                      FloodRow{"TheSeatedStudentsOwnId", {"88"}, 4200, ""}),
+    [](const ::testing::TestParamInfo<FloodRow>& info) { return std::string(info.param.name); });
+
   ASSERT_EQ(history.size(), boardsBefore + 2) << ::testing::PrintToString(history);
   EXPECT_EQ(history.back().second, StonesOf(0)) << "the manual's board, before the new one";
 }
