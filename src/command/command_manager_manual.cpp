@@ -173,6 +173,9 @@ void CommandManager::SlotGetTeaChessManual(std::string url, std::string localPat
     // holding them until some later manual loads would stall the lesson.
     LOG_WAR(L"CommandManager::SlotGetTeaChessManual download failed: {0}") << url;
     if (boardLog_ && !url.empty()) boardLog_->NoteManualNotLoaded(url);
+    // The window waiting for this load hears at once that no board comes, whether the
+    // host refused or its time ran out; its board stays as it was.
+    emit SignalInitTeaChessManual(-1);
     ReleaseHeldMessages();
     return;
   }

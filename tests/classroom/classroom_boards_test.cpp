@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -456,6 +457,74 @@ TEST_F(ClassroomBoardsTest, AManualThatNeverArrivesGivesTheBoardBackWhenTheCount
   EXPECT_FALSE(window->manualImportMask->isVisible());
   EXPECT_FALSE(window->importToast->isVisible());
   EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("导入棋谱失败")));
+}
+
+// What the window queued comes back from the room, as the room relays the teacher's own.
+void EchoSent(BoardsWindow* window) {
+  LessonCommandList commands;
+  ASSERT_TRUE(ParseFrameBytes(CommandManager::GetInstance()->GetPendingSend(), &commands));
+  TakeSent();
+  window->SlotDataChannelRevMsgCb("{\"type\":0,\"userId\":\"" + std::to_string(kTeacherId) +
+                                  "\",\"msg\":\"" + MessageOf(commands) + "\"}");
+}
+
+// A manual's download that fails is told to the load it was for, and to no other: a
+// failure that comes after a rebuild took the load over, or after the teacher left the
+// room and entered another, shows no "导入棋谱失败" there and leaves its board and its wait
+// alone.
+TEST_F(ClassroomBoardsTest, AManualsFailureAfterItsLoadOrItsRoomIsGoneTellsNobody) {
+  std::vector<std::function<void(std::string)>> answers;
+  CommandManagerServices services;
+  services.fetchFile = [&](std::string, std::wstring, std::function<void(std::string)> done) {
+    answers.push_back(std::move(done));
+  };
+  CommandManager::GetInstance()->SetServices(std::move(services));
+  const std::vector<std::string> record = {MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)})};
+  // A load under way in a room: the teacher's load comes back and its file is asked for.
+  const auto loadInto = [&](BoardsWindow* window, const std::string& url) {
+    emit window->toolBar->SignalClassLoadChessManual(L"星位定式", url, 0, 1, 1);
+    EchoSent(window);
+    ASSERT_TRUE(window->manualImportMask->isVisible());
+  };
+
+  BoardsWindow* window = Open(1047, 19);
+  Rebuild(window, record);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  loadInto(window, "https://files.example.invalid/taken_over.gz");
+  ASSERT_EQ(answers.size(), 1u);
+  // The connection goes and comes back: the rebuild takes the load over and gives the
+  // board back; the host's refusal comes after it.
+  LoseAndReconnect(window);
+  Rebuild(window, record);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
+  ASSERT_FALSE(window->manualImportMask->isVisible());
+  answers[0]("");
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(VisibleLabelTexts().contains(QStringLiteral("导入棋谱失败")));
+  EXPECT_EQ(window->goBoard->GoStoneColourAt(3, 3), 0);
+
+  // A load under way as the teacher leaves; its refusal comes once he is in the next room
+  // and has loaded a manual there, whose wait it must not end.
+  loadInto(window, "https://files.example.invalid/left_behind.gz");
+  ASSERT_EQ(answers.size(), 2u);
+  CloseClassroomWindows();
+  BoardsWindow* next = Open(1047, 19);
+  Rebuild(next, record);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !next->IsSyncing(); }, 5000));
+  loadInto(next, "https://files.example.invalid/next_room.gz");
+  ASSERT_EQ(answers.size(), 3u);
+  answers[1]("");
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(VisibleLabelTexts().contains(QStringLiteral("导入棋谱失败")));
+  EXPECT_TRUE(next->manualImportMask->isVisible()) << "the next room's own load still comes";
+  EXPECT_TRUE(CommandManager::GetInstance()->IsHoldingIncoming());
+  // Its own refusal ends its own wait.
+  answers[2]("");
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(next->manualImportMask->isVisible());
+  EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("导入棋谱失败")));
+  EXPECT_EQ(next->goBoard->GoStoneColourAt(3, 3), 0);
+  CommandManager::GetInstance()->SetServices(CommandManagerServices());
 }
 
 TEST_F(ClassroomBoardsTest, BrokenRecordKeepsItsWholeRecordsAndStillEndsTheSync) {

@@ -1131,13 +1131,34 @@ TEST_F(CommandManagerTest, ALiveLoadAndABatchEachKeepTheirOwnBound) {
   })) << "the live load's own time is spent";
   EXPECT_EQ(board_.added, (std::vector<int>{46}));
   RunUiThread();
-  EXPECT_EQ(log.Take(), (std::vector<std::string>{})) << "the batch still has its time";
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"manual -1"}))
+      << "the live load is told failed; the batch still has its time";
   StepSeconds(5);
   ASSERT_TRUE(testenv::SpinUntil([&] {
     RunUiThread();
     return !log.Take().empty();
   })) << "the batch's own time is spent";
   EXPECT_EQ(Manager()->MissedBatchManuals(), 1u);
+}
+
+// A live load whose host refuses the file is told failed at once, with no clock moved:
+// the messages it held go on, and a load of the same manual asks the host again.
+TEST_F(CommandManagerTest, ALiveLoadWhoseHostRefusesIsToldFailedAtOnce) {
+  SignalLog log(Manager());
+  Manager()->lessonKind = 1;
+  const std::string url = "https://refusing.example/m.gz";
+  Manager()->FetchLessonManual(url, "m");
+  ASSERT_EQ(fetches_.size(), 1u);
+  Manager()->ParseReceivedData(1, B64(Frame(46, kMove)));
+  EXPECT_TRUE(board_.added.empty());
+  fetches_[0].done("");
+  RunUiThread();
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"manual -1"}));
+  EXPECT_FALSE(Manager()->IsHoldingIncoming());
+  EXPECT_EQ(board_.added, (std::vector<int>{46}));
+  Manager()->FetchLessonManual(url, "m");
+  EXPECT_EQ(fetches_.size(), 2u);
+  EXPECT_TRUE(Manager()->IsHoldingIncoming());
 }
 
 // A live load from a host that never answers holds the lesson's messages for its own
@@ -1161,6 +1182,7 @@ TEST_F(CommandManagerTest, ALiveLoadFromASilentHostHoldsTheMessagesForItsTimeOnl
   }));
   EXPECT_EQ(board_.added, (std::vector<int>{46, 40}));
   EXPECT_EQ(Manager()->HeldMessageCount(), 0u);
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"manual -1"})) << "the wait is told it failed";
 
   // The answer comes at last, a whole manual: nobody takes it.
   std::string record;
@@ -1173,7 +1195,7 @@ TEST_F(CommandManagerTest, ALiveLoadFromASilentHostHoldsTheMessagesForItsTimeOnl
   EXPECT_FALSE(Manager()->IsHoldingIncoming());
   Manager()->ParseReceivedData(1, B64(Frame(46, kMove)));
   EXPECT_EQ(board_.added, (std::vector<int>{46, 40, 46}));
-  EXPECT_TRUE(log.Take().empty()) << "no load is reported, neither made nor failed";
+  EXPECT_TRUE(log.Take().empty()) << "no more is reported, neither made nor failed";
 }
 
 // An answer is taken only by the download that asked for it: the late answer of a
