@@ -12,8 +12,9 @@ void ClassRoomWindow::SlotStuHandsUpSpeak(std::string account, int raised) {
   if (s_classRoomClosing) return;
   const ClassRoomOperation operation = raised != 0 ? kRaiseHand : kLowerHand;
   // While the lesson is replayed the live model is not yet the truth: the states are
-  // recorded and applied by the rebuild.
-  if (firstSyncDone && !IsSyncing()) {
+  // recorded and applied by the rebuild. What the sync held is heard once the rebuild is
+  // done, the first one's too (before the room counts as entered): live, as it came.
+  if (sync.live()) {
     ChatRoomModule::GetInstance()->UpdateMemberState(account, operation);
   } else {
     ApplyPendingMemberOperation(account, operation, std::string(), std::string());

@@ -37,6 +37,8 @@
 #include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
+#include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_bottom_bar_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "records/ui/create_chess_board_dialog.h"
@@ -99,7 +101,7 @@ class DemoClass {
   void Stop() { class_.reset(); }
 
  private:
-  enum Stage { kSignIn, kRoom, kStudents, kSynced, kStarting, kSeatTop, kSeatBottom,
+  enum Stage { kSignIn, kRoom, kStudents, kSynced, kHand, kStarting, kSeatTop, kSeatBottom,
                kDuelStart, kDuelDialog, kPlaying, kDuelOver, kEnding, kEndQuestion, kClosing,
                kDone };
 
@@ -137,10 +139,13 @@ class DemoClass {
         if (Window() && !Window()->IsSyncing()) {
           for (size_t i = 0; i < class_->Size(); ++i)
             class_->At(i)->Say("老师好！我是" + class_->At(i)->Info().nickName);
-          Next(kStarting, "lesson rebuilt");
+          Next(kHand, "lesson rebuilt");
         } else {
           Late("lesson rebuild");
         }
+        break;
+      case kHand:
+        HandShown();
         break;
       case kStarting:
         Starting();
@@ -207,13 +212,38 @@ class DemoClass {
 
   void StudentsIn() {
     // Everybody on the socket, the teacher too (the socket's greeting joined his channel,
-    // so the lesson is rebuilt whoever came first); then the second student's hand.
+    // so the lesson is rebuilt whoever came first), and in the teacher's chat room, as a
+    // student is before she speaks: a hand is hers only for a room that knows her. Then
+    // the second student's hand, while the teacher's lesson may still be coming.
     if (!class_->AllConnected() || class_->SocketMembers().size() < class_->Size() + 1) {
       Late("students in");
       return;
     }
+    for (size_t i = 0; i < class_->Size(); ++i) {
+      const student::ClassMemberInfo& info = class_->At(i)->Info();
+      if (ChatRoomModule::GetInstance()->GetMember(info.account).userId != info.userId) {
+        Late("student " + info.account + " in the chat room");
+        return;
+      }
+    }
     class_->At(1)->RaiseHand(true);
     Next(kSynced, "students in");
+  }
+
+  // The hand the second student raised as the teacher came in shows on her tile in the
+  // bottom bar, however her hand and the teacher's entry fell.
+  void HandShown() {
+    const std::string account = class_->At(1)->Info().account;
+    auto* bar = Window() ? Window()->findChild<ClassroomBottomBarFormEx*>() : nullptr;
+    for (int i = 0; bar && i < bar->TileCount(); ++i) {
+      ClassStudentItemFormEx* tile = bar->TileAt(i);
+      if (tile && tile->isVisible() && tile->GetAccount() == account &&
+          tile->state() == ClassStudentItemFormEx::kHandRaised && tile->badge()->isVisible()) {
+        Next(kStarting, "hand raised " + account);
+        return;
+      }
+    }
+    Late("raised hand of " + account);
   }
 
   void Starting() {

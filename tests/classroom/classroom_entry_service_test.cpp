@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,11 +29,15 @@
 #include "classroom/classroom_window.h"
 #include "classroom/lesson_traffic.h"
 #include "classroom/model/chat_room_module.h"
+#include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_bottom_bar_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/lesson_command_frame.h"
 #include "common/app_data_folder.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "lesson/class_online_agora_out_toast.h"
 #include "lesson/forms/board_log_rules.h"
+#include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "login/login_user_info.h"
 #include "nim/loaded_library.h"
 #include "nim/nim_chatroom.h"
@@ -40,6 +46,7 @@
 #include "nim/nim_sdk_instance.h"
 #include "sdk/nim/nim_chatroom_sim.h"
 #include "classroom_room_suite.h"
+#include "classroom_window_access.h"
 
 namespace {
 
@@ -215,6 +222,236 @@ TEST_F(ClassroomEntryTest, ARefusedStartGivesTheClassButtonBackWithTheServicesMe
   QTest::mouseClick(start, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
 }
+
+// ---- a manual whose host fails ----
+
+class ClassroomManualLoadTest : public ClassroomEntryTest {
+ protected:
+  // The lesson under way on 19 lines (a black stone at 3-3, a white one at 15-15), entered
+  // by the teacher with the student 88 on the socket.
+  static ClassRoomWindow* EnterAGoLesson(SocketStudent& student, const std::string& room) {
+    if (!student.WaitConnected()) return nullptr;
+    student.SendFrames({{40, {CommandArg::Int(2)}},
+                        {46, {CommandArg::Int(0), CommandArg::Int(-1), CommandArg::Int(-1),
+                              CommandArg::Int(3), CommandArg::Int(3)}},
+                        {46, {CommandArg::Int(1), CommandArg::Int(-1), CommandArg::Int(-1),
+                              CommandArg::Int(15), CommandArg::Int(15)}}});
+    return EnterAndRebuild(kCourse, student, room);
+  }
+  // The teacher loads the manual at `url` with the tool bar's load button (the library's
+  // dialog, which start-up installs, stood in for by one that confirms it at once).
+  static ::testing::AssertionResult LoadManual(ClassRoomWindow* window, const std::string& url) {
+    auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
+    if (!load || !QTest::qWaitFor([&] { return load->isVisible() && load->isEnabled(); }, 10000))
+      return ::testing::AssertionFailure() << "no load button to click";
+    SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
+      done(L"星位定式", url, 0, 1, 1);
+    });
+    QTest::mouseClick(load, Qt::LeftButton);
+    SetManualLoadDialogOpener(nullptr);
+    if (!ClassRoomWindowTestAccess::Of(window)->manualImportMask->isVisible())
+      return ::testing::AssertionFailure() << "the load did not start";
+    return ::testing::AssertionSuccess();
+  }
+  // A board as the teacher sees it: the colour of every point, -1 empty.
+  static std::vector<int> PointsOf(ClassOnlineGoBoardFormEx* board) {
+    std::vector<int> points;
+    for (int column = 0; column < 19; ++column)
+      for (int row = 0; row < 19; ++row) points.push_back(board->GoStoneColourAt(column, row));
+    return points;
+  }
+};
+
+// The host of a manual refuses it (HTTP 500): the wait over the board ends at once, long
+// before the load's own time runs out, with "导入棋谱失败", and the board, its kind and the
+// lesson's boards stay as they were; the room's messages go on. Loaded again once the host
+// serves it, the manual comes. (The failure was never told to the window: "正在导入棋谱数据..."
+// stayed over the board for the whole 60 s of its countdown.)
+TEST_F(ClassroomManualLoadTest, AManualWhoseHostFailsEndsTheWaitAtOnceAndLoadsWhenTriedAgain) {
+  const std::string room = "class_" + std::to_string(kCourse);
+  SocketStudent student(Service().SocketHost(), room, "88");
+  ClassRoomWindow* window = EnterAGoLesson(student, room);
+  ASSERT_NE(window, nullptr);
+  ClassRoomWindowTestAccess* access = ClassRoomWindowTestAccess::Of(window);
+  ClassOnlineGoBoardFormEx* board = access->goBoard;
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->GoStoneColourAt(15, 15), 1);
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  const std::vector<int> points = PointsOf(board);
+  const int kind = log->GetCurrentKind();
+  const int boards = log->GetBoardCount();
+  ASSERT_NE(log->FindBoard(kind), nullptr);
+  const size_t commands = log->FindBoard(kind)->cmds.size();
+
+  const std::string path = "/files/manual/hoshi.gz";
+  SetFault(path, "server_error");
+  ASSERT_TRUE(LoadManual(window, Service().BaseUrl() + path));
+  EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("正在导入棋谱数据...")));
+  // The load's own bound (for a host that never answers) is far off: what ends the wait
+  // is the host's refusal.
+  QElapsedTimer waited;
+  waited.start();
+  const int bound = CommandManager::kRebuildManualSeconds * 1000 / 2;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !access->manualImportMask->isVisible(); }, bound))
+      << VisibleLabelTexts().join("|").toStdString();
+  EXPECT_LT(waited.elapsed(), bound);
+  const Json::Value asked = RequestsAt(path);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0]["status"].asInt(), 500);
+  EXPECT_FALSE(access->importToast->isVisible());
+  EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("导入棋谱失败")));
+  EXPECT_FALSE(VisibleLabelTexts().contains(QStringLiteral("正在导入棋谱数据...")));
+  EXPECT_EQ(PointsOf(board), points);
+  EXPECT_EQ(log->GetCurrentKind(), kind);
+  EXPECT_EQ(log->GetBoardCount(), boards);
+  ASSERT_NE(log->FindBoard(kind), nullptr);
+  EXPECT_EQ(log->FindBoard(kind)->cmds.size(), commands);
+  EXPECT_FALSE(CommandManager::GetInstance()->IsHoldingIncoming());
+
+  // The host serves it again: the same load brings the manual's board.
+  SetFault(path, "none");
+  ASSERT_TRUE(LoadManual(window, Service().BaseUrl() + path));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !access->manualImportMask->isVisible(); }, 20000));
+  EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("成功导入棋谱数据！")));
+  EXPECT_FALSE(VisibleLabelTexts().contains(QStringLiteral("导入棋谱失败")));
+  EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "the manual's first stone";
+  EXPECT_EQ(board->GoStoneColourAt(13, 2), 1);
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), -1) << "the board before it went to the history";
+  EXPECT_EQ(log->GetBoardCount(), boards + 1);
+}
+
+// ---- a raised hand, whenever it comes ----
+
+// When the student raises her hand, against the teacher's entry.
+enum class HandRaised {
+  kBeforeHisEntry,       // in the record before his window was in the room: replayed
+  kWhileHisLessonComes,  // heard while his first sync holds what it hears
+  kAfterHisEntry,        // heard live
+};
+
+void PrintTo(HandRaised when, std::ostream* out) {
+  *out << (when == HandRaised::kBeforeHisEntry        ? "before his entry"
+           : when == HandRaised::kWhileHisLessonComes ? "while his lesson comes down"
+                                                      : "after his entry");
+}
+
+class ClassroomHandTest : public ClassroomEntryTest,
+                          public ::testing::WithParamInterface<HandRaised> {
+ protected:
+  static constexpr char kAccount[] = "stu88";
+  // The student 小红 enters the room's chat room (as her own client announces it), with
+  // the user id she speaks under on the socket.
+  static bool EntersTheChatRoom(int64_t roomId) {
+    Json::Value ext(Json::objectValue);
+    ext["nickName"] = "小红";
+    ext["portraitUrl"] = "";
+    ext["userId"] = "88";
+    Json::Value data(Json::objectValue);
+    data["target"].append(kAccount);
+    data["operator"] = kAccount;
+    Json::Value attach(Json::objectValue);
+    attach["id"] = 301;  // member entered
+    attach["data"] = data;
+    Json::Value message(Json::objectValue);
+    message["room_id"] = static_cast<Json::Int64>(roomId);
+    message["from_id"] = kAccount;
+    message["from_nick"] = "小红";
+    message["from_ext"] = nim::JsonToCompactString(ext);
+    message["from_client_type"] = 1;
+    message["time"] = static_cast<Json::Int64>(1700000000000);
+    message["msg_type"] = 5;
+    message["msg_attach"] = nim::JsonToCompactString(attach);
+    message["client_msg_id"] = "stu88-entered";
+    return ROOM_CONTROL(nim_chatroom_sim_inject)("nim_chatroom_reg_receive_msg_cb", roomId, 0, 0,
+                                                 nim::JsonToCompactString(message).c_str()) &&
+           QTest::qWaitFor(
+               [] { return ChatRoomModule::GetInstance()->GetMember(kAccount).userId == 88; },
+               20000);
+  }
+  static void RaisesHerHand(SocketStudent& student) {
+    student.SendFrames({{62, {CommandArg::Text(kAccount), CommandArg::Int(1)}}});
+  }
+  static int RecordsAction(const std::string& action, const std::string& room) {
+    Json::Value out;
+    Json::Reader().parse(
+        Service().Fetch("POST", "/__test/socket?action=" + action + "&room=" + room).body, out);
+    return out["affected"].asInt();
+  }
+  // Her tile in the bottom bar, as the teacher sees it.
+  static ClassStudentItemFormEx* HerTile(ClassRoomWindow* window) {
+    auto* bar = window->findChild<ClassroomBottomBarFormEx*>();
+    for (int i = 0; bar && i < bar->TileCount(); ++i) {
+      ClassStudentItemFormEx* tile = bar->TileAt(i);
+      if (tile && tile->isVisible() && tile->GetAccount() == kAccount) return tile;
+    }
+    return nullptr;
+  }
+  void TearDown() override {
+    RecordsAction("releaserecords", "");
+    ClassroomEntryTest::TearDown();
+  }
+};
+
+constexpr char ClassroomHandTest::kAccount[];
+
+// A student's hand shows on her tile whether she raised it before the teacher entered (the
+// record's replay puts it there), while his window was still taking in the lesson, or
+// after: the replay and the live path agree. (Heard while the first sync held it, the
+// hand was taken after the rebuild but before the room counted as entered, recorded for a
+// replay already over, and lost.)
+TEST_P(ClassroomHandTest, HerRaisedHandShowsOnHerTile) {
+  const HandRaised when = GetParam();
+  const std::string room = "class_" + std::to_string(kCourse);
+  SocketStudent student(Service().SocketHost(), room, "88");
+  ASSERT_TRUE(student.WaitConnected());
+  if (when == HandRaised::kBeforeHisEntry) {
+    RaisesHerHand(student);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !student.ReceivedCodes().empty(); }, 20000));
+  }
+  if (when == HandRaised::kWhileHisLessonComes) RecordsAction("holdrecords", room);
+  ClassroomManager::GetInstance()->EnterRoom(kCourse);
+  ASSERT_TRUE(QTest::qWaitFor([] { return FindClassRoomWindow() != nullptr; }, 20000));
+  auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow());
+  ASSERT_NE(window, nullptr);
+  ClassRoomWindowTestAccess* access = ClassRoomWindowTestAccess::Of(window);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Info().roomId != 0; }, 20000));
+  ASSERT_TRUE(EntersTheChatRoom(window->Info().roomId));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const Json::Value members = FetchJson("/__test/socket");
+        return members.isObject() && members[room].isArray() && members[room].size() == 2;
+      },
+      20000));
+  student.SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
+  if (when == HandRaised::kWhileHisLessonComes) {
+    // The record is asked for (its answer held): what the window hears now, it holds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RecordsAction("heldrecords", room) >= 1; }, 20000));
+    const size_t held = access->sync.HeldCount();
+    RaisesHerHand(student);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access->sync.HeldCount() > held; }, 20000));
+    EXPECT_TRUE(window->IsSyncing());
+    RecordsAction("releaserecords", room);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 30000));
+  if (when == HandRaised::kAfterHisEntry) RaisesHerHand(student);
+
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        ClassStudentItemFormEx* tile = HerTile(window);
+        return tile && tile->state() == ClassStudentItemFormEx::kHandRaised &&
+               tile->badge()->isVisible();
+      },
+      20000))
+      << "hand " << ChatRoomModule::GetInstance()->GetMember(kAccount).isHandsUp << " online "
+      << ChatRoomModule::GetInstance()->GetMember(kAccount).isOnline;
+  EXPECT_TRUE(ChatRoomModule::GetInstance()->GetMember(kAccount).isHandsUp);
+  EXPECT_TRUE(access->PendingSeatRecords().empty()) << "nothing waits for a replay";
+}
+
+INSTANTIATE_TEST_SUITE_P(Timings, ClassroomHandTest,
+                         ::testing::Values(HandRaised::kBeforeHisEntry,
+                                           HandRaised::kWhileHisLessonComes,
+                                           HandRaised::kAfterHisEntry));
 
 TEST(ClassroomEntryTextTest, FailureTextsFillTheCodeThroughArg) {
   EXPECT_TRUE(ClassRoomWindow::EnterTokenFailureText(500).contains("500"));
