@@ -11,6 +11,7 @@
 #include <QTextObjectInterface>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -27,13 +28,25 @@ QTextCharFormat PlainFormat(QTextCharFormat format) {
 
 }  // namespace
 
-QString ComposerFoldMark::Label(const QTextFormat& format) {
-  return QStringLiteral("……（其余%1字已折叠）").arg(format.property(kFoldText).toString().size());
+QString ComposerFoldMark::Label(const QTextFormat& format, const QFontMetrics& metrics, int room) {
+  const int count = format.property(kFoldText).toString().size();
+  const QString labels[] = {QStringLiteral("……（其余%1字已折叠）").arg(count),
+                            QStringLiteral("…（%1字已折叠）").arg(count),
+                            QStringLiteral("…%1字").arg(count)};
+  for (const QString& label : labels)
+    if (metrics.horizontalAdvance(label) <= room) return label;
+  return metrics.elidedText(labels[2], Qt::ElideLeft, room);
 }
 
 QSizeF ComposerFoldMark::intrinsicSize(QTextDocument* document, int, const QTextFormat& format) {
   const QFontMetrics metrics(document->defaultFont());
-  return QSizeF(metrics.horizontalAdvance(Label(format)) + 2 * kPadding, metrics.height());
+  // Never wider than a line of a narrow input (the classroom's): a shorter label then.
+  int room = std::numeric_limits<int>::max() / 2;
+  if (document->textWidth() > 0)
+    room = std::max(0, static_cast<int>(document->textWidth() - 2 * document->documentMargin()) -
+                           2 * kPadding);
+  return QSizeF(metrics.horizontalAdvance(Label(format, metrics, room)) + 2 * kPadding,
+                metrics.height());
 }
 
 void ComposerFoldMark::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document,
@@ -44,7 +57,9 @@ void ComposerFoldMark::drawObject(QPainter* painter, const QRectF& rect, QTextDo
   painter->drawRoundedRect(rect, 3, 3);
   painter->setPen(QColor(0x99, 0x99, 0x99));
   painter->setFont(document->defaultFont());
-  painter->drawText(rect, Qt::AlignCenter, Label(format));
+  const QFontMetrics metrics(document->defaultFont());
+  const int room = static_cast<int>(rect.width()) - 2 * kPadding + 1;
+  painter->drawText(rect, Qt::AlignCenter, Label(format, metrics, room));
   painter->restore();
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class QFontMetrics;
 class QMimeData;
 
 // Draws a fold of the composer's input as a grey chip with the count of what it holds; the
@@ -27,7 +28,9 @@ class ComposerFoldMark : public QObject, public QTextObjectInterface {
 
  private:
   static constexpr int kPadding = 4;
-  static QString Label(const QTextFormat& format);
+  // The mark's label: the whole of it where it fits in `room` pixels, else a shorter one
+  // that keeps the count.
+  static QString Label(const QTextFormat& format, const QFontMetrics& metrics, int room);
 };
 
 // A chat input (the chat window's composer, the classroom's chat input). Whatever is
