@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTest>
 #include <QTranslator>
@@ -138,6 +139,8 @@ TEST_F(ClassroomChatInputTest, APastedMegabyteIsKeptWholeAndItsSendRefusedWithTh
   // Laid out only up to the input's share (the rest waits behind one mark), so that a key
   // typed next costs no layout of the megabyte.
   EXPECT_LE(input->document()->characterCount(), ComposerTextEdit::kShownUnits + 2);
+  // The mark fits the narrow input's line: nothing to scroll sideways.
+  EXPECT_EQ(input->horizontalScrollBar()->maximum(), 0);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
   const QString kept = pasted + "x";
   // The text the input holds, as the teacher takes it out: all of it copied.
