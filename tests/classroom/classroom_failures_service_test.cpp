@@ -1564,6 +1564,26 @@ TEST_F(ClassroomLostEchoTest, AHeartbeatOfTheTeachersSentBackAfterACutAnchorsNot
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// An entry whose mark never comes back: the first sync fetches the record without it once
+// its time is over. An unseated student's clear sent meanwhile is in that record after
+// the lesson the window found there; it is taken with its sender, as the window held it,
+// and stays off the board. (Taken as it stood with the whole record, it emptied the
+// teacher's board.)
+TEST_F(ClassroomLostEchoTest, AClearSentWhileTheEntrysMarkIsLostStaysOffTheBoard) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterLosingTheEcho(&peer);
+  ASSERT_NE(window, nullptr);
+  Student88(false);
+  peer.SendText(Student({kClear}));
+  Hello(&peer);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() >= 1; }, 20000));
+  WaitOutTheMark(window);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the clear stays out";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // The entry's mark never comes back and the lesson has not started (no heartbeat of the
 // lesson's yet): once the room hands the teacher's messages back, a mark he sends again is
 // heard, and what the window took live on that connection (a stone under his id, a seated
