@@ -214,26 +214,33 @@ TEST(RunScript, ExitsWithTheClientsOwnFailure) {
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir.filePath(name);
   };
-  const QString grab = writeScript("grab", "touch \"$1\"");
+  // The screenshot; with KMV_GRAB_AFTER set, taken once that file exists (the client's
+  // step before which a stop would come too early for the case).
+  const QString grab = writeScript(
+      "grab", "touch \"$1\"\n"
+              "while [ -n \"${KMV_GRAB_AFTER:-}\" ] && [ ! -e \"$KMV_GRAB_AFTER\" ]; do sleep 0.01; done");
   struct Case {
     const char* name;
     bool display;
     bool demo;
     const char* client;  // the stand-in client's body
     int status;
+    bool grabAfterReady;  // the screenshot waits for "$KMV_APP_TRACE.ready"
   };
   const Case cases[] = {
-      {"closed by the user", true, false, "exit 0", 0},
-      {"failed on the display", true, false, "exit 3", 3},
-      {"crashed on the display", true, false, "kill -SEGV $$", 128 + 11},
-      {"demo done", false, true, "echo 'returned 0' >> \"$KMV_APP_TRACE\"", 0},
+      {"closed by the user", true, false, "exit 0", 0, false},
+      {"failed on the display", true, false, "exit 3", 3, false},
+      {"crashed on the display", true, false, "kill -SEGV $$", 128 + 11, false},
+      {"demo done", false, true, "echo 'returned 0' >> \"$KMV_APP_TRACE\"", 0, false},
       {"demo crashed", false, true, "echo 'lesson rebuilt' >> \"$KMV_APP_TRACE\"; kill -ABRT $$",
-       128 + 6},
-      {"demo stalled", false, true, "echo 'failed lesson start' >> \"$KMV_APP_TRACE\"", 1},
-      {"demo failed by itself", false, true, "exit 5", 5},
-      {"running at the screenshot", false, false, "exec sleep 60", 0},
-      // Deaf to the stop, so that its own end is what counts whenever it comes.
-      {"ended by itself", false, false, "trap '' TERM; exit 4", 4},
+       128 + 6, false},
+      {"demo stalled", false, true, "echo 'failed lesson start' >> \"$KMV_APP_TRACE\"", 1, false},
+      {"demo failed by itself", false, true, "exit 5", 5, false},
+      {"running at the screenshot", false, false, "exec sleep 60", 0, false},
+      // Deaf to the stop, so that its own end is what counts whenever it comes; the stop
+      // waits until it is deaf (a loaded machine may start it late).
+      {"ended by itself", false, false, "trap '' TERM; touch \"$KMV_APP_TRACE.ready\"; exit 4", 4,
+       true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -246,6 +253,8 @@ TEST(RunScript, ExitsWithTheClientsOwnFailure) {
     environment.remove("WAYLAND_DISPLAY");
     if (c.display) environment.insert("DISPLAY", ":kmv-no-such-display");
     environment.insert("KMV_APP_TRACE", trace);
+    environment.remove("KMV_GRAB_AFTER");
+    if (c.grabAfterReady) environment.insert("KMV_GRAB_AFTER", trace + ".ready");
     const ChildRun run = Start(
         QStringLiteral("bash"),
         {"-c", "set -euo pipefail; source scripts/lib/run_client.sh; run_client \"$@\"", "run",
