@@ -248,7 +248,8 @@ TEST(TranslationFile, FormCheckNamesEachFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QStringList faults = FormFaults(head + c.body + (QString(c.name) == "cut short" ? "" : "</TS>"));
+    const bool cut = QLatin1String(c.name) == QLatin1String("cut short");
+    const QStringList faults = FormFaults(head + c.body + (cut ? "" : "</TS>"));
     if (!c.fault) {
       EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     } else {
@@ -276,6 +277,8 @@ TEST(TranslationFile, EveryKeyTheProgramAsksForIsTranslatedInItsContext) {
   EXPECT_TRUE(asked("QObject", "CHAT_FORM_SHOW_TEXT_6"));            // tr() of a variable
   EXPECT_TRUE(asked("EvaluateFormEx", "EVALUATE_FORM_LB_EVA_TEXT_4"));  // QT_TR_NOOP
   EXPECT_TRUE(asked("ForgetPwdForm", "FORGETPWD_BTN_CONFIRM_0"));    // a helper with a context
+  EXPECT_TRUE(asked("ScoreForm", "SCORE_FORM_LB_TITLE"));            // a file's key helper
+  EXPECT_TRUE(asked("MainWindow", "MAIN_WINDOW_MSG_BOX_1"));         // another
 
   QSet<QString> contexts;
   for (const Request& r : requests)
