@@ -1011,26 +1011,6 @@ TEST_F(ClassroomSyncMarkTest, OnlyTheTeachersOwnMarkEndsTheWait) {
   TheStoneTakenLiveStays(window->Window(), nullptr);
 }
 
-// Two drops close together: the first reconnection's record, still on its way when the
-// connection goes again, is not applied while the teacher is away; the countdown goes on;
-// the next reconnection syncs and rebuilds the room once.
-TEST_F(ClassroomCutTest, ARecordThatComesWhileTheConnectionIsDownAgainIsNotApplied) {
-  SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
-  ASSERT_NE(window, nullptr);
-  AStoneTakenLive(&peer, window->Window());
-  RecordsAction("holdrecords");
-  Cut();
-  Back();
-  Hello(&peer);
-  // The sync's mark came back and its record was asked for; the service holds it.
-  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; }, nbase::TimeDelta::FromSeconds(10)));
-  EXPECT_EQ(window->sync.state(), ClassroomSync::State::kFetching);
-  Socket("block");
-  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kLost; },
-                           nbase::TimeDelta::FromSeconds(20)));
-  const size_t stale = window->staleRecords;
-  ASSERT_EQ(RecordsAction("releaserecords"), 1);
 // ---- a sync whose mark the record does not hold where the window heard it ----
 
 // How the sync's mark fails to stand in the record where the window heard it.
@@ -1182,6 +1162,26 @@ INSTANTIATE_TEST_SUITE_P(
         FloodRow{"TheTeachersId", {std::to_string(4294967297LL)}, 5000, std::string(2048, 'x')}),
     [](const ::testing::TestParamInfo<FloodRow>& info) { return std::string(info.param.name); });
 
+// Two drops close together: the first reconnection's record, still on its way when the
+// connection goes again, is not applied while the teacher is away; the countdown goes on;
+// the next reconnection syncs and rebuilds the room once.
+TEST_F(ClassroomCutTest, ARecordThatComesWhileTheConnectionIsDownAgainIsNotApplied) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  AStoneTakenLive(&peer, window->Window());
+  RecordsAction("holdrecords");
+  Cut();
+  Back();
+  Hello(&peer);
+  // The sync's mark came back and its record was asked for; the service holds it.
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; }, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(window->sync.state(), ClassroomSync::State::kFetching);
+  Socket("block");
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kLost; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  const size_t stale = window->staleRecords;
+  ASSERT_EQ(RecordsAction("releaserecords"), 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->staleRecords == stale + 1; }, 20000));
   EXPECT_TRUE(window->IsSyncing());
   EXPECT_FALSE(VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")));
@@ -2008,6 +2008,39 @@ TEST_F(ClassroomManualsTest, AFloodDuringALiveLoadLeavesTheSeatedStudentHisRoomI
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// A flood during a live load under ids of the flooder's choosing (four the room does not
+// know, or the seated student's own): the seated student's stone after it keeps its room
+// in the hold and is on the board once the load ends.
+class ClassroomLiveLoadFloodTest : public ClassroomManualsTest,
+                                   public ::testing::WithParamInterface<FloodRow> {};
+
+TEST_P(ClassroomLiveLoadFloodTest, AFloodUnderIdsOfItsChoosingLeavesTheSeatedStudentsStone) {
+  const FloodRow row = GetParam();
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  FailureWindow* window = FailureWindow::Of(LoadLiveFromASilentHost(&peer, dir));
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  CommandManager* commands = CommandManager::GetInstance();
+  ASSERT_NO_FATAL_FAILURE(FloodThenStone(&flooder, &peer, window, row, 15));
+  EXPECT_LE(commands->HeldMessageCount(), CommandManager::kMaxHeldMessages);
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1) << "the stone waits for the manual";
+  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return board->GoStoneColourAt(15, 15) == 0; }, 20000))
+      << "the seated student's stone held through the load";
+  EXPECT_FALSE(commands->IsHoldingIncoming());
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LiveLoadFloods, ClassroomLiveLoadFloodTest,
+    ::testing::Values(FloodRow{"FourMadeUpIds", {"9001", "9002", "9003", "9004"}, 1100, ""},
+                      FloodRow{"TheSeatedStudentsOwnId", {"88"}, 4200, ""}),
+    [](const ::testing::TestParamInfo<FloodRow>& info) { return std::string(info.param.name); });
+
 // The teacher clicks a stone and, within the board's double-click time, loads a manual:
 // the stone goes to the board it was clicked on, and ahead of the load in the room, so
 // that the students' boards and his agree on where it is. (Left to its timer, the click
@@ -2093,39 +2126,6 @@ TEST_F(ClassroomManualsTest, WhatFollowsALoadInItsMessageComesAfterTheManualsBoa
   EXPECT_EQ(Board(window)->GoStoneColourAt(1, 2), -1);
   const std::vector<KindAndStones> history = History();
   // The board shown before and the manual's.
-// A flood during a live load under ids of the flooder's choosing (four the room does not
-// know, or the seated student's own): the seated student's stone after it keeps its room
-// in the hold and is on the board once the load ends.
-class ClassroomLiveLoadFloodTest : public ClassroomManualsTest,
-                                   public ::testing::WithParamInterface<FloodRow> {};
-
-TEST_P(ClassroomLiveLoadFloodTest, AFloodUnderIdsOfItsChoosingLeavesTheSeatedStudentsStone) {
-  const FloodRow row = GetParam();
-  QTemporaryDir dir;
-  SocketStudent peer(Service().SocketHost(), Room(), "88");
-  SocketStudent flooder(Service().SocketHost(), Room(), "66");
-  ASSERT_TRUE(flooder.WaitConnected());
-  FailureWindow* window = FailureWindow::Of(LoadLiveFromASilentHost(&peer, dir));
-  ASSERT_NE(window, nullptr);
-  ClassOnlineGoBoardFormEx* board = Board(window->Window());
-  ASSERT_NE(board, nullptr);
-  CommandManager* commands = CommandManager::GetInstance();
-  ASSERT_NO_FATAL_FAILURE(FloodThenStone(&flooder, &peer, window, row, 15));
-  EXPECT_LE(commands->HeldMessageCount(), CommandManager::kMaxHeldMessages);
-  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1) << "the stone waits for the manual";
-  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return board->GoStoneColourAt(15, 15) == 0; }, 20000))
-      << "the seated student's stone held through the load";
-  EXPECT_FALSE(commands->IsHoldingIncoming());
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    LiveLoadFloods, ClassroomLiveLoadFloodTest,
-    ::testing::Values(FloodRow{"FourMadeUpIds", {"9001", "9002", "9003", "9004"}, 1100, ""},
-                      FloodRow{"TheSeatedStudentsOwnId", {"88"}, 4200, ""}),
-    [](const ::testing::TestParamInfo<FloodRow>& info) { return std::string(info.param.name); });
-
   ASSERT_EQ(history.size(), boardsBefore + 2) << ::testing::PrintToString(history);
   EXPECT_EQ(history.back().second, StonesOf(0)) << "the manual's board, before the new one";
 }
