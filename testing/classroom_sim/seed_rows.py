@@ -9,7 +9,32 @@ import re
 import sys
 
 
+def own_kinds(rest, invariant):
+    """The failures of the simulation's own truth (KMV_SIM_TRUTH=own)."""
+    if "his boards are not the room's" in rest or "his boards are not the students'" in rest:
+        found = set()
+        if "clear (a clear) clear (a clear)" in rest:
+            found.add(invariant + " clears of a flood on his boards")
+        if re.search(r"in a gap\)", rest):
+            found.add(invariant + " a move sent into a gap placed otherwise")
+        if "history of" in rest:
+            found.add(invariant + " history boards lost or added")
+        if "(teacher)" in rest:
+            found.add(invariant + " his own stone placed otherwise")
+        return found or {invariant + " his boards are not the room's"}
+    if "the board shown is not its log" in rest:
+        return {"I1 the board shown is not its log"}
+    if "a move no seat allowed" in rest:
+        return {"I2 a move no seat allowed on his boards"}
+    if invariant == "I3" and "his click" in rest:
+        return {"I3 his click not once in the room and on his boards"}
+    return None
+
+
 def kinds(rest, invariant):
+    own = own_kinds(rest, invariant)
+    if own is not None:
+        return own
     if invariant == "I1":
         found = set()
         if "in the gap" in rest:

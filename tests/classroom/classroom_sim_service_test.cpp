@@ -28,6 +28,34 @@
 // The teacher's stones, clears, new boards and manual loads are clicks on the window, as
 // he makes them; the cuts are the double's (no close frame).
 //
+// KMV_SIM_TRUTH=own judges the lessons by the simulation's own truth instead (own_truth.h),
+// which takes nothing from the program: what each member sent, built by the simulation and
+// read back by its own reader (the teacher's window's messages by a small decoder of its
+// own); when the teacher's window was off the room, by the simulation's own timeline of its
+// cuts; what the teacher clicked; and what a seat lets a member send, stated by the
+// simulation itself. Its lessons draw their hard cases apart: cuts that drop the socket or
+// leave it open and silent, a few seconds long or ending just before or just after 60 s,
+// during a live load, right after his click, during the record's download and during a
+// sync; the record held or lagging behind its mark; his sends late and his echoes lost;
+// his heartbeats replayed under his id; floods under many ids (the seated student's and,
+// during a sync, his own among them). After every rebuild and at the lesson's end:
+//   I1  his boards, each board's moves and clears in order, are those the room's messages
+//       make in the room's order, each judged by its real sender's seat (with the manuals
+//       their hosts served); in an honest lesson exactly so, and what his board shows is
+//       its log;
+//   I2  nothing a seat does not allow is on his boards, save the one exception: a stone or
+//       a duel's move no seated student sent, sent into a gap, that a seated student could
+//       have sent there (the rebuild cannot tell the two apart without a sender); each is
+//       counted by kind, and an honest lesson has none;
+//   I3  each of his clicks that put a stone on his board is once in the room and once on
+//       his boards;
+//   I4  the sync ends within the program's bounds (the wait for its mark and the bound of
+//       a rebuild's manuals) plus 5 s and the time the service held the record, once he is
+//       back; the room closes only after 60 s off the room (1 s slack), and does when he
+//       stays off 90 s;
+//   I5  in an honest lesson, what the students took is his.
+// Each lesson prints the hard cases it met ("[case]") and the exceptions by kind.
+//
 // CI runs the seeds of kSeeds (label classroom_sim). KMV_SIM_SEEDS=N runs N seeds from
 // KMV_SIM_FROM (default 1) instead and prints each failing seed; every seed that ever
 // failed is a row of kSeeds or, found in a run of many, of kFailedSeeds (KMV_SIM_TABLE=all
@@ -76,6 +104,7 @@
 #include "testing/app/classroom_seat_ui.h"
 #include "testing/app/msg_box_answer.h"
 #include "testing/classroom_sim/lesson_script.h"
+#include "testing/classroom_sim/own_truth.h"
 #include "testing/classroom_sim/room_truth.h"
 
 namespace {
@@ -168,6 +197,61 @@ const SeedRow kSeeds[] = {
     {18327, "I1 a seated student's stone held by a sync lost at the rebuild after a second drop: an envelope read otherwise after the connection's last mark shifted the places (under load)"},
     {34718, "I1 a seated student's stones after a hostile member's flood left out of a live load's full hold"},
     {35149, "I1 a seated student's stones after a hostile member's flood left out of a full hold"},
+};
+
+// The seeds that failed under the simulation's own truth (KMV_SIM_TRUTH=own), which runs
+// them after the rows above, with what they found on the program of the day.
+const SeedRow kOwnSeeds[] = {
+    // Found with cuts that ended as they began (the simulation's fault, since fixed).
+    {7, "I1 a flood's clears under his id during a sync on his board"},
+    {100, "I1 a flood's clears under his id during a sync on his board"},
+    {113, "I1 the earlier session's stone, before the window's first connection, lost at a rebuild"},
+    {114, "I1 a flood's clears under his id during a sync on his board"},
+    {120, "I1 his stone on the board before a live load's in his window, after it in the room (once)"},
+    {124, "I1 a flood's clears under his id during a sync on his board"},
+    {132, "I1 a flood's clears under his id during a sync; I2 a hostile member's duel move in a gap"},
+    {133, "I1 a flood's clears under his id during a sync on his board"},
+    // Seeds 200-229 and 300-329.
+    {206, "I1 the duel's board shown is not its log after a rebuild"},
+    {207, "I2 a hostile member's move in a gap after the duel's end (the simulation's seat statement then asked for a running game)"},
+    {208, "I1 a flood's clears under his id during a sync on his board"},
+    {210, "I1 a board and the seated student's stones sent into a gap lost after a cut during a live load"},
+    {212, "I1 a copy of the earlier session's stone sent again under his id"},
+    {214, "I1 a board and the seated student's stones lost after a silent cut of 61 s"},
+    {216, "I1 a flood's clears under his id during a sync on his board"},
+    {222, "I1, I2 the duel's board taken for a board in teaching mode after a cut at the entry"},
+    {224, "I1 a flood's clears under his id during a sync on his board"},
+    {226, "I1 a flood's clears under his id during a sync on his board"},
+    {227, "I1 a flood's clears under his id during a sync on his board"},
+    {312, "I1, I5 the seated student's stones sent into the gap lost: the record lagged behind the sync's mark"},
+    {314, "I1, I5 a new board of his placed after the seated student's stones, before them in the room (his echoes lost, the record lagging)"},
+    {315, "I1 stones lost: the record lagged behind the sync's mark"},
+    {317, "I1 a flood's clears under his id during a sync on his board"},
+    {321, "I1 a flood's clears under his id during a sync on his board"},
+    {322, "I1 a flood's clears under his id during a sync on his board"},
+    {326, "I1 a flood's clears under his id during a sync on his board"},
+    {328, "I1 his stone on an earlier board in his window than in the room (his echoes lost, the record lagging)"},
+    // Seeds 1000-1039, the lessons as they are drawn now: 40 seeds run, 12 failed (83
+    // named exceptions: 76 stones and 7 duel moves sent into a gap).
+    //   I1 a move sent into a gap placed otherwise: 9 seeds
+    //   I1 his own stone placed otherwise (his echo lost or late, the rebuild placing it
+    //     after what the room relayed after it): 9 seeds
+    //   I1 clears of a flood under his id during a sync on his boards: 4 seeds
+    //   I3 his own messages never came back (his echoes lost a moment, no cut after): 2 seeds
+    //   I1 history boards lost or added; the board shown not its log: 1 seed each
+    {1000, "I1 a flood's clears under his id during a sync on his board"},
+    {1002, "I1 a flood's clears under his id during a sync on his board"},
+    {1004, "I3 his own messages never came back (his echoes lost a moment)"},
+    {1010, "I1, I5 his stone sent right before a cut placed after the seated student's stones sent into the gap"},
+    {1017, "I1 the seated student's stones sent into gaps placed otherwise (silent cuts, his echoes lost)"},
+    {1021, "I1, I5 the seated student's stones sent into the gap lost (the record lagging)"},
+    {1025, "I1 a flood's clears under his id during a sync on his board"},
+    {1031, "I1 his stone before the gap in the room, after it on his board (his echoes lost)"},
+    {1032, "I1 his stone placed otherwise after a silent cut during a live load"},
+    {1033, "I1 a flood's clears under his id during a sync on his board"},
+    {1038, "I1 his stone placed otherwise after a cut at the entry and one during a sync"},
+    {1039, "I1 a board lost, his stone placed otherwise (silent cuts, the record lagging, his echoes lost)"},
+    // OWN-SEEDS-OF-RUNS (the next run's rows go here)
 };
 
 // Every other seed that ever failed (of the runs of many seeds), in the order found; what
@@ -396,6 +480,8 @@ using RoomSocket = SocketStudent;
 struct Verdict {
   std::vector<std::string> failures;    // "I1 ...", "I2 ...", ...
   std::vector<std::string> exceptions;  // the marked exceptions met (I1, I5)
+  std::map<std::string, int> exceptionKinds;  // the named exception's, by kind
+  std::vector<std::string> cases;             // the hard cases the lesson met
   int rebuilds = 0;
 };
 
@@ -430,6 +516,9 @@ class ClassroomSimTest : public ClassroomRoomSuite {
       Service().Fetch("POST", "/__test/release?path=" + ObjectPath(key));
     }
     heldKeys_.clear();
+    Service().Fetch("POST", "/__test/socket?action=releaserecords");
+    for (const char* action : {"freshrecord", "releasesend", "echo"})
+      Service().Fetch("POST", std::string("/__test/socket?action=") + action + "&room=" + Room() + "&user=" + TeacherId());
     SetManualLoadDialogOpener(nullptr);
     ClassroomRoomSuite::TearDown();
   }
@@ -470,6 +559,15 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     for (const Json::Value& member : members)
       if (member.asString() == TeacherId()) return true;
     return false;
+  }
+  // The service's answer to a control of the teacher's socket: how many it affected (0
+  // where the service does not know the control).
+  int SocketAffected(const std::string& action) {
+    Json::Value out;
+    Json::Reader().parse(Service().Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room() +
+                                                     "&user=" + TeacherId()).body,
+                         out);
+    return out.isObject() ? out["affected"].asInt() : 0;
   }
   void Socket(const std::string& action) {
     Service().Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room() +
@@ -571,6 +669,22 @@ nbase::ManualTickClock* ClassroomSimTest::clock_ = nullptr;
 std::atomic<int> ClassroomSimTest::windowPace_{0};
 int ClassroomSimTest::paces_ = 0;
 
+// Commands the simulation built, as its own truth keeps them.
+OwnCommands ToOwn(const Commands& commands) {
+  OwnCommands out;
+  for (const auto& c : commands) {
+    OwnCommand own;
+    own.code = c.first;
+    for (const CommandArg& a : c.second) {
+      if (a.type == 0) own.ints.push_back(a.intValue);
+      else if (a.type == 1) own.ints.push_back(a.longValue);
+      else if (a.type == 3) own.texts.push_back(a.text);
+    }
+    out.push_back(own);
+  }
+  return out;
+}
+
 // The new-board dialog the window shows, if it shows one (a closed one waits for its
 // deletion a while).
 CreateChessBoardDialog* ShownBoardDialog(QWidget* window) {
@@ -595,23 +709,105 @@ const char* PlanName(CutPlan plan) {
   return "";
 }
 
+// Whether the lessons are judged by the simulation's own truth (KMV_SIM_TRUTH=own).
+bool OwnTruthChosen() {
+  const char* truth = std::getenv("KMV_SIM_TRUTH");
+  return truth && std::string(truth) == "own";
+}
+
+// The cuts of a lesson judged by the simulation's own truth, and the hard cases around
+// them. Each cut is a socket the service drops (the window sees it close) or one that goes
+// silent (what the window sends is lost and nothing reaches it; only its heartbeat watch
+// finds it), down for a few seconds, or just under or just over the 60 s the window waits.
+struct OwnCut {
+  enum Kind { kPlain, kDuringLiveLoad, kRightAfterClick, kForGood } kind = kPlain;
+  int downTicks = 0;  // of 200 ms
+  bool silent = false;
+};
+struct OwnPlan {
+  bool firstEntry = false;   // the network down as the window enters
+  std::vector<OwnCut> cuts;  // in the lesson's order
+  bool downloadCut = false;  // a cut while the record downloads, at a return
+  bool syncCut = false;      // a cut as soon as the window is back, its sync running
+  bool slowRecord = false;   // the record held a few seconds at a return
+  bool replays = false;      // the hostile member replays his heartbeats under his id at returns
+  bool lagRecord = false;    // the record served as it stood when a cut began, a while after the return
+  bool lateSends = false;    // what his window sends waits at the service a moment, now and then
+  bool lostEchoes = false;   // his echoes lost a moment (the others hear him), now and then
+  bool floodAtBack = false;  // the flood comes as the window is back, its sync running
+  std::string Name() const {
+    std::string name = std::to_string(cuts.size()) + " cuts";
+    for (const OwnCut& c : cuts) {
+      name += c.kind == OwnCut::kDuringLiveLoad ? ", live load" : c.kind == OwnCut::kRightAfterClick ? ", after a click"
+              : c.kind == OwnCut::kForGood ? ", for good" : "";
+      if (c.silent) name += " silent";
+      if (c.downTicks >= 280 && c.kind != OwnCut::kForGood) name += " " + std::to_string(c.downTicks / 5) + " s";
+    }
+    if (firstEntry) name += ", at the entry";
+    if (downloadCut) name += ", during a download";
+    if (syncCut) name += ", during a sync";
+    if (slowRecord) name += ", slow record";
+    if (lagRecord) name += ", lagging record";
+    if (lateSends) name += ", late sends";
+    if (lostEchoes) name += ", lost echoes";
+    return name;
+  }
+};
+OwnPlan DrawOwnPlan(Rng* rng, bool floods) {
+  OwnPlan plan;
+  plan.firstEntry = rng->Chance(0.25);
+  const int plain = rng->Between(0, 2);
+  for (int i = 0; i < plain; ++i) plan.cuts.push_back({OwnCut::kPlain, 0, false});
+  if (rng->Chance(0.35)) plan.cuts.push_back({OwnCut::kDuringLiveLoad, 0, false});
+  if (rng->Chance(0.4)) plan.cuts.push_back({OwnCut::kRightAfterClick, 0, false});
+  plan.downloadCut = rng->Chance(0.45);
+  plan.syncCut = rng->Chance(0.3);
+  plan.slowRecord = rng->Chance(0.3);
+  plan.replays = rng->Chance(0.8);
+  plan.lagRecord = rng->Chance(0.3);
+  plan.lateSends = rng->Chance(0.3);
+  plan.lostEchoes = rng->Chance(0.4);
+  plan.floodAtBack = floods && rng->Chance(0.5);
+  if (plan.cuts.empty() && (plan.downloadCut || plan.syncCut || plan.slowRecord || plan.floodAtBack || plan.lagRecord))
+    plan.cuts.push_back({OwnCut::kPlain, 0, false});
+  std::shuffle(plan.cuts.begin(), plan.cuts.end(), rng->Engine());
+  for (OwnCut& c : plan.cuts) {
+    c.silent = rng->Chance(0.35);
+    c.downTicks = rng->Between(10, 60);
+  }
+  // One cut ends just before or just after the 60 s the window waits (the last of the
+  // lesson: past 60 s the room may close).
+  if (rng->Chance(0.3)) {
+    if (plan.cuts.empty()) plan.cuts.push_back({OwnCut::kPlain, 0, rng->Chance(0.35)});
+    plan.cuts.back().downTicks = rng->Chance(0.5) ? rng->Between(285, 299) : rng->Between(301, 315);
+  }
+  if (rng->Chance(0.08)) plan.cuts.push_back({OwnCut::kForGood, 100000, rng->Chance(0.35)});
+  return plan;
+}
+
 Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   Verdict verdict;
   Rng rng(seed);
   const std::string teacher = TeacherId();
   const std::string host = Service().SocketHost();
-  const bool hostile = rng.Chance(0.4);
-  const bool floods = hostile && rng.Chance(0.1);
-  const CutPlan plan = rng.Pick(std::vector<CutPlan>{
+  // With the simulation's own truth (KMV_SIM_TRUTH=own) a lesson draws its hard cases
+  // apart, each in about a third of the lessons, from numbers of their own.
+  const bool own = OwnTruthChosen();
+  Rng caseRng(seed ^ 0xC0A5E5C0A5E5ULL);
+  const bool hostile = own ? caseRng.Chance(0.5) : rng.Chance(0.4);
+  const bool floods = hostile && (own ? caseRng.Chance(0.45) : rng.Chance(0.1));
+  CutPlan plan = rng.Pick(std::vector<CutPlan>{
       CutPlan::kNone, CutPlan::kOne, CutPlan::kOne, CutPlan::kTwoClose, CutPlan::kRightAfterBack,
       CutPlan::kDuringLiveLoad, CutPlan::kDuringSync, CutPlan::kFirstEntry, CutPlan::kForGood});
+  const OwnPlan ownPlan = own ? DrawOwnPlan(&caseRng, floods) : OwnPlan();
+  if (own) plan = ownPlan.firstEntry ? CutPlan::kFirstEntry : CutPlan::kNone;
   // A duel between two seated students in some lessons, drawn apart: the lessons the
   // seeds played before duels came stay what they were.
   Rng duelRng(seed ^ 0xD0E1D0E1ULL);
   const bool duel = duelRng.Chance(0.35);
   std::ostringstream where;
-  where << "seed " << seed << " (" << PlanName(plan) << (hostile ? ", hostile member" : "")
-        << (floods ? ", floods" : "") << (duel ? ", duel" : "") << ")";
+  where << "seed " << seed << " (" << (own ? ownPlan.Name() : std::string(PlanName(plan)))
+        << (hostile ? ", hostile member" : "") << (floods ? ", floods" : "") << (duel ? ", duel" : "") << ")";
   auto fail = [&](const std::string& what) { verdict.failures.push_back(what); };
 
   // The members: the seated student (bottom seat: black), the unseated one, the hostile
@@ -675,10 +871,25 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return verdict;
   }
   std::vector<RelayedMessage> sent;  // what the simulation's members sent, in order
+  // The same, as the simulation's own truth knows them: what each carries as its sender
+  // meant it (read back by its own reader from the envelope it wrote, or given where the
+  // envelope is one of the hostile member's), and the sender its envelope names.
+  std::vector<OwnRelayed> sentOwn;
+  std::set<std::string> sentTexts;
   auto sendAs = [&](RoomSocket* socket, const std::string& user, const std::string& text,
-                    bool inGap, bool anothers) {
+                    bool inGap, bool anothers, const OwnCommands* meant = nullptr,
+                    const std::string& named = std::string()) {
     socket->SendText(text);
     sent.push_back({text, user, inGap, anothers});
+    sentTexts.insert(text);
+    OwnRelayed own;
+    own.senderId = user;
+    own.named = named.empty() ? user : named;
+    own.inGap = inGap;
+    std::string readNamed;
+    if (meant) own.commands = *meant;
+    else if (!OwnRead(text, &readNamed, &own.commands)) own.commands.clear();
+    sentOwn.push_back(std::move(own));
   };
   sendAs(&observer, teacher,
          Message(teacher, {{40, {I(2)}},
@@ -711,6 +922,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   bool blocked = false;
   bool teacherOff = false;
   int64_t downSinceMs = -1, backAtMs = -1;
+  int64_t offSinceMs = -1;  // when the last cut began
   int64_t nowMs = 0;
   bool anothersSent = false;
   bool forGood = false;
@@ -721,11 +933,34 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     blocked = true;
     teacherOff = true;
     downSinceMs = nowMs;
+    offSinceMs = nowMs;
   };
   auto unblock = [&] {
     if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld unblock\n", (long long)nowMs);
     Socket("unblock");
     blocked = false;
+  };
+  // A silent cut: the window's socket stays open while the service neither reads it nor
+  // relays to it; once the window has dropped it (its heartbeat watch), the network stays
+  // down as a block until the cut's end.
+  bool silentWaiting = false;
+  int64_t silentUntilMs = -1;
+  auto silence = [&](int64_t untilMs) {
+    if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld silent\n", (long long)nowMs);
+    Socket("silent");
+    silentWaiting = true;
+    teacherOff = true;
+    downSinceMs = nowMs;
+    offSinceMs = nowMs;
+    silentUntilMs = untilMs;
+  };
+  auto watchSilent = [&] {
+    if (!silentWaiting || TeacherOnSocket()) return;
+    silentWaiting = false;
+    if (nowMs < silentUntilMs) {
+      Socket("block");
+      blocked = true;
+    }
   };
   if (plan == CutPlan::kFirstEntry) block();
 
@@ -788,7 +1023,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     Advance(200);
     nowMs += 200;
     ++tick;
-    if (teacherOff && !blocked && TeacherOnSocket()) {
+    watchSilent();
+    if (teacherOff && !blocked && !silentWaiting && TeacherOnSocket()) {
       teacherOff = false;
       backAtMs = nowMs;
     }
@@ -847,6 +1083,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     fail("I4 the first sync did not end within 120 s of the connection");
     return verdict;
   }
+  if (own && nowMs - enteredMs > int64_t(ClassRoomWindow::kSyncMarkWaitSeconds + CommandManager::kRebuildManualSeconds) * 1000 + 5000)
+    fail("I4 the first sync ended " + std::to_string((nowMs - enteredMs) / 1000) + " s after the connection, past its bound");
   (void)enteredMs;
   (void)QTest::qWaitFor(
       [] { return child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
@@ -893,6 +1131,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   // The teacher's hand: clicks on the window.
   size_t teacherNext = 0, seatedNext = 0, refusedNext = 0;
+  // The teacher's clicks that put a stone on his board, with when.
+  std::vector<std::pair<std::pair<int, int>, int64_t>> clicked;
   auto teacherStone = [&] {
     if (teacherNext >= teacherPoints.size() || !window->goBoard || window->boardSize != 19) return;
     const auto p = teacherPoints[teacherNext++];
@@ -901,6 +1141,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     QTest::mousePress(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QCoreApplication::sendPostedEvents();
+    // His click, as he saw it land: the stone on his board.
+    if (window->goBoard->GoStoneColourAt(p.first, p.second) >= 0) clicked.push_back({p, nowMs});
   };
   auto toolButton = [&](const char* name) {
     auto* button = window->toolBar->findChild<QAbstractButton*>(name);
@@ -932,16 +1174,19 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
 
   // A student's stone, the hostile member's message.
   auto hostileMessage = [&] {
-    const std::string refusedPayload = lesson_traffic::Payload(
+    const Commands refused =
         rng.Pick(std::vector<Commands>{{{59, {I(2)}}},
                                        {{67, {I(2), CommandArg::Text("x"), I(0), CommandArg::Text("{}")}}},
                                        {{70, {I(1), I(5)}}},
-                                       {{71, {CommandArg::Text(manualUrls[0])}}}}));
+                                       {{71, {CommandArg::Text(manualUrls[0])}}}});
+    const OwnCommands refusedMeant = ToOwn(refused);
+    const std::string refusedPayload = lesson_traffic::Payload(refused);
     const int what = rng.Between(0, 5);
     if (what <= 2) {
       const auto envelopes = HostileEnvelopes("103", teacher, refusedPayload);
       const HostileEnvelope& e = rng.Pick(envelopes);
-      sendAs(hostileSocket.get(), "103", e.text, teacherOff, e.anothers);
+      sendAs(hostileSocket.get(), "103", e.text, teacherOff, e.anothers, &refusedMeant,
+             e.anothers ? teacher : std::string());
       anothersSent = anothersSent || e.anothers;
     } else if (what == 3) {
       // A byte copy of one of the teacher's messages (his marks among them), in his own
@@ -963,14 +1208,25 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
              teacherOff, false);
     } else if (what == 5 && rng.Chance(0.1)) {
       // In the teacher's name: the room's own traffic cannot tell it from his.
-      sendAs(hostileSocket.get(), "103", Envelope(teacher, refusedPayload), teacherOff, true);
+      sendAs(hostileSocket.get(), "103", Envelope(teacher, refusedPayload), teacherOff, true, &refusedMeant,
+             teacher);
       anothersSent = true;
     }
   };
   int sentinels = 0;
   std::string sentinel;
   auto flood = [&] {
-    if (rng.Chance(0.5)) {
+    if (own) {
+      // Under many ids: made-up ones, the seated student's and, while the window syncs, the
+      // teacher's; past the hold's bound in all.
+      std::vector<std::string> ids = {"103", "105", "106", "107", "101"};
+      if (window->IsSyncing()) ids.push_back(teacher);
+      for (int i = 0; i < 4097; ++i) {
+        const std::string& id = ids[size_t(i) % ids.size()];
+        sendAs(hostileSocket.get(), "103", Message(id, {{59, {I(2)}}}), teacherOff, false, nullptr, id);
+      }
+      verdict.cases.push_back(window->IsSyncing() ? "a flood under many ids during a sync" : "a flood under many ids");
+    } else if (rng.Chance(0.5)) {
       for (int i = 0; i < 4097; ++i)
         sendAs(hostileSocket.get(), "103", Message("103", {{59, {I(2)}}}), teacherOff, false);
     } else {
@@ -1025,6 +1281,28 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (o.second > 0) return false;
     return true;
   };
+  // Whether the service ever lost his echoes while his connection stayed (the own truth's
+  // lessons): his window cannot then tell which of his messages the room has until a
+  // rebuild, and may rightly wait for their echoes for good; the checks of his clicks say
+  // whether they reached the room.
+  bool echoesLostEver = false;
+  // Whether the room relayed every stone he clicked onto his board (what the observer
+  // heard of his window's messages, read by the simulation's own reader).
+  std::set<std::pair<int, int>> hisInRoom;
+  size_t hisRead = 0;
+  auto clicksInRoom = [&] {
+    const auto& heard = observer.Heard();
+    for (; hisRead < heard.size(); ++hisRead) {
+      std::string named;
+      OwnCommands commands;
+      if (sentTexts.count(heard[hisRead]) || !OwnRead(heard[hisRead], &named, &commands)) continue;
+      for (const OwnCommand& c : commands)
+        if (c.code == 46 && c.ints.size() == 5) hisInRoom.insert({c.Int(3), c.Int(4)});
+    }
+    for (const auto& click : clicked)
+      if (!hisInRoom.count(click.first)) return false;
+    return true;
+  };
   auto settle = [&](int64_t limitMs) {
     sentinel = lesson_traffic::Payload({{57, {I(1), I(++sentinels)}}});
     sendAs(&seatedSocket, "101", Envelope("101", sentinel), teacherOff, false);
@@ -1032,7 +1310,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       CommandManager* commands = CommandManager::GetInstance();
       if (relayedAll() && windowHeardSentinel() && observerHeardOwn() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
           commands->HeldMessageCount() == 0 && commands->GetPendingSend().empty() &&
-          commands->UnechoedCount() == 0)
+          (commands->UnechoedCount() == 0 || (echoesLostEver && clicksInRoom())))
         return true;
       // What the double relays arrives through the event loop, to each member's socket on
       // its own (the window's may lag behind the observer's on a loaded machine): wait for
@@ -1044,6 +1322,151 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     return false;
   };
+  // The checks of the simulation's own truth, once the room is at rest.
+  std::set<std::string> exceptionsMet;
+  auto ownCheck = [&](const std::string& when) {
+    // The room's order: each message the observer heard, with its real sender and what it
+    // carries as the simulation knows it; what none of the members sent is the teacher's
+    // window's, read by the simulation's own reader.
+    std::map<std::string, std::vector<size_t>> pendingByText;
+    for (size_t i = sent.size(); i > 0; --i) pendingByText[sent[i - 1].text].push_back(i - 1);
+    std::vector<OwnRelayed> relayed;
+    for (const std::string& text : observer.Heard()) {
+      auto it = pendingByText.find(text);
+      if (it != pendingByText.end() && !it->second.empty()) {
+        relayed.push_back(sentOwn[it->second.back()]);
+        it->second.pop_back();
+        continue;
+      }
+      OwnRelayed his;
+      if (!OwnRead(text, &his.named, &his.commands)) continue;
+      his.senderId = teacher;
+      relayed.push_back(std::move(his));
+    }
+    // His boards, as the window logs them.
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    auto toLog = [](const ChessCmdInfoVector& board) {
+      BoardLog entries;
+      for (const ChessCmdInfo& c : board.cmds) {
+        if (c.code == 46 || c.code == 51) entries.push_back({c.code, c.param5, c.param6, c.param2 == 1 ? 1 : 0});
+        else if (c.code == 59) entries.push_back({59, -1, -1, -1});
+      }
+      return entries;
+    };
+    OwnBoards seen;
+    seen.kind = log->GetCurrentKind();
+    if (const ChessCmdInfoVector* current = log->FindBoard(seen.kind)) seen.current = toLog(*current);
+    for (int i = 0; i < log->GetBoardCount(); ++i) seen.history.push_back(toLog(log->GetBoardCommands(i)));
+    auto movesAt = [&](int x, int y, int code) {
+      int n = 0;
+      auto count = [&](const BoardLog& l) {
+        for (const LogEntry& e : l)
+          if (e.code != 59 && e.x == x && e.y == y && (code == 0 || e.code == code)) ++n;
+      };
+      count(seen.current);
+      for (const BoardLog& h : seen.history) count(h);
+      return n;
+    };
+    std::map<std::string, OwnMember> ownMembers;
+    for (const auto& m : members) ownMembers[m.first] = {m.second.account, m.second.seat};
+    std::map<std::string, BoardLog> manualLogs;
+    for (const auto& m : manualStones) {
+      BoardLog l;
+      for (const Stone& st : m.second) l.push_back({46, std::get<0>(st), std::get<1>(st), std::get<2>(st)});
+      manualLogs[m.first] = l;
+    }
+    OwnModel truth(teacher, ownMembers, manualLogs);
+    OwnModel students(teacher, ownMembers, manualLogs, true);
+    // Where a member is hostile, the model follows the window on the one move the named
+    // exception covers.
+    auto windowTook = [&](int x, int y) { return movesAt(x, y, 0) > 0; };
+    for (const OwnRelayed& m : relayed) {
+      truth.Take(m, hostile ? std::function<bool(int, int)>(windowTook) : nullptr);
+      students.Take(m, nullptr);
+    }
+    auto whose = [&](const LogEntry& e) {
+      for (const OwnRelayed& m : relayed)
+        for (const OwnCommand& c : m.commands)
+          if ((c.code == 46 || c.code == 51) && c.ints.size() == 5 && c.Int(3) == e.x && c.Int(4) == e.y)
+            return (m.senderId == teacher ? std::string("teacher") : "member " + m.senderId) +
+                   (m.named != m.senderId ? " as " + m.named : std::string()) + (m.inGap ? " in a gap" : "");
+      return std::string(e.code == 59 ? "a clear" : "a manual");
+    };
+    for (const OwnException& e : truth.Exceptions()) {
+      const std::string text = e.kind + " at " + std::to_string(e.x) + "," + std::to_string(e.y) + " by member " + e.sender;
+      if (!hostile) fail("I2 " + when + ": in an honest lesson, " + text);
+      // Each once a lesson, however many checks meet it.
+      if (!exceptionsMet.insert(text).second) continue;
+      verdict.exceptions.push_back(when + ": " + text);
+      ++verdict.exceptionKinds[e.kind];
+    }
+    if (std::getenv("KMV_SIM_DEBUG")) {
+      for (const OwnRelayed& m : relayed) {
+        std::cout << "[relayed] " << m.senderId << (m.inGap ? " gap" : "")
+                  << (m.named != m.senderId ? " named " + m.named : std::string()) << ":";
+        for (const OwnCommand& c : m.commands) {
+          std::cout << " " << c.code;
+          if ((c.code == 46 || c.code == 51) && c.ints.size() == 5) std::cout << "@" << c.Int(3) << "," << c.Int(4);
+        }
+        std::cout << "\n";
+      }
+      std::cout << "[his] " << Describe(seen) << "\n[truth] " << Describe(truth.Boards()) << "\n";
+    }
+    // I1: his boards are the truth's, as sequences.
+    if (seen != truth.Boards())
+      fail("I1 " + when + ": his boards are not the room's:" + Differences(seen, truth.Boards(), whose));
+    // What his board shows is its log.
+    if (window->goBoard && window->boardSize == 19 && seen.kind == 2) {
+      std::set<OwnStone> onScreen, logged;
+      for (int c = 0; c < 19; ++c)
+        for (int r = 0; r < 19; ++r) {
+          const int colour = window->goBoard->GoStoneColourAt(c, r);
+          if (colour >= 0) onScreen.insert({c, r, colour});
+        }
+      logged = StonesOf(seen.current);
+      if (onScreen != logged) {
+        std::string more, less;
+        for (const OwnStone& st : onScreen)
+          if (!logged.count(st)) more += " " + std::to_string(std::get<0>(st)) + "," + std::to_string(std::get<1>(st));
+        for (const OwnStone& st : logged)
+          if (!onScreen.count(st)) less += " " + std::to_string(std::get<0>(st)) + "," + std::to_string(std::get<1>(st));
+        fail("I1 " + when + ": the board shown is not its log: shown and not logged" + more +
+             ", logged and not shown" + less);
+      }
+    }
+    // I2: nothing a seat does not allow is on his boards, save the named exception.
+    for (const auto& p : truth.Refused()) {
+      bool excepted = false;
+      for (const OwnException& e : truth.Exceptions()) excepted = excepted || (e.x == p.first && e.y == p.second);
+      int inTruth = 0;
+      auto count = [&](const BoardLog& l) {
+        for (const LogEntry& e : l) inTruth += e.code != 59 && e.x == p.first && e.y == p.second;
+      };
+      count(truth.Boards().current);
+      for (const BoardLog& h : truth.Boards().history) count(h);
+      if (!excepted && inTruth == 0 && movesAt(p.first, p.second, 0) > 0)
+        fail("I2 " + when + ": a move no seat allowed is on his boards at " + std::to_string(p.first) + "," +
+             std::to_string(p.second) + " (" + whose({51, p.first, p.second, 0}) + ")");
+    }
+    // I3: each of his clicks that put a stone on his board is once in the room and once on
+    // his boards.
+    for (const auto& click : clicked) {
+      const int x = click.first.first, y = click.first.second;
+      int inRoom = 0;
+      for (const OwnRelayed& m : relayed)
+        if (m.senderId == teacher)
+          for (const OwnCommand& c : m.commands)
+            if (c.code == 46 && c.ints.size() == 5 && c.Int(3) == x && c.Int(4) == y) ++inRoom;
+      const int onBoards = movesAt(x, y, 46);
+      if (inRoom != 1 || onBoards != 1)
+        fail("I3 " + when + ": his click at " + std::to_string(x) + "," + std::to_string(y) + " (" +
+             std::to_string(click.second / 1000) + " s) is " + std::to_string(inRoom) + " times in the room and " +
+             std::to_string(onBoards) + " times on his boards");
+    }
+    // I5: in an honest lesson, what the students took is his.
+    if (!hostile && seen != students.Boards())
+      fail("I5 " + when + ": his boards are not the students':" + Differences(seen, students.Boards(), whose));
+  };
   auto check = [&](const std::string& when) {
     // Long enough for two live loads from hosts that never answer, one after the other
     // (each holds the room's messages for its 20 s), and a sync between them.
@@ -1051,6 +1474,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (relayedAll() && !window->IsSyncing() && CommandManager::GetInstance()->UnechoedCount() > 0) {
         fail("I3 " + when + ": " + std::to_string(CommandManager::GetInstance()->UnechoedCount()) +
              " of his own messages never came back from the room");
+        // Which of his clicks the room lacks, by the simulation's own truth.
+        if (own) ownCheck(when);
         return;
       }
       CommandManager* commands = CommandManager::GetInstance();
@@ -1068,6 +1493,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
            ", the observer heard his own " + std::to_string(observerHeardOwn()) +
            (allRelayed ? std::string(", all relayed") : ", not relayed " + unheard) +
            ", on the socket " + json_util::CompactUtf8(FetchJson("/__test/socket")[Room()]) + ")");
+      return;
+    }
+    if (own) {
+      ownCheck(when);
       return;
     }
     // The ground truth in the room's order: each relayed message with its real sender.
@@ -1336,7 +1765,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         QTest::mouseClick(over, Qt::LeftButton);
         duelStage = DuelStage::kOverClicked;
       } else if (duelRng.Chance(0.15)) {
-        const bool stray = duelRng.Chance(0.1);
+        // Out of turn now and then, save in an honest lesson of the own truth.
+        const bool stray = duelRng.Chance(0.1) && (!own || hostile);
         const int side = stray ? 1 - duelSide : duelSide;
         std::vector<std::pair<int, int>>& pool = stray ? refusedPoints : side == 0 ? seatedPoints : whitePoints;
         size_t& next = stray ? refusedNext : side == 0 ? seatedNext : whiteNext;
@@ -1371,10 +1801,150 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     waitingRebuild = false;
     downSinceMs = -1;
   }
-  for (int t = 0; t < seconds * 5 || blocked || teacherOff || waitingRebuild || !lateAnswers.empty(); ++t) {
-    if (t > seconds * 5 + 1000) {
+  // The own plan's cuts and the hard cases at the window's returns.
+  size_t ownNext = 0;
+  int ownNextAt = caseRng.Between(10, 40);
+  int ownUnblockAt = -1;
+  bool ownCutForGood = false, ownForGood = false;
+  bool recordsHeld = false, downloadArmed = false;
+  int releaseRecordsAt = -1, armedAt = -1;
+  int64_t heldSinceMs = -1, heldExtraMs = 0;
+  bool downloadCutLeft = ownPlan.downloadCut, syncCutLeft = ownPlan.syncCut;
+  bool slowRecordLeft = ownPlan.slowRecord, floodAtBackLeft = ownPlan.floodAtBack;
+  bool wasOff = teacherOff;
+  size_t cutObserved = 0;  // what the observer had heard as the cut began
+  // The program's own bounds of a sync once the connection is back: the wait for its mark
+  // and the bound of a rebuild's manuals; the slack covers the record's download and the
+  // clock's steps.
+  constexpr int64_t kSyncSlackMs = 5000;
+  const int64_t ownSyncBoundMs =
+      int64_t(ClassRoomWindow::kSyncMarkWaitSeconds + CommandManager::kRebuildManualSeconds) * 1000 + kSyncSlackMs;
+  auto holdRecords = [&](bool hold) {
+    Service().Fetch("POST", std::string("/__test/socket?action=") + (hold ? "holdrecords" : "releaserecords"));
+  };
+  auto heldRecords = [&] {
+    Json::Value out;
+    Json::Reader().parse(Service().Fetch("POST", "/__test/socket?action=heldrecords").body, out);
+    return out["affected"].asInt();
+  };
+  auto releaseHeld = [&] {
+    holdRecords(false);
+    recordsHeld = false;
+    releaseRecordsAt = -1;
+    heldExtraMs += nowMs - heldSinceMs;
+  };
+  auto cutCase = [&](const std::string& name) {
+    if (std::find(verdict.cases.begin(), verdict.cases.end(), name) == verdict.cases.end())
+      verdict.cases.push_back(name);
+  };
+  bool lagRecordLeft = ownPlan.lagRecord, recordLagging = false;
+  int sendsHeldUntil = -1, echoesLostUntil = -1;
+  int freshRecordAt = -1;
+  auto ownCutNow = [&](int downTicks, bool silent, int t) {
+    cutObserved = observer.Heard().size();
+    if (lagRecordLeft && !recordLagging && SocketAffected("lagrecord") > 0) {
+      // The record the window fetches at its return ends before its mark, a while.
+      lagRecordLeft = false;
+      recordLagging = true;
+      freshRecordAt = t + downTicks + caseRng.Between(5, 40);
+      cutCase("a record that lags its mark");
+    }
+    if (silent) silence(nowMs + int64_t(downTicks) * 200);
+    else block();
+    ownUnblockAt = t + downTicks;
+    if (silent) cutCase("a silent cut");
+    if (downTicks >= 280 && downTicks < 300) cutCase("a cut ending just before 60 s");
+    if (downTicks > 300 && downTicks < 1000) cutCase("a cut ending just after 60 s");
+  };
+  for (int t = 0; t < seconds * 5 || blocked || teacherOff || waitingRebuild || !lateAnswers.empty() ||
+                  (own && (ownNext < ownPlan.cuts.size() || recordsHeld || ownUnblockAt >= 0 || recordLagging ||
+                           sendsHeldUntil >= 0 || echoesLostUntil >= 0));
+       ++t) {
+    if (t > seconds * 5 + (own ? 4000 : 1000)) {
       fail("I4 the room never came back to rest");
       break;
+    }
+    if (own) {
+      // A cut of the plan, once the room is back at rest from the last one.
+      if (!teacherOff && !blocked && !silentWaiting && ownNext < ownPlan.cuts.size() && t >= ownNextAt &&
+          live() && downSinceMs < 0 && !recordsHeld) {
+        const OwnCut& cut = ownPlan.cuts[ownNext++];
+        if (cut.kind == OwnCut::kDuringLiveLoad && teacherHasTheBoard()) {
+          teacherManual();
+          cutCase("a cut during a live load");
+        }
+        if (cut.kind == OwnCut::kRightAfterClick && teacherHasTheBoard() && teacherNext < teacherPoints.size()) {
+          // His stone goes out as the network goes: its echo, or the stone itself, lost.
+          teacherStone();
+          Advance(190);
+          nowMs += 190;
+          cutCase("a cut right after his click");
+        }
+        ownCutForGood = cut.kind == OwnCut::kForGood;
+        if (ownCutForGood) cutCase("a cut for good");
+        ownCutNow(cut.downTicks, cut.silent, t);
+      }
+      // The cut's end: the network is back (a silent cut the window has not noticed yet
+      // ends as it notices it); at some returns the record's download is held.
+      if (ownUnblockAt >= 0 && t >= ownUnblockAt && !ownCutForGood) {
+        ownUnblockAt = -1;
+        if ((downloadCutLeft || slowRecordLeft) && !recordsHeld) {
+          holdRecords(true);
+          recordsHeld = true;
+          heldSinceMs = nowMs;
+          if (downloadCutLeft) {
+            downloadCutLeft = false;
+            downloadArmed = true;
+            armedAt = t;
+          } else {
+            slowRecordLeft = false;
+            releaseRecordsAt = t + caseRng.Between(10, 40);
+            cutCase("a slow record");
+          }
+        }
+        if (blocked) unblock();
+        silentUntilMs = nowMs;
+      }
+      if (ownCutForGood && teacherOff && nowMs - offSinceMs > 90000) {
+        ownForGood = true;
+        break;
+      }
+      // The window asked for the held record: the network goes again while it waits.
+      if (downloadArmed && !teacherOff && heldRecords() > 0) {
+        downloadArmed = false;
+        ownCutNow(caseRng.Between(5, 30), false, t);
+        releaseRecordsAt = t + 2;
+        cutCase("a cut during the record's download");
+      } else if (downloadArmed && t - armedAt > 150) {
+        downloadArmed = false;
+        releaseRecordsAt = t;
+      }
+      if (recordsHeld && releaseRecordsAt >= 0 && t >= releaseRecordsAt) releaseHeld();
+      if (recordLagging && t >= freshRecordAt && !teacherOff) {
+        SocketAffected("freshrecord");
+        recordLagging = false;
+        heldExtraMs += int64_t(ClassRoomWindow::kSyncMarkWaitSeconds) * 1000;
+      }
+      // Now and then, while he is in the room, his sends wait at the service a moment (their
+      // echoes come late), or his echoes are lost a moment while the others hear him.
+      if (!teacherOff && !blocked && live() && sendsHeldUntil < 0 && echoesLostUntil < 0) {
+        if (ownPlan.lateSends && caseRng.Chance(0.02) && SocketAffected("holdsend") > 0) {
+          sendsHeldUntil = t + caseRng.Between(1, 5);
+          cutCase("his sends late, their echoes late");
+        } else if (ownPlan.lostEchoes && caseRng.Chance(0.04) && SocketAffected("noecho") > 0) {
+          echoesLostUntil = t + caseRng.Between(1, 10);
+          echoesLostEver = true;
+          cutCase("his echoes lost");
+        }
+      }
+      if (sendsHeldUntil >= 0 && (t >= sendsHeldUntil || teacherOff)) {
+        SocketAffected("releasesend");
+        sendsHeldUntil = -1;
+      }
+      if (echoesLostUntil >= 0 && (t >= echoesLostUntil || teacherOff)) {
+        SocketAffected("echo");
+        echoesLostUntil = -1;
+      }
     }
     // The plan's first cut.
     if (cutsLeft > 0 && t == cutAt && !blocked) {
@@ -1383,7 +1953,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       --cutsLeft;
       unblockAt = t + downTicks;
     }
-    if (blocked && t >= unblockAt && plan != CutPlan::kForGood) unblock();
+    if (!own && blocked && t >= unblockAt && plan != CutPlan::kForGood) unblock();
     if (plan == CutPlan::kForGood && blocked && nowMs - downSinceMs > 90000) {
       forGood = true;
       break;
@@ -1414,7 +1984,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       sendAs(&unseatedSocket, "102", Message("102", {StoneCommand(51, 0, p.first, p.second)}), teacherOff, false);
     }
     if (hostile && rng.Chance(0.1)) hostileMessage();
-    if (floods && t == seconds * 5 / 2) flood();
+    if (floods && t == seconds * 5 / 2 && !(own && ownPlan.floodAtBack)) flood();
     duelTick(t);
     // The teacher, while his room is his (a click into a cut not noticed yet included).
     if (live()) {
@@ -1426,14 +1996,74 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const bool wasSyncing = window->IsSyncing();
     syncingSeen = syncingSeen || wasSyncing;
     step();
+    if (own && wasOff && !teacherOff) {
+      heldExtraMs = recordLagging ? int64_t(freshRecordAt - t) * 200 : 0;
+      // His messages the room relayed while his window was off: their echoes were lost.
+      std::set<std::string> members_texts;
+      for (const RelayedMessage& m : sent) members_texts.insert(m.text);
+      std::string lastBeat;
+      const auto& heard = observer.Heard();
+      for (size_t i = 0; i < heard.size(); ++i) {
+        std::string named;
+        OwnCommands commands;
+        if (members_texts.count(heard[i]) || !OwnRead(heard[i], &named, &commands) || named != teacher) continue;
+        if (i >= cutObserved) cutCase("his message relayed into a gap, its echo lost");
+        for (const OwnCommand& c : commands)
+          if (c.code == 57) {
+            Json::Value message;
+            Json::Reader().parse(heard[i], message);
+            lastBeat = message["msg"].asString();
+          }
+      }
+      // The hostile member replays his last heartbeat under his id, before the sync's mark
+      // comes back.
+      if (hostile && ownPlan.replays && !lastBeat.empty()) {
+        sendAs(hostileSocket.get(), "103", Envelope(teacher, lastBeat), teacherOff, true, nullptr, teacher);
+        cutCase("a replay of his heartbeat under his id");
+      }
+      if (floodAtBackLeft) {
+        floodAtBackLeft = false;
+        flood();
+        if (seatedNext < seatedPoints.size() && teacherHasTheBoard()) {
+          const auto p = seatedPoints[seatedNext++];
+          sendAs(&seatedSocket, "101", Message("101", {StoneCommand(51, 0, p.first, p.second)}), teacherOff, false);
+        }
+      }
+      if (syncCutLeft && window->IsSyncing()) {
+        syncCutLeft = false;
+        ownCutNow(caseRng.Between(5, 30), caseRng.Chance(0.35), t);
+        cutCase("a cut during a sync");
+      }
+    }
+    wasOff = teacherOff;
     // I4: out of the sync within its bound once back; never closed while it may come back.
+    if (own && ClassRoomWindow::s_classRoomClosing) {
+      // Closed only after 60 s off the room (the countdown counts on the same clock; the
+      // slack covers its tick and the clock's step).
+      const bool offLong =
+          offSinceMs >= 0 && ((teacherOff && nowMs - offSinceMs >= 59000) ||
+                              (!teacherOff && nowMs - backAtMs <= 1000 && backAtMs - offSinceMs >= 59000));
+      if (!offLong)
+        fail("I4 the room closed " + std::to_string((nowMs - offSinceMs) / 1000) + " s after the cut began (" +
+             (teacherOff ? "still off" : "back " + std::to_string((nowMs - backAtMs) / 1000) + " s") + ")");
+      else
+        cutCase("the room closed after 60 s off");
+      break;
+    }
+    if (own && !teacherOff && backAtMs >= 0 && window->IsSyncing() &&
+        nowMs - backAtMs > ownSyncBoundMs + heldExtraMs + (recordsHeld ? nowMs - heldSinceMs : 0)) {
+      fail("I4 the room is still syncing " + std::to_string((nowMs - backAtMs) / 1000) +
+           " s after the connection came back, past its bound of " + std::to_string(ownSyncBoundMs / 1000) + " s" +
+           (heldExtraMs > 0 || recordsHeld ? " and the record's hold" : ""));
+      break;
+    }
     if (ClassRoomWindow::s_classRoomClosing) {
       if (!(blocked || teacherOff) || nowMs - downSinceMs < 60000)
         fail("I4 the room closed after " + std::to_string((nowMs - downSinceMs) / 1000) +
              " s down (" + (blocked ? "down" : "back") + ")");
       break;
     }
-    if (!teacherOff && backAtMs >= 0 && window->IsSyncing() && nowMs - backAtMs > 60000) {
+    if (!own && !teacherOff && backAtMs >= 0 && window->IsSyncing() && nowMs - backAtMs > 60000) {
       fail("I4 the room is still syncing 60 s after the connection came back (on the socket " +
            json_util::CompactUtf8(FetchJson("/__test/socket")[Room()]) + ")");
       break;
@@ -1445,10 +2075,21 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       syncingSeen = false;
       downSinceMs = -1;
       check("after rebuild " + std::to_string(verdict.rebuilds) + " at " + std::to_string(nowMs / 1000) + " s");
+      ownNextAt = t + caseRng.Between(5, 40);
     }
     waitingRebuild = downSinceMs >= 0 && !blocked;
   }
-  if (plan == CutPlan::kForGood) {
+  if (own) {
+    if (ownForGood) fail("I4 the room did not close though its connection stayed down 90 s");
+    if (recordsHeld) holdRecords(false);
+    if (recordLagging) SocketAffected("freshrecord");
+    if (sendsHeldUntil >= 0) SocketAffected("releasesend");
+    if (echoesLostUntil >= 0) SocketAffected("echo");
+    if (ClassRoomWindow::s_classRoomClosing)
+      child_ui::AnswerMsgBox(QStringLiteral("重新连接失败，即将离开教室"), QStringLiteral("我知道了"));
+    else if (!ownForGood)
+      check("at the lesson's end");
+  } else if (plan == CutPlan::kForGood) {
     // Down 60 s and more: the countdown gives up and the room closes.
     if (forGood || !ClassRoomWindow::s_classRoomClosing)
       fail("I4 the room did not close though its connection stayed down 90 s");
@@ -1470,11 +2111,39 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
     for (uint64_t i = 0; i < std::strtoull(count, nullptr, 10); ++i) seeds.push_back(first + i);
   } else {
     for (const SeedRow& row : kSeeds) seeds.push_back(row.seed);
+    if (OwnTruthChosen())
+      for (const SeedRow& row : kOwnSeeds)
+        if (std::find(seeds.begin(), seeds.end(), row.seed) == seeds.end()) seeds.push_back(row.seed);
     // KMV_SIM_TABLE=all: every seed that ever failed, beyond the rows CI runs.
     const char* table = std::getenv("KMV_SIM_TABLE");
     if (table && std::string(table) == "all")
       for (uint64_t seed : kFailedSeeds)
         if (seed != 0) seeds.push_back(seed);
+    // KMV_SIM_ROWS=N: the first N rows only.
+    if (const char* rows = std::getenv("KMV_SIM_ROWS"))
+      if (size_t(std::atoi(rows)) < seeds.size()) seeds.resize(size_t(std::atoi(rows)));
+    // KMV_SIM_PART=k/n: the k-th of n parts of the rows (every n-th from the k-th), so
+    // that CI runs them as n processes side by side.
+    if (const char* part = std::getenv("KMV_SIM_PART")) {
+      const int k = std::atoi(part);
+      const char* slash = std::strchr(part, '/');
+      const int n = slash ? std::atoi(slash + 1) : 1;
+      std::vector<uint64_t> mine;
+      for (size_t i = 0; n > 0 && i < seeds.size(); ++i)
+        if (int(i % size_t(n)) == k) mine.push_back(seeds[i]);
+      seeds = mine;
+    }
+    // KMV_SIM_SPLIT_REPEATS=1: the binary's repetitions (CI runs each test twice in one
+    // process) share the rows, each the next half, so that every row runs once a CI run
+    // and the second repetition still follows whatever the first left behind.
+    if (std::getenv("KMV_SIM_SPLIT_REPEATS")) {
+      static int repetition = 0;
+      std::vector<uint64_t> half;
+      for (size_t i = 0; i < seeds.size(); ++i)
+        if (int(i % 2) == repetition % 2) half.push_back(seeds[i]);
+      seeds = half;
+      ++repetition;
+    }
   }
   size_t failed = 0, exceptions = 0;
   int rebuilds = 0;
@@ -1487,6 +2156,8 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
     rebuilds += v.rebuilds;
     exceptions += v.exceptions.size();
     for (const std::string& e : v.exceptions) std::cout << "[exception] " << e << "\n";
+    for (const auto& k : v.exceptionKinds) std::cout << "[exception kind] " << k.first << ": " << k.second << "\n";
+    for (const std::string& c : v.cases) std::cout << "[case] " << c << "\n";
     if (!v.failures.empty()) {
       ++failed;
       std::cout << "[failed seed] " << seeds[i] << "\n";

@@ -1,0 +1,351 @@
+#pragma once
+
+// The simulation's own truth of a classroom lesson, made without the program: its own
+// reader of the room's messages (the members' it built itself; the teacher's window's
+// read with a small decoder of its own), its own statement of what a member's seat lets
+// him send, and a model of the teacher's boards that takes the relayed messages in the
+// room's order, judged by their real senders. The boards are compared as the window logs
+// them: for each board, its moves and clears in order.
+//
+// The lesson the simulation plays keeps every stone alive (stones only on points whose
+// neighbours never hold one), so a board's stones follow from its log alone.
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <json/reader.h>
+#include <json/value.h>
+
+namespace room_sim {
+
+// One command as the simulation knows it: its code, its whole-number arguments and its
+// texts, in order.
+struct OwnCommand {
+  int code = 0;
+  std::vector<int64_t> ints;
+  std::vector<std::string> texts;
+  int Int(size_t i) const { return i < ints.size() ? int(ints[i]) : -1; }
+};
+using OwnCommands = std::vector<OwnCommand>;
+
+// Decodes the frames of a message: [u32 BE length with itself][i8 code][i8 count] and per
+// argument [i8 type][value]: 0 i32 BE, 1 i64 BE, 2 a 4-byte float, 3 u32 BE length + bytes.
+// False (and nothing) on anything else.
+inline bool OwnFrames(const std::string& bytes, OwnCommands* out) {
+  auto u32 = [&](size_t at) {
+    return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+           (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  OwnCommands commands;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.size() - at < 6) return false;
+    const uint32_t length = u32(at);
+    if (length < 6 || length > bytes.size() - at) return false;
+    const size_t end = at + length;
+    OwnCommand c;
+    c.code = int8_t(bytes[at + 4]);
+    const int count = int8_t(bytes[at + 5]);
+    size_t p = at + 6;
+    for (int i = 0; i < count; ++i) {
+      if (p >= end) return false;
+      const int type = int8_t(bytes[p++]);
+      if (type == 0 || type == 2) {
+        if (end - p < 4) return false;
+        if (type == 0) c.ints.push_back(int32_t(u32(p)));
+        p += 4;
+      } else if (type == 1) {
+        if (end - p < 8) return false;
+        c.ints.push_back(int64_t((uint64_t(u32(p)) << 32) | u32(p + 4)));
+        p += 8;
+      } else if (type == 3) {
+        if (end - p < 4) return false;
+        const uint32_t n = u32(p);
+        p += 4;
+        if (n > end - p) return false;
+        c.texts.push_back(bytes.substr(p, n));
+        p += n;
+      } else {
+        return false;
+      }
+    }
+    commands.push_back(c);
+    at = end;
+  }
+  *out = std::move(commands);
+  return true;
+}
+
+// The teacher's window's message as the simulation reads it: a JSON object whose "type"
+// is the number 0 and whose "msg" is Base64 of frames; its "userId" in *named.
+inline bool OwnRead(const std::string& text, std::string* named, OwnCommands* commands) {
+  Json::Value message;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  if (!reader->parse(text.data(), text.data() + text.size(), &message, &errors) || !message.isObject())
+    return false;
+  if (!message["type"].isInt() || message["type"].asInt() != 0 || !message["msg"].isString()) return false;
+  *named = message["userId"].isString() ? message["userId"].asString() : std::string();
+  const QByteArray::FromBase64Result frames = QByteArray::fromBase64Encoding(
+      QByteArray::fromStdString(message["msg"].asString()), QByteArray::AbortOnBase64DecodingErrors);
+  if (!frames) return false;
+  return OwnFrames(frames.decoded.toStdString(), commands);
+}
+
+// ---- what a member's seat lets him send ----
+
+// A member of the room as the simulation seated him.
+struct OwnMember {
+  std::string account;
+  int seat = -1;  // -1 none, 0 the top seat (white), 1 the bottom seat (black)
+};
+
+// The board a member's move lands on, as the room's messages made it so far.
+struct OwnBoardState {
+  bool duel = false;     // a duel's board: the seats take turns
+  bool running = false;  // its game was started and not ended
+  int sideToMove = 0;    // 0 black (the bottom seat), 1 white (the top seat)
+};
+
+// What a student may send: his heartbeats, his own hand (raised or lowered on his own
+// account), and moves: on a board in teaching mode when the teacher seated him; on a duel's
+// board (its mode stays through the game's start and end: the board takes turns), only the
+// stone of his seat's side, and only when that side is to move. Everything else the
+// simulation's members send (stones as the teacher's, clears, new boards, steps, manuals)
+// is the teacher's alone.
+inline bool SeatAllows(const OwnMember& member, const OwnBoardState& board, const OwnCommand& c) {
+  if (c.code == 57) return true;
+  if (c.code == 62) return !c.texts.empty() && c.texts[0] == member.account && !member.account.empty();
+  if (c.code != 51 || c.ints.size() != 5) return false;
+  if (member.seat < 0) return false;
+  if (!board.duel) return true;
+  const int side = c.Int(0) == 1 ? 1 : 0;
+  const int seatSide = member.seat == 1 ? 0 : 1;
+  return side == seatSide && side == board.sideToMove;
+}
+
+// Whether some seated student could have sent the move `c` where it lies (a stone of the
+// board in teaching mode, a duel's move of the side to move).
+inline bool ASeatedStudentMay(const std::vector<OwnMember>& seated, const OwnBoardState& board,
+                              const OwnCommand& c) {
+  for (const OwnMember& m : seated) {
+    OwnCommand asHis = c;
+    asHis.code = 51;
+    if (SeatAllows(m, board, asHis)) return true;
+  }
+  return false;
+}
+
+// ---- the boards ----
+
+// One entry of a board's log: a stone (code 46 the teacher's or a manual's, 51 a
+// student's) or a clear (59).
+struct LogEntry {
+  int code = 0;
+  int x = -1, y = -1, colour = -1;
+  bool operator==(const LogEntry& o) const {
+    return code == o.code && x == o.x && y == o.y && colour == o.colour;
+  }
+  bool operator!=(const LogEntry& o) const { return !(*this == o); }
+};
+using BoardLog = std::vector<LogEntry>;
+using OwnStone = std::tuple<int, int, int>;  // column, row, colour
+
+inline std::set<OwnStone> StonesOf(const BoardLog& log) {
+  std::set<OwnStone> stones;
+  for (const LogEntry& e : log) {
+    if (e.code == 59) stones.clear();
+    else stones.insert({e.x, e.y, e.colour});
+  }
+  return stones;
+}
+
+// The lesson's boards as the teacher sees them: the kind and log of the board shown and
+// the logs of the boards before it, oldest first.
+struct OwnBoards {
+  int kind = -1;
+  BoardLog current;
+  std::vector<BoardLog> history;
+  bool operator==(const OwnBoards& o) const {
+    return kind == o.kind && current == o.current && history == o.history;
+  }
+  bool operator!=(const OwnBoards& o) const { return !(*this == o); }
+};
+
+inline std::string Describe(const LogEntry& e) {
+  if (e.code == 59) return "clear";
+  return std::to_string(e.code) + "@" + std::to_string(e.x) + "," + std::to_string(e.y) + (e.colour ? "w" : "b");
+}
+inline std::string Describe(const BoardLog& log) {
+  std::string out = "[";
+  for (const LogEntry& e : log) out += " " + Describe(e);
+  return out + " ]";
+}
+inline std::string Describe(const OwnBoards& b) {
+  std::string out = "kind " + std::to_string(b.kind) + " current " + Describe(b.current) + " history {";
+  for (const BoardLog& h : b.history) out += " " + Describe(h);
+  return out + " }";
+}
+
+// Where two logs part, for a failure's text: the first entry that differs, with `whose`.
+inline std::string LogDifference(const BoardLog& seen, const BoardLog& want,
+                                 const std::function<std::string(const LogEntry&)>& whose) {
+  size_t i = 0;
+  while (i < seen.size() && i < want.size() && seen[i] == want[i]) ++i;
+  std::ostringstream out;
+  out << " from entry " << i << ": his";
+  for (size_t k = i; k < seen.size() && k < i + 4; ++k) out << " " << Describe(seen[k]) << " (" << whose(seen[k]) << ")";
+  if (i >= seen.size()) out << " (end)";
+  out << ", the truth's";
+  for (size_t k = i; k < want.size() && k < i + 4; ++k) out << " " << Describe(want[k]) << " (" << whose(want[k]) << ")";
+  if (i >= want.size()) out << " (end)";
+  out << " (" << seen.size() << " and " << want.size() << " entries)";
+  return out.str();
+}
+
+inline std::string Differences(const OwnBoards& seen, const OwnBoards& want,
+                               const std::function<std::string(const LogEntry&)>& whose) {
+  std::ostringstream out;
+  if (seen.kind != want.kind) out << " kind " << seen.kind << " not " << want.kind << ";";
+  if (seen.current != want.current) out << " the board shown" << LogDifference(seen.current, want.current, whose) << ";";
+  if (seen.history.size() != want.history.size())
+    out << " history of " << seen.history.size() << " boards, not " << want.history.size() << ";";
+  for (size_t i = 0; i < seen.history.size() && i < want.history.size(); ++i)
+    if (seen.history[i] != want.history[i])
+      out << " history board " << i << LogDifference(seen.history[i], want.history[i], whose) << ";";
+  return out.str();
+}
+
+// One message the room relayed, as the simulation knows it.
+struct OwnRelayed {
+  std::string senderId;   // who really sent it (the teacher's window: the teacher's id)
+  std::string named;      // the sender its envelope names
+  OwnCommands commands;   // what it carries, as the sender meant it
+  bool inGap = false;     // sent while the teacher's window was off the room (the simulation's timeline)
+};
+
+// What the model met that the one named exception allows: a move no seated student sent,
+// into a gap, that a seated student could have sent there, which the window took.
+struct OwnException {
+  std::string kind;  // "a stone sent into a gap" or "a duel move sent into a gap"
+  int x = -1, y = -1;
+  std::string sender;
+};
+
+// The teacher's boards as the room's messages make them, each judged by its real sender's
+// seat. `windowTook(x, y)`: whether the window's boards hold a move at that point, asked
+// only of a move the named exception covers (the model then follows the window there).
+class OwnModel {
+ public:
+  OwnModel(std::string teacherId, std::map<std::string, OwnMember> members,
+           std::map<std::string, BoardLog> manuals, bool byNamedSender = false)
+      : teacherId_(std::move(teacherId)), members_(std::move(members)), manuals_(std::move(manuals)),
+        byNamed_(byNamedSender) {}
+
+  void Take(const OwnRelayed& m, const std::function<bool(int, int)>& windowTook) {
+    const std::string& who = byNamed_ ? m.named : m.senderId;
+    const bool teacher = who == teacherId_;
+    OwnMember member;
+    auto it = members_.find(who);
+    if (it != members_.end()) member = it->second;
+    for (const OwnCommand& c : m.commands) {
+      bool taken = teacher || SeatAllows(member, board_, c);
+      const bool move = (c.code == 46 || c.code == 51) && c.ints.size() == 5;
+      if (!taken && move && m.inGap && windowTook && ASeatedStudentMay(Seated(), board_, c) &&
+          Empty(c.Int(3), c.Int(4)) && windowTook(c.Int(3), c.Int(4))) {
+        exceptions_.push_back({board_.duel ? "a duel move sent into a gap" : "a stone sent into a gap",
+                               c.Int(3), c.Int(4), m.senderId});
+        taken = true;
+      }
+      if (taken && move && !BoardTakes(c)) taken = false;
+      if (!taken) {
+        if (move) refused_.insert({c.Int(3), c.Int(4)});
+        continue;
+      }
+      Apply(c);
+    }
+  }
+  const OwnBoards& Boards() const { return boards_; }
+  const std::vector<OwnException>& Exceptions() const { return exceptions_; }
+  const std::set<std::pair<int, int>>& Refused() const { return refused_; }
+
+ private:
+  std::vector<OwnMember> Seated() const {
+    std::vector<OwnMember> seated;
+    for (const auto& m : members_)
+      if (m.second.seat >= 0) seated.push_back(m.second);
+    return seated;
+  }
+  bool Empty(int x, int y) const {
+    for (const OwnStone& s : StonesOf(boards_.current))
+      if (std::get<0>(s) == x && std::get<1>(s) == y) return false;
+    return true;
+  }
+  // A board takes a stone only on an empty point; a duel's board only of the side to move.
+  bool BoardTakes(const OwnCommand& c) const {
+    if (!Empty(c.Int(3), c.Int(4))) return false;
+    return !board_.duel || (c.Int(0) == 1 ? 1 : 0) == board_.sideToMove;
+  }
+  // A board that took nothing stays out of the history when the next one comes.
+  void NewBoard(int kind, BoardLog log, bool duel) {
+    if (boards_.kind >= 0 && touched_) boards_.history.push_back(boards_.current);
+    boards_.kind = kind;
+    touched_ = !log.empty();
+    boards_.current = std::move(log);
+    board_ = OwnBoardState();
+    board_.duel = duel;
+  }
+  void Apply(const OwnCommand& c) {
+    switch (c.code) {
+      case 40:
+        if (boards_.kind < 0) boards_.kind = c.Int(0);
+        break;
+      case 46:
+      case 51:
+        if (c.ints.size() == 5) boards_.current.push_back({c.code, c.Int(3), c.Int(4), c.Int(0) == 1 ? 1 : 0});
+        if (board_.duel) board_.sideToMove = 1 - board_.sideToMove;
+        touched_ = true;
+        break;
+      case 59:
+        boards_.current.push_back({59, -1, -1, -1});
+        touched_ = true;
+        break;
+      case 65:
+        if (c.Int(0) == 3) board_.running = true;
+        if (c.Int(0) == 2) board_.running = false;
+        break;
+      case 67:
+        NewBoard(c.Int(0), {}, c.Int(1) == 1);
+        break;
+      case 71:
+        if (!c.texts.empty()) {
+          auto it = manuals_.find(c.texts[0]);
+          if (it != manuals_.end()) NewBoard(2, it->second, false);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::string teacherId_;
+  std::map<std::string, OwnMember> members_;
+  std::map<std::string, BoardLog> manuals_;  // url -> the manual's log, for the manuals that come
+  bool byNamed_;
+  OwnBoards boards_;
+  OwnBoardState board_;
+  bool touched_ = false;
+  std::vector<OwnException> exceptions_;
+  std::set<std::pair<int, int>> refused_;
+};
+
+}  // namespace room_sim
