@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../channel/scripted_channels.h"
+#include "channel/lesson_channel_holder.h"
 #include "classroom/model/classroom_sync.h"
+#include "command/command_manager.h"
 #include "command/heard_places.h"
 
 namespace {
@@ -17,9 +20,18 @@ namespace {
 using classroom_record::PlaceSource;
 
 // The room, the service's record of it and the teacher's window. A payload that starts
-// with 'R' is one the window's gate refuses whole.
+// with 'R' is one the window's gate refuses whole. The window's marks are drawn, kept and
+// recognised by the command store itself (on a scripted channel that echoes): a message is
+// a mark only as the window decides it, under the teacher's id and one of the marks it sent
+// on this connection.
 class SyncRoom {
  public:
+  SyncRoom() {
+    holder_.Holder()->CreateDataChannel(1, 1)->SetChannelName("lesson");
+    Commands()->ForgetSentMarks();
+  }
+  static CommandManager* Commands() { return CommandManager::GetInstance(); }
+
   ClassroomSync sync;
   HeardPlaces heard;
   std::vector<std::string> record;
@@ -33,7 +45,7 @@ class SyncRoom {
   void Send(const std::string& payload, bool own = false) {
     record.push_back(payload);
     truth.push_back(-1);
-    if (connected) Hear(record.size() - 1, own, false);
+    if (connected) Hear(record.size() - 1, own);
   }
   // A member's message the service records as a place and the window reads as none (an
   // envelope the two read differently): never heard.
@@ -43,23 +55,34 @@ class SyncRoom {
   }
   // The window's own message sent into a cut it has not noticed: not recorded, kept.
   void SendIntoCut(const std::string& payload) { unechoed.push_back(payload); }
-  // The teacher's window sends a mark (a heartbeat of the lesson, or the sync's).
-  std::string Mark(bool forSync = false) {
-    const std::string mark = "mark-" + std::to_string(++marks_);
+  // The window's own message reaches the service, which records it, and the cut comes
+  // before its echo: the window keeps it as not heard back.
+  void CutAfterSendingOwn(const std::string& payload) {
+    SendIntoCut(payload);
+    Cut();
+    record.push_back(payload);
+    truth.push_back(-1);
+  }
+  // The teacher's window sends a mark (a heartbeat of the lesson, or the sync's); echoed:
+  // its echo comes back before the window notices a cut.
+  std::string Mark(bool forSync = false, bool echoed = true) {
+    const std::string mark = Commands()->SendHeartbeatMark();
+    EXPECT_FALSE(mark.empty()) << "the scripted channel echoes";
     if (forSync) sync.MarkSent(mark);
     record.push_back(mark);
     truth.push_back(-1);
-    if (connected) Hear(record.size() - 1, true, true);
+    if (connected && echoed) Hear(record.size() - 1, true);
     return mark;
   }
   void Cut() {
     connected = false;
     sync.ConnectionLost();
   }
-  // The connection is back and the sync's mark goes out.
+  // The connection is back (the sync's mark goes out next): as the window begins a sync.
   void Back() {
     connected = true;
     sync.ConnectionUp();
+    Commands()->ForgetSentMarks();
   }
   // The room entered, its first sync over.
   void Enter() {
@@ -86,8 +109,19 @@ class SyncRoom {
   // Places as letters: B before the window, H heard, O own, U unknown, K held, J judged.
   static std::string Letters(const std::vector<classroom_record::RecordPlace>& places) {
     std::string letters;
-    for (const auto& place : places) letters += "UBHOKJ"[static_cast<int>(place.source)];
+    for (const auto& place : places) letters += Letter(place.source);
     return letters;
+  }
+  static char Letter(PlaceSource source) {
+    switch (source) {
+      case PlaceSource::kBeforeWindow: return 'B';
+      case PlaceSource::kHeard: return 'H';
+      case PlaceSource::kOwn: return 'O';
+      case PlaceSource::kUnknown: return 'U';
+      case PlaceSource::kHeld: return 'K';
+      case PlaceSource::kJudged: return 'J';
+    }
+    return '?';
   }
   // Every heard place the sync found is the message heard under its index.
   void ExpectHeardPlacesTrue(const std::vector<classroom_record::RecordPlace>& places) const {
@@ -98,10 +132,13 @@ class SyncRoom {
   }
 
  private:
-  void Hear(size_t place, bool own, bool mark) {
+  // As the window hears a lesson message: under the teacher's id (own), it is a mark when
+  // the command store knows it as one it sent on this connection.
+  void Hear(size_t place, bool own) {
     HeardLessonMessage message;
     message.fromPeer = own ? 0 : 1;
     message.payload = record[place];
+    const bool mark = own && Commands()->TakeSentMark(message.payload);
     const ClassroomSync::Heard result = sync.Hear(&message, true, mark);
     truth[place] = message.position;
     if (result == ClassroomSync::Heard::kLive) TakeLive(message.position, message.payload, own);
@@ -114,14 +151,54 @@ class SyncRoom {
     heard.NoteHeard(index, payload, own);
     if (!own && !payload.empty() && payload[0] == 'R') heard.NoteTaken(index, std::string());
   }
-  int marks_ = 0;
+  ScriptedHolder holder_;
 };
 
+// The letters the cases below compare name the sources a real rebuild finds: a lesson
+// before the window, a student's message heard, the teacher's own sent into a cut, a gap's
+// message, and what was held while syncing.
 TEST(ClassroomSyncLettersTest, LettersNameTheSources) {
-  std::vector<classroom_record::RecordPlace> places = {
-      {PlaceSource::kBeforeWindow}, {PlaceSource::kHeard}, {PlaceSource::kOwn},
-      {PlaceSource::kUnknown}, {PlaceSource::kHeld}};
-  EXPECT_EQ(SyncRoom::Letters(places), "BHOUK");
+  SyncRoom room;
+  room.Send("board", true);
+  room.Enter();
+  room.Send("s1");
+  room.Mark();
+  room.CutAfterSendingOwn("own-stone");
+  room.Send("gap");
+  room.Back();
+  room.Mark(true);
+  room.Send("held");
+  const auto places = room.Rebuild();
+  const std::vector<PlaceSource> sources = {
+      PlaceSource::kBeforeWindow, PlaceSource::kHeard, PlaceSource::kHeard,
+      PlaceSource::kHeard,        PlaceSource::kOwn,   PlaceSource::kUnknown,
+      PlaceSource::kHeld,         PlaceSource::kHeld};
+  ASSERT_EQ(places.size(), sources.size());
+  for (size_t q = 0; q < places.size(); ++q)
+    EXPECT_EQ(places[q].source, sources[q]) << "place " << q << " " << room.record[q];
+  EXPECT_EQ(SyncRoom::Letters(places), "BHHHOUKK");
+}
+
+// The teacher's last heartbeat before a cut reached the room, its echo lost with the cut;
+// after the reconnection, before the sync's mark comes back, a member sends its bytes again
+// under the teacher's id. Only a mark sent on this connection anchors it: the replay is a
+// message held like any other, the gap is not taken for heard, the teacher's stone sent
+// into the cut is found as his own and a move sent into the gap is judged there.
+TEST(ClassroomSyncTest, AHeartbeatReplayedInTheTeachersNameAnchorsNothing) {
+  SyncRoom room;
+  room.Enter();
+  room.Send("s1");
+  room.Mark();
+  const std::string last = room.Mark(false, /*echoed=*/false);
+  room.CutAfterSendingOwn("own-stone");
+  room.Send("gap-move");
+  room.Back();
+  room.Send(last, /*own=*/true);  // the replay
+  EXPECT_EQ(room.sync.state(), ClassroomSync::State::kWaitingForMark);
+  room.Mark(true);
+  const auto places = room.Rebuild();
+  room.ExpectHeardPlacesTrue(places);
+  EXPECT_EQ(SyncRoom::Letters(places), "HHHUOUKK");
 }
 
 // The students' heartbeats are all the same bytes and come through every sync: the places
@@ -235,10 +312,7 @@ TEST(ClassroomSyncTest, TwoDropsCloseTogetherHoldOnlyTheLastConnection) {
   room.Enter();
   room.Send("s1");
   room.Mark();
-  room.SendIntoCut("own-stone");
-  room.Cut();
-  room.record.push_back("own-stone");  // it reached the service before the cut
-  room.truth.push_back(-1);
+  room.CutAfterSendingOwn("own-stone");
   room.Send("own-stone");  // a student's copy
   room.Back();
   room.Send("h1");
