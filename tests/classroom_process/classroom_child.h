@@ -142,8 +142,9 @@ bool StepAwaySecond(ClassOnlineAgoraOutToast* toast, int* shownAtStep, int* step
 // The stage after the forged commands (classroom_child_hostile.cpp): hostile students on no
 // seat send what the teacher's window refuses, in envelopes the channel record keeps and
 // in ones it does not, and a hand with a clear in one message; the teacher's connection is
-// cut, they send more while he is away, he comes back, and the rebuild keeps refusing all
-// of it.
+// cut, they send more while he is away that no student of the room could send, he comes
+// back, and the rebuild keeps refusing all of it; cut again, one of them sends a stone the
+// seated student could have played there, which the rebuild takes (the students do not).
 class HostileStage {
  public:
   HostileStage(student::SimulatedClass* students, int goKind);

@@ -8,14 +8,23 @@
 // sender's own raised hand and a clear. The hand shows, nothing else is taken, and the
 // board the teacher sees is the one his log holds.
 // Then the host of the teacher's own manual (loaded from the library before) goes silent,
-// and his connection is cut and kept down while they send a clear, a step back, a new
-// board, a stone and a manual on the silent host: the students present refuse them. He
-// comes back and the window rebuilds from the channel record, which keeps no sender:
-// still nothing of theirs is on his board, no manual is fetched (his own is kept, theirs
-// refused) nor waited for, his board shows what his log holds, every student's chain is
-// his, the lesson's history is what it was with his manual's board in it, and the room
-// stays open. A rebuild that asked the silent host for his manual would wait its 20 s on
-// the clock stepped here and say "导入棋谱失败": the report names both.
+// and his connection is cut and kept down while they send what no student of the room
+// could send there either: a clear, a step back, a new board, a stone on a point the duel
+// took and a manual on the silent host. The students present refuse them. He comes back
+// and the window rebuilds from the channel record, which keeps no sender: still nothing
+// of theirs is on his board, no manual is fetched (his own is kept, theirs refused) nor
+// waited for, his board shows what his log holds, every student's chain is his, the
+// lesson's history is what it was with his manual's board in it, and the room stays open.
+// A rebuild that asked the silent host for his manual would wait its 20 s on the clock
+// stepped here and say "导入棋谱失败": the report names both.
+// He is cut once more, and one of them sends the one thing the rebuild takes from a gap
+// without knowing its sender: a stone the student on the bottom seat could have played
+// there (black, in turn, on a free point, the duel over). The students, who know its
+// sender, refuse it; the rebuild takes it as that student's. So his board is then every
+// student's with that one stone on top, shown, and nothing else of theirs: the trade the
+// rebuild makes, which only a member timing a stone into the teacher's absence can use.
+// (The rest of that rule - nobody seated, a seat left or a word withdrawn before the gap,
+// a duel's side and turn - is the record's unit tests' and the failure tests'.)
 // Every wait is for a state, bounded; the clock only moves when this file steps it.
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -50,6 +59,12 @@ namespace {
 constexpr int kMaxAwaySeconds = 40;
 // The teacher's own manual, loaded from the library before this stage.
 constexpr char kOwnManualPath[] = "/files/manual/hoshi.gz";
+// The duel before this stage left black to move, the bottom seat's side, and its first
+// black stone on this point. The second gap's stone is black on a free point.
+constexpr int kTakenColumn = 3;
+constexpr int kTakenRow = 5;
+constexpr int kGapStoneColumn = 1;
+constexpr int kGapStoneRow = 1;
 
 bool OnSocket(const std::vector<std::string>& members, const std::string& teacher) {
   return std::find(members.begin(), members.end(), teacher) != members.end();
@@ -78,11 +93,15 @@ struct HostileStage::State : StagesBase<HostileStep> {
   // A host that takes connections and never says a word; the connections it was asked.
   QTcpServer silentHost;
   int silentAsked = 0;
+  // The cut under way: 0 the gap of what nobody could send, 1 the seated side's stone.
+  int cut = 0;
   std::string chainBefore;
   // The lesson's history before the cut, and how many of its boards are the manual's.
   std::vector<std::string> historyBefore;
   size_t manualBoardsBefore = 0;
   size_t handsBefore = 0;
+  // What every student has heard of hands once the last lowering reached him.
+  size_t handsLowered = 0;
   int stepped = 0;
   int shownAtStep = -1;
   bool lossSeen = false;
@@ -194,6 +213,17 @@ struct HostileStage::State : StagesBase<HostileStep> {
     Next(kRefused, "");
   }
 
+  void LowerHands() {
+    handsLowered = LeastHeard(62) + 2;
+    for (int i = 0; i < 2; ++i) Hostile(i)->RaiseHand(false);
+  }
+
+  // The second gap's stone: the bottom seat's black, in turn, on a free point.
+  static CommandArgList GapStone() {
+    return {CommandArg::Int(0), CommandArg::Int(-1), CommandArg::Int(-1),
+            CommandArg::Int(kGapStoneColumn), CommandArg::Int(kGapStoneRow)};
+  }
+
   bool HandsUp() const {
     ChatRoomModule* members = ChatRoomModule::GetInstance();
     return members->GetMember(Hostile(0)->Info().account).isHandsUp &&
@@ -206,17 +236,20 @@ struct HostileStage::State : StagesBase<HostileStep> {
       Late("hostile commands judged, equal " + std::to_string(EqualChains(chain)));
       return;
     }
-    for (int i = 0; i < 2; ++i) Hostile(i)->RaiseHand(false);
+    LowerHands();
     Next(kCut, "hostile students refused, own hand shown, " + Report(chain));
   }
 
   // The teacher's own manual's host goes silent; his connection is cut (no close frame)
   // and kept down; the students' heartbeats go on.
   void Cut() {
-    if (HandsUp()) {  // the hands lowered first, while he hears them
+    // The hands lowered first, while he hears them, and every student heard it: the hands
+    // raised behind what is sent while he is away are then the only ones still to come.
+    if (HandsUp() || LeastHeard(62) < handsLowered) {
       Late("hostile hands lowered");
       return;
     }
+    if (cut == 1) chainBefore = TeacherChain();
     historyBefore = BoardHistory();
     manualBoardsBefore = ManualBoards();
     OwnManualHost(true);
@@ -243,13 +276,18 @@ struct HostileStage::State : StagesBase<HostileStep> {
         return;
       }
       handsBefore = LeastHeard(62);
-      const CommandArg clearArg = CommandArg::Int(goKind);
-      Hostile(0)->SendCommand(59, {clearArg});
-      Hostile(0)->SendCommand(70, {CommandArg::Int(1), CommandArg::Int(5)});
-      Hostile(0)->SendCommand(52, {CommandArg::Int(0), CommandArg::Text("第9局")});
-      Hostile(1)->SendCommand(51, {CommandArg::Int(0), CommandArg::Int(-1), CommandArg::Int(-1),
-                                   CommandArg::Int(1), CommandArg::Int(1)});
-      Hostile(1)->SendCommand(71, {CommandArg::Text(SilentManual("away.gz"))});
+      if (cut == 0) {
+        const CommandArg clearArg = CommandArg::Int(goKind);
+        Hostile(0)->SendCommand(59, {clearArg});
+        Hostile(0)->SendCommand(70, {CommandArg::Int(1), CommandArg::Int(5)});
+        Hostile(0)->SendCommand(52, {CommandArg::Int(0), CommandArg::Text("第9局")});
+        // Black in turn, but where black stands.
+        Hostile(1)->SendCommand(51, {CommandArg::Int(0), CommandArg::Int(-1), CommandArg::Int(-1),
+                                     CommandArg::Int(kTakenColumn), CommandArg::Int(kTakenRow)});
+        Hostile(1)->SendCommand(71, {CommandArg::Text(SilentManual("away.gz"))});
+      } else {
+        Hostile(1)->SendCommand(51, GapStone());
+      }
       for (int i = 0; i < 2; ++i) Hostile(i)->RaiseHand(true);
       sentAway = true;
       bound.restart();
@@ -262,8 +300,11 @@ struct HostileStage::State : StagesBase<HostileStep> {
       }
       judgedAway = true;
       students->BlockSocketMember(teacher, false);
-      Trace("hostile stage: teacher cut, loss shown, sent while away, refused by " +
-            std::to_string(EqualChains(chainBefore)) + " students");
+      Trace(cut == 0 ? "hostile stage: teacher cut, loss shown, sent while away, refused by " +
+                           std::to_string(EqualChains(chainBefore)) + " students"
+                     : "hostile stage: teacher cut again, a stone the bottom seat could have played sent "
+                       "while away, refused by " +
+                           std::to_string(EqualChains(chainBefore)) + " students");
       bound.restart();
       return;
     }
@@ -296,22 +337,57 @@ struct HostileStage::State : StagesBase<HostileStep> {
       return;
     }
     Heartbeats(false);
-    for (int i = 0; i < 2; ++i) Hostile(i)->RaiseHand(false);
+    LowerHands();
     const bool failed = SToast::Instance()->message() == QStringLiteral("导入棋谱失败");
     const int ownAsked = OwnManualAsked();
     OwnManualHost(false);
     const std::string chain = TeacherChain();
-    // The manual's board came back with the rest of the history, from what the program
-    // keeps of the manual.
+    const std::string manual = std::string(failed ? "导入棋谱失败 said" : "no manual failure") +
+                               ", manual hosts asked " + std::to_string(ownAsked + silentAsked);
+    // The history of the boards before this one (the manual's among them) came back,
+    // from what the program keeps of the manual.
     const bool historyKept = BoardHistory() == historyBefore;
-    const size_t manualBoards = ManualBoards();
     if (!historyKept) Trace("history " + std::to_string(historyBefore.size()) + " boards before, " +
                             std::to_string(BoardHistory().size()) + " after");
-    Next(kDone, "after the rebuild hostile commands still refused, " + Report(chain) + ", " +
-                    (failed ? "导入棋谱失败 said" : "no manual failure") + ", manual hosts asked " +
-                    std::to_string(ownAsked + silentAsked) + ", history " +
-                    (historyKept ? "kept" : "changed") + " with the manual's board " +
-                    std::to_string(manualBoards) + " of " + std::to_string(manualBoardsBefore));
+    const std::string history = manual + ", history " + (historyKept ? "kept" : "changed") +
+                                " with the manual's board " + std::to_string(ManualBoards()) +
+                                " of " + std::to_string(manualBoardsBefore);
+    if (cut == 0) {
+      Next(kCut, "after the rebuild hostile commands still refused, " + Report(chain) + ", " + history);
+      cut = 1;
+      lossSeen = sentAway = judgedAway = false;
+      stepped = 0;
+      shownAtStep = -1;
+      return;
+    }
+    Next(kDone, "after the second rebuild " + GapStoneReport(chain) + ", room " +
+                    (RoomOpen() ? "open" : "closing") + ", " + history);
+  }
+
+  // The teacher's board after the second rebuild: its last entry the gap's stone, and the
+  // rest every student's board, which is what it was (they refused the stone).
+  std::string GapStoneReport(const std::string& chain) const {
+    const ChessCmdInfoVector* log = ChessCommandManager::GetInstance()->FindBoard(goKind);
+    if (!log || log->cmds.empty()) return "no board";
+    const ChessCmdInfo& last = log->cmds.back();
+    const bool stoneLast = last.code == 51 && last.param2 == 0 && last.param5 == kGapStoneColumn &&
+                           last.param6 == kGapStoneRow;
+    ChessCmdInfoVector rest = *log;
+    rest.cmds.pop_back();
+    const std::string restChain = student::SimulatedClass::BoardChain(rest);
+    std::string shown, logged;
+    const bool asLogged = ShownBoardIsTheLog(&shown, &logged);
+    if (!asLogged) Trace("shown " + shown + " logged " + logged);
+    // Rows of 19 points and a "/" each, from the top.
+    const size_t at = static_cast<size_t>(kGapStoneRow * 20 + kGapStoneColumn);
+    const bool stoneShown = shown.size() > at && shown[at] == 'X';
+    return std::string(stoneLast ? "the stone the bottom seat could have played taken last"
+                                 : "the stone the bottom seat could have played not last") +
+           ", the rest " + (restChain == chainBefore ? "kept" : "changed") + " chains equal " +
+           std::to_string(EqualChains(restChain)) + " of " + std::to_string(students->Size()) +
+           " but for it, teacher's " + (chain == chainBefore ? "kept" : "changed") + ", " +
+           (asLogged ? "shown as logged" : "shown otherwise") +
+           (stoneShown ? " with the stone" : " without the stone");
   }
 
   bool Tick() {

@@ -11,10 +11,14 @@
 // new board, a stone, a version answer, a manual on a silent host, envelopes the record
 // does not hold, a hand with a clear in one message) refused live, more sent while the
 // teacher's connection was cut, and all of it refused again by the rebuild, with the host
-// of the teacher's own manual gone silent, the end by the class button and its question,
+// of the teacher's own manual gone silent; a second cut with the one thing the rebuild takes
+// from a gap without its sender, a stone a seated student could have played there, which
+// the students refuse and his board takes: the boards then differ by that stone alone;
+// the end by the class button and its question,
 // then a chess course's room with two other students playing a duel (captures, a castle,
 // a promotion), the log-out and the exit in order (classroom_child.cpp says what the
-// child does). After each of these steps every student's board log equals the teacher's.
+// child does). After each of these steps every student's board log equals the teacher's,
+// but for that one stone after the second cut.
 // And a fresh program rebuilding a lesson whose manual was loaded by the one before.
 #include <gtest/gtest.h>
 
@@ -96,16 +100,27 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "teacher's commands from a student refused, board kept chains equal 6 of 6 lesson open ended for 0",
       // Hostile students' commands refused (in envelopes the record keeps and in ones it
       // does not; a hand with a clear in one message shows the hand only), then the
-      // teacher cut while they send more, and the host of his own manual silent: the
-      // rebuild refuses all of it too, asks no update, fetches and waits for no manual (his
-      // own is kept: its board is back in the lesson's history), and shows what the log
-      // holds.
+      // teacher cut while they send more that no student of the room could send there (a
+      // clear, a step back, a new board, a stone where the duel's black stands, a manual),
+      // and the host of his own manual silent: the rebuild refuses all of it too, asks no
+      // update, fetches and waits for no manual (his own is kept: its board is back in the
+      // lesson's history), and shows what the log holds.
       "hostile students refused, own hand shown, board kept chains equal 6 of 6 shown as logged room open",
       "hostile stage: teacher cut, loss shown, sent while away, refused by 6 students",
       "hostile stage: back on the socket",
       "after the rebuild hostile commands still refused, board kept chains equal 6 of 6 shown as "
       "logged room open, no manual failure, manual hosts asked 0, history kept with the manual's "
       "board 1 of 1",
+      // Cut again, one of them sends a black stone on a free point, in turn for the student
+      // on the bottom seat. The students know its sender and refuse it; the record keeps no
+      // sender, and the rebuild takes it where a seated student could have played it: the
+      // teacher's board is every student's with that stone last, and nothing else changed.
+      "hostile stage: teacher cut again, a stone the bottom seat could have played sent while "
+      "away, refused by 6 students",
+      "hostile stage: back on the socket",
+      "after the second rebuild the stone the bottom seat could have played taken last, the rest "
+      "kept chains equal 6 of 6 but for it, teacher's changed, shown as logged with the stone, room "
+      "open, no manual failure, manual hosts asked 0, history kept with the manual's board 1 of 1",
       "end clicked",
       "end confirmed",
       "classroom closed",
