@@ -356,17 +356,35 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
 
   // What the service recorded since the last place taken live: the cut's gap and the
   // places of what was held, in the service's order. The own messages not heard back are
-  // found there in order: those in the gap are the teacher's, taken whole.
+  // found there in order and taken whole as the teacher's; one whose echo was lost on the
+  // way may lie before the gap too, where the window heard the room go on without it, so
+  // it is looked for first among the places the window never heard there (its first copy
+  // is the genuine one: no one else has its bytes before the room relayed it).
   const int64_t sinceCut = std::max(lastTakenLive + 1, trustedBefore);
-  std::vector<int64_t> gap;
-  for (int64_t q = sinceCut; q < heldFrom; ++q) {
-    plan.recordedSinceCut.push_back(recorded[static_cast<size_t>(q)]);
-    gap.push_back(q);
+  for (const auto& own : ownPlaces_) {
+    const int64_t q = own.first;
+    if (q < heldFrom && digests[static_cast<size_t>(q)] == own.second &&
+        places[static_cast<size_t>(q)].source == PlaceSource::kUnknown &&
+        places[static_cast<size_t>(q)].heard < 0)
+      places[static_cast<size_t>(q)] = {PlaceSource::kOwn, -1};
   }
+  std::vector<int64_t> candidates;
+  for (int64_t q = trustedBefore; q < std::min(sinceCut, heldFrom); ++q)
+    if (places[static_cast<size_t>(q)].source == PlaceSource::kUnknown &&
+        places[static_cast<size_t>(q)].heard < 0)
+      candidates.push_back(q);
+  for (int64_t q = sinceCut; q < heldFrom; ++q) candidates.push_back(q);
   std::vector<uint64_t> kept;
   for (const std::string& payload : ownKept) kept.push_back(HeardPlaces::Digest(payload));
-  MatchInOrder(kept, gap, digests,
-               [&](int64_t q) { places[static_cast<size_t>(q)] = {PlaceSource::kOwn, -1}; });
+  std::vector<int64_t> ownBeforeGap;
+  MatchInOrder(kept, candidates, digests, [&](int64_t q) {
+    places[static_cast<size_t>(q)] = {PlaceSource::kOwn, -1};
+    ownPlaces_[q] = digests[static_cast<size_t>(q)];
+    if (q < sinceCut) ownBeforeGap.push_back(q);
+  });
+  for (int64_t q : ownBeforeGap) plan.recordedSinceCut.push_back(recorded[static_cast<size_t>(q)]);
+  for (int64_t q = sinceCut; q < heldFrom; ++q)
+    plan.recordedSinceCut.push_back(recorded[static_cast<size_t>(q)]);
 
   // The held messages heard on an earlier connection of this sync (a second loss before it
   // ended) lie in the record before the gap's end: the record's copy is judged, and they

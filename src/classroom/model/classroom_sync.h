@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -171,4 +172,8 @@ class ClassroomSync {
   // The record's places before the window's first connection when no anchor of its first
   // period was ever found in a record (-1 no record came yet).
   int64_t placesBeforeWindow_ = -1;
+  // The record places a rebuild found to hold the teacher's own messages whose echo never
+  // came, with their digests: a later rebuild takes them as his again (the window never
+  // heard them, and they are no longer waiting for their echo).
+  std::unordered_map<int64_t, uint64_t> ownPlaces_;
 };
