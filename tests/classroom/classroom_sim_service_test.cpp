@@ -251,6 +251,17 @@ const SeedRow kOwnSeeds[] = {
     {1033, "I1 a flood's clears under his id during a sync on his board"},
     {1038, "I1 his stone placed otherwise after a cut at the entry and one during a sync"},
     {1039, "I1 a board lost, his stone placed otherwise (silent cuts, the record lagging, his echoes lost)"},
+    // Seeds 2000-2039, after the teacher's own messages whose echo was lost kept their
+    // place and clears under his id held by a sync were judged as a stranger's: 40 seeds
+    // run, 8 failed (88 named exceptions: 82 stones and 6 duel moves sent into a gap).
+    {2000, "I1 a flood's clears under his id on his board (the flood ran on past the sync's end)"},
+    {2005, "I1, I5 the seated student's stone sent into the gap lost (the record lagging, a cut at the entry)"},
+    {2010, "I1, I5 the board a manual's, not the room's, after a cut during the download (the record lagging, his echoes lost)"},
+    {2012, "I1 the seated student's stones sent into the gap placed after his own (silent cuts, the record lagging, late sends)"},
+    {2013, "I1 his stone sent before the cut placed after the gap's stones (his echoes lost, during a download)"},
+    {2019, "I1 a clear lost before his stone (his echoes lost, during a download)"},
+    {2027, "I1 his stone at the board's start lost after a silent cut of 61 s during a live load"},
+    {2030, "I1, I5 his stone at the board's start lost (a live load, the record lagging, his echoes lost)"},
     // OWN-SEEDS-OF-RUNS (the next run's rows go here)
 };
 
