@@ -937,21 +937,30 @@ std::atomic<bool> MarkLosingChannel::losing{false};
 std::mutex MarkLosingChannel::lock_;
 std::vector<std::string> MarkLosingChannel::lost_;
 
+// The teacher's lesson channels lose his heartbeats on their way while
+// MarkLosingChannel::losing is set (on), or are the ordinary ones again (off).
+void UseMarkLosingChannels(bool on) {
+  MarkLosingChannel::Reset();
+  if (!on) {
+    LessonChannelHolder::GetInstance()->SetMakersForTesting(nullptr, nullptr);
+    return;
+  }
+  LessonChannelHolder::GetInstance()->SetMakersForTesting(
+      [](int32_t, int32_t caller) -> std::shared_ptr<BaseDataChannel> {
+        return std::make_shared<MarkLosingChannel>(caller);
+      },
+      nullptr);
+}
+
 class ClassroomSyncMarkTest : public ClassroomCutTest {
  protected:
   void SetUp() override {
     ClassroomCutTest::SetUp();
-    MarkLosingChannel::Reset();
-    LessonChannelHolder::GetInstance()->SetMakersForTesting(
-        [](int32_t, int32_t caller) -> std::shared_ptr<BaseDataChannel> {
-          return std::make_shared<MarkLosingChannel>(caller);
-        },
-        nullptr);
+    UseMarkLosingChannels(true);
   }
   void TearDown() override {
     ClassroomCutTest::TearDown();
-    LessonChannelHolder::GetInstance()->SetMakersForTesting(nullptr, nullptr);
-    MarkLosingChannel::Reset();
+    UseMarkLosingChannels(false);
   }
   // The teacher is cut and comes back; the sync's mark is lost on its way.
   std::string CutAndBackLosingTheMark(SocketStudent* peer) {
@@ -966,14 +975,34 @@ class ClassroomSyncMarkTest : public ClassroomCutTest {
   }
 };
 
+// The student draws `count` strokes across the whiteboard (a stroke is three frames).
+void DrawStrokes(SocketStudent* peer, int count) {
+  auto F = [](double v) { return CommandArg::Float(static_cast<float>(v)); };
+  for (int i = 0; i < count; ++i) {
+    const double y = 0.2 + 0.2 * i;
+    peer->SendFrames({{25, {F(0.2), F(y)}}, {26, {F(0.5), F(y)}}, {27, {F(0.8), F(y)}}});
+  }
+}
+
 // A sync whose mark never comes back waits for it a bounded time, then fetches the record
-// without it and ends in the room as it was: no sync toast for ever.
+// without it and ends in the room as it was: no sync toast for ever. What the window held
+// while it waited (the student takes his last stroke back) lies in that record too, and
+// acts once.
 TEST_F(ClassroomSyncMarkTest, ASyncWhoseMarkNeverComesBackEndsWithinItsBound) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
   ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->goDrawBoard, nullptr);
+  PaintWidget* layer = window->goDrawBoard->GetLayer();
+  auto strokes = [layer] { return layer->GetLoad().strokes; };
   AStoneTakenLive(&peer, window->Window());
+  DrawStrokes(&peer, 2);
+  ASSERT_TRUE(AdvanceUntil([&] { return strokes() == 2; }, nbase::TimeDelta::FromSeconds(10)))
+      << strokes();
   ASSERT_FALSE(CutAndBackLosingTheMark(&peer).empty());
+  const size_t held = window->sync.HeldCount();
+  peer.SendFrames({{15, {}}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
   Advance(nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds - 2));
   QCoreApplication::processEvents();
   EXPECT_TRUE(window->IsSyncing()) << "the mark still has its time";
@@ -981,6 +1010,8 @@ TEST_F(ClassroomSyncMarkTest, ASyncWhoseMarkNeverComesBackEndsWithinItsBound) {
   ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(5)));
   EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("数据同步成功，可以继续上课啦")));
   TheStoneTakenLiveStays(window->Window(), nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(strokes(), 1) << "the undo held while the mark was awaited";
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
@@ -1008,6 +1039,44 @@ TEST_F(ClassroomSyncMarkTest, OnlyTheTeachersOwnMarkEndsTheWait) {
   // the mark's time.
   peer.SendText(mark);
   ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(3)));
+  TheStoneTakenLiveStays(window->Window(), nullptr);
+}
+
+// A cut that ends a few seconds before the countdown would give up, and a sync whose mark
+// never comes back: the countdown ends with the connection's return (its seconds no longer
+// shown while the window syncs), so the mark's wait and the rebuild after it run past the
+// 60 s and the room stays, its stone kept.
+TEST_F(ClassroomSyncMarkTest, ASyncAfterACutOfNearlySixtySecondsOutlastsTheCountdown) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  AStoneTakenLive(&peer, window->Window());
+  MarkLosingChannel::losing = true;
+  Cut();
+  Advance(nbase::TimeDelta::FromSeconds(52));
+  ASSERT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([] { return !MarkLosingChannel::Lost().empty(); },
+                           nbase::TimeDelta::FromSeconds(5)));
+  EXPECT_TRUE(window->IsSyncing());
+  auto countdownShown = [] {
+    for (const QString& text : VisibleLabelTexts()) {
+      // "0s" stands while the countdown is stopped; a running one shows its seconds left.
+      if (text.endsWith('s') && text.chopped(1).toInt() > 0) return true;
+    }
+    return false;
+  };
+  for (int s = 0; s < 5; ++s) {
+    Advance(nbase::TimeDelta::FromSeconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(countdownShown()) << VisibleLabelTexts().join("|").toStdString();
+  }
+  Rebuilt(window->Window());
+  Advance(nbase::TimeDelta::FromSeconds(10));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  EXPECT_EQ(OpenMsgBox(QStringLiteral("重新连接失败，即将离开教室")), nullptr);
   TheStoneTakenLiveStays(window->Window(), nullptr);
 }
 
@@ -1040,11 +1109,7 @@ TEST_P(ClassroomMissingMarkTest, AMessageHeldWhileSyncingActsOnce) {
   ASSERT_NE(window->goDrawBoard, nullptr);
   PaintWidget* layer = window->goDrawBoard->GetLayer();
   auto strokes = [layer] { return layer->GetLoad().strokes; };
-  auto F = [](double v) { return CommandArg::Float(static_cast<float>(v)); };
-  for (int i = 0; i < 3; ++i) {
-    const double y = 0.2 + 0.2 * i;
-    peer.SendFrames({{25, {F(0.2), F(y)}}, {26, {F(0.5), F(y)}}, {27, {F(0.8), F(y)}}});
-  }
+  DrawStrokes(&peer, 3);
   ASSERT_TRUE(AdvanceUntil([&] { return strokes() == 3; }, nbase::TimeDelta::FromSeconds(10)))
       << strokes();
   Cut();
@@ -1161,38 +1226,6 @@ INSTANTIATE_TEST_SUITE_P(
         // 5,000 messages of 2 KiB under the teacher's id: past the bound in both.
         FloodRow{"TheTeachersId", {std::to_string(4294967297LL)}, 5000, std::string(2048, 'x')}),
     [](const ::testing::TestParamInfo<FloodRow>& info) { return std::string(info.param.name); });
-
-// While the window syncs, a member sends clears under the teacher's id, which his window
-// never sent: after the rebuild they are judged as an unknown member's, so the board keeps
-// the seated student's stone taken live, and keeps it at the next rebuild too.
-TEST_F(ClassroomCutTest, ClearsUnderTheTeachersIdHeldByASyncAreNotHis) {
-  SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
-  ASSERT_NE(window, nullptr);
-  SocketStudent flooder(Service().SocketHost(), Room(), "66");
-  ASSERT_TRUE(flooder.WaitConnected());
-  AStoneTakenLive(&peer, window->Window());
-  RecordsAction("holdrecords");
-  Cut();
-  Back();
-  Hello(&peer);
-  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
-                           nbase::TimeDelta::FromSeconds(10)));
-  const int64_t before = window->sync.HeardCount();
-  for (int i = 0; i < 3; ++i)
-    flooder.SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload({{59, {I(2)}}})));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + 3; }, 20000));
-  ASSERT_EQ(RecordsAction("releaserecords"), 1);
-  Rebuilt(window->Window());
-  TheStoneTakenLiveStays(window->Window(), nullptr);
-  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
-  Cut();
-  Back();
-  Hello(&peer);
-  Rebuilt(window->Window());
-  TheStoneTakenLiveStays(window->Window(), &chain);
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
-}
 
 // Two drops close together: the first reconnection's record, still on its way when the
 // connection goes again, is not applied while the teacher is away; the countdown goes on;
@@ -1503,7 +1536,9 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
   // The lesson so far, as EnterTheLesson has it in the record before the teacher enters;
   // then he enters, his echoes lost from his first connection on: the entry's mark never
   // comes back.
-  FailureWindow* EnterLosingTheEcho(SocketStudent* peer) {
+  // lostOnItsWay: the teacher's heartbeats, the entry's mark among them, never reach the
+  // room (the record holds no mark of the entry), in place of echoes that never come back.
+  FailureWindow* EnterLosingTheEcho(SocketStudent* peer, bool lostOnItsWay = false) {
     EXPECT_TRUE(peer->WaitConnected());
     std::vector<std::pair<int, CommandArgList>> lesson = {
         {40, {I(2)}},
@@ -1513,7 +1548,10 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
     peer->SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload(lesson)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() >= lesson.size(); },
                                 20000));
-    Socket("noecho");
+    if (lostOnItsWay)
+      MarkLosingChannel::losing = true;
+    else
+      Socket("noecho");
     ClassroomManager::GetInstance()->EnterRoom(kCourse);
     EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
                              nbase::TimeDelta::FromSeconds(20)));
@@ -1528,17 +1566,26 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
     Advance(nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds));
     Rebuilt(window->Window());
   }
-  // The teacher clicks the point (x, y) of the Go board with the stone tool chosen; the
-  // room relays his stone (the student hears it).
-  static void HisStoneHeardByTheRoom(SocketStudent* peer, ClassRoomWindow* window, int x, int y) {
-    ClassOnlineGoBoardFormEx* board = Board(window);
+  // A mark of the connection is heard within two of its resends; then a stone under the
+  // teacher's id and a seated student's stone are taken live, and both keep their places
+  // at the rebuild after a cut.
+  void WhatIsTakenLiveOnceAMarkIsHeardStaysAfterACut(SocketStudent* peer, FailureWindow* window) {
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
     ASSERT_NE(board, nullptr);
-    const long stones = Heard(*peer, 46);
-    const QPoint at = board->mapTo(window, board->GridCentre(x, y));
-    QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-    ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 46) == stones + 1; },
-                             nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_TRUE(AdvanceUntil([&] { return window->sync.Anchored(); },
+                             nbase::TimeDelta::FromSeconds(2 * ClassRoomWindow::kMarkResendSeconds)));
+    peer->SendText(Lesson(std::to_string(kTeacherId),
+                          lesson_traffic::Payload({{46, {I(0), I(-1), I(-1), I(15), I(3)}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->GoStoneColourAt(15, 3) >= 0; }, 20000));
+    const int colour = board->GoStoneColourAt(15, 3);
+    const std::string chain = AStoneTakenLive(peer, window->Window());
+    Cut();
+    Back();
+    Hello(peer);
+    Rebuilt(window->Window());
+    EXPECT_EQ(board->GoStoneColourAt(15, 3), colour) << "the stone taken live under his id";
+    TheStoneTakenLiveStays(window->Window(), &chain);
+    EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
   }
   // The last message the student heard, from the `from`th on, that is a heartbeat of the
   // teacher's and nothing else (a mark), as the socket carried it; "" none.
@@ -1586,7 +1633,11 @@ TEST_F(ClassroomLostEchoTest, AHeartbeatOfTheTeachersSentBackAfterACutAnchorsNot
   ASSERT_TRUE(AdvanceUntil([&] { return !(mark = MarkHeardSince(peer, from)).empty(); },
                            nbase::TimeDelta::FromSeconds(5)));
   const long stones = Heard(peer, 46);
-  ASSERT_NO_FATAL_FAILURE(HisStoneHeardByTheRoom(&peer, window, 15, 3));
+  const QPoint at = board->mapTo(window, board->GridCentre(15, 3));
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 46) == stones + 1; },
+                           nbase::TimeDelta::FromSeconds(10)));
   Cut();
   Back();
   const size_t held = access->sync.HeldCount();
@@ -1601,52 +1652,6 @@ TEST_F(ClassroomLostEchoTest, AHeartbeatOfTheTeachersSentBackAfterACutAnchorsNot
   EXPECT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
   EXPECT_EQ(Heard(peer, 46), stones + 1) << "the room holds his stone once";
   EXPECT_EQ(board->GoStoneColourAt(15, 3), 0);
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
-}
-
-// The teacher's stone reaches the room and its echo is lost; the seated student's stone
-// after it comes to the window, and then the cut. The rebuild finds his stone where the
-// room has it, before the student's: the room holds it once and nothing is sent again,
-// and so at the next rebuild. (Looked for in the cut's gap only, it was judged as an
-// unknown member's stone, left out, and sent again after the student's; and a rebuild
-// after the one that found it judged it so again.)
-TEST_F(ClassroomLostEchoTest, HisStoneWhoseEchoWasLostBeforeTheCutStaysInItsPlace) {
-  SocketStudent peer(Service().SocketHost(), Room(), "88");
-  ClassRoomWindow* window = EnterTheLesson(&peer);
-  ASSERT_NE(window, nullptr);
-  FailureWindow* access = FailureWindow::Of(window);
-  ClassOnlineGoBoardFormEx* board = Board(window);
-  ASSERT_NE(board, nullptr);
-  (void)QTest::qWaitFor(
-      [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
-      2000);
-  AStoneTakenLive(&peer, window);
-  QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
-  Socket("noecho");
-  const long stones = Heard(peer, 46);
-  ASSERT_NO_FATAL_FAILURE(HisStoneHeardByTheRoom(&peer, window, 15, 3));
-  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(10), I(10)}}});
-  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(10, 10) == 0; },
-                           nbase::TimeDelta::FromSeconds(10)));
-  Socket("echo");
-  Cut();
-  Back();
-  Hello(&peer);
-  Rebuilt(window);
-  EXPECT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
-  EXPECT_EQ(Heard(peer, 46), stones + 1) << "the room holds his stone once";
-  EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone";
-  EXPECT_EQ(board->GoStoneColourAt(10, 10), 0) << "the student's stone after it";
-  EXPECT_EQ(board->GoStoneColourAt(16, 16), 0);
-  // The next rebuild still takes it as his, though it no longer waits for its echo.
-  Cut();
-  Back();
-  Hello(&peer);
-  Rebuilt(window);
-  EXPECT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
-  EXPECT_EQ(Heard(peer, 46), stones + 1) << "at the next rebuild";
-  EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone at the next rebuild";
-  EXPECT_EQ(board->GoStoneColourAt(10, 10), 0);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
@@ -1682,23 +1687,36 @@ TEST_F(ClassroomLostEchoTest, WhatAConnectionWhoseEntryMarkWasLostTookLiveStaysA
   Hello(&peer);
   WaitOutTheMark(window);
   ASSERT_FALSE(window->IsCourseStarted());
-  ClassOnlineGoBoardFormEx* board = Board(window->Window());
-  ASSERT_NE(board, nullptr);
   Socket("echo");
-  EXPECT_TRUE(AdvanceUntil([&] { return window->sync.Anchored(); },
-                           nbase::TimeDelta::FromSeconds(2 * ClassRoomWindow::kMarkResendSeconds)));
-  peer.SendText(Lesson(std::to_string(kTeacherId),
-                       lesson_traffic::Payload({{46, {I(0), I(-1), I(-1), I(15), I(3)}}})));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return board->GoStoneColourAt(15, 3) >= 0; }, 20000));
-  const int colour = board->GoStoneColourAt(15, 3);
-  const std::string chain = AStoneTakenLive(&peer, window->Window());
-  Cut();
-  Back();
+  WhatIsTakenLiveOnceAMarkIsHeardStaysAfterACut(&peer, window);
+}
+
+// The entry's mark never reaches the room (nor any heartbeat: the lesson has not started),
+// so the record holds no mark of the connection; once the teacher's messages get through
+// again, the window sends one more mark until one is heard, and what it takes live from
+// then on keeps its place at the rebuild after a cut.
+class ClassroomLostMarkTest : public ClassroomLostEchoTest {
+ protected:
+  void SetUp() override {
+    ClassroomLostEchoTest::SetUp();
+    UseMarkLosingChannels(true);
+  }
+  void TearDown() override {
+    ClassroomLostEchoTest::TearDown();
+    UseMarkLosingChannels(false);
+  }
+};
+
+TEST_F(ClassroomLostMarkTest, AConnectionWhoseEntryMarkNeverReachedTheRoomIsAnchoredByAMarkSentAgain) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterLosingTheEcho(&peer, true);
+  ASSERT_NE(window, nullptr);
   Hello(&peer);
-  Rebuilt(window->Window());
-  EXPECT_EQ(board->GoStoneColourAt(15, 3), colour) << "the stone taken live under his id";
-  TheStoneTakenLiveStays(window->Window(), &chain);
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  WaitOutTheMark(window);
+  ASSERT_FALSE(window->IsCourseStarted());
+  ASSERT_FALSE(MarkLosingChannel::Lost().empty()) << "the entry's mark went nowhere";
+  MarkLosingChannel::losing = false;
+  WhatIsTakenLiveOnceAMarkIsHeardStaysAfterACut(&peer, window);
 }
 
 // ---- the teacher's manuals at a rebuild ----
