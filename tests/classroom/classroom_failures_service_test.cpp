@@ -1227,6 +1227,38 @@ INSTANTIATE_TEST_SUITE_P(
         FloodRow{"TheTeachersId", {std::to_string(4294967297LL)}, 5000, std::string(2048, 'x')}),
     [](const ::testing::TestParamInfo<FloodRow>& info) { return std::string(info.param.name); });
 
+// While the window syncs, a member sends clears under the teacher's id, which his window
+// never sent: after the rebuild they are judged as an unknown member's, so the board keeps
+// the seated student's stone taken live, and keeps it at the next rebuild too.
+TEST_F(ClassroomCutTest, ClearsUnderTheTeachersIdHeldByASyncAreNotHis) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  AStoneTakenLive(&peer, window->Window());
+  RecordsAction("holdrecords");
+  Cut();
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const int64_t before = window->sync.HeardCount();
+  for (int i = 0; i < 3; ++i)
+    flooder.SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload({{59, {I(2)}}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + 3; }, 20000));
+  ASSERT_EQ(RecordsAction("releaserecords"), 1);
+  Rebuilt(window->Window());
+  TheStoneTakenLiveStays(window->Window(), nullptr);
+  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window->Window());
+  TheStoneTakenLiveStays(window->Window(), &chain);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // Two drops close together: the first reconnection's record, still on its way when the
 // connection goes again, is not applied while the teacher is away; the countdown goes on;
 // the next reconnection syncs and rebuilds the room once.
@@ -1587,6 +1619,18 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
     TheStoneTakenLiveStays(window->Window(), &chain);
     EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
   }
+  // The teacher clicks the point (x, y) of the Go board with the stone tool chosen; the
+  // room relays his stone (the student hears it).
+  static void HisStoneHeardByTheRoom(SocketStudent* peer, ClassRoomWindow* window, int x, int y) {
+    ClassOnlineGoBoardFormEx* board = Board(window);
+    ASSERT_NE(board, nullptr);
+    const long stones = Heard(*peer, 46);
+    const QPoint at = board->mapTo(window, board->GridCentre(x, y));
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 46) == stones + 1; },
+                             nbase::TimeDelta::FromSeconds(10)));
+  }
   // The last message the student heard, from the `from`th on, that is a heartbeat of the
   // teacher's and nothing else (a mark), as the socket carried it; "" none.
   static std::string MarkHeardSince(const SocketStudent& peer, size_t from) {
@@ -1633,11 +1677,7 @@ TEST_F(ClassroomLostEchoTest, AHeartbeatOfTheTeachersSentBackAfterACutAnchorsNot
   ASSERT_TRUE(AdvanceUntil([&] { return !(mark = MarkHeardSince(peer, from)).empty(); },
                            nbase::TimeDelta::FromSeconds(5)));
   const long stones = Heard(peer, 46);
-  const QPoint at = board->mapTo(window, board->GridCentre(15, 3));
-  QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 46) == stones + 1; },
-                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NO_FATAL_FAILURE(HisStoneHeardByTheRoom(&peer, window, 15, 3));
   Cut();
   Back();
   const size_t held = access->sync.HeldCount();
@@ -1652,6 +1692,52 @@ TEST_F(ClassroomLostEchoTest, AHeartbeatOfTheTeachersSentBackAfterACutAnchorsNot
   EXPECT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
   EXPECT_EQ(Heard(peer, 46), stones + 1) << "the room holds his stone once";
   EXPECT_EQ(board->GoStoneColourAt(15, 3), 0);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher's stone reaches the room and its echo is lost; the seated student's stone
+// after it comes to the window, and then the cut. The rebuild finds his stone where the
+// room has it, before the student's: the room holds it once and nothing is sent again,
+// and so at the next rebuild. (Looked for in the cut's gap only, it was judged as an
+// unknown member's stone, left out, and sent again after the student's; and a rebuild
+// after the one that found it judged it so again.)
+TEST_F(ClassroomLostEchoTest, HisStoneWhoseEchoWasLostBeforeTheCutStaysInItsPlace) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  FailureWindow* access = FailureWindow::Of(window);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  (void)QTest::qWaitFor(
+      [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+      2000);
+  AStoneTakenLive(&peer, window);
+  QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
+  Socket("noecho");
+  const long stones = Heard(peer, 46);
+  ASSERT_NO_FATAL_FAILURE(HisStoneHeardByTheRoom(&peer, window, 15, 3));
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(10), I(10)}}});
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(10, 10) == 0; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Socket("echo");
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window);
+  EXPECT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(Heard(peer, 46), stones + 1) << "the room holds his stone once";
+  EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone";
+  EXPECT_EQ(board->GoStoneColourAt(10, 10), 0) << "the student's stone after it";
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 0);
+  // The next rebuild still takes it as his, though it no longer waits for its echo.
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window);
+  EXPECT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(Heard(peer, 46), stones + 1) << "at the next rebuild";
+  EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone at the next rebuild";
+  EXPECT_EQ(board->GoStoneColourAt(10, 10), 0);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
