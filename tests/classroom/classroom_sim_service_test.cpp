@@ -174,7 +174,10 @@ const SeedRow kSeeds[] = {
     {67, "I1 his stone clicked just before a manual's load, on the old board in his window and on the manual's in the room"},
     {137, "I1 the board shown is not the log (once, under load)"},
     {230, "I1 a manual's board twice after a cut during its live load (once, under load)"},
-    {179, "no rest: a member's message lost while the service relayed a flood (the clock ran on without the service)"},
+    {179, "no rest: a member's message lost while the service relayed a flood (the clock ran on without the service); "
+          "later, under load, I2 an unseated student's stone sent into the gap, which the seated one could have "
+          "sent there, on his board after a clear forged in his name during the sync emptied the model's board "
+          "(the model's check, not the window)"},
     {291, "no rest: a member's message lost while the service relayed a flood (the clock ran on without the service)"},
     {303, "I4 still syncing 60 s after the connection came back, through a flood (the clock ran on without the service)"},
     {15, "setup: an entry whose first connection failed never joined the room"},
@@ -1663,9 +1666,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       fail("I1 " + when + ": the teacher's boards differ from the never-cut teacher's, the gap's "
            "messages judged with no sender:" + Differences(seen, rebuilt.View(), whose) + "; his " +
            Describe(seen));
-    // I2: no stone the live gate (or a duel's board) refuses of its sender, save a duel's
-    // move the rebuild takes with no sender, marked above. Every stone of the lesson has a
-    // point of its own.
+    // I2: no stone the live gate (or a duel's board) refuses of its sender, save a move the
+    // rebuild takes with no sender, marked above. Every stone of the lesson has a point of
+    // its own. The exception is judged where the move stands in the room (the rebuild's
+    // model took it there), not by the model's boards at the end: a clear sent in the
+    // teacher's name after it empties the model's board, while the window may take that
+    // clear as a stranger's (one that came during its sync) and keep the move.
     // Where a member sent traffic in another's name, the window took some of it as the
     // teacher's own (a manual load, a clear, a step back) and the models cannot follow its
     // boards: whose turn it was in a duel is then the window's board's to say, for a seated
@@ -1687,7 +1693,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     for (const Stone& st : points(seen))
       if (truth.RefusedPoints().count({std::get<0>(st), std::get<1>(st)}) &&
           !truth.TakenPoints().count({std::get<0>(st), std::get<1>(st)}) &&
-          !noSenderMoves.count({std::get<0>(st), std::get<1>(st)}) && !rebuiltStones.count(st)) {
+          !noSenderMoves.count({std::get<0>(st), std::get<1>(st)}) &&
+          !rebuilt.TakenPoints().count({std::get<0>(st), std::get<1>(st)})) {
         fail("I2 " + when + ": a stone the gate refuses of its sender is on his boards at " +
              std::to_string(std::get<0>(st)) + "," + std::to_string(std::get<1>(st)) + " (" + whose(st) +
              "): " + Describe(seen));
