@@ -2,15 +2,15 @@
 // running repeated and shuffled, and the build options of the bench scripts.
 #include <gtest/gtest.h>
 
+#include "support/test_env.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <signal.h>
 #include <sys/types.h>
@@ -346,15 +346,10 @@ bool Alive(qint64 pid) {
   return end >= 0 && end + 2 < line.size() && line[end + 2] != 'Z' && line[end + 2] != 'X';
 }
 
-// Waits until `done` holds, 60 s at most (a guard against a hung run only).
+// Waits until `done` holds (a process's state, which no signal of ours reports), 60 s at
+// most (a guard against a hung run only).
 bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 60000) return false;
-    QThread::msleep(20);
-  }
-  return true;
+  return testenv::SpinUntil(done, std::chrono::seconds(60));
 }
 
 }  // namespace
