@@ -93,6 +93,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // How often a connection none of whose marks was heard back yet sends another.
   static constexpr int kMarkResendSeconds = 2;
   static constexpr int kMaxRecordFetches = 3;
+  // A record that ends before the sync's mark, which the room relayed, lags behind the
+  // service: asked for again this often, within the mark's wait.
+  static constexpr int kLaggingRecordRetrySeconds = 1;
 
   ClassRoomWindow(ClassroomInfo info, QWidget* parent = nullptr);
   ~ClassRoomWindow() override;
@@ -530,6 +533,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // Downloads of the record asked for by the sync under way; records that came for a sync
   // a loss had ended, and were dropped.
   int recordFetches = 0;
+  // Records of this sync that came down lagging behind its mark.
+  int laggingRecords = 0;
   // Each download of the record lands in a file of its own: an earlier sync's late answer
   // removes only its own file, never the one the current sync reads.
   uint64_t recordDownloads = 0;

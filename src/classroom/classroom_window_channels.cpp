@@ -241,6 +241,7 @@ void ClassRoomWindow::SlotDataChannelStateCb(int state) {
 void ClassRoomWindow::BeginSync() {
   sync.ConnectionUp();
   recordFetches = 0;
+  laggingRecords = 0;
   CommandManager* commands = CommandManager::GetInstance();
   // A mark of an earlier connection, heard now, would anchor this one where that one was.
   commands->ForgetSentMarks();
@@ -458,6 +459,21 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
       FinishLessonSync();
       return;
     }
+  } else if (sync.RecordLagsTheMark(classroom_record::RecordedPayloads(recoveryContent)) &&
+             laggingRecords < kSyncMarkWaitSeconds / kLaggingRecordRetrySeconds) {
+    // Rebuilt from it, the boards would miss what the room took while the window was off;
+    // the service has it, so the record is asked for again a moment later.
+    ++laggingRecords;
+    recordFetches = 0;
+    recoveryContent.clear();
+    CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: the record ends before the sync's mark; asked again");
+    const uint64_t generation = sync.generation();
+    PostDelayedTask(kThreadUiHelper, ToWeakCallback([this, generation] {
+                      if (!s_classRoomClosing && sync.TakesRecord(generation))
+                        FetchRecordDataFromServer();
+                    }),
+                    nbase::TimeDelta::FromSeconds(kLaggingRecordRetrySeconds));
+    return;
   } else {
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer");
   }

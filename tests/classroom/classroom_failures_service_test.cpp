@@ -1463,6 +1463,57 @@ TEST_F(ClassroomCutTest, ASeatedStudentsStoneSentWhileTheTeacherIsAwayIsOnHisBoa
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The record the window downloads after its return may be served from a copy of the room
+// that the service has not brought up to date yet: it ends before the sync's mark, which
+// the room relayed back to the window. Rebuilt from it, the teacher's board would miss
+// the seated student's stone of the cut's gap for good; it is asked for again until it
+// holds the mark, and within the mark's wait the room is rebuilt from what it has.
+class ClassroomLaggingRecordTest : public ClassroomCutTest,
+                                   public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClassroomLaggingRecordTest, ARecordThatLagsBehindTheSyncsMarkIsAskedForAgain) {
+  const bool comesUpToDate = GetParam();
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  SeatFromTheList(&peer, window, false);
+  if (HasFatalFailure()) return;
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  Cut();
+  // The record is served as it stands now, before the gap.
+  ASSERT_EQ(RecordsAction("lagrecord"), 1);
+  const size_t heard = peer.ReceivedCodes().size();
+  Send(&peer, {Student({{51, {I(0), I(-1), I(-1), I(15), I(15)}}})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() > heard; }, 20000));
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return window->laggingRecords > 0 || !window->IsSyncing(); },
+                           nbase::TimeDelta::FromSeconds(30)));
+  EXPECT_EQ(window->laggingRecords, 1) << "the lagging record was taken as it stood";
+  if (comesUpToDate) RecordsAction("freshrecord");
+  Rebuilt(window->Window());
+  // A record that never comes up to date leaves the gap's stone out: the service gave
+  // nothing else to rebuild from, and the room goes on.
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), comesUpToDate ? 0 : -1);
+  EXPECT_LE(window->laggingRecords,
+            ClassRoomWindow::kSyncMarkWaitSeconds / ClassRoomWindow::kLaggingRecordRetrySeconds);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  RecordsAction("freshrecord");
+  // The next rebuild, from a record up to date, has it.
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "at the next rebuild";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+INSTANTIATE_TEST_SUITE_P(LaggingRecords, ClassroomLaggingRecordTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ComesUpToDate" : "LagsForGood");
+                         });
+
 // A duel goes on through a cut of the teacher's connection: the move of the side to move
 // that the seated student sends while the teacher is away, legal on the board, is on the
 // teacher's rebuilt board, so his board and the students' stay one and the duel's next

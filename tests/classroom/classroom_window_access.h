@@ -61,6 +61,7 @@ class ClassRoomWindowTestAccess {
   KMV_WINDOW_MEMBER(handDrawingOn);
   KMV_WINDOW_MEMBER(heartbeat);
   KMV_WINDOW_MEMBER(importToast);
+  KMV_WINDOW_MEMBER(laggingRecords);
   KMV_WINDOW_MEMBER(manualImportMask);
   KMV_WINDOW_MEMBER(rightBar);
   KMV_WINDOW_MEMBER(staleRecords);

@@ -9,6 +9,7 @@
 void ClassroomSync::ConnectionUp() {
   ++generation_;
   syncMark_.clear();
+  syncMarkHeard_ = false;
   // The first connection's period began with the window: what it heard before the join
   // came on that connection too.
   if (state_ != State::kEntering && periods_.back().firstHeard != nextHeard_) {
@@ -40,6 +41,7 @@ bool ClassroomSync::MarkWaitOver(uint64_t generation) {
 void ClassroomSync::ConnectionLost() {
   ++generation_;
   syncMark_.clear();
+  syncMarkHeard_ = false;
   if (state_ == State::kLive) syncFirstHeard_ = nextHeard_;
   // The first sync that never got a connection keeps waiting for its first record.
   if (state_ != State::kEntering) state_ = State::kLost;
@@ -69,12 +71,18 @@ ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holds
   held_.push_back({*message, holdsPlace});
   if (!syncMark) return Heard::kHeld;
   state_ = State::kFetching;
+  syncMarkHeard_ = true;
   return Heard::kMarkHeard;
 }
 
 bool ClassroomSync::TakesRecord(uint64_t generation) const {
   if (state_ == State::kEntering) return true;
   return state_ == State::kFetching && generation == generation_;
+}
+
+bool ClassroomSync::RecordLagsTheMark(const std::vector<std::string>& recorded) const {
+  if (state_ != State::kFetching || !syncMarkHeard_ || syncMark_.empty()) return false;
+  return std::find(recorded.begin(), recorded.end(), syncMark_) == recorded.end();
 }
 
 namespace {
@@ -432,6 +440,7 @@ std::vector<ClassroomSync::Held> ClassroomSync::FinishRebuild() {
   heldMembers_.Clear();
   ownHeld_.clear();
   syncMark_.clear();
+  syncMarkHeard_ = false;
   std::vector<Held> held;
   held.swap(held_);
   return held;

@@ -123,6 +123,10 @@ class ClassroomSync {
 
   // Whether the record of a fetch of `generation` is taken now.
   bool TakesRecord(uint64_t generation) const;
+  // Whether a record that came down lags behind the room: the sync's mark came back, so
+  // the service had recorded it, yet the record ends before it (served from a copy not
+  // brought up to date yet). Rebuilt from it, the cut's gap would be missing.
+  bool RecordLagsTheMark(const std::vector<std::string>& recorded) const;
   // The record came (its lesson payloads, member marks passed over); the rebuild's plan,
   // given what the live path made of each index heard and the own messages not heard back
   // (CommandManager::UnechoedPayloads). fetched: the record came down at all.
@@ -162,8 +166,9 @@ class ClassroomSync {
   std::vector<Period> periods_{Period()};
   // The first index of the sync under way: what was heard before it was taken live.
   int64_t syncFirstHeard_ = 0;
-  // The sync's mark and its heard index (-1 not heard).
+  // The sync's mark, and whether it was heard back on this connection.
   std::string syncMark_;
+  bool syncMarkHeard_ = false;
   std::vector<Held> held_;
   // The held messages that are not the window's own, bounded in all and per share.
   HeldShares heldMembers_{kMaxHeldMessages, CommandManager::kMaxHeldMessageBytes};
