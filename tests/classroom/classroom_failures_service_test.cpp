@@ -1605,6 +1605,53 @@ TEST_F(ClassroomCutTest, ADuelsBoardTakesTheSeatedStudentsMovesInTurnAfterTheGam
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// A duel's move sent into a cut's gap is taken from the seat of its side only: with the
+// student on the top seat (white) alone, his answer to the teacher's black is taken, and
+// black's next move, in turn on the board but not his to play, stays out; the duel waits
+// for black after the rebuild, as on the students' boards, so his next white move is
+// refused live, and the next rebuild reads the same log.
+TEST_F(ClassroomCutTest, ADuelMoveInTurnSentIntoTheGapFromTheOtherSidesSeatStaysOut) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  // A duel started on the board the teacher opened with his black stone at 3-3.
+  ClassRoomWindow* window = EnterTheLesson(&peer, 1);
+  ASSERT_NE(window, nullptr);
+  TheGameGoes(&peer, {3});
+  Student88(true, 0);
+  SeatedInTheRecord(&peer, {0});
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
+  Cut();
+  const size_t heard = peer.ReceivedCodes().size();
+  const std::vector<std::string> gap = {
+      Student({{51, {I(1), I(-1), I(-1), I(16), I(16)}}}),  // white, his side, in turn
+      Student({{51, {I(0), I(-1), I(-1), I(4), I(4)}}}),    // black, in turn, not his side
+  };
+  Send(&peer, gap);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() >= heard + gap.size(); },
+                              20000));
+  Back();
+  Hello(&peer);
+  Rebuilt(window);
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 1) << "his answer sent into the gap";
+  EXPECT_EQ(board->GoStoneColourAt(4, 4), -1) << "black's move from the white seat";
+  EXPECT_FALSE(board->IsWhiteToMove()) << "black is to move";
+  // Live: white out of turn is refused, and stays out through the next rebuild.
+  const size_t refused = CommandManager::GetInstance()->Heard().TakenCount();
+  peer.SendFrames({{51, {I(1), I(-1), I(-1), I(5), I(5)}}});
+  EXPECT_TRUE(AdvanceUntil([&] { return CommandManager::GetInstance()->Heard().TakenCount() > refused; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window);
+  EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), chain);
+  for (const auto& [col, colour] : std::vector<std::pair<int, int>>{{3, 0}, {16, 1}, {4, -1}, {5, -1}})
+    EXPECT_EQ(board->GoStoneColourAt(col, col), colour) << col;
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // ---- marks whose echo is lost ----
 
 // The service keeps what the teacher's window sends and relays it to the room, but hands
