@@ -451,7 +451,12 @@ void ClassRoomWindow::SlotHookToResetChessBoardViaCommands(int /*kind*/,
 void ClassRoomWindow::SlotClassLoadChessManual(std::wstring name, std::string data, int /*mode*/,
                                                int /*first*/, int /*second*/) {
   ActOnPendingBoardClick();
-  ChessCommandManager::GetInstance()->StoreManual(data, name);
+  ChessCommandManager* store = ChessCommandManager::GetInstance();
+  store->StoreManual(data, name);
+  // Until it loads, the room goes on on the board it has, here too: a rebuild that comes
+  // before the load (its echo lost in a cut) and cannot fetch the manual keeps that board,
+  // as every member's failed load does.
+  if (!store->HasCachedManual(data)) store->NoteManualNotLoaded(data);
   CommandManager::GetInstance()->SendCommand(71, {CommandArg::Text(data)});
   importToast->StartCountDown(kManualImportSeconds);
   importToast->raise();

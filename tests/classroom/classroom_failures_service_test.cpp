@@ -2220,6 +2220,53 @@ TEST_F(ClassroomManualsTest, ARebuildALossInterruptsLeavesTheBoardsAsTheyWere) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The teacher loads a manual whose host never answers, and the room relays his load but
+// its echo is lost, so his window never starts the load; then his connection is cut. The
+// rebuild fetches the manual with its batch and gives it up when its time is spent: the
+// board stays as it was, as on every student's board whose load failed, and no empty
+// board takes its place.
+TEST_F(ClassroomManualsTest, ALoadWhoseEchoWasLostAndWhoseHostNeverAnswersLeavesTheBoard) {
+  QTemporaryDir dir;
+  const std::string url = Store({liveKey_, 0}, 0, dir);
+  ASSERT_FALSE(HasFailure());
+  SetFault(ObjectPath(liveKey_), "hold");
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  const std::vector<int> kinds = log->GetBoardKinds();
+  const int boards = log->GetBoardCount();
+  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
+  const long loads = Heard(peer, 71);
+  Socket("noecho");
+  SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
+    done(L"谱0", url, 0, 1, 1);
+  });
+  auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
+  ASSERT_NE(load, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return load->isVisible() && load->isEnabled(); }, 10000));
+  QTest::mouseClick(load, Qt::LeftButton);
+  SetManualLoadDialogOpener(nullptr);
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 71) == loads + 1; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Cut();
+  Socket("echo");
+  Back();
+  Hello(&peer);
+  // The rebuild asks for the manual and waits its time.
+  ASSERT_TRUE(AdvanceUntil([this] { return HeldDownloads(liveKey_) >= 1; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds + 1));
+  Rebuilt(window);
+  EXPECT_EQ(log->GetBoardKinds(), kinds);
+  EXPECT_EQ(log->GetBoardCount(), boards) << "an empty board took the failed manual's place";
+  EXPECT_EQ(log->GetCurrentKind(), 2);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the board the lesson had";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // A manual loaded live from a host that never answers holds the room's messages for its
 // own 20 s on the clock and no longer: then they go on in the order they came, and the
 // host's late answer makes no board.
