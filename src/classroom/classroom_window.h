@@ -96,6 +96,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // A record that ends before the sync's mark, which the room relayed, lags behind the
   // service: asked for again this often, within the mark's wait.
   static constexpr int kLaggingRecordRetrySeconds = 1;
+  // How long an own message may wait for its echo on a live connection.
+  static constexpr int kEchoWaitSeconds = 10;
 
   ClassRoomWindow(ClassroomInfo info, QWidget* parent = nullptr);
   ~ClassRoomWindow() override;
@@ -222,6 +224,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // Sends a mark every kMarkResendSeconds while the connection of `generation` lasts and
   // none of its marks came back.
   void KeepConnectionAnchored(uint64_t generation);
+  // Watches the own messages' echoes while the window is live: one the room has not sent
+  // back for kEchoWaitSeconds means the link loses what goes out or comes back while its
+  // socket stays open, so the connection is given up and the lesson synced again.
+  void WatchOwnEchoes(uint64_t generation);
   // Rebuilds from the channel record in recoveryContent (fetched: it came down).
   void ApplyChannelRecord(bool fetched);
   void PostDelayedClose();
@@ -535,6 +541,12 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   int recordFetches = 0;
   // Records of this sync that came down lagging behind its mark.
   int laggingRecords = 0;
+  // The oldest own message waiting for its echo at the echo watch's last look, and for how
+  // many looks it has been the oldest.
+  std::string echoWatchOldest;
+  int echoWatchLooks = 0;
+  // Connections given up because an own message's echo never came.
+  int echoLossReconnects = 0;
   // Each download of the record lands in a file of its own: an earlier sync's late answer
   // removes only its own file, never the one the current sync reads.
   uint64_t recordDownloads = 0;

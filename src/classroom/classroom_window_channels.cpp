@@ -247,6 +247,9 @@ void ClassRoomWindow::BeginSync() {
   commands->ForgetSentMarks();
   const uint64_t generation = sync.generation();
   KeepConnectionAnchored(generation);
+  echoWatchOldest.clear();
+  echoWatchLooks = 0;
+  WatchOwnEchoes(generation);
   // The record is asked for once the room has heard this mark: everything the service
   // recorded before it comes to the window first, so its place in the record is exact.
   if (sync.MarkSent(commands->SendHeartbeatMark())) {
@@ -269,6 +272,29 @@ void ClassRoomWindow::KeepConnectionAnchored(uint64_t generation) {
                       return;
                     CommandManager::GetInstance()->SendHeartbeatMark();
                     KeepConnectionAnchored(generation);
+                  }),
+                  nbase::TimeDelta::FromSeconds(kMarkResendSeconds));
+}
+
+void ClassRoomWindow::WatchOwnEchoes(uint64_t generation) {
+  PostDelayedTask(kThreadUiHelper, ToWeakCallback([this, generation] {
+                    if (s_classRoomClosing || sync.generation() != generation) return;
+                    const std::string oldest =
+                        sync.live() ? CommandManager::GetInstance()->OldestUnechoed() : std::string();
+                    if (oldest.empty() || oldest != echoWatchOldest) {
+                      echoWatchOldest = oldest;
+                      echoWatchLooks = 0;
+                    } else if (++echoWatchLooks * kMarkResendSeconds >= kEchoWaitSeconds) {
+                      // What the room took of it the record has; what it never took goes
+                      // out again after the sync the next connection begins with.
+                      CLOG_BANKE(L"WatchOwnEchoes: an own message's echo never came; connecting again");
+                      ++echoLossReconnects;
+                      echoWatchOldest.clear();
+                      echoWatchLooks = 0;
+                      StopLessonDataChannel();
+                      return;
+                    }
+                    WatchOwnEchoes(generation);
                   }),
                   nbase::TimeDelta::FromSeconds(kMarkResendSeconds));
 }

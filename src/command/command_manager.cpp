@@ -220,6 +220,11 @@ std::vector<std::string> CommandManager::UnechoedPayloads() {
   return std::vector<std::string>(unechoed_.begin(), unechoed_.end());
 }
 
+std::string CommandManager::OldestUnechoed() {
+  std::lock_guard<std::mutex> pending(pendingLock);
+  return unechoed_.empty() ? std::string() : unechoed_.front();
+}
+
 bool CommandManager::IsUnechoed(const std::string& payload) {
   std::lock_guard<std::mutex> pending(pendingLock);
   return std::find(unechoed_.begin(), unechoed_.end(), payload) != unechoed_.end();

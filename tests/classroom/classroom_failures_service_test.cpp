@@ -1751,6 +1751,43 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
   }
 };
 
+// His echoes are lost while the room hears him and his connection stays up: a clear he
+// clicks reaches the room and every student, but his board's log takes a clear only from
+// its echo. The window does not wait for it for ever: once his oldest message has waited its
+// time for its echo, the connection is given up and the sync after it brings his board the
+// room's lesson, the clear once.
+TEST_F(ClassroomLostEchoTest, AClearWhoseEchoIsLostReachesHisBoardThroughASync) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
+  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
+  const long clears = Heard(peer, 59);
+  Socket("noecho");
+  auto* clear = window->toolBar->findChild<QAbstractButton*>("btn_clearchess");
+  ASSERT_NE(clear, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clear->isVisible() && clear->isEnabled(); }, 10000));
+  QTest::mouseClick(clear, Qt::LeftButton);
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 59) == clears + 1; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  auto loggedClears = [] {
+    ChessCmdInfoVector current;
+    ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
+    return std::count_if(current.cmds.begin(), current.cmds.end(),
+                         [](const ChessCmdInfo& c) { return c.code == 59; });
+  };
+  Socket("echo");
+  EXPECT_TRUE(AdvanceUntil(
+      [&] { return window->echoLossReconnects == 1 && !window->IsSyncing() && OwnAllEchoed(); },
+      nbase::TimeDelta::FromSeconds(60)));
+  EXPECT_EQ(loggedClears(), 1) << "the room's clear in the log his history and rebuilds read";
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), -1) << "the room's clear";
+  EXPECT_EQ(Heard(peer, 59), clears + 1) << "the clear the room took is not sent again";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // The teacher's heartbeat reaches the room and its echo is lost; his stone too, just before
 // the cut. Back in the room, before any mark of his new connection came back, a student
 // sends the heartbeat's bytes again under the teacher's user id. The heartbeat was sent on

@@ -935,7 +935,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // socket is back.
   bool blocked = false;
   bool teacherOff = false;
-  int64_t downSinceMs = -1, backAtMs = -1;
+  int64_t downSinceMs = -1, backAtMs = -1, syncSinceMs = -1;
   int64_t offSinceMs = -1;  // when the last cut began
   int64_t nowMs = 0;
   bool anothersSent = false;
@@ -1857,6 +1857,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   bool lagRecordLeft = ownPlan.lagRecord, recordLagging = false;
   int sendsHeldUntil = -1, echoesLostUntil = -1;
+  // After his echoes were lost, the room has until this tick to heal: his window gives a
+  // connection up once an own message waited its bound for its echo, then syncs.
+  int healUntil = -1;
   int freshRecordAt = -1;
   auto ownCutNow = [&](int downTicks, bool silent, int t) {
     cutObserved = observer.Heard().size();
@@ -1876,7 +1879,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   for (int t = 0; t < seconds * 5 || blocked || teacherOff || waitingRebuild || !lateAnswers.empty() ||
                   (own && (ownNext < ownPlan.cuts.size() || recordsHeld || ownUnblockAt >= 0 || recordLagging ||
-                           sendsHeldUntil >= 0 || echoesLostUntil >= 0));
+                           sendsHeldUntil >= 0 || echoesLostUntil >= 0 || t < healUntil ||
+                           window->IsSyncing()));
        ++t) {
     if (t > seconds * 5 + (own ? 4000 : 1000)) {
       fail("I4 the room never came back to rest");
@@ -1962,6 +1966,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (echoesLostUntil >= 0 && (t >= echoesLostUntil || teacherOff)) {
         SocketAffected("echo");
         echoesLostUntil = -1;
+        // The echo's bound, the watch's step and the channel's own tick, then the sync.
+        healUntil = t + (ClassRoomWindow::kEchoWaitSeconds + 2 * ClassRoomWindow::kMarkResendSeconds + 4) * 5;
       }
     }
     // The plan's first cut.
@@ -2014,6 +2020,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const bool wasSyncing = window->IsSyncing();
     syncingSeen = syncingSeen || wasSyncing;
     step();
+    // A sync the window began on its own while its connection was up (an echo that never
+    // came) has its bound from its start.
+    if (!wasSyncing && window->IsSyncing()) syncSinceMs = nowMs;
     if (own && wasOff && !teacherOff) {
       heldExtraMs = recordLagging ? int64_t(freshRecordAt - t) * 200 : 0;
       // His messages the room relayed while his window was off: their echoes were lost.
@@ -2068,9 +2077,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         cutCase("the room closed after 60 s off");
       break;
     }
+    const int64_t syncFromMs = std::max(backAtMs, syncSinceMs);
     if (own && !teacherOff && backAtMs >= 0 && window->IsSyncing() &&
-        nowMs - backAtMs > ownSyncBoundMs + heldExtraMs + (recordsHeld ? nowMs - heldSinceMs : 0)) {
-      fail("I4 the room is still syncing " + std::to_string((nowMs - backAtMs) / 1000) +
+        nowMs - syncFromMs > ownSyncBoundMs + heldExtraMs + (recordsHeld ? nowMs - heldSinceMs : 0)) {
+      fail("I4 the room is still syncing " + std::to_string((nowMs - syncFromMs) / 1000) +
            " s after the connection came back, past its bound of " + std::to_string(ownSyncBoundMs / 1000) + " s" +
            (heldExtraMs > 0 || recordsHeld ? " and the record's hold" : ""));
       break;

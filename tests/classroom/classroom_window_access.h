@@ -52,6 +52,7 @@ class ClassRoomWindowTestAccess {
   KMV_WINDOW_MEMBER(chessDragPiece);
   KMV_WINDOW_MEMBER(chessSeatPanel);
   KMV_WINDOW_MEMBER(coursewareForm);
+  KMV_WINDOW_MEMBER(echoLossReconnects);
   KMV_WINDOW_MEMBER(firstSyncDone);
   KMV_WINDOW_MEMBER(goBoard);
   KMV_WINDOW_MEMBER(goDrawBoard);
