@@ -1030,6 +1030,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     while (!teacherOff && windowPace_ < pace && guard.isActive() && WsService::GetInstance()->IsConnected())
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   };
+  // Once his echoes were lost, his window may give its connection up on its own: what the
+  // room relays while he is off its socket is a gap's, as in any cut.
+  bool ownGiveUpsPossible = false;
   auto step = [&] {
     if (tick % 5 == 0) heartbeats();
     answerLate();
@@ -1038,6 +1041,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     nowMs += 200;
     ++tick;
     watchSilent();
+    if (ownGiveUpsPossible && !teacherOff && !blocked && !silentWaiting && !TeacherOnSocket()) {
+      teacherOff = true;
+      downSinceMs = nowMs;
+      offSinceMs = nowMs;
+    }
     if (teacherOff && !blocked && !silentWaiting && TeacherOnSocket()) {
       teacherOff = false;
       backAtMs = nowMs;
@@ -1956,6 +1964,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         } else if (ownPlan.lostEchoes && caseRng.Chance(0.04) && SocketAffected("noecho") > 0) {
           echoesLostUntil = t + caseRng.Between(1, 10);
           echoesLostEver = true;
+          ownGiveUpsPossible = true;
           cutCase("his echoes lost");
         }
       }
