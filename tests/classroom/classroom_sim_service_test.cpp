@@ -265,6 +265,17 @@ const SeedRow kOwnSeeds[] = {
     {2019, "I1 a clear lost before his stone (his echoes lost, during a download)"},
     {2027, "I1 his stone at the board's start lost after a silent cut of 61 s during a live load"},
     {2030, "I1, I5 his stone at the board's start lost (a live load, the record lagging, his echoes lost)"},
+    // Seeds 3000-3039, after a lagging record was asked for again, a load whose echo a cut
+    // swallowed kept the board its host never gave, and a connection whose echoes never came
+    // was given up and synced: 40 seeds run, 7 failed, all with a hostile member (none of
+    // the honest lessons).
+    {3002, "I1 a flood's clears under his id on his board after the sync (taken live as his)"},
+    {3003, "I1 his stone placed otherwise against the gap's stones (at the entry, late sends, his echoes lost)"},
+    {3005, "I1 the gap's stones placed otherwise (silent cuts, a slow and lagging record, his echoes lost)"},
+    {3014, "I1 a clear under his id on his board (his echoes lost, a duel)"},
+    {3026, "I1 a flood's clears under his id on his board after the sync (taken live as his)"},
+    {3027, "I1 the gap's stones placed otherwise (silent cuts during a live load and a download)"},
+    {3033, "I1 his stone twice in his log: a member's byte copy of it in the gap taken as his own (his echo lost)"},
     // OWN-SEEDS-OF-RUNS (the next run's rows go here)
 };
 
