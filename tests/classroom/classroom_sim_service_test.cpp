@@ -826,6 +826,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       CutPlan::kDuringLiveLoad, CutPlan::kDuringSync, CutPlan::kFirstEntry, CutPlan::kForGood});
   const OwnPlan ownPlan = own ? DrawOwnPlan(&caseRng, floods) : OwnPlan();
   if (own) plan = ownPlan.firstEntry ? CutPlan::kFirstEntry : CutPlan::kNone;
+  // The runs of many seeds count the honest lessons apart.
+  if (own) verdict.cases.push_back(hostile ? "a hostile member" : "no hostile member (an honest lesson)");
   // A duel between two seated students in some lessons, drawn apart: the lessons the
   // seeds played before duels came stay what they were.
   Rng duelRng(seed ^ 0xD0E1D0E1ULL);
