@@ -1751,6 +1751,57 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
   }
 };
 
+// His stone reaches the room but its echo is lost; a cut follows. While his window syncs,
+// a member sends the stone's bytes back under the teacher's id: his window, still waiting
+// for that echo, holds it as his. The rebuild finds his stone in the record, where the
+// room took it; the held copy is not his again, and the stone stays once on his board and
+// in his log, through the next rebuild too.
+TEST_F(ClassroomLostEchoTest, AHeldCopyOfHisStoneWhoseEchoWasLostIsNotHisAgain) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  (void)QTest::qWaitFor(
+      [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+      2000);
+  QTest::mouseClick(window->toolBar->tool_group()->button(2), Qt::LeftButton);
+  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
+  Socket("noecho");
+  ASSERT_NO_FATAL_FAILURE(HisStoneHeardByTheRoom(&peer, window->Window(), 15, 3));
+  const std::string copy = LastPayloadWith(peer, 46);
+  ASSERT_FALSE(copy.empty());
+  auto stonesAt = [](int x, int y) {
+    ChessCmdInfoVector current;
+    ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
+    int count = 0;
+    for (const ChessCmdInfo& c : current.cmds)
+      if ((c.code == 46 || c.code == 51) && c.param5 == x && c.param6 == y) ++count;
+    return count;
+  };
+  ASSERT_EQ(board->GoStoneColourAt(15, 3), 0);
+  Cut();
+  Socket("echo");
+  // The sync's mark waits at the service while the copy comes.
+  Socket("holdsend");
+  Back();
+  const size_t held = window->sync.HeldCount();
+  peer.SendText(Lesson(std::to_string(kTeacherId), copy));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
+  Socket("releasesend");
+  Hello(&peer);
+  Rebuilt(window->Window());
+  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
+  EXPECT_EQ(stonesAt(15, 3), 1) << "his stone and the held copy";
+  EXPECT_EQ(board->GoStoneColourAt(15, 3), 0);
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window->Window());
+  EXPECT_EQ(stonesAt(15, 3), 1) << "at the next rebuild";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // His echoes are lost while the room hears him and his connection stays up: a clear he
 // clicks reaches the room and every student, but his board's log takes a clear only from
 // its echo. The window does not wait for it for ever: once his oldest message has waited its

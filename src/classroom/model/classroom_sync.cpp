@@ -385,9 +385,13 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
   std::vector<uint64_t> kept;
   for (const std::string& payload : ownKept) kept.push_back(HeardPlaces::Digest(payload));
   std::vector<int64_t> ownBeforeGap;
+  // The own messages the record holds before what was held: a held copy of one (its late
+  // echo, or a member's copy of its bytes under the teacher's id) is not his again.
+  std::unordered_map<uint64_t, int> ownInRecord;
   MatchInOrder(kept, candidates, digests, [&](int64_t q) {
     places[static_cast<size_t>(q)] = {PlaceSource::kOwn, -1};
     ownPlaces_[q] = digests[static_cast<size_t>(q)];
+    ++ownInRecord[digests[static_cast<size_t>(q)]];
     if (q < sinceCut) ownBeforeGap.push_back(q);
   });
   for (int64_t q : ownBeforeGap) plan.recordedSinceCut.push_back(recorded[static_cast<size_t>(q)]);
@@ -423,6 +427,13 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
       continue;
     }
     if (held.holdsPlace) plan.recordedSinceCut.push_back(held.message.payload);
+    if (held.holdsPlace && held.message.fromPeer == 0) {
+      auto found = ownInRecord.find(HeardPlaces::Digest(held.message.payload));
+      if (found != ownInRecord.end() && found->second > 0) {
+        --found->second;
+        held.message.fromPeer = 1;  // judged as a member's whom the room does not know
+      }
+    }
     current.push_back(std::move(held));
   }
   held_.swap(current);
