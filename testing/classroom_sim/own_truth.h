@@ -242,7 +242,9 @@ struct OwnException {
 };
 
 // The teacher's boards as the room's messages make them, each judged by its real sender's
-// seat. `windowTook(x, y)`: whether the window's boards hold a move at that point, asked
+// seat. `windowTook(x, y, board)`: whether the window's board of that place in the lesson
+// (0 its first, the number of boards before the one shown for it) holds a move at that
+// point, asked
 // only of a move the named exception covers (the model then follows the window there).
 class OwnModel {
  public:
@@ -251,7 +253,7 @@ class OwnModel {
       : teacherId_(std::move(teacherId)), members_(std::move(members)), manuals_(std::move(manuals)),
         byNamed_(byNamedSender) {}
 
-  void Take(const OwnRelayed& m, const std::function<bool(int, int)>& windowTook) {
+  void Take(const OwnRelayed& m, const std::function<bool(int, int, size_t)>& windowTook) {
     const std::string& who = byNamed_ ? m.named : m.senderId;
     const bool teacher = who == teacherId_;
     OwnMember member;
@@ -261,7 +263,7 @@ class OwnModel {
       bool taken = teacher || SeatAllows(member, board_, c);
       const bool move = (c.code == 46 || c.code == 51) && c.ints.size() == 5;
       if (!taken && move && m.inGap && windowTook && ASeatedStudentMay(Seated(), board_, c) &&
-          Empty(c.Int(3), c.Int(4)) && windowTook(c.Int(3), c.Int(4))) {
+          Empty(c.Int(3), c.Int(4)) && windowTook(c.Int(3), c.Int(4), boards_.history.size())) {
         exceptions_.push_back({board_.duel ? "a duel move sent into a gap" : "a stone sent into a gap",
                                c.Int(3), c.Int(4), m.senderId});
         taken = true;

@@ -1414,9 +1414,18 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     OwnModel students(teacher, ownMembers, manualLogs, true);
     // Where a member is hostile, the model follows the window on the one move the named
     // exception covers.
-    auto windowTook = [&](int x, int y) { return movesAt(x, y, 0) > 0; };
+    // (on the board the move lands on: a stone of another board at that point is no sign
+    // that the window took this one)
+    auto windowTook = [&](int x, int y, size_t board) {
+      const BoardLog* log = board < seen.history.size() ? &seen.history[board]
+                            : board == seen.history.size() ? &seen.current : nullptr;
+      if (!log) return false;
+      for (const LogEntry& e : *log)
+        if (e.code != 59 && e.x == x && e.y == y) return true;
+      return false;
+    };
     for (const OwnRelayed& m : relayed) {
-      truth.Take(m, hostile ? std::function<bool(int, int)>(windowTook) : nullptr);
+      truth.Take(m, hostile ? std::function<bool(int, int, size_t)>(windowTook) : nullptr);
       students.Take(m, nullptr);
     }
     auto whose = [&](const LogEntry& e) {
