@@ -276,6 +276,17 @@ const SeedRow kOwnSeeds[] = {
     {3026, "I1 a flood's clears under his id on his board after the sync (taken live as his)"},
     {3027, "I1 the gap's stones placed otherwise (silent cuts during a live load and a download)"},
     {3033, "I1 his stone twice in his log: a member's byte copy of it in the gap taken as his own (his echo lost)"},
+    // Seeds 3040-3119 on the same program: 80 seeds run, 42 of them honest lessons; 8
+    // failed, all with a hostile member (220 named exceptions: 212 stones and 8 duel moves
+    // sent into a gap, none in an honest lesson).
+    {3040, "I1 a flood's clears under his id on his board (taken live as his)"},
+    {3046, "I1 a clear lost and a board added (at the entry, late sends, his echoes lost)"},
+    {3056, "I1 a clear under his id on a history board (a live load, a lagging record, his echoes lost)"},
+    {3074, "I1 a board more in his history than in the room's (a silent cut at the entry, during a sync)"},
+    {3095, "I1 clears under his id on his board (silent cuts, his echoes lost)"},
+    {3104, "I1 a clear under his id on his board (during a download, his echoes lost, a duel)"},
+    {3108, "I1 the gap's stones placed otherwise (silent cuts during a live load, late sends, a duel)"},
+    {3110, "I1 the duel's board emptied (a silent cut, a slow record, his echoes lost)"},
     // OWN-SEEDS-OF-RUNS (the next run's rows go here)
 };
 
