@@ -378,6 +378,15 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   static ClassOnlineGoBoardFormEx* Board(ClassRoomWindow* window) {
     return window->findChild<ClassOnlineGoBoardFormEx*>();
   }
+  // How many moves the log of the board shown holds at (x, y).
+  static int StonesLoggedAt(int x, int y) {
+    ChessCmdInfoVector current;
+    ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
+    int count = 0;
+    for (const ChessCmdInfo& c : current.cmds)
+      if ((c.code == 46 || c.code == 51) && c.param5 == x && c.param6 == y) ++count;
+    return count;
+  }
   void Socket(const std::string& action) {
     ASSERT_EQ(Service()
                   .Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room() +
@@ -1441,14 +1450,6 @@ TEST_F(ClassroomCutTest, ASeatedStudentsStoneSentWhileTheTeacherIsAwayIsOnHisBoa
   ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() >= heard + gap.size(); },
                               20000));
   EXPECT_EQ(board->GoStoneColourAt(15, 15), -1) << "not heard while away";
-  auto stonesAt = [](int x, int y) {
-    ChessCmdInfoVector current;
-    ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
-    int count = 0;
-    for (const ChessCmdInfo& c : current.cmds)
-      if ((c.code == 46 || c.code == 51) && c.param5 == x && c.param6 == y) ++count;
-    return count;
-  };
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
     if (round == 1) Cut();
@@ -1456,9 +1457,9 @@ TEST_F(ClassroomCutTest, ASeatedStudentsStoneSentWhileTheTeacherIsAwayIsOnHisBoa
     Hello(&peer);
     Rebuilt(window->Window());
     EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the seated student's stone sent into the gap";
-    EXPECT_EQ(stonesAt(15, 15), 1);
+    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
     EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
-    EXPECT_EQ(stonesAt(3, 3), 1);
+    EXPECT_EQ(StonesLoggedAt(3, 3), 1);
   }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
@@ -1771,14 +1772,6 @@ TEST_F(ClassroomLostEchoTest, AHeldCopyOfHisStoneWhoseEchoWasLostIsNotHisAgain) 
   ASSERT_NO_FATAL_FAILURE(HisStoneHeardByTheRoom(&peer, window->Window(), 15, 3));
   const std::string copy = LastPayloadWith(peer, 46);
   ASSERT_FALSE(copy.empty());
-  auto stonesAt = [](int x, int y) {
-    ChessCmdInfoVector current;
-    ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
-    int count = 0;
-    for (const ChessCmdInfo& c : current.cmds)
-      if ((c.code == 46 || c.code == 51) && c.param5 == x && c.param6 == y) ++count;
-    return count;
-  };
   ASSERT_EQ(board->GoStoneColourAt(15, 3), 0);
   Cut();
   Socket("echo");
@@ -1792,13 +1785,13 @@ TEST_F(ClassroomLostEchoTest, AHeldCopyOfHisStoneWhoseEchoWasLostIsNotHisAgain) 
   Hello(&peer);
   Rebuilt(window->Window());
   ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
-  EXPECT_EQ(stonesAt(15, 3), 1) << "his stone and the held copy";
+  EXPECT_EQ(StonesLoggedAt(15, 3), 1) << "his stone and the held copy";
   EXPECT_EQ(board->GoStoneColourAt(15, 3), 0);
   Cut();
   Back();
   Hello(&peer);
   Rebuilt(window->Window());
-  EXPECT_EQ(stonesAt(15, 3), 1) << "at the next rebuild";
+  EXPECT_EQ(StonesLoggedAt(15, 3), 1) << "at the next rebuild";
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
