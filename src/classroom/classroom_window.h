@@ -123,6 +123,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void LeaveAndCloseRoom();
   // Hides the sync toast and the board mask, and replays what arrived meanwhile.
   void FinishLessonSync();
+  void ApplyPlayStateFromLog(bool restoreSeats);
 
   // ---- lesson control ----
   void SendServerHeartBeat();

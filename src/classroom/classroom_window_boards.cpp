@@ -625,34 +625,11 @@ void ClassRoomWindow::RebuildFromRecovery() {
   FinishLessonSync();
 }
 
-void ClassRoomWindow::FinishLessonSync() {
-  CommandManager* commands = CommandManager::GetInstance();
-  // A rebuild a loss interrupted ends nothing: the next sync rebuilds again.
-  if (!sync.RebuildMayFinish()) {
-    recoveryCommands.clear();
-    rebuildClearsBoards = false;
-    return;
-  }
+// The board, its mode and the game's state as the log has them now: after a rebuild, and
+// when his own new board reaches the log only after it (its echo held by the sync), so
+// that the seats' turns are judged on the board the room has.
+void ClassRoomWindow::ApplyPlayStateFromLog(bool restoreSeats) {
   ChessCommandManager* store = ChessCommandManager::GetInstance();
-  if (rebuildClearsBoards) {
-    rebuildClearsBoards = false;
-    GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
-    store->Clear();
-  }
-  LessonCommandList replay;
-  replay.swap(recoveryCommands);
-  commands->OnRealParseDataFromCommandList(replay, true);
-  if (ReadCmdVersionSetting() < commands->GetHighestReplayedVersion()) {
-    AskClientUpdate();
-    return;
-  }
-  if (subjectId == kGoLesson && lessonReady) {
-    const int lines = ChessRoadSizeFromType(store->GetCurrentKind());
-    if (lines > 0 && lines != boardSize) {
-      boardSize = lines;
-      ResizeGoSprites();
-    }
-  }
   CreateResult state;
   store->ReadCurrentBoardState(&state);
   const bool rule = state.mode == 1;
@@ -660,7 +637,7 @@ void ClassRoomWindow::FinishLessonSync() {
     ResetGoBoardForMode(rule);
   else if (subjectId == kChessLesson && chessBoard)
     chessBoard->ResetBoard(rule, state.blackFirst == 1);
-  RestorePendingSeats();
+  if (restoreSeats) RestorePendingSeats();
 
   const bool started = state.flag1 != 0;
   const bool paused = state.flag2 != 0;
@@ -698,6 +675,37 @@ void ClassRoomWindow::FinishLessonSync() {
   if (panel) panel->UpdatePlayButtons(started, paused);
   seatedGameRunning = state.mode;
   seatsKind = state.roleCode;
+}
+
+void ClassRoomWindow::FinishLessonSync() {
+  CommandManager* commands = CommandManager::GetInstance();
+  // A rebuild a loss interrupted ends nothing: the next sync rebuilds again.
+  if (!sync.RebuildMayFinish()) {
+    recoveryCommands.clear();
+    rebuildClearsBoards = false;
+    return;
+  }
+  ChessCommandManager* store = ChessCommandManager::GetInstance();
+  if (rebuildClearsBoards) {
+    rebuildClearsBoards = false;
+    GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
+    store->Clear();
+  }
+  LessonCommandList replay;
+  replay.swap(recoveryCommands);
+  commands->OnRealParseDataFromCommandList(replay, true);
+  if (ReadCmdVersionSetting() < commands->GetHighestReplayedVersion()) {
+    AskClientUpdate();
+    return;
+  }
+  if (subjectId == kGoLesson && lessonReady) {
+    const int lines = ChessRoadSizeFromType(store->GetCurrentKind());
+    if (lines > 0 && lines != boardSize) {
+      boardSize = lines;
+      ResizeGoSprites();
+    }
+  }
+  ApplyPlayStateFromLog(true);
 
   commands->StopReconnectCountdown();
   if (IsSyncing()) {
@@ -721,6 +729,11 @@ void ClassRoomWindow::FinishLessonSync() {
   for (ClassroomSync::Held& held : sync.FinishRebuild())
     commands->ParseReceivedData(held.message.fromPeer, std::move(held.message.payload),
                                 std::move(held.message.sender), held.message.position);
+  // A new board of his own whose echo the sync held reaches the log only now: the window
+  // follows it, or the seats' turns would be judged on the board before it.
+  CreateResult now;
+  store->ReadCurrentBoardState(&now);
+  if (now.mode != seatedGameRunning) ApplyPlayStateFromLog(false);
   // A manual the record loads that could not be fetched leaves its board without it.
   if (commands->MissedBatchManuals() > 0) ShowToast(L"导入棋谱失败", 3);
 

@@ -242,10 +242,11 @@ struct OwnException {
 };
 
 // The teacher's boards as the room's messages make them, each judged by its real sender's
-// seat. `windowTook(x, y, board)`: whether the window's board of that place in the lesson
-// (0 its first, the number of boards before the one shown for it) holds a move at that
-// point, asked
-// only of a move the named exception covers (the model then follows the window there).
+// seat. `windowTook(x, y, board, before)`: whether the window's board of that place in the
+// lesson (0 its first, the number of boards before the one shown for it) holds more moves
+// at that point than the `before` the model's board has so far (a point cleared and played
+// again holds the earlier move too), asked only of a move the named exception covers (the
+// model then follows the window there).
 class OwnModel {
  public:
   OwnModel(std::string teacherId, std::map<std::string, OwnMember> members,
@@ -253,7 +254,8 @@ class OwnModel {
       : teacherId_(std::move(teacherId)), members_(std::move(members)), manuals_(std::move(manuals)),
         byNamed_(byNamedSender) {}
 
-  void Take(const OwnRelayed& m, const std::function<bool(int, int, size_t)>& windowTook) {
+  using WindowTook = std::function<bool(int, int, size_t, int)>;
+  void Take(const OwnRelayed& m, const WindowTook& windowTook) {
     const std::string& who = byNamed_ ? m.named : m.senderId;
     const bool teacher = who == teacherId_;
     OwnMember member;
@@ -263,7 +265,8 @@ class OwnModel {
       bool taken = teacher || SeatAllows(member, board_, c);
       const bool move = (c.code == 46 || c.code == 51) && c.ints.size() == 5;
       if (!taken && move && m.inGap && windowTook && ASeatedStudentMay(Seated(), board_, c) &&
-          Empty(c.Int(3), c.Int(4)) && windowTook(c.Int(3), c.Int(4), boards_.history.size())) {
+          Empty(c.Int(3), c.Int(4)) &&
+          windowTook(c.Int(3), c.Int(4), boards_.history.size(), MovesAt(c.Int(3), c.Int(4)))) {
         exceptions_.push_back({board_.duel ? "a duel move sent into a gap" : "a stone sent into a gap",
                                c.Int(3), c.Int(4), m.senderId});
         taken = true;
@@ -286,6 +289,12 @@ class OwnModel {
     for (const auto& m : members_)
       if (m.second.seat >= 0) seated.push_back(m.second);
     return seated;
+  }
+  int MovesAt(int x, int y) const {
+    int n = 0;
+    for (const LogEntry& e : boards_.current)
+      if (e.code != 59 && e.x == x && e.y == y) ++n;
+    return n;
   }
   bool Empty(int x, int y) const {
     for (const OwnStone& s : StonesOf(boards_.current))

@@ -231,7 +231,7 @@ const SeedRow kOwnSeeds[] = {
     {315, "I1 stones lost: the record lagged behind the sync's mark"},
     {317, "I1 a flood's clears under his id during a sync on his board"},
     {321, "I1 a flood's clears under his id during a sync on his board"},
-    {322, "I1 a flood's clears under his id during a sync on his board"},
+    {322, "I1 a flood's clears under his id during a sync on his board; later I1, I2 duel moves out of turn in his log: his duel board, clicked into an unnoticed cut, reached the log from its echo held by the sync after the window took the board's mode from the record"},
     {326, "I1 a flood's clears under his id during a sync on his board"},
     {328, "I1 his stone on an earlier board in his window than in the room (his echoes lost, the record lagging)"},
     // Seeds 1000-1039, the lessons as they are drawn now: 40 seeds run, 12 failed (83
@@ -271,7 +271,7 @@ const SeedRow kOwnSeeds[] = {
     // the honest lessons).
     {3002, "I1 a flood's clears under his id on his board after the sync (taken live as his)"},
     {3003, "I1 his stone placed otherwise against the gap's stones (at the entry, late sends, his echoes lost)"},
-    {3005, "I1 the gap's stones placed otherwise (silent cuts, a slow and lagging record, his echoes lost)"},
+    {3005, "I1 the gap's stones placed otherwise (silent cuts, a slow and lagging record, his echoes lost); later the simulation's own fault: a hostile stone at a point cleared and played again was followed as the window's"},
     {3014, "I1 a clear under his id on his board (his echoes lost, a duel)"},
     {3026, "I1 a flood's clears under his id on his board after the sync (taken live as his)"},
     {3027, "I1 the gap's stones placed otherwise (silent cuts during a live load and a download)"},
@@ -1427,16 +1427,19 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // exception covers.
     // (on the board the move lands on: a stone of another board at that point is no sign
     // that the window took this one)
-    auto windowTook = [&](int x, int y, size_t board) {
+    // (and one move more there than the model's board has: a point cleared and played again
+    // holds the earlier move too)
+    auto windowTook = [&](int x, int y, size_t board, int before) {
       const BoardLog* log = board < seen.history.size() ? &seen.history[board]
                             : board == seen.history.size() ? &seen.current : nullptr;
       if (!log) return false;
+      int moves = 0;
       for (const LogEntry& e : *log)
-        if (e.code != 59 && e.x == x && e.y == y) return true;
-      return false;
+        if (e.code != 59 && e.x == x && e.y == y) ++moves;
+      return moves > before;
     };
     for (const OwnRelayed& m : relayed) {
-      truth.Take(m, hostile ? std::function<bool(int, int, size_t)>(windowTook) : nullptr);
+      truth.Take(m, hostile ? OwnModel::WindowTook(windowTook) : nullptr);
       students.Take(m, nullptr);
     }
     auto whose = [&](const LogEntry& e) {
