@@ -86,6 +86,12 @@ bool ChessCommandManager::MatchOwnEcho(const LessonCommandList& board_commands) 
     if (queued.code != echoed.code || !CommandArgsEqual(queued.args, echoed.args)) return true;
     own_queue_.pop_front();
   }
+  // A manual's load holds the lesson until the manual's board stands, and what the same
+  // echo says after the load waits for that board: the caller's dispatch does that, so it
+  // takes this echo (taken here at once, a new board made after the load was replaced by
+  // the manual's when its file came).
+  for (size_t i = 0; i + 1 < board_commands.size(); ++i)
+    if (board_commands[i].code == 71) return true;
   for (const LessonCommand& echoed : board_commands)
     DispatchCommand(echoed.code, echoed.args, false);
   return false;

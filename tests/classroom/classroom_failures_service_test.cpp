@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QPushButton>
 #include <QApplication>
 #include <QFile>
@@ -47,6 +48,7 @@
 #include "lesson/forms/custom_camera_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "courseware/whiteboard/draw_board.h"
+#include "records/ui/create_chess_board_dialog.h"
 #include "courseware/whiteboard/paint_widget.h"
 #include "command/command_manager.h"
 #include "common/app_data_folder.h"
@@ -378,14 +380,19 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   static ClassOnlineGoBoardFormEx* Board(ClassRoomWindow* window) {
     return window->findChild<ClassOnlineGoBoardFormEx*>();
   }
-  // How many moves the log of the board shown holds at (x, y).
-  static int StonesLoggedAt(int x, int y) {
+  // The moves the log of the board shown holds, in order: their points.
+  static std::vector<std::pair<int, int>> MovesLogged() {
     ChessCmdInfoVector current;
     ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
-    int count = 0;
+    std::vector<std::pair<int, int>> moves;
     for (const ChessCmdInfo& c : current.cmds)
-      if ((c.code == 46 || c.code == 51) && c.param5 == x && c.param6 == y) ++count;
-    return count;
+      if (c.code == 46 || c.code == 51) moves.push_back({c.param5, c.param6});
+    return moves;
+  }
+  // How many moves the log of the board shown holds at (x, y).
+  static int StonesLoggedAt(int x, int y) {
+    const std::vector<std::pair<int, int>> moves = MovesLogged();
+    return static_cast<int>(std::count(moves.begin(), moves.end(), std::make_pair(x, y)));
   }
   void Socket(const std::string& action) {
     ASSERT_EQ(Service()
@@ -395,20 +402,28 @@ class ClassroomCutTest : public ClassroomFailuresTest {
               200);
   }
 
-  // The room's lesson so far (a 19x19 board with the teacher's black stone at 3-3), as an
-  // earlier session of the teacher left it in the record; then the teacher enters, the
-  // first sync ends and the lesson starts with the class button.
-  // mode: the board's mode, 1 a duel between the seats.
-  ClassRoomWindow* EnterTheLesson(SocketStudent* peer, int mode = 0) {
+  // The room's lesson so far (a 19x19 board in `mode`, 1 a duel between the seats, with the
+  // teacher's black stone at 3-3, then `more`), as an earlier session of the teacher left it
+  // in the record before his window connects; the student hears it.
+  static void TheLessonSoFar(SocketStudent* peer, int mode,
+                             const std::vector<std::pair<int, CommandArgList>>& more = {}) {
     EXPECT_TRUE(peer->WaitConnected());
     std::vector<std::pair<int, CommandArgList>> lesson = {
         {40, {I(2)}},
         {67, {I(2), CommandArg::Text("第1局"), I(mode),
               CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")}},
         {46, {I(0), I(-1), I(-1), I(3), I(3)}}};
+    lesson.insert(lesson.end(), more.begin(), more.end());
+    const size_t heard = peer->ReceivedCodes().size();
     peer->SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload(lesson)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() >= lesson.size(); },
-                                20000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return peer->ReceivedCodes().size() >= heard + lesson.size(); }, 20000));
+  }
+  // The lesson so far (see TheLessonSoFar) is in the record; then the teacher enters, the
+  // first sync ends and the lesson starts with the class button.
+  ClassRoomWindow* EnterTheLesson(SocketStudent* peer, int mode = 0,
+                                  const std::vector<std::pair<int, CommandArgList>>& more = {}) {
+    TheLessonSoFar(peer, mode, more);
     ClassroomManager::GetInstance()->EnterRoom(kCourse);
     EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
                              nbase::TimeDelta::FromSeconds(20)));
@@ -417,26 +432,21 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     EXPECT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
     peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
     EXPECT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
+    return StartTheLesson(peer, window) ? window : nullptr;
+  }
+  // The teacher starts the lesson with the class button; the start's own messages reach
+  // the room and come back to him.
+  static bool StartTheLesson(SocketStudent* peer, ClassRoomWindow* window) {
     auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
-    if (!start) return nullptr;
+    EXPECT_NE(start, nullptr);
+    if (!start) return false;
     EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
+    const long starts = Heard(*peer, 7);
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
-    // The start's own messages reached the room and came back to the teacher.
-    EXPECT_TRUE(AdvanceUntil([&] { return Heard(*peer, 7) == 1 && OwnAllEchoed(); },
+    EXPECT_TRUE(AdvanceUntil([&] { return Heard(*peer, 7) == starts + 1 && OwnAllEchoed(); },
                              nbase::TimeDelta::FromSeconds(10)));
-    return window;
-  }
-
-  // The game's states (65: 3 started, 2 over) as the seat panel sends them, in the
-  // teacher's name, until the room has them; the window takes them from the record.
-  static void TheGameGoes(SocketStudent* peer, const std::vector<int>& states) {
-    std::vector<std::pair<int, CommandArgList>> commands;
-    for (int state : states) commands.push_back({65, {I(state)}});
-    const long before = Heard(*peer, 65);
-    peer->SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload(commands)));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Heard(*peer, 65) >= before + static_cast<long>(states.size()); }, 20000));
+    return window->IsCourseStarted();
   }
   // How many commands of `code` the student heard.
   static long Heard(const SocketStudent& peer, int code) {
@@ -503,22 +513,13 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     }
     ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
   }
-  // The teacher's seat commands for the student 88 on `seats` (0 top, 1 bottom), sent in
-  // his name until the room has them: the record seats the student as the room does.
-  static void SeatedInTheRecord(SocketStudent* peer, const std::vector<int>& seats) {
-    std::vector<std::pair<int, CommandArgList>> commands;
-    for (int seat : seats)
-      commands.push_back({64, {CommandArg::Text("stu88"), I(1), I(seat), CommandArg::Text("学生"),
-                               CommandArg::Text("")}});
-    const long before = Heard(*peer, 64);
-    peer->SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload(commands)));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Heard(*peer, 64) >= before + static_cast<long>(seats.size()); }, 20000));
-  }
   // The teacher seats the student 88 from the student list, on the top or bottom seat, and
   // the room has the seat command.
+  // The student may be on the other seat already: he then plays either side.
   static void SeatFromTheList(SocketStudent* peer, FailureWindow* window, bool top) {
-    Student88(false);
+    if (window->goSeatPanel->top_seat().accId != "stu88" &&
+        window->goSeatPanel->bottom_seat().accId != "stu88")
+      Student88(false);
     ChatRoomModule::GetInstance()->NotifyMembersChanged();
     const long before = Heard(*peer, 64);
     QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
@@ -534,6 +535,33 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     ASSERT_EQ(seat.accId, "stu88");
     ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 64) == before + 1 && OwnAllEchoed(); },
                              nbase::TimeDelta::FromSeconds(10)));
+  }
+  // With the student on both seats, the teacher starts the duel with the seat panel's start
+  // button on the game as it stands ("当前棋局" in the new board's dialog); the room has
+  // the start.
+  static void StartTheDuelOnTheBoard(SocketStudent* peer, FailureWindow* window) {
+    QPushButton* start = window->goSeatPanel->start_button();
+    ASSERT_TRUE(start->isVisible() && start->isEnabled());
+    const long starts = Heard(*peer, 65);
+    QTest::mouseClick(start, Qt::LeftButton);
+    CreateChessBoardDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (auto* shown : window->Window()->findChildren<CreateChessBoardDialog*>())
+            if (shown->isVisible()) dialog = shown;
+          return dialog != nullptr;
+        },
+        5000));
+    // The same student on both seats leaves the mode to him: a duel.
+    dialog->modeList()->setCurrentIndex(dialog->modeList()->findText(QStringLiteral("对弈模式")));
+    ASSERT_EQ(dialog->modeList()->currentText(), QStringLiteral("对弈模式"));
+    const int current = dialog->layoutList()->findText(QStringLiteral("当前棋局"));
+    ASSERT_GE(current, 0);
+    dialog->layoutList()->setCurrentIndex(current);
+    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 65) == starts + 1 && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)));
+    ASSERT_EQ(start->objectName(), "btn_overchess") << "the duel runs";
   }
   // The student, seated, plays a stone the window takes live; the log as it is then.
   static std::string AStoneTakenLive(SocketStudent* peer, ClassRoomWindow* window) {
@@ -1522,16 +1550,20 @@ INSTANTIATE_TEST_SUITE_P(LaggingRecords, ClassroomLaggingRecordTest, ::testing::
 // one on a point taken.
 TEST_F(ClassroomCutTest, ADuelMoveSentWhileTheTeacherIsAwayIsTakenByTheDuel) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  // A duel started on the board the teacher opened with his black stone at 3-3.
-  ClassRoomWindow* window = EnterTheLesson(&peer, 1);
+  // The duel's board the teacher opened with his black stone at 3-3.
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer, 1));
   ASSERT_NE(window, nullptr);
-  TheGameGoes(&peer, {3});
-  // The student on both seats plays either side; the record seats him as the room does.
-  Student88(true, 2);
-  SeatedInTheRecord(&peer, {0, 1});
-  ClassOnlineGoBoardFormEx* board = Board(window);
+  // He seats the student on both seats (he plays either side) and starts the duel there.
+  SeatFromTheList(&peer, window, true);
+  if (HasFatalFailure()) return;
+  SeatFromTheList(&peer, window, false);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 2);
+  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window));
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
   ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
+  ASSERT_TRUE(board->IsWhiteToMove());
   Cut();
   const size_t heard = peer.ReceivedCodes().size();
   const std::vector<std::string> gap = {
@@ -1545,7 +1577,7 @@ TEST_F(ClassroomCutTest, ADuelMoveSentWhileTheTeacherIsAwayIsTakenByTheDuel) {
                               20000));
   Back();
   Hello(&peer);
-  Rebuilt(window);
+  Rebuilt(window->Window());
   EXPECT_EQ(board->GoStoneColourAt(16, 16), 1) << "the duel's move sent into the gap";
   EXPECT_EQ(board->GoStoneColourAt(15, 15), -1);
   EXPECT_EQ(board->GoStoneColourAt(4, 4), -1);
@@ -1562,17 +1594,17 @@ TEST_F(ClassroomCutTest, ADuelMoveSentWhileTheTeacherIsAwayIsTakenByTheDuel) {
 // one out of turn is not, nor one sent into a cut's gap out of turn.
 TEST_F(ClassroomCutTest, ADuelsBoardTakesTheSeatedStudentsMovesInTurnAfterTheGameIsOver) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  ClassRoomWindow* window = EnterTheLesson(&peer, 1);
+  // In the teacher's earlier session the duel started on his board, white answered his
+  // black at 3-3, and the duel ended.
+  ClassRoomWindow* window = EnterTheLesson(
+      &peer, 1, {{65, {I(3)}}, {51, {I(1), I(-1), I(-1), I(4), I(4)}}, {65, {I(2)}}});
   ASSERT_NE(window, nullptr);
-  // White answered the teacher's black at 3-3, and the duel ended.
-  TheGameGoes(&peer, {3});
-  peer.SendText(Lesson(std::to_string(kTeacherId),
-                       lesson_traffic::Payload({{51, {I(1), I(-1), I(-1), I(4), I(4)}}})));
-  TheGameGoes(&peer, {2});
   // The student on both seats plays either side.
   Student88(true, 2);
   ClassOnlineGoBoardFormEx* board = Board(window);
   ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->GoStoneColourAt(4, 4), 1);
+  ASSERT_FALSE(board->IsWhiteToMove()) << "black is to move on the duel's board";
   Cut();
   const size_t heard = peer.ReceivedCodes().size();
   Send(&peer, {Student({{51, {I(1), I(-1), I(-1), I(15), I(15)}}})});  // white, out of turn
@@ -1613,15 +1645,17 @@ TEST_F(ClassroomCutTest, ADuelsBoardTakesTheSeatedStudentsMovesInTurnAfterTheGam
 // refused live, and the next rebuild reads the same log.
 TEST_F(ClassroomCutTest, ADuelMoveInTurnSentIntoTheGapFromTheOtherSidesSeatStaysOut) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  // A duel started on the board the teacher opened with his black stone at 3-3.
-  ClassRoomWindow* window = EnterTheLesson(&peer, 1);
-  ASSERT_NE(window, nullptr);
-  TheGameGoes(&peer, {3});
-  Student88(true, 0);
-  SeatedInTheRecord(&peer, {0});
+  // The duel's board the teacher opened with his black stone at 3-3; he seats the student
+  // on the top seat.
+  FailureWindow* access = FailureWindow::Of(EnterTheLesson(&peer, 1));
+  ASSERT_NE(access, nullptr);
+  SeatFromTheList(&peer, access, true);
+  if (HasFatalFailure()) return;
+  ClassRoomWindow* window = access->Window();
   ClassOnlineGoBoardFormEx* board = Board(window);
   ASSERT_NE(board, nullptr);
   ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
+  ASSERT_TRUE(board->IsWhiteToMove());
   Cut();
   const size_t heard = peer.ReceivedCodes().size();
   const std::vector<std::string> gap = {
@@ -1670,15 +1704,7 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
   // lostOnItsWay: the teacher's heartbeats, the entry's mark among them, never reach the
   // room (the record holds no mark of the entry), in place of echoes that never come back.
   FailureWindow* EnterLosingTheEcho(SocketStudent* peer, bool lostOnItsWay = false) {
-    EXPECT_TRUE(peer->WaitConnected());
-    std::vector<std::pair<int, CommandArgList>> lesson = {
-        {40, {I(2)}},
-        {67, {I(2), CommandArg::Text("第1局"), I(0),
-              CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")}},
-        {46, {I(0), I(-1), I(-1), I(3), I(3)}}};
-    peer->SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload(lesson)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() >= lesson.size(); },
-                                20000));
+    TheLessonSoFar(peer, 0);
     if (lostOnItsWay)
       MarkLosingChannel::losing = true;
     else
@@ -1697,25 +1723,34 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
     Advance(nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds));
     Rebuilt(window->Window());
   }
-  // A mark of the connection is heard within two of its resends; then a stone under the
-  // teacher's id and a seated student's stone are taken live, and both keep their places
-  // at the rebuild after a cut.
+  // A mark of the connection is heard within two of its resends; then the teacher starts
+  // the lesson and clicks a stone, a seated student plays one, the window takes both live,
+  // and both keep their places at the rebuild after a cut.
   void WhatIsTakenLiveOnceAMarkIsHeardStaysAfterACut(SocketStudent* peer, FailureWindow* window) {
     ClassOnlineGoBoardFormEx* board = Board(window->Window());
     ASSERT_NE(board, nullptr);
     EXPECT_TRUE(AdvanceUntil([&] { return window->sync.Anchored(); },
                              nbase::TimeDelta::FromSeconds(2 * ClassRoomWindow::kMarkResendSeconds)));
-    peer->SendText(Lesson(std::to_string(kTeacherId),
-                          lesson_traffic::Payload({{46, {I(0), I(-1), I(-1), I(15), I(3)}}})));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return board->GoStoneColourAt(15, 3) >= 0; }, 20000));
-    const int colour = board->GoStoneColourAt(15, 3);
-    const std::string chain = AStoneTakenLive(peer, window->Window());
+    ASSERT_TRUE(StartTheLesson(peer, window->Window()));
+    (void)QTest::qWaitFor(
+        [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+        2000);
+    QTest::mouseClick(window->toolBar->tool_group()->button(2), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(HisStoneHeardByTheRoom(peer, window->Window(), 15, 3));
+    ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+    ASSERT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone";
+    AStoneTakenLive(peer, window->Window());
+    // The moves in their places. (Not the log's chain: the start's own board announcement
+    // links it once more live than a replay of the record does.)
+    const std::vector<std::pair<int, int>> moves = MovesLogged();
+    ASSERT_EQ(moves, (std::vector<std::pair<int, int>>{{3, 3}, {15, 3}, {16, 16}}));
     Cut();
     Back();
     Hello(peer);
     Rebuilt(window->Window());
-    EXPECT_EQ(board->GoStoneColourAt(15, 3), colour) << "the stone taken live under his id";
-    TheStoneTakenLiveStays(window->Window(), &chain);
+    EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone taken live";
+    TheStoneTakenLiveStays(window->Window(), nullptr);
+    EXPECT_EQ(MovesLogged(), moves);
     EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
   }
   // The teacher clicks the point (x, y) of the Go board with the stone tool chosen; the
@@ -1942,8 +1977,8 @@ TEST_F(ClassroomLostEchoTest, AClearSentWhileTheEntrysMarkIsLostStaysOffTheBoard
 
 // The entry's mark never comes back and the lesson has not started (no heartbeat of the
 // lesson's yet): once the room hands the teacher's messages back, a mark he sends again is
-// heard, and what the window took live on that connection (a stone under his id, a seated
-// student's stone) keeps its place at the rebuild after a cut. (Without a mark heard, every
+// heard, and what the window took live on that connection (the stone he clicks once he
+// started the lesson, a seated student's stone) keeps its place at the rebuild after a cut. (Without a mark heard, every
 // place of the connection was judged as from no known sender: both stones vanished.)
 TEST_F(ClassroomLostEchoTest, WhatAConnectionWhoseEntryMarkWasLostTookLiveStaysAfterACut) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
@@ -2112,6 +2147,18 @@ class ClassroomManualsTest : public ClassroomCutTest {
         << ::testing::PrintToString(AnsweredDownloads());
     EXPECT_TRUE(commands->IsHoldingIncoming());
     return HasFailure() ? nullptr : window;
+  }
+  // The teacher loads the manual at `url` with the tool bar's button; the library's dialog,
+  // which start-up installs, is stood in for by one that confirms it at once.
+  static void ClickLoad(ClassRoomWindow* window, const std::string& url) {
+    SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
+      done(L"谱0", url, 0, 1, 1);
+    });
+    auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
+    ASSERT_NE(load, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return load->isVisible() && load->isEnabled(); }, 10000));
+    QTest::mouseClick(load, Qt::LeftButton);
+    SetManualLoadDialogOpener(nullptr);
   }
   static bool IsSyncingNow(ClassRoomWindow* window) { return FailureWindow::Of(window)->IsSyncing(); }
   // This test's manual for a live load (see SetUp).
@@ -2320,14 +2367,7 @@ TEST_F(ClassroomManualsTest, ALoadWhoseEchoWasLostAndWhoseHostNeverAnswersLeaves
   ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
   const long loads = Heard(peer, 71);
   Socket("noecho");
-  SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
-    done(L"谱0", url, 0, 1, 1);
-  });
-  auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
-  ASSERT_NE(load, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return load->isVisible() && load->isEnabled(); }, 10000));
-  QTest::mouseClick(load, Qt::LeftButton);
-  SetManualLoadDialogOpener(nullptr);
+  ASSERT_NO_FATAL_FAILURE(ClickLoad(window, url));
   ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 71) == loads + 1; },
                            nbase::TimeDelta::FromSeconds(10)));
   Cut();
@@ -2505,11 +2545,12 @@ TEST_F(ClassroomManualsTest, AStoneClickedJustBeforeALoadGoesToItsBoardAheadOfTh
   EXPECT_EQ(StonesIn(*current), StonesOf(0));
 }
 
-// A message that loads a manual and goes on after the load (the teacher's own, sent again
-// after a cut together with the new board he made next): what follows the load waits for
-// the manual's board, so that board goes to the history when it comes and the board made
-// after it stays shown, as every student has them. (Taken at once, the new board was
-// replaced by the manual's when its file came, and the lesson went on on the manual.)
+// A message of the teacher's that loads a manual and goes on after the load: he loads the
+// manual and makes a new board before his window sends what it queued, so the room has both
+// in one message. What follows the load waits for the manual's board, so that board goes to
+// the history when it comes and the board made after it stays shown, as every student has
+// them. (Taken at once, the new board was replaced by the manual's when its file came, and
+// the lesson went on on the manual.)
 TEST_F(ClassroomManualsTest, WhatFollowsALoadInItsMessageComesAfterTheManualsBoard) {
   QTemporaryDir dir;
   SocketStudent peer(Service().SocketHost(), Room(), "88");
@@ -2519,31 +2560,53 @@ TEST_F(ClassroomManualsTest, WhatFollowsALoadInItsMessageComesAfterTheManualsBoa
   ASSERT_NE(window, nullptr);
   CommandManager* commands = CommandManager::GetInstance();
   ChessCommandManager* log = ChessCommandManager::GetInstance();
-  ASSERT_TRUE(AdvanceUntil([&] { return log->IsCommandQueueEmpty() && commands->UnechoedCount() == 0; },
+  (void)QTest::qWaitFor(
+      [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+      2000);
+  ASSERT_TRUE(AdvanceUntil([&] { return log->IsCommandQueueEmpty() && OwnAllEchoed(); },
                            nbase::TimeDelta::FromSeconds(20)));
   const size_t boardsBefore = History().size();
-  // The room relays, under the teacher's user id, the load, a new board and a stone on it.
-  Send(&peer, {Lesson(std::to_string(kTeacherId),
-                      lesson_traffic::Payload({{71, {CommandArg::Text(url)}},
-                                               {67, {I(2), CommandArg::Text("新棋盘"), I(0), CommandArg::Text("{}")}},
-                                               {46, {I(0), I(-1), I(-1), I(9), I(9)}}}))});
+  const long loads = Heard(peer, 71);
+  const long newBoards = Heard(peer, 67);
+  // The load, then the new board, with no tick of his window's send pump between them.
+  ASSERT_NO_FATAL_FAILURE(ClickLoad(window, url));
+  auto* newBoard = FailureWindow::Of(window)->toolBar->findChild<QAbstractButton*>("btn_new_game");
+  ASSERT_NE(newBoard, nullptr);
+  ASSERT_TRUE(newBoard->isVisible() && newBoard->isEnabled());
+  QTest::mouseClick(newBoard, Qt::LeftButton);
+  CreateChessBoardDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<CreateChessBoardDialog*>()); },
+                              5000));
+  QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 71) == loads + 1 && Heard(peer, 67) == newBoards + 1; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  std::string frames;
+  LessonCommandList sent;
+  ASSERT_TRUE(Base64Decode(LastPayloadWith(peer, 71), &frames) && ParseFrameBytes(frames, &sent));
+  std::vector<int> codes;
+  for (const LessonCommand& command : sent)
+    if (command.code == 71 || command.code == 67) codes.push_back(command.code);
+  ASSERT_EQ(codes, (std::vector<int>{71, 67})) << "one message: the load, then the new board";
   ASSERT_TRUE(AdvanceUntil([this] { return HeldDownloads(liveKey_) == 1; }, nbase::TimeDelta::FromSeconds(10)));
   EXPECT_TRUE(commands->IsHoldingIncoming());
   // The manual's file comes.
   SetFault(ObjectPath(liveKey_), "none");
   Service().Fetch("POST", "/__test/release?path=" + ObjectPath(liveKey_));
   ASSERT_TRUE(AdvanceUntil([&] { return !commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(20)));
-  ASSERT_TRUE(AdvanceUntil([&] { return Board(window) && Board(window)->GoStoneColourAt(9, 9) == 0; },
+  ASSERT_TRUE(AdvanceUntil([&] { return History().size() == boardsBefore + 2 && OwnAllEchoed(); },
                            nbase::TimeDelta::FromSeconds(10)))
       << ::testing::PrintToString(History());
   const ChessCmdInfoVector* current = log->FindBoard(log->GetCurrentKind());
   ASSERT_NE(current, nullptr);
-  EXPECT_EQ(StonesIn(*current), (Stones{{9, 9}})) << "the new board, not the manual's, is shown";
-  EXPECT_EQ(Board(window)->GoStoneColourAt(1, 2), -1);
+  EXPECT_EQ(StonesIn(*current), Stones()) << "the new board, not the manual's, is shown";
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->GoStoneColourAt(1, 2), -1) << "the manual's stone";
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), -1) << "the stone of the board before";
   const std::vector<KindAndStones> history = History();
   // The board shown before and the manual's.
-  ASSERT_EQ(history.size(), boardsBefore + 2) << ::testing::PrintToString(history);
   EXPECT_EQ(history.back().second, StonesOf(0)) << "the manual's board, before the new one";
+  EXPECT_EQ(history[history.size() - 2].second, (Stones{{3, 3}}));
 }
 
 // A cut while a manual loads live: the rebuild takes the load over. The messages the load
