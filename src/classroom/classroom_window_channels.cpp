@@ -97,13 +97,13 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   // be made by anyone else before the service relayed it.
   const bool mark = holdsPlace && heard.fromPeer == 0 && commands->TakeSentMark(heard.payload);
   ClassroomSync::Claim claim;
-  if (!sync.live()) {
-    claim = HoldClaimFor(heard, mark);
-    // Held under his id but neither a mark nor a message of this window's waiting for its
-    // echo: someone else wrote his id on it, so it is taken after the rebuild as a
-    // member's whom the room does not know, judged by what he may send.
-    if (heard.fromPeer == 0 && !claim.own) heard.fromPeer = 1;
-  }
+  if (!sync.live()) claim = HoldClaimFor(heard, mark);
+  // Under his id but neither a mark nor a message of this window's waiting for its echo:
+  // someone else wrote his id on it, so it is taken (live, or after the rebuild) as a
+  // member's whom the room does not know, judged by what he may send.
+  if (heard.fromPeer == 0 &&
+      (sync.live() ? holdsPlace && !mark && !commands->IsUnechoed(heard.payload) : !claim.own))
+    heard.fromPeer = 1;
   switch (sync.Hear(&heard, holdsPlace, mark, &claim)) {
     case ClassroomSync::Heard::kLive:
       commands->ParseReceivedData(heard.fromPeer, std::move(heard.payload),

@@ -41,6 +41,7 @@
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "lesson/forms/class_online_topbar_form_ex.h"
 #include "login/login_user_info.h"
+#include "own_echo.h"
 #include "records/ui/create_chess_board_dialog.h"
 #include "classroom_window_access.h"
 #include "classroom_windows.h"
@@ -461,11 +462,9 @@ TEST_F(ClassroomBoardsTest, AManualThatNeverArrivesGivesTheBoardBackWhenTheCount
 
 // What the window queued comes back from the room, as the room relays the teacher's own.
 void EchoSent(BoardsWindow* window) {
-  LessonCommandList commands;
-  ASSERT_TRUE(ParseFrameBytes(CommandManager::GetInstance()->GetPendingSend(), &commands));
-  TakeSent();
-  window->SlotDataChannelRevMsgCb("{\"type\":0,\"userId\":\"" + std::to_string(kTeacherId) +
-                                  "\",\"msg\":\"" + MessageOf(commands) + "\"}");
+  const std::vector<std::string> echoes = OwnEchoes().SendQueued();
+  ASSERT_FALSE(echoes.empty()) << "nothing was queued";
+  for (const std::string& echo : echoes) window->SlotDataChannelRevMsgCb(echo);
 }
 
 // A manual's download that fails is told to the load it was for, and to no other: a
@@ -478,6 +477,7 @@ TEST_F(ClassroomBoardsTest, AManualsFailureAfterItsLoadOrItsRoomIsGoneTellsNobod
   services.fetchFile = [&](std::string, std::wstring, std::function<void(std::string)> done) {
     answers.push_back(std::move(done));
   };
+  services.userId = [] { return kTeacherId; };  // his id on what his window sends
   CommandManager::GetInstance()->SetServices(std::move(services));
   const std::vector<std::string> record = {MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)})};
   // A load under way in a room: the teacher's load comes back and its file is asked for.

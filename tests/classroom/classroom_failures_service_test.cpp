@@ -563,6 +563,13 @@ class ClassroomCutTest : public ClassroomFailuresTest {
                              nbase::TimeDelta::FromSeconds(10)));
     ASSERT_EQ(start->objectName(), "btn_overchess") << "the duel runs";
   }
+  // The lesson entered and started, the student 88 seated from the list on the bottom seat.
+  FailureWindow* EnterWithTheStudentSeated(SocketStudent* peer) {
+    FailureWindow* window = FailureWindow::Of(EnterTheLesson(peer));
+    if (!window) return nullptr;
+    SeatFromTheList(peer, window, false);
+    return HasFatalFailure() ? nullptr : window;
+  }
   // The student, seated, plays a stone the window takes live; the log as it is then.
   static std::string AStoneTakenLive(SocketStudent* peer, ClassRoomWindow* window) {
     Student88(true);
@@ -1462,10 +1469,8 @@ TEST_F(ClassroomFirstRecordTest, ALessonWhoseFirstRecordNeverCameIsFoundAtTheNex
 // holds stays out.
 TEST_F(ClassroomCutTest, ASeatedStudentsStoneSentWhileTheTeacherIsAwayIsOnHisBoardOnce) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
   ASSERT_NE(window, nullptr);
-  SeatFromTheList(&peer, window, false);
-  if (HasFatalFailure()) return;
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
   Cut();
@@ -1503,10 +1508,8 @@ class ClassroomLaggingRecordTest : public ClassroomCutTest,
 TEST_P(ClassroomLaggingRecordTest, ARecordThatLagsBehindTheSyncsMarkIsAskedForAgain) {
   const bool comesUpToDate = GetParam();
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
   ASSERT_NE(window, nullptr);
-  SeatFromTheList(&peer, window, false);
-  if (HasFatalFailure()) return;
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
   Cut();
@@ -1786,6 +1789,41 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
     return found;
   }
 };
+
+// While the teacher's window is live, a member writes the teacher's user id on a clear, a
+// new board and a stone: his window sent none of them, so they are a member's whom the
+// room does not know, and his board, its log and its boards stay as they were; the seated
+// student's stone sent after them is taken. (Taken as his, the clear emptied his board and
+// the new board replaced it.)
+TEST_F(ClassroomCutTest, WhatAMemberSendsLiveUnderTheTeachersIdIsNotHis) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  const int boards = log->GetBoardCount();
+  const std::string teacher = std::to_string(kTeacherId);
+  const std::vector<std::string> underHisId = {
+      Lesson(teacher, lesson_traffic::Payload({kClear})),
+      Lesson(teacher, lesson_traffic::Payload(
+                          {{67, {I(2), CommandArg::Text("新棋盘"), I(0), CommandArg::Text("{}")}}})),
+      Lesson(teacher, lesson_traffic::Payload({{46, {I(0), I(-1), I(-1), I(9), I(9)}}})),
+  };
+  const size_t heard = peer.ReceivedCodes().size();
+  Send(&peer, underHisId);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return peer.ReceivedCodes().size() >= heard + underHisId.size(); }, 20000));
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(16), I(16)}}});
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(16, 16) == 0; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the seated student's stone after them";
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the clear under his id";
+  EXPECT_EQ(StonesLoggedAt(3, 3), 1);
+  EXPECT_EQ(board->GoStoneColourAt(9, 9), -1) << "the stone under his id";
+  EXPECT_EQ(log->GetBoardCount(), boards) << "the new board under his id";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
 
 // His stone reaches the room but its echo is lost; a cut follows. While his window syncs,
 // a member sends the stone's bytes back under the teacher's id: his window, still waiting

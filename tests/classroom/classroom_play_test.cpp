@@ -34,6 +34,7 @@
 #include "lesson/forms/board_log_rules.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "login/login_user_info.h"
+#include "own_echo.h"
 #include "tests/classroom/lesson_traffic.h"
 #include "tests/classroom_panels/panel_fixture.h"
 #include "ui/s_toast.h"
@@ -107,9 +108,18 @@ class ClassroomPlayTest : public PanelFixture {
   // board the page shows) comes back from the room's socket, as it does to every sender.
   void Synced() {
     window_->FinishLessonSync();
-    std::vector<std::pair<int, CommandArgList>> echo;
-    for (const LessonCommand& c : TakeSent()) echo.emplace_back(c.code, c.args);
-    if (!echo.empty()) Hear(std::to_string(LoginUserInfo::GetInstance()->userId), echo);
+    for (const std::string& echo : OwnEchoes().SendQueued()) {
+      emit ClassroomManager::GetInstance()->SignalDataChannelRevMsgCb(echo);
+      LandFlights();
+    }
+  }
+  // His stone at 15-15 sent again after a cut (it is not on his board): the message as
+  // the room relays it back, his window waiting for it.
+  static std::string HisStoneSentAgain() {
+    CommandManager::GetInstance()->SendUnloggedCommand(46, {I(0), I(-1), I(-1), I(15), I(15)});
+    const std::vector<std::string> relayed = OwnEchoes().SendQueued();
+    EXPECT_EQ(relayed.size(), 1u);
+    return relayed.empty() ? std::string() : relayed.front();
   }
   // What the lesson start sets of the play area.
   void Started() {
@@ -493,10 +503,7 @@ TEST_F(ClassroomPlayTest, AClickUnderAStoneInFlightReachesTheBoard) {
   ChessCommandManager::InstallAsBoardLog();
   ASSERT_NO_FATAL_FAILURE(StartWithTheBlackTool());
   // The teacher's stone sent again after a cut comes back and flies to its point.
-  window_->SlotDataChannelRevMsgCb(
-      "{\"type\":0,\"msg\":\"" +
-      lesson_traffic::Payload({{46, {I(0), I(-1), I(-1), I(15), I(15)}}}) + "\",\"userId\":\"" +
-      std::to_string(LoginUserInfo::GetInstance()->userId) + "\"}");
+  window_->SlotDataChannelRevMsgCb(HisStoneSentAgain());
   QCoreApplication::sendPostedEvents();
   // Most of the way there, the stone lies over a point next to its own.
   GoButton* flying = nullptr;
@@ -551,11 +558,9 @@ TEST_F(ClassroomPlayTest, AnEchoDuringAClickLeavesTheTeachersStoneToTheClick) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(StartWithTheBlackTool());
     // The stone sent again after the cut, as the room's socket gives it back.
-    auto echo = [this] {
-      window_->SlotDataChannelRevMsgCb(
-          "{\"type\":0,\"msg\":\"" +
-          lesson_traffic::Payload({{46, {I(0), I(-1), I(-1), I(15), I(15)}}}) +
-          "\",\"userId\":\"" + std::to_string(LoginUserInfo::GetInstance()->userId) + "\"}");
+    const std::string sentAgain = HisStoneSentAgain();
+    auto echo = [this, sentAgain] {
+      window_->SlotDataChannelRevMsgCb(sentAgain);
       QCoreApplication::sendPostedEvents();
     };
     auto later = [this](int ms) {
