@@ -124,6 +124,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // Hides the sync toast and the board mask, and replays what arrived meanwhile.
   void FinishLessonSync();
   void ApplyPlayStateFromLog(bool restoreSeats);
+  void FollowTheLogsBoardMode();
 
   // ---- lesson control ----
   void SendServerHeartBeat();

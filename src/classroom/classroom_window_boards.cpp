@@ -154,6 +154,9 @@ void ClassRoomWindow::ConnectBoardSignals() {
   connect(commands, &CommandManager::sendStuUploadImage, this, &ClassRoomWindow::OnStuUploadImage);
   connect(store, &ChessCommandManager::SignalRecoveryChessBoard, this,
           &ClassRoomWindow::SlotRecoveryChessBoard);
+  connect(commands, &CommandManager::SignalOwnNewBoardEchoed, this, [this] {
+    if (lessonReady && sync.live()) FollowTheLogsBoardMode();
+  });
   // The store and the window share the UI thread: a direct call, so the store reads the
   // handled flag after the board was rebuilt.
   connect(store, &ChessCommandManager::SignalHookToResetChessBoardViaCommands, this,
@@ -677,6 +680,16 @@ void ClassRoomWindow::ApplyPlayStateFromLog(bool restoreSeats) {
   seatsKind = state.roleCode;
 }
 
+// Live, the board's mode follows his click and his new board reaches the log at its echo;
+// a rebuild between the two set the mode from a record without that board. When the echo
+// comes (held by the sync, or of his message sent again after it), the window follows the
+// log, or the seats' turns would be judged on the board before it.
+void ClassRoomWindow::FollowTheLogsBoardMode() {
+  CreateResult now;
+  ChessCommandManager::GetInstance()->ReadCurrentBoardState(&now);
+  if (now.mode != seatedGameRunning) ApplyPlayStateFromLog(false);
+}
+
 void ClassRoomWindow::FinishLessonSync() {
   CommandManager* commands = CommandManager::GetInstance();
   // A rebuild a loss interrupted ends nothing: the next sync rebuilds again.
@@ -729,11 +742,8 @@ void ClassRoomWindow::FinishLessonSync() {
   for (ClassroomSync::Held& held : sync.FinishRebuild())
     commands->ParseReceivedData(held.message.fromPeer, std::move(held.message.payload),
                                 std::move(held.message.sender), held.message.position);
-  // A new board of his own whose echo the sync held reaches the log only now: the window
-  // follows it, or the seats' turns would be judged on the board before it.
-  CreateResult now;
-  store->ReadCurrentBoardState(&now);
-  if (now.mode != seatedGameRunning) ApplyPlayStateFromLog(false);
+  // A new board of his own whose echo the sync held reaches the log only now.
+  FollowTheLogsBoardMode();
   // A manual the record loads that could not be fetched leaves its board without it.
   if (commands->MissedBatchManuals() > 0) ShowToast(L"导入棋谱失败", 3);
 

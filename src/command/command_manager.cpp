@@ -470,6 +470,7 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
   const std::string& message = heard.payload;
   if (fromPeer != 0) JudgeMemberMessage(heard, &commands);
   bool resetBoardAfter = false;
+  bool ownNewBoard = false;
   if (boardLog_) {
     // An own echo the queue does not account for (its queue was cleared by a conflict, and
     // the teacher has acted since) is still the room's order: it enters the log, and the
@@ -490,6 +491,7 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
         // A clear or a new board reaches the board only through the log: the board shows
         // the log as it was before this echo.
         resetBoardAfter = resetBoardAfter || (command.code != 46 && command.code != 51);
+        ownNewBoard = ownNewBoard || command.code == 67;
         board.push_back(std::move(command));
       }
       commands.swap(board);
@@ -505,5 +507,6 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
     dispatchOwn_ = false;
   }
   if (resetBoardAfter) boardLog_->ResetBoardFromLog();
+  if (ownNewBoard) emit SignalOwnNewBoardEchoed();
   RecordReceivedMessage(lessonKind == 0 ? fromPeer : 0, message);
 }

@@ -299,6 +299,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   std::atomic<int32_t> transportForm{kTransportBase64};
 
  signals:
+  // An echo of the teacher's own new board entered the board log.
+  void SignalOwnNewBoardEchoed();
   void OnNotifyChangeBoardType(int, int);
   void OnNotifyCreateNewBoard(int);
   void OnNotifyStuMoveQiZi(ChessCmdInfo);
