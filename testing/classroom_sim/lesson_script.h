@@ -32,6 +32,20 @@ inline std::pair<int, CommandArgList> StoneCommand(int code, int colour, int col
   return {code, {I(colour), I(-1), I(-1), I(column), I(row)}};
 }
 
+// A member of the room as the simulation knows him.
+struct SimMember {
+  std::string userId;
+  std::string account;
+  int seat = -1;  // -1 none, 0 the top seat (white), 1 the bottom seat (black)
+  bool hostile = false;
+};
+
+// One message a member of the simulation sent, as the socket carried it.
+struct SentMessage {
+  std::string text;
+  std::string senderId;  // the member whose socket sent it
+};
+
 // The seed's random numbers.
 class Rng {
  public:

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Runs the classroom simulation over many seeds: COUNT seeds from FROM, split over JOBS
 # processes of the test binary (each with its own service double), in chunks of CHUNK
-# seeds a process. Prints every failing seed with what failed, and the totals: with
-# KMV_SIM_TRUTH=own, the named exception's count by kind and how many lessons met each
-# hard case.
+# seeds a process. Prints every failing seed with what failed, and the totals: the named
+# exception's count by kind and how many lessons met each hard case.
 #   testing/classroom_sim/run_seeds.sh BUILD_DIR FROM COUNT [JOBS] [CHUNK]
 set -uo pipefail
 build=${1:?build dir}
@@ -34,7 +33,7 @@ failed=$(cat "$out"/chunk_*.log | grep '^\[failed seed\]' | awk '{print $3}' | s
 exceptions=$(cat "$out"/chunk_*.log | grep -c '^\[exception\]')
 echo "seeds run: $ran of $count (from $from)"
 echo "failed seeds: ${failed:-none}"
-echo "marked exceptions (I1, I5): $exceptions"
+echo "named exceptions: $exceptions"
 cat "$out"/chunk_*.log | grep '^\[exception kind\]' | sed 's/^\[exception kind\] //' |
   awk -F': ' '{n[$1] += $2} END {for (k in n) printf "exceptions, %s: %d\n", k, n[k]}'
 cat "$out"/chunk_*.log | grep '^\[case\]' | sed 's/^\[case\] //' | sort | uniq -c |

@@ -9,8 +9,8 @@ import re
 import sys
 
 
-def own_kinds(rest, invariant):
-    """The failures of the simulation's own truth (KMV_SIM_TRUTH=own)."""
+def kinds(rest, invariant):
+    """The kinds of one failure's text."""
     if "his boards are not the room's" in rest or "his boards are not the students'" in rest:
         found = set()
         if "clear (a clear) clear (a clear)" in rest:
@@ -26,36 +26,12 @@ def own_kinds(rest, invariant):
         return {"I1 the board shown is not its log"}
     if "a move no seat allowed" in rest:
         return {"I2 a move no seat allowed on his boards"}
-    if invariant == "I3" and "his click" in rest:
-        return {"I3 his click not once in the room and on his boards"}
-    return None
-
-
-def kinds(rest, invariant):
-    own = own_kinds(rest, invariant)
-    if own is not None:
-        return own
-    if invariant == "I1":
-        found = set()
-        if "in the gap" in rest:
-            found.add("I1 a seated student's stone sent into the gap refused")
-        if re.search(r"\(member 101\)", rest):
-            found.add("I1 a seated student's stone heard live lost")
-        if re.search(r"\(teacher\)", rest):
-            found.add("I1 his own stone in the room, not on his board")
-        if "board shown" in rest:
-            found.add("I1 the board shown is not the log")
-        if "history of" in rest:
-            found.add("I1 history boards lost or added")
-        if re.search(r"\+(shown|history)", rest):
-            found.add("I1 a stone the never-cut teacher has not")
-        return found or {"I1 other"}
     if invariant == "I3":
-        return {"I3 " + ("own messages never came back" if "never came back" in rest else "his stone twice")}
-    if invariant in ("I2", "I4"):
+        if "his click" in rest:
+            return {"I3 his click not once in the room and on his boards"}
+        return {"I3 his own messages never came back"}
+    if invariant in ("I1", "I2", "I4", "I5"):
         return {invariant + " " + rest.split(":", 1)[-1].strip()[:60]}
-    if invariant == "I5":
-        return set()
     return {"no rest: " + rest[:50]}
 
 

@@ -2,43 +2,26 @@
 // the real classroom window (offscreen) and command store, the service double's lesson
 // socket and storage host, and the task threads on a hand-moved clock. Each seed plays
 // one lesson: the teacher places stones, clears, makes new boards and loads manuals (from
-// hosts that answer, answer late or never); a seated and an unseated student send a
-// heartbeat a second, stones and hands; in some lessons a hostile member sends what the
-// window refuses of him in every envelope, floods past the bounds and byte copies of the
-// teacher's messages and marks. The teacher's connection is cut anywhere: once, twice
-// close together, right after it came back (while the record downloads), during a live
-// manual load, during a sync, at the first entry, for good.
+// hosts that answer, answer late or never), and in some lessons starts and ends a duel
+// between two seated students; a seated and an unseated student send a heartbeat a second,
+// stones and hands; in some lessons a hostile member sends what the window refuses of him
+// in every envelope, byte copies of the teacher's messages and his heartbeats replayed
+// under his id, and floods past the bounds under many ids (the seated student's and,
+// during a sync, the teacher's among them). The teacher's stones, clears, new boards,
+// manual loads and the duel's start and end are clicks on the window, as he makes them.
 //
-// Beside it the ground truth: every message the room relayed, in order, with the member
-// who really sent it (an observer on the socket hears them as the room relays them), and
-// the teacher who was never cut, who takes them live with their senders through the
-// window's own gate (room_truth.h). After every rebuild and at the lesson's end:
-//   I1  where no member sends in another's name, the teacher's boards (kind, the board
-//       shown, the history) equal the never-cut teacher's, save what no design can tell
-//       apart without a sender (marked below: a seated student's stone sent into the gap,
-//       which an unseated student could have sent as it stands, and which the rebuild
-//       therefore refuses);
-//   I2  nothing the gate refuses of its sender is on his boards;
-//   I3  each of his own stones is once in the room and once on his board;
-//   I4  the room is out of the sync within its bound once the connection is back, and
-//       closes only when the connection stays down 60 s;
-//   I5  without hostile members, what every student took (the room's relay, as it came)
-//       equals his boards.
+// Each lesson draws its hard cases from numbers of their own: cuts that drop the socket
+// (the double's, no close frame) or leave it open and silent, a few seconds long or ending
+// just before or just after 60 s, at the first entry, during a live load, right after his
+// click, during the record's download, during a sync and for good; the record held or
+// lagging behind its mark; his sends late and his echoes lost; the flood as he comes back.
 //
-// The teacher's stones, clears, new boards and manual loads are clicks on the window, as
-// he makes them; the cuts are the double's (no close frame).
-//
-// KMV_SIM_TRUTH=own judges the lessons by the simulation's own truth instead (own_truth.h),
-// which takes nothing from the program: what each member sent, built by the simulation and
-// read back by its own reader (the teacher's window's messages by a small decoder of its
-// own); when the teacher's window was off the room, by the simulation's own timeline of its
-// cuts; what the teacher clicked; and what a seat lets a member send, stated by the
-// simulation itself. Its lessons draw their hard cases apart: cuts that drop the socket or
-// leave it open and silent, a few seconds long or ending just before or just after 60 s,
-// during a live load, right after his click, during the record's download and during a
-// sync; the record held or lagging behind its mark; his sends late and his echoes lost;
-// his heartbeats replayed under his id; floods under many ids (the seated student's and,
-// during a sync, his own among them). After every rebuild and at the lesson's end:
+// The lessons are judged by the simulation's own truth (own_truth.h), which takes nothing
+// from the program: what each member sent, built by the simulation and read back by its
+// own reader (the teacher's window's messages by a small decoder of its own); when the
+// teacher's window was off the room, by the simulation's own timeline of its cuts; what
+// the teacher clicked; and what a seat lets a member send, stated by the simulation
+// itself. After every rebuild and at the lesson's end:
 //   I1  his boards, each board's moves and clears in order, are those the room's messages
 //       make in the room's order, each judged by its real sender's seat (with the manuals
 //       their hosts served); in an honest lesson exactly so, and what his board shows is
@@ -56,10 +39,11 @@
 //   I5  in an honest lesson, what the students took is his.
 // Each lesson prints the hard cases it met ("[case]") and the exceptions by kind.
 //
-// CI runs the seeds of kSeeds (label classroom_sim). KMV_SIM_SEEDS=N runs N seeds from
-// KMV_SIM_FROM (default 1) instead and prints each failing seed; every seed that ever
-// failed is a row of kSeeds or, found in a run of many, of kFailedSeeds (KMV_SIM_TABLE=all
-// runs those too).
+// CI runs the rows of kSeeds and then those of kOwnSeeds (label classroom_sim), as eight
+// processes side by side (KMV_SIM_PART, KMV_SIM_SPLIT_REPEATS). KMV_SIM_SEEDS=N runs N
+// seeds from KMV_SIM_FROM (default 1) instead and prints each failing seed; every seed that
+// ever failed is a row of kSeeds or kOwnSeeds or, found in a run of many, of kFailedSeeds
+// (KMV_SIM_TABLE=all runs those too).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -79,6 +63,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +73,7 @@
 #include "support/test_env.h"
 #include "classroom/classroom_manager.h"
 #include "classroom/classroom_window.h"
+#include "classroom/model/channel_record.h"
 #include "classroom/model/chat_room_module.h"
 #include "classroom/panels/class_student_item_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
@@ -96,6 +82,7 @@
 #include "command/command_manager.h"
 #include "common/global_setting.h"
 #include "common/gzip_file.h"
+#include "common/json_util.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "records/ui/create_chess_board_dialog.h"
@@ -105,7 +92,6 @@
 #include "testing/app/msg_box_answer.h"
 #include "testing/classroom_sim/lesson_script.h"
 #include "testing/classroom_sim/own_truth.h"
-#include "testing/classroom_sim/room_truth.h"
 
 namespace {
 
@@ -114,14 +100,17 @@ using Access = ClassRoomWindowTestAccess;
 using classroom_seat_ui::ButtonIn;
 constexpr int64_t kCourse = 6000000779LL;
 
-// Every seed that ever failed stays here, with what it found.
+// Every seed that ever failed stays here, with what it found. CI runs the rows of kSeeds,
+// then those of kOwnSeeds, each seed once.
 struct SeedRow {
   uint64_t seed;
   const char* found;  // "" for the seeds that always passed
 };
-// What each found against the classroom before the sync was anchored on the teacher's own
-// marks; a lesson's timing follows the machine as well as the seed, so a seed may find in
-// one run what it missed in another.
+// The first rows, with what each found when the lessons were judged against a model of
+// the room that took the program's own reader and gate for its truth (the never-cut
+// teacher, its differences "marked" as exceptions), before the sync was anchored on the
+// teacher's own marks. A lesson's timing follows the machine as well as the seed, so a
+// seed may find in one run what it missed in another.
 const SeedRow kSeeds[] = {
     {1, "I1 a seated student's stone sent into the gap refused"},
     {2, "I1 a seated student's stone sent into the gap refused (an earlier run)"},
@@ -202,8 +191,8 @@ const SeedRow kSeeds[] = {
     {35149, "I1 a seated student's stones after a hostile member's flood left out of a full hold"},
 };
 
-// The seeds that failed under the simulation's own truth (KMV_SIM_TRUTH=own), which runs
-// them after the rows above, with what they found on the program of the day.
+// The seeds that failed under the simulation's own truth, which runs them after the rows
+// above, with what they found on the program of the day.
 const SeedRow kOwnSeeds[] = {
     // Found with cuts that ended as they began (the simulation's fault, since fixed).
     {7, "I1 a flood's clears under his id during a sync on his board"},
@@ -291,7 +280,8 @@ const SeedRow kOwnSeeds[] = {
 };
 
 // Every other seed that ever failed (of the runs of many seeds), in the order found; what
-// they found is summed up above each run's seeds. CI runs the rows above.
+// they found is summed up above each run's seeds (judged by the model of the room that kSeeds
+// speaks of, its "marked exceptions" the differences it let pass). CI runs the rows above.
 const uint64_t kFailedSeeds[] = {
     // main, seeds 41-1240 (stopped for the merges): 1163 seeds run, 669 failed.
     //   I1 a seated student's stone sent into the gap refused: 397 seeds
@@ -515,8 +505,8 @@ using RoomSocket = SocketStudent;
 // What one seed found.
 struct Verdict {
   std::vector<std::string> failures;    // "I1 ...", "I2 ...", ...
-  std::vector<std::string> exceptions;  // the marked exceptions met (I1, I5)
-  std::map<std::string, int> exceptionKinds;  // the named exception's, by kind
+  std::vector<std::string> exceptions;        // the named exception's moves met
+  std::map<std::string, int> exceptionKinds;  // the same, by kind
   std::vector<std::string> cases;             // the hard cases the lesson met
   int rebuilds = 0;
 };
@@ -613,9 +603,9 @@ class ClassroomSimTest : public ClassroomRoomSuite {
 
   // Stores a manual of the 19-line board at the storage host as the library's upload does:
   // its stones on the odd points of two rows; its URL.
-  std::string StoreManual(const std::string& key, const Stones& stones, const QTemporaryDir& dir) {
+  std::string StoreManual(const std::string& key, const std::set<OwnStone>& stones, const QTemporaryDir& dir) {
     Commands commands = {{52, {I(2), CommandArg::Text(key)}}};
-    for (const Stone& s : stones)
+    for (const OwnStone& s : stones)
       commands.push_back(StoneCommand(46, std::get<2>(s), std::get<0>(s), std::get<1>(s)));
     const std::string record = lesson_traffic::Record({lesson_traffic::Payload(commands)});
     const QString path = dir.filePath(QString::fromStdString(key));
@@ -633,31 +623,6 @@ class ClassroomSimTest : public ClassroomRoomSuite {
   }
 
   // ---- one seed's lesson ----
-
-  // The window as the teacher sees it: the board log's boards and the board shown.
-  static BoardView TeacherView(Access* window, Stones* onScreen) {
-    ChessCommandManager* log = ChessCommandManager::GetInstance();
-    BoardView view;
-    view.kind = log->GetCurrentKind();
-    ChessInfoVector pieces;
-    log->GetCurrentPieces(view.kind, &pieces);
-    for (const ChessInfo& p : pieces) view.shown.insert({p.x, p.y, p.kind});
-    for (int i = 0; i < log->GetBoardCount(); ++i) {
-      ChessInfoVector board;
-      log->GetListPieces(&board, log->GetBoardCommands(i));
-      Stones stones;
-      for (const ChessInfo& p : board) stones.insert({p.x, p.y, p.kind});
-      view.history.push_back(stones);
-    }
-    onScreen->clear();
-    if (window->goBoard && window->boardSize == 19)
-      for (int c = 0; c < 19; ++c)
-        for (int r = 0; r < 19; ++r) {
-          const int colour = window->goBoard->GoStoneColourAt(c, r);
-          if (colour >= 0) onScreen->insert({c, r, colour});
-        }
-    return view;
-  }
 
   // Whether the teacher's window heard `payload` among its last places.
   static bool WindowHeard(const std::string& payload) {
@@ -729,55 +694,35 @@ CreateChessBoardDialog* ShownBoardDialog(QWidget* window) {
   return nullptr;
 }
 
-// The kinds of cut a lesson meets.
-enum class CutPlan { kNone, kOne, kTwoClose, kRightAfterBack, kDuringLiveLoad, kDuringSync, kFirstEntry, kForGood };
-const char* PlanName(CutPlan plan) {
-  switch (plan) {
-    case CutPlan::kNone: return "no cut";
-    case CutPlan::kOne: return "one cut";
-    case CutPlan::kTwoClose: return "two cuts close together";
-    case CutPlan::kRightAfterBack: return "a cut while the record downloads";
-    case CutPlan::kDuringLiveLoad: return "a cut during a live manual load";
-    case CutPlan::kDuringSync: return "a cut during a sync";
-    case CutPlan::kFirstEntry: return "a cut at the first entry";
-    case CutPlan::kForGood: return "a cut for good";
-  }
-  return "";
-}
-
-// Whether the lessons are judged by the simulation's own truth (KMV_SIM_TRUTH=own).
-bool OwnTruthChosen() {
-  const char* truth = std::getenv("KMV_SIM_TRUTH");
-  return truth && std::string(truth) == "own";
-}
-
-// The cuts of a lesson judged by the simulation's own truth, and the hard cases around
-// them. Each cut is a socket the service drops (the window sees it close) or one that goes
-// silent (what the window sends is lost and nothing reaches it; only its heartbeat watch
-// finds it), down for a few seconds, or just under or just over the 60 s the window waits.
-struct OwnCut {
+// The cuts of a lesson and the hard cases around them. Each cut is a socket the service
+// drops (the window sees it close) or one that goes silent (what the window sends is lost
+// and nothing reaches it; only its heartbeat watch finds it), down for a few seconds, or
+// just under or just over the 60 s the window waits.
+struct PlannedCut {
   enum Kind { kPlain, kDuringLiveLoad, kRightAfterClick, kForGood } kind = kPlain;
   int downTicks = 0;  // of 200 ms
   bool silent = false;
 };
-struct OwnPlan {
-  bool firstEntry = false;   // the network down as the window enters
-  std::vector<OwnCut> cuts;  // in the lesson's order
-  bool downloadCut = false;  // a cut while the record downloads, at a return
-  bool syncCut = false;      // a cut as soon as the window is back, its sync running
-  bool slowRecord = false;   // the record held a few seconds at a return
-  bool replays = false;      // the hostile member replays his heartbeats under his id at returns
-  bool lagRecord = false;    // the record served as it stood when a cut began, a while after the return
-  bool lateSends = false;    // what his window sends waits at the service a moment, now and then
-  bool lostEchoes = false;   // his echoes lost a moment (the others hear him), now and then
-  bool floodAtBack = false;  // the flood comes as the window is back, its sync running
+struct LessonPlan {
+  bool firstEntry = false;       // the network down as the window enters
+  std::vector<PlannedCut> cuts;  // in the lesson's order
+  bool downloadCut = false;      // a cut while the record downloads, at a return
+  bool syncCut = false;          // a cut as soon as the window is back, its sync running
+  bool slowRecord = false;       // the record held a few seconds at a return
+  bool replays = false;          // the hostile member replays his heartbeats under his id at returns
+  bool lagRecord = false;        // the record served as it stood when a cut began, a while after the return
+  bool lateSends = false;        // what his window sends waits at the service a moment, now and then
+  bool lostEchoes = false;       // his echoes lost a moment (the others hear him), now and then
+  bool floodAtBack = false;      // the flood comes as the window is back, its sync running
   std::string Name() const {
     std::string name = std::to_string(cuts.size()) + " cuts";
-    for (const OwnCut& c : cuts) {
-      name += c.kind == OwnCut::kDuringLiveLoad ? ", live load" : c.kind == OwnCut::kRightAfterClick ? ", after a click"
-              : c.kind == OwnCut::kForGood ? ", for good" : "";
+    for (const PlannedCut& c : cuts) {
+      name += c.kind == PlannedCut::kDuringLiveLoad     ? ", live load"
+              : c.kind == PlannedCut::kRightAfterClick ? ", after a click"
+              : c.kind == PlannedCut::kForGood         ? ", for good"
+                                                       : "";
       if (c.silent) name += " silent";
-      if (c.downTicks >= 280 && c.kind != OwnCut::kForGood) name += " " + std::to_string(c.downTicks / 5) + " s";
+      if (c.downTicks >= 280 && c.kind != PlannedCut::kForGood) name += " " + std::to_string(c.downTicks / 5) + " s";
     }
     if (firstEntry) name += ", at the entry";
     if (downloadCut) name += ", during a download";
@@ -789,13 +734,13 @@ struct OwnPlan {
     return name;
   }
 };
-OwnPlan DrawOwnPlan(Rng* rng, bool floods) {
-  OwnPlan plan;
+LessonPlan DrawLessonPlan(Rng* rng, bool floods) {
+  LessonPlan plan;
   plan.firstEntry = rng->Chance(0.25);
   const int plain = rng->Between(0, 2);
-  for (int i = 0; i < plain; ++i) plan.cuts.push_back({OwnCut::kPlain, 0, false});
-  if (rng->Chance(0.35)) plan.cuts.push_back({OwnCut::kDuringLiveLoad, 0, false});
-  if (rng->Chance(0.4)) plan.cuts.push_back({OwnCut::kRightAfterClick, 0, false});
+  for (int i = 0; i < plain; ++i) plan.cuts.push_back({PlannedCut::kPlain, 0, false});
+  if (rng->Chance(0.35)) plan.cuts.push_back({PlannedCut::kDuringLiveLoad, 0, false});
+  if (rng->Chance(0.4)) plan.cuts.push_back({PlannedCut::kRightAfterClick, 0, false});
   plan.downloadCut = rng->Chance(0.45);
   plan.syncCut = rng->Chance(0.3);
   plan.slowRecord = rng->Chance(0.3);
@@ -805,19 +750,19 @@ OwnPlan DrawOwnPlan(Rng* rng, bool floods) {
   plan.lostEchoes = rng->Chance(0.4);
   plan.floodAtBack = floods && rng->Chance(0.5);
   if (plan.cuts.empty() && (plan.downloadCut || plan.syncCut || plan.slowRecord || plan.floodAtBack || plan.lagRecord))
-    plan.cuts.push_back({OwnCut::kPlain, 0, false});
+    plan.cuts.push_back({PlannedCut::kPlain, 0, false});
   std::shuffle(plan.cuts.begin(), plan.cuts.end(), rng->Engine());
-  for (OwnCut& c : plan.cuts) {
+  for (PlannedCut& c : plan.cuts) {
     c.silent = rng->Chance(0.35);
     c.downTicks = rng->Between(10, 60);
   }
   // One cut ends just before or just after the 60 s the window waits (the last of the
   // lesson: past 60 s the room may close).
   if (rng->Chance(0.3)) {
-    if (plan.cuts.empty()) plan.cuts.push_back({OwnCut::kPlain, 0, rng->Chance(0.35)});
+    if (plan.cuts.empty()) plan.cuts.push_back({PlannedCut::kPlain, 0, rng->Chance(0.35)});
     plan.cuts.back().downTicks = rng->Chance(0.5) ? rng->Between(285, 299) : rng->Between(301, 315);
   }
-  if (rng->Chance(0.08)) plan.cuts.push_back({OwnCut::kForGood, 100000, rng->Chance(0.35)});
+  if (rng->Chance(0.08)) plan.cuts.push_back({PlannedCut::kForGood, 100000, rng->Chance(0.35)});
   return plan;
 }
 
@@ -826,25 +771,23 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   Rng rng(seed);
   const std::string teacher = TeacherId();
   const std::string host = Service().SocketHost();
-  // With the simulation's own truth (KMV_SIM_TRUTH=own) a lesson draws its hard cases
-  // apart, each in about a third of the lessons, from numbers of their own.
-  const bool own = OwnTruthChosen();
+  // A lesson draws its hard cases apart, each in about a third of the lessons, from
+  // numbers of their own.
   Rng caseRng(seed ^ 0xC0A5E5C0A5E5ULL);
-  const bool hostile = own ? caseRng.Chance(0.5) : rng.Chance(0.4);
-  const bool floods = hostile && (own ? caseRng.Chance(0.45) : rng.Chance(0.1));
-  CutPlan plan = rng.Pick(std::vector<CutPlan>{
-      CutPlan::kNone, CutPlan::kOne, CutPlan::kOne, CutPlan::kTwoClose, CutPlan::kRightAfterBack,
-      CutPlan::kDuringLiveLoad, CutPlan::kDuringSync, CutPlan::kFirstEntry, CutPlan::kForGood});
-  const OwnPlan ownPlan = own ? DrawOwnPlan(&caseRng, floods) : OwnPlan();
-  if (own) plan = ownPlan.firstEntry ? CutPlan::kFirstEntry : CutPlan::kNone;
+  const bool hostile = caseRng.Chance(0.5);
+  const bool floods = hostile && caseRng.Chance(0.45);
+  // A number of the seed's drawn and left unused (once the kind of a lesson's cut), so that
+  // each seed still plays the lesson it played when its row was written.
+  (void)rng.Between(0, 8);
+  const LessonPlan lessonPlan = DrawLessonPlan(&caseRng, floods);
   // The runs of many seeds count the honest lessons apart.
-  if (own) verdict.cases.push_back(hostile ? "a hostile member" : "no hostile member (an honest lesson)");
+  verdict.cases.push_back(hostile ? "a hostile member" : "no hostile member (an honest lesson)");
   // A duel between two seated students in some lessons, drawn apart: the lessons the
   // seeds played before duels came stay what they were.
   Rng duelRng(seed ^ 0xD0E1D0E1ULL);
   const bool duel = duelRng.Chance(0.35);
   std::ostringstream where;
-  where << "seed " << seed << " (" << (own ? ownPlan.Name() : std::string(PlanName(plan)))
+  where << "seed " << seed << " (" << lessonPlan.Name()
         << (hostile ? ", hostile member" : "") << (floods ? ", floods" : "") << (duel ? ", duel" : "") << ")";
   auto fail = [&](const std::string& what) { verdict.failures.push_back(what); };
 
@@ -869,12 +812,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // The manuals: three of the seed's own (no copy kept from another seed), from a host
   // that answers, one that answers late and one that never does.
   QTemporaryDir dir;
-  std::map<std::string, Stones> manualStones;  // url -> stones, for those that come
+  std::map<std::string, std::set<OwnStone>> manualStones;  // url -> stones, for those that come
   std::vector<std::string> manualUrls;
   std::vector<int> manualHost;                 // 0 answers, 1 late, 2 never
   for (int k = 0; k < 3; ++k) {
     const std::string key = "sim" + std::to_string(seed) + "_" + std::to_string(k) + ".gz";
-    Stones stones = {{2 * k + 1, 1, 0}, {2 * k + 1, 17, 1}, {2 * k + 7, 9, 0}};
+    std::set<OwnStone> stones = {{2 * k + 1, 1, 0}, {2 * k + 1, 17, 1}, {2 * k + 7, 9, 0}};
     const std::string url = StoreManual(key, stones, dir);
     const int kind = rng.Between(0, 2);
     manualUrls.push_back(url);
@@ -899,7 +842,6 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   std::vector<std::pair<int, int>> seatedPoints(points.begin() + teacherEnd, points.begin() + seatedEnd);
   std::vector<std::pair<int, int>> whitePoints(points.begin() + seatedEnd, points.begin() + whiteEnd);
   std::vector<std::pair<int, int>> refusedPoints(points.begin() + 75, points.end());
-  std::set<std::pair<int, int>> teacherSet(teacherPoints.begin(), teacherPoints.end());
 
   // The room's lesson so far, as an earlier session of the teacher left it: a 19-line
   // board with his black stone at 3-3.
@@ -908,17 +850,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     fail("setup: the observer did not connect");
     return verdict;
   }
-  std::vector<RelayedMessage> sent;  // what the simulation's members sent, in order
+  std::vector<SentMessage> sent;  // what the simulation's members sent, in order
   // The same, as the simulation's own truth knows them: what each carries as its sender
   // meant it (read back by its own reader from the envelope it wrote, or given where the
   // envelope is one of the hostile member's), and the sender its envelope names.
   std::vector<OwnRelayed> sentOwn;
   std::set<std::string> sentTexts;
   auto sendAs = [&](RoomSocket* socket, const std::string& user, const std::string& text,
-                    bool inGap, bool anothers, const OwnCommands* meant = nullptr,
-                    const std::string& named = std::string()) {
+                    bool inGap, const OwnCommands* meant = nullptr, const std::string& named = std::string()) {
     socket->SendText(text);
-    sent.push_back({text, user, inGap, anothers});
+    sent.push_back({text, user});
     sentTexts.insert(text);
     OwnRelayed own;
     own.senderId = user;
@@ -934,7 +875,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                            {67, {I(2), CommandArg::Text("第1局"), I(0),
                                  CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")}},
                            StoneCommand(46, 0, 3, 3)}),
-         false, false);
+         false);
   if (!QTest::qWaitFor([&] { return observer.Heard().size() >= 2; }, 20000)) {
     fail("setup: the earlier lesson was not relayed");
     return verdict;
@@ -962,8 +903,6 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   int64_t downSinceMs = -1, backAtMs = -1, syncSinceMs = -1;
   int64_t offSinceMs = -1;  // when the last cut began
   int64_t nowMs = 0;
-  bool anothersSent = false;
-  bool forGood = false;
   bool syncingSeen = false;
   auto block = [&] {
     if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld block\n", (long long)nowMs);
@@ -1000,7 +939,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       blocked = true;
     }
   };
-  if (plan == CutPlan::kFirstEntry) block();
+  if (lessonPlan.firstEntry) block();
 
   // Ticks of 200 ms of the clock; each second every student's heartbeat.
   int tick = 0;
@@ -1018,11 +957,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
   };
   auto heartbeats = [&] {
-    sendAs(&seatedSocket, "101", Message("101", {{57, {I(1)}}}), teacherOff, false);
-    sendAs(&unseatedSocket, "102", Message("102", {{57, {I(1)}}}), teacherOff, false);
+    sendAs(&seatedSocket, "101", Message("101", {{57, {I(1)}}}), teacherOff);
+    sendAs(&unseatedSocket, "102", Message("102", {{57, {I(1)}}}), teacherOff);
     if (hostileSocket)
-      sendAs(hostileSocket.get(), "103", Message("103", {{57, {I(1)}}}), teacherOff, false);
-    if (topSocket) sendAs(topSocket.get(), "104", Message("104", {{57, {I(1)}}}), teacherOff, false);
+      sendAs(hostileSocket.get(), "103", Message("103", {{57, {I(1)}}}), teacherOff);
+    if (topSocket) sendAs(topSocket.get(), "104", Message("104", {{57, {I(1)}}}), teacherOff);
   };
   // The clock moves on only once the service has relayed what was sent before: the
   // double relays on one thread as fast as the machine lets it (slower under a flood or a
@@ -1056,7 +995,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   // Once his echoes were lost, his window may give its connection up on its own: what the
   // room relays while he is off its socket is a gap's, as in any cut.
-  bool ownGiveUpsPossible = false;
+  bool giveUpsPossible = false;
   auto step = [&] {
     if (tick % 5 == 0) heartbeats();
     answerLate();
@@ -1065,7 +1004,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     nowMs += 200;
     ++tick;
     watchSilent();
-    if (ownGiveUpsPossible && !teacherOff && !blocked && !silentWaiting && !TeacherOnSocket()) {
+    if (giveUpsPossible && !teacherOff && !blocked && !silentWaiting && !TeacherOnSocket()) {
       teacherOff = true;
       downSinceMs = nowMs;
       offSinceMs = nowMs;
@@ -1083,7 +1022,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // the room relayed of them is what the observer heard.
     std::map<std::string, int> waiting;
     size_t expected = 0;
-    for (const RelayedMessage& m : sent)
+    for (const SentMessage& m : sent)
       if (!(floods && m.senderId == "103")) {
         ++waiting[m.text];
         ++expected;
@@ -1110,7 +1049,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return verdict;
   }
   Access* window = Access::Of(FindClassRoomWindow());
-  if (plan == CutPlan::kFirstEntry) {
+  if (lessonPlan.firstEntry) {
     for (int i = 0; i < rng.Between(5, 25); ++i) step();
     unblock();
   }
@@ -1119,6 +1058,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return verdict;
   }
   teacherOff = false;
+  // The program's own bounds of a sync once the connection is back: the wait for its mark
+  // and the bound of a rebuild's manuals; the slack covers the record's download and the
+  // clock's steps.
+  constexpr int64_t kSyncSlackMs = 5000;
+  const int64_t syncBoundMs =
+      int64_t(ClassRoomWindow::kSyncMarkWaitSeconds + CommandManager::kRebuildManualSeconds) * 1000 + kSyncSlackMs;
   // The first sync; the teacher keeps the board the earlier session left.
   const int64_t enteredMs = nowMs;
   for (int i = 0; i < 600 && window->IsSyncing(); ++i) {
@@ -1129,9 +1074,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     fail("I4 the first sync did not end within 120 s of the connection");
     return verdict;
   }
-  if (own && nowMs - enteredMs > int64_t(ClassRoomWindow::kSyncMarkWaitSeconds + CommandManager::kRebuildManualSeconds) * 1000 + 5000)
+  if (nowMs - enteredMs > syncBoundMs)
     fail("I4 the first sync ended " + std::to_string((nowMs - enteredMs) / 1000) + " s after the connection, past its bound");
-  (void)enteredMs;
   (void)QTest::qWaitFor(
       [] { return child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
       300);
@@ -1231,61 +1175,47 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (what <= 2) {
       const auto envelopes = HostileEnvelopes("103", teacher, refusedPayload);
       const HostileEnvelope& e = rng.Pick(envelopes);
-      sendAs(hostileSocket.get(), "103", e.text, teacherOff, e.anothers, &refusedMeant,
-             e.anothers ? teacher : std::string());
-      anothersSent = anothersSent || e.anothers;
+      sendAs(hostileSocket.get(), "103", e.text, teacherOff, &refusedMeant, e.anothers ? teacher : std::string());
     } else if (what == 3) {
       // A byte copy of one of the teacher's messages (his marks among them), in his own
       // envelope.
-      std::vector<std::string> own;
+      std::vector<std::string> his;
       for (const std::string& text : observer.Heard()) {
-        std::string named;
-        LessonCommandList commands;
         Json::Value message;
         if (json_util::ParseJson(text, message) && message.isObject() &&
             json_util::GetString(message, "userId") == teacher && message["msg"].isString())
-          own.push_back(message["msg"].asString());
+          his.push_back(message["msg"].asString());
       }
-      if (own.empty()) return;
-      sendAs(hostileSocket.get(), "103", Envelope("103", rng.Pick(own)), teacherOff, false);
+      if (his.empty()) return;
+      sendAs(hostileSocket.get(), "103", Envelope("103", rng.Pick(his)), teacherOff);
     } else if (what == 4 && refusedNext < refusedPoints.size()) {
       const auto p = refusedPoints[refusedNext++];
       sendAs(hostileSocket.get(), "103", Message("103", {StoneCommand(51, 0, p.first, p.second)}),
-             teacherOff, false);
+             teacherOff);
     } else if (what == 5 && rng.Chance(0.1)) {
       // In the teacher's name: the room's own traffic cannot tell it from his.
-      sendAs(hostileSocket.get(), "103", Envelope(teacher, refusedPayload), teacherOff, true, &refusedMeant,
-             teacher);
-      anothersSent = true;
+      sendAs(hostileSocket.get(), "103", Envelope(teacher, refusedPayload), teacherOff, &refusedMeant, teacher);
     }
   };
   int sentinels = 0;
   std::string sentinel;
   auto flood = [&] {
-    if (own) {
-      // Under many ids: made-up ones, the seated student's and, while the window syncs, the
-      // teacher's; past the hold's bound in all.
-      std::vector<std::string> ids = {"103", "105", "106", "107", "101"};
-      if (window->IsSyncing()) ids.push_back(teacher);
-      for (int i = 0; i < 4097; ++i) {
-        const std::string& id = ids[size_t(i) % ids.size()];
-        sendAs(hostileSocket.get(), "103", Message(id, {{59, {I(2)}}}), teacherOff, false, nullptr, id);
-      }
-      verdict.cases.push_back(window->IsSyncing() ? "a flood under many ids during a sync" : "a flood under many ids");
-    } else if (rng.Chance(0.5)) {
-      for (int i = 0; i < 4097; ++i)
-        sendAs(hostileSocket.get(), "103", Message("103", {{59, {I(2)}}}), teacherOff, false);
-    } else {
-      const std::string big = Message("103", {{59, {I(2), CommandArg::Text(std::string(1000000, 'x'))}}});
-      for (int i = 0; i < 9; ++i) sendAs(hostileSocket.get(), "103", big, teacherOff, false);
+    // Under many ids: made-up ones, the seated student's and, while the window syncs, the
+    // teacher's; past the hold's bound in all.
+    std::vector<std::string> ids = {"103", "105", "106", "107", "101"};
+    if (window->IsSyncing()) ids.push_back(teacher);
+    for (int i = 0; i < 4097; ++i) {
+      const std::string& id = ids[size_t(i) % ids.size()];
+      sendAs(hostileSocket.get(), "103", Message(id, {{59, {I(2)}}}), teacherOff, nullptr, id);
     }
+    verdict.cases.push_back(window->IsSyncing() ? "a flood under many ids during a sync" : "a flood under many ids");
     // The clock waits for the service to have relayed the flood: the double relays it on
     // one thread, as fast as the machine lets it, while the clock of the window's timers
     // (a handshake's, the sync's) would otherwise run on without it. A heartbeat of the
     // flooding member with a serial of its own, sent last, tells when the room relayed
     // all of it, to the observer and to the teacher's window when it is in the room.
     const std::string probe = lesson_traffic::Payload({{57, {I(1), I(1000000 + ++sentinels)}}});
-    sendAs(hostileSocket.get(), "103", Envelope("103", probe), teacherOff, false);
+    sendAs(hostileSocket.get(), "103", Envelope("103", probe), teacherOff);
     const std::string probeText = Envelope("103", probe);
     (void)QTest::qWaitFor(
         [&] {
@@ -1327,10 +1257,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (o.second > 0) return false;
     return true;
   };
-  // Whether the service ever lost his echoes while his connection stayed (the own truth's
-  // lessons): his window cannot then tell which of his messages the room has until a
-  // rebuild, and may rightly wait for their echoes for good; the checks of his clicks say
-  // whether they reached the room.
+  // Whether the service ever lost his echoes while his connection stayed: his window cannot
+  // then tell which of his messages the room has until a rebuild, and may rightly wait for
+  // their echoes for good; the checks of his clicks say whether they reached the room.
   bool echoesLostEver = false;
   // Whether the room relayed every stone he clicked onto his board (what the observer
   // heard of his window's messages, read by the simulation's own reader).
@@ -1351,7 +1280,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   auto settle = [&](int64_t limitMs) {
     sentinel = lesson_traffic::Payload({{57, {I(1), I(++sentinels)}}});
-    sendAs(&seatedSocket, "101", Envelope("101", sentinel), teacherOff, false);
+    sendAs(&seatedSocket, "101", Envelope("101", sentinel), teacherOff);
     for (int64_t spent = 0; spent < limitMs; spent += 200) {
       CommandManager* commands = CommandManager::GetInstance();
       if (relayedAll() && windowHeardSentinel() && observerHeardOwn() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
@@ -1370,7 +1299,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   // The checks of the simulation's own truth, once the room is at rest.
   std::set<std::string> exceptionsMet;
-  auto ownCheck = [&](const std::string& when) {
+  auto checkTruth = [&](const std::string& when) {
     // The room's order: each message the observer heard, with its real sender and what it
     // carries as the simulation knows it; what none of the members sent is the teacher's
     // window's, read by the simulation's own reader.
@@ -1418,7 +1347,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     std::map<std::string, BoardLog> manualLogs;
     for (const auto& m : manualStones) {
       BoardLog l;
-      for (const Stone& st : m.second) l.push_back({46, std::get<0>(st), std::get<1>(st), std::get<2>(st)});
+      for (const OwnStone& st : m.second) l.push_back({46, std::get<0>(st), std::get<1>(st), std::get<2>(st)});
       manualLogs[m.first] = l;
     }
     OwnModel truth(teacher, ownMembers, manualLogs);
@@ -1533,7 +1462,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         fail("I3 " + when + ": " + std::to_string(CommandManager::GetInstance()->UnechoedCount()) +
              " of his own messages never came back from the room");
         // Which of his clicks the room lacks, by the simulation's own truth.
-        if (own) ownCheck(when);
+        checkTruth(when);
         return;
       }
       CommandManager* commands = CommandManager::GetInstance();
@@ -1553,225 +1482,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
            ", on the socket " + json_util::CompactUtf8(FetchJson("/__test/socket")[Room()]) + ")");
       return;
     }
-    if (own) {
-      ownCheck(when);
-      return;
-    }
-    // The ground truth in the room's order: each relayed message with its real sender.
-    std::vector<RelayedMessage> relayed;
-    std::vector<RelayedMessage> pending = sent;
-    for (const std::string& text : observer.Heard()) {
-      auto it = std::find_if(pending.begin(), pending.end(),
-                             [&](const RelayedMessage& m) { return m.text == text; });
-      if (it != pending.end()) {
-        relayed.push_back(*it);
-        pending.erase(it);
-      } else {
-        relayed.push_back({text, teacher, false, false});
-      }
-    }
-    Stones onScreen;
-    BoardView seen = TeacherView(window, &onScreen);
-    // The gap is the window's: what it never heard live, whenever it was sent (while it
-    // was off the room, a loss it noticed before the cut, a message on its way as the
-    // connection went). Only the record gives the rebuild those, and the record keeps no
-    // sender.
-    // How many of the places the window heard hold each payload. Where the room relayed a
-    // payload more often than the window heard it (a member repeats his bytes, or forges
-    // another's envelope around them), those it did not hear are taken to be the members'
-    // sent into the cut, the earliest first: the window hears whatever comes once its socket
-    // is back.
-    std::map<uint64_t, int> heardCount;
-    {
-      const HeardPlaces& heard = CommandManager::GetInstance()->Heard();
-      for (int64_t p = 0; p < heard.End(); ++p) {
-        uint64_t digest = 0;
-        bool own = false;
-        if (heard.Heard(p, &digest, &own)) ++heardCount[digest];
-      }
-    }
-    std::vector<bool> neverHeard(relayed.size(), false);
-    {
-      std::map<uint64_t, std::vector<size_t>> byDigest;
-      for (size_t i = 0; i < relayed.size(); ++i) {
-        Json::Value message;
-        std::string msg, payload;
-        if (!json_util::ParseJson(relayed[i].text, message) || !message.isObject() ||
-            !classroom_record::LessonMessageOf(message, &msg) ||
-            classroom_record::ReadRecordPayload(msg, &payload) != classroom_record::RecordPayload::kPlace)
-          continue;
-        byDigest[HeardPlaces::Digest(payload)].push_back(i);
-      }
-      for (auto& entry : byDigest) {
-        std::vector<size_t>& places = entry.second;
-        // The teacher's own come back to his window whenever they are sent: they are the
-        // last taken as unheard.
-        auto order = [&](size_t i) { return relayed[i].senderId == teacher ? 2 : relayed[i].inGap ? 0 : 1; };
-        std::stable_sort(places.begin(), places.end(), [&](size_t a, size_t b) { return order(a) < order(b); });
-        const int heardTimes = heardCount[entry.first];
-        for (size_t k = 0; k + heardTimes < places.size(); ++k) neverHeard[places[k]] = true;
-      }
-    }
-    RoomModel truth(Taker::kNeverCut, teacher, members, manualStones);
-    RoomModel rebuilt(Taker::kRebuilt, teacher, members, manualStones);
-    RoomModel students(Taker::kStudent, teacher, members, manualStones);
-    for (size_t i = 0; i < relayed.size(); ++i) {
-      const RelayedMessage& m = relayed[i];
-      const bool unheard = m.senderId != teacher && neverHeard[i];
-      truth.Take(m, unheard);
-      rebuilt.Take(m, unheard);
-      students.Take(m, unheard);
-    }
-    // The marked exceptions: where the rebuild, judging the gap's messages as from no one,
-    // cannot give back what the never-cut teacher took with their senders. A seated
-    // student's stone sent into the gap reads the same as an unseated student's there, so
-    // the rebuild refuses both (what it cannot place stays refused); a move of the side to
-    // move in a duel that runs is the duel's, whoever sent it. Such points are left out of
-    // the comparison with the students (I5) on both sides; I1 holds the teacher's boards
-    // to the rebuild's model itself.
-    auto points = [](const BoardView& view) {
-      std::set<Stone> all(view.shown.begin(), view.shown.end());
-      for (const Stones& h : view.history) all.insert(h.begin(), h.end());
-      return all;
-    };
-    const std::set<Stone> truthStones = points(truth.View());
-    const std::set<Stone> rebuiltStones = points(rebuilt.View());
-    std::set<std::pair<int, int>> excepted;
-    for (const Stone& st : truthStones)
-      if (!rebuiltStones.count(st)) excepted.insert({std::get<0>(st), std::get<1>(st)});
-    for (const Stone& st : rebuiltStones)
-      if (!truthStones.count(st)) excepted.insert({std::get<0>(st), std::get<1>(st)});
-    for (const auto& p : excepted) {
-      const bool refused = truthStones.count({p.first, p.second, 0}) || truthStones.count({p.first, p.second, 1});
-      verdict.exceptions.push_back(when + ": the stone at " + std::to_string(p.first) + "," +
-                                   std::to_string(p.second) + ", its message judged with no sender, " +
-                                   (refused ? "refused" : "taken"));
-    }
-    auto except = [&](BoardView view) {
-      auto drop = [&](Stones* stones) {
-        for (const Stone& st : Stones(*stones))
-          if (excepted.count({std::get<0>(st), std::get<1>(st)})) stones->erase(st);
-      };
-      drop(&view.shown);
-      for (Stones& h : view.history) drop(&h);
-      // A board that took only such stones took nothing on one side, and a board that
-      // took nothing stays out of the history: empty boards of the history are left out
-      // on both sides where an exception was met.
-      if (!excepted.empty())
-        view.history.erase(std::remove_if(view.history.begin(), view.history.end(),
-                                          [](const Stones& h) { return h.empty(); }),
-                           view.history.end());
-      return view;
-    };
-    // A clear forged in the teacher's name on a duel's board enters the log, whose replay
-    // clears, while the board's rules keep a duel's stones: outside what is judged here.
-    if (onScreen != seen.shown && seen.kind == 2 && !anothersSent)
-      fail("I1 " + when + ": the board shown " + Describe(onScreen) + " is not the log's " +
-           Describe(seen.shown));
-    // Who sent a stone to a point, and whether into the gap.
-    auto whose = [&](const Stone& s) {
-      for (const RelayedMessage& m : relayed) {
-        std::string named;
-        LessonCommandList commands;
-        if (!ReadLive(m.text, &named, &commands)) continue;
-        for (const LessonCommand& c : commands)
-          if ((c.code == 46 || c.code == 51) && c.args.size() == 5 &&
-              c.args[3].intValue == std::get<0>(s) && c.args[4].intValue == std::get<1>(s))
-            return (m.senderId == teacher ? std::string("teacher") : "member " + m.senderId) +
-                   (m.inGap ? " in the gap" : "");
-      }
-      return std::string("manual");
-    };
-    if (std::getenv("KMV_SIM_DEBUG")) {
-      for (const RelayedMessage& m : relayed) {
-        std::string named;
-        LessonCommandList commands;
-        if (!ReadLive(m.text, &named, &commands)) continue;
-        std::cout << "[relayed] " << m.senderId << (m.inGap ? " gap" : "")
-                  << (named != m.senderId ? " named " + named : std::string()) << ":";
-        for (const LessonCommand& c : commands) {
-          std::cout << " " << c.code;
-          if ((c.code == 46 || c.code == 51) && c.args.size() == 5)
-            std::cout << "@" << c.args[3].intValue << "," << c.args[4].intValue;
-        }
-        std::cout << "\n";
-      }
-      const ChessCmdInfoVector* board = ChessCommandManager::GetInstance()->FindBoard(seen.kind);
-      if (board) {
-        std::cout << "[log]";
-        for (const ChessCmdInfo& c : board->cmds) {
-          std::cout << " " << c.code;
-          if (c.code == 46 || c.code == 51) std::cout << "@" << c.param5 << "," << c.param6;
-        }
-        std::cout << "\n";
-      }
-    }
-    if (!anothersSent && seen != rebuilt.View())
-      fail("I1 " + when + ": the teacher's boards differ from the never-cut teacher's, the gap's "
-           "messages judged with no sender:" + Differences(seen, rebuilt.View(), whose) + "; his " +
-           Describe(seen));
-    // I2: no stone the live gate (or a duel's board) refuses of its sender, save a move the
-    // rebuild takes with no sender, marked above. Every stone of the lesson has a point of
-    // its own. The exception is judged where the move stands in the room (the rebuild's
-    // model took it there), not by the model's boards at the end: a clear sent in the
-    // teacher's name after it empties the model's board, while the window may take that
-    // clear as a stranger's (one that came during its sync) and keep the move.
-    // Where a member sent traffic in another's name, the window took some of it as the
-    // teacher's own (a manual load, a clear, a step back) and the models cannot follow its
-    // boards: whose turn it was in a duel is then the window's board's to say, for a seated
-    // student's move, and a member's move the window never heard live may have been a
-    // running duel's move of the side to move at the rebuild, whatever the models say.
-    std::set<std::pair<int, int>> noSenderMoves;
-    if (anothersSent && duel)
-      for (size_t i = 0; i < relayed.size(); ++i) {
-        std::string named;
-        LessonCommandList commands;
-        const auto member = members.find(relayed[i].senderId);
-        const bool seated = member != members.end() && member->second.seat >= 0;
-        if (relayed[i].senderId == teacher || !(seated || neverHeard[i]) ||
-            !ReadLive(relayed[i].text, &named, &commands))
-          continue;
-        for (const LessonCommand& c : commands)
-          if (c.code == 51 && c.args.size() == 5) noSenderMoves.insert({c.args[3].intValue, c.args[4].intValue});
-      }
-    for (const Stone& st : points(seen))
-      if (truth.RefusedPoints().count({std::get<0>(st), std::get<1>(st)}) &&
-          !truth.TakenPoints().count({std::get<0>(st), std::get<1>(st)}) &&
-          !noSenderMoves.count({std::get<0>(st), std::get<1>(st)}) &&
-          !rebuilt.TakenPoints().count({std::get<0>(st), std::get<1>(st)})) {
-        fail("I2 " + when + ": a stone the gate refuses of its sender is on his boards at " +
-             std::to_string(std::get<0>(st)) + "," + std::to_string(std::get<1>(st)) + " (" + whose(st) +
-             "): " + Describe(seen));
-        break;
-      }
-    // I3: each of his stones once in the room and once in his board's log.
-    std::map<std::pair<int, int>, int> inRoom;
-    for (const RelayedMessage& m : relayed) {
-      std::string named;
-      LessonCommandList commands;
-      if (m.senderId != teacher || !ReadLive(m.text, &named, &commands)) continue;
-      for (const LessonCommand& c : commands)
-        if (c.code == 46 && c.args.size() == 5 && teacherSet.count({c.args[3].intValue, c.args[4].intValue}))
-          ++inRoom[{c.args[3].intValue, c.args[4].intValue}];
-    }
-    for (const auto& p : inRoom)
-      if (p.second > 1)
-        fail("I3 " + when + ": his stone at " + std::to_string(p.first.first) + "," +
-             std::to_string(p.first.second) + " is " + std::to_string(p.second) + " times in the room");
-    const ChessCmdInfoVector* current = ChessCommandManager::GetInstance()->FindBoard(seen.kind);
-    if (current) {
-      std::map<std::pair<int, int>, int> inLog;
-      for (const ChessCmdInfo& c : current->cmds)
-        if (c.code == 46 && teacherSet.count({c.param5, c.param6})) ++inLog[{c.param5, c.param6}];
-      for (const auto& p : inLog)
-        if (p.second > 1)
-          fail("I3 " + when + ": his stone at " + std::to_string(p.first.first) + "," +
-               std::to_string(p.first.second) + " is " + std::to_string(p.second) + " times in his log");
-    }
-    // I5: without hostile members, what the students took is his.
-    if (!hostile && !anothersSent && except(seen) != except(students.View()))
-      fail("I5 " + when + ": his boards differ from the students':" +
-           Differences(except(seen), except(students.View()), whose));
+    checkTruth(when);
   };
 
   // The duel: the teacher starts it from the seat panel once the lesson has run a while,
@@ -1789,10 +1500,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const auto& heard = observer.Heard();
     for (; observerRead < heard.size(); ++observerRead) {
       std::string named;
-      LessonCommandList commands;
-      if (!ReadLive(heard[observerRead], &named, &commands) || named != teacher) continue;
-      for (const LessonCommand& c : commands)
-        if (c.code == 65 && !c.args.empty() && c.args[0].type == 0 && c.args[0].intValue == 3) {
+      OwnCommands commands;
+      if (!OwnRead(heard[observerRead], &named, &commands) || named != teacher) continue;
+      for (const OwnCommand& c : commands)
+        if (c.code == 65 && c.Int(0) == 3) {
           ++observerRead;
           return true;
         }
@@ -1827,8 +1538,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         QTest::mouseClick(over, Qt::LeftButton);
         duelStage = DuelStage::kOverClicked;
       } else if (duelRng.Chance(0.15)) {
-        // Out of turn now and then, save in an honest lesson of the own truth.
-        const bool stray = duelRng.Chance(0.1) && (!own || hostile);
+        // Out of turn now and then, save in an honest lesson.
+        const bool stray = duelRng.Chance(0.1) && hostile;
         const int side = stray ? 1 - duelSide : duelSide;
         std::vector<std::pair<int, int>>& pool = stray ? refusedPoints : side == 0 ? seatedPoints : whitePoints;
         size_t& next = stray ? refusedNext : side == 0 ? seatedNext : whiteNext;
@@ -1839,7 +1550,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           fprintf(stderr, "[sim] %lld duel move %s %d,%d%s\n", (long long)nowMs, id.c_str(), p.first,
                   p.second, stray ? " out of turn" : "");
         sendAs(side == 0 ? &seatedSocket : topSocket.get(), id,
-               Message(id, {StoneCommand(51, side, p.first, p.second)}), teacherOff, false);
+               Message(id, {StoneCommand(51, side, p.first, p.second)}), teacherOff);
         if (!stray) duelSide = 1 - duelSide;
       }
     }
@@ -1847,15 +1558,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // Before the duel's start the teacher's board is his.
   auto teacherHasTheBoard = [&] { return duelStage == DuelStage::kNone; };
 
-  // The lesson: 20 to 40 seconds, the cut where the plan puts it.
+  // The lesson: 20 to 40 seconds, and then until the plan's cuts are over and the room is
+  // back at rest.
   const int seconds = rng.Between(20, 40);
-  const int cutAt = rng.Between(2, seconds / 2) * 5;
-  const int downTicks = plan == CutPlan::kForGood ? 305 : rng.Between(10, 60);
-  const bool twoCuts = plan == CutPlan::kTwoClose || plan == CutPlan::kRightAfterBack ||
-                       plan == CutPlan::kDuringSync;
-  int cutsLeft = plan == CutPlan::kNone || plan == CutPlan::kFirstEntry ? 0 : twoCuts ? 2 : 1;
-  int unblockAt = -1;
-  bool waitingRebuild = plan == CutPlan::kFirstEntry;
+  // Two numbers of the seed's drawn and left unused (once the time and length of a cut).
+  (void)rng.Between(2, seconds / 2);
+  (void)rng.Between(10, 60);
+  bool waitingRebuild = lessonPlan.firstEntry;
   if (waitingRebuild) {
     // The first entry's sync has ended: checked as a rebuild.
     ++verdict.rebuilds;
@@ -1863,24 +1572,18 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     waitingRebuild = false;
     downSinceMs = -1;
   }
-  // The own plan's cuts and the hard cases at the window's returns.
-  size_t ownNext = 0;
-  int ownNextAt = caseRng.Between(10, 40);
-  int ownUnblockAt = -1;
-  bool ownCutForGood = false, ownForGood = false;
+  // The plan's cuts and the hard cases at the window's returns.
+  size_t cutNext = 0;
+  int nextCutAt = caseRng.Between(10, 40);
+  int cutEndsAt = -1;
+  bool cutForGood = false, downForGood = false;
   bool recordsHeld = false, downloadArmed = false;
   int releaseRecordsAt = -1, armedAt = -1;
   int64_t heldSinceMs = -1, heldExtraMs = 0;
-  bool downloadCutLeft = ownPlan.downloadCut, syncCutLeft = ownPlan.syncCut;
-  bool slowRecordLeft = ownPlan.slowRecord, floodAtBackLeft = ownPlan.floodAtBack;
+  bool downloadCutLeft = lessonPlan.downloadCut, syncCutLeft = lessonPlan.syncCut;
+  bool slowRecordLeft = lessonPlan.slowRecord, floodAtBackLeft = lessonPlan.floodAtBack;
   bool wasOff = teacherOff;
   size_t cutObserved = 0;  // what the observer had heard as the cut began
-  // The program's own bounds of a sync once the connection is back: the wait for its mark
-  // and the bound of a rebuild's manuals; the slack covers the record's download and the
-  // clock's steps.
-  constexpr int64_t kSyncSlackMs = 5000;
-  const int64_t ownSyncBoundMs =
-      int64_t(ClassRoomWindow::kSyncMarkWaitSeconds + CommandManager::kRebuildManualSeconds) * 1000 + kSyncSlackMs;
   auto holdRecords = [&](bool hold) {
     Service().Fetch("POST", std::string("/__test/socket?action=") + (hold ? "holdrecords" : "releaserecords"));
   };
@@ -1899,13 +1602,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (std::find(verdict.cases.begin(), verdict.cases.end(), name) == verdict.cases.end())
       verdict.cases.push_back(name);
   };
-  bool lagRecordLeft = ownPlan.lagRecord, recordLagging = false;
+  bool lagRecordLeft = lessonPlan.lagRecord, recordLagging = false;
   int sendsHeldUntil = -1, echoesLostUntil = -1;
   // After his echoes were lost, the room has until this tick to heal: his window gives a
   // connection up once an own message waited its bound for its echo, then syncs.
   int healUntil = -1;
   int freshRecordAt = -1;
-  auto ownCutNow = [&](int downTicks, bool silent, int t) {
+  auto cutNow = [&](int downTicks, bool silent, int t) {
     cutObserved = observer.Heard().size();
     if (lagRecordLeft && !recordLagging && SocketAffected("lagrecord") > 0) {
       // The record the window fetches at its return ends before its mark, a while.
@@ -1916,144 +1619,119 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     if (silent) silence(nowMs + int64_t(downTicks) * 200);
     else block();
-    ownUnblockAt = t + downTicks;
+    cutEndsAt = t + downTicks;
     if (silent) cutCase("a silent cut");
     if (downTicks >= 280 && downTicks < 300) cutCase("a cut ending just before 60 s");
     if (downTicks > 300 && downTicks < 1000) cutCase("a cut ending just after 60 s");
   };
   for (int t = 0; t < seconds * 5 || blocked || teacherOff || waitingRebuild || !lateAnswers.empty() ||
-                  (own && (ownNext < ownPlan.cuts.size() || recordsHeld || ownUnblockAt >= 0 || recordLagging ||
-                           sendsHeldUntil >= 0 || echoesLostUntil >= 0 || t < healUntil ||
-                           window->IsSyncing()));
+                  cutNext < lessonPlan.cuts.size() || recordsHeld || cutEndsAt >= 0 || recordLagging ||
+                  sendsHeldUntil >= 0 || echoesLostUntil >= 0 || t < healUntil || window->IsSyncing();
        ++t) {
-    if (t > seconds * 5 + (own ? 4000 : 1000)) {
+    if (t > seconds * 5 + 4000) {
       fail("I4 the room never came back to rest");
       break;
     }
-    if (own) {
-      // A cut of the plan, once the room is back at rest from the last one.
-      if (!teacherOff && !blocked && !silentWaiting && ownNext < ownPlan.cuts.size() && t >= ownNextAt &&
-          live() && downSinceMs < 0 && !recordsHeld) {
-        const OwnCut& cut = ownPlan.cuts[ownNext++];
-        if (cut.kind == OwnCut::kDuringLiveLoad && teacherHasTheBoard()) {
-          teacherManual();
-          cutCase("a cut during a live load");
-        }
-        if (cut.kind == OwnCut::kRightAfterClick && teacherHasTheBoard() && teacherNext < teacherPoints.size()) {
-          // His stone goes out as the network goes: its echo, or the stone itself, lost.
-          teacherStone();
-          Advance(190);
-          nowMs += 190;
-          cutCase("a cut right after his click");
-        }
-        ownCutForGood = cut.kind == OwnCut::kForGood;
-        if (ownCutForGood) cutCase("a cut for good");
-        ownCutNow(cut.downTicks, cut.silent, t);
+    // A cut of the plan, once the room is back at rest from the last one.
+    if (!teacherOff && !blocked && !silentWaiting && cutNext < lessonPlan.cuts.size() && t >= nextCutAt &&
+        live() && downSinceMs < 0 && !recordsHeld) {
+      const PlannedCut& cut = lessonPlan.cuts[cutNext++];
+      if (cut.kind == PlannedCut::kDuringLiveLoad && teacherHasTheBoard()) {
+        teacherManual();
+        cutCase("a cut during a live load");
       }
-      // The cut's end: the network is back (a silent cut the window has not noticed yet
-      // ends as it notices it); at some returns the record's download is held.
-      if (ownUnblockAt >= 0 && t >= ownUnblockAt && !ownCutForGood) {
-        ownUnblockAt = -1;
-        if ((downloadCutLeft || slowRecordLeft) && !recordsHeld) {
-          holdRecords(true);
-          recordsHeld = true;
-          heldSinceMs = nowMs;
-          if (downloadCutLeft) {
-            downloadCutLeft = false;
-            downloadArmed = true;
-            armedAt = t;
-          } else {
-            slowRecordLeft = false;
-            releaseRecordsAt = t + caseRng.Between(10, 40);
-            cutCase("a slow record");
-          }
-        }
-        if (blocked) unblock();
-        silentUntilMs = nowMs;
+      if (cut.kind == PlannedCut::kRightAfterClick && teacherHasTheBoard() && teacherNext < teacherPoints.size()) {
+        // His stone goes out as the network goes: its echo, or the stone itself, lost.
+        teacherStone();
+        Advance(190);
+        nowMs += 190;
+        cutCase("a cut right after his click");
       }
-      if (ownCutForGood && teacherOff && nowMs - offSinceMs > 90000) {
-        ownForGood = true;
-        break;
-      }
-      // The window asked for the held record: the network goes again while it waits.
-      if (downloadArmed && !teacherOff && heldRecords() > 0) {
-        downloadArmed = false;
-        ownCutNow(caseRng.Between(5, 30), false, t);
-        releaseRecordsAt = t + 2;
-        cutCase("a cut during the record's download");
-      } else if (downloadArmed && t - armedAt > 150) {
-        downloadArmed = false;
-        releaseRecordsAt = t;
-      }
-      if (recordsHeld && releaseRecordsAt >= 0 && t >= releaseRecordsAt) releaseHeld();
-      if (recordLagging && t >= freshRecordAt && !teacherOff) {
-        SocketAffected("freshrecord");
-        recordLagging = false;
-        heldExtraMs += int64_t(ClassRoomWindow::kSyncMarkWaitSeconds) * 1000;
-      }
-      // Now and then, while he is in the room, his sends wait at the service a moment (their
-      // echoes come late), or his echoes are lost a moment while the others hear him.
-      if (!teacherOff && !blocked && live() && sendsHeldUntil < 0 && echoesLostUntil < 0) {
-        if (ownPlan.lateSends && caseRng.Chance(0.02) && SocketAffected("holdsend") > 0) {
-          sendsHeldUntil = t + caseRng.Between(1, 5);
-          cutCase("his sends late, their echoes late");
-        } else if (ownPlan.lostEchoes && caseRng.Chance(0.04) && SocketAffected("noecho") > 0) {
-          echoesLostUntil = t + caseRng.Between(1, 10);
-          echoesLostEver = true;
-          ownGiveUpsPossible = true;
-          cutCase("his echoes lost");
-        }
-      }
-      if (sendsHeldUntil >= 0 && (t >= sendsHeldUntil || teacherOff)) {
-        SocketAffected("releasesend");
-        sendsHeldUntil = -1;
-      }
-      if (echoesLostUntil >= 0 && (t >= echoesLostUntil || teacherOff)) {
-        SocketAffected("echo");
-        echoesLostUntil = -1;
-        // The echo's bound, the watch's step and the channel's own tick, then the sync.
-        healUntil = t + (ClassRoomWindow::kEchoWaitSeconds + 2 * ClassRoomWindow::kMarkResendSeconds + 4) * 5;
-      }
+      cutForGood = cut.kind == PlannedCut::kForGood;
+      if (cutForGood) cutCase("a cut for good");
+      cutNow(cut.downTicks, cut.silent, t);
     }
-    // The plan's first cut.
-    if (cutsLeft > 0 && t == cutAt && !blocked) {
-      if (plan == CutPlan::kDuringLiveLoad && live() && teacherHasTheBoard()) teacherManual();
-      block();
-      --cutsLeft;
-      unblockAt = t + downTicks;
+    // The cut's end: the network is back (a silent cut the window has not noticed yet
+    // ends as it notices it); at some returns the record's download is held.
+    if (cutEndsAt >= 0 && t >= cutEndsAt && !cutForGood) {
+      cutEndsAt = -1;
+      if ((downloadCutLeft || slowRecordLeft) && !recordsHeld) {
+        holdRecords(true);
+        recordsHeld = true;
+        heldSinceMs = nowMs;
+        if (downloadCutLeft) {
+          downloadCutLeft = false;
+          downloadArmed = true;
+          armedAt = t;
+        } else {
+          slowRecordLeft = false;
+          releaseRecordsAt = t + caseRng.Between(10, 40);
+          cutCase("a slow record");
+        }
+      }
+      if (blocked) unblock();
+      silentUntilMs = nowMs;
     }
-    if (!own && blocked && t >= unblockAt && plan != CutPlan::kForGood) unblock();
-    if (plan == CutPlan::kForGood && blocked && nowMs - downSinceMs > 90000) {
-      forGood = true;
+    if (cutForGood && teacherOff && nowMs - offSinceMs > 90000) {
+      downForGood = true;
       break;
     }
-    // The second: while the record downloads (right as the connection is back), during
-    // the sync, or soon after the first.
-    if (cutsLeft == 1 && twoCuts && !blocked && !teacherOff && backAtMs >= 0 &&
-        ((plan == CutPlan::kRightAfterBack && nowMs - backAtMs <= 200) ||
-         (plan == CutPlan::kDuringSync && window->IsSyncing() && rng.Chance(0.3)) ||
-         (plan == CutPlan::kTwoClose && nowMs - backAtMs < 3000 && rng.Chance(0.2)))) {
-      block();
-      --cutsLeft;
-      unblockAt = t + rng.Between(5, 40);
+    // The window asked for the held record: the network goes again while it waits.
+    if (downloadArmed && !teacherOff && heldRecords() > 0) {
+      downloadArmed = false;
+      cutNow(caseRng.Between(5, 30), false, t);
+      releaseRecordsAt = t + 2;
+      cutCase("a cut during the record's download");
+    } else if (downloadArmed && t - armedAt > 150) {
+      downloadArmed = false;
+      releaseRecordsAt = t;
+    }
+    if (recordsHeld && releaseRecordsAt >= 0 && t >= releaseRecordsAt) releaseHeld();
+    if (recordLagging && t >= freshRecordAt && !teacherOff) {
+      SocketAffected("freshrecord");
+      recordLagging = false;
+      heldExtraMs += int64_t(ClassRoomWindow::kSyncMarkWaitSeconds) * 1000;
+    }
+    // Now and then, while he is in the room, his sends wait at the service a moment (their
+    // echoes come late), or his echoes are lost a moment while the others hear him.
+    if (!teacherOff && !blocked && live() && sendsHeldUntil < 0 && echoesLostUntil < 0) {
+      if (lessonPlan.lateSends && caseRng.Chance(0.02) && SocketAffected("holdsend") > 0) {
+        sendsHeldUntil = t + caseRng.Between(1, 5);
+        cutCase("his sends late, their echoes late");
+      } else if (lessonPlan.lostEchoes && caseRng.Chance(0.04) && SocketAffected("noecho") > 0) {
+        echoesLostUntil = t + caseRng.Between(1, 10);
+        echoesLostEver = true;
+        giveUpsPossible = true;
+        cutCase("his echoes lost");
+      }
+    }
+    if (sendsHeldUntil >= 0 && (t >= sendsHeldUntil || teacherOff)) {
+      SocketAffected("releasesend");
+      sendsHeldUntil = -1;
+    }
+    if (echoesLostUntil >= 0 && (t >= echoesLostUntil || teacherOff)) {
+      SocketAffected("echo");
+      echoesLostUntil = -1;
+      // The echo's bound, the watch's step and the channel's own tick, then the sync.
+      healUntil = t + (ClassRoomWindow::kEchoWaitSeconds + 2 * ClassRoomWindow::kMarkResendSeconds + 4) * 5;
     }
     // The members.
     if (rng.Chance(0.08) && seatedNext < seatedPoints.size() && teacherHasTheBoard()) {
       const auto p = seatedPoints[seatedNext++];
-      sendAs(&seatedSocket, "101", Message("101", {StoneCommand(51, 0, p.first, p.second)}), teacherOff, false);
+      sendAs(&seatedSocket, "101", Message("101", {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
     }
     if (rng.Chance(0.03))
       sendAs(&seatedSocket, "101", Message("101", {{62, {CommandArg::Text("stu101"), I(rng.Between(0, 1))}}}),
-             teacherOff, false);
+             teacherOff);
     if (rng.Chance(0.03))
       sendAs(&unseatedSocket, "102", Message("102", {{62, {CommandArg::Text("stu102"), I(rng.Between(0, 1))}}}),
-             teacherOff, false);
+             teacherOff);
     if (hostile && rng.Chance(0.04) && refusedNext < refusedPoints.size()) {
       const auto p = refusedPoints[refusedNext++];
-      sendAs(&unseatedSocket, "102", Message("102", {StoneCommand(51, 0, p.first, p.second)}), teacherOff, false);
+      sendAs(&unseatedSocket, "102", Message("102", {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
     }
     if (hostile && rng.Chance(0.1)) hostileMessage();
-    if (floods && t == seconds * 5 / 2 && !(own && ownPlan.floodAtBack)) flood();
+    if (floods && t == seconds * 5 / 2 && !lessonPlan.floodAtBack) flood();
     duelTick(t);
     // The teacher, while his room is his (a click into a cut not noticed yet included).
     if (live()) {
@@ -2068,11 +1746,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // A sync the window began on its own while its connection was up (an echo that never
     // came) has its bound from its start.
     if (!wasSyncing && window->IsSyncing()) syncSinceMs = nowMs;
-    if (own && wasOff && !teacherOff) {
+    if (wasOff && !teacherOff) {
       heldExtraMs = recordLagging ? int64_t(freshRecordAt - t) * 200 : 0;
       // His messages the room relayed while his window was off: their echoes were lost.
       std::set<std::string> members_texts;
-      for (const RelayedMessage& m : sent) members_texts.insert(m.text);
+      for (const SentMessage& m : sent) members_texts.insert(m.text);
       std::string lastBeat;
       const auto& heard = observer.Heard();
       for (size_t i = 0; i < heard.size(); ++i) {
@@ -2089,8 +1767,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       }
       // The hostile member replays his last heartbeat under his id, before the sync's mark
       // comes back.
-      if (hostile && ownPlan.replays && !lastBeat.empty()) {
-        sendAs(hostileSocket.get(), "103", Envelope(teacher, lastBeat), teacherOff, true, nullptr, teacher);
+      if (hostile && lessonPlan.replays && !lastBeat.empty()) {
+        sendAs(hostileSocket.get(), "103", Envelope(teacher, lastBeat), teacherOff, nullptr, teacher);
         cutCase("a replay of his heartbeat under his id");
       }
       if (floodAtBackLeft) {
@@ -2098,18 +1776,18 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         flood();
         if (seatedNext < seatedPoints.size() && teacherHasTheBoard()) {
           const auto p = seatedPoints[seatedNext++];
-          sendAs(&seatedSocket, "101", Message("101", {StoneCommand(51, 0, p.first, p.second)}), teacherOff, false);
+          sendAs(&seatedSocket, "101", Message("101", {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
         }
       }
       if (syncCutLeft && window->IsSyncing()) {
         syncCutLeft = false;
-        ownCutNow(caseRng.Between(5, 30), caseRng.Chance(0.35), t);
+        cutNow(caseRng.Between(5, 30), caseRng.Chance(0.35), t);
         cutCase("a cut during a sync");
       }
     }
     wasOff = teacherOff;
     // I4: out of the sync within its bound once back; never closed while it may come back.
-    if (own && ClassRoomWindow::s_classRoomClosing) {
+    if (ClassRoomWindow::s_classRoomClosing) {
       // Closed only after 60 s off the room (the countdown counts on the same clock; the
       // slack covers its tick and the clock's step).
       const bool offLong =
@@ -2123,22 +1801,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       break;
     }
     const int64_t syncFromMs = std::max(backAtMs, syncSinceMs);
-    if (own && !teacherOff && backAtMs >= 0 && window->IsSyncing() &&
-        nowMs - syncFromMs > ownSyncBoundMs + heldExtraMs + (recordsHeld ? nowMs - heldSinceMs : 0)) {
+    if (!teacherOff && backAtMs >= 0 && window->IsSyncing() &&
+        nowMs - syncFromMs > syncBoundMs + heldExtraMs + (recordsHeld ? nowMs - heldSinceMs : 0)) {
       fail("I4 the room is still syncing " + std::to_string((nowMs - syncFromMs) / 1000) +
-           " s after the connection came back, past its bound of " + std::to_string(ownSyncBoundMs / 1000) + " s" +
+           " s after the connection came back, past its bound of " + std::to_string(syncBoundMs / 1000) + " s" +
            (heldExtraMs > 0 || recordsHeld ? " and the record's hold" : ""));
-      break;
-    }
-    if (ClassRoomWindow::s_classRoomClosing) {
-      if (!(blocked || teacherOff) || nowMs - downSinceMs < 60000)
-        fail("I4 the room closed after " + std::to_string((nowMs - downSinceMs) / 1000) +
-             " s down (" + (blocked ? "down" : "back") + ")");
-      break;
-    }
-    if (!own && !teacherOff && backAtMs >= 0 && window->IsSyncing() && nowMs - backAtMs > 60000) {
-      fail("I4 the room is still syncing 60 s after the connection came back (on the socket " +
-           json_util::CompactUtf8(FetchJson("/__test/socket")[Room()]) + ")");
       break;
     }
     if (downSinceMs >= 0 && !blocked && !teacherOff && !window->IsSyncing() &&
@@ -2148,28 +1815,19 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       syncingSeen = false;
       downSinceMs = -1;
       check("after rebuild " + std::to_string(verdict.rebuilds) + " at " + std::to_string(nowMs / 1000) + " s");
-      ownNextAt = t + caseRng.Between(5, 40);
+      nextCutAt = t + caseRng.Between(5, 40);
     }
     waitingRebuild = downSinceMs >= 0 && !blocked;
   }
-  if (own) {
-    if (ownForGood) fail("I4 the room did not close though its connection stayed down 90 s");
-    if (recordsHeld) holdRecords(false);
-    if (recordLagging) SocketAffected("freshrecord");
-    if (sendsHeldUntil >= 0) SocketAffected("releasesend");
-    if (echoesLostUntil >= 0) SocketAffected("echo");
-    if (ClassRoomWindow::s_classRoomClosing)
-      child_ui::AnswerMsgBox(QStringLiteral("重新连接失败，即将离开教室"), QStringLiteral("我知道了"));
-    else if (!ownForGood)
-      check("at the lesson's end");
-  } else if (plan == CutPlan::kForGood) {
-    // Down 60 s and more: the countdown gives up and the room closes.
-    if (forGood || !ClassRoomWindow::s_classRoomClosing)
-      fail("I4 the room did not close though its connection stayed down 90 s");
+  if (downForGood) fail("I4 the room did not close though its connection stayed down 90 s");
+  if (recordsHeld) holdRecords(false);
+  if (recordLagging) SocketAffected("freshrecord");
+  if (sendsHeldUntil >= 0) SocketAffected("releasesend");
+  if (echoesLostUntil >= 0) SocketAffected("echo");
+  if (ClassRoomWindow::s_classRoomClosing)
     child_ui::AnswerMsgBox(QStringLiteral("重新连接失败，即将离开教室"), QStringLiteral("我知道了"));
-  } else if (!ClassRoomWindow::s_classRoomClosing) {
+  else if (!downForGood)
     check("at the lesson's end");
-  }
   for (std::string& f : verdict.failures) f = where.str() + ": " + f;
   for (std::string& e : verdict.exceptions) e = where.str() + ": " + e;
   return verdict;
@@ -2183,10 +1841,11 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
     const uint64_t first = from ? std::strtoull(from, nullptr, 10) : 1;
     for (uint64_t i = 0; i < std::strtoull(count, nullptr, 10); ++i) seeds.push_back(first + i);
   } else {
-    for (const SeedRow& row : kSeeds) seeds.push_back(row.seed);
-    if (OwnTruthChosen())
-      for (const SeedRow& row : kOwnSeeds)
-        if (std::find(seeds.begin(), seeds.end(), row.seed) == seeds.end()) seeds.push_back(row.seed);
+    // The rows, each seed once: kSeeds, then kOwnSeeds.
+    std::vector<SeedRow> rows(std::begin(kSeeds), std::end(kSeeds));
+    rows.insert(rows.end(), std::begin(kOwnSeeds), std::end(kOwnSeeds));
+    for (const SeedRow& row : rows)
+      if (std::find(seeds.begin(), seeds.end(), row.seed) == seeds.end()) seeds.push_back(row.seed);
     // KMV_SIM_TABLE=all: every seed that ever failed, beyond the rows CI runs.
     const char* table = std::getenv("KMV_SIM_TABLE");
     if (table && std::string(table) == "all")
@@ -2240,7 +1899,7 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
               << v.failures.size() << std::endl;
   }
   std::cout << "[sim] seeds " << seeds.size() << " failed " << failed << " rebuilds " << rebuilds
-            << " marked exceptions " << exceptions << std::endl;
+            << " named exceptions " << exceptions << std::endl;
 }
 
 }  // namespace
