@@ -462,7 +462,7 @@ TEST_F(ClassroomBoardsTest, AManualThatNeverArrivesGivesTheBoardBackWhenTheCount
 
 // What the window queued comes back from the room, as the room relays the teacher's own.
 void EchoSent(BoardsWindow* window) {
-  const std::vector<std::string> echoes = OwnEchoes().SendQueued();
+  const std::vector<std::string> echoes = SendQueuedAsOwn();
   ASSERT_FALSE(echoes.empty()) << "nothing was queued";
   for (const std::string& echo : echoes) window->SlotDataChannelRevMsgCb(echo);
 }

@@ -108,7 +108,7 @@ class ClassroomPlayTest : public PanelFixture {
   // board the page shows) comes back from the room's socket, as it does to every sender.
   void Synced() {
     window_->FinishLessonSync();
-    for (const std::string& echo : OwnEchoes().SendQueued()) {
+    for (const std::string& echo : SendQueuedAsOwn()) {
       emit ClassroomManager::GetInstance()->SignalDataChannelRevMsgCb(echo);
       LandFlights();
     }
@@ -117,7 +117,7 @@ class ClassroomPlayTest : public PanelFixture {
   // the room relays it back, his window waiting for it.
   static std::string HisStoneSentAgain() {
     CommandManager::GetInstance()->SendUnloggedCommand(46, {I(0), I(-1), I(-1), I(15), I(15)});
-    const std::vector<std::string> relayed = OwnEchoes().SendQueued();
+    const std::vector<std::string> relayed = SendQueuedAsOwn();
     EXPECT_EQ(relayed.size(), 1u);
     return relayed.empty() ? std::string() : relayed.front();
   }
