@@ -1223,7 +1223,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           return std::find(heard.begin(), heard.end(), probeText) != heard.end();
         },
         120000);
-    if (!teacherOff) (void)QTest::qWaitFor([&] { return WindowHeard(probe); }, 120000);
+    // The window may hold the flood in a sync, where it notes no place of it yet: the pacer's
+    // word, relayed after the probe, tells when its socket had all of it.
+    if (!teacherOff) {
+      paced();
+      QCoreApplication::sendPostedEvents();
+    }
   };
 
   // The checks, once the room is quiet: every member's message relayed, the window out of
