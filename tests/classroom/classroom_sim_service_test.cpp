@@ -996,10 +996,36 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // Once his echoes were lost, his window may give its connection up on its own: what the
   // room relays while he is off its socket is a gap's, as in any cut.
   bool giveUpsPossible = false;
+  // The record's download goes over the network, off the clock: the clock waits for the
+  // answer to each download the window asked for (an honest service gives it at once), so
+  // that a loaded machine's slow download does not count as the sync's own time; not while
+  // the service holds the record, which is a case of its own.
+  bool serviceHoldsRecords = false;
+  Access* downloading = nullptr;  // the window, once it exists
+  auto recordAnswers = std::make_shared<std::atomic<int>>(0);
+  uint64_t downloadsBase = 0;
+  int answersBase = 0;
+  auto awaitDownloads = [&] {
+    if (!downloading || serviceHoldsRecords) return;
+    const uint64_t generation = downloading->sync.generation();
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(10000);
+    bool waited = false;
+    while (uint64_t(*recordAnswers - answersBase) < downloading->recordDownloads - downloadsBase &&
+           downloading->sync.TakesRecord(generation) && guard.isActive()) {
+      waited = true;
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    if (waited) QCoreApplication::sendPostedEvents();
+    downloadsBase = downloading->recordDownloads;
+    answersBase = *recordAnswers;
+  };
   auto step = [&] {
     if (tick % 5 == 0) heartbeats();
     answerLate();
     paced();
+    awaitDownloads();
     Advance(200);
     nowMs += 200;
     ++tick;
@@ -1049,6 +1075,14 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return verdict;
   }
   Access* window = Access::Of(FindClassRoomWindow());
+  downloading = window;
+  QObject::connect(window->Window(), &ClassRoomWindow::SignalRecoveryGetWbDataFromPeer, window->Window(),
+                   [answers = recordAnswers](std::string) {
+                     ++*answers;
+                     // Wakes the wait, which sleeps on the event loop.
+                     QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+                   },
+                   Qt::DirectConnection);
   if (lessonPlan.firstEntry) {
     for (int i = 0; i < rng.Between(5, 25); ++i) step();
     unblock();
@@ -1590,6 +1624,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   bool wasOff = teacherOff;
   size_t cutObserved = 0;  // what the observer had heard as the cut began
   auto holdRecords = [&](bool hold) {
+    serviceHoldsRecords = hold;
     Service().Fetch("POST", std::string("/__test/socket?action=") + (hold ? "holdrecords" : "releaserecords"));
   };
   auto heldRecords = [&] {
