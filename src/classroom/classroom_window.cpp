@@ -84,6 +84,7 @@ ClassRoomWindow::~ClassRoomWindow() {
   QWidget* open = FindClassRoomWindow();
   if (open && open != this) return;
   CommandManager::GetInstance()->SetPeerCommandGate(nullptr);
+  CommandManager::GetInstance()->SetRefusedMoveSeat(nullptr);
   CommandManager::GetInstance()->SetHoldClaimOf(nullptr);
   s_classRoomClosing = true;
 }
@@ -100,6 +101,9 @@ void ClassRoomWindow::PrepareLessonServices() {
   commands->SetWBDataFiles(std::wstring(), std::wstring());
   commands->SetPeerCommandGate([this](const std::string& sender, const LessonCommand& command) {
     return MayMemberSend(sender, command);
+  });
+  commands->SetRefusedMoveSeat([this](const std::string& sender, const LessonCommand& command) {
+    return RefusedMoveSeat(sender, command);
   });
   commands->SetHoldClaimOf(
       [this](const HeardLessonMessage& message) { return HoldClaimFor(message, false).hold; });

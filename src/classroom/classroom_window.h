@@ -218,6 +218,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // moves his seat, the turn or the teacher's word lets him make
   // (classroom_rules::JudgeStudentCommand); a refusal leaves a lesson-log line.
   bool MayMemberSend(const std::string& sender, const LessonCommand& command) const;
+  // The seat of the student the room knows under `sender` when he is seated, for a move of
+  // his the gate refused: judged again at a rebuild at its place in the room's order; -1
+  // for anyone else's.
+  int RefusedMoveSeat(const std::string& sender, const LessonCommand& command) const;
   // Whose room a message takes in a hold (the sync's, a live manual load's), by what the
   // room knows of its sender; mark: one of the window's own marks.
   ClassroomSync::Claim HoldClaimFor(const HeardLessonMessage& heard, bool mark) const;

@@ -217,6 +217,12 @@ bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonComma
   return false;
 }
 
+int ClassRoomWindow::RefusedMoveSeat(const std::string& sender, const LessonCommand& command) const {
+  if (command.code != 51) return -1;
+  const classroom_rules::StudentSender student = FindStudentSender(sender, command);
+  return student.seat >= 0 && student.seat <= 2 ? student.seat : -1;
+}
+
 void ClassRoomWindow::SlotDataChannelStateCb(int state) {
   if (s_classRoomClosing) return;
   if (state > 0) {

@@ -429,16 +429,21 @@ void CommandManager::ProcessReceivedData(const HeardLessonMessage& message) {
   ProcessReceivedCommands(message, std::move(commands));
 }
 
-bool CommandManager::GatePeerCommands(const std::string& sender, LessonCommandList* commands) {
+bool CommandManager::GatePeerCommands(const std::string& sender, LessonCommandList* commands,
+                                      LessonCommandList* forRebuild) {
   std::string refused;
   size_t count = 0;
+  forRebuild->clear();
   auto kept = commands->begin();
   for (auto it = commands->begin(); it != commands->end(); ++it) {
     if (peerGate_(sender, *it)) {
+      forRebuild->push_back(*it);
       if (kept != it) *kept = std::move(*it);
       ++kept;
       continue;
     }
+    const int seat = it->code == 51 && refusedMoveSeat_ ? refusedMoveSeat_(sender, *it) : -1;
+    if (seat >= 0 && seat <= 2) forRebuild->push_back({kSeatedMoveCode(seat), it->args});
     ++count;
     if (refused.size() < 64) refused += (refused.empty() ? "" : ",") + std::to_string(it->code);
   }
@@ -453,11 +458,12 @@ bool CommandManager::GatePeerCommands(const std::string& sender, LessonCommandLi
 
 bool CommandManager::JudgeMemberMessage(const HeardLessonMessage& message,
                                         LessonCommandList* commands) {
-  if (!peerGate_ || !GatePeerCommands(message.sender, commands)) return false;
+  LessonCommandList forRebuild;
+  if (!peerGate_ || !GatePeerCommands(message.sender, commands, &forRebuild)) return false;
   if (message.position >= 0) {
     // A rebuild takes of this message what was taken now, not what the record keeps.
     std::string frames;
-    for (const LessonCommand& command : *commands) ::EncodeFrame(command.code, command.args, &frames);
+    for (const LessonCommand& command : forRebuild) ::EncodeFrame(command.code, command.args, &frames);
     heard_.NoteTaken(message.position,
                      frames.empty() ? std::string() : EncodeMessage(frames, kTransportBase64, 0));
   }

@@ -143,6 +143,13 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // The gate stays until it is replaced or cleared (the classroom window sets it for its
   // lifetime); Reset keeps it.
   void SetPeerCommandGate(PeerCommandGate gate) { peerGate_ = std::move(gate); }
+  // Of a move the gate refused, the seat a rebuild's replay judges it from at its place
+  // (kSeatedMoveCode), or -1 when it stays out. The live path judges a seated student's move
+  // on the board as the window has it, which may not be the board the room's order gave
+  // (the teacher's own new board or mode not heard back yet); the replay has the room's
+  // order. Kept until replaced or cleared, as the gate.
+  using RefusedMoveSeat = std::function<int(const std::string& sender, const LessonCommand& command)>;
+  void SetRefusedMoveSeat(RefusedMoveSeat seatOf) { refusedMoveSeat_ = std::move(seatOf); }
   // Whose room a message takes in the hold of a live manual load, as the lesson's window
   // knows its sender (the classroom's member list); without one, the share of the id the
   // message names. Kept until replaced or cleared, as the gate.
@@ -361,8 +368,10 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void ProcessReceivedData(const HeardLessonMessage& message);
   void ProcessReceivedCommands(const HeardLessonMessage& message, LessonCommandList commands);
   // Leaves out what the gate refuses of another member's commands (one log line a
-  // message); true when it refused any.
-  bool GatePeerCommands(const std::string& sender, LessonCommandList* commands);
+  // message); true when it refused any. *forRebuild: what a rebuild takes of them, in
+  // order (the kept ones, and a refused move left to the replay under its seat's code).
+  bool GatePeerCommands(const std::string& sender, LessonCommandList* commands,
+                        LessonCommandList* forRebuild);
   // Fetches url as manual download number `download`: its answer comes once to
   // OnManualDownloadAnswer on the UI thread.
   void FetchManualFile(uint64_t download, const std::string& url, const std::string& name);
@@ -445,6 +454,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   std::mutex marksLock_;
   std::deque<std::string> sentMarks_;
   PeerCommandGate peerGate_;
+  RefusedMoveSeat refusedMoveSeat_;
   HoldClaimOf holdClaimOf_;
   HoldClaim ClaimOf(const HeardLessonMessage& message) const;
   ReplayMoveJudge replayMoveJudge_;

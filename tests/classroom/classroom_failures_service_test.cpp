@@ -538,8 +538,9 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   }
   // With the student on both seats, the teacher starts the duel with the seat panel's start
   // button on the game as it stands ("当前棋局" in the new board's dialog); the room has
-  // the start.
-  static void StartTheDuelOnTheBoard(SocketStudent* peer, FailureWindow* window) {
+  // the start (unless `roomHearsIt` is false: his connection may be gone unnoticed).
+  static void StartTheDuelOnTheBoard(SocketStudent* peer, FailureWindow* window, bool roomHearsIt = true,
+                                     const QString& layout = QStringLiteral("当前棋局")) {
     QPushButton* start = window->goSeatPanel->start_button();
     ASSERT_TRUE(start->isVisible() && start->isEnabled());
     const long starts = Heard(*peer, 65);
@@ -555,13 +556,25 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     // The same student on both seats leaves the mode to him: a duel.
     dialog->modeList()->setCurrentIndex(dialog->modeList()->findText(QStringLiteral("对弈模式")));
     ASSERT_EQ(dialog->modeList()->currentText(), QStringLiteral("对弈模式"));
-    const int current = dialog->layoutList()->findText(QStringLiteral("当前棋局"));
+    const int current = dialog->layoutList()->findText(layout);
     ASSERT_GE(current, 0);
     dialog->layoutList()->setCurrentIndex(current);
     QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
-    ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 65) == starts + 1 && OwnAllEchoed(); },
-                             nbase::TimeDelta::FromSeconds(10)));
+    if (roomHearsIt) {
+      ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 65) == starts + 1 && OwnAllEchoed(); },
+                               nbase::TimeDelta::FromSeconds(10)));
+    }
     ASSERT_EQ(start->objectName(), "btn_overchess") << "the duel runs";
+  }
+  // The lesson entered (its board as `mode` has it), the student 88 seated from the list on
+  // both seats: he plays either side.
+  FailureWindow* EnterWithTheStudentOnBothSeats(SocketStudent* peer, int mode) {
+    FailureWindow* window = FailureWindow::Of(EnterTheLesson(peer, mode));
+    if (!window) return nullptr;
+    SeatFromTheList(peer, window, true);
+    if (HasFatalFailure()) return nullptr;
+    SeatFromTheList(peer, window, false);
+    return HasFatalFailure() ? nullptr : window;
   }
   // The lesson entered and started, the student 88 seated from the list on the bottom seat.
   FailureWindow* EnterWithTheStudentSeated(SocketStudent* peer) {
@@ -1553,14 +1566,10 @@ INSTANTIATE_TEST_SUITE_P(LaggingRecords, ClassroomLaggingRecordTest, ::testing::
 // one on a point taken.
 TEST_F(ClassroomCutTest, ADuelMoveSentWhileTheTeacherIsAwayIsTakenByTheDuel) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  // The duel's board the teacher opened with his black stone at 3-3.
-  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer, 1));
+  // The duel's board the teacher opened with his black stone at 3-3; he seats the student on
+  // both seats (he plays either side) and starts the duel there.
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 1);
   ASSERT_NE(window, nullptr);
-  // He seats the student on both seats (he plays either side) and starts the duel there.
-  SeatFromTheList(&peer, window, true);
-  if (HasFatalFailure()) return;
-  SeatFromTheList(&peer, window, false);
-  if (HasFatalFailure()) return;
   ASSERT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 2);
   ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window));
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
@@ -1589,6 +1598,57 @@ TEST_F(ClassroomCutTest, ADuelMoveSentWhileTheTeacherIsAwayIsTakenByTheDuel) {
   peer.SendFrames({{51, {I(0), I(-1), I(-1), I(5), I(5)}}});
   EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(5, 5) == 0; },
                            nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher starts a duel while his window syncs after a cut: the room has its board and
+// hands it back, held by the sync, but the record his window rebuilds from was copied before
+// it (a service's record that lags). The rebuild sets his board's mode from that record, and
+// then takes what it held: the duel's board. From then on his window judges the seats' moves
+// by the duel's turns, as his board does: a move out of turn stays out of his log as well as
+// off his board. (The window kept the board mode the record gave it, so such a move entered
+// his log while his board refused it, and the duel's next moves were refused in turn.)
+TEST_F(ClassroomCutTest, ADuelStartedDuringASyncJudgesTheSeatsByItsTurnsOnceItsBoardIsTaken) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  // His duel's board with his black stone at 3-3; the student seated on both seats.
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 1);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
+  // Cut and back; the record's download waits at the service.
+  ASSERT_EQ(RecordsAction("holdrecords"), 0);
+  Cut();
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
+                           nbase::TimeDelta::FromSeconds(20)))
+      << "the sync's mark came back and the record was asked for";
+  // The record as it stands now is what the service will serve.
+  Socket("lagrecord");
+  const long starts = Heard(peer, 65);
+  const size_t held = window->sync.HeldCount();
+  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, false));
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 65) == starts + 1 && window->sync.HeldCount() > held; },
+                           nbase::TimeDelta::FromSeconds(5)))
+      << "the room relayed the duel's start and the sync holds it";
+  RecordsAction("releaserecords");
+  Rebuilt(window->Window());
+  Socket("freshrecord");
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_TRUE(board->IsWhiteToMove());
+  // Black out of turn, then white, the side to move.
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(15), I(15)}}});
+  peer.SendFrames({{51, {I(1), I(-1), I(-1), I(16), I(16)}}});
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(16, 16) == 1; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1);
+  EXPECT_EQ(MovesLogged(), (std::vector<std::pair<int, int>>{{3, 3}, {16, 16}}));
+  // Black is to move: the duel's next move is taken.
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(5), I(5)}}});
+  EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(5, 5) == 0; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(MovesLogged(), (std::vector<std::pair<int, int>>{{3, 3}, {16, 16}, {5, 5}}));
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
@@ -1822,6 +1882,47 @@ TEST_F(ClassroomCutTest, WhatAMemberSendsLiveUnderTheTeachersIdIsNotHis) {
   EXPECT_EQ(StonesLoggedAt(3, 3), 1);
   EXPECT_EQ(board->GoStoneColourAt(9, 9), -1) << "the stone under his id";
   EXPECT_EQ(log->GetBoardCount(), boards) << "the new board under his id";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher starts a duel on a new board while the service loses his echoes: the room has
+// the duel and the students play it, black then white, but his window never hears its own
+// start back, so it judges white's answer on the board before the duel's and refuses it. At the next
+// rebuild the window judges that move again at its place in the room's order, where it is
+// the duel's move in turn: his board and log hold both moves, as the students' do. (The
+// rebuild kept what the live path refused: white's move was lost for good, and the duel's
+// later moves were refused in turn on his board.)
+TEST_F(ClassroomLostEchoTest, ADuelMoveRefusedBeforeHisStartCameBackIsJudgedAgainAtTheRebuild) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  Socket("noecho");
+  const long starts = Heard(peer, 65);
+  // A duel on a new board, where black opens.
+  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, false, QStringLiteral("初始棋盘")));
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 65) == starts + 1; }, nbase::TimeDelta::FromSeconds(10)))
+      << "the room has the duel's start";
+  // Black opens, white answers: both in turn in the room.
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(5), I(5)}}});
+  peer.SendFrames({{51, {I(1), I(-1), I(-1), I(16), I(16)}}});
+  const size_t heard = window->sync.HeardCount();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.HeardCount() >= static_cast<int64_t>(heard) + 2; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Socket("echo");
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window->Window());
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(board->GoStoneColourAt(5, 5), 0);
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 1) << "white's answer";
+  EXPECT_EQ(MovesLogged(), (std::vector<std::pair<int, int>>{{5, 5}, {16, 16}}));
+  // Black is to move: the duel's next move is taken.
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(4), I(4)}}});
+  EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(4, 4) == 0; },
+                           nbase::TimeDelta::FromSeconds(10)));
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
