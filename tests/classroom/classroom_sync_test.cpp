@@ -5,6 +5,7 @@
 // as the rows say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -337,6 +338,36 @@ TEST(ClassroomSyncTest, TwoDropsCloseTogetherHoldOnlyTheLastConnection) {
   const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
   ASSERT_EQ(held.size(), 2u);
   EXPECT_EQ(held[0].message.payload, "h3");
+}
+
+// His message reached the room but not its echo; a member's byte copy of it under his id
+// is held on the first connection of a sync that a second drop ends. The record's first
+// copy is his; the held copy is judged at its own place as a member's, never his again.
+// (It was taken there as his: his new board twice on his boards.)
+TEST(ClassroomSyncTest, ACopyOfHisMessageHeldBeforeASecondDropIsAMembers) {
+  SyncRoom room;
+  room.Enter();
+  room.Send("s1");
+  room.CutAfterSendingOwn("own-board");
+  room.Back();
+  room.Mark(true);
+  room.Send("own-board", true);  // a member's copy under his id
+  room.Cut();
+  room.Back();
+  room.Mark(true);
+  const size_t genuine = static_cast<size_t>(
+      std::find(room.record.begin(), room.record.end(), "own-board") - room.record.begin());
+  const ClassroomSync::Plan plan = room.sync.PlanRebuild(
+      room.record, room.heard, room.unechoed, true, [](const HeardLessonMessage& m) {
+        return m.fromPeer == 0 ? m.payload : "a member's " + m.payload;
+      });
+  ASSERT_LT(genuine, plan.view.places.size());
+  EXPECT_EQ(plan.view.places[genuine].source, PlaceSource::kOwn);
+  // Judged there: the first connection's mark (his own) and the copy.
+  std::vector<std::string> copies;
+  for (const auto& judged : plan.view.judged)
+    if (judged.first == "own-board") copies.push_back(judged.second);
+  EXPECT_EQ(copies, std::vector<std::string>{"a member's own-board"});
 }
 
 // A place the window never counted after the last mark of a connection (the marks every

@@ -418,9 +418,19 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
       }
       if (takenOf && q >= 0 && q < heldFrom &&
           places[static_cast<size_t>(q)].source == PlaceSource::kUnknown) {
+        // Under his id at a place of its own while the record holds his message there
+        // before: a copy of its bytes (his echo was lost), not his again.
+        HeardLessonMessage judged = held.message;
+        if (judged.fromPeer == 0) {
+          auto found = ownInRecord.find(HeardPlaces::Digest(judged.payload));
+          if (found != ownInRecord.end() && found->second > 0) {
+            --found->second;
+            judged.fromPeer = 1;
+          }
+        }
         places[static_cast<size_t>(q)] = {PlaceSource::kJudged,
                                           static_cast<int64_t>(plan.view.judged.size())};
-        plan.view.judged.push_back({held.message.payload, takenOf(held.message)});
+        plan.view.judged.push_back({held.message.payload, takenOf(judged)});
         plan.judgedHeard.push_back(held.message.position);
         nextInGap = std::max(nextInGap, q + 1);
       }
