@@ -276,6 +276,21 @@ const SeedRow kOwnSeeds[] = {
     {3104, "I1 a clear under his id on his board (during a download, his echoes lost, a duel)"},
     {3108, "I1 the gap's stones placed otherwise (silent cuts during a live load, late sends, a duel)"},
     {3110, "I1 the duel's board emptied (a silent cut, a slow record, his echoes lost)"},
+    // Fresh seeds 3534-6281 (2,748 run, under load, 20 at once): 26 failed. These pass since
+    // a refused move of a seated student is judged again at a rebuild and a byte copy of his
+    // message held on an earlier connection is not his, under load too; the others are
+    // kFailedSeeds.
+    {4405, "I1 his boards not the room's after a rebuild, a duel (his echoes lost as the duel started)"},
+    {4422, "I4 never at rest: his echoes lost again and again after the lesson's time (the simulation's fault)"},
+    {4489, "I1 his boards not the room's after a rebuild (silent cuts, during a download, late sends, his echoes lost, floods)"},
+    {4542, "I1 his boards not the room's after a rebuild, a duel (silent cuts, his echoes lost)"},
+    {4551, "I1 a duel's moves refused live before his duel's start came back stayed out at the rebuild (no cut, his echoes lost)"},
+    {4736, "I1 a duel's moves refused live before his duel's start came back stayed out at the rebuild"},
+    {4750, "I1 a duel's moves refused live before his duel's start came back stayed out at the rebuild (silent cuts)"},
+    {4866, "I1 a duel's moves refused live before his duel's start came back stayed out at the rebuild (at the entry)"},
+    {5790, "I4 never at rest: his echoes lost again and again after the lesson's time (the simulation's fault)"},
+    {5968, "I1 his boards not the room's after a rebuild (after a click, during a download and a sync, his echoes lost)"},
+    {6068, "I1 his new board twice: a member's byte copy of it held on an earlier connection taken as his"},
     // OWN-SEEDS-OF-RUNS (the next run's rows go here)
 };
 
@@ -496,6 +511,24 @@ const uint64_t kFailedSeeds[] = {
     //   seeds 43606-44625 and 44656-46055, the clock paced by the service alone: 2311 run
     //   seeds 46056-51259, 60001-62700, the clock paced by the window's reader too: 7846 run
     // SEEDS-OF-RUNS (the next run's rows go here)
+    // Fresh seeds 3534-6281, under load, 20 at once (see kOwnSeeds): the others of the 26 that
+    // failed; each passed alone after the two fixes, and 3709 still fails now and then under
+    // load (a history board more, with floods, silent cuts and his echoes lost).
+    3559,  // I1 his boards not the room's after a rebuild, a duel (his echoes lost, a lagging record)
+    3709,  // I1 his boards not the room's after a rebuild (silent live loads, his echoes lost, floods)
+    4048,  // I1 a stone shown and not in his log at the end (a live load, a slow record, his echoes lost)
+    4273,  // I1 a stone shown and not in his log at the end (at the entry, during a download, his echoes lost)
+    4517,  // I1 his boards not the room's after a rebuild (a live load, a cut for good, his echoes lost, a hostile member)
+    4922,  // I1 his boards not the room's after six rebuilds (silent live loads, his echoes lost, floods)
+    4985,  // I1 his boards not the room's after a rebuild (silent cuts, a live load past 60 s, a slow and lagging record)
+    5414,  // I1 his boards not the room's after a rebuild, a duel (a live load, during a sync, his echoes lost)
+    5524,  // I1 his boards not the room's after a rebuild, a duel (no cut, late sends, his echoes lost)
+    5778,  // I1 his boards not the room's after a rebuild, a duel (a slow record, his echoes lost)
+    5874,  // I1 his boards not the room's after a rebuild, a duel (a cut past 60 s, a lagging record, his echoes lost)
+    5919,  // I1 his boards not the room's after a rebuild, a duel (during a sync, his echoes lost, floods)
+    5985,  // I1 his boards not the room's after a rebuild, a duel (silent cuts, his echoes lost)
+    6213,  // I1 his boards not the room's after a rebuild, a duel (silent live loads, his echoes lost)
+    6281,  // I1 a stone shown and not in his log at the end (a live load, at the entry, his echoes lost, floods)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -1669,7 +1702,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                   sendsHeldUntil >= 0 || echoesLostUntil >= 0 || t < healUntil || window->IsSyncing();
        ++t) {
     if (t > seconds * 5 + 4000) {
-      fail("I4 the room never came back to rest");
+      fail("I4 the room never came back to rest (blocked " + std::to_string(blocked) + ", off " +
+           std::to_string(teacherOff) + ", waiting for a rebuild " + std::to_string(waitingRebuild) +
+           ", syncing " + std::to_string(window->IsSyncing()) + ", sync state " +
+           std::to_string(int(window->sync.state())) + ", records held " + std::to_string(recordsHeld) +
+           ", a cut's end due " + std::to_string(cutEndsAt >= 0) + ", record lagging " +
+           std::to_string(recordLagging) + ", late answers " + std::to_string(lateAnswers.size()) +
+           ", cuts to come " + std::to_string(lessonPlan.cuts.size() - cutNext) + ", sends held " +
+           std::to_string(sendsHeldUntil >= 0) + ", echoes lost " + std::to_string(echoesLostUntil >= 0) +
+           ", healing " + std::to_string(t < healUntil) + ")");
       break;
     }
     // A cut of the plan, once the room is back at rest from the last one.
@@ -1733,13 +1774,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       heldExtraMs += int64_t(ClassRoomWindow::kSyncMarkWaitSeconds) * 1000;
     }
     // Now and then, while he is in the room, his sends wait at the service a moment (their
-    // echoes come late), or his echoes are lost a moment while the others hear him.
-    if (!teacherOff && !blocked && live() && sendsHeldUntil < 0 && echoesLostUntil < 0) {
+    // echoes come late), or his echoes are lost a moment while the others hear him; within
+    // the lesson's time, so that the room comes to rest after it.
+    if (t < seconds * 5 && !teacherOff && !blocked && live() && sendsHeldUntil < 0 && echoesLostUntil < 0) {
       if (lessonPlan.lateSends && caseRng.Chance(0.02) && SocketAffected("holdsend") > 0) {
         sendsHeldUntil = t + caseRng.Between(1, 5);
+        if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld holdsend\n", (long long)nowMs);
         cutCase("his sends late, their echoes late");
       } else if (lessonPlan.lostEchoes && caseRng.Chance(0.04) && SocketAffected("noecho") > 0) {
         echoesLostUntil = t + caseRng.Between(1, 10);
+        if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld noecho\n", (long long)nowMs);
         echoesLostEver = true;
         giveUpsPossible = true;
         cutCase("his echoes lost");
@@ -1747,10 +1791,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     if (sendsHeldUntil >= 0 && (t >= sendsHeldUntil || teacherOff)) {
       SocketAffected("releasesend");
+      if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld releasesend\n", (long long)nowMs);
       sendsHeldUntil = -1;
     }
     if (echoesLostUntil >= 0 && (t >= echoesLostUntil || teacherOff)) {
       SocketAffected("echo");
+      if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld echo again\n", (long long)nowMs);
       echoesLostUntil = -1;
       // The echo's bound, the watch's step and the channel's own tick, then the sync.
       healUntil = t + (ClassRoomWindow::kEchoWaitSeconds + 2 * ClassRoomWindow::kMarkResendSeconds + 4) * 5;
