@@ -51,6 +51,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -101,7 +102,7 @@ using classroom_seat_ui::ButtonIn;
 constexpr int64_t kCourse = 6000000779LL;
 
 // Every seed that ever failed stays here, with what it found. CI runs the rows of kSeeds,
-// then those of kOwnSeeds, each seed once.
+// then those of kOwnSeeds and kLaterSeeds, each seed once.
 struct SeedRow {
   uint64_t seed;
   const char* found;  // "" for the seeds that always passed
@@ -292,6 +293,15 @@ const SeedRow kOwnSeeds[] = {
     {5968, "I1 his boards not the room's after a rebuild (after a click, during a download and a sync, his echoes lost)"},
     {6068, "I1 his new board twice: a member's byte copy of it held on an earlier connection taken as his"},
     // OWN-SEEDS-OF-RUNS (the next run's rows go here)
+};
+
+// Rows written since late sends and floods came in more lessons (the rows above keep the
+// odds they were written with): lessons with his sends held at the service now and then,
+// so that the rows CI runs meet that case as often as the others.
+const SeedRow kLaterSeeds[] = {
+    {7360, ""}, {7473, ""}, {7529, ""}, {7553, ""}, {7555, ""}, {7577, ""},
+    {7588, ""}, {7617, ""}, {7620, ""}, {7638, ""}, {7676, ""}, {7733, ""},
+    // LATER-SEEDS (the next rows go here)
 };
 
 // Every other seed that ever failed (of the runs of many seeds), in the order found; what
@@ -529,6 +539,11 @@ const uint64_t kFailedSeeds[] = {
     5985,  // I1 his boards not the room's after a rebuild, a duel (silent cuts, his echoes lost)
     6213,  // I1 his boards not the room's after a rebuild, a duel (silent live loads, his echoes lost)
     6281,  // I1 a stone shown and not in his log at the end (a live load, at the entry, his echoes lost, floods)
+    // Seeds 6282-7359 on the program of d05e800 (1,074 run): 1 failed, under load only. Its
+    // stone and those of 4048, 4273 and 6281 above were the simulation's fault: his clicks
+    // were looked for on his board before its click interval was over, so none was ever
+    // counted, and the lesson's end was judged while his last stone's echo was on its way.
+    6351,  // I1 his last stone shown and not in his log at the end (after a click, late sends, his echoes lost)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -767,7 +782,19 @@ struct LessonPlan {
     return name;
   }
 };
-LessonPlan DrawLessonPlan(Rng* rng, bool floods) {
+// The seeds of the rows written before the odds of late sends and floods were raised
+// play with the first odds, so that each still plays the lesson its row was written for.
+bool PlaysTheFirstOdds(uint64_t seed) {
+  for (const SeedRow& row : kSeeds)
+    if (row.seed == seed) return true;
+  for (const SeedRow& row : kOwnSeeds)
+    if (row.seed == seed) return true;
+  for (uint64_t failed : kFailedSeeds)
+    if (failed == seed) return true;
+  return false;
+}
+
+LessonPlan DrawLessonPlan(Rng* rng, bool floods, bool firstOdds) {
   LessonPlan plan;
   plan.firstEntry = rng->Chance(0.25);
   const int plain = rng->Between(0, 2);
@@ -779,7 +806,7 @@ LessonPlan DrawLessonPlan(Rng* rng, bool floods) {
   plan.slowRecord = rng->Chance(0.3);
   plan.replays = rng->Chance(0.8);
   plan.lagRecord = rng->Chance(0.3);
-  plan.lateSends = rng->Chance(0.3);
+  plan.lateSends = rng->Chance(firstOdds ? 0.3 : 0.5);
   plan.lostEchoes = rng->Chance(0.4);
   plan.floodAtBack = floods && rng->Chance(0.5);
   if (plan.cuts.empty() && (plan.downloadCut || plan.syncCut || plan.slowRecord || plan.floodAtBack || plan.lagRecord))
@@ -807,12 +834,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // A lesson draws its hard cases apart, each in about a third of the lessons, from
   // numbers of their own.
   Rng caseRng(seed ^ 0xC0A5E5C0A5E5ULL);
+  const bool firstOdds = PlaysTheFirstOdds(seed);
   const bool hostile = caseRng.Chance(0.5);
-  const bool floods = hostile && caseRng.Chance(0.45);
+  const bool floods = hostile && caseRng.Chance(firstOdds ? 0.45 : 0.6);
   // A number of the seed's drawn and left unused (once the kind of a lesson's cut), so that
   // each seed still plays the lesson it played when its row was written.
   (void)rng.Between(0, 8);
-  const LessonPlan lessonPlan = DrawLessonPlan(&caseRng, floods);
+  const LessonPlan lessonPlan = DrawLessonPlan(&caseRng, floods, firstOdds);
   // The runs of many seeds count the honest lessons apart.
   verdict.cases.push_back(hostile ? "a hostile member" : "no hostile member (an honest lesson)");
   // A duel between two seated students in some lessons, drawn apart: the lessons the
@@ -1190,16 +1218,40 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   size_t teacherNext = 0, seatedNext = 0, refusedNext = 0;
   // The teacher's clicks that put a stone on his board, with when.
   std::vector<std::pair<std::pair<int, int>, int64_t>> clicked;
+  // His clicks the board has not acted on yet: a click is told from a double click only
+  // once the board's click interval has passed on the clock.
+  struct PendingClick {
+    std::pair<int, int> point;
+    int64_t atMs;
+    QPointer<ClassOnlineGoBoardFormEx> board;
+  };
+  std::vector<PendingClick> pendingClicks;
   auto teacherStone = [&] {
     if (teacherNext >= teacherPoints.size() || !window->goBoard || window->boardSize != 19) return;
     const auto p = teacherPoints[teacherNext++];
     if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld teacher stone %d,%d\n", (long long)nowMs, p.first, p.second);
+    // His points are his alone, so a stone that shows on an empty one after his click is
+    // the stone he clicked.
+    const bool empty = window->goBoard->GoStoneColourAt(p.first, p.second) < 0;
     const QPoint at = window->goBoard->mapTo(window->Window(), window->goBoard->GridCentre(p.first, p.second));
     QTest::mousePress(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QCoreApplication::sendPostedEvents();
-    // His click, as he saw it land: the stone on his board.
-    if (window->goBoard->GoStoneColourAt(p.first, p.second) >= 0) clicked.push_back({p, nowMs});
+    if (empty) pendingClicks.push_back({p, nowMs, window->goBoard});
+  };
+  // His click, as he saw it land: the stone on his board once the click interval is over.
+  // A click whose board is gone by then, or whose stone never showed, put nothing down.
+  auto clicksLanded = [&] {
+    for (auto it = pendingClicks.begin(); it != pendingClicks.end();) {
+      if (nowMs - it->atMs <= ClassOnlineGoBoardFormEx::kClickIntervalMs) {
+        ++it;
+        continue;
+      }
+      if (it->board && it->board == window->goBoard && it->board->GoStoneColourAt(it->point.first, it->point.second) >= 0)
+        clicked.push_back({it->point, it->atMs});
+      it = pendingClicks.erase(it);
+    }
+    return pendingClicks.empty();
   };
   auto toolButton = [&](const char* name) {
     auto* button = window->toolBar->findChild<QAbstractButton*>(name);
@@ -1329,35 +1381,14 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (o.second > 0) return false;
     return true;
   };
-  // Whether the service ever lost his echoes while his connection stayed: his window cannot
-  // then tell which of his messages the room has until a rebuild, and may rightly wait for
-  // their echoes for good; the checks of his clicks say whether they reached the room.
-  bool echoesLostEver = false;
-  // Whether the room relayed every stone he clicked onto his board (what the observer
-  // heard of his window's messages, read by the simulation's own reader).
-  std::set<std::pair<int, int>> hisInRoom;
-  size_t hisRead = 0;
-  auto clicksInRoom = [&] {
-    const auto& heard = observer.Heard();
-    for (; hisRead < heard.size(); ++hisRead) {
-      std::string named;
-      OwnCommands commands;
-      if (sentTexts.count(heard[hisRead]) || !OwnRead(heard[hisRead], &named, &commands)) continue;
-      for (const OwnCommand& c : commands)
-        if (c.code == 46 && c.ints.size() == 5) hisInRoom.insert({c.Int(3), c.Int(4)});
-    }
-    for (const auto& click : clicked)
-      if (!hisInRoom.count(click.first)) return false;
-    return true;
-  };
   auto settle = [&](int64_t limitMs) {
     sentinel = lesson_traffic::Payload({{57, {I(1), I(++sentinels)}}});
     sendAs(&seatedSocket, "101", Envelope("101", sentinel), teacherOff);
     for (int64_t spent = 0; spent < limitMs; spent += 200) {
       CommandManager* commands = CommandManager::GetInstance();
-      if (relayedAll() && windowHeardSentinel() && observerHeardOwn() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
+      if (clicksLanded() && relayedAll() && windowHeardSentinel() && observerHeardOwn() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
           commands->HeldMessageCount() == 0 && commands->GetPendingSend().empty() &&
-          (commands->UnechoedCount() == 0 || (echoesLostEver && clicksInRoom())))
+          commands->UnechoedCount() == 0)
         return true;
       // What the double relays arrives through the event loop, to each member's socket on
       // its own (the window's may lag behind the observer's on a loaded machine): wait for
@@ -1784,7 +1815,6 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       } else if (lessonPlan.lostEchoes && caseRng.Chance(0.04) && SocketAffected("noecho") > 0) {
         echoesLostUntil = t + caseRng.Between(1, 10);
         if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld noecho\n", (long long)nowMs);
-        echoesLostEver = true;
         giveUpsPossible = true;
         cutCase("his echoes lost");
       }
@@ -1829,6 +1859,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const bool wasSyncing = window->IsSyncing();
     syncingSeen = syncingSeen || wasSyncing;
     step();
+    clicksLanded();
     // A sync the window began on its own while its connection was up (an echo that never
     // came) has its bound from its start.
     if (!wasSyncing && window->IsSyncing()) syncSinceMs = nowMs;
@@ -1927,9 +1958,10 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
     const uint64_t first = from ? std::strtoull(from, nullptr, 10) : 1;
     for (uint64_t i = 0; i < std::strtoull(count, nullptr, 10); ++i) seeds.push_back(first + i);
   } else {
-    // The rows, each seed once: kSeeds, then kOwnSeeds.
+    // The rows, each seed once: kSeeds, then kOwnSeeds, then kLaterSeeds.
     std::vector<SeedRow> rows(std::begin(kSeeds), std::end(kSeeds));
     rows.insert(rows.end(), std::begin(kOwnSeeds), std::end(kOwnSeeds));
+    rows.insert(rows.end(), std::begin(kLaterSeeds), std::end(kLaterSeeds));
     for (const SeedRow& row : rows)
       if (std::find(seeds.begin(), seeds.end(), row.seed) == seeds.end()) seeds.push_back(row.seed);
     // KMV_SIM_TABLE=all: every seed that ever failed, beyond the rows CI runs.
