@@ -536,6 +536,7 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   for (size_t i = 0; i < plan.judgedHeard.size() && i < plan.view.judged.size(); ++i)
     commands->NoteTakenAtRebuild(plan.judgedHeard[i], plan.view.judged[i].first,
                                  plan.view.judged[i].second);
+  for (const auto& own : plan.ownHeard) commands->NoteOwnAtRebuild(own.first, own.second);
   const size_t resent = commands->ResendUnrecorded(plan.recordedSinceCut);
   if (resent > 0)
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")

@@ -422,6 +422,10 @@ void CommandManager::NoteTakenAtRebuild(int64_t position, const std::string& pay
   if (taken != payload) heard_.NoteTaken(position, taken);
 }
 
+void CommandManager::NoteOwnAtRebuild(int64_t position, const std::string& payload) {
+  heard_.NoteHeard(position, payload, true);
+}
+
 void CommandManager::ProcessReceivedData(const HeardLessonMessage& message) {
   LogBudgetScope budget(PeerLogBudget(message.fromPeer));
   LessonCommandList commands;

@@ -170,6 +170,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // from its place in the record as `taken` (its sender's gate judged it): a later
   // rebuild takes it alike.
   void NoteTakenAtRebuild(int64_t position, const std::string& payload, const std::string& taken);
+  // The message heard at position, found at a rebuild to be the teacher's own: taken whole.
+  void NoteOwnAtRebuild(int64_t position, const std::string& payload);
   // The payloads of the own messages handed to an echoing channel and not heard back yet,
   // oldest first (what ResendUnrecorded weighs).
   std::vector<std::string> UnechoedPayloads();

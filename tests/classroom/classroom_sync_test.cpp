@@ -102,6 +102,14 @@ class SyncRoom {
   std::vector<classroom_record::RecordPlace> Rebuild(bool fetched = true) {
     const ClassroomSync::Plan plan =
         sync.PlanRebuild(fetched ? record : std::vector<std::string>(), heard, unechoed, fetched);
+    // As the window notes them: what the rebuild found at the places of messages held on an
+    // earlier connection of the sync.
+    for (size_t i = 0; i < plan.judgedHeard.size() && i < plan.view.judged.size(); ++i) {
+      heard.NoteHeard(plan.judgedHeard[i], plan.view.judged[i].first, false);
+      if (plan.view.judged[i].second != plan.view.judged[i].first)
+        heard.NoteTaken(plan.judgedHeard[i], plan.view.judged[i].second);
+    }
+    for (const auto& own : plan.ownHeard) heard.NoteHeard(own.first, own.second, true);
     for (const ClassroomSync::Held& held : sync.FinishRebuild())
       TakeLive(held.message.position, held.message.payload, held.message.fromPeer == 0);
     unechoed.clear();
@@ -368,6 +376,44 @@ TEST(ClassroomSyncTest, ACopyOfHisMessageHeldBeforeASecondDropIsAMembers) {
   for (const auto& judged : plan.view.judged)
     if (judged.first == "own-board") copies.push_back(judged.second);
   EXPECT_EQ(copies, std::vector<std::string>{"a member's own-board"});
+}
+
+// His message went out on the first connection of a sync and its echo was held there; a
+// second drop ended that connection. The rebuild finds the place his own; the next
+// rebuild, which finds it among the places heard, takes it as his too. (It found the
+// heard index noted nowhere and judged the place by its commands alone: his new board,
+// taken at one rebuild, was refused at the next.)
+TEST(ClassroomSyncTest, HisMessageHeardBackOnAConnectionASecondDropEndedStaysHisAtTheNextRebuild) {
+  SyncRoom room;
+  room.Enter();
+  room.Send("s1");
+  room.Cut();
+  room.Back();
+  room.Mark(true);
+  room.SendIntoCut("own-board");
+  room.Send("own-board", true);  // recorded, its echo held by the sync
+  room.Cut();
+  room.Back();
+  room.Mark(true);
+  const size_t board = static_cast<size_t>(
+      std::find(room.record.begin(), room.record.end(), "own-board") - room.record.begin());
+  const auto first = room.Rebuild();
+  ASSERT_LT(board, first.size());
+  EXPECT_EQ(first[board].source, PlaceSource::kOwn);
+  room.Send("s2");
+  room.Reconnect();
+  const auto second = room.Rebuild();
+  ASSERT_LT(board, second.size());
+  if (second[board].source != PlaceSource::kOwn) {
+    ASSERT_EQ(second[board].source, PlaceSource::kHeard);
+    uint64_t digest = 0;
+    bool own = false;
+    ASSERT_TRUE(room.heard.Heard(second[board].heard, &digest, &own))
+        << "the place's heard index is noted nowhere: the replay judges it by its commands alone";
+    EXPECT_EQ(digest, HeardPlaces::Digest("own-board"));
+    EXPECT_TRUE(own);
+    EXPECT_EQ(room.heard.Taken(second[board].heard), nullptr);
+  }
 }
 
 // A place the window never counted after the last mark of a connection (the marks every

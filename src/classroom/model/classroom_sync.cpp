@@ -433,6 +433,10 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
         plan.view.judged.push_back({held.message.payload, takenOf(judged)});
         plan.judgedHeard.push_back(held.message.position);
         nextInGap = std::max(nextInGap, q + 1);
+      } else if (q >= 0 && q < heldFrom && places[static_cast<size_t>(q)].source == PlaceSource::kOwn) {
+        // His own message where he heard it back: not taken again now, and a later rebuild,
+        // which finds the place among those heard, takes it as his.
+        plan.ownHeard.push_back({held.message.position, held.message.payload});
       }
       continue;
     }

@@ -77,6 +77,10 @@ class ClassroomSync {
     // (view.judged, in the same order): the window notes each as heard and taken so, so
     // that a later rebuild, which finds it among the places heard, takes it alike.
     std::vector<int64_t> judgedHeard;
+    // Each held message of an earlier connection whose place the record shows to be the
+    // teacher's own (its echo, held there): its heard index and payload, noted as his own
+    // and taken whole, so that a later rebuild takes it so too.
+    std::vector<std::pair<int64_t, std::string>> ownHeard;
   };
 
   State state() const { return state_; }
