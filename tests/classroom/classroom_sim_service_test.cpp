@@ -546,6 +546,19 @@ const uint64_t kFailedSeeds[] = {
     6351,  // I1 his last stone shown and not in his log at the end (after a click, late sends, his echoes lost)
     0};
 
+// The seeds that failed since late sends and floods came in more lessons (they play with
+// those odds, as kLaterSeeds do), in the order found.
+const uint64_t kLaterFailedSeeds[] = {
+    // Seeds 7760-9161 on the program of d05e800, his clicks now counted (1,402 run, 14 at once,
+    // then stopped): 4 failed. 7817, 8048 and 9104 passed 8 runs of 8 after the next fix
+    // (his echo held on a connection a second drop ended, taken at one rebuild and refused
+    // at the next); 7831 still failed 2 of 8.
+    7817,  // I1, I5 an honest duel's gap moves missing after a rebuild (after a click, a live load, during a sync)
+    7831,  // I1, I2 a duel move out of turn in his log, the duel's later gap moves refused (silent cuts, floods)
+    8048,  // I1, I2 a member's stone at the end of a history board (during a download, a slow record, floods)
+    9104,  // I1 a stone logged and not shown after a rebuild (a silent cut at the entry, during a sync, floods)
+    0};
+
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
 // too, and recorded; what it hears is kept in order).
 using RoomSocket = SocketStudent;
@@ -1966,9 +1979,12 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
       if (std::find(seeds.begin(), seeds.end(), row.seed) == seeds.end()) seeds.push_back(row.seed);
     // KMV_SIM_TABLE=all: every seed that ever failed, beyond the rows CI runs.
     const char* table = std::getenv("KMV_SIM_TABLE");
-    if (table && std::string(table) == "all")
+    if (table && std::string(table) == "all") {
       for (uint64_t seed : kFailedSeeds)
         if (seed != 0) seeds.push_back(seed);
+      for (uint64_t seed : kLaterFailedSeeds)
+        if (seed != 0) seeds.push_back(seed);
+    }
     // KMV_SIM_ROWS=N: the first N rows only.
     if (const char* rows = std::getenv("KMV_SIM_ROWS"))
       if (size_t(std::atoi(rows)) < seeds.size()) seeds.resize(size_t(std::atoi(rows)));
