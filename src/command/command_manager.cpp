@@ -437,21 +437,27 @@ bool CommandManager::GatePeerCommands(const std::string& sender, LessonCommandLi
                                       LessonCommandList* forRebuild) {
   std::string refused;
   size_t count = 0;
+  bool seatedMove = false;
   forRebuild->clear();
   auto kept = commands->begin();
   for (auto it = commands->begin(); it != commands->end(); ++it) {
+    // A seated student's move is judged on the board as this window has it now, which may
+    // not yet hold the teacher's own change of it (a duel's start whose echo is on its way
+    // or lost): a rebuild judges it again at its place in the room's order, taken or not.
+    const int seat = it->code == 51 && refusedMoveSeat_ ? refusedMoveSeat_(sender, *it) : -1;
+    const bool seated = seat >= 0 && seat <= 2;
+    seatedMove = seatedMove || seated;
     if (peerGate_(sender, *it)) {
-      forRebuild->push_back(*it);
+      forRebuild->push_back(seated ? LessonCommand{kSeatedMoveCode(seat), it->args} : *it);
       if (kept != it) *kept = std::move(*it);
       ++kept;
       continue;
     }
-    const int seat = it->code == 51 && refusedMoveSeat_ ? refusedMoveSeat_(sender, *it) : -1;
-    if (seat >= 0 && seat <= 2) forRebuild->push_back({kSeatedMoveCode(seat), it->args});
+    if (seated) forRebuild->push_back({kSeatedMoveCode(seat), it->args});
     ++count;
     if (refused.size() < 64) refused += (refused.empty() ? "" : ",") + std::to_string(it->code);
   }
-  if (count == 0) return false;
+  if (count == 0) return seatedMove;
   commands->erase(kept, commands->end());
   refusedPeerCommands_ += count;
   // One line a message, its sender and codes cut short; the other side's log budget holds.

@@ -370,8 +370,10 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void ProcessReceivedData(const HeardLessonMessage& message);
   void ProcessReceivedCommands(const HeardLessonMessage& message, LessonCommandList commands);
   // Leaves out what the gate refuses of another member's commands (one log line a
-  // message); true when it refused any. *forRebuild: what a rebuild takes of them, in
-  // order (the kept ones, and a refused move left to the replay under its seat's code).
+  // message); true when a rebuild must not take them as the record holds them: it refused
+  // any, or a seated student's move is among them. *forRebuild: what a rebuild takes of
+  // them, in order (the kept ones, and a seated student's move, kept or refused, left to
+  // the replay under its seat's code).
   bool GatePeerCommands(const std::string& sender, LessonCommandList* commands,
                         LessonCommandList* forRebuild);
   // Fetches url as manual download number `download`: its answer comes once to
@@ -388,7 +390,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void OnBatchTimeUp(uint64_t serial);
   void EndBatch();
   // Leaves out what the gate refuses of a member's message and notes at its place what
-  // was taken of it, for a rebuild; true when the gate refused any.
+  // a rebuild takes of it; true when that is not the message as it came.
   bool JudgeMemberMessage(const HeardLessonMessage& message, LessonCommandList* commands);
   // Lets the held messages go, in order; a held 71 that starts another download holds the
   // rest again.

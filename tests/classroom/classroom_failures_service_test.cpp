@@ -17,6 +17,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <map>
@@ -1778,6 +1779,28 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
     EXPECT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
     return OpenWindow();
   }
+  // The teacher starts a duel on a new board (black opens) while the service loses his
+  // echoes, the room hearing the start; the student on both seats sends `moves` (side,
+  // column, row) in order; his echoes come back, a cut, and the rebuild.
+  void PlayADuelWhileHisStartIsUnechoedThenCut(SocketStudent* peer, FailureWindow* window,
+                                                const std::vector<std::array<int, 3>>& moves) {
+    Socket("noecho");
+    const long starts = Heard(*peer, 65);
+    ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(peer, window, false, QStringLiteral("初始棋盘")));
+    ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 65) == starts + 1; }, nbase::TimeDelta::FromSeconds(10)))
+        << "the room has the duel's start";
+    const size_t heard = window->sync.HeardCount();
+    for (const auto& move : moves) peer->SendFrames({{51, {I(move[0]), I(-1), I(-1), I(move[1]), I(move[2])}}});
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return window->sync.HeardCount() >= static_cast<int64_t>(heard + moves.size()); },
+        nbase::TimeDelta::FromSeconds(10)));
+    Socket("echo");
+    Cut();
+    Back();
+    Hello(peer);
+    Rebuilt(window->Window());
+    ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  }
   // The sync's mark does not come back: its wait runs out, in one step of the clock, and the
   // record comes without it.
   void WaitOutTheMark(FailureWindow* window) {
@@ -1898,24 +1921,8 @@ TEST_F(ClassroomLostEchoTest, ADuelMoveRefusedBeforeHisStartCameBackIsJudgedAgai
   ASSERT_NE(window, nullptr);
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
-  Socket("noecho");
-  const long starts = Heard(peer, 65);
-  // A duel on a new board, where black opens.
-  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, false, QStringLiteral("初始棋盘")));
-  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 65) == starts + 1; }, nbase::TimeDelta::FromSeconds(10)))
-      << "the room has the duel's start";
   // Black opens, white answers: both in turn in the room.
-  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(5), I(5)}}});
-  peer.SendFrames({{51, {I(1), I(-1), I(-1), I(16), I(16)}}});
-  const size_t heard = window->sync.HeardCount();
-  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.HeardCount() >= static_cast<int64_t>(heard) + 2; },
-                           nbase::TimeDelta::FromSeconds(10)));
-  Socket("echo");
-  Cut();
-  Back();
-  Hello(&peer);
-  Rebuilt(window->Window());
-  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NO_FATAL_FAILURE(PlayADuelWhileHisStartIsUnechoedThenCut(&peer, window, {{0, 5, 5}, {1, 16, 16}}));
   EXPECT_EQ(board->GoStoneColourAt(5, 5), 0);
   EXPECT_EQ(board->GoStoneColourAt(16, 16), 1) << "white's answer";
   EXPECT_EQ(MovesLogged(), (std::vector<std::pair<int, int>>{{5, 5}, {16, 16}}));
@@ -1923,6 +1930,27 @@ TEST_F(ClassroomLostEchoTest, ADuelMoveRefusedBeforeHisStartCameBackIsJudgedAgai
   peer.SendFrames({{51, {I(0), I(-1), I(-1), I(4), I(4)}}});
   EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(4, 4) == 0; },
                            nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// As above, but black plays twice: the room's duel refuses the second move, out of turn,
+// while his window, judging it on the board before the duel's, takes it. At the next
+// rebuild the window judges it again at its place in the room's order and leaves it out:
+// his board and log hold the duel's moves only, as the students' do. (The rebuild took it
+// as the live path had: a stone on his board and in his log that no one else has.)
+TEST_F(ClassroomLostEchoTest, ADuelMoveTakenBeforeHisStartCameBackIsJudgedAgainAtTheRebuild) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  // Black opens, then plays again out of turn; white answers in turn.
+  ASSERT_NO_FATAL_FAILURE(
+      PlayADuelWhileHisStartIsUnechoedThenCut(&peer, window, {{0, 5, 5}, {0, 4, 4}, {1, 16, 16}}));
+  EXPECT_EQ(board->GoStoneColourAt(5, 5), 0);
+  EXPECT_EQ(board->GoStoneColourAt(4, 4), -1) << "black's move out of turn";
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 1) << "white's answer";
+  EXPECT_EQ(MovesLogged(), (std::vector<std::pair<int, int>>{{5, 5}, {16, 16}}));
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

@@ -549,14 +549,22 @@ const uint64_t kFailedSeeds[] = {
 // The seeds that failed since late sends and floods came in more lessons (they play with
 // those odds, as kLaterSeeds do), in the order found.
 const uint64_t kLaterFailedSeeds[] = {
-    // Seeds 7760-9161 on the program of d05e800, his clicks now counted (1,402 run, 14 at once,
-    // then stopped): 4 failed. 7817, 8048 and 9104 passed 8 runs of 8 after the next fix
-    // (his echo held on a connection a second drop ended, taken at one rebuild and refused
-    // at the next); 7831 still failed 2 of 8.
-    7817,  // I1, I5 an honest duel's gap moves missing after a rebuild (after a click, a live load, during a sync)
-    7831,  // I1, I2 a duel move out of turn in his log, the duel's later gap moves refused (silent cuts, floods)
-    8048,  // I1, I2 a member's stone at the end of a history board (during a download, a slow record, floods)
-    9104,  // I1 a stone logged and not shown after a rebuild (a silent cut at the entry, during a sync, floods)
+    // Seeds 7760-14391 on the program of d05e800, his clicks now counted (6,618 run, 14 at
+    // once): 11 failed. 7817, 8048 and 9104 passed 8 runs of 8 after the next fix (his echo
+    // held on a connection a second drop ended, taken at one rebuild and refused at the
+    // next); 7831 passed 12 of 12 after the one after it (a seated move taken live before
+    // his duel's start came back, judged again at the rebuild).
+    7817,   // I1, I5 an honest duel's gap moves missing after a rebuild (after a click, a live load, during a sync)
+    7831,   // I1, I2 a duel move out of turn in his log, the duel's later gap moves refused (silent cuts, floods)
+    8048,   // I1, I2 a member's stone at the end of a history board (during a download, a slow record, floods)
+    9104,   // I1 a stone logged and not shown after a rebuild (a silent cut at the entry, during a sync, floods)
+    9229,   // I1 a seated student's stone more at the end of his board after a rebuild (his echoes lost, floods, a duel)
+    10576,  // I1 his stone and clear more at the end of his board after five rebuilds (silent cuts, a cut of 57 s)
+    10760,  // I1 his two stones more on his board after a rebuild (a silent live load, a slow record, late sends)
+    11281,  // I1 his stone more on his board after four rebuilds (silent live loads, at the entry)
+    11947,  // I1 an honest lesson: his board not the manual's after three rebuilds (silent cuts, at the entry)
+    12167,  // I1 a history board more after four rebuilds (silent cuts, a cut of 61 s, during a download)
+    14099,  // I1 a duel's moves out of place after three rebuilds (a live load, at the entry, during a sync)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
