@@ -1,5 +1,5 @@
 // Whiteboard files survive a writer killed at any point: a forked child process appends
-// records until the test kills it with SIGKILL, 200 times over one file; every whole
+// records until the test kills it with SIGKILL, 200 times or more over one file; every whole
 // record written must then read back exactly once, in order.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -26,7 +26,10 @@ TEST(WhiteboardCrashTest, EveryWholeRecordSurvivesTwoHundredKills) {
   std::mt19937 random(20261213);
   int64_t acknowledged = 0;
   int tornTails = 0;
-  for (int round = 0; round < 200; ++round) {
+  // On a loaded machine every kill of 200 may land between two records: the kills go on
+  // (a bounded number more) until one has torn a record, so that the case is always shown.
+  int round = 0;
+  for (; round < 200 || (tornTails == 0 && round < 2200); ++round) {
     SCOPED_TRACE(round);
     // Waits for a random number of whole appends, then kills the child wherever it is in
     // the appends it may still make.
@@ -83,7 +86,7 @@ TEST(WhiteboardCrashTest, EveryWholeRecordSurvivesTwoHundredKills) {
   ASSERT_TRUE(ReadSerials(path, &after, &why)) << why;
   EXPECT_EQ(after, count + 1);
   EXPECT_GT(tornTails, 0) << "no kill landed inside a record; the test shows nothing";
-  std::printf("%d of 200 kills left a torn record; %lld records\n", tornTails,
+  std::printf("%d of %d kills left a torn record; %lld records\n", tornTails, round,
               static_cast<long long>(after));
 }
 
