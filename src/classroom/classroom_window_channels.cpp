@@ -156,7 +156,8 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
 ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess) {
   ClassroomSync::Claim claim;
   if (heard.fromPeer == 0) {
-    claim.own = mark || CommandManager::GetInstance()->IsUnechoed(heard.payload);
+    claim.ownCopies = mark ? 1 : CommandManager::GetInstance()->UnechoedCopies(heard.payload);
+    claim.own = claim.ownCopies > 0;
     claim.hold.share = "teacher";
     return claim;
   }

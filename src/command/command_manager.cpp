@@ -225,9 +225,11 @@ std::string CommandManager::OldestUnechoed() {
   return unechoed_.empty() ? std::string() : unechoed_.front();
 }
 
-bool CommandManager::IsUnechoed(const std::string& payload) {
+bool CommandManager::IsUnechoed(const std::string& payload) { return UnechoedCopies(payload) > 0; }
+
+int CommandManager::UnechoedCopies(const std::string& payload) {
   std::lock_guard<std::mutex> pending(pendingLock);
-  return std::find(unechoed_.begin(), unechoed_.end(), payload) != unechoed_.end();
+  return static_cast<int>(std::count(unechoed_.begin(), unechoed_.end(), payload));
 }
 
 size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recordedSinceCut) {

@@ -178,6 +178,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Whether payload is one of those own messages (a message heard under the teacher's id
   // is his own only then, or when it is one of his marks).
   bool IsUnechoed(const std::string& payload);
+  // How many of those own messages have payload's bytes.
+  int UnechoedCopies(const std::string& payload);
   // The oldest own message handed to an echoing channel and not heard back yet ("" none).
   std::string OldestUnechoed();
   // Sends one command heartbeat at once on a channel that echoes and returns the payload

@@ -2327,6 +2327,18 @@ class ClassroomManualsTest : public ClassroomCutTest {
     QTest::mouseClick(load, Qt::LeftButton);
     SetManualLoadDialogOpener(nullptr);
   }
+  // The lesson loaded a manual before his entry (of this test's own: the program keeps
+  // every manual it loaded for the life of the process) whose host fails at the entry: his
+  // board stays as it was. The room entered; nullptr when something failed.
+  ClassRoomWindow* EnterAfterALoadWhoseHostFails(SocketStudent* peer, const QTemporaryDir& dir) {
+    const std::string url = Store({liveKey_, 2}, 0, dir);
+    if (HasFailure()) return nullptr;
+    SetFault(ObjectPath(liveKey_), "server_error");
+    EXPECT_TRUE(peer->WaitConnected());
+    peer->SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload({{71, {CommandArg::Text(url)}}})));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() >= 1; }, 20000));
+    return HasFailure() ? nullptr : EnterTheLesson(peer);
+  }
   static bool IsSyncingNow(ClassRoomWindow* window) { return FailureWindow::Of(window)->IsSyncing(); }
   // This test's manual for a live load (see SetUp).
   std::string liveKey_;
@@ -2478,17 +2490,9 @@ TEST_F(ClassroomManualsTest, EachBoardGetsBackTheManualItShowedAtARebuild) {
 // before the first loss, his log and his board alike.
 TEST_F(ClassroomManualsTest, ARebuildALossInterruptsLeavesTheBoardsAsTheyWere) {
   QTemporaryDir dir;
-  const std::string url = Store({liveKey_, 2}, 0, dir);
-  ASSERT_FALSE(HasFailure());
-  // The lesson loaded a manual earlier (of this test's own: the program keeps every manual
-  // it loaded for the life of the process) whose host fails at the entry and then never
-  // answers: the rebuild after the cut waits for it.
-  SetFault(ObjectPath(liveKey_), "server_error");
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  ASSERT_TRUE(peer.WaitConnected());
-  peer.SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload({{71, {CommandArg::Text(url)}}})));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() >= 1; }, 20000));
-  ClassRoomWindow* window = EnterTheLesson(&peer);
+  // The manual's host then never answers: the rebuild after the cut waits for it.
+  ClassRoomWindow* window = EnterAfterALoadWhoseHostFails(&peer, dir);
   ASSERT_NE(window, nullptr);
   const std::string chain = AStoneTakenLive(&peer, window);
   SetFault(ObjectPath(liveKey_), "hold");
@@ -2512,6 +2516,57 @@ TEST_F(ClassroomManualsTest, ARebuildALossInterruptsLeavesTheBoardsAsTheyWere) {
   Hello(&peer);
   Rebuilt(window);
   TheStoneTakenLiveStays(window, &chain);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// His stone goes into a link that drops what he sends while its socket stays up; his window
+// gives the connection up and its rebuild sends the stone again. Its echo comes while the
+// rebuild waits for a manual of the lesson, and a member's copy of its bytes under his id
+// right after it: both are held. The stone is his once, on his board and in his log.
+// (The copy was taken as his too: his stone twice in his log; a manual he loaded, loaded
+// twice, a board more in his history.)
+TEST_F(ClassroomManualsTest, ACopyOfHisMessageHeldWithItsEchoIsNotHisAgain) {
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterAfterALoadWhoseHostFails(&peer, dir);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  (void)QTest::qWaitFor(
+      [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+      2000);
+  QTest::mouseClick(FailureWindow::Of(window)->toolBar->tool_group()->button(2), Qt::LeftButton);
+  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
+  // The next rebuild waits for the manual.
+  SetFault(ObjectPath(liveKey_), "hold");
+  Socket("silent");
+  const long stones = Heard(peer, 46);
+  const QPoint at = board->mapTo(window, board->GridCentre(15, 3));
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(AdvanceUntil(
+      [] {
+        CommandManager* commands = CommandManager::GetInstance();
+        return commands->GetPendingSend().empty() && commands->UnechoedCount() == 1;
+      },
+      nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_EQ(Heard(peer, 46), stones) << "the silent link dropped it";
+  // Given up for its missing echo, the connection comes back; the rebuild waits for the
+  // manual and sends the stone again meanwhile.
+  ASSERT_TRUE(AdvanceUntil([this] { return HeldDownloads(liveKey_) >= 1; }, nbase::TimeDelta::FromSeconds(40)));
+  Socket("unblock");
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 46) == stones + 1; }, nbase::TimeDelta::FromSeconds(20)));
+  ASSERT_TRUE(IsSyncingNow(window));
+  const std::string copy = LastPayloadWith(peer, 46);
+  ASSERT_FALSE(copy.empty());
+  const size_t held = FailureWindow::Of(window)->sync.HeldCount();
+  peer.SendText(Lesson(std::to_string(kTeacherId), copy));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FailureWindow::Of(window)->sync.HeldCount() >= held + 1; }, 20000));
+  // The manual's time runs out; the rebuild ends and takes what it held.
+  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds + 1));
+  Rebuilt(window);
+  EXPECT_EQ(StonesLoggedAt(15, 3), 1) << "his stone and the held copy";
+  EXPECT_EQ(board->GoStoneColourAt(15, 3), 0);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

@@ -115,6 +115,22 @@ class SyncRoom {
     unechoed.clear();
     return plan.view.places;
   }
+  // A message under the teacher's id that the service records and relays while the window
+  // syncs, which the window claims as his own: it has `copies` messages of these bytes not
+  // heard back.
+  void SendUnderHisId(const std::string& payload, int copies) {
+    record.push_back(payload);
+    truth.push_back(-1);
+    HeardLessonMessage message;
+    message.fromPeer = 0;
+    message.payload = payload;
+    ClassroomSync::Claim claim;
+    claim.own = copies > 0;
+    claim.ownCopies = copies;
+    claim.hold.share = "teacher";
+    sync.Hear(&message, true, false, &claim);
+    truth.back() = message.position;
+  }
   // Places as letters: B before the window, H heard, O own, U unknown, K held, J judged.
   static std::string Letters(const std::vector<classroom_record::RecordPlace>& places) {
     std::string letters;
@@ -413,6 +429,30 @@ TEST(ClassroomSyncTest, HisMessageHeardBackOnAConnectionASecondDropEndedStaysHis
     EXPECT_EQ(digest, HeardPlaces::Digest("own-board"));
     EXPECT_TRUE(own);
     EXPECT_EQ(room.heard.Taken(second[board].heard), nullptr);
+  }
+}
+
+// His message went out while the window synced and a member sent its bytes again under his
+// id right after the room relayed it: both are held by the sync. Only as many as the window
+// sent are taken as his after the rebuild; each copy past them as a member's the room does
+// not know. (The copy was taken as his: a manual he loaded once was loaded twice, a board
+// more in his history.)
+TEST(ClassroomSyncTest, CopiesOfHisMessageHeldWithItAreAMembers) {
+  for (const int sent : {1, 2}) {
+    SCOPED_TRACE(std::to_string(sent) + " sent");
+    SyncRoom room;
+    room.Enter();
+    room.Send("s1");
+    room.Reconnect();
+    for (int i = 0; i < 3; ++i) room.SendUnderHisId("own-load", sent);
+    room.sync.PlanRebuild(room.record, room.heard, std::vector<std::string>(sent, "own-load"), true);
+    int his = 0, members = 0;
+    for (const ClassroomSync::Held& held : room.sync.FinishRebuild()) {
+      if (held.message.payload != "own-load") continue;
+      ++(held.message.fromPeer == 0 ? his : members);
+    }
+    EXPECT_EQ(his, sent);
+    EXPECT_EQ(members, 3 - sent);
   }
 }
 

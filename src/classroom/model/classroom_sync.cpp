@@ -62,8 +62,15 @@ ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holds
     named.hold.share = message->sender;
     claim = &named;
   }
-  const bool own =
-      claim->own && ownHeld_.insert(HeardPlaces::Digest(message->payload)).second;
+  bool own = false;
+  if (claim->own) {
+    int& copies = ownHeld_[HeardPlaces::Digest(message->payload)];
+    own = copies < std::max(claim->ownCopies, 1);
+    if (own)
+      ++copies;
+    else
+      message->fromPeer = 1;  // taken, after the rebuild, as a member's the room does not know
+  }
   if (!own && !heldMembers_.Admit(claim->hold, message->payload.size()))
     return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
   const bool syncMark = mark && state_ == State::kWaitingForMark && !syncMark_.empty() &&

@@ -42,7 +42,6 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "classroom/model/channel_record.h"
@@ -115,6 +114,9 @@ class ClassroomSync {
   // the bound, save a seated player's move (HeldShares).
   struct Claim {
     bool own = false;
+    // How many messages of these bytes the window sent and has not heard back: an own
+    // message is held as his that many times at most, each later copy as someone else's.
+    int ownCopies = 1;
     HoldClaim hold;
   };
   // One lesson message heard, its sender and payload in *message; holdsPlace: it is a
@@ -176,8 +178,9 @@ class ClassroomSync {
   std::vector<Held> held_;
   // The held messages that are not the window's own, bounded in all and per share.
   HeldShares heldMembers_{kMaxHeldMessages, CommandManager::kMaxHeldMessageBytes};
-  // The digests of the own messages held: a copy of one is not the own.
-  std::unordered_set<uint64_t> ownHeld_;
+  // The digests of the own messages held, each with how many times: a copy past what the
+  // window sent is not the own.
+  std::unordered_map<uint64_t, int> ownHeld_;
   // The record's places before the window's first connection when no anchor of its first
   // period was ever found in a record (-1 no record came yet).
   int64_t placesBeforeWindow_ = -1;
