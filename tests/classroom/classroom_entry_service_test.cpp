@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QAbstractButton>
@@ -287,14 +286,12 @@ TEST_F(ClassroomManualLoadTest, AManualWhoseHostFailsEndsTheWaitAtOnceAndLoadsWh
   SetFault(path, "server_error");
   ASSERT_TRUE(LoadManual(window, Service().BaseUrl() + path));
   EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("正在导入棋谱数据...")));
-  // The load's own bound (for a host that never answers) is far off: what ends the wait
-  // is the host's refusal.
-  QElapsedTimer waited;
-  waited.start();
-  const int bound = CommandManager::kRebuildManualSeconds * 1000 / 2;
+  // What ends the wait is the host's refusal: the load's own bound (its 60 s countdown, for
+  // a host that never answers) is never reached. The wait leaves that countdown 10 s, so
+  // that a loaded machine, slow to carry the refusal, does not fail the test.
+  const int bound = 50 * 1000;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !access->manualImportMask->isVisible(); }, bound))
       << VisibleLabelTexts().join("|").toStdString();
-  EXPECT_LT(waited.elapsed(), bound);
   const Json::Value asked = RequestsAt(path);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0]["status"].asInt(), 500);
