@@ -53,6 +53,7 @@ struct Request {
   long lowSpeedLimit = 1;
   long lowSpeedTime = 60;
   bool removed = false;       // removed from one of the tools' own callbacks: silent
+  bool askedAgain = false;    // already asked again on a new connection
   curl_slist* headers = nullptr;
   int proxyType = 0;
   std::string proxyHost, proxyUser, proxyPassword;
@@ -347,7 +348,14 @@ class Tools {
         std::unique_ptr<Request> r = std::move(it->second);
         active.erase(it);
         curl_multi_remove_handle(multi_, r->easy);
-        Finish(std::move(r), msg->data.result);
+        const CURLcode result = msg->data.result;
+        if (AskAgainOnANewConnection(*r, result)) {
+          CURL* easy = r->easy;
+          curl_multi_add_handle(multi_, easy);
+          active[easy] = std::move(r);
+          continue;
+        }
+        Finish(std::move(r), result);
       }
       curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
@@ -440,6 +448,30 @@ class Tools {
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &r);
+    return true;
+  }
+
+  // A server closes a kept connection once it idled its keep-alive time; a TLS one still
+  // looks alive to the library, whose own retries take the next kept connection, dead
+  // the same way after several transfers side by side. A request that died on a kept
+  // connection before any byte of its answer came is asked once more, on a new
+  // connection. Never a post: it may have done its work before the connection died.
+  bool AskAgainOnANewConnection(Request& r, CURLcode result) {
+    if (r.askedAgain || r.removed || r.post || g_stopping) return false;
+    if (result != CURLE_SEND_ERROR && result != CURLE_RECV_ERROR && result != CURLE_GOT_NOTHING)
+      return false;
+    long connects = -1, headerBytes = -1;
+    curl_easy_getinfo(r.easy, CURLINFO_NUM_CONNECTS, &connects);
+    curl_easy_getinfo(r.easy, CURLINFO_HEADER_SIZE, &headerBytes);
+    if (connects != 0 || headerBytes != 0 || r.received != 0 || !r.reply.empty()) return false;
+    if (r.file) {
+      std::fflush(r.file);
+      if (ftruncate(fileno(r.file), 0) != 0) return false;
+      std::rewind(r.file);
+    }
+    r.askedAgain = true;
+    curl_easy_setopt(r.easy, CURLOPT_FRESH_CONNECT, 1L);
+    LogLine("request %d asked again on a new connection after %d", r.handle, static_cast<int>(result));
     return true;
   }
 

@@ -2,6 +2,7 @@
 //
 //   kmv_service_double [--port N] [--ca-out FILE] [--fixtures DIR] [--files DIR]
 //                      [--ts-window SECONDS] [--path-prefix P] [--watch-stdin] [--quiet]
+//                      [--keep-alive SECONDS]
 //
 // The first line on stdout is
 //   kmv_service_double port=P wrong_host_port=W base_url=https://127.0.0.1:P socket_port=S
@@ -36,7 +37,8 @@ namespace {
 int Usage(const char* why) {
   std::cerr << "kmv_service_double: " << why << "\n"
             << "usage: kmv_service_double [--port N] [--ca-out FILE] [--fixtures DIR] [--files DIR]\n"
-            << "                          [--ts-window SECONDS] [--path-prefix P] [--watch-stdin] [--quiet]\n";
+            << "                          [--ts-window SECONDS] [--path-prefix P] [--watch-stdin] [--quiet]\n"
+            << "                          [--keep-alive SECONDS]\n";
   return 2;
 }
 
@@ -88,6 +90,10 @@ int main(int argc, char** argv) {
       const char* v = value("--ts-window");
       if (!v || !ParseLong(v, &n) || n < 0) return Usage("--ts-window needs seconds (0 = any)");
       config.tsWindowSeconds = n;
+    } else if (arg == "--keep-alive") {
+      const char* v = value("--keep-alive");
+      if (!v || !ParseLong(v, &n) || n < 1) return Usage("--keep-alive needs seconds (at least 1)");
+      config.keepAliveSeconds = n;
     } else if (arg == "--path-prefix") {
       const char* v = value("--path-prefix");
       if (!v || v[0] != '/') return Usage("--path-prefix needs a path starting with /");

@@ -96,6 +96,11 @@ void ConnectionTracker::Closed(int fd) {
   open_.erase(fd);
 }
 
+size_t ConnectionTracker::OpenCount() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return open_.size();
+}
+
 void ConnectionTracker::CloseAll() {
   std::lock_guard<std::mutex> lock(mutex_);
   closing_ = true;

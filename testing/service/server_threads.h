@@ -58,6 +58,8 @@ class ConnectionTracker {
   // Shuts down every open connection and each one whose handshake starts from now on,
   // so that their workers see the end of the stream at once.
   void CloseAll();
+  // Connections open now (handshaken, their TLS state not yet freed).
+  size_t OpenCount();
 
  private:
   static void OnInfo(const SSL* ssl, int where, int ret);

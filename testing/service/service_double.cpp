@@ -177,7 +177,7 @@ bool ServiceDouble::Start(std::string* error) {
     // meanwhile, its request fails ("Failed sending data to the peer"), so the wait is
     // as long as a real service's. A stop ends idle connections at once (Stop).
     s->set_keep_alive_max_count(1000);
-    s->set_keep_alive_timeout(30);
+    s->set_keep_alive_timeout(config_.keepAliveSeconds);
     // The same holds within a TLS handshake and a request: the library's 5 s read and
     // write limits cut a starved client off mid-handshake ("unexpected eof"), which its
     // tests then read as a refusal.
@@ -395,6 +395,11 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& r : records_)
       if (only.empty() || r["path"].asString() == only) out.append(r);
+    ReplyJson(res, out);
+  } else if (req.path == "/__test/connections" && req.method == "GET") {
+    // The API host's open connections, the one asking among them.
+    Json::Value out(Json::objectValue);
+    out["open"] = static_cast<Json::UInt64>(serverConnections_.OpenCount());
     ReplyJson(res, out);
   } else if (req.path == "/__test/reset" && req.method == "POST") {
     // Not under mutex_: it waits for the socket's own thread, and every request would

@@ -37,6 +37,7 @@ struct Config {
   long tsWindowSeconds = 600; // accepted age of a time stamp; 0: any
   bool quiet = false;         // no line per request on stderr
   std::string pathPrefix;     // API path prefix: signed endpoints answer only below it
+  long keepAliveSeconds = 30; // how long an idle connection is kept before the double closes it
 };
 
 // Who may call an endpoint.

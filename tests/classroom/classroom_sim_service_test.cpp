@@ -85,6 +85,7 @@
 #include "common/gzip_file.h"
 #include "common/json_util.h"
 #include "game/class_online_go_board_form_ex.h"
+#include "nim/nim_http.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
 #include "records/ui/create_chess_board_dialog.h"
 #include "classroom_room_suite.h"
@@ -565,6 +566,15 @@ const uint64_t kLaterFailedSeeds[] = {
     11947,  // I1 an honest lesson: his board not the manual's after three rebuilds (silent cuts, at the entry)
     12167,  // I1 a history board more after four rebuilds (silent cuts, a cut of 61 s, during a download)
     14099,  // I1 a duel's moves out of place after three rebuilds (a live load, at the entry, during a sync)
+    // Seeds 20672-23451 on the program of 0ecf437 (2,770 run, 8-14 at once): 2 failed, each
+    // only after the seeds before it in its process. 21528: his manual's download failed
+    // at once (the HTTP tools' log: "failure, 55"): an earlier seed's late host had
+    // opened six connections side by side, the service double closed them idle, and the
+    // library's retries took one dead kept connection after another; fixed since (a
+    // request that died on a kept connection is asked again on a new one). 20835 shows
+    // the same in his boards (a manual's board missing), not confirmed by a log.
+    20835,  // I1 a manual's board missing from his history after two rebuilds (a silent live load of 61 s, floods)
+    21528,  // I1 an honest lesson: the manual he loaded not on his board, his later stone on the old one
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -577,6 +587,9 @@ struct Verdict {
   std::vector<std::string> exceptions;        // the named exception's moves met
   std::map<std::string, int> exceptionKinds;  // the same, by kind
   std::vector<std::string> cases;             // the hard cases the lesson met
+  // His manual loads and his window's answers for their files, by the lesson's clock:
+  // shown with a failure, as what the failure's text cannot tell.
+  std::vector<std::string> manualTrace;
   int rebuilds = 0;
 };
 
@@ -589,6 +602,7 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     // manuals.
     SetGlobalSettingValue(GetGlobalSetting(), kSettingCmdVersion, "14");
     ClassroomRoomSuite::SetUpTestSuite();
+    if (const char* httpLog = std::getenv("KMV_SIM_HTTP_LOG")) NimHttp::InitLog(httpLog);
     CommandManager::GetInstance()->SetLocalCommandVersion(14);
     WsService::GetInstance()->AddMessageCallback([](const std::string& text) {
       const size_t head = std::strlen(kPaceHead);
@@ -1027,6 +1041,34 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   int tick = 0;
   // The late host's answers: (tick, key).
   std::vector<std::pair<int, std::string>> lateAnswers;
+  auto traceManual = [&](const std::string& what) {
+    if (verdict.manualTrace.size() < 200)
+      verdict.manualTrace.push_back(std::to_string(nowMs) + " ms " + what);
+  };
+  auto manualOf = [&](const std::string& url) {
+    for (size_t k = 0; k < manualUrls.size(); ++k)
+      if (manualUrls[k] == url) return "manual " + std::to_string(k);
+    return std::string("another file");
+  };
+  QObject traceScope;
+  QObject::connect(CommandManager::GetInstance(), &CommandManager::SignalGetTeaChessManual, &traceScope,
+                   [&](std::string url, std::string path, std::string) {
+                     traceManual("his live load's answer for " + manualOf(url) + (path.empty() ? ": none" : ": the file"));
+                   });
+  QObject::connect(CommandManager::GetInstance(), &CommandManager::SignalBatchGetTeaChessManual, &traceScope,
+                   [&](std::string url, std::string path) {
+                     traceManual("a rebuild's answer for " + manualOf(url) + (path.empty() ? ": none" : ": the file"));
+                   });
+  // What the storage host answered for each manual, for a failure's trace.
+  auto traceManualRequests = [&] {
+    for (size_t k = 0; k < manualUrls.size(); ++k) {
+      const std::string key = "sim" + std::to_string(seed) + "_" + std::to_string(k) + ".gz";
+      std::string statuses;
+      for (const Json::Value& r : FetchJson("/__test/requests?path=" + ObjectPath(key)))
+        statuses += " " + std::to_string(r["status"].asInt());
+      traceManual("the host's answers for manual " + std::to_string(k) + ":" + (statuses.empty() ? " none" : statuses));
+    }
+  };
   auto answerLate = [&] {
     for (auto it = lateAnswers.begin(); it != lateAnswers.end();) {
       if (it->first > tick) {
@@ -1035,6 +1077,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       }
       Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(it->second) + "&kind=none");
       Service().Fetch("POST", "/__test/release?path=" + ObjectPath(it->second));
+      traceManual("the late host answers for " + it->second);
       it = lateAnswers.erase(it);
     }
   };
@@ -1298,6 +1341,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     });
     toolButton("btn_loadchess");
     SetManualLoadDialogOpener(nullptr);
+    traceManual("he loads manual " + std::to_string(k) + " from a host that " +
+                (manualHost[k] == 0 ? "answers" : manualHost[k] == 1 ? "answers late" : "never answers"));
     // The late host answers a few seconds on.
     if (manualHost[k] == 1) lateAnswers.push_back({tick + rng.Between(3, 20), url.substr(url.rfind('/') + 1)});
   };
@@ -1744,6 +1789,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     if (silent) silence(nowMs + int64_t(downTicks) * 200);
     else block();
+    traceManual(std::string(silent ? "a silent cut" : "a cut") + " of " + std::to_string(downTicks * 200) + " ms");
     cutEndsAt = t + downTicks;
     if (silent) cutCase("a silent cut");
     if (downTicks >= 280 && downTicks < 300) cutCase("a cut ending just before 60 s");
@@ -1966,6 +2012,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     child_ui::AnswerMsgBox(QStringLiteral("重新连接失败，即将离开教室"), QStringLiteral("我知道了"));
   else if (!downForGood)
     check("at the lesson's end");
+  if (!verdict.failures.empty()) traceManualRequests();
   for (std::string& f : verdict.failures) f = where.str() + ": " + f;
   for (std::string& e : verdict.exceptions) e = where.str() + ": " + e;
   return verdict;
@@ -2036,6 +2083,7 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
       ++failed;
       std::cout << "[failed seed] " << seeds[i] << "\n";
       for (const std::string& f : v.failures) ADD_FAILURE() << f;
+      for (const std::string& m : v.manualTrace) std::cout << "[manual trace] " << m << "\n";
     }
     std::cout << "[seed] " << seeds[i] << " rebuilds " << v.rebuilds << " failures "
               << v.failures.size() << std::endl;

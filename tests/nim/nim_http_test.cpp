@@ -12,11 +12,13 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <dlfcn.h>
+#include <json/json.h>
 
 #include "api/plain_listener.h"
 #include "testing/service/launcher/service_launcher.h"
@@ -162,6 +164,58 @@ TEST_F(NimHttpTest, DownloadWritesTheFileWithProgressOnTheToolsThread) {
   for (size_t i : {size_t(0), size_t(65536), size_t(2999999)})
     EXPECT_EQ(static_cast<unsigned char>(got[i]), (i * 131 + 7) & 0xFF);
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);  // no partial file left
+}
+
+// A server closes a kept connection once it has idled its keep-alive time; with TLS its
+// closing words wait in the socket, so the connection still looks alive to the client.
+// The tools keep every connection for the next request to the same host: after several
+// downloads side by side, the next one found each kept connection dead in turn (the
+// library's own retries take the next kept one) and failed, though the server was well.
+// Whatever died on a kept connection before a byte of its answer came is asked again
+// once on a new connection; the user's file must not fail for it (a lesson's manual,
+// loaded by every student, failed for the teacher alone).
+TEST_F(NimHttpTest, ADownloadAfterTheServerClosedEveryKeptConnectionIsAskedAgainOnANewOne) {
+  kmvtest::ServiceDoubleProcess closing;
+  std::string error;
+  ASSERT_TRUE(closing.Start(&error, {"--keep-alive", "1"})) << error;
+  closing.TrustInThisProcess();
+  const QString folder = testenv::MakeTempDir("kept");
+  auto post = [&](const std::string& path, const std::string& name, Events* e) {
+    NimHttpRequest request;
+    NimHttp::CreateDownloadFileRequest(request, closing.BaseUrl() + path,
+                                       (folder + QString::fromStdString(name)).toStdString(),
+                                       e->Downloaded());
+    EXPECT_GT(NimHttp::PostRequest(request), 0);
+  };
+  auto count = [&](const std::string& pathAndQuery, const char* field) {
+    Json::Value out;
+    Json::Reader().parse(closing.Fetch("GET", pathAndQuery).body, out);
+    return out[field].asInt();
+  };
+  // Eight downloads held at the server together, each on a connection of its own.
+  const std::string held = "/files/generated/4000";
+  ASSERT_EQ(closing.Fetch("POST", "/__test/fault?path=" + held + "&kind=hold").status, 200);
+  std::vector<std::unique_ptr<Events>> side;
+  for (int i = 0; i < 8; ++i) {
+    side.push_back(std::make_unique<Events>());
+    post(held, "side" + std::to_string(i) + ".bin", side.back().get());
+  }
+  ASSERT_TRUE(testenv::SpinUntil([&] { return count("/__test/held?path=" + held, "held") == 8; }, 20s));
+  closing.Fetch("POST", "/__test/fault?path=" + held + "&kind=none");
+  closing.Fetch("POST", "/__test/release?path=" + held);
+  for (auto& e : side) {
+    ASSERT_TRUE(e->Wait());
+    EXPECT_TRUE(e->success) << e->code;
+  }
+  // The server has closed every idle connection, the tools' kept ones among them: only
+  // the one asking is open.
+  ASSERT_TRUE(testenv::SpinUntil([&] { return count("/__test/connections", "open") <= 1; }, 20s));
+  Events next;
+  post("/files/generated/5000", "next.bin", &next);
+  ASSERT_TRUE(next.Wait());
+  EXPECT_TRUE(next.success) << "code " << next.code;
+  EXPECT_EQ(ReadAll(folder + "next.bin").size(), 5000u);
+  g_service->TrustInThisProcess();
 }
 
 TEST_F(NimHttpTest, FailedTransfersReportSuccessFalseAndLeaveNoFile) {
