@@ -480,6 +480,12 @@ class Tools {
       Complete(std::move(r), false, kAborted);  // only closes its file
       return;
     }
+    // Ended by the stop's word in its progress before the loop saw the stop: aborted, as
+    // every transfer the stop finds under way (not the status its answer had begun with).
+    if (result == CURLE_ABORTED_BY_CALLBACK && g_stopping) {
+      Complete(std::move(r), false, kAborted);
+      return;
+    }
     long status = 0;
     curl_easy_getinfo(r->easy, CURLINFO_RESPONSE_CODE, &status);
     // A reply past its limit reports that, whatever status came before it.

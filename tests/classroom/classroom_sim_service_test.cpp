@@ -43,7 +43,8 @@
 // processes side by side (KMV_SIM_PART, KMV_SIM_SPLIT_REPEATS). KMV_SIM_SEEDS=N runs N
 // seeds from KMV_SIM_FROM (default 1) instead and prints each failing seed; every seed that
 // ever failed is a row of kSeeds or kOwnSeeds or, found in a run of many, of kFailedSeeds
-// (KMV_SIM_TABLE=all runs those too).
+// (KMV_SIM_TABLE=all runs those too). A failing seed prints his manual loads and the answers
+// for them ("[manual trace]"); KMV_SIM_HTTP_LOG=path writes the HTTP tools' request log.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>

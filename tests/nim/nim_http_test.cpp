@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -200,6 +201,17 @@ TEST_F(NimHttpTest, ADownloadAfterTheServerClosedEveryKeptConnectionIsAskedAgain
     side.push_back(std::make_unique<Events>());
     post(held, "side" + std::to_string(i) + ".bin", side.back().get());
   }
+  // However the test ends: the held downloads answered and heard before their events go,
+  // and the suite's own double trusted again.
+  struct AtEnd {
+    std::function<void()> run;
+    ~AtEnd() { run(); }
+  } atEnd{[&] {
+    closing.Fetch("POST", "/__test/fault?path=" + held + "&kind=none");
+    closing.Fetch("POST", "/__test/release?path=" + held);
+    for (auto& e : side) e->Wait();
+    g_service->TrustInThisProcess();
+  }};
   ASSERT_TRUE(testenv::SpinUntil([&] { return count("/__test/held?path=" + held, "held") == 8; }, 20s));
   closing.Fetch("POST", "/__test/fault?path=" + held + "&kind=none");
   closing.Fetch("POST", "/__test/release?path=" + held);
@@ -215,7 +227,6 @@ TEST_F(NimHttpTest, ADownloadAfterTheServerClosedEveryKeptConnectionIsAskedAgain
   ASSERT_TRUE(next.Wait());
   EXPECT_TRUE(next.success) << "code " << next.code;
   EXPECT_EQ(ReadAll(folder + "next.bin").size(), 5000u);
-  g_service->TrustInThisProcess();
 }
 
 TEST_F(NimHttpTest, FailedTransfersReportSuccessFalseAndLeaveNoFile) {
