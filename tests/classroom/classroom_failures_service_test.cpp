@@ -198,14 +198,20 @@ TEST_F(ClassroomFailuresTest, TheTeachersOwnCameraIsShownAfterTheJoin) {
   FailureWindow* window = EnterAndStart(&peer);
   std::unique_ptr<SocketStudent> owned(peer);
   ASSERT_NE(window, nullptr);
-  const uintptr_t view = static_cast<uintptr_t>(window->rightBar->GetCameraWinId());
+  // The view the teacher looks at is the bar's view as it stands when the canvas is
+  // checked: a view made again after the join must get the picture again.
+  uintptr_t view = 0;
+  uintptr_t canvas = 0;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
+        view = static_cast<uintptr_t>(window->rightBar->GetCameraWinId());
         const auto canvases = agora_rtc_sim::Canvases();
         auto local = canvases.find(0);
-        return local != canvases.end() && local->second == view;
+        canvas = local != canvases.end() ? local->second : 0;
+        return canvas != 0 && canvas == view;
       },
-      20000));
+      20000))
+      << "the local canvas " << canvas << ", the bar's view " << view;
   EXPECT_TRUE(QTest::qWaitFor([&] { return agora_rtc_sim::RenderedFrames(view) > 0; }, 20000));
   QWidget* camera = window->rightBar->camera_form();
   EXPECT_TRUE(camera->isVisible());
