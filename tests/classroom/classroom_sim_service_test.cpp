@@ -576,6 +576,12 @@ const uint64_t kLaterFailedSeeds[] = {
     // the same in his boards (a manual's board missing), not confirmed by a log.
     20835,  // I1 a manual's board missing from his history after two rebuilds (a silent live load of 61 s, floods)
     21528,  // I1 an honest lesson: the manual he loaded not on his board, his later stone on the old one
+    // Seeds 28102-38101 on the program of 9d91e9e (10,000 run, 13 at once): 1 failed, the
+    // simulation's own fault: a rebuild ended while his live load waited for the late host,
+    // whose answer was due a tick later; the check's wait for rest moved the clock 20 s on
+    // without answering, so his window rightly gave the load up, where the truth had the
+    // host serve it (late hosts now answer on the clock during that wait too).
+    35431,  // I1, I5 an honest lesson: the manual of his live load not on his board (a cut during it, late sends)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -1040,8 +1046,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
 
   // Ticks of 200 ms of the clock; each second every student's heartbeat.
   int tick = 0;
-  // The late host's answers: (tick, key).
-  std::vector<std::pair<int, std::string>> lateAnswers;
+  // The late host's answers: the tick and the time on the clock each is due, its key. The
+  // lesson's steps answer at the tick; a check's wait for rest, which moves the clock on
+  // without steps, answers at the time (or the host held its file past every bound of the
+  // window's, a host the lesson did not plan).
+  struct LateAnswer {
+    int tick;
+    int64_t ms;
+    std::string key;
+  };
+  std::vector<LateAnswer> lateAnswers;
   auto traceManual = [&](const std::string& what) {
     if (verdict.manualTrace.size() < 200)
       verdict.manualTrace.push_back(std::to_string(nowMs) + " ms " + what);
@@ -1070,15 +1084,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       traceManual("the host's answers for manual " + std::to_string(k) + ":" + (statuses.empty() ? " none" : statuses));
     }
   };
-  auto answerLate = [&] {
+  auto answerLate = [&](bool byTime) {
     for (auto it = lateAnswers.begin(); it != lateAnswers.end();) {
-      if (it->first > tick) {
+      if (byTime ? it->ms > nowMs : it->tick > tick) {
         ++it;
         continue;
       }
-      Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(it->second) + "&kind=none");
-      Service().Fetch("POST", "/__test/release?path=" + ObjectPath(it->second));
-      traceManual("the late host answers for " + it->second);
+      Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(it->key) + "&kind=none");
+      Service().Fetch("POST", "/__test/release?path=" + ObjectPath(it->key));
+      traceManual("the late host answers for " + it->key);
       it = lateAnswers.erase(it);
     }
   };
@@ -1149,7 +1163,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   auto step = [&] {
     if (tick % 5 == 0) heartbeats();
-    answerLate();
+    answerLate(false);
     paced();
     awaitDownloads();
     Advance(200);
@@ -1345,7 +1359,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     traceManual("he loads manual " + std::to_string(k) + " from a host that " +
                 (manualHost[k] == 0 ? "answers" : manualHost[k] == 1 ? "answers late" : "never answers"));
     // The late host answers a few seconds on.
-    if (manualHost[k] == 1) lateAnswers.push_back({tick + rng.Between(3, 20), url.substr(url.rfind('/') + 1)});
+    if (manualHost[k] == 1) {
+      const int ticks = rng.Between(3, 20);
+      lateAnswers.push_back({tick + ticks, nowMs + int64_t(ticks) * 200, url.substr(url.rfind('/') + 1)});
+    }
   };
 
   // A student's stone, the hostile member's message.
@@ -1461,6 +1478,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // its own (the window's may lag behind the observer's on a loaded machine): wait for
       // it, not for time.
       (void)QTest::qWaitFor([&] { return relayedAll() && windowHeardSentinel(); }, 1000);
+      answerLate(true);
       paced();
       Advance(200);
       nowMs += 200;
