@@ -5,7 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +31,11 @@ constexpr size_t kMaxReadNameBytes = 4096;
 constexpr size_t kKeptTailBytes = 128;
 
 QString ToQString(const std::wstring& path) { return QString::fromStdWString(path); }
+
+int64_t& ImageChecks() {
+  thread_local int64_t checks = 0;
+  return checks;
+}
 
 }  // namespace
 
@@ -98,19 +108,28 @@ std::string FileFetcher::SafeFileName(const std::string& name) {
 }
 
 bool FileFetcher::IsValidImage(std::wstring path) {
+  ++ImageChecks();
   const QString file = ToQString(path);
-  // The header and the end, never a decode: this runs where a picture is looked up, on
-  // the UI thread too, and a whole decode of a large picture holds that thread for most
-  // of a second. The header gives the format and a size that may be decoded; data broken
-  // between the two ends fails where the picture is decoded to be shown.
-  if (!QFileInfo(file).isFile() || !DecodablePictureSize(file).isValid()) {
+  if (!QFileInfo(file).isFile()) {
     api_log::Write(api_log::kWar, kSource, __LINE__, L"IsValidImage false");
     return false;
   }
-  const bool complete = IsCompletedImage(path);
-  api_log::Write(api_log::kWar, kSource, __LINE__, L"IsCompletedImage {0}",
-                 {complete ? L"1" : L"0"});
-  return complete;
+  // The end first: it reads a bounded tail and knows the three formats by their first
+  // bytes, so that no decoder reads the header of a file of another format (a GIF, an
+  // icon or a compressed SVG may declare a small size and make a huge picture).
+  if (!IsCompletedImage(path)) {
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"IsCompletedImage {0}", {L"0"});
+    return false;
+  }
+  // Then the header, never a decode: this runs where a picture is looked up. It gives a
+  // size that may be decoded; data broken between the two ends fails where the picture is
+  // decoded to be shown.
+  if (!DecodablePictureSize(file).isValid()) {
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"IsValidImage false");
+    return false;
+  }
+  api_log::Write(api_log::kWar, kSource, __LINE__, L"IsCompletedImage {0}", {L"1"});
+  return true;
 }
 
 namespace {
@@ -171,117 +190,302 @@ bool FileExists(const std::string& path) {
   return info.isFile() && !info.isSymLink();
 }
 
-// What the progress reports and the end of a capped download share: the first of them
-// to find the body too large, or to end the download, decides.
-struct FetchCap {
+// Fetch ids start far above the tools' own request ids, so that an id handed to the
+// tools by mistake removes none of their requests.
+constexpr int kFirstFetchId = 1 << 30;
+
+// One caller waiting for a file.
+struct Waiter {
+  int id = 0;
+  FetchCompletion completion;
+  FetchProgress progress;
+};
+
+// A caller that came while the file was under way for another kind of fetch (or while
+// the file there was looked at, when it wants it downloaded anew): it goes its own way
+// once that one has ended, so that no two downloads ever write one file.
+struct Queued {
+  Waiter waiter;
+  bool image = false;
+  bool useExisting = false;
+};
+
+// One file under way: the look at the file already in the folder, or the download,
+// that every caller fetching the same address into the same file waits for. Its end
+// (the path or "") reaches each of them. A fetch is known by what identifies its
+// result: another folder or file name is another file, even for the same address.
+struct SharedFetch {
+  std::string url;
+  std::string path;
+  bool image = false;
+  bool downloading = false;  // a request is (being) posted; else the file there is looked at
+  int request = 0;           // the tools' handle, once the request is made
+  std::vector<Waiter> waiters;
+  std::vector<Queued> queued;
+  // What the progress reports and the end of a capped download share: the first of
+  // them to find the body too large, or to end the download, decides.
   int64_t maxBytes = 0;  // 0: no cap
-  std::atomic<int> id{0};
   std::atomic<bool> over{false};
   std::atomic<bool> reported{false};
 };
 
-// The end of one download: the path (or "") for the caller on thread 3. A reported
-// success whose file is not there (or not a whole image) gets one more look 2 s later.
-struct FetchContext {
-  FetchCompletion completion;
-  std::string path;
-  std::string url;
-  bool image = false;
-  std::shared_ptr<FetchCap> cap;
+using FetchKey = std::pair<std::string, std::string>;  // url, path
 
-  bool Usable() const {
-    if (cap && cap->maxBytes > 0) {
-      const QFileInfo info(QString::fromStdString(path));
-      if (info.isFile() && info.size() > cap->maxBytes) return false;
-    }
-    return image ? FileFetcher::IsValidImage(UTF8ToUTF16(path)) : FileExists(path);
+// Every fetch under way, and which one each caller's id waits in. The lock is never held
+// while the tools are called (a removal waits for the tools' thread, whose callbacks
+// take it) nor while a file is read.
+struct FetchTable {
+  std::mutex mutex;
+  std::map<FetchKey, std::shared_ptr<SharedFetch>> under_way;
+  std::map<int, FetchKey> by_id;
+  int next_id = kFirstFetchId;
+
+  int NewId() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (next_id == std::numeric_limits<int>::max()) next_id = kFirstFetchId;
+    return next_id++;
   }
-
-  // What a picture fetch refused (an error page, a cut or oversized picture) would be
-  // found again by the next fetch of the same name, and only takes room: it goes.
-  void DropRefused() const {
-    if (!image) return;
-    const QFileInfo info(QString::fromStdString(path));
-    if (!info.isFile() || info.isSymLink()) return;
-    QFile::remove(info.filePath());
-    api_log::Write(api_log::kWar, kSource, __LINE__, L"refused picture removed: {0}",
-                   {UTF8ToUTF16(url)});
-  }
-
-  // The end of a body found too large: no file, a failure for the caller.
-  void OnTooLarge() const {
-    QFile::remove(QString::fromStdString(path));
-    api_log::Write(api_log::kWar, kSource, __LINE__, L"fetch stopped, body over {0} bytes: {1}",
-                   {std::to_wstring(cap->maxBytes), UTF8ToUTF16(url)});
-    if (completion) {
-      auto completion_copy = completion;
-      PostToUiHelperThread([completion_copy] { completion_copy(std::string()); });
-    }
-  }
-
-  // Called on the tools' thread with the bytes known so far.
-  void OnProgress(double total, double received) const {
-    if (!cap || cap->maxBytes <= 0) return;
-    const double limit = static_cast<double>(cap->maxBytes);
-    if (!(total > limit || received > limit) || cap->over.exchange(true)) return;
-    // Removed from another thread: the tools do not let a request's own callback free it.
-    FetchContext self = *this;
-    PostToUiHelperThread([self] {
-      // Removed: its end never comes, so it is reported here. Not found: it has ended
-      // (or is ending), and its end sees the flag.
-      if (NimHttp::RemoveRequest(self.cap->id) == 0 && !self.cap->reported.exchange(true))
-        self.OnTooLarge();
-    });
-  }
-
-  // The path for the caller, on thread 3.
-  void DeliverPath() const {
-    if (!completion) return;
-    auto completion_copy = completion;
-    auto path_copy = path;
-    PostToUiHelperThread([completion_copy, path_copy] { completion_copy(path_copy); });
-  }
-
-  void OnDownloaded(bool success, int code) const {
-    if (cap) {
-      if (cap->reported.exchange(true)) return;
-      if (cap->over) {
-        OnTooLarge();
-        return;
-      }
-    }
-    if (success && completion) {
-      if (Usable()) {
-        DeliverPath();
-      } else {
-        FetchContext later = *this;
-        PostToUiHelperThreadDelayed(
-            [later] {
-              if (later.Usable()) {
-                later.completion(later.path);
-                return;
-              }
-              later.DropRefused();
-              later.completion(std::string());
-            },
-            2000000);
-      }
-      return;
-    }
-    if (completion) {
-      auto completion_copy = completion;
-      PostToUiHelperThread([completion_copy] { completion_copy(std::string()); });
-    } else {
-      api_log::Write(api_log::kWar, kSource, __LINE__, L"File fetch call back failed");
-    }
-    api_log::Write(api_log::kWar, kSource, __LINE__, L"async fetch file failed {0} reason code {1}",
-                   {UTF8ToUTF16(url), std::to_wstring(code)});
+  // Under the lock: whether `fetch` is still the one under way for its file.
+  bool Holds(const std::shared_ptr<SharedFetch>& fetch) const {
+    auto it = under_way.find({fetch->url, fetch->path});
+    return it != under_way.end() && it->second == fetch;
   }
 };
 
-void ForwardProgress(const FetchProgress& progress, double a, double b, double c, double d) {
-  if (!progress || !(a > 0 || b > 0 || c > 0 || d > 0)) return;
-  PostToUiHelperThread([progress, a, b, c, d] { progress(a, b, c, d); });
+FetchTable& Table() {
+  static auto* table = new FetchTable;
+  return *table;
+}
+
+// Whether no caller's leaving has ended `fetch`, nor another end.
+bool UnderWay(const std::shared_ptr<SharedFetch>& fetch) {
+  FetchTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  return table.Holds(fetch);
+}
+
+
+void PostCompletion(const FetchCompletion& completion, const std::string& path) {
+  if (!completion) return;
+  PostToUiHelperThread([completion, path] { completion(path); });
+}
+
+int Enter(const std::string& url, const std::string& path, bool image, bool useExisting,
+          Waiter waiter);
+
+// Starts the callers that waited for a fetch of another kind to end.
+void StartQueued(const std::string& url, const std::string& path, std::vector<Queued> queued) {
+  for (Queued& q : queued) Enter(url, path, q.image, q.useExisting, std::move(q.waiter));
+}
+
+// The end of a fetch: `result` (the path or "") for every caller waiting, then the
+// callers that queued behind it go their way. Nothing when it was cancelled meanwhile.
+void Finish(const std::shared_ptr<SharedFetch>& fetch, const std::string& result) {
+  std::vector<Waiter> waiters;
+  std::vector<Queued> queued;
+  {
+    FetchTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (!table.Holds(fetch)) return;
+    table.under_way.erase({fetch->url, fetch->path});
+    waiters.swap(fetch->waiters);
+    queued.swap(fetch->queued);
+    for (const Waiter& w : waiters) table.by_id.erase(w.id);
+  }
+  for (const Waiter& w : waiters) PostCompletion(w.completion, result);
+  StartQueued(fetch->url, fetch->path, std::move(queued));
+}
+
+bool Usable(const SharedFetch& fetch) {
+  if (fetch.maxBytes > 0) {
+    const QFileInfo info(QString::fromStdString(fetch.path));
+    if (info.isFile() && info.size() > fetch.maxBytes) return false;
+  }
+  return fetch.image ? FileFetcher::IsValidImage(UTF8ToUTF16(fetch.path)) : FileExists(fetch.path);
+}
+
+// What a picture fetch refused (an error page, a cut or oversized picture) would be found
+// again by the next fetch of the same name, and only takes room: it goes. No other fetch
+// writes the file meanwhile: they wait for this one to end.
+void DropRefused(const SharedFetch& fetch) {
+  if (!fetch.image) return;
+  const QFileInfo info(QString::fromStdString(fetch.path));
+  if (!info.isFile() || info.isSymLink()) return;
+  QFile::remove(info.filePath());
+  api_log::Write(api_log::kWar, kSource, __LINE__, L"refused picture removed: {0}",
+                 {UTF8ToUTF16(fetch.url)});
+}
+
+// The end of a body found too large: no file, a failure for every caller.
+void OnTooLarge(const std::shared_ptr<SharedFetch>& fetch) {
+  QFile::remove(QString::fromStdString(fetch->path));
+  api_log::Write(api_log::kWar, kSource, __LINE__, L"fetch stopped, body over {0} bytes: {1}",
+                 {std::to_wstring(fetch->maxBytes), UTF8ToUTF16(fetch->url)});
+  Finish(fetch, std::string());
+}
+
+// Called on the tools' thread: the cap, then each waiting caller's progress function.
+void OnProgress(const std::shared_ptr<SharedFetch>& fetch, double a, double b, double c,
+                double d) {
+  if (fetch->maxBytes > 0) {
+    const double limit = static_cast<double>(fetch->maxBytes);
+    if ((c > limit || d > limit) && !fetch->over.exchange(true)) {
+      // Removed from another thread: the tools do not let a request's own callback free it.
+      PostToUiHelperThread([fetch] {
+        // Removed: its end never comes, so it is reported here. Not found: it has ended
+        // (or is ending), and its end sees the flag.
+        if (NimHttp::RemoveRequest(fetch->request) == 0 && !fetch->reported.exchange(true))
+          OnTooLarge(fetch);
+      });
+    }
+  }
+  if (!(a > 0 || b > 0 || c > 0 || d > 0)) return;
+  std::vector<FetchProgress> progress;
+  {
+    FetchTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    for (const Waiter& w : fetch->waiters)
+      if (w.progress) progress.push_back(w.progress);
+  }
+  for (const FetchProgress& p : progress) PostToUiHelperThread([p, a, b, c, d] { p(a, b, c, d); });
+}
+
+// Called on the tools' thread (or the poster's, for a request that could not start). A
+// reported success whose file is not there (or not a whole image) gets one more look 2 s
+// later.
+void OnDownloaded(const std::shared_ptr<SharedFetch>& fetch, bool success, int code) {
+  if (fetch->reported.exchange(true)) return;
+  if (fetch->over) {
+    OnTooLarge(fetch);
+    return;
+  }
+  if (success) {
+    if (Usable(*fetch)) {
+      Finish(fetch, fetch->path);
+      return;
+    }
+    PostToUiHelperThreadDelayed(
+        [fetch] {
+          if (!UnderWay(fetch)) return;
+          if (Usable(*fetch)) {
+            Finish(fetch, fetch->path);
+            return;
+          }
+          DropRefused(*fetch);
+          Finish(fetch, std::string());
+        },
+        2000000);
+    return;
+  }
+  bool anyCompletion = false;
+  {
+    FetchTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    for (const Waiter& w : fetch->waiters) anyCompletion = anyCompletion || bool(w.completion);
+  }
+  if (!anyCompletion)
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"File fetch call back failed");
+  api_log::Write(api_log::kWar, kSource, __LINE__, L"async fetch file failed {0} reason code {1}",
+                 {UTF8ToUTF16(fetch->url), std::to_wstring(code)});
+  Finish(fetch, std::string());
+}
+
+// Makes and posts the download of a fetch; the tools' result (the request id, or a
+// negative value when it could not start and has already failed).
+int PostDownload(const std::shared_ptr<SharedFetch>& fetch) {
+  NimHttpRequest request;
+  NimHttp::CreateDownloadFileRequest(
+      request, fetch->url, fetch->path,
+      [fetch](bool success, int code) { OnDownloaded(fetch, success, code); },
+      [fetch](double a, double b, double c, double d) { OnProgress(fetch, a, b, c, d); });
+  {
+    // The request's id is its handle; known before it starts, so that a first report
+    // already too large, or the last caller going, can remove it.
+    FetchTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    fetch->request = request.handle;
+    if (!table.Holds(fetch)) {
+      // Every caller went while the file there was looked at.
+      if (request.handle > 0) NimHttp::RemoveRequest(request.handle);
+      return 0;
+    }
+  }
+  NimHttp::AddRequestHeader(request, "Accept", "*/*");
+  if (fetch->image) {
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"Image Path:{0}",
+                   {UTF8ToUTF16(fetch->path)});
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"Image Fetch PostRequest");
+  } else {
+    api_log::Write(api_log::kWar, kSource, __LINE__, L"File Fetch PostRequest");
+  }
+  return NimHttp::PostRequest(request);
+}
+
+// On task thread 3, never the caller's: a picture's check reads its header, and a
+// peer's file may make that slow. A usable file ends the fetch; else it is downloaded.
+void LookAtExisting(const std::shared_ptr<SharedFetch>& fetch) {
+  if (!UnderWay(fetch)) return;
+  if (Usable(*fetch)) {
+    Finish(fetch, fetch->path);
+    return;
+  }
+  {
+    FetchTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (!table.Holds(fetch)) return;
+    fetch->downloading = true;
+  }
+  PostDownload(fetch);
+}
+
+// The caller's part in the fetch of url into path: joins the one under way for that
+// file, or queues behind it, or starts one. Returns what FetchFile and FetchImage return.
+int Enter(const std::string& url, const std::string& path, bool image, bool useExisting,
+          Waiter waiter) {
+  const FetchKey key{url, path};
+  const int id = waiter.id;
+  std::shared_ptr<SharedFetch> fetch;
+  {
+    FetchTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto it = table.under_way.find(key);
+    if (it != table.under_way.end()) {
+      SharedFetch& current = *it->second;
+      table.by_id[id] = key;
+      // A fresh download serves a caller who may use the file there too, not the other
+      // way round.
+      if (current.image == image && (useExisting || current.downloading))
+        current.waiters.push_back(std::move(waiter));
+      else
+        current.queued.push_back({std::move(waiter), image, useExisting});
+      return id;
+    }
+    if (!image && useExisting && FileExists(path)) {
+      // A file's presence is known at once; the path is handed over as any other end.
+      PostCompletion(waiter.completion, path);
+      return 1;
+    }
+    fetch = std::make_shared<SharedFetch>();
+    fetch->url = url;
+    fetch->path = path;
+    fetch->image = image;
+    fetch->maxBytes = image ? FileFetcher::kMaxImageBytes : 0;
+    fetch->downloading = !(image && useExisting);
+    fetch->waiters.push_back(std::move(waiter));
+    table.under_way[key] = fetch;
+    table.by_id[id] = key;
+  }
+  if (fetch->downloading) {
+    const int posted = PostDownload(fetch);
+    return posted < 0 ? posted : id;
+  }
+  if (!PostToUiHelperThread([fetch] { LookAtExisting(fetch); })) {
+    // Task thread 3 is gone (the program is ending): nothing could be reported.
+    std::lock_guard<std::mutex> lock(Table().mutex);
+    Table().under_way.erase(key);
+    Table().by_id.erase(id);
+  }
+  return id;
 }
 
 // The name the file gets in its folder: the caller's (made safe), else the URL's, else
@@ -298,70 +502,69 @@ std::string LocalFileName(const std::string& url, const std::string& given,
   return name;
 }
 
-int Fetch(const std::string& url, const std::string& folder, const FetchCompletion& completion,
-          bool useExisting, const FetchProgress& progress, const std::string& fileName,
-          bool image, int64_t maxBytes, int* posted) {
-  if (posted) *posted = 0;
+int Fetch(const std::string& url, const std::string& path, const FetchCompletion& completion,
+          bool useExisting, const FetchProgress& progress, bool image, int* id) {
+  if (id) *id = 0;
   if (url.empty()) {
-    if (completion) {
-      auto completion_copy = completion;
-      PostToUiHelperThread([completion_copy] { completion_copy(std::string()); });
-    }
+    PostCompletion(completion, std::string());
     return -1;
   }
-  FetchContext context{completion, folder + fileName, url, image, nullptr};
-  if (maxBytes > 0) {
-    context.cap = std::make_shared<FetchCap>();
-    context.cap->maxBytes = maxBytes;
-  }
-  if (useExisting && context.Usable()) {
-    // Found usable just now: not looked at a second time (a picture's check reads its
-    // header, and a batch of bubbles naming one file runs it once per bubble). Without a
-    // completion the end is reported (and logged) as any other.
-    if (context.completion)
-      context.DeliverPath();
-    else
-      context.OnDownloaded(true, 200);
-    return 1;
-  }
-  NimHttpRequest request;
-  NimHttp::CreateDownloadFileRequest(
-      request, url, context.path,
-      [context](bool success, int code) { context.OnDownloaded(success, code); },
-      [progress, context](double a, double b, double c, double d) {
-        context.OnProgress(c, d);
-        ForwardProgress(progress, a, b, c, d);
-      });
-  // The request's id is its handle; known before it starts, so a first report that is
-  // already too large can remove it.
-  if (context.cap) context.cap->id = request.handle;
-  NimHttp::AddRequestHeader(request, "Accept", "*/*");
-  if (image) {
-    api_log::Write(api_log::kWar, kSource, __LINE__, L"Image Path:{0}",
-                   {UTF8ToUTF16(context.path)});
-    api_log::Write(api_log::kWar, kSource, __LINE__, L"Image Fetch PostRequest");
-  } else {
-    api_log::Write(api_log::kWar, kSource, __LINE__, L"File Fetch PostRequest");
-  }
-  const int id = NimHttp::PostRequest(request);
-  if (posted && id > 0) *posted = id;
-  return id;
+  Waiter waiter{Table().NewId(), completion, progress};
+  if (id) *id = waiter.id;
+  return Enter(url, path, image, useExisting, std::move(waiter));
 }
 
 }  // namespace
+
+bool FileFetcher::CancelFetch(int id) {
+  std::shared_ptr<SharedFetch> fetch;
+  std::vector<Queued> queued;
+  int remove = 0;
+  {
+    FetchTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto known = table.by_id.find(id);
+    if (known == table.by_id.end()) return false;
+    auto it = table.under_way.find(known->second);
+    table.by_id.erase(known);
+    if (it == table.under_way.end()) return false;
+    fetch = it->second;
+    auto& waiters = fetch->waiters;
+    auto& behind = fetch->queued;
+    const auto waiter = std::find_if(waiters.begin(), waiters.end(),
+                                     [id](const Waiter& w) { return w.id == id; });
+    if (waiter != waiters.end()) {
+      waiters.erase(waiter);
+    } else {
+      behind.erase(std::remove_if(behind.begin(), behind.end(),
+                                  [id](const Queued& q) { return q.waiter.id == id; }),
+                   behind.end());
+    }
+    if (!waiters.empty()) return true;
+    // The last caller waiting for it went: the fetch ends for nobody, and the ones behind
+    // it go their way.
+    table.under_way.erase(it);
+    queued.swap(behind);
+    if (fetch->downloading && !fetch->reported.exchange(true)) remove = fetch->request;
+  }
+  if (remove > 0) NimHttp::RemoveRequest(remove);
+  StartQueued(fetch->url, fetch->path, std::move(queued));
+  return true;
+}
+
+int64_t FileFetcher::ImageChecksOnThisThread() { return ImageChecks(); }
 
 int FileFetcher::FetchFile(const std::string& url, std::string folder,
                            const FetchCompletion& completion, bool useExisting,
                            const FetchProgress& progress, std::string fileName,
                            std::string extension) {
-  return Fetch(url, folder, completion, useExisting, progress,
-               LocalFileName(url, fileName, extension), false, 0, nullptr);
+  return Fetch(url, folder + LocalFileName(url, fileName, extension), completion, useExisting,
+               progress, false, nullptr);
 }
 
 int FileFetcher::FetchImage(const std::string& url, std::string folder,
                             const FetchCompletion& completion, bool useExisting,
                             const FetchProgress& progress, std::string fileName, int* request) {
-  return Fetch(url, folder, completion, useExisting, progress, LocalFileName(url, fileName, ""),
-               true, kMaxImageBytes,
-               request);
+  return Fetch(url, folder + LocalFileName(url, fileName, ""), completion, useExisting, progress,
+               true, request);
 }

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QString>
 
-#include "nim/nim_http.h"
+#include "api/file_fetcher.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ void StudentPictureFetches::End() {
   }
   // Outside the lock: a removal waits for the tools' thread, whose completions take it.
   for (const auto& fetch : live) {
-    if (fetch.second.requestId > 0) NimHttp::RemoveRequest(fetch.second.requestId);
+    if (fetch.second.requestId > 0) FileFetcher::CancelFetch(fetch.second.requestId);
     RemoveFile(fetch.second.path);
   }
 }

@@ -15,7 +15,7 @@ class StudentPictureFetches {
  public:
   // Notes a fetch of url into path. False when the lesson has ended.
   bool Begin(const std::string& url, const std::string& path);
-  // Notes the request id of a begun fetch (once it is posted).
+  // Notes the fetch id of a begun fetch.
   void SetRequest(const std::string& url, int requestId);
   // A fetch's completion, with the file it was to fill: true when the lesson still takes
   // the result; false when it has ended (the file is then deleted here).

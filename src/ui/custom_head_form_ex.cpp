@@ -31,18 +31,6 @@ const char kHeadImageQuery[] = "?imageView2/2/w/300";
 const char kBadgeCircle[] = ":/res/images/image_message/circle.svg";
 const char kBadgeEllipse[] = ":/res/images/image_message/ellipse.svg";
 
-// The heads waiting for a download under way, by what it fetches: a list of a hundred
-// students with one picture makes one download into one file, not a hundred writing it.
-struct PendingHeadFetches {
-  std::mutex mutex;
-  std::map<std::string, std::vector<std::function<void(std::string)>>> waiting;
-};
-
-PendingHeadFetches& Pending() {
-  static PendingHeadFetches* pending = new PendingHeadFetches;
-  return *pending;
-}
-
 // The program's download service: the API client's file fetcher, which completes
 // on task thread 3.
 int FetchWithFileFetcher(const std::string& url, const std::string& folder,
@@ -53,30 +41,13 @@ int FetchWithFileFetcher(const std::string& url, const std::string& folder,
     QTimer::singleShot(0, qApp, [completion] { completion(std::string()); });
     return -1;
   }
-  const std::string key = std::string(image ? "image " : "file ") + folder + " " + url;
-  {
-    std::lock_guard<std::mutex> lock(Pending().mutex);
-    auto& waiting = Pending().waiting[key];
-    waiting.push_back(std::move(completion));
-    if (waiting.size() > 1) return 0;
-  }
-  auto done = [key](std::string path) {
-    std::vector<std::function<void(std::string)>> waiting;
-    {
-      std::lock_guard<std::mutex> lock(Pending().mutex);
-      auto it = Pending().waiting.find(key);
-      if (it == Pending().waiting.end()) return;
-      waiting.swap(it->second);
-      Pending().waiting.erase(it);
-    }
-    for (const auto& completion : waiting) completion(path);
-  };
   // The download lands in the folder; make it on first use.
   CreateDirectoryRecursive(UTF8ToUTF16(folder));
-  // The fetcher is only needed to hand the request over.
+  // The fetcher is only needed to hand the request over. Heads asking for one picture at
+  // once share its one download there.
   FileFetcher fetcher;
-  if (image) return fetcher.FetchImage(url, folder, done, true, nullptr, std::string());
-  return fetcher.FetchFile(url, folder, done, true, nullptr, std::string(), std::string());
+  if (image) return fetcher.FetchImage(url, folder, completion, true, nullptr, std::string());
+  return fetcher.FetchFile(url, folder, completion, true, nullptr, std::string(), std::string());
 }
 
 // The heads shown by URL, on the UI thread: the local file each picture came to, and
@@ -263,8 +234,9 @@ void CustomHeadFormEx::SetHeadImageUrl(const std::string& url) {
   waiting.push_back(ToWeakCallback(
       [this](std::string path) { emit SignalSetHeadImage(std::move(path), nullptr); }));
   if (waiting.size() > 1) return;
-  // Every head waiting for the file hears of it on the UI thread.
-  FetchDecoded(key, false, [key](std::string path) {
+  // Every head waiting for the file hears of it on the UI thread. The file is a peer's
+  // picture: it is checked as one, and a file refused leaves the head as it was.
+  FetchDecoded(key, true, [key](std::string path) {
     QMetaObject::invokeMethod(qApp, [key, path] {
       SharedHeadFetches& heads = SharedHeads();
       auto it = heads.waiting.find(key);

@@ -50,7 +50,8 @@ class CustomHeadFormEx : public QWidget, public nbase::SupportWeakCallback {
   // The badge picture lies behind the head, which moves to (left, top) inside it.
   void SetBadgeImage(const std::wstring& path, int left, int top, int right, int bottom);
   // Shows the picture at the URL (its 300 px wide variant), using a file fetched
-  // before when there is one.
+  // before when it is a whole picture. A peer's file refused as a picture leaves the
+  // head as it was (the default avatar until one is shown).
   void SetHeadImageUrl(const std::string& url);
   // The same, using a file fetched before only when it is a complete picture, and
   // telling `callback` the local file ("" on failure).

@@ -8,15 +8,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QBuffer>
 
 #include <chrono>
 #include <future>
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/file_fetcher.h"
+#include "api/helper_thread_post.h"
 #include "base/base_thread_manager.h"
 #include "support/declared_png.h"
 #include "support/jpeg_segments.h"
@@ -77,6 +82,35 @@ class FetchedFilesTest : public ::testing::Test {
   static QByteArray Read(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+  }
+  static void SetFault(const std::string& served, const std::string& kind) {
+    ASSERT_EQ(service_->Fetch("POST", "/__test/fault?path=/files/" + served + "&kind=" + kind).status,
+              200);
+  }
+  // How many requests for `served` the double holds.
+  static int Held(const std::string& served) {
+    const auto reply = service_->Fetch("GET", "/__test/held?path=/files/" + served);
+    Json::Value value;
+    Json::Reader().parse(reply.body, value);
+    return value["held"].asInt();
+  }
+  static bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+  // Runs `task` on task thread 3, where fetches report, and waits for it: everything
+  // posted there before has run.
+  static void OnThread3(const std::function<void()>& task) {
+    std::promise<void> ran;
+    ASSERT_TRUE(PostToUiHelperThread([&] {
+      task();
+      ran.set_value();
+    }));
+    ran.get_future().wait();
   }
   // The entries of the fetch folder.
   QStringList Entries() const {
@@ -291,11 +325,151 @@ TEST_F(FetchedFilesTest, TheDownloadCheckKeepsWholePicturesOnly) {
   const std::vector<std::string> second = fetch_all(&again);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
-    if (c.whole) EXPECT_EQ(again[i], 1) << c.name << ": the file in the folder is used";
+    // A whole file in the folder is used as it is, with no request.
     EXPECT_EQ(Downloads(c.name), before[c.name] + (c.whole ? 0 : 1)) << c.name;
     EXPECT_EQ(second[i], c.whole ? folder_ + c.name : "") << c.name;
   }
   EXPECT_EQ(Entries(), kept);
+}
+
+// What every caller of one fetch got: the paths, in the order they came.
+struct Results {
+  std::mutex mutex;
+  std::vector<std::string> paths;
+  std::map<int, int> calls;  // by caller
+
+  FetchCompletion For(int caller) {
+    return [this, caller](std::string path) {
+      std::lock_guard<std::mutex> lock(mutex);
+      paths.push_back(path);
+      ++calls[caller];
+    };
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return paths.size();
+  }
+};
+
+// Callers asking for one address into one file while it is under way share its one
+// download, whatever it ends with: the file for each of them, or the failure for each.
+TEST_F(FetchedFilesTest, CallersOfOneFileAtOnceShareOneDownloadAndItsEnd) {
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::darkRed);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  }
+  WriteServed("shared.png", png);
+  const struct {
+    const char* served;
+    bool found;
+  } cases[] = {{"shared.png", true}, {"never-served.png", false}};
+  for (const auto& c : cases) {
+    SetFault(c.served, "hold");
+    Results results;
+    for (int i = 0; i < 50; ++i)
+      FileFetcher().FetchImage(service_->FileUrl(c.served), folder_, results.For(i), true, nullptr,
+                               "");
+    ASSERT_TRUE(WaitUntil([&] { return Held(c.served) >= 1; })) << c.served;
+    ASSERT_EQ(service_->Fetch("POST", std::string("/__test/release?path=/files/") + c.served).status, 200);
+    ASSERT_TRUE(WaitUntil([&] { return results.Count() == 50; })) << c.served;
+    SetFault(c.served, "none");
+    EXPECT_EQ(Downloads(c.served), 1u) << c.served;
+    for (const std::string& path : results.paths)
+      EXPECT_EQ(path, c.found ? folder_ + c.served : "") << c.served;
+    EXPECT_EQ(results.calls.size(), 50u) << c.served;
+  }
+
+  // The file is there now: callers at once share one look at it, on task thread 3 and
+  // never on their own, and no request.
+  int64_t checks_there = 0;
+  std::promise<void> go;
+  ASSERT_TRUE(PostToUiHelperThread([&] {
+    checks_there = FileFetcher::ImageChecksOnThisThread();
+    go.get_future().wait();  // until every caller has asked
+  }));
+  const int64_t checks_here = FileFetcher::ImageChecksOnThisThread();
+  Results again;
+  for (int i = 0; i < 50; ++i)
+    FileFetcher().FetchImage(service_->FileUrl("shared.png"), folder_, again.For(i), true, nullptr,
+                             "");
+  EXPECT_EQ(FileFetcher::ImageChecksOnThisThread(), checks_here) << "checked on the caller's thread";
+  go.set_value();
+  ASSERT_TRUE(WaitUntil([&] { return again.Count() == 50; }));
+  OnThread3([&] { checks_there = FileFetcher::ImageChecksOnThisThread() - checks_there; });
+  EXPECT_EQ(checks_there, 1);
+  EXPECT_EQ(Downloads("shared.png"), 1u);
+  for (const std::string& path : again.paths) EXPECT_EQ(path, folder_ + "shared.png");
+}
+
+// One caller leaving leaves the download to the others; the last one leaving stops it,
+// and the next caller gets a download of its own.
+TEST_F(FetchedFilesTest, ACallerLeavingLeavesTheDownloadToTheOthers) {
+  SetFault("hello.txt", "hold");
+  const std::string url = service_->FileUrl("hello.txt");
+  Results results;
+  int first = 0;
+  const int ids[] = {
+      first = FileFetcher().FetchFile(url, folder_, results.For(0), true, nullptr, "left.txt", ""),
+      FileFetcher().FetchFile(url, folder_, results.For(1), true, nullptr, "left.txt", ""),
+      FileFetcher().FetchFile(url, folder_, results.For(2), true, nullptr, "left.txt", ""),
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Held("hello.txt") == 1; }));
+  EXPECT_TRUE(FileFetcher::CancelFetch(first));
+  EXPECT_FALSE(FileFetcher::CancelFetch(first)) << "gone already";
+  ASSERT_EQ(service_->Fetch("POST", "/__test/release?path=/files/hello.txt").status, 200);
+  ASSERT_TRUE(WaitUntil([&] { return results.Count() == 2; }));
+  OnThread3([] {});
+  EXPECT_EQ(results.calls, (std::map<int, int>{{1, 1}, {2, 1}}));
+  EXPECT_EQ(Read(QString::fromStdString(folder_) + "left.txt"), "hello from the service\n");
+  EXPECT_FALSE(FileFetcher::CancelFetch(ids[1])) << "ended";
+
+  // Every caller leaves: the download stops, and a later caller's is a new one.
+  Results gone;
+  const int a = FileFetcher().FetchFile(url, folder_, gone.For(0), false, nullptr, "gone.txt", "");
+  const int b = FileFetcher().FetchFile(url, folder_, gone.For(1), false, nullptr, "gone.txt", "");
+  ASSERT_TRUE(WaitUntil([&] { return Held("hello.txt") == 1; }));
+  EXPECT_TRUE(FileFetcher::CancelFetch(a));
+  EXPECT_TRUE(FileFetcher::CancelFetch(b));
+  Results later;
+  FileFetcher().FetchFile(url, folder_, later.For(0), false, nullptr, "gone.txt", "");
+  ASSERT_TRUE(WaitUntil([&] { return Held("hello.txt") == 2; })) << "the new caller waits for "
+                                                                     "the stopped download";
+  ASSERT_EQ(service_->Fetch("POST", "/__test/release?path=/files/hello.txt").status, 200);
+  ASSERT_TRUE(WaitUntil([&] { return later.Count() == 1; }));
+  SetFault("hello.txt", "none");
+  OnThread3([] {});
+  EXPECT_EQ(later.paths, std::vector<std::string>{folder_ + "gone.txt"});
+  EXPECT_EQ(gone.Count(), 0u) << "a caller that left heard of the end";
+}
+
+// A fetch is known by what identifies its result: the same address into two files is two
+// downloads; a caller of the other kind for a file under way waits for it and then goes
+// its own way, here finding the file just written.
+TEST_F(FetchedFilesTest, OneFileIsWrittenByOneDownloadAtATime) {
+  SetFault("small.png", "hold");
+  const std::string url = service_->FileUrl("small.png");
+  QDir().mkpath(root_ + "other/");
+  const std::string other = (root_ + "other/").toStdString();
+  Results results;
+  const size_t before = Downloads("small.png");
+  FileFetcher().FetchImage(url, folder_, results.For(0), true, nullptr, "");
+  FileFetcher().FetchImage(url, other, results.For(1), true, nullptr, "");
+  FileFetcher().FetchFile(url, folder_, results.For(2), true, nullptr, "", "");
+  ASSERT_TRUE(WaitUntil([&] { return Held("small.png") == 2; }));
+  ASSERT_EQ(service_->Fetch("POST", "/__test/release?path=/files/small.png").status, 200);
+  ASSERT_TRUE(WaitUntil([&] { return results.Count() == 3; }));
+  SetFault("small.png", "none");
+  EXPECT_EQ(Downloads("small.png"), before + 2) << "one per file";
+  std::lock_guard<std::mutex> lock(results.mutex);
+  std::vector<std::string> paths = results.paths;
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::string> expected{folder_ + "small.png", folder_ + "small.png", other + "small.png"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(paths, expected);
 }
 
 }  // namespace

@@ -410,10 +410,11 @@ TEST_F(HelperThreadTest, ImageFetchDeliversAWholePicture) {
   EXPECT_TRUE(FileFetcher::IsValidImage(UTF8ToUTF16(fetched.path)));
   EXPECT_TRUE(progressOnHelper);
 
-  // The file is there now: no second download.
+  // The file is there now: no second download. It is looked at on task thread 3, so the
+  // call cannot say at once that it is used.
   const size_t before = Service().Requests("/files/portrait.png").size();
   auto again = Completion();
-  EXPECT_EQ(fetcher.FetchImage(Service().FileUrl("portrait.png"), folder_, again.first, true,
+  EXPECT_GT(fetcher.FetchImage(Service().FileUrl("portrait.png"), folder_, again.first, true,
                                nullptr, ""),
             1);
   EXPECT_EQ(Wait(again.second).path, folder_ + "portrait.png");

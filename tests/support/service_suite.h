@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -52,10 +53,12 @@ class ServiceDoubleSuite : public ::testing::Test {
   }
 
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { StartService({}); }
+  // As SetUpTestSuite, with more arguments for the double (such as its own files folder).
+  static void StartService(const std::vector<std::string>& extraArgs) {
     service_ = new kmvtest::ServiceDoubleProcess;
     std::string error;
-    ASSERT_TRUE(service_->Start(&error)) << error;
+    ASSERT_TRUE(service_->Start(&error, extraArgs)) << error;
     // Before other threads run: the SDK stand-ins read it when they connect.
     service_->TrustInThisProcess();
   }
@@ -76,8 +79,9 @@ class ServiceDoubleSuite : public ::testing::Test {
 // uploads report on them).
 class ServiceDoubleThreadsSuite : public ServiceDoubleSuite {
  protected:
-  static void SetUpTestSuite() {
-    ServiceDoubleSuite::SetUpTestSuite();
+  static void SetUpTestSuite() { StartServiceAndThreads({}); }
+  static void StartServiceAndThreads(const std::vector<std::string>& extraArgs) {
+    ServiceDoubleSuite::StartService(extraArgs);
     BaseThreadManager::GetInstance().StartThreads();
   }
   static void TearDownTestSuite() {

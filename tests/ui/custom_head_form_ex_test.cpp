@@ -296,8 +296,9 @@ TEST_F(HeadImageTest, FetchesTheSizedPictureIntoTheFilesFolder) {
   head.LoadHeadImage("https://img.example.com/u/b2.png", [](std::wstring) {});
   ASSERT_EQ(fetch.requests.size(), 2u);
   EXPECT_EQ(fetch.requests[0].url, "https://img.example.com/u/a1.png?imageView2/2/w/300");
-  EXPECT_FALSE(fetch.requests[0].image);  // any existing file will do
-  EXPECT_TRUE(fetch.requests[1].image);   // only a complete picture will do
+  // Only a complete picture will do: a head is a peer's picture either way.
+  EXPECT_TRUE(fetch.requests[0].image);
+  EXPECT_TRUE(fetch.requests[1].image);
   const std::string folder = fetch.requests[0].folder;
   EXPECT_EQ(folder, CustomHeadFormEx::HeadImageFolder());
   EXPECT_NE(folder.find("/Kalmorvend_tea/files/"), std::string::npos) << folder;

@@ -6,24 +6,78 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <future>
 #include <vector>
 
 #include "base/base_thread_manager.h"
+#include "api/file_fetcher.h"
+#include "common/gzip_file.h"
 #include "common/meta_types.h"
+#include "support/test_env.h"
 #include "support/service_suite.h"
 #include "ui/custom_head_form_ex.h"
 #include "widget_test_util.h"
 
 namespace {
 
+// What the double serves: an honest head picture, and files a peer may name as his head
+// that are no picture a head shows.
+QString* served_folder = nullptr;
+
+QByteArray Png(int width, int height, const QColor& color) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  picture.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return bytes;
+}
+
+// 43 bytes: one pixel drawn on a logical screen of 16000 x 16000.
+QByteArray ScreenGif() {
+  return QByteArray("GIF89a\x80\x3e\x80\x3e\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01"
+                    "\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                    43);
+}
+
+// A compressed SVG of a modest declared size: what it draws, not its size, makes its cost.
+std::string DrawingSvg() {
+  std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='60'>";
+  for (int i = 0; i < 200; ++i)
+    svg += "<circle cx='30' cy='30' r='" + std::to_string(1 + i % 29) + "' fill='red'/>";
+  return svg + "</svg>";
+}
+
 class HeadImageServiceTest : public testenv::ServiceDoubleThreadsSuite {
  protected:
+  static void SetUpTestSuite() {
+    served_folder = new QString(testenv::MakeTempDir("served_heads"));
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+      QFile file(*served_folder + name);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    };
+    write("portrait.png", Png(60, 60, Qt::darkGreen));
+    write("screen.gif", ScreenGif());
+    const std::string svg = DrawingSvg();
+    ASSERT_TRUE(WriteGzipFile((*served_folder + "drawing.svgz").toStdWString(), svg));
+    StartServiceAndThreads({"--files", served_folder->toStdString()});
+  }
+  static void TearDownTestSuite() {
+    ServiceDoubleThreadsSuite::TearDownTestSuite();
+    delete served_folder;
+    served_folder = nullptr;
+  }
   void SetUp() override {
     ServiceDoubleSuite::SetUp();
     uitest::SetUpUi();
@@ -110,6 +164,66 @@ TEST_F(HeadImageServiceTest, NoDownloadWithoutAnApplicationDataFolder) {
   EXPECT_EQ(QDir(base + "/cwd").entryList(QDir::Files), QStringList());
   EXPECT_EQ(Service().Requests("/files/portrait.png").size(), 0u);
   QDir(base).removeRecursively();
+}
+
+// Runs an empty task on task thread 3 and waits for it: whatever ran there before has
+// ended, and what it posted has been queued.
+void AfterThread3() {
+  std::promise<void> ran;
+  ASSERT_TRUE(PostTask(kThreadUiHelper, [&] { ran.set_value(); }));
+  ran.get_future().wait();
+}
+
+// Heads of a peer who names as his head a file that is no picture a head shows: a GIF
+// whose one pixel lies on a screen of 16000 x 16000, a compressed SVG. The heads of a batch
+// ask once, the file is checked as a picture (never on the UI thread) and refused before any
+// decoder reads it: every head keeps its default, and the file does not stay. A head
+// naming the honest picture beside them shows it.
+TEST_F(HeadImageServiceTest, AHeadThatIsNoPictureKeepsTheDefaultAndAsksOnce) {
+  uitest::ManualClock clock;
+  const QString folder = QString::fromStdString(CustomHeadFormEx::HeadImageFolder());
+  const std::wstring standard = CustomHeadFormEx::kDefaultStudentHead;
+  for (const char* served : {"screen.gif", "drawing.svgz"}) {
+    for (const bool in_folder : {false, true}) {
+      const std::string label = std::string(served) + (in_folder ? " (in the folder)" : "");
+      ASSERT_TRUE(Service().Reset());
+      if (in_folder) {
+        // Found there from an earlier run: looked at before it is used.
+        ASSERT_TRUE(QFile::copy(*served_folder + served, folder + served)) << label;
+      }
+      const int64_t ui_checks = FileFetcher::ImageChecksOnThisThread();
+      std::vector<std::unique_ptr<CustomHeadFormEx>> heads;
+      for (int i = 0; i < 20; ++i) {
+        heads.push_back(std::make_unique<CustomHeadFormEx>(52, 52, false));
+        heads.back()->SetHeadImageUrl(Service().FileUrl(served));
+        heads.back()->show();
+      }
+      CustomHeadFormEx honest(52, 52, false);
+      honest.SetHeadImageUrl(Service().FileUrl("portrait.png"));
+      // Downloaded (again), refused and removed; the second look 2 s later comes with the
+      // clock.
+      EXPECT_TRUE(uitest::WaitUntil([&] {
+        clock.Advance(500);
+        return Service().Requests(std::string("/files/") + served).size() == 1 &&
+               !QFileInfo::exists(folder + served) &&
+               honest.head_path() != standard;
+      }, std::chrono::seconds(20))) << label;
+      AfterThread3();
+      AfterThread3();
+      uitest::WaitUntil([] { return false; }, std::chrono::milliseconds(0));
+      EXPECT_EQ(FileFetcher::ImageChecksOnThisThread(), ui_checks) << label;
+      for (const auto& head : heads) EXPECT_EQ(head->head_path(), standard) << label;
+      // What is shown is the default's picture.
+      heads.front()->grab();
+      CustomHeadFormEx plain(52, 52, false);
+      plain.grab();
+      EXPECT_EQ(heads.front()->head_label()->pixmap(Qt::ReturnByValue).toImage(),
+                plain.head_label()->pixmap(Qt::ReturnByValue).toImage())
+          << label;
+      EXPECT_EQ(Service().Requests(std::string("/files/") + served).size(), 1u) << label;
+      EXPECT_EQ(honest.head_path(), (folder + "portrait.png").toStdWString()) << label;
+    }
+  }
 }
 
 }  // namespace
