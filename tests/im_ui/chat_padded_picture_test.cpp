@@ -29,6 +29,7 @@
 #include "im/ui/session_list_form.h"
 #include "im/user_cache.h"
 #include "chat_receive_support.h"
+#include "open_chat_test.h"
 #include "im_ui_test_util.h"
 #include "sdk/nim/nim_im_sim.h"
 #include "support/jpeg_segments.h"
@@ -48,41 +49,10 @@ constexpr char kNowhere[] = "http://127.0.0.1:1/";
 
 // The teacher's chat page wired to the IM service as the program wires it, with the
 // student "stu1" in the recent sessions and opened with a click on its row.
-class ChatPaddedPictureTest : public imtest::ImServiceTest {
+class ChatPaddedPictureTest : public imuitest::OpenChatTest {
  protected:
-  void SetUp() override {
-    ImServiceTest::SetUp();
-    if (HasFatalFailure()) return;
-    QDir::setCurrent(QStringLiteral(KMV_SOURCE_DIR));
-    uitest::SetUpUi();
-    ResetImUiHooks();
-    InstallImServiceHooks();
-    UserCache::GetInstance()->ResetForTest();
-    UserCache::GetInstance()->SetRequesterForTest(
-        [](const std::string&, const ApiParams&, const ApiResultCallback&) {});
-    ASSERT_EQ(IM_SIM(nim_sim_store_history)(
-                  chat_receive::MessageList(
-                      {chat_receive::PeerText("stu1", "old1", kFirstTime - 3600000, "早")})
-                      .c_str(),
-                  true),
-              1);
-    page = std::make_unique<MessageMainForm>();
-    page->resize(MessageMainForm::kWidth, MessageMainForm::kHeight);
-    page->show();
-    page->Refresh();
-    Settle();
-    ASSERT_WAIT_TRUE(page->session_list()->FindRow("stu1") != nullptr, 10000);
-    imuitest::Click(page->session_list()->FindRow("stu1"));
-    Settle();
-    ASSERT_NE(page->current_list(), nullptr);
-  }
-
-  void TearDown() override {
-    page.reset();
-    Flush();
-    ResetImUiHooks();
-    UserCache::GetInstance()->ResetForTest();
-    ImServiceTest::TearDown();
+  std::vector<Json::Value> History() const override {
+    return {chat_receive::PeerText("stu1", "old1", kFirstTime - 3600000, "早")};
   }
 
   static void Place(const QString& path, const QByteArray& bytes) {
@@ -91,7 +61,6 @@ class ChatPaddedPictureTest : public imtest::ImServiceTest {
     ASSERT_EQ(out.write(bytes), bytes.size());
   }
 
-  std::unique_ptr<MessageMainForm> page;
 };
 
 TEST_F(ChatPaddedPictureTest, APaddedPictureNamedByAWholeBatchIsNoWholePicture) {

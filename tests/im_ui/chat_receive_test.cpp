@@ -31,6 +31,7 @@
 #include "im/ui/session_list_form.h"
 #include "im/user_cache.h"
 #include "chat_receive_support.h"
+#include "open_chat_test.h"
 #include "im_ui_test_util.h"
 #include "sdk/nim/nim_im_sim.h"
 #include "sdk/nim/nim_sdk.h"
@@ -60,44 +61,16 @@ Json::Value Text(const std::string& from, const std::string& id, int64_t time) {
 // The teacher's chat page wired to the IM service as the program wires it, signed in as
 // "teacher1" on the stand-in, with the students "stu1" and "stu2" in the recent sessions
 // and "stu1" opened with a click on its row.
-class ChatReceiveTest : public imtest::ImServiceTest {
+class ChatReceiveTest : public imuitest::OpenChatTest {
  protected:
+  std::vector<Json::Value> History() const override {
+    return {Text("stu2", "old2", kFirstTime - 7200000), Text("stu1", "old1", kFirstTime - 3600000)};
+  }
   void SetUp() override {
-    ImServiceTest::SetUp();
+    OpenChatTest::SetUp();
     if (HasFatalFailure()) return;
-    QDir::setCurrent(QStringLiteral(KMV_SOURCE_DIR));
-    uitest::SetUpUi();
-    ResetImUiHooks();
-    InstallImServiceHooks();
-    // Profiles stay unanswered: no service runs here.
-    UserCache::GetInstance()->ResetForTest();
-    UserCache::GetInstance()->SetRequesterForTest(
-        [](const std::string&, const ApiParams&, const ApiResultCallback&) {});
-    ASSERT_EQ(IM_SIM(nim_sim_store_history)(
-                  MessageList({Text("stu2", "old2", kFirstTime - 7200000),
-                        Text("stu1", "old1", kFirstTime - 3600000)})
-                      .c_str(),
-                  true),
-              2);
-    page = std::make_unique<MessageMainForm>();
-    page->resize(MessageMainForm::kWidth, MessageMainForm::kHeight);
-    page->show();
-    page->Refresh();
-    Settle();
-    ASSERT_WAIT_TRUE(page->session_list()->FindRow("stu1") != nullptr, 10000);
-    imuitest::Click(page->session_list()->FindRow("stu1"));
-    Settle();
-    ASSERT_NE(page->current_list(), nullptr);
     ASSERT_EQ(page->current_list()->GetSessionId(), "stu1");
     log.clear();
-  }
-
-  void TearDown() override {
-    page.reset();
-    Flush();
-    ResetImUiHooks();
-    UserCache::GetInstance()->ResetForTest();
-    ImServiceTest::TearDown();
   }
 
   BaseBubbleListForm* list() const { return page->current_list(); }
@@ -127,7 +100,6 @@ class ChatReceiveTest : public imtest::ImServiceTest {
               int(messages.size()));
     Settle();
   }
-  std::unique_ptr<MessageMainForm> page;
   std::vector<std::string> delivered_{"old1"};
 };
 

@@ -15,22 +15,13 @@
 #include <vector>
 
 #include "base/utf_util.h"
-#include "chat_receive_support.h"
 #include "im/im_global_config.h"
-#include "im/im_service_fixture.h"
+#include "open_chat_test.h"
 #include "im/ui/base_bubble_list_form.h"
-#include "im/ui/im_ui_hooks.h"
-#include "im/ui/message_main_form.h"
-#include "im/ui/session_item_form.h"
-#include "im/ui/session_list_form.h"
-#include "im/user_cache.h"
-#include "im_ui_test_util.h"
 #include "sdk/nim/nim_im_sim.h"
 #include "support/test_env.h"
-#include "support/wait_for.h"
 #include "testing/service/launcher/point_client.h"
 #include "testing/service/launcher/service_launcher.h"
-#include "widget_test_util.h"
 
 namespace {
 
@@ -40,7 +31,7 @@ using imtest::Sim;
 
 constexpr int64_t kFirstTime = 1700000000000;
 
-class ChatSharedPictureTest : public imtest::ImServiceTest {
+class ChatSharedPictureTest : public imuitest::OpenChatTest {
  protected:
   static void SetUpTestSuite() {
     served_ = new QString(testenv::MakeTempDir("served_pictures"));
@@ -61,45 +52,17 @@ class ChatSharedPictureTest : public imtest::ImServiceTest {
     served_ = nullptr;
   }
 
+  std::vector<Json::Value> History() const override {
+    return {chat_receive::PeerText("stu1", "old1", kFirstTime - 3600000, "早")};
+  }
   void SetUp() override {
-    ImServiceTest::SetUp();
+    OpenChatTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(service_->Reset());
-    QDir::setCurrent(QStringLiteral(KMV_SOURCE_DIR));
-    uitest::SetUpUi();
-    ResetImUiHooks();
-    InstallImServiceHooks();
-    UserCache::GetInstance()->ResetForTest();
-    UserCache::GetInstance()->SetRequesterForTest(
-        [](const std::string&, const ApiParams&, const ApiResultCallback&) {});
-    ASSERT_EQ(IM_SIM(nim_sim_store_history)(
-                  chat_receive::MessageList(
-                      {chat_receive::PeerText("stu1", "old1", kFirstTime - 3600000, "早")})
-                      .c_str(),
-                  true),
-              1);
-    page = std::make_unique<MessageMainForm>();
-    page->resize(MessageMainForm::kWidth, MessageMainForm::kHeight);
-    page->show();
-    page->Refresh();
-    Settle();
-    ASSERT_WAIT_TRUE(page->session_list()->FindRow("stu1") != nullptr, 10000);
-    imuitest::Click(page->session_list()->FindRow("stu1"));
-    Settle();
-    ASSERT_NE(page->current_list(), nullptr);
-  }
-
-  void TearDown() override {
-    page.reset();
-    Flush();
-    ResetImUiHooks();
-    UserCache::GetInstance()->ResetForTest();
-    ImServiceTest::TearDown();
   }
 
   inline static kmvtest::ServiceDoubleProcess* service_ = nullptr;
   inline static QString* served_ = nullptr;
-  std::unique_ptr<MessageMainForm> page;
 };
 
 TEST_F(ChatSharedPictureTest, ABatchNamingOnePictureDownloadsItOnce) {
