@@ -138,6 +138,29 @@ QImage LoadScaled(const std::wstring& path, int width, int height) {
 
 }  // namespace
 
+// Pictures decoded for a head on a task thread, by file, until the head takes them on the
+// UI thread. Shared with the decodes, so one that ends after the head is gone writes here
+// harmlessly. Holds one per fetch of the head in flight.
+class CustomHeadFormEx::DecodedHeads {
+ public:
+  void Put(const std::string& path, const QImage& image) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ready_[path] = image;
+  }
+  bool Take(const std::string& path, QImage* image) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = ready_.find(path);
+    if (it == ready_.end()) return false;
+    *image = it->second;
+    ready_.erase(it);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, QImage> ready_;
+};
+
 const wchar_t CustomHeadFormEx::kDefaultTeacherHead[] =
     L":/res/images/image_head/default_tea_head_avatar.svg";
 const wchar_t CustomHeadFormEx::kDefaultStudentHead[] =
@@ -146,7 +169,11 @@ const wchar_t CustomHeadFormEx::kDefaultStudentHead[] =
 void RegisterUiMetaTypes() { qRegisterMetaType<LocalPortraitCb>("LocalPortraitCb"); }
 
 CustomHeadFormEx::CustomHeadFormEx(int width, int height, bool is_teacher, QWidget* parent)
-    : QWidget(parent), head_width_(width), head_height_(height), is_teacher_(is_teacher) {
+    : QWidget(parent),
+      head_width_(width),
+      head_height_(height),
+      is_teacher_(is_teacher),
+      decoded_(std::make_shared<DecodedHeads>()) {
   badge_label_ = new QLabel(this);
   badge_label_->setGeometry(0, 0, width, height);
   badge_label_->setFixedSize(width, height);
@@ -220,23 +247,22 @@ void CustomHeadFormEx::SetHeadImageUrl(const std::string& url) {
   if (url.empty()) return;
   const std::string key = url + kHeadImageQuery;
   SharedHeadFetches& heads = SharedHeads();
-  // Fetched before and still there: shown at once. A file removed since is fetched anew;
-  // one that is no picture falls back to the default when composed.
+  // Fetched before and still there: shown as soon as it is decoded at this head's size. A
+  // file removed since is fetched anew.
   auto known = heads.fetched.find(key);
   if (known != heads.fetched.end()) {
     if (Exists(known->second)) {
-      SetHeadImagePath(known->second);
+      DecodeThenShow(nullptr)(UTF16ToUTF8(known->second));
       return;
     }
     heads.fetched.erase(known);
   }
   auto& waiting = heads.waiting[key];
-  waiting.push_back(ToWeakCallback(
-      [this](std::string path) { emit SignalSetHeadImage(std::move(path), nullptr); }));
+  waiting.push_back(DecodeThenShow(nullptr));
   if (waiting.size() > 1) return;
   // Every head waiting for the file hears of it on the UI thread. The file is a peer's
   // picture: it is checked as one, and a file refused leaves the head as it was.
-  FetchDecoded(key, true, [key](std::string path) {
+  FetchService()(key, HeadImageFolder(), [key](std::string path) {
     QMetaObject::invokeMethod(qApp, [key, path] {
       SharedHeadFetches& heads = SharedHeads();
       auto it = heads.waiting.find(key);
@@ -247,51 +273,56 @@ void CustomHeadFormEx::SetHeadImageUrl(const std::string& url) {
       if (!path.empty()) heads.fetched[key] = UTF8ToUTF16(path);
       for (const auto& deliver : waiting) deliver(path);
     }, Qt::QueuedConnection);
-  });
+  }, true);
 }
 
 void CustomHeadFormEx::LoadHeadImage(const std::string& url, LocalPortraitCb callback) {
-  Fetch(url, std::move(callback), true);
+  if (url.empty()) return;
+  FetchService()(url + kHeadImageQuery, HeadImageFolder(), DecodeThenShow(std::move(callback)),
+                 true);
 }
 
-void CustomHeadFormEx::Fetch(const std::string& url, LocalPortraitCb callback, bool image) {
-  if (url.empty()) return;
-  // Does nothing once the widget is gone; called on another thread, it runs on the UI
-  // thread.
-  auto deliver = ToWeakCallback([this, callback](std::string path) {
+std::function<void(std::string)> CustomHeadFormEx::DecodeThenShow(LocalPortraitCb callback) {
+  // Does nothing once the widget is gone; called on another thread, the signal reaches
+  // SlotSetHeadImage on the UI thread.
+  auto show = ToWeakCallback([this, callback](std::string path) {
     emit SignalSetHeadImage(std::move(path), callback);
   });
-  FetchDecoded(url + kHeadImageQuery, image, deliver);
-}
-
-void CustomHeadFormEx::FetchDecoded(const std::string& sized_url, bool image,
-                                    std::function<void(std::string)> deliver) {
-  // The picture is decoded at the head's size on a task thread before the head hears of
-  // it, so the UI thread finds it decoded: a large picture takes seconds to decode.
   const int side = std::min(head_width_, head_height_);
-  std::function<void(std::string)> completion = [deliver, side](std::string path) {
+  std::shared_ptr<DecodedHeads> decoded = decoded_;
+  return [show, side, decoded](std::string path) {
     if (path.empty()) {
-      deliver(path);
+      show(path);
       return;
     }
-    auto decode = [deliver, side, path] {
-      ScaledPicture(UTF8ToUTF16(path), side, side, Qt::KeepAspectRatioByExpanding);
-      deliver(path);
+    // Decoded at the head's size on a task thread and handed to the head with the file,
+    // so the UI thread never decodes a fetched picture: a large one takes seconds.
+    auto decode = [show, side, decoded, path] {
+      decoded->Put(path, ScaledPicture(UTF8ToUTF16(path), side, side,
+                                       Qt::KeepAspectRatioByExpanding));
+      show(path);
     };
     if (!PostTask(kThreadMoreTaskHelper, decode)) decode();
   };
-  FetchService()(sized_url, HeadImageFolder(), completion, image);
 }
 
 void CustomHeadFormEx::SlotSetHeadImage(std::string path, LocalPortraitCb callback) {
   std::wstring wide = UTF8ToUTF16(path);
-  if (Exists(wide) && HeadPicture(wide).isNull()) {
-    // Downloaded, but no picture: a failure, and the head stays as it was.
-    DropFromCache(wide);
-    wide.clear();
+  QImage picture;
+  if (Exists(wide)) {
+    // The picture decoded for it on its way here, or (a file handed over by other means)
+    // decoded now.
+    if (!decoded_->Take(path, &picture)) picture = HeadPicture(wide);
+    if (picture.isNull()) {
+      // Downloaded, but no picture: a failure, and the head stays as it was.
+      DropFromCache(wide);
+      wide.clear();
+    }
   }
   if (Exists(wide)) {
     head_path_ = wide;
+    shown_path_ = wide;
+    shown_picture_ = picture;
     dirty_ = true;
     hide();
     show();
@@ -314,7 +345,9 @@ void CustomHeadFormEx::paintEvent(QPaintEvent* event) {
 
 void CustomHeadFormEx::Compose() {
   QImage canvas(head_width_, head_height_, QImage::Format_ARGB32_Premultiplied);
-  QImage head = Exists(head_path_) ? HeadPicture(head_path_) : QImage();
+  QImage head;
+  if (Exists(head_path_))
+    head = head_path_ == shown_path_ ? shown_picture_ : HeadPicture(head_path_);
   if (head.isNull()) {
     // A missing file, or one that is no picture: the default avatar of the kind.
     if (Exists(head_path_)) DropFromCache(head_path_);

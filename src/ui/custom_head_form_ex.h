@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QMetaType>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/weak_callback.h"
-
-class QImage;
 
 class QLabel;
 class QPushButton;
@@ -79,11 +79,11 @@ class CustomHeadFormEx : public QWidget, public nbase::SupportWeakCallback {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void Fetch(const std::string& url, LocalPortraitCb callback, bool image);
-  // Fetches the picture at `sized_url` and hands its local file ("" on failure), decoded
-  // at this head's size, to `deliver` on any thread.
-  void FetchDecoded(const std::string& sized_url, bool image,
-                    std::function<void(std::string)> deliver);
+  class DecodedHeads;
+  // A completion for a fetched file (callable on any thread, with the path or ""): the
+  // picture is decoded at this head's size on a task thread, then SlotSetHeadImage shows
+  // it and tells `callback`. Does nothing once the widget is gone.
+  std::function<void(std::string)> DecodeThenShow(LocalPortraitCb callback);
   // The head picture at this head's size, or null when the file is no picture.
   QImage HeadPicture(const std::wstring& path) const;
   void Compose();
@@ -104,4 +104,8 @@ class CustomHeadFormEx : public QWidget, public nbase::SupportWeakCallback {
   QColor border_color_;
   int unread_count_ = 0;
   bool is_teacher_ = false;
+  // The picture decoded off the UI thread for the file shown, composed without decoding.
+  std::wstring shown_path_;
+  QImage shown_picture_;
+  std::shared_ptr<DecodedHeads> decoded_;
 };

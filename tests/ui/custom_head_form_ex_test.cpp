@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/meta_types.h"
+#include "common/picture_file.h"
 #include "common/walk_jpeg_segments.h"
 #include "support/declared_png.h"
 #include "support/jpeg_segments.h"
@@ -351,6 +352,36 @@ TEST_F(HeadImageTest, AVastPictureReachesTheUiThreadDecoded) {
   EXPECT_LT(uiCpuMs() - before, 500) << "the UI thread decoded the picture";
   EXPECT_EQ(reported[0], vast.toStdWString());
   EXPECT_EQ(shown.pixelColor(26, 26), QColor(Qt::black));
+}
+
+// More heads than the pictures decoded for heads are kept, each of its own picture of a
+// million pixels, delivered at once: every head is composed from the picture decoded for it
+// off the UI thread (the download's own thread here), none decoded on the UI thread.
+TEST_F(HeadImageTest, ManyHeadsDeliveredAtOnceAreNeverDecodedOnTheUiThread) {
+  FetchDouble fetch;
+  const QString folder = testenv::MakeTempDir("many_heads");
+  constexpr int kHeads = 80;
+  std::vector<std::unique_ptr<CustomHeadFormEx>> heads;
+  std::vector<QString> files;
+  size_t reported = 0;
+  const auto color = [](int i) { return QColor(60 + 2 * i, 10, 200 - 2 * i); };
+  for (int i = 0; i < kHeads; ++i) {
+    files.push_back(folder + QString("h%1.png").arg(i));
+    QImage picture(1024, 1024, QImage::Format_RGB32);
+    picture.fill(color(i));
+    ASSERT_TRUE(picture.save(files.back()));
+    heads.push_back(std::make_unique<CustomHeadFormEx>(52, 52, false));
+    heads.back()->LoadHeadImage("https://img.example.com/u/h" + std::to_string(i) + ".png",
+                                [&](std::wstring) { ++reported; });
+  }
+  for (int i = 0; i < kHeads; ++i) fetch.Complete(i, files[i].toStdString());
+  const int64_t before = LargePictureDecodesOnThisThread();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return reported == size_t(kHeads); }));
+  for (int i = 0; i < kHeads; ++i) {
+    EXPECT_EQ(heads[i]->head_path(), files[i].toStdWString()) << i;
+    EXPECT_EQ(Composed(*heads[i]).pixelColor(26, 26), color(i)) << i;
+  }
+  EXPECT_EQ(LargePictureDecodesOnThisThread(), before) << "decoded on the UI thread";
 }
 
 TEST_F(HeadImageTest, WidgetGoneBeforeTheDownloadEnds) {
