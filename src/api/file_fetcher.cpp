@@ -219,7 +219,7 @@ struct SharedFetch {
   std::string path;
   bool image = false;
   bool downloading = false;  // a request is (being) posted; else the file there is looked at
-  int request = 0;           // the tools' handle, once the request is made
+  std::atomic<int> request{0};  // the tools' handle, once the request is made
   std::vector<Waiter> waiters;
   std::vector<Queued> queued;
   // What the progress reports and the end of a capped download share: the first of
@@ -398,17 +398,19 @@ int PostDownload(const std::shared_ptr<SharedFetch>& fetch) {
       request, fetch->url, fetch->path,
       [fetch](bool success, int code) { OnDownloaded(fetch, success, code); },
       [fetch](double a, double b, double c, double d) { OnProgress(fetch, a, b, c, d); });
+  bool abandoned = false;
   {
     // The request's id is its handle; known before it starts, so that a first report
     // already too large, or the last caller going, can remove it.
     FetchTable& table = Table();
     std::lock_guard<std::mutex> lock(table.mutex);
     fetch->request = request.handle;
-    if (!table.Holds(fetch)) {
-      // Every caller went while the file there was looked at.
-      if (request.handle > 0) NimHttp::RemoveRequest(request.handle);
-      return 0;
-    }
+    abandoned = !table.Holds(fetch);
+  }
+  if (abandoned) {
+    // Every caller went while the file there was looked at.
+    if (request.handle > 0) NimHttp::RemoveRequest(request.handle);
+    return 0;
   }
   NimHttp::AddRequestHeader(request, "Accept", "*/*");
   if (fetch->image) {
