@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -233,11 +234,13 @@ using FetchKey = std::pair<std::string, std::string>;  // url, path
 
 // Every fetch under way, and which one each caller's id waits in. The lock is never held
 // while the tools are called (a removal waits for the tools' thread, whose callbacks
-// take it) nor while a file is read.
+// take it) nor while a file's content is read.
 struct FetchTable {
   std::mutex mutex;
   std::map<FetchKey, std::shared_ptr<SharedFetch>> under_way;
   std::map<int, FetchKey> by_id;
+  // Queued callers that left while on their way from a fetch that ended to their own.
+  std::set<int> left_in_transit;
   int next_id = kFirstFetchId;
 
   int NewId() {
@@ -450,6 +453,7 @@ int Enter(const std::string& url, const std::string& path, bool image, bool useE
   {
     FetchTable& table = Table();
     std::lock_guard<std::mutex> lock(table.mutex);
+    if (table.left_in_transit.erase(id)) return id;
     auto it = table.under_way.find(key);
     if (it != table.under_way.end()) {
       SharedFetch& current = *it->second;
@@ -464,6 +468,7 @@ int Enter(const std::string& url, const std::string& path, bool image, bool useE
     }
     if (!image && useExisting && FileExists(path)) {
       // A file's presence is known at once; the path is handed over as any other end.
+      table.by_id.erase(id);
       PostCompletion(waiter.completion, path);
       return 1;
     }
@@ -529,18 +534,26 @@ bool FileFetcher::CancelFetch(int id) {
     if (known == table.by_id.end()) return false;
     auto it = table.under_way.find(known->second);
     table.by_id.erase(known);
-    if (it == table.under_way.end()) return false;
+    if (it == table.under_way.end()) {
+      // Queued behind a fetch that has just ended, on its way to its own.
+      table.left_in_transit.insert(id);
+      return true;
+    }
     fetch = it->second;
     auto& waiters = fetch->waiters;
     auto& behind = fetch->queued;
     const auto waiter = std::find_if(waiters.begin(), waiters.end(),
                                      [id](const Waiter& w) { return w.id == id; });
+    const auto queued_there = std::find_if(behind.begin(), behind.end(),
+                                           [id](const Queued& q) { return q.waiter.id == id; });
     if (waiter != waiters.end()) {
       waiters.erase(waiter);
+    } else if (queued_there != behind.end()) {
+      behind.erase(queued_there);
     } else {
-      behind.erase(std::remove_if(behind.begin(), behind.end(),
-                                  [id](const Queued& q) { return q.waiter.id == id; }),
-                   behind.end());
+      // Queued behind a fetch that has just ended, on its way to its own.
+      table.left_in_transit.insert(id);
+      return true;
     }
     if (!waiters.empty()) return true;
     // The last caller waiting for it went: the fetch ends for nobody, and the ones behind

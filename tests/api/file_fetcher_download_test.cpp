@@ -459,11 +459,17 @@ TEST_F(FetchedFilesTest, OneFileIsWrittenByOneDownloadAtATime) {
   FileFetcher().FetchImage(url, folder_, results.For(0), true, nullptr, "");
   FileFetcher().FetchImage(url, other, results.For(1), true, nullptr, "");
   FileFetcher().FetchFile(url, folder_, results.For(2), true, nullptr, "", "");
+  // Queued behind the picture fetch too, and leaving before it ends: never told.
+  Results left;
+  EXPECT_TRUE(FileFetcher::CancelFetch(
+      FileFetcher().FetchFile(url, folder_, left.For(0), true, nullptr, "", "")));
   ASSERT_TRUE(WaitUntil([&] { return Held("small.png") == 2; }));
   ASSERT_EQ(service_->Fetch("POST", "/__test/release?path=/files/small.png").status, 200);
   ASSERT_TRUE(WaitUntil([&] { return results.Count() == 3; }));
   SetFault("small.png", "none");
   EXPECT_EQ(Downloads("small.png"), before + 2) << "one per file";
+  OnThread3([] {});
+  EXPECT_EQ(left.Count(), 0u);
   std::lock_guard<std::mutex> lock(results.mutex);
   std::vector<std::string> paths = results.paths;
   std::sort(paths.begin(), paths.end());
