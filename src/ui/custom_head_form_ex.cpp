@@ -308,11 +308,12 @@ std::function<void(std::string)> CustomHeadFormEx::DecodeThenShow(LocalPortraitC
 
 void CustomHeadFormEx::SlotSetHeadImage(std::string path, LocalPortraitCb callback) {
   std::wstring wide = UTF8ToUTF16(path);
+  // The picture decoded for it on its way here, or (a file handed over by other means)
+  // decoded now.
   QImage picture;
+  const bool decoded = decoded_->Take(path, &picture);
   if (Exists(wide)) {
-    // The picture decoded for it on its way here, or (a file handed over by other means)
-    // decoded now.
-    if (!decoded_->Take(path, &picture)) picture = HeadPicture(wide);
+    if (!decoded) picture = HeadPicture(wide);
     if (picture.isNull()) {
       // Downloaded, but no picture: a failure, and the head stays as it was.
       DropFromCache(wide);
