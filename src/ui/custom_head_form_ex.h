@@ -83,7 +83,9 @@ class CustomHeadFormEx : public QWidget, public nbase::SupportWeakCallback {
   // at this head's size, to `deliver` on any thread.
   void FetchDecoded(const std::string& sized_url, bool image,
                     std::function<void(std::string)> deliver);
-  // The head picture at this head's size, or null when the file is no picture.
+  // The pixels of the head's shorter side on its screen.
+  int PictureSide() const;
+  // The head picture at this head's size in pixels, or null when the file is no picture.
   QImage HeadPicture(const std::wstring& path) const;
   void Compose();
 
