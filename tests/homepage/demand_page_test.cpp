@@ -176,6 +176,11 @@ TEST_F(DemandPageTest, TheNewCornerIsDrawnAtTheScreensDensity) {
   ASSERT_FALSE(page_->tiles().empty());
   QLabel* corner = page_->tiles()[0]->newCorner();
   ASSERT_TRUE(IsShown(corner));
+  // The list lays its tiles out through posted events.
+  ASSERT_TRUE(uitest::WaitUntil([corner] {
+    QCoreApplication::processEvents();
+    return corner->isVisible();
+  }));
   drawn_picture::Shot(page_.get(), QStringLiteral("demand-page"));
   const double distance =
       drawn_picture::DistanceFromVector(corner, QStringLiteral(":/case/images/case/new_corner.svg"));
