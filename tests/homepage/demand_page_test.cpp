@@ -185,7 +185,7 @@ TEST_F(DemandPageTest, TheNewCornerIsDrawnAtTheScreensDensity) {
   const double distance =
       drawn_picture::DistanceFromVector(corner, QStringLiteral(":/case/images/case/new_corner.svg"));
   EXPECT_GE(distance, 0.0);
-  EXPECT_LT(distance, 1.0) << "at " << corner->devicePixelRatioF() << " pixels to the point";
+  EXPECT_LT(distance, 0.25) << "at " << corner->devicePixelRatioF() << " pixels to the point";
 }
 
 TEST_F(DemandPageTest, PagesFollowTheScrollUntilTheListEnds) {

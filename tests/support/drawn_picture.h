@@ -16,13 +16,18 @@
 
 namespace drawn_picture {
 
-// The mean difference per colour channel (0-255) between the widget as it is drawn and
-// the SVG at `svg` drawn straight at the pixels the widget covers, over the pixels the SVG
-// covers whole (its antialiased rim depends on the ground below). -1 when there is
-// nothing to compare.
+// The mean difference per channel (0-255, premultiplied, alpha included) between the
+// widget as it is drawn and the SVG at `svg` drawn straight at the pixels the widget
+// covers, over the pixels either of them covers: the rim of a shape counts, where a
+// stretched picture differs most. -1 when there is nothing to compare. The widget is drawn
+// as on its screen, without the ground its window paints below it.
 inline double DistanceFromVector(QWidget* widget, const QString& svg) {
-  const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-  QImage vector(drawn.size(), QImage::Format_ARGB32);
+  const qreal ratio = widget->devicePixelRatioF();
+  QImage drawn(widget->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  drawn.setDevicePixelRatio(ratio);
+  drawn.fill(Qt::transparent);
+  widget->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  QImage vector(drawn.size(), QImage::Format_ARGB32_Premultiplied);
   vector.fill(Qt::transparent);
   {
     QSvgRenderer renderer(svg);
@@ -35,14 +40,14 @@ inline double DistanceFromVector(QWidget* widget, const QString& svg) {
   for (int y = 0; y < vector.height(); ++y) {
     for (int x = 0; x < vector.width(); ++x) {
       const QRgb v = vector.pixel(x, y);
-      if (qAlpha(v) != 255) continue;
       const QRgb d = drawn.pixel(x, y);
+      if (qAlpha(v) == 0 && qAlpha(d) == 0) continue;
       sum += std::abs(qRed(v) - qRed(d)) + std::abs(qGreen(v) - qGreen(d)) +
-             std::abs(qBlue(v) - qBlue(d));
+             std::abs(qBlue(v) - qBlue(d)) + std::abs(qAlpha(v) - qAlpha(d));
       ++count;
     }
   }
-  return count == 0 ? -1 : static_cast<double>(sum) / (3.0 * count);
+  return count == 0 ? -1 : static_cast<double>(sum) / (4.0 * count);
 }
 
 // A picture for a person to look at, when KMV_SCREEN_SHOTS names a folder: the whole
