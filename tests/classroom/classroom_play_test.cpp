@@ -666,53 +666,75 @@ class ProgramStyle {
 // back, the stone he holds lying by its bowl, as large as the board's lines make it: it
 // never covers the swap button, whatever the screen's scale (the binary runs at two as
 // well).
-class StoneAfterADuelTest : public ClassroomPlayTest, public ::testing::WithParamInterface<int> {};
+class StoneAfterADuelTest : public ClassroomPlayTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // Two students seated from the popup, a duel started with the start button and the new
+  // board's dialog, and ended with the same button: the stones the teacher holds again.
+  std::vector<GoButton*> DuelStartedAndEnded() {
+    Put({Member("stu1", 11, L"小明"), Member("stu2", 12, L"小红")});
+    Open(kGo, GetParam());
+    Synced();
+    Started();
+    ClassroomLeftBasketFormEx* panel = window_->goSeatPanel;
+    SeatFromThePopup(true, "stu1");
+    SeatFromThePopup(false, "stu2");
+    EXPECT_EQ(panel->seat_count(), 2);
+    window_->studentSelectPopup->hide();
+    QTest::mouseClick(panel->start_button(), Qt::LeftButton);
+    CreateChessBoardDialog* dialog = nullptr;
+    for (auto* shown : window_->findChildren<CreateChessBoardDialog*>())
+      if (shown->isVisible()) dialog = shown;
+    if (!dialog) {
+      ADD_FAILURE() << "no new board's dialog";
+      return {};
+    }
+    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    LandFlights();
+    EXPECT_EQ(panel->start_button()->objectName(), "btn_overchess") << "the duel runs";
+    QTest::mouseClick(panel->start_button(), Qt::LeftButton);
+    LandFlights();
+    EXPECT_EQ(panel->start_button()->objectName(), "btn_startchess") << "the duel is over";
+    std::vector<GoButton*> stones;
+    for (GoButton* stone : window_->findChildren<GoButton*>())
+      if (stone->isVisible() && stone->parentWidget() == window_) stones.push_back(stone);
+    EXPECT_FALSE(stones.empty()) << "the teacher holds a stone again";
+    return stones;
+  }
+};
 
 TEST_P(StoneAfterADuelTest, TheStoneHeldAfterADuelLeavesTheSwapButtonFree) {
   const ProgramStyle style;
-  Put({Member("stu1", 11, L"小明"), Member("stu2", 12, L"小红")});
-  Open(kGo, GetParam());
-  Synced();
-  Started();
+  const std::vector<GoButton*> stones = DuelStartedAndEnded();
+  if (GetParam() == 19) drawn_picture::Shot(window_, QStringLiteral("classroom-duel-over"));
   ClassroomLeftBasketFormEx* panel = window_->goSeatPanel;
-  SeatFromThePopup(true, "stu1");
-  SeatFromThePopup(false, "stu2");
-  ASSERT_EQ(panel->seat_count(), 2);
-  window_->studentSelectPopup->hide();
   QPushButton* swap = panel->swap_button();
   ASSERT_TRUE(swap->isVisible());
-
-  QTest::mouseClick(panel->start_button(), Qt::LeftButton);
-  CreateChessBoardDialog* dialog = nullptr;
-  for (auto* shown : window_->findChildren<CreateChessBoardDialog*>())
-    if (shown->isVisible()) dialog = shown;
-  ASSERT_NE(dialog, nullptr);
-  QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
-  LandFlights();
-  ASSERT_EQ(panel->start_button()->objectName(), "btn_overchess") << "the duel runs";
-
-  QTest::mouseClick(panel->start_button(), Qt::LeftButton);
-  LandFlights();
-  ASSERT_EQ(panel->start_button()->objectName(), "btn_startchess") << "the duel is over";
-  if (GetParam() == 19) drawn_picture::Shot(window_, QStringLiteral("classroom-duel-over"));
-  ASSERT_TRUE(swap->isVisible());
   const QRect swapArea(swap->mapTo(window_, QPoint(0, 0)), swap->size());
-  int stones = 0;
-  for (GoButton* stone : window_->findChildren<GoButton*>()) {
-    if (!stone->isVisible() || stone->parentWidget() != window_) continue;
-    ++stones;
+  for (GoButton* stone : stones) {
     EXPECT_FALSE(stone->geometry().intersects(swapArea))
         << "a stone at " << stone->geometry().x() << "," << stone->geometry().y() << " "
         << stone->width() << "x" << stone->height() << " covers the swap button at "
         << swapArea.x() << "," << swapArea.y() << " " << swapArea.width() << "x"
         << swapArea.height();
   }
-  EXPECT_GT(stones, 0) << "the teacher holds a stone again";
   // The button still lies between the bowls it swaps.
   const QRect top(panel->bowl(true)->mapTo(window_, QPoint(0, 0)), panel->bowl(true)->size());
   const QRect bottom(panel->bowl(false)->mapTo(window_, QPoint(0, 0)), panel->bowl(false)->size());
   EXPECT_LT(swapArea.top(), top.bottom());
   EXPECT_GT(swapArea.bottom(), bottom.top());
+}
+
+// The stone he holds is its vector picture drawn at the pixels it covers on the screen,
+// as every stone of the board's look (the binary runs at a scale of two as well, where a
+// picture of the stone's own size would be stretched).
+TEST_P(StoneAfterADuelTest, TheStoneHeldIsDrawnAtTheScreensDensity) {
+  for (GoButton* stone : DuelStartedAndEnded()) {
+    ASSERT_TRUE(stone->picturePath().endsWith(".svg")) << stone->picturePath().toStdString();
+    const double distance = drawn_picture::DistanceFromVector(stone, stone->picturePath());
+    EXPECT_GE(distance, 0.0);
+    EXPECT_LT(distance, 0.25) << stone->picturePath().toStdString() << " at "
+                             << stone->devicePixelRatioF() << " pixels to the point";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BoardLines, StoneAfterADuelTest, ::testing::Values(9, 13, 19));
