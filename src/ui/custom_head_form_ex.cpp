@@ -378,10 +378,10 @@ void CustomHeadFormEx::Compose() {
           ? AtRatio(LoadScaled(overlay_path_, pixel_width, pixel_height), ratio)
           : QImage();
 
+  // Every pixel, the last row and column of a fractional density's too.
+  canvas.fill(Qt::transparent);
   QPainter painter(&canvas);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.fillRect(QRect(0, 0, head_width_, head_height_), Qt::transparent);
   if (!mask.isNull()) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(0, 0, mask);
