@@ -1,14 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the call window's pictures: the looping wave animation behind the student's head
-(res/images/image_call/call_wave.gif) and the round mask of the 114 px head
-(res/images/image_head/head_mask_114.png). Plain Python (GIF and PNG written by hand), so
-that it runs wherever the build does. Usage: scripts/make_call_pictures.py [res folder]"""
+"""Draws the call window's looping wave animation behind the student's head
+(res/images/image_call/call_wave.gif). Plain Python (the GIF written by hand), so that it
+runs wherever the build does. Usage: scripts/make_call_pictures.py [res folder]"""
 
 import math
 import os
 import struct
 import sys
-import zlib
 
 WIDTH, HEIGHT = 387, 420
 # Centre of the head in the call header (its frame's layout puts it there).
@@ -140,33 +138,10 @@ def write_gif(path):
         out.write(data)
 
 
-def write_mask(path, side=114):
-    rows = bytearray()
-    r = side / 2.0
-    for y in range(side):
-        rows.append(0)
-        for x in range(side):
-            # 4 x 4 samples per pixel for a smooth edge
-            inside = sum(1 for i in range(4) for j in range(4)
-                         if math.hypot(x + (i + 0.5) / 4 - r, y + (j + 0.5) / 4 - r) <= r)
-            rows += bytes((0, 0, 0, inside * 255 // 16))
-
-    def chunk(kind, body):
-        return (struct.pack(">I", len(body)) + kind + body +
-                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as out:
-        out.write(png)
-
-
 def main():
     res = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "res")
     os.makedirs(os.path.join(res, "images", "image_call"), exist_ok=True)
-    os.makedirs(os.path.join(res, "images", "image_head"), exist_ok=True)
     write_gif(os.path.join(res, "images", "image_call", "call_wave.gif"))
-    write_mask(os.path.join(res, "images", "image_head", "head_mask_114.png"))
 
 
 if __name__ == "__main__":

@@ -74,6 +74,7 @@
 #include "ui/after_first_paint.h"
 #include "ui/base_widget.h"
 #include "ui/custom_head_form_ex.h"
+#include "ui/high_dpi.h"
 #include "ui/loading_page.h"
 #include "ui/resource_init.h"
 
@@ -213,7 +214,7 @@ int RunApplication(int argc, char** argv) {
   LogCommon::Instance()->GetWriter()->HoldLinesUntilPath(kEarlyLogBytes);
 
   Step("high_dpi");
-  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+  ui::SetHighDpiAttributes();
 
   // No shared GL context for web views: made here it would load the GL driver at every
   // start, and the web engine, opened only with the first page, draws without it.

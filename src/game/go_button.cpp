@@ -1,6 +1,7 @@
 #include "game/go_button.h"
 
 #include "game/game_resources.h"
+#include "ui/screen_pixmap.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -31,7 +32,7 @@ const QString& StonePicture(bool white, int board_size, bool lifted) {
       for (int colour = 0; colour < 2; ++colour)
         for (int state = 0; state < 2; ++state)
           names[static_cast<size_t>(look * 4 + colour * 2 + state)] =
-              QStringLiteral(":/go/images/class_online/go/%1%2_%3.png")
+              QStringLiteral(":/go/images/class_online/go/%1%2_%3.svg")
                   .arg(colour ? "w" : "b", LookFor(look == 0 ? 9 : look == 1 ? 13 : 19).name,
                        state ? "move" : "normal");
     return names;
@@ -40,13 +41,13 @@ const QString& StonePicture(bool white, int board_size, bool lifted) {
   return kNames[static_cast<size_t>(look * 4 + (white ? 2 : 0) + (lifted ? 1 : 0))];
 }
 
-// Decoded once for every board: loading a picture by its name asks the file's time on
-// every call.
-QPixmap StonePixmap(const QString& path) {
-  const QString key = QStringLiteral("kmv_go_stone:") + path;
+// Drawn once for every board, at the pixels a stone covers on a screen of `ratio` pixels
+// to the point: a board holds hundreds of stones of one look.
+QPixmap StonePixmap(const QString& path, qreal ratio) {
+  const QString key = QStringLiteral("kmv_go_stone:%1@%2").arg(path).arg(ratio);
   QPixmap pixmap;
   if (!QPixmapCache::find(key, &pixmap)) {
-    pixmap = QPixmap(path);
+    pixmap = ui::ScreenPicture(path, ratio);
     QPixmapCache::insert(key, pixmap);
   }
   return pixmap;
@@ -164,7 +165,7 @@ void GoButton::SetState(int state) {
     const QString& path = StonePicture(white_, board_size_, state == 1);
     if (path != picture_path_) {
       picture_path_ = path;
-      picture_ = StonePixmap(path);
+      picture_ = StonePixmap(path, devicePixelRatioF());
       update();
     }
   } else {
@@ -238,6 +239,10 @@ void GoButton::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);
     return;
   }
+  // Drawn again for a screen of another density: a picture made for the other one would
+  // be stretched.
+  if (picture_.devicePixelRatioF() != devicePixelRatioF() && !picture_path_.isEmpty())
+    picture_ = StonePixmap(picture_path_, devicePixelRatioF());
   QPainter painter(this);
   painter.drawPixmap(rect(), picture_);
   const QString number = text();

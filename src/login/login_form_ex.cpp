@@ -11,6 +11,7 @@
 #include "login/saved_login_file.h"
 #include "login/update_manager.h"
 #include "ui/after_first_paint.h"
+#include "ui/screen_pixmap.h"
 #include "ui/c_line_edit.h"
 #include "ui/plain_text.h"
 #include "ui_login_form.h"
@@ -76,7 +77,8 @@ LoginFormEx::LoginFormEx(QWidget* parent) : QWidget(parent), ui(new Ui::LoginFor
   ui->verticalLayoutWidget->hide();
   setAutoFillBackground(true);
   QPalette background = palette();
-  const QBrush texture(QPixmap(QStringLiteral(":/res/images/image_login/login_main_2.svg")));
+  const QBrush texture(ui::ScreenPicture(QStringLiteral(":/res/images/image_login/login_main_2.svg"),
+                                          devicePixelRatioF()));
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
     background.setBrush(group, QPalette::Window, texture);
   setPalette(background);

@@ -13,6 +13,7 @@
 #include "setting/setting_style.h"
 #include "setting/video_backend.h"
 #include "ui/native_view_placement.h"
+#include "ui/screen_pixmap.h"
 #include "ui/style_paint.h"
 
 namespace {
@@ -98,13 +99,16 @@ void VideoSettingFormEx::SlotOnReloadCameraDevices() { StartTest(true); }
 
 // The idle preview: a calm dark panel with a camera sign, in place of an empty hole.
 void VideoSettingFormEx::ShowNoPicture() {
-  QPixmap idle(kPreviewWidth, kPreviewHeight);
+  const qreal ratio = lb_camera_->devicePixelRatioF();
+  QPixmap idle = ui::ScreenPixmap(QSize(kPreviewWidth, kPreviewHeight), ratio);
   idle.fill(QColor(0x3a, 0x3a, 0x3a));
   QPainter painter(&idle);
-  const QPixmap sign(QString::fromLatin1(kNoCameraPicture));
-  if (!sign.isNull())
-    painter.drawPixmap((kPreviewWidth - sign.width()) / 2, (kPreviewHeight - sign.height()) / 2,
-                       sign);
+  const QPixmap sign = ui::ScreenPicture(QString::fromLatin1(kNoCameraPicture), ratio);
+  if (!sign.isNull()) {
+    const QSize points = sign.size() / ratio;
+    painter.drawPixmap((kPreviewWidth - points.width()) / 2,
+                       (kPreviewHeight - points.height()) / 2, sign);
+  }
   painter.end();
   lb_camera_->setPixmap(idle);
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QtMath>
 
 #include <list>
 #include <map>
@@ -288,7 +289,7 @@ std::function<void(std::string)> CustomHeadFormEx::DecodeThenShow(LocalPortraitC
   auto show = ToWeakCallback([this, callback](std::string path) {
     emit SignalSetHeadImage(std::move(path), callback);
   });
-  const int side = std::min(head_width_, head_height_);
+  const int side = PictureSide();
   std::shared_ptr<DecodedHeads> decoded = decoded_;
   return [show, side, decoded](std::string path) {
     if (path.empty()) {
@@ -331,38 +332,66 @@ void CustomHeadFormEx::SlotSetHeadImage(std::string path, LocalPortraitCb callba
   if (callback) callback(wide);
 }
 
+int CustomHeadFormEx::PictureSide() const {
+  return qCeil(std::min(head_width_, head_height_) * devicePixelRatioF());
+}
+
 QImage CustomHeadFormEx::HeadPicture(const std::wstring& path) const {
-  const int side = std::min(head_width_, head_height_);
+  const int side = PictureSide();
   return ScaledPicture(path, side, side, Qt::KeepAspectRatioByExpanding);
 }
 
 void CustomHeadFormEx::paintEvent(QPaintEvent* event) {
-  if (dirty_) {
+  // Composed again on a screen of another density too: a picture made for the other one
+  // would be stretched, its edges jagged.
+  const QPixmap shown = head_label_->pixmap(Qt::ReturnByValue);
+  if (dirty_ || shown.isNull() || shown.devicePixelRatioF() != devicePixelRatioF()) {
     dirty_ = false;
     Compose();
   }
   QWidget::paintEvent(event);
 }
 
+namespace {
+// The picture as drawn at `ratio` pixels to the point.
+QImage AtRatio(QImage image, qreal ratio) {
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+}  // namespace
+
 void CustomHeadFormEx::Compose() {
-  QImage canvas(head_width_, head_height_, QImage::Format_ARGB32_Premultiplied);
+  // Made at the screen's density and painted in points: every picture is decoded at the
+  // pixels it covers there.
+  const qreal ratio = devicePixelRatioF();
+  const int pixel_width = qCeil(head_width_ * ratio);
+  const int pixel_height = qCeil(head_height_ * ratio);
+  QImage canvas(pixel_width, pixel_height, QImage::Format_ARGB32_Premultiplied);
+  canvas.setDevicePixelRatio(ratio);
+  // The picture decoded off the UI thread serves while it was made for this density.
   QImage head;
-  if (Exists(head_path_))
-    head = head_path_ == shown_path_ ? shown_picture_ : HeadPicture(head_path_);
+  if (Exists(head_path_)) {
+    const bool fits = head_path_ == shown_path_ && !shown_picture_.isNull() &&
+                      std::min(shown_picture_.width(), shown_picture_.height()) == PictureSide();
+    head = fits ? shown_picture_ : HeadPicture(head_path_);
+  }
   if (head.isNull()) {
     // A missing file, or one that is no picture: the default avatar of the kind.
     if (Exists(head_path_)) DropFromCache(head_path_);
     head_path_ = is_teacher_ ? kDefaultTeacherHead : kDefaultStudentHead;
     head = HeadPicture(head_path_);
   }
-  const QImage mask = LoadScaled(mask_path_, head_width_, head_height_);
+  head = AtRatio(head, ratio);
+  const QImage mask = AtRatio(LoadScaled(mask_path_, pixel_width, pixel_height), ratio);
   const QImage overlay =
-      Exists(overlay_path_) ? LoadScaled(overlay_path_, head_width_, head_height_) : QImage();
+      Exists(overlay_path_)
+          ? AtRatio(LoadScaled(overlay_path_, pixel_width, pixel_height), ratio)
+          : QImage();
 
+  // Every pixel, the last row and column of a fractional density's too.
+  canvas.fill(Qt::transparent);
   QPainter painter(&canvas);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.fillRect(canvas.rect(), Qt::transparent);
   if (!mask.isNull()) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(0, 0, mask);
@@ -379,7 +408,7 @@ void CustomHeadFormEx::Compose() {
     painter.setPen(QPen(border_color_, 2 * border_width_, Qt::SolidLine, Qt::SquareCap,
                         Qt::BevelJoin));
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(QRect(0, 0, canvas.width(), canvas.height()));
+    painter.drawEllipse(QRect(0, 0, head_width_, head_height_));
   }
   if (unread_count_ > 0) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -388,7 +417,10 @@ void CustomHeadFormEx::Compose() {
     // "99+" needs a wider ellipse, grown to the left so it keeps the right edge.
     const QRect badge_rect = small ? QRect(38, 35, 14, 14)
                                    : many ? QRect(30, 35, 22, 14) : QRect(34, 35, 18, 14);
-    painter.drawImage(badge_rect, QImage(small ? kBadgeCircle : kBadgeEllipse));
+    painter.drawImage(badge_rect,
+                      ScaledPicture(QString(small ? kBadgeCircle : kBadgeEllipse).toStdWString(),
+                                    qCeil(badge_rect.width() * ratio),
+                                    qCeil(badge_rect.height() * ratio), Qt::IgnoreAspectRatio));
     QFont font = painter.font();
     font.setWeight(QFont::Normal);
     font.setPixelSize(11);

@@ -84,7 +84,9 @@ class CustomHeadFormEx : public QWidget, public nbase::SupportWeakCallback {
   // picture is decoded at this head's size on a task thread, then SlotSetHeadImage shows
   // it and tells `callback`. Does nothing once the widget is gone.
   std::function<void(std::string)> DecodeThenShow(LocalPortraitCb callback);
-  // The head picture at this head's size, or null when the file is no picture.
+  // The pixels of the head's shorter side on its screen.
+  int PictureSide() const;
+  // The head picture at this head's size in pixels, or null when the file is no picture.
   QImage HeadPicture(const std::wstring& path) const;
   void Compose();
 

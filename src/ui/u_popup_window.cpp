@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "ui/screen_pixmap.h"
 #include "ui/window_compositing.h"
 #include "ui_u_popup_window.h"
 
@@ -90,8 +91,7 @@ void UPopupWindow::paintEvent(QPaintEvent* event) {
       painter.drawPath(path);
     }
   }
-  QPixmap arrow(17, 12);
-  arrow.fill(Qt::transparent);
+  QPixmap arrow = ui::ScreenPixmap(QSize(17, 12), devicePixelRatioF());
   {
     QPainter painter(&arrow);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "call/call_header.h"
+#include "call/call_resources.h"
 #include "call/call_test_support.h"
 #include "ui/screen_work_area.h"
 #include "ui_call_header.h"
@@ -171,5 +172,5 @@ TEST_F(CallHeaderTest, TheAnimationAndHeadPicturesLoad) {
   EXPECT_EQ(header.GetMovie()->state(), QMovie::Running);
   header.StopAnimation();
   EXPECT_EQ(header.GetMovie()->state(), QMovie::NotRunning);
-  EXPECT_FALSE(QImage(QStringLiteral(":/res/images/image_head/head_mask_114.png")).isNull());
+  EXPECT_FALSE(QImage(QString::fromUtf8(kHeadMaskPicture)).isNull());
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -32,11 +33,16 @@
 #include "game/chess_button.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/forms/board_log_rules.h"
+#include "lesson/forms/go_basket_form_ex.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
+#include "records/ui/create_chess_board_dialog.h"
 #include "login/login_user_info.h"
 #include "own_echo.h"
+#include "support/drawn_picture.h"
 #include "tests/classroom/lesson_traffic.h"
 #include "tests/classroom_panels/panel_fixture.h"
+#include "ui/custom_head_form_ex.h"
+#include "ui/resource_init.h"
 #include "ui/s_toast.h"
 
 namespace {
@@ -170,6 +176,18 @@ class ClassroomPlayTest : public PanelFixture {
   }
   int StoneColourAt(int column, int row) const {
     return window_->goBoard->GoStoneColourAt(column, row);
+  }
+  // Seats the member as the teacher does: the seat's add button, then his tile in the
+  // student selection popup.
+  void SeatFromThePopup(bool top, const std::string& account) {
+    QTest::mouseClick(window_->goSeatPanel->add_button(top), Qt::LeftButton);
+    ClassroomStuSelectFormEx* popup = window_->studentSelectPopup;
+    ASSERT_TRUE(popup && popup->isVisible());
+    ClassStudentItemFormEx* tile = nullptr;
+    for (int i = 0; i < popup->TileCount(); ++i)
+      if (popup->TileAt(i)->GetAccount() == account) tile = popup->TileAt(i);
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
   }
   // Texts of visible top-level message boxes and the toast's message.
   static bool BoxShows(const QString& text) {
@@ -627,6 +645,127 @@ TEST_F(ClassroomPlayTest, AStudentMoveDuringTheSyncFlipsTheTurnButLeavesTheStone
   // A move the board refuses (the point is taken now) leaves the turn.
   StudentMove(1, -1, -1, 4, 4);
   EXPECT_EQ(window_->Turn(), 1);
+}
+
+// The program's own style sheet while it lives: what a test lays out and draws with it is
+// what the teacher sees.
+class ProgramStyle {
+ public:
+  ProgramStyle() : before_(qApp->styleSheet()) {
+    InitUiResources();
+    QFile sheet(kDefaultStyleSheet);
+    if (sheet.open(QIODevice::ReadOnly)) qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  }
+  ~ProgramStyle() { qApp->setStyleSheet(before_); }
+
+ private:
+  const QString before_;
+};
+
+// A duel started and ended with the seat panel's buttons gives the teacher his stone tool
+// back, the stone he holds lying by its bowl, as large as the board's lines make it: it
+// never covers the swap button, whatever the screen's scale (the binary runs at two as
+// well).
+class StoneAfterADuelTest : public ClassroomPlayTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // Two students seated from the popup, a duel started with the start button and the new
+  // board's dialog, and ended with the same button: the stones the teacher holds again.
+  std::vector<GoButton*> DuelStartedAndEnded() {
+    Put({Member("stu1", 11, L"小明"), Member("stu2", 12, L"小红")});
+    Open(kGo, GetParam());
+    Synced();
+    Started();
+    ClassroomLeftBasketFormEx* panel = window_->goSeatPanel;
+    SeatFromThePopup(true, "stu1");
+    SeatFromThePopup(false, "stu2");
+    EXPECT_EQ(panel->seat_count(), 2);
+    window_->studentSelectPopup->hide();
+    QTest::mouseClick(panel->start_button(), Qt::LeftButton);
+    CreateChessBoardDialog* dialog = nullptr;
+    for (auto* shown : window_->findChildren<CreateChessBoardDialog*>())
+      if (shown->isVisible()) dialog = shown;
+    if (!dialog) {
+      ADD_FAILURE() << "no new board's dialog";
+      return {};
+    }
+    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    LandFlights();
+    EXPECT_EQ(panel->start_button()->objectName(), "btn_overchess") << "the duel runs";
+    QTest::mouseClick(panel->start_button(), Qt::LeftButton);
+    LandFlights();
+    EXPECT_EQ(panel->start_button()->objectName(), "btn_startchess") << "the duel is over";
+    std::vector<GoButton*> stones;
+    for (GoButton* stone : window_->findChildren<GoButton*>())
+      if (stone->isVisible() && stone->parentWidget() == window_) stones.push_back(stone);
+    EXPECT_FALSE(stones.empty()) << "the teacher holds a stone again";
+    return stones;
+  }
+};
+
+TEST_P(StoneAfterADuelTest, TheStoneHeldAfterADuelLeavesTheSwapButtonFree) {
+  const ProgramStyle style;
+  const std::vector<GoButton*> stones = DuelStartedAndEnded();
+  if (GetParam() == 19) drawn_picture::Shot(window_, QStringLiteral("classroom-duel-over"));
+  ClassroomLeftBasketFormEx* panel = window_->goSeatPanel;
+  QPushButton* swap = panel->swap_button();
+  ASSERT_TRUE(swap->isVisible());
+  const QRect swapArea(swap->mapTo(window_, QPoint(0, 0)), swap->size());
+  for (GoButton* stone : stones) {
+    EXPECT_FALSE(stone->geometry().intersects(swapArea))
+        << "a stone at " << stone->geometry().x() << "," << stone->geometry().y() << " "
+        << stone->width() << "x" << stone->height() << " covers the swap button at "
+        << swapArea.x() << "," << swapArea.y() << " " << swapArea.width() << "x"
+        << swapArea.height();
+  }
+  // The button still lies between the bowls it swaps.
+  const QRect top(panel->bowl(true)->mapTo(window_, QPoint(0, 0)), panel->bowl(true)->size());
+  const QRect bottom(panel->bowl(false)->mapTo(window_, QPoint(0, 0)), panel->bowl(false)->size());
+  EXPECT_LT(swapArea.top(), top.bottom());
+  EXPECT_GT(swapArea.bottom(), bottom.top());
+}
+
+// The stone he holds is its vector picture drawn at the pixels it covers on the screen,
+// as every stone of the board's look (the binary runs at a scale of two as well, where a
+// picture of the stone's own size would be stretched).
+TEST_P(StoneAfterADuelTest, TheStoneHeldIsDrawnAtTheScreensDensity) {
+  for (GoButton* stone : DuelStartedAndEnded()) {
+    ASSERT_TRUE(stone->picturePath().endsWith(".svg")) << stone->picturePath().toStdString();
+    const double distance = drawn_picture::DistanceFromVector(stone, stone->picturePath());
+    EXPECT_GE(distance, 0.0);
+    EXPECT_LT(distance, 0.25) << stone->picturePath().toStdString() << " at "
+                             << stone->devicePixelRatioF() << " pixels to the point";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardLines, StoneAfterADuelTest, ::testing::Values(9, 13, 19));
+
+// The heads of the seats and of the selection popup's tiles are composed at the screen's
+// density: a picture of the head's own size would be stretched there, its edges jagged
+// (the binary runs at a scale of two as well).
+TEST_F(ClassroomPlayTest, HeadsAreComposedAtTheScreensDensity) {
+  const ProgramStyle style;
+  Put({Member("stu1", 11, L"小明"), Member("stu2", 12, L"小红")});
+  Open(kGo);
+  Synced();
+  Started();
+  SeatFromThePopup(true, "stu1");
+  ClassroomStuSelectFormEx* popup = window_->studentSelectPopup;
+  QTest::mouseClick(window_->goSeatPanel->add_button(false), Qt::LeftButton);
+  ASSERT_TRUE(popup->isVisible());
+  QList<CustomHeadFormEx*> heads = window_->findChildren<CustomHeadFormEx*>();
+  heads += popup->findChildren<CustomHeadFormEx*>();
+  int shown = 0;
+  for (CustomHeadFormEx* head : heads) {
+    if (!head->isVisible()) continue;
+    ++shown;
+    head->grab();  // painted as it is drawn on the screen
+    const QPixmap picture = head->head_label()->pixmap(Qt::ReturnByValue);
+    const qreal ratio = head->devicePixelRatioF();
+    EXPECT_EQ(picture.devicePixelRatioF(), ratio);
+    EXPECT_EQ(picture.size(), head->head_label()->size() * ratio);
+  }
+  EXPECT_GE(shown, 3) << "the top seat's head and two tiles'";
+  drawn_picture::Shot(window_, QStringLiteral("classroom-heads"));
 }
 
 TEST_F(ClassroomPlayTest, PauseCoversTheBoardAndOtherStatesChangeNothing) {

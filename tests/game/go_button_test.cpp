@@ -34,12 +34,12 @@ TEST(GoButtonTest, SizesPicturesAndPlacementBySize) {
     stone.MoveToPoint(100, 100);
     EXPECT_EQ(stone.size(), c.lying) << c.size;
     EXPECT_EQ(stone.pos(), c.lying_at) << c.size;
-    EXPECT_TRUE(stone.picturePath().endsWith(QString(c.picture) + "_normal.png")) << c.size;
+    EXPECT_TRUE(stone.picturePath().endsWith(QString(c.picture) + "_normal.svg")) << c.size;
     QSignalSpy press(&stone, &GoButton::OnNotifyButtonPress);
     stone.Lift(100, 100);
     EXPECT_EQ(stone.size(), c.lifted) << c.size;
     EXPECT_EQ(stone.pos(), c.lifted_at) << c.size;
-    EXPECT_TRUE(stone.picturePath().endsWith(QString(c.picture) + "_move.png")) << c.size;
+    EXPECT_TRUE(stone.picturePath().endsWith(QString(c.picture) + "_move.svg")) << c.size;
     ASSERT_EQ(press.count(), 1);
     EXPECT_EQ(press[0][0].toInt(), c.size);
     EXPECT_EQ(press[0][3].toInt(), 1);
@@ -66,16 +66,16 @@ TEST(GoButtonTest, StateSheetsAndMarkerAfterAnyPath) {
   for (const Case& c : cases) {
     GoButton stone(0, 0, 13, true);
     for (int state : c.states) stone.SetState(state);
-    EXPECT_TRUE(stone.picturePath().endsWith(c.lifted ? "wthirteen_move.png" : "wthirteen_normal.png"))
+    EXPECT_TRUE(stone.picturePath().endsWith(c.lifted ? "wthirteen_move.svg" : "wthirteen_normal.svg"))
         << c.states.size();
   }
   // Recoloured: the new picture, in both states.
   GoButton stone(0, 0, 9, false);
   stone.SetState(2);
   stone.Reset(0, 0, 9, true);
-  EXPECT_TRUE(stone.picturePath().endsWith("wnine_normal.png"));
+  EXPECT_TRUE(stone.picturePath().endsWith("wnine_normal.svg"));
   stone.SetState(1);
-  EXPECT_TRUE(stone.picturePath().endsWith("wnine_move.png"));
+  EXPECT_TRUE(stone.picturePath().endsWith("wnine_move.svg"));
 
   GoButton quiet(0, 0, 19, false);
   quiet.UpdateLastMark();
@@ -123,7 +123,7 @@ TEST(GoButtonTest, NumbersAndLastMark) {
   stone.GetGridPoint(p);
   EXPECT_EQ(p[0], 4);
   EXPECT_EQ(p[1], 5);
-  EXPECT_TRUE(stone.picturePath().endsWith("wthirteen_normal.png"));
+  EXPECT_TRUE(stone.picturePath().endsWith("wthirteen_normal.svg"));
 }
 
 // A stone draws itself exactly as a push button with the stone's style sheet drew it: the
@@ -205,7 +205,7 @@ TEST(GoButtonTest, RecordStoneAndSlots) {
   EXPECT_EQ(stone.pos(), QPoint(75, 76));
   stone.SetColour(false);
   EXPECT_EQ(stone.GetState(), 1);
-  EXPECT_TRUE(stone.picturePath().endsWith("bnine_move.png"));
+  EXPECT_TRUE(stone.picturePath().endsWith("bnine_move.svg"));
   EXPECT_TRUE(stone.styleSheet().isEmpty());
   stone.SetInMovieIfFree(true);
   EXPECT_TRUE(stone.IsInMovie());

@@ -28,6 +28,7 @@
 #include "homepage/case_tooltip_form_ex.h"
 #include "homepage/round_process_bar.h"
 #include "homepage_service_suite.h"
+#include "support/drawn_picture.h"
 #include "login/login_user_info.h"
 #include "ui/common_blank_page.h"
 #include "ui/hover_label.h"
@@ -165,6 +166,26 @@ TEST_F(DemandPageTest, NewDemandsComeFirstThenTheRestNewestFirst) {
   EXPECT_EQ(page_->pageCount(), 1);
   EXPECT_TRUE(IsShown(page_->tiles()[0]->newCorner()));
   EXPECT_FALSE(IsShown(page_->tiles()[2]->newCorner()));
+}
+
+// The NEW corner of a listed demand is its vector picture drawn at the screen's density,
+// never a pixmap of its own size stretched over more pixels (the binary runs at a scale
+// of two as well, where that one's edges are blurred and jagged).
+TEST_F(DemandPageTest, TheNewCornerIsDrawnAtTheScreensDensity) {
+  Load();
+  ASSERT_FALSE(page_->tiles().empty());
+  QLabel* corner = page_->tiles()[0]->newCorner();
+  ASSERT_TRUE(IsShown(corner));
+  // The list lays its tiles out through posted events.
+  ASSERT_TRUE(uitest::WaitUntil([corner] {
+    QCoreApplication::processEvents();
+    return corner->isVisible();
+  }));
+  drawn_picture::Shot(page_.get(), QStringLiteral("demand-page"));
+  const double distance =
+      drawn_picture::DistanceFromVector(corner, QStringLiteral(":/case/images/case/new_corner.svg"));
+  EXPECT_GE(distance, 0.0);
+  EXPECT_LT(distance, 0.25) << "at " << corner->devicePixelRatioF() << " pixels to the point";
 }
 
 TEST_F(DemandPageTest, PagesFollowTheScrollUntilTheListEnds) {

@@ -248,6 +248,18 @@ TEST_F(NimDetectTest, ThePopupEndsOnlyItsOwnHoldsWhenItCloses) {
 
 // The camera tab of the settings page paints the stand-in's moving camera picture into
 // its preview at each paint tick of the replaceable clock.
+// The camera page's idle preview is painted at the screen's density, its camera sign
+// drawn at the pixels it covers (the binary runs at a scale of two as well).
+TEST_F(NimDetectTest, TheCamerasIdlePreviewIsPaintedAtTheScreensDensity) {
+  SetClientContactTelRequesterForTesting([](const ClientContactTelCallback&) {});
+  MainDeviceSettingFormEx page(nullptr, kCheckInSettings, kDeviceEngineNim);
+  page.show();
+  QLabel* preview = page.video_page()->preview();
+  const QPixmap idle = preview->pixmap(Qt::ReturnByValue);
+  ASSERT_FALSE(idle.isNull());
+  EXPECT_EQ(idle.devicePixelRatioF(), preview->devicePixelRatioF());
+}
+
 TEST_F(NimDetectTest, TheCameraTabPaintsTheCamerasMovingPicture) {
   SetClientContactTelRequesterForTesting([](const ClientContactTelCallback&) {});
   NimVChat::SetVideoDataCb(true, &nim_comp::VChatCallback::OnCaptureVideoData);

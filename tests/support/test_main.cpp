@@ -11,6 +11,8 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "ui/high_dpi.h"
+
 namespace testenv {
 void SetDataDir(const QString& dir);
 }
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
                                                       QFileDevice::ExeOwner);
   testenv::SetDataDir(root.path() + "/data");
 
+  // As the program starts: a test run with QT_SCALE_FACTOR sees what a scaled screen shows.
+  ui::SetHighDpiAttributes();
   QApplication app(argc, argv);
   // printf-style number formats and parsing never follow the user's locale.
   setlocale(LC_NUMERIC, "C");

@@ -34,6 +34,7 @@
 #include <cstdio>
 
 #include "gallery_chat.h"
+#include "ui/high_dpi.h"
 #include "gallery_lesson_side_forms.h"
 #include "game/chess_board.h"
 #include "game/class_online_go_board_form_ex.h"
@@ -388,6 +389,7 @@ void ScheduleScreenshot(QWidget* gallery, QSize size, QString screenshot, bool f
 }  // namespace
 
 int main(int argc, char** argv) {
+  ui::SetHighDpiAttributes();
   QApplication app(argc, argv);
   InitUiResources();
   QFile sheet(kDefaultStyleSheet);

@@ -1,6 +1,8 @@
 #include "classroom/panels/classroom_left_basket_form_ex.h"
 
+#include <QEvent>
 #include <QFrame>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "lesson/forms/go_basket_form_ex.h"
@@ -21,6 +23,9 @@ QFrame* NewTurnMarker(GoBasketFormEx* bowl) {
   return marker;
 }
 
+// The swap button's distance from the bowls' left edge.
+constexpr int kSwapInset = 8;
+
 }  // namespace
 
 ClassroomLeftBasketFormEx::ClassroomLeftBasketFormEx(QWidget* parent)
@@ -36,6 +41,7 @@ ClassroomLeftBasketFormEx::ClassroomLeftBasketFormEx(QWidget* parent)
   SetTurnMarkerWidgets(NewTurnMarker(top_bowl_), NewTurnMarker(bottom_bowl_));
   PositionTurnMarkers();
   for (GoBasketFormEx* bowl : {top_bowl_, bottom_bowl_}) {
+    bowl->installEventFilter(this);
     connect(bowl, &GoBasketFormEx::SignalQiMoveInQiLou, this,
             &ClassroomLeftBasketFormEx::SlotQiMoveInQiLou);
     connect(bowl, &GoBasketFormEx::SignalBtnPlayDisable, this,
@@ -77,6 +83,24 @@ void ClassroomLeftBasketFormEx::PositionTurnMarkers() {
   marker_bottom_->setGeometry(bottom_bowl_->rect());
   marker_top_->raise();
   marker_bottom_->raise();
+}
+
+bool ClassroomLeftBasketFormEx::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == top_bowl_ || watched == bottom_bowl_) &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    PlaceSwapButton();
+  return ClassroomSeatPanel::eventFilter(watched, event);
+}
+
+void ClassroomLeftBasketFormEx::PlaceSwapButton() {
+  // On the seam between the bowls, at their left: the stone the teacher picks up from the
+  // lower bowl lies over that bowl's upper right (GetBowlAnimationStart), and the bowls
+  // move with the seat rows above them.
+  QPushButton* swap = swap_button();
+  const QRect top(top_bowl_->mapTo(this, QPoint(0, 0)), top_bowl_->size());
+  const QRect bottom(bottom_bowl_->mapTo(this, QPoint(0, 0)), bottom_bowl_->size());
+  const int seam = (top.bottom() + 1 + bottom.top()) / 2;
+  swap->move(bottom.left() + kSwapInset, seam - swap->height() / 2);
 }
 
 void ClassroomLeftBasketFormEx::SetCourseStarted(bool started) {

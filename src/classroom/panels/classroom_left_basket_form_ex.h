@@ -39,8 +39,11 @@ class ClassroomLeftBasketFormEx : public ClassroomSeatPanel {
   bool SeatedSpeakState(const ChatRoomMemberInfo& member) const override;
   void ChangeSeatCount(int delta) override;
   void PositionTurnMarkers() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void PlaceSwapButton();
+
   GoBasketFormEx* top_bowl_ = nullptr;
   GoBasketFormEx* bottom_bowl_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "nim/manager/vchat_manager.h"
 #include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/native_view_placement.h"
+#include "ui/screen_pixmap.h"
 #include "ui/style_paint.h"
 
 namespace {
@@ -117,7 +118,7 @@ void CustomCameraFormEx::ShowCameraInCheck(QLabel* view, bool in_check) {
   // and stays out of a view too small for it.
   const QSize size = view->size();
   if (size.width() < 1 || size.height() < 1) return;
-  QPixmap notice(size);
+  QPixmap notice = ui::ScreenPixmap(size, view->devicePixelRatioF());
   notice.fill(QColor(0x3a, 0x3a, 0x3a));
   QPainter painter(&notice);
   const QString text = QStringLiteral("设备检测中");
@@ -127,7 +128,7 @@ void CustomCameraFormEx::ShowCameraInCheck(QLabel* view, bool in_check) {
     if (QFontMetrics(font).horizontalAdvance(text) <= size.width() - 6) {
       painter.setFont(font);
       painter.setPen(QColor(0xd8, 0xd8, 0xd8));
-      painter.drawText(notice.rect(), Qt::AlignCenter, text);
+      painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
       break;
     }
   }

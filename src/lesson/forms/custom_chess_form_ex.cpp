@@ -4,6 +4,7 @@
 
 #include "game/chess_button.h"
 #include "lesson/forms/lesson_form_resources.h"
+#include "ui/screen_pixmap.h"
 #include "ui_custom_chess_form.h"
 
 namespace {
@@ -29,7 +30,9 @@ CustomChessFormEx::CustomChessFormEx(int kind, int team, int count, QWidget* par
   ui_->setupUi(this);
   setFixedSize(62, 62);
   QPalette pal = palette();
-  pal.setBrush(backgroundRole(), QBrush(QPixmap(":/chess/images/class_online/chess/item_bk.svg").scaled(62, 62)));
+  pal.setBrush(backgroundRole(),
+               QBrush(ui::ScreenPicture(QStringLiteral(":/chess/images/class_online/chess/item_bk.svg"),
+                                        devicePixelRatioF(), QSize(62, 62))));
   setPalette(pal);
   setAutoFillBackground(true);
   // An unknown kind or team shows no piece rather than a missing picture.
