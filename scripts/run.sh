@@ -9,7 +9,8 @@
 # run's end. A run's folder is locked while the run or a process it started lives; a run
 # that starts removes the folders of runs that are gone (one ended by SIGKILL leaves its
 # folder). Stopped (SIGTERM, SIGINT, SIGHUP), the script ends the client, xvfb-run's X
-# server and the service double before it exits.
+# server and the service double before it exits; killed (SIGKILL), it leaves none of them
+# running: each ends by itself once the script is gone (scripts/lib/run_client.sh).
 #
 # With --demo-call, a simulated student calls once the demo teacher has signed in (the
 # demo teacher's number and password are filled in on the login page): accept, press

@@ -354,16 +354,18 @@ bool WaitFor(const std::function<bool()>& done) {
 
 }  // namespace
 
-// scripts/run.sh removes the folders of runs that are gone and ends what it started when
-// it is stopped. Three runs on one build folder of stand-ins: the first, on a display, is
-// killed (SIGKILL) while its client runs; the second, without a display (xvfb-run), is
-// terminated (SIGTERM) while its client runs; the third starts once the first run's client
-// has ended. The killed run leaves its folder, which the second run keeps (its client still
-// uses it) and the third removes; the killed run's service double ends with it; the
+// scripts/run.sh ends what it started however it ends, and removes the folders of runs that
+// are gone. Runs on one build folder of stand-ins: three are killed (SIGKILL) while their
+// clients run, one on a display, one without (xvfb-run), one demo without a display (the
+// client straight under xvfb-run); one without a display is terminated (SIGTERM) while
+// its client runs; the last starts once they are gone. A killed run's client, its X
+// server and its service double end with it (a killed script runs nothing, so each ends
+// by itself), and its folder stays until a later run removes it; a live run's folder is
+// left alone (the first killed run still runs when the terminated one starts); the
 // terminated run ends its client, xvfb-run's X server and its double, and removes its
 // folder. Each stand-in client writes its pid, its folder, the double's pid (the port the
 // double printed) and, under xvfb-run, the X server's pid (the display's lock file).
-TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
+TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   WriteFile(dir, "build/testing/service/kmv_service_double",
@@ -372,7 +374,7 @@ TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
         "echo CA > \"$ca\"\n"
         "echo \"kmv_service_double port=$$ wrong_host_port=1 base_url=x socket_port=$$\"\n"
         "exec sleep 300\n");
-  WriteFile(dir, "build/kalmorvend_tea",
+  const QString clientScript =
         "#!/bin/bash\n"
         "out=$RENDEZVOUS/$RUN_TAG\n"
         "echo \"${KMV_NIM_SIM_BASE_URL##*:}\" > \"$out.double\"\n"
@@ -382,7 +384,9 @@ TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
         "fi\n"
         "echo $$ > \"$out.client.new\"; mv \"$out.client.new\" \"$out.client\"\n"
         "[ \"$RUN_TAG\" = last ] && exit 0\n"
-        "exec sleep 300\n");
+        "exec sleep 300\n";
+  WriteFile(dir, "build/kalmorvend_tea", clientScript);
+  WriteFile(dir, "build/kmv_demo_class", clientScript);
   ASSERT_TRUE(QDir().mkpath(dir.filePath("rendezvous")));
   const auto read = [&](const QString& tag, const char* what) {
     QFile file(dir.filePath("rendezvous/" + tag + "." + what));
@@ -399,14 +403,17 @@ TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
     }
   } endAll{&started};
 
-  const auto start = [&](QProcess& run, const QString& tag, bool display) {
+  const auto start = [&](QProcess& run, const QString& tag, bool display,
+                         const QStringList& arguments = {}) {
     QProcessEnvironment environment = RunScriptEnvironment(dir, display);
     environment.insert("RENDEZVOUS", dir.filePath("rendezvous"));
     environment.insert("RUN_TAG", tag);
     environment.insert("SHOT_SECONDS", "300");
+    environment.remove("KMV_DEMO_AUTOPLAY");
+    environment.remove("KMV_APP_TRACE");
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.setProcessEnvironment(environment);
-    run.start("bash", {kSource + "/scripts/run.sh"});
+    run.start("bash", QStringList{kSource + "/scripts/run.sh"} + arguments);
     ASSERT_TRUE(run.waitForStarted());
     started.push_back(run.processId());
   };
@@ -415,33 +422,32 @@ TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
     run.waitForFinished();
     return QString::fromUtf8(run.readAll());
   };
+  // The pids a run's client wrote once it runs: client, double and, without a display,
+  // the X server.
+  const auto running = [&](QProcess& run, const QString& tag, bool display) {
+    if (!WaitFor([&] { return pid(tag, "client") > 0; }))
+      return ::testing::AssertionFailure() << "the client never ran: " << finish(run).toStdString();
+    started.insert(started.end(), {pid(tag, "client"), pid(tag, "double"), pid(tag, "xvfb")});
+    if (!display && pid(tag, "xvfb") <= 0)
+      return ::testing::AssertionFailure() << "no X server";
+    return ::testing::AssertionSuccess();
+  };
 
-  // Killed while its client runs.
-  QProcess killed;
-  start(killed, "killed", true);
-  ASSERT_TRUE(WaitFor([&] { return pid("killed", "client") > 0; })) << finish(killed).toStdString();
-  started.insert(started.end(), {pid("killed", "client"), pid("killed", "double")});
-  ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
-  finish(killed);
-  const QString killedFolder = read("killed", "folder");
-  ASSERT_TRUE(killedFolder.startsWith(dir.filePath("build/runs/run."))) << killedFolder.toStdString();
-  EXPECT_TRUE(WaitFor([&] { return !Alive(pid("killed", "double")); }))
-      << "the killed run's service double ended with it";
-  EXPECT_TRUE(Alive(pid("killed", "client")));
-  EXPECT_TRUE(QFileInfo::exists(killedFolder));
+  // The first killed run; it still runs when the terminated one starts.
+  QProcess first;
+  start(first, "killed", true);
+  ASSERT_TRUE(running(first, "killed", true));
+  const QString firstFolder = read("killed", "folder");
+  ASSERT_TRUE(firstFolder.startsWith(dir.filePath("build/runs/run."))) << firstFolder.toStdString();
 
-  // Terminated while its client runs under xvfb-run; the killed run's client still uses
-  // its folder, which stays.
+  // Terminated while its client runs under xvfb-run; the first run's folder stays.
   QProcess terminated;
   start(terminated, "terminated", false);
-  ASSERT_TRUE(WaitFor([&] { return pid("terminated", "client") > 0; }))
-      << finish(terminated).toStdString();
+  ASSERT_TRUE(running(terminated, "terminated", false));
   const qint64 client = pid("terminated", "client");
   const qint64 xvfb = pid("terminated", "xvfb");
   const qint64 service = pid("terminated", "double");
-  started.insert(started.end(), {client, xvfb, service});
-  EXPECT_TRUE(QFileInfo::exists(killedFolder)) << "a live run's folder was removed";
-  ASSERT_GT(xvfb, 0);
+  EXPECT_TRUE(QFileInfo::exists(firstFolder)) << "a live run's folder was removed";
   EXPECT_TRUE(Alive(client) && Alive(xvfb) && Alive(service));
   ::kill(static_cast<pid_t>(terminated.processId()), SIGTERM);
   const QString terminatedOutput = finish(terminated);
@@ -452,15 +458,49 @@ TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
   EXPECT_FALSE(Alive(service)) << "the service double outlived the terminated script";
   EXPECT_FALSE(QFileInfo::exists(read("terminated", "folder")));
 
-  // Once the killed run's client has ended, the next run removes its folder.
-  ::kill(static_cast<pid_t>(pid("killed", "client")), SIGKILL);
-  ASSERT_TRUE(WaitFor([&] { return !Alive(pid("killed", "client")); }));
+  // Killed while their clients run: on a display, under xvfb-run, and a demo under it.
+  struct Killed {
+    const char* tag;
+    bool display;
+    QStringList arguments;
+  };
+  const Killed killed[] = {{"killed", true, {}},
+                           {"killed-xvfb", false, {}},
+                           {"killed-demo", false, {"--demo-class"}}};
+  QStringList killedFolders;
+  QString laterOutput;  // what the runs after the first killed one said
+  for (const Killed& k : killed) {
+    SCOPED_TRACE(k.tag);
+    QProcess other;
+    QProcess& run = QString(k.tag) == "killed" ? first : other;
+    if (&run == &other) {
+      start(run, k.tag, k.display, k.arguments);
+      ASSERT_TRUE(running(run, k.tag, k.display));
+    }
+    ::kill(static_cast<pid_t>(run.processId()), SIGKILL);
+    const QString output = finish(run);
+    if (&run == &other) laterOutput += output;
+    EXPECT_TRUE(WaitFor([&] { return !Alive(pid(k.tag, "client")); }))
+        << "the client outlived the killed script";
+    if (!k.display) {
+      EXPECT_TRUE(WaitFor([&] { return !Alive(pid(k.tag, "xvfb")); }))
+          << "the X server outlived the killed script";
+    }
+    EXPECT_TRUE(WaitFor([&] { return !Alive(pid(k.tag, "double")); }))
+        << "the service double outlived the killed script";
+    killedFolders << read(k.tag, "folder");
+    EXPECT_TRUE(QFileInfo::exists(killedFolders.back()));
+  }
+
+  // The runs after each killed one removed its folder, the last run the last one's.
   QProcess last;
   start(last, "last", true);
   const QString lastOutput = finish(last);
   EXPECT_EQ(last.exitCode(), 0) << lastOutput.toStdString();
-  EXPECT_TRUE(lastOutput.contains("removed the folder of a run that is gone: " + killedFolder))
-      << lastOutput.toStdString();
+  laterOutput += lastOutput;
+  for (const QString& folder : killedFolders)
+    EXPECT_TRUE(laterOutput.contains("removed the folder of a run that is gone: " + folder))
+        << laterOutput.toStdString();
   EXPECT_EQ(QDir(dir.filePath("build/runs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList());
 }
