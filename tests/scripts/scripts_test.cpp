@@ -16,6 +16,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -506,6 +507,41 @@ TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
 }
 
 #ifdef KMV_BUILD_DIR
+namespace {
+
+// The build folder `dir`/build holding the built `program`, double and screenshot helper
+// (hard links, as the script's own run folder does), the build's translations and
+// resources.
+void DeployBuilt(const QTemporaryDir& dir, const QString& program) {
+  const QString built = QStringLiteral(KMV_BUILD_DIR);
+  for (const QString& name :
+       {program, QStringLiteral("testing/service/kmv_service_double"),
+        QStringLiteral("tests/app/kmv_screen_grab")}) {
+    const QString to = dir.filePath("build/" + name);
+    QDir().mkpath(QFileInfo(to).path());
+    if (::link(QFile::encodeName(built + "/" + name).constData(),
+               QFile::encodeName(to).constData()) != 0) {
+      ASSERT_TRUE(QFile::copy(built + "/" + name, to)) << name.toStdString();
+    }
+  }
+  ASSERT_TRUE(QFile::link(built + "/translations", dir.filePath("build/translations")));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("build/res")));
+  for (const QString& entry :
+       QDir(built + "/res").entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    if (entry == "CMakeFiles" || entry.endsWith(".cmake")) continue;
+    ASSERT_TRUE(QFile::link(built + "/res/" + entry, dir.filePath("build/res/" + entry)));
+  }
+}
+
+// The lines of a file, none when it cannot be read.
+QStringList FileLines(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n')
+                                        : QStringList();
+}
+
+}  // namespace
+
 // scripts/run.sh --demo-call without a display: the script tells the service double that
 // the lesson asks for its evaluation (answered 200), and the demo, playing the teacher,
 // finds the evaluation window when the lesson ends and rates the student, whose rating the
@@ -516,27 +552,10 @@ TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
 TEST(RunScript, TheDemoCallAsksForItsEvaluationAndStopsWhenRefused) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString built = QStringLiteral(KMV_BUILD_DIR);
-  const auto deploy = [&](const QString& name) {
-    const QString to = dir.filePath("build/" + name);
-    QDir().mkpath(QFileInfo(to).path());
-    if (::link(QFile::encodeName(built + "/" + name).constData(),
-               QFile::encodeName(to).constData()) != 0) {
-      ASSERT_TRUE(QFile::copy(built + "/" + name, to)) << name.toStdString();
-    }
-  };
   WriteFile(dir, "refusing/curl",
         "#!/bin/sh\necho 'curl: (22) The requested URL returned error: 400' >&2\nexit 22\n");
-  deploy("kmv_demo_call");
-  deploy("testing/service/kmv_service_double");
-  deploy("tests/app/kmv_screen_grab");
-  ASSERT_TRUE(QFile::link(built + "/translations", dir.filePath("build/translations")));
-  ASSERT_TRUE(QDir().mkpath(dir.filePath("build/res")));
-  for (const QString& entry :
-       QDir(built + "/res").entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-    if (entry == "CMakeFiles" || entry.endsWith(".cmake")) continue;
-    ASSERT_TRUE(QFile::link(built + "/res/" + entry, dir.filePath("build/res/" + entry)));
-  }
+  DeployBuilt(dir, "kmv_demo_call");
+  if (HasFatalFailure()) return;
 
   struct Case {
     const char* name;
@@ -592,5 +611,48 @@ TEST(RunScript, TheDemoCallAsksForItsEvaluationAndStopsWhenRefused) {
         QRegExp("POST /rate/external/course-appraise/course-feedback\\S* -> 200")))
         << requests.toStdString();
   }
+}
+#endif
+
+#ifdef KMV_DEMO_CLASS_BUILT
+// scripts/run.sh --demo-class without a display: the demo, playing the teacher through the
+// X server of xvfb-run, seats the first student on the bottom seat, on the top seat too,
+// takes him off the top with its cancel button and seats the second there; the students
+// follow the seats as the room has them, so the duel it then starts has its stones from
+// both sides, black from the first and white from the second, and the demo ends in order.
+TEST(RunScript, TheDemoClassPlaysItsDuelFromBothSidesAfterTheSeatDetour) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  DeployBuilt(dir, "kmv_demo_class");
+  if (HasFatalFailure()) return;
+  QProcessEnvironment environment = RunScriptEnvironment(dir, false);
+  environment.remove("KMV_DEMO_AUTOPLAY");
+  environment.remove("KMV_APP_TRACE");
+  const ChildRun run =
+      Start("bash", {kSource + "/scripts/run.sh", "--demo-class"}, environment, kSource);
+  const QStringList lines = FileLines(dir.filePath("build/demo-class-trace.txt"));
+  const QString steps = lines.join('\n');
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+  const auto at = [&](const QString& start) {
+    for (int i = 0; i < lines.size(); ++i)
+      if (lines[i].startsWith(start)) return i;
+    return -1;
+  };
+  int last = at("lesson started");
+  EXPECT_GE(last, 0) << steps.toStdString();
+  for (const char* step : {"seated bottom stu3001", "seated top stu3001", "left top stu3001",
+                           "seated top stu3002", "duel created"}) {
+    const int i = at(step);
+    EXPECT_GT(i, last) << step << "\n" << steps.toStdString();
+    last = std::max(i, last);
+  }
+  const int stones = at("duel stones ");
+  ASSERT_GT(stones, last) << steps.toStdString();
+  QRegExp count("duel stones (\\d+) black (\\d+) white (\\d+)");
+  ASSERT_TRUE(count.exactMatch(lines[stones])) << lines[stones].toStdString();
+  EXPECT_GT(count.cap(2).toInt(), 0) << "no black stone";
+  EXPECT_GT(count.cap(3).toInt(), 0) << "no white stone";
+  EXPECT_GT(at("classroom closed"), stones) << steps.toStdString();
+  EXPECT_EQ(at("failed "), -1) << steps.toStdString();
 }
 #endif
