@@ -25,8 +25,10 @@
 # With --demo-class, once the demo teacher has signed in, a class-course room in progress
 # opens with six simulated students, who greet the teacher in the chat: press the class
 # button to start, seat two students with the seat panel's add buttons and start a duel
-# with its start button: the two play it, each on his own turn once the room gave him
-# back the last stone. Without a display the demo plays the teacher's side itself, its
+# with its start button: the two play it (one student on both seats plays both sides),
+# each on his own turn once the room gave him back the last stone. Without a display the
+# demo plays the teacher's side itself (its seating takes a detour: the first student on
+# the bottom seat, on the top too, off the top again, the second on the top), its
 # clicks on the class button and the seat panel's buttons sent through the X server of
 # xvfb-run at the buttons' screen points, as a person's arrive; its steps go to
 # build/demo-class-trace.txt and its screenshot is taken mid-duel. A demo step
