@@ -126,8 +126,9 @@ make_run_deployment "$build_dir" "$program" "$run_dir"
 # The service double on a free port; its throw-away CA becomes the client's "all.pem". It
 # ends with the script, however the script ends, and holds no lock on the run's folder.
 service_out=$run_dir/service-out.txt
-setpriv --pdeathsig TERM -- "$build_dir/testing/service/kmv_service_double" --port 0 \
-  --ca-out "$run_dir/all.pem" >"$service_out" 2>"$run_dir/service-double.log" {run_lock}>&- &
+ENDS_WITH_PARENT_PID=$$ scripts/lib/ends_with_parent --signal TERM \
+  "$build_dir/testing/service/kmv_service_double" --port 0 --ca-out "$run_dir/all.pem" \
+  >"$service_out" 2>"$run_dir/service-double.log" {run_lock}>&- &
 service_pid=$!
 for _ in $(seq 100); do
   grep -q "port=" "$service_out" && break

@@ -506,6 +506,33 @@ TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
             QStringList());
 }
 
+// scripts/lib/ends_with_parent runs its command only while the starter that named itself
+// is still its parent: one gone before the parent-death signal was set (its child then has
+// another parent) would never send it, and the command would outlive every stop.
+TEST(EndsWithParent, RunsItsCommandOnlyUnderTheStarterThatNamedItself) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    const char* name;
+    const char* parent;  // what the starter names, in its shell
+    bool runs;
+  } cases[] = {{"its own starter", "$$", true}, {"a starter already gone", "1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString ran = dir.filePath(c.name);
+    const ChildRun run = Start(
+        "bash",
+        // A list, so that the shell forks for the command rather than becoming it.
+        {"-c",
+         QString("ENDS_WITH_PARENT_PID=%1 scripts/lib/ends_with_parent touch \"$0\"; exit $?")
+             .arg(c.parent),
+         ran},
+        QProcessEnvironment::systemEnvironment(), kSource);
+    EXPECT_EQ(QFile::exists(ran), c.runs) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, c.runs ? 0 : 129) << run.output.toStdString();
+  }
+}
+
 #ifdef KMV_BUILD_DIR
 namespace {
 
