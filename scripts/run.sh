@@ -9,7 +9,8 @@
 # run's end. A run's folder is locked while the run or a process it started lives; a run
 # that starts removes the folders of runs that are gone (one ended by SIGKILL leaves its
 # folder). Stopped (SIGTERM, SIGINT, SIGHUP), the script ends the client, xvfb-run's X
-# server and the service double before it exits.
+# server and the service double before it exits; killed (SIGKILL), it leaves none of them
+# running: each ends by itself once the script is gone (scripts/lib/run_client.sh).
 #
 # With --demo-call, a simulated student calls once the demo teacher has signed in (the
 # demo teacher's number and password are filled in on the login page): accept, press
@@ -24,8 +25,10 @@
 # With --demo-class, once the demo teacher has signed in, a class-course room in progress
 # opens with six simulated students, who greet the teacher in the chat: press the class
 # button to start, seat two students with the seat panel's add buttons and start a duel
-# with its start button: the two play it, each on his own turn once the room gave him
-# back the last stone. Without a display the demo plays the teacher's side itself, its
+# with its start button: the two play it (one student on both seats plays both sides),
+# each on his own turn once the room gave him back the last stone. Without a display the
+# demo plays the teacher's side itself (its seating takes a detour: the first student on
+# the bottom seat, on the top too, off the top again, the second on the top), its
 # clicks on the class button and the seat panel's buttons sent through the X server of
 # xvfb-run at the buttons' screen points, as a person's arrive; its steps go to
 # build/demo-class-trace.txt and its screenshot is taken mid-duel. A demo step
@@ -123,8 +126,9 @@ make_run_deployment "$build_dir" "$program" "$run_dir"
 # The service double on a free port; its throw-away CA becomes the client's "all.pem". It
 # ends with the script, however the script ends, and holds no lock on the run's folder.
 service_out=$run_dir/service-out.txt
-setpriv --pdeathsig TERM -- "$build_dir/testing/service/kmv_service_double" --port 0 \
-  --ca-out "$run_dir/all.pem" >"$service_out" 2>"$run_dir/service-double.log" {run_lock}>&- &
+ENDS_WITH_PARENT_PID=$$ scripts/lib/ends_with_parent --signal TERM \
+  "$build_dir/testing/service/kmv_service_double" --port 0 --ca-out "$run_dir/all.pem" \
+  >"$service_out" 2>"$run_dir/service-double.log" {run_lock}>&- &
 service_pid=$!
 for _ in $(seq 100); do
   grep -q "port=" "$service_out" && break

@@ -12,6 +12,14 @@
 # process group of its own (its pid in xvfb_pid while it runs), so that stop_run_client
 # ends it with its X server and the client when the script itself is stopped.
 #
+# A script that is killed (SIGKILL) runs no exit handler: so every process between the
+# script and the client, and the client itself, is started through
+# scripts/lib/ends_with_parent (the kernel's parent-death signal, SIGKILL once the process
+# that started it is gone), so that the client and what lies between end with the script
+# however it ends. xvfb-run starts its X server itself, by the name "Xvfb": it finds
+# scripts/lib/xvfb/Xvfb first, which starts the server so that it gets SIGTERM once
+# xvfb-run is gone (and removes its display's lock).
+#
 #   stop_run_client    ends the client and xvfb-run's group, if still running, and waits
 #                      for them (the caller's exit handler)
 stop_run_client() {
@@ -38,8 +46,12 @@ stop_run_client() {
 run_client() {
   local client=$1 demo=$2 shot=$3 shot_seconds=$4 grab=$5
   local status=0
+  local lib ends xvfb_path
+  lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  ends=$lib/ends_with_parent
+  xvfb_path=$lib/xvfb:$PATH
   if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    "$client" &
+    ENDS_WITH_PARENT_PID=$$ "$ends" "$client" &
     client_pid=$!
     wait "$client_pid" || status=$?
     client_pid=
@@ -49,22 +61,24 @@ run_client() {
     if [ -n "$demo" ]; then
       # The demo takes its own picture at a step of the lesson (or of its last screen when
       # it ends before), so that no fixed wait can miss the lesson.
-      KMV_DEMO_SCREENSHOT=$shot setsid xvfb-run -a -s "-screen 0 1280x800x24" "$client" &
+      KMV_DEMO_SCREENSHOT=$shot PATH=$xvfb_path ENDS_WITH_PARENT_PID=$$ "$ends" setsid \
+        xvfb-run -a -s "-screen 0 1280x800x24" "$ends" "$client" &
       xvfb_pid=$!
       wait "$xvfb_pid" || status=$?
       xvfb_pid=
     else
       # The client stopped here dies of SIGTERM (143), which is not its own failure; one
       # that ended before keeps its status.
-      setsid xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-        "$1" & pid=$!
-        sleep "$3"
-        "$2" "$4"
+      PATH=$xvfb_path ENDS_WITH_PARENT_PID=$$ "$ends" setsid xvfb-run -a \
+        -s "-screen 0 1280x800x24" "$ends" bash -c '
+        "$0" "$1" & pid=$!
+        "$0" sleep "$3"
+        "$0" "$2" "$4"
         kill "$pid" 2>/dev/null || true
         rc=0
         wait "$pid" || rc=$?
         [ "$rc" -eq 143 ] && rc=0
-        exit "$rc"' _ "$client" "$grab" "$shot_seconds" "$shot" &
+        exit "$rc"' "$ends" "$client" "$grab" "$shot_seconds" "$shot" &
       xvfb_pid=$!
       wait "$xvfb_pid" || status=$?
       xvfb_pid=

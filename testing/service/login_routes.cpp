@@ -1,5 +1,7 @@
 // The sign-in chain after the login itself, the captcha switch and the password reset.
 
+#include <algorithm>
+
 #include "service_double.h"
 
 #include <json/json.h>
@@ -91,13 +93,20 @@ void ServiceDouble::HoldUntilReleased(const std::string& key) {
   std::unique_lock<std::mutex> lock(mutex_);
   const uint64_t generation = releases_;
   const uint64_t keyGeneration = keyReleases_[key];
+  const uint64_t ticket = ++nextTicket_;
+  std::deque<uint64_t>& tickets = heldTickets_[key];
+  tickets.push_back(ticket);
   ++held_;
   ++heldByKey_[key];
   stopCond_.wait(lock, [&] {
-    return stopping_ || releases_ != generation || keyReleases_[key] != keyGeneration;
+    return stopping_ || releases_ != generation || keyReleases_[key] != keyGeneration ||
+           releasedTickets_.count(ticket);
   });
   --held_;
   --heldByKey_[key];
+  releasedTickets_.erase(ticket);
+  std::deque<uint64_t>& left = heldTickets_[key];
+  left.erase(std::remove(left.begin(), left.end(), ticket), left.end());
 }
 
 bool ServiceDouble::ReplyFault(const std::string& path, httplib::Response& res) {

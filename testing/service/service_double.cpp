@@ -519,13 +519,24 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     }
     ReplyJson(res, out);
   } else if (req.path == "/__test/release" && req.method == "POST") {
-    // [?path=P]: only those held under P, so that a test chooses the order of answers.
+    // [?path=P]: only those held under P, so that a test chooses the order of answers;
+    // [&which=oldest|newest]: only one of them, the first or the last held there.
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (req.has_param("path"))
+      const std::string which = req.get_param_value("which");
+      if (req.has_param("path") && (which == "oldest" || which == "newest")) {
+        // The oldest or newest not freed yet: one freed a moment ago may still be held.
+        const std::deque<uint64_t>& tickets = heldTickets_[req.get_param_value("path")];
+        std::vector<uint64_t> waiting;
+        for (uint64_t t : tickets)
+          if (!releasedTickets_.count(t)) waiting.push_back(t);
+        if (!waiting.empty())
+          releasedTickets_.insert(which == "oldest" ? waiting.front() : waiting.back());
+      } else if (req.has_param("path")) {
         ++keyReleases_[req.get_param_value("path")];
-      else
+      } else {
         ++releases_;
+      }
     }
     stopCond_.notify_all();
     res.set_content("{}", "application/json");

@@ -360,6 +360,11 @@ class ServiceDouble {
   uint64_t releases_ = 0;
   std::map<std::string, int> heldByKey_;
   std::map<std::string, uint64_t> keyReleases_;
+  // Each held request's ticket under its key, oldest first, and the tickets freed one by
+  // one (a release of the oldest or the newest request held under a key).
+  std::map<std::string, std::deque<uint64_t>> heldTickets_;
+  std::set<uint64_t> releasedTickets_;
+  uint64_t nextTicket_ = 0;
   std::string demoPassword_;  // changed by a password reset, restored by /__test/reset
   Json::Value records_{Json::arrayValue};
   std::map<std::string, StoredObject> storage_;

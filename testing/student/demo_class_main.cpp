@@ -3,16 +3,20 @@
 // login page; once the teacher is signed in, the class-course room of a course in progress
 // opens through the classroom's entry point and six simulated students enter its chat room
 // and its lesson socket (the service double's). They greet the teacher in the chat once the
-// lesson is rebuilt, and the second student raises her hand. Two students seated at the
+// lesson is rebuilt, and the second student raises her hand. The students seated at the
 // board (with the seat panel's add buttons) play a duel from their scripts once the teacher
-// starts one with the panel's start button: each plays only on his own turn, after the
-// room gave him back the last stone (his own included), as the board's turn control lets
+// starts one with the panel's start button: the bottom seat's holder black, the top seat's
+// white, one student on both seats both sides, the seats followed as the room has them
+// whatever way the teacher took to them; each stone only on its side's turn, after the room
+// gave its player back the last stone (his own included), as the board's turn control lets
 // him.
 //
 // With KMV_DEMO_AUTOPLAY (scripts/run.sh without a display) it plays the teacher too: signs
-// in, clicks the class button, seats the first two students, starts the duel, saves a
-// picture of the screen to KMV_DEMO_SCREENSHOT halfway through the duel, ends the duel and
-// the lesson with their buttons, logs out and exits in order. The room's buttons are
+// in, clicks the class button, seats the first two students by a detour (the first on the
+// bottom seat, on the top seat too, off the top again with its cancel button, the second on
+// the top), starts the duel, saves a picture of the screen to KMV_DEMO_SCREENSHOT halfway
+// through the duel, ends the duel and the lesson with their buttons, logs out and exits in
+// order. The room's buttons are
 // clicked through the X server at their screen points when the program is on one (as
 // under xvfb-run), so that they take the click only where a person's would reach them. Each step goes to
 // KMV_APP_TRACE; a step that does not come within its time ends the run with a "failed
@@ -27,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,9 +106,20 @@ class DemoClass {
   void Stop() { class_.reset(); }
 
  private:
-  enum Stage { kSignIn, kRoom, kStudents, kSynced, kHand, kStarting, kSeatTop, kSeatBottom,
-               kDuelStart, kDuelDialog, kPlaying, kDuelOver, kEnding, kEndQuestion, kClosing,
-               kDone };
+  enum Stage { kSignIn, kRoom, kStudents, kSynced, kHand, kStarting, kSeating, kDuelStart,
+               kDuelDialog, kPlaying, kDuelOver, kEnding, kEndQuestion, kClosing, kDone };
+
+  // One step of the teacher's on the seat panel: a student (by his place in the class)
+  // seated on, or taken off, the top or the bottom seat; and the seat (the Go panel's
+  // numbering: 0 top, 1 bottom; 2 both) the student's own client then has him on.
+  struct SeatStep {
+    bool take;
+    bool top;
+    size_t student;
+    int heldAfter;
+  };
+  static constexpr SeatStep kSeatSteps[] = {
+      {true, false, 0, 1}, {true, true, 0, 2}, {false, true, 0, 1}, {true, true, 1, 0}};
 
   void Next(Stage stage, const std::string& trace) {
     stage_ = stage;
@@ -150,8 +166,7 @@ class DemoClass {
       case kStarting:
         Starting();
         break;
-      case kSeatTop:
-      case kSeatBottom:
+      case kSeating:
         SeatStudent();
         break;
       case kDuelStart:
@@ -254,7 +269,7 @@ class DemoClass {
     }
     if (window->IsCourseStarted()) {
       // A person seats the students and starts the duel himself.
-      Next(pace_.autoplay ? kSeatTop : kPlaying, "lesson started");
+      Next(pace_.autoplay ? kSeating : kPlaying, "lesson started");
       return;
     }
     if (pace_.autoplay && !startClicked_ && PersonClick(ShownButton(window, "btn_startclassroom"))) {
@@ -268,21 +283,31 @@ class DemoClass {
     return Window() ? Window()->findChild<ClassOnlineGoBoardFormEx*>() : nullptr;
   }
 
-  // The add button of the seat, then the student's tile in the selection popup; the seat
-  // is taken once the student's own client heard it.
+  // The seat panel's steps in turn. Seating: the add button of the seat, then the
+  // student's tile in the selection popup. Taking off: the seat's cancel button. A step is
+  // done once the student's own client heard his seats change.
   void SeatStudent() {
     using namespace classroom_seat_ui;
-    const bool top = stage_ == kSeatTop;
-    student::ClassStudent* player = class_->At(top ? 0 : 1);
+    const SeatStep& step = kSeatSteps[seatStep_];
+    student::ClassStudent* player = class_->At(step.student);
+    const std::string account = player->Info().account;
+    const std::string seat = step.top ? "top " : "bottom ";
+    if (!step.take && !seatListOpened_) {
+      // Taking off needs no list: the click is the step.
+      seatListOpened_ = seatTileClicked_ =
+          PersonClick(ButtonIn(Window(), step.top ? "frame_tname" : "frame_bname", "btn_cancel_stu"));
+      if (!seatListOpened_) Late("cancel button of the " + seat + "seat");
+      return;
+    }
     if (!seatListOpened_) {
       seatListOpened_ =
-          PersonClick(ButtonIn(Window(), top ? "frame_tadd" : "frame_badd", "btn_addstu"));
+          PersonClick(ButtonIn(Window(), step.top ? "frame_tadd" : "frame_badd", "btn_addstu"));
       if (seatListOpened_) addClicked_.start();
       else Late("add student button");
       return;
     }
     if (!seatTileClicked_) {
-      ClassStudentItemFormEx* tile = TileOf(Popup(), player->Info().account);
+      ClassStudentItemFormEx* tile = TileOf(Popup(), account);
       if (PersonClick(tile)) {
         seatTileClicked_ = true;
       } else if ((!Popup() || !Popup()->isVisible()) && addClicked_.elapsed() > 2000) {
@@ -291,19 +316,19 @@ class DemoClass {
         seatListOpened_ = false;
         Late("student list");
       } else {
-        Late("student tile " + player->Info().account);
+        Late("student tile " + account);
       }
       return;
     }
-    if (player->Seat() != (top ? 0 : 1)) {
-      Late("seat taken by " + player->Info().account);
+    if (player->Seat() != step.heldAfter) {
+      Late(std::string(step.take ? "seat taken by " : "seat left by ") + account);
       return;
     }
     seatListOpened_ = false;
     seatTileClicked_ = false;
     if (ClassroomStuSelectFormEx* popup = Popup()) popup->hide();
-    Next(top ? kSeatBottom : kDuelStart,
-         std::string(top ? "seated top " : "seated bottom ") + player->Info().account);
+    const bool last = ++seatStep_ == std::size(kSeatSteps);
+    Next(last ? kDuelStart : kSeating, (step.take ? "seated " : "left ") + seat + account);
   }
 
   // The seat panel's start button opens the new-board dialog in duel mode; its create
@@ -342,19 +367,24 @@ class DemoClass {
     const bool settled = board && !board->movieRunning && !board->studentStonePending &&
                          !board->clickTimerRunning();
     if (pace_.autoplay && moves >= kDuelMoves && settled) {
-      Next(kDuelOver, "duel stones " + std::to_string(moves));
+      const ChessCmdInfoVector* board = ChessCommandManager::GetInstance()->FindBoard(kGoKind);
+      const ChessCmdInfoVector none;
+      Next(kDuelOver, "duel stones " + std::to_string(moves) + " black " +
+                          std::to_string(StonesIn(board ? *board : none, 0)) + " white " +
+                          std::to_string(StonesIn(board ? *board : none, 1)));
       return;
     }
     if (!settled || (!pace_.autoplay && paceClock_.isValid() && paceClock_.elapsed() < kMovePaceMs)) {
       if (pace_.autoplay) Late("duel stone " + std::to_string(moves));
       return;
     }
+    // The players as the room seats them: one student on both seats plays both sides.
     student::ClassStudent* black = nullptr;
     student::ClassStudent* white = nullptr;
     for (size_t i = 0; i < class_->Size(); ++i) {
       student::ClassStudent* s = class_->At(i);
-      if (s->SeatSide(kGoKind) == 0) black = s;
-      if (s->SeatSide(kGoKind) == 1) white = s;
+      if (s->PlaysSide(kGoKind, 0)) black = s;
+      if (s->PlaysSide(kGoKind, 1)) white = s;
     }
     const int state = black ? black->Client()->GameState() : -1;
     if (!black || !white || (state != 3 && state != 1)) {
@@ -413,6 +443,7 @@ class DemoClass {
   bool startClicked_ = false;
   screen_picture::Screenshot screenshot_;
   demo_sign_in::SignInStep signIn_;
+  size_t seatStep_ = 0;
   bool seatListOpened_ = false;
   bool seatTileClicked_ = false;
   QElapsedTimer addClicked_;

@@ -382,18 +382,24 @@ int ClassStudent::Seat() const { return Client()->SeatOf(info_.account); }
 
 int ClassStudent::SeatSide(int kind) const {
   const int seat = Seat();
+  if (seat == 2) return 2;
   if (seat != 0 && seat != 1) return -1;
   // The bottom seat plays the side that opens: Go numbers it 1, chess 0.
   const bool bottom = kind == 3 ? seat == 0 : seat == 1;
   return bottom ? 0 : 1;
 }
 
+bool ClassStudent::PlaysSide(int kind, int side) const {
+  const int sides = SeatSide(kind);
+  return (side == 0 || side == 1) && (sides == 2 || sides == side);
+}
+
 bool ClassStudent::PlayInTurn(int kind, const Move& move) {
   SimulatedStudent* client = Client();
   const int state = client->GameState();
   if (state != 3 && state != 1) return false;
-  const int side = SeatSide(kind);
-  if (side < 0 || SimulatedStudent::SideOfMove(kind, move) != side) return false;
+  const int side = SimulatedStudent::SideOfMove(kind, move);
+  if (!PlaysSide(kind, side)) return false;
   // Its last move is the turn's until the socket gave it back: a second move before that
   // would be out of turn.
   if (link_->OwnInFlight() > 0) return false;

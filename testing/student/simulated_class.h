@@ -126,15 +126,18 @@ class ClassStudent {
   bool Say(const std::string& text);        // a chat line in the room
   bool RaiseHand(bool raised);              // 62
   bool PlayMove(const Move& move);          // 51, entering the log on its echo
-  // The seat this student holds by what it heard (the board's seat panel numbering), -1
-  // none; and the side that seat plays on a board kind (Go: bottom black, top white;
-  // chess: bottom white, top black), -1 unseated.
+  // The seat this student holds by what it heard (the board's seat panel numbering), 2
+  // both, -1 none; and the side that seat plays on a board kind (Go: bottom black, top
+  // white; chess: bottom white, top black), 2 both sides (he holds both seats), -1
+  // unseated.
   int Seat() const;
   int SeatSide(int kind) const;
+  // Whether his seats play `side` on a board kind.
+  bool PlaysSide(int kind, int side) const;
   // A seated player obeying what it heard: plays `move` (51) only while the game runs, the
-  // student holds a seat, the move is of that seat's side and the rules let that side move.
-  // Until its own last message came back it has not heard where its last move left the
-  // game, so it waits for that echo. False, and nothing sent, otherwise.
+  // student holds a seat of the move's side (on both seats he plays both) and the rules let
+  // that side move. Until its own last message came back it has not heard where its last
+  // move left the game, so it waits for that echo. False, and nothing sent, otherwise.
   bool PlayInTurn(int kind, const Move& move);
   bool SendCommand(int code, const CommandArgList& args);
   // Several commands in one message.

@@ -165,8 +165,7 @@ void SimulatedStudent::HandleCommandsLocked(const LessonCommandList& commands, b
     // A fellow student's move counts from a seat he was heard to take, as the teacher's
     // client takes it (a word given to a student on no seat is not followed here).
     if (fromStudent && code == 51 && !sender.empty()) {
-      auto seat = seats_.find(sender);
-      if (seat == seats_.end() || seat->second < 0) continue;
+      if (seatHolders_[0] != sender && seatHolders_[1] != sender) continue;
     }
     // A running seated game takes a move only of the side to move: the rules refuse the
     // other side's, and a board log keeps only what its board took.
@@ -372,21 +371,26 @@ int SimulatedStudent::ReadManualLocked(const std::string& url, ChessCmdInfoVecto
   return kind >= 0 && kind <= 3 ? kind : -1;
 }
 
-// What a seated player's client keeps of the game: the seats (64), the game state (65) and,
-// per board, the side the rules let move next (a duel's rules refuse the other side's move,
-// so it does not count).
+// What a seated player's client keeps of the game: who holds each seat (64 seats or frees
+// one, 66 swaps the two), the game state (65) and, per board, the side the rules let move
+// next (a duel's rules refuse the other side's move, so it does not count). The seats are
+// the room's: one account may hold both, a taken seat's earlier holder has lost it, and a
+// leave of a seat its account does not hold changes nothing.
 void SimulatedStudent::FollowSeatedGameLocked(int code, const CommandArgList& args) {
   if (code == 64) {
     const CommandArg* account = ArgAt(args, 0, 3);
     const CommandArg* took = ArgAt(args, 1, 0);
     const CommandArg* seat = ArgAt(args, 2, 0);
-    if (!account || !took || !seat) return;
-    auto held = seats_.find(account->text);
-    if (took->intValue != 0) {
-      if (held != seats_.end() || seats_.size() < kMaxBoardEntries) seats_[account->text] = seat->intValue;
-    } else if (held != seats_.end() && held->second == seat->intValue) {
-      seats_.erase(held);
-    }
+    if (!account || !took || !seat || seat->intValue < 0 || seat->intValue > 1) return;
+    std::string& holder = seatHolders_[seat->intValue];
+    if (took->intValue != 0)
+      holder = account->text;
+    else if (holder == account->text)
+      holder.clear();
+    return;
+  }
+  if (code == 66) {
+    std::swap(seatHolders_[0], seatHolders_[1]);
     return;
   }
   if (code == 65) {
@@ -480,8 +484,9 @@ int SimulatedStudent::SideOfMove(int kind, const Move& move) {
 
 int SimulatedStudent::SeatOf(const std::string& account) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = seats_.find(account);
-  return it == seats_.end() ? -1 : it->second;
+  const bool top = !account.empty() && seatHolders_[0] == account;
+  const bool bottom = !account.empty() && seatHolders_[1] == account;
+  return top && bottom ? 2 : top ? 0 : bottom ? 1 : -1;
 }
 
 int SimulatedStudent::GameState() const {

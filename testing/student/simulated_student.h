@@ -158,10 +158,10 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   size_t ManualsLoaded() const;
   size_t ManualFailures() const;
 
-  // The seated game as the student's client follows it: the seat an account holds by the
-  // last 64 about it (the seat panel's numbering of the board: Go 0 top, 1 bottom; chess 0
-  // bottom, 1 top), -1 when none; the last game state (65: 3 started, 2 over, 0 paused,
-  // 1 continued), -1 before any.
+  // The seated game as the student's client follows it: the seat an account holds as the
+  // room's 64 and 66 left the seats (the seat panel's numbering of the board: Go 0 top,
+  // 1 bottom; chess 0 bottom, 1 top), 2 when it holds both, -1 when none; the last game
+  // state (65: 3 started, 2 over, 0 paused, 1 continued), -1 before any.
   int SeatOf(const std::string& account) const;
   int GameState() const;
   // The side whose move the rules take next on a board kind: Go 0 black, 1 white; chess 0
@@ -209,7 +209,7 @@ class SimulatedStudent : public nbase::SupportWeakCallback {
   std::map<int, std::vector<Move>> scripts_;  // moves left, by board kind
   std::map<int, ChessCmdInfoVector> boards_;
   int currentKind_ = -1;
-  std::map<std::string, int> seats_;  // account -> seat
+  std::string seatHolders_[2];  // the account on each seat, by number; "" free
   int gameState_ = -1;
   std::map<int, int> nextSide_;  // board kind -> side to move
   // Board kinds whose board is a duel's (67 with mode 1): its rules take turns for the

@@ -1,9 +1,11 @@
 // The creation manager against the local service double: config then draft on the first
-// refresh, saving a step's section, creating from the saved draft once the saves are
-// answered, and never creating after a failed save.
+// refresh, saving a step's section, saves answered in the order they were asked for,
+// creating from the saved draft once the saves are answered, and never creating after a
+// failed save.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QString>
 
 #include <condition_variable>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include "class_course/create/class_course_creation_manager.h"
 #include "class_course_service_suite.h"
 #include "common/json_util.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -183,10 +186,15 @@ TEST_F(CreationManagerTest, CreateWaitsForPendingSavesThenGoes) {
   ASSERT_TRUE(manager_->UpdateCreationDraft(draft, 1));
   manager_->SaveCreationCache();
   manager_->SaveCreationCache();
-  WaitHeld(2);
+  WaitHeld(1);  // the second goes once the first is answered
   EXPECT_TRUE(manager_->IsSavingCache());
   manager_->SubmitClassCourse();
   manager_->SubmitClassCourse();  // while deferred: changes nothing
+  EXPECT_EQ(Service().Requests(PATH_COURSE_PLAN).size(), 0u);
+  Release();
+  log_->WaitFor(2);
+  WaitHeld(1);
+  EXPECT_TRUE(manager_->IsSavingCache());
   EXPECT_EQ(Service().Requests(PATH_COURSE_PLAN).size(), 0u);
   Release();
   EXPECT_EQ(log_->WaitFor(4),
@@ -262,6 +270,52 @@ TEST_F(CreationManagerTest, ACourseOfAThousandLessonsIsMadeAndOneMoreIsRefused) 
     const Json::Value courses = FetchJson("/__test/class_course")["courses"];
     ASSERT_EQ(static_cast<int>(courses.size()), demoCourses + c.made);
     EXPECT_EQ(courses[courses.size() - 1]["lessons"].asInt(), 1000);
+  }
+}
+
+// Two saves asked for one after the other are reported, and stored by the server, in that
+// order whichever answer the network would bring first: the double holds every save and
+// frees, each time, the newest or the oldest it holds. The second save is refused (its
+// lessons lie in the past), so the order shows in what the teacher is told.
+TEST_F(CreationManagerTest, SavesAreAnsweredInTheOrderOfTheEditsWhicheverComesBackFirst) {
+  Load();
+  const std::string heldSaves = std::string("/__test/held?path=") + PATH_COURSE_PLAN_CACHE;
+  for (const char* freed : {"newest", "oldest"}) {
+    SCOPED_TRACE(freed);
+    // A course of its own each time: the saved cache holds the last one's.
+    ClassCourseCreationCache past = Draft(5);
+    past.title += QString(freed).toStdWString();
+    for (auto& item : past.coursePlanItemList) item.gmtBegin -= 30 * 86400, item.gmtEnd -= 30 * 86400;
+    ClassCourseCreationCache base = past;
+    base.coursePlanItemList.clear();
+    ASSERT_TRUE(Service().Reset());
+    log_->Clear();
+    SetFault(PATH_COURSE_PLAN_CACHE, "hold");
+    ASSERT_TRUE(manager_->UpdateCreationDraft(base, 0));
+    manager_->SaveCreationCache();
+    ASSERT_TRUE(manager_->UpdateCreationDraft(past, 1));
+    manager_->SaveCreationCache();
+    manager_->SubmitClassCourse();
+    for (size_t answered = 1; answered <= 2; ++answered) {
+      ASSERT_TRUE(testenv::SpinUntil([&] { return FetchJson(heldSaves)["held"].asInt() > 0; },
+                                     std::chrono::seconds(10)))
+          << "no save held";
+      ASSERT_EQ(Service().Fetch("POST", std::string("/__test/release?path=") +
+                                            PATH_COURSE_PLAN_CACHE + "&which=" + freed).status,
+                200);
+      log_->WaitFor(answered);
+    }
+    const auto events = log_->WaitFor(3);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0], "saved");
+    EXPECT_EQ(events[1].rfind("save-failed:538:", 0), 0u) << events[1];
+    EXPECT_EQ(events[2], "create-failed:538");
+    EXPECT_FALSE(manager_->IsSavingCache());
+    const Json::Value sent = SavesSent(2);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["body"].asString(), base.ToJson(0));
+    EXPECT_EQ(sent[1]["body"].asString(), past.ToJson(1));
+    EXPECT_EQ(Service().Requests(PATH_COURSE_PLAN).size(), 0u);
   }
 }
 

@@ -4,6 +4,10 @@
 // draws into: every button and input of the window still takes a press there, and the
 // start button starts the lesson at the service. The device check opened from the lesson's
 // top bar leaves the window's native windows as they were.
+//
+// Built with KMV_SCREEN_CLICKS_PLAIN_COVER_SETTING (the second lesson target of this
+// folder), the test first lays a plain widget, no native window of its own, over the top
+// bar's gear: the click check must then fail, naming that button.
 #include <gtest/gtest.h>
 
 #include <QFrame>
@@ -20,6 +24,22 @@ namespace {
 
 class LessonScreenClicksTest : public LessonWindowFixture {};
 
+#ifdef KMV_SCREEN_CLICKS_PLAIN_COVER_SETTING
+// A plain widget laid over the top bar's gear, as a stray widget of the program's own
+// would lie there: the X server still finds the window's own window at the gear, but Qt
+// hands a person's press there to the cover, and the gear's click opens nothing.
+void CoverSettingButton(QWidget* window) {
+  auto* gear = window->findChild<QPushButton*>(QStringLiteral("btn_setting"));
+  ASSERT_TRUE(gear && gear->isVisible()) << "no shown gear to cover";
+  auto* cover = new QWidget(window);
+  cover->setObjectName(QStringLiteral("cover"));
+  cover->setGeometry(QRect(gear->mapTo(window, QPoint(0, 0)), gear->size()));
+  cover->show();
+  cover->raise();
+  ASSERT_EQ(cover->internalWinId(), 0u) << "the cover is to be a plain widget";
+}
+#endif
+
 TEST_F(LessonScreenClicksTest, TheLessonTakesAPersonsClicksAndItsStartButtonStartsIt) {
   ASSERT_TRUE(x_input::Available()) << "no X server with XTest: run under xvfb-run";
   OpenWindow(kGo);
@@ -34,6 +54,9 @@ TEST_F(LessonScreenClicksTest, TheLessonTakesAPersonsClicksAndItsStartButtonStar
     EXPECT_EQ(screen_probe::NativeAncestors(view), "") << name;
   }
   EXPECT_EQ(screen_probe::MisplacedNativeWindows(window), "");
+#ifdef KMV_SCREEN_CLICKS_PLAIN_COVER_SETTING
+  CoverSettingButton(window);
+#endif
   EXPECT_EQ(screen_probe::Lines(screen_probe::Unreachable(window, 6)), "");
 
   auto* start = window->findChild<QPushButton*>("btn_start");

@@ -1,11 +1,18 @@
 #pragma once
 
 // A window's buttons and inputs reached as a person reaches them: through the X server, at
-// their screen points. At the centre of every shown control the server must find the very
-// window Qt paints the control in (no native window of the program over it, whatever Qt
-// itself thinks lies on top there), and a press sent through the server must reach each
-// control that Qt shows on top. The press is released away from the control, so that
-// nothing is clicked: a probe changes nothing.
+// their screen points. Every control the window shows as usable must take a person's press
+// at its centre: the server must find there the very window Qt paints the control in (no
+// native window of the program over it), Qt must find the control itself on top there (no
+// widget of the program over it, native or not), and a press sent through the server must
+// reach it. Whatever else lies there is a cover, the program's own included; only a window
+// the test itself opened over this one (a modal, a popup) is none: the test probes that
+// window while it is open, and a popup a probe's press opened is closed before the next
+// control. A control under the lesson's "not yet" veil (ClassOnlineMaskFormEx: a dimming
+// over the board and its tools with the tip that they cannot be used before the lesson
+// starts) is not one the window shows as usable; the veil itself is no control, and the
+// server must still find the window's own window there. The press is released away from
+// the control, so that nothing is clicked: a probe changes nothing.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -33,16 +40,24 @@
 namespace screen_probe {
 
 // A shown, enabled control of a window: where a person aims at it (the centre of its part
-// that its parents leave in sight, on the screen), and whether Qt itself finds it on top
-// there (a control under a mask of the program's own is no target of a person's press).
+// that its parents leave in sight, in the window), and the widget Qt itself finds on top
+// there (the control, a child of it, or a cover).
 struct Control {
   QWidget* widget = nullptr;
-  QPoint at;
-  bool on_top = false;
+  QPoint centre;
+  QPointer<QWidget> top;
 };
 
-// The buttons and inputs of `window` that are shown, enabled and at least partly inside
-// their parents and the window.
+// Whether `w` is made to let the mouse through, by itself or by a parent (a head picture's
+// own button inside a tile that takes the tile's clicks): no control for the mouse.
+inline bool LetsTheMouseThrough(QWidget* w, QWidget* window) {
+  for (QWidget* p = w; p && p != window; p = p->parentWidget())
+    if (p->testAttribute(Qt::WA_TransparentForMouseEvents)) return true;
+  return false;
+}
+
+// The buttons and inputs of `window` that are shown, enabled, take the mouse and are at
+// least partly inside their parents and the window.
 inline std::vector<Control> Controls(QWidget* window) {
   std::vector<Control> out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -51,7 +66,9 @@ inline std::vector<Control> Controls(QWidget* window) {
         qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
         qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
         (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w));
-    if (!control || !w->isVisible() || !w->isEnabled() || w->window() != window) continue;
+    if (!control || !w->isVisible() || !w->isEnabled() || w->window() != window ||
+        LetsTheMouseThrough(w, window))
+      continue;
     // The part in sight: cut by every parent (a scroll area's viewport, a frame).
     QRect seen(w->mapTo(window, QPoint(0, 0)), w->size());
     for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
@@ -59,10 +76,16 @@ inline std::vector<Control> Controls(QWidget* window) {
     seen &= window->rect();
     if (seen.isEmpty()) continue;
     const QPoint centre = seen.center();
-    QWidget* top = window->childAt(centre);
-    out.push_back({w, window->mapToGlobal(centre), top == w || w->isAncestorOf(top)});
+    out.push_back({w, centre, window->childAt(centre)});
   }
   return out;
+}
+
+// The lesson's "not yet" veil that `top` is part of, or null.
+inline QWidget* VeilOf(QWidget* top) {
+  for (QWidget* w = top; w; w = w->parentWidget())
+    if (w->inherits("ClassOnlineMaskFormEx") && w->isVisible()) return w;
+  return nullptr;
 }
 
 // A control as a test names it: its class, object name and text, and where it is.
@@ -71,8 +94,15 @@ inline std::string Name(QWidget* w) {
   const auto* button = qobject_cast<QAbstractButton*>(w);
   const std::string text =
       button && !button->text().isEmpty() ? " \"" + button->text().toStdString() + "\"" : "";
+  // A control without a name is told by the nearest named widget around it.
+  std::string within;
+  for (QWidget* p = w->parentWidget(); p && within.empty(); p = p->parentWidget())
+    if (!p->objectName().isEmpty())
+      within = std::string(" in ") + p->metaObject()->className() + " \"" +
+               p->objectName().toStdString() + "\"";
   return std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() +
-         "\"" + text + " at " + std::to_string(at.x()) + "," + std::to_string(at.y());
+         "\"" + text + (w->objectName().isEmpty() ? within : std::string()) + " at " +
+         std::to_string(at.x()) + "," + std::to_string(at.y());
 }
 
 // Notes the widgets that the window system's presses and releases reach.
@@ -142,7 +172,9 @@ inline std::vector<std::string> Unreachable(QWidget* window, size_t least) {
   for (const Control& control : controls) {
     QWidget* w = control.widget;
     if (!w || !w->isVisible()) continue;
-    const QPoint at = control.at;
+    // On the screen as the window is now: a press that reached the window itself may
+    // have moved it (a frameless window is dragged by its body).
+    const QPoint at = window->mapToGlobal(control.centre);
     // The control's own window: the one Qt paints it in, its own or its nearest native
     // parent's. The server's deepest window there is the one a person's click goes to.
     const uint64_t own = w->effectiveWinId();
@@ -150,7 +182,15 @@ inline std::vector<std::string> Unreachable(QWidget* window, size_t least) {
     if (found != own)
       failures.push_back(Name(w) + ": the server finds " + WindowName(found) + " there, not " +
                          WindowName(own));
-    if (!control.on_top) continue;
+    QWidget* top = control.top;
+    QWidget* veil = VeilOf(top);
+    if (veil && !veil->isAncestorOf(w)) continue;  // shown as not usable yet
+    if (top != w && !w->isAncestorOf(top))
+      failures.push_back(Name(w) + ": Qt finds " +
+                         (top ? std::string(top->metaObject()->className()) + " \"" +
+                                    top->objectName().toStdString() + "\""
+                              : std::string("nothing of the window")) +
+                         " on top there");
     presses.Clear();
     x_input::PressAt(at);
     const bool reached = QTest::qWaitFor([&] { return presses.Reached(w); }, 3000);

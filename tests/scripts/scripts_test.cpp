@@ -16,6 +16,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -354,16 +355,18 @@ bool WaitFor(const std::function<bool()>& done) {
 
 }  // namespace
 
-// scripts/run.sh removes the folders of runs that are gone and ends what it started when
-// it is stopped. Three runs on one build folder of stand-ins: the first, on a display, is
-// killed (SIGKILL) while its client runs; the second, without a display (xvfb-run), is
-// terminated (SIGTERM) while its client runs; the third starts once the first run's client
-// has ended. The killed run leaves its folder, which the second run keeps (its client still
-// uses it) and the third removes; the killed run's service double ends with it; the
+// scripts/run.sh ends what it started however it ends, and removes the folders of runs that
+// are gone. Runs on one build folder of stand-ins: three are killed (SIGKILL) while their
+// clients run, one on a display, one without (xvfb-run), one demo without a display (the
+// client straight under xvfb-run); one without a display is terminated (SIGTERM) while
+// its client runs; the last starts once they are gone. A killed run's client, its X
+// server and its service double end with it (a killed script runs nothing, so each ends
+// by itself), and its folder stays until a later run removes it; a live run's folder is
+// left alone (the first killed run still runs when the terminated one starts); the
 // terminated run ends its client, xvfb-run's X server and its double, and removes its
 // folder. Each stand-in client writes its pid, its folder, the double's pid (the port the
 // double printed) and, under xvfb-run, the X server's pid (the display's lock file).
-TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
+TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   WriteFile(dir, "build/testing/service/kmv_service_double",
@@ -372,7 +375,7 @@ TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
         "echo CA > \"$ca\"\n"
         "echo \"kmv_service_double port=$$ wrong_host_port=1 base_url=x socket_port=$$\"\n"
         "exec sleep 300\n");
-  WriteFile(dir, "build/kalmorvend_tea",
+  const QString clientScript =
         "#!/bin/bash\n"
         "out=$RENDEZVOUS/$RUN_TAG\n"
         "echo \"${KMV_NIM_SIM_BASE_URL##*:}\" > \"$out.double\"\n"
@@ -382,7 +385,9 @@ TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
         "fi\n"
         "echo $$ > \"$out.client.new\"; mv \"$out.client.new\" \"$out.client\"\n"
         "[ \"$RUN_TAG\" = last ] && exit 0\n"
-        "exec sleep 300\n");
+        "exec sleep 300\n";
+  WriteFile(dir, "build/kalmorvend_tea", clientScript);
+  WriteFile(dir, "build/kmv_demo_class", clientScript);
   ASSERT_TRUE(QDir().mkpath(dir.filePath("rendezvous")));
   const auto read = [&](const QString& tag, const char* what) {
     QFile file(dir.filePath("rendezvous/" + tag + "." + what));
@@ -399,14 +404,17 @@ TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
     }
   } endAll{&started};
 
-  const auto start = [&](QProcess& run, const QString& tag, bool display) {
+  const auto start = [&](QProcess& run, const QString& tag, bool display,
+                         const QStringList& arguments = {}) {
     QProcessEnvironment environment = RunScriptEnvironment(dir, display);
     environment.insert("RENDEZVOUS", dir.filePath("rendezvous"));
     environment.insert("RUN_TAG", tag);
     environment.insert("SHOT_SECONDS", "300");
+    environment.remove("KMV_DEMO_AUTOPLAY");
+    environment.remove("KMV_APP_TRACE");
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.setProcessEnvironment(environment);
-    run.start("bash", {kSource + "/scripts/run.sh"});
+    run.start("bash", QStringList{kSource + "/scripts/run.sh"} + arguments);
     ASSERT_TRUE(run.waitForStarted());
     started.push_back(run.processId());
   };
@@ -415,33 +423,32 @@ TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
     run.waitForFinished();
     return QString::fromUtf8(run.readAll());
   };
+  // The pids a run's client wrote once it runs: client, double and, without a display,
+  // the X server.
+  const auto running = [&](QProcess& run, const QString& tag, bool display) {
+    if (!WaitFor([&] { return pid(tag, "client") > 0; }))
+      return ::testing::AssertionFailure() << "the client never ran: " << finish(run).toStdString();
+    started.insert(started.end(), {pid(tag, "client"), pid(tag, "double"), pid(tag, "xvfb")});
+    if (!display && pid(tag, "xvfb") <= 0)
+      return ::testing::AssertionFailure() << "no X server";
+    return ::testing::AssertionSuccess();
+  };
 
-  // Killed while its client runs.
-  QProcess killed;
-  start(killed, "killed", true);
-  ASSERT_TRUE(WaitFor([&] { return pid("killed", "client") > 0; })) << finish(killed).toStdString();
-  started.insert(started.end(), {pid("killed", "client"), pid("killed", "double")});
-  ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
-  finish(killed);
-  const QString killedFolder = read("killed", "folder");
-  ASSERT_TRUE(killedFolder.startsWith(dir.filePath("build/runs/run."))) << killedFolder.toStdString();
-  EXPECT_TRUE(WaitFor([&] { return !Alive(pid("killed", "double")); }))
-      << "the killed run's service double ended with it";
-  EXPECT_TRUE(Alive(pid("killed", "client")));
-  EXPECT_TRUE(QFileInfo::exists(killedFolder));
+  // The first killed run; it still runs when the terminated one starts.
+  QProcess first;
+  start(first, "killed", true);
+  ASSERT_TRUE(running(first, "killed", true));
+  const QString firstFolder = read("killed", "folder");
+  ASSERT_TRUE(firstFolder.startsWith(dir.filePath("build/runs/run."))) << firstFolder.toStdString();
 
-  // Terminated while its client runs under xvfb-run; the killed run's client still uses
-  // its folder, which stays.
+  // Terminated while its client runs under xvfb-run; the first run's folder stays.
   QProcess terminated;
   start(terminated, "terminated", false);
-  ASSERT_TRUE(WaitFor([&] { return pid("terminated", "client") > 0; }))
-      << finish(terminated).toStdString();
+  ASSERT_TRUE(running(terminated, "terminated", false));
   const qint64 client = pid("terminated", "client");
   const qint64 xvfb = pid("terminated", "xvfb");
   const qint64 service = pid("terminated", "double");
-  started.insert(started.end(), {client, xvfb, service});
-  EXPECT_TRUE(QFileInfo::exists(killedFolder)) << "a live run's folder was removed";
-  ASSERT_GT(xvfb, 0);
+  EXPECT_TRUE(QFileInfo::exists(firstFolder)) << "a live run's folder was removed";
   EXPECT_TRUE(Alive(client) && Alive(xvfb) && Alive(service));
   ::kill(static_cast<pid_t>(terminated.processId()), SIGTERM);
   const QString terminatedOutput = finish(terminated);
@@ -452,20 +459,116 @@ TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
   EXPECT_FALSE(Alive(service)) << "the service double outlived the terminated script";
   EXPECT_FALSE(QFileInfo::exists(read("terminated", "folder")));
 
-  // Once the killed run's client has ended, the next run removes its folder.
-  ::kill(static_cast<pid_t>(pid("killed", "client")), SIGKILL);
-  ASSERT_TRUE(WaitFor([&] { return !Alive(pid("killed", "client")); }));
+  // Killed while their clients run: on a display, under xvfb-run, and a demo under it.
+  struct Killed {
+    const char* tag;
+    bool display;
+    QStringList arguments;
+  };
+  const Killed killed[] = {{"killed", true, {}},
+                           {"killed-xvfb", false, {}},
+                           {"killed-demo", false, {"--demo-class"}}};
+  QStringList killedFolders;
+  QString laterOutput;  // what the runs after the first killed one said
+  for (const Killed& k : killed) {
+    SCOPED_TRACE(k.tag);
+    QProcess other;
+    QProcess& run = QString(k.tag) == "killed" ? first : other;
+    if (&run == &other) {
+      start(run, k.tag, k.display, k.arguments);
+      ASSERT_TRUE(running(run, k.tag, k.display));
+    }
+    ::kill(static_cast<pid_t>(run.processId()), SIGKILL);
+    const QString output = finish(run);
+    if (&run == &other) laterOutput += output;
+    EXPECT_TRUE(WaitFor([&] { return !Alive(pid(k.tag, "client")); }))
+        << "the client outlived the killed script";
+    if (!k.display) {
+      EXPECT_TRUE(WaitFor([&] { return !Alive(pid(k.tag, "xvfb")); }))
+          << "the X server outlived the killed script";
+    }
+    EXPECT_TRUE(WaitFor([&] { return !Alive(pid(k.tag, "double")); }))
+        << "the service double outlived the killed script";
+    killedFolders << read(k.tag, "folder");
+    EXPECT_TRUE(QFileInfo::exists(killedFolders.back()));
+  }
+
+  // The runs after each killed one removed its folder, the last run the last one's.
   QProcess last;
   start(last, "last", true);
   const QString lastOutput = finish(last);
   EXPECT_EQ(last.exitCode(), 0) << lastOutput.toStdString();
-  EXPECT_TRUE(lastOutput.contains("removed the folder of a run that is gone: " + killedFolder))
-      << lastOutput.toStdString();
+  laterOutput += lastOutput;
+  for (const QString& folder : killedFolders)
+    EXPECT_TRUE(laterOutput.contains("removed the folder of a run that is gone: " + folder))
+        << laterOutput.toStdString();
   EXPECT_EQ(QDir(dir.filePath("build/runs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList());
 }
 
+// scripts/lib/ends_with_parent runs its command only while the starter that named itself
+// is still its parent: one gone before the parent-death signal was set (its child then has
+// another parent) would never send it, and the command would outlive every stop.
+TEST(EndsWithParent, RunsItsCommandOnlyUnderTheStarterThatNamedItself) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    const char* name;
+    const char* parent;  // what the starter names, in its shell
+    bool runs;
+  } cases[] = {{"its own starter", "$$", true}, {"a starter already gone", "1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString ran = dir.filePath(c.name);
+    const ChildRun run = Start(
+        "bash",
+        // A list, so that the shell forks for the command rather than becoming it.
+        {"-c",
+         QString("ENDS_WITH_PARENT_PID=%1 scripts/lib/ends_with_parent touch \"$0\"; exit $?")
+             .arg(c.parent),
+         ran},
+        QProcessEnvironment::systemEnvironment(), kSource);
+    EXPECT_EQ(QFile::exists(ran), c.runs) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, c.runs ? 0 : 129) << run.output.toStdString();
+  }
+}
+
 #ifdef KMV_BUILD_DIR
+namespace {
+
+// The build folder `dir`/build holding the built `program`, double and screenshot helper
+// (hard links, as the script's own run folder does), the build's translations and
+// resources.
+void DeployBuilt(const QTemporaryDir& dir, const QString& program) {
+  const QString built = QStringLiteral(KMV_BUILD_DIR);
+  for (const QString& name :
+       {program, QStringLiteral("testing/service/kmv_service_double"),
+        QStringLiteral("tests/app/kmv_screen_grab")}) {
+    const QString to = dir.filePath("build/" + name);
+    QDir().mkpath(QFileInfo(to).path());
+    if (::link(QFile::encodeName(built + "/" + name).constData(),
+               QFile::encodeName(to).constData()) != 0) {
+      ASSERT_TRUE(QFile::copy(built + "/" + name, to)) << name.toStdString();
+    }
+  }
+  ASSERT_TRUE(QFile::link(built + "/translations", dir.filePath("build/translations")));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("build/res")));
+  for (const QString& entry :
+       QDir(built + "/res").entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    if (entry == "CMakeFiles" || entry.endsWith(".cmake")) continue;
+    ASSERT_TRUE(QFile::link(built + "/res/" + entry, dir.filePath("build/res/" + entry)));
+  }
+}
+
+// The lines of a file, none when it cannot be read.
+QStringList FileLines(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n')
+                                        : QStringList();
+}
+
+}  // namespace
+
 // scripts/run.sh --demo-call without a display: the script tells the service double that
 // the lesson asks for its evaluation (answered 200), and the demo, playing the teacher,
 // finds the evaluation window when the lesson ends and rates the student, whose rating the
@@ -476,27 +579,10 @@ TEST(RunScript, SweepsTheFoldersOfGoneRunsAndEndsWhatItStartedWhenStopped) {
 TEST(RunScript, TheDemoCallAsksForItsEvaluationAndStopsWhenRefused) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString built = QStringLiteral(KMV_BUILD_DIR);
-  const auto deploy = [&](const QString& name) {
-    const QString to = dir.filePath("build/" + name);
-    QDir().mkpath(QFileInfo(to).path());
-    if (::link(QFile::encodeName(built + "/" + name).constData(),
-               QFile::encodeName(to).constData()) != 0) {
-      ASSERT_TRUE(QFile::copy(built + "/" + name, to)) << name.toStdString();
-    }
-  };
   WriteFile(dir, "refusing/curl",
         "#!/bin/sh\necho 'curl: (22) The requested URL returned error: 400' >&2\nexit 22\n");
-  deploy("kmv_demo_call");
-  deploy("testing/service/kmv_service_double");
-  deploy("tests/app/kmv_screen_grab");
-  ASSERT_TRUE(QFile::link(built + "/translations", dir.filePath("build/translations")));
-  ASSERT_TRUE(QDir().mkpath(dir.filePath("build/res")));
-  for (const QString& entry :
-       QDir(built + "/res").entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-    if (entry == "CMakeFiles" || entry.endsWith(".cmake")) continue;
-    ASSERT_TRUE(QFile::link(built + "/res/" + entry, dir.filePath("build/res/" + entry)));
-  }
+  DeployBuilt(dir, "kmv_demo_call");
+  if (HasFatalFailure()) return;
 
   struct Case {
     const char* name;
@@ -552,5 +638,48 @@ TEST(RunScript, TheDemoCallAsksForItsEvaluationAndStopsWhenRefused) {
         QRegExp("POST /rate/external/course-appraise/course-feedback\\S* -> 200")))
         << requests.toStdString();
   }
+}
+#endif
+
+#ifdef KMV_DEMO_CLASS_BUILT
+// scripts/run.sh --demo-class without a display: the demo, playing the teacher through the
+// X server of xvfb-run, seats the first student on the bottom seat, on the top seat too,
+// takes him off the top with its cancel button and seats the second there; the students
+// follow the seats as the room has them, so the duel it then starts has its stones from
+// both sides, black from the first and white from the second, and the demo ends in order.
+TEST(RunScript, TheDemoClassPlaysItsDuelFromBothSidesAfterTheSeatDetour) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  DeployBuilt(dir, "kmv_demo_class");
+  if (HasFatalFailure()) return;
+  QProcessEnvironment environment = RunScriptEnvironment(dir, false);
+  environment.remove("KMV_DEMO_AUTOPLAY");
+  environment.remove("KMV_APP_TRACE");
+  const ChildRun run =
+      Start("bash", {kSource + "/scripts/run.sh", "--demo-class"}, environment, kSource);
+  const QStringList lines = FileLines(dir.filePath("build/demo-class-trace.txt"));
+  const QString steps = lines.join('\n');
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+  const auto at = [&](const QString& start) {
+    for (int i = 0; i < lines.size(); ++i)
+      if (lines[i].startsWith(start)) return i;
+    return -1;
+  };
+  int last = at("lesson started");
+  EXPECT_GE(last, 0) << steps.toStdString();
+  for (const char* step : {"seated bottom stu3001", "seated top stu3001", "left top stu3001",
+                           "seated top stu3002", "duel created"}) {
+    const int i = at(step);
+    EXPECT_GT(i, last) << step << "\n" << steps.toStdString();
+    last = std::max(i, last);
+  }
+  const int stones = at("duel stones ");
+  ASSERT_GT(stones, last) << steps.toStdString();
+  QRegExp count("duel stones (\\d+) black (\\d+) white (\\d+)");
+  ASSERT_TRUE(count.exactMatch(lines[stones])) << lines[stones].toStdString();
+  EXPECT_GT(count.cap(2).toInt(), 0) << "no black stone";
+  EXPECT_GT(count.cap(3).toInt(), 0) << "no white stone";
+  EXPECT_GT(at("classroom closed"), stones) << steps.toStdString();
+  EXPECT_EQ(at("failed "), -1) << steps.toStdString();
 }
 #endif

@@ -120,4 +120,45 @@ TEST_F(ClassStudentTest, TheEchoGivesTheTurnOn) {
       20000));
 }
 
+// One student on both seats plays both sides, each stone on its own turn; the other
+// student, on no seat, plays none. After the seat panel's detour (the first student on the
+// bottom, on the top too, off the top again, the second on the top) each plays his seat's.
+TEST_F(ClassStudentTest, AStudentOnBothSeatsPlaysBothSidesAndTheSeatsFollowTheDetour) {
+  const auto seat = [](const char* account, int took, int at) {
+    return std::make_pair(64, CommandArgList{CommandArg::Text(account), CommandArg::Int(took),
+                                             CommandArg::Int(at), CommandArg::Text("x"),
+                                             CommandArg::Text("")});
+  };
+  student::ClassStudent* first = class_->At(0);
+  student::ClassStudent* second = class_->At(1);
+  TeacherSends({{40, {CommandArg::Int(kGo19)}}, seat("stu3001", 1, 1), seat("stu3001", 1, 0),
+                {65, {CommandArg::Int(3)}}});
+  for (size_t i = 0; i < 2; ++i)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return class_->At(i)->Client()->GameState() == 3; }, 20000));
+  EXPECT_EQ(first->SeatSide(kGo19), 2);
+  EXPECT_EQ(second->SeatSide(kGo19), -1);
+  EXPECT_FALSE(second->PlayInTurn(kGo19, Stone(0, 3, 3)));
+  EXPECT_FALSE(first->PlayInTurn(kGo19, Stone(1, 15, 15))) << "white before black";
+  ASSERT_TRUE(first->PlayInTurn(kGo19, Stone(0, 3, 3)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->Client()->NextSide(kGo19) == 1; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->PlayInTurn(kGo19, Stone(1, 15, 15)); }, 20000))
+      << "the echo of his black stone gives him the white one";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const ChessCmdInfoVector heard = second->BoardCommands(kGo19);
+        return child_board_log::MovesIn(&heard) == 2u;
+      },
+      20000))
+      << "the other student did not follow both stones of the one on both seats";
+
+  TeacherSends({seat("stu3001", 0, 0), seat("stu3002", 1, 0)});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second->Seat() == 0 && first->Seat() == 1; }, 20000));
+  EXPECT_EQ(first->SeatSide(kGo19), 0);
+  EXPECT_EQ(second->SeatSide(kGo19), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->PlayInTurn(kGo19, Stone(0, 4, 4)); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second->Client()->NextSide(kGo19) == 1; }, 20000));
+  EXPECT_FALSE(first->PlayInTurn(kGo19, Stone(1, 16, 16))) << "white is no longer his";
+  EXPECT_TRUE(second->PlayInTurn(kGo19, Stone(1, 16, 16)));
+}
+
 }  // namespace

@@ -528,6 +528,49 @@ TEST(SeatedGameTest, SeatsStateAndTurnFollowWhatTheRoomSays) {
   EXPECT_TRUE(link.sent.empty());  // a follower says nothing
 }
 
+// The seats as the room has them, one student on both included: each 64 seats an account
+// on one seat or frees it, 66 swaps the two, and a student's client follows every step of
+// the teacher's seat panel.
+TEST(SeatedGameTest, SeatsFollowTheRoomAndOneStudentMayHoldBoth) {
+  struct Step {
+    int code;  // 64 or 66
+    const char* account;
+    int took;
+    int seat;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    int a;  // SeatOf("stuA"): 0 top, 1 bottom, 2 both, -1 none
+    int b;
+  } cases[] = {
+      {"on both seats", {{64, "stuA", 1, 1}, {64, "stuA", 1, 0}}, 2, -1},
+      {"both, then off the top, another on it",
+       {{64, "stuA", 1, 1}, {64, "stuA", 1, 0}, {64, "stuA", 0, 0}, {64, "stuB", 1, 0}}, 1, 0},
+      {"both, then off the bottom", {{64, "stuA", 1, 1}, {64, "stuA", 1, 0}, {64, "stuA", 0, 1}},
+       0, -1},
+      {"both, then another seated on the top", {{64, "stuA", 1, 1}, {64, "stuA", 1, 0},
+                                                {64, "stuB", 1, 0}}, 1, 0},
+      {"swapped", {{64, "stuA", 1, 0}, {64, "stuB", 1, 1}, {66, "", 0, 0}}, 1, 0},
+      {"off a seat he does not hold", {{64, "stuA", 1, 0}, {64, "stuA", 0, 1}}, 0, -1},
+      {"a seat number out of range", {{64, "stuA", 1, 2}, {64, "stuB", 1, -1}}, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Listener listener;
+    for (const Step& step : c.steps) {
+      if (step.code == 66)
+        listener.Hear(66, {});
+      else
+        listener.Hear(64, {CommandArg::Text(step.account), CommandArg::Int(step.took),
+                           CommandArg::Int(step.seat), CommandArg::Text("x"),
+                           CommandArg::Text("")});
+    }
+    EXPECT_EQ(listener.s.SeatOf("stuA"), c.a);
+    EXPECT_EQ(listener.s.SeatOf("stuB"), c.b);
+  }
+}
+
 // The teacher's strokes land on the page the teacher shows: a whiteboard or picture page
 // once its page change came, the board again after a board command.
 TEST(PageFollowTest, StrokesCountOnThePageTheTeacherShows) {

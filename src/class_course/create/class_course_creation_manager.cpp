@@ -115,11 +115,18 @@ bool ClassCourseCreationManager::UpdateCreationDraft(const ClassCourseCreationCa
 }
 
 void ClassCourseCreationManager::SaveCreationCache() {
-  auto answer = ToWeakCallback(
-      [this](int code, const std::wstring& message) { OnSaveAnswered(code, message); });
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  ++pendingSaves_;
-  ClassCourseApi::SaveClassCourseCreationCache(workingDraft_->ToJson(draftStep_), answer);
+  std::string body = workingDraft_->ToJson(draftStep_);
+  if (++pendingSaves_ == 1)
+    SendSave(body);
+  else
+    waitingSaves_.push_back(std::move(body));
+}
+
+void ClassCourseCreationManager::SendSave(const std::string& body) {
+  ClassCourseApi::SaveClassCourseCreationCache(
+      body, ToWeakCallback(
+                [this](int code, const std::wstring& message) { OnSaveAnswered(code, message); }));
 }
 
 void ClassCourseCreationManager::OnSaveAnswered(int code, const std::wstring& message) {
@@ -131,6 +138,11 @@ void ClassCourseCreationManager::OnSaveAnswered(int code, const std::wstring& me
   } else {
     if (createDeferred_) failedSaveCode_ = code;
     emit SignalClassCourseCachedFailed(code, message.empty() ? kSaveFailedText : message);
+  }
+  if (!waitingSaves_.empty()) {
+    const std::string next = std::move(waitingSaves_.front());
+    waitingSaves_.pop_front();
+    SendSave(next);
   }
   if (pendingSaves_ == 0 && createDeferred_) {
     createDeferred_ = false;

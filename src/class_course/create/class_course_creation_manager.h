@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,7 +18,10 @@
 //
 // Callers on the UI thread; the request answers run on the HTTP completion thread and
 // report through the signals, which reach UI receivers queued, after the state changed.
-// One recursive mutex guards every member; getters hand out copies. A create asked for
+// One recursive mutex guards every member; getters hand out copies. Saves go to the server
+// one at a time, in the order they were asked for, each body as it was when asked: so the
+// server stores the sections in the order of the teacher's edits and their answers are
+// reported in that order, however the network would have ordered them. A create asked for
 // while saves are pending goes out when the last of them has been answered; a create is
 // never sent after a failed save: the failure is reported and the draft stays, so the
 // course is never made from a stale draft.
@@ -45,7 +49,8 @@ class ClassCourseCreationManager
   // Records the step; takes the draft as the working draft when it differs from the
   // saved cache and answers true (the caller must then save).
   bool UpdateCreationDraft(const ClassCourseCreationCache& draft, int32_t step);
-  // Sends the working draft's section of the recorded step.
+  // Sends the working draft's section of the recorded step, as it is now; after the
+  // saves asked for before have been answered.
   void SaveCreationCache();
   bool IsSavingCache() const;
   // Creates the course now, or once the pending saves have been answered (and only
@@ -79,6 +84,7 @@ class ClassCourseCreationManager
   void OnCreationConfigReceived(const ClassCourseCreationConfig& config);
   void OnCreationCacheReceived(const ClassCourseCreationCache& cache);
   void OnSaveAnswered(int code, const std::wstring& message);
+  void SendSave(const std::string& body);
   void SendCreateRequest();
   QDateTime Now() const;
 
@@ -87,7 +93,10 @@ class ClassCourseCreationManager
   QDateTime configReceivedAt_;
   std::unique_ptr<ClassCourseCreationCache> savedCache_;
   std::unique_ptr<ClassCourseCreationCache> workingDraft_;
+  // Saves asked for and not yet answered: the first of them is at the server, the bodies
+  // of the others wait here in order.
   int32_t pendingSaves_ = 0;
+  std::deque<std::string> waitingSaves_;
   int32_t draftStep_ = 0;
   bool createDeferred_ = false;
   // The code of a save that failed while a create waited for it (0: none); that create
