@@ -7,11 +7,13 @@
 //   Qt's file dialog opens, and the child traces what it reads on it;
 //   types the paths of a good and a broken game file of the teacher's subject (in
 //   KMV_IMPORT_GAMES) into the dialog and opens them; waits for the import dialog's
-//   outcome and closes the import dialog;
+//   outcome;
+//   opens the failed files with "点击查看失败文件", traces whether their list moved while it
+//   was shown, and closes the list with its close button;
 //   opens the import's file dialog again, traces it and cancels it;
 //   logs out and lets the program exit in order.
 // With KMV_SCREENSHOT_DIR set, pictures of the screen go there: the file dialogs, the
-// import's outcome. A step that does not come within its bound ends the
+// import's outcome, the failed files over the main window. A step that does not come within its bound ends the
 // run with a "failed <what>" line.
 #include <QApplication>
 #include <QFileDialog>
@@ -28,6 +30,7 @@
 #include "login/login_user_info.h"
 #include "manual/ui/folder_pop_up_form.h"
 #include "manual/ui/leading_in_form.h"
+#include "manual/ui/load_failed_form.h"
 #include "manual/ui/main_chess_manual_form.h"
 #include "testing/app/child_program.h"
 #include "testing/app/child_steps.h"
@@ -61,13 +64,20 @@ void Screenshot(const QString& name) {
   child_trace::Write("screenshot " + name.toStdString() + (saved ? " saved" : " failed"));
 }
 
-// Counts the paints of the file dialog: its picture is taken once it painted.
+// Counts the moves of the failed files' list while it is shown (a child of the main window
+// moved as it shows leaves a band of the window's old picture on the screen where it came
+// from, over the dimming), and the paints of the file dialog (its picture is taken once it
+// painted).
 class Watch : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Move && qobject_cast<LoadFailedForm*>(watched) &&
+        static_cast<QWidget*>(watched)->isVisible())
+      ++moves_while_shown;
     if (event->type() == QEvent::Paint && qobject_cast<QFileDialog*>(watched)) ++dialog_paints;
     return false;
   }
+  int moves_while_shown = 0;
   int dialog_paints = 0;
 };
 
@@ -102,9 +112,23 @@ class ImportRun : public child_steps::StepRun {
                         Screenshot("import_done");
                         return true;
                       }});
-    steps_.push_back({"import closed",
-                      [] { x_input::PersonClick(ImportDialog()->CloseButton()); },
-                      [] { return !ImportDialog() || !ImportDialog()->isVisible(); }});
+    steps_.push_back({"fail list shown",
+                      [] { x_input::PersonClick(ImportDialog()->FailFileButton()); },
+                      [this] {
+                        LoadFailedForm* list = ImportDialog()->FailedList();
+                        if (!list || !list->isVisible()) return false;
+                        Detail("rows " + std::to_string(list->Rows().size()) +
+                               " moved while shown " + std::to_string(watch_.moves_while_shown));
+                        Screenshot("import_failed_files");
+                        return true;
+                      }});
+    // Closing the list closes the import.
+    steps_.push_back({"fail list closed",
+                      [] { x_input::PersonClick(ImportDialog()->FailedList()->CloseButton()); },
+                      [] {
+                        LeadingInForm* dialog = ImportDialog();
+                        return !dialog || !dialog->FailedList() || !dialog->FailedList()->isVisible();
+                      }});
     // Again: where the games came from; cancelled.
     steps_.push_back(NewMenuShown("new menu again"));
     steps_.push_back(ImportFileDialogShown("import dialog again"));

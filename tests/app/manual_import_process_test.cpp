@@ -2,7 +2,8 @@
 // service double on an X display and driven through its windows as a teacher does
 // (manual_import_child.cpp says what the child does): Qt's file dialog in Chinese, opened
 // first in the teacher's home (his documents folder is missing) and then where he took
-// his games from; a good and a broken game imported.
+// his games from; a good and a broken game imported; the broken one's list shown in its
+// place over the dimmed main window (never moved while shown), and closed.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -30,7 +31,7 @@ bool WriteFile(const QString& path, const QByteArray& text) {
   return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
-TEST(ManualImportProcessTest, ImportedThroughChineseFileDialogsOpenedWhereHisFilesAre) {
+TEST(ManualImportProcessTest, ImportedThroughChineseFileDialogsAndTheFailedFilesShownInPlace) {
   kmvtest::ServiceDoubleProcess service;
   std::string error;
   ASSERT_TRUE(service.Start(&error)) << error;
@@ -61,7 +62,9 @@ TEST(ManualImportProcessTest, ImportedThroughChineseFileDialogsOpenedWhereHisFil
   const QStringList& lines = run.trace;
   child_expect::StepsInOrder(lines, {"login clicked", "signed_in main_window", "library shown",
                                      "new menu shown", "import dialog caption ",
-                                     "files opened 成功1个,失败1个", "import closed", "new menu again",
+                                     "files opened 成功1个,失败1个",
+                                     "fail list shown rows 1 moved while shown 0",
+                                     "fail list closed", "new menu again",
                                      "import dialog again caption ", "import dialog cancelled",
                                      "logout popup", "returned 0"});
   // Without his documents folder, his home; never the missing folder's name to open.
