@@ -14,8 +14,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -71,6 +73,20 @@ inline std::string Describe(QFileDialog* dialog) {
 
 // A click on a shown widget: through the X server where the program runs on one.
 inline bool Click(QWidget* widget) { return x_input::PersonClick(widget); }
+
+// A click on the widget that opens a file dialog, on a later turn of the loop and again on
+// the turns after until it could be sent (its window placed): the dialog's own loop then
+// runs inside that turn, and the caller's steps go on in it. `returned` is set once the
+// click has returned, the dialog gone.
+inline void ClickToOpen(std::function<QWidget*()> widget, bool* returned) {
+  QTimer::singleShot(20, [widget = std::move(widget), returned] {
+    if (!Click(widget())) {
+      ClickToOpen(widget, returned);
+      return;
+    }
+    *returned = true;
+  });
+}
 
 // The name box clicked and `text` typed into it.
 inline bool TypeName(QFileDialog* dialog, const QString& text) {

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -94,12 +95,9 @@ class ImportRun : public child_steps::StepRun {
     steps_.push_back({"signed_in main_window", nullptr, [] {
                         return demo_sign_in::MainWindowStands() && Library();
                       }});
-    steps_.push_back({"library shown",
-                      [] {
-                        x_input::PersonClick(
-                            GetMainWindow()->findChild<QToolButton*>("tbtn_class_manual"));
-                      },
-                      [] { return Library()->isVisible() && !Library()->loading(); }});
+    steps_.push_back(ClickStep(
+        "library shown", [] { return GetMainWindow()->findChild<QToolButton*>("tbtn_class_manual"); },
+        [] { return Library()->isVisible() && !Library()->loading(); }));
     steps_.push_back(NewMenuShown("new menu shown"));
     steps_.push_back(ImportFileDialogShown("import dialog"));
     steps_.push_back({"files opened",
@@ -112,8 +110,7 @@ class ImportRun : public child_steps::StepRun {
                         Screenshot("import_done");
                         return true;
                       }});
-    steps_.push_back({"fail list shown",
-                      [] { x_input::PersonClick(ImportDialog()->FailFileButton()); },
+    steps_.push_back(ClickStep("fail list shown", [] { return ImportDialog()->FailFileButton(); },
                       [this] {
                         LoadFailedForm* list = ImportDialog()->FailedList();
                         if (!list || !list->isVisible()) return false;
@@ -121,14 +118,14 @@ class ImportRun : public child_steps::StepRun {
                                " moved while shown " + std::to_string(watch_.moves_while_shown));
                         Screenshot("import_failed_files");
                         return true;
-                      }});
+                      }));
     // Closing the list closes the import.
-    steps_.push_back({"fail list closed",
-                      [] { x_input::PersonClick(ImportDialog()->FailedList()->CloseButton()); },
-                      [] {
-                        LeadingInForm* dialog = ImportDialog();
-                        return !dialog || !dialog->FailedList() || !dialog->FailedList()->isVisible();
-                      }});
+    steps_.push_back(ClickStep("fail list closed",
+                               [] { return ImportDialog()->FailedList()->CloseButton(); }, [] {
+                                 LeadingInForm* dialog = ImportDialog();
+                                 return !dialog || !dialog->FailedList() ||
+                                        !dialog->FailedList()->isVisible();
+                               }));
     // Again: where the games came from; cancelled.
     steps_.push_back(NewMenuShown("new menu again"));
     steps_.push_back(ImportFileDialogShown("import dialog again"));
@@ -146,14 +143,22 @@ class ImportRun : public child_steps::StepRun {
     child_trace::Write(std::string("logout ") + (demo_sign_in::LogOutAndExit() ? "popup" : "window"));
   }
 
-  static Step NewMenuShown(std::string name) {
-    return {std::move(name), [] { x_input::PersonClick(Library()->newButton()); },
-            [] { return Library()->popUp() && Library()->popUp()->isVisible(); }};
+  // `target` clicked as soon as it can take the click (its window placed), until `done`.
+  Step ClickStep(std::string name, std::function<QWidget*()> target, std::function<bool()> done) {
+    return {std::move(name), [this] { clicked_ = false; },
+            [this, target = std::move(target), done = std::move(done)] {
+              if (!clicked_) clicked_ = x_input::PersonClick(target());
+              return clicked_ && done();
+            }};
+  }
+
+  Step NewMenuShown(std::string name) {
+    return ClickStep(std::move(name), [] { return Library()->newButton(); },
+                     [] { return Library()->popUp() && Library()->popUp()->isVisible(); });
   }
 
   // "导入棋谱文件" clicked in the new-item menu, until Qt's file dialog shows: `name`
-  // traces what the teacher reads on it. The click comes on the loop's next turn, so that
-  // the dialog's own loop runs these steps while it is open.
+  // traces what the teacher reads on it.
   Step ImportFileDialogShown(std::string name) {
     std::string shot = name;
     std::replace(shot.begin(), shot.end(), ' ', '_');
@@ -161,10 +166,8 @@ class ImportRun : public child_steps::StepRun {
             [this] {
               dialog_returned_ = false;
               watch_.dialog_paints = 0;
-              QTimer::singleShot(0, [this] {
-                x_input::PersonClick(Library()->popUp()->leadInButton());
-                dialog_returned_ = true;
-              });
+              file_dialog_ui::ClickToOpen([] { return Library()->popUp()->leadInButton(); },
+                                          &dialog_returned_);
             },
             [this, shot] {
               QFileDialog* dialog = file_dialog_ui::Shown();
@@ -181,6 +184,7 @@ class ImportRun : public child_steps::StepRun {
   QString chosen_;  // what the teacher types into the file dialog
   std::unique_ptr<file_dialog_ui::TypeAndOpen> pick_;
   std::unique_ptr<file_dialog_ui::ClickUntilGone> cancel_;
+  bool clicked_ = false;         // the click of a ClickStep was sent
   bool dialog_returned_ = true;  // the click that opened the file dialog has returned
   Watch watch_;
 };

@@ -575,16 +575,13 @@ class ChatRun : public child_steps::StepRun {
   }
 
   // The composer's picture button clicked, until Qt's file dialog shows: `name` traces
-  // what the teacher reads on it. The click comes on the loop's next turn, so that the
-  // dialog's own loop runs these steps while it is open.
+  // what the teacher reads on it.
   Step PictureDialogShown(std::string name) {
     return {std::move(name),
             [this] {
               picture_dialog_returned_ = false;
-              QTimer::singleShot(0, [this] {
-                x_input::PersonClick(ChatPage()->composer()->image_button());
-                picture_dialog_returned_ = true;
-              });
+              file_dialog_ui::ClickToOpen([] { return ChatPage()->composer()->image_button(); },
+                                          &picture_dialog_returned_);
             },
             [this] {
               QFileDialog* dialog = file_dialog_ui::Shown();
