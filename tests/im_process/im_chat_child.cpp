@@ -77,8 +77,6 @@
 #include "testing/app/child_trace.h"
 #include "testing/app/demo_sign_in.h"
 #include "testing/app/file_dialog_ui.h"
-#include "testing/app/screen_picture.h"
-#include "testing/app/x_input.h"
 #include "testing/student/im_peer.h"
 #include "ui/flow_layout.h"
 
@@ -587,10 +585,6 @@ class ChatRun : public child_steps::StepRun {
               QFileDialog* dialog = file_dialog_ui::Shown();
               if (!dialog) return false;
               Detail(file_dialog_ui::Describe(dialog));
-              const char* shots = std::getenv("KMV_IM_SCREENSHOT_DIR");
-              if (shots && *shots)
-                screen_picture::ScreenPicture().save(QString::fromLocal8Bit(shots) +
-                                                     "/chat_picture_dialog.png");
               return true;
             }};
   }
