@@ -10,6 +10,8 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qtmultimedia5-dev libqt5multimedia5-plugins
   libqt5websockets5-dev qtwebengine5-dev libqt5webchannel5-dev qttools5-dev qttools5-dev-tools
   libqt5x11extras5-dev
+  # Qt's own texts in Chinese (the file dialogs' labels and buttons)
+  qttranslations5-l10n
   # libraries called by the program
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libcrypto++-dev libjsoncpp-dev
   libasound2-dev

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QTranslator>
 
@@ -278,6 +279,13 @@ int RunApplication(int argc, char** argv) {
   QTranslator translator;
   translator.load("translations/qt_zh.qm");
   app.installTranslator(&translator);
+  // Qt's own texts (the file dialogs' labels and buttons, the inputs' menus) in the
+  // interface's language, from the system's Qt translations.
+  QTranslator qtTranslator;
+  const QString qtFolder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+  if (!qtTranslator.load(QStringLiteral("qtbase_zh_CN"), qtFolder))
+    LOG_WAR(L"no Qt translation qtbase_zh_CN.qm in {0}") << qtFolder.toStdWString();
+  app.installTranslator(&qtTranslator);
 
   Step("task_threads");
   BaseThreadManager::GetInstance().StartThreads();

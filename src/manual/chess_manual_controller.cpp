@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QString>
 
 #include "api/api_caller.h"
@@ -16,6 +17,7 @@
 #include "manual/chess_manual_view_controller.h"
 #include "manual/manual_resource.h"
 #include "manual/manual_shell_hooks.h"
+#include "ui/file_dialog_folder.h"
 #include "ui/s_toast.h"
 
 namespace {
@@ -32,6 +34,12 @@ const wchar_t kUploadFailed[] = L"棋谱上传失败";
 const wchar_t kNoReader[] = L"文件格式不支持";
 
 int32_t SubjectId() { return LoginUserInfo::GetInstance()->subjectId; }
+
+// The import dialog opens in his documents, then where he last took game records from.
+FileDialogFolder& ImportFolder() {
+  static FileDialogFolder folder({QStandardPaths::DocumentsLocation});
+  return folder;
+}
 
 QStringList DefaultChooser(const QString& caption, const QString& folder,
                            const QString& filter) {
@@ -286,9 +294,10 @@ void ChessManualController::ImportFiles(int64_t folderId) {
   QStringList paths;
   const int32_t subject = SubjectId();
   if ((subject == kSubjectChess || subject == kSubjectGo) && chooser_) {
-    paths = chooser_(QString::fromUtf8("请选择棋谱文件"), QStringLiteral("."),
+    paths = chooser_(QString::fromUtf8("请选择棋谱文件"), ImportFolder().Start(),
                      subject == kSubjectChess ? QStringLiteral("Files(*.pgn)")
                                               : QStringLiteral("Files(*.sgf)"));
+    if (!paths.isEmpty()) ImportFolder().Remember(paths.front());
   }
   // Games still waiting from an earlier import are dropped, whatever was chosen.
   uploadQueue_.clear();

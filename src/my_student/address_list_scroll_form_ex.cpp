@@ -21,6 +21,9 @@ constexpr int kLeftMargin = 32;
 constexpr int kRightMargin = 24;
 constexpr int kColumnSpacing = 38;
 constexpr int kRowSpacing = 22;
+// The first row stands as far below the page's header as the rows stand apart: at the
+// header's edge its cards' top edge and star badges read as cut off.
+constexpr int kTopMargin = kRowSpacing;
 constexpr int kTileWidth = StudentItemFormEx::kWidth;
 static_assert(StudentItemFormEx::kWidth == AddressListTeamItemFormEx::kWidth,
               "students and groups share the columns");
@@ -199,12 +202,12 @@ QRect AddressListScrollFormEx::TileRect(int index) const {
   const int height = index < StudentCount() ? StudentItemFormEx::kHeight
                                                                 : AddressListTeamItemFormEx::kHeight;
   return QRect(kLeftMargin + (index % columns) * (kTileWidth + kColumnSpacing),
-               (index / columns) * RowHeight(), kTileWidth, height);
+               kTopMargin + (index / columns) * RowHeight(), kTileWidth, height);
 }
 
 void AddressListScrollFormEx::Relayout() {
   const int rows = (count() + Columns() - 1) / Columns();
-  contents_->setMinimumHeight(rows > 0 ? rows * RowHeight() - kRowSpacing : 0);
+  contents_->setMinimumHeight(rows > 0 ? kTopMargin + rows * RowHeight() - kRowSpacing : 0);
   PlaceTiles();
 }
 
@@ -212,7 +215,7 @@ void AddressListScrollFormEx::PlaceTiles() {
   const int rowHeight = RowHeight();
   const int columns = Columns();
   const int viewHeight = scroll_->viewport()->isVisible() ? scroll_->viewport()->height() : height();
-  const int top = scroll_->verticalScrollBar()->value();
+  const int top = scroll_->verticalScrollBar()->value() - kTopMargin;
   // The rows in sight and one either side, so that a wheel turn finds its tiles built.
   const int firstRow = std::max(0, top / rowHeight - 1);
   const int lastRow = (top + viewHeight) / rowHeight + 1;

@@ -45,21 +45,35 @@ QSizeF ComposerFoldMark::intrinsicSize(QTextDocument* document, int, const QText
   if (document->textWidth() > 0)
     room = std::max(0, static_cast<int>(document->textWidth() - 2 * document->documentMargin()) -
                            2 * kPadding);
+  // An object stands on the baseline with all its height above it: as tall as the text's
+  // ascent, the mark's line is no taller than the others and the mark no higher than
+  // its words (the font's full height pushed the line down and raised the mark over the
+  // line above).
   return QSizeF(metrics.horizontalAdvance(Label(format, metrics, room)) + 2 * kPadding,
-                metrics.height());
+                metrics.ascent());
 }
 
 void ComposerFoldMark::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document,
                                   int, const QTextFormat& format) {
+  const QFontMetrics metrics(document->defaultFont());
+  // The chip fills the line's band as a word's letters do: from the text's top down past
+  // the baseline by the descent, but not into the next line's band where the font's
+  // lines overlap (a negative leading).
+  const qreal baseline = rect.bottom();
+  const QRectF chip(rect.left(), rect.top(), rect.width(),
+                    metrics.ascent() + metrics.descent() + std::min(0, metrics.leading()));
   painter->save();
   painter->setPen(Qt::NoPen);
   painter->setBrush(QColor(0xF0, 0xF0, 0xF0));
-  painter->drawRoundedRect(rect, 3, 3);
+  painter->drawRoundedRect(chip, 3, 3);
   painter->setPen(QColor(0x99, 0x99, 0x99));
   painter->setFont(document->defaultFont());
-  const QFontMetrics metrics(document->defaultFont());
   const int room = static_cast<int>(rect.width()) - 2 * kPadding + 1;
-  painter->drawText(rect, Qt::AlignCenter, Label(format, metrics, room));
+  const QString label = Label(format, metrics, room);
+  // On the line's baseline, as the words before it.
+  painter->drawText(QPointF(rect.left() + (rect.width() - metrics.horizontalAdvance(label)) / 2,
+                            baseline),
+                    label);
   painter->restore();
 }
 

@@ -31,8 +31,12 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "account/account_balance_info_form_ex.h"
 #include "account/account_outer_page_form_ex.h"
@@ -191,6 +195,32 @@ class StudentsRun {
     return nullptr;
   }
 
+  // How the first cards stand under the page's header, as shown: "cards below header <the
+  // space between the header and the first row's cards> rows apart <the space between the
+  // first two rows' cards> stars <in: every star badge of the first row lies inside its
+  // card and the list's view; else the student of the first that does not>".
+  static std::string CardsInPlace(AddressListEntranceFormEx* page) {
+    auto place = [](QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    AddressListScrollFormEx* list = page->studentList();
+    const QRect header = place(page->findChild<QFrame*>("top_frame"));
+    const QRect view = place(list->scrollArea()->viewport());
+    std::map<int, std::vector<StudentItemFormEx*>> rows;  // by the cards' top
+    for (StudentItemFormEx* tile : Tiles(list)) rows[place(tile->findChild<QFrame*>("fr_416")).top()].push_back(tile);
+    if (rows.size() < 2) return "cards below header: fewer than two rows";
+    const auto first = rows.begin();
+    const int firstBottom = place(first->second.front()->findChild<QFrame*>("fr_416")).bottom();
+    std::string stars = "in";
+    for (StudentItemFormEx* tile : first->second) {
+      QLabel* star = tile->findChild<QLabel*>("lb_star_icon");
+      const QRect card = place(tile->findChild<QFrame*>("fr_416"));
+      if (stars == "in" && star && star->isVisible() &&
+          !(card.contains(place(star)) && view.contains(place(star))))
+        stars = "out of " + std::to_string(tile->info().id);
+    }
+    return "cards below header " + std::to_string(first->first - header.bottom() - 1) +
+           " rows apart " + std::to_string(std::next(first)->first - firstBottom - 1) + " stars " + stars;
+  }
+
   static QString NameShown(StudentItemFormEx* tile) {
     QLabel* name = tile ? tile->findChild<QLabel*>("lb_text_462") : nullptr;
     return name ? name->text() : QString();
@@ -337,6 +367,9 @@ class StudentsRun {
             page->CurrentWidget() == page->studentList()) {
           QScrollBar* bar = page->studentList()->scrollArea()->verticalScrollBar();
           if (bar->maximum() > 0) {
+            Trace(CardsInPlace(page));
+            if (!qEnvironmentVariableIsEmpty("KMV_CARDS_SHOT"))
+              GetMainWindow()->grab().save(qEnvironmentVariable("KMV_CARDS_SHOT"));
             bar->setValue(bar->maximum());
             Next(kSecondPage, "students 20");
           }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <json/json.h>
@@ -44,7 +45,7 @@ TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
       "account balance 1234.50 total 86500.00 bills 10",
       "bills 20",                "cash notice shown",
       "cash notice closed my_students clicked",
-      "trial tip closed",        "students 20",
+      "trial tip closed",        "cards below header ",     "students 20",
       "students 40",             "search name found 2001",
       "remark clicked",          "remark typed 小棋迷",
       "remark shown",            "remark after refresh 小棋迷",
@@ -62,6 +63,19 @@ TEST(AccountProcessTest, AccountAndMyStudentsFromSignInToExit) {
       "logout clicked",          "exit confirmed",
       "returned 0"};
   child_expect::StepsInOrder(lines, wanted);
+
+  // The first row of cards stands clear of the page's header, as far as the rows stand
+  // apart, with every star badge whole.
+  QString cardsLine;
+  for (const QString& line : lines)
+    if (line.startsWith("cards below header ")) cardsLine = line;
+  const QRegularExpressionMatch cards =
+      QRegularExpression("^cards below header (-?\\d+) rows apart (-?\\d+) stars (.*)$")
+          .match(cardsLine);
+  ASSERT_TRUE(cards.hasMatch()) << lines.join('\n').toStdString();
+  EXPECT_GT(cards.captured(1).toInt(), 0) << cards.captured(0).toStdString();
+  EXPECT_EQ(cards.captured(1).toInt(), cards.captured(2).toInt()) << cards.captured(0).toStdString();
+  EXPECT_EQ(cards.captured(3).toStdString(), "in");
 
   // The balance was asked for; the bills came in two pages of ten, one request each, and
   // none past them.

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -75,6 +76,7 @@
 #include "testing/app/child_steps.h"
 #include "testing/app/child_trace.h"
 #include "testing/app/demo_sign_in.h"
+#include "testing/app/file_dialog_ui.h"
 #include "testing/student/im_peer.h"
 #include "ui/flow_layout.h"
 
@@ -292,18 +294,28 @@ class ChatRun : public child_steps::StepRun {
                         return true;
                       }});
 
-    // A picture through the file dialog.
+    // A picture through the file dialog, opened by its button: at first in the teacher's
+    // pictures folder, in Chinese; the picture's path typed into it and opened.
+    steps_.push_back(PictureDialogShown("picture dialog"));
     steps_.push_back({"picture picked",
                       [this] {
-                        const QString file = WritePicture("answer.png", 640, 480);
-                        GetImUiHooks().getOpenFileName = [file](const QString&, const QString&,
-                                                                const QString&) { return file; };
                         received_ = Received().size();
-                        Click(ChatPage()->composer()->image_button());
+                        pick_ = std::make_unique<file_dialog_ui::TypeAndOpen>(
+                            WritePicture("answer.png", 640, 480));
                       },
-                      [this] { return EditHasPicture(); }});
+                      [this] { return pick_->Poll() && EditHasPicture(); }});
     steps_.push_back({"student got picture", [this] { PressReturn(); },
                       [this] { return ReceivedPicture(); }});
+    // Opened again: where the last picture came from; cancelled, nothing goes in.
+    steps_.push_back(PictureDialogShown("picture dialog again"));
+    steps_.push_back({"picture dialog cancelled",
+                      [this] {
+                        cancel_ = std::make_unique<file_dialog_ui::ClickUntilGone>(
+                            QDialogButtonBox::Cancel);
+                      },
+                      [this] {
+                        return cancel_->Poll() && picture_dialog_returned_ && !EditHasPicture();
+                      }});
 
     // A screen capture of a known screen: drag a 300 x 200 selection, confirm.
     steps_.push_back({"capture shown",
@@ -560,6 +572,23 @@ class ChatRun : public child_steps::StepRun {
     ++wheels_;
   }
 
+  // The composer's picture button clicked, until Qt's file dialog shows: `name` traces
+  // what the teacher reads on it.
+  Step PictureDialogShown(std::string name) {
+    return {std::move(name),
+            [this] {
+              picture_dialog_returned_ = false;
+              file_dialog_ui::ClickToOpen([] { return ChatPage()->composer()->image_button(); },
+                                          &picture_dialog_returned_);
+            },
+            [this] {
+              QFileDialog* dialog = file_dialog_ui::Shown();
+              if (!dialog) return false;
+              Detail(file_dialog_ui::Describe(dialog));
+              return true;
+            }};
+  }
+
   // The student has one more picture message; its attachment reads as a picture.
   bool ReceivedPicture() {
     const std::vector<Json::Value> got = Received();
@@ -581,6 +610,11 @@ class ChatRun : public child_steps::StepRun {
   }
 
   student::ImPeer student_{kStudent};
+  // The picture's path typed into the file dialog and opened; the dialog cancelled.
+  std::unique_ptr<file_dialog_ui::TypeAndOpen> pick_;
+  std::unique_ptr<file_dialog_ui::ClickUntilGone> cancel_;
+  // The click that opened the picture dialog has returned (the dialog is gone).
+  bool picture_dialog_returned_ = true;
   std::string escape_;  // the name the climbing file aims at in /tmp
   QString outside_;     // the teacher's file the other name aims at
   std::vector<std::string> live_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
@@ -23,6 +24,7 @@
 #include "chat_process_run.h"
 #include "testing/app/child_expect.h"
 #include "testing/app/child_run.h"
+#include "testing/app/file_dialog_expect.h"
 
 namespace {
 
@@ -125,6 +127,11 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
   // chat frame's shadow with a fresh paint.
   const bool onDisplay = qEnvironmentVariableIsSet("KMV_IM_ON_DISPLAY");
   if (onDisplay) options.env.insert("QT_QPA_PLATFORM", "xcb");
+  // The teacher's own pictures folder, where the picture dialog first opens.
+  const QString config = testenv::MakeTempDir("config");
+  const QString pictures = testenv::MakeTempDir("pictures");
+  ASSERT_TRUE(file_dialog_expect::WriteUserFolders(config, pictures, testenv::MakeTempDir("documents")));
+  options.env.insert("XDG_CONFIG_HOME", config);
   const child_run::Outcome run =
       child_run::Run(service, QString(KMV_IM_CHAT_CHILD), QString(KMV_QM_FILE), options);
   ASSERT_EQ(child_run::Failure(run), "");
@@ -144,8 +151,11 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
       "emoji picker shown",
       "emoji picked",
       "student got text type 0 ",
+      "picture dialog caption ",
       "picture picked",
       "student got picture type 1 w 640 h 480 md5 of the sent file",
+      "picture dialog again caption ",
+      "picture dialog cancelled",
       "capture shown",
       "capture selected 300x200",
       "capture confirmed",
@@ -172,6 +182,13 @@ TEST(ImProcessTest, AStudentsMessagesAreReadAnsweredPlayedAndPagedBack) {
                   .match(After(lines, "other voice playing "))
                   .hasMatch())
       << all;
+  // The picture dialog: Qt's own texts in Chinese, first in the teacher's pictures folder,
+  // then where the picture he picked lies.
+  file_dialog_expect::ChineseDialogIn(After(lines, "picture dialog "), QStringLiteral("请选择图片"),
+                                      pictures);
+  file_dialog_expect::ChineseDialogIn(After(lines, "picture dialog again "),
+                                      QStringLiteral("请选择图片"),
+                                      QDir::tempPath() + "/kmv_chat_child_", true);
   EXPECT_TRUE(After(lines, "team opened ").endsWith("(4)")) << all;
   EXPECT_TRUE(After(lines, "history loaded ").endsWith(QStringLiteral("已加载全部历史消息")))
       << all;

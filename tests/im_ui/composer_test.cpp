@@ -11,17 +11,21 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <set>
 #include <thread>
 
+#include "common/style_sheet.h"
 #include "im/emoji_catalogue.h"
 #include "im/ui/capture_screen.h"
 #include "ui/composer_text_edit.h"
 #include "im/ui/emoji_form.h"
 #include "im/ui/sending_form.h"
 #include "im_ui_test_util.h"
+#include "ui/resource_init.h"
 
 using namespace imuitest;
 
@@ -410,3 +414,42 @@ TEST(CaptureMathTest, HandlesResizeMoveAndToolBar) {
 }
 
 }  // namespace
+
+// A long paste's fold mark stands in its line as a word of it, in the program's own look
+// (its font's lines overlap: a negative leading): the line that holds it rises no higher
+// and is no taller than the lines of text above it, so the mark is no higher than their
+// words and covers none of the line above; it begins where the text before it ends and
+// stays within the input.
+TEST_F(ComposerTest, AFoldMarkStandsInItsLineAsAWordOfIt) {
+  ASSERT_TRUE(LoadStyleSheet(kDefaultStyleSheet));
+  ComposerTextEdit* edit = form.text_edit();
+  const struct {
+    const char* what;
+    QString text;
+  } pastes[] = {{"after words on the last line", QString("word ").repeated(1000)},
+                {"on a line of its own", QString(5000, QChar(0x68CB))},
+                {"after Chinese sentences", QString::fromUtf8("老师好，这是一段很长的文字。").repeated(400)}};
+  for (const auto& paste : pastes) {
+    SCOPED_TRACE(paste.what);
+    edit->clear();
+    QApplication::clipboard()->setText(paste.text);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(edit->fold_count(), 1);
+    QTextDocument* document = edit->document();
+    const int fold = document->characterCount() - 2;
+    const QTextBlock block = document->findBlock(fold);
+    const QTextLayout* layout = block.layout();
+    const QTextLine line = layout->lineForTextPosition(fold - block.position());
+    ASSERT_GE(line.lineNumber(), 1);
+    const QTextLine above = layout->lineAt(line.lineNumber() - 1);
+    EXPECT_EQ(line.ascent(), above.ascent()) << "the mark raises its line's top";
+    EXPECT_LE(line.height(), above.height()) << "the mark makes its line taller";
+    const qreal left = line.cursorToX(fold - block.position());
+    const qreal right = line.cursorToX(fold - block.position() + 1);
+    if (line.textStart() < fold - block.position()) {
+      EXPECT_GE(left, line.cursorToX(fold - block.position() - 1));
+    }
+    EXPECT_LE(right, document->textWidth() - document->documentMargin());
+  }
+  qApp->setStyleSheet(QString());
+}

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -303,6 +304,30 @@ TEST(TranslationFile, EveryKeyTheProgramAsksForIsTranslatedInItsContext) {
     if (shown.isEmpty()) missing << r.at + ": " + r.context + " / " + r.key;
   }
   EXPECT_TRUE(missing.isEmpty()) << missing.join('\n').toStdString();
+}
+
+// Qt's own dialogs (the file dialogs the program opens) speak the interface's language
+// through the system's Qt translation, which start-up loads beside the program's own.
+TEST(QtTranslationTest, QtsOwnDialogTextsAreInChinese) {
+  const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+  QTranslator qt;
+  ASSERT_TRUE(qt.load(QStringLiteral("qtbase_zh_CN"), folder))
+      << "no qtbase_zh_CN.qm in " << folder.toStdString()
+      << ": Qt's own dialogs would show English (scripts/install-deps.sh installs "
+         "qttranslations5-l10n)";
+  const struct {
+    const char* context;
+    const char* source;
+    const char* shown;
+  } texts[] = {{"QFileDialog", "File &name:", "文件名"},
+               {"QFileDialog", "Look in:", "查找范围"},
+               {"QPlatformTheme", "Open", "打开"},
+               {"QPlatformTheme", "Cancel", "取消"},
+               {"QFileSystemModel", "Date Modified", "修改日期"}};
+  for (const auto& t : texts)
+    EXPECT_TRUE(qt.translate(t.context, t.source).contains(QString::fromUtf8(t.shown)))
+        << t.context << " / " << t.source << " -> "
+        << qt.translate(t.context, t.source).toStdString();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "ui/composer_text_edit.h"
 #include "im/ui/emoji_form.h"
 #include "im/ui/im_ui_hooks.h"
+#include "ui/file_dialog_folder.h"
 #include "ui/clock_timer.h"
 #include "ui/msg_box.h"
 #include "ui/my_menu.h"
@@ -232,17 +233,26 @@ void SendingForm::SlotClickEmoji(std::wstring, std::string image_path) {
   text_edit_->setFocus();
 }
 
-QString SendingForm::DocumentsFolder() {
-  static const QString folder =
-      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+namespace {
+// The picture dialog opens in his pictures, the file dialog in his documents, each then
+// where he last took a file from.
+FileDialogFolder& PictureFolder() {
+  static FileDialogFolder folder(
+      {QStandardPaths::PicturesLocation, QStandardPaths::DocumentsLocation});
   return folder;
 }
+FileDialogFolder& FileFolder() {
+  static FileDialogFolder folder({QStandardPaths::DocumentsLocation});
+  return folder;
+}
+}  // namespace
 
 void SendingForm::SlotClickedBtnImg() {
   ImUiHooks& hooks = GetImUiHooks();
   if (!hooks.getOpenFileName) return;
-  const QString path = hooks.getOpenFileName(QStringLiteral("请选择图片"), DocumentsFolder(),
+  const QString path = hooks.getOpenFileName(QStringLiteral("请选择图片"), PictureFolder().Start(),
                                              QStringLiteral("Images(*.png *.jpg *.jpeg *.bmp)"));
+  PictureFolder().Remember(path);
   if (path.isEmpty()) return;
   const QPixmap picture(path);
   if (picture.isNull()) {
@@ -256,9 +266,10 @@ void SendingForm::SlotClickedBtnFile() {
   ImUiHooks& hooks = GetImUiHooks();
   if (!hooks.getOpenFileName) return;
   const QString path = hooks.getOpenFileName(
-      QStringLiteral("请选择文件"), DocumentsFolder(),
+      QStringLiteral("请选择文件"), FileFolder().Start(),
       QStringLiteral("*.png *.jpg *.jpeg *.bmp *.zip *.rar *.pdf *.office *.doc *.docx *.ppt "
                      "*.pptx *.xls *.xlsx *.txt"));
+  FileFolder().Remember(path);
   if (path.isEmpty()) return;
   if (hooks.sendFile) hooks.sendFile(session_id_, QFileInfo(path).absoluteFilePath(), session_type_);
 }

@@ -84,7 +84,6 @@ class SendingForm : public QWidget, public nbase::SupportWeakCallback {
   void PasteClipboard();
   void OnRecordingStopped();
   void OnRecordingDone(const std::string& session_id, const std::string& path, int duration);
-  static QString DocumentsFolder();
 
   ComposerTextEdit* text_edit_ = nullptr;
   QPushButton* btn_open_emoji_ = nullptr;

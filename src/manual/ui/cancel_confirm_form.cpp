@@ -44,7 +44,9 @@ CancelConfirmForm::CancelConfirmForm(QWidget* parent) : QWidget(parent) {
   connect(btn_confirm, &QPushButton::clicked, this, &CancelConfirmForm::SignalClickedConfirm);
 }
 
-void CancelConfirmForm::showEvent(QShowEvent* event) {
-  CenterOnParent(this);
-  QWidget::showEvent(event);
+void CancelConfirmForm::setVisible(bool visible) {
+  // Placed while still hidden: a child moved as it shows leaves a band of the main
+  // window's old picture on the screen where it came from.
+  if (visible && !isVisible()) CenterOnParent(this);
+  QWidget::setVisible(visible);
 }

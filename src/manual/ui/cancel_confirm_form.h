@@ -12,6 +12,8 @@ class CancelConfirmForm : public QWidget {
 
  public:
   explicit CancelConfirmForm(QWidget* parent);
+  // Shown in the middle of its parent.
+  void setVisible(bool visible) override;
 
   QPushButton* CancelButton() const { return btn_cancel; }
   QPushButton* ConfirmButton() const { return btn_confirm; }
@@ -19,9 +21,6 @@ class CancelConfirmForm : public QWidget {
  signals:
   void SignalClickedCancel();
   void SignalClickedConfirm();
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   QPushButton* btn_cancel = nullptr;

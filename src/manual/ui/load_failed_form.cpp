@@ -156,7 +156,9 @@ LoadFailedForm::LoadFailedForm(ImportRecordMap records, QWidget* parent)
   }
 }
 
-void LoadFailedForm::showEvent(QShowEvent* event) {
-  CenterOnParent(this);
-  QWidget::showEvent(event);
+void LoadFailedForm::setVisible(bool visible) {
+  // Placed while still hidden: a child moved as it shows leaves a band of the main
+  // window's old picture on the screen where it came from.
+  if (visible && !isVisible()) CenterOnParent(this);
+  QWidget::setVisible(visible);
 }

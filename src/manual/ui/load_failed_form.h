@@ -49,6 +49,8 @@ class LoadFailedForm : public QWidget {
 
  public:
   LoadFailedForm(ImportRecordMap records, QWidget* parent);
+  // Shown in the middle of its parent.
+  void setVisible(bool visible) override;
 
   // The rows, in order (for tests and screenshots).
   std::vector<LoadFailedItemForm*> Rows() const { return rows_; }
@@ -56,9 +58,6 @@ class LoadFailedForm : public QWidget {
 
  signals:
   void SignalClose();
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   QPushButton* btn_close = nullptr;
