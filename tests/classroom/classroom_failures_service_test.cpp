@@ -41,6 +41,7 @@
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
 #include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_bottom_bar_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
@@ -1513,6 +1514,69 @@ TEST_F(ClassroomCutTest, ASeatedStudentsStoneSentWhileTheTeacherIsAwayIsOnHisBoa
     EXPECT_EQ(StonesLoggedAt(15, 15), 1);
     EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
     EXPECT_EQ(StonesLoggedAt(3, 3), 1);
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A student's hand raised or lowered while the teacher is away is his: it names its
+// student and harms no one, so the rebuild shows it as he last set it, through the lesson
+// and every later rebuild. (A gap's hand from no one was refused: raised in the room, it
+// showed lowered on the teacher's window; lowered there, it stayed raised.)
+TEST_F(ClassroomCutTest, AHandSetWhileTheTeacherIsAwayShowsAsTheStudentLastSetIt) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  Student88(false);
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  const auto hand = [](int raised) {
+    return Student({{62, {CommandArg::Text("stu88"), I(raised)}}});
+  };
+  // His tile in the bottom bar, as the teacher sees it: -1 none shown.
+  const auto tileState = [&] {
+    auto* bar = window->findChild<ClassroomBottomBarFormEx*>();
+    for (int i = 0; bar && i < bar->TileCount(); ++i) {
+      ClassStudentItemFormEx* tile = bar->TileAt(i);
+      if (tile && tile->isVisible() && tile->GetAccount() == "stu88") return tile->state();
+    }
+    return -1;
+  };
+  const struct Round {
+    const char* name;
+    std::vector<std::string> live;  // sent while the teacher is connected, before the cut
+    std::vector<std::string> gap;   // sent while he is away
+    bool raised;                    // as the student last set it
+  } rounds[] = {
+      {"raised in the gap", {}, {hand(1)}, true},
+      {"nothing in the gap: as it was", {}, {}, true},
+      {"lowered in the gap", {}, {hand(0)}, false},
+      {"raised live, lowered in the gap", {hand(1)}, {hand(0)}, false},
+      {"raised, lowered and raised again in the gap", {}, {hand(1), hand(0), hand(1)}, true},
+  };
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.name);
+    if (!round.live.empty()) {
+      Send(&peer, round.live);
+      ASSERT_TRUE(AdvanceUntil(
+          [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; },
+          nbase::TimeDelta::FromSeconds(10)));
+    }
+    Cut();
+    const size_t heard = peer.ReceivedCodes().size();
+    Send(&peer, round.gap);
+    // The service relays to the sender what it recorded.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return peer.ReceivedCodes().size() >= heard + round.gap.size(); }, 20000));
+    Back();
+    Hello(&peer);
+    Rebuilt(window);
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp, round.raised);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return tileState() == (round.raised ? ClassStudentItemFormEx::kHandRaised
+                                              : ClassStudentItemFormEx::kNormal);
+        },
+        5000))
+        << "his tile: " << tileState();
   }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }

@@ -131,13 +131,15 @@ std::string WithoutVersion(const std::string& payload) {
 
 // What the gate takes of a message whose sender is not known: a student's own traffic. A
 // move is left to the replay, which takes it where some seated or allowed student could
-// have sent it, as the room stands at its place (classroom_rules::TakesReplayedMove).
+// have sent it, as the room stands at its place (classroom_rules::TakesReplayedMove). A
+// hand, raised or lowered, names its student and harms no one: it is his.
 std::string TakenFromNoOne(const std::string& payload) {
   return Filtered(payload, [](LessonCommand* command) {
     if (command->code == 51) {
       command->code = kUnjudgedDuelMoveCode;
       return true;
     }
+    if (command->code == 62) return classroom_rules::IsStudentsOwnHand(*command);
     return command->code != 13 &&
            classroom_rules::JudgeStudentCommand(classroom_rules::StudentSender(),
                                                 classroom_rules::BoardTurn(), *command) ==
