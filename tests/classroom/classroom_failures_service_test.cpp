@@ -621,6 +621,15 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     Rebuilt(window);
     TheStoneTakenLiveStays(window, &chain);
   }
+  // The lesson as it stands (the stone taken live and the log) stays through a cut.
+  void TheLessonStandsThroughACut(SocketStudent* peer, ClassRoomWindow* window) {
+    const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+    Cut();
+    Back();
+    Hello(peer);
+    Rebuilt(window);
+    TheStoneTakenLiveStays(window, &chain);
+  }
   void GiveTheRightAgainIntoAnUnnoticedCut(bool copyInGap);
   void AStoneHeldThroughASecondDrop(bool unreadFirst);
   // A member's clear in an envelope the window reads as no lesson message (a leading byte
@@ -1080,6 +1089,38 @@ TEST_F(ClassroomSyncMarkTest, ASyncWhoseMarkNeverComesBackEndsWithinItsBound) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The sync's mark is lost on its way, but the next mark of the same connection, sent a
+// couple of seconds later, comes back: that ends the wait, long before its bound, and what
+// the window held while it waited (the student takes his last stroke back) acts once.
+TEST_F(ClassroomSyncMarkTest, ALaterMarkOfTheConnectionHeardBackEndsTheWait) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  PaintWidget* layer = window->goDrawBoard->GetLayer();
+  auto strokes = [layer] { return layer->GetLoad().strokes; };
+  AStoneTakenLive(&peer, window->Window());
+  DrawStrokes(&peer, 2);
+  ASSERT_TRUE(AdvanceUntil([&] { return strokes() == 2; }, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_FALSE(CutAndBackLosingTheMark(&peer).empty());
+  MarkLosingChannel::losing = false;  // the marks sent from now on reach the room
+  const size_t held = window->sync.HeldCount();
+  peer.SendFrames({{15, {}}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
+  EXPECT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return !window->IsSyncing(); },
+      nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds -
+                                    ClassRoomWindow::kMarkResendSeconds - 1)))
+      << "the sync waited for the lost mark's bound";
+  EXPECT_EQ(MarkLosingChannel::Lost().size(), 1u);
+  TheStoneTakenLiveStays(window->Window(), nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(strokes(), 1) << "the undo held while the mark was awaited";
+  // The mark heard anchors the connection: the next rebuild keeps the lesson as it stands.
+  TheLessonStandsThroughACut(&peer, window->Window());
+  EXPECT_EQ(strokes(), 1);
+}
+
 // Only the teacher's own mark ends the wait, heard under his user id with its exact bytes:
 // a student's heartbeat under the teacher's id does not, nor the mark's bytes under the
 // student's own; the mark as the room relays it does.
@@ -1315,12 +1356,7 @@ TEST_F(ClassroomCutTest, ClearsUnderTheTeachersIdHeldByASyncAreNotHis) {
   ASSERT_EQ(RecordsAction("releaserecords"), 1);
   Rebuilt(window->Window());
   TheStoneTakenLiveStays(window->Window(), nullptr);
-  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
-  Cut();
-  Back();
-  Hello(&peer);
-  Rebuilt(window->Window());
-  TheStoneTakenLiveStays(window->Window(), &chain);
+  TheLessonStandsThroughACut(&peer, window->Window());
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

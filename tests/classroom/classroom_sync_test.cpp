@@ -540,6 +540,52 @@ TEST(ClassroomSyncTest, WhatWasHeldIsFoundInTheRecordWithoutTheSyncsMark) {
   }
 }
 
+// What ends the wait for the sync's mark: any mark of this connection heard back under
+// the teacher's id (the first may be lost on its way while the next comes back), never a
+// mark sent on an earlier connection, nor a heartbeat his window did not send. The record
+// must then hold the mark that was heard.
+TEST(ClassroomSyncTest, AnyMarkOfTheConnectionHeardBackEndsTheWait) {
+  enum Heard { kTheSyncsMark, kALaterMark, kAnEarlierConnectionsMark, kAHeartbeatNotHis };
+  const struct {
+    const char* name;
+    Heard heard;
+    bool endsTheWait;
+  } cases[] = {
+      {"the sync's own mark", kTheSyncsMark, true},
+      {"the next mark, the sync's own lost", kALaterMark, true},
+      {"a mark sent before the cut", kAnEarlierConnectionsMark, false},
+      {"a heartbeat under his id he did not send", kAHeartbeatNotHis, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRoom room;
+    room.Enter();
+    CommandManager* commands = SyncRoom::Commands();
+    const std::string beforeTheCut = commands->SendHeartbeatMark();  // its echo never came
+    room.Cut();
+    room.Back();
+    const std::string first = commands->SendHeartbeatMark();
+    ASSERT_FALSE(room.sync.MarkSent(first));
+    const std::string later = commands->SendHeartbeatMark();
+    std::string payload = c.heard == kTheSyncsMark            ? first
+                          : c.heard == kALaterMark            ? later
+                          : c.heard == kAnEarlierConnectionsMark ? beforeTheCut
+                                                                 : std::string("heartbeat");
+    HeardLessonMessage message;
+    message.fromPeer = 0;
+    message.payload = payload;
+    const bool mark = commands->TakeSentMark(payload);
+    const ClassroomSync::Heard result = room.sync.Hear(&message, true, mark);
+    EXPECT_EQ(result == ClassroomSync::Heard::kMarkHeard, c.endsTheWait);
+    EXPECT_EQ(room.sync.state(), c.endsTheWait ? ClassroomSync::State::kFetching
+                                               : ClassroomSync::State::kWaitingForMark);
+    if (!c.endsTheWait) continue;
+    EXPECT_TRUE(room.sync.RecordLagsTheMark({first == payload ? later : first}))
+        << "a record without the mark heard lags";
+    EXPECT_FALSE(room.sync.RecordLagsTheMark({payload}));
+  }
+}
+
 // A member's flood while the window syncs fills only his share of the hold: a seated
 // student's message after it is still held, to be taken after the rebuild.
 TEST(ClassroomSyncTest, AFloodWhileSyncingLeavesTheOtherMembersTheirShare) {

@@ -9,7 +9,7 @@
 void ClassroomSync::ConnectionUp() {
   ++generation_;
   syncMark_.clear();
-  syncMarkHeard_ = false;
+  heardMark_.clear();
   // The first connection's period began with the window: what it heard before the join
   // came on that connection too.
   if (state_ != State::kEntering && periods_.back().firstHeard != nextHeard_) {
@@ -41,7 +41,7 @@ bool ClassroomSync::MarkWaitOver(uint64_t generation) {
 void ClassroomSync::ConnectionLost() {
   ++generation_;
   syncMark_.clear();
-  syncMarkHeard_ = false;
+  heardMark_.clear();
   if (state_ == State::kLive) syncFirstHeard_ = nextHeard_;
   // The first sync that never got a connection keeps waiting for its first record.
   if (state_ != State::kEntering) state_ = State::kLost;
@@ -73,12 +73,15 @@ ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holds
   }
   if (!own && !heldMembers_.Admit(claim->hold, message->payload.size()))
     return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
-  const bool syncMark = mark && state_ == State::kWaitingForMark && !syncMark_.empty() &&
-                        message->payload == syncMark_;
+  // Any mark of this connection heard back ends the wait: the first may be lost on its way
+  // while one sent after it comes back, and the room holds everything before it as well.
+  // (A mark of an earlier connection is no mark here: the window forgets those at the
+  // connection's start, and a heartbeat it did not send is none.)
+  const bool syncMark = mark && holdsPlace && state_ == State::kWaitingForMark && !syncMark_.empty();
   held_.push_back({*message, holdsPlace});
   if (!syncMark) return Heard::kHeld;
   state_ = State::kFetching;
-  syncMarkHeard_ = true;
+  heardMark_ = message->payload;
   return Heard::kMarkHeard;
 }
 
@@ -88,8 +91,8 @@ bool ClassroomSync::TakesRecord(uint64_t generation) const {
 }
 
 bool ClassroomSync::RecordLagsTheMark(const std::vector<std::string>& recorded) const {
-  if (state_ != State::kFetching || !syncMarkHeard_ || syncMark_.empty()) return false;
-  return std::find(recorded.begin(), recorded.end(), syncMark_) == recorded.end();
+  if (state_ != State::kFetching || heardMark_.empty()) return false;
+  return std::find(recorded.begin(), recorded.end(), heardMark_) == recorded.end();
 }
 
 namespace {
@@ -472,7 +475,7 @@ std::vector<ClassroomSync::Held> ClassroomSync::FinishRebuild() {
   heldMembers_.Clear();
   ownHeld_.clear();
   syncMark_.clear();
-  syncMarkHeard_ = false;
+  heardMark_.clear();
   std::vector<Held> held;
   held.swap(held_);
   return held;
