@@ -1333,6 +1333,51 @@ INSTANTIATE_TEST_SUITE_P(
         FloodRow{"TheTeachersId", {std::to_string(4294967297LL)}, 5000, std::string(2048, 'x')}),
     [](const ::testing::TestParamInfo<FloodRow>& info) { return std::string(info.param.name); });
 
+// At the entry the member list knows the student but not his seat: the seats come from the
+// record, whose rebuild is still to come. A member floods under the student's id while the
+// entry's sync holds the room, then the student plays a stone: it is kept past the flood,
+// on the teacher's board after the rebuild and through the next one. (His move had no room
+// past his share then: the flood pushed it out for good.)
+TEST_F(ClassroomCutTest, AFloodUnderTheSeatedStudentsIdAtTheEntryLeavesHisStoneInTheHold) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  // The lesson so far seats him at the bottom: black.
+  TheLessonSoFar(&peer, 0,
+                 {{64, {CommandArg::Text("stu88"), I(1), I(1), CommandArg::Text("学生"),
+                        CommandArg::Text("")}}});
+  RecordsAction("holdrecords");
+  ClassroomManager::GetInstance()->EnterRoom(kCourse);
+  ASSERT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  FailureWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  Student88(false);
+  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  ASSERT_TRUE(window->IsSyncing());
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, -1) << "no seat known yet";
+  ASSERT_NO_FATAL_FAILURE(FloodThenStone(&flooder, &peer, window, FloodRow{"", {"88"}, 1100, ""}, 16));
+  EXPECT_LE(window->sync.HeldCount(), ClassroomSync::kMaxHeldMessages);
+  ASSERT_EQ(RecordsAction("releaserecords"), 1);
+  Rebuilt(window->Window());
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1) << "seated by the record";
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 0) << "his stone held by the entry's sync";
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
+  ASSERT_TRUE(StartTheLesson(&peer, window->Window()));
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 0) << "at the next rebuild";
+  EXPECT_EQ(StonesLoggedAt(16, 16), 1);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // While the window syncs, a member sends clears under the teacher's id, which his window
 // never sent: after the rebuild they are judged as an unknown member's, so the board keeps
 // the seated student's stone taken live, and keeps it at the next rebuild too.
