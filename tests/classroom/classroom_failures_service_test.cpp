@@ -502,6 +502,12 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   void Rebuilt(ClassRoomWindow* window) {
     ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(30)));
   }
+  // The connection back, the room heard from, the rebuild over.
+  void BackAndRebuilt(SocketStudent* peer, ClassRoomWindow* window) {
+    Back();
+    Hello(peer);
+    Rebuilt(window);
+  }
   static void Hello(SocketStudent* peer) {
     peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello again\"}");
   }
@@ -521,6 +527,19 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     }
     ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
   }
+  // The teacher opens the student list with the seat panel's add button of the top or
+  // bottom seat and picks the student's tile.
+  static void ChooseForTheSeat(FailureWindow* window, const std::string& account, bool top) {
+    QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
+    ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->isVisible());
+    ClassStudentItemFormEx* tile = nullptr;
+    for (int i = 0; i < popup->TileCount(); ++i)
+      if (popup->TileAt(i)->GetAccount() == account) tile = popup->TileAt(i);
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  }
   // The teacher seats the student 88 from the student list, on the top or bottom seat, and
   // the room has the seat command.
   // The student may be on the other seat already: he then plays either side.
@@ -530,15 +549,7 @@ class ClassroomCutTest : public ClassroomFailuresTest {
       Student88(false);
     ChatRoomModule::GetInstance()->NotifyMembersChanged();
     const long before = Heard(*peer, 64);
-    QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
-    ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
-    ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(popup->isVisible());
-    ClassStudentItemFormEx* tile = nullptr;
-    for (int i = 0; i < popup->TileCount(); ++i)
-      if (popup->TileAt(i)->GetAccount() == "stu88") tile = popup->TileAt(i);
-    ASSERT_NE(tile, nullptr);
-    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", top));
     const PeerBaseInfo& seat = top ? window->goSeatPanel->top_seat() : window->goSeatPanel->bottom_seat();
     ASSERT_EQ(seat.accId, "stu88");
     ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 64) == before + 1 && OwnAllEchoed(); },
@@ -1588,9 +1599,7 @@ TEST_F(ClassroomCutTest, ASeatedStudentsStoneSentWhileTheTeacherIsAwayIsOnHisBoa
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
     if (round == 1) Cut();
-    Back();
-    Hello(&peer);
-    Rebuilt(window->Window());
+    BackAndRebuilt(&peer, window->Window());
     EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the seated student's stone sent into the gap";
     EXPECT_EQ(StonesLoggedAt(15, 15), 1);
     EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
@@ -1658,6 +1667,59 @@ TEST_F(ClassroomCutTest, AHandSetWhileTheTeacherIsAwayShowsAsTheStudentLastSetIt
         },
         5000))
         << "his tile: " << tileState();
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher hands the bottom seat over while his link is down: he takes the student 88
+// off it with the seat panel and seats 89 there from the student list. After the rebuild
+// his seat panel, his member list and what his window sends the room agree: 89 sits, 88
+// does not, and so at the next rebuild too. (The rebuild set the panel and the member list
+// from the record's seats: the panel showed 88 again, the member list seated both on one
+// seat, and the echoes of his seat commands sent again reached neither.)
+TEST_F(ClassroomCutTest, ASeatHandedOverWhileHisLinkIsDownStandsAfterTheRebuild) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ChatRoomMemberInfo other;
+  other.account = "stu89";
+  other.userId = 89;
+  other.isOnline = true;
+  ChatRoomModule::GetInstance()->AddOrReplaceMember(other.account, other, false);
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+  Cut();
+  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", false));
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
+  // The last seat command the room heard for each account: 1 seated, 0 not, -1 none.
+  const auto seatHeard = [&](const std::string& account) {
+    int taken = -1;
+    for (const std::string& text : peer.Heard()) {
+      std::string frames;
+      LessonCommandList commands;
+      if (!Base64Decode(nim::StringToJsonValue(text)["msg"].asString(), &frames) ||
+          !ParseFrameBytes(frames, &commands))
+        continue;
+      for (const LessonCommand& command : commands)
+        if (command.code == 64 && command.args.size() >= 2 && command.args[0].text == account)
+          taken = command.args[1].intValue;
+    }
+    return taken;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
+    if (round == 1) Cut();
+    BackAndRebuilt(&peer, window->Window());
+    ASSERT_TRUE(AdvanceUntil([&] { return seatHeard("stu89") == 1 && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_EQ(seatHeard("stu88"), 0) << "the room heard him leave";
+    EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
+    EXPECT_TRUE(window->goSeatPanel->top_seat().accId.empty());
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu89").seat, 1);
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, -1);
+    EXPECT_FALSE(ChatRoomModule::GetInstance()->GetMember("stu88").isPlayer);
   }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
