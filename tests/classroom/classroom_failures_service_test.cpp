@@ -1724,6 +1724,43 @@ TEST_F(ClassroomCutTest, ASeatHandedOverWhileHisLinkIsDownStandsAfterTheRebuild)
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The seated student's stone is the last message of the gap; the sync's mark reaches the
+// room, but its echo does not come back; right after the reconnection another member sends
+// a copy of the stone's bytes under his own id, the first lesson message the window hears
+// on the new connection. The genuine stone stays the gap's, taken as the seated student's;
+// the copy is the member's, refused. (The connection was taken to begin at the first place
+// that read as the copy, the genuine stone's: it was taken as the held copy and dropped.)
+TEST_F(ClassroomCutTest, AMembersCopyOfTheGapsLastStoneHeardFirstLeavesTheGenuineStone) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  SocketStudent copier(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(copier.WaitConnected());
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  Cut();
+  const std::string stone = lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(15), I(15)}}});
+  const size_t relayed = peer.ReceivedCodes().size();
+  Send(&peer, {Lesson("88", stone)});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() > relayed; }, 20000));
+  Socket("noecho");
+  Back();
+  Hello(&peer);
+  const size_t held = window->sync.HeldCount();
+  copier.SendText(Lesson("66", stone));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
+  Advance(nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds));
+  Rebuilt(window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the seated student's stone of the gap";
+  EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+  Socket("echo");
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "at the next rebuild";
+  EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // The record the window downloads after its return may be served from a copy of the room
 // that the service has not brought up to date yet: it ends before the sync's mark, which
 // the room relayed back to the window. Rebuilt from it, the teacher's board would miss

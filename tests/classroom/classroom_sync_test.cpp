@@ -586,6 +586,50 @@ TEST(ClassroomSyncTest, AnyMarkOfTheConnectionHeardBackEndsTheWait) {
   }
 }
 
+// The sync's mark stands in the record but its echo was lost, and a member sends a copy
+// of the gap's last message right after the reconnection: the connection heard only the
+// copy, so it begins at the copy's place, wherever the mark stands, and the genuine one is
+// the gap's, judged there. (The first place that read as what was heard was taken as the
+// connection's start: the genuine message was taken as the held copy, and dropped with it.)
+TEST(ClassroomSyncTest, AMembersCopyOfTheGapsLastMessageHeardFirstLeavesTheGenuineOneInTheGap) {
+  enum Order { kMarkThenCopy, kCopyThenMark, kNoMarkInTheRoom };
+  const struct {
+    const char* name;
+    Order order;
+    const char* letters;  // from the gap's last message on
+  } cases[] = {
+      {"the mark recorded before the copy", kMarkThenCopy, "UKK"},
+      {"the copy recorded before the mark", kCopyThenMark, "UKK"},
+      {"the mark never reached the room", kNoMarkInTheRoom, "UK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRoom room;
+    room.Enter();
+    room.Send("s1");
+    room.Mark();
+    room.Cut();
+    room.Send("gap-stone");  // into the gap
+    room.Back();
+    const size_t gap = room.record.size() - 1;
+    room.sync.MarkSent("sync-mark");
+    auto markRecorded = [&] {
+      room.record.push_back("sync-mark");  // its echo lost
+      room.truth.push_back(-1);
+    };
+    if (c.order == kMarkThenCopy) markRecorded();
+    room.Send("gap-stone");  // the member's copy, heard
+    if (c.order == kCopyThenMark) markRecorded();
+    ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
+    const ClassroomSync::Plan plan =
+        room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+    EXPECT_EQ(SyncRoom::Letters(plan.view.places).substr(gap), c.letters);
+    const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
+    ASSERT_EQ(held.size(), 1u) << "the copy, taken once with its sender";
+    EXPECT_EQ(held[0].message.payload, "gap-stone");
+  }
+}
+
 // A member's flood while the window syncs fills only his share of the hold: a seated
 // student's message after it is still held, to be taken after the rebuild.
 TEST(ClassroomSyncTest, AFloodWhileSyncingLeavesTheOtherMembersTheirShare) {

@@ -187,9 +187,15 @@ int64_t ConnectionStart(const std::vector<uint64_t>& digests, int64_t from,
     return len < n && t + len < m && heard[static_cast<size_t>(len)] != 0 &&
            text[static_cast<size_t>(t + len)] == heard[static_cast<size_t>(len)];
   };
-  // The starts that may be the connection's: around the mark, or at the record's end.
+  // The starts that may be the connection's: around the mark, or at the record's end. Of
+  // those where all that was heard reads, the last: a copy of the bytes the connection
+  // heard first (a member's, sent right after the reconnection) may stand at an earlier
+  // place too, and that place is the genuine one's, not the connection's. Where none reads
+  // whole, the first that reads up to the record's end (served before the rest came).
   const int64_t lo = markAt >= 0 ? std::max<int64_t>(markAt - n, 0) : std::max<int64_t>(m - n, 0);
   const int64_t hi = markAt >= 0 ? markAt : m - 1;
+  int64_t lastWhole = -1;
+  int64_t firstToTheEnd = -1;
   for (int64_t t = 0, l = 0, r = 0; t < m; ++t) {
     int64_t len = t < r ? std::min(r - t, z[static_cast<size_t>(t - l)]) : 0;
     while (reads(t, len)) ++len;
@@ -197,9 +203,15 @@ int64_t ConnectionStart(const std::vector<uint64_t>& digests, int64_t from,
       l = t;
       r = t + len;
     }
-    if (t >= lo && t <= hi && len >= std::min(n, m - t))
-      return from + t;  // at or before the mark: the places before it are unchanged
+    if (t < lo || t > hi) continue;
+    if (len >= n)
+      lastWhole = t;
+    else if (len >= m - t && firstToTheEnd < 0)
+      firstToTheEnd = t;
   }
+  // At or before the mark: the places before it are unchanged.
+  if (lastWhole >= 0) return from + lastWhole;
+  if (firstToTheEnd >= 0) return from + firstToTheEnd;
   return fallback;
 }
 
