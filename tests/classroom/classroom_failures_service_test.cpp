@@ -2010,6 +2010,7 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
  protected:
   void TearDown() override {
     Socket("echo");
+    Socket("releaseecho");
     ClassroomCutTest::TearDown();
   }
   // The lesson so far, as EnterTheLesson has it in the record before the teacher enters;
@@ -2088,6 +2089,13 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
     TheStoneTakenLiveStays(window->Window(), nullptr);
     EXPECT_EQ(MovesLogged(), moves);
     EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  }
+  // The teacher keeps the board as it is (the entry's question) and picks the stone tool.
+  static void ChooseTheStoneTool(FailureWindow* access) {
+    (void)QTest::qWaitFor(
+        [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+        2000);
+    QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
   }
   // The teacher clicks the point (x, y) of the Go board with the stone tool chosen; the
   // room relays his stone (the student hears it).
@@ -2298,10 +2306,7 @@ TEST_F(ClassroomLostEchoTest, AHeartbeatOfTheTeachersSentBackAfterACutAnchorsNot
   FailureWindow* access = FailureWindow::Of(window);
   ClassOnlineGoBoardFormEx* board = Board(window);
   ASSERT_NE(board, nullptr);
-  (void)QTest::qWaitFor(
-      [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
-      2000);
-  QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
+  ChooseTheStoneTool(access);
   Socket("noecho");
   const size_t from = peer.Heard().size();
   std::string mark;
@@ -2369,6 +2374,49 @@ TEST_F(ClassroomLostEchoTest, HisStoneWhoseEchoWasLostBeforeTheCutStaysInItsPlac
   EXPECT_EQ(Heard(peer, 46), stones + 1) << "at the next rebuild";
   EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone at the next rebuild";
   EXPECT_EQ(board->GoStoneColourAt(10, 10), 0);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher's stone reaches the room, its echo on its way to him as his link dies; the
+// seated student's stone is the gap's last message; the echo comes late, on the new
+// connection, before the sync's mark comes back. The record has his stone before the cut:
+// the late echo holds no place of the new connection, and the student's stone stays the
+// gap's, on the board, at this rebuild and the next. (The connection was counted one for
+// one back from its mark, a place too early: the student's stone was taken as held, lost.)
+TEST_F(ClassroomLostEchoTest, HisLateEchoOnTheNewConnectionLeavesTheGapsLastStoneInPlace) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* access = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(access, nullptr);
+  ClassRoomWindow* window = access->Window();
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  ChooseTheStoneTool(access);
+  Socket("holdecho");
+  const long stones = Heard(peer, 46);
+  ASSERT_NO_FATAL_FAILURE(HisStoneHeardByTheRoom(&peer, window, 15, 3));
+  Cut();
+  const size_t relayed = peer.ReceivedCodes().size();
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(10), I(10)}}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() > relayed; }, 20000));
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return access->sync.state() != ClassroomSync::State::kLost; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Socket("releaseecho");
+  Rebuilt(window);
+  EXPECT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
+    if (round == 1) {
+      Cut();
+      BackAndRebuilt(&peer, window);
+    }
+    EXPECT_EQ(board->GoStoneColourAt(10, 10), 0) << "the seated student's stone of the gap";
+    EXPECT_EQ(StonesLoggedAt(10, 10), 1);
+    EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone";
+    EXPECT_EQ(StonesLoggedAt(15, 3), 1);
+    EXPECT_EQ(Heard(peer, 46), stones + 1) << "the room holds his stone once";
+  }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

@@ -131,6 +131,18 @@ class SyncRoom {
     sync.Hear(&message, true, false, &claim);
     truth.back() = message.position;
   }
+  // The window hears again, on the connection it has now, the message the record holds at
+  // `place` (a second delivery of it): under the teacher's id as his own (his window sent
+  // it and has not heard it back), or as a member's.
+  void HearAgain(size_t place, bool his) {
+    HeardLessonMessage message;
+    message.fromPeer = his ? 0 : 1;
+    message.payload = record[place];
+    ClassroomSync::Claim claim;
+    claim.own = his;
+    claim.hold.share = his ? "teacher" : "member";
+    sync.Hear(&message, true, false, &claim);
+  }
   // Places as letters: B before the window, H heard, O own, U unknown, K held, J judged.
   static std::string Letters(const std::vector<classroom_record::RecordPlace>& places) {
     std::string letters;
@@ -627,6 +639,51 @@ TEST(ClassroomSyncTest, AMembersCopyOfTheGapsLastMessageHeardFirstLeavesTheGenui
     const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
     ASSERT_EQ(held.size(), 1u) << "the copy, taken once with its sender";
     EXPECT_EQ(held[0].message.payload, "gap-stone");
+  }
+}
+
+// What the new connection heard before its mark came back that the record does not hold
+// there holds no place of the connection's: the late echo of the teacher's message in
+// flight when the link died (the record has it before the cut), or a member's message
+// delivered twice. The gap's last message stays the gap's, judged there, and the
+// teacher's own is found where the record has it. (The connection was counted one for one
+// back from its mark: it began a place too early, and the gap's last message was taken as
+// held and lost.)
+TEST(ClassroomSyncTest, WhatTheNewConnectionHeardThatTheRecordLacksThereMovesNoPlace) {
+  enum Heard { kHisLateEcho, kAMessageDeliveredTwice };
+  const struct {
+    const char* name;
+    Heard heard;
+    const char* letters;  // from his own message on
+  } cases[] = {
+      {"his late echo", kHisLateEcho, "OUK"},
+      {"a member's message delivered twice", kAMessageDeliveredTwice, "HUKK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRoom room;
+    room.Enter();
+    room.Send("s1");
+    room.Mark();
+    const size_t from = room.record.size();
+    if (c.heard == kHisLateEcho) {
+      room.CutAfterSendingOwn("own-clear");  // recorded; its echo in flight
+    } else {
+      room.Send("s2");
+      room.Cut();
+    }
+    room.Send("gap-stone");  // into the gap
+    room.Back();
+    if (c.heard == kHisLateEcho) {
+      room.HearAgain(from, true);
+    } else {
+      room.Send("dup");
+      room.HearAgain(room.record.size() - 1, false);
+    }
+    room.Mark(true);
+    const ClassroomSync::Plan plan = room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+    EXPECT_EQ(SyncRoom::Letters(plan.view.places).substr(from), c.letters);
+    room.ExpectHeardPlacesTrue(plan.view.places);
   }
 }
 

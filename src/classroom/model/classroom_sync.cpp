@@ -265,17 +265,42 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
   };
   // The digest of what the window heard at an index: noted by the live path, or held by
   // this sync (a held message is noted only once it is taken).
-  std::unordered_map<int64_t, uint64_t> heldDigest;
+  std::unordered_map<int64_t, std::pair<uint64_t, bool>> heldDigest;  // digest, his own
   for (const Held& held : held_)
     if (held.holdsPlace && held.message.position >= 0)
-      heldDigest.emplace(held.message.position, HeardPlaces::Digest(held.message.payload));
+      heldDigest.emplace(held.message.position,
+                         std::make_pair(HeardPlaces::Digest(held.message.payload),
+                                        held.message.fromPeer == 0));
   auto heardDigest = [&](int64_t h, uint64_t* digest, bool* isOwn) {
     *isOwn = false;
     if (heard.Heard(h, digest, isOwn)) return true;
     auto it = heldDigest.find(h);
     if (it == heldDigest.end()) return false;
-    *digest = it->second;
+    *digest = it->second.first;
+    *isOwn = it->second.second;
     return true;
+  };
+  // The first record place of what a connection heard before its first anchor (heard
+  // index `anchorHeard` at record place `anchorPlace`): back from the anchor one for one,
+  // save that a heard message the record does not hold where that count puts it holds no
+  // place when it cannot stand there: the teacher's own (the late echo of a message the
+  // record has before the cut) or a second delivery of what was heard after it on the
+  // connection. It moves no other place. Any other difference is counted, one for one (an
+  // envelope read otherwise holds its place, judged there by its commands).
+  auto firstPlaceOf = [&](int64_t firstHeard, int64_t anchorHeard, int64_t anchorPlace) {
+    int64_t q = anchorPlace - 1;
+    std::unordered_map<uint64_t, int> after;  // digests found at their places after h
+    for (int64_t h = anchorHeard - 1; h >= firstHeard; --h) {
+      uint64_t digest = 0;
+      bool isOwn = false;
+      const bool known = heardDigest(h, &digest, &isOwn);
+      const bool there = !known || (q > lastAssigned && q < size &&
+                                    digests[static_cast<size_t>(q)] == digest);
+      if (!there && (isOwn || after.count(digest))) continue;
+      if (known && there) ++after[digest];
+      --q;
+    }
+    return q + 1;
   };
   // Places the heard indexes [hFrom, hTo) among the record places [qFrom, qTo): one for
   // one from oneForOne (the place of hFrom; -1 none) where the record holds there, place
@@ -334,12 +359,14 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
       if (q >= 0 && (found.empty() || q > found.back().second)) found.push_back({anchor.heard, q});
     }
     if (found.empty()) continue;
-    const int64_t firstPlace = found.front().second - (found.front().first - period.firstHeard);
+    const int64_t firstPlace =
+        firstPlaceOf(period.firstHeard, found.front().first, found.front().second);
     if (p == 0) trustedBefore = std::max<int64_t>(firstPlace, 0);
     if (current) heldFrom = std::max<int64_t>(firstPlace, lastAssigned + 1);
-    // Before the first anchor: the places just before it.
-    placeSection(period.firstHeard, found.front().first, lastAssigned + 1, found.front().second,
-                 firstPlace, false);
+    // Before the first anchor: the places just before it, from the connection's first.
+    placeSection(period.firstHeard, found.front().first,
+                 std::max<int64_t>(lastAssigned + 1, firstPlace), found.front().second, firstPlace,
+                 false);
     for (size_t i = 0; i < found.size(); ++i) {
       assign(found[i].first, found[i].second);
       const bool last = i + 1 == found.size();

@@ -35,6 +35,13 @@
 //    never reused: the live path notes what it took of it under that index (HeardPlaces);
 //  - a connection period begins at the first index heard on its connection; marks heard on
 //    it are its anchors, in heard order;
+//  - what a connection heard before its first anchor is placed back from it one for one,
+//    save a message the record lacks there that is the teacher's own (a late echo) or a
+//    second delivery of one heard after it: it holds no place of the connection and moves
+//    no other place;
+//  - a connection none of whose anchors the record holds begins at the last place, around
+//    its mark or at the record's end, from which all it heard reads (a copy of what it heard
+//    first may stand before it);
 //  - held messages are taken only after the rebuild that the sync ends with, once each,
 //    with their senders, in the order heard;
 //  - a record is applied only in kFetching of the sync that asked for it (its generation),
