@@ -1761,6 +1761,29 @@ TEST_F(ClassroomCutTest, AMembersCopyOfTheGapsLastStoneHeardFirstLeavesTheGenuin
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// A cut within a second of a rebuild's end (its record applied, its held messages taken,
+// the heartbeats started again) shows as any other: "已断线" and the mask over the board,
+// and the room syncs again once the connection is back.
+TEST_F(ClassroomCutTest, ACutJustAfterARebuildEndedShowsTheLoss) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  for (const int afterMs : {0, 100, 500, 1000}) {
+    SCOPED_TRACE(afterMs);
+    Cut();
+    BackAndRebuilt(&peer, window->Window());
+    if (afterMs > 0) Advance(nbase::TimeDelta::FromMilliseconds(afterMs));
+    ASSERT_NO_FATAL_FAILURE(Cut());
+    EXPECT_TRUE(window->manualImportMask->isVisible());
+    EXPECT_TRUE(window->IsSyncing());
+    Advance(nbase::TimeDelta::FromSeconds(3));
+    EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")))
+        << VisibleLabelTexts().join("|").toStdString();
+    BackAndRebuilt(&peer, window->Window());
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // The record the window downloads after its return may be served from a copy of the room
 // that the service has not brought up to date yet: it ends before the sync's mark, which
 // the room relayed back to the window. Rebuilt from it, the teacher's board would miss
