@@ -561,6 +561,10 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
     if (command.code == 63 || command.code == 64 || command.code == 66)
       resentSeatCommands.push_back(std::move(command));
   rebuildView = std::move(plan.view);
+  rebuildView.knowsStudent = [](const std::string& account) {
+    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);
+    return member.account == account && !member.isTeacher;
+  };
   commands->ResetWBDataFiles(recoveryContent, std::string());
   pendingSeatRecords.clear();
   // The boards stand as they are until the rebuild may end: one a loss interrupts (while

@@ -167,6 +167,7 @@ TEST(ChannelRecordVerdictTest, MessagesAreTakenAtTheirPlacesAsTheyWereHeard) {
   const std::string lowered = Payload({{62, {CommandArg::Text("stu1"), I(0)}}});
   const std::string teachersHand = Payload({{62, {CommandArg::Text("tea1s"), I(1)}}});
   const std::string namelessHand = Payload({{62, {I(1), I(1)}}});
+  const std::string strangersHand = Payload({{62, {CommandArg::Text("stu9"), I(1)}}});
   using List = std::vector<std::string>;
   struct Heard {
     int64_t index;
@@ -208,6 +209,7 @@ TEST(ChannelRecordVerdictTest, MessagesAreTakenAtTheirPlacesAsTheyWereHeard) {
        {otherStone, hand, stroke}},
       {"not heard: a hand raised or lowered is the student's it names, never a teacher's",
        {hand, lowered, teachersHand, namelessHand}, {}, {{U}, {U}, {U}, {U}}, {hand, lowered}},
+      {"not heard: the hand of an account the room does not know", {strangersHand}, {}, {{U}}, {}},
       {"the held messages' places are left out", {stone, clear}, {}, {{B}, {K}}, {stone}},
       {"places past what the sync found are unknown", {stone, stroke}, {}, {{B}}, {stone, stroke}},
   };
@@ -221,6 +223,7 @@ TEST(ChannelRecordVerdictTest, MessagesAreTakenAtTheirPlacesAsTheyWereHeard) {
     classroom_record::RebuildView view;
     view.heard = &heard;
     view.places = c.places;
+    view.knowsStudent = [](const std::string& account) { return account == "stu1"; };
     const std::string out = classroom_record::TakeAsHeard(Records(c.record), view);
     std::vector<WhiteboardRecord> records;
     EXPECT_TRUE(SplitManualRecords(out, false, &records));
