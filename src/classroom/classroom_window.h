@@ -537,6 +537,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   ClassOnlineTopbarFormEx* topBar = nullptr;  // 1024x60 at (0,0)
   std::map<std::string, ChatRoomMemberInfo> pendingSeatRecords;
   LessonCommandList recoveryCommands;
+  // His own seat and speaking commands the record lacks, sent again by the rebuild under
+  // way: its replay takes them after the record's, as the room will.
+  LessonCommandList resentSeatCommands;
   std::string recoveryContent;
   // The lesson-data synchronisation: its state, what was heard and held, and where it lies
   // in the channel record. The rebuild under way takes the record as rebuildView says.

@@ -695,6 +695,7 @@ void ClassRoomWindow::FinishLessonSync() {
   // A rebuild a loss interrupted ends nothing: the next sync rebuilds again.
   if (!sync.RebuildMayFinish()) {
     recoveryCommands.clear();
+    resentSeatCommands.clear();
     rebuildClearsBoards = false;
     return;
   }
@@ -706,6 +707,8 @@ void ClassRoomWindow::FinishLessonSync() {
   }
   LessonCommandList replay;
   replay.swap(recoveryCommands);
+  replay.insert(replay.end(), resentSeatCommands.begin(), resentSeatCommands.end());
+  resentSeatCommands.clear();
   commands->OnRealParseDataFromCommandList(replay, true);
   if (ReadCmdVersionSetting() < commands->GetHighestReplayedVersion()) {
     AskClientUpdate();

@@ -72,7 +72,8 @@ void ClassRoomWindow::OpenMediaDevices() {
 }
 
 namespace {
-ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess);
+ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess,
+                                 bool seatsKnown);
 }  // namespace
 
 void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
@@ -152,8 +153,11 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
 // (the id a message names is whatever its client wrote): the teacher's own marks and the
 // messages his window sent and has not heard back are his; anything else under his id
 // has one share; a student of the member list has his own, and a seated one's move its
-// room past every share; every id the room does not know shares one.
-ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess) {
+// room past every share; every id the room does not know shares one. Before the seats are
+// known (the entry's member list has none until the record's rebuild), every student of the
+// member list may be seated: his move has that room too, within one seat's moves.
+ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess,
+                                 bool seatsKnown) {
   ClassroomSync::Claim claim;
   if (heard.fromPeer == 0) {
     claim.ownCopies = mark ? 1 : CommandManager::GetInstance()->UnechoedCopies(heard.payload);
@@ -167,8 +171,8 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
     return claim;
   }
   claim.hold.share = "student " + heard.sender;
-  if (student.seat < 0 || student.seat > 2 || heard.payload.size() > HeldShares::kMaxMoveBytes)
-    return claim;
+  const bool seated = student.seat >= 0 && student.seat <= 2;
+  if ((seatsKnown && !seated) || heard.payload.size() > HeldShares::kMaxMoveBytes) return claim;
   // One move (51) a message (beside heartbeats), to a point of the largest board: his
   // seat, its side, its point.
   LessonCommandList commands;
@@ -186,15 +190,20 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
   const int x = args[3].intValue;
   const int y = args[4].intValue;
   if (x < 0 || x >= 19 || y < 0 || y >= 19) return claim;
-  claim.hold.seatedMove = StringPrintf("%d %d %d %d", student.seat,
-                                       classroom_rules::MoveSide(chess, args), x, y);
+  const int side = classroom_rules::MoveSide(chess, args);
+  if (seatsKnown) {
+    claim.hold.seatedMove = StringPrintf("%d %d %d %d", student.seat, side, x, y);
+  } else {
+    claim.hold.unseatedMover = heard.sender;
+    claim.hold.seatedMove = StringPrintf("? %s %d %d %d", heard.sender.c_str(), side, x, y);
+  }
   return claim;
 }
 
 }  // namespace
 
 ClassroomSync::Claim ClassRoomWindow::HoldClaimFor(const HeardLessonMessage& heard, bool mark) const {
-  return HoldClaimOf(heard, mark, subjectId == 1048);
+  return HoldClaimOf(heard, mark, subjectId == 1048, firstSyncDone);
 }
 
 bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonCommand& command) const {
@@ -489,6 +498,7 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
     // A reconnection keeps its boards and takes what it held after them.
     if (firstSyncDone) {
       sync.RebuildWithoutRecord();
+      resentSeatCommands.clear();
       FinishLessonSync();
       return;
     }
@@ -542,7 +552,19 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   if (resent > 0)
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")
         << static_cast<int64_t>(resent);
+  // The seats he gave or took while the connection was down are his room's once they go
+  // out again: the rebuild takes them through the apply the record's seats go through, so
+  // that the seat panel and the member list show what the room will hear (the echoes come
+  // only after the panels were set from the record).
+  resentSeatCommands.clear();
+  for (LessonCommand& command : commands->QueuedCommands())
+    if (command.code == 63 || command.code == 64 || command.code == 66)
+      resentSeatCommands.push_back(std::move(command));
   rebuildView = std::move(plan.view);
+  rebuildView.knowsStudent = [](const std::string& account) {
+    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);
+    return member.account == account && !member.isTeacher;
+  };
   commands->ResetWBDataFiles(recoveryContent, std::string());
   pendingSeatRecords.clear();
   // The boards stand as they are until the rebuild may end: one a loss interrupts (while

@@ -345,6 +345,17 @@ void CommandManager::Reset() {
   for (auto& budget : peerLogBudgets_) budget->Reset();
 }
 
+LessonCommandList CommandManager::QueuedCommands() {
+  std::string frames;
+  {
+    std::lock_guard<std::mutex> pending(pendingLock);
+    frames = pendingSend;
+  }
+  LessonCommandList commands;
+  if (!ParseFrameBytes(frames, &commands)) commands.clear();
+  return commands;
+}
+
 std::string CommandManager::GetPendingSend() {
   std::lock_guard<std::mutex> pending(pendingLock);
   return pendingSend;

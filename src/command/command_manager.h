@@ -128,6 +128,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // (without the board log's own queue, so their echo rebuilds the board as a peer's
   // would), and the rest forgotten. Returns how many were sent again.
   size_t ResendUnrecorded(const std::vector<std::string>& recordedSinceCut);
+  // The commands of the own messages queued to go out, in the order they go (after
+  // ResendUnrecorded, those the record lacks first).
+  LessonCommandList QueuedCommands();
   size_t UnechoedCount();
   // What is kept at the most; past it the oldest message is forgotten (logged once).
   static constexpr size_t kMaxUnechoedMessages = 4096;

@@ -16,6 +16,11 @@ struct HoldClaim {
   // past every share and the bound (a player's moves are few, bounded by the board), so
   // that no flood, not even one under his own id, pushes his moves out. "" none.
   std::string seatedMove;
+  // Where the seats are not known yet (the entry's member list has none before the record's
+  // rebuild), any known student may be a seated player: his moves are kept so too, under
+  // this name of his, up to one seat's moves for each (kMaxMovesOfOneSeat), so that no one
+  // of them takes the room of the others. "" the seat is known.
+  std::string unseatedMover;
 };
 
 // What a hold (a live manual load, a sync) keeps of the room's messages, counted in all and
@@ -34,15 +39,19 @@ class HeldShares {
   // The seated players' moves kept past the shares at the most (three seats as the member
   // model numbers them, two sides, the points of the largest board), and the size of such
   // a message at the most.
-  static constexpr size_t kMaxReservedMoves = 3 * 2 * 19 * 19;
+  static constexpr size_t kMaxMovesOfOneSeat = 2 * 19 * 19;
+  static constexpr size_t kMaxReservedMoves = 3 * kMaxMovesOfOneSeat;
   static constexpr size_t kMaxMoveBytes = 256;
 
   // Whether a message of `bytes` may be kept under claim; counted when it may.
   bool Admit(const HoldClaim& claim, size_t bytes) {
     if (!claim.seatedMove.empty() && bytes <= kMaxMoveBytes &&
         reservedMoves_.size() < kMaxReservedMoves &&
-        reservedMoves_.insert(claim.seatedMove).second)
+        (claim.unseatedMover.empty() || unseatedMoves_[claim.unseatedMover] < kMaxMovesOfOneSeat) &&
+        reservedMoves_.insert(claim.seatedMove).second) {
+      if (!claim.unseatedMover.empty()) ++unseatedMoves_[claim.unseatedMover];
       return true;
+    }
     return Admit(claim.share, bytes);
   }
   // Whether a message of `bytes` in the share `sender` may be kept; counted when it may.
@@ -61,6 +70,7 @@ class HeldShares {
   void Clear() {
     perSender_.clear();
     reservedMoves_.clear();
+    unseatedMoves_.clear();
     messages_ = 0;
     bytes_ = 0;
   }
@@ -84,4 +94,6 @@ class HeldShares {
   size_t bytes_ = 0;
   std::map<std::string, Share> perSender_;
   std::set<std::string> reservedMoves_;
+  // The moves kept past the shares for each mover whose seat was not known.
+  std::map<std::string, size_t> unseatedMoves_;
 };

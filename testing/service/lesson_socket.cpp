@@ -318,6 +318,8 @@ class LessonSocketWorker : public QObject {
     ReleaseRecords();
     blocked_.clear();
     noEcho_.clear();
+    holdingEchoes_.clear();
+    heldEchoes_.clear();
     holdingSends_.clear();
     heldSends_.clear();
     laggingRecords_.clear();
@@ -407,7 +409,41 @@ class LessonSocketWorker : public QObject {
   void TakeText(QWebSocket* ws, const QString& text) {
     const Member* sender = Find(ws);
     if (sender && !sender->silent) RecordLessonMessage(sender->room, text.toStdString());
+    if (sender && !sender->silent && EchoesHeld(sender->room, sender->user)) {
+      heldEchoes_.push_back({sender->room, sender->user, text});
+      for (const Member& m : members_)
+        if (m.room == sender->room && !m.silent && m.socket != ws) m.socket->sendTextMessage(text);
+      return;
+    }
     Relay(ws, [&text](QWebSocket* to) { to->sendTextMessage(text); });
+  }
+
+  // The member's own messages are recorded and relayed to the others, but their echoes to
+  // him wait, in order, until ReleaseEchoes hands them to his connections of that moment
+  // (an echo on its way when his link died, delivered on the new one).
+  void HoldEchoes(const std::string& room, const std::string& user) {
+    holdingEchoes_.emplace_back(room, user);
+  }
+  int ReleaseEchoes(const std::string& room, const std::string& user) {
+    for (auto it = holdingEchoes_.begin(); it != holdingEchoes_.end();)
+      it = it->first == room && it->second == user ? holdingEchoes_.erase(it) : it + 1;
+    int handed = 0;
+    for (auto it = heldEchoes_.begin(); it != heldEchoes_.end();) {
+      if (it->room != room || it->user != user) {
+        ++it;
+        continue;
+      }
+      for (const Member& m : members_)
+        if (m.room == room && m.user == user && !m.silent) m.socket->sendTextMessage(it->text);
+      ++handed;
+      it = heldEchoes_.erase(it);
+    }
+    return handed;
+  }
+  bool EchoesHeld(const std::string& room, const std::string& user) const {
+    for (const auto& h : holdingEchoes_)
+      if (h.first == room && h.second == user) return true;
+    return false;
   }
 
   // What the member sends waits at the service, in order, neither recorded nor relayed
@@ -539,6 +575,14 @@ class LessonSocketWorker : public QObject {
   // (room, user) pairs whose sending waits (HoldSends), and what waits, in order.
   std::vector<std::pair<std::string, std::string>> holdingSends_;
   std::deque<std::pair<QPointer<QWebSocket>, QString>> heldSends_;
+  // (room, user) pairs whose echoes wait (HoldEchoes), and the echoes, in order.
+  struct HeldEcho {
+    std::string room;
+    std::string user;
+    QString text;
+  };
+  std::vector<std::pair<std::string, std::string>> holdingEchoes_;
+  std::vector<HeldEcho> heldEchoes_;
   // The records served while they lag, by room.
   std::map<std::string, std::string> laggingRecords_;
   QHash<quint16, QPointer<QSslSocket>> transports_;
@@ -630,6 +674,19 @@ int LessonSocket::LoseEcho(const std::string& room, const std::string& user) {
 int LessonSocket::Echo(const std::string& room, const std::string& user) {
   if (!worker_) return 0;
   return OnWorker(worker_.get(), [&] { return worker_->Echo(room, user); });
+}
+
+int LessonSocket::HoldEchoes(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] {
+    worker_->HoldEchoes(room, user);
+    return 1;
+  });
+}
+
+int LessonSocket::ReleaseEchoes(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->ReleaseEchoes(room, user); });
 }
 
 int LessonSocket::HoldSends(const std::string& room, const std::string& user) {

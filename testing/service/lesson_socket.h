@@ -18,6 +18,10 @@
 //  - LoseEcho(room, user): what the member sends is still recorded and relayed to the
 //    others, but its echo to him is lost (on his later connections too) until
 //    Echo(room, user).
+//  - HoldEchoes(room, user): what the member sends is recorded and relayed to the others,
+//    but its echoes to him wait, in order, until ReleaseEchoes(room, user) hands them to
+//    his connections of that moment (an echo on its way as his link died, late on the
+//    new one).
 //  - HoldSends(room, user): what the member sends waits at the service, in order, neither
 //    recorded nor relayed (an uplink that lags, or loses it while the socket stays open),
 //    until ReleaseSends(room, user) takes it as it would have.
@@ -67,6 +71,10 @@ class LessonSocket {
   int Echo(const std::string& room, const std::string& user);
   // The member's sending waits until ReleaseSends (1 when set); what waited is then taken
   // in order (how many messages).
+  // The member's echoes wait until ReleaseEchoes (1 when set), which hands them to his
+  // connections then (how many echoes).
+  int HoldEchoes(const std::string& room, const std::string& user);
+  int ReleaseEchoes(const std::string& room, const std::string& user);
   int HoldSends(const std::string& room, const std::string& user);
   int ReleaseSends(const std::string& room, const std::string& user);
   // lag: record downloads serve the room's record as it stands now; !lag: as it stands.

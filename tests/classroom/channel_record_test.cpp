@@ -164,6 +164,10 @@ TEST(ChannelRecordVerdictTest, MessagesAreTakenAtTheirPlacesAsTheyWereHeard) {
   const std::string versionAndStone = Payload({{13, {I(9999)}}, {46, {I(1), I(-1), I(-1), I(3), I(3)}}});
   const std::string stroke = Payload({{25, {CommandArg::Float(1), CommandArg::Float(2)}}});
   const std::string hand = Payload({{62, {CommandArg::Text("stu1"), I(1)}}});
+  const std::string lowered = Payload({{62, {CommandArg::Text("stu1"), I(0)}}});
+  const std::string teachersHand = Payload({{62, {CommandArg::Text("tea1s"), I(1)}}});
+  const std::string namelessHand = Payload({{62, {I(1), I(1)}}});
+  const std::string strangersHand = Payload({{62, {CommandArg::Text("stu9"), I(1)}}});
   using List = std::vector<std::string>;
   struct Heard {
     int64_t index;
@@ -200,9 +204,12 @@ TEST(ChannelRecordVerdictTest, MessagesAreTakenAtTheirPlacesAsTheyWereHeard) {
       {"the teacher's own answer counts", {version, version}, {{1, version, true, nullptr}},
        {{U}, {H, 1}}, {version}},
       {"a student's answer is left out of his message", {versionAndStone}, {}, {{B}}, {stone}},
-      {"not heard: the own found there and a student's own traffic pass",
+      {"not heard: the own found there, a student's own traffic and his hand pass",
        {stone, otherStone, hand, stroke, version}, {}, {{U}, {O}, {U}, {U}, {U}},
-       {otherStone, stroke}},
+       {otherStone, hand, stroke}},
+      {"not heard: a hand raised or lowered is the student's it names, never a teacher's",
+       {hand, lowered, teachersHand, namelessHand}, {}, {{U}, {U}, {U}, {U}}, {hand, lowered}},
+      {"not heard: the hand of an account the room does not know", {strangersHand}, {}, {{U}}, {}},
       {"the held messages' places are left out", {stone, clear}, {}, {{B}, {K}}, {stone}},
       {"places past what the sync found are unknown", {stone, stroke}, {}, {{B}}, {stone, stroke}},
   };
@@ -216,6 +223,7 @@ TEST(ChannelRecordVerdictTest, MessagesAreTakenAtTheirPlacesAsTheyWereHeard) {
     classroom_record::RebuildView view;
     view.heard = &heard;
     view.places = c.places;
+    view.knowsStudent = [](const std::string& account) { return account == "stu1"; };
     const std::string out = classroom_record::TakeAsHeard(Records(c.record), view);
     std::vector<WhiteboardRecord> records;
     EXPECT_TRUE(SplitManualRecords(out, false, &records));

@@ -41,6 +41,7 @@
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
 #include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_bottom_bar_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "classroom/panels/classroom_right_bar_form_ex.h"
@@ -501,6 +502,12 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   void Rebuilt(ClassRoomWindow* window) {
     ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(30)));
   }
+  // The connection back, the room heard from, the rebuild over.
+  void BackAndRebuilt(SocketStudent* peer, ClassRoomWindow* window) {
+    Back();
+    Hello(peer);
+    Rebuilt(window);
+  }
   static void Hello(SocketStudent* peer) {
     peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello again\"}");
   }
@@ -520,6 +527,19 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     }
     ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
   }
+  // The teacher opens the student list with the seat panel's add button of the top or
+  // bottom seat and picks the student's tile.
+  static void ChooseForTheSeat(FailureWindow* window, const std::string& account, bool top) {
+    QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
+    ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->isVisible());
+    ClassStudentItemFormEx* tile = nullptr;
+    for (int i = 0; i < popup->TileCount(); ++i)
+      if (popup->TileAt(i)->GetAccount() == account) tile = popup->TileAt(i);
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  }
   // The teacher seats the student 88 from the student list, on the top or bottom seat, and
   // the room has the seat command.
   // The student may be on the other seat already: he then plays either side.
@@ -529,15 +549,7 @@ class ClassroomCutTest : public ClassroomFailuresTest {
       Student88(false);
     ChatRoomModule::GetInstance()->NotifyMembersChanged();
     const long before = Heard(*peer, 64);
-    QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
-    ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
-    ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(popup->isVisible());
-    ClassStudentItemFormEx* tile = nullptr;
-    for (int i = 0; i < popup->TileCount(); ++i)
-      if (popup->TileAt(i)->GetAccount() == "stu88") tile = popup->TileAt(i);
-    ASSERT_NE(tile, nullptr);
-    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", top));
     const PeerBaseInfo& seat = top ? window->goSeatPanel->top_seat() : window->goSeatPanel->bottom_seat();
     ASSERT_EQ(seat.accId, "stu88");
     ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 64) == before + 1 && OwnAllEchoed(); },
@@ -614,6 +626,15 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   // A stone taken live after what the room sent is the student's at the next rebuild.
   void AStoneTakenLiveStaysAtTheNextRebuild(SocketStudent* peer, ClassRoomWindow* window) {
     const std::string chain = AStoneTakenLive(peer, window);
+    Cut();
+    Back();
+    Hello(peer);
+    Rebuilt(window);
+    TheStoneTakenLiveStays(window, &chain);
+  }
+  // The lesson as it stands (the stone taken live and the log) stays through a cut.
+  void TheLessonStandsThroughACut(SocketStudent* peer, ClassRoomWindow* window) {
+    const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
     Cut();
     Back();
     Hello(peer);
@@ -1079,6 +1100,38 @@ TEST_F(ClassroomSyncMarkTest, ASyncWhoseMarkNeverComesBackEndsWithinItsBound) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The sync's mark is lost on its way, but the next mark of the same connection, sent a
+// couple of seconds later, comes back: that ends the wait, long before its bound, and what
+// the window held while it waited (the student takes his last stroke back) acts once.
+TEST_F(ClassroomSyncMarkTest, ALaterMarkOfTheConnectionHeardBackEndsTheWait) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  PaintWidget* layer = window->goDrawBoard->GetLayer();
+  auto strokes = [layer] { return layer->GetLoad().strokes; };
+  AStoneTakenLive(&peer, window->Window());
+  DrawStrokes(&peer, 2);
+  ASSERT_TRUE(AdvanceUntil([&] { return strokes() == 2; }, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_FALSE(CutAndBackLosingTheMark(&peer).empty());
+  MarkLosingChannel::losing = false;  // the marks sent from now on reach the room
+  const size_t held = window->sync.HeldCount();
+  peer.SendFrames({{15, {}}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
+  EXPECT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return !window->IsSyncing(); },
+      nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds -
+                                    ClassRoomWindow::kMarkResendSeconds - 1)))
+      << "the sync waited for the lost mark's bound";
+  EXPECT_EQ(MarkLosingChannel::Lost().size(), 1u);
+  TheStoneTakenLiveStays(window->Window(), nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(strokes(), 1) << "the undo held while the mark was awaited";
+  // The mark heard anchors the connection: the next rebuild keeps the lesson as it stands.
+  TheLessonStandsThroughACut(&peer, window->Window());
+  EXPECT_EQ(strokes(), 1);
+}
+
 // Only the teacher's own mark ends the wait, heard under his user id with its exact bytes:
 // a student's heartbeat under the teacher's id does not, nor the mark's bytes under the
 // student's own; the mark as the room relays it does.
@@ -1291,6 +1344,51 @@ INSTANTIATE_TEST_SUITE_P(
         FloodRow{"TheTeachersId", {std::to_string(4294967297LL)}, 5000, std::string(2048, 'x')}),
     [](const ::testing::TestParamInfo<FloodRow>& info) { return std::string(info.param.name); });
 
+// At the entry the member list knows the student but not his seat: the seats come from the
+// record, whose rebuild is still to come. A member floods under the student's id while the
+// entry's sync holds the room, then the student plays a stone: it is kept past the flood,
+// on the teacher's board after the rebuild and through the next one. (His move had no room
+// past his share then: the flood pushed it out for good.)
+TEST_F(ClassroomCutTest, AFloodUnderTheSeatedStudentsIdAtTheEntryLeavesHisStoneInTheHold) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  // The lesson so far seats him at the bottom: black.
+  TheLessonSoFar(&peer, 0,
+                 {{64, {CommandArg::Text("stu88"), I(1), I(1), CommandArg::Text("学生"),
+                        CommandArg::Text("")}}});
+  RecordsAction("holdrecords");
+  ClassroomManager::GetInstance()->EnterRoom(kCourse);
+  ASSERT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  FailureWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  Student88(false);
+  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  ASSERT_TRUE(window->IsSyncing());
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, -1) << "no seat known yet";
+  ASSERT_NO_FATAL_FAILURE(FloodThenStone(&flooder, &peer, window, FloodRow{"", {"88"}, 1100, ""}, 16));
+  EXPECT_LE(window->sync.HeldCount(), ClassroomSync::kMaxHeldMessages);
+  ASSERT_EQ(RecordsAction("releaserecords"), 1);
+  Rebuilt(window->Window());
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1) << "seated by the record";
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 0) << "his stone held by the entry's sync";
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
+  ASSERT_TRUE(StartTheLesson(&peer, window->Window()));
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 0) << "at the next rebuild";
+  EXPECT_EQ(StonesLoggedAt(16, 16), 1);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // While the window syncs, a member sends clears under the teacher's id, which his window
 // never sent: after the rebuild they are judged as an unknown member's, so the board keeps
 // the seated student's stone taken live, and keeps it at the next rebuild too.
@@ -1314,12 +1412,7 @@ TEST_F(ClassroomCutTest, ClearsUnderTheTeachersIdHeldByASyncAreNotHis) {
   ASSERT_EQ(RecordsAction("releaserecords"), 1);
   Rebuilt(window->Window());
   TheStoneTakenLiveStays(window->Window(), nullptr);
-  const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
-  Cut();
-  Back();
-  Hello(&peer);
-  Rebuilt(window->Window());
-  TheStoneTakenLiveStays(window->Window(), &chain);
+  TheLessonStandsThroughACut(&peer, window->Window());
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
@@ -1506,13 +1599,187 @@ TEST_F(ClassroomCutTest, ASeatedStudentsStoneSentWhileTheTeacherIsAwayIsOnHisBoa
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
     if (round == 1) Cut();
-    Back();
-    Hello(&peer);
-    Rebuilt(window->Window());
+    BackAndRebuilt(&peer, window->Window());
     EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the seated student's stone sent into the gap";
     EXPECT_EQ(StonesLoggedAt(15, 15), 1);
     EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
     EXPECT_EQ(StonesLoggedAt(3, 3), 1);
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A student's hand raised or lowered while the teacher is away is his: it names its
+// student and harms no one, so the rebuild shows it as he last set it, through the lesson
+// and every later rebuild. (A gap's hand from no one was refused: raised in the room, it
+// showed lowered on the teacher's window; lowered there, it stayed raised.)
+TEST_F(ClassroomCutTest, AHandSetWhileTheTeacherIsAwayShowsAsTheStudentLastSetIt) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer);
+  ASSERT_NE(window, nullptr);
+  Student88(false);
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  const auto hand = [](int raised) {
+    return Student({{62, {CommandArg::Text("stu88"), I(raised)}}});
+  };
+  // His tile in the bottom bar, as the teacher sees it: -1 none shown.
+  const auto tileState = [&] {
+    auto* bar = window->findChild<ClassroomBottomBarFormEx*>();
+    for (int i = 0; bar && i < bar->TileCount(); ++i) {
+      ClassStudentItemFormEx* tile = bar->TileAt(i);
+      if (tile && tile->isVisible() && tile->GetAccount() == "stu88") return tile->state();
+    }
+    return -1;
+  };
+  const struct Round {
+    const char* name;
+    std::vector<std::string> live;  // sent while the teacher is connected, before the cut
+    std::vector<std::string> gap;   // sent while he is away
+    bool raised;                    // as the student last set it
+  } rounds[] = {
+      {"raised in the gap", {}, {hand(1)}, true},
+      {"nothing in the gap: as it was", {}, {}, true},
+      {"lowered in the gap", {}, {hand(0)}, false},
+      {"raised live, lowered in the gap", {hand(1)}, {hand(0)}, false},
+      {"raised, lowered and raised again in the gap", {}, {hand(1), hand(0), hand(1)}, true},
+  };
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.name);
+    if (!round.live.empty()) {
+      Send(&peer, round.live);
+      ASSERT_TRUE(AdvanceUntil(
+          [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; },
+          nbase::TimeDelta::FromSeconds(10)));
+    }
+    Cut();
+    const size_t heard = peer.ReceivedCodes().size();
+    Send(&peer, round.gap);
+    // The service relays to the sender what it recorded.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return peer.ReceivedCodes().size() >= heard + round.gap.size(); }, 20000));
+    Back();
+    Hello(&peer);
+    Rebuilt(window);
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp, round.raised);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return tileState() == (round.raised ? ClassStudentItemFormEx::kHandRaised
+                                              : ClassStudentItemFormEx::kNormal);
+        },
+        5000))
+        << "his tile: " << tileState();
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher hands the bottom seat over while his link is down: he takes the student 88
+// off it with the seat panel and seats 89 there from the student list. After the rebuild
+// his seat panel, his member list and what his window sends the room agree: 89 sits, 88
+// does not, and so at the next rebuild too. (The rebuild set the panel and the member list
+// from the record's seats: the panel showed 88 again, the member list seated both on one
+// seat, and the echoes of his seat commands sent again reached neither.)
+TEST_F(ClassroomCutTest, ASeatHandedOverWhileHisLinkIsDownStandsAfterTheRebuild) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ChatRoomMemberInfo other;
+  other.account = "stu89";
+  other.userId = 89;
+  other.isOnline = true;
+  ChatRoomModule::GetInstance()->AddOrReplaceMember(other.account, other, false);
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+  Cut();
+  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", false));
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
+  // The last seat command the room heard for each account: 1 seated, 0 not, -1 none.
+  const auto seatHeard = [&](const std::string& account) {
+    int taken = -1;
+    for (const std::string& text : peer.Heard()) {
+      std::string frames;
+      LessonCommandList commands;
+      if (!Base64Decode(nim::StringToJsonValue(text)["msg"].asString(), &frames) ||
+          !ParseFrameBytes(frames, &commands))
+        continue;
+      for (const LessonCommand& command : commands)
+        if (command.code == 64 && command.args.size() >= 2 && command.args[0].text == account)
+          taken = command.args[1].intValue;
+    }
+    return taken;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
+    if (round == 1) Cut();
+    BackAndRebuilt(&peer, window->Window());
+    ASSERT_TRUE(AdvanceUntil([&] { return seatHeard("stu89") == 1 && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_EQ(seatHeard("stu88"), 0) << "the room heard him leave";
+    EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
+    EXPECT_TRUE(window->goSeatPanel->top_seat().accId.empty());
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu89").seat, 1);
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, -1);
+    EXPECT_FALSE(ChatRoomModule::GetInstance()->GetMember("stu88").isPlayer);
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The seated student's stone is the last message of the gap; the sync's mark reaches the
+// room, but its echo does not come back; right after the reconnection another member sends
+// a copy of the stone's bytes under his own id, the first lesson message the window hears
+// on the new connection. The genuine stone stays the gap's, taken as the seated student's;
+// the copy is the member's, refused. (The connection was taken to begin at the first place
+// that read as the copy, the genuine stone's: it was taken as the held copy and dropped.)
+TEST_F(ClassroomCutTest, AMembersCopyOfTheGapsLastStoneHeardFirstLeavesTheGenuineStone) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  SocketStudent copier(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(copier.WaitConnected());
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  Cut();
+  const std::string stone = lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(15), I(15)}}});
+  const size_t relayed = peer.ReceivedCodes().size();
+  Send(&peer, {Lesson("88", stone)});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() > relayed; }, 20000));
+  Socket("noecho");
+  Back();
+  Hello(&peer);
+  const size_t held = window->sync.HeldCount();
+  copier.SendText(Lesson("66", stone));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
+  Advance(nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds));
+  Rebuilt(window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the seated student's stone of the gap";
+  EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+  Socket("echo");
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "at the next rebuild";
+  EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A cut within a second of a rebuild's end (its record applied, its held messages taken,
+// the heartbeats started again) shows as any other: "已断线" and the mask over the board,
+// and the room syncs again once the connection is back.
+TEST_F(ClassroomCutTest, ACutJustAfterARebuildEndedShowsTheLoss) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  for (const int afterMs : {0, 100, 500, 1000}) {
+    SCOPED_TRACE(afterMs);
+    Cut();
+    BackAndRebuilt(&peer, window->Window());
+    if (afterMs > 0) Advance(nbase::TimeDelta::FromMilliseconds(afterMs));
+    ASSERT_NO_FATAL_FAILURE(Cut());
+    EXPECT_TRUE(window->manualImportMask->isVisible());
+    EXPECT_TRUE(window->IsSyncing());
+    Advance(nbase::TimeDelta::FromSeconds(3));
+    EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")))
+        << VisibleLabelTexts().join("|").toStdString();
+    BackAndRebuilt(&peer, window->Window());
   }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
@@ -1766,6 +2033,7 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
  protected:
   void TearDown() override {
     Socket("echo");
+    Socket("releaseecho");
     ClassroomCutTest::TearDown();
   }
   // The lesson so far, as EnterTheLesson has it in the record before the teacher enters;
@@ -1844,6 +2112,13 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
     TheStoneTakenLiveStays(window->Window(), nullptr);
     EXPECT_EQ(MovesLogged(), moves);
     EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  }
+  // The teacher keeps the board as it is (the entry's question) and picks the stone tool.
+  static void ChooseTheStoneTool(FailureWindow* access) {
+    (void)QTest::qWaitFor(
+        [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+        2000);
+    QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
   }
   // The teacher clicks the point (x, y) of the Go board with the stone tool chosen; the
   // room relays his stone (the student hears it).
@@ -2054,10 +2329,7 @@ TEST_F(ClassroomLostEchoTest, AHeartbeatOfTheTeachersSentBackAfterACutAnchorsNot
   FailureWindow* access = FailureWindow::Of(window);
   ClassOnlineGoBoardFormEx* board = Board(window);
   ASSERT_NE(board, nullptr);
-  (void)QTest::qWaitFor(
-      [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
-      2000);
-  QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
+  ChooseTheStoneTool(access);
   Socket("noecho");
   const size_t from = peer.Heard().size();
   std::string mark;
@@ -2125,6 +2397,49 @@ TEST_F(ClassroomLostEchoTest, HisStoneWhoseEchoWasLostBeforeTheCutStaysInItsPlac
   EXPECT_EQ(Heard(peer, 46), stones + 1) << "at the next rebuild";
   EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone at the next rebuild";
   EXPECT_EQ(board->GoStoneColourAt(10, 10), 0);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher's stone reaches the room, its echo on its way to him as his link dies; the
+// seated student's stone is the gap's last message; the echo comes late, on the new
+// connection, before the sync's mark comes back. The record has his stone before the cut:
+// the late echo holds no place of the new connection, and the student's stone stays the
+// gap's, on the board, at this rebuild and the next. (The connection was counted one for
+// one back from its mark, a place too early: the student's stone was taken as held, lost.)
+TEST_F(ClassroomLostEchoTest, HisLateEchoOnTheNewConnectionLeavesTheGapsLastStoneInPlace) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* access = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(access, nullptr);
+  ClassRoomWindow* window = access->Window();
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  ChooseTheStoneTool(access);
+  Socket("holdecho");
+  const long stones = Heard(peer, 46);
+  ASSERT_NO_FATAL_FAILURE(HisStoneHeardByTheRoom(&peer, window, 15, 3));
+  Cut();
+  const size_t relayed = peer.ReceivedCodes().size();
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(10), I(10)}}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() > relayed; }, 20000));
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return access->sync.state() != ClassroomSync::State::kLost; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Socket("releaseecho");
+  Rebuilt(window);
+  EXPECT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
+    if (round == 1) {
+      Cut();
+      BackAndRebuilt(&peer, window);
+    }
+    EXPECT_EQ(board->GoStoneColourAt(10, 10), 0) << "the seated student's stone of the gap";
+    EXPECT_EQ(StonesLoggedAt(10, 10), 1);
+    EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone";
+    EXPECT_EQ(StonesLoggedAt(15, 3), 1);
+    EXPECT_EQ(Heard(peer, 46), stones + 1) << "the room holds his stone once";
+  }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

@@ -131,6 +131,18 @@ class SyncRoom {
     sync.Hear(&message, true, false, &claim);
     truth.back() = message.position;
   }
+  // The window hears again, on the connection it has now, the message the record holds at
+  // `place` (a second delivery of it): under the teacher's id as his own (his window sent
+  // it and has not heard it back), or as a member's.
+  void HearAgain(size_t place, bool his) {
+    HeardLessonMessage message;
+    message.fromPeer = his ? 0 : 1;
+    message.payload = record[place];
+    ClassroomSync::Claim claim;
+    claim.own = his;
+    claim.hold.share = his ? "teacher" : "member";
+    sync.Hear(&message, true, false, &claim);
+  }
   // Places as letters: B before the window, H heard, O own, U unknown, K held, J judged.
   static std::string Letters(const std::vector<classroom_record::RecordPlace>& places) {
     std::string letters;
@@ -537,6 +549,141 @@ TEST(ClassroomSyncTest, WhatWasHeldIsFoundInTheRecordWithoutTheSyncsMark) {
     const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
     ASSERT_GE(held.size(), 2u);
     EXPECT_EQ(held[0].message.payload, "undo");
+  }
+}
+
+// What ends the wait for the sync's mark: any mark of this connection heard back under
+// the teacher's id (the first may be lost on its way while the next comes back), never a
+// mark sent on an earlier connection, nor a heartbeat his window did not send. The record
+// must then hold the mark that was heard.
+TEST(ClassroomSyncTest, AnyMarkOfTheConnectionHeardBackEndsTheWait) {
+  enum Heard { kTheSyncsMark, kALaterMark, kAnEarlierConnectionsMark, kAHeartbeatNotHis };
+  const struct {
+    const char* name;
+    Heard heard;
+    bool endsTheWait;
+  } cases[] = {
+      {"the sync's own mark", kTheSyncsMark, true},
+      {"the next mark, the sync's own lost", kALaterMark, true},
+      {"a mark sent before the cut", kAnEarlierConnectionsMark, false},
+      {"a heartbeat under his id he did not send", kAHeartbeatNotHis, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRoom room;
+    room.Enter();
+    CommandManager* commands = SyncRoom::Commands();
+    const std::string beforeTheCut = commands->SendHeartbeatMark();  // its echo never came
+    room.Cut();
+    room.Back();
+    const std::string first = commands->SendHeartbeatMark();
+    ASSERT_FALSE(room.sync.MarkSent(first));
+    const std::string later = commands->SendHeartbeatMark();
+    std::string payload = c.heard == kTheSyncsMark            ? first
+                          : c.heard == kALaterMark            ? later
+                          : c.heard == kAnEarlierConnectionsMark ? beforeTheCut
+                                                                 : std::string("heartbeat");
+    HeardLessonMessage message;
+    message.fromPeer = 0;
+    message.payload = payload;
+    const bool mark = commands->TakeSentMark(payload);
+    const ClassroomSync::Heard result = room.sync.Hear(&message, true, mark);
+    EXPECT_EQ(result == ClassroomSync::Heard::kMarkHeard, c.endsTheWait);
+    EXPECT_EQ(room.sync.state(), c.endsTheWait ? ClassroomSync::State::kFetching
+                                               : ClassroomSync::State::kWaitingForMark);
+    if (!c.endsTheWait) continue;
+    EXPECT_TRUE(room.sync.RecordLagsTheMark({first == payload ? later : first}))
+        << "a record without the mark heard lags";
+    EXPECT_FALSE(room.sync.RecordLagsTheMark({payload}));
+  }
+}
+
+// The sync's mark stands in the record but its echo was lost, and a member sends a copy
+// of the gap's last message right after the reconnection: the connection heard only the
+// copy, so it begins at the copy's place, wherever the mark stands, and the genuine one is
+// the gap's, judged there. (The first place that read as what was heard was taken as the
+// connection's start: the genuine message was taken as the held copy, and dropped with it.)
+TEST(ClassroomSyncTest, AMembersCopyOfTheGapsLastMessageHeardFirstLeavesTheGenuineOneInTheGap) {
+  enum Order { kMarkThenCopy, kCopyThenMark, kNoMarkInTheRoom };
+  const struct {
+    const char* name;
+    Order order;
+    const char* letters;  // from the gap's last message on
+  } cases[] = {
+      {"the mark recorded before the copy", kMarkThenCopy, "UKK"},
+      {"the copy recorded before the mark", kCopyThenMark, "UKK"},
+      {"the mark never reached the room", kNoMarkInTheRoom, "UK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRoom room;
+    room.Enter();
+    room.Send("s1");
+    room.Mark();
+    room.Cut();
+    room.Send("gap-stone");  // into the gap
+    room.Back();
+    const size_t gap = room.record.size() - 1;
+    room.sync.MarkSent("sync-mark");
+    auto markRecorded = [&] {
+      room.record.push_back("sync-mark");  // its echo lost
+      room.truth.push_back(-1);
+    };
+    if (c.order == kMarkThenCopy) markRecorded();
+    room.Send("gap-stone");  // the member's copy, heard
+    if (c.order == kCopyThenMark) markRecorded();
+    ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
+    const ClassroomSync::Plan plan =
+        room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+    EXPECT_EQ(SyncRoom::Letters(plan.view.places).substr(gap), c.letters);
+    const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
+    ASSERT_EQ(held.size(), 1u) << "the copy, taken once with its sender";
+    EXPECT_EQ(held[0].message.payload, "gap-stone");
+  }
+}
+
+// What the new connection heard before its mark came back that the record does not hold
+// there holds no place of the connection's: the late echo of the teacher's message in
+// flight when the link died (the record has it before the cut), or a member's message
+// delivered twice. The gap's last message stays the gap's, judged there, and the
+// teacher's own is found where the record has it. (The connection was counted one for one
+// back from its mark: it began a place too early, and the gap's last message was taken as
+// held and lost.)
+TEST(ClassroomSyncTest, WhatTheNewConnectionHeardThatTheRecordLacksThereMovesNoPlace) {
+  enum Heard { kHisLateEcho, kAMessageDeliveredTwice };
+  const struct {
+    const char* name;
+    Heard heard;
+    const char* letters;  // from his own message on
+  } cases[] = {
+      {"his late echo", kHisLateEcho, "OUK"},
+      {"a member's message delivered twice", kAMessageDeliveredTwice, "HUKK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRoom room;
+    room.Enter();
+    room.Send("s1");
+    room.Mark();
+    const size_t from = room.record.size();
+    if (c.heard == kHisLateEcho) {
+      room.CutAfterSendingOwn("own-clear");  // recorded; its echo in flight
+    } else {
+      room.Send("s2");
+      room.Cut();
+    }
+    room.Send("gap-stone");  // into the gap
+    room.Back();
+    if (c.heard == kHisLateEcho) {
+      room.HearAgain(from, true);
+    } else {
+      room.Send("dup");
+      room.HearAgain(room.record.size() - 1, false);
+    }
+    room.Mark(true);
+    const ClassroomSync::Plan plan = room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+    EXPECT_EQ(SyncRoom::Letters(plan.view.places).substr(from), c.letters);
+    room.ExpectHeardPlacesTrue(plan.view.places);
   }
 }
 

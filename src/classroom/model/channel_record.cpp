@@ -131,13 +131,18 @@ std::string WithoutVersion(const std::string& payload) {
 
 // What the gate takes of a message whose sender is not known: a student's own traffic. A
 // move is left to the replay, which takes it where some seated or allowed student could
-// have sent it, as the room stands at its place (classroom_rules::TakesReplayedMove).
-std::string TakenFromNoOne(const std::string& payload) {
-  return Filtered(payload, [](LessonCommand* command) {
+// have sent it, as the room stands at its place (classroom_rules::TakesReplayedMove). A
+// hand, raised or lowered, names its student and harms no one: it is his, where the room
+// knows him (an account it does not know is no member who could have sent it).
+std::string TakenFromNoOne(const RebuildView& view, const std::string& payload) {
+  return Filtered(payload, [&view](LessonCommand* command) {
     if (command->code == 51) {
       command->code = kUnjudgedDuelMoveCode;
       return true;
     }
+    if (command->code == 62)
+      return classroom_rules::IsStudentsOwnHand(*command) &&
+             (!view.knowsStudent || view.knowsStudent(command->args[0].text));
     return command->code != 13 &&
            classroom_rules::JudgeStudentCommand(classroom_rules::StudentSender(),
                                                 classroom_rules::BoardTurn(), *command) ==
@@ -178,7 +183,7 @@ std::string TakePlace(const RebuildView& view, int64_t position, const std::stri
     case PlaceSource::kUnknown:
       break;
   }
-  return TakenFromNoOne(payload);
+  return TakenFromNoOne(view, payload);
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ struct RebuildView {
   // What the gate takes of each held message a kJudged place names: its held payload and
   // the Base64 frames taken ("" nothing).
   std::vector<std::pair<std::string, std::string>> judged;
+  // Whether the room knows an account as a student's: a hand judged by its commands alone
+  // is taken only for such an account (null: for any student's account).
+  std::function<bool(const std::string& account)> knowsStudent;
 };
 
 // The lesson commands of a payload that keep(command) keeps (it may rewrite them), as a

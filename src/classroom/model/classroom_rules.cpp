@@ -113,6 +113,15 @@ CommandVerdict JudgeStudentCommand(const StudentSender& sender, const BoardTurn&
   return CommandVerdict::kAccepted;
 }
 
+bool IsStudentsOwnHand(const LessonCommand& command) {
+  if (command.code != 62 || command.args.empty() || command.args[0].type != 3) return false;
+  const std::string& account = command.args[0].text;
+  if (account.empty() || ChatRoomModule::IsTeacherAccount(account)) return false;
+  StudentSender sender;
+  sender.account = account;
+  return JudgeStudentCommand(sender, BoardTurn(), command) == CommandVerdict::kAccepted;
+}
+
 std::vector<StudentSender> StudentsWhoMayMove(
     const std::map<std::string, ChatRoomMemberInfo>& records) {
   std::vector<StudentSender> students;

@@ -87,6 +87,10 @@ enum class CommandVerdict {
 // seats, the game's state, the start and the end - is the teacher's.
 CommandVerdict JudgeStudentCommand(const StudentSender& sender, const BoardTurn& board,
                                    const LessonCommand& command);
+// Whether a hand (62), raised or lowered, names a student's account: sent by that student,
+// the gate takes it (a hand harms no one but the one it names), so a hand whose sender is
+// not known is taken as the student it names.
+bool IsStudentsOwnHand(const LessonCommand& command);
 // The students who may move as the room stands at a place of a replay: every student
 // account (a teacher's aside) that the seat and speaking commands replayed so far left on
 // a seat or with the word, as the gate knows a sender.

@@ -9,7 +9,7 @@
 void ClassroomSync::ConnectionUp() {
   ++generation_;
   syncMark_.clear();
-  syncMarkHeard_ = false;
+  heardMark_.clear();
   // The first connection's period began with the window: what it heard before the join
   // came on that connection too.
   if (state_ != State::kEntering && periods_.back().firstHeard != nextHeard_) {
@@ -41,7 +41,7 @@ bool ClassroomSync::MarkWaitOver(uint64_t generation) {
 void ClassroomSync::ConnectionLost() {
   ++generation_;
   syncMark_.clear();
-  syncMarkHeard_ = false;
+  heardMark_.clear();
   if (state_ == State::kLive) syncFirstHeard_ = nextHeard_;
   // The first sync that never got a connection keeps waiting for its first record.
   if (state_ != State::kEntering) state_ = State::kLost;
@@ -73,12 +73,15 @@ ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holds
   }
   if (!own && !heldMembers_.Admit(claim->hold, message->payload.size()))
     return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
-  const bool syncMark = mark && state_ == State::kWaitingForMark && !syncMark_.empty() &&
-                        message->payload == syncMark_;
+  // Any mark of this connection heard back ends the wait: the first may be lost on its way
+  // while one sent after it comes back, and the room holds everything before it as well.
+  // (A mark of an earlier connection is no mark here: the window forgets those at the
+  // connection's start, and a heartbeat it did not send is none.)
+  const bool syncMark = mark && holdsPlace && state_ == State::kWaitingForMark && !syncMark_.empty();
   held_.push_back({*message, holdsPlace});
   if (!syncMark) return Heard::kHeld;
   state_ = State::kFetching;
-  syncMarkHeard_ = true;
+  heardMark_ = message->payload;
   return Heard::kMarkHeard;
 }
 
@@ -88,8 +91,8 @@ bool ClassroomSync::TakesRecord(uint64_t generation) const {
 }
 
 bool ClassroomSync::RecordLagsTheMark(const std::vector<std::string>& recorded) const {
-  if (state_ != State::kFetching || !syncMarkHeard_ || syncMark_.empty()) return false;
-  return std::find(recorded.begin(), recorded.end(), syncMark_) == recorded.end();
+  if (state_ != State::kFetching || heardMark_.empty()) return false;
+  return std::find(recorded.begin(), recorded.end(), heardMark_) == recorded.end();
 }
 
 namespace {
@@ -184,9 +187,15 @@ int64_t ConnectionStart(const std::vector<uint64_t>& digests, int64_t from,
     return len < n && t + len < m && heard[static_cast<size_t>(len)] != 0 &&
            text[static_cast<size_t>(t + len)] == heard[static_cast<size_t>(len)];
   };
-  // The starts that may be the connection's: around the mark, or at the record's end.
+  // The starts that may be the connection's: around the mark, or at the record's end. Of
+  // those where all that was heard reads, the last: a copy of the bytes the connection
+  // heard first (a member's, sent right after the reconnection) may stand at an earlier
+  // place too, and that place is the genuine one's, not the connection's. Where none reads
+  // whole, the first that reads up to the record's end (served before the rest came).
   const int64_t lo = markAt >= 0 ? std::max<int64_t>(markAt - n, 0) : std::max<int64_t>(m - n, 0);
   const int64_t hi = markAt >= 0 ? markAt : m - 1;
+  int64_t lastWhole = -1;
+  int64_t firstToTheEnd = -1;
   for (int64_t t = 0, l = 0, r = 0; t < m; ++t) {
     int64_t len = t < r ? std::min(r - t, z[static_cast<size_t>(t - l)]) : 0;
     while (reads(t, len)) ++len;
@@ -194,9 +203,15 @@ int64_t ConnectionStart(const std::vector<uint64_t>& digests, int64_t from,
       l = t;
       r = t + len;
     }
-    if (t >= lo && t <= hi && len >= std::min(n, m - t))
-      return from + t;  // at or before the mark: the places before it are unchanged
+    if (t < lo || t > hi) continue;
+    if (len >= n)
+      lastWhole = t;
+    else if (len >= m - t && firstToTheEnd < 0)
+      firstToTheEnd = t;
   }
+  // At or before the mark: the places before it are unchanged.
+  if (lastWhole >= 0) return from + lastWhole;
+  if (firstToTheEnd >= 0) return from + firstToTheEnd;
   return fallback;
 }
 
@@ -250,17 +265,42 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
   };
   // The digest of what the window heard at an index: noted by the live path, or held by
   // this sync (a held message is noted only once it is taken).
-  std::unordered_map<int64_t, uint64_t> heldDigest;
+  std::unordered_map<int64_t, std::pair<uint64_t, bool>> heldDigest;  // digest, his own
   for (const Held& held : held_)
     if (held.holdsPlace && held.message.position >= 0)
-      heldDigest.emplace(held.message.position, HeardPlaces::Digest(held.message.payload));
+      heldDigest.emplace(held.message.position,
+                         std::make_pair(HeardPlaces::Digest(held.message.payload),
+                                        held.message.fromPeer == 0));
   auto heardDigest = [&](int64_t h, uint64_t* digest, bool* isOwn) {
     *isOwn = false;
     if (heard.Heard(h, digest, isOwn)) return true;
     auto it = heldDigest.find(h);
     if (it == heldDigest.end()) return false;
-    *digest = it->second;
+    *digest = it->second.first;
+    *isOwn = it->second.second;
     return true;
+  };
+  // The first record place of what a connection heard before its first anchor (heard
+  // index `anchorHeard` at record place `anchorPlace`): back from the anchor one for one,
+  // save that a heard message the record does not hold where that count puts it holds no
+  // place when it cannot stand there: the teacher's own (the late echo of a message the
+  // record has before the cut) or a second delivery of what was heard after it on the
+  // connection. It moves no other place. Any other difference is counted, one for one (an
+  // envelope read otherwise holds its place, judged there by its commands).
+  auto firstPlaceOf = [&](int64_t firstHeard, int64_t anchorHeard, int64_t anchorPlace) {
+    int64_t q = anchorPlace - 1;
+    std::unordered_map<uint64_t, int> after;  // digests found at their places after h
+    for (int64_t h = anchorHeard - 1; h >= firstHeard; --h) {
+      uint64_t digest = 0;
+      bool isOwn = false;
+      const bool known = heardDigest(h, &digest, &isOwn);
+      const bool there = !known || (q > lastAssigned && q < size &&
+                                    digests[static_cast<size_t>(q)] == digest);
+      if (!there && (isOwn || after.count(digest))) continue;
+      if (known && there) ++after[digest];
+      --q;
+    }
+    return q + 1;
   };
   // Places the heard indexes [hFrom, hTo) among the record places [qFrom, qTo): one for
   // one from oneForOne (the place of hFrom; -1 none) where the record holds there, place
@@ -319,12 +359,14 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
       if (q >= 0 && (found.empty() || q > found.back().second)) found.push_back({anchor.heard, q});
     }
     if (found.empty()) continue;
-    const int64_t firstPlace = found.front().second - (found.front().first - period.firstHeard);
+    const int64_t firstPlace =
+        firstPlaceOf(period.firstHeard, found.front().first, found.front().second);
     if (p == 0) trustedBefore = std::max<int64_t>(firstPlace, 0);
     if (current) heldFrom = std::max<int64_t>(firstPlace, lastAssigned + 1);
-    // Before the first anchor: the places just before it.
-    placeSection(period.firstHeard, found.front().first, lastAssigned + 1, found.front().second,
-                 firstPlace, false);
+    // Before the first anchor: the places just before it, from the connection's first.
+    placeSection(period.firstHeard, found.front().first,
+                 std::max<int64_t>(lastAssigned + 1, firstPlace), found.front().second, firstPlace,
+                 false);
     for (size_t i = 0; i < found.size(); ++i) {
       assign(found[i].first, found[i].second);
       const bool last = i + 1 == found.size();
@@ -472,7 +514,7 @@ std::vector<ClassroomSync::Held> ClassroomSync::FinishRebuild() {
   heldMembers_.Clear();
   ownHeld_.clear();
   syncMark_.clear();
-  syncMarkHeard_ = false;
+  heardMark_.clear();
   std::vector<Held> held;
   held.swap(held_);
   return held;

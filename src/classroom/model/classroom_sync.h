@@ -8,10 +8,12 @@
 //
 // States of a sync (the window shows the sync toast in all but kLive):
 //   kEntering        the room's first sync has not started: nothing was fetched yet
-//   kWaitingForMark  the connection is up and a mark of the teacher's own went out; what is
-//                    heard now lies in the record just before the mark, and is held
-//   kFetching        the mark came back: the record, which holds it, comes down; what is
-//                    heard now lies in the record after the mark, and is held
+//   kWaitingForMark  the connection is up and a mark of the teacher's own went out (another
+//                    every 2 s until one is heard); what is heard now lies in the record
+//                    just before the mark heard back, and is held
+//   kFetching        a mark of this connection came back (any one of them: the first may be
+//                    lost on its way): the record, which holds it, comes down; what is heard
+//                    now lies in the record after that mark, and is held
 //   kRebuilding      the record is being applied (its manuals may be coming)
 //   kLost            the connection is down: nothing is fetched or applied; the countdown
 //                    runs; what was held stays held
@@ -33,6 +35,13 @@
 //    never reused: the live path notes what it took of it under that index (HeardPlaces);
 //  - a connection period begins at the first index heard on its connection; marks heard on
 //    it are its anchors, in heard order;
+//  - what a connection heard before its first anchor is placed back from it one for one,
+//    save a message the record lacks there that is the teacher's own (a late echo) or a
+//    second delivery of one heard after it: it holds no place of the connection and moves
+//    no other place;
+//  - a connection none of whose anchors the record holds begins at the last place, around
+//    its mark or at the record's end, from which all it heard reads (a copy of what it heard
+//    first may stand before it);
 //  - held messages are taken only after the rebuild that the sync ends with, once each,
 //    with their senders, in the order heard;
 //  - a record is applied only in kFetching of the sync that asked for it (its generation),
@@ -172,9 +181,10 @@ class ClassroomSync {
   std::vector<Period> periods_{Period()};
   // The first index of the sync under way: what was heard before it was taken live.
   int64_t syncFirstHeard_ = 0;
-  // The sync's mark, and whether it was heard back on this connection.
+  // The sync's first mark, and the mark of this connection heard back that ended the wait
+  // ("" none yet): the record must hold the one heard.
   std::string syncMark_;
-  bool syncMarkHeard_ = false;
+  std::string heardMark_;
   std::vector<Held> held_;
   // The held messages that are not the window's own, bounded in all and per share.
   HeldShares heldMembers_{kMaxHeldMessages, CommandManager::kMaxHeldMessageBytes};
