@@ -10,12 +10,9 @@
 #include <QToolButton>
 
 #include <cmath>
-#include <future>
 #include <string>
 #include <vector>
 
-#include "base/base_thread_manager.h"
-#include "base/q_thread_manager.h"
 #include "base/time.h"
 #include "courseware/image_tools/image_view_form.h"
 #include "courseware/image_tools/image_view_manager.h"
@@ -151,7 +148,7 @@ TEST_F(ImageViewerTest, ListsNavigateAndCount) {
 
   ASSERT_TRUE(manager->ShowImages(images, 7));
   EXPECT_EQ(manager->GetPosition(), std::make_pair(3, 3));
-  EXPECT_EQ(Viewer()->SourceImage().width(), 400);
+  ASSERT_WAIT_EQ(Viewer()->SourceImage().width(), 400, 10000);
   ASSERT_TRUE(manager->ShowImages(images, -1));
   EXPECT_EQ(manager->GetPosition(), std::make_pair(3, 3));
 
@@ -167,7 +164,7 @@ TEST_F(ImageViewerTest, ListsNavigateAndCount) {
   next->click();
   next->click();
   next->click();  // stays at the last and loads it again
-  EXPECT_EQ(viewer->SourceImage().width(), 400);
+  ASSERT_WAIT_EQ(viewer->SourceImage().width(), 400, 10000);
   EXPECT_FALSE(next->isEnabled());
   EXPECT_EQ(next->toolTip(), QString("最后一张"));
   EXPECT_EQ(viewer->NumberLabel()->text(), QString("3 / 3"));
@@ -183,6 +180,7 @@ TEST_F(ImageViewerTest, RotationIsKeptForTheNextImage) {
   ImageViewManager* manager = ImageViewManager::GetInstance();
   ASSERT_TRUE(manager->ShowImage(Picture("a.png", 200, 100)));
   ImageViewForm* viewer = Viewer();
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
   viewer->RotateImage();
   EXPECT_EQ(viewer->RotationAngle(), 270);
   EXPECT_EQ(viewer->ImageLabel()->size(), QSize(100, 200));
@@ -190,6 +188,7 @@ TEST_F(ImageViewerTest, RotationIsKeptForTheNextImage) {
   viewer->RotateImage();
   ASSERT_TRUE(manager->ShowImage(Picture("b.png", 300, 120)));
   EXPECT_EQ(viewer->RotationAngle(), 180);
+  ASSERT_WAIT_EQ(viewer->DisplayImage().size(), QSize(300, 120), 10000);
   const QImage shown = viewer->DisplayImage();
   ASSERT_EQ(shown.size(), QSize(300, 120));
   // Turned by 180: the red top half is now at the bottom.
@@ -288,19 +287,11 @@ TEST_F(ImageViewerTest, ToolBarDoesNothingWithoutAViewer) {
 }
 
 // A large received picture: the window is laid out from the file's header at once, the
-// picture is decoded on a task thread at no more than the screen can show it, and a
+// picture is decoded off the UI thread at no more than the screen can show it, and a
 // saved copy is still the whole picture.
 TEST_F(ImageViewerTest, ALargePictureIsDecodedAwayFromTheUiThreadAtTheSizeShown) {
   const QString big = folder_ + "big.png";
   ASSERT_TRUE(testenv::WriteBlackPng(big, 4000, 3000));
-  BaseThreadManager::GetInstance().StartThreads();
-  struct Stop {
-    ~Stop() { BaseThreadManager::GetInstance().StopThreads(); }
-  } stop;
-  // The decoding thread waits until the window is up.
-  std::promise<void> release;
-  std::shared_future<void> hold = release.get_future().share();
-  ASSERT_TRUE(PostTask(kThreadMoreTaskHelper, [hold] { hold.wait(); }));
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(big.toStdWString(), 1));
   ImageViewForm* viewer = Viewer();
   ASSERT_NE(viewer, nullptr);
@@ -312,7 +303,6 @@ TEST_F(ImageViewerTest, ALargePictureIsDecodedAwayFromTheUiThreadAtTheSizeShown)
   EXPECT_NEAR(label.width(), 1346, 1);
   EXPECT_NEAR(label.height(), 1010, 1);
   EXPECT_EQ(window, label + QSize(30, 30));
-  release.set_value();
   ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
   EXPECT_LE(viewer->SourceImage().width(), 1920);
   EXPECT_LE(viewer->SourceImage().height(), 1040);
