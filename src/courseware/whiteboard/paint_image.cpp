@@ -160,6 +160,10 @@ void PaintImage::LoadPicture(std::wstring path) {
     update();
     return;
   }
+  // Taken at once, as the page's file for everything that asks; given back if the
+  // decode refuses it, and replaced by the reduced copy when one is made.
+  if (!decoding_) path_before_ = local_path_;
+  local_path_ = path;
   decoding_ = ++generation_;
   proxy_->DecodePicture(generation_, path, folder_, size_);
 }
@@ -168,7 +172,7 @@ void PaintImage::SlotPictureDecoded(int generation, QString path, QImage picture
   if (generation != generation_) return;
   decoding_ = 0;
   // A picture the intake refused is not taken; the page shows its notice on white.
-  if (!path.isEmpty()) local_path_ = path.toStdWString();
+  local_path_ = path.isEmpty() ? path_before_ : path.toStdWString();
   if (!shown_) return;
   fitted_ = picture;
   fitted_path_ = path.isEmpty() ? std::wstring() : local_path_;

@@ -124,6 +124,8 @@ class PaintImage : public QWidget {
   // The decode asked last (an older one's result is dropped) and whether it is pending.
   int generation_ = 0;
   int decoding_ = 0;
+  // The page's file before the pending decode's, for a refusal to give back.
+  std::wstring path_before_;
   // The picture as last fitted into the page, while the page is shown: text and caption
   // changes compose it again without a decode.
   QImage fitted_;
