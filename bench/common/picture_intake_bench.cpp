@@ -32,13 +32,39 @@ struct Case {
   std::function<QByteArray()> make;
 };
 
+// A page of few colours, as slides are: its last scans are a few bytes each, so that a
+// thousand repeats of the last one make a file of a few tens of kilobytes.
 const QByteArray& Progressive() {
-  static const QByteArray bytes = jpegtest::Encoded(1920, 1080, true);
+  static const QByteArray bytes = [] {
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    image.fill(qRgb(240, 240, 250));
+    for (int y = 300; y < 700; ++y)
+      for (int x = 400; x < 1500; ++x) image.setPixel(x, y, qRgb(30, 90, 200));
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return out;
+  }();
   return bytes;
 }
 
+// The progressive file with its luma sampled as its colour is (4:4:4): the decoder then
+// holds twice the coefficients. Qt's writer always samples colour at half the size.
+QByteArray FullColourResolution(QByteArray jpeg) {
+  for (int i = 0; i + 11 < jpeg.size(); ++i) {
+    if (uchar(jpeg[i]) == 0xFF && uchar(jpeg[i + 1]) == 0xC2) {
+      jpeg[i + 11] = char(0x11);  // the first component's sampling factors
+      break;
+    }
+  }
+  return jpeg;
+}
+
 QByteArray Jpeg8192(bool progressive) {
-  // Full-resolution colour (4:4:4): the largest coefficient buffer a picture of this size has.
   QImage image(8192, 8192, QImage::Format_RGB32);
   for (int y = 0; y < 8192; ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -48,7 +74,7 @@ QByteArray Jpeg8192(bool progressive) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(95);  // 4:4:4 at 91 and above
+  writer.setQuality(95);
   writer.setProgressiveScanWrite(progressive);
   writer.write(image);
   return bytes;
@@ -77,8 +103,9 @@ const std::vector<Case>& Cases() {
        [] {
          return hostile::Png(8192, 8192, 16, 6, QByteArray("\x10\x00\x80\x00\xF0\x00\xFF\xFF", 8));
        }},
-      {"jpeg_8192x8192_baseline_444", [] { return Jpeg8192(false); }},
-      {"jpeg_8192x8192_progressive_444", [] { return Jpeg8192(true); }},
+      {"jpeg_8192x8192_baseline_420", [] { return Jpeg8192(false); }},
+      {"jpeg_8192x8192_progressive_420", [] { return Jpeg8192(true); }},
+      {"jpeg_8192x8192_progressive_444", [] { return FullColourResolution(Jpeg8192(true)); }},
   };
   return cases;
 }

@@ -147,20 +147,27 @@ QImage Decode(WalkedPictureReader& walked, const QString& path, QSize target) {
   }
   DecodeBudget::Get().Take(bytes);
   CountDecode(walk.size);
+  QImageReader& reader = walked.reader();
   QImage image;
   if (walk.format == PictureFormat::kPng) {
     QIODevice& file = walked.file();
     file.seek(0);
     image = ReadPngBounded(file, target);
   } else {
-    QImageReader& reader = walked.reader();
     if (target.isValid()) reader.setScaledSize(target);
     image = reader.read();
   }
   DecodeBudget::Get().Give(bytes);
-  // A decoder that ignores the scaled size still gives the size asked for.
-  if (target.isValid() && !image.isNull() && image.size() != target)
-    image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  if (image.isNull()) return image;
+  // A decoder that ignores the scaled size still gives the size asked for, and one that
+  // made another size than its container said (an icon's decoder may take its directory's)
+  // gives the size the walk found.
+  QSize expected = target.isValid() ? target : walk.size;
+  if (walk.format != PictureFormat::kPng && reader.autoTransform() &&
+      (reader.transformation() & QImageIOHandler::TransformationRotate90))
+    expected.transpose();
+  if (image.size() != expected)
+    image = image.scaled(expected, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   return image;
 }
 
