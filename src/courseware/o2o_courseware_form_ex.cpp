@@ -182,11 +182,18 @@ void O2OCoursewareFormEx::AddWhiteboardPage(CoursewarePageInfo info) {
 }
 
 void O2OCoursewareFormEx::AddPage(int type, CoursewarePageInfo info) {
-  if (Courseware* model = GetCourseware(type)) model->AddPage(info);
+  Courseware* model = GetCourseware(type);
+  const bool updated = model && info.page_index < model->PageCount();
+  if (model) model->AddPage(info);
   QListWidget* list = ListOf(type);
   const std::string text = type == kCoursewareWhiteboard ? info.key : std::string();
   for (int n = list->count(); n < info.page_index; ++n) AppendItem(type, n, QImage(), text);
-  const QImage thumbnail = Thumbnail(info.local_path);
+  // An updated page of the model read the same picture for the same thumbnail: it is not
+  // read twice.
+  const CoursewareItem* entry = updated ? model->GetPage(info.page_index) : nullptr;
+  const bool read = entry && !info.local_path.empty() &&
+                    QFileInfo::exists(QString::fromStdWString(info.local_path));
+  const QImage thumbnail = read ? entry->thumbnail.copy() : Thumbnail(info.local_path);
   if (info.page_index == list->count()) {
     AppendItem(type, info.page_index, thumbnail, text);
   } else if (info.page_index < list->count() && type != kCoursewareWhiteboard) {
