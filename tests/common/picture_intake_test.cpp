@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include "base/file_util.h"
+#include "common/log_writer.h"
 #include "common/walk_picture.h"
 #include "common/zoom_image.h"
 #include "support/hostile_pictures.h"
@@ -163,6 +165,30 @@ TEST_F(PictureIntakeTest, ProgressiveCoefficientsCountInTheBound) {
   EXPECT_EQ(PictureDecodeBytes(progressive, QSize(), true), 640 * 480 * 4 + progressive.held_bytes);
   // Reduced by the decoder to a quarter each way, then scaled to the target.
   EXPECT_EQ(PictureDecodeBytes(baseline, QSize(100, 100), true), 160 * 120 * 4 + 100 * 100 * 4);
+}
+
+// A refused file says why once, however many bubbles or reads name it; another refused
+// file says so too.
+TEST_F(PictureIntakeTest, ARefusalIsLoggedOncePerFile) {
+  const std::wstring log = (folder_ + "log.txt").toStdWString();
+  LogCommon::Instance()->GetWriter()->SetPath(log);
+  const QString gif = Write("screen.gif", hostile::Gif(16000, 16000, 1));
+  const QString svg = Write("drawing.svg", hostile::Svg(64, false));
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_FALSE(DecodablePictureSize(gif).isValid());
+    EXPECT_TRUE(ReadPictureThumbnail(gif.toStdWString(), QSize(20, 20)).isNull());
+  }
+  EXPECT_TRUE(ReadPictureFile(svg.toStdWString()).isNull());
+  LogCommon::Instance()->GetWriter()->SetPath(L"");
+  std::string text;
+  ASSERT_TRUE(ReadFileToString(log, &text));
+  const auto count = [&text](const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("picture refused: size (16000 x 16000) " + gif.toStdString()), 1) << text;
+  EXPECT_EQ(count("picture refused: not a format read from outside"), 1) << text;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ui/screen_work_area.h"
 #include "common/walk_jpeg_segments.h"
 #include "support/declared_png.h"
+#include "support/hostile_pictures.h"
 #include "support/jpeg_segments.h"
 #include "support/test_env.h"
 #include "support/wait_for.h"
@@ -275,6 +276,46 @@ TEST_F(ImageViewerTest, ASegmentFloodShowsThePlaceholder) {
     ASSERT_WAIT_TRUE(!Viewer()->SourceImage().isNull(), 10000);
     EXPECT_EQ(Viewer()->SourceImage().size(), QSize(240, 180));
     Viewer()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A peer's picture opened in the viewer: what the intake refuses shows the placeholder,
+// what it passes (its compressed text never inflated, its 16-bit pixels decoded at 8)
+// shows at its own size, each decoded off the UI thread.
+TEST_F(ImageViewerTest, HostilePicturesShowThePlaceholderAndHonestOnesShow) {
+  const QByteArray progressive = jpegtest::Encoded(320, 240, true);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize source;  // the placeholder's 240 x 180 when refused
+  } cases[] = {
+      {"progressive.jpg", progressive, QSize(320, 240)},
+      {"repeated_scans.jpg", hostile::RepeatLastScan(progressive, 1000), QSize(240, 180)},
+      {"compressed_text.png", hostile::RedPng(300, 200, hostile::CompressedText(50, 8 << 20)),
+       QSize(300, 200)},
+      {"gif_screen.gif", hostile::Gif(16000, 16000, 1), QSize(240, 180)},
+      {"icon.ico", hostile::Icon(16, hostile::BlackPng(16000, 16000)), QSize(240, 180)},
+      {"drawing.svgz", hostile::Svg(16000, true), QSize(240, 180)},
+      {"deep.png", hostile::Png(8192, 8192, 16, 6, QByteArray("\x00\x00\x00\x00\xFF\x00\xFF\xFF", 8)),
+       QSize(8192, 8192)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = hostile::Write(folder_ + c.name, c.bytes);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(path.toStdWString()));
+    ImageViewForm* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 60000);
+    EXPECT_EQ(viewer->SourceSize(), c.source);
+    if (c.source != QSize(240, 180)) {
+      EXPECT_FALSE(viewer->DisplayImage().isNull());
+      EXPECT_LE(viewer->SourceImage().width(), c.source.width());
+    } else {
+      EXPECT_EQ(viewer->SourceImage().size(), QSize(240, 180));
+    }
+    viewer->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
