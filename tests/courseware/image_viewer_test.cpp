@@ -92,6 +92,7 @@ TEST_F(ImageViewerTest, SmallImageOpensAtFullSizeInTheSmallestWindow) {
 TEST_F(ImageViewerTest, ZoomSteps) {
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("a.png", 200, 100)));
   ImageViewForm* viewer = Viewer();
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
   EXPECT_EQ(Steps(viewer, true, 14), (std::vector<float>{1.2f, 1.4f, 1.6f, 1.8f, 2.0f, 2.5f, 3.0f,
                                                          3.5f, 4.0f, 4.5f, 5.0f, 5.0f, 5.0f, 5.0f}));
   EXPECT_EQ(viewer->ImageLabel()->size(), QSize(1000, 500)) << "the label stretches";
@@ -107,6 +108,8 @@ TEST_F(ImageViewerTest, StepsFromAFitScaleAndTheHint) {
   // 2971 px high on a 1040 px work area: fitted at (1040 - 30) / 2971, about 0.34.
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("tall.png", 1000, 2971)));
   ImageViewForm* viewer = Viewer();
+  // The picture arrives from its decode off the UI thread before the teacher zooms.
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
   EXPECT_NEAR(viewer->ZoomScale(), 0.34f, 0.001f);
   viewer->StepScale(true);
   EXPECT_FLOAT_EQ(viewer->ZoomScale(), 0.4f);
@@ -120,6 +123,7 @@ TEST_F(ImageViewerTest, StepsFromAFitScaleAndTheHint) {
   EXPECT_FLOAT_EQ(viewer->ZoomScale(), 0.2f);
 
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("small.png", 200, 100)));
+  ASSERT_WAIT_EQ(viewer->SourceImage().size(), QSize(200, 100), 10000);
   viewer->SetScale(1.2f);
   EXPECT_EQ(viewer->NumberLabel()->text(), QString("120%"));
   EXPECT_TRUE(viewer->NumberLabel()->isVisible());
@@ -200,6 +204,7 @@ TEST_F(ImageViewerTest, RotationIsKeptForTheNextImage) {
 TEST_F(ImageViewerTest, MaximiseAndEscape) {
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("a.png", 200, 100)));
   ImageViewForm* viewer = Viewer();
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
   viewer->ToolBar()->Button("btn_max")->click();
   EXPECT_TRUE(viewer->IsMaximized());
   EXPECT_EQ(viewer->size(), QSize(1920, 1040));
@@ -217,6 +222,7 @@ TEST_F(ImageViewerTest, MaximiseAndEscape) {
 TEST_F(ImageViewerTest, SavesTheLoadedImageAndReportsFailures) {
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("a.png", 200, 100)));
   ImageViewForm* viewer = Viewer();
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
   viewer->RotateImage();
   viewer->StepScale(true);
   const QString target = testenv::MakeTempDir(QStringLiteral("saved"));
