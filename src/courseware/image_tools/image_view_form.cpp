@@ -21,8 +21,6 @@
 #include "courseware/image_tools/image_view_manager.h"
 #include "courseware/image_tools/image_view_tool_box.h"
 #include "ui/screen_work_area.h"
-#include "base/base_thread_manager.h"
-#include "base/q_thread_manager.h"
 #include "common/picture_decode_pool.h"
 #include "common/picture_file.h"
 #include "ui/clock_timer.h"

@@ -5,8 +5,6 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "base/base_thread_manager.h"
-#include "base/q_thread_manager.h"
 #include "common/picture_decode_pool.h"
 #include "common/picture_file.h"
 #include "im/ui/im_ui_hooks.h"
