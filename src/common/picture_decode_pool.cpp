@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <QCoreApplication>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,14 +17,18 @@ class PictureDecodePool {
   PictureDecodePool() {
     for (int i = 0; i < kPictureDecodeThreads; ++i) threads_.emplace_back([this] { Run(); });
   }
-  ~PictureDecodePool() {
+  ~PictureDecodePool() { Stop(); }
+
+  // Drops the tasks not begun and waits for those running; later posts are dropped.
+  void Stop() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       stopping_ = true;
       tasks_.clear();
     }
     wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    for (std::thread& thread : threads_)
+      if (thread.joinable()) thread.join();
   }
 
   void Post(std::function<void()> task) {
@@ -57,9 +63,19 @@ class PictureDecodePool {
   std::vector<std::thread> threads_;
 };
 
+PictureDecodePool& Pool() {
+  static PictureDecodePool pool;
+  return pool;
+}
+
+void StopPool() { Pool().Stop(); }
+
 }  // namespace
 
 void PostPictureDecode(std::function<void()> task) {
-  static PictureDecodePool pool;
-  pool.Post(std::move(task));
+  // A decode must not outlive the application it decodes for (its decoders' plugins, the
+  // loop its result goes to): the pool stops as the application object is destroyed.
+  static const bool stops = (QCoreApplication::instance() && (qAddPostRoutine(StopPool), true));
+  (void)stops;
+  Pool().Post(std::move(task));
 }
