@@ -32,23 +32,8 @@ struct Case {
   std::function<QByteArray()> make;
 };
 
-// A page of few colours, as slides are: its last scans are a few bytes each, so that a
-// thousand repeats of the last one make a file of a few tens of kilobytes.
 const QByteArray& Progressive() {
-  static const QByteArray bytes = [] {
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    image.fill(qRgb(240, 240, 250));
-    for (int y = 300; y < 700; ++y)
-      for (int x = 400; x < 1500; ++x) image.setPixel(x, y, qRgb(30, 90, 200));
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(true);
-    writer.write(image);
-    return out;
-  }();
+  static const QByteArray bytes = hostile::SlideJpeg(1920, 1080);
   return bytes;
 }
 

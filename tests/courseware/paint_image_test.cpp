@@ -209,7 +209,7 @@ TEST_F(PaintImageTest, UnreadablePictureIsNotTaken) {
 // when shown and at every resize; the UI thread only composes the decoded result. A file
 // the intake refuses leaves the page white (its placeholder) and is not taken.
 TEST_F(PaintImageTest, PagePicturesAreDecodedOffTheUiThreadAtTheSizeShown) {
-  const QByteArray progressive = jpegtest::Encoded(1920, 1080, true);
+  const QByteArray progressive = hostile::SlideJpeg(1920, 1080);
   const struct {
     const char* name;
     QByteArray bytes;

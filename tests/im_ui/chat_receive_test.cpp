@@ -321,7 +321,7 @@ TEST_F(ChatReceiveTest, AKnownPictureIsCheckedWithoutADecodeOnTheUiThread) {
 // by every header read, of which the batch makes dozens) would hold the UI thread for
 // minutes, and the repeated scans the decode's thread.
 TEST_F(ChatReceiveTest, ABatchOfHostilePicturesLeavesHonestOnesShown) {
-  const QByteArray progressive = jpegtest::Encoded(640, 480, true);
+  const QByteArray progressive = hostile::SlideJpeg(640, 480);
   const struct {
     const char* name;
     QByteArray bytes;

@@ -8,8 +8,11 @@
 
 #include <zlib.h>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
 #include <QString>
 
 #include <cstdint>
@@ -182,6 +185,24 @@ inline QByteArray Svg(int side, bool gzip) {
                           QByteArray::number(side) + "\" height=\"" + QByteArray::number(side) +
                           "\"><rect width=\"100%\" height=\"100%\" fill=\"red\"/></svg>\n";
   return gzip ? DeflateRepeated(text, 1, true) : text;
+}
+
+// A progressive JPEG of a page of few colours, as slides are: its last scans are a few
+// bytes each, so that a thousand repeats of the last one make a file of a few hundred
+// kilobytes at most (the hostile file is small; its decode is what costs).
+inline QByteArray SlideJpeg(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(qRgb(240, 240, 250));
+  for (int y = height * 3 / 10; y < height * 7 / 10; ++y)
+    for (int x = width / 5; x < width * 4 / 5; ++x) image.setPixel(x, y, qRgb(30, 90, 200));
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(90);
+  writer.setProgressiveScanWrite(true);
+  writer.write(image);
+  return out;
 }
 
 // The JPEG with the last of its scans repeated `times` more times before its end marker.
