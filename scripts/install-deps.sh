@@ -15,7 +15,7 @@ PACKAGES=(
   # libraries called by the program
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libcrypto++-dev libjsoncpp-dev
   libasound2-dev
-  zlib1g-dev libminizip-dev libyuv-dev libcjson-dev libcpp-httplib-dev
+  zlib1g-dev libpng-dev libminizip-dev libyuv-dev libcjson-dev libcpp-httplib-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth zbar-tools curl pgn-extract
   # a person's clicks and keys through the X server (XTest) for tests and demos on a display

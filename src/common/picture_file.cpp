@@ -1,95 +1,258 @@
 #include "common/picture_file.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_set>
+
 #include "common/log.h"
-#include "common/walk_jpeg_segments.h"
+#include "common/png_reader.h"
 
 namespace {
 
 thread_local int64_t large_decodes_on_thread = 0;
 
-void CountDecode(const QSize& declared) {
-  if (qint64(declared.width()) * declared.height() >= kLargePicturePixels)
-    ++large_decodes_on_thread;
+void CountDecode(const QSize& size) {
+  if (qint64(size.width()) * size.height() >= kLargePicturePixels) ++large_decodes_on_thread;
 }
 
-// The reader must already have read the header; false when it declares nothing usable.
-bool HeaderIsDecodable(QImageReader& reader, QSize* size) {
-  const QSize declared = reader.size();
-  if (!declared.isValid() || declared.isEmpty() ||
-      qint64(declared.width()) * declared.height() > kMaxPicturePixels) {
-    LOG_WAR(L"picture refused: declared {0} x {1}") << declared.width() << declared.height();
+// A refusal is logged once per file: a batch of bubbles naming one file says it once.
+void LogRefusal(const QString& path, const char* reason, const QSize& size) {
+  static std::mutex lock;
+  static std::unordered_set<std::string> logged;
+  const std::string key = path.toStdString() + '\n' + reason;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    // Forgetting only logs again: the file is refused by its walk each time.
+    if (logged.size() >= 4096) logged.clear();
+    if (!logged.insert(key).second) return;
+  }
+  LOG_WAR(L"picture refused: {0} ({1} x {2}) {3}")
+      << reason << size.width() << size.height() << path.toStdWString();
+}
+
+// The bytes of a file without the byte ranges a walk passed over, read through the open
+// file: what the image reader is given of a PNG with compressed chunks.
+class RangesDevice : public QIODevice {
+ public:
+  RangesDevice(QFile& file, const std::vector<std::pair<qint64, qint64>>& dropped)
+      : file_(file) {
+    qint64 from = 0;
+    for (const auto& range : dropped) {
+      if (range.first > from) kept_.push_back({from, range.first - from, size_});
+      size_ += std::max<qint64>(0, range.first - from);
+      from = std::max(from, range.first + range.second);
+    }
+    const qint64 end = file_.size();
+    if (end > from) {
+      kept_.push_back({from, end - from, size_});
+      size_ += end - from;
+    }
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return size_; }
+
+ protected:
+  qint64 readData(char* data, qint64 max) override {
+    qint64 done = 0;
+    qint64 at = pos();
+    // The kept ranges in order of their place in the output.
+    auto range = std::upper_bound(kept_.begin(), kept_.end(), at,
+                                  [](qint64 v, const Range& r) { return v < r.out; });
+    if (range == kept_.begin()) return 0;
+    --range;
+    while (done < max && range != kept_.end()) {
+      const qint64 into = at - range->out;
+      if (into >= range->length) {
+        ++range;
+        continue;
+      }
+      const qint64 n = std::min(max - done, range->length - into);
+      if (!file_.seek(range->from + into)) break;
+      const qint64 got = file_.read(data + done, n);
+      if (got <= 0) break;
+      done += got;
+      at += got;
+      if (got < n) break;
+    }
+    return done;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  struct Range {
+    qint64 from;    // in the file
+    qint64 length;
+    qint64 out;     // in what is read
+  };
+  QFile& file_;
+  std::vector<Range> kept_;
+  qint64 size_ = 0;
+};
+
+// How much the decodes running at once may take together, beyond which a decode off the
+// UI thread waits for others to end (one always runs). The UI thread never waits.
+constexpr qint64 kDecodeBytesAtOnce = kMaxPictureDecodeBytes * 3 / 2;
+
+class DecodeBudget {
+ public:
+  static DecodeBudget& Get() {
+    static DecodeBudget* budget = new DecodeBudget;
+    return *budget;
+  }
+  void Take(qint64 bytes) {
+    std::unique_lock<std::mutex> hold(lock_);
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool ui = app && QThread::currentThread() == app->thread();
+    if (!ui) freed_.wait(hold, [&] { return used_ == 0 || used_ + bytes <= kDecodeBytesAtOnce; });
+    used_ += bytes;
+  }
+  void Give(qint64 bytes) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      used_ -= bytes;
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable freed_;
+  qint64 used_ = 0;
+};
+
+bool Fits(const PictureWalk& walk, const QString& path) {
+  const QSize& size = walk.size;
+  if (!size.isValid() || size.isEmpty() ||
+      qint64(size.width()) * size.height() > kMaxPicturePixels) {
+    LogRefusal(path, "size", size);
     return false;
   }
-  if (size) *size = declared;
   return true;
 }
 
-// The picture decoded at `target` (or whole when it is not valid), once its header passed.
-QImage Decode(QImageReader& reader, const QSize& declared, const QSize& target) {
-  if (target.isValid()) reader.setScaledSize(target);
-  CountDecode(declared);
-  QImage image = reader.read();
-  // A decoder that ignores the scaled size still gives the size asked for.
-  if (target.isValid() && !image.isNull() && image.size() != target)
-    image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+// The walked picture decoded at `target` (whole when it is not valid), or null when that
+// would take more memory than a decode may.
+QImage Decode(WalkedPictureReader& walked, const QString& path, QSize target) {
+  const PictureWalk& walk = walked.walk();
+  if (target == walk.size) target = QSize();
+  const qint64 bytes = PictureDecodeBytes(walk, target, true);
+  if (bytes > kMaxPictureDecodeBytes) {
+    LogRefusal(path, "memory to decode", walk.size);
+    return QImage();
+  }
+  DecodeBudget::Get().Take(bytes);
+  CountDecode(walk.size);
+  QImageReader& reader = walked.reader();
+  QImage image;
+  if (walk.format == PictureFormat::kPng) {
+    QIODevice& file = walked.file();
+    file.seek(0);
+    image = ReadPngBounded(file, target);
+  } else {
+    if (target.isValid()) reader.setScaledSize(target);
+    image = reader.read();
+  }
+  DecodeBudget::Get().Give(bytes);
+  if (image.isNull()) return image;
+  // A decoder that ignores the scaled size still gives the size asked for, and one that
+  // made another size than its container said (an icon's decoder may take its directory's)
+  // gives the size the walk found.
+  QSize expected = target.isValid() ? target : walk.size;
+  if (walk.format != PictureFormat::kPng && reader.autoTransform() &&
+      (reader.transformation() & QImageIOHandler::TransformationRotate90))
+    expected.transpose();
+  if (image.size() != expected)
+    image = image.scaled(expected, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   return image;
+}
+
+// Whether the walked picture may be decoded.
+bool OpenForDecode(WalkedPictureReader& walked, const QString& path) {
+  return walked.ok() && Fits(walked.walk(), path) && walked.reader().canRead();
 }
 
 }  // namespace
 
 WalkedPictureReader::WalkedPictureReader(const QString& path, PictureRead extent)
     : file_(path), reader_(&file_) {
-  reader_.setDecideFormatFromContent(true);
+  reader_.setDecideFormatFromContent(false);
   if (path.isEmpty() || !file_.open(QIODevice::ReadOnly)) return;
-  const JpegWalk walk = WalkJpegSegments(
-      file_, extent == PictureRead::kHeader ? JpegWalkExtent::kHeader : JpegWalkExtent::kWhole);
-  if (walk.verdict == JpegWalk::kRefused) {
-    LOG_WAR(L"picture refused: {0} ({1} segments before the scan, {2} kept)")
-        << walk.reason << walk.segments_before_scan
-        << walk.kept_segments;
+  walk_ = WalkPicture(file_, extent == PictureRead::kHeader ? JpegWalkExtent::kHeader
+                                                            : JpegWalkExtent::kWhole);
+  if (walk_.refused) {
+    LogRefusal(path, walk_.reason, walk_.size);
     file_.close();
     return;
   }
+  if (walk_.size.isValid() && !Fits(walk_, path)) {
+    file_.close();
+    return;
+  }
+  if (!walk_.dropped.empty()) {
+    filtered_ = std::make_unique<RangesDevice>(file_, walk_.dropped);
+    reader_.setDevice(filtered_.get());
+  }
+  // Only the walked format's decoder sees the file: no other is asked whether it can read it.
+  reader_.setFormat(PictureFormatName(walk_.format));
   ok_ = true;
 }
 
 QSize DecodablePictureSize(const QString& path) {
-  WalkedPictureReader walked(path, PictureRead::kHeader);
-  QSize size;
-  if (!walked.ok() || !walked.reader().canRead() || !HeaderIsDecodable(walked.reader(), &size))
+  // The whole walk: what a decode would refuse (a JPEG's scans) is refused here.
+  WalkedPictureReader walked(path, PictureRead::kWhole);
+  if (!walked.ok() || !Fits(walked.walk(), path) || !walked.reader().canRead()) return QSize();
+  const QSize size = walked.walk().size;
+  QSize shown = size;
+  if (size.width() > kLargestShownWidth || size.height() > kLargestShownHeight)
+    shown = size.scaled(kLargestShownWidth, kLargestShownHeight, Qt::KeepAspectRatio);
+  if (PictureDecodeBytes(walked.walk(), shown == size ? QSize() : shown, true) >
+      kMaxPictureDecodeBytes) {
+    LogRefusal(path, "memory to decode", size);
     return QSize();
+  }
   return size;
 }
 
+namespace {
+
+// Reads the picture at path at the size `fit` makes of its own (whole when invalid).
+template <typename Fit>
+QImage ReadWith(const std::wstring& wide, Fit fit, bool upright = false) {
+  const QString path = QString::fromStdWString(wide);
+  WalkedPictureReader walked(path, PictureRead::kWhole);
+  if (!OpenForDecode(walked, path)) return QImage();
+  const QSize target = fit(walked.walk().size);
+  if (target.isValid() && target.isEmpty()) return QImage();
+  if (upright) walked.reader().setAutoTransform(true);
+  return Decode(walked, path, target);
+}
+
+}  // namespace
+
 QImage ReadPictureFile(const std::wstring& path) {
-  WalkedPictureReader walked(QString::fromStdWString(path), PictureRead::kWhole);
-  QSize declared;
-  if (!walked.ok() || !walked.reader().canRead() ||
-      !HeaderIsDecodable(walked.reader(), &declared))
-    return QImage();
-  return Decode(walked.reader(), declared, QSize());
+  return ReadWith(path, [](const QSize&) { return QSize(); });
+}
+
+QImage ReadPictureUpright(const std::wstring& path) {
+  return ReadWith(path, [](const QSize&) { return QSize(); }, true);
 }
 
 QImage ReadPictureThumbnail(const std::wstring& path, const QSize& size) {
   if (size.isEmpty()) return QImage();
-  WalkedPictureReader walked(QString::fromStdWString(path), PictureRead::kWhole);
-  QSize declared;
-  if (!walked.ok() || !walked.reader().canRead() ||
-      !HeaderIsDecodable(walked.reader(), &declared))
-    return QImage();
-  return Decode(walked.reader(), declared, size);
+  return ReadWith(path, [&size](const QSize&) { return size; });
 }
 
 QImage ReadPictureFitted(const std::wstring& path, int width, int height,
                          Qt::AspectRatioMode mode) {
-  WalkedPictureReader walked(QString::fromStdWString(path), PictureRead::kWhole);
-  QSize declared;
-  if (!walked.ok() || !walked.reader().canRead() ||
-      !HeaderIsDecodable(walked.reader(), &declared))
-    return QImage();
-  const QSize target = declared.scaled(width, height, mode);
-  if (target.isEmpty()) return QImage();
-  return Decode(walked.reader(), declared, target);
+  return ReadWith(path, [&](const QSize& own) {
+    const QSize target = own.scaled(width, height, mode);
+    return target.isEmpty() ? QSize(0, 0) : target;
+  });
 }
 
 int64_t LargePictureDecodesOnThisThread() { return large_decodes_on_thread; }

@@ -1,74 +1,57 @@
 #include "common/walk_jpeg_segments.h"
 
-#include <QByteArray>
 #include <QIODevice>
 
-#include <cstring>
+#include <algorithm>
+
+#include "common/block_reader.h"
 
 namespace {
-
-// Reads a device a block at a time from any offset: the segments' heads byte by byte from
-// the block, their bodies skipped by moving the offset (a seek, not a read, once past the
-// block), the coded data searched for 0xFF a block at a time.
-class BlockReader {
- public:
-  explicit BlockReader(QIODevice& device) : device_(device) {}
-
-  // The next byte, or -1 at the end of the file (or on a read error).
-  int Get() {
-    if (at_ == block_.size() && !Next()) return -1;
-    return static_cast<unsigned char>(block_[at_++]);
-  }
-
-  // Moves past n bytes; false when that is beyond the end of the file.
-  bool Skip(qint64 n) {
-    const qint64 target = base_ + at_ + n;
-    if (target <= base_ + block_.size()) {
-      at_ = static_cast<int>(target - base_);
-      return true;
-    }
-    base_ = target;
-    block_.clear();
-    at_ = 0;
-    return target <= device_.size();
-  }
-
-  // Moves to the next 0xFF, leaving it to be read; false at the end of the file.
-  bool SkipToFF() {
-    for (;;) {
-      const char* from = block_.constData() + at_;
-      const void* found = std::memchr(from, 0xFF, static_cast<size_t>(block_.size() - at_));
-      if (found) {
-        at_ += static_cast<int>(static_cast<const char*>(found) - from);
-        return true;
-      }
-      at_ = block_.size();
-      if (!Next()) return false;
-    }
-  }
-
- private:
-  static constexpr qint64 kBlock = 64 * 1024;
-
-  bool Next() {
-    base_ += block_.size();
-    at_ = 0;
-    block_.clear();
-    if (!device_.seek(base_)) return false;
-    block_ = device_.read(kBlock);
-    return !block_.isEmpty();
-  }
-
-  QIODevice& device_;
-  QByteArray block_;
-  qint64 base_ = 0;  // the device offset of block_[0]
-  int at_ = 0;
-};
 
 bool IsRestart(int marker) { return marker >= 0xD0 && marker <= 0xD7; }
 
 // The segments the decoder keeps a copy of (and lists).
 bool IsKept(int marker) { return marker == 0xFE || marker == 0xE1 || marker == 0xE2; }
+
+// Start-of-frame markers: C0-CF but for DHT (C4), JPG (C8) and DAC (CC).
+bool IsFrame(int marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool IsProgressiveFrame(int marker) {
+  return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+}
+
+// Reads the frame header's size and components from a body of `length` bytes; returns how
+// many of them it read.
+qint64 ReadFrame(BlockReader& in, qint64 length, int marker, JpegWalk& walk) {
+  unsigned char head[6];
+  if (length < 6 || !in.Read(head, 6)) return 0;
+  qint64 read = 6;
+  walk.height = (head[1] << 8) | head[2];
+  walk.width = (head[3] << 8) | head[4];
+  walk.components = head[5];
+  walk.progressive = IsProgressiveFrame(marker);
+  // The decoder takes at most ten components; more is an error it stops at.
+  const int count = std::min(walk.components, 10);
+  unsigned char sampling[10][3];
+  if (length < read + 3 * count || !in.Read(&sampling[0][0], 3 * count)) return read;
+  read += 3 * count;
+  int h_max = 1;
+  int v_max = 1;
+  for (int i = 0; i < count; ++i) {
+    h_max = std::max(h_max, sampling[i][1] >> 4);
+    v_max = std::max(v_max, sampling[i][1] & 0x0F);
+  }
+  const qint64 mcus_wide = (walk.width + 8 * h_max - 1) / (8 * h_max);
+  const qint64 mcus_high = (walk.height + 8 * v_max - 1) / (8 * v_max);
+  for (int i = 0; i < count; ++i) {
+    const int h = std::max(1, sampling[i][1] >> 4);
+    const int v = std::max(1, sampling[i][1] & 0x0F);
+    walk.blocks += mcus_wide * h * mcus_high * v;
+  }
+  return read;
+}
 
 }  // namespace
 
@@ -169,12 +152,18 @@ JpegWalk WalkJpegSegments(QIODevice& device, JpegWalkExtent extent) {
         break;
       }
     }
+    qint64 body = length - 2;
+    if (IsFrame(marker) && walk.width == 0 && walk.components == 0)
+      body -= ReadFrame(in, body, marker, walk);
     if (marker == 0xDA) {
-      ++walk.scans;
+      if (++walk.scans > kMaxJpegScans) {
+        refuse("scans");
+        break;
+      }
       // A header read ends with the first scan's header.
       if (extent == JpegWalkExtent::kHeader) break;
     }
-    if (!in.Skip(length - 2)) break;  // cut inside the body
+    if (!in.Skip(body)) break;  // cut inside the body
     in_scan = marker == 0xDA;
   }
   device.seek(0);

@@ -33,6 +33,11 @@ constexpr int kMaxJpegKeptSegments = 300;
 //   where an encoder writes any), bytes a broken writer left and restart markers outside
 //   a scan. The decoder reads each; no encoder writes more than a few.
 constexpr qint64 kMaxJpegLooseBytes = 64LL << 10;
+// - scans: a progressive decode costs every block of the picture once per scan, so a
+//   small file that repeats its last scan holds a decode for seconds. Encoders write
+//   up to a dozen (ten in the usual progressive script, a few more in tuned ones); the
+//   bound leaves room for hand-made scripts and keeps a decode within a few honest ones.
+constexpr int kMaxJpegScans = 64;
 
 // How far a walk follows the file: what a header read meets (up to the first scan's
 // header), or what a whole decode meets (every scan, up to the end marker).
@@ -51,6 +56,16 @@ struct JpegWalk {
   int kept_segments = 0;
   qint64 loose_bytes = 0;
   int scans = 0;
+  // From the frame header (the first SOF segment): the picture's size, its components
+  // and their sampling; zero when the walk met none.
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  bool progressive = false;
+  // The blocks of all components, each padded to whole MCUs as the decoder allocates
+  // them: a decode that buffers the whole picture (progressive, or components in
+  // separate scans) holds 128 bytes per block.
+  qint64 blocks = 0;
 };
 
 // Walks the segments of the file in `device` (opened for reading, random access) from its

@@ -32,10 +32,7 @@ int OrientationOf(QImageIOHandler::Transformations t) {
 // Reads the image turned upright (or as stored); null on failure or when its structure is
 // refused.
 QImage ReadImage(const std::wstring& path, bool upright) {
-  WalkedPictureReader walked(ToQString(path), PictureRead::kWhole);
-  if (!walked.ok()) return QImage();
-  walked.reader().setAutoTransform(upright);
-  return walked.reader().read();
+  return upright ? ReadPictureUpright(path) : ReadPictureFile(path);
 }
 
 }  // namespace
@@ -111,13 +108,13 @@ bool ZoomImage::Zoom(const std::wstring& source, std::wstring mime_type) {
   if (mode_ == kNotSet || (mode_ == kTargetSize && (target_width_ <= 0 || target_height_ <= 0)) ||
       (mode_ == kScale && scale_ <= 1e-7f))
     return false;
-  WalkedPictureReader walked(ToQString(source), PictureRead::kWhole);
-  if (!walked.ok()) return false;
-  QImageReader& reader = walked.reader();
-  const QByteArray format = reader.format();
-  if (format.isEmpty() || format == "gif") return false;
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
+  {
+    WalkedPictureReader walked(ToQString(source), PictureRead::kHeader);
+    if (!walked.ok()) return false;
+    const QByteArray format = walked.reader().format();
+    if (format.isEmpty() || format == "gif") return false;
+  }
+  const QImage image = ReadImage(source, true);
   if (image.isNull()) return false;
   if (!NeedZoom(image.width(), image.height())) return false;
   CalcTargetSize(image.width(), image.height());

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "command/command_manager.h"
+#include "common/picture_decode_pool.h"
 #include "common/picture_file.h"
 #include "courseware/whiteboard/draw_board.h"
 
@@ -93,8 +94,23 @@ void Courseware::UpdatePage(const CoursewarePageInfo& info) {
         Translated(info.from_student ? "COURSEWARE_DRAW_BOARD_0" : "COURSEWARE_DRAW_BOARD_1"));
   if (Exists(info.local_path)) {
     board->LoadPicture(info.local_path);
-    item->thumbnail = ReadPictureThumbnail(info.local_path, QSize(100, 75));
+    ReadThumbnail(info.page_index, info.local_path);
   }
+}
+
+void Courseware::ReadThumbnail(int page, const std::wstring& path) {
+  CoursewareItem* item = GetPage(page);
+  if (!item) return;
+  const int read = ++item->thumbnail_read;
+  ++pending_thumbnails_;
+  auto arrived = thumbnail_flag_.ToWeakCallback([this, page, read](QImage thumbnail) {
+    --pending_thumbnails_;
+    CoursewareItem* entry = GetPage(page);
+    if (!entry || entry->thumbnail_read != read) return;
+    entry->thumbnail = thumbnail;
+    if (thumbnail_read_) thumbnail_read_(page);
+  });
+  PostPictureDecode([arrived, path] { arrived(ReadPictureThumbnail(path, QSize(100, 75))); });
 }
 
 std::wstring Courseware::GetEmptyTooltip() const {

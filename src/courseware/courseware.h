@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QImage>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ struct CoursewareItem {
   DrawBoard* board = nullptr;
   std::wstring folder;
   QImage thumbnail;
+  int thumbnail_read = 0;  // the latest read of the thumbnail asked (an older one is dropped)
 };
 
 // The pages of one courseware type of a lesson, by page number from 0 without gaps.
@@ -41,6 +44,14 @@ class Courseware : public nbase::SupportWeakCallback {
   int type() const { return type_; }
   int PageCount() const { return static_cast<int>(pages_.size()); }
 
+  // Reads the page's thumbnail from the picture at path off the UI thread; when it arrives
+  // (null for a picture the intake refuses) it becomes the page's, and the function set
+  // with SetThumbnailRead is told the page.
+  void ReadThumbnail(int page, const std::wstring& path);
+  void SetThumbnailRead(std::function<void(int page)> read) { thumbnail_read_ = std::move(read); }
+  // Thumbnail reads asked whose picture has not arrived.
+  int PendingThumbnails() const { return pending_thumbnails_; }
+
   // The lesson command of one local drawing step.
   static int CommandCodeOf(int draw_op_kind);
   void SendDrawOperation(DrawOpInfo op);
@@ -55,4 +66,8 @@ class Courseware : public nbase::SupportWeakCallback {
   std::wstring folder_;
   std::vector<CoursewareItem*> pages_;
   QWidget* parent_;
+  // Thumbnails arrive on the UI thread, and not after the model is gone.
+  nbase::WeakCallbackFlag thumbnail_flag_{QCoreApplication::instance()};
+  std::function<void(int page)> thumbnail_read_;
+  int pending_thumbnails_ = 0;
 };

@@ -27,11 +27,6 @@ int PageCommandOf(int type) {
 
 bool IsType(int type) { return type >= kCoursewarePpt && type <= kCoursewarePicture; }
 
-QImage Thumbnail(const std::wstring& path) {
-  if (path.empty() || !QFileInfo::exists(QString::fromStdWString(path))) return QImage();
-  return ReadPictureThumbnail(path, QSize(100, 75));
-}
-
 }  // namespace
 
 O2OCoursewareFormEx::O2OCoursewareFormEx(std::wstring folder, int mode, QWidget* parent)
@@ -116,6 +111,12 @@ void O2OCoursewareFormEx::InitPages(int type) {
   const std::wstring folder = folder_ + kFolders[type];
   QDir().mkpath(QString::fromStdWString(folder));
   coursewares_[type] = std::make_unique<Courseware>(type, folder, center_->GetPageContainer());
+  coursewares_[type]->SetThumbnailRead([this, type](int page) {
+    // A whiteboard page that exists keeps its item as it was: only a new one shows its
+    // picture.
+    if (type == kCoursewareWhiteboard && new_whiteboard_reads_.erase(page) == 0) return;
+    SlotChangeThumbnail(type, page);
+  });
   CoursewarePageInfo first;
   switch (type) {
     case kCoursewareWhiteboard: AddWhiteboardPage(first); break;
@@ -182,17 +183,26 @@ void O2OCoursewareFormEx::AddWhiteboardPage(CoursewarePageInfo info) {
 }
 
 void O2OCoursewareFormEx::AddPage(int type, CoursewarePageInfo info) {
-  if (Courseware* model = GetCourseware(type)) model->AddPage(info);
+  Courseware* model = GetCourseware(type);
+  const bool updated = model && info.page_index < model->PageCount();
+  if (model) model->AddPage(info);
   QListWidget* list = ListOf(type);
   const std::string text = type == kCoursewareWhiteboard ? info.key : std::string();
   for (int n = list->count(); n < info.page_index; ++n) AppendItem(type, n, QImage(), text);
-  const QImage thumbnail = Thumbnail(info.local_path);
+  // The thumbnail is read off the UI thread, by the model: an updated page's as the
+  // model updates it, a new page's here; the item shows it when it arrives.
+  const bool picture = !info.local_path.empty() &&
+                       QFileInfo::exists(QString::fromStdWString(info.local_path));
   if (info.page_index == list->count()) {
-    AppendItem(type, info.page_index, thumbnail, text);
-  } else if (info.page_index < list->count() && type != kCoursewareWhiteboard) {
+    AppendItem(type, info.page_index, QImage(), text);
+  } else if (!picture && info.page_index < list->count() && type != kCoursewareWhiteboard) {
     QListWidgetItem* item = ItemOf(type, info.page_index);
     auto* widget = item ? qobject_cast<ClassOnlineWBItemFormEx*>(list->itemWidget(item)) : nullptr;
-    if (widget) widget->SetThumbnail(thumbnail);
+    if (widget) widget->SetThumbnail(QImage());
+  }
+  if (picture && model && !updated) {
+    if (type == kCoursewareWhiteboard) new_whiteboard_reads_.insert(info.page_index);
+    model->ReadThumbnail(info.page_index, info.local_path);
   }
 }
 

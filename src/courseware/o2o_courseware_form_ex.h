@@ -134,6 +134,8 @@ class O2OCoursewareFormEx : public QWidget, public nbase::SupportWeakCallback {
   std::map<int, QListWidgetItem*> pic_items_;
   std::map<int, QListWidgetItem*> ppt_items_;
   std::map<int, std::unique_ptr<Courseware>> coursewares_;
+  // New whiteboard pages whose thumbnail read has not arrived.
+  std::set<int> new_whiteboard_reads_;
   int stu_page_type_ = 0;
   int stu_page_ = 0;
   int tea_page_type_ = 0;

@@ -222,8 +222,9 @@ void ChatController::SendRichText(const QString& plainText, const QString& html,
     if (part.isText) {
       bubble = SendTextMsg(own, sessionId, QString::fromStdWString(part.content), sessionType);
     } else {
-      WalkedPictureReader picture(QString::fromStdWString(part.content), PictureRead::kWhole);
-      if (!picture.ok() || picture.reader().read().isNull()) {
+      // Decoded small: what a peer's bubble would refuse or fail on is not sent, and the
+      // check never holds a whole large picture.
+      if (ReadPictureThumbnail(part.content, QSize(64, 64)).isNull()) {
         for (const CaptureAudioObserver& observer : captureObservers_) {
           if (observer.onTip) observer.onTip(L"暂不支持该图片的发送");
         }

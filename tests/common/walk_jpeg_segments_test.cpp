@@ -176,7 +176,7 @@ TEST_F(WalkJpegSegmentsTest, EachBoundHoldsAtItsEdge) {
        BeforeEnd(AfterStart(base, EmptySegments(0xFE, half_kept)),
                  EmptySegments(0xFE, kMaxJpegKeptSegments - half_kept - own_kept)),
        JpegWalk::kPassed, JpegWalk::kPassed},
-      {"one kept segment more, after the scan: the header passes, a decode does not",
+      {"one kept segment more, after the scan: the header passes, the check and a decode do not",
        BeforeEnd(AfterStart(base, EmptySegments(0xFE, half_kept)),
                  EmptySegments(0xFE, kMaxJpegKeptSegments - half_kept - own_kept + 1)),
        JpegWalk::kPassed, JpegWalk::kRefused},
@@ -200,7 +200,8 @@ TEST_F(WalkJpegSegmentsTest, EachBoundHoldsAtItsEdge) {
     EXPECT_EQ(Walk(c.bytes, JpegWalkExtent::kHeader).verdict, c.header);
     EXPECT_EQ(Walk(c.bytes, JpegWalkExtent::kWhole).verdict, c.whole);
     const QString path = Write(QStringLiteral("edge.jpg"), c.bytes);
-    EXPECT_EQ(DecodablePictureSize(path).isValid(), c.header == JpegWalk::kPassed);
+    // The check refuses what a decode would.
+    EXPECT_EQ(DecodablePictureSize(path).isValid(), c.whole == JpegWalk::kPassed);
     EXPECT_EQ(ReadPictureFile(path.toStdWString()).isNull(), c.whole == JpegWalk::kRefused);
   }
 }

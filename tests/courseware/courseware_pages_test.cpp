@@ -158,6 +158,7 @@ TEST_F(CoursewareModelTest, UpdatingAPageKeepsItsKeyCentringAndCaptionButPicture
     update.local_path = picture;
     update.url = "https://example.invalid/a_page1.png";
     model.AddPage(update);
+    ASSERT_TRUE(testenv::SpinUntil([&] { return model.PendingThumbnails() == 0; }));
     ASSERT_EQ(model.PageCount(), 5);
     DrawBoard* board = model.GetPage(1)->board;
     EXPECT_EQ(board->GetKey(), "key1");
@@ -189,11 +190,13 @@ TEST_F(CoursewareModelTest, MissingFolderAndNegativeOrBrokenPages) {
   CoursewarePageInfo broken = Page(0);
   broken.local_path = junk.toStdWString();
   model.AddPage(broken);
+  ASSERT_TRUE(testenv::SpinUntil([&] { return model.PendingThumbnails() == 0; }));
   EXPECT_TRUE(model.GetPage(0)->thumbnail.isNull());
   // A path that names nothing leaves the thumbnail as it was.
   model.GetPage(0)->thumbnail = QImage(4, 4, QImage::Format_RGB32);
   broken.local_path = folder_ + L"none.png";
   model.AddPage(broken);
+  EXPECT_EQ(model.PendingThumbnails(), 0);
   EXPECT_FALSE(model.GetPage(0)->thumbnail.isNull());
 }
 

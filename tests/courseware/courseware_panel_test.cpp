@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/picture_file.h"
 #include "courseware/courseware_file_dialog.h"
 #include "courseware/o2o_courseware_center_form_ex.h"
 #include "courseware/o2o_courseware_form_ex.h"
@@ -51,6 +52,15 @@ class CoursewarePanelTest : public ::testing::Test {
   }
   bool HasThumbnail(int type, int page) {
     return !ItemWidget(type, page)->thumbnail_label()->pixmap(Qt::ReturnByValue).isNull();
+  }
+  // Thumbnails are read off the UI thread: waits until every read asked has arrived.
+  void SettleThumbnails() {
+    ASSERT_TRUE(testenv::SpinUntil([this] {
+      for (int type : {kCoursewarePpt, kCoursewareWhiteboard, kCoursewarePicture})
+        if (panel_->GetCourseware(type) && panel_->GetCourseware(type)->PendingThumbnails())
+          return false;
+      return true;
+    }));
   }
   std::wstring Picture(const char* name, int w = 80, int h = 60) {
     QImage image(w, h, QImage::Format_RGB32);
@@ -169,6 +179,7 @@ TEST_F(CoursewarePanelTest, PicturePagesFillGapsAndReplaceThumbnails) {
   fifth.page_index = 5;
   fifth.local_path = Picture("five.png");
   panel_->AddPicturePage(fifth);
+  SettleThumbnails();
   ASSERT_EQ(List(kCoursewarePicture)->count(), 6);
   for (int page = 2; page <= 4; ++page) EXPECT_FALSE(HasThumbnail(kCoursewarePicture, page));
   EXPECT_TRUE(HasThumbnail(kCoursewarePicture, 5));
@@ -177,6 +188,7 @@ TEST_F(CoursewarePanelTest, PicturePagesFillGapsAndReplaceThumbnails) {
   CoursewarePageInfo again;
   again.local_path = Picture("zero.png");
   panel_->AddPicturePage(again);
+  SettleThumbnails();
   EXPECT_EQ(List(kCoursewarePicture)->count(), 6);
   EXPECT_TRUE(HasThumbnail(kCoursewarePicture, 0));
   EXPECT_FALSE(HasThumbnail(kCoursewarePicture, 1));
@@ -187,6 +199,7 @@ TEST_F(CoursewarePanelTest, PicturePagesFillGapsAndReplaceThumbnails) {
   CoursewarePageInfo board;
   board.local_path = again.local_path;
   panel_->AddWhiteboardPage(board);
+  SettleThumbnails();
   EXPECT_FALSE(HasThumbnail(kCoursewareWhiteboard, 0));
 }
 
@@ -279,6 +292,7 @@ TEST_F(CoursewarePanelTest, AnUploadedPictureIsAnnouncedThenShown) {
   EXPECT_EQ(log_.TakeText(), (Lines{"6(\"" + url + "\")", "11(0)"}));
   EXPECT_EQ(panel_->picture_counter(), 1);
   EXPECT_EQ(List(kCoursewarePicture)->count(), 1);
+  SettleThumbnails();
   EXPECT_TRUE(HasThumbnail(kCoursewarePicture, 0));
   EXPECT_EQ(Board(kCoursewarePicture, 0)->GetUrl(), url);
   EXPECT_EQ(Board(kCoursewarePicture, 0)->GetCaption(), L"COURSEWARE_DRAW_BOARD_1");
@@ -374,6 +388,27 @@ TEST_F(CoursewarePanelTest, PagesBelowZeroAreTreatedAlikeHoweverFar) {
   }
 }
 
+// A picture page's thumbnail and its page, new or updated, are decoded off the UI thread:
+// a large honest picture shows in both, and no picture is decoded on the UI thread.
+TEST_F(CoursewarePanelTest, APicturePagesThumbnailIsDecodedOffTheUiThread) {
+  const QString large = QString::fromStdWString(folder_) + QStringLiteral("large.png");
+  ASSERT_TRUE(testenv::WriteBlackPng(large, 4000, 3000));
+  const int64_t decodes = LargePictureDecodesOnThisThread();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    CoursewarePageInfo info;
+    info.page_index = 0;
+    info.local_path = large.toStdWString();
+    panel_->AddPicturePage(info);
+    EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes);
+    SettleThumbnails();
+    EXPECT_TRUE(HasThumbnail(kCoursewarePicture, 0));
+    EXPECT_EQ(panel_->GetCourseware(kCoursewarePicture)->GetPage(0)->thumbnail.size(),
+              QSize(100, 75));
+  }
+  EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes) << "decoded on the UI thread";
+}
+
 TEST_F(CoursewarePanelTest, PicturesDeclaringTooManyPixelsGetNoThumbnail) {
   const QString vast = QString::fromStdWString(folder_) + QStringLiteral("vast.png");
   ASSERT_TRUE(testenv::WriteBlackPng(vast, 9000, 9000));
@@ -385,6 +420,7 @@ TEST_F(CoursewarePanelTest, PicturesDeclaringTooManyPixelsGetNoThumbnail) {
     info.page_index = 1;
     info.local_path = vast.toStdWString();
     panel_->AddPicturePage(info);
+    SettleThumbnails();
     EXPECT_FALSE(HasThumbnail(kCoursewarePicture, 1));
     EXPECT_TRUE(panel_->GetCourseware(kCoursewarePicture)->GetPage(1)->thumbnail.isNull());
   }
@@ -392,6 +428,7 @@ TEST_F(CoursewarePanelTest, PicturesDeclaringTooManyPixelsGetNoThumbnail) {
   info.page_index = 1;
   info.local_path = fine;
   panel_->AddPicturePage(info);
+  SettleThumbnails();
   EXPECT_TRUE(HasThumbnail(kCoursewarePicture, 1));
   EXPECT_EQ(panel_->GetCourseware(kCoursewarePicture)->GetPage(1)->thumbnail.size(),
             QSize(100, 75));

@@ -200,6 +200,9 @@ TEST_F(CoursewarePictureServiceTest, AStudentsPictureIsDownloadedIntoThePictureF
   EXPECT_EQ(SToast::Instance()->message(),
             QStringLiteral("CLASS_ONLINE_STU_UPLOAD_IMAGE_MSGTOAST"));
   EXPECT_EQ(Board(2)->GetCaption(), L"COURSEWARE_DRAW_BOARD_0");
+  // Read off the UI thread.
+  ASSERT_TRUE(testenv::SpinUntil(
+      [&] { return panel_->GetCourseware(kCoursewarePicture)->PendingThumbnails() == 0; }));
   EXPECT_EQ(panel_->GetCourseware(kCoursewarePicture)->GetPage(2)->thumbnail.size(),
             QSize(100, 75));
   EXPECT_TRUE(log_.TakeText().empty());  // neither shown nor announced

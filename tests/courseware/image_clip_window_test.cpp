@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 
 #include "ui/screen_work_area.h"
 #include "support/test_env.h"
+#include "common/picture_file.h"
 #include "ui/window_registry.h"
 
 namespace {
@@ -102,6 +104,24 @@ TEST_F(ImageClipWindowTest, LargePictureIsShownReducedButCutAtFullResolution) {
   EXPECT_EQ(window->size(), QSize(1000, 572));
   window->OnUploadImage();
   EXPECT_EQ(Clipped().size(), QSize(2000, 1000));
+}
+
+// The teacher's own progressive photo of 8192 x 8192: decoded whole it would take more
+// memory than one decode may (its coefficients beside its pixels), so it opens at half its
+// size each way and is cut from that.
+TEST_F(ImageClipWindowTest, APictureTooLargeToDecodeWholeOpensAtHalfItsSize) {
+  QImage photo(8192, 8192, QImage::Format_RGB32);
+  photo.fill(qRgb(20, 120, 220));
+  const QString path = folder_ + "photo.jpg";
+  QImageWriter writer(path, "jpeg");
+  writer.setProgressiveScanWrite(true);
+  ASSERT_TRUE(writer.write(photo));
+  ASSERT_EQ(DecodablePictureSize(path), QSize(8192, 8192));
+  ASSERT_TRUE(ReadPictureFile(path.toStdWString()).isNull());
+  ImageClipWindow* window = Open(path.toStdWString());
+  ASSERT_NE(window, nullptr);
+  window->OnUploadImage();
+  EXPECT_EQ(Clipped().size(), QSize(4096, 4096));
 }
 
 TEST_F(ImageClipWindowTest, DraggingACornerCutsThatSideOff) {

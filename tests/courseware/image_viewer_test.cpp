@@ -10,12 +10,9 @@
 #include <QToolButton>
 
 #include <cmath>
-#include <future>
 #include <string>
 #include <vector>
 
-#include "base/base_thread_manager.h"
-#include "base/q_thread_manager.h"
 #include "base/time.h"
 #include "courseware/image_tools/image_view_form.h"
 #include "courseware/image_tools/image_view_manager.h"
@@ -23,6 +20,7 @@
 #include "ui/screen_work_area.h"
 #include "common/walk_jpeg_segments.h"
 #include "support/declared_png.h"
+#include "support/hostile_pictures.h"
 #include "support/jpeg_segments.h"
 #include "support/test_env.h"
 #include "support/wait_for.h"
@@ -94,6 +92,7 @@ TEST_F(ImageViewerTest, SmallImageOpensAtFullSizeInTheSmallestWindow) {
 TEST_F(ImageViewerTest, ZoomSteps) {
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("a.png", 200, 100)));
   ImageViewForm* viewer = Viewer();
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
   EXPECT_EQ(Steps(viewer, true, 14), (std::vector<float>{1.2f, 1.4f, 1.6f, 1.8f, 2.0f, 2.5f, 3.0f,
                                                          3.5f, 4.0f, 4.5f, 5.0f, 5.0f, 5.0f, 5.0f}));
   EXPECT_EQ(viewer->ImageLabel()->size(), QSize(1000, 500)) << "the label stretches";
@@ -109,6 +108,8 @@ TEST_F(ImageViewerTest, StepsFromAFitScaleAndTheHint) {
   // 2971 px high on a 1040 px work area: fitted at (1040 - 30) / 2971, about 0.34.
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("tall.png", 1000, 2971)));
   ImageViewForm* viewer = Viewer();
+  // The picture arrives from its decode off the UI thread before the teacher zooms.
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
   EXPECT_NEAR(viewer->ZoomScale(), 0.34f, 0.001f);
   viewer->StepScale(true);
   EXPECT_FLOAT_EQ(viewer->ZoomScale(), 0.4f);
@@ -122,6 +123,7 @@ TEST_F(ImageViewerTest, StepsFromAFitScaleAndTheHint) {
   EXPECT_FLOAT_EQ(viewer->ZoomScale(), 0.2f);
 
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("small.png", 200, 100)));
+  ASSERT_WAIT_EQ(viewer->SourceImage().size(), QSize(200, 100), 10000);
   viewer->SetScale(1.2f);
   EXPECT_EQ(viewer->NumberLabel()->text(), QString("120%"));
   EXPECT_TRUE(viewer->NumberLabel()->isVisible());
@@ -151,7 +153,7 @@ TEST_F(ImageViewerTest, ListsNavigateAndCount) {
 
   ASSERT_TRUE(manager->ShowImages(images, 7));
   EXPECT_EQ(manager->GetPosition(), std::make_pair(3, 3));
-  EXPECT_EQ(Viewer()->SourceImage().width(), 400);
+  ASSERT_WAIT_EQ(Viewer()->SourceImage().width(), 400, 10000);
   ASSERT_TRUE(manager->ShowImages(images, -1));
   EXPECT_EQ(manager->GetPosition(), std::make_pair(3, 3));
 
@@ -167,7 +169,7 @@ TEST_F(ImageViewerTest, ListsNavigateAndCount) {
   next->click();
   next->click();
   next->click();  // stays at the last and loads it again
-  EXPECT_EQ(viewer->SourceImage().width(), 400);
+  ASSERT_WAIT_EQ(viewer->SourceImage().width(), 400, 10000);
   EXPECT_FALSE(next->isEnabled());
   EXPECT_EQ(next->toolTip(), QString("最后一张"));
   EXPECT_EQ(viewer->NumberLabel()->text(), QString("3 / 3"));
@@ -183,6 +185,7 @@ TEST_F(ImageViewerTest, RotationIsKeptForTheNextImage) {
   ImageViewManager* manager = ImageViewManager::GetInstance();
   ASSERT_TRUE(manager->ShowImage(Picture("a.png", 200, 100)));
   ImageViewForm* viewer = Viewer();
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
   viewer->RotateImage();
   EXPECT_EQ(viewer->RotationAngle(), 270);
   EXPECT_EQ(viewer->ImageLabel()->size(), QSize(100, 200));
@@ -190,6 +193,7 @@ TEST_F(ImageViewerTest, RotationIsKeptForTheNextImage) {
   viewer->RotateImage();
   ASSERT_TRUE(manager->ShowImage(Picture("b.png", 300, 120)));
   EXPECT_EQ(viewer->RotationAngle(), 180);
+  ASSERT_WAIT_EQ(viewer->DisplayImage().size(), QSize(300, 120), 10000);
   const QImage shown = viewer->DisplayImage();
   ASSERT_EQ(shown.size(), QSize(300, 120));
   // Turned by 180: the red top half is now at the bottom.
@@ -200,6 +204,7 @@ TEST_F(ImageViewerTest, RotationIsKeptForTheNextImage) {
 TEST_F(ImageViewerTest, MaximiseAndEscape) {
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("a.png", 200, 100)));
   ImageViewForm* viewer = Viewer();
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
   viewer->ToolBar()->Button("btn_max")->click();
   EXPECT_TRUE(viewer->IsMaximized());
   EXPECT_EQ(viewer->size(), QSize(1920, 1040));
@@ -217,6 +222,7 @@ TEST_F(ImageViewerTest, MaximiseAndEscape) {
 TEST_F(ImageViewerTest, SavesTheLoadedImageAndReportsFailures) {
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("a.png", 200, 100)));
   ImageViewForm* viewer = Viewer();
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
   viewer->RotateImage();
   viewer->StepScale(true);
   const QString target = testenv::MakeTempDir(QStringLiteral("saved"));
@@ -280,6 +286,46 @@ TEST_F(ImageViewerTest, ASegmentFloodShowsThePlaceholder) {
   }
 }
 
+// A peer's picture opened in the viewer: what the intake refuses shows the placeholder,
+// what it passes (its compressed text never inflated, its 16-bit pixels decoded at 8)
+// shows at its own size, each decoded off the UI thread.
+TEST_F(ImageViewerTest, HostilePicturesShowThePlaceholderAndHonestOnesShow) {
+  const QByteArray progressive = jpegtest::Encoded(320, 240, true);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize source;  // the placeholder's 240 x 180 when refused
+  } cases[] = {
+      {"progressive.jpg", progressive, QSize(320, 240)},
+      {"repeated_scans.jpg", hostile::RepeatLastScan(progressive, 1000), QSize(240, 180)},
+      {"compressed_text.png", hostile::RedPng(300, 200, hostile::CompressedText(50, 8 << 20)),
+       QSize(300, 200)},
+      {"gif_screen.gif", hostile::Gif(16000, 16000, 1), QSize(240, 180)},
+      {"icon.ico", hostile::Icon(16, hostile::BlackPng(16000, 16000)), QSize(240, 180)},
+      {"drawing.svgz", hostile::Svg(16000, true), QSize(240, 180)},
+      {"deep.png", hostile::Png(8192, 8192, 16, 6, QByteArray("\x00\x00\x00\x00\xFF\x00\xFF\xFF", 8)),
+       QSize(8192, 8192)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = hostile::Write(folder_ + c.name, c.bytes);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(path.toStdWString()));
+    ImageViewForm* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 60000);
+    EXPECT_EQ(viewer->SourceSize(), c.source);
+    if (c.source != QSize(240, 180)) {
+      EXPECT_FALSE(viewer->DisplayImage().isNull());
+      EXPECT_LE(viewer->SourceImage().width(), c.source.width());
+    } else {
+      EXPECT_EQ(viewer->SourceImage().size(), QSize(240, 180));
+    }
+    viewer->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(ImageViewerTest, ToolBarDoesNothingWithoutAViewer) {
   ImageViewToolBox box;
   box.OnImageMagnify();
@@ -288,19 +334,11 @@ TEST_F(ImageViewerTest, ToolBarDoesNothingWithoutAViewer) {
 }
 
 // A large received picture: the window is laid out from the file's header at once, the
-// picture is decoded on a task thread at no more than the screen can show it, and a
+// picture is decoded off the UI thread at no more than the screen can show it, and a
 // saved copy is still the whole picture.
 TEST_F(ImageViewerTest, ALargePictureIsDecodedAwayFromTheUiThreadAtTheSizeShown) {
   const QString big = folder_ + "big.png";
   ASSERT_TRUE(testenv::WriteBlackPng(big, 4000, 3000));
-  BaseThreadManager::GetInstance().StartThreads();
-  struct Stop {
-    ~Stop() { BaseThreadManager::GetInstance().StopThreads(); }
-  } stop;
-  // The decoding thread waits until the window is up.
-  std::promise<void> release;
-  std::shared_future<void> hold = release.get_future().share();
-  ASSERT_TRUE(PostTask(kThreadMoreTaskHelper, [hold] { hold.wait(); }));
   ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(big.toStdWString(), 1));
   ImageViewForm* viewer = Viewer();
   ASSERT_NE(viewer, nullptr);
@@ -312,7 +350,6 @@ TEST_F(ImageViewerTest, ALargePictureIsDecodedAwayFromTheUiThreadAtTheSizeShown)
   EXPECT_NEAR(label.width(), 1346, 1);
   EXPECT_NEAR(label.height(), 1010, 1);
   EXPECT_EQ(window, label + QSize(30, 30));
-  release.set_value();
   ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 10000);
   EXPECT_LE(viewer->SourceImage().width(), 1920);
   EXPECT_LE(viewer->SourceImage().height(), 1040);

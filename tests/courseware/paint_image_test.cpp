@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/picture_file.h"
+#include "support/hostile_pictures.h"
 #include "support/test_env.h"
 
 namespace {
@@ -43,6 +45,12 @@ class PaintImageTest : public ::testing::Test {
     return path.toStdWString();
   }
 
+  // Loads the picture and waits for its decode, which runs off the UI thread.
+  static void Load(PaintImage& page, const std::wstring& path) {
+    page.LoadPicture(path);
+    ASSERT_TRUE(testenv::SpinUntil([&] { return !page.IsDecoding(); }));
+  }
+
   QString folder_;
   std::vector<FetchCall> fetches_;
 };
@@ -62,7 +70,7 @@ TEST_F(PaintImageTest, PictureIsFittedAndOptionallyCentred) {
     PaintImage page(400, 300, 0, false, 0, 0, 0, false);
     page.SetCentred(c.centred);
     page.ShowPage(true);
-    page.LoadPicture(Picture("red.png", c.w, c.h, Qt::red));
+    Load(page, Picture("red.png", c.w, c.h, Qt::red));
     const QImage image = page.TakePageImage();
     ASSERT_EQ(image.size(), QSize(400, 300));
     for (int y = 0; y < 300; ++y) {
@@ -77,7 +85,7 @@ TEST_F(PaintImageTest, LargePicturesAreReducedOnceBesideThePage) {
   PaintImage page(400, 300, 0, false, 0, 0, 0, false);
   page.SetFolder(folder_.toStdWString());
   page.ShowPage(true);
-  page.LoadPicture(Picture("big.png", 3840, 2160, Qt::blue));
+  Load(page, Picture("big.png", 3840, 2160, Qt::blue));
   const QString reduced = folder_ + "big_new.jpeg";
   EXPECT_EQ(QString::fromStdWString(page.GetLocalPath()), reduced);
   EXPECT_EQ(QImageReader(reduced).size(), QSize(1920, 1080));
@@ -85,7 +93,7 @@ TEST_F(PaintImageTest, LargePicturesAreReducedOnceBesideThePage) {
 
   // Wide but not tall enough: kept as it is.
   const std::wstring wide = Picture("wide.png", 3000, 1000, Qt::blue);
-  page.LoadPicture(wide);
+  Load(page, wide);
   EXPECT_EQ(page.GetLocalPath(), wide);
   EXPECT_FALSE(QFileInfo::exists(folder_ + "wide_new.jpeg"));
 }
@@ -193,8 +201,57 @@ TEST_F(PaintImageTest, UnreadablePictureIsNotTaken) {
   file.close();
   PaintImage page(400, 300, 0, false, 0, 0, 0, false);
   page.ShowPage(true);
-  page.LoadPicture(path.toStdWString());
+  Load(page, path.toStdWString());
   EXPECT_TRUE(page.GetLocalPath().empty());
+}
+
+// A page's picture from outside is decoded off the UI thread at the size the page shows it,
+// when shown and at every resize; the UI thread only composes the decoded result. A file
+// the intake refuses leaves the page white (its placeholder) and is not taken.
+TEST_F(PaintImageTest, PagePicturesAreDecodedOffTheUiThreadAtTheSizeShown) {
+  const QByteArray progressive = hostile::SlideJpeg(1920, 1080);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool shown;
+  } cases[] = {
+      {"progressive.jpg", progressive, true},
+      {"repeated_scans.jpg", hostile::RepeatLastScan(progressive, 1000), false},
+      {"compressed_text.png", hostile::RedPng(1920, 1080, hostile::CompressedText(50, 8 << 20)),
+       true},
+      {"deep.png", hostile::Png(8192, 8192, 16, 6, QByteArray("\x00\x00\x00\x00\xFF\x00\xFF\xFF", 8)),
+       true},
+      {"gif_screen.gif", hostile::Gif(16000, 16000, 1), false},
+      {"svgz.svgz", hostile::Svg(16000, true), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = hostile::Write(folder_ + c.name, c.bytes);
+    ASSERT_FALSE(path.isEmpty());
+    PaintImage page(480, 270, 0, false, 0, 0, 0, false);
+    page.SetFolder(folder_.toStdWString());
+    page.ShowPage(true);
+    const int64_t decodes = LargePictureDecodesOnThisThread();
+    for (const QSize size : {QSize(480, 270), QSize(960, 540)}) {
+      if (size != page.GetPageSize()) page.Resize(size.width(), size.height());
+      else page.LoadPicture(path.toStdWString());
+      // A refused picture is not taken: a resize has nothing to decode again.
+      if (c.shown || size == QSize(480, 270)) EXPECT_TRUE(page.IsDecoding());
+      ASSERT_TRUE(testenv::SpinUntil([&] { return !page.IsDecoding(); }, std::chrono::seconds(60)));
+      ASSERT_TRUE(page.IsReady());
+      const QImage image = page.TakePageImage();
+      ASSERT_EQ(image.size(), size);
+      const QColor middle(image.pixel(size.width() / 2, size.height() / 2));
+      if (c.shown) {
+        EXPECT_NE(middle, QColor(Qt::white));
+        EXPECT_FALSE(page.GetLocalPath().empty());
+      } else {
+        EXPECT_EQ(middle, QColor(Qt::white));
+        EXPECT_TRUE(page.GetLocalPath().empty());
+      }
+    }
+    EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes) << "decoded on the UI thread";
+  }
 }
 
 }  // namespace

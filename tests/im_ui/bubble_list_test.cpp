@@ -192,7 +192,9 @@ TEST_F(BubbleListTest, PicturesComeFromTheDownloadOrTheLocalFile) {
 
   auto* local = dynamic_cast<ImageBubbleForm*>(list.content_bubble("local"));
   ASSERT_NE(local, nullptr);
-  ASSERT_FALSE(local->image_label()->pixmap(Qt::ReturnByValue).isNull());
+  // Decoded off the UI thread: the bubble shows it when it arrives.
+  ASSERT_TRUE(testenv::SpinUntil(
+      [&] { return !local->image_label()->pixmap(Qt::ReturnByValue).isNull(); }));
   EXPECT_EQ(local->image_label()->pixmap(Qt::ReturnByValue).size(), QSize(100, 80));
 
   EXPECT_EQ(list.content_bubble("none"), nullptr) << "a later send result cannot reach it";

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "base/utf_util.h"
 #include "common/json_util.h"
+#include "common/picture_decode_pool.h"
 #include "common/picture_file.h"
 #include "im/im_global_config.h"
 #include "im/im_service_fixture.h"
@@ -36,6 +38,7 @@
 #include "sdk/nim/nim_im_sim.h"
 #include "sdk/nim/nim_sdk.h"
 #include "support/declared_png.h"
+#include "support/hostile_pictures.h"
 #include "support/wait_for.h"
 #include "ui/flow_layout.h"
 #include "widget_test_util.h"
@@ -281,6 +284,88 @@ TEST_F(ChatReceiveTest, AKnownPictureIsCheckedWithoutADecodeOnTheUiThread) {
     }
     EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes) << c.name << ": decoded on the UI thread";
   }
+}
+
+// A batch of pictures from a peer, each already in the session's folder: files made to
+// cost their decoders far more than their bytes, and their honest controls. Every bubble
+// comes up without the UI thread decoding; a refused file leaves its bubble without a
+// picture, an honest one shows. Without the intake the compressed text alone (inflated
+// by every header read, of which the batch makes dozens) would hold the UI thread for
+// minutes, and the repeated scans the decode's thread.
+TEST_F(ChatReceiveTest, ABatchOfHostilePicturesLeavesHonestOnesShown) {
+  const QByteArray progressive = hostile::SlideJpeg(640, 480);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    int bubbles;  // how many messages of the batch name the file
+    bool shown;
+  } cases[] = {
+      {"compressed_text", hostile::RedPng(64, 48, hostile::CompressedText(100, 8 << 20)), 20,
+       true},
+      {"plain_text", hostile::RedPng(64, 48, hostile::PngChunk("tEXt", QByteArray("Comment\0", 8) +
+                                                                       QByteArray(1 << 20, 'a'))),
+       20, true},
+      {"repeated_scans", hostile::RepeatLastScan(progressive, 1000), 5, false},
+      {"progressive", progressive, 5, true},
+      {"gif_screen", hostile::Gif(16000, 16000, 1), 3, false},
+      {"icon_holding_more", hostile::Icon(16, hostile::BlackPng(16000, 16000)), 3, false},
+      {"svgz", hostile::Svg(16000, true), 3, false},
+      {"deep_pixels", hostile::Png(8192, 8192, 16, 6, QByteArray("\x10\x00\x80\x00\xF0\x00\xFF\xFF", 8)),
+       1, true},
+  };
+  const std::string folder = UTF16ToUTF8(GetUserImageDir("stu1"));
+  std::vector<Json::Value> batch;
+  std::map<std::string, bool> expected;  // msg id -> shown
+  int64_t time = kFirstTime;
+  for (const auto& c : cases) {
+    ASSERT_FALSE(hostile::Write(QString::fromStdString(folder + c.name + ".png"), c.bytes).isEmpty());
+    for (int i = 0; i < c.bubbles; ++i) {
+      const std::string id = std::string("pic_") + c.name + std::to_string(i);
+      batch.push_back(PeerPicture("stu1", id, time += 1000, kNowhere + std::string(c.name) + ".png",
+                                  120, c.bytes.size()));
+      expected[id] = c.shown;
+    }
+  }
+  std::map<std::string, std::string> fetched;
+  QObject::connect(list(), &BaseBubbleListForm::SignalDownLoadImageSuccess,
+                   [&fetched](std::string path, std::string id) { fetched[id] = path; });
+  const int64_t decodes = LargePictureDecodesOnThisThread();
+  Deliver(batch, false);
+  ASSERT_WAIT_TRUE(fetched.size() == expected.size(), 60000);
+  for (const auto& entry : expected) {
+    auto* bubble = dynamic_cast<ImageBubbleForm*>(list()->content_bubble(entry.first));
+    ASSERT_NE(bubble, nullptr) << entry.first;
+    if (entry.second) {
+      EXPECT_NE(fetched[entry.first], "") << entry.first;
+      ASSERT_WAIT_TRUE(!bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(), 60000)
+          << entry.first;
+    } else {
+      EXPECT_EQ(fetched[entry.first], "") << entry.first << ": refused by the download check";
+      EXPECT_TRUE(bubble->image_label()->pixmap(Qt::ReturnByValue).isNull()) << entry.first;
+    }
+  }
+  EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes) << "decoded on the UI thread";
+}
+
+// One slow decode (held here until the test lets it go) does not hold back the pictures
+// after it: a later bubble's picture shows while it runs.
+TEST_F(ChatReceiveTest, OneSlowPictureDoesNotHoldBackTheNext) {
+  std::promise<void> release;
+  std::shared_future<void> hold = release.get_future().share();
+  PostPictureDecode([hold] { hold.wait(); });
+  struct Release {
+    std::promise<void>& promise;
+    ~Release() { promise.set_value(); }
+  } release_at_end{release};
+  const std::string folder = UTF16ToUTF8(GetUserImageDir("stu1"));
+  ASSERT_FALSE(hostile::Write(QString::fromStdString(folder + "after.png"), hostile::RedPng(50, 50))
+                   .isEmpty());
+  Deliver({PeerPicture("stu1", "pic_after", kFirstTime + 1000, kNowhere + std::string("after.png"),
+                       50, 100)},
+          false);
+  auto* bubble = dynamic_cast<ImageBubbleForm*>(list()->content_bubble("pic_after"));
+  ASSERT_NE(bubble, nullptr);
+  ASSERT_WAIT_TRUE(!bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(), 30000);
 }
 
 }  // namespace

@@ -185,6 +185,15 @@ bool ImageClipWindow::Init(const std::wstring& path, const std::wstring& output_
                            ImageClipCallback on_clipped) {
   if (path.empty()) return false;
   source_image_ = ReadPictureFile(path);
+  // A picture whose whole decode takes more memory than one decode may (a progressive
+  // JPEG of tens of megapixels holds its coefficients beside its pixels) is taken at half
+  // its size each way: still more than a page shows.
+  if (source_image_.isNull()) {
+    const QSize size = DecodablePictureSize(QString::fromStdWString(path));
+    if (size.isValid())
+      source_image_ = ReadPictureFitted(path, std::max(1, size.width() / 2),
+                                        std::max(1, size.height() / 2), Qt::KeepAspectRatio);
+  }
   if (source_image_.isNull() || source_image_.width() < 1 || source_image_.height() < 1)
     return false;
   output_folder_ = output_folder;

@@ -21,8 +21,7 @@
 #include "courseware/image_tools/image_view_manager.h"
 #include "courseware/image_tools/image_view_tool_box.h"
 #include "ui/screen_work_area.h"
-#include "base/base_thread_manager.h"
-#include "base/q_thread_manager.h"
+#include "common/picture_decode_pool.h"
 #include "common/picture_file.h"
 #include "ui/clock_timer.h"
 #include "ui/msg_box.h"
@@ -247,8 +246,7 @@ void ImageViewForm::LoadImage(const std::wstring& path, bool fit, bool disable_s
   });
   const QSize size = DecodeSize(source_size_);
   auto decode = [show, path, size] { show(ReadPictureThumbnail(path, size)); };
-  // Without the task threads (a program that has not started them) it is done here.
-  if (!PostTask(kThreadMoreTaskHelper, decode)) decode();
+  PostPictureDecode(decode);
 }
 
 void ImageViewForm::ShowLoaded(bool fit) {

@@ -126,11 +126,12 @@ QImage DrawBoard::ComposeImageAlt() {
   if (page.isNull()) {
     page = QImage(GetPageSize(), QImage::Format_ARGB32);
     page.fill(Qt::white);
-    const QImage picture = ReadPictureFile(GetLocalPath());
+    // Decoded straight to the page's size: never the whole picture.
+    const QImage picture =
+        ReadPictureFitted(GetLocalPath(), page.width(), page.height(), Qt::KeepAspectRatio);
     if (!picture.isNull()) {
       QPainter painter(&page);
-      painter.drawImage(0, 0, picture.scaled(page.size(), Qt::KeepAspectRatio,
-                                             Qt::SmoothTransformation));
+      painter.drawImage(0, 0, picture);
     }
   }
   // Reads the strokes without taking them: the layer's modified flag stays.

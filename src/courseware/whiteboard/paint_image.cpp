@@ -9,6 +9,7 @@
 
 #include "api/file_fetcher.h"
 #include "base/file_util.h"
+#include "common/picture_decode_pool.h"
 #include "common/picture_file.h"
 #include "base/utf_util.h"
 
@@ -55,6 +56,23 @@ void PaintImageProxy::DownloadImage(const std::string& url, const std::string& f
   if (FetchService()) FetchService()(url, folder, name, done);
 }
 
+void PaintImageProxy::DecodePicture(int generation, const std::wstring& path,
+                                    const std::wstring& folder, const QSize& page) {
+  auto done = ToWeakCallback([this, generation](std::wstring path, QImage picture) {
+    emit SignalPictureDecoded(generation, QString::fromStdWString(path), picture);
+  });
+  PostPictureDecode([done, generation, path, folder, page] {
+    std::wstring used = path;
+    QImage picture;
+    if (!PaintImage::ShrinkLargeImage(folder, used, picture) && FileExists(used))
+      picture = ReadPictureFitted(used, page.width(), page.height(), Qt::KeepAspectRatio);
+    else if (!picture.isNull())
+      picture = picture.scaled(page, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (picture.isNull() || picture.width() < 1 || picture.height() < 1) used.clear();
+    done(used, picture);
+  });
+}
+
 // ---- page ----
 
 PaintImage::PaintImage(int width, int height, int context, bool draw_enabled, int margin_h,
@@ -73,6 +91,8 @@ PaintImage::PaintImage(int width, int height, int context, bool draw_enabled, in
   (void)registered;
   connect(proxy_.get(), &PaintImageProxy::SignalImageDownloaded, this,
           &PaintImage::SlotImageDownloaded);
+  connect(proxy_.get(), &PaintImageProxy::SignalPictureDecoded, this,
+          &PaintImage::SlotPictureDecoded);
 }
 
 PaintImage::~PaintImage() = default;
@@ -108,6 +128,8 @@ void PaintImage::ShowPage(bool shown) {
   }
   ready_ = false;
   page_image_ = QImage();
+  fitted_ = QImage();
+  fitted_path_.clear();
 }
 
 QImage PaintImage::NewPageImage() const {
@@ -117,34 +139,68 @@ QImage PaintImage::NewPageImage() const {
 }
 
 void PaintImage::LoadPicture(std::wstring path) {
-  if (shown_) page_image_ = NewPageImage();
-  if (FileExists(path)) {
-    QImage picture;
-    ShrinkLargeImage(path, picture);
-    if (picture.isNull() || picture.width() < 1 || picture.height() < 1) return;
-    local_path_ = path;
+  if (!FileExists(path)) {
+    ++generation_;
+    decoding_ = 0;
     if (!shown_) return;
-    ComposePage(picture);
-  } else {
-    if (!shown_) return;
+    page_image_ = NewPageImage();
     ComposePage(QImage());
+    ready_ = true;
+    modified_ = true;
+    update();
+    return;
   }
+  if (shown_ && path == fitted_path_ && size_ == fitted_size_ && !fitted_.isNull()) {
+    ++generation_;
+    decoding_ = 0;
+    page_image_ = NewPageImage();
+    ComposePage(fitted_);
+    ready_ = true;
+    modified_ = true;
+    update();
+    return;
+  }
+  // Taken at once, as the page's file for everything that asks; given back if the
+  // decode refuses it, and replaced by the reduced copy when one is made.
+  if (!decoding_) path_before_ = local_path_;
+  local_path_ = path;
+  decoding_ = ++generation_;
+  proxy_->DecodePicture(generation_, path, folder_, size_);
+}
+
+void PaintImage::SlotPictureDecoded(int generation, QString path, QImage picture) {
+  if (generation != generation_) return;
+  decoding_ = 0;
+  // A picture the intake refused is not taken; the page shows its notice on white.
+  local_path_ = path.isEmpty() ? path_before_ : path.toStdWString();
+  if (!shown_) return;
+  fitted_ = picture;
+  fitted_path_ = path.isEmpty() ? std::wstring() : local_path_;
+  fitted_size_ = size_;
+  page_image_ = NewPageImage();
+  ComposePage(picture);
   ready_ = true;
   modified_ = true;
   update();
 }
 
 bool PaintImage::ShrinkLargeImage(std::wstring& path, QImage& picture) const {
+  return ShrinkLargeImage(folder_, path, picture);
+}
+
+bool PaintImage::ShrinkLargeImage(const std::wstring& page_folder, std::wstring& path,
+                                  QImage& picture) {
   if (!FileExists(path)) return false;
-  picture = ReadPictureFile(path);
-  if (picture.width() <= kLargeWidth || picture.height() <= kLargeHeight) return false;
-  const QImage reduced =
-      picture.scaled(kLargeWidth, kLargeHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  const QSize size = DecodablePictureSize(QString::fromStdWString(path));
+  if (size.width() <= kLargeWidth || size.height() <= kLargeHeight) return false;
+  // Decoded straight to the reduced size: a large picture is never whole in memory.
+  const QImage reduced = ReadPictureFitted(path, kLargeWidth, kLargeHeight, Qt::KeepAspectRatio);
+  if (reduced.isNull()) return false;
   const size_t slash = path.find_last_of(L"/\\");
   std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
   const size_t dot = name.rfind(L'.');
   if (dot != std::wstring::npos) name.resize(dot);
-  std::wstring folder = folder_;
+  std::wstring folder = page_folder;
   if (folder.empty()) folder = slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
   const std::wstring target = folder + name + L"_new.jpeg";
   if (!reduced.save(QString::fromStdWString(target), "JPEG", 80)) return false;
@@ -157,8 +213,12 @@ void PaintImage::ComposePage(const QImage& picture) {
   if (page_image_.isNull()) return;
   QPainter painter(&page_image_);
   if (!picture.isNull()) {
-    const QImage fitted =
-        picture.scaled(page_image_.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Fitted off the UI thread already, unless the page was resized since.
+  const QImage fitted = picture.size() == picture.size().scaled(page_image_.size(),
+                                                                   Qt::KeepAspectRatio)
+                            ? picture
+                            : picture.scaled(page_image_.size(), Qt::KeepAspectRatio,
+                                             Qt::SmoothTransformation);
     QPoint at(0, 0);
     if (centred_) {
       at = QPoint((page_image_.width() - fitted.width()) / 2,

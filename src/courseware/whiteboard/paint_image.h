@@ -28,17 +28,26 @@ class PaintImageProxy : public QObject, public wcb::SupportWeakCallback<PaintIma
 
   // Downloads the picture at url into folder as "pic_<ms since 1970>".
   void DownloadImage(const std::string& url, const std::string& folder);
+  // Decodes the picture at path off the UI thread, fitted into `page` (after a reduced
+  // copy is made of a large one in `folder`, see PaintImage::ShrinkLargeImage); the
+  // result comes as SignalPictureDecoded with the path the picture now has ("" when it
+  // was refused) and the fitted picture.
+  void DecodePicture(int generation, const std::wstring& path, const std::wstring& folder,
+                     const QSize& page);
 
  signals:
   void SignalImageDownloaded(std::string url, std::string path);
+  void SignalPictureDecoded(int generation, QString path, QImage picture);
 };
 
 // The picture of one courseware page (a PPT page, an uploaded picture or a blank
 // whiteboard page) fitted into the page area, with an optional notice in the middle
 // and a caption at the top right. A shown page whose picture file is missing but
 // whose URL is known downloads it once (per page object) into its folder; pictures
-// above 1920 x 1080 are replaced by a reduced JPEG copy. A hidden page keeps no
-// composed image, so that many pages can exist at once. UI thread only.
+// above 1920 x 1080 are replaced by a reduced JPEG copy. The picture is decoded off the
+// UI thread at the size the page shows it; the page is composed when it arrives (until
+// then it shows what it showed). A hidden page keeps no composed image, so that many
+// pages can exist at once. UI thread only.
 class PaintImage : public QWidget {
   Q_OBJECT
 
@@ -84,9 +93,13 @@ class PaintImage : public QWidget {
   // folder + stem + "_new.jpeg" (quality 80) and both path and picture become the
   // copy's. True when reduced. A page without a folder writes the copy beside the file.
   bool ShrinkLargeImage(std::wstring& path, QImage& picture) const;
+  static bool ShrinkLargeImage(const std::wstring& folder, std::wstring& path, QImage& picture);
+  // Whether a decode of the page's picture is under way.
+  bool IsDecoding() const { return decoding_ != 0; }
 
  public slots:
   void SlotImageDownloaded(std::string url, std::string path);
+  void SlotPictureDecoded(int generation, QString path, QImage picture);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -108,5 +121,15 @@ class PaintImage : public QWidget {
   bool modified_ = false;
   std::wstring caption_;
   std::set<std::string> requested_urls_;
+  // The decode asked last (an older one's result is dropped) and whether it is pending.
+  int generation_ = 0;
+  int decoding_ = 0;
+  // The page's file before the pending decode's, for a refusal to give back.
+  std::wstring path_before_;
+  // The picture as last fitted into the page, while the page is shown: text and caption
+  // changes compose it again without a decode.
+  QImage fitted_;
+  std::wstring fitted_path_;
+  QSize fitted_size_;
   std::shared_ptr<PaintImageProxy> proxy_;
 };

@@ -5,8 +5,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "base/base_thread_manager.h"
-#include "base/q_thread_manager.h"
+#include "common/picture_decode_pool.h"
 #include "common/picture_file.h"
 #include "im/ui/im_ui_hooks.h"
 #include "ui/style_paint.h"
@@ -50,8 +49,7 @@ void ImageBubbleForm::SetImageFile(const std::wstring& path) {
     if (!picture.isNull()) SetImage(QPixmap::fromImage(picture));
   });
   auto decode = [show, path, size] { show(ReadPictureThumbnail(path, size)); };
-  // Without the task threads (a program that has not started them) it is done here.
-  if (!PostTask(kThreadMoreTaskHelper, decode)) decode();
+  PostPictureDecode(decode);
 }
 
 void ImageBubbleForm::mousePressEvent(QMouseEvent* event) {

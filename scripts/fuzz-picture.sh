@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the picture walks' and readers' fuzz target with clang and libFuzzer and runs it for a
+# bounded time. Usage: scripts/fuzz-picture.sh [seconds] (default 60).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
+
+source scripts/lib/fuzz_build.sh
+fuzz_build picture_fuzz
+
+# Seeds: a small picture of every format the intake reads (JPEGs, PNGs with
+# text and compressed text, a GIF, an icon of a PNG and of a bitmap, a BMP, a PPM) and some
+# it refuses (an SVG, a gzipped one).
+corpus="$build_dir/picture-fuzz-corpus"
+mkdir -p "$corpus"
+python3 - "$corpus" <<'PY'
+import struct, sys, zlib, gzip
+out = sys.argv[1]
+def chunk(t, body):
+    return struct.pack('>I', len(body)) + t + body + struct.pack('>I', zlib.crc32(t + body) & 0xffffffff)
+def png(w, h, depth=8, colour=2, extra=b'', px=b'\xff\x00\x00'):
+    raw = (b'\0' + px * w) * h
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, depth, colour, 0, 0, 0))
+            + extra + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+def gif(sw, sh, f=1):
+    return (b'GIF89a' + struct.pack('<HHBBB', sw, sh, 0x80, 0, 0) + b'\xff\0\0\0\0\xff' +
+            b'\x2c' + struct.pack('<HHHHB', 0, 0, f, f, 0) + b'\x02\x02\x44\x01\x00\x3b')
+def ico(declared, held):
+    return struct.pack('<HHHBBBBHHII', 0, 1, 1, declared, declared, 0, 0, 1, 32, len(held), 22) + held
+bmp_info = struct.pack('<IiiHHIIiiII', 40, 4, 8, 1, 32, 0, 0, 0, 0, 0, 0) + b'\0\0\xff\xff' * 16 + b'\0' * 16
+bmp = b'BM' + struct.pack('<IHHI', 14 + len(bmp_info), 0, 0, 54) + bmp_info
+svg = b'<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="9" height="9"/></svg>'
+seeds = {
+    'png_rgb': png(4, 3),
+    'png_rgba16': png(2, 2, 16, 6, px=b'\x10\x00\x80\x00\xf0\x00\xff\xff'),
+    'png_palette': png(3, 3, 8, 3, chunk(b'PLTE', b'\xff\0\0\0\xff\0') + chunk(b'tRNS', b'\x80'), b'\x01'),
+    'png_text': png(4, 4, extra=chunk(b'tEXt', b'Comment\0hello') + chunk(b'zTXt', b'Comment\0\0' + zlib.compress(b'a' * 5000)) +
+                    chunk(b'iTXt', b'XML\0\x01\0\0\0' + zlib.compress(b'b' * 3000)) + chunk(b'iCCP', b'p\0\0' + zlib.compress(b'c' * 500))),
+    'gif': gif(2, 2, 2),
+    'gif_screen': gif(300, 300, 1),
+    'ico_png': ico(4, png(4, 4)),
+    'ico_large': ico(0, png(256, 256, 1, 0, px=b'')),
+    'ico_bmp': ico(4, bmp_info),
+    'bmp': bmp,
+    'ppm': b'P6\n# a comment\n2 2\n255\n' + b'\xff\0\0' * 4,
+    'pgm': b'P2 2 2 15 0 5 10 15',
+    'svg': svg,
+    'svgz': gzip.compress(svg),
+}
+for name, data in seeds.items():
+    with open(f'{out}/{name}', 'wb') as f:
+        f.write(data)
+PY
+# Two 16 x 16 JPEGs as Qt's encoder writes them, baseline and progressive.
+echo '/9j/4AAQSkZJRgABAQEAZABkAAD/2wBDAA0JCgsKCA0LCgsODg0PEyAVExISEyccHhcgLikxMC4pLSwzOko+MzZGNywtQFdBRkxOUlNSMj5aYVpQYEpRUk//2wBDAQ4ODhMREyYVFSZPNS01T09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT0//wAARCAAQABADASIAAhEBAxEB/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/8QAHwEAAwEBAQEBAQEBAQAAAAAAAAECAwQFBgcICQoL/8QAtREAAgECBAQDBAcFBAQAAQJ3AAECAxEEBSExBhJBUQdhcRMiMoEIFEKRobHBCSMzUvAVYnLRChYkNOEl8RcYGRomJygpKjU2Nzg5OkNERUZHSElKU1RVVldYWVpjZGVmZ2hpanN0dXZ3eHl6goOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmqsrO0tba3uLm6wsPExcbHyMnK0tPU1dbX2Nna4uPk5ebn6Onq8vP09fb3+Pn6/9oADAMBAAIRAxEAPwDlbXTuny1sWundPlrWtdO6fLWxa6d0+WuavjvMeVZjtqf/2Q==' | base64 -d >"$corpus/jpeg_baseline"
+echo '/9j/4AAQSkZJRgABAQEAZABkAAD/2wBDAA0JCgsKCA0LCgsODg0PEyAVExISEyccHhcgLikxMC4pLSwzOko+MzZGNywtQFdBRkxOUlNSMj5aYVpQYEpRUk//2wBDAQ4ODhMREyYVFSZPNS01T09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT0//wgARCAAQABADASIAAhEBAxEB/8QAFQABAQAAAAAAAAAAAAAAAAAABAX/xAAVAQEBAAAAAAAAAAAAAAAAAAAAA//aAAwDAQACEAMQAAABlMWyT//EABYQAAMAAAAAAAAAAAAAAAAAAAACA//aAAgBAQABBQJZizFmLM//xAAVEQEBAAAAAAAAAAAAAAAAAAAEAP/aAAgBAwEBPwEqL//EABYRAAMAAAAAAAAAAAAAAAAAAAACA//aAAgBAgEBPwF7n//EABQQAQAAAAAAAAAAAAAAAAAAACD/2gAIAQEABj8CH//EABUQAQEAAAAAAAAAAAAAAAAAAABh/9oACAEBAAE/IZJJJP/aAAwDAQACAAMAAAAQD//EABYRAAMAAAAAAAAAAAAAAAAAAAAhMf/aAAgBAwEBPxCbP//EABURAQEAAAAAAAAAAAAAAAAAAABh/9oACAECAQE/ELP/xAAVEAEBAAAAAAAAAAAAAAAAAAAAMf/aAAgBAQABPxCJEiRP/9k=' | base64 -d >"$corpus/jpeg_progressive"
+
+"$build_dir/bench/common/picture_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+  -rss_limit_mb=3072 -print_final_stats=1 "$corpus"
