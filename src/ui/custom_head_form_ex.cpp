@@ -20,6 +20,7 @@
 #include "api/file_fetcher.h"
 #include "base/base_thread_manager.h"
 #include "base/q_thread_manager.h"
+#include "common/picture_decode_pool.h"
 #include "common/picture_file.h"
 #include "base/file_util.h"
 #include "common/app_data_folder.h"
@@ -303,7 +304,8 @@ std::function<void(std::string)> CustomHeadFormEx::DecodeThenShow(LocalPortraitC
                                        Qt::KeepAspectRatioByExpanding));
       show(path);
     };
-    if (!PostTask(kThreadMoreTaskHelper, decode)) decode();
+    // On the picture threads, so that one slow head never holds back the others.
+    PostPictureDecode(decode);
   };
 }
 
