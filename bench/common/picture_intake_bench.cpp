@@ -6,10 +6,8 @@
 // intake passed it.
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -55,14 +53,7 @@ QByteArray Jpeg8192(bool progressive) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < 8192; ++x) line[x] = qRgb(x >> 5, y >> 5, 128);
   }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(95);
-  writer.setProgressiveScanWrite(progressive);
-  writer.write(image);
-  return bytes;
+  return hostile::EncodeJpeg(image, 95, progressive);
 }
 
 const std::vector<Case>& Cases() {

@@ -187,6 +187,18 @@ inline QByteArray Svg(int side, bool gzip) {
   return gzip ? DeflateRepeated(text, 1, true) : text;
 }
 
+// The picture written as a JPEG of that quality, baseline or progressive.
+inline QByteArray EncodeJpeg(const QImage& image, int quality, bool progressive) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(quality);
+  writer.setProgressiveScanWrite(progressive);
+  writer.write(image);
+  return out;
+}
+
 // A progressive JPEG of a page of few colours, as slides are: its last scans are a few
 // bytes each, so that a thousand repeats of the last one make a file of a few hundred
 // kilobytes at most (the hostile file is small; its decode is what costs).
@@ -195,14 +207,7 @@ inline QByteArray SlideJpeg(int width, int height) {
   image.fill(qRgb(240, 240, 250));
   for (int y = height * 3 / 10; y < height * 7 / 10; ++y)
     for (int x = width / 5; x < width * 4 / 5; ++x) image.setPixel(x, y, qRgb(30, 90, 200));
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(90);
-  writer.setProgressiveScanWrite(true);
-  writer.write(image);
-  return out;
+  return EncodeJpeg(image, 90, true);
 }
 
 // The JPEG with the last of its scans repeated `times` more times before its end marker.
