@@ -64,6 +64,45 @@ class Rng {
   std::mt19937_64 engine_;
 };
 
+// The numbers of one draw of a lesson's step, made from the seed, the draw's own site (its
+// place in the lesson) and the step alone: whatever the window did at a step, and however
+// many numbers another draw took, every other draw stays what the seed makes it.
+inline Rng StepRng(uint64_t seed, uint64_t site, int64_t step) {
+  uint64_t x = seed ^ (site * 0xD1B54A32D192ED03ULL) ^ (uint64_t(step) * 0xA0761D6478BD642FULL);
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return Rng(x ^ (x >> 31));
+}
+
+// What a lesson did, in order, one line an action (the step and what), and a digest of it:
+// two runs of a seed played the same lesson exactly when their digests are equal.
+class LessonTrace {
+ public:
+  void Add(int64_t step, const std::string& what) {
+    std::string line = std::to_string(step) + " " + what;
+    for (unsigned char c : line) digest_ = (digest_ ^ c) * 0x100000001B3ULL;
+    digest_ = (digest_ ^ 0xFF) * 0x100000001B3ULL;
+    lines_.push_back(std::move(line));
+  }
+  uint64_t Digest() const { return digest_; }
+  const std::vector<std::string>& Lines() const { return lines_; }
+  // Where two lessons part, for a failure's text.
+  static std::string Parting(const LessonTrace& a, const LessonTrace& b) {
+    size_t i = 0;
+    while (i < a.lines_.size() && i < b.lines_.size() && a.lines_[i] == b.lines_[i]) ++i;
+    auto at = [i](const LessonTrace& t) {
+      return i < t.lines_.size() ? "\"" + t.lines_[i] + "\"" : std::string("its end");
+    };
+    return "action " + std::to_string(i) + ": " + at(a) + " and " + at(b) + " (" +
+           std::to_string(a.lines_.size()) + " and " + std::to_string(b.lines_.size()) + " actions)";
+  }
+
+ private:
+  uint64_t digest_ = 0xCBF29CE484222325ULL;
+  std::vector<std::string> lines_;
+};
+
 // The hostile member's envelopes around `payload` (a Base64 message of commands the window
 // refuses of him): how each reads differs between readers, or it holds no place at all.
 struct HostileEnvelope {

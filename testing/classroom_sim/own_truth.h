@@ -114,6 +114,9 @@ struct OwnBoardState {
   bool duel = false;     // a duel's board: the seats take turns
   bool running = false;  // its game was started and not ended
   int sideToMove = 0;    // 0 black (the bottom seat), 1 white (the top seat)
+  // The side to move had no move been taken under the named exception: the side whose
+  // seated student plays next as the players know it.
+  int playersSide = 0;
 };
 
 // What a student may send: his heartbeats, his own hand (raised or lowered on his own
@@ -225,12 +228,16 @@ inline std::string Differences(const OwnBoards& seen, const OwnBoards& want,
   return out.str();
 }
 
+// What the named exception costs a seated student, by kind.
+constexpr const char* kCostDuelTurn = "a seated student's own duel move refused after a gap move turned the turn";
+
 // One message the room relayed, as the simulation knows it.
 struct OwnRelayed {
   std::string senderId;   // who really sent it (the teacher's window: the teacher's id)
   std::string named;      // the sender its envelope names
   OwnCommands commands;   // what it carries, as the sender meant it
   bool inGap = false;     // sent while the teacher's window was off the room (the simulation's timeline)
+  bool beforeRebuild = false;  // sent from a cut's start until the rebuild after it ended
 };
 
 // What the model met that the one named exception allows: a move no seated student sent,
@@ -241,8 +248,10 @@ struct OwnException {
   std::string sender;
 };
 
-// The teacher's boards as the room's messages make them, each judged by its real sender's
-// seat. `windowTook(x, y, board, before)`: whether the window's board of that place in the
+// The teacher's boards and the room's seats and hands as the room's messages make them, each
+// judged by its real sender's seat as the room's messages gave it so far (the teacher's
+// lesson start frees every seat and hand; his seat command (64) seats or unseats a
+// student, freeing his hand; a student's own hand (62) raises or lowers it). `windowTook(x, y, board, before)`: whether the window's board of that place in the
 // lesson (0 its first, the number of boards before the one shown for it) holds more moves
 // at that point than the `before` the model's board has so far (a point cleared and played
 // again holds the earlier move too), asked only of a move the named exception covers (the
@@ -254,6 +263,13 @@ class OwnModel {
       : teacherId_(std::move(teacherId)), members_(std::move(members)), manuals_(std::move(manuals)),
         byNamed_(byNamedSender) {}
 
+  // A student's hand as the room's messages left it, and whether the last message that set
+  // it was his own hand sent from a cut's start until the rebuild after it ended.
+  struct Hand {
+    bool raised = false;
+    bool setInGap = false;
+  };
+
   using WindowTook = std::function<bool(int, int, size_t, int)>;
   void Take(const OwnRelayed& m, const WindowTook& windowTook) {
     const std::string& who = byNamed_ ? m.named : m.senderId;
@@ -262,24 +278,42 @@ class OwnModel {
     auto it = members_.find(who);
     if (it != members_.end()) member = it->second;
     for (const OwnCommand& c : m.commands) {
+      // (the member's seat as the messages so far gave it)
+      if (it != members_.end()) member = it->second;
       bool taken = teacher || SeatAllows(member, board_, c);
       const bool move = (c.code == 46 || c.code == 51) && c.ints.size() == 5;
+      bool excepted = false;
       if (!taken && move && m.inGap && windowTook && ASeatedStudentMay(Seated(), board_, c) &&
           Empty(c.Int(3), c.Int(4)) &&
           windowTook(c.Int(3), c.Int(4), boards_.history.size(), MovesAt(c.Int(3), c.Int(4)))) {
         exceptions_.push_back({board_.duel ? "a duel move sent into a gap" : "a stone sent into a gap",
                                c.Int(3), c.Int(4), m.senderId});
-        taken = true;
+        taken = excepted = true;
+      }
+      // A seated student's move of his own side, his turn as the players know it, that the
+      // board refuses since a move taken under the exception turned the duel's turn.
+      if (!taken && move && !teacher && board_.duel && member.seat >= 0 && c.code == 51) {
+        const int side = c.Int(0) == 1 ? 1 : 0;
+        // (on the students' boards it is taken: their turn passes on)
+        if (side == (member.seat == 1 ? 0 : 1) && side == board_.playersSide && side != board_.sideToMove) {
+          ++costs_[kCostDuelTurn];
+          board_.playersSide = 1 - board_.playersSide;
+        }
       }
       if (taken && move && !BoardTakes(c)) taken = false;
       if (!taken) {
         if (move) refused_.insert({c.Int(3), c.Int(4)});
         continue;
       }
-      Apply(c);
+      Apply(c, excepted, m.beforeRebuild);
     }
   }
   const OwnBoards& Boards() const { return boards_; }
+  const OwnBoardState& Board() const { return board_; }
+  const std::map<std::string, OwnMember>& Members() const { return members_; }
+  // By account: the students' hands the room's messages set.
+  const std::map<std::string, Hand>& Hands() const { return hands_; }
+  const std::map<std::string, int>& Costs() const { return costs_; }
   const std::vector<OwnException>& Exceptions() const { return exceptions_; }
   const std::set<std::pair<int, int>>& Refused() const { return refused_; }
 
@@ -315,8 +349,36 @@ class OwnModel {
     board_ = OwnBoardState();
     board_.duel = duel;
   }
-  void Apply(const OwnCommand& c) {
+  void LowerHand(const std::string& account) {
+    auto h = hands_.find(account);
+    if (h != hands_.end()) h->second = Hand();
+  }
+  void Apply(const OwnCommand& c, bool excepted, bool beforeRebuild) {
     switch (c.code) {
+      case 7:
+        for (auto& m : members_) m.second.seat = -1;
+        hands_.clear();
+        break;
+      case 62:
+        if (!c.texts.empty()) hands_[c.texts[0]] = {c.Int(0) != 0, beforeRebuild};
+        break;
+      case 63:
+        if (!c.texts.empty()) LowerHand(c.texts[0]);
+        break;
+      case 64:
+        if (!c.texts.empty() && c.ints.size() >= 2) {
+          const int seat = c.Int(1);
+          for (auto& m : members_) {
+            if (m.second.account == c.texts[0]) {
+              if (c.Int(0) != 0) m.second.seat = seat;
+              else if (m.second.seat == seat) m.second.seat = -1;
+            } else if (c.Int(0) != 0 && m.second.seat == seat) {
+              m.second.seat = -1;  // the seat's holder makes room
+            }
+          }
+          LowerHand(c.texts[0]);
+        }
+        break;
       case 40:
         if (boards_.kind < 0) boards_.kind = c.Int(0);
         break;
@@ -324,6 +386,7 @@ class OwnModel {
       case 51:
         if (c.ints.size() == 5) boards_.current.push_back({c.code, c.Int(3), c.Int(4), c.Int(0) == 1 ? 1 : 0});
         if (board_.duel) board_.sideToMove = 1 - board_.sideToMove;
+        if (board_.duel && !excepted) board_.playersSide = 1 - board_.playersSide;
         touched_ = true;
         break;
       case 59:
@@ -357,6 +420,8 @@ class OwnModel {
   bool touched_ = false;
   std::vector<OwnException> exceptions_;
   std::set<std::pair<int, int>> refused_;
+  std::map<std::string, Hand> hands_;
+  std::map<std::string, int> costs_;
 };
 
 }  // namespace room_sim

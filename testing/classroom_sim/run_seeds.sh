@@ -2,7 +2,9 @@
 # Runs the classroom simulation over many seeds: COUNT seeds from FROM, split over JOBS
 # processes of the test binary (each with its own service double), in chunks of CHUNK
 # seeds a process. Prints every failing seed with what failed, and the totals: the named
-# exception's count by kind and how many lessons met each hard case.
+# exception's count by kind and what it cost the seated students by kind, the known faults
+# counted by kind, and how many lessons met each hard case. With KMV_SIM_TWICE=1 each seed
+# runs twice and the seeds whose two runs played two lessons are named.
 #   testing/classroom_sim/run_seeds.sh BUILD_DIR FROM COUNT [JOBS] [CHUNK]
 set -uo pipefail
 build=${1:?build dir}
@@ -36,6 +38,12 @@ echo "failed seeds: ${failed:-none}"
 echo "named exceptions: $exceptions"
 cat "$out"/chunk_*.log | grep '^\[exception kind\]' | sed 's/^\[exception kind\] //' |
   awk -F': ' '{n[$1] += $2} END {for (k in n) printf "exceptions, %s: %d\n", k, n[k]}'
+cat "$out"/chunk_*.log | grep '^\[exception cost\]' | sed 's/^\[exception cost\] //' |
+  awk -F': ' '{n[$1] += $2} END {for (k in n) printf "what the exceptions cost, %s: %d\n", k, n[k]}'
+cat "$out"/chunk_*.log | grep '^\[known fault\]' | sed 's/^\[known fault\] //' |
+  awk -F': ' '{n[$1] += $2; l[$1]++} END {for (k in n) printf "known fault, %s: %d in %d lessons\n", k, n[k], l[k]}'
+twice=$(cat "$out"/chunk_*.log | grep '^\[two lessons\]' | awk '{print $3}' | sort -n | tr '\n' ' ')
+[ -n "${KMV_SIM_TWICE:-}" ] && echo "seeds that played two lessons (KMV_SIM_TWICE): ${twice:-none}"
 cat "$out"/chunk_*.log | grep '^\[case\]' | sed 's/^\[case\] //' | sort | uniq -c |
   awk -v ran="$ran" '{n = $1; $1 = ""; printf "lessons with%s: %d of %d\n", $0, n, ran}'
 grep -h "Failure\|seed [0-9]* (" "$out"/chunk_*.log | grep -v '^\[' | sort | uniq | head -200

@@ -30,7 +30,7 @@ def kinds(rest, invariant):
         if "his click" in rest:
             return {"I3 his click not once in the room and on his boards"}
         return {"I3 his own messages never came back"}
-    if invariant in ("I1", "I2", "I4", "I5"):
+    if invariant in ("I1", "I2", "I4", "I5", "I6"):
         return {invariant + " " + rest.split(":", 1)[-1].strip()[:60]}
     return {"no rest: " + rest[:50]}
 

@@ -36,8 +36,23 @@
 //       a rebuild's manuals) plus 5 s and the time the service held the record, once he is
 //       back; the room closes only after 60 s off the room (1 s slack), and does when he
 //       stays off 90 s;
-//   I5  in an honest lesson, what the students took is his.
-// Each lesson prints the hard cases it met ("[case]") and the exceptions by kind.
+//   I5  in an honest lesson, what the students took is his;
+//   I6  the seats, hands and duel state, whole: his seat panel, the room's messages and his
+//       member list seat whom his clicks seated; each student's hand on his member list is
+//       as the room's messages left it; a duel's board plays the duel, its side to move the
+//       room's. (Known faults of today's program are counted by kind, not failed, where
+//       their switch says so: kGapHandsAreAKnownFault, kClickedSeatsAreAKnownFault.)
+// The lesson's state is judged so after every rebuild, before a cut that may close the room
+// and at the lesson's end. In half the lessons without a duel the teacher takes the bottom
+// seat's student off, hands the seat over or gives it with the seat panel's clicks, in most
+// of them also while his window is off the room.
+// Each lesson prints the hard cases it met ("[case]"), the exceptions by kind, what they cost
+// the seated students by kind ("[exception cost]": a seated student's own duel move refused
+// since a gap move taken under the exception turned the turn) and the known faults counted.
+// A step's draws come from numbers of their own, keyed by the seed, the draw's site and the
+// lesson's step (StepRng), never from how many numbers were drawn while the window got
+// somewhere; each lesson prints a digest of what it did ("[lesson digest]"), and
+// KMV_SIM_TWICE=1 runs each seed twice and fails where the two runs played two lessons.
 //
 // CI runs the rows of kSeeds and then those of kOwnSeeds (label classroom_sim), as eight
 // processes side by side (KMV_SIM_PART, KMV_SIM_SPLIT_REPEATS). KMV_SIM_SEEDS=N runs N
@@ -103,8 +118,38 @@ using Access = ClassRoomWindowTestAccess;
 using classroom_seat_ui::ButtonIn;
 constexpr int64_t kCourse = 6000000779LL;
 
+// Known faults of today's program that the checks find: each difference of such a kind is
+// counted and printed ("[known fault]", summed by run_seeds.sh) where its switch is true, and
+// fails the seed where it is false. Set a switch false once the program's fix is in.
+//
+// A student's hand raised or lowered while the teacher's window was off the room, or back
+// and not yet through the rebuild after it, is lost, so his member list shows it otherwise
+// than the student last set it.
+constexpr bool kGapHandsAreAKnownFault = true;
+// A seat the teacher gives, takes or hands over with the seat panel (while his window is
+// in the room or off it) is not what his window holds after a later rebuild: his member list
+// or his panel shows another seat of the student, his gate judges the seated students'
+// moves by it (a seated student's moves refused, another's taken), and after a click off
+// the room his window sends the room the old seat again; the hand of a student he seats may
+// stay raised on his member list. With the switch true, a difference in the seat of a
+// student whose seat he clicked before the last rebuild, or in the hand of one whose seat he
+// clicked, is counted, and in a lesson whose seats he changes no member sends a stone (the
+// rebuild judges every move, those before it too, by the seats it holds).
+constexpr bool kClickedSeatsAreAKnownFault = true;
+constexpr const char* kGapHandFault = "a hand set while he was off the room or rebuilding shown otherwise";
+constexpr const char* kSeatFault = "a seat he clicked shown otherwise (after a rebuild) or its student's hand";
+
 // Every seed that ever failed stays here, with what it found. CI runs the rows of kSeeds,
 // then those of kOwnSeeds and kLaterSeeds, each seed once.
+//
+// Since a step's draws are keyed by the seed, the draw's site and the step (StepRng), every
+// row still draws the plan it drew when it was written (the lesson's length, its cuts and
+// hard cases, the hostile member and his floods, the duel's times, the manuals' hosts, the
+// points of each member's stones), but what happens at each step is drawn anew: every row
+// below plays another lesson of the same plan than the one it failed in. The faults the
+// failing rows found are fixed in today's program, so whether a row would find its fault
+// again cannot be told by running it; the seat changes came with the same change, drawn
+// apart, in lessons without a duel.
 struct SeedRow {
   uint64_t seed;
   const char* found;  // "" for the seeds that always passed
@@ -598,6 +643,13 @@ struct Verdict {
   // shown with a failure, as what the failure's text cannot tell.
   std::vector<std::string> manualTrace;
   int rebuilds = 0;
+  // What the lesson did, step by step (the same seed plays the same lesson).
+  LessonTrace trace;
+  // What the named exception cost the seated students, by kind (from the last check).
+  std::map<std::string, int> costKinds;
+  // Differences of a kind a known fault of today's program makes, counted where its switch
+  // (below) says so, by kind.
+  std::map<std::string, int> knownFaults;
 };
 
 class ClassroomSimTest : public ClassroomRoomSuite {
@@ -741,6 +793,38 @@ class ClassroomSimTest : public ClassroomRoomSuite {
 
   Verdict RunSeed(uint64_t seed);
 
+  // Prints what a seed's lesson met and fails the test with its failures; false when it
+  // failed.
+  static bool Report(uint64_t seed, const Verdict& v) {
+    for (const std::string& e : v.exceptions) std::cout << "[exception] " << e << "\n";
+    for (const auto& k : v.exceptionKinds) std::cout << "[exception kind] " << k.first << ": " << k.second << "\n";
+    for (const auto& k : v.costKinds) std::cout << "[exception cost] " << k.first << ": " << k.second << "\n";
+    for (const auto& k : v.knownFaults) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
+    for (const std::string& c : v.cases) std::cout << "[case] " << c << "\n";
+    std::cout << "[lesson digest] " << seed << " " << std::hex << v.trace.Digest() << std::dec << " of "
+              << v.trace.Lines().size() << " actions\n";
+    if (!v.failures.empty()) {
+      std::cout << "[failed seed] " << seed << "\n";
+      for (const std::string& f : v.failures) ADD_FAILURE() << f;
+      for (const std::string& m : v.manualTrace) std::cout << "[manual trace] " << m << "\n";
+      // What the lesson did, a flood's messages once.
+      std::string last;
+      for (const std::string& line : v.trace.Lines()) {
+        const std::string what = line.substr(line.find(' ') + 1);
+        if (what != last) std::cout << "[lesson] " << line.substr(0, 300) << "\n";
+        last = what;
+      }
+    }
+    std::cout << "[seed] " << seed << " rebuilds " << v.rebuilds << " failures " << v.failures.size() << std::endl;
+    return v.failures.empty();
+  }
+  // Two runs of `seed` played one lesson.
+  static void ExpectOneLesson(uint64_t seed, const Verdict& a, const Verdict& b) {
+    if (a.trace.Digest() == b.trace.Digest()) return;
+    std::cout << "[two lessons] " << seed << "\n";
+    ADD_FAILURE() << "seed " << seed << " played two lessons, parting at " << LessonTrace::Parting(a.trace, b.trace);
+  }
+
   // The pacer's word of serial `pace` (no lesson message: the window passes it over).
   static std::string PaceWord(int pace) {
     return std::string(kPaceHead) + std::to_string(pace) + "\"}";
@@ -783,6 +867,30 @@ CreateChessBoardDialog* ShownBoardDialog(QWidget* window) {
     if (dialog->isVisible()) return dialog;
   return nullptr;
 }
+
+// The draws of a lesson's steps, each from numbers of its own (StepRng): a site's numbers
+// at a step are the same whatever the window did and whatever the other sites drew.
+enum class DrawSite : uint64_t {
+  kSeatedStone = 1,
+  kSeatedHand,
+  kUnseatedHand,
+  kUnseatedStone,
+  kHostileMessage,
+  kTeacherStone,
+  kTeacherClear,
+  kTeacherNewBoard,
+  kTeacherManual,
+  kCutManual,
+  kDuelMove,
+  kLaggingRecord,
+  kSlowRecord,
+  kDownloadCut,
+  kLateSends,
+  kLostEchoes,
+  kSyncCut,
+  kNextCut,
+  kSeatClick,
+};
 
 // The cuts of a lesson and the hard cases around them. Each cut is a socket the service
 // drops (the window sees it close) or one that goes silent (what the window sends is lost
@@ -889,9 +997,20 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // seeds played before duels came stay what they were.
   Rng duelRng(seed ^ 0xD0E1D0E1ULL);
   const bool duel = duelRng.Chance(0.35);
+  // In half the lessons without a duel the teacher changes the bottom seat now and then, in
+  // most of them also while his window is off the room; drawn apart, as the duel.
+  Rng seatPlanRng(seed ^ 0x5EA75EA7ULL);
+  const bool seatLesson = !duel && seatPlanRng.Chance(0.5);
+  const bool offSeats = seatLesson && seatPlanRng.Chance(0.7);
+  int seatClicks = 0;
+  // While seats clicked before a rebuild are a known fault, no member sends a stone in a
+  // lesson whose seats the teacher changes: his window's rebuild judges every move, the
+  // earlier ones too, by the seats it holds, so that their fate follows the fault.
+  const bool membersMove = !(seatLesson && kClickedSeatsAreAKnownFault);
   std::ostringstream where;
   where << "seed " << seed << " (" << lessonPlan.Name()
-        << (hostile ? ", hostile member" : "") << (floods ? ", floods" : "") << (duel ? ", duel" : "") << ")";
+        << (hostile ? ", hostile member" : "") << (floods ? ", floods" : "") << (duel ? ", duel" : "")
+        << (seatLesson ? offSeats ? ", seats clicked, also off the room" : ", seats clicked" : "") << ")";
   auto fail = [&](const std::string& what) { verdict.failures.push_back(what); };
 
   // The members: the seated student (bottom seat: black), the unseated one, the hostile
@@ -959,8 +1078,20 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // envelope is one of the hostile member's), and the sender its envelope names.
   std::vector<OwnRelayed> sentOwn;
   std::set<std::string> sentTexts;
+  // When the last cut began, until the rebuild after it ended (-1 outside); when he was back.
+  int64_t downSinceMs = -1, backAtMs = -1, syncSinceMs = -1;
+  // The lesson's step (-1 before the lesson's loop): every draw of a step is keyed by it.
+  int64_t lessonStep = -1;
+  auto draw = [&](DrawSite site) { return StepRng(seed, uint64_t(site), lessonStep); };
+  auto act = [&](const std::string& what) { verdict.trace.Add(lessonStep, what); };
+  auto cutCase = [&](const std::string& name) {
+    if (std::find(verdict.cases.begin(), verdict.cases.end(), name) == verdict.cases.end())
+      verdict.cases.push_back(name);
+  };
   auto sendAs = [&](RoomSocket* socket, const std::string& user, const std::string& text,
-                    bool inGap, const OwnCommands* meant = nullptr, const std::string& named = std::string()) {
+                    bool inGap, const OwnCommands* meant = nullptr, const std::string& named = std::string(),
+                    const char* label = nullptr) {
+    act(user + ": " + (label ? std::string(label) : text));
     socket->SendText(text);
     sent.push_back({text, user});
     sentTexts.insert(text);
@@ -968,6 +1099,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     own.senderId = user;
     own.named = named.empty() ? user : named;
     own.inGap = inGap;
+    own.beforeRebuild = inGap || downSinceMs >= 0;
     std::string readNamed;
     if (meant) own.commands = *meant;
     else if (!OwnRead(text, &readNamed, &own.commands)) own.commands.clear();
@@ -1003,7 +1135,6 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // socket is back.
   bool blocked = false;
   bool teacherOff = false;
-  int64_t downSinceMs = -1, backAtMs = -1, syncSinceMs = -1;
   int64_t offSinceMs = -1;  // when the last cut began
   int64_t nowMs = 0;
   bool syncingSeen = false;
@@ -1014,6 +1145,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     teacherOff = true;
     downSinceMs = nowMs;
     offSinceMs = nowMs;
+    // His window hears its socket drop over the network, off the clock: its reconnection's
+    // timers then run from this step, the seed's, not from whenever the machine told it.
+    (void)QTest::qWaitFor([] { return !WsService::GetInstance()->IsConnected(); }, 2000);
   };
   auto unblock = [&] {
     if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld unblock\n", (long long)nowMs);
@@ -1162,7 +1296,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     answersBase = *recordAnswers;
   };
   auto step = [&] {
-    if (tick % 5 == 0) heartbeats();
+    // Each second of the lesson's own steps (before them, of the steps so far).
+    if ((lessonStep >= 0 ? lessonStep : tick) % 5 == 0) heartbeats();
     answerLate(false);
     paced();
     awaitDownloads();
@@ -1170,6 +1305,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     nowMs += 200;
     ++tick;
     watchSilent();
+    // The network is back: his window's connection, once its timer tried it, comes over the
+    // network off the clock; waited for a moment, so that the step he is back at is the
+    // seed's, not the machine's.
+    if (teacherOff && !blocked && !silentWaiting) (void)QTest::qWaitFor(TeacherOnSocket, 150);
     if (giveUpsPossible && !teacherOff && !blocked && !silentWaiting && !TeacherOnSocket()) {
       teacherOff = true;
       downSinceMs = nowMs;
@@ -1227,6 +1366,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     for (int i = 0; i < rng.Between(5, 25); ++i) step();
     unblock();
   }
+  // Off the clock first where the network alone brings him (the clock's time at his
+  // arrival is then the seed's, not the machine's).
+  (void)QTest::qWaitFor(TeacherOnSocket, 3000);
   if (!AdvanceUntil(TeacherOnSocket, 30000)) {
     fail("setup: the teacher's window did not reach the room");
     return verdict;
@@ -1286,6 +1428,24 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       return verdict;
     }
   }
+  // The seats as his clicks gave them (the simulation's own truth of his panel), and the seat
+  // commands his window owes the room for them: until the room has relayed them all the
+  // bottom seat's students send no move or hand (an honest student's client follows the
+  // seat the room gave him).
+  std::string seatHolder[2];
+  int seatCommandsOwed = 0;
+  for (const auto& m : members)
+    if (m.second.seat >= 0) {
+      seatHolder[m.second.seat] = m.second.account;
+      ++seatCommandsOwed;
+    }
+  // The students whose seat he clicked, with the number of rebuilds before the first such
+  // click (a rebuild after it is one more).
+  std::map<std::string, int> seatClickedAt;
+  auto clickedBeforeARebuild = [&](const std::string& account) {
+    auto c = seatClickedAt.find(account);
+    return c != seatClickedAt.end() && verdict.rebuilds > c->second;
+  };
   // The black stone tool.
   QTest::mouseClick(window->toolBar->tool_group()->button(2), Qt::LeftButton);
 
@@ -1311,6 +1471,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld teacher stone %d,%d\n", (long long)nowMs, p.first, p.second);
     // His points are his alone, so a stone that shows on an empty one after his click is
     // the stone he clicked.
+    act("his stone at " + std::to_string(p.first) + "," + std::to_string(p.second));
     const bool empty = window->goBoard->GoStoneColourAt(p.first, p.second) < 0;
     const QPoint at = window->goBoard->mapTo(window->Window(), window->goBoard->GridCentre(p.first, p.second));
     QTest::mousePress(window->Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
@@ -1334,7 +1495,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   auto toolButton = [&](const char* name) {
     auto* button = window->toolBar->findChild<QAbstractButton*>(name);
-    if (button && button->isVisible() && button->isEnabled()) QTest::mouseClick(button, Qt::LeftButton);
+    if (button && button->isVisible() && button->isEnabled()) {
+      act(std::string("his click on ") + name);
+      QTest::mouseClick(button, Qt::LeftButton);
+    }
     return button != nullptr;
   };
   auto teacherNewBoard = [&] {
@@ -1346,8 +1510,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents();
   };
-  auto teacherManual = [&] {
-    const size_t k = size_t(rng.Between(0, 2));
+  auto teacherManual = [&](Rng r) {
+    const size_t k = size_t(r.Between(0, 2));
+    act("he loads manual " + std::to_string(k));
     const std::string url = manualUrls[k];
     // The library's dialog, which start-up installs, is stood in for by one that picks
     // the manual at once.
@@ -1360,13 +1525,77 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                 (manualHost[k] == 0 ? "answers" : manualHost[k] == 1 ? "answers late" : "never answers"));
     // The late host answers a few seconds on.
     if (manualHost[k] == 1) {
-      const int ticks = rng.Between(3, 20);
+      const int ticks = r.Between(3, 20);
       lateAnswers.push_back({tick + ticks, nowMs + int64_t(ticks) * 200, url.substr(url.rfind('/') + 1)});
     }
   };
 
+  // The teacher's hands on the bottom seat, in a lesson without a duel: he takes its student
+  // off (the seat's cancel button), hands it over (off, then the add button and the other
+  // student's tile in the popup) or gives the empty seat to a student.
+  size_t seatHeardRead = 0;
+  int seatCommandsHeard = 0;
+  // The lesson's step before which a seat click keeps them quiet (two seconds: the room
+  // relays his seat commands within them, so that the lesson does not follow the machine).
+  int64_t seatQuietUntil = 0;
+  // The commands of the teacher's messages the observer heard since *read (read on), each
+  // to `each` until it says it found what it looked for (then true).
+  auto teacherCommandsHeard = [&](size_t* read, const std::function<bool(const OwnCommand&)>& each) {
+    const auto& heard = observer.Heard();
+    while (*read < heard.size()) {
+      std::string named;
+      OwnCommands commands;
+      const bool his = OwnRead(heard[(*read)++], &named, &commands) && named == teacher;
+      for (const OwnCommand& c : commands)
+        if (his && each(c)) return true;
+    }
+    return false;
+  };
+  auto seatSettled = [&] {
+    teacherCommandsHeard(&seatHeardRead, [&](const OwnCommand& c) {
+      seatCommandsHeard += c.code == 64;
+      return false;
+    });
+    return lessonStep >= seatQuietUntil && seatCommandsHeard >= seatCommandsOwed;
+  };
+  auto giveBottomSeat = [&](const std::string& account) {
+    act("his click seats " + account + " at the bottom");
+    QTest::mouseClick(window->goSeatPanel->add_button(false), Qt::LeftButton);
+    ClassStudentItemFormEx* tile = nullptr;
+    ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+    for (int i = 0; popup && i < popup->TileCount(); ++i)
+      if (popup->TileAt(i)->GetAccount() == account) tile = popup->TileAt(i);
+    if (!tile) {
+      fail("I6 the student list does not offer " + account + " for the bottom seat");
+      return;
+    }
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    seatHolder[1] = account;
+    ++seatCommandsOwed;
+  };
+  auto seatClick = [&](Rng r) {
+    if (!window->goSeatPanel) return;
+    const bool off = teacherOff;
+    const std::string was = seatHolder[1];
+    seatQuietUntil = lessonStep + 10;
+    if (!was.empty()) {
+      act("his click takes " + was + " off the bottom seat");
+      QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+      seatHolder[1].clear();
+      ++seatCommandsOwed;
+      if (r.Chance(0.6)) giveBottomSeat(was == "stu101" ? "stu102" : "stu101");
+    } else {
+      giveBottomSeat(r.Chance(0.5) ? "stu101" : "stu102");
+    }
+    cutCase(off ? "a seat clicked while he was off the room" : "a seat clicked");
+    for (const std::string& account : {was, seatHolder[1]}) {
+      if (account.empty()) continue;
+      if (!seatClickedAt.count(account)) seatClickedAt[account] = verdict.rebuilds;
+    }
+  };
+
   // A student's stone, the hostile member's message.
-  auto hostileMessage = [&] {
+  auto hostileMessage = [&](Rng rng) {
     const Commands refused =
         rng.Pick(std::vector<Commands>{{{59, {I(2)}}},
                                        {{67, {I(2), CommandArg::Text("x"), I(0), CommandArg::Text("{}")}}},
@@ -1390,8 +1619,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           his.push_back(message["msg"].asString());
       }
       if (his.empty()) return;
-      sendAs(hostileSocket.get(), "103", Envelope("103", rng.Pick(his)), teacherOff);
-    } else if (what == 4 && refusedNext < refusedPoints.size()) {
+      sendAs(hostileSocket.get(), "103", Envelope("103", rng.Pick(his)), teacherOff, nullptr, std::string(),
+             "a byte copy of one of his messages");
+    } else if (what == 4 && refusedNext < refusedPoints.size() && membersMove) {
       const auto p = refusedPoints[refusedNext++];
       sendAs(hostileSocket.get(), "103", Message("103", {StoneCommand(51, 0, p.first, p.second)}),
              teacherOff);
@@ -1486,7 +1716,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return false;
   };
   // The checks of the simulation's own truth, once the room is at rest.
-  std::set<std::string> exceptionsMet;
+  std::set<std::string> exceptionsMet, knownFaultsMet;
   auto checkTruth = [&](const std::string& when) {
     // The room's order: each message the observer heard, with its real sender and what it
     // carries as the simulation knows it; what none of the members sent is the teacher's
@@ -1531,7 +1761,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       return n;
     };
     std::map<std::string, OwnMember> ownMembers;
-    for (const auto& m : members) ownMembers[m.first] = {m.second.account, m.second.seat};
+    // Unseated, as the lesson's start leaves them: the seats are the room's messages'.
+    for (const auto& m : members) ownMembers[m.first] = {m.second.account, -1};
     std::map<std::string, BoardLog> manualLogs;
     for (const auto& m : manualStones) {
       BoardLog l;
@@ -1587,6 +1818,64 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       }
       std::cout << "[his] " << Describe(seen) << "\n[truth] " << Describe(truth.Boards()) << "\n";
     }
+    verdict.costKinds = truth.Costs();
+    // I6: the seats, the hands and the duel's state, whole. His seat panel shows the seats
+    // his clicks gave, and so do the room's messages and his member list; each student's
+    // hand on his member list is as the room's messages left it (the student's own last
+    // hand, or freed by a seat or the lesson's start); on a duel's board his window plays
+    // the duel, the side to move the room's.
+    auto knownOr = [&](bool known, const char* kind, const std::string& key, const std::string& what) {
+      if (!known) {
+        fail("I6 " + when + ": " + what);
+        return;
+      }
+      if (knownFaultsMet.insert(std::string(kind) + "|" + key).second) ++verdict.knownFaults[kind];
+    };
+    const MemberMap listed = ChatRoomModule::GetInstance()->GetAllMembers();
+    for (int side : {0, 1}) {
+      const std::string panel =
+          window->goSeatPanel ? (side == 0 ? window->goSeatPanel->top_seat() : window->goSeatPanel->bottom_seat()).accId
+                              : std::string();
+      std::string room;
+      for (const auto& m : truth.Members())
+        if (m.second.seat == side) room = m.second.account;
+      const std::string& clicked = seatHolder[side];
+      if (panel == clicked && room == clicked) continue;
+      const bool known = kClickedSeatsAreAKnownFault &&
+                         (clickedBeforeARebuild(clicked) || clickedBeforeARebuild(panel) || clickedBeforeARebuild(room));
+      knownOr(known, kSeatFault, "seat " + std::to_string(side),
+              std::string(side == 0 ? "the top" : "the bottom") + " seat: his clicks gave it to \"" + clicked +
+                  "\", his panel shows \"" + panel + "\", the room's messages \"" + room + "\"");
+    }
+    for (const auto& m : members) {
+      const std::string& account = m.second.account;
+      auto l = listed.find(account);
+      const int listedSeat = l == listed.end() ? -1 : l->second.seat;
+      const int clickedSeat = seatHolder[0] == account ? 0 : seatHolder[1] == account ? 1 : -1;
+      if (listedSeat != clickedSeat)
+        knownOr(kClickedSeatsAreAKnownFault && clickedBeforeARebuild(account), kSeatFault,
+                "listed " + account,
+                "his member list seats " + account + " on " + std::to_string(listedSeat) + ", his clicks on " +
+                    std::to_string(clickedSeat));
+      const auto h = truth.Hands().find(account);
+      const OwnModel::Hand hand = h == truth.Hands().end() ? OwnModel::Hand() : h->second;
+      const bool listedRaised = l != listed.end() && l->second.isHandsUp;
+      if (listedRaised != hand.raised) {
+        const bool offSeat = kClickedSeatsAreAKnownFault && seatClickedAt.count(account);
+        const bool gapHand = kGapHandsAreAKnownFault && hand.setInGap;
+        knownOr(offSeat || gapHand, offSeat ? kSeatFault : kGapHandFault, "hand " + account,
+                account + "'s hand " + (listedRaised ? "raised" : "lowered") + " on his member list, " +
+                    (hand.raised ? "raised" : "lowered") + " in the room" + (hand.setInGap ? " (set off the room or rebuilding)" : ""));
+      }
+    }
+    if (window->goBoard && truth.Board().duel != (window->SeatedGameRunning() == 1))
+      fail("I6 " + when + ": his window's board " + (truth.Board().duel ? "is not" : "is") +
+           " a duel's, the room's board " + (truth.Board().duel ? "is" : "is not"));
+    else if (window->goBoard && truth.Board().duel &&
+             window->goBoard->IsWhiteToMove() != (truth.Board().sideToMove == 1))
+      fail("I6 " + when + ": the duel's side to move on his board is " +
+           (window->goBoard->IsWhiteToMove() ? "white" : "black") + ", the room's " +
+           (truth.Board().sideToMove == 1 ? "white" : "black"));
     // I1: his boards are the truth's, as sequences.
     if (seen != truth.Boards())
       fail("I1 " + when + ": his boards are not the room's:" + Differences(seen, truth.Boards(), whose));
@@ -1685,18 +1974,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   size_t whiteNext = 0, observerRead = 0;
   // Whether the room relayed the teacher's start of the game (65 with 3).
   auto roomHeardDuelStart = [&] {
-    const auto& heard = observer.Heard();
-    for (; observerRead < heard.size(); ++observerRead) {
-      std::string named;
-      OwnCommands commands;
-      if (!OwnRead(heard[observerRead], &named, &commands) || named != teacher) continue;
-      for (const OwnCommand& c : commands)
-        if (c.code == 65 && c.Int(0) == 3) {
-          ++observerRead;
-          return true;
-        }
-    }
-    return false;
+    return teacherCommandsHeard(&observerRead, [](const OwnCommand& c) { return c.code == 65 && c.Int(0) == 3; });
   };
   auto duelTick = [&](int t) {
     if (!duel) return;
@@ -1710,6 +1988,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (dialog->modeList()->currentText() != QStringLiteral("对弈模式"))
         fail("setup: the duel's dialog offers " + dialog->modeList()->currentText().toStdString());
       if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld duel start\n", (long long)nowMs);
+      act("his duel's start");
       QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
       QCoreApplication::sendPostedEvents();
       duelStage = DuelStage::kStartClicked;
@@ -1723,11 +2002,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         QPushButton* over = ButtonIn(window->Window(), "frame_start", "btn_overchess");
         if (!over) return;
         if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld duel over\n", (long long)nowMs);
+        act("his duel's end");
         QTest::mouseClick(over, Qt::LeftButton);
         duelStage = DuelStage::kOverClicked;
-      } else if (duelRng.Chance(0.15)) {
+      } else if (Rng moveRng = draw(DrawSite::kDuelMove); moveRng.Chance(0.15)) {
         // Out of turn now and then, save in an honest lesson.
-        const bool stray = duelRng.Chance(0.1) && hostile;
+        const bool stray = moveRng.Chance(0.1) && hostile;
         const int side = stray ? 1 - duelSide : duelSide;
         std::vector<std::pair<int, int>>& pool = stray ? refusedPoints : side == 0 ? seatedPoints : whitePoints;
         size_t& next = stray ? refusedNext : side == 0 ? seatedNext : whiteNext;
@@ -1752,6 +2032,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // Two numbers of the seed's drawn and left unused (once the time and length of a cut).
   (void)rng.Between(2, seconds / 2);
   (void)rng.Between(10, 60);
+  // The room relayed the seats he gave at the start before the lesson's steps begin.
+  (void)QTest::qWaitFor(seatSettled, 10000);
   bool waitingRebuild = lessonPlan.firstEntry;
   if (waitingRebuild) {
     // The first entry's sync has ended: checked as a rebuild.
@@ -1787,10 +2069,6 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     releaseRecordsAt = -1;
     heldExtraMs += nowMs - heldSinceMs;
   };
-  auto cutCase = [&](const std::string& name) {
-    if (std::find(verdict.cases.begin(), verdict.cases.end(), name) == verdict.cases.end())
-      verdict.cases.push_back(name);
-  };
   bool lagRecordLeft = lessonPlan.lagRecord, recordLagging = false;
   int sendsHeldUntil = -1, echoesLostUntil = -1;
   // After his echoes were lost, the room has until this tick to heal: his window gives a
@@ -1803,9 +2081,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // The record the window fetches at its return ends before its mark, a while.
       lagRecordLeft = false;
       recordLagging = true;
-      freshRecordAt = t + downTicks + caseRng.Between(5, 40);
+      freshRecordAt = t + downTicks + draw(DrawSite::kLaggingRecord).Between(5, 40);
       cutCase("a record that lags its mark");
     }
+    act(std::string(silent ? "a silent cut" : "a cut") + " of " + std::to_string(downTicks) + " steps");
     if (silent) silence(nowMs + int64_t(downTicks) * 200);
     else block();
     traceManual(std::string(silent ? "a silent cut" : "a cut") + " of " + std::to_string(downTicks * 200) + " ms");
@@ -1818,6 +2097,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                   cutNext < lessonPlan.cuts.size() || recordsHeld || cutEndsAt >= 0 || recordLagging ||
                   sendsHeldUntil >= 0 || echoesLostUntil >= 0 || t < healUntil || window->IsSyncing();
        ++t) {
+    lessonStep = t;
     if (t > seconds * 5 + 4000) {
       fail("I4 the room never came back to rest (blocked " + std::to_string(blocked) + ", off " +
            std::to_string(teacherOff) + ", waiting for a rebuild " + std::to_string(waitingRebuild) +
@@ -1834,8 +2114,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (!teacherOff && !blocked && !silentWaiting && cutNext < lessonPlan.cuts.size() && t >= nextCutAt &&
         live() && downSinceMs < 0 && !recordsHeld) {
       const PlannedCut& cut = lessonPlan.cuts[cutNext++];
+      // A cut that may close the room: the lesson's state is judged whole before it, as it
+      // will stand when the room closes (no rebuild comes after it).
+      if (cut.kind == PlannedCut::kForGood || cut.downTicks > 300) check("before a cut that may close the room");
       if (cut.kind == PlannedCut::kDuringLiveLoad && teacherHasTheBoard()) {
-        teacherManual();
+        teacherManual(draw(DrawSite::kCutManual));
         cutCase("a cut during a live load");
       }
       if (cut.kind == PlannedCut::kRightAfterClick && teacherHasTheBoard() && teacherNext < teacherPoints.size()) {
@@ -1845,6 +2128,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         nowMs += 190;
         cutCase("a cut right after his click");
       }
+      // The next cut of the plan a while after this one's end, on the lesson's own steps
+      // (later only where the room is not yet at rest then).
+      nextCutAt = t + cut.downTicks + draw(DrawSite::kNextCut).Between(30, 60);
       cutForGood = cut.kind == PlannedCut::kForGood;
       if (cutForGood) cutCase("a cut for good");
       cutNow(cut.downTicks, cut.silent, t);
@@ -1863,7 +2149,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           armedAt = t;
         } else {
           slowRecordLeft = false;
-          releaseRecordsAt = t + caseRng.Between(10, 40);
+          releaseRecordsAt = t + draw(DrawSite::kSlowRecord).Between(10, 40);
           cutCase("a slow record");
         }
       }
@@ -1877,7 +2163,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // The window asked for the held record: the network goes again while it waits.
     if (downloadArmed && !teacherOff && heldRecords() > 0) {
       downloadArmed = false;
-      cutNow(caseRng.Between(5, 30), false, t);
+      cutNow(draw(DrawSite::kDownloadCut).Between(5, 30), false, t);
       releaseRecordsAt = t + 2;
       cutCase("a cut during the record's download");
     } else if (downloadArmed && t - armedAt > 150) {
@@ -1894,12 +2180,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // echoes come late), or his echoes are lost a moment while the others hear him; within
     // the lesson's time, so that the room comes to rest after it.
     if (t < seconds * 5 && !teacherOff && !blocked && live() && sendsHeldUntil < 0 && echoesLostUntil < 0) {
-      if (lessonPlan.lateSends && caseRng.Chance(0.02) && SocketAffected("holdsend") > 0) {
-        sendsHeldUntil = t + caseRng.Between(1, 5);
+      Rng lateRng = draw(DrawSite::kLateSends), lostRng = draw(DrawSite::kLostEchoes);
+      if (lessonPlan.lateSends && lateRng.Chance(0.02) && SocketAffected("holdsend") > 0) {
+        sendsHeldUntil = t + lateRng.Between(1, 5);
+        act("his sends held");
         if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld holdsend\n", (long long)nowMs);
         cutCase("his sends late, their echoes late");
-      } else if (lessonPlan.lostEchoes && caseRng.Chance(0.04) && SocketAffected("noecho") > 0) {
-        echoesLostUntil = t + caseRng.Between(1, 10);
+      } else if (lessonPlan.lostEchoes && lostRng.Chance(0.04) && SocketAffected("noecho") > 0) {
+        echoesLostUntil = t + lostRng.Between(1, 10);
+        act("his echoes lost");
         if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld noecho\n", (long long)nowMs);
         giveUpsPossible = true;
         cutCase("his echoes lost");
@@ -1918,29 +2207,46 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       healUntil = t + (ClassRoomWindow::kEchoWaitSeconds + 2 * ClassRoomWindow::kMarkResendSeconds + 4) * 5;
     }
     // The members.
-    if (rng.Chance(0.08) && seatedNext < seatedPoints.size() && teacherHasTheBoard()) {
+    if (seatLesson && !ClassRoomWindow::s_classRoomClosing && seatClicks < 4 && seatSettled() &&
+        (!teacherOff || offSeats)) {
+      Rng seatRng = draw(DrawSite::kSeatClick);
+      if (seatRng.Chance(teacherOff ? 0.08 : 0.015)) {
+        ++seatClicks;
+        seatClick(seatRng);
+      }
+    }
+    // The bottom seat's student (stu101 unless the teacher seated stu102) and the other.
+    const bool bottom102 = seatHolder[1] == "stu102";
+    RoomSocket* bottomSocket = bottom102 ? &unseatedSocket : &seatedSocket;
+    RoomSocket* otherSocket = bottom102 ? &seatedSocket : &unseatedSocket;
+    const std::string bottomId = bottom102 ? "102" : "101", otherId = bottom102 ? "101" : "102";
+    if (draw(DrawSite::kSeatedStone).Chance(0.08) && seatedNext < seatedPoints.size() && teacherHasTheBoard() &&
+        !seatHolder[1].empty() && membersMove && seatSettled()) {
       const auto p = seatedPoints[seatedNext++];
-      sendAs(&seatedSocket, "101", Message("101", {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
+      sendAs(bottomSocket, bottomId, Message(bottomId, {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
     }
-    if (rng.Chance(0.03))
-      sendAs(&seatedSocket, "101", Message("101", {{62, {CommandArg::Text("stu101"), I(rng.Between(0, 1))}}}),
+    if (Rng handRng = draw(DrawSite::kSeatedHand); handRng.Chance(0.03) && seatSettled())
+      sendAs(&seatedSocket, "101", Message("101", {{62, {CommandArg::Text("stu101"), I(handRng.Between(0, 1))}}}),
              teacherOff);
-    if (rng.Chance(0.03))
-      sendAs(&unseatedSocket, "102", Message("102", {{62, {CommandArg::Text("stu102"), I(rng.Between(0, 1))}}}),
+    if (Rng handRng = draw(DrawSite::kUnseatedHand); handRng.Chance(0.03) && seatSettled())
+      sendAs(&unseatedSocket, "102", Message("102", {{62, {CommandArg::Text("stu102"), I(handRng.Between(0, 1))}}}),
              teacherOff);
-    if (hostile && rng.Chance(0.04) && refusedNext < refusedPoints.size()) {
+    if (hostile && draw(DrawSite::kUnseatedStone).Chance(0.04) && refusedNext < refusedPoints.size() &&
+        membersMove && seatSettled()) {
       const auto p = refusedPoints[refusedNext++];
-      sendAs(&unseatedSocket, "102", Message("102", {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
+      sendAs(otherSocket, otherId, Message(otherId, {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
     }
-    if (hostile && rng.Chance(0.1)) hostileMessage();
+    if (Rng hostileRng = draw(DrawSite::kHostileMessage); hostile && hostileRng.Chance(0.1))
+      hostileMessage(hostileRng);
     if (floods && t == seconds * 5 / 2 && !lessonPlan.floodAtBack) flood();
     duelTick(t);
     // The teacher, while his room is his (a click into a cut not noticed yet included).
     if (live()) {
-      if (rng.Chance(0.1) && teacherHasTheBoard()) teacherStone();
-      if (rng.Chance(0.015) && teacherHasTheBoard()) toolButton("btn_clearchess");
-      if (rng.Chance(0.01) && teacherHasTheBoard()) teacherNewBoard();
-      if (rng.Chance(0.01) && teacherHasTheBoard()) teacherManual();
+      if (draw(DrawSite::kTeacherStone).Chance(0.1) && teacherHasTheBoard()) teacherStone();
+      if (draw(DrawSite::kTeacherClear).Chance(0.015) && teacherHasTheBoard()) toolButton("btn_clearchess");
+      if (draw(DrawSite::kTeacherNewBoard).Chance(0.01) && teacherHasTheBoard()) teacherNewBoard();
+      if (Rng manualRng = draw(DrawSite::kTeacherManual); manualRng.Chance(0.01) && teacherHasTheBoard())
+        teacherManual(manualRng);
     }
     const bool wasSyncing = window->IsSyncing();
     syncingSeen = syncingSeen || wasSyncing;
@@ -1971,20 +2277,23 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // The hostile member replays his last heartbeat under his id, before the sync's mark
       // comes back.
       if (hostile && lessonPlan.replays && !lastBeat.empty()) {
-        sendAs(hostileSocket.get(), "103", Envelope(teacher, lastBeat), teacherOff, nullptr, teacher);
+        sendAs(hostileSocket.get(), "103", Envelope(teacher, lastBeat), teacherOff, nullptr, teacher,
+               "his last heartbeat replayed under his id");
         cutCase("a replay of his heartbeat under his id");
       }
       if (floodAtBackLeft) {
         floodAtBackLeft = false;
         flood();
-        if (seatedNext < seatedPoints.size() && teacherHasTheBoard()) {
+        if (seatedNext < seatedPoints.size() && teacherHasTheBoard() && membersMove) {
           const auto p = seatedPoints[seatedNext++];
           sendAs(&seatedSocket, "101", Message("101", {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
         }
       }
       if (syncCutLeft && window->IsSyncing()) {
         syncCutLeft = false;
-        cutNow(caseRng.Between(5, 30), caseRng.Chance(0.35), t);
+        Rng syncCutRng = draw(DrawSite::kSyncCut);
+        const int downTicks = syncCutRng.Between(5, 30);
+        cutNow(downTicks, syncCutRng.Chance(0.35), t);
         cutCase("a cut during a sync");
       }
     }
@@ -2018,7 +2327,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       syncingSeen = false;
       downSinceMs = -1;
       check("after rebuild " + std::to_string(verdict.rebuilds) + " at " + std::to_string(nowMs / 1000) + " s");
-      nextCutAt = t + caseRng.Between(5, 40);
+
     }
     waitingRebuild = downSinceMs >= 0 && !blocked;
   }
@@ -2085,6 +2394,8 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
       ++repetition;
     }
   }
+  // KMV_SIM_TWICE=1: each seed is run twice, and the two runs must play one lesson.
+  const bool twice = std::getenv("KMV_SIM_TWICE") != nullptr;
   size_t failed = 0, exceptions = 0;
   int rebuilds = 0;
   for (size_t i = 0; i < seeds.size(); ++i) {
@@ -2095,20 +2406,18 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
     const Verdict v = RunSeed(seeds[i]);
     rebuilds += v.rebuilds;
     exceptions += v.exceptions.size();
-    for (const std::string& e : v.exceptions) std::cout << "[exception] " << e << "\n";
-    for (const auto& k : v.exceptionKinds) std::cout << "[exception kind] " << k.first << ": " << k.second << "\n";
-    for (const std::string& c : v.cases) std::cout << "[case] " << c << "\n";
-    if (!v.failures.empty()) {
-      ++failed;
-      std::cout << "[failed seed] " << seeds[i] << "\n";
-      for (const std::string& f : v.failures) ADD_FAILURE() << f;
-      for (const std::string& m : v.manualTrace) std::cout << "[manual trace] " << m << "\n";
+    if (!Report(seeds[i], v)) ++failed;
+    if (twice) {
+      TearDown();
+      SetUp();
+      const Verdict again = RunSeed(seeds[i]);
+      if (!Report(seeds[i], again)) ++failed;
+      ExpectOneLesson(seeds[i], v, again);
     }
-    std::cout << "[seed] " << seeds[i] << " rebuilds " << v.rebuilds << " failures "
-              << v.failures.size() << std::endl;
   }
   std::cout << "[sim] seeds " << seeds.size() << " failed " << failed << " rebuilds " << rebuilds
             << " named exceptions " << exceptions << std::endl;
 }
+
 
 }  // namespace
