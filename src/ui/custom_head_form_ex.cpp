@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -77,9 +78,17 @@ bool Exists(const std::wstring& path) {
 
 // The picture at path decoded straight to the size that `mode` makes of its own size
 // within width x height (never whole: a head is a few dozen pixels, the file may hold
-// millions), or null when the file is no picture we decode.
+// millions), or null when the file is no picture we decode. The program's own pictures
+// (default heads, masks, rings, badges: vector drawings in its resources) are drawn at
+// that size; every other file is a peer's or the service's and goes through the intake.
 QImage LoadPicture(const std::wstring& path, int width, int height, Qt::AspectRatioMode mode) {
-  return ReadPictureFitted(path, width, height, mode);
+  const QString name = QString::fromStdWString(path);
+  if (!name.startsWith(QLatin1String(":/"))) return ReadPictureFitted(path, width, height, mode);
+  QImageReader reader(name);
+  const QSize target = reader.size().scaled(width, height, mode);
+  if (target.isEmpty()) return QImage();
+  reader.setScaledSize(target);
+  return reader.read();
 }
 
 // A file in the head-image cache that is no picture (an error page, a cut-off

@@ -125,7 +125,7 @@ constexpr int64_t kCourse = 6000000779LL;
 // A student's hand raised or lowered while the teacher's window was off the room, or back
 // and not yet through the rebuild after it, is lost, so his member list shows it otherwise
 // than the student last set it.
-constexpr bool kGapHandsAreAKnownFault = true;
+constexpr bool kGapHandsAreAKnownFault = false;
 // A seat the teacher gives, takes or hands over with the seat panel (while his window is
 // in the room or off it) is not what his window holds after a later rebuild: his member list
 // or his panel shows another seat of the student, his gate judges the seated students'
@@ -135,7 +135,7 @@ constexpr bool kGapHandsAreAKnownFault = true;
 // student whose seat he clicked before the last rebuild, or in the hand of one whose seat he
 // clicked, is counted, and in a lesson whose seats he changes no member sends a stone (the
 // rebuild judges every move, those before it too, by the seats it holds).
-constexpr bool kClickedSeatsAreAKnownFault = true;
+constexpr bool kClickedSeatsAreAKnownFault = false;
 constexpr const char* kGapHandFault = "a hand set while he was off the room or rebuilding shown otherwise";
 constexpr const char* kSeatFault = "a seat he clicked shown otherwise (after a rebuild) or its student's hand";
 
