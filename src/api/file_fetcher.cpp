@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -218,6 +219,9 @@ struct Queued {
 struct SharedFetch {
   std::string url;
   std::string path;
+  // A download of a caller's own (a file asked for anew) lands beside its file and takes
+  // the file's name once whole: its file, else "" (path is the file).
+  std::string target;
   bool image = false;
   bool downloading = false;  // a request is (being) posted; else the file there is looked at
   std::atomic<int> request{0};  // the tools' handle, once the request is made
@@ -283,7 +287,7 @@ void StartQueued(const std::string& url, const std::string& path, std::vector<Qu
 
 // The end of a fetch: `result` (the path or "") for every caller waiting, then the
 // callers that queued behind it go their way. Nothing when it was cancelled meanwhile.
-void Finish(const std::shared_ptr<SharedFetch>& fetch, const std::string& result) {
+void Finish(const std::shared_ptr<SharedFetch>& fetch, std::string result) {
   std::vector<Waiter> waiters;
   std::vector<Queued> queued;
   {
@@ -294,6 +298,15 @@ void Finish(const std::shared_ptr<SharedFetch>& fetch, const std::string& result
     waiters.swap(fetch->waiters);
     queued.swap(fetch->queued);
     for (const Waiter& w : waiters) table.by_id.erase(w.id);
+  }
+  if (!fetch->target.empty()) {
+    // The whole download replaces the file in one step; a failed one leaves nothing.
+    if (!result.empty() && std::rename(fetch->path.c_str(), fetch->target.c_str()) == 0) {
+      result = fetch->target;
+    } else {
+      QFile::remove(QString::fromStdString(fetch->path));
+      result.clear();
+    }
   }
   for (const Waiter& w : waiters) PostCompletion(w.completion, result);
   StartQueued(fetch->url, fetch->path, std::move(queued));
@@ -447,8 +460,13 @@ void LookAtExisting(const std::shared_ptr<SharedFetch>& fetch) {
 // file, or queues behind it, or starts one. Returns what FetchFile and FetchImage return.
 int Enter(const std::string& url, const std::string& path, bool image, bool useExisting,
           Waiter waiter) {
-  const FetchKey key{url, path};
   const int id = waiter.id;
+  // A file asked for anew is the caller's own download: one under way may be held by a
+  // slow host, and the caller asks because he wants what the host has now. It is written
+  // beside the file, so that no two downloads write one file.
+  const bool own = !image && !useExisting;
+  const std::string written = own ? path + ".part-" + std::to_string(id) : path;
+  const FetchKey key{url, written};
   std::shared_ptr<SharedFetch> fetch;
   {
     FetchTable& table = Table();
@@ -474,7 +492,8 @@ int Enter(const std::string& url, const std::string& path, bool image, bool useE
     }
     fetch = std::make_shared<SharedFetch>();
     fetch->url = url;
-    fetch->path = path;
+    fetch->path = written;
+    if (own) fetch->target = path;
     fetch->image = image;
     fetch->maxBytes = image ? FileFetcher::kMaxImageBytes : 0;
     fetch->downloading = !(image && useExisting);
@@ -563,6 +582,7 @@ bool FileFetcher::CancelFetch(int id) {
     if (fetch->downloading && !fetch->reported.exchange(true)) remove = fetch->request;
   }
   if (remove > 0) NimHttp::RemoveRequest(remove);
+  if (!fetch->target.empty()) QFile::remove(QString::fromStdString(fetch->path));
   StartQueued(fetch->url, fetch->path, std::move(queued));
   return true;
 }

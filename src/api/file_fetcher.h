@@ -15,8 +15,10 @@
 // already there), and each gets its end. A caller of the other kind, or one that wants a
 // fresh download while the file there is looked at, waits for it to end and then goes
 // its own way, so no two downloads write one file. Another folder or file name is
-// another file. A caller leaving (CancelFetch) leaves the download to the others; the
-// last one leaving stops it.
+// another file. A file asked for anew (FetchFile without useExisting) is the caller's own
+// download: one under way may be held by a slow host, and he asks for what the host has
+// now; it is written beside the file and takes the file's place once whole. A caller
+// leaving (CancelFetch) leaves the download to the others; the last one leaving stops it.
 using FetchCompletion = std::function<void(std::string)>;
 using FetchProgress = std::function<void(double, double, double, double)>;
 

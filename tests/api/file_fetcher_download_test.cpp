@@ -429,8 +429,8 @@ TEST_F(FetchedFilesTest, ACallerLeavingLeavesTheDownloadToTheOthers) {
 
   // Every caller leaves: the download stops, and a later caller's is a new one.
   Results gone;
-  const int a = FileFetcher().FetchFile(url, folder_, gone.For(0), false, nullptr, "gone.txt", "");
-  const int b = FileFetcher().FetchFile(url, folder_, gone.For(1), false, nullptr, "gone.txt", "");
+  const int a = FileFetcher().FetchFile(url, folder_, gone.For(0), true, nullptr, "gone.txt", "");
+  const int b = FileFetcher().FetchFile(url, folder_, gone.For(1), true, nullptr, "gone.txt", "");
   ASSERT_TRUE(WaitUntil([&] { return Held("hello.txt") == 1; }));
   EXPECT_TRUE(FileFetcher::CancelFetch(a));
   EXPECT_TRUE(FileFetcher::CancelFetch(b));
@@ -444,6 +444,27 @@ TEST_F(FetchedFilesTest, ACallerLeavingLeavesTheDownloadToTheOthers) {
   OnThread3([] {});
   EXPECT_EQ(later.paths, std::vector<std::string>{folder_ + "gone.txt"});
   EXPECT_EQ(gone.Count(), 0u) << "a caller that left heard of the end";
+}
+
+// A file asked for anew gets what the host has now, though a download of its address
+// into that file is held by the host: the lesson's manual asked again after a cut while
+// its first load waits. Each download is written beside the file and takes its place
+// whole; nothing else is left in the folder.
+TEST_F(FetchedFilesTest, AFileAskedForAnewIsADownloadOfItsOwn) {
+  SetFault("hello.txt", "hold");
+  const std::string url = service_->FileUrl("hello.txt");
+  Results held;
+  FileFetcher().FetchFile(url, folder_, held.For(0), false, nullptr, "anew.txt", "");
+  ASSERT_TRUE(WaitUntil([&] { return Held("hello.txt") == 1; }));
+  SetFault("hello.txt", "none");
+  EXPECT_EQ(FetchFile("hello.txt", "anew.txt", false), folder_ + "anew.txt");
+  EXPECT_EQ(Read(QString::fromStdString(folder_) + "anew.txt"), "hello from the service\n");
+  EXPECT_EQ(held.Count(), 0u) << "the held download is not the new caller's";
+  ASSERT_EQ(service_->Fetch("POST", "/__test/release?path=/files/hello.txt").status, 200);
+  ASSERT_TRUE(WaitUntil([&] { return held.Count() == 1; }));
+  OnThread3([] {});
+  EXPECT_EQ(held.paths, std::vector<std::string>{folder_ + "anew.txt"});
+  EXPECT_EQ(Entries(), QStringList{"anew.txt"});
 }
 
 // A fetch is known by what identifies its result: the same address into two files is two

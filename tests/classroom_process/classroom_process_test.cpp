@@ -66,9 +66,9 @@ TEST(ClassroomProcessTest, AClassWithSixSimulatedStudentsFromSignInToExit) {
       "rebuilt after the drop moves ",
       "sync notice closed",
       // The stone placed at the cut came back. The hand raised while the teacher was away
-      // reached the record with no sender: a hand names an account, and what the window did
-      // not hear cannot show that its sender named his own, so it stays down.
-      "after the drop chains equal 6 moves 24 hand down, the stone of the cut shown",
+      // reached the record with no sender: a hand names a student the room knows and harms
+      // no one but him, so it is taken as his and shows raised.
+      "after the drop chains equal 6 moves 24 hand up, the stone of the cut shown",
       "manual library clicked",
       "manual confirmed",
       "manual heard by 6 students",
