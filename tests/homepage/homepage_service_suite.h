@@ -12,6 +12,7 @@
 
 #include "common/meta_types.h"
 #include "homepage/appraise_manager.h"
+#include "nim/nim_http.h"
 #include "support/service_suite.h"
 #include "widget_test_util.h"
 
@@ -23,6 +24,13 @@ class HomepageServiceSuite : public testenv::ServiceDoubleThreadsSuite {
     ServiceDoubleThreadsSuite::SetUpTestSuite();
     RegisterMetaTypes();
     uitest::SetUpUi();
+  }
+  static void TearDownTestSuite() {
+    // As the program's exit does: a picture still downloading (a head, the NEW corner of a
+    // suite of one short test) ends here, not on the tools' thread while the process tears
+    // the TLS library down.
+    UnloadNimHttpTools();
+    ServiceDoubleThreadsSuite::TearDownTestSuite();
   }
   void SetUp() override {
     ServiceDoubleThreadsSuite::SetUp();
