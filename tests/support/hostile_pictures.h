@@ -187,17 +187,7 @@ inline QByteArray Svg(int side, bool gzip) {
   return gzip ? DeflateRepeated(text, 1, true) : text;
 }
 
-// The picture written as a JPEG of that quality, baseline or progressive.
-inline QByteArray EncodeJpeg(const QImage& image, int quality, bool progressive) {
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(quality);
-  writer.setProgressiveScanWrite(progressive);
-  writer.write(image);
-  return out;
-}
+using jpegtest::EncodeJpeg;
 
 // A progressive JPEG of a page of few colours, as slides are: its last scans are a few
 // bytes each, so that a thousand repeats of the last one make a file of a few hundred

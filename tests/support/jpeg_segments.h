@@ -35,14 +35,9 @@ inline QByteArray EmptySegments(int marker, int count) {
   return one.repeated(count);
 }
 
-// A colourful picture as Qt's writer encodes it (JFIF, tables, one or more scans).
-inline QByteArray Encoded(int width, int height, bool progressive = false, bool optimized = false,
-                          int quality = 90) {
-  QImage image(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.setPixel(x, y, qRgb((x * 255) / std::max(1, width - 1),
-                                (y * 255) / std::max(1, height - 1), (x * y) % 256));
+// The picture as Qt's writer encodes it (JFIF, tables, one or more scans).
+inline QByteArray EncodeJpeg(const QImage& image, int quality, bool progressive,
+                             bool optimized = false) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -52,6 +47,17 @@ inline QByteArray Encoded(int width, int height, bool progressive = false, bool 
   writer.setOptimizedWrite(optimized);
   writer.write(image);
   return bytes;
+}
+
+// A colourful picture as Qt's writer encodes it.
+inline QByteArray Encoded(int width, int height, bool progressive = false, bool optimized = false,
+                          int quality = 90) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, qRgb((x * 255) / std::max(1, width - 1),
+                                (y * 255) / std::max(1, height - 1), (x * y) % 256));
+  return EncodeJpeg(image, quality, progressive, optimized);
 }
 
 // `segments` put right after the start marker.
