@@ -1,0 +1,170 @@
+// The room's state as the teacher's window keeps it through his cuts: the seats he hands
+// over with the seat panel, live and while his link is down, and the stones that each seat
+// then lets onto the board, over the service double's lesson socket and channel record with
+// the real window.
+#include "classroom_cut_fixture.h"
+
+namespace {
+
+class ClassroomApplyTest : public ClassroomCutTest {
+ protected:
+  // The student 89 ("stu89") in the room, seated nowhere.
+  static void Student89() {
+    ChatRoomMemberInfo other;
+    other.account = "stu89";
+    other.userId = 89;
+    other.isOnline = true;
+    ChatRoomModule::GetInstance()->AddOrReplaceMember(other.account, other, false);
+    ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  }
+  // The seat commands for `account` the room relayed from the `from`-th message the
+  // student heard on: 1 seated, 0 not, in the room's order.
+  static std::vector<int> SeatsHeard(const SocketStudent& peer, const std::string& account,
+                                     size_t from = 0) {
+    std::vector<int> taken;
+    const std::vector<std::string>& heard = peer.Heard();
+    for (size_t i = from; i < heard.size(); ++i) {
+      std::string frames;
+      LessonCommandList commands;
+      if (!Base64Decode(nim::StringToJsonValue(heard[i])["msg"].asString(), &frames) ||
+          !ParseFrameBytes(frames, &commands))
+        continue;
+      for (const LessonCommand& command : commands)
+        if (command.code == 64 && command.args.size() >= 2 && command.args[0].text == account)
+          taken.push_back(command.args[1].intValue);
+    }
+    return taken;
+  }
+  // The teacher hands the bottom seat from 88 over to 89 with the seat panel: its cancel
+  // button, its add button and 89's tile in the student list.
+  static void HandTheBottomSeatOver(FailureWindow* window) {
+    QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+    ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+    ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", false));
+    ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
+  }
+  // Where his window stands on the seat: the panel, the member list (89 on the bottom seat,
+  // 88 on none) and the room.
+  static void EightyNineSitsThere(FailureWindow* window) {
+    EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
+    EXPECT_TRUE(window->goSeatPanel->top_seat().accId.empty());
+    const ChatRoomMemberInfo stu89 = ChatRoomModule::GetInstance()->GetMember("stu89");
+    EXPECT_EQ(stu89.seat, 1);
+    EXPECT_TRUE(stu89.isPlayer);
+    const ChatRoomMemberInfo stu88 = ChatRoomModule::GetInstance()->GetMember("stu88");
+    EXPECT_EQ(stu88.seat, -1);
+    EXPECT_FALSE(stu88.isPlayer);
+  }
+  // A Go stone (black) of a student on the socket at (x, y), sent as a lesson message under
+  // his user id; waits until the room relayed it.
+  static void StoneOf(SocketStudent* peer, const std::string& userId, int x, int y) {
+    const size_t heard = peer->Heard().size();
+    peer->SendText(
+        Lesson(userId, lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(x), I(y)}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->Heard().size() > heard; }, 20000));
+  }
+  // The gate follows the seat: a stone of 88's is refused, one of 89's is on the board, live.
+  void TheGateTakesOnlyEightyNinesStones(SocketStudent* stu88, SocketStudent* stu89,
+                                         ClassRoomWindow* window, int x) {
+    ClassOnlineGoBoardFormEx* board = Board(window);
+    ASSERT_NE(board, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StoneOf(stu88, "88", x, 10));
+    ASSERT_NO_FATAL_FAILURE(StoneOf(stu89, "89", x, 12));
+    EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(x, 12) == 0; },
+                             nbase::TimeDelta::FromSeconds(10)))
+        << "89's stone";
+    EXPECT_EQ(board->GoStoneColourAt(x, 10), -1) << "88 is seated no more";
+    EXPECT_EQ(StonesLoggedAt(x, 10), 0);
+  }
+};
+
+// While connected, the teacher hands the bottom seat from 88 over to 89 with the seat
+// panel: the room hears 88 leave and 89 sit, his panel and member list seat 89 only, and
+// his window takes 89's stones, not 88's; so through the next cut too.
+TEST_F(ClassroomApplyTest, ASeatHandedOverLiveStandsAndTheGateFollowsIt) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  ASSERT_TRUE(stu89.WaitConnected());
+  Student89();
+  const size_t from = peer.Heard().size();
+  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu89", from).size() == 1 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0});
+  EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
+  EightyNineSitsThere(window);
+  TheGateTakesOnlyEightyNinesStones(&peer, &stu89, window->Window(), 5);
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  EightyNineSitsThere(window);
+  EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0}) << "nothing sent again";
+  EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
+  TheGateTakesOnlyEightyNinesStones(&peer, &stu89, window->Window(), 7);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The same hand-over with the teacher's link down: after the rebuild (and the next one) his
+// panel shows 89, his member list seats only 89 there, his gate takes 89's stones and not
+// 88's, and the room heard "88 leaves" and "89 sits" once each, never "88 sits" again.
+TEST_F(ClassroomApplyTest, ASeatHandedOverWhileHisLinkIsDownStandsAndTheGateFollowsIt) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  ASSERT_TRUE(stu89.WaitConnected());
+  Student89();
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+  const size_t from = peer.Heard().size();
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
+    if (round == 1) Cut();
+    BackAndRebuilt(&peer, window->Window());
+    ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu89", from).size() == 1 && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0});
+    EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
+    EightyNineSitsThere(window);
+    TheGateTakesOnlyEightyNinesStones(&peer, &stu89, window->Window(), 5 + 2 * round);
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A stone in the gap is judged by the seats as the record has them at its place, not as they
+// stand on his window when the rebuild begins: 88 was seated nowhere when he played into the
+// gap, and the teacher seated him only afterwards, while his link was still down. The stone
+// stays out; 88's next stone, live, is taken.
+TEST_F(ClassroomApplyTest, AGapStoneIsJudgedByTheSeatsAsReplayedAtItsPlace) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  Student88(false);
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 15, 15));
+  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+  BackAndRebuilt(&peer, window->Window());
+  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu88").size() == 1 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1);
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1) << "played before he was seated";
+  EXPECT_EQ(StonesLoggedAt(15, 15), 0);
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 16, 16));
+  EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(16, 16) == 0; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "his stone once seated";
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1) << "at the next rebuild";
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), 0);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+}  // namespace
