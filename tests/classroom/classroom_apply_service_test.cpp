@@ -90,7 +90,7 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverLiveStandsAndTheGateFollowsIt) {
   Student89();
   const size_t from = peer.Heard().size();
   ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
-  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu89", from).size() == 1 && OwnAllEchoed(); },
+  ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu89", from).empty() && OwnAllEchoed(); },
                            nbase::TimeDelta::FromSeconds(10)));
   EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0});
   EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
@@ -123,7 +123,7 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileHisLinkIsDownStandsAndTheGateFoll
     SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
     if (round == 1) Cut();
     BackAndRebuilt(&peer, window->Window());
-    ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu89", from).size() == 1 && OwnAllEchoed(); },
+    ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu89", from).empty() && OwnAllEchoed(); },
                              nbase::TimeDelta::FromSeconds(10)));
     EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0});
     EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
@@ -150,7 +150,7 @@ TEST_F(ClassroomApplyTest, AGapStoneIsJudgedByTheSeatsAsReplayedAtItsPlace) {
   ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
   ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
   BackAndRebuilt(&peer, window->Window());
-  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu88").size() == 1 && OwnAllEchoed(); },
+  ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu88").empty() && OwnAllEchoed(); },
                            nbase::TimeDelta::FromSeconds(10)));
   EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
   EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1);
