@@ -302,6 +302,7 @@ TEST(ChannelRecordGapTest, AGapStoneIsTakenWhereSomeSeatedOrAllowedStudentMayPla
   };
   const std::string teaching = board(0), duel = board(1);
   const std::string started = Payload({{65, {I(3)}}});
+  const std::string clear = Payload({{59, {I(2)}}});
   const std::string teacherStone = Payload({{46, {I(0), I(-1), I(-1), I(3), I(3)}}});
   auto seat = [](const char* account, int add, int seat) {
     return Payload({{64, {CommandArg::Text(account), I(add), I(seat), CommandArg::Text("学生"),
@@ -358,6 +359,17 @@ TEST(ChannelRecordGapTest, AGapStoneIsTakenWhereSomeSeatedOrAllowedStudentMayPla
        {B, B, B, B}, {{15, 15}, {16, 16}}},
       {"a duel's board before its game starts takes turns as the gate does",
        {duel, seat("stu1", 1, 1), stone(0, 15, 15)}, {B, B}, {{15, 15}}},
+      // A clear on a duel's board (another client of the teacher's may send one) leaves the
+      // game's stones and turn as they were, on the live board and in the replay alike.
+      {"a duel: after a clear the side to move is the one before it",
+       {duel, started, seat("stu1", 1, 0), seat("stu1", 1, 1), stone(0, 15, 15), clear, stone(1, 16, 16)},
+       {B, B, B, B}, {{15, 15}, {16, 16}}},
+      {"a duel: after a clear the side that just moved is still out of turn",
+       {duel, started, seat("stu1", 1, 0), seat("stu1", 1, 1), stone(0, 15, 15), clear, stone(0, 16, 16)},
+       {B, B, B, B}, {{15, 15}}},
+      {"a duel: a clear frees no point of the game",
+       {duel, started, seat("stu1", 1, 0), seat("stu1", 1, 1), stone(0, 15, 15), clear, stone(1, 15, 15)},
+       {B, B, B, B}, {{15, 15}}},
       {"a duel: the word gives no move", {duel, started, word("stu2", 1), stone(0, 15, 15)}, {B, B, B}, {}},
   };
   InstallBoardLogRules();
