@@ -562,6 +562,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // A record came and its rebuild has not ended: the boards are cleared for its replay
   // when it may end.
   bool rebuildClearsBoards = false;
+  // The rebuild under way replayed a record: its seat records are the room's seats whole.
+  bool seatsReplayed = false;
   size_t staleRecords = 0;
   // The board display switches: read from the settings at the layout, changed by the
   // settings dialog (made on first use, then kept).

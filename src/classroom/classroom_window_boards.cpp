@@ -554,31 +554,30 @@ void ClassRoomWindow::SlotTeaExchangeStuChess() {
 }
 
 void ClassRoomWindow::RestorePendingSeats() {
-  ClassroomSeatPanel* panel = SeatPanel();
-  const bool chess = subjectId == kChessLesson;
   ChatRoomModule* members = ChatRoomModule::GetInstance();
-  for (const auto& entry : pendingSeatRecords) {
-    const ChatRoomMemberInfo& record = entry.second;
-    SeatUpdateInfo update;
-    update.peer.accId = record.account;
-    update.peer.name = UTF16ToUTF8(record.nickName);
-    update.peer.portraitUrl = record.portraitUrl;
-    update.taken = record.isPlayer ? 1 : 0;
-    update.speaking = record.isSpeaking;
-    if (panel) {
-      // Records number the top seat 0; the chess panel numbers it 1.
-      if (record.seat == 2) {
-        for (int seat : {0, 1}) {
-          update.seat = seat;
-          panel->UpdateSeatFromMember(update);
-        }
-      } else {
-        update.seat = chess && record.seat >= 0 ? 1 - record.seat : record.seat;
-        panel->UpdateSeatFromMember(update);
+  // Without a record replayed (a reconnection whose record could not be had keeps its
+  // boards) the records hold nothing of the seats: the panel and the member list stay.
+  if (seatsReplayed) {
+    seatsReplayed = false;
+    // The records are the seats as the room has them, the teacher's own sent again
+    // included: the panel shows them whole and keeps nothing of its own.
+    SeatUpdateInfo seats[2];  // the top seat, the bottom seat
+    for (const auto& entry : pendingSeatRecords) {
+      const ChatRoomMemberInfo& record = entry.second;
+      if (!record.isPlayer) continue;
+      for (const int side : {0, 1}) {
+        if (record.seat != side && record.seat != 2) continue;
+        seats[side].peer.accId = record.account;
+        seats[side].peer.name = UTF16ToUTF8(record.nickName);
+        seats[side].peer.portraitUrl = record.portraitUrl;
+        seats[side].taken = 1;
+        seats[side].speaking = record.isSpeaking;
       }
     }
-    members->AddOrReplaceMember(entry.first, record, true);
+    if (ClassroomSeatPanel* panel = SeatPanel()) panel->ShowSeats(seats[0], seats[1]);
   }
+  for (const auto& entry : pendingSeatRecords)
+    members->AddOrReplaceMember(entry.first, entry.second, true);
   members->NotifyMembersChanged();
   pendingSeatRecords.clear();
 }
@@ -697,6 +696,7 @@ void ClassRoomWindow::FinishLessonSync() {
     recoveryCommands.clear();
     resentSeatCommands.clear();
     rebuildClearsBoards = false;
+    seatsReplayed = false;
     return;
   }
   ChessCommandManager* store = ChessCommandManager::GetInstance();

@@ -567,6 +567,7 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   };
   commands->ResetWBDataFiles(recoveryContent, std::string());
   pendingSeatRecords.clear();
+  seatsReplayed = true;
   // The boards stand as they are until the rebuild may end: one a loss interrupts (while
   // its manuals come) leaves them to the next sync, which may have no record to give.
   rebuildClearsBoards = true;

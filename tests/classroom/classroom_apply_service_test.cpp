@@ -43,11 +43,19 @@ class ClassroomApplyTest : public ClassroomCutTest {
     ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", false));
     ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
   }
+  // The seat panel as it stands with one seat taken: one seat counted, no swap button, no
+  // start of a game.
+  static void OneSeatTaken(FailureWindow* window) {
+    EXPECT_EQ(window->goSeatPanel->seat_count(), 1);
+    EXPECT_FALSE(window->goSeatPanel->swap_button()->isVisible()) << "nothing to swap";
+    EXPECT_FALSE(window->goSeatPanel->start_button()->isVisible()) << "no game of one";
+  }
   // Where his window stands on the seat: the panel, the member list (89 on the bottom seat,
   // 88 on none) and the room.
   static void EightyNineSitsThere(FailureWindow* window) {
     EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
     EXPECT_TRUE(window->goSeatPanel->top_seat().accId.empty());
+    OneSeatTaken(window);
     const ChatRoomMemberInfo stu89 = ChatRoomModule::GetInstance()->GetMember("stu89");
     EXPECT_EQ(stu89.seat, 1);
     EXPECT_TRUE(stu89.isPlayer);
@@ -129,6 +137,26 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileHisLinkIsDownStandsAndTheGateFoll
     EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
     EightyNineSitsThere(window);
     TheGateTakesOnlyEightyNinesStones(&peer, &stu89, window->Window(), 5 + 2 * round);
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A rebuild leaves the seat panel as the seats stand: with one student seated, one seat
+// counted and no swap or game start offered, through every rebuild. (Each rebuild counted
+// the seated student's seat once more: the panel offered the swap and the start of a game
+// with one player.)
+TEST_F(ClassroomApplyTest, ARebuildCountsTheSeatsAsTheyStand) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  OneSeatTaken(window);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Cut();
+    BackAndRebuilt(&peer, window->Window());
+    EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+    EXPECT_TRUE(window->goSeatPanel->top_seat().accId.empty());
+    OneSeatTaken(window);
   }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }

@@ -272,6 +272,47 @@ TEST_P(SeatPanelTest, RestoringSeatsUsesTheSideIndex) {
   EXPECT_EQ(panel_->seat_count(), 0);
 }
 
+// Shown from the room's state, the panel keeps nothing of what it showed before: each row
+// starts where the one before left it, and the seat count, the swap and the start of a game
+// follow the seats taken; the students are told nothing.
+TEST_P(SeatPanelTest, SeatsShownWholeReplaceWhatThePanelShowed) {
+  auto seat = [](const char* account) {
+    SeatUpdateInfo info;
+    info.peer.accId = account;
+    info.peer.name = account;
+    info.taken = account[0] != 0 ? 1 : 0;
+    info.speaking = true;
+    return info;
+  };
+  const struct Row {
+    const char* name;
+    const char* top;
+    const char* bottom;
+    int count;
+  } rows[] = {
+      {"one student at the bottom", "", "stu1", 1},
+      {"the same again counts him once", "", "stu1", 1},
+      {"another in his place", "", "stu2", 1},
+      {"one student on both seats", "stu2", "stu2", 2},
+      {"two students", "stu1", "stu2", 2},
+      {"the bottom one gone", "stu1", "", 1},
+      {"nobody", "", "", 0},
+  };
+  panel_->SetCourseStarted(true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    panel_->ShowSeats(seat(row.top), seat(row.bottom));
+    EXPECT_EQ(panel_->top_seat().accId, row.top);
+    EXPECT_EQ(panel_->bottom_seat().accId, row.bottom);
+    EXPECT_EQ(panel_->add_button(true)->isVisible(), row.top[0] == 0);
+    EXPECT_EQ(panel_->add_button(false)->isVisible(), row.bottom[0] == 0);
+    EXPECT_EQ(panel_->seat_count(), row.count);
+    EXPECT_EQ(panel_->swap_button()->isVisible(), row.count == 2);
+    EXPECT_EQ(panel_->start_button()->isVisible(), row.count == 2);
+  }
+  EXPECT_TRUE(TakeSent().empty());
+}
+
 TEST_P(SeatPanelTest, ClearingSeatsFreesBothAndTellsTheStudentsOnce) {
   TwoStudents();
   panel_->ClearSeats();

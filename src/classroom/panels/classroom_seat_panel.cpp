@@ -240,14 +240,34 @@ void ClassroomSeatPanel::SetOperator(const ChatRoomMemberInfo& member, bool top)
   ChangeSeatCount(1);
 }
 
+std::wstring ClassroomSeatPanel::SeatNick(const std::string& account, const std::string& name) {
+  return IsTeacher(account) ? classroom_panels::TeacherName().toStdWString()
+                            : QString::fromStdString(name).toStdWString();
+}
+
+void ClassroomSeatPanel::ShowSeats(const SeatUpdateInfo& top, const SeatUpdateInfo& bottom) {
+  int taken = 0;
+  for (const bool is_top : {true, false}) {
+    const SeatUpdateInfo& info = is_top ? top : bottom;
+    if (info.taken && !info.peer.accId.empty()) {
+      FillSeat(is_top, info.peer.accId, SeatNick(info.peer.accId, info.peer.name),
+               info.peer.portraitUrl, info.speaking);
+      ++taken;
+    } else {
+      FreeSeatWidgets(is_top);
+      Seat(is_top).seat->accId.clear();
+    }
+  }
+  if (taken != seat_count_) ChangeSeatCount(taken - seat_count_);
+  RefreshSeatButtons();
+}
+
 void ClassroomSeatPanel::UpdateSeatFromMember(const SeatUpdateInfo& info) {
   const bool top_side = info.seat == SideOf(true);
   const bool bottom_side = info.seat == SideOf(false);
   if (info.taken) {
     const std::string& account = info.peer.accId;
-    const std::wstring nick = IsTeacher(account)
-                                  ? classroom_panels::TeacherName().toStdWString()
-                                  : QString::fromStdString(info.peer.name).toStdWString();
+    const std::wstring nick = SeatNick(account, info.peer.name);
     if (info.seat >= 0) ChangeSeatCount(1);
     if (top_side || bottom_side)
       FillSeat(top_side, account, nick, info.peer.portraitUrl, info.speaking);

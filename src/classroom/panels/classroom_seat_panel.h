@@ -44,6 +44,9 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   // Seats the member chosen in the student selection popup.
   void SetOperator(const ChatRoomMemberInfo& member, bool top);
   void UpdateSeatFromMember(const SeatUpdateInfo& info);
+  // Both seats as the room's state has them (a seat whose `taken` is 0 is free; `seat` is
+  // not read): what the panel showed before is gone, and the seat count is the seats taken.
+  void ShowSeats(const SeatUpdateInfo& top, const SeatUpdateInfo& bottom);
   void UpdatePlayButtons(bool running, bool paused);
   void ToggleGameRunning();
   int GetSeatsKind() const;
@@ -135,6 +138,8 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   void FillSeat(bool top, const std::string& account, const std::wstring& nick,
                 const std::string& portrait, bool speak_state);
   void FreeSeatWidgets(bool top);
+  // The name a seat shows for the account: the teacher's own, or the member's nick name.
+  static std::wstring SeatNick(const std::string& account, const std::string& name);
   void LoadHead(bool top, const std::string& portrait);
   void SetSpeakState(bool top, bool state);
   void OnSeatLeft(const std::string& account, int seat);
