@@ -150,14 +150,37 @@ TEST_F(ClassroomApplyTest, ARebuildCountsTheSeatsAsTheyStand) {
   FailureWindow* window = EnterWithTheStudentSeated(&peer);
   ASSERT_NE(window, nullptr);
   OneSeatTaken(window);
+  const size_t from = peer.Heard().size();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     Cut();
     BackAndRebuilt(&peer, window->Window());
+    ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_TRUE(SeatsHeard(peer, "stu88", from).empty()) << "no seat sent again";
     EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
     EXPECT_TRUE(window->goSeatPanel->top_seat().accId.empty());
     OneSeatTaken(window);
   }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A student on both seats stays on both after a rebuild: two seats counted, the swap and
+// the start of a game offered, and no seat command of the window's own goes out for it.
+TEST_F(ClassroomApplyTest, ARebuildShowsAStudentOnBothSeatsOnBoth) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  const size_t from = peer.Heard().size();
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_TRUE(SeatsHeard(peer, "stu88", from).empty()) << "no seat sent again";
+  EXPECT_EQ(window->goSeatPanel->top_seat().accId, "stu88");
+  EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+  EXPECT_EQ(window->goSeatPanel->seat_count(), 2);
+  EXPECT_TRUE(window->goSeatPanel->swap_button()->isVisible());
+  EXPECT_TRUE(window->goSeatPanel->start_button()->isVisible());
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 2);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
