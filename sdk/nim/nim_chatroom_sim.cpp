@@ -57,6 +57,8 @@ class Sim {
   std::string account = "teacher1";
   int64_t next_msg_id = 1;
   std::map<std::string, std::deque<Script>> scripts;
+  // Exports whose answers are kept back, and the answers kept, in order.
+  std::map<std::string, std::vector<std::function<void()>>> held;
   std::map<std::string, Registration> regs;
   std::map<int64_t, Room> rooms;
 
@@ -117,6 +119,15 @@ Json::Value RoomInfo(int64_t room_id, const Room& room) {
 void AnswerText(const char* name, int64_t room_id, nim_chatroom_result_cb_func cb,
                 const void* user_data,
                 const std::function<std::pair<int, std::string>(Room*)>& make) {
+  {
+    // Kept back while held: answered (from the room as it is then) once let go.
+    std::lock_guard<std::mutex> lock(S().state);
+    auto it = S().held.find(name);
+    if (it != S().held.end()) {
+      it->second.push_back([=] { AnswerText(name, room_id, cb, user_data, make); });
+      return;
+    }
+  }
   Script script = TakeScript(name);
   std::pair<int, std::string> answer;
   {
@@ -505,6 +516,22 @@ NIM_EXPORT char* nim_chatroom_sim_take_calls(void) {
 NIM_EXPORT void nim_chatroom_sim_script_next(const char* name, int code, const char* text) {
   std::lock_guard<std::mutex> lock(S().state);
   S().scripts[Text(name)].push_back(Script{code, text != nullptr, Text(text)});
+}
+
+NIM_EXPORT void nim_chatroom_sim_hold_answers(const char* name, bool held) {
+  std::vector<std::function<void()>> kept;
+  {
+    std::lock_guard<std::mutex> lock(S().state);
+    auto it = S().held.find(Text(name));
+    if (held) {
+      if (it == S().held.end()) S().held[Text(name)];
+      return;
+    }
+    if (it == S().held.end()) return;
+    kept.swap(it->second);
+    S().held.erase(it);
+  }
+  for (auto& answer : kept) answer();
 }
 
 NIM_EXPORT void nim_chatroom_sim_add_member(int64_t room_id, const char* member_json) {

@@ -25,6 +25,11 @@ char* nim_chatroom_sim_take_calls(void);
  * its final step with `code`). */
 void nim_chatroom_sim_script_next(const char* name, int code, const char* text);
 
+/* While `held` is true, the answers of the export `name` (a query answered with a text, for
+ * example "nim_chatroom_get_members_online_async") are kept back; set to false, those kept
+ * are answered, in order, from the room as it stands then. */
+void nim_chatroom_sim_hold_answers(const char* name, bool held);
+
 /* A member (an object of member keys with "account_id") is online in `room_id`. */
 void nim_chatroom_sim_add_member(int64_t room_id, const char* member_json);
 

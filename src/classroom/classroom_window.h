@@ -98,6 +98,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   static constexpr int kLaggingRecordRetrySeconds = 1;
   // How long an own message may wait for its echo on a live connection.
   static constexpr int kEchoWaitSeconds = 10;
+  // How long the entry's record waits for the chat room's member list.
+  static constexpr int kMemberListWaitSeconds = 10;
 
   ClassRoomWindow(ClassroomInfo info, QWidget* parent = nullptr);
   ~ClassRoomWindow() override;
@@ -236,6 +238,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void WatchOwnEchoes(uint64_t generation);
   // Rebuilds from the channel record in recoveryContent (fetched: it came down).
   void ApplyChannelRecord(bool fetched);
+  // The same, at the entry once the chat room's member list has come (within
+  // kMemberListWaitSeconds): what the window heard is judged by who its senders are.
+  void ApplyChannelRecordOnceMembersAreKnown(bool fetched);
   void PostDelayedClose();
   void Report(const std::string& type, const std::string& content, const std::string& source,
               const std::string& bizId = std::string());
@@ -564,6 +569,11 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   bool rebuildClearsBoards = false;
   // The rebuild under way replayed a record: its seat records are the room's seats whole.
   bool seatsReplayed = false;
+  // The entry's record waits for the member list (of the sync of membersWaitGeneration).
+  bool waitingForMembers = false;
+  bool membersWaitFetched = false;
+  uint64_t membersWaitGeneration = 0;
+  QMetaObject::Connection membersWaitConnection;
   size_t staleRecords = 0;
   // The board display switches: read from the settings at the layout, changed by the
   // settings dialog (made on first use, then kept).

@@ -520,7 +520,38 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
   } else {
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer");
   }
-  ApplyChannelRecord(whole);
+  ApplyChannelRecordOnceMembersAreKnown(whole);
+}
+
+void ClassRoomWindow::ApplyChannelRecordOnceMembersAreKnown(bool fetched) {
+  // A student's message is judged by the user id the member list knows him under, and the
+  // chat room may give its list after the lesson socket's first messages: at the entry the
+  // record waits for it (what was heard stays held), or a seated student's move heard
+  // then would be refused as an unknown sender's, at every later rebuild too.
+  ChatRoomModule* members = ChatRoomModule::GetInstance();
+  if (firstSyncDone || !members->MemberQueriesPending()) {
+    ApplyChannelRecord(fetched);
+    return;
+  }
+  membersWaitFetched = fetched;
+  const uint64_t generation = sync.generation();
+  if (waitingForMembers && membersWaitGeneration == generation) return;
+  waitingForMembers = true;
+  membersWaitGeneration = generation;
+  auto apply = [this, generation] {
+    if (!waitingForMembers || membersWaitGeneration != generation) return;
+    waitingForMembers = false;
+    disconnect(membersWaitConnection);
+    if (s_classRoomClosing || !sync.TakesRecord(generation)) return;
+    CLOG_BANKE(L"ApplyChannelRecordOnceMembersAreKnown: the record is applied");
+    ApplyChannelRecord(membersWaitFetched);
+  };
+  disconnect(membersWaitConnection);
+  membersWaitConnection =
+      connect(members, &ChatRoomModule::SignalMemberQueriesAnswered, this, apply);
+  CLOG_BANKE(L"ApplyChannelRecordOnceMembersAreKnown: the record waits for the member list");
+  PostDelayedTask(kThreadUiHelper, ToWeakCallback(apply),
+                  nbase::TimeDelta::FromSeconds(kMemberListWaitSeconds));
 }
 
 void ClassRoomWindow::ApplyChannelRecord(bool fetched) {

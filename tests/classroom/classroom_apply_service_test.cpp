@@ -3,8 +3,14 @@
 // then lets onto the board, over the service double's lesson socket and channel record with
 // the real window.
 #include "classroom_cut_fixture.h"
+#include "nim/loaded_library.h"
+#include "sdk/nim/nim_chatroom_sim.h"
 
 namespace {
+
+#define ROOM_CONTROL(fn) \
+  nimtest::LoadedLibraryFunction<decltype(&fn)>("libnim_chatroom.so", #fn)
+constexpr char kMemberQuery[] = "nim_chatroom_get_members_online_async";
 
 class ClassroomApplyTest : public ClassroomCutTest {
  protected:
@@ -215,6 +221,53 @@ TEST_F(ClassroomApplyTest, AGapStoneIsJudgedByTheSeatsAsReplayedAtItsPlace) {
   BackAndRebuilt(&peer, window->Window());
   EXPECT_EQ(board->GoStoneColourAt(15, 15), -1) << "at the next rebuild";
   EXPECT_EQ(board->GoStoneColourAt(16, 16), 0);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The chat room gives its member list only after the lesson socket's first messages: the
+// student 88, seated on the bottom seat by an earlier session of the teacher's (the record
+// has it), plays a stone while the teacher's entry waits for the record. The entry's record
+// waits for the member list, and his stone is judged as his: on the board, at the next
+// rebuild too. (The record was applied at once: 88 was nobody the room knew, and his stone
+// was refused for good.)
+TEST_F(ClassroomApplyTest, AMemberListThatComesLateAtTheEntryJudgesTheSeatedStudentsStoneAsHis) {
+  ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, true);
+  struct LetGo {
+    ~LetGo() { ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, false); }
+  } letGo;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWhileTheRecordIsHeld(&peer);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+  peer.SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
+  // The mark heard, the record asked for: his stone comes after it.
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  const size_t held = window->sync.HeldCount();
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 15, 15));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
+  RecordsAction("releaserecords");
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  // He is in the chat room; its list comes now.
+  ASSERT_NE(window->Info().roomId, 0);
+  ROOM_CONTROL(nim_chatroom_sim_add_member)(
+      window->Info().roomId,
+      "{\"account_id\":\"stu88\",\"nick\":\"学生\",\"online_state\":1,\"type\":0,"
+      "\"ext\":\"{\\\"nickName\\\":\\\"学生\\\",\\\"userId\\\":88}\"}");
+  ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, false);
+  ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").userId, 88);
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(15, 15) == 0; },
+                           nbase::TimeDelta::FromSeconds(5)))
+      << "the seated student's stone";
+  EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "at the next rebuild";
+  EXPECT_EQ(StonesLoggedAt(15, 15), 1);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

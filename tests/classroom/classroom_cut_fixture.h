@@ -279,6 +279,19 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     EXPECT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
     return StartTheLesson(peer, window) ? window : nullptr;
   }
+  // The lesson so far, as an earlier session of the teacher's left it, seats the student 88 on
+  // the bottom seat (black); the teacher enters while the service holds the record's
+  // download. The window, once it is open.
+  FailureWindow* EnterWhileTheRecordIsHeld(SocketStudent* peer) {
+    TheLessonSoFar(peer, 0,
+                   {{64, {CommandArg::Text("stu88"), I(1), I(1), CommandArg::Text("学生"),
+                          CommandArg::Text("")}}});
+    RecordsAction("holdrecords");
+    ClassroomManager::GetInstance()->EnterRoom(kCourse);
+    EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                             nbase::TimeDelta::FromSeconds(20)));
+    return OpenWindow();
+  }
   // The teacher starts the lesson with the class button; the start's own messages reach
   // the room and come back to him.
   static bool StartTheLesson(SocketStudent* peer, ClassRoomWindow* window) {

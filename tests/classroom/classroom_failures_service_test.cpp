@@ -874,14 +874,7 @@ TEST_F(ClassroomCutTest, AFloodUnderTheSeatedStudentsIdAtTheEntryLeavesHisStoneI
   SocketStudent flooder(Service().SocketHost(), Room(), "66");
   ASSERT_TRUE(flooder.WaitConnected());
   // The lesson so far seats him at the bottom: black.
-  TheLessonSoFar(&peer, 0,
-                 {{64, {CommandArg::Text("stu88"), I(1), I(1), CommandArg::Text("学生"),
-                        CommandArg::Text("")}}});
-  RecordsAction("holdrecords");
-  ClassroomManager::GetInstance()->EnterRoom(kCourse);
-  ASSERT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
-                           nbase::TimeDelta::FromSeconds(20)));
-  FailureWindow* window = OpenWindow();
+  FailureWindow* window = EnterWhileTheRecordIsHeld(&peer);
   ASSERT_NE(window, nullptr);
   Student88(false);
   ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));

@@ -1,5 +1,7 @@
 #include "classroom/model/chat_room_manager.h"
 
+#include <iterator>
+
 #include "base/string_util.h"
 #include "base/q_thread_manager.h"
 #include "base/base_thread_manager.h"
@@ -59,7 +61,9 @@ void ChatRoomManager::ScheduleRoomCommand(int64_t roomId) {
 
 void ChatRoomManager::QueryMembers(int64_t roomId) {
   ChatRoomManager* self = this;
-  for (int type : {1, 0}) {
+  const int types[] = {1, 0};
+  ChatRoomModule::GetInstance()->MemberQueriesSent(static_cast<int>(std::size(types)));
+  for (int type : types) {
     nim_chatroom::ChatRoomMembersQuery query;
     query.type_ = type;
     query.offset_ = 0;

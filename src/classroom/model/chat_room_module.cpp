@@ -344,9 +344,11 @@ void ChatRoomModule::SetMembers(MemberMap members) {
     AddOrUpdateMember(entry.first, entry.second);
   }
   NotifyMembersChanged();
+  if (member_queries_ > 0 && --member_queries_ == 0) emit SignalMemberQueriesAnswered();
 }
 
 void ChatRoomModule::ClearMembers() {
+  member_queries_ = 0;
   members_.clear();
   online_.clear();
   bottom_bar_listeners_.clear();

@@ -146,6 +146,10 @@ class ChatRoomModule : public QObject, public nbase::SupportWeakCallback {
                           bool keepOnline);
   void NotifyMembersChanged();
   void SetMembers(MemberMap members);
+  // The room's member list was asked for: each answer (SetMembers) counts off one query;
+  // until every one is answered the list may still lack members the room has.
+  void MemberQueriesSent(int queries) { member_queries_ += queries; }
+  bool MemberQueriesPending() const { return member_queries_ > 0; }
   // Empties the members and the panel listeners (not the right-bar and leave-seat ones).
   void ClearMembers();
   void SetRoomId(int64_t roomId) { room_id_ = roomId; }
@@ -160,6 +164,8 @@ class ChatRoomModule : public QObject, public nbase::SupportWeakCallback {
 
  signals:
   void SignalReceiveMsg(qint64 roomId, nim_chatroom::ChatRoomMessage msg);
+  // The last member query sent so far was answered.
+  void SignalMemberQueriesAnswered();
 
  public slots:
   void SlotReceiveMsg(qint64 roomId, nim_chatroom::ChatRoomMessage msg);
@@ -185,6 +191,7 @@ class ChatRoomModule : public QObject, public nbase::SupportWeakCallback {
   MemberSet online_;
   std::vector<LeaveSeatListener> leave_seat_listeners_;
   int64_t room_id_ = 0;
+  int member_queries_ = 0;
 };
 
 Q_DECLARE_METATYPE(ChatRoomMemberInfo)
