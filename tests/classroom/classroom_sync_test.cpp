@@ -40,6 +40,10 @@ class SyncRoom {
   std::vector<int64_t> truth;
   bool connected = false;
   std::vector<std::string> unechoed;
+  // The plan of the last Rebuild, and what it left to take after it.
+  ClassroomSync::Plan lastPlan;
+  std::vector<std::string> takenAfter;
+  std::vector<std::string> marks;
 
   // A member (or, own, the teacher) sends payload; the service records it and relays it to
   // the window while it is connected.
@@ -70,6 +74,7 @@ class SyncRoom {
     const std::string mark = Commands()->SendHeartbeatMark();
     EXPECT_FALSE(mark.empty()) << "the scripted channel echoes";
     if (forSync) sync.MarkSent(mark);
+    marks.push_back(mark);
     record.push_back(mark);
     truth.push_back(-1);
     if (connected && echoed) Hear(record.size() - 1, true);
@@ -110,8 +115,16 @@ class SyncRoom {
         heard.NoteTaken(plan.judgedHeard[i], plan.view.judged[i].second);
     }
     for (const auto& own : plan.ownHeard) heard.NoteHeard(own.first, own.second, true);
-    for (const ClassroomSync::Held& held : sync.FinishRebuild())
+    for (const auto& aside : plan.asideHeard) {
+      heard.NoteHeard(aside.first, aside.second, false);
+      heard.NoteTaken(aside.first, std::string());
+    }
+    lastPlan = plan;
+    takenAfter.clear();
+    for (const ClassroomSync::Held& held : sync.FinishRebuild()) {
+      takenAfter.push_back(held.message.payload);
       TakeLive(held.message.position, held.message.payload, held.message.fromPeer == 0);
+    }
     unechoed.clear();
     return plan.view.places;
   }
@@ -684,6 +697,86 @@ TEST(ClassroomSyncTest, WhatTheNewConnectionHeardThatTheRecordLacksThereMovesNoP
     const ClassroomSync::Plan plan = room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
     EXPECT_EQ(SyncRoom::Letters(plan.view.places).substr(from), c.letters);
     room.ExpectHeardPlacesTrue(plan.view.places);
+  }
+}
+
+// The same faults as above where the copy is not next to what it copies, at a reconnection
+// and at the entry, and at the rebuild after: a member's message heard live before the cut
+// and handed again on the new connection; one delivered twice with another between; at the
+// entry, the room's lesson before the window ends with the teacher's own stone. What the
+// record lacks there holds no place, is not taken after the rebuild (a page turn delivered
+// twice acts once), and the next rebuild finds every place where this one did. (Counted
+// one for one back from the mark, the connection began a place too early: the gap's last
+// stone, or his own before the window, was taken for the copy's place and lost.)
+TEST(ClassroomSyncTest, ACopyHeardOnANewConnectionAwayFromWhatItCopiesMovesNoPlace) {
+  enum Case { kRedeliveredAfterTheCut, kTwiceWithOneBetween, kAtTheEntry, kHisLateEcho };
+  const struct {
+    const char* name;
+    Case which;
+    const char* letters;      // from the first place the case is about on
+    const char* takenAfter;   // what the rebuild leaves to take, in order
+    const char* nextLetters;  // the same places at the next rebuild
+  } cases[] = {
+      {"a message heard before the cut handed again", kRedeliveredAfterTheCut, "HUK", "", "HUH"},
+      {"a page turn twice with a stone between", kTwiceWithOneBetween, "UKKK", "page,stone2",
+       "UHHH"},
+      {"at the entry, after his own stone", kAtTheEntry, "BKKK", "page,stone2", "BHHH"},
+      {"his late echo, then a member's message", kHisLateEcho, "OUKK", "stone2", "OUHH"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRoom room;
+    size_t from = 0;
+    if (c.which == kAtTheEntry) {
+      room.Send("board", true);
+      room.Send("own-stone", true);  // his, before the window
+      from = room.record.size() - 1;
+      room.Back();
+    } else {
+      room.Enter();
+      room.Send("s1");
+      room.Mark();
+      from = room.record.size();
+      if (c.which == kHisLateEcho)
+        room.CutAfterSendingOwn("own-clear");
+      else if (c.which == kRedeliveredAfterTheCut)
+        room.Send("s2");  // heard live
+      if (c.which != kHisLateEcho) room.Cut();
+      room.Send("gap-stone");  // the gap's last
+      room.Back();
+    }
+    switch (c.which) {
+      case kRedeliveredAfterTheCut:
+        room.HearAgain(from, false);
+        break;
+      case kHisLateEcho:
+        room.HearAgain(from, true);
+        room.Send("stone2");
+        break;
+      case kTwiceWithOneBetween:
+      case kAtTheEntry:
+        room.Send("page");
+        room.Send("stone2");
+        room.HearAgain(room.record.size() - 2, false);
+        break;
+    }
+    room.Mark(true);
+    const auto places = room.Rebuild();
+    EXPECT_EQ(SyncRoom::Letters(places).substr(from), c.letters);
+    room.ExpectHeardPlacesTrue(places);
+    std::string taken;
+    for (const std::string& payload : room.takenAfter)
+      if (std::find(room.marks.begin(), room.marks.end(), payload) == room.marks.end())
+        taken += (taken.empty() ? "" : ",") + payload;
+    EXPECT_EQ(taken, c.takenAfter) << "each held message once, the copy not again";
+    // The next rebuild: every place this one found stays where it was.
+    room.Send("s3");
+    room.Mark();
+    room.Reconnect();
+    const auto next = room.Rebuild();
+    room.ExpectHeardPlacesTrue(next);
+    EXPECT_EQ(SyncRoom::Letters(next).substr(from, std::string(c.nextLetters).size()),
+              c.nextLetters);
   }
 }
 

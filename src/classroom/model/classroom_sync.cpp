@@ -280,26 +280,44 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
     *isOwn = it->second.second;
     return true;
   };
-  // The first record place of what a connection heard before its first anchor (heard
-  // index `anchorHeard` at record place `anchorPlace`): back from the anchor one for one,
-  // save that a heard message the record does not hold where that count puts it holds no
-  // place when it cannot stand there: the teacher's own (the late echo of a message the
-  // record has before the cut) or a second delivery of what was heard after it on the
-  // connection. It moves no other place. Any other difference is counted, one for one (an
-  // envelope read otherwise holds its place, judged there by its commands).
-  auto firstPlaceOf = [&](int64_t firstHeard, int64_t anchorHeard, int64_t anchorPlace) {
+  // How many indexes heard each payload (noted or held): bytes heard at more than one are
+  // bytes a second delivery may have brought.
+  std::unordered_map<uint64_t, int> timesHeard;
+  for (int64_t h = 0; h < nextHeard_; ++h) {
+    uint64_t digest = 0;
+    bool isOwn = false;
+    if (heardDigest(h, &digest, &isOwn)) ++timesHeard[digest];
+  }
+  // The heard messages this rebuild found to hold no place (beside those of earlier ones).
+  std::vector<int64_t> asideNow;
+  auto aside = [&](int64_t h) { return aside_.count(h) > 0; };
+  // What a connection heard before its first anchor (heard index `anchorHeard` at record
+  // place `anchorPlace`), aligned back from the anchor: each heard message at the place
+  // before the one heard after it, save that a heard message the record does not hold
+  // there, when it cannot stand there, holds no place and moves no other: the teacher's
+  // own (the late echo of a message the record has before the cut) or bytes the window
+  // heard at another index too (a second delivery, the first on this connection or an
+  // earlier one). Any other difference holds its place (an envelope read otherwise, judged
+  // there by its commands). The heard indexes with their places, in order, and the place
+  // of the connection's first.
+  auto alignBeforeAnchor = [&](int64_t firstHeard, int64_t anchorHeard, int64_t anchorPlace,
+                               std::vector<std::pair<int64_t, int64_t>>* placed) {
     int64_t q = anchorPlace - 1;
-    std::unordered_map<uint64_t, int> after;  // digests found at their places after h
     for (int64_t h = anchorHeard - 1; h >= firstHeard; --h) {
+      if (aside(h)) continue;
       uint64_t digest = 0;
       bool isOwn = false;
       const bool known = heardDigest(h, &digest, &isOwn);
-      const bool there = !known || (q > lastAssigned && q < size &&
+      const bool there = !known || (q > lastAssigned && q >= 0 && q < size &&
                                     digests[static_cast<size_t>(q)] == digest);
-      if (!there && (isOwn || after.count(digest))) continue;
-      if (known && there) ++after[digest];
+      if (!there && (isOwn || timesHeard[digest] > 1)) {
+        asideNow.push_back(h);
+        continue;
+      }
+      placed->push_back({h, q});
       --q;
     }
+    std::reverse(placed->begin(), placed->end());
     return q + 1;
   };
   // Places the heard indexes [hFrom, hTo) among the record places [qFrom, qTo): one for
@@ -359,14 +377,18 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
       if (q >= 0 && (found.empty() || q > found.back().second)) found.push_back({anchor.heard, q});
     }
     if (found.empty()) continue;
+    std::vector<std::pair<int64_t, int64_t>> before;  // (heard, record)
     const int64_t firstPlace =
-        firstPlaceOf(period.firstHeard, found.front().first, found.front().second);
+        alignBeforeAnchor(period.firstHeard, found.front().first, found.front().second, &before);
     if (p == 0) trustedBefore = std::max<int64_t>(firstPlace, 0);
     if (current) heldFrom = std::max<int64_t>(firstPlace, lastAssigned + 1);
     // Before the first anchor: the places just before it, from the connection's first.
-    placeSection(period.firstHeard, found.front().first,
-                 std::max<int64_t>(lastAssigned + 1, firstPlace), found.front().second, firstPlace,
-                 false);
+    if (firstPlace > lastAssigned) {
+      for (const auto& at : before) assign(at.first, at.second);
+    } else {
+      placeSection(period.firstHeard, found.front().first, lastAssigned + 1,
+                   found.front().second, -1, false);
+    }
     for (size_t i = 0; i < found.size(); ++i) {
       assign(found[i].first, found[i].second);
       const bool last = i + 1 == found.size();
@@ -390,6 +412,7 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
     // there on is held, to be taken once, with its senders, after the rebuild.
     std::vector<uint64_t> heardThere;
     for (int64_t h = periods_.back().firstHeard; h < nextHeard_; ++h) {
+      if (aside(h)) continue;
       uint64_t digest = 0;
       bool isOwn = false;
       heardThere.push_back(heardDigest(h, &digest, &isOwn) ? digest : 0);
@@ -453,7 +476,13 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
   std::vector<Held> current;
   int64_t nextInGap = sinceCut;
   const PlacesByDigest gapPlaces(digests, sinceCut, heldFrom);
+  for (int64_t h : asideNow) aside_.insert(h);
   for (Held& held : held_) {
+    // A second delivery of a message that holds its place elsewhere: taken in nothing.
+    if (held.holdsPlace && aside(held.message.position)) {
+      plan.asideHeard.push_back({held.message.position, std::move(held.message.payload)});
+      continue;
+    }
     if (held.holdsPlace && held.message.position >= 0 &&
         held.message.position < periods_.back().firstHeard) {
       // Its sender is known: its place is taken as the gate takes it from him. Where no

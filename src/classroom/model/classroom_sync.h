@@ -49,6 +49,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -89,6 +90,10 @@ class ClassroomSync {
     // teacher's own (its echo, held there): its heard index and payload, noted as his own
     // and taken whole, so that a later rebuild takes it so too.
     std::vector<std::pair<int64_t, std::string>> ownHeard;
+    // Each held message that holds no place of the record (a second delivery of one that
+    // holds its place elsewhere, or his late echo): its heard index and payload, noted as
+    // heard and taken in nothing; it is not taken after the rebuild.
+    std::vector<std::pair<int64_t, std::string>> asideHeard;
   };
 
   State state() const { return state_; }
@@ -198,4 +203,7 @@ class ClassroomSync {
   // came, with their digests: a later rebuild takes them as his again (the window never
   // heard them, and they are no longer waiting for their echo).
   std::unordered_map<int64_t, uint64_t> ownPlaces_;
+  // The heard indexes a rebuild found to hold no place of the record (a second delivery,
+  // his late echo): every later rebuild aligns without them.
+  std::set<int64_t> aside_;
 };
