@@ -780,6 +780,57 @@ TEST(ClassroomSyncTest, ACopyHeardOnANewConnectionAwayFromWhatItCopiesMovesNoPla
   }
 }
 
+// Before the first mark of a new connection the window reads a member's envelope otherwise
+// than the service recorded it (bytes heard once, not his): it holds its place, so the
+// gap's last stone stays the gap's and the message is held, taken once after the rebuild.
+// (Taken for a copy, it moved the connection's start past its place: the place was judged
+// as the gap's and the held message dropped.)
+TEST(ClassroomSyncTest, AnEnvelopeReadOtherwiseBeforeTheFirstMarkHoldsItsPlace) {
+  SyncRoom room;
+  room.Enter();
+  room.Send("s1");
+  room.Mark();
+  room.Cut();
+  room.Send("gap-stone");
+  const size_t from = room.record.size() - 1;
+  room.Back();
+  room.record.push_back("stone");  // recorded so, heard as below
+  room.truth.push_back(-1);
+  HeardLessonMessage message;
+  message.fromPeer = 1;
+  message.sender = "88";
+  message.payload = "stone, read otherwise";
+  room.sync.Hear(&message, true, false);
+  room.Mark(true);
+  EXPECT_EQ(SyncRoom::Letters(room.Rebuild()).substr(from), "UKK");
+  EXPECT_EQ(room.takenAfter.size(), 2u) << "the message and the mark, each once";
+}
+
+// The entry's mark never reached the room and the lesson had not started (no heartbeat of
+// his went out after it): the first rebuild found no anchor of the first connection, nor
+// does any later one. The lesson before the window is still taken as it stands at the
+// rebuild after the next cut, as the first record showed it. (Forgotten, the record's
+// places from the start were taken as the first connection's: his board and stone before
+// the window judged from no one.)
+TEST(ClassroomSyncTest, AnEntryWhoseMarkWasLostKeepsTheLessonBeforeTheWindowAtLaterRebuilds) {
+  SyncRoom room;
+  room.Send("board", true);
+  room.Send("old-stone", true);
+  room.Back();
+  room.sync.MarkSent("entry-mark");  // never in the room
+  room.Send("s1");
+  ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
+  EXPECT_EQ(SyncRoom::Letters(room.Rebuild()), "BBK");
+  room.Send("stone");
+  room.Cut();
+  room.Send("Rclear");
+  room.Back();
+  room.Mark(true);
+  const auto places = room.Rebuild();
+  EXPECT_EQ(SyncRoom::Letters(places).substr(0, 2), "BB") << "the lesson before the window";
+  room.ExpectHeardPlacesTrue(places);
+}
+
 // A member's flood while the window syncs fills only his share of the hold: a seated
 // student's message after it is still held, to be taken after the rebuild.
 TEST(ClassroomSyncTest, AFloodWhileSyncingLeavesTheOtherMembersTheirShare) {

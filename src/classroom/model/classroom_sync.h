@@ -35,10 +35,17 @@
 //    never reused: the live path notes what it took of it under that index (HeardPlaces);
 //  - a connection period begins at the first index heard on its connection; marks heard on
 //    it are its anchors, in heard order;
+//  - the alignment of what a connection heard among the record's places goes in order,
+//    gives each heard message at most one place, and keeps the connection's marks at their
+//    places as fixed points;
 //  - what a connection heard before its first anchor is placed back from it one for one,
-//    save a message the record lacks there that is the teacher's own (a late echo) or a
-//    second delivery of one heard after it: it holds no place of the connection and moves
-//    no other place;
+//    save a message the record lacks there that is the teacher's own (a late echo) or
+//    bytes the window heard at another index too (a second delivery, next to its first
+//    copy or not, on this connection or an earlier one): it holds no place, moves no other
+//    place, is never taken after the rebuild, and every later rebuild aligns without it
+//    (aside_); any other difference holds its place, judged there by its commands;
+//  - a place no heard message was given lies before the window, in the gap (judged by its
+//    commands, or the teacher's own found there), or among what is held;
 //  - a connection none of whose anchors the record holds begins at the last place, around
 //    its mark or at the record's end, from which all it heard reads (a copy of what it heard
 //    first may stand before it);
