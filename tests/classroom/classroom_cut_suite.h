@@ -1,0 +1,488 @@
+#pragma once
+
+// The failure tests' room over the service double: the window on a hand-moved clock,
+// the lesson the record holds before the teacher enters, his cuts and rebuilds, the seats
+// he gives from the list, and what the student on the socket heard. Shared by the failure
+// tests and the alignment tests; each includes it once, in its own unnamed namespace.
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QPushButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebSocket>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <map>
+#include <ostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+#include "agora/agora_device_manager.h"
+#include "api/api_settings.h"
+#include "api/file_fetcher.h"
+#include "base/base_thread_manager.h"
+#include "base/time.h"
+#include "base/utf_util.h"
+#include "channel/lesson_channel_holder.h"
+#include "channel/own_data_channel.h"
+#include "channel/ws_service.h"
+#include "classroom/classroom_manager.h"
+#include "classroom/classroom_window.h"
+#include "classroom/model/chat_room_module.h"
+#include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_bottom_bar_form_ex.h"
+#include "classroom/panels/classroom_left_basket_form_ex.h"
+#include "classroom/panels/classroom_stu_select_form_ex.h"
+#include "classroom/panels/classroom_right_bar_form_ex.h"
+#include "lesson/class_online_close_services.h"
+#include "lesson/forms/class_online_tool_bar_form_ex.h"
+#include "lesson/forms/custom_camera_form_ex.h"
+#include "command/chess_command_manager.h"
+#include "courseware/whiteboard/draw_board.h"
+#include "records/ui/create_chess_board_dialog.h"
+#include "courseware/whiteboard/paint_widget.h"
+#include "command/command_manager.h"
+#include "common/app_data_folder.h"
+#include "common/global_setting.h"
+#include "common/gzip_file.h"
+#include "common/json_util.h"
+#include "base/encoding_util.h"
+#include "command/lesson_command_frame.h"
+#include "game/class_online_go_board_form_ex.h"
+#include "lesson/forms/board_log_rules.h"
+#include "login/login_user_info.h"
+#include "nim/nim_client.h"
+#include "nim/nim_chatroom.h"
+#include "sdk/agora/agora_rtc_sim_control.h"
+#include "classroom_room_suite.h"
+#include "classroom_window_access.h"
+#include "support/test_env.h"
+#include "testing/app/msg_box_answer.h"
+#include "ui/msg_box.h"
+#include "ui/s_toast.h"
+
+namespace {
+
+constexpr int64_t kCourse = 6000000779LL;
+
+// The window's protected state and steps, as the tests look at them.
+using FailureWindow = ClassRoomWindowTestAccess;
+
+FailureWindow* OpenWindow() { return FailureWindow::Of(FindClassRoomWindow()); }
+
+using child_ui::AnswerMsgBox;
+using child_ui::OpenMsgBox;
+
+class ClassroomFailuresTest : public ClassroomRoomSuite {
+ protected:
+  static void SetUpTestSuite() {
+    clock_ = new nbase::ManualTickClock();
+    nbase::TimeTicks::SetClockForTesting(clock_);
+    ClassroomRoomSuite::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    ClassroomRoomSuite::TearDownTestSuite();
+    nbase::TimeTicks::SetClockForTesting(nullptr);
+    delete clock_;
+    clock_ = nullptr;
+  }
+  // The loss toast's countdown, stepped a second at a time from where it starts: the first
+  // tick shows 60, each next one a second less down to 1, and the room stays open.
+  ::testing::AssertionResult CountsDownToOne() {
+    for (int s = 60; s >= 1; --s) {
+      Advance(nbase::TimeDelta::FromSeconds(1));
+      if (!QTest::qWaitFor([s] { return VisibleLabelTexts().contains(QString::number(s) + "s"); }, 5000))
+        return ::testing::AssertionFailure() << s << "s not shown: " << VisibleLabelTexts().join("|").toStdString();
+    }
+    if (ClassRoomWindow::s_classRoomClosing) return ::testing::AssertionFailure() << "the room closes at 1s";
+    return ::testing::AssertionSuccess();
+  }
+  void SetUp() override {
+    ClassroomRoomSuite::SetUp();
+    // As start-up installs it: the main window's page shown is refreshed after a lesson.
+    ClassOnlineCloseServices services;
+    services.refresh_current_page = [this] { ++pageRefreshes_; };
+    SetClassOnlineCloseServices(std::move(services));
+  }
+  void TearDown() override {
+    CommandManager::GetInstance()->StopReconnectCountdown();
+    ClassroomRoomSuite::TearDown();
+    SetClassOnlineCloseServices(ClassOnlineCloseServices());
+  }
+
+  // Moves the clock of the task threads and waits until each ran what fell due by then;
+  // then the UI thread takes what they queued.
+  static void Advance(nbase::TimeDelta delta) {
+    std::vector<std::shared_ptr<std::atomic<bool>>> ran;
+    for (int thread : {kThreadApi, kThreadHeartbeat, kThreadUiHelper, kThreadMoreTaskHelper}) {
+      auto flag = std::make_shared<std::atomic<bool>>(false);
+      ASSERT_TRUE(PostDelayedTask(thread, [flag] { *flag = true; }, delta));
+      ran.push_back(flag);
+    }
+    clock_->Advance(delta);
+    ASSERT_TRUE(testenv::SpinUntil([&ran] {
+      for (const auto& flag : ran)
+        if (!*flag) return false;
+      return true;
+    }));
+    QCoreApplication::sendPostedEvents();
+  }
+  // Waits for `done`, letting the clock move a tenth of a second at a time (what the
+  // entry posts with a delay comes due), at most `limit` of clock time.
+  static bool AdvanceUntil(const std::function<bool()>& done, nbase::TimeDelta limit) {
+    for (int64_t spent = 0; spent <= limit.InMilliseconds(); spent += 100) {
+      if (QTest::qWaitFor(done, 200)) return true;
+      Advance(nbase::TimeDelta::FromMilliseconds(100));
+    }
+    return done();
+  }
+  // Lessons that come to an end: the number of "leave" events of the room at the service.
+  int LeaveEvents() {
+    const Json::Value rooms = FetchJson("/__test/classroom");
+    const std::string text = Json::FastWriter().write(rooms);
+    int count = 0;
+    for (size_t at = text.find("\"leave\""); at != std::string::npos; at = text.find("\"leave\"", at + 1))
+      ++count;
+    return count;
+  }
+
+  // Enters the room as the entry does, waits for the first sync, and starts the lesson
+  // with the class button.
+  FailureWindow* EnterAndStart(SocketStudent** peer) {
+    ClassroomManager::GetInstance()->EnterRoom(kCourse);
+    EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                             nbase::TimeDelta::FromSeconds(20)));
+    FailureWindow* window = OpenWindow();
+    if (!window) return nullptr;
+    const std::string room = window->Info().dataChannelName;
+    *peer = new SocketStudent(Service().SocketHost(), room, "88");
+    EXPECT_TRUE((*peer)->WaitConnected());
+    EXPECT_TRUE(AdvanceUntil(
+        [&] {
+          const Json::Value members = FetchJson("/__test/socket");
+          return members.isObject() && members[room].isArray() && members[room].size() == 2;
+        },
+        nbase::TimeDelta::FromSeconds(20)));
+    // The teacher's channel counts as joined with the first message it hears: a student's
+    // message that is no lesson command.
+    (*peer)->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
+    EXPECT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
+    auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
+    EXPECT_NE(start, nullptr);
+    if (!start) return nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
+    return window;
+  }
+  inline static nbase::ManualTickClock* clock_ = nullptr;
+  int pageRefreshes_ = 0;
+};
+
+
+const CommandArg I(int v) { return CommandArg::Int(v); }
+
+std::string Lesson(const std::string& userId, const std::string& msg) {
+  return "{\"type\":0,\"userId\":\"" + userId + "\",\"msg\":\"" + msg + "\"}";
+}
+std::string Student(const std::vector<std::pair<int, CommandArgList>>& commands) {
+  return Lesson("88", lesson_traffic::Payload(commands));
+}
+const std::pair<int, CommandArgList> kClear = {59, {I(2)}};
+const std::string kHarmless = lesson_traffic::Payload({{68, {I(1)}}});
+
+std::vector<std::string> Repeated(const std::vector<std::string>& head, const std::string& text,
+                                  size_t count) {
+  std::vector<std::string> texts = head;
+  texts.insert(texts.end(), count, text);
+  return texts;
+}
+
+class ClassroomCutTest : public ClassroomFailuresTest {
+ protected:
+  static std::string Room() { return "class_" + std::to_string(kCourse); }
+  static bool TeacherOnSocket() {
+    const Json::Value members = FetchJson("/__test/socket")[Room()];
+    if (!members.isArray()) return false;
+    for (const Json::Value& member : members)
+      if (member.asString() == std::to_string(kTeacherId)) return true;
+    return false;
+  }
+  static ClassOnlineGoBoardFormEx* Board(ClassRoomWindow* window) {
+    return window->findChild<ClassOnlineGoBoardFormEx*>();
+  }
+  // The moves the log of the board shown holds, in order: their points.
+  static std::vector<std::pair<int, int>> MovesLogged() {
+    ChessCmdInfoVector current;
+    ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
+    std::vector<std::pair<int, int>> moves;
+    for (const ChessCmdInfo& c : current.cmds)
+      if (c.code == 46 || c.code == 51) moves.push_back({c.param5, c.param6});
+    return moves;
+  }
+  // How many moves the log of the board shown holds at (x, y).
+  static int StonesLoggedAt(int x, int y) {
+    const std::vector<std::pair<int, int>> moves = MovesLogged();
+    return static_cast<int>(std::count(moves.begin(), moves.end(), std::make_pair(x, y)));
+  }
+  void Socket(const std::string& action) {
+    ASSERT_EQ(Service()
+                  .Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room() +
+                                     "&user=" + std::to_string(kTeacherId))
+                  .status,
+              200);
+  }
+
+  // The room's lesson so far (a 19x19 board in `mode`, 1 a duel between the seats, with the
+  // teacher's black stone at 3-3, then `more`), as an earlier session of the teacher left it
+  // in the record before his window connects; the student hears it.
+  static void TheLessonSoFar(SocketStudent* peer, int mode,
+                             const std::vector<std::pair<int, CommandArgList>>& more = {}) {
+    EXPECT_TRUE(peer->WaitConnected());
+    std::vector<std::pair<int, CommandArgList>> lesson = {
+        {40, {I(2)}},
+        {67, {I(2), CommandArg::Text("第1局"), I(mode),
+              CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")}},
+        {46, {I(0), I(-1), I(-1), I(3), I(3)}}};
+    lesson.insert(lesson.end(), more.begin(), more.end());
+    const size_t heard = peer->ReceivedCodes().size();
+    peer->SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload(lesson)));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return peer->ReceivedCodes().size() >= heard + lesson.size(); }, 20000));
+  }
+  // The lesson so far (see TheLessonSoFar) is in the record; then the teacher enters, the
+  // first sync ends and the lesson starts with the class button.
+  ClassRoomWindow* EnterTheLesson(SocketStudent* peer, int mode = 0,
+                                  const std::vector<std::pair<int, CommandArgList>>& more = {}) {
+    TheLessonSoFar(peer, mode, more);
+    ClassroomManager::GetInstance()->EnterRoom(kCourse);
+    EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                             nbase::TimeDelta::FromSeconds(20)));
+    auto* window = qobject_cast<ClassRoomWindow*>(FindClassRoomWindow());
+    if (!window) return nullptr;
+    EXPECT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+    peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
+    EXPECT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
+    return StartTheLesson(peer, window) ? window : nullptr;
+  }
+  // The teacher starts the lesson with the class button; the start's own messages reach
+  // the room and come back to him.
+  static bool StartTheLesson(SocketStudent* peer, ClassRoomWindow* window) {
+    auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
+    EXPECT_NE(start, nullptr);
+    if (!start) return false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
+    const long starts = Heard(*peer, 7);
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
+    EXPECT_TRUE(AdvanceUntil([&] { return Heard(*peer, 7) == starts + 1 && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)));
+    return window->IsCourseStarted();
+  }
+  // How many commands of `code` the student heard.
+  static long Heard(const SocketStudent& peer, int code) {
+    const std::vector<int> codes = peer.ReceivedCodes();
+    return static_cast<long>(std::count(codes.begin(), codes.end(), code));
+  }
+  // The payload of the last message the student heard that holds a command of `code`.
+  static std::string LastPayloadWith(const SocketStudent& peer, int code) {
+    for (auto it = peer.Heard().rbegin(); it != peer.Heard().rend(); ++it) {
+      const std::string payload = nim::StringToJsonValue(*it)["msg"].asString();
+      std::string frames;
+      LessonCommandList commands;
+      if (!Base64Decode(payload, &frames) || !ParseFrameBytes(frames, &commands)) continue;
+      for (const LessonCommand& command : commands)
+        if (command.code == code) return payload;
+    }
+    return std::string();
+  }
+  // Nothing the teacher's window queued waits to be sent or for its echo.
+  static bool OwnAllEchoed() {
+    CommandManager* commands = CommandManager::GetInstance();
+    return commands->GetPendingSend().empty() && commands->UnechoedCount() == 0;
+  }
+
+  // An action of the service on the room's channel records ("holdrecords" holds their
+  // answers, "heldrecords" counts them, "releaserecords" lets them go); what it affected.
+  int RecordsAction(const std::string& action) {
+    Json::Value out;
+    Json::Reader().parse(
+        Service().Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room()).body, out);
+    return out["affected"].asInt();
+  }
+  // The teacher's connection is cut (no close frame) until the loss shows.
+  void Cut() {
+    Socket("block");
+    ASSERT_TRUE(AdvanceUntil(
+        [] { return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")); },
+        nbase::TimeDelta::FromSeconds(20)));
+  }
+  // The connection may come again and does; the window waits for the room to speak.
+  void Back() {
+    Socket("unblock");
+    ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(30)));
+  }
+  void Rebuilt(ClassRoomWindow* window) {
+    ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(30)));
+  }
+  // The connection back, the room heard from, the rebuild over.
+  void BackAndRebuilt(SocketStudent* peer, ClassRoomWindow* window) {
+    Back();
+    Hello(peer);
+    Rebuilt(window);
+  }
+  static void Hello(SocketStudent* peer) {
+    peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello again\"}");
+  }
+  static void Send(SocketStudent* peer, const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) peer->SendText(text);
+  }
+  // The student 88 ("stu88") in the room; on `seat` (the bottom one unless named) when
+  // seated.
+  static void Student88(bool seated, int seat = 1) {
+    ChatRoomMemberInfo student;
+    student.account = "stu88";
+    student.userId = 88;
+    student.isOnline = true;
+    if (seated) {
+      student.seat = seat;
+      student.isPlayer = true;
+    }
+    ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
+  }
+  // The teacher opens the student list with the seat panel's add button of the top or
+  // bottom seat and picks the student's tile.
+  static void ChooseForTheSeat(FailureWindow* window, const std::string& account, bool top) {
+    QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
+    ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->isVisible());
+    ClassStudentItemFormEx* tile = nullptr;
+    for (int i = 0; i < popup->TileCount(); ++i)
+      if (popup->TileAt(i)->GetAccount() == account) tile = popup->TileAt(i);
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  }
+  // The teacher seats the student 88 from the student list, on the top or bottom seat, and
+  // the room has the seat command.
+  // The student may be on the other seat already: he then plays either side.
+  static void SeatFromTheList(SocketStudent* peer, FailureWindow* window, bool top) {
+    if (window->goSeatPanel->top_seat().accId != "stu88" &&
+        window->goSeatPanel->bottom_seat().accId != "stu88")
+      Student88(false);
+    ChatRoomModule::GetInstance()->NotifyMembersChanged();
+    const long before = Heard(*peer, 64);
+    ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", top));
+    const PeerBaseInfo& seat = top ? window->goSeatPanel->top_seat() : window->goSeatPanel->bottom_seat();
+    ASSERT_EQ(seat.accId, "stu88");
+    ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 64) == before + 1 && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)));
+  }
+  // With the student on both seats, the teacher starts the duel with the seat panel's start
+  // button on the game as it stands ("当前棋局" in the new board's dialog); the room has
+  // the start (unless `roomHearsIt` is false: his connection may be gone unnoticed).
+  static void StartTheDuelOnTheBoard(SocketStudent* peer, FailureWindow* window, bool roomHearsIt = true,
+                                     const QString& layout = QStringLiteral("当前棋局")) {
+    QPushButton* start = window->goSeatPanel->start_button();
+    ASSERT_TRUE(start->isVisible() && start->isEnabled());
+    const long starts = Heard(*peer, 65);
+    QTest::mouseClick(start, Qt::LeftButton);
+    CreateChessBoardDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (auto* shown : window->Window()->findChildren<CreateChessBoardDialog*>())
+            if (shown->isVisible()) dialog = shown;
+          return dialog != nullptr;
+        },
+        5000));
+    // The same student on both seats leaves the mode to him: a duel.
+    dialog->modeList()->setCurrentIndex(dialog->modeList()->findText(QStringLiteral("对弈模式")));
+    ASSERT_EQ(dialog->modeList()->currentText(), QStringLiteral("对弈模式"));
+    const int current = dialog->layoutList()->findText(layout);
+    ASSERT_GE(current, 0);
+    dialog->layoutList()->setCurrentIndex(current);
+    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    if (roomHearsIt) {
+      ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 65) == starts + 1 && OwnAllEchoed(); },
+                               nbase::TimeDelta::FromSeconds(10)));
+    }
+    ASSERT_EQ(start->objectName(), "btn_overchess") << "the duel runs";
+  }
+  // The lesson entered (its board as `mode` has it), the student 88 seated from the list on
+  // both seats: he plays either side.
+  FailureWindow* EnterWithTheStudentOnBothSeats(SocketStudent* peer, int mode) {
+    FailureWindow* window = FailureWindow::Of(EnterTheLesson(peer, mode));
+    if (!window) return nullptr;
+    SeatFromTheList(peer, window, true);
+    if (HasFatalFailure()) return nullptr;
+    SeatFromTheList(peer, window, false);
+    return HasFatalFailure() ? nullptr : window;
+  }
+  // The lesson entered and started, the student 88 seated from the list on the bottom seat.
+  FailureWindow* EnterWithTheStudentSeated(SocketStudent* peer) {
+    FailureWindow* window = FailureWindow::Of(EnterTheLesson(peer));
+    if (!window) return nullptr;
+    SeatFromTheList(peer, window, false);
+    return HasFatalFailure() ? nullptr : window;
+  }
+  // The student, seated, plays a stone the window takes live; the log as it is then.
+  static std::string AStoneTakenLive(SocketStudent* peer, ClassRoomWindow* window) {
+    Student88(true);
+    ClassOnlineGoBoardFormEx* board = Board(window);
+    peer->SendFrames({{51, {I(0), I(-1), I(-1), I(16), I(16)}}});
+    EXPECT_TRUE(AdvanceUntil([&] { return board && board->GoStoneColourAt(16, 16) == 0; },
+                             nbase::TimeDelta::FromSeconds(10)));
+    return ChessCommandManager::GetInstance()->GetMd5Chain();
+  }
+  // The stone taken live is the student's after the rebuild too (and the log as it was
+  // then, when given): whatever the room sent before it, the window and the record agree
+  // on the place of each message.
+  static void TheStoneTakenLiveStays(ClassRoomWindow* window, const std::string* chain) {
+    ClassOnlineGoBoardFormEx* board = Board(window);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->GoStoneColourAt(16, 16), 0) << "the stone taken live";
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), 0);
+    if (chain) {
+      EXPECT_EQ(ChessCommandManager::GetInstance()->GetMd5Chain(), *chain);
+    }
+  }
+  // A stone taken live after what the room sent is the student's at the next rebuild.
+  void AStoneTakenLiveStaysAtTheNextRebuild(SocketStudent* peer, ClassRoomWindow* window) {
+    const std::string chain = AStoneTakenLive(peer, window);
+    Cut();
+    Back();
+    Hello(peer);
+    Rebuilt(window);
+    TheStoneTakenLiveStays(window, &chain);
+  }
+  // The lesson as it stands (the stone taken live and the log) stays through a cut.
+  void TheLessonStandsThroughACut(SocketStudent* peer, ClassRoomWindow* window) {
+    const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();
+    Cut();
+    Back();
+    Hello(peer);
+    Rebuilt(window);
+    TheStoneTakenLiveStays(window, &chain);
+  }
+  void GiveTheRightAgainIntoAnUnnoticedCut(bool copyInGap);
+  void AStoneHeldThroughASecondDrop(bool unreadFirst);
+  // A member's clear in an envelope the window reads as no lesson message (a leading byte
+  // order mark) while the service records it; the student hears it back.
+  static void SentUnread(SocketStudent* peer) {
+    const size_t heard = peer->Heard().size();
+    peer->SendText("\xEF\xBB\xBF" + Student({kClear}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->Heard().size() > heard; }, 20000));
+  }
+};
+
+}  // namespace
