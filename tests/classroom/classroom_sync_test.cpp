@@ -831,6 +831,66 @@ TEST(ClassroomSyncTest, AnEntryWhoseMarkWasLostKeepsTheLessonBeforeTheWindowAtLa
   room.ExpectHeardPlacesTrue(places);
 }
 
+// The alignment before a connection's first anchor, on records of one letter a place (the
+// anchor right after them): heard letters, '*' after one for the teacher's own, '?' for a
+// place whose message is not known; bytes heard on an earlier connection too are named.
+TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBackFromIt) {
+  const struct {
+    const char* name;
+    const char* record;
+    const char* heard;
+    const char* heardEarlier;
+    int64_t lastGiven;
+    int64_t first;        // the place of the connection's first
+    const char* placed;   // per heard letter its place, '-' none
+  } cases[] = {
+      {"all read", "abXY", "XY", "", -1, 2, "23"},
+      {"his late echo", "aOg", "O*", "", -1, 3, "-"},
+      {"twice in a row", "aX", "XX", "", -1, 1, "-1"},
+      {"twice with one between", "sXY", "XYX", "", -1, 1, "12-"},
+      {"handed again from an earlier connection", "Xg", "X", "X", -1, 2, "-"},
+      {"an envelope read otherwise", "gZ", "W", "", -1, 1, "1"},
+      {"not known", "gab", "?b", "", -1, 1, "12"},
+      {"places given before", "abc", "Qbc", "", 0, 0, "012"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint64_t> record;
+    for (const char* r = c.record; *r; ++r) record.push_back(HeardPlaces::Digest(std::string(1, *r)));
+    std::vector<classroom_alignment::HeardAt> heard;
+    const std::string letters = c.heard;
+    std::string plain;
+    for (size_t i = 0; i < letters.size(); ++i) {
+      classroom_alignment::HeardAt at;
+      at.known = letters[i] != '?';
+      at.digest = HeardPlaces::Digest(std::string(1, letters[i]));
+      at.own = i + 1 < letters.size() && letters[i + 1] == '*';
+      if (at.own) ++i;
+      heard.push_back(at);
+      plain += letters[i - (at.own ? 1 : 0)];
+    }
+    for (size_t i = 0; i < heard.size(); ++i)
+      heard[i].again = heard[i].known && (std::count(plain.begin(), plain.end(), plain[i]) > 1 ||
+                                          std::string(c.heardEarlier).find(plain[i]) != std::string::npos);
+    std::vector<std::pair<size_t, int64_t>> placed;
+    std::vector<size_t> aside;
+    const int64_t anchor = static_cast<int64_t>(record.size());
+    EXPECT_EQ(classroom_alignment::AlignBeforeAnchor(record, c.lastGiven, anchor, heard, &placed, &aside),
+              c.first);
+    std::string got(heard.size(), '-');
+    for (const auto& at : placed) got[at.first] = static_cast<char>('0' + at.second);
+    EXPECT_EQ(got, c.placed);
+    EXPECT_EQ(aside.size() + placed.size(), heard.size()) << "each heard message once";
+  }
+}
+
+// A mark's first copy in the record is its place; a mark the record lacks has none.
+TEST(ClassroomAlignmentTest, EachMarksFirstCopyIsItsPlace) {
+  const std::vector<std::string> record = {"hb", "m1", "x", "m1", "m2", "m22"};
+  EXPECT_EQ(classroom_alignment::FirstPlaces(record, {"m1", "m2", "m3", "m22"}),
+            (std::vector<int64_t>{1, 4, -1, 5}));
+}
+
 // A member's flood while the window syncs fills only his share of the hold: a seated
 // student's message after it is still held, to be taken after the rebuild.
 TEST(ClassroomSyncTest, AFloodWhileSyncingLeavesTheOtherMembersTheirShare) {

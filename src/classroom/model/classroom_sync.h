@@ -65,6 +65,36 @@
 #include "command/command_manager.h"
 #include "command/heard_places.h"
 
+// The steps of the alignment that need only the record and what was heard.
+namespace classroom_alignment {
+
+// What the window heard at one index, as the alignment weighs it.
+struct HeardAt {
+  bool known = false;  // what was heard there is known (noted, or held)
+  uint64_t digest = 0;
+  bool own = false;    // the teacher's own
+  bool again = false;  // its bytes were heard at another index too
+};
+
+// Each mark's first place in the record (-1 where the record lacks it): no one else can send
+// a mark's bytes before the room relayed it, so its first copy is the genuine one.
+std::vector<int64_t> FirstPlaces(const std::vector<std::string>& recorded,
+                                 const std::vector<std::string>& marks);
+
+// What a connection heard before its first anchor (`heard`, in heard order; the anchor at
+// record place `anchorPlace` of `record`, payload digests; no place up to `lastGiven` is
+// free), aligned back from the anchor: each heard message at the place before the one heard
+// after it; one the record does not hold there that cannot stand there (the teacher's own,
+// or bytes heard at another index too) holds no place and moves no other; any other
+// difference holds its place. Appends (index in heard, place) in order to *placed and the
+// indexes holding no place to *aside; returns the place of the connection's first.
+int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven,
+                          int64_t anchorPlace, const std::vector<HeardAt>& heard,
+                          std::vector<std::pair<size_t, int64_t>>* placed,
+                          std::vector<size_t>* aside);
+
+}  // namespace classroom_alignment
+
 class ClassroomSync {
  public:
   enum class State { kEntering, kWaitingForMark, kFetching, kRebuilding, kLost, kLive };
@@ -176,6 +206,20 @@ class ClassroomSync {
   static constexpr size_t kMaxHeldMessages = CommandManager::kMaxHeldMessages;
 
  private:
+  // The steps of PlanRebuild, in order, on its working state.
+  struct Rebuild;
+  // anchor: each period's marks where the record holds them;
+  void FindAnchors(Rebuild* rebuild) const;
+  // align: each period's heard indexes among the record's places;
+  void Align(Rebuild* rebuild);
+  // class the places: before the window, and held from the current connection's start;
+  void ClassPlaces(Rebuild* rebuild, bool fetched);
+  // gather the resend: the own messages found in the gap, and what was recorded since;
+  void GatherResend(Rebuild* rebuild, const std::vector<std::string>& ownKept);
+  // judge the gap's held messages: those of an earlier connection at their places, the
+  // rest taken after the rebuild.
+  void JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf);
+
   struct Anchor {
     int64_t heard = 0;
     std::string payload;
