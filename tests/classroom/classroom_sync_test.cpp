@@ -804,6 +804,10 @@ TEST(ClassroomSyncTest, AnEnvelopeReadOtherwiseBeforeTheFirstMarkHoldsItsPlace) 
   room.Mark(true);
   EXPECT_EQ(SyncRoom::Letters(room.Rebuild()).substr(from), "UKK");
   EXPECT_EQ(room.takenAfter.size(), 2u) << "the message and the mark, each once";
+  // Its bytes heard again later change nothing of where the next rebuild places it.
+  room.Send("stone, read otherwise");
+  room.Reconnect();
+  EXPECT_EQ(SyncRoom::Letters(room.Rebuild()).substr(from), "UHHHK");
 }
 
 // The entry's mark never reached the room and the lesson had not started (no heartbeat of

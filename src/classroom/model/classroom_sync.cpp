@@ -363,8 +363,9 @@ struct ClassroomSync::Rebuild {
   int64_t sinceCut = 0;        // the first record place after what was taken live
   std::unordered_map<int64_t, int64_t> heldPlace;  // held heard index -> record place
   std::unordered_map<int64_t, std::pair<uint64_t, bool>> heldDigest;  // digest, his own
-  // How many indexes heard each payload (noted or held).
+  // How many indexes before `timesCounted` heard each payload (noted or held).
   std::unordered_map<uint64_t, int> timesHeard;
+  int64_t timesCounted = 0;
   // Per period, the anchors the record holds where they were heard: (heard, record), in
   // the order of both.
   std::vector<std::vector<std::pair<int64_t, int64_t>>> anchors;
@@ -385,11 +386,6 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
       rebuild.heldDigest.emplace(held.message.position,
                                  std::make_pair(HeardPlaces::Digest(held.message.payload),
                                                 held.message.fromPeer == 0));
-  for (int64_t h = 0; h < nextHeard_; ++h) {
-    uint64_t digest = 0;
-    bool isOwn = false;
-    if (rebuild.HeardDigest(h, &digest, &isOwn)) ++rebuild.timesHeard[digest];
-  }
   FindAnchors(&rebuild);
   Align(&rebuild);
   ClassPlaces(&rebuild, fetched);
@@ -429,7 +425,13 @@ void ClassroomSync::Align(Rebuild* rebuild) {
     const std::vector<std::pair<int64_t, int64_t>>& found = r.anchors[p];
     if (found.empty()) continue;
     // Before the first anchor: what was heard there, save what an earlier rebuild found to
-    // hold no place.
+    // hold no place. Bytes heard twice count up to the anchor only, so that what is heard
+    // later never changes how a rebuild after it places this connection.
+    for (; r.timesCounted < found.front().first; ++r.timesCounted) {
+      uint64_t digest = 0;
+      bool isOwn = false;
+      if (r.HeardDigest(r.timesCounted, &digest, &isOwn)) ++r.timesHeard[digest];
+    }
     std::vector<int64_t> indexes;
     std::vector<classroom_alignment::HeardAt> heardThere;
     for (int64_t h = period.firstHeard; h < found.front().first; ++h) {
