@@ -579,6 +579,7 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
     commands->NoteTakenAtRebuild(plan.judgedHeard[i], plan.view.judged[i].first,
                                  plan.view.judged[i].second);
   for (const auto& own : plan.ownHeard) commands->NoteOwnAtRebuild(own.first, own.second);
+  for (const auto& aside : plan.asideHeard) commands->NoteLeftOut(aside.first, aside.second);
   const size_t resent = commands->ResendUnrecorded(plan.recordedSinceCut);
   if (resent > 0)
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")

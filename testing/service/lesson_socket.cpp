@@ -320,6 +320,8 @@ class LessonSocketWorker : public QObject {
     noEcho_.clear();
     holdingEchoes_.clear();
     heldEchoes_.clear();
+    deliveringTwice_.clear();
+    secondCopies_.clear();
     holdingSends_.clear();
     heldSends_.clear();
     laggingRecords_.clear();
@@ -416,6 +418,36 @@ class LessonSocketWorker : public QObject {
       return;
     }
     Relay(ws, [&text](QWebSocket* to) { to->sendTextMessage(text); });
+    if (sender && !sender->silent) {
+      for (auto it = deliveringTwice_.begin(); it != deliveringTwice_.end(); ++it) {
+        if (it->first != sender->room || it->second != sender->user) continue;
+        deliveringTwice_.erase(it);
+        secondCopies_.push_back({sender->room, sender->user, text});
+        break;
+      }
+    }
+  }
+
+  // The member's next message is recorded once and relayed as ever; a second copy of it
+  // waits until DeliverAgain hands it to the room's other members of that moment (a message
+  // delivered twice, the second time late: on a connection that came back meanwhile, or
+  // after what was sent since).
+  void DeliverTwice(const std::string& room, const std::string& user) {
+    deliveringTwice_.emplace_back(room, user);
+  }
+  int DeliverAgain(const std::string& room, const std::string& user) {
+    int handed = 0;
+    for (auto it = secondCopies_.begin(); it != secondCopies_.end();) {
+      if (it->room != room || it->user != user) {
+        ++it;
+        continue;
+      }
+      for (const Member& m : members_)
+        if (m.room == room && m.user != user && !m.silent) m.socket->sendTextMessage(it->text);
+      ++handed;
+      it = secondCopies_.erase(it);
+    }
+    return handed;
   }
 
   // The member's own messages are recorded and relayed to the others, but their echoes to
@@ -583,6 +615,10 @@ class LessonSocketWorker : public QObject {
   };
   std::vector<std::pair<std::string, std::string>> holdingEchoes_;
   std::vector<HeldEcho> heldEchoes_;
+  // (room, user) pairs whose next message is delivered twice (DeliverTwice), and the
+  // second copies waiting.
+  std::vector<std::pair<std::string, std::string>> deliveringTwice_;
+  std::vector<HeldEcho> secondCopies_;
   // The records served while they lag, by room.
   std::map<std::string, std::string> laggingRecords_;
   QHash<quint16, QPointer<QSslSocket>> transports_;
@@ -687,6 +723,19 @@ int LessonSocket::HoldEchoes(const std::string& room, const std::string& user) {
 int LessonSocket::ReleaseEchoes(const std::string& room, const std::string& user) {
   if (!worker_) return 0;
   return OnWorker(worker_.get(), [&] { return worker_->ReleaseEchoes(room, user); });
+}
+
+int LessonSocket::DeliverTwice(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] {
+    worker_->DeliverTwice(room, user);
+    return 1;
+  });
+}
+
+int LessonSocket::DeliverAgain(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->DeliverAgain(room, user); });
 }
 
 int LessonSocket::HoldSends(const std::string& room, const std::string& user) {

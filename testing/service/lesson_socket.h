@@ -22,6 +22,9 @@
 //    but its echoes to him wait, in order, until ReleaseEchoes(room, user) hands them to
 //    his connections of that moment (an echo on its way as his link died, late on the
 //    new one).
+//  - DeliverTwice(room, user): the member's next message is recorded once and relayed as
+//    ever, and a second copy of it waits until DeliverAgain(room, user) hands it to the
+//    room's other members of that moment (a message delivered twice, the second late).
 //  - HoldSends(room, user): what the member sends waits at the service, in order, neither
 //    recorded nor relayed (an uplink that lags, or loses it while the socket stays open),
 //    until ReleaseSends(room, user) takes it as it would have.
@@ -75,6 +78,10 @@ class LessonSocket {
   // connections then (how many echoes).
   int HoldEchoes(const std::string& room, const std::string& user);
   int ReleaseEchoes(const std::string& room, const std::string& user);
+  // The member's next message is delivered twice, the second copy at DeliverAgain (how
+  // many copies it handed).
+  int DeliverTwice(const std::string& room, const std::string& user);
+  int DeliverAgain(const std::string& room, const std::string& user);
   int HoldSends(const std::string& room, const std::string& user);
   int ReleaseSends(const std::string& room, const std::string& user);
   // lag: record downloads serve the room's record as it stands now; !lag: as it stands.

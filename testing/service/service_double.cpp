@@ -453,7 +453,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
   } else if (req.path == "/__test/socket" && req.method == "POST") {
     // action=drop|block|unblock|silent|noecho|echo&room=R[&user=U]; action=failrecord|cutrecord&room=R&count=N;
     // action=holdrecords|releaserecords|heldrecords; action=holdsend|releasesend&room=R&user=U;
-    // action=holdecho|releaseecho&room=R&user=U;
+    // action=holdecho|releaseecho&room=R&user=U; action=twice|againnow&room=R&user=U;
     // action=lagrecord|freshrecord&room=R
     const std::string action = req.get_param_value("action");
     const std::string room = req.get_param_value("room");
@@ -475,6 +475,10 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
       out["affected"] = lessonSocket_.HoldEchoes(room, user);
     } else if (action == "releaseecho") {
       out["affected"] = lessonSocket_.ReleaseEchoes(room, user);
+    } else if (action == "twice") {
+      out["affected"] = lessonSocket_.DeliverTwice(room, user);
+    } else if (action == "againnow") {
+      out["affected"] = lessonSocket_.DeliverAgain(room, user);
     } else if (action == "holdsend") {
       out["affected"] = lessonSocket_.HoldSends(room, user);
     } else if (action == "releasesend") {

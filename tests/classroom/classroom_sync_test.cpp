@@ -40,6 +40,10 @@ class SyncRoom {
   std::vector<int64_t> truth;
   bool connected = false;
   std::vector<std::string> unechoed;
+  // The plan of the last Rebuild, and what it left to take after it.
+  ClassroomSync::Plan lastPlan;
+  std::vector<std::string> takenAfter;
+  std::vector<std::string> marks;
 
   // A member (or, own, the teacher) sends payload; the service records it and relays it to
   // the window while it is connected.
@@ -70,6 +74,7 @@ class SyncRoom {
     const std::string mark = Commands()->SendHeartbeatMark();
     EXPECT_FALSE(mark.empty()) << "the scripted channel echoes";
     if (forSync) sync.MarkSent(mark);
+    marks.push_back(mark);
     record.push_back(mark);
     truth.push_back(-1);
     if (connected && echoed) Hear(record.size() - 1, true);
@@ -110,8 +115,16 @@ class SyncRoom {
         heard.NoteTaken(plan.judgedHeard[i], plan.view.judged[i].second);
     }
     for (const auto& own : plan.ownHeard) heard.NoteHeard(own.first, own.second, true);
-    for (const ClassroomSync::Held& held : sync.FinishRebuild())
+    for (const auto& aside : plan.asideHeard) {
+      heard.NoteHeard(aside.first, aside.second, false);
+      heard.NoteTaken(aside.first, std::string());
+    }
+    lastPlan = plan;
+    takenAfter.clear();
+    for (const ClassroomSync::Held& held : sync.FinishRebuild()) {
+      takenAfter.push_back(held.message.payload);
       TakeLive(held.message.position, held.message.payload, held.message.fromPeer == 0);
+    }
     unechoed.clear();
     return plan.view.places;
   }
@@ -685,6 +698,201 @@ TEST(ClassroomSyncTest, WhatTheNewConnectionHeardThatTheRecordLacksThereMovesNoP
     EXPECT_EQ(SyncRoom::Letters(plan.view.places).substr(from), c.letters);
     room.ExpectHeardPlacesTrue(plan.view.places);
   }
+}
+
+// The same faults as above where the copy is not next to what it copies, at a reconnection
+// and at the entry, and at the rebuild after: a member's message heard live before the cut
+// and handed again on the new connection; one delivered twice with another between; at the
+// entry, the room's lesson before the window ends with the teacher's own stone. What the
+// record lacks there holds no place, is not taken after the rebuild (a page turn delivered
+// twice acts once), and the next rebuild finds every place where this one did. (Counted
+// one for one back from the mark, the connection began a place too early: the gap's last
+// stone, or his own before the window, was taken for the copy's place and lost.)
+TEST(ClassroomSyncTest, ACopyHeardOnANewConnectionAwayFromWhatItCopiesMovesNoPlace) {
+  enum Case { kRedeliveredAfterTheCut, kTwiceWithOneBetween, kAtTheEntry, kHisLateEcho };
+  const struct {
+    const char* name;
+    Case which;
+    const char* letters;      // from the first place the case is about on
+    const char* takenAfter;   // what the rebuild leaves to take, in order
+    const char* nextLetters;  // the same places at the next rebuild
+  } cases[] = {
+      {"a message heard before the cut handed again", kRedeliveredAfterTheCut, "HUK", "", "HUH"},
+      {"a page turn twice with a stone between", kTwiceWithOneBetween, "UKKK", "page,stone2",
+       "UHHH"},
+      {"at the entry, after his own stone", kAtTheEntry, "BKKK", "page,stone2", "BHHH"},
+      {"his late echo, then a member's message", kHisLateEcho, "OUKK", "stone2", "OUHH"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRoom room;
+    size_t from = 0;
+    if (c.which == kAtTheEntry) {
+      room.Send("board", true);
+      room.Send("own-stone", true);  // his, before the window
+      from = room.record.size() - 1;
+      room.Back();
+    } else {
+      room.Enter();
+      room.Send("s1");
+      room.Mark();
+      from = room.record.size();
+      if (c.which == kHisLateEcho)
+        room.CutAfterSendingOwn("own-clear");
+      else if (c.which == kRedeliveredAfterTheCut)
+        room.Send("s2");  // heard live
+      if (c.which != kHisLateEcho) room.Cut();
+      room.Send("gap-stone");  // the gap's last
+      room.Back();
+    }
+    switch (c.which) {
+      case kRedeliveredAfterTheCut:
+        room.HearAgain(from, false);
+        break;
+      case kHisLateEcho:
+        room.HearAgain(from, true);
+        room.Send("stone2");
+        break;
+      case kTwiceWithOneBetween:
+      case kAtTheEntry:
+        room.Send("page");
+        room.Send("stone2");
+        room.HearAgain(room.record.size() - 2, false);
+        break;
+    }
+    room.Mark(true);
+    const auto places = room.Rebuild();
+    EXPECT_EQ(SyncRoom::Letters(places).substr(from), c.letters);
+    room.ExpectHeardPlacesTrue(places);
+    std::string taken;
+    for (const std::string& payload : room.takenAfter)
+      if (std::find(room.marks.begin(), room.marks.end(), payload) == room.marks.end())
+        taken += (taken.empty() ? "" : ",") + payload;
+    EXPECT_EQ(taken, c.takenAfter) << "each held message once, the copy not again";
+    // The next rebuild: every place this one found stays where it was.
+    room.Send("s3");
+    room.Mark();
+    room.Reconnect();
+    const auto next = room.Rebuild();
+    room.ExpectHeardPlacesTrue(next);
+    EXPECT_EQ(SyncRoom::Letters(next).substr(from, std::string(c.nextLetters).size()),
+              c.nextLetters);
+  }
+}
+
+// Before the first mark of a new connection the window reads a member's envelope otherwise
+// than the service recorded it (bytes heard once, not his): it holds its place, so the
+// gap's last stone stays the gap's and the message is held, taken once after the rebuild.
+// (Taken for a copy, it moved the connection's start past its place: the place was judged
+// as the gap's and the held message dropped.)
+TEST(ClassroomSyncTest, AnEnvelopeReadOtherwiseBeforeTheFirstMarkHoldsItsPlace) {
+  SyncRoom room;
+  room.Enter();
+  room.Send("s1");
+  room.Mark();
+  room.Cut();
+  room.Send("gap-stone");
+  const size_t from = room.record.size() - 1;
+  room.Back();
+  room.record.push_back("stone");  // recorded so, heard as below
+  room.truth.push_back(-1);
+  HeardLessonMessage message;
+  message.fromPeer = 1;
+  message.sender = "88";
+  message.payload = "stone, read otherwise";
+  room.sync.Hear(&message, true, false);
+  room.Mark(true);
+  EXPECT_EQ(SyncRoom::Letters(room.Rebuild()).substr(from), "UKK");
+  EXPECT_EQ(room.takenAfter.size(), 2u) << "the message and the mark, each once";
+  // Its bytes heard again later change nothing of where the next rebuild places it.
+  room.Send("stone, read otherwise");
+  room.Reconnect();
+  EXPECT_EQ(SyncRoom::Letters(room.Rebuild()).substr(from), "UHHHK");
+}
+
+// The entry's mark never reached the room and the lesson had not started (no heartbeat of
+// his went out after it): the first rebuild found no anchor of the first connection, nor
+// does any later one. The lesson before the window is still taken as it stands at the
+// rebuild after the next cut, as the first record showed it. (Forgotten, the record's
+// places from the start were taken as the first connection's: his board and stone before
+// the window judged from no one.)
+TEST(ClassroomSyncTest, AnEntryWhoseMarkWasLostKeepsTheLessonBeforeTheWindowAtLaterRebuilds) {
+  SyncRoom room;
+  room.Send("board", true);
+  room.Send("old-stone", true);
+  room.Back();
+  room.sync.MarkSent("entry-mark");  // never in the room
+  room.Send("s1");
+  ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
+  EXPECT_EQ(SyncRoom::Letters(room.Rebuild()), "BBK");
+  room.Send("stone");
+  room.Cut();
+  room.Send("Rclear");
+  room.Back();
+  room.Mark(true);
+  const auto places = room.Rebuild();
+  EXPECT_EQ(SyncRoom::Letters(places).substr(0, 2), "BB") << "the lesson before the window";
+  room.ExpectHeardPlacesTrue(places);
+}
+
+// The alignment before a connection's first anchor, on records of one letter a place (the
+// anchor right after them): heard letters, '*' after one for the teacher's own, '?' for a
+// place whose message is not known; bytes heard on an earlier connection too are named.
+TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBackFromIt) {
+  const struct {
+    const char* name;
+    const char* record;
+    const char* heard;
+    const char* heardEarlier;
+    int64_t lastGiven;
+    int64_t first;        // the place of the connection's first
+    const char* placed;   // per heard letter its place, '-' none
+  } cases[] = {
+      {"all read", "abXY", "XY", "", -1, 2, "23"},
+      {"his late echo", "aOg", "O*", "", -1, 3, "-"},
+      {"twice in a row", "aX", "XX", "", -1, 1, "-1"},
+      {"twice with one between", "sXY", "XYX", "", -1, 1, "12-"},
+      {"handed again from an earlier connection", "Xg", "X", "X", -1, 2, "-"},
+      {"an envelope read otherwise", "gZ", "W", "", -1, 1, "1"},
+      {"not known", "gab", "?b", "", -1, 1, "12"},
+      {"places given before", "abc", "Qbc", "", 0, 0, "012"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint64_t> record;
+    for (const char* r = c.record; *r; ++r) record.push_back(HeardPlaces::Digest(std::string(1, *r)));
+    std::vector<classroom_alignment::HeardAt> heard;
+    const std::string letters = c.heard;
+    std::string plain;
+    for (size_t i = 0; i < letters.size(); ++i) {
+      classroom_alignment::HeardAt at;
+      at.known = letters[i] != '?';
+      at.digest = HeardPlaces::Digest(std::string(1, letters[i]));
+      at.own = i + 1 < letters.size() && letters[i + 1] == '*';
+      if (at.own) ++i;
+      heard.push_back(at);
+      plain += letters[i - (at.own ? 1 : 0)];
+    }
+    for (size_t i = 0; i < heard.size(); ++i)
+      heard[i].again = heard[i].known && (std::count(plain.begin(), plain.end(), plain[i]) > 1 ||
+                                          std::string(c.heardEarlier).find(plain[i]) != std::string::npos);
+    std::vector<std::pair<size_t, int64_t>> placed;
+    std::vector<size_t> aside;
+    const int64_t anchor = static_cast<int64_t>(record.size());
+    EXPECT_EQ(classroom_alignment::AlignBeforeAnchor(record, c.lastGiven, anchor, heard, &placed, &aside),
+              c.first);
+    std::string got(heard.size(), '-');
+    for (const auto& at : placed) got[at.first] = static_cast<char>('0' + at.second);
+    EXPECT_EQ(got, c.placed);
+    EXPECT_EQ(aside.size() + placed.size(), heard.size()) << "each heard message once";
+  }
+}
+
+// A mark's first copy in the record is its place; a mark the record lacks has none.
+TEST(ClassroomAlignmentTest, EachMarksFirstCopyIsItsPlace) {
+  const std::vector<std::string> record = {"hb", "m1", "x", "m1", "m2", "m22"};
+  EXPECT_EQ(classroom_alignment::FirstPlaces(record, {"m1", "m2", "m3", "m22"}),
+            (std::vector<int64_t>{1, 4, -1, 5}));
 }
 
 // A member's flood while the window syncs fills only his share of the hold: a seated

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "common/log.h"
@@ -217,61 +218,72 @@ int64_t ConnectionStart(const std::vector<uint64_t>& digests, int64_t from,
 
 }  // namespace
 
-ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& recorded,
-                                               const HeardPlaces& heard,
-                                               const std::vector<std::string>& ownKept,
-                                               bool fetched, const TakenOf& takenOf) {
-  state_ = State::kRebuilding;
-  const int64_t size = static_cast<int64_t>(recorded.size());
-  Plan plan;
-  plan.view.heard = &heard;
-  std::vector<RecordPlace>& places = plan.view.places;
-  places.assign(recorded.size(), RecordPlace());
-  std::vector<uint64_t> digests;
-  digests.reserve(recorded.size());
-  for (const std::string& payload : recorded) digests.push_back(HeardPlaces::Digest(payload));
+namespace classroom_alignment {
 
-  // Each anchor's first copy in the record: the genuine one (a copy is made only after it
-  // was relayed). Marks are looked up by their bytes, once each.
-  std::unordered_map<std::string, int64_t> anchorPlace;
-  size_t markBytes = 0;
-  for (const Period& period : periods_)
-    for (const Anchor& anchor : period.anchors) {
-      anchorPlace.emplace(anchor.payload, -1);
-      markBytes = anchor.payload.size();
+std::vector<int64_t> FirstPlaces(const std::vector<std::string>& recorded,
+                                 const std::vector<std::string>& marks) {
+  // Marks are looked up by their bytes, once each; the record is walked once.
+  std::unordered_map<std::string, int64_t> first;
+  std::unordered_set<size_t> sizes;
+  for (const std::string& mark : marks) {
+    first.emplace(mark, -1);
+    sizes.insert(mark.size());
+  }
+  for (size_t q = 0; q < recorded.size() && !first.empty(); ++q) {
+    if (!sizes.count(recorded[q].size())) continue;
+    auto it = first.find(recorded[q]);
+    if (it != first.end() && it->second < 0) it->second = static_cast<int64_t>(q);
+  }
+  std::vector<int64_t> places;
+  places.reserve(marks.size());
+  for (const std::string& mark : marks) places.push_back(first[mark]);
+  return places;
+}
+
+int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven,
+                          int64_t anchorPlace, const std::vector<HeardAt>& heard,
+                          std::vector<std::pair<size_t, int64_t>>* placed,
+                          std::vector<size_t>* aside) {
+  const int64_t size = static_cast<int64_t>(record.size());
+  int64_t q = anchorPlace - 1;
+  const size_t before = placed->size();
+  for (size_t i = heard.size(); i-- > 0;) {
+    const HeardAt& h = heard[i];
+    const bool there = !h.known || (q > lastGiven && q >= 0 && q < size &&
+                                    record[static_cast<size_t>(q)] == h.digest);
+    if (!there && h.known && (h.own || h.again)) {
+      aside->push_back(i);
+      continue;
     }
-  for (int64_t q = 0; q < size && !anchorPlace.empty(); ++q) {
-    const std::string& payload = recorded[static_cast<size_t>(q)];
-    if (payload.size() != markBytes) continue;
-    auto it = anchorPlace.find(payload);
-    if (it != anchorPlace.end() && it->second < 0) it->second = q;
+    placed->push_back({i, q});
+    --q;
+  }
+  std::reverse(placed->begin() + static_cast<std::ptrdiff_t>(before), placed->end());
+  std::reverse(aside->begin(), aside->end());
+  return q + 1;
+}
+
+}  // namespace classroom_alignment
+
+// A rebuild's working state: the record, what the window heard, and the places given so
+// far, shared by the steps of PlanRebuild.
+struct ClassroomSync::Rebuild {
+  Rebuild(const std::vector<std::string>& recordedPayloads, const HeardPlaces& heardPlaces,
+          Plan* out)
+      : recorded(recordedPayloads),
+        heard(heardPlaces),
+        size(static_cast<int64_t>(recordedPayloads.size())),
+        plan(out),
+        places(out->view.places) {
+    plan->view.heard = &heard;
+    places.assign(recorded.size(), RecordPlace());
+    digests.reserve(recorded.size());
+    for (const std::string& payload : recorded) digests.push_back(HeardPlaces::Digest(payload));
   }
 
-  // The record place of each heard index of a period, where its anchors tell it.
-  const int64_t heldFirst = syncFirstHeard_;
-  int64_t lastAssigned = -1;   // the last record place given a heard index
-  int64_t lastTakenLive = -1;  // the last record place of an index taken before the sync
-  int64_t trustedBefore = -1;  // the record place of index 0
-  int64_t heldFrom = -1;       // the record place of the current period's first index
-  std::unordered_map<int64_t, int64_t> heldPlace;  // held heard index -> record place
-  auto assign = [&](int64_t heardIndex, int64_t q) {
-    if (q <= lastAssigned || q >= size) return;
-    lastAssigned = q;
-    if (heardIndex >= heldFirst) heldPlace[heardIndex] = q;
-    places[static_cast<size_t>(q)] = {heardIndex < heldFirst ? PlaceSource::kHeard
-                                                             : PlaceSource::kUnknown,
-                                      heardIndex};
-    if (heardIndex < heldFirst) lastTakenLive = q;
-  };
   // The digest of what the window heard at an index: noted by the live path, or held by
   // this sync (a held message is noted only once it is taken).
-  std::unordered_map<int64_t, std::pair<uint64_t, bool>> heldDigest;  // digest, his own
-  for (const Held& held : held_)
-    if (held.holdsPlace && held.message.position >= 0)
-      heldDigest.emplace(held.message.position,
-                         std::make_pair(HeardPlaces::Digest(held.message.payload),
-                                        held.message.fromPeer == 0));
-  auto heardDigest = [&](int64_t h, uint64_t* digest, bool* isOwn) {
+  bool HeardDigest(int64_t h, uint64_t* digest, bool* isOwn) const {
     *isOwn = false;
     if (heard.Heard(h, digest, isOwn)) return true;
     auto it = heldDigest.find(h);
@@ -279,29 +291,16 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
     *digest = it->second.first;
     *isOwn = it->second.second;
     return true;
-  };
-  // The first record place of what a connection heard before its first anchor (heard
-  // index `anchorHeard` at record place `anchorPlace`): back from the anchor one for one,
-  // save that a heard message the record does not hold where that count puts it holds no
-  // place when it cannot stand there: the teacher's own (the late echo of a message the
-  // record has before the cut) or a second delivery of what was heard after it on the
-  // connection. It moves no other place. Any other difference is counted, one for one (an
-  // envelope read otherwise holds its place, judged there by its commands).
-  auto firstPlaceOf = [&](int64_t firstHeard, int64_t anchorHeard, int64_t anchorPlace) {
-    int64_t q = anchorPlace - 1;
-    std::unordered_map<uint64_t, int> after;  // digests found at their places after h
-    for (int64_t h = anchorHeard - 1; h >= firstHeard; --h) {
-      uint64_t digest = 0;
-      bool isOwn = false;
-      const bool known = heardDigest(h, &digest, &isOwn);
-      const bool there = !known || (q > lastAssigned && q < size &&
-                                    digests[static_cast<size_t>(q)] == digest);
-      if (!there && (isOwn || after.count(digest))) continue;
-      if (known && there) ++after[digest];
-      --q;
-    }
-    return q + 1;
-  };
+  }
+  // The record place q is the heard index h's (places given only in order).
+  void Assign(int64_t h, int64_t q) {
+    if (q <= lastAssigned || q >= size) return;
+    lastAssigned = q;
+    if (h >= heldFirst) heldPlace[h] = q;
+    places[static_cast<size_t>(q)] = {h < heldFirst ? PlaceSource::kHeard : PlaceSource::kUnknown,
+                                      h};
+    if (h < heldFirst) lastTakenLive = q;
+  }
   // Places the heard indexes [hFrom, hTo) among the record places [qFrom, qTo): one for
   // one from oneForOne (the place of hFrom; -1 none) where the record holds there, place
   // for place, what the window heard. Otherwise the window and the record count these
@@ -309,8 +308,8 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
   // what the window heard is found by its bytes, in order, and taken as it was taken then
   // (the teacher's own whole); a place whose bytes the window never heard here is judged
   // by its commands alone. closed: the places up to qTo are this section's alone.
-  auto placeSection = [&](int64_t hFrom, int64_t hTo, int64_t qFrom, int64_t qTo,
-                          int64_t oneForOne, bool closed) {
+  void PlaceSection(int64_t hFrom, int64_t hTo, int64_t qFrom, int64_t qTo, int64_t oneForOne,
+                    bool closed) {
     if (hFrom >= hTo) return;
     bool alike = oneForOne >= 0;
     for (int64_t h = hFrom; alike && h < hTo; ++h) {
@@ -319,12 +318,12 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
       bool isOwn = false;
       if (q < qFrom || q >= qTo) {
         alike = false;
-      } else if (heardDigest(h, &digest, &isOwn) && digests[static_cast<size_t>(q)] != digest) {
+      } else if (HeardDigest(h, &digest, &isOwn) && digests[static_cast<size_t>(q)] != digest) {
         alike = false;
       }
     }
     if (alike) {
-      for (int64_t h = hFrom; h < hTo; ++h) assign(h, oneForOne + (h - hFrom));
+      for (int64_t h = hFrom; h < hTo; ++h) Assign(h, oneForOne + (h - hFrom));
       return;
     }
     LOG_WAR(L"ClassroomSync: {0} places heard where the record holds {1} or more")
@@ -334,7 +333,7 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
     for (int64_t h = hFrom; h < hTo && next < qTo; ++h) {
       uint64_t digest = 0;
       bool isOwn = false;
-      if (!heardDigest(h, &digest, &isOwn)) continue;
+      if (!HeardDigest(h, &digest, &isOwn)) continue;
       const int64_t q = section.FirstFrom(digest, next, [](int64_t) { return true; });
       if (q < 0) continue;  // not in the record here: the window read it otherwise
       if (h < heldFirst) {
@@ -348,131 +347,240 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
       next = q + 1;
     }
     if (closed) lastAssigned = std::max(lastAssigned, qTo - 1);
-  };
+  }
+
+  const std::vector<std::string>& recorded;
+  const HeardPlaces& heard;
+  const int64_t size;
+  Plan* plan;
+  std::vector<RecordPlace>& places;
+  std::vector<uint64_t> digests;
+  int64_t heldFirst = 0;       // the first heard index of the sync under way
+  int64_t lastAssigned = -1;   // the last record place given a heard index
+  int64_t lastTakenLive = -1;  // the last record place of an index taken before the sync
+  int64_t trustedBefore = -1;  // the record place of index 0
+  int64_t heldFrom = -1;       // the record place of the current period's first index
+  int64_t sinceCut = 0;        // the first record place after what was taken live
+  std::unordered_map<int64_t, int64_t> heldPlace;  // held heard index -> record place
+  std::unordered_map<int64_t, std::pair<uint64_t, bool>> heldDigest;  // digest, his own
+  // How many indexes before `timesCounted` heard each payload (noted or held).
+  std::unordered_map<uint64_t, int> timesHeard;
+  int64_t timesCounted = 0;
+  // Per period, the anchors the record holds where they were heard: (heard, record), in
+  // the order of both.
+  std::vector<std::vector<std::pair<int64_t, int64_t>>> anchors;
+  // The own messages the record holds before what was held, by digest.
+  std::unordered_map<uint64_t, int> ownInRecord;
+};
+
+ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& recorded,
+                                               const HeardPlaces& heard,
+                                               const std::vector<std::string>& ownKept,
+                                               bool fetched, const TakenOf& takenOf) {
+  state_ = State::kRebuilding;
+  Plan plan;
+  Rebuild rebuild(recorded, heard, &plan);
+  rebuild.heldFirst = syncFirstHeard_;
+  for (const Held& held : held_)
+    if (held.holdsPlace && held.message.position >= 0)
+      rebuild.heldDigest.emplace(held.message.position,
+                                 std::make_pair(HeardPlaces::Digest(held.message.payload),
+                                                held.message.fromPeer == 0));
+  FindAnchors(&rebuild);
+  Align(&rebuild);
+  ClassPlaces(&rebuild, fetched);
+  GatherResend(&rebuild, ownKept);
+  JudgeHeld(&rebuild, takenOf);
+  return plan;
+}
+
+// Each anchor's first copy in the record is the genuine one (a copy is made only after it
+// was relayed); a period's anchors count where the record holds them in heard order.
+void ClassroomSync::FindAnchors(Rebuild* rebuild) const {
+  std::vector<std::string> marks;
+  for (const Period& period : periods_)
+    for (const Anchor& anchor : period.anchors) marks.push_back(anchor.payload);
+  const std::vector<int64_t> first = classroom_alignment::FirstPlaces(rebuild->recorded, marks);
+  size_t next = 0;
+  for (const Period& period : periods_) {
+    std::vector<std::pair<int64_t, int64_t>> found;
+    for (const Anchor& anchor : period.anchors) {
+      const int64_t q = first[next++];
+      if (q >= 0 && (found.empty() || q > found.back().second)) found.push_back({anchor.heard, q});
+    }
+    rebuild->anchors.push_back(std::move(found));
+  }
+}
+
+// Each period's heard indexes among the record's places, from its anchors: before the
+// first, aligned back from it; between two, one for one where the counts agree; after the
+// last, from it on. A period no anchor placed is placed by ClassPlaces (the current one)
+// or not at all.
+void ClassroomSync::Align(Rebuild* rebuild) {
+  Rebuild& r = *rebuild;
   for (size_t p = 0; p < periods_.size(); ++p) {
     const Period& period = periods_[p];
     const bool current = p + 1 == periods_.size();
     const int64_t end = current ? nextHeard_ : periods_[p + 1].firstHeard;
-    std::vector<std::pair<int64_t, int64_t>> found;  // (heard, record)
-    for (const Anchor& anchor : period.anchors) {
-      const int64_t q = anchorPlace[anchor.payload];
-      if (q >= 0 && (found.empty() || q > found.back().second)) found.push_back({anchor.heard, q});
-    }
+    const std::vector<std::pair<int64_t, int64_t>>& found = r.anchors[p];
     if (found.empty()) continue;
-    const int64_t firstPlace =
-        firstPlaceOf(period.firstHeard, found.front().first, found.front().second);
-    if (p == 0) trustedBefore = std::max<int64_t>(firstPlace, 0);
-    if (current) heldFrom = std::max<int64_t>(firstPlace, lastAssigned + 1);
-    // Before the first anchor: the places just before it, from the connection's first.
-    placeSection(period.firstHeard, found.front().first,
-                 std::max<int64_t>(lastAssigned + 1, firstPlace), found.front().second, firstPlace,
-                 false);
+    // Before the first anchor: what was heard there, save what an earlier rebuild found to
+    // hold no place. Bytes heard twice count up to the anchor only, so that what is heard
+    // later never changes how a rebuild after it places this connection.
+    for (; r.timesCounted < found.front().first; ++r.timesCounted) {
+      uint64_t digest = 0;
+      bool isOwn = false;
+      if (r.HeardDigest(r.timesCounted, &digest, &isOwn)) ++r.timesHeard[digest];
+    }
+    std::vector<int64_t> indexes;
+    std::vector<classroom_alignment::HeardAt> heardThere;
+    for (int64_t h = period.firstHeard; h < found.front().first; ++h) {
+      if (aside_.count(h)) continue;
+      classroom_alignment::HeardAt at;
+      at.known = r.HeardDigest(h, &at.digest, &at.own);
+      at.again = at.known && r.timesHeard[at.digest] > 1;
+      indexes.push_back(h);
+      heardThere.push_back(at);
+    }
+    std::vector<std::pair<size_t, int64_t>> placed;
+    std::vector<size_t> aside;
+    const int64_t firstPlace = classroom_alignment::AlignBeforeAnchor(
+        r.digests, r.lastAssigned, found.front().second, heardThere, &placed, &aside);
+    for (size_t i : aside) aside_.insert(indexes[i]);
+    if (p == 0) r.trustedBefore = std::max<int64_t>(firstPlace, 0);
+    if (current) r.heldFrom = std::max<int64_t>(firstPlace, r.lastAssigned + 1);
+    if (firstPlace > r.lastAssigned) {
+      for (const auto& at : placed) r.Assign(indexes[at.first], at.second);
+    } else {
+      // The connection's first places overlap those of the one before: by their bytes.
+      r.PlaceSection(period.firstHeard, found.front().first, r.lastAssigned + 1,
+                     found.front().second, -1, false);
+    }
     for (size_t i = 0; i < found.size(); ++i) {
-      assign(found[i].first, found[i].second);
+      r.Assign(found[i].first, found[i].second);
       const bool last = i + 1 == found.size();
       const int64_t toHeard = last ? end : found[i + 1].first;
-      const int64_t toPlace = last ? size : found[i + 1].second;
+      const int64_t toPlace = last ? r.size : found[i + 1].second;
       // Between two anchors the counts must agree for places to go one for one; after the
       // last, the record may hold more than the window heard before its connection went.
       const bool counted = last || toPlace - found[i].second == toHeard - found[i].first;
-      placeSection(found[i].first + 1, toHeard, found[i].second + 1, toPlace,
-                   counted ? found[i].second + 1 : -1, !last);
+      r.PlaceSection(found[i].first + 1, toHeard, found[i].second + 1, toPlace,
+                     counted ? found[i].second + 1 : -1, !last);
     }
   }
+}
 
+// What lies before the window (taken as it stands), and where what this sync held begins
+// (held, taken once after the rebuild with its senders).
+void ClassroomSync::ClassPlaces(Rebuild* rebuild, bool fetched) {
+  Rebuild& r = *rebuild;
   // Before the window's first connection: as the first record applied showed it, when no
   // anchor of that connection was ever found.
-  if (trustedBefore < 0) trustedBefore = placesBeforeWindow_ >= 0 ? placesBeforeWindow_ : 0;
-  if (heldFrom < 0) {
+  if (r.trustedBefore < 0) r.trustedBefore = placesBeforeWindow_ >= 0 ? placesBeforeWindow_ : 0;
+  if (r.heldFrom < 0) {
     // No mark of this connection is in the record where the window heard it (its echo
     // lost or late, or the record served before it): its places are found from what the
-    // window heard on it, and the sync's own mark where the record holds it. What lies from
-    // there on is held, to be taken once, with its senders, after the rebuild.
+    // window heard on it, and the sync's own mark where the record holds it.
     std::vector<uint64_t> heardThere;
     for (int64_t h = periods_.back().firstHeard; h < nextHeard_; ++h) {
+      if (aside_.count(h)) continue;
       uint64_t digest = 0;
       bool isOwn = false;
-      heardThere.push_back(heardDigest(h, &digest, &isOwn) ? digest : 0);
+      heardThere.push_back(r.HeardDigest(h, &digest, &isOwn) ? digest : 0);
     }
     int64_t markPlace = -1;
-    for (int64_t q = 0; q < size && !syncMark_.empty(); ++q) {
-      if (recorded[static_cast<size_t>(q)] != syncMark_) continue;
-      markPlace = q;  // its first copy: the own (no one could send its bytes before it)
-      break;
-    }
-    heldFrom = ConnectionStart(digests, lastAssigned + 1, heardThere, markPlace);
+    if (!syncMark_.empty())
+      markPlace = classroom_alignment::FirstPlaces(r.recorded, {syncMark_}).front();
+    r.heldFrom = ConnectionStart(r.digests, r.lastAssigned + 1, heardThere, markPlace);
     // The window's first connection: only what lies before it is taken as it stands.
-    if (placesBeforeWindow_ < 0 && fetched && periods_.size() == 1) trustedBefore = heldFrom;
+    if (placesBeforeWindow_ < 0 && fetched && periods_.size() == 1) r.trustedBefore = r.heldFrom;
   }
-  if (fetched && placesBeforeWindow_ < 0) placesBeforeWindow_ = std::min(trustedBefore, size);
-  trustedBefore = std::min(trustedBefore, heldFrom);
-  for (int64_t q = 0; q < trustedBefore; ++q)
-    if (places[static_cast<size_t>(q)].source != PlaceSource::kHeard)
-      places[static_cast<size_t>(q)].source = PlaceSource::kBeforeWindow;
-  for (int64_t q = heldFrom; q < size; ++q) places[static_cast<size_t>(q)] = {PlaceSource::kHeld, -1};
+  if (fetched && placesBeforeWindow_ < 0)
+    placesBeforeWindow_ = std::min(r.trustedBefore, r.size);
+  r.trustedBefore = std::min(r.trustedBefore, r.heldFrom);
+  for (int64_t q = 0; q < r.trustedBefore; ++q)
+    if (r.places[static_cast<size_t>(q)].source != PlaceSource::kHeard)
+      r.places[static_cast<size_t>(q)].source = PlaceSource::kBeforeWindow;
+  for (int64_t q = r.heldFrom; q < r.size; ++q)
+    r.places[static_cast<size_t>(q)] = {PlaceSource::kHeld, -1};
+}
 
-  // What the service recorded since the last place taken live: the cut's gap and the
-  // places of what was held, in the service's order. The own messages not heard back are
-  // found there in order and taken whole as the teacher's; one whose echo was lost on the
-  // way may lie before the gap too, where the window heard the room go on without it, so
-  // it is looked for first among the places the window never heard there (its first copy
-  // is the genuine one: no one else has its bytes before the room relayed it).
-  const int64_t sinceCut = std::max(lastTakenLive + 1, trustedBefore);
+// What the service recorded since the last place taken live: the cut's gap and the
+// places of what was held, in the service's order (what the window weighs sending again).
+// The own messages not heard back are found there in order and taken whole as the
+// teacher's; one whose echo was lost on the way may lie before the gap too, where the
+// window heard the room go on without it, so it is looked for first among the places the
+// window never heard there (its first copy is the genuine one: no one else has its bytes
+// before the room relayed it).
+void ClassroomSync::GatherResend(Rebuild* rebuild, const std::vector<std::string>& ownKept) {
+  Rebuild& r = *rebuild;
+  std::vector<RecordPlace>& places = r.places;
+  r.sinceCut = std::max(r.lastTakenLive + 1, r.trustedBefore);
   for (const auto& own : ownPlaces_) {
     const int64_t q = own.first;
-    if (q < heldFrom && digests[static_cast<size_t>(q)] == own.second &&
+    if (q < r.heldFrom && r.digests[static_cast<size_t>(q)] == own.second &&
         places[static_cast<size_t>(q)].source == PlaceSource::kUnknown &&
         places[static_cast<size_t>(q)].heard < 0)
       places[static_cast<size_t>(q)] = {PlaceSource::kOwn, -1};
   }
   std::vector<int64_t> candidates;
-  for (int64_t q = trustedBefore; q < std::min(sinceCut, heldFrom); ++q)
+  for (int64_t q = r.trustedBefore; q < std::min(r.sinceCut, r.heldFrom); ++q)
     if (places[static_cast<size_t>(q)].source == PlaceSource::kUnknown &&
         places[static_cast<size_t>(q)].heard < 0)
       candidates.push_back(q);
-  for (int64_t q = sinceCut; q < heldFrom; ++q) candidates.push_back(q);
+  for (int64_t q = r.sinceCut; q < r.heldFrom; ++q) candidates.push_back(q);
   std::vector<uint64_t> kept;
   for (const std::string& payload : ownKept) kept.push_back(HeardPlaces::Digest(payload));
   std::vector<int64_t> ownBeforeGap;
   // The own messages the record holds before what was held: a held copy of one (its late
   // echo, or a member's copy of its bytes under the teacher's id) is not his again.
-  std::unordered_map<uint64_t, int> ownInRecord;
-  MatchInOrder(kept, candidates, digests, [&](int64_t q) {
+  MatchInOrder(kept, candidates, r.digests, [&](int64_t q) {
     places[static_cast<size_t>(q)] = {PlaceSource::kOwn, -1};
-    ownPlaces_[q] = digests[static_cast<size_t>(q)];
-    ++ownInRecord[digests[static_cast<size_t>(q)]];
-    if (q < sinceCut) ownBeforeGap.push_back(q);
+    ownPlaces_[q] = r.digests[static_cast<size_t>(q)];
+    ++r.ownInRecord[r.digests[static_cast<size_t>(q)]];
+    if (q < r.sinceCut) ownBeforeGap.push_back(q);
   });
-  for (int64_t q : ownBeforeGap) plan.recordedSinceCut.push_back(recorded[static_cast<size_t>(q)]);
-  for (int64_t q = sinceCut; q < heldFrom; ++q)
-    plan.recordedSinceCut.push_back(recorded[static_cast<size_t>(q)]);
+  for (int64_t q : ownBeforeGap) r.plan->recordedSinceCut.push_back(r.recorded[static_cast<size_t>(q)]);
+  for (int64_t q = r.sinceCut; q < r.heldFrom; ++q)
+    r.plan->recordedSinceCut.push_back(r.recorded[static_cast<size_t>(q)]);
+}
 
-  // The held messages heard on an earlier connection of this sync (a second loss before it
-  // ended) lie in the record before the gap's end: the record's copy is judged, and they
-  // are not taken again.
+// The held messages: one heard on an earlier connection of this sync (a second loss before
+// it ended) lies in the record before the gap's end, where its record copy is judged from
+// its sender and it is not taken again; one that holds no place (a second delivery, his
+// late echo) is taken in nothing; the rest are taken after the rebuild, a copy of his own
+// message the record already holds as a member's.
+void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
+  Rebuild& r = *rebuild;
+  std::vector<RecordPlace>& places = r.places;
+  Plan& plan = *r.plan;
   std::vector<Held> current;
-  int64_t nextInGap = sinceCut;
-  const PlacesByDigest gapPlaces(digests, sinceCut, heldFrom);
+  int64_t nextInGap = r.sinceCut;
+  const PlacesByDigest gapPlaces(r.digests, r.sinceCut, r.heldFrom);
   for (Held& held : held_) {
+    if (held.holdsPlace && aside_.count(held.message.position)) {
+      plan.asideHeard.push_back({held.message.position, std::move(held.message.payload)});
+      continue;
+    }
     if (held.holdsPlace && held.message.position >= 0 &&
         held.message.position < periods_.back().firstHeard) {
       // Its sender is known: its place is taken as the gate takes it from him. Where no
       // mark of its connection placed it, its bytes are looked for in the gap, in order.
-      auto at = heldPlace.find(held.message.position);
-      int64_t q = at != heldPlace.end() ? at->second : -1;
+      auto at = r.heldPlace.find(held.message.position);
+      int64_t q = at != r.heldPlace.end() ? at->second : -1;
       if (q < 0) {
         q = gapPlaces.FirstFrom(HeardPlaces::Digest(held.message.payload), nextInGap, [&](int64_t g) {
           return places[static_cast<size_t>(g)].source == PlaceSource::kUnknown;
         });
       }
-      if (takenOf && q >= 0 && q < heldFrom &&
+      if (takenOf && q >= 0 && q < r.heldFrom &&
           places[static_cast<size_t>(q)].source == PlaceSource::kUnknown) {
         // Under his id at a place of its own while the record holds his message there
         // before: a copy of its bytes (his echo was lost), not his again.
         HeardLessonMessage judged = held.message;
         if (judged.fromPeer == 0) {
-          auto found = ownInRecord.find(HeardPlaces::Digest(judged.payload));
-          if (found != ownInRecord.end() && found->second > 0) {
+          auto found = r.ownInRecord.find(HeardPlaces::Digest(judged.payload));
+          if (found != r.ownInRecord.end() && found->second > 0) {
             --found->second;
             judged.fromPeer = 1;
           }
@@ -482,7 +590,7 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
         plan.view.judged.push_back({held.message.payload, takenOf(judged)});
         plan.judgedHeard.push_back(held.message.position);
         nextInGap = std::max(nextInGap, q + 1);
-      } else if (q >= 0 && q < heldFrom && places[static_cast<size_t>(q)].source == PlaceSource::kOwn) {
+      } else if (q >= 0 && q < r.heldFrom && places[static_cast<size_t>(q)].source == PlaceSource::kOwn) {
         // His own message where he heard it back: not taken again now, and a later rebuild,
         // which finds the place among those heard, takes it as his.
         plan.ownHeard.push_back({held.message.position, held.message.payload});
@@ -491,8 +599,8 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
     }
     if (held.holdsPlace) plan.recordedSinceCut.push_back(held.message.payload);
     if (held.holdsPlace && held.message.fromPeer == 0) {
-      auto found = ownInRecord.find(HeardPlaces::Digest(held.message.payload));
-      if (found != ownInRecord.end() && found->second > 0) {
+      auto found = r.ownInRecord.find(HeardPlaces::Digest(held.message.payload));
+      if (found != r.ownInRecord.end() && found->second > 0) {
         --found->second;
         held.message.fromPeer = 1;  // judged as a member's whom the room does not know
       }
@@ -500,7 +608,6 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
     current.push_back(std::move(held));
   }
   held_.swap(current);
-  return plan;
 }
 
 void ClassroomSync::RebuildWithoutRecord() { state_ = State::kRebuilding; }

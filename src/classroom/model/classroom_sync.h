@@ -35,10 +35,17 @@
 //    never reused: the live path notes what it took of it under that index (HeardPlaces);
 //  - a connection period begins at the first index heard on its connection; marks heard on
 //    it are its anchors, in heard order;
+//  - the alignment of what a connection heard among the record's places goes in order,
+//    gives each heard message at most one place, and keeps the connection's marks at their
+//    places as fixed points;
 //  - what a connection heard before its first anchor is placed back from it one for one,
-//    save a message the record lacks there that is the teacher's own (a late echo) or a
-//    second delivery of one heard after it: it holds no place of the connection and moves
-//    no other place;
+//    save a message the record lacks there that is the teacher's own (a late echo) or
+//    bytes the window heard at another index too (a second delivery, next to its first
+//    copy or not, on this connection or an earlier one): it holds no place, moves no other
+//    place, is never taken after the rebuild, and every later rebuild aligns without it
+//    (aside_); any other difference holds its place, judged there by its commands;
+//  - a place no heard message was given lies before the window, in the gap (judged by its
+//    commands, or the teacher's own found there), or among what is held;
 //  - a connection none of whose anchors the record holds begins at the last place, around
 //    its mark or at the record's end, from which all it heard reads (a copy of what it heard
 //    first may stand before it);
@@ -49,6 +56,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,6 +64,36 @@
 #include "classroom/model/channel_record.h"
 #include "command/command_manager.h"
 #include "command/heard_places.h"
+
+// The steps of the alignment that need only the record and what was heard.
+namespace classroom_alignment {
+
+// What the window heard at one index, as the alignment weighs it.
+struct HeardAt {
+  bool known = false;  // what was heard there is known (noted, or held)
+  uint64_t digest = 0;
+  bool own = false;    // the teacher's own
+  bool again = false;  // its bytes were heard at another index too
+};
+
+// Each mark's first place in the record (-1 where the record lacks it): no one else can send
+// a mark's bytes before the room relayed it, so its first copy is the genuine one.
+std::vector<int64_t> FirstPlaces(const std::vector<std::string>& recorded,
+                                 const std::vector<std::string>& marks);
+
+// What a connection heard before its first anchor (`heard`, in heard order; the anchor at
+// record place `anchorPlace` of `record`, payload digests; no place up to `lastGiven` is
+// free), aligned back from the anchor: each heard message at the place before the one heard
+// after it; one the record does not hold there that cannot stand there (the teacher's own,
+// or bytes heard at another index too) holds no place and moves no other; any other
+// difference holds its place. Appends (index in heard, place) in order to *placed and the
+// indexes holding no place to *aside; returns the place of the connection's first.
+int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven,
+                          int64_t anchorPlace, const std::vector<HeardAt>& heard,
+                          std::vector<std::pair<size_t, int64_t>>* placed,
+                          std::vector<size_t>* aside);
+
+}  // namespace classroom_alignment
 
 class ClassroomSync {
  public:
@@ -89,6 +127,10 @@ class ClassroomSync {
     // teacher's own (its echo, held there): its heard index and payload, noted as his own
     // and taken whole, so that a later rebuild takes it so too.
     std::vector<std::pair<int64_t, std::string>> ownHeard;
+    // Each held message that holds no place of the record (a second delivery of one that
+    // holds its place elsewhere, or his late echo): its heard index and payload, noted as
+    // heard and taken in nothing; it is not taken after the rebuild.
+    std::vector<std::pair<int64_t, std::string>> asideHeard;
   };
 
   State state() const { return state_; }
@@ -164,6 +206,20 @@ class ClassroomSync {
   static constexpr size_t kMaxHeldMessages = CommandManager::kMaxHeldMessages;
 
  private:
+  // The steps of PlanRebuild, in order, on its working state.
+  struct Rebuild;
+  // anchor: each period's marks where the record holds them;
+  void FindAnchors(Rebuild* rebuild) const;
+  // align: each period's heard indexes among the record's places;
+  void Align(Rebuild* rebuild);
+  // class the places: before the window, and held from the current connection's start;
+  void ClassPlaces(Rebuild* rebuild, bool fetched);
+  // gather the resend: the own messages found in the gap, and what was recorded since;
+  void GatherResend(Rebuild* rebuild, const std::vector<std::string>& ownKept);
+  // judge the gap's held messages: those of an earlier connection at their places, the
+  // rest taken after the rebuild.
+  void JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf);
+
   struct Anchor {
     int64_t heard = 0;
     std::string payload;
@@ -198,4 +254,7 @@ class ClassroomSync {
   // came, with their digests: a later rebuild takes them as his again (the window never
   // heard them, and they are no longer waiting for their echo).
   std::unordered_map<int64_t, uint64_t> ownPlaces_;
+  // The heard indexes a rebuild found to hold no place of the record (a second delivery,
+  // his late echo): every later rebuild aligns without them.
+  std::set<int64_t> aside_;
 };

@@ -1,0 +1,105 @@
+// Where the teacher's window places what a connection heard among the channel record's
+// places, through the service double's lesson socket and record download with the real
+// window: messages the room hands twice, the second copy away from the first, heard on a
+// new connection before its first mark comes back, hold no place and move no other.
+#include <gtest/gtest.h>
+
+#include "classroom_cut_fixture.h"
+
+namespace {
+
+class ClassroomAlignTest : public ClassroomCutTest {
+ protected:
+  // An action of the double's socket on the student 88's messages ("twice": his next one
+  // is delivered twice, "againnow": the second copy now).
+  void StudentsSocket(const std::string& action) {
+    ASSERT_EQ(Service()
+                  .Fetch("POST", "/__test/socket?action=" + action + "&room=" + Room() + "&user=88")
+                  .status,
+              200);
+  }
+  // The seated student plays (x, y) into the room; the student hears it back.
+  static void HisStone(SocketStudent* peer, int x, int y) {
+    const size_t relayed = peer->ReceivedCodes().size();
+    peer->SendFrames({{51, {I(0), I(-1), I(-1), I(x), I(y)}}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() > relayed; }, 20000));
+  }
+};
+
+// The seated student's stone is taken live; the room hands it to the teacher again on the
+// connection after a cut, before the sync's mark comes back (his echoes late). The gap's
+// last message, the student's next stone, stays the gap's: on the board once, at this
+// rebuild and the next. (Counted one for one back from the mark, the copy took the gap
+// stone's place: it was taken as held and lost.)
+TEST_F(ClassroomAlignTest, AStoneHandedAgainAfterACutLeavesTheGapsLastStone) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  StudentsSocket("twice");
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(10), I(10)}}});
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(10, 10) == 0; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
+  Socket("holdecho");
+  Back();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const size_t held = window->sync.HeldCount();
+  StudentsSocket("againnow");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000))
+      << "the copy heard while the mark is on its way";
+  Socket("releaseecho");
+  Hello(&peer);
+  Rebuilt(window->Window());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
+    if (round == 1) {
+      Cut();
+      BackAndRebuilt(&peer, window->Window());
+    }
+    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the seated student's stone of the gap";
+    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+    EXPECT_EQ(board->GoStoneColourAt(10, 10), 0) << "the stone taken live";
+    EXPECT_EQ(StonesLoggedAt(10, 10), 1);
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// At the entry, before the entry's mark reaches the room (his sends wait at the service),
+// a student's message is handed to the teacher twice with another between. The lesson
+// before the window, which ends with the teacher's own stone, is taken as it stands, and
+// the student's stone after it once. (Counted one for one back from the mark, the window's
+// first connection began a place too early: the lesson's last message was taken as the
+// copy's, judged from no one, and his stone was gone.)
+TEST_F(ClassroomAlignTest, AMessageHandedTwiceAtTheEntryLeavesTheLessonBeforeTheWindow) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  TheLessonSoFar(&peer, 0);
+  Socket("holdsend");
+  ClassroomManager::GetInstance()->EnterRoom(kCourse);
+  ASSERT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+  FailureWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  StudentsSocket("twice");
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 10, 10));
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 12, 12));
+  StudentsSocket("againnow");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() >= 3; }, 20000));
+  Socket("releasesend");
+  Rebuilt(window->Window());
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "his own stone before the window";
+  EXPECT_EQ(StonesLoggedAt(3, 3), 1);
+  EXPECT_EQ(StonesLoggedAt(10, 10), 0) << "no one is seated: the student's stones stay out";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+}  // namespace
