@@ -272,3 +272,65 @@ TEST_F(ClassroomApplyTest, AMemberListThatComesLateAtTheEntryJudgesTheSeatedStud
 }
 
 }  // namespace
+
+namespace {
+
+// The teacher seated 88 with the student list, then, his link down, freed the seat with the
+// seat panel's cancel button. The rebuild replays the record ("88 sits") and his resent
+// "88 leaves"; he then opens the student list again by the seat's add button, and closes it
+// by choosing no one. The room hears his one "88 leaves" and no seat he did not click: the
+// list shows the seats, it seats no one on the panel of its own.
+TEST_F(ClassroomApplyTest, TheStudentListSendsNoSeatTheTeacherDidNotClick) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  const size_t from = peer.Heard().size();
+  Cut();
+  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+  BackAndRebuilt(&peer, window->Window());
+  ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu88", from).empty() && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  for (const bool top : {false, true}) {
+    SCOPED_TRACE(top ? "the top seat's list" : "the bottom seat's list");
+    QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
+    ASSERT_NE(window->studentSelectPopup, nullptr);
+    ASSERT_TRUE(window->studentSelectPopup->isVisible());
+    window->studentSelectPopup->hide();
+    ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0}) << "his one click";
+    EXPECT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+    EXPECT_TRUE(window->goSeatPanel->top_seat().accId.empty());
+    EXPECT_EQ(window->goSeatPanel->seat_count(), 0);
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, -1);
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// 88 sits on both seats, chosen for each with the student list; he raises his hand and
+// lowers it, live, and the lesson goes through a cut. The student list, still open, shows
+// the change; the room hears no seat command of the teacher's window for it.
+TEST_F(ClassroomApplyTest, AStudentOnBothSeatsIsSeatedAgainByNoOne) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  const size_t from = peer.Heard().size();
+  for (const int raised : {1, 0}) {
+    peer.SendFrames({{62, {CommandArg::Text("stu88"), I(raised)}}});
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp == (raised != 0); },
+        nbase::TimeDelta::FromSeconds(10)));
+  }
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_TRUE(SeatsHeard(peer, "stu88", from).empty()) << "no seat sent";
+  EXPECT_EQ(window->goSeatPanel->top_seat().accId, "stu88");
+  EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+  EXPECT_EQ(window->goSeatPanel->seat_count(), 2);
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 2);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+}  // namespace

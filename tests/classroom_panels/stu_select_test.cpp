@@ -68,8 +68,8 @@ TEST_F(StuSelectTest, SpeakingModeListsStudentsOnlyAndSeatModesListEveryoneAndTh
   EXPECT_EQ(popup_->TileAt(0)->name_label()->text(), QStringLiteral("老师"));
   EXPECT_EQ(popup_->TileAt(0)->kind(), 1);
   EXPECT_TRUE(popup_->speak_hint()->isHidden());
-  // The member on both seats is announced for each, top first.
-  EXPECT_EQ(TakeOperators(), (std::vector<std::pair<std::string, bool>>{{"stu1", true}, {"stu1", false}}));
+  // The member on both seats is listed, not seated again: the panel has him already.
+  EXPECT_TRUE(TakeOperators().empty());
 
   // Back to speaking: reused tiles turn kind 0, the teacher's is dropped.
   Open(0);
@@ -97,6 +97,9 @@ TEST_F(StuSelectTest, ChoosingASeatReleasesItFromItsHolderFirst) {
     const int expected = c.chosenAfter >= 0 ? c.chosenAfter : (c.mode == 1 ? 0 : 1);
     EXPECT_EQ(Get("stu2").seat, expected) << c.mode << "/" << c.holderSeat;
     EXPECT_TRUE(Get("stu2").isPlayer);
+    // Only the student clicked goes to the seat panel, once, whoever else is seated.
+    EXPECT_EQ(TakeOperators(), (std::vector<std::pair<std::string, bool>>{{"stu2", c.mode == 1}}))
+        << c.mode << "/" << c.holderSeat;
   }
 }
 
@@ -105,8 +108,7 @@ TEST_F(StuSelectTest, ChoosingTheOtherSeatsHolderSeatsHimOnBoth) {
   Open(1);
   ClickTile("stu1");
   EXPECT_EQ(Get("stu1").seat, 2);
-  // The listing after the change announces the new seats.
-  EXPECT_EQ(TakeOperators().back(), (std::pair<std::string, bool>{"stu1", false}));
+  EXPECT_EQ(TakeOperators(), (std::vector<std::pair<std::string, bool>>{{"stu1", true}}));
 }
 
 TEST_F(StuSelectTest, AClickOnThisSeatsHolderCancelsTheSeat) {
@@ -118,6 +120,7 @@ TEST_F(StuSelectTest, AClickOnThisSeatsHolderCancelsTheSeat) {
   ClickTile("stu1");
   EXPECT_EQ(Get("stu1").seat, -1);
   EXPECT_FALSE(Get("stu1").isPlayer);
+  EXPECT_TRUE(TakeOperators().empty()) << "a seat freed seats no one";
 }
 
 TEST_F(StuSelectTest, AHiddenPopupIsListedAgainOnlyAtItsNextOpening) {

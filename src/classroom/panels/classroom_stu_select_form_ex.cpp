@@ -109,8 +109,6 @@ void ClassroomStuSelectFormEx::ShowMembers(const MemberSet& members) {
       ShowMemberTile(0, member, n++);
       continue;
     }
-    if (member.seat == 0 || member.seat == 2) emit SignalShowOperator(member, true);
-    if (member.seat == 1 || member.seat == 2) emit SignalShowOperator(member, false);
     ShowMemberTile(1, member, n++);
   }
   RemoveTilesFrom(n);
@@ -144,11 +142,18 @@ ClassStudentItemFormEx* ClassroomStuSelectFormEx::TileAt(int index) const {
 }
 
 void ClassroomStuSelectFormEx::OnTileClicked(const std::string& account) {
+  if (selectMode != 1 && selectMode != 2) return;
+  const bool top = selectMode == 1;
   ReleaseSelectedSeat();
-  if (selectMode == 1)
-    ChatRoomModule::GetInstance()->UpdateMemberState(account, kTakeTopSeat);
-  else if (selectMode == 2)
-    ChatRoomModule::GetInstance()->UpdateMemberState(account, kTakeBottomSeat);
+  ChatRoomModule* model = ChatRoomModule::GetInstance();
+  model->UpdateMemberState(account, top ? kTakeTopSeat : kTakeBottomSeat);
+  // Only the student clicked goes to the seat panel, once: the list shows the seats as the
+  // panel and the member list hold them and seats no one of its own (a member it merely
+  // lists, at a refresh or a rebuild, would be sent to the room again).
+  const ChatRoomMemberInfo member = model->GetMember(account);
+  const bool seated = top ? (member.seat == 0 || member.seat == 2)
+                          : (member.seat == 1 || member.seat == 2);
+  if (seated) emit SignalShowOperator(member, top);
 }
 
 void ClassroomStuSelectFormEx::ReleaseSelectedSeat() {

@@ -15,7 +15,9 @@ class QScrollArea;
 
 // The popup of the classroom's members as tiles. Mode 0 lets a student speak or stops
 // one; mode 1 chooses the top seat's player, mode 2 the bottom seat's. Choices are
-// written to the member model; a seat is released before it is taken by someone else.
+// written to the member model and the student clicked is shown to the seat panel
+// (SignalShowOperator), never a member merely listed; a seat is released before it is
+// taken by someone else.
 // It closes itself when it loses the focus and is refreshed by member changes only while
 // it is active.
 class ClassroomStuSelectFormEx : public QWidget, public nbase::SupportWeakCallback {
