@@ -7,7 +7,8 @@
 // stones and hands; in some lessons a hostile member sends what the window refuses of him
 // in every envelope, byte copies of the teacher's messages and his heartbeats replayed
 // under his id, and floods past the bounds under many ids (the seated student's and,
-// during a sync, the teacher's among them). The teacher's stones, clears, new boards,
+// during a sync, the teacher's among them); in some lessons the room delivers an honest
+// member's message twice. The teacher's stones, clears, new boards,
 // manual loads and the duel's start and end are clicks on the window, as he makes them.
 //
 // Each lesson draws its hard cases from numbers of their own: cuts that drop the socket
@@ -51,8 +52,14 @@
 // since a gap move taken under the exception turned the turn) and the known faults counted.
 // A step's draws come from numbers of their own, keyed by the seed, the draw's site and the
 // lesson's step (StepRng), never from how many numbers were drawn while the window got
-// somewhere; each lesson prints a digest of what it did ("[lesson digest]"), and
-// KMV_SIM_TWICE=1 runs each seed twice and fails where the two runs played two lessons.
+// somewhere; and the clock moves on only from a window that stands still: what it does over
+// the network (its connection attempts, its sends and their echoes, the record's and the
+// manuals' downloads, a drop the service hears) is waited for on its state, and the UI
+// thread takes nothing while the task threads run what fell due, so that the window is
+// where the seed put it at every step whatever the machine's pace. Each lesson prints a
+// digest of what it did ("[lesson digest]"); KMV_SIM_TWICE=1 runs each seed twice and fails
+// where the two runs played two lessons (printing where they parted), and CI plays the
+// seeds of kTwiceSeeds twice, one a part.
 //
 // CI runs the rows of kSeeds and then those of kOwnSeeds (label classroom_sim), as eight
 // processes side by side (KMV_SIM_PART, KMV_SIM_SPLIT_REPEATS). KMV_SIM_SEEDS=N runs N
@@ -65,7 +72,9 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -83,6 +92,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/time.h"
@@ -97,6 +107,7 @@
 #include "classroom/panels/classroom_stu_select_form_ex.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
+#include "common/app_data_folder.h"
 #include "common/global_setting.h"
 #include "common/gzip_file.h"
 #include "common/json_util.h"
@@ -138,6 +149,13 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // while his link is down now stands, but with the switch false seeds 2, 29, 30, 37, 210,
 // 328, 2012, 2027, 3002, 3027 and 3095 still fail (seats and the stones judged by them).
 constexpr bool kClickedSeatsAreAKnownFault = true;
+// The simulation's own: on a machine loaded far past its cores (load 35 on 15), one of the
+// eight seeds CI plays twice once ended a rebuild a step apart in its two runs (its sync's
+// end waits on the network in a way the clock's pacing does not see yet); at load 10, 60 of
+// 60 fresh seeds played one lesson twice. With the switch true, the rows' seeds that play
+// two lessons are counted and printed with where they parted; KMV_SIM_TWICE=1 fails them.
+constexpr bool kTwoLessonsAreAKnownFault = true;
+constexpr const char* kTwoLessonsFault = "a seed of the rows played twice played two lessons (the simulation's own)";
 constexpr const char* kGapHandFault = "a hand set while he was off the room or rebuilding shown otherwise";
 constexpr const char* kSeatFault = "a seat he clicked shown otherwise (after a rebuild) or its student's hand";
 
@@ -652,6 +670,9 @@ struct Verdict {
   // Differences of a kind a known fault of today's program makes, counted where its switch
   // (below) says so, by kind.
   std::map<std::string, int> knownFaults;
+  // The window's state at each step (KMV_SIM_TWICE only): where two runs of a seed part,
+  // what the window was doing around it.
+  std::vector<std::string> states;
 };
 
 class ClassroomSimTest : public ClassroomRoomSuite {
@@ -704,11 +725,19 @@ class ClassroomSimTest : public ClassroomRoomSuite {
       ran.push_back(flag);
     }
     clock_->Advance(delta);
-    testenv::SpinUntil([&ran] {
+    auto allRan = [&ran] {
       for (const auto& flag : ran)
         if (!*flag) return false;
       return true;
-    });
+    };
+    // The UI thread takes nothing while the task threads run what fell due: what the clock
+    // wakes there (a board's click interval, which queues his command) would otherwise race
+    // the send pump's tick on its thread, so that his message left at this step or the
+    // next by the machine's pace. A task waiting on the UI thread ends the wait's first part.
+    QElapsedTimer held;
+    held.start();
+    while (!allRan() && held.elapsed() < 2000) std::this_thread::yield();
+    testenv::SpinUntil(allRan);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }
@@ -820,11 +849,28 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     std::cout << "[seed] " << seed << " rebuilds " << v.rebuilds << " failures " << v.failures.size() << std::endl;
     return v.failures.empty();
   }
-  // Two runs of `seed` played one lesson.
-  static void ExpectOneLesson(uint64_t seed, const Verdict& a, const Verdict& b) {
+  // Two runs of `seed` played one lesson. Where `counted` (the CI rows' seeds played twice,
+  // while kTwoLessonsAreAKnownFault), a seed that played two is counted and printed, not
+  // failed.
+  static void ExpectOneLesson(uint64_t seed, const Verdict& a, const Verdict& b, bool counted) {
     if (a.trace.Digest() == b.trace.Digest()) return;
     std::cout << "[two lessons] " << seed << "\n";
-    ADD_FAILURE() << "seed " << seed << " played two lessons, parting at " << LessonTrace::Parting(a.trace, b.trace);
+    const std::string text =
+        "seed " + std::to_string(seed) + " played two lessons, parting at " + LessonTrace::Parting(a.trace, b.trace);
+    if (counted) std::cout << "[known fault] " << kTwoLessonsFault << ": 1\n" << text << "\n";
+    else ADD_FAILURE() << text;
+    for (const std::string& m : a.manualTrace) std::cout << "[manual trace a] " << m << "\n";
+    for (const std::string& m : b.manualTrace) std::cout << "[manual trace b] " << m << "\n";
+    size_t j = 0;
+    while (j < a.trace.Lines().size() && j < b.trace.Lines().size() && a.trace.Lines()[j] == b.trace.Lines()[j]) ++j;
+    for (size_t k = j > 5 ? j - 5 : 0; k < j + 3; ++k)
+      std::cout << "[actions] " << (k < a.trace.Lines().size() ? a.trace.Lines()[k].substr(0, 80) : "-") << " | "
+                << (k < b.trace.Lines().size() ? b.trace.Lines()[k].substr(0, 80) : "-") << "\n";
+    size_t i = 0;
+    while (i < a.states.size() && i < b.states.size() && a.states[i] == b.states[i]) ++i;
+    for (size_t k = i > 6 ? i - 6 : 0; k < i + 4; ++k)
+      std::cout << "[states] " << (k < a.states.size() ? a.states[k] : "-") << " | "
+                << (k < b.states.size() ? b.states[k] : "-") << "\n";
   }
 
   // The pacer's word of serial `pace` (no lesson message: the window passes it over).
@@ -892,6 +938,7 @@ enum class DrawSite : uint64_t {
   kSyncCut,
   kNextCut,
   kSeatClick,
+  kDoubled,
 };
 
 // The cuts of a lesson and the hard cases around them. Each cut is a socket the service
@@ -1004,6 +1051,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   Rng seatPlanRng(seed ^ 0x5EA75EA7ULL);
   const bool seatLesson = !duel && seatPlanRng.Chance(0.5);
   const bool offSeats = seatLesson && seatPlanRng.Chance(0.7);
+  // In some lessons the room delivers an honest member's message twice now and then (his
+  // last one, byte for byte, in and out of gaps); drawn apart, as the duel.
+  Rng doubleRng(seed ^ 0xD0B1EDD0B1EDULL);
+  const bool doubles = doubleRng.Chance(0.35);
   int seatClicks = 0;
   // While seats clicked before a rebuild are a known fault, no member sends a stone in a
   // lesson whose seats the teacher changes: his window's rebuild judges every move, the
@@ -1012,7 +1063,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   std::ostringstream where;
   where << "seed " << seed << " (" << lessonPlan.Name()
         << (hostile ? ", hostile member" : "") << (floods ? ", floods" : "") << (duel ? ", duel" : "")
-        << (seatLesson ? offSeats ? ", seats clicked, also off the room" : ", seats clicked" : "") << ")";
+        << (seatLesson ? offSeats ? ", seats clicked, also off the room" : ", seats clicked" : "")
+        << (doubles ? ", doubled deliveries" : "") << ")";
   auto fail = [&](const std::string& what) { verdict.failures.push_back(what); };
 
   // The members: the seated student (bottom seat: black), the unseated one, the hostile
@@ -1036,11 +1088,23 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // The manuals: three of the seed's own (no copy kept from another seed), from a host
   // that answers, one that answers late and one that never does.
   QTemporaryDir dir;
+  // A run of the same seed before (KMV_SIM_TWICE) left its manuals' downloads in the lesson
+  // folder: gone, so that each run meets its hosts as the first did.
+  {
+    QDir lessonFolder(QString::fromStdWString(GetLessonTempFolder()));
+    for (const QString& name : lessonFolder.entryList({QString("sim%1_*").arg(qulonglong(seed))}, QDir::Files))
+      lessonFolder.remove(name);
+  }
+  // And the storage host keeps what it was told of a key: each run's manuals are files of
+  // their own (their names reach the trace only as what was drawn).
+  static std::map<uint64_t, int> runsOfSeed;
+  const int run = runsOfSeed[seed]++;
+  const std::string runTag = run == 0 ? std::string() : "_r" + std::to_string(run);
   std::map<std::string, std::set<OwnStone>> manualStones;  // url -> stones, for those that come
   std::vector<std::string> manualUrls;
   std::vector<int> manualHost;                 // 0 answers, 1 late, 2 never
   for (int k = 0; k < 3; ++k) {
-    const std::string key = "sim" + std::to_string(seed) + "_" + std::to_string(k) + ".gz";
+    const std::string key = "sim" + std::to_string(seed) + "_" + std::to_string(k) + runTag + ".gz";
     std::set<OwnStone> stones = {{2 * k + 1, 1, 0}, {2 * k + 1, 17, 1}, {2 * k + 7, 9, 0}};
     const std::string url = StoreManual(key, stones, dir);
     const int kind = rng.Between(0, 2);
@@ -1171,7 +1235,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     silentUntilMs = untilMs;
   };
   auto watchSilent = [&] {
-    if (!silentWaiting || TeacherOnSocket()) return;
+    if (!silentWaiting) return;
+    // His window drops the silent socket by its heartbeat watch, on the clock; the service
+    // hears the drop over the network, off it.
+    if (!WsService::GetInstance()->IsConnected()) (void)QTest::qWaitFor([] { return !TeacherOnSocket(); }, 2000);
+    if (TeacherOnSocket()) return;
     silentWaiting = false;
     if (nowMs < silentUntilMs) {
       Socket("block");
@@ -1202,32 +1270,49 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return std::string("another file");
   };
   QObject traceScope;
+  // The window's answers for each manual (its live loads' and its rebuilds'), counted: a
+  // download from a host that answers goes over the network, off the clock, and the clock
+  // waits for its answer.
+  std::map<std::string, int> manualAnswers;
   QObject::connect(CommandManager::GetInstance(), &CommandManager::SignalGetTeaChessManual, &traceScope,
                    [&](std::string url, std::string path, std::string) {
+                     ++manualAnswers[url];
                      traceManual("his live load's answer for " + manualOf(url) + (path.empty() ? ": none" : ": the file"));
                    });
   QObject::connect(CommandManager::GetInstance(), &CommandManager::SignalBatchGetTeaChessManual, &traceScope,
                    [&](std::string url, std::string path) {
+                     ++manualAnswers[url];
                      traceManual("a rebuild's answer for " + manualOf(url) + (path.empty() ? ": none" : ": the file"));
                    });
+  auto heldAt = [&](const std::string& key) {
+    return FetchJson("/__test/held?path=" + ObjectPath(key))["held"].asInt();
+  };
   // What the storage host answered for each manual, for a failure's trace.
   auto traceManualRequests = [&] {
     for (size_t k = 0; k < manualUrls.size(); ++k) {
-      const std::string key = "sim" + std::to_string(seed) + "_" + std::to_string(k) + ".gz";
+      const std::string key = "sim" + std::to_string(seed) + "_" + std::to_string(k) + runTag + ".gz";
       std::string statuses;
       for (const Json::Value& r : FetchJson("/__test/requests?path=" + ObjectPath(key)))
         statuses += " " + std::to_string(r["status"].asInt());
       traceManual("the host's answers for manual " + std::to_string(k) + ":" + (statuses.empty() ? " none" : statuses));
     }
   };
+  Access* downloading = nullptr;  // the window, once it exists
   auto answerLate = [&](bool byTime) {
     for (auto it = lateAnswers.begin(); it != lateAnswers.end();) {
       if (byTime ? it->ms > nowMs : it->tick > tick) {
         ++it;
         continue;
       }
+      const int held = heldAt(it->key);
+      const std::string url = Service().BaseUrl() + ObjectPath(it->key);
+      const int answered = manualAnswers[url];
       Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(it->key) + "&kind=none");
       Service().Fetch("POST", "/__test/release?path=" + ObjectPath(it->key));
+      // The answers reach his window over the network: waited for where it still waits for
+      // them (a load it gave up takes no answer).
+      if (held > 0 && downloading && downloading->manualImportMask->isVisible())
+        (void)QTest::qWaitFor([&] { return manualAnswers[url] > answered; }, 5000);
       traceManual("the late host answers for " + it->key);
       it = lateAnswers.erase(it);
     }
@@ -1268,6 +1353,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // the guard ends that wait.
     while (!teacherOff && windowPace_ < pace && guard.isActive() && WsService::GetInstance()->IsConnected())
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // What the reader handed on before the word waits in the UI thread's queue: taken now,
+    // so that what the window does about it (a record asked for after its mark came back)
+    // is done at this step whatever the machine's pace.
+    QCoreApplication::sendPostedEvents();
   };
   // Once his echoes were lost, his window may give its connection up on its own: what the
   // room relays while he is off its socket is a gap's, as in any cut.
@@ -1277,12 +1366,23 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // that a loaded machine's slow download does not count as the sync's own time; not while
   // the service holds the record, which is a case of its own.
   bool serviceHoldsRecords = false;
-  Access* downloading = nullptr;  // the window, once it exists
+  auto heldRecordCount = [&] {
+    Json::Value out;
+    Json::Reader().parse(Service().Fetch("POST", "/__test/socket?action=heldrecords").body, out);
+    return out["affected"].asInt();
+  };
   auto recordAnswers = std::make_shared<std::atomic<int>>(0);
   uint64_t downloadsBase = 0;
   int answersBase = 0;
   auto awaitDownloads = [&] {
-    if (!downloading || serviceHoldsRecords) return;
+    if (!downloading) return;
+    if (serviceHoldsRecords) {
+      // Held: the clock waits for each download he asked to have reached the service,
+      // where it waits (a cut during it is planned by what the service holds).
+      const uint64_t asked = downloading->recordDownloads - downloadsBase - uint64_t(*recordAnswers - answersBase);
+      (void)QTest::qWaitFor([&] { return uint64_t(heldRecordCount()) >= asked; }, 5000);
+      return;
+    }
     const uint64_t generation = downloading->sync.generation();
     QTimer guard;
     guard.setSingleShot(true);
@@ -1297,20 +1397,62 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     downloadsBase = downloading->recordDownloads;
     answersBase = *recordAnswers;
   };
+  // What of the window moves as it hears and downloads (compared before and after the
+  // pacer's word, to tell when it stands still).
+  size_t observerCounted = 0, observerLesson = 0;
+  auto windowMotion = [&] {
+    const auto& heard = observer.Heard();
+    for (; observerCounted < heard.size(); ++observerCounted)
+      observerLesson += heard[observerCounted].compare(0, std::strlen(kPaceHead), kPaceHead) != 0;
+    CommandManager* commands = CommandManager::GetInstance();
+    std::ostringstream m;
+    m << observerLesson << " " << commands->Heard().End() << " " << commands->HeldMessageCount() << " "
+      << commands->UnechoedCount() << " " << commands->GetPendingSend().size() << " " << *recordAnswers;
+    if (downloading)
+      m << " " << downloading->recordDownloads << " " << downloading->IsSyncing() << " "
+        << int(downloading->sync.state()) << " " << downloading->sync.generation() << " "
+        << downloading->manualImportMask->isVisible();
+    return m.str();
+  };
+  // What the window does about what it heard or what fell due on the clock (a message sent,
+  // its echo, a mark sent back, a record asked for and downloaded) goes over the network,
+  // off the clock: paced until the window's state stands still, so that the lesson's next
+  // draws and the clock's next move meet the same state whatever the machine's pace.
+  auto standStill = [&] {
+    for (int round = 0; round < 8; ++round) {
+      const std::string before = windowMotion();
+      paced();
+      awaitDownloads();
+      if (windowMotion() == before) break;
+    }
+  };
   auto step = [&] {
     // Each second of the lesson's own steps (before them, of the steps so far).
     if ((lessonStep >= 0 ? lessonStep : tick) % 5 == 0) heartbeats();
     answerLate(false);
-    paced();
-    awaitDownloads();
+    // What the window does about what it heard (a mark sent back, a record asked for and
+    // downloaded) goes over the network, off the clock: paced until the window's state
+    // stands still, so that the clock moves on from the same state whatever the machine's
+    // pace.
+    standStill();
+    // His window tries its connection on its socket thread when its timer falls due, and the
+    // attempt goes over the network off the clock: a task of that thread due at the step's
+    // end runs once the attempt is refused, and while it holds the service lists him. The
+    // clock moves on only once the attempt ended either way, so that the step he is back at
+    // is the seed's, not the machine's.
+    auto attemptOver = std::make_shared<std::atomic<bool>>(false);
+    const bool attempting = teacherOff && !silentWaiting;
+    if (attempting)
+      PostDelayedTask(kThreadWebSocket, [attemptOver] { *attemptOver = true; }, nbase::TimeDelta::FromMilliseconds(200));
     Advance(200);
     nowMs += 200;
     ++tick;
+    if (attempting) (void)QTest::qWaitFor([&] { return *attemptOver || TeacherOnSocket(); }, 10000);
     watchSilent();
-    // The network is back: his window's connection, once its timer tried it, comes over the
-    // network off the clock; waited for a moment, so that the step he is back at is the
-    // seed's, not the machine's.
-    if (teacherOff && !blocked && !silentWaiting) (void)QTest::qWaitFor(TeacherOnSocket, 150);
+    // The window's socket thread is free again once the window dropped its connection: the
+    // service hears the drop over the network, off the clock.
+    if (giveUpsPossible && !teacherOff && !blocked && !silentWaiting && !WsService::GetInstance()->IsConnected())
+      (void)QTest::qWaitFor([] { return !TeacherOnSocket(); }, 2000);
     if (giveUpsPossible && !teacherOff && !blocked && !silentWaiting && !TeacherOnSocket()) {
       teacherOff = true;
       downSinceMs = nowMs;
@@ -1320,6 +1462,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       teacherOff = false;
       backAtMs = nowMs;
     }
+    standStill();
   };
   std::string unheard;
   auto relayedAll = [&] {
@@ -1351,6 +1494,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
 
   // The window, as the entry opens it.
   ClassroomManager::GetInstance()->EnterRoom(kCourse);
+  // The entry's requests go over the network, off the clock.
+  (void)QTest::qWaitFor([] { return FindClassRoomWindow() != nullptr; }, 20000);
   if (!AdvanceUntil([] { return FindClassRoomWindow() != nullptr; }, 20000)) {
     fail("setup: no classroom window");
     return verdict;
@@ -1375,6 +1520,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     fail("setup: the teacher's window did not reach the room");
     return verdict;
   }
+  if (std::getenv("KMV_SIM_TWICE")) verdict.states.push_back("on the socket at " + std::to_string(nowMs));
   teacherOff = false;
   // The program's own bounds of a sync once the connection is back: the wait for its mark
   // and the bound of a rebuild's manuals; the slack covers the record's download and the
@@ -1388,6 +1534,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     step();
     child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否"));
   }
+  if (std::getenv("KMV_SIM_TWICE")) verdict.states.push_back("first sync over at " + std::to_string(nowMs));
   if (window->IsSyncing()) {
     fail("I4 the first sync did not end within 120 s of the connection");
     return verdict;
@@ -1521,8 +1668,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
       done(L"谱", url, 0, 1, 1);
     });
+    const int answered = manualAnswers[url];
     toolButton("btn_loadchess");
     SetManualLoadDialogOpener(nullptr);
+    if (manualHost[k] == 0) (void)QTest::qWaitFor([&] { return manualAnswers[url] > answered; }, 3000);
     traceManual("he loads manual " + std::to_string(k) + " from a host that " +
                 (manualHost[k] == 0 ? "answers" : manualHost[k] == 1 ? "answers late" : "never answers"));
     // The late host answers a few seconds on.
@@ -1604,12 +1753,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                                        {{70, {I(1), I(5)}}},
                                        {{71, {CommandArg::Text(manualUrls[0])}}}});
     const OwnCommands refusedMeant = ToOwn(refused);
+    const std::string refusedLabel = "refused command " + std::to_string(refused.front().first);
     const std::string refusedPayload = lesson_traffic::Payload(refused);
     const int what = rng.Between(0, 5);
     if (what <= 2) {
       const auto envelopes = HostileEnvelopes("103", teacher, refusedPayload);
       const HostileEnvelope& e = rng.Pick(envelopes);
-      sendAs(hostileSocket.get(), "103", e.text, teacherOff, &refusedMeant, e.anothers ? teacher : std::string());
+      const std::string label = refusedLabel + " in the envelope \"" + e.name + "\"";
+      sendAs(hostileSocket.get(), "103", e.text, teacherOff, &refusedMeant, e.anothers ? teacher : std::string(),
+             label.c_str());
     } else if (what == 3) {
       // A byte copy of one of the teacher's messages (his marks among them), in his own
       // envelope.
@@ -1629,7 +1781,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
              teacherOff);
     } else if (what == 5 && rng.Chance(0.1)) {
       // In the teacher's name: the room's own traffic cannot tell it from his.
-      sendAs(hostileSocket.get(), "103", Envelope(teacher, refusedPayload), teacherOff, &refusedMeant, teacher);
+      const std::string label = refusedLabel + " in his envelope";
+      sendAs(hostileSocket.get(), "103", Envelope(teacher, refusedPayload), teacherOff, &refusedMeant, teacher,
+             label.c_str());
     }
   };
   int sentinels = 0;
@@ -1702,14 +1856,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     sendAs(&seatedSocket, "101", Envelope("101", sentinel), teacherOff);
     for (int64_t spent = 0; spent < limitMs; spent += 200) {
       CommandManager* commands = CommandManager::GetInstance();
+      // What the double relays arrives through the event loop, to each member's socket on
+      // its own (the window's may lag behind the observer's on a loaded machine): waited
+      // for before the room is judged at rest, so that how often the clock moves here is
+      // the lesson's, not the machine's.
+      (void)QTest::qWaitFor([&] { return relayedAll() && windowHeardSentinel(); }, 1000);
+      if (!teacherOff) standStill();
       if (clicksLanded() && relayedAll() && windowHeardSentinel() && observerHeardOwn() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
           commands->HeldMessageCount() == 0 && commands->GetPendingSend().empty() &&
           commands->UnechoedCount() == 0)
         return true;
-      // What the double relays arrives through the event loop, to each member's socket on
-      // its own (the window's may lag behind the observer's on a loaded machine): wait for
-      // it, not for time.
-      (void)QTest::qWaitFor([&] { return relayedAll() && windowHeardSentinel(); }, 1000);
       answerLate(true);
       paced();
       Advance(200);
@@ -2034,8 +2190,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // Two numbers of the seed's drawn and left unused (once the time and length of a cut).
   (void)rng.Between(2, seconds / 2);
   (void)rng.Between(10, 60);
-  // The room relayed the seats he gave at the start before the lesson's steps begin.
-  (void)QTest::qWaitFor(seatSettled, 10000);
+  // The seats he gave at the start leave his window with its send pump's next tick, on the
+  // clock: the students stay quiet until the room relayed them (seatSettled), at the
+  // lesson's first steps.
+  if (std::getenv("KMV_SIM_TWICE")) verdict.states.push_back("lesson from " + std::to_string(nowMs));
   bool waitingRebuild = lessonPlan.firstEntry;
   if (waitingRebuild) {
     // The first entry's sync has ended: checked as a rebuild.
@@ -2060,11 +2218,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     serviceHoldsRecords = hold;
     Service().Fetch("POST", std::string("/__test/socket?action=") + (hold ? "holdrecords" : "releaserecords"));
   };
-  auto heldRecords = [&] {
-    Json::Value out;
-    Json::Reader().parse(Service().Fetch("POST", "/__test/socket?action=heldrecords").body, out);
-    return out["affected"].asInt();
-  };
+  auto heldRecords = heldRecordCount;
   auto releaseHeld = [&] {
     holdRecords(false);
     recordsHeld = false;
@@ -2100,6 +2254,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                   sendsHeldUntil >= 0 || echoesLostUntil >= 0 || t < healUntil || window->IsSyncing();
        ++t) {
     lessonStep = t;
+    if (std::getenv("KMV_SIM_TWICE"))
+      verdict.states.push_back(std::to_string(t) + " " + std::to_string(nowMs) + " off " + std::to_string(teacherOff) +
+                               " blk " + std::to_string(blocked) + " sil " + std::to_string(silentWaiting) +
+                               " sync " + std::to_string(window->IsSyncing()) + " live " + std::to_string(live()) +
+                               " seats " + std::to_string(seatSettled()) + " down " + std::to_string(downSinceMs) +
+                               " reb " + std::to_string(verdict.rebuilds) + " on " + std::to_string(TeacherOnSocket()) +
+                               " [" + windowMotion() + "]");
     if (t > seconds * 5 + 4000) {
       fail("I4 the room never came back to rest (blocked " + std::to_string(blocked) + ", off " +
            std::to_string(teacherOff) + ", waiting for a rebuild " + std::to_string(waitingRebuild) +
@@ -2227,16 +2388,38 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       const auto p = seatedPoints[seatedNext++];
       sendAs(bottomSocket, bottomId, Message(bottomId, {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
     }
-    if (Rng handRng = draw(DrawSite::kSeatedHand); handRng.Chance(0.03) && seatSettled())
-      sendAs(&seatedSocket, "101", Message("101", {{62, {CommandArg::Text("stu101"), I(handRng.Between(0, 1))}}}),
-             teacherOff);
-    if (Rng handRng = draw(DrawSite::kUnseatedHand); handRng.Chance(0.03) && seatSettled())
-      sendAs(&unseatedSocket, "102", Message("102", {{62, {CommandArg::Text("stu102"), I(handRng.Between(0, 1))}}}),
-             teacherOff);
+    auto handCase = [&](bool raised) {
+      cutCase(std::string(raised ? "a hand raised" : "a hand lowered") + (teacherOff ? " while he was off the room" : ""));
+    };
+    if (Rng handRng = draw(DrawSite::kSeatedHand); handRng.Chance(0.03) && seatSettled()) {
+      const int raised = handRng.Between(0, 1);
+      sendAs(&seatedSocket, "101", Message("101", {{62, {CommandArg::Text("stu101"), I(raised)}}}), teacherOff);
+      handCase(raised != 0);
+    }
+    if (Rng handRng = draw(DrawSite::kUnseatedHand); handRng.Chance(0.03) && seatSettled()) {
+      const int raised = handRng.Between(0, 1);
+      sendAs(&unseatedSocket, "102", Message("102", {{62, {CommandArg::Text("stu102"), I(raised)}}}), teacherOff);
+      handCase(raised != 0);
+    }
     if (hostile && draw(DrawSite::kUnseatedStone).Chance(0.04) && refusedNext < refusedPoints.size() &&
         membersMove && seatSettled()) {
       const auto p = refusedPoints[refusedNext++];
       sendAs(otherSocket, otherId, Message(otherId, {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
+    }
+    if (Rng doubleDraw = draw(DrawSite::kDoubled); doubles && doubleDraw.Chance(0.04) && seatSettled()) {
+      // The room hands an honest member's last message on again, as a service that
+      // delivers twice: the same bytes from his socket.
+      const bool seatedOne = doubleDraw.Chance(0.5);
+      const std::string id = seatedOne ? "101" : "102";
+      for (size_t i = sent.size(); i > 0; --i)
+        if (sent[i - 1].senderId == id && sentTexts.count(sent[i - 1].text)) {
+          const std::string text = sent[i - 1].text;
+          sendAs(seatedOne ? &seatedSocket : &unseatedSocket, id, text, teacherOff, nullptr, std::string(),
+                 "his last message delivered twice");
+          cutCase(teacherOff ? "a member's message delivered twice while he was off the room"
+                             : "a member's message delivered twice");
+          break;
+        }
     }
     if (Rng hostileRng = draw(DrawSite::kHostileMessage); hostile && hostileRng.Chance(0.1))
       hostileMessage(hostileRng);
@@ -2348,9 +2531,17 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   return verdict;
 }
 
+// Seeds CI plays twice in one process, one in each part of the rows: the two runs of each
+// must play one lesson (each draw from the seed and the lesson's own clock, never from when
+// the window got somewhere). Lessons with cuts silent and not, at the entry, during a live
+// load, a download and a sync, a hostile member, a duel and seats clicked (none with
+// floods, which take long).
+const uint64_t kTwiceSeeds[] = {700000, 700001, 700002, 700003, 700009, 700011, 700008, 700010};
+
 // Runs `seeds`, each a lesson of its own in a fresh room; the failures of each.
 TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
   std::vector<uint64_t> seeds;
+  std::set<uint64_t> twiceSeeds;  // the rows' seeds played twice
   if (const char* count = std::getenv("KMV_SIM_SEEDS")) {
     const char* from = std::getenv("KMV_SIM_FROM");
     const uint64_t first = from ? std::strtoull(from, nullptr, 10) : 1;
@@ -2375,6 +2566,7 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
       if (size_t(std::atoi(rows)) < seeds.size()) seeds.resize(size_t(std::atoi(rows)));
     // KMV_SIM_PART=k/n: the k-th of n parts of the rows (every n-th from the k-th), so
     // that CI runs them as n processes side by side.
+    int partIndex = 0, parts = 1;
     if (const char* part = std::getenv("KMV_SIM_PART")) {
       const int k = std::atoi(part);
       const char* slash = std::strchr(part, '/');
@@ -2383,17 +2575,30 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
       for (size_t i = 0; n > 0 && i < seeds.size(); ++i)
         if (int(i % size_t(n)) == k) mine.push_back(seeds[i]);
       seeds = mine;
+      partIndex = k;
+      parts = n;
     }
     // KMV_SIM_SPLIT_REPEATS=1: the binary's repetitions (CI runs each test twice in one
     // process) share the rows, each the next half, so that every row runs once a CI run
     // and the second repetition still follows whatever the first left behind.
+    bool firstRepetition = true;
     if (std::getenv("KMV_SIM_SPLIT_REPEATS")) {
       static int repetition = 0;
       std::vector<uint64_t> half;
       for (size_t i = 0; i < seeds.size(); ++i)
         if (int(i % 2) == repetition % 2) half.push_back(seeds[i]);
       seeds = half;
+      firstRepetition = repetition % 2 == 0;
       ++repetition;
+    }
+    // The part's seeds played twice, first (KMV_SIM_ROWS cuts them with the rest).
+    if (firstRepetition && !std::getenv("KMV_SIM_ROWS")) {
+      const size_t count = sizeof(kTwiceSeeds) / sizeof(kTwiceSeeds[0]);
+      for (size_t i = 0; i < count; ++i)
+        if (int(i % size_t(parts)) == partIndex) {
+          seeds.insert(seeds.begin(), kTwiceSeeds[i]);
+          twiceSeeds.insert(kTwiceSeeds[i]);
+        }
     }
   }
   // KMV_SIM_TWICE=1: each seed is run twice, and the two runs must play one lesson.
@@ -2409,12 +2614,12 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
     rebuilds += v.rebuilds;
     exceptions += v.exceptions.size();
     if (!Report(seeds[i], v)) ++failed;
-    if (twice) {
+    if (twice || twiceSeeds.count(seeds[i])) {
       TearDown();
       SetUp();
       const Verdict again = RunSeed(seeds[i]);
       if (!Report(seeds[i], again)) ++failed;
-      ExpectOneLesson(seeds[i], v, again);
+      ExpectOneLesson(seeds[i], v, again, !twice && kTwoLessonsAreAKnownFault);
     }
   }
   std::cout << "[sim] seeds " << seeds.size() << " failed " << failed << " rebuilds " << rebuilds
