@@ -279,11 +279,19 @@ struct CutStages::State : StagesBase<CutStep> {
     Next(kLossShown, "");
   }
 
-  // The loss shows as after any cut; the countdown then runs a second a step.
+  // The loss shows as after any cut, with its countdown from the start (before its first
+  // tick too); the countdown then runs a second a step.
   void LossShownAgain() {
     ClassOnlineAgoraOutToast* toast = LossToast(Window());
     if (!LossShown(toast) || TeacherOnSocket()) {
       Late("loss shown, " + Shown());
+      return;
+    }
+    if (toast->CountDown() <= 0 || toast->CountDownText() != QString::number(toast->CountDown()) + "s") {
+      Trace("failed " + RowName() + ": the loss shown without its countdown, " + Shown());
+      students->BlockSocketMember(teacher, false);
+      failed = true;
+      stage = kDone;
       return;
     }
     Shot(("cut_" + std::to_string(row)).c_str());
