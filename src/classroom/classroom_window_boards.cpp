@@ -480,7 +480,9 @@ void ClassRoomWindow::ActOnPendingBoardClick() {
 }
 
 void ClassRoomWindow::HideImportWait() {
-  manualImportMask->hide();
+  // While the window syncs (or the connection is down) the mask is the sync's too: the
+  // sync's end takes it down.
+  if (!IsSyncing()) manualImportMask->hide();
   importToast->StopTicking();
   importToast->hide();
 }

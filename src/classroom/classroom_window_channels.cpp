@@ -249,9 +249,13 @@ void ClassRoomWindow::SlotDataChannelStateCb(int state) {
   ReportEvent("ClientLogTeaSocketDataDisconnect");
   CLOG_BANKE(L"OnOwnDataChannelStateCallBack: Disconnect.");
   sync.ConnectionLost();
-  CommandManager::GetInstance()->StopHeartbeat();
+  CommandManager* commands = CommandManager::GetInstance();
+  commands->StopHeartbeat();
   ShowDisconnectedToast();
-  CommandManager::GetInstance()->StartReconnectCountdown();
+  commands->StartReconnectCountdown();
+  // Its first tick comes a second later: until then the toast shows the whole count, not
+  // nothing (a rebuild's end emptied it) or the 0 a return left.
+  syncToast->StartCountDown(commands->GetReconnectSeconds());
 }
 
 void ClassRoomWindow::BeginSync() {

@@ -197,8 +197,10 @@ std::string StudentReport(student::ClassStudent* s) {
 // exits in order; "reconnects": the lesson started with every student's heartbeat running
 // from then on, two students seated, and the stages of classroom_child_reconnects.cpp
 // around a Go duel started as the whole class starts it, then the class ended and the
-// program exited in order.
-enum class RunKind { kWholeClass, kManualLoad, kManualRebuild, kEmptyRoom, kReconnects };
+// program exited in order; "cuts": the lesson started, then the stages of
+// classroom_child_cuts.cpp (cuts close to a rebuild's end, the last one kept down until the
+// room closes), then the log-out and the exit in order.
+enum class RunKind { kWholeClass, kManualLoad, kManualRebuild, kEmptyRoom, kReconnects, kCuts };
 
 RunKind RunKindFromEnvironment() {
   const char* run = std::getenv("KMV_CLASSROOM_RUN");
@@ -207,6 +209,7 @@ RunKind RunKindFromEnvironment() {
   if (kind == "manual-rebuild") return RunKind::kManualRebuild;
   if (kind == "empty-room") return RunKind::kEmptyRoom;
   if (kind == "reconnects") return RunKind::kReconnects;
+  if (kind == "cuts") return RunKind::kCuts;
   return RunKind::kWholeClass;
 }
 
@@ -270,6 +273,7 @@ class ClassroomRun {
     kHostile,
     kReconnects,
     kReconnectsDuel,
+    kCuts,
     // --- end of students seated at the board ---
     kEnding,
     kEndQuestion,
@@ -446,6 +450,11 @@ class ClassroomRun {
       case kReconnectsDuel:
         if (reconnects_->InDuel()) Next(reconnects_->Failed() ? kEnding : kDuelOver, "");
         break;
+      case kCuts:
+        if (!cuts_) cuts_ = std::make_unique<CutStages>(class_.get(), kGoKind);
+        // The last cut closes the room; one that failed leaves it to the class button.
+        if (cuts_->Tick()) Next(Window() ? kEnding : kClosing, "");
+        break;
       case kHostile:
         // Hostile students' commands, then the teacher's connection cut and rebuilt.
         if (!hostile_) hostile_ = std::make_unique<HostileStage>(class_.get(), kGoKind);
@@ -475,9 +484,9 @@ class ClassroomRun {
             StudentHeartbeats(class_.get(), false);
             class_->LeaveAll();
           }
-          Next(chessRoom_ || run_ == RunKind::kEmptyRoom || run_ == RunKind::kReconnects ? kLogout
-                                                                                         : kChessEnter,
-               "classroom closed");
+          const bool last = chessRoom_ || run_ == RunKind::kEmptyRoom ||
+                            run_ == RunKind::kReconnects || run_ == RunKind::kCuts;
+          Next(last ? kLogout : kChessEnter, "classroom closed");
         } else {
           Late("classroom close");
         }
@@ -573,6 +582,9 @@ class ClassroomRun {
       // From here to the end every student's heartbeat comes each second, through every sync.
       StudentHeartbeats(class_.get(), true);
       Next(kSeatTop, "lesson started students_saw_start " + std::to_string(saw));
+    } else if (window && window->IsCourseStarted() && saw == class_->Size() &&
+               run_ == RunKind::kCuts) {
+      Next(kCuts, "lesson started students_saw_start " + std::to_string(saw));
     } else if (window && window->IsCourseStarted() && saw == class_->Size() &&
                run_ == RunKind::kManualLoad) {
       Next(kSyncStages, "lesson started students_saw_start " + std::to_string(saw));
@@ -1360,6 +1372,7 @@ class ClassroomRun {
   std::unique_ptr<SyncStages> sync_;
   std::unique_ptr<HostileStage> hostile_;
   std::unique_ptr<ReconnectStages> reconnects_;
+  std::unique_ptr<CutStages> cuts_;
   bool startClicked_ = false;
   size_t stones_ = 0;
   int catchUps_ = 0;

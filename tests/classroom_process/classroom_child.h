@@ -121,6 +121,10 @@ BaseFileForm* ManualTile(ChessManualLoadFormEx* dialog, const std::wstring& titl
 // tile is selected: false, nothing done, while it cannot be made.
 bool PressManualTile(const std::wstring& title);
 bool ConfirmSelectedManual();
+// The host of the library's Go manual "星位定式" holds its requests (held) or answers
+// again, its held requests answered; how many requests it holds now (-1 unknown).
+void LibraryManualHost(student::SimulatedClass* students, bool held);
+int LibraryManualRequestsHeld(student::SimulatedClass* students);
 // The wait the window shows while a manual loads, if it is shown.
 ClassOnlineAgoraOutToast* ManualWaitToast(ClassRoomWindow* window);
 // The boards of the teacher's lesson history, oldest first, each as its kind and chain.
@@ -172,6 +176,26 @@ class ReconnectStages {
   // (a failure leaves a "failed <what>" line and Failed()).
   bool BeforeDuel();
   bool InDuel();
+  bool Failed() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The run of cuts close to a rebuild's end (classroom_child_cuts.cpp): for each moment of
+// its table the teacher's connection is cut, he comes back, and at that moment around the
+// rebuild's end it is cut again; the loss must show as after any cut (the toast's words,
+// the mask, the countdown running), the room sync again once he is back and its countdown
+// stop. The last row keeps him down to the countdown's end, where the room says it closes
+// and the window closes.
+class CutStages {
+ public:
+  CutStages(student::SimulatedClass* students, int goKind);
+  ~CutStages();
+  // One tick of the run's timer: true once the stages are over (a failure leaves a
+  // "failed <what>" line and Failed()).
+  bool Tick();
   bool Failed() const;
 
  private:

@@ -57,8 +57,6 @@ namespace {
 // The reconnection, and the rebuild after it, are given this much of the program's clock
 // at the most: past a rebuild's wait for a manual.
 constexpr int kMaxAwaySeconds = 40;
-// The teacher's own manual, loaded from the library before this stage.
-constexpr char kOwnManualPath[] = "/files/manual/hoshi.gz";
 // The duel before this stage left black to move, the bottom seat's side, and its first
 // black stone on this point. The second gap's stone is black on a free point.
 constexpr int kTakenColumn = 3;
@@ -150,20 +148,11 @@ struct HostileStage::State : StagesBase<HostileStep> {
   std::string SilentManual(const char* file) const {
     return "https://127.0.0.1:" + std::to_string(silentHost.serverPort()) + "/" + file;
   }
-  // The host of the teacher's own manual goes silent (its requests held) or speaks again,
-  // its held requests answered.
-  void OwnManualHost(bool silent) {
-    const std::string path = std::string("path=") + kOwnManualPath;
-    students->ControlPost("/__test/fault?" + path + "&kind=" + (silent ? "hold" : "none"));
-    if (!silent) students->ControlPost("/__test/release?" + path);
-  }
+  // The host of the teacher's own manual (the library's, loaded before this stage) goes
+  // silent (its requests held) or speaks again, its held requests answered.
+  void OwnManualHost(bool silent) { LibraryManualHost(students, silent); }
   // Requests for the teacher's own manual held by its silent host.
-  int OwnManualAsked() const {
-    Json::Value held;
-    Json::Reader().parse(students->ControlGet(std::string("/__test/held?path=") + kOwnManualPath),
-                         held);
-    return held.isObject() && held["held"].isInt() ? held["held"].asInt() : -1;
-  }
+  int OwnManualAsked() const { return LibraryManualRequestsHeld(students); }
 
   // The live sends. Each hostile student's last message is his raised hand (the first's in
   // one message with a clear): once both hands are up on the teacher's window and every

@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <json/json.h>
+
 #include "base/base_thread_manager.h"
 #include "classroom/classroom_window.h"
 #include "classroom/model/chat_room_module.h"
@@ -175,6 +177,24 @@ bool ConfirmSelectedManual() {
     for (BaseFileForm* t : dialog->Tiles()) selected |= t->IsSelected();
   if (!selected || !dialog->confirmButton()->isVisible()) return false;
   return Click(dialog->confirmButton());
+}
+
+namespace {
+// The file of the library's Go manual at the double.
+constexpr char kLibraryManualPath[] = "/files/manual/hoshi.gz";
+}  // namespace
+
+void LibraryManualHost(student::SimulatedClass* students, bool held) {
+  const std::string path = std::string("path=") + kLibraryManualPath;
+  students->ControlPost("/__test/fault?" + path + "&kind=" + (held ? "hold" : "none"));
+  if (!held) students->ControlPost("/__test/release?" + path);
+}
+
+int LibraryManualRequestsHeld(student::SimulatedClass* students) {
+  Json::Value held;
+  Json::Reader().parse(students->ControlGet(std::string("/__test/held?path=") + kLibraryManualPath),
+                       held);
+  return held.isObject() && held["held"].isInt() ? held["held"].asInt() : -1;
 }
 
 ClassOnlineAgoraOutToast* ManualWaitToast(ClassRoomWindow* window) {

@@ -332,4 +332,56 @@ TEST(ClassroomProcessTest, ReconnectsWithHeartbeatsLoseNothingAndKeepTheDuel) {
   child_expect::OrderlyExit(run.dataDir);
 }
 
+// Cuts close to a rebuild's end: while the rebuild waits for its last manual, right as it
+// ends, just after the sync toast hid, as the teacher closes the sync notice. Each time the
+// teacher sees the loss as after any cut (the toast's words, the mask, the countdown
+// running), and once he is back the room syncs again and its countdown has stopped (a
+// minute more closes nothing). Kept down, the loss shows to the countdown's end, where the
+// room says that it closes, and the window closes.
+TEST(ClassroomProcessTest, ACutCloseToARebuildsEndShowsTheLoss) {
+  kmvtest::ServiceDoubleProcess service;
+  std::string error;
+  ASSERT_TRUE(service.Start(&error)) << error;
+  QProcessEnvironment env;
+  env.insert("KMV_CLASSROOM_RUN", "cuts");
+  const child_run::Outcome run = child_run::Run(service, QString(KMV_CLASSROOM_CHILD),
+                                                QString(KMV_QM_FILE), env, 420000);
+  ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+  ASSERT_TRUE(run.finished) << child_run::Failure(run);
+  EXPECT_EQ(run.status, QProcess::NormalExit) << child_run::CrashDumps(run.dataDir);
+  EXPECT_EQ(run.code, 0);
+  QStringList wanted = {"login clicked", "signed_in main_window",
+                        "classroom opened room class_880001 students entered 1", "students in 7",
+                        "lesson rebuilt", "start clicked", "lesson started students_saw_start 6"};
+  for (const char* row : {"before the last manual", "at the rebuild's end", "after the toast hid",
+                          "as the notice closed"}) {
+    wanted << QString("cut %1: 已断线，正在尝试重新连接... mask shown, countdown running after 3 s")
+                  .arg(row)
+           << QString("cut %1: back, rebuilt in sync, room open after 65 s more, countdown stopped")
+                  .arg(row);
+  }
+  wanted << "cut at the rebuild's end, kept down: loss shown "
+         << "cut at the rebuild's end, kept down: classroom closed"
+         << "classroom closed" << "user menu clicked" << "logout clicked" << "exit confirmed"
+         << "returned 0";
+  child_expect::StepsInOrder(run.trace, wanted);
+  for (const QString& line : run.trace) {
+    EXPECT_FALSE(line.startsWith("failed")) << line.toStdString();
+    // Every second of the countdown showed the loss, down to its last, and then the room
+    // said that it closes.
+    const QRegularExpressionMatch down = QRegularExpression(
+        "^cut at the rebuild's end, kept down: loss shown ([0-9]+) s down to ([0-9]+)s, then "
+        "重新连接失败，即将离开教室 room closing$").match(line);
+    if (line.contains("kept down: loss shown")) {
+      EXPECT_TRUE(down.hasMatch()) << line.toStdString();
+      // The program's own seconds run on beside the steps: a loaded machine shows fewer.
+      EXPECT_GE(down.captured(1).toInt(), 20) << line.toStdString();
+      EXPECT_EQ(down.captured(2).toInt(), 1) << line.toStdString();
+    }
+  }
+  // The room was left at the countdown's end.
+  EXPECT_NE(service.Fetch("GET", "/__test/classroom").body.find("leave"), std::string::npos);
+  child_expect::OrderlyExit(run.dataDir);
+}
+
 }  // namespace
