@@ -77,7 +77,9 @@ void ClassRoomWindow::SlotApiStartRecord(int code, std::wstring msg, StartCourse
                         false);
   commands->StartHeartbeat();
   OnInitWBDataFileName();
-  manualImportMask->hide();
+  // Started while the link is down or the room syncs, the board stays covered: the sync's
+  // end takes the mask down.
+  if (!IsSyncing()) manualImportMask->hide();
   StartServerHeartBeat();
   OnLessonStartedForPlay();
   Report("StartRecord", "TeaStartRecord", "Server");

@@ -333,4 +333,25 @@ TEST_F(ClassroomApplyTest, AStudentOnBothSeatsIsSeatedAgainByNoOne) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The teacher starts the lesson while his link is down (the start is the service's, over
+// HTTP): the board stays covered until the connection is back and the sync has ended, so
+// that a stone clicked then cannot go out into the cut.
+TEST_F(ClassroomApplyTest, ALessonStartedWhileHisLinkIsDownLeavesTheBoardCovered) {
+  SocketStudent* peer = nullptr;
+  FailureWindow* window = EnterAndSync(&peer);
+  std::unique_ptr<SocketStudent> owned(peer);
+  ASSERT_NE(window, nullptr);
+  Cut();
+  ASSERT_TRUE(window->manualImportMask->isVisible());
+  auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
+  EXPECT_TRUE(window->manualImportMask->isVisible()) << "the board uncovered during the loss";
+  BackAndRebuilt(peer, window->Window());
+  EXPECT_FALSE(window->manualImportMask->isVisible());
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 }  // namespace

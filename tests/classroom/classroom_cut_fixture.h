@@ -162,6 +162,19 @@ class ClassroomFailuresTest : public ClassroomRoomSuite {
   // Enters the room as the entry does, waits for the first sync, and starts the lesson
   // with the class button.
   FailureWindow* EnterAndStart(SocketStudent** peer) {
+    FailureWindow* window = EnterAndSync(peer);
+    if (!window) return nullptr;
+    auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
+    EXPECT_NE(start, nullptr);
+    if (!start) return nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
+    return window;
+  }
+  // Enters the room as the entry does, with the student 88 on the socket, and waits for
+  // the first sync; the lesson is not started.
+  FailureWindow* EnterAndSync(SocketStudent** peer) {
     ClassroomManager::GetInstance()->EnterRoom(kCourse);
     EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
                              nbase::TimeDelta::FromSeconds(20)));
@@ -180,12 +193,6 @@ class ClassroomFailuresTest : public ClassroomRoomSuite {
     // message that is no lesson command.
     (*peer)->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
     EXPECT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
-    auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
-    EXPECT_NE(start, nullptr);
-    if (!start) return nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
-    QTest::mouseClick(start, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
     return window;
   }
   static nbase::ManualTickClock* clock_;
