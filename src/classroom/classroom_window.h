@@ -447,6 +447,23 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   int LoadHistoryBoard(int index);
   void ApplyImportedManual();
   void RestorePendingSeats();
+  // The seat and speaking commands (63, 64, 66) of a message of his own, in order.
+  static LessonCommandList OwnMemberCommands(const std::string& payload);
+  // His own seat and speaking commands taken from their echoes: the member list and the
+  // seat panel change as a replay of them changes the replayed seats.
+  void ApplyOwnMemberCommands(const LessonCommandList& commands);
+  // Member records by account: the replayed ones, or a copy of the member list's.
+  using MemberRecords = std::map<std::string, ChatRoomMemberInfo>;
+  // One seat or speaking command (63, 64, 66) applied to member records, as the replay of
+  // the lesson applies it.
+  void ApplyMemberCommand(MemberRecords* records, const LessonCommand& command) const;
+  static void ApplyMemberOperationTo(MemberRecords* records, const std::string& account,
+                                     int operation, const std::string& nickName,
+                                     const std::string& portraitUrl);
+  // The swap of the two players (66): the first two players of the records trade seats.
+  static void SwapThePlayers(MemberRecords* records);
+  // The seat panel shows the seats of the records, whole.
+  void ShowSeatsOf(const MemberRecords& records);
   void AskClientUpdate();
   void OnResetBoardAnswer(int answer);
   void SelectMarkTool(int kind);

@@ -542,18 +542,7 @@ void ClassRoomWindow::SlotTeaAddCancelStuChess(std::string account, int add, int
   ApplyPendingMemberOperation(account, operation, name, portrait);
 }
 
-void ClassRoomWindow::SlotTeaExchangeStuChess() {
-  ChatRoomMemberInfo* first = nullptr;
-  for (auto& entry : pendingSeatRecords) {
-    if (!entry.second.isPlayer) continue;
-    if (!first) {
-      first = &entry.second;
-      continue;
-    }
-    std::swap(first->seat, entry.second.seat);
-    return;
-  }
-}
+void ClassRoomWindow::SlotTeaExchangeStuChess() { SwapThePlayers(&pendingSeatRecords); }
 
 void ClassRoomWindow::RestorePendingSeats() {
   ChatRoomModule* members = ChatRoomModule::GetInstance();
@@ -563,20 +552,7 @@ void ClassRoomWindow::RestorePendingSeats() {
     seatsReplayed = false;
     // The records are the seats as the room has them, the teacher's own sent again
     // included: the panel shows them whole and keeps nothing of its own.
-    SeatUpdateInfo seats[2];  // the top seat, the bottom seat
-    for (const auto& entry : pendingSeatRecords) {
-      const ChatRoomMemberInfo& record = entry.second;
-      if (!record.isPlayer) continue;
-      for (const int side : {0, 1}) {
-        if (record.seat != side && record.seat != 2) continue;
-        seats[side].peer.accId = record.account;
-        seats[side].peer.name = UTF16ToUTF8(record.nickName);
-        seats[side].peer.portraitUrl = record.portraitUrl;
-        seats[side].taken = 1;
-        seats[side].speaking = record.isSpeaking;
-      }
-    }
-    if (ClassroomSeatPanel* panel = SeatPanel()) panel->ShowSeats(seats[0], seats[1]);
+    ShowSeatsOf(pendingSeatRecords);
   }
   for (const auto& entry : pendingSeatRecords)
     members->AddOrReplaceMember(entry.first, entry.second, true);
@@ -723,6 +699,7 @@ void ClassRoomWindow::FinishLessonSync() {
       ResizeGoSprites();
     }
   }
+  const bool seatsFromRecord = seatsReplayed;
   ApplyPlayStateFromLog(true);
 
   commands->StopReconnectCountdown();
@@ -744,9 +721,17 @@ void ClassRoomWindow::FinishLessonSync() {
     }
   }
 
-  for (ClassroomSync::Held& held : sync.FinishRebuild())
+  for (ClassroomSync::Held& held : sync.FinishRebuild()) {
+    // The record's seats are the room's up to this connection; his own seat commands sent
+    // on it came back held, and as his echoes they reach the boards only: their seats are
+    // taken here, in the room's order among the members' held hands.
+    const LessonCommandList own = held.message.fromPeer == 0 && seatsFromRecord
+                                      ? OwnMemberCommands(held.message.payload)
+                                      : LessonCommandList();
     commands->ParseReceivedData(held.message.fromPeer, std::move(held.message.payload),
                                 std::move(held.message.sender), held.message.position);
+    if (!own.empty()) ApplyOwnMemberCommands(own);
+  }
   // A new board of his own whose echo the sync held reaches the log only now.
   FollowTheLogsBoardMode();
   // A manual the record loads that could not be fetched leaves its board without it.

@@ -3,10 +3,17 @@
 // selection popup and the seat chosen in it.
 #include "base/utf_util.h"
 #include "classroom/classroom_window.h"
+#include "command/command_manager.h"
 #include "classroom/panels/classroom_chess_left_basket_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
+#include "classroom/panels/classroom_seat_panel.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
+#include "classroom/panels/seat_update_info.h"
 #include "base/widget_geometry.h"
+
+namespace {
+constexpr int kChessLesson = 1048;
+}  // namespace
 
 void ClassRoomWindow::SlotStuHandsUpSpeak(std::string account, int raised) {
   if (s_classRoomClosing) return;
@@ -31,11 +38,7 @@ void ClassRoomWindow::SlotTeaAllowForbidStuSpeak(std::string account, int allowe
 void ClassRoomWindow::ApplyPendingMemberOperation(const std::string& account, int operation,
                                                   const std::string& nickName,
                                                   const std::string& portraitUrl) {
-  ChatRoomMemberInfo& record = pendingSeatRecords[account];
-  record.account = account;
-  if (!nickName.empty()) record.nickName = UTF8ToUTF16(nickName);
-  if (!portraitUrl.empty()) record.portraitUrl = portraitUrl;
-  ApplyMemberOperation(record, operation);
+  ApplyMemberOperationTo(&pendingSeatRecords, account, operation, nickName, portraitUrl);
 }
 
 void ClassRoomWindow::ResetPendingMemberStates() {
@@ -47,6 +50,92 @@ void ClassRoomWindow::ResetPendingMemberStates() {
     record.isPlayer = false;
     record.seat = -1;
   }
+}
+
+LessonCommandList ClassRoomWindow::OwnMemberCommands(const std::string& payload) {
+  LessonCommandList kept;
+  LessonCommandList parsed;
+  if (!CommandManager::GetInstance()->ParseCommandFrames(payload, &parsed)) return kept;
+  for (LessonCommand& command : parsed)
+    if (command.code == 63 || command.code == 64 || command.code == 66)
+      kept.push_back(std::move(command));
+  return kept;
+}
+
+void ClassRoomWindow::ApplyMemberCommand(MemberRecords* records, const LessonCommand& command) const {
+  const CommandArgList& args = command.args;
+  switch (command.code) {
+    case 63:
+      if (args.size() >= 2)
+        ApplyMemberOperationTo(records, args[0].text,
+                               args[1].intValue != 0 ? kAllowSpeaking : kForbidSpeaking,
+                               std::string(), std::string());
+      break;
+    case 64:
+      if (args.size() >= 5 && !args[0].text.empty()) {
+        const bool add = args[1].intValue != 0;
+        ApplyMemberOperationTo(records, args[0].text,
+                               SeatCommandOperation(subjectId == kChessLesson, add, args[2].intValue),
+                               add ? args[3].text : std::string(), add ? args[4].text : std::string());
+      }
+      break;
+    case 66:
+      SwapThePlayers(records);
+      break;
+    default:
+      break;
+  }
+}
+
+void ClassRoomWindow::ApplyMemberOperationTo(MemberRecords* records, const std::string& account,
+                                             int operation, const std::string& nickName,
+                                             const std::string& portraitUrl) {
+  ChatRoomMemberInfo& record = (*records)[account];
+  record.account = account;
+  if (!nickName.empty()) record.nickName = UTF8ToUTF16(nickName);
+  if (!portraitUrl.empty()) record.portraitUrl = portraitUrl;
+  ApplyMemberOperation(record, operation);
+}
+
+void ClassRoomWindow::SwapThePlayers(MemberRecords* records) {
+  ChatRoomMemberInfo* first = nullptr;
+  for (auto& entry : *records) {
+    if (!entry.second.isPlayer) continue;
+    if (!first) {
+      first = &entry.second;
+      continue;
+    }
+    std::swap(first->seat, entry.second.seat);
+    return;
+  }
+}
+
+void ClassRoomWindow::ShowSeatsOf(const MemberRecords& records) {
+  ClassroomSeatPanel* panel = SeatPanel();
+  if (!panel) return;
+  SeatUpdateInfo seats[2];  // the top seat, the bottom seat
+  for (const auto& entry : records) {
+    const ChatRoomMemberInfo& record = entry.second;
+    if (!record.isPlayer) continue;
+    for (const int side : {0, 1}) {
+      if (record.seat != side && record.seat != 2) continue;
+      seats[side].peer.accId = record.account;
+      seats[side].peer.name = UTF16ToUTF8(record.nickName);
+      seats[side].peer.portraitUrl = record.portraitUrl;
+      seats[side].taken = 1;
+      seats[side].speaking = record.isSpeaking;
+    }
+  }
+  panel->ShowSeats(seats[0], seats[1]);
+}
+
+void ClassRoomWindow::ApplyOwnMemberCommands(const LessonCommandList& commands) {
+  ChatRoomModule* members = ChatRoomModule::GetInstance();
+  MemberRecords records = members->GetAllMembers();
+  for (const LessonCommand& command : commands) ApplyMemberCommand(&records, command);
+  for (const auto& entry : records) members->AddOrReplaceMember(entry.first, entry.second, true);
+  ShowSeatsOf(records);
+  members->NotifyMembersChanged();
 }
 
 void ClassRoomWindow::SlotShowStuList(int mode) {

@@ -147,6 +147,56 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileHisLinkIsDownStandsAndTheGateFoll
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The same hand-over once his link is back, while his window waits for the record: the room
+// hears it and its echoes come back held by the sync, the record served afterwards may end
+// before it. After the rebuild his panel and member list seat 89 only, his gate takes 89's
+// stones and not 88's, and nothing is sent again; so through the next cut too.
+TEST_F(ClassroomApplyTest, ASeatHandedOverWhileTheRebuildWaitsForTheRecordStands) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  ASSERT_TRUE(stu89.WaitConnected());
+  Student89();
+  const size_t from = peer.Heard().size();
+  Cut();
+  RecordsAction("holdrecords");
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; },
+                           nbase::TimeDelta::FromSeconds(30)));
+  ASSERT_TRUE(window->IsSyncing());
+  // Each of his messages the room relays from the click on comes back to him in the order
+  // the student hears them: held by the sync, one by one.
+  const size_t heldBefore = window->sync.HeldCount();
+  const size_t clicked = peer.Heard().size();
+  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  ASSERT_TRUE(AdvanceUntil(
+      [&] {
+        size_t his = 0;
+        for (size_t i = clicked; i < peer.Heard().size(); ++i)
+          his += nim::StringToJsonValue(peer.Heard()[i])["userId"].asString() == std::to_string(kTeacherId);
+        return !SeatsHeard(peer, "stu89", from).empty() && window->sync.HeldCount() >= heldBefore + his;
+      },
+      nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_TRUE(window->IsSyncing()) << "the echoes came while his window synced";
+  RecordsAction("releaserecords");
+  Rebuilt(window->Window());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the rebuild that waited" : "the next cut");
+    if (round == 1) {
+      Cut();
+      BackAndRebuilt(&peer, window->Window());
+    }
+    ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0});
+    EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
+    EightyNineSitsThere(window);
+    TheGateTakesOnlyEightyNinesStones(&peer, &stu89, window->Window(), 5 + 2 * round);
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // A rebuild leaves the seat panel as the seats stand: with one student seated, one seat
 // counted and no swap or game start offered, through every rebuild. (Each rebuild counted
 // the seated student's seat once more: the panel offered the swap and the start of a game
