@@ -197,6 +197,69 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileTheRebuildWaitsForTheRecordStands
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The word of a seated student, taken and given with the seat panel's speak button, is his
+// member state as the room has it: taken live, it stays taken through a rebuild; given again
+// while his window waits for the record (its echo held by the sync), it stands after that
+// rebuild and the next.
+TEST_F(ClassroomApplyTest, TheWordOfASeatedStudentStandsThroughRebuilds) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  QPushButton* speak = window->goSeatPanel->speak_button(false);
+  auto hasTheWord = [&](bool allowed) {
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").isSpeaking, allowed);
+    EXPECT_EQ(speak->objectName(), allowed ? "btn_allowspeak" : "btn_forbidspeak");
+  };
+  hasTheWord(true);
+  const long words = Heard(peer, 63);
+  QTest::mouseClick(speak, Qt::LeftButton);
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 63) == words + 1 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  {
+    SCOPED_TRACE("taken live");
+    hasTheWord(false);
+  }
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  {
+    SCOPED_TRACE("taken live, after a rebuild");
+    hasTheWord(false);
+  }
+  Cut();
+  RecordsAction("holdrecords");
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; },
+                           nbase::TimeDelta::FromSeconds(30)));
+  const size_t heldBefore = window->sync.HeldCount();
+  const size_t clicked = peer.Heard().size();
+  QTest::mouseClick(speak, Qt::LeftButton);
+  ASSERT_TRUE(AdvanceUntil(
+      [&] {
+        size_t his = 0;
+        for (size_t i = clicked; i < peer.Heard().size(); ++i)
+          his += nim::StringToJsonValue(peer.Heard()[i])["userId"].asString() == std::to_string(kTeacherId);
+        return Heard(peer, 63) == words + 2 && window->sync.HeldCount() >= heldBefore + his;
+      },
+      nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_TRUE(window->IsSyncing()) << "the echo came while his window synced";
+  RecordsAction("releaserecords");
+  Rebuilt(window->Window());
+  {
+    SCOPED_TRACE("given while the rebuild waited");
+    hasTheWord(true);
+  }
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  {
+    SCOPED_TRACE("given while the rebuild waited, after the next rebuild");
+    hasTheWord(true);
+  }
+  EXPECT_EQ(Heard(peer, 63), words + 2) << "nothing sent again";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // A rebuild leaves the seat panel as the seats stand: with one student seated, one seat
 // counted and no swap or game start offered, through every rebuild. (Each rebuild counted
 // the seated student's seat once more: the panel offered the swap and the start of a game

@@ -205,6 +205,13 @@ TEST_P(SeatPanelTest, SpeakAndSwapButtons) {
   Click(panel_->speak_button(true));
   Click(panel_->speak_button(true));
   EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(63, {T("stu1"), I(0)}), Cmd(63, {T("stu1"), I(1)})}));
+  // The member list holds the word as the students have it.
+  EXPECT_TRUE(Get("stu1").isSpeaking);
+  Click(panel_->speak_button(true));
+  EXPECT_FALSE(Get("stu1").isSpeaking);
+  Click(panel_->speak_button(true));
+  EXPECT_TRUE(Get("stu1").isSpeaking);
+  TakeSent();
   Click(panel_->speak_button(false));
   TakeSent();
   EXPECT_EQ(panel_->speak_button(false)->objectName(), "btn_forbidspeak");

@@ -538,6 +538,8 @@ void ClassroomSeatPanel::ClickSpeak(bool top) {
     SetSpeakState(!top, value);
   }
   SendCommand(63, {CommandArg::Text(account), CommandArg::Int(value ? 1 : 0)});
+  // The word given or taken is the member's state as a replay of the command leaves it.
+  ChatRoomModule::GetInstance()->UpdateMemberState(account, value ? kAllowSpeaking : kForbidSpeaking);
 }
 
 void ClassroomSeatPanel::SlotClickSwap() {
