@@ -447,15 +447,18 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   int LoadHistoryBoard(int index);
   void ApplyImportedManual();
   void RestorePendingSeats();
-  // The seat and speaking commands (63, 64, 66) of a message of his own, in order.
+  // The commands of the teacher's that change the member states: the lesson's start (7),
+  // the word (63), a seat (64) and the swap of the players (66).
+  static bool IsMemberCommand(int code) { return code == 7 || code == 63 || code == 64 || code == 66; }
+  // The member commands of a message of his own, in order.
   static LessonCommandList OwnMemberCommands(const std::string& payload);
   // His own seat and speaking commands taken from their echoes: the member list and the
   // seat panel change as a replay of them changes the replayed seats.
   void ApplyOwnMemberCommands(const LessonCommandList& commands);
   // Member records by account: the replayed ones, or a copy of the member list's.
   using MemberRecords = std::map<std::string, ChatRoomMemberInfo>;
-  // One seat or speaking command (63, 64, 66) applied to member records, as the replay of
-  // the lesson applies it.
+  // One member command applied to member records, as the replay of the lesson applies it
+  // (the start only frees the member states here; its board is the replay's).
   void ApplyMemberCommand(MemberRecords* records, const LessonCommand& command) const;
   static void ApplyMemberOperationTo(MemberRecords* records, const std::string& account,
                                      int operation, const std::string& nickName,
@@ -464,6 +467,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   static void SwapThePlayers(MemberRecords* records);
   // The seat panel shows the seats of the records, whole.
   void ShowSeatsOf(const MemberRecords& records);
+  // The lesson's start frees every hand, speaker and seat before it: of the records, and of
+  // the member list when he starts the lesson.
+  static void FreeMemberStates(MemberRecords* records);
+  void FreeMemberStatesAtTheStart();
   void AskClientUpdate();
   void OnResetBoardAnswer(int answer);
   void SelectMarkTool(int kind);
@@ -559,8 +566,8 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   ClassOnlineTopbarFormEx* topBar = nullptr;  // 1024x60 at (0,0)
   std::map<std::string, ChatRoomMemberInfo> pendingSeatRecords;
   LessonCommandList recoveryCommands;
-  // His own seat and speaking commands the record lacks, sent again by the rebuild under
-  // way: its replay takes them after the record's, as the room will.
+  // His own member commands the record lacks, sent again by the rebuild under way: its
+  // replay applies them to the replayed member states after the record's, as the room will.
   LessonCommandList resentSeatCommands;
   std::string recoveryContent;
   // The lesson-data synchronisation: its state, what was heard and held, and where it lies

@@ -685,9 +685,9 @@ void ClassRoomWindow::FinishLessonSync() {
   }
   LessonCommandList replay;
   replay.swap(recoveryCommands);
-  replay.insert(replay.end(), resentSeatCommands.begin(), resentSeatCommands.end());
-  resentSeatCommands.clear();
   commands->OnRealParseDataFromCommandList(replay, true);
+  for (const LessonCommand& command : resentSeatCommands) ApplyMemberCommand(&pendingSeatRecords, command);
+  resentSeatCommands.clear();
   if (ReadCmdVersionSetting() < commands->GetHighestReplayedVersion()) {
     AskClientUpdate();
     return;

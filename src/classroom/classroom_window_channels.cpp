@@ -594,8 +594,7 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   // only after the panels were set from the record).
   resentSeatCommands.clear();
   for (LessonCommand& command : commands->QueuedCommands())
-    if (command.code == 63 || command.code == 64 || command.code == 66)
-      resentSeatCommands.push_back(std::move(command));
+    if (IsMemberCommand(command.code)) resentSeatCommands.push_back(std::move(command));
   rebuildView = std::move(plan.view);
   rebuildView.knowsStudent = [](const std::string& account) {
     const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);

@@ -41,9 +41,11 @@ void ClassRoomWindow::ApplyPendingMemberOperation(const std::string& account, in
   ApplyMemberOperationTo(&pendingSeatRecords, account, operation, nickName, portraitUrl);
 }
 
-void ClassRoomWindow::ResetPendingMemberStates() {
-  // The lesson start frees every hand, speaker and seat replayed before it.
-  for (auto& entry : pendingSeatRecords) {
+void ClassRoomWindow::ResetPendingMemberStates() { FreeMemberStates(&pendingSeatRecords); }
+
+void ClassRoomWindow::FreeMemberStates(MemberRecords* records) {
+  // The lesson start frees every hand, speaker and seat before it.
+  for (auto& entry : *records) {
     ChatRoomMemberInfo& record = entry.second;
     record.isHandsUp = false;
     record.isSpeaking = false;
@@ -52,13 +54,17 @@ void ClassRoomWindow::ResetPendingMemberStates() {
   }
 }
 
+void ClassRoomWindow::FreeMemberStatesAtTheStart() {
+  const LessonCommand start{7, {}};
+  ApplyOwnMemberCommands({start});
+}
+
 LessonCommandList ClassRoomWindow::OwnMemberCommands(const std::string& payload) {
   LessonCommandList kept;
   LessonCommandList parsed;
   if (!CommandManager::GetInstance()->ParseCommandFrames(payload, &parsed)) return kept;
   for (LessonCommand& command : parsed)
-    if (command.code == 63 || command.code == 64 || command.code == 66)
-      kept.push_back(std::move(command));
+    if (IsMemberCommand(command.code)) kept.push_back(std::move(command));
   return kept;
 }
 
@@ -81,6 +87,9 @@ void ClassRoomWindow::ApplyMemberCommand(MemberRecords* records, const LessonCom
       break;
     case 66:
       SwapThePlayers(records);
+      break;
+    case 7:
+      FreeMemberStates(records);
       break;
     default:
       break;

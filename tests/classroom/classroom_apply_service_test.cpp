@@ -69,6 +69,15 @@ class ClassroomApplyTest : public ClassroomCutTest {
     EXPECT_EQ(stu88.seat, -1);
     EXPECT_FALSE(stu88.isPlayer);
   }
+  // While his window syncs, each of his messages the room relayed from the student's
+  // `clicked`-th message on came back to him and is held (the room relays them to him in
+  // the order the student hears them): the sync held `heldBefore` before.
+  static bool HisHeld(const SocketStudent& peer, FailureWindow* window, size_t clicked, size_t heldBefore) {
+    size_t his = 0;
+    for (size_t i = clicked; i < peer.Heard().size(); ++i)
+      his += nim::StringToJsonValue(peer.Heard()[i])["userId"].asString() == std::to_string(kTeacherId);
+    return window->sync.HeldCount() >= heldBefore + his;
+  }
   // A Go stone (black) of a student on the socket at (x, y), sent as a lesson message under
   // his user id; waits until the room relayed it.
   static void StoneOf(SocketStudent* peer, const std::string& userId, int x, int y) {
@@ -166,18 +175,11 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileTheRebuildWaitsForTheRecordStands
   ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; },
                            nbase::TimeDelta::FromSeconds(30)));
   ASSERT_TRUE(window->IsSyncing());
-  // Each of his messages the room relays from the click on comes back to him in the order
-  // the student hears them: held by the sync, one by one.
   const size_t heldBefore = window->sync.HeldCount();
   const size_t clicked = peer.Heard().size();
   ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
   ASSERT_TRUE(AdvanceUntil(
-      [&] {
-        size_t his = 0;
-        for (size_t i = clicked; i < peer.Heard().size(); ++i)
-          his += nim::StringToJsonValue(peer.Heard()[i])["userId"].asString() == std::to_string(kTeacherId);
-        return !SeatsHeard(peer, "stu89", from).empty() && window->sync.HeldCount() >= heldBefore + his;
-      },
+      [&] { return !SeatsHeard(peer, "stu89", from).empty() && HisHeld(peer, window, clicked, heldBefore); },
       nbase::TimeDelta::FromSeconds(10)));
   ASSERT_TRUE(window->IsSyncing()) << "the echoes came while his window synced";
   RecordsAction("releaserecords");
@@ -235,12 +237,7 @@ TEST_F(ClassroomApplyTest, TheWordOfASeatedStudentStandsThroughRebuilds) {
   const size_t clicked = peer.Heard().size();
   QTest::mouseClick(speak, Qt::LeftButton);
   ASSERT_TRUE(AdvanceUntil(
-      [&] {
-        size_t his = 0;
-        for (size_t i = clicked; i < peer.Heard().size(); ++i)
-          his += nim::StringToJsonValue(peer.Heard()[i])["userId"].asString() == std::to_string(kTeacherId);
-        return Heard(peer, 63) == words + 2 && window->sync.HeldCount() >= heldBefore + his;
-      },
+      [&] { return Heard(peer, 63) == words + 2 && HisHeld(peer, window, clicked, heldBefore); },
       nbase::TimeDelta::FromSeconds(10)));
   ASSERT_TRUE(window->IsSyncing()) << "the echo came while his window synced";
   RecordsAction("releaserecords");
@@ -257,6 +254,33 @@ TEST_F(ClassroomApplyTest, TheWordOfASeatedStudentStandsThroughRebuilds) {
     hasTheWord(true);
   }
   EXPECT_EQ(Heard(peer, 63), words + 2) << "nothing sent again";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The lesson's start frees a hand raised before it, on his window as in the room: lowered
+// at his click on the class button and after a rebuild; a hand raised after the start stays
+// raised through the next rebuild.
+TEST_F(ClassroomApplyTest, TheLessonsStartFreesTheHandsRaisedBeforeIt) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterBeforeTheStart(&peer);
+  ASSERT_NE(window, nullptr);
+  Student88(false);
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  auto raised = [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; };
+  auto raise = [&] {
+    Send(&peer, {Student({{62, {CommandArg::Text("stu88"), I(1)}}})});
+    ASSERT_TRUE(AdvanceUntil(raised, nbase::TimeDelta::FromSeconds(10)));
+  };
+  ASSERT_NO_FATAL_FAILURE(raise());
+  ASSERT_TRUE(StartTheLesson(&peer, window));
+  EXPECT_FALSE(raised()) << "freed by the start";
+  Cut();
+  BackAndRebuilt(&peer, window);
+  EXPECT_FALSE(raised()) << "freed by the start, after a rebuild";
+  ASSERT_NO_FATAL_FAILURE(raise());
+  Cut();
+  BackAndRebuilt(&peer, window);
+  EXPECT_TRUE(raised()) << "raised after the start, after a rebuild";
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

@@ -275,6 +275,12 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   // first sync ends and the lesson starts with the class button.
   ClassRoomWindow* EnterTheLesson(SocketStudent* peer, int mode = 0,
                                   const std::vector<std::pair<int, CommandArgList>>& more = {}) {
+    ClassRoomWindow* window = EnterBeforeTheStart(peer, mode, more);
+    return window && StartTheLesson(peer, window) ? window : nullptr;
+  }
+  // As EnterTheLesson, the lesson not started yet.
+  ClassRoomWindow* EnterBeforeTheStart(SocketStudent* peer, int mode = 0,
+                                       const std::vector<std::pair<int, CommandArgList>>& more = {}) {
     TheLessonSoFar(peer, mode, more);
     ClassroomManager::GetInstance()->EnterRoom(kCourse);
     EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
@@ -284,7 +290,7 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     EXPECT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
     peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
     EXPECT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
-    return StartTheLesson(peer, window) ? window : nullptr;
+    return window->IsSyncing() ? nullptr : window;
   }
   // The lesson so far, as an earlier session of the teacher's left it, seats the student 88 on
   // the bottom seat (black); the teacher enters while the service holds the record's
