@@ -138,16 +138,18 @@ constexpr int64_t kCourse = 6000000779LL;
 // otherwise than the student last set it. Taken as the student's now: a difference fails.
 constexpr bool kGapHandsAreAKnownFault = false;
 // A seat the teacher gives, takes or hands over with the seat panel (while his window is
-// in the room or off it) is not what his window holds after a later rebuild: his member list
-// or his panel shows another seat of the student, his gate judges the seated students'
-// moves by it (a seated student's moves refused, another's taken), and after a click off
-// the room his window sends the room the old seat again; the hand of a student he seats may
-// stay raised on his member list. With the switch true, a difference in the seat of a
-// student whose seat he clicked before the last rebuild, or in the hand of one whose seat he
-// clicked, is counted, and in a lesson whose seats he changes no member sends a stone (the
-// rebuild judges every move, those before it too, by the seats it holds). A seat handed over
-// while his link is down now stands, but with the switch false seeds 2, 29, 30, 37, 210,
-// 328, 2012, 2027, 3002, 3027 and 3095 still fail (seats and the stones judged by them).
+// in the room or off it) changes his member list at his click, and his gate judges the
+// members' moves and hands by it: a member's message the room took before the click (one a
+// live manual load held, or one heard while his click had not reached the room, as after a
+// silent cut) is judged by the seats after it (a seated student's moves refused, another's
+// taken), and a hand it held may stay raised on his member list after the seat lowered it.
+// With the switch true, a difference in the seat of a student whose seat he clicked before
+// the last rebuild, or in the hand of one whose seat he clicked, is counted, and in a lesson
+// whose seats he changes no member sends a stone (the rebuild judges every move, those before
+// it too, by the seats it holds). His panel and member list now show the seats his clicks
+// gave after every rebuild (also when the sync held the echoes of his clicks), but with the
+// switch false seeds 29, 30, 37, 210, 1038, 2012, 2027, 3002, 3027 and 3095 still fail (the
+// stones judged by the seats, and in 37 the hands).
 constexpr bool kClickedSeatsAreAKnownFault = true;
 // The simulation's own: on a machine loaded far past its cores (load 35 on 15), one of the
 // eight seeds CI plays twice once ended a rebuild a step apart in its two runs (its sync's
