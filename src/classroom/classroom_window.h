@@ -452,8 +452,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   static bool IsMemberCommand(int code) { return code == 7 || code == 63 || code == 64 || code == 66; }
   // The member commands of a message of his own, in order.
   static LessonCommandList OwnMemberCommands(const std::string& payload);
-  // His own seat and speaking commands taken from their echoes: the member list and the
-  // seat panel change as a replay of them changes the replayed seats.
+  // His own member commands taken as the room took them (from their echoes, or at his
+  // click on the class button): the member list and the seat panel change as a replay of
+  // them changes the replayed member states.
   void ApplyOwnMemberCommands(const LessonCommandList& commands);
   // Member records by account: the replayed ones, or a copy of the member list's.
   using MemberRecords = std::map<std::string, ChatRoomMemberInfo>;

@@ -722,9 +722,10 @@ void ClassRoomWindow::FinishLessonSync() {
   }
 
   for (ClassroomSync::Held& held : sync.FinishRebuild()) {
-    // The record's seats are the room's up to this connection; his own seat commands sent
-    // on it came back held, and as his echoes they reach the boards only: their seats are
-    // taken here, in the room's order among the members' held hands.
+    // The record's member states are the room's up to this connection; his own member
+    // commands sent on it came back held, and as his echoes they reach the boards only:
+    // their seats, words and start are taken here, in the room's order among the members'
+    // held hands.
     const LessonCommandList own = held.message.fromPeer == 0 && seatsFromRecord
                                       ? OwnMemberCommands(held.message.payload)
                                       : LessonCommandList();
