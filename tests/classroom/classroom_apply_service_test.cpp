@@ -69,14 +69,24 @@ class ClassroomApplyTest : public ClassroomCutTest {
     EXPECT_EQ(stu88.seat, -1);
     EXPECT_FALSE(stu88.isPlayer);
   }
-  // While his window syncs, each of his messages the room relayed from the student's
-  // `clicked`-th message on came back to him and is held (the room relays them to him in
-  // the order the student hears them): the sync held `heldBefore` before.
-  static bool HisHeld(const SocketStudent& peer, FailureWindow* window, size_t clicked, size_t heldBefore) {
-    size_t his = 0;
+  // While his window syncs, each lesson message the room relayed from the student's
+  // `clicked`-th message on came to his window too and is held (the room relays them to
+  // both in one order): the sync held `heldBefore` before.
+  static bool AllHeld(const SocketStudent& peer, FailureWindow* window, size_t clicked, size_t heldBefore) {
+    size_t relayed = 0;
     for (size_t i = clicked; i < peer.Heard().size(); ++i)
-      his += nim::StringToJsonValue(peer.Heard()[i])["userId"].asString() == std::to_string(kTeacherId);
-    return window->sync.HeldCount() >= heldBefore + his;
+      relayed += nim::StringToJsonValue(peer.Heard()[i])["type"].asInt() == 0;
+    return window->sync.HeldCount() >= heldBefore + relayed;
+  }
+  // His window cut off and back, its sync waiting for the record the service holds.
+  void BackWhileTheRecordIsHeld(SocketStudent* peer, FailureWindow* window) {
+    Cut();
+    RecordsAction("holdrecords");
+    Back();
+    Hello(peer);
+    ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; },
+                             nbase::TimeDelta::FromSeconds(30)));
+    ASSERT_TRUE(window->IsSyncing());
   }
   // A Go stone (black) of a student on the socket at (x, y), sent as a lesson message under
   // his user id; waits until the room relayed it.
@@ -168,18 +178,12 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileTheRebuildWaitsForTheRecordStands
   ASSERT_TRUE(stu89.WaitConnected());
   Student89();
   const size_t from = peer.Heard().size();
-  Cut();
-  RecordsAction("holdrecords");
-  Back();
-  Hello(&peer);
-  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; },
-                           nbase::TimeDelta::FromSeconds(30)));
-  ASSERT_TRUE(window->IsSyncing());
+  ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
   const size_t heldBefore = window->sync.HeldCount();
   const size_t clicked = peer.Heard().size();
   ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
   ASSERT_TRUE(AdvanceUntil(
-      [&] { return !SeatsHeard(peer, "stu89", from).empty() && HisHeld(peer, window, clicked, heldBefore); },
+      [&] { return !SeatsHeard(peer, "stu89", from).empty() && AllHeld(peer, window, clicked, heldBefore); },
       nbase::TimeDelta::FromSeconds(10)));
   ASSERT_TRUE(window->IsSyncing()) << "the echoes came while his window synced";
   RecordsAction("releaserecords");
@@ -227,17 +231,12 @@ TEST_F(ClassroomApplyTest, TheWordOfASeatedStudentStandsThroughRebuilds) {
     SCOPED_TRACE("taken live, after a rebuild");
     hasTheWord(false);
   }
-  Cut();
-  RecordsAction("holdrecords");
-  Back();
-  Hello(&peer);
-  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; },
-                           nbase::TimeDelta::FromSeconds(30)));
+  ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
   const size_t heldBefore = window->sync.HeldCount();
   const size_t clicked = peer.Heard().size();
   QTest::mouseClick(speak, Qt::LeftButton);
   ASSERT_TRUE(AdvanceUntil(
-      [&] { return Heard(peer, 63) == words + 2 && HisHeld(peer, window, clicked, heldBefore); },
+      [&] { return Heard(peer, 63) == words + 2 && AllHeld(peer, window, clicked, heldBefore); },
       nbase::TimeDelta::FromSeconds(10)));
   ASSERT_TRUE(window->IsSyncing()) << "the echo came while his window synced";
   RecordsAction("releaserecords");
@@ -254,6 +253,49 @@ TEST_F(ClassroomApplyTest, TheWordOfASeatedStudentStandsThroughRebuilds) {
     hasTheWord(true);
   }
   EXPECT_EQ(Heard(peer, 63), words + 2) << "nothing sent again";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A student's hands set while his window waits for the record (held by the sync) show as
+// he last set them after the rebuild, in the room's order with the teacher's seat given him
+// then, which lowers his hand.
+TEST_F(ClassroomApplyTest, HandsSetWhileTheRebuildWaitsShowAsTheRoomLeftThem) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  Student88(false);
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  const auto hand = [](int raised) { return Student({{62, {CommandArg::Text("stu88"), I(raised)}}}); };
+  const struct Row {
+    const char* name;
+    std::vector<std::string> hands;
+    bool seatAfter;  // then the teacher seats him at the bottom with the seat panel
+    bool raised;     // as the room left it
+  } rows[] = {
+      {"raised, lowered and raised again", {hand(1), hand(0), hand(1)}, false, true},
+      {"lowered", {hand(0)}, false, false},
+      {"raised, then seated", {hand(1)}, true, false},
+      {"raised while seated", {hand(1)}, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
+    const size_t heldBefore = window->sync.HeldCount();
+    const size_t sent = peer.Heard().size();
+    Send(&peer, row.hands);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() >= sent + row.hands.size(); }, 20000));
+    if (row.seatAfter) ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
+    ASSERT_TRUE(AdvanceUntil([&] { return (!row.seatAfter || Heard(peer, 64) > 0) && AllHeld(peer, window, sent, heldBefore); },
+                             nbase::TimeDelta::FromSeconds(10)));
+    ASSERT_TRUE(window->IsSyncing()) << "all came while his window synced";
+    RecordsAction("releaserecords");
+    Rebuilt(window->Window());
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp, row.raised);
+    if (row.seatAfter) {
+      EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+      EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1);
+    }
+  }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
