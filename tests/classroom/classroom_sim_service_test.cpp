@@ -649,6 +649,14 @@ const uint64_t kLaterFailedSeeds[] = {
     // without answering, so his window rightly gave the load up, where the truth had the
     // host serve it (late hosts now answer on the clock during that wait too).
     35431,  // I1, I5 an honest lesson: the manual of his live load not on his board (a cut during it, late sends)
+    // Seeds 803000-803249 on the program of 59221bd: 1 failed, the simulation's own fault: a
+    // long cut of the plan fell due while the service held his sends for a few steps, and the
+    // check before it waited 90 s for rest with them still held, so his stone could reach
+    // the room neither by its send nor by the resends of the syncs his window began each time
+    // its echo did not come (cuts now wait for his sends and echoes to flow). Its two runs
+    // played two lessons: that wait moved the clock without waiting on the connection
+    // attempts his window made in it.
+    803107,  // I3 his stone never came back, 0 times in the room and on his boards (late sends before a silent cut of 62 s)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -2275,9 +2283,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
            ", healing " + std::to_string(t < healUntil) + ")");
       break;
     }
-    // A cut of the plan, once the room is back at rest from the last one.
+    // A cut of the plan, once the room is back at rest from the last one and his sends and
+    // echoes flow again (the check before a long cut waits for rest on no step of the
+    // lesson's, so a hold of a few steps would last all its wait).
     if (!teacherOff && !blocked && !silentWaiting && cutNext < lessonPlan.cuts.size() && t >= nextCutAt &&
-        live() && downSinceMs < 0 && !recordsHeld) {
+        live() && downSinceMs < 0 && !recordsHeld && sendsHeldUntil < 0 && echoesLostUntil < 0) {
       const PlannedCut& cut = lessonPlan.cuts[cutNext++];
       // A cut that may close the room: the lesson's state is judged whole before it, as it
       // will stand when the room closes (no rebuild comes after it).

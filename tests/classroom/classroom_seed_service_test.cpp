@@ -1,0 +1,99 @@
+// The teacher's own messages through an uplink that takes nothing for a long while, over
+// the service double's lesson socket and channel record with the real window: what he
+// clicked reaches the room once the link carries again, once, and stays once on his board.
+#include <gtest/gtest.h>
+
+#include "classroom_cut_fixture.h"
+
+namespace {
+
+class ClassroomSeedTest : public ClassroomCutTest {
+ protected:
+  static void ChooseTheStoneTool(FailureWindow* access) {
+    (void)QTest::qWaitFor(
+        [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
+        2000);
+    QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
+  }
+  // The teacher clicks the point (x, y) of the Go board with the stone tool chosen.
+  static void HisClickAt(ClassRoomWindow* window, int x, int y) {
+    ClassOnlineGoBoardFormEx* board = Board(window);
+    ASSERT_NE(board, nullptr);
+    const QPoint at = board->mapTo(window, board->GridCentre(x, y));
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  }
+  // How many of the teacher's stones at (x, y) the student heard from the room.
+  static int HisStonesHeardAt(const SocketStudent& peer, int x, int y) {
+    int count = 0;
+    for (const std::string& text : peer.Heard()) {
+      const Json::Value message = nim::StringToJsonValue(text);
+      if (json_util::GetString(message, "userId") != std::to_string(kTeacherId)) continue;
+      std::string frames;
+      LessonCommandList commands;
+      if (!Base64Decode(json_util::GetString(message, "msg"), &frames) || !ParseFrameBytes(frames, &commands))
+        continue;
+      for (const LessonCommand& command : commands)
+        count += command.code == 46 && command.args.size() == 5 && command.args[3].intValue == x &&
+                 command.args[4].intValue == y;
+    }
+    return count;
+  }
+};
+
+// His stone is clicked while the service takes nothing he sends (an uplink that loses what
+// goes out while the socket stays open); it stays so through two of his window's syncs.
+// Each time its echo has not come in its time, the window gives the connection up, shows
+// the loss and sends the stone again after the sync: what the dead connections sent is
+// lost at the service. Once the link carries again, the room has his stone once, and his board and
+// its log have it once, through the next cut's rebuild too.
+TEST_F(ClassroomSeedTest, AStoneSentIntoAnUplinkThatTakesNothingReachesTheRoomOnceItCarries) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  ChooseTheStoneTool(window);
+  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
+  Socket("holdsend");
+  ASSERT_NO_FATAL_FAILURE(HisClickAt(window->Window(), 15, 3));
+  ASSERT_TRUE(AdvanceUntil([] { return CommandManager::GetInstance()->UnechoedCount() > 0; },
+                           nbase::TimeDelta::FromSeconds(5)))
+      << "his stone went out";
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("sync " + std::to_string(round) + " while nothing he sends is taken");
+    // The echo's wait, the watch's step and the channel's reconnection.
+    ASSERT_TRUE(AdvanceUntil([&] { return window->echoLossReconnects == round && window->IsSyncing(); },
+                             nbase::TimeDelta::FromSeconds(ClassRoomWindow::kEchoWaitSeconds + 10)))
+        << "the window noticed no missing echo";
+    EXPECT_TRUE(VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")))
+        << "he sees the loss";
+    Hello(&peer);
+    // The sync's mark is taken by no one either: the record is fetched once its wait is over.
+    ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); },
+                             nbase::TimeDelta::FromSeconds(ClassRoomWindow::kSyncMarkWaitSeconds + 10)));
+    EXPECT_EQ(HisStonesHeardAt(peer, 15, 3), 0);
+    EXPECT_FALSE(OwnAllEchoed()) << "his stone goes out again and waits for its echo";
+  }
+  Socket("releasesend");
+  ASSERT_TRUE(AdvanceUntil([&] { return HisStonesHeardAt(peer, 15, 3) > 0 && OwnAllEchoed() && !window->IsSyncing(); },
+                           nbase::TimeDelta::FromSeconds(ClassRoomWindow::kEchoWaitSeconds + 30)));
+  // Long enough for any copy still on its way, and for a watch that would give up again.
+  for (int s = 0; s < 2 * ClassRoomWindow::kEchoWaitSeconds; ++s) {
+    Advance(nbase::TimeDelta::FromSeconds(1));
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(HisStonesHeardAt(peer, 15, 3), 1) << "his stone in the room";
+  EXPECT_EQ(StonesLoggedAt(15, 3), 1);
+  EXPECT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone on his board";
+  EXPECT_EQ(window->echoLossReconnects, 2);
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  EXPECT_EQ(HisStonesHeardAt(peer, 15, 3), 1) << "not sent again";
+  EXPECT_EQ(StonesLoggedAt(15, 3), 1) << "at the next rebuild";
+  EXPECT_EQ(board->GoStoneColourAt(15, 3), 0);
+  EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the lesson before the window";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+}  // namespace
