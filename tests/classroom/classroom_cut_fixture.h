@@ -272,9 +272,10 @@ class ClassroomCutTest : public ClassroomFailuresTest {
         [&] { return peer->ReceivedCodes().size() >= heard + lesson.size(); }, 20000));
   }
   // The lesson so far (see TheLessonSoFar) is in the record; then the teacher enters, the
-  // first sync ends and the lesson starts with the class button.
+  // first sync ends and (unless `start` is false) the lesson starts with the class button.
   ClassRoomWindow* EnterTheLesson(SocketStudent* peer, int mode = 0,
-                                  const std::vector<std::pair<int, CommandArgList>>& more = {}) {
+                                  const std::vector<std::pair<int, CommandArgList>>& more = {},
+                                  bool start = true) {
     TheLessonSoFar(peer, mode, more);
     ClassroomManager::GetInstance()->EnterRoom(kCourse);
     EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
@@ -284,6 +285,7 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     EXPECT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
     peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
     EXPECT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
+    if (!start) return window;
     return StartTheLesson(peer, window) ? window : nullptr;
   }
   // The lesson so far, as an earlier session of the teacher's left it, seats the student 88 on
