@@ -171,4 +171,33 @@ TEST_F(ClassroomLateMemberTest, AMemberListLaterThanTheEntrysWaitPutsTheSeatedSt
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// Before 88's entry a flood of stones under 600 ids no member takes reaches the room, then
+// his own stone: the ids made up take no room from his, and once his entry comes his stone
+// is on the board and none of theirs. (A bound of a few ids would leave his stone out.)
+TEST_F(ClassroomLateMemberTest, MovesUnderManyMadeUpIdsLeaveTheLateStudentsStoneToHim) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterTheLesson(&peer, 0, {Seated("stu88", 1)}, /*start=*/false);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  constexpr int kMadeUp = 600;
+  const size_t refused = CommandManager::GetInstance()->RefusedPeerCommands();
+  const size_t heard = peer.Heard().size();
+  for (int i = 0; i < kMadeUp; ++i)
+    peer.SendText(Lesson(std::to_string(5000 + i),
+                         lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(i % 19), I(18)}}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() >= heard + kMadeUp; }, 30000));
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return CommandManager::GetInstance()->RefusedPeerCommands() >= refused + kMadeUp; },
+      nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NO_FATAL_FAILURE(RefusedStone(&peer, "88", 0, 15, 15));
+
+  ASSERT_NO_FATAL_FAILURE(InTheRoom(window, "stu88", 88, true));
+  EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(15, 15) == 0 && !window->IsSyncing(); },
+                           nbase::TimeDelta::FromSeconds(20)))
+      << "his stone";
+  EXPECT_EQ(MovesLogged(), Points({{3, 3}, {15, 15}})) << "none of the made-up ids' stones";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 }  // namespace
