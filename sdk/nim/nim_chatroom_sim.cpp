@@ -544,6 +544,49 @@ NIM_EXPORT void nim_chatroom_sim_add_member(int64_t room_id, const char* member_
   S().rooms[room_id].members[member["account_id"].asString()] = member;
 }
 
+NIM_EXPORT void nim_chatroom_sim_remove_member(int64_t room_id, const char* account) {
+  std::lock_guard<std::mutex> lock(S().state);
+  auto room = S().rooms.find(room_id);
+  if (room != S().rooms.end()) room->second.members.erase(Text(account));
+}
+
+NIM_EXPORT bool nim_chatroom_sim_member_enters(int64_t room_id, const char* member_json) {
+  Json::Value member;
+  if (!Parse(Text(member_json), member) || !member.isObject() ||
+      !member["account_id"].isString())
+    return false;
+  const std::string account = member["account_id"].asString();
+  member["room_id"] = static_cast<Json::Int64>(room_id);
+  Json::Value attach;
+  attach["id"] = 301;  // member entered
+  attach["data"]["target"].append(account);
+  attach["data"]["tarNick"].append(member["nick"].isString() ? member["nick"].asString() : "");
+  attach["data"]["operator"] = account;
+  Json::Value msg;
+  msg["room_id"] = static_cast<Json::Int64>(room_id);
+  msg["from_id"] = account;
+  msg["from_nick"] = member["nick"].isString() ? member["nick"].asString() : "";
+  msg["from_ext"] = member["ext"].isString() ? member["ext"].asString() : "";
+  msg["from_client_type"] = 1;
+  msg["msg_type"] = 5;  // notification
+  msg["msg_attach"] = Compact(attach);
+  Registration r = Registered("nim_chatroom_reg_receive_msg_cb");
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(S().state);
+    Room& room = S().rooms[room_id];
+    room.members[account] = member;
+    if (!room.entered || !r.fn) return false;
+    msg["time"] = static_cast<Json::Int64>(1700000000000 + S().next_msg_id);
+    msg["client_msg_id"] = "entered-" + std::to_string(S().next_msg_id++);
+    room.history.push_back(msg);
+    if (room.history.size() > kMaxHistory) room.history.pop_front();
+    text = Compact(msg);
+  }
+  S().Post([=] { RegFn<nim_chatroom_receive_msg_cb_func>(r)(room_id, text.c_str(), "", r.user_data); });
+  return true;
+}
+
 NIM_EXPORT bool nim_chatroom_sim_inject(const char* reg_name, int64_t room_id, int a, int b,
                                         const char* text) {
   const std::string name = Text(reg_name);

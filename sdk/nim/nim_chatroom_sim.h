@@ -33,6 +33,17 @@ void nim_chatroom_sim_hold_answers(const char* name, bool held);
 /* A member (an object of member keys with "account_id") is online in `room_id`. */
 void nim_chatroom_sim_add_member(int64_t room_id, const char* member_json);
 
+/* `account` is no longer online in `room_id` (no notification is sent). */
+void nim_chatroom_sim_remove_member(int64_t room_id, const char* account);
+
+/* A member (as for nim_chatroom_sim_add_member) enters `room_id` now: he is online there
+ * and, when the room is entered, the "member entered" notification (id 301) of his own
+ * entry, his "ext" as its sender's extension, reaches the receive-message callback (on the
+ * library's thread, after what was posted before). False when the member is not one or no
+ * callback is registered. So a member's entry can come late: after his first lesson
+ * messages, or after the member query was answered without him. */
+bool nim_chatroom_sim_member_enters(int64_t room_id, const char* member_json);
+
 /* Hands `text` as it stands (null stays null) to the callback registered through
  * `reg_name` (for example "nim_chatroom_reg_receive_msg_cb") for `room_id`, on the
  * library's thread; `a` and `b` fill the callback's numbers in order. False when none

@@ -599,6 +599,33 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   bool membersWaitFetched = false;
   uint64_t membersWaitGeneration = 0;
   QMetaObject::Connection membersWaitConnection;
+  // ---- moves of a student the member list does not know yet ----
+  // The chat room may give a student's entry (his user id) after his first lesson messages,
+  // at the entry or during the lesson, later than the entry's wait too. A move heard under
+  // an id no member carries is refused, and its heard place kept here by that id; once a
+  // member of the list carries the id, the places are judged as his (what the gate takes of
+  // them) and a sync rebuilds the boards, so that his moves stand where the room took them.
+  // Bounded by what honest students send before their entries come (a few minutes of moves
+  // each), whatever ids a flood makes up: past a bound a move stays refused.
+  struct LateSenderMove {
+    int64_t position = -1;
+    std::string payload;
+  };
+  static constexpr size_t kMaxLateSenders = 4096;
+  static constexpr size_t kMaxLateMovesPerSender = 512;
+  static constexpr size_t kMaxLateMoveBytes = 1u << 20;
+  std::map<std::string, std::vector<LateSenderMove>> lateSenderMoves;
+  size_t lateSenderMoveBytes = 0;
+  QMetaObject::Connection lateSenderWatch;
+  // Syncs started because a late member's moves were judged as his.
+  int lateSenderSyncs = 0;
+  // What the gate takes of a member's message from `sender` (Base64 frames, "" nothing): a
+  // seated student's move is left to the replay's judge at its place in the room's order.
+  std::string TakenOfMember(const std::string& sender, const std::string& payload) const;
+  void NoteLateSenderMove(const HeardLessonMessage& heard);
+  void JudgeLateSendersMoves();
+  void SyncForLateSenders();
+  // ---- end of the moves of a student the member list does not know yet ----
   size_t staleRecords = 0;
   // The board display switches: read from the settings at the layout, changed by the
   // settings dialog (made on first use, then kept).

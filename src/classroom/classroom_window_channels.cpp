@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <set>
 
 #include "agora/agora_device_manager.h"
 #include "api/api_settings.h"
@@ -107,6 +108,7 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
     heard.fromPeer = 1;
   switch (sync.Hear(&heard, holdsPlace, mark, &claim)) {
     case ClassroomSync::Heard::kLive:
+      NoteLateSenderMove(heard);
       commands->ParseReceivedData(heard.fromPeer, std::move(heard.payload),
                                   std::move(heard.sender), heard.position);
       return;
@@ -117,6 +119,7 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
       FetchRecordDataFromServer();
       return;
     case ClassroomSync::Heard::kHeld:
+      NoteLateSenderMove(heard);
       return;
   }
 }
@@ -201,6 +204,112 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
 }
 
 }  // namespace
+
+std::string ClassRoomWindow::TakenOfMember(const std::string& sender,
+                                           const std::string& payload) const {
+  return classroom_record::KeptCommands(payload, [&](LessonCommand* command) {
+    if (command->code != 51) return MayMemberSend(sender, *command);
+    const classroom_rules::StudentSender student = FindStudentSender(sender, *command);
+    if (!(student.seat >= 0 && student.seat <= 2)) return MayMemberSend(sender, *command);
+    command->code = kSeatedMoveCode(student.seat);
+    return true;
+  });
+}
+
+void ClassRoomWindow::NoteLateSenderMove(const HeardLessonMessage& heard) {
+  if (heard.fromPeer == 0 || heard.position < 0 || heard.payload.empty() ||
+      heard.payload.size() > HeldShares::kMaxMoveBytes)
+    return;
+  int64_t userId = 0;
+  if (!StringToInt64(heard.sender, &userId) || userId <= 0 ||
+      userId == LoginUserInfo::GetInstance()->userId)
+    return;
+  if (!FindStudentSender(heard.sender, LessonCommand()).account.empty()) return;
+  LessonCommandList commands;
+  std::string error;
+  if (!ParseCommandFrames(heard.payload, kTransportBase64, &commands, &error) ||
+      std::none_of(commands.begin(), commands.end(),
+                   [](const LessonCommand& command) { return command.code == 51; }))
+    return;
+  // By the id as the gate reads it: every spelling of one id is one sender.
+  const std::string id = StringPrintf("%lld", static_cast<long long>(userId));
+  auto it = lateSenderMoves.find(id);
+  if (it == lateSenderMoves.end()) {
+    if (lateSenderMoves.size() >= kMaxLateSenders) return;
+    it = lateSenderMoves.emplace(id, std::vector<LateSenderMove>()).first;
+  }
+  if (it->second.size() >= kMaxLateMovesPerSender ||
+      lateSenderMoveBytes + heard.payload.size() > kMaxLateMoveBytes)
+    return;
+  it->second.push_back({heard.position, heard.payload});
+  lateSenderMoveBytes += heard.payload.size();
+  if (!lateSenderWatch) {
+    // Queued: the member list changes inside a rebuild's own steps too, and a sync begins
+    // only from the event loop.
+    lateSenderWatch = connect(ChatRoomModule::GetInstance(), &ChatRoomModule::SignalMembersChanged,
+                              this, &ClassRoomWindow::JudgeLateSendersMoves, Qt::QueuedConnection);
+  }
+}
+
+void ClassRoomWindow::JudgeLateSendersMoves() {
+  if (s_classRoomClosing || lateSenderMoves.empty()) return;
+  CommandManager* commands = CommandManager::GetInstance();
+  // The ids the students of the list carry, looked up once for all the ids waiting.
+  std::set<std::string> known;
+  for (const auto& entry : ChatRoomModule::GetInstance()->GetAllMembers())
+    if (!entry.second.isTeacher && entry.second.userId != 0)
+      known.insert(StringPrintf("%lld", static_cast<long long>(entry.second.userId)));
+  bool retaken = false;
+  for (auto it = lateSenderMoves.begin(); it != lateSenderMoves.end();) {
+    if (!known.count(it->first) || FindStudentSender(it->first, LessonCommand()).account.empty()) {
+      ++it;
+      continue;
+    }
+    for (const LateSenderMove& move : it->second) {
+      lateSenderMoveBytes -= move.payload.size();
+      // Still held by a sync: it is judged with its sender, now known, when it is taken.
+      uint64_t digest = 0;
+      bool own = false;
+      if (!commands->Heard().Heard(move.position, &digest, &own) || own ||
+          digest != HeardPlaces::Digest(move.payload))
+        continue;
+      const std::string taken = TakenOfMember(it->first, move.payload);
+      const std::string* before = commands->Heard().Taken(move.position);
+      if (taken == (before ? *before : move.payload)) continue;
+      commands->NoteTakenAtRebuild(move.position, move.payload, taken);
+      retaken = true;
+    }
+    CLOG_BANKE(L"JudgeLateSendersMoves: {0} moves of member {1} judged as his")
+        << static_cast<int64_t>(it->second.size()) << BoundedExcerpt(it->first, 24);
+    it = lateSenderMoves.erase(it);
+  }
+  if (retaken) SyncForLateSenders();
+}
+
+void ClassRoomWindow::SyncForLateSenders() {
+  if (s_classRoomClosing) return;
+  if (sync.state() == ClassroomSync::State::kRebuilding) {
+    // Its plan was made before his moves were judged as his: once it ends, another sync.
+    const uint64_t generation = sync.generation();
+    PostDelayedTask(kThreadUiHelper, ToWeakCallback([this, generation] {
+                      if (sync.generation() == generation) SyncForLateSenders();
+                    }),
+                    nbase::TimeDelta::FromSeconds(1));
+    return;
+  }
+  // A sync under way (or the next connection's) plans its rebuild with his places judged.
+  if (!sync.live()) return;
+  CLOG_BANKE(L"SyncForLateSenders: the lesson is rebuilt with a late member's moves");
+  ++lateSenderSyncs;
+  // As at the entry: the board takes no input until the rebuild shows the room's order.
+  syncToast->SetTipText(SyncingText());
+  syncToast->raise();
+  syncToast->show();
+  if (chessSeatPanel) chessSeatPanel->SetInputLock(true);
+  manualImportMask->show();
+  manualImportMask->raise();
+  BeginSync();
+}
 
 ClassroomSync::Claim ClassRoomWindow::HoldClaimFor(const HeardLessonMessage& heard, bool mark) const {
   return HoldClaimOf(heard, mark, subjectId == 1048, firstSyncDone);
@@ -565,14 +674,7 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   // judge, which knows where the board's game stands there (whose turn it is in a duel
   // that runs, or none).
   auto takenOf = [this](const HeardLessonMessage& held) {
-    if (held.fromPeer == 0) return held.payload;
-    return classroom_record::KeptCommands(held.payload, [&](LessonCommand* command) {
-      if (command->code != 51) return MayMemberSend(held.sender, *command);
-      const classroom_rules::StudentSender student = FindStudentSender(held.sender, *command);
-      if (!(student.seat >= 0 && student.seat <= 2)) return MayMemberSend(held.sender, *command);
-      command->code = kSeatedMoveCode(student.seat);
-      return true;
-    });
+    return held.fromPeer == 0 ? held.payload : TakenOfMember(held.sender, held.payload);
   };
   ClassroomSync::Plan plan =
       sync.PlanRebuild(classroom_record::RecordedPayloads(recoveryContent), commands->Heard(),

@@ -334,6 +334,7 @@ void ChatRoomModule::NotifyMembersChanged() {
   for (const auto& cb : seats) {
     if (cb) cb(members_);
   }
+  emit SignalMembersChanged();
 }
 
 void ChatRoomModule::SetMembers(MemberMap members) {

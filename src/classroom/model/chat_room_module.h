@@ -166,6 +166,9 @@ class ChatRoomModule : public QObject, public nbase::SupportWeakCallback {
   void SignalReceiveMsg(qint64 roomId, nim_chatroom::ChatRoomMessage msg);
   // The last member query sent so far was answered.
   void SignalMemberQueriesAnswered();
+  // The members changed (after their listeners were called): a member may carry a user id
+  // now that he did not before.
+  void SignalMembersChanged();
 
  public slots:
   void SlotReceiveMsg(qint64 roomId, nim_chatroom::ChatRoomMessage msg);

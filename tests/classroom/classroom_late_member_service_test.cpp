@@ -1,0 +1,203 @@
+// A seated student whose chat-room entry comes late: the room knows his seat (an earlier
+// session of the teacher's seated him, the record has it) but not yet the user id he
+// speaks under on the lesson socket, so his first stones come from no one the member list
+// knows. Over the service double's lesson socket and channel record with the real window;
+// the chat-room stand-in delivers his entry when the test says.
+#include "classroom_cut_fixture.h"
+#include "nim/loaded_library.h"
+#include "sdk/nim/nim_chatroom_sim.h"
+
+namespace {
+
+#define ROOM_CONTROL(fn) \
+  nimtest::LoadedLibraryFunction<decltype(&fn)>("libnim_chatroom.so", #fn)
+constexpr char kMemberQuery[] = "nim_chatroom_get_members_online_async";
+
+class ClassroomLateMemberTest : public ClassroomCutTest {
+ protected:
+  void TearDown() override {
+    ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, false);
+    RecordsAction("releaserecords");
+    ClassroomCutTest::TearDown();
+    // The next test's room lists no one this one let in.
+    for (const auto& member : inRoom_)
+      ROOM_CONTROL(nim_chatroom_sim_remove_member)(member.first, member.second.c_str());
+    inRoom_.clear();
+  }
+  // `account` of user id `userId` is online in the window's chat room; he enters it now when
+  // `entered` (his entry reaches the window), else the room's member query lists him.
+  void InTheRoom(ClassRoomWindow* window, const std::string& account, int userId, bool entered) {
+    const int64_t room = window->Info().roomId;
+    ASSERT_NE(room, 0);
+    inRoom_.push_back({room, account});
+    const std::string member = MemberJson(account, userId);
+    if (!entered) {
+      ROOM_CONTROL(nim_chatroom_sim_add_member)(room, member.c_str());
+      return;
+    }
+    ASSERT_TRUE(ROOM_CONTROL(nim_chatroom_sim_member_enters)(room, member.c_str()));
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return ChatRoomModule::GetInstance()->GetMember(account).userId == userId; },
+        nbase::TimeDelta::FromSeconds(10)));
+  }
+  // The seat command of the teacher's earlier session: `account` on the Go seat `seat`
+  // (0 top, 1 bottom).
+  static std::pair<int, CommandArgList> Seated(const std::string& account, int seat) {
+    return {64, {CommandArg::Text(account), I(1), I(seat), CommandArg::Text("学生"),
+                 CommandArg::Text("")}};
+  }
+  // The member `account` of user id `userId` as the chat room lists him.
+  static std::string MemberJson(const std::string& account, int userId) {
+    return "{\"account_id\":\"" + account + "\",\"nick\":\"学生\",\"online_state\":1,\"type\":0," +
+           "\"ext\":\"{\\\"nickName\\\":\\\"学生\\\",\\\"userId\\\":" + std::to_string(userId) +
+           "}\"}";
+  }
+  // A Go stone of `colour` (0 black, 1 white) under the user id `userId` at (x, y); waits
+  // until the room relayed it and the window refused it (no one it knows sent it).
+  static void RefusedStone(SocketStudent* peer, const std::string& userId, int colour, int x,
+                           int y) {
+    const size_t refused = CommandManager::GetInstance()->RefusedPeerCommands();
+    const size_t heard = peer->Heard().size();
+    peer->SendText(
+        Lesson(userId, lesson_traffic::Payload({{51, {I(colour), I(-1), I(-1), I(x), I(y)}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->Heard().size() > heard; }, 20000));
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return CommandManager::GetInstance()->RefusedPeerCommands() > refused; },
+        nbase::TimeDelta::FromSeconds(10)));
+  }
+  // A stone the window takes live.
+  static void TakenStone(SocketStudent* peer, ClassRoomWindow* window, const std::string& userId,
+                         int colour, int x, int y) {
+    const size_t heard = peer->Heard().size();
+    peer->SendText(
+        Lesson(userId, lesson_traffic::Payload({{51, {I(colour), I(-1), I(-1), I(x), I(y)}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->Heard().size() > heard; }, 20000));
+    ASSERT_TRUE(AdvanceUntil([&] { return Board(window)->GoStoneColourAt(x, y) == colour; },
+                             nbase::TimeDelta::FromSeconds(10)));
+  }
+  static std::vector<std::pair<int, int>> Points(std::initializer_list<std::pair<int, int>> list) {
+    return std::vector<std::pair<int, int>>(list);
+  }
+
+ private:
+  std::vector<std::pair<int64_t, std::string>> inRoom_;
+};
+
+// During the lesson: 88 sits on the bottom seat and 89 on the top one (the record has both
+// seats); 89's entry came, 88's has not. 88's stone is refused, 89's taken, and a stone under
+// 77, an id no member takes, refused. Then 88's entry comes: his stone goes onto the board
+// where the room took it, before 89's (the log as the room's order has it), and stays
+// through a cut; 77's stays out, and 88's next stone is taken live. (Without the late
+// judgement his stone was refused for good, at every rebuild too.)
+TEST_F(ClassroomLateMemberTest, ASeatedStudentWhoseEntryComesAfterHisStoneHasItWhereTheRoomTookIt) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  // Not started with the class button: the start frees the seats the record gave.
+  ClassRoomWindow* window =
+      EnterBeforeTheStart(&peer, 0, {Seated("stu88", 1), Seated("stu89", 0)});
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(InTheRoom(window, "stu89", 89, true));
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu89").seat, 0);
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1) << "from the record";
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").userId, 0) << "not entered yet";
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(RefusedStone(&peer, "88", 0, 15, 15));
+  ASSERT_NO_FATAL_FAILURE(RefusedStone(&peer, "77", 0, 4, 4));
+  ASSERT_NO_FATAL_FAILURE(TakenStone(&peer, window, "89", 1, 5, 5));
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1);
+  EXPECT_EQ(MovesLogged(), Points({{3, 3}, {5, 5}}));
+
+  ASSERT_NO_FATAL_FAILURE(InTheRoom(window, "stu88", 88, true));
+  EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(15, 15) == 0 && !window->IsSyncing(); },
+                           nbase::TimeDelta::FromSeconds(20)))
+      << "his stone once the room knows him";
+  EXPECT_EQ(MovesLogged(), Points({{3, 3}, {15, 15}, {5, 5}})) << "in the room's order";
+  EXPECT_EQ(board->GoStoneColourAt(4, 4), -1) << "no member is 77";
+  EXPECT_EQ(board->GoStoneColourAt(5, 5), 1);
+  ASSERT_NO_FATAL_FAILURE(TakenStone(&peer, window, "88", 0, 16, 16));
+
+  Cut();
+  BackAndRebuilt(&peer, window);
+  EXPECT_EQ(MovesLogged(), Points({{3, 3}, {15, 15}, {5, 5}, {16, 16}})) << "at the next rebuild";
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0);
+  EXPECT_EQ(board->GoStoneColourAt(4, 4), -1);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// At the entry the chat room answers its member query more than the entry's 10 s wait late:
+// the record is applied without the list, 88's stone (heard while the sync held it) is
+// judged from no one the room knows and refused; the list then comes with him, and his stone
+// goes onto the board, at the next rebuild too. (Refused for good before.)
+TEST_F(ClassroomLateMemberTest, AMemberListLaterThanTheEntrysWaitPutsTheSeatedStudentsStoneOn) {
+  ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, true);
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWhileTheRecordIsHeld(&peer);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+  peer.SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  const size_t held = window->sync.HeldCount();
+  {
+    const size_t heard = peer.Heard().size();
+    peer.SendText(Lesson("88", lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(15), I(15)}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() > heard; }, 20000));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
+  RecordsAction("releaserecords");
+  // The wait for the list runs out: the lesson is rebuilt without it.
+  ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); },
+                           nbase::TimeDelta::FromSeconds(ClassRoomWindow::kMemberListWaitSeconds + 10)));
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").userId, 0);
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1) << "no one the room knows";
+
+  ASSERT_NO_FATAL_FAILURE(InTheRoom(window->Window(), "stu88", 88, false));
+  ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, false);
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return ChatRoomModule::GetInstance()->GetMember("stu88").userId == 88; },
+      nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1);
+  EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(15, 15) == 0 && !window->IsSyncing(); },
+                           nbase::TimeDelta::FromSeconds(20)))
+      << "the seated student's stone";
+  EXPECT_EQ(MovesLogged(), Points({{3, 3}, {15, 15}}));
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  EXPECT_EQ(MovesLogged(), Points({{3, 3}, {15, 15}})) << "at the next rebuild";
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), 0);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// Before 88's entry a flood of stones under 600 ids no member takes reaches the room, then
+// his own stone: the ids made up take no room from his, and once his entry comes his stone
+// is on the board and none of theirs. (A bound of a few ids would leave his stone out.)
+TEST_F(ClassroomLateMemberTest, MovesUnderManyMadeUpIdsLeaveTheLateStudentsStoneToHim) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterBeforeTheStart(&peer, 0, {Seated("stu88", 1)});
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window);
+  ASSERT_NE(board, nullptr);
+  constexpr int kMadeUp = 600;
+  const size_t refused = CommandManager::GetInstance()->RefusedPeerCommands();
+  const size_t heard = peer.Heard().size();
+  for (int i = 0; i < kMadeUp; ++i)
+    peer.SendText(Lesson(std::to_string(5000 + i),
+                         lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(i % 19), I(18)}}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() >= heard + kMadeUp; }, 30000));
+  ASSERT_TRUE(AdvanceUntil(
+      [&] { return CommandManager::GetInstance()->RefusedPeerCommands() >= refused + kMadeUp; },
+      nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NO_FATAL_FAILURE(RefusedStone(&peer, "88", 0, 15, 15));
+
+  ASSERT_NO_FATAL_FAILURE(InTheRoom(window, "stu88", 88, true));
+  EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(15, 15) == 0 && !window->IsSyncing(); },
+                           nbase::TimeDelta::FromSeconds(20)))
+      << "his stone";
+  EXPECT_EQ(MovesLogged(), Points({{3, 3}, {15, 15}})) << "none of the made-up ids' stones";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+}  // namespace
