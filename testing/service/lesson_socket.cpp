@@ -184,6 +184,7 @@ class LessonSocketWorker : public QObject {
       ws->sendTextMessage(QString::fromStdString(Greeting(user)));
       QObject::connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) {
         const Member* sender = Find(ws);
+        if (sender && !sender->silent && AnyMatches(losingSends_, sender->room, sender->user)) return;
         if (sender && !sender->silent && SendsHeld(sender->room, sender->user)) {
           heldSends_.push_back({ws, text});
           return;
@@ -324,6 +325,7 @@ class LessonSocketWorker : public QObject {
     secondCopies_.clear();
     holdingSends_.clear();
     heldSends_.clear();
+    losingSends_.clear();
     laggingRecords_.clear();
   }
 
@@ -502,6 +504,22 @@ class LessonSocketWorker : public QObject {
     }
     return taken;
   }
+  // What the member sends is lost at the service, neither recorded nor relayed (an uplink
+  // that drops it while pings still get their pongs), until KeepSends with the same room
+  // and user.
+  void LoseSends(const std::string& room, const std::string& user) { losingSends_.emplace_back(room, user); }
+  int KeepSends(const std::string& room, const std::string& user) {
+    const size_t before = losingSends_.size();
+    for (auto it = losingSends_.begin(); it != losingSends_.end();)
+      it = it->first == room && it->second == user ? losingSends_.erase(it) : it + 1;
+    return int(before - losingSends_.size());
+  }
+  static bool AnyMatches(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& room,
+                      const std::string& user) {
+    for (const auto& h : pairs)
+      if ((h.first.empty() || h.first == room) && (h.second.empty() || h.second == user)) return true;
+    return false;
+  }
   bool SendsHeld(const std::string& room, const std::string& user) const {
     for (const auto& h : holdingSends_)
       if ((h.first.empty() || h.first == room) && (h.second.empty() || h.second == user))
@@ -607,6 +625,8 @@ class LessonSocketWorker : public QObject {
   // (room, user) pairs whose sending waits (HoldSends), and what waits, in order.
   std::vector<std::pair<std::string, std::string>> holdingSends_;
   std::deque<std::pair<QPointer<QWebSocket>, QString>> heldSends_;
+  // (room, user) pairs whose sending is lost (LoseSends).
+  std::vector<std::pair<std::string, std::string>> losingSends_;
   // (room, user) pairs whose echoes wait (HoldEchoes), and the echoes, in order.
   struct HeldEcho {
     std::string room;
@@ -744,6 +764,19 @@ int LessonSocket::HoldSends(const std::string& room, const std::string& user) {
     worker_->HoldSends(room, user);
     return 1;
   });
+}
+
+int LessonSocket::LoseSends(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] {
+    worker_->LoseSends(room, user);
+    return 1;
+  });
+}
+
+int LessonSocket::KeepSends(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->KeepSends(room, user); });
 }
 
 int LessonSocket::ReleaseSends(const std::string& room, const std::string& user) {
