@@ -136,15 +136,13 @@ inline bool SeatAllows(const OwnMember& member, const OwnBoardState& board, cons
   return side == seatSide && side == board.sideToMove;
 }
 
-// Whether some seated student could have sent the move `c` where it lies (a stone of the
-// board in teaching mode, a duel's move of the side to move).
+// Whether some seated student could have sent the move `c`, as it is, where it lies (a
+// student's stone of the board in teaching mode, a duel's move of the side to move): a
+// stone in the teacher's code (46) is none a student's client sends.
 inline bool ASeatedStudentMay(const std::vector<OwnMember>& seated, const OwnBoardState& board,
                               const OwnCommand& c) {
-  for (const OwnMember& m : seated) {
-    OwnCommand asHis = c;
-    asHis.code = 51;
-    if (SeatAllows(m, board, asHis)) return true;
-  }
+  for (const OwnMember& m : seated)
+    if (SeatAllows(m, board, c)) return true;
   return false;
 }
 

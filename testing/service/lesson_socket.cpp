@@ -184,7 +184,7 @@ class LessonSocketWorker : public QObject {
       ws->sendTextMessage(QString::fromStdString(Greeting(user)));
       QObject::connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) {
         const Member* sender = Find(ws);
-        if (sender && !sender->silent && AnyMatches(losingSends_, sender->room, sender->user)) return;
+        if (sender && !sender->silent && LosesSend(sender->room, sender->user, text)) return;
         if (sender && !sender->silent && SendsHeld(sender->room, sender->user)) {
           heldSends_.push_back({ws, text});
           return;
@@ -505,19 +505,27 @@ class LessonSocketWorker : public QObject {
     return taken;
   }
   // What the member sends is lost at the service, neither recorded nor relayed (an uplink
-  // that drops it while pings still get their pongs), until KeepSends with the same room
-  // and user.
-  void LoseSends(const std::string& room, const std::string& user) { losingSends_.emplace_back(room, user); }
+  // that drops it while pings still get their pongs): his next `count` lesson messages
+  // (count > 0; what else he sends, whenever it goes out, is taken as ever), or all until
+  // KeepSends with the same room and user.
+  void LoseSends(const std::string& room, const std::string& user, int count) {
+    losingSends_.push_back({room, user, count > 0 ? count : -1});
+  }
   int KeepSends(const std::string& room, const std::string& user) {
     const size_t before = losingSends_.size();
     for (auto it = losingSends_.begin(); it != losingSends_.end();)
-      it = it->first == room && it->second == user ? losingSends_.erase(it) : it + 1;
+      it = it->room == room && it->user == user ? losingSends_.erase(it) : it + 1;
     return int(before - losingSends_.size());
   }
-  static bool AnyMatches(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& room,
-                      const std::string& user) {
-    for (const auto& h : pairs)
-      if ((h.first.empty() || h.first == room) && (h.second.empty() || h.second == user)) return true;
+  // Whether the member's message now is lost (counting a lesson message off a hold of some).
+  bool LosesSend(const std::string& room, const std::string& user, const QString& text) {
+    const bool lesson = text.contains(QStringLiteral("\"type\":0"));
+    for (auto it = losingSends_.begin(); it != losingSends_.end(); ++it) {
+      if (!((it->room.empty() || it->room == room) && (it->user.empty() || it->user == user))) continue;
+      if (it->left > 0 && !lesson) return false;
+      if (it->left > 0 && --it->left == 0) losingSends_.erase(it);
+      return true;
+    }
     return false;
   }
   bool SendsHeld(const std::string& room, const std::string& user) const {
@@ -625,8 +633,13 @@ class LessonSocketWorker : public QObject {
   // (room, user) pairs whose sending waits (HoldSends), and what waits, in order.
   std::vector<std::pair<std::string, std::string>> holdingSends_;
   std::deque<std::pair<QPointer<QWebSocket>, QString>> heldSends_;
-  // (room, user) pairs whose sending is lost (LoseSends).
-  std::vector<std::pair<std::string, std::string>> losingSends_;
+  // Whose sending is lost (LoseSends): how many messages more (-1 until KeepSends).
+  struct LosingSends {
+    std::string room;
+    std::string user;
+    int left;
+  };
+  std::vector<LosingSends> losingSends_;
   // (room, user) pairs whose echoes wait (HoldEchoes), and the echoes, in order.
   struct HeldEcho {
     std::string room;
@@ -766,10 +779,10 @@ int LessonSocket::HoldSends(const std::string& room, const std::string& user) {
   });
 }
 
-int LessonSocket::LoseSends(const std::string& room, const std::string& user) {
+int LessonSocket::LoseSends(const std::string& room, const std::string& user, int count) {
   if (!worker_) return 0;
   return OnWorker(worker_.get(), [&] {
-    worker_->LoseSends(room, user);
+    worker_->LoseSends(room, user, count);
     return 1;
   });
 }
