@@ -53,7 +53,9 @@
 //       member list seat whom his clicks seated; each student's hand on his member list is
 //       as the room's messages left it; a duel's board plays the duel, its side to move the
 //       room's. (Known faults of today's program are counted by kind, not failed, where
-//       their switch says so: kGapHandsAreAKnownFault, kClickedSeatsAreAKnownFault.)
+//       their switch says so: kGapHandsAreAKnownFault, kClickedSeatsAreAKnownFault,
+//       kFloodBeforeALateMemberEntryIsAKnownFault, kDuelBoardLostAtARebuildIsAKnownFault,
+//       kInFlightEchoDropsAGapMoveIsAKnownFault, kGapMovesTheWindowRefusesAreAKnownFault.)
 // The lesson's state is judged so after every rebuild, before a cut that may close the room
 // (one ending just before 60 s too) and at the lesson's end; a lesson whose room closed is
 // judged again as it closed (his boards against what the room relayed before the cut), where
