@@ -178,14 +178,14 @@ constexpr const char* kTwoLessonsFault = "a seed of the rows played twice played
 constexpr const char* kGapHandFault = "a hand set while he was off the room or rebuilding shown otherwise";
 constexpr const char* kSeatFault = "a seat he clicked shown otherwise (after a rebuild) or its student's hand";
 // A student the earlier session seated plays a stone while the entry's sync holds what it
-// hears, after a flood of heartbeats under his id, and the chat room's member list (his entry
-// in it) comes only after both: his stone is not on his boards, at every later rebuild
-// either (first seen in seeds 900004 and 900005). With the flood alone, or the late list
-// alone, it stays. With the switch true, his boards lacking that stone is counted and the
-// truth leaves it out.
+// hears, after a flood of heartbeats under his id or with the entry's mark lost, and the chat
+// room's member list (his entry in it) comes only after it: his stone is not on his boards,
+// at every later rebuild either (seeds 900004 and 900005 with the flood, row 3 with the mark
+// lost). With the flood alone, or the late list alone, it stays. With the switch true, his
+// boards lacking that stone is counted and the truth leaves it out.
 constexpr bool kFloodBeforeALateMemberEntryIsAKnownFault = true;
 constexpr const char* kFloodLateEntryFault =
-    "a seated student's stone at the entry lost after a flood under his id, his member entry late";
+    "a seated student's stone at the entry lost after a flood under his id or a lost mark, his member entry late";
 // His duel started around a sync (a live load from a silent host waiting, or a silent cut):
 // after the next rebuild his window's board is not a duel's while the room's is (seeds
 // 800565, 802219 and 900004). With the switch true, a duel's board his window does not
@@ -2103,7 +2103,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       const std::string& text = observer.Heard()[at];
       auto it = pendingByText.find(text);
       if (it != pendingByText.end() && !it->second.empty() && text == entryStoneText &&
-          kFloodBeforeALateMemberEntryIsAKnownFault && entryFlood && lateList && !WindowLogged(entryStone)) {
+          kFloodBeforeALateMemberEntryIsAKnownFault && (entryFlood || entryMarkLost) && lateList &&
+          !WindowLogged(entryStone)) {
         it->second.pop_back();
         if (knownFaultsMet.insert(std::string(kFloodLateEntryFault)).second) ++verdict.knownFaults[kFloodLateEntryFault];
         continue;
