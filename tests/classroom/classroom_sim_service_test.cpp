@@ -54,8 +54,8 @@
 //       as the room's messages left it; a duel's board plays the duel, its side to move the
 //       room's. (Known faults of today's program are counted by kind, not failed, where
 //       their switch says so: kGapHandsAreAKnownFault, kClickedSeatsAreAKnownFault,
-//       kFloodBeforeALateMemberEntryIsAKnownFault, kDuelBoardLostAtARebuildIsAKnownFault,
-//       kInFlightEchoDropsAGapMoveIsAKnownFault, kGapMovesTheWindowRefusesAreAKnownFault.)
+//       kFloodBeforeALateMemberEntryIsAKnownFault, kInFlightEchoDropsAGapMoveIsAKnownFault,
+//       kGapMovesTheWindowRefusesAreAKnownFault.)
 // The lesson's state is judged so after every rebuild, before a cut that may close the room
 // (one ending just before 60 s too) and at the lesson's end; a lesson whose room closed is
 // judged again as it closed (his boards against what the room relayed before the cut), where
@@ -186,11 +186,6 @@ constexpr const char* kSeatFault = "a seat he clicked shown otherwise (after a r
 constexpr bool kFloodBeforeALateMemberEntryIsAKnownFault = true;
 constexpr const char* kFloodLateEntryFault =
     "a seated student's stone at the entry lost after a flood under his id or a lost mark, his member entry late";
-// His duel started around a sync (a live load from a silent host waiting, or a silent cut):
-// after the next rebuild his window's board is not a duel's while the room's is (seeds
-// 800565, 802219 and 900004). With the switch true, a duel's board his window does not
-// play as one is counted, not failed.
-constexpr bool kDuelBoardLostAtARebuildIsAKnownFault = true;
 // His echo in flight as his link died, handed to him on the new connection ahead of its sync
 // mark's echo: a seated student's move sent into the gap just before he came back is not on
 // his boards after the rebuild, nor at later ones (seed 700007, in every run). With the
@@ -199,7 +194,6 @@ constexpr bool kDuelBoardLostAtARebuildIsAKnownFault = true;
 constexpr bool kInFlightEchoDropsAGapMoveIsAKnownFault = true;
 constexpr const char* kInFlightEchoFault =
     "a gap move members sent missing after his echo in flight was handed on the new connection";
-constexpr const char* kDuelBoardFault = "a duel's board not played as one on his window after a rebuild";
 // The named exception's trade: a move no seated student sent, into a gap, that a seated
 // student could have sent there, on an empty point, is taken. The truth takes it by that
 // verdict of its own; his window refuses some such moves (among them byte copies of his own
@@ -2257,10 +2251,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       }
     }
     }
-    if (window->goBoard && truth.Board().duel != (window->SeatedGameRunning() == 1) &&
-        kDuelBoardLostAtARebuildIsAKnownFault && truth.Board().duel && verdict.rebuilds > 0) {
-      if (knownFaultsMet.insert(std::string(kDuelBoardFault)).second) ++verdict.knownFaults[kDuelBoardFault];
-    } else if (window->goBoard && truth.Board().duel != (window->SeatedGameRunning() == 1))
+    if (window->goBoard && truth.Board().duel != (window->SeatedGameRunning() == 1))
       fail("I6 " + when + ": his window's board " + (truth.Board().duel ? "is not" : "is") +
            " a duel's, the room's board " + (truth.Board().duel ? "is" : "is not"));
     else if (window->goBoard && truth.Board().duel &&
