@@ -136,15 +136,13 @@ inline bool SeatAllows(const OwnMember& member, const OwnBoardState& board, cons
   return side == seatSide && side == board.sideToMove;
 }
 
-// Whether some seated student could have sent the move `c` where it lies (a stone of the
-// board in teaching mode, a duel's move of the side to move).
+// Whether some seated student could have sent the move `c`, as it is, where it lies (a
+// student's stone of the board in teaching mode, a duel's move of the side to move): a
+// stone in the teacher's code (46) is none a student's client sends.
 inline bool ASeatedStudentMay(const std::vector<OwnMember>& seated, const OwnBoardState& board,
                               const OwnCommand& c) {
-  for (const OwnMember& m : seated) {
-    OwnCommand asHis = c;
-    asHis.code = 51;
-    if (SeatAllows(m, board, asHis)) return true;
-  }
+  for (const OwnMember& m : seated)
+    if (SeatAllows(m, board, c)) return true;
   return false;
 }
 
@@ -238,6 +236,7 @@ struct OwnRelayed {
   OwnCommands commands;   // what it carries, as the sender meant it
   bool inGap = false;     // sent while the teacher's window was off the room (the simulation's timeline)
   bool beforeRebuild = false;  // sent from a cut's start until the rebuild after it ended
+  bool fromWindow = false;     // his window's own (none of the simulation's members sent it)
 };
 
 // What the model met that the one named exception allows: a move no seated student sent,
@@ -254,8 +253,9 @@ struct OwnException {
 // student, freeing his hand; a student's own hand (62) raises or lowers it). `windowTook(x, y, board, before)`: whether the window's board of that place in the
 // lesson (0 its first, the number of boards before the one shown for it) holds more moves
 // at that point than the `before` the model's board has so far (a point cleared and played
-// again holds the earlier move too), asked only of a move the named exception covers (the
-// model then follows the window there).
+// again holds the earlier move too), asked only of a move the named exception covers: the
+// model takes such a move by the trade's own verdict, and asks the window only to count
+// where it refused one (where FollowWindowOnRefusal(true), the model then leaves it out too).
 class OwnModel {
  public:
   OwnModel(std::string teacherId, std::map<std::string, OwnMember> members,
@@ -283,12 +283,22 @@ class OwnModel {
       bool taken = teacher || SeatAllows(member, board_, c);
       const bool move = (c.code == 46 || c.code == 51) && c.ints.size() == 5;
       bool excepted = false;
+      // The trade's own verdict: a move no seated student sent, into a gap, on an empty
+      // point, that a seated student could have sent there, is taken, whatever the window
+      // did. Where the window refused it and followWindowOnRefusal_ says so, the model
+      // follows the window there and counts the refusal by kind.
       if (!taken && move && m.inGap && windowTook && ASeatedStudentMay(Seated(), board_, c) &&
-          Empty(c.Int(3), c.Int(4)) &&
-          windowTook(c.Int(3), c.Int(4), boards_.history.size(), MovesAt(c.Int(3), c.Int(4)))) {
-        exceptions_.push_back({board_.duel ? "a duel move sent into a gap" : "a stone sent into a gap",
-                               c.Int(3), c.Int(4), m.senderId});
-        taken = excepted = true;
+          Empty(c.Int(3), c.Int(4))) {
+        const bool windowTookIt = windowTook(c.Int(3), c.Int(4), boards_.history.size(), MovesAt(c.Int(3), c.Int(4)));
+        if (windowTookIt || !followWindowOnRefusal_) {
+          exceptions_.push_back({board_.duel ? "a duel move sent into a gap" : "a stone sent into a gap",
+                                 c.Int(3), c.Int(4), m.senderId});
+          taken = excepted = true;
+        } else {
+          ++refusedByWindow_[std::string(board_.duel ? "a duel move" : "a stone") +
+                             (c.code == 46 ? " in the teacher's code (a copy of his)" : " in a student's code") +
+                             " the trade takes, refused by his window"];
+        }
       }
       // A seated student's move of his own side, his turn as the players know it, that the
       // board refuses since a move taken under the exception turned the duel's turn.
@@ -315,6 +325,10 @@ class OwnModel {
   const std::map<std::string, Hand>& Hands() const { return hands_; }
   const std::map<std::string, int>& Costs() const { return costs_; }
   const std::vector<OwnException>& Exceptions() const { return exceptions_; }
+  // Moves the trade takes that the window refused (followed only where the model was told
+  // to follow the window on them), by kind.
+  const std::map<std::string, int>& RefusedByWindow() const { return refusedByWindow_; }
+  void FollowWindowOnRefusal(bool follow) { followWindowOnRefusal_ = follow; }
   const std::set<std::pair<int, int>>& Refused() const { return refused_; }
 
  private:
@@ -422,6 +436,8 @@ class OwnModel {
   std::set<std::pair<int, int>> refused_;
   std::map<std::string, Hand> hands_;
   std::map<std::string, int> costs_;
+  std::map<std::string, int> refusedByWindow_;
+  bool followWindowOnRefusal_ = true;
 };
 
 }  // namespace room_sim

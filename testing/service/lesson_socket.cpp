@@ -184,6 +184,7 @@ class LessonSocketWorker : public QObject {
       ws->sendTextMessage(QString::fromStdString(Greeting(user)));
       QObject::connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) {
         const Member* sender = Find(ws);
+        if (sender && !sender->silent && LosesSend(sender->room, sender->user, text)) return;
         if (sender && !sender->silent && SendsHeld(sender->room, sender->user)) {
           heldSends_.push_back({ws, text});
           return;
@@ -324,6 +325,7 @@ class LessonSocketWorker : public QObject {
     secondCopies_.clear();
     holdingSends_.clear();
     heldSends_.clear();
+    losingSends_.clear();
     laggingRecords_.clear();
   }
 
@@ -502,6 +504,30 @@ class LessonSocketWorker : public QObject {
     }
     return taken;
   }
+  // What the member sends is lost at the service, neither recorded nor relayed (an uplink
+  // that drops it while pings still get their pongs): his next `count` lesson messages
+  // (count > 0; what else he sends, whenever it goes out, is taken as ever), or all until
+  // KeepSends with the same room and user.
+  void LoseSends(const std::string& room, const std::string& user, int count) {
+    losingSends_.push_back({room, user, count > 0 ? count : -1});
+  }
+  int KeepSends(const std::string& room, const std::string& user) {
+    const size_t before = losingSends_.size();
+    for (auto it = losingSends_.begin(); it != losingSends_.end();)
+      it = it->room == room && it->user == user ? losingSends_.erase(it) : it + 1;
+    return int(before - losingSends_.size());
+  }
+  // Whether the member's message now is lost (counting a lesson message off a hold of some).
+  bool LosesSend(const std::string& room, const std::string& user, const QString& text) {
+    const bool lesson = text.contains(QStringLiteral("\"type\":0"));
+    for (auto it = losingSends_.begin(); it != losingSends_.end(); ++it) {
+      if (!((it->room.empty() || it->room == room) && (it->user.empty() || it->user == user))) continue;
+      if (it->left > 0 && !lesson) return false;
+      if (it->left > 0 && --it->left == 0) losingSends_.erase(it);
+      return true;
+    }
+    return false;
+  }
   bool SendsHeld(const std::string& room, const std::string& user) const {
     for (const auto& h : holdingSends_)
       if ((h.first.empty() || h.first == room) && (h.second.empty() || h.second == user))
@@ -607,6 +633,13 @@ class LessonSocketWorker : public QObject {
   // (room, user) pairs whose sending waits (HoldSends), and what waits, in order.
   std::vector<std::pair<std::string, std::string>> holdingSends_;
   std::deque<std::pair<QPointer<QWebSocket>, QString>> heldSends_;
+  // Whose sending is lost (LoseSends): how many messages more (-1 until KeepSends).
+  struct LosingSends {
+    std::string room;
+    std::string user;
+    int left;
+  };
+  std::vector<LosingSends> losingSends_;
   // (room, user) pairs whose echoes wait (HoldEchoes), and the echoes, in order.
   struct HeldEcho {
     std::string room;
@@ -744,6 +777,19 @@ int LessonSocket::HoldSends(const std::string& room, const std::string& user) {
     worker_->HoldSends(room, user);
     return 1;
   });
+}
+
+int LessonSocket::LoseSends(const std::string& room, const std::string& user, int count) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] {
+    worker_->LoseSends(room, user, count);
+    return 1;
+  });
+}
+
+int LessonSocket::KeepSends(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->KeepSends(room, user); });
 }
 
 int LessonSocket::ReleaseSends(const std::string& room, const std::string& user) {

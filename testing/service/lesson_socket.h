@@ -28,6 +28,10 @@
 //  - HoldSends(room, user): what the member sends waits at the service, in order, neither
 //    recorded nor relayed (an uplink that lags, or loses it while the socket stays open),
 //    until ReleaseSends(room, user) takes it as it would have.
+//  - LoseSends(room, user, count): what the member sends is lost at the service, neither
+//    recorded nor relayed, while his pings still get their pongs (an uplink that drops his
+//    messages): his next `count` lesson messages ("type":0), or (count 0) all until
+//    KeepSends(room, user).
 //  - LagRecords(room, true): the room's record downloads serve the record as it stands now,
 //    until LagRecords(room, false) (a record that lags behind the room).
 //  - FailRecords(room, count): the room's next `count` record downloads are refused (503).
@@ -84,6 +88,10 @@ class LessonSocket {
   int DeliverAgain(const std::string& room, const std::string& user);
   int HoldSends(const std::string& room, const std::string& user);
   int ReleaseSends(const std::string& room, const std::string& user);
+  // The member's next `count` messages are lost, or (count 0) all until KeepSends (1 when
+  // set; KeepSends: how many holds it lifted).
+  int LoseSends(const std::string& room, const std::string& user, int count);
+  int KeepSends(const std::string& room, const std::string& user);
   // lag: record downloads serve the room's record as it stands now; !lag: as it stands.
   void LagRecords(const std::string& room, bool lag);
   // The room's next `count` channel-record downloads are answered 503.

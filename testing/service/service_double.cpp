@@ -454,7 +454,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     // action=drop|block|unblock|silent|noecho|echo&room=R[&user=U]; action=failrecord|cutrecord&room=R&count=N;
     // action=holdrecords|releaserecords|heldrecords; action=holdsend|releasesend&room=R&user=U;
     // action=holdecho|releaseecho&room=R&user=U; action=twice|againnow&room=R&user=U;
-    // action=lagrecord|freshrecord&room=R
+    // action=losesend&room=R&user=U[&count=N]|keepsend&room=R&user=U; action=lagrecord|freshrecord&room=R
     const std::string action = req.get_param_value("action");
     const std::string room = req.get_param_value("room");
     const std::string user = req.get_param_value("user");
@@ -483,6 +483,10 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
       out["affected"] = lessonSocket_.HoldSends(room, user);
     } else if (action == "releasesend") {
       out["affected"] = lessonSocket_.ReleaseSends(room, user);
+    } else if (action == "losesend") {
+      out["affected"] = lessonSocket_.LoseSends(room, user, std::atoi(req.get_param_value("count").c_str()));
+    } else if (action == "keepsend") {
+      out["affected"] = lessonSocket_.KeepSends(room, user);
     } else if (action == "lagrecord" || action == "freshrecord") {
       lessonSocket_.LagRecords(room, action == "lagrecord");
       out["affected"] = 1;

@@ -15,7 +15,14 @@
 // (the double's, no close frame) or leave it open and silent, a few seconds long or ending
 // just before or just after 60 s, at the first entry, during a live load, right after his
 // click, during the record's download, during a sync and for good; the record held or
-// lagging behind its mark; his sends late and his echoes lost; the flood as he comes back.
+// lagging behind its mark; his sends late and his echoes lost; the flood as he comes back;
+// his echoes held at the service as he clicks a stone just before a cut, so that the echo in
+// flight reaches him on the new connection ahead of its sync mark's echo. And at the entry:
+// a student the earlier session seated (the record has it) plays a stone while the entry's
+// sync holds what it hears, after a flood of heartbeats under his id past his share of the
+// hold, or before the chat room's member list (his entry in it) comes; or the entry's sends
+// are lost at the service a few seconds, so that its mark never reaches the room and every
+// later rebuild finds no mark of that connection.
 //
 // The lessons are judged by the simulation's own truth (own_truth.h), which takes nothing
 // from the program: what each member sent, built by the simulation and read back by its
@@ -30,9 +37,13 @@
 //   I2  nothing a seat does not allow is on his boards, save the one exception: a stone or
 //       a duel's move no seated student sent, sent into a gap, that a seated student could
 //       have sent there (the rebuild cannot tell the two apart without a sender); each is
-//       counted by kind, and an honest lesson has none;
+//       counted by kind, and an honest lesson has none. The truth takes such a move by that
+//       verdict of its own, not by what the window did (where the window refused one, see
+//       kGapMovesTheWindowRefusesAreAKnownFault);
 //   I3  each of his clicks that put a stone on his board is once in the room and once on
-//       his boards;
+//       his boards; each of his other clicks (a clear, a new board, a manual's load, a seat
+//       given or taken, and the seats the lesson's start frees) is once in the room from his
+//       window (his boards and seats then show it once by I1 and I6);
 //   I4  the sync ends within the program's bounds (the wait for its mark and the bound of
 //       a rebuild's manuals) plus 5 s and the time the service held the record, once he is
 //       back; the room closes only after 60 s off the room (1 s slack), and does when he
@@ -42,9 +53,13 @@
 //       member list seat whom his clicks seated; each student's hand on his member list is
 //       as the room's messages left it; a duel's board plays the duel, its side to move the
 //       room's. (Known faults of today's program are counted by kind, not failed, where
-//       their switch says so: kGapHandsAreAKnownFault, kClickedSeatsAreAKnownFault.)
+//       their switch says so: kGapHandsAreAKnownFault, kClickedSeatsAreAKnownFault,
+//       kFloodBeforeALateMemberEntryIsAKnownFault, kInFlightEchoDropsAGapMoveIsAKnownFault,
+//       kGapMovesTheWindowRefusesAreAKnownFault.)
 // The lesson's state is judged so after every rebuild, before a cut that may close the room
-// and at the lesson's end. In half the lessons without a duel the teacher takes the bottom
+// (one ending just before 60 s too) and at the lesson's end; a lesson whose room closed is
+// judged again as it closed (his boards against what the room relayed before the cut), where
+// he did nothing since the check before it. In half the lessons without a duel the teacher takes the bottom
 // seat's student off, hands the seat over or gives it with the seat panel's clicks, in most
 // of them also while his window is off the room.
 // Each lesson prints the hard cases it met ("[case]"), the exceptions by kind, what they cost
@@ -121,11 +136,15 @@
 #include "testing/app/msg_box_answer.h"
 #include "testing/classroom_sim/lesson_script.h"
 #include "testing/classroom_sim/own_truth.h"
+#include "nim/loaded_library.h"
+#include "sdk/nim/nim_chatroom_sim.h"
 
 namespace {
 
 using namespace room_sim;
 using Access = ClassRoomWindowTestAccess;
+#define ROOM_CONTROL(fn) nimtest::LoadedLibraryFunction<decltype(&fn)>("libnim_chatroom.so", #fn)
+constexpr char kMemberQuery[] = "nim_chatroom_get_members_online_async";
 using classroom_seat_ui::ButtonIn;
 constexpr int64_t kCourse = 6000000779LL;
 
@@ -160,6 +179,30 @@ constexpr bool kTwoLessonsAreAKnownFault = true;
 constexpr const char* kTwoLessonsFault = "a seed of the rows played twice played two lessons (the simulation's own)";
 constexpr const char* kGapHandFault = "a hand set while he was off the room or rebuilding shown otherwise";
 constexpr const char* kSeatFault = "a seat he clicked shown otherwise (after a rebuild) or its student's hand";
+// A student the earlier session seated plays a stone while the entry's sync holds what it
+// hears, after a flood of heartbeats under his id or with the entry's mark lost, and the chat
+// room's member list (his entry in it) comes only after it: his stone is not on his boards,
+// at every later rebuild either (seeds 900004 and 900005 with the flood, row 3 with the mark
+// lost). With the flood alone, or the late list alone, it stays. With the switch true, his
+// boards lacking that stone is counted and the truth leaves it out.
+constexpr bool kFloodBeforeALateMemberEntryIsAKnownFault = true;
+constexpr const char* kFloodLateEntryFault =
+    "a seated student's stone at the entry lost after a flood under his id or a lost mark, his member entry late";
+// His echo in flight as his link died, handed to him on the new connection ahead of its sync
+// mark's echo: a seated student's move sent into the gap just before he came back is not on
+// his boards after the rebuild, nor at later ones (seed 700007, in every run). With the
+// switch true, in a lesson that met that case, his boards lacking only moves members sent
+// into gaps (and nothing else differing) is counted, not failed.
+constexpr bool kInFlightEchoDropsAGapMoveIsAKnownFault = true;
+constexpr const char* kInFlightEchoFault =
+    "a gap move members sent missing after his echo in flight was handed on the new connection";
+// The named exception's trade: a move no seated student sent, into a gap, that a seated
+// student could have sent there, on an empty point, is taken. The truth takes it by that
+// verdict of its own; his window refuses some such moves (among them byte copies of his own
+// stones a hostile member sent into the gap after the point was cleared). With the switch
+// true, the truth leaves out a move the window refused and counts it by kind ("[known
+// fault]"); with it false, the truth takes it and the seed fails where the window did not.
+constexpr bool kGapMovesTheWindowRefusesAreAKnownFault = true;
 
 // Every seed that ever failed stays here, with what it found. CI runs the rows of kSeeds,
 // then those of kOwnSeeds and kLaterSeeds, each seed once.
@@ -677,12 +720,17 @@ struct Verdict {
   LessonTrace trace;
   // What the named exception cost the seated students, by kind (from the last check).
   std::map<std::string, int> costKinds;
+  // Moves the named exception's trade takes that his window refused, by kind (from the last
+  // check): a known fault's, where kGapMovesTheWindowRefusesAreAKnownFault.
+  std::map<std::string, int> refusedKinds;
   // Differences of a kind a known fault of today's program makes, counted where its switch
   // (below) says so, by kind.
   std::map<std::string, int> knownFaults;
   // The window's state at each step (KMV_SIM_TWICE only): where two runs of a seed part,
   // what the window was doing around it.
   std::vector<std::string> states;
+  // The lesson's plan, as its failures name it.
+  std::string plan;
 };
 
 class ClassroomSimTest : public ClassroomRoomSuite {
@@ -718,7 +766,8 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     }
     heldKeys_.clear();
     Service().Fetch("POST", "/__test/socket?action=releaserecords");
-    for (const char* action : {"freshrecord", "releasesend", "echo"})
+    ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, false);
+    for (const char* action : {"freshrecord", "releasesend", "echo", "releaseecho", "keepsend"})
       Service().Fetch("POST", std::string("/__test/socket?action=") + action + "&room=" + Room() + "&user=" + TeacherId());
     SetManualLoadDialogOpener(nullptr);
     ClassroomRoomSuite::TearDown();
@@ -807,6 +856,21 @@ class ClassroomSimTest : public ClassroomRoomSuite {
 
   // ---- one seed's lesson ----
 
+  // Whether a student's move at `point` is on any of his window's boards.
+  static bool WindowLogged(const std::pair<int, int>& point) {
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    auto has = [&](const ChessCmdInfoVector& board) {
+      for (const ChessCmdInfo& c : board.cmds)
+        if (c.code == 51 && c.param5 == point.first && c.param6 == point.second) return true;
+      return false;
+    };
+    if (const ChessCmdInfoVector* current = log->FindBoard(log->GetCurrentKind()))
+      if (has(*current)) return true;
+    for (int i = 0; i < log->GetBoardCount(); ++i)
+      if (has(log->GetBoardCommands(i))) return true;
+    return false;
+  }
+
   // Whether the teacher's window heard `payload` among its last places.
   static bool WindowHeard(const std::string& payload) {
     const HeardPlaces& heard = CommandManager::GetInstance()->Heard();
@@ -841,6 +905,7 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     for (const auto& k : v.exceptionKinds) std::cout << "[exception kind] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.costKinds) std::cout << "[exception cost] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.knownFaults) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
+    for (const auto& k : v.refusedKinds) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
     for (const std::string& c : v.cases) std::cout << "[case] " << c << "\n";
     std::cout << "[lesson digest] " << seed << " " << std::hex << v.trace.Digest() << std::dec << " of "
               << v.trace.Lines().size() << " actions\n";
@@ -856,6 +921,7 @@ class ClassroomSimTest : public ClassroomRoomSuite {
         last = what;
       }
     }
+    std::cout << "[plan] " << v.plan << "\n";
     std::cout << "[seed] " << seed << " rebuilds " << v.rebuilds << " failures " << v.failures.size() << std::endl;
     return v.failures.empty();
   }
@@ -1065,7 +1131,30 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // last one, byte for byte, in and out of gaps); drawn apart, as the duel.
   Rng doubleRng(seed ^ 0xD0B1EDD0B1EDULL);
   const bool doubles = doubleRng.Chance(0.35);
+  // The entry's hard cases, drawn apart, as the duel. The earlier session seated stu101 on
+  // the bottom seat (the record has it) in most lessons whose seats the teacher leaves
+  // alone: he plays a stone while the entry's sync holds what it hears, after a flood of
+  // heartbeats under his id from the hostile member past his share of the hold in most
+  // hostile ones, and in some the chat room's member list comes only after it, his member
+  // entry with it. Apart from them, in some lessons the entry's first message, its mark, is
+  // lost at the service (a count of messages, not a time, so that what is lost is the
+  // seed's whatever the machine's pace): its mark never reaches the room, and the rebuilds
+  // after it find no mark of that connection.
+  Rng entryRng(seed ^ 0xE47E7E47ULL);
+  const bool entrySeatedDraw = entryRng.Chance(0.8), lateListDraw = entryRng.Chance(0.5),
+             entryFloodDraw = entryRng.Chance(0.85), entryMarkLostDraw = entryRng.Chance(0.3);
+  const bool entryMarkLost = entryMarkLostDraw;
+  const int listSteps = entryRng.Between(1, 20);
+  const bool entrySeated = !seatLesson && entrySeatedDraw;
+  const bool lateList = entrySeated && lateListDraw;
+  const bool entryFlood = entrySeated && hostile && entryFloodDraw;
+  // In some lessons his echoes wait at the service from three steps before a cut of the
+  // plan, after his click on the board: the echo of his stone, in flight as the link died,
+  // is handed to him on the new connection, ahead of its sync mark's echo.
+  Rng lateEchoRng(seed ^ 0x1A7EEC40ULL);
+  bool lateEchoLeft = lateEchoRng.Chance(0.5);
   int seatClicks = 0;
+  std::map<std::string, int> clicksOwed;
   // While seats clicked before a rebuild are a known fault, no member sends a stone in a
   // lesson whose seats the teacher changes: his window's rebuild judges every move, the
   // earlier ones too, by the seats it holds, so that their fate follows the fault.
@@ -1074,8 +1163,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   where << "seed " << seed << " (" << lessonPlan.Name()
         << (hostile ? ", hostile member" : "") << (floods ? ", floods" : "") << (duel ? ", duel" : "")
         << (seatLesson ? offSeats ? ", seats clicked, also off the room" : ", seats clicked" : "")
-        << (doubles ? ", doubled deliveries" : "") << ")";
+        << (doubles ? ", doubled deliveries" : "") << (entrySeated ? ", seated before the entry" : "")
+        << (entryFlood ? ", a flood under his id at the entry" : "") << (lateList ? ", a late member list" : "")
+        << (entryMarkLost ? ", the entry's mark lost" : "") << (lateEchoLeft ? ", an echo in flight at a cut" : "")
+        << ")";
   auto fail = [&](const std::string& what) { verdict.failures.push_back(what); };
+  verdict.plan = where.str();
 
   // The members: the seated student (bottom seat: black), the unseated one, the hostile
   // one, and in a duel's lesson the student on the top seat (white); the observer is no
@@ -1086,6 +1179,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       {"103", {"103", "stu103", -1, true}}};
   if (duel) members["104"] = {"104", "stu104", 0, false};
   for (const auto& m : members) {
+    // (his member entry comes with the chat room's late list)
+    if (lateList && m.first == "101") continue;
     ChatRoomMemberInfo info;
     info.account = m.second.account;
     info.userId = std::stoll(m.first);
@@ -1159,7 +1254,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // The lesson's step (-1 before the lesson's loop): every draw of a step is keyed by it.
   int64_t lessonStep = -1;
   auto draw = [&](DrawSite site) { return StepRng(seed, uint64_t(site), lessonStep); };
-  auto act = [&](const std::string& what) { verdict.trace.Add(lessonStep, what); };
+  // What he did (his clicks, and what the lesson did to his link), counted: a room that
+  // closed is judged at its close only where he did nothing since the last check.
+  int hisActs = 0;
+  // Whether his echo in flight at a cut was handed to him on the new connection.
+  bool inFlightEchoHanded = false;
+  auto act = [&](const std::string& what) {
+    verdict.trace.Add(lessonStep, what);
+    if (what.compare(0, 3, "his") == 0 || what.compare(0, 3, "he ") == 0) ++hisActs;
+  };
   auto cutCase = [&](const std::string& name) {
     if (std::find(verdict.cases.begin(), verdict.cases.end(), name) == verdict.cases.end())
       verdict.cases.push_back(name);
@@ -1181,12 +1284,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     else if (!OwnRead(text, &readNamed, &own.commands)) own.commands.clear();
     sentOwn.push_back(std::move(own));
   };
-  sendAs(&observer, teacher,
-         Message(teacher, {{40, {I(2)}},
-                           {67, {I(2), CommandArg::Text("第1局"), I(0),
-                                 CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")}},
-                           StoneCommand(46, 0, 3, 3)}),
-         false);
+  Commands earlier = {{40, {I(2)}},
+                      {67, {I(2), CommandArg::Text("第1局"), I(0),
+                            CommandArg::Text("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":2}")}},
+                      StoneCommand(46, 0, 3, 3)};
+  if (entrySeated)
+    earlier.push_back({64, {CommandArg::Text("stu101"), I(1), I(1), CommandArg::Text("学生"), CommandArg::Text("")}});
+  sendAs(&observer, teacher, Message(teacher, earlier), false);
   if (!QTest::qWaitFor([&] { return observer.Heard().size() >= 2; }, 20000)) {
     fail("setup: the earlier lesson was not relayed");
     return verdict;
@@ -1483,7 +1587,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     std::map<std::string, int> waiting;
     size_t expected = 0;
     for (const SentMessage& m : sent)
-      if (!(floods && m.senderId == "103")) {
+      if (!((floods || entryFlood) && m.senderId == "103")) {
         ++waiting[m.text];
         ++expected;
       }
@@ -1502,6 +1606,25 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return heard == expected;
   };
 
+  // The entry's hard cases, set before the window enters: its sends lost at the service, the
+  // record's download held (the entry's sync then holds what it hears until it is let go),
+  // the chat room's member list held.
+  bool listHeld = false, entryStoneSent = false;
+  // The seated student's stone at the entry (its point and text).
+  std::pair<int, int> entryStone{-1, -1};
+  std::string entryStoneText;
+  if (entryMarkLost) {
+    Socket("losesend&count=1");
+    act("his first message lost at the service");
+  }
+  if (entrySeated) {
+    serviceHoldsRecords = true;
+    Service().Fetch("POST", "/__test/socket?action=holdrecords");
+  }
+  if (lateList) {
+    ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, true);
+    listHeld = true;
+  }
   // The window, as the entry opens it.
   ClassroomManager::GetInstance()->EnterRoom(kCourse);
   // The entry's requests go over the network, off the clock.
@@ -1540,10 +1663,76 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       int64_t(ClassRoomWindow::kSyncMarkWaitSeconds + CommandManager::kRebuildManualSeconds) * 1000 + kSyncSlackMs;
   // The first sync; the teacher keeps the board the earlier session left.
   const int64_t enteredMs = nowMs;
+  int entryRecordReleaseAt = -1, listReleaseAt = -1;
+  auto releaseEntryRecords = [&] {
+    serviceHoldsRecords = false;
+    Service().Fetch("POST", "/__test/socket?action=releaserecords");
+  };
+  auto releaseList = [&] {
+    // He is in the chat room; its list comes now, his entry in it.
+    ROOM_CONTROL(nim_chatroom_sim_add_member)(
+        window->Info().roomId, "{\"account_id\":\"stu101\",\"nick\":\"学生\",\"online_state\":1,\"type\":0,"
+                               "\"ext\":\"{\\\"nickName\\\":\\\"学生\\\",\\\"userId\\\":101}\"}");
+    ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, false);
+    // Its answers reach the window on the library's thread, off the clock: taken at this step.
+    ROOM_CONTROL(nim_chatroom_sim_wait_idle)();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    listHeld = false;
+    act("the chat room's member list comes");
+  };
+  // The entry's steps: once the window asked for the held record (its mark heard, or its
+  // wait for it over), the flood under the seated student's id and his stone, the record
+  // let go the step after, then the member list.
+  auto entrySteps = [&](int i) {
+    // (the window's own count of the downloads it asked for, then, off the clock, the
+    // service holding the request: how soon a request reaches it is the machine's pace)
+    if (entrySeated && !entryStoneSent && serviceHoldsRecords && window->recordDownloads > 0 &&
+        QTest::qWaitFor([&] { return heldRecordCount() > 0; }, 5000)) {
+      if (entryFlood) {
+        for (int k = 0; k < 1100; ++k)
+          sendAs(hostileSocket.get(), "103", Message("101", {{57, {I(1), I(3000000 + k)}}}), teacherOff, nullptr,
+                 "101", "a heartbeat under 101's id");
+        const std::string probe = Message("103", {{57, {I(1), I(2000001)}}});
+        sendAs(hostileSocket.get(), "103", probe, teacherOff);
+        (void)QTest::qWaitFor(
+            [&] {
+              const auto& heard = observer.Heard();
+              return std::find(heard.begin(), heard.end(), probe) != heard.end();
+            },
+            120000);
+        paced();
+        cutCase("a flood in a seated student's name during the entry's sync");
+      }
+      if (!seatedPoints.empty()) {
+        const auto p = seatedPoints.back();
+        seatedPoints.pop_back();
+        entryStone = p;
+        entryStoneText = Message("101", {StoneCommand(51, 0, p.first, p.second)});
+        sendAs(&seatedSocket, "101", entryStoneText, teacherOff);
+        cutCase("a seated student's stone during the entry's sync");
+      }
+      entryStoneSent = true;
+      entryRecordReleaseAt = i + 1;
+      listReleaseAt = i + 1 + listSteps;
+    }
+    if (entryRecordReleaseAt >= 0 && i >= entryRecordReleaseAt && serviceHoldsRecords) releaseEntryRecords();
+    if (listHeld && listReleaseAt >= 0 && i >= listReleaseAt) {
+      releaseList();
+      cutCase("the member list coming late at the entry");
+    }
+  };
   for (int i = 0; i < 600 && window->IsSyncing(); ++i) {
+    if (std::getenv("KMV_SIM_TWICE"))
+      verdict.states.push_back("entry " + std::to_string(i) + " " + std::to_string(nowMs) + " [" + windowMotion() + "]");
+    entrySteps(i);
     step();
     child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否"));
   }
+  if (entryMarkLost) cutCase("an entry whose mark never reached the room");
+  // What the entry's sync did not meet is let go now (the window never asked for the record).
+  if (serviceHoldsRecords) releaseEntryRecords();
+  if (listHeld) releaseList();
   if (std::getenv("KMV_SIM_TWICE")) verdict.states.push_back("first sync over at " + std::to_string(nowMs));
   if (window->IsSyncing()) {
     fail("I4 the first sync did not end within 120 s of the connection");
@@ -1560,6 +1749,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return verdict;
   }
   QTest::mouseClick(start, Qt::LeftButton);
+  // The lesson's start frees the seats the earlier session left, telling the room of each.
+  if (entrySeated) ++clicksOwed["seat stu101 0 1"];
   if (!QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000)) {
     fail("setup: the lesson did not start");
     return verdict;
@@ -1593,6 +1784,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // seat the room gave him).
   std::string seatHolder[2];
   int seatCommandsOwed = 0;
+  // His clicks by kind, each what it owes the room (a clear; a new board; a manual's load,
+  // by manual, where its host gives the manual; a seat command, by student, sitting or
+  // leaving, and seat): each once in the room from his window, and by I1 and I6 once on his
+  // boards and seats.
+  for (const auto& m : members)
+    if (m.second.seat >= 0) ++clicksOwed["seat " + m.second.account + " 1 " + std::to_string(m.second.seat)];
   for (const auto& m : members)
     if (m.second.seat >= 0) {
       seatHolder[m.second.seat] = m.second.account;
@@ -1608,6 +1805,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // The black stone tool.
   QTest::mouseClick(window->toolBar->tool_group()->button(2), Qt::LeftButton);
 
+  auto owe = [&](const std::string& kind) { ++clicksOwed[kind]; };
   auto live = [&] {
     return !window->IsSyncing() && !ClassRoomWindow::s_classRoomClosing &&
            !window->manualImportMask->isVisible();
@@ -1657,8 +1855,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (button && button->isVisible() && button->isEnabled()) {
       act(std::string("his click on ") + name);
       QTest::mouseClick(button, Qt::LeftButton);
+      return true;
     }
-    return button != nullptr;
+    return false;
   };
   auto teacherNewBoard = [&] {
     toolButton("btn_new_game");
@@ -1668,6 +1867,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     dialog->linesList()->setCurrentIndex(dialog->linesList()->findText(QStringLiteral("19路")));
     QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents();
+    owe("a new board");
   };
   auto teacherManual = [&](Rng r) {
     const size_t k = size_t(r.Between(0, 2));
@@ -1675,12 +1875,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const std::string url = manualUrls[k];
     // The library's dialog, which start-up installs, is stood in for by one that picks
     // the manual at once.
-    SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
+    bool picked = false;
+    SetManualLoadDialogOpener([url, &picked](bool, ManualLoadedCallback done, QWidget*) {
+      picked = true;
       done(L"谱", url, 0, 1, 1);
     });
     const int answered = manualAnswers[url];
     toolButton("btn_loadchess");
     SetManualLoadDialogOpener(nullptr);
+    // (the load goes to the room whatever its host does: the students load it too)
+    if (picked) owe("a load of manual " + std::to_string(k));
     if (manualHost[k] == 0) (void)QTest::qWaitFor([&] { return manualAnswers[url] > answered; }, 3000);
     traceManual("he loads manual " + std::to_string(k) + " from a host that " +
                 (manualHost[k] == 0 ? "answers" : manualHost[k] == 1 ? "answers late" : "never answers"));
@@ -1731,6 +1935,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       return;
     }
     QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    owe("seat " + account + " 1 1");
     seatHolder[1] = account;
     ++seatCommandsOwed;
   };
@@ -1742,6 +1947,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (!was.empty()) {
       act("his click takes " + was + " off the bottom seat");
       QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+      owe("seat " + was + " 0 1");
       seatHolder[1].clear();
       ++seatCommandsOwed;
       if (r.Chance(0.6)) giveBottomSeat(was == "stu101" ? "stu102" : "stu101");
@@ -1885,6 +2091,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   // The checks of the simulation's own truth, once the room is at rest.
   std::set<std::string> exceptionsMet, knownFaultsMet;
+  // At a room's close: the truth of what the room relayed before the cut (his window heard
+  // nothing after it), and his boards only (his member list goes with the room).
+  size_t judgedUpTo = SIZE_MAX;
+  bool boardsOnly = false;
+  int hisActsAtCheck = -1;
   auto checkTruth = [&](const std::string& when) {
     // The room's order: each message the observer heard, with its real sender and what it
     // carries as the simulation knows it; what none of the members sent is the teacher's
@@ -1892,8 +2103,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     std::map<std::string, std::vector<size_t>> pendingByText;
     for (size_t i = sent.size(); i > 0; --i) pendingByText[sent[i - 1].text].push_back(i - 1);
     std::vector<OwnRelayed> relayed;
-    for (const std::string& text : observer.Heard()) {
+    for (size_t at = 0; at < observer.Heard().size() && at < judgedUpTo; ++at) {
+      const std::string& text = observer.Heard()[at];
       auto it = pendingByText.find(text);
+      if (it != pendingByText.end() && !it->second.empty() && text == entryStoneText &&
+          kFloodBeforeALateMemberEntryIsAKnownFault && (entryFlood || entryMarkLost) && lateList &&
+          !WindowLogged(entryStone)) {
+        it->second.pop_back();
+        if (knownFaultsMet.insert(std::string(kFloodLateEntryFault)).second) ++verdict.knownFaults[kFloodLateEntryFault];
+        continue;
+      }
       if (it != pendingByText.end() && !it->second.empty()) {
         relayed.push_back(sentOwn[it->second.back()]);
         it->second.pop_back();
@@ -1902,6 +2121,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       OwnRelayed his;
       if (!OwnRead(text, &his.named, &his.commands)) continue;
       his.senderId = teacher;
+      his.fromWindow = true;
       relayed.push_back(std::move(his));
     }
     // His boards, as the window logs them.
@@ -1938,9 +2158,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       manualLogs[m.first] = l;
     }
     OwnModel truth(teacher, ownMembers, manualLogs);
+    truth.FollowWindowOnRefusal(kGapMovesTheWindowRefusesAreAKnownFault);
     OwnModel students(teacher, ownMembers, manualLogs, true);
-    // Where a member is hostile, the model follows the window on the one move the named
-    // exception covers.
+    // Where a member is hostile, the truth takes the one move the named exception covers by
+    // its own verdict and asks the window only whether it took it (to count its refusals).
     // (on the board the move lands on: a stone of another board at that point is no sign
     // that the window took this one)
     // (and one move more there than the model's board has: a point cleared and played again
@@ -1987,6 +2208,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       std::cout << "[his] " << Describe(seen) << "\n[truth] " << Describe(truth.Boards()) << "\n";
     }
     verdict.costKinds = truth.Costs();
+    // The window's refusals of moves the trade takes, by kind, as the last check saw them.
+    for (const auto& r : truth.RefusedByWindow()) verdict.refusedKinds[r.first] = r.second;
     // I6: the seats, the hands and the duel's state, whole. His seat panel shows the seats
     // his clicks gave, and so do the room's messages and his member list; each student's
     // hand on his member list is as the room's messages left it (the student's own last
@@ -1999,6 +2222,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       }
       if (knownFaultsMet.insert(std::string(kind) + "|" + key).second) ++verdict.knownFaults[kind];
     };
+    if (!boardsOnly) {
     const MemberMap listed = ChatRoomModule::GetInstance()->GetAllMembers();
     for (int side : {0, 1}) {
       const std::string panel =
@@ -2036,6 +2260,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                     (hand.raised ? "raised" : "lowered") + " in the room" + (hand.setInGap ? " (set off the room or rebuilding)" : ""));
       }
     }
+    }
     if (window->goBoard && truth.Board().duel != (window->SeatedGameRunning() == 1))
       fail("I6 " + when + ": his window's board " + (truth.Board().duel ? "is not" : "is") +
            " a duel's, the room's board " + (truth.Board().duel ? "is" : "is not"));
@@ -2045,7 +2270,30 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
            (window->goBoard->IsWhiteToMove() ? "white" : "black") + ", the room's " +
            (truth.Board().sideToMove == 1 ? "white" : "black"));
     // I1: his boards are the truth's, as sequences.
-    if (seen != truth.Boards())
+    // (where his echo in flight reached him on the new connection: the truth's boards without
+    // the gap moves his boards lack nowhere else, for the known fault's count)
+    auto withoutLostGapMoves = [&](OwnBoards b) {
+      std::set<std::pair<int, int>> gapMoves;
+      for (const OwnRelayed& m : relayed)
+        if (m.inGap && !m.fromWindow)
+          for (const OwnCommand& c : m.commands)
+            if (c.code == 51 && c.ints.size() == 5 && movesAt(c.Int(3), c.Int(4), 0) == 0) gapMoves.insert({c.Int(3), c.Int(4)});
+      auto strip = [&](BoardLog* l) {
+        l->erase(std::remove_if(l->begin(), l->end(),
+                                [&](const LogEntry& e) { return e.code == 51 && gapMoves.count({e.x, e.y}); }),
+                 l->end());
+      };
+      strip(&b.current);
+      for (BoardLog& h : b.history) strip(&h);
+      return b;
+    };
+    const bool echoFaultMayShow = kInFlightEchoDropsAGapMoveIsAKnownFault && inFlightEchoHanded;
+    auto countEchoFault = [&] {
+      if (knownFaultsMet.insert(std::string(kInFlightEchoFault)).second) ++verdict.knownFaults[kInFlightEchoFault];
+    };
+    if (seen != truth.Boards() && echoFaultMayShow && seen == withoutLostGapMoves(truth.Boards()))
+      countEchoFault();
+    else if (seen != truth.Boards())
       fail("I1 " + when + ": his boards are not the room's:" + Differences(seen, truth.Boards(), whose));
     // What his board shows is its log.
     if (window->goBoard && window->boardSize == 19 && seen.kind == 2) {
@@ -2080,6 +2328,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         fail("I2 " + when + ": a move no seat allowed is on his boards at " + std::to_string(p.first) + "," +
              std::to_string(p.second) + " (" + whose({51, p.first, p.second, 0}) + ")");
     }
+    if (!boardsOnly) {
     // I3: each of his clicks that put a stone on his board is once in the room and once on
     // his boards.
     for (const auto& click : clicked) {
@@ -2095,8 +2344,41 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
              std::to_string(click.second / 1000) + " s) is " + std::to_string(inRoom) + " times in the room and " +
              std::to_string(onBoards) + " times on his boards");
     }
+    // I3, each kind of his clicks: what each owes the room is there once from his window (a
+    // resend the room already had, or a click lost, is a difference); his boards and seats
+    // then show it once by I1 and I6.
+    std::map<std::string, int> inRoom;
+    for (const OwnRelayed& m : relayed)
+      if (m.fromWindow)
+        for (const OwnCommand& c : m.commands) {
+          if (c.code == 59) ++inRoom["a clear"];
+          else if (c.code == 67 && c.Int(1) == 0) ++inRoom["a new board"];
+          else if (c.code == 71 && !c.texts.empty()) {
+            size_t k = 0;
+            while (k < manualUrls.size() && manualUrls[k] != c.texts[0]) ++k;
+            ++inRoom["a load of " + (k < manualUrls.size() ? "manual " + std::to_string(k) : std::string("another file"))];
+          } else if (c.code == 64 && !c.texts.empty() && c.ints.size() >= 2) {
+            ++inRoom["seat " + c.texts[0] + " " + std::to_string(c.Int(0) != 0) + " " + std::to_string(c.Int(1))];
+          }
+        }
+    std::set<std::string> kinds;
+    for (const auto& k : inRoom) kinds.insert(k.first);
+    for (const auto& k : clicksOwed) kinds.insert(k.first);
+    for (const std::string& kind : kinds) {
+      const int owed = clicksOwed.count(kind) ? clicksOwed.at(kind) : 0, got = inRoom.count(kind) ? inRoom.at(kind) : 0;
+      if (owed == got) continue;
+      const std::string what = "his clicks of \"" + kind + "\": " + std::to_string(owed) + " made, " +
+                               std::to_string(got) + " in the room from his window";
+      if (kind.compare(0, 5, "seat ") == 0 && kClickedSeatsAreAKnownFault && seatClicks > 0)
+        knownOr(true, kSeatFault, "clicks " + kind, what);
+      else
+        fail("I3 " + when + ": " + what);
+    }
+    }
     // I5: in an honest lesson, what the students took is his.
-    if (!hostile && seen != students.Boards())
+    if (!hostile && seen != students.Boards() && echoFaultMayShow && seen == withoutLostGapMoves(students.Boards()))
+      countEchoFault();
+    else if (!hostile && seen != students.Boards())
       fail("I5 " + when + ": his boards are not the students':" + Differences(seen, students.Boards(), whose));
   };
   auto check = [&](const std::string& when) {
@@ -2128,6 +2410,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       return;
     }
     checkTruth(when);
+    hisActsAtCheck = hisActs;
   };
 
   // The duel: the teacher starts it from the seat panel once the lesson has run a while,
@@ -2237,6 +2520,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   bool lagRecordLeft = lessonPlan.lagRecord, recordLagging = false;
   int sendsHeldUntil = -1, echoesLostUntil = -1;
+  int echoesHeldAt = -1;  // the step his echoes were held before a cut, while they are
   // After his echoes were lost, the room has until this tick to heal: his window gives a
   // connection up once an own message waited its bound for its echo, then syncs.
   int healUntil = -1;
@@ -2291,10 +2575,27 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       const PlannedCut& cut = lessonPlan.cuts[cutNext++];
       // A cut that may close the room: the lesson's state is judged whole before it, as it
       // will stand when the room closes (no rebuild comes after it).
-      if (cut.kind == PlannedCut::kForGood || cut.downTicks > 300) check("before a cut that may close the room");
+      // (one that ends just before 60 s too: his window may come back only after them)
+      if (cut.kind == PlannedCut::kForGood || cut.downTicks >= 280) check("before a cut that may close the room");
       if (cut.kind == PlannedCut::kDuringLiveLoad && teacherHasTheBoard()) {
         teacherManual(draw(DrawSite::kCutManual));
         cutCase("a cut during a live load");
+      }
+      // His echoes held at the service as he clicks a stone just before the cut: the room
+      // has it, its echo is in flight when the link dies (on one connection the room hands
+      // him everything in its order, so they wait only for the next one).
+      if (lateEchoLeft && (cut.kind == PlannedCut::kPlain || cut.kind == PlannedCut::kRightAfterClick) &&
+          teacherHasTheBoard() && teacherNext < teacherPoints.size() && sendsHeldUntil < 0 && echoesLostUntil < 0 &&
+          SocketAffected("holdecho") > 0) {
+        lateEchoLeft = false;
+        echoesHeldAt = t;
+        act("his echoes held");
+        teacherStone();
+        // The board acts on his click once its interval is over; its message leaves with the
+        // send pump's next tick and the room relays it.
+        Advance(ClassOnlineGoBoardFormEx::kClickIntervalMs + 100);
+        nowMs += ClassOnlineGoBoardFormEx::kClickIntervalMs + 100;
+        standStill();
       }
       if (cut.kind == PlannedCut::kRightAfterClick && teacherHasTheBoard() && teacherNext < teacherPoints.size()) {
         // His stone goes out as the network goes: its echo, or the stone itself, lost.
@@ -2440,7 +2741,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // The teacher, while his room is his (a click into a cut not noticed yet included).
     if (live()) {
       if (draw(DrawSite::kTeacherStone).Chance(0.1) && teacherHasTheBoard()) teacherStone();
-      if (draw(DrawSite::kTeacherClear).Chance(0.015) && teacherHasTheBoard()) toolButton("btn_clearchess");
+      if (draw(DrawSite::kTeacherClear).Chance(0.015) && teacherHasTheBoard() && toolButton("btn_clearchess"))
+        owe("a clear");
       if (draw(DrawSite::kTeacherNewBoard).Chance(0.01) && teacherHasTheBoard()) teacherNewBoard();
       if (Rng manualRng = draw(DrawSite::kTeacherManual); manualRng.Chance(0.01) && teacherHasTheBoard())
         teacherManual(manualRng);
@@ -2452,6 +2754,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // A sync the window began on its own while its connection was up (an echo that never
     // came) has its bound from its start.
     if (!wasSyncing && window->IsSyncing()) syncSinceMs = nowMs;
+    if (wasOff && !teacherOff && echoesHeldAt >= 0) {
+      // Back on a new connection: what was in flight to him comes first, then its mark's echo.
+      echoesHeldAt = -1;
+      const int handed = SocketAffected("releaseecho");
+      act("his held echoes handed to him: " + std::to_string(handed));
+      if (handed > 0) {
+        cutCase("his in-flight echo handed to him on the new connection before the sync mark's echo");
+        inFlightEchoHanded = true;
+      }
+    }
     if (wasOff && !teacherOff) {
       heldExtraMs = recordLagging ? int64_t(freshRecordAt - t) * 200 : 0;
       // His messages the room relayed while his window was off: their echoes were lost.
@@ -2523,6 +2835,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       ++verdict.rebuilds;
       syncingSeen = false;
       downSinceMs = -1;
+      if (entryMarkLost) cutCase("a rebuild after an entry whose mark never reached the room");
       check("after rebuild " + std::to_string(verdict.rebuilds) + " at " + std::to_string(nowMs / 1000) + " s");
 
     }
@@ -2533,8 +2846,19 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   if (recordLagging) SocketAffected("freshrecord");
   if (sendsHeldUntil >= 0) SocketAffected("releasesend");
   if (echoesLostUntil >= 0) SocketAffected("echo");
-  if (ClassRoomWindow::s_classRoomClosing)
+  if (echoesHeldAt >= 0) SocketAffected("releaseecho");
+  if (ClassRoomWindow::s_classRoomClosing) {
+    // The room closed: his boards as it closed are what the room relayed before the cut, where
+    // he did nothing since the check before it (a click of his into the cut is his board's
+    // and no one else's).
+    if (hisActs == hisActsAtCheck) {
+      judgedUpTo = cutObserved;
+      boardsOnly = true;
+      checkTruth("as the room closed");
+      cutCase("a lesson whose room closed judged as it closed");
+    }
     child_ui::AnswerMsgBox(QStringLiteral("重新连接失败，即将离开教室"), QStringLiteral("我知道了"));
+  }
   else if (!downForGood)
     check("at the lesson's end");
   if (!verdict.failures.empty()) traceManualRequests();
