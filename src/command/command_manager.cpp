@@ -439,10 +439,10 @@ void CommandManager::NoteOwnAtRebuild(int64_t position, const std::string& paylo
   heard_.NoteHeard(position, payload, true);
 }
 
-void CommandManager::TellOwnNewBoardLogged() {
-  if (!ownNewBoardLogged_) return;
-  ownNewBoardLogged_ = false;
-  emit SignalOwnNewBoardEchoed();
+void CommandManager::TellOwnGameLogged() {
+  if (!ownGameLogged_) return;
+  ownGameLogged_ = false;
+  emit SignalOwnGameEchoed();
 }
 
 void CommandManager::ProcessReceivedData(const HeardLessonMessage& message) {
@@ -540,6 +540,6 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
     dispatchOwn_ = false;
   }
   if (resetBoardAfter) boardLog_->ResetBoardFromLog();
-  TellOwnNewBoardLogged();
+  TellOwnGameLogged();
   RecordReceivedMessage(lessonKind == 0 ? fromPeer : 0, message);
 }

@@ -84,8 +84,98 @@ class ClassroomDuelTest : public ClassroomCutTest {
     text += std::string(", board mask ") + shown("classroom_board_mask");
     return text;
   }
+  // The board log in words: each board of the history, then the current one, each entry
+  // by its code and numbers.
+  static std::string LogInWords() {
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    auto words = [](const ChessCmdInfoVector& list) {
+      std::string text = "[";
+      for (const ChessCmdInfo& c : list.cmds)
+        for (int n : {-1, c.param1, c.param2, c.param3, c.param4, c.param5, c.param6})
+          text += (n == -1 ? " " + std::to_string(c.code) + ":" : std::to_string(n) + ",");
+      return text + " ]";
+    };
+    std::string text;
+    for (int i = 0; i < log->GetBoardCount(); ++i) text += words(log->GetBoardCommands(i));
+    ChessCmdInfoVector current;
+    log->PrependCurrentBoardCommands(&current);
+    return text + " current " + words(current);
+  }
+  // What he sees of the duel stays the same through a cut and the rebuild after it.
+  void TheDuelStandsThroughACut(SocketStudent* peer, FailureWindow* window, const char* stage) {
+    SCOPED_TRACE(stage);
+    ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+    const std::string live = DuelShown(window);
+    const std::string logged = LogInWords();
+    Cut();
+    BackAndRebuilt(peer, window->Window());
+    EXPECT_EQ(DuelShown(window), live);
+    EXPECT_EQ(LogInWords(), logged);
+  }
+  // The teacher's click goes into a link gone silent unnoticed; once his window noticed the
+  // loss, rebuilt and sent the click again, it shows what it showed right after the click.
+  void AClickIntoAnUnnoticedCutStands(SocketStudent* peer, FailureWindow* window, const char* stage,
+                                      const std::function<void()>& click) {
+    SCOPED_TRACE(stage);
+    ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+    Socket("silent");
+    click();
+    if (HasFatalFailure()) return;
+    const std::string live = DuelShown(window);
+    ASSERT_TRUE(AdvanceUntil(
+        [] { return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")); },
+        nbase::TimeDelta::FromSeconds(30)));
+    ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(30)));
+    Hello(peer);
+    Rebuilt(window->Window());
+    ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_EQ(DuelShown(window), live);
+  }
+  // The student on both seats plays `side` at (x, y); his window takes it live.
+  static void Plays(SocketStudent* peer, FailureWindow* window, int side, int x, int y) {
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    ASSERT_NE(board, nullptr);
+    peer->SendFrames({{51, {I(side), I(-1), I(-1), I(x), I(y)}}});
+    ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(x, y) == side; }, nbase::TimeDelta::FromSeconds(10)))
+        << "the move in turn";
+  }
   std::string manualKey_;
 };
+
+// Each of the teacher's clicks on the duel (its start, its pause, its going on, its end)
+// goes into a link gone silent before his window noticed: the rebuild takes the record,
+// which lacks the click, and sends the click again; once its echo is in, his window shows
+// the duel as it did right after the click, and his log's game is the room's.
+TEST_F(ClassroomDuelTest, EachDuelClickIntoAnUnnoticedCutStandsAfterTheRebuild) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  ClassroomLeftBasketFormEx* panel = window->goSeatPanel;
+  auto logsGame = [] {
+    CreateResult state;
+    ChessCommandManager::GetInstance()->ReadCurrentBoardState(&state);
+    return std::to_string(state.mode) + " started " + std::to_string(state.flag1) + " paused " +
+           std::to_string(state.flag2);
+  };
+  AClickIntoAnUnnoticedCutStands(&peer, window, "started", [&] {
+    StartTheDuelOnTheBoard(&peer, window, false, QStringLiteral("初始棋盘"));
+  });
+  EXPECT_EQ(logsGame(), "1 started 1 paused 0");
+  ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 0, 4, 4));
+  AClickIntoAnUnnoticedCutStands(&peer, window, "paused",
+                                 [&] { QTest::mouseClick(panel->pause_button(), Qt::LeftButton); });
+  EXPECT_EQ(logsGame(), "1 started 1 paused 1");
+  EXPECT_EQ(panel->pause_button()->objectName(), "btn_restartchess");
+  AClickIntoAnUnnoticedCutStands(&peer, window, "going on",
+                                 [&] { QTest::mouseClick(panel->pause_button(), Qt::LeftButton); });
+  EXPECT_EQ(logsGame(), "1 started 1 paused 0");
+  ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 1, 5, 5));
+  AClickIntoAnUnnoticedCutStands(&peer, window, "over",
+                                 [&] { QTest::mouseClick(panel->start_button(), Qt::LeftButton); });
+  EXPECT_EQ(logsGame(), "1 started 0 paused 0");
+  EXPECT_EQ(panel->start_button()->objectName(), "btn_startchess");
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
 
 // The teacher loads a manual as his link is cut, and the rebuild that follows sends the load
 // again into a link gone silent unnoticed; then he starts a duel with the seat panel, into
@@ -142,6 +232,33 @@ TEST_F(ClassroomDuelTest, ADuelStartedBehindAManualsLoadSentAgainAfterACutIsPlay
   BackAndRebuilt(&peer, window->Window());
   PlaysTheLogsDuel(window);
   EXPECT_EQ(StonesLoggedAt(9, 9), 1);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A duel from its start to its end, each step with the teacher's clicks on the seat panel or
+// a move of the seated student: after a cut and the rebuild, his window shows the duel as it
+// did live (its mode, its game, the side to move, the game buttons and the covers), and the
+// log holds what it held.
+TEST_F(ClassroomDuelTest, TheDuelStandsAsLiveThroughACutAtEachStep) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, true, QStringLiteral("初始棋盘")));
+  TheDuelStandsThroughACut(&peer, window, "started");
+  ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 0, 4, 4));
+  TheDuelStandsThroughACut(&peer, window, "black played");
+  ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 1, 5, 5));
+  TheDuelStandsThroughACut(&peer, window, "white played");
+  QTest::mouseClick(window->goSeatPanel->pause_button(), Qt::LeftButton);
+  ASSERT_EQ(window->goSeatPanel->pause_button()->objectName(), "btn_restartchess");
+  TheDuelStandsThroughACut(&peer, window, "paused");
+  QTest::mouseClick(window->goSeatPanel->pause_button(), Qt::LeftButton);
+  ASSERT_EQ(window->goSeatPanel->pause_button()->objectName(), "btn_pausechess");
+  TheDuelStandsThroughACut(&peer, window, "going on");
+  ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 0, 6, 6));
+  QTest::mouseClick(window->goSeatPanel->start_button(), Qt::LeftButton);
+  ASSERT_EQ(window->goSeatPanel->start_button()->objectName(), "btn_startchess") << "the duel over";
+  TheDuelStandsThroughACut(&peer, window, "over");
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
