@@ -126,7 +126,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // Hides the sync toast and the board mask, and replays what arrived meanwhile.
   void FinishLessonSync();
   void ApplyPlayStateFromLog(bool restoreSeats);
-  void FollowTheLogsBoardMode();
+  void FollowTheLogsGame();
 
   // ---- lesson control ----
   void SendServerHeartBeat();

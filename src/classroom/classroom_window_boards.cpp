@@ -154,8 +154,8 @@ void ClassRoomWindow::ConnectBoardSignals() {
   connect(commands, &CommandManager::sendStuUploadImage, this, &ClassRoomWindow::OnStuUploadImage);
   connect(store, &ChessCommandManager::SignalRecoveryChessBoard, this,
           &ClassRoomWindow::SlotRecoveryChessBoard);
-  connect(commands, &CommandManager::SignalOwnNewBoardEchoed, this, [this] {
-    if (lessonReady && sync.live()) FollowTheLogsBoardMode();
+  connect(commands, &CommandManager::SignalOwnGameEchoed, this, [this] {
+    if (lessonReady && sync.live()) FollowTheLogsGame();
   });
   // The store and the window share the UI thread: a direct call, so the store reads the
   // handled flag after the board was rebuilt.
@@ -636,6 +636,7 @@ void ClassRoomWindow::ApplyPlayStateFromLog(bool restoreSeats) {
     state.roleCode = panel ? panel->GetSeatsKind() : 2;
   } else {
     if (gameStartedMarker) gameStartedMarker->hide();
+    if (pauseOverlay) pauseOverlay->hide();
     state.roleCode = 2;
   }
 
@@ -657,14 +658,19 @@ void ClassRoomWindow::ApplyPlayStateFromLog(bool restoreSeats) {
   seatsKind = state.roleCode;
 }
 
-// Live, the board's mode follows his click and his new board reaches the log at its echo;
-// a rebuild between the two set the mode from a record without that board. When the echo
-// comes (held by the sync, or of his message sent again after it), the window follows the
-// log, or the seats' turns would be judged on the board before it.
-void ClassRoomWindow::FollowTheLogsBoardMode() {
+// Live, the board's mode and its game (started, paused, over) follow his click, and his new
+// board or game command reaches the log at its echo; a rebuild between the two set them from
+// a record without that command. When the echo comes (held by the sync, or of his message
+// sent again after it), the window follows the log, or the seats' turns would be judged on
+// the board before it and his next click on the game would say the opposite of what he saw.
+void ClassRoomWindow::FollowTheLogsGame() {
   CreateResult now;
   ChessCommandManager::GetInstance()->ReadCurrentBoardState(&now);
-  if (now.mode != seatedGameRunning) ApplyPlayStateFromLog(false);
+  const bool started = now.flag1 != 0;
+  const bool paused = started && now.flag2 != 0;
+  const bool shownPaused = seatedGameStarted && pauseOverlay && pauseOverlay->isVisibleTo(this);
+  if (now.mode != seatedGameRunning || started != seatedGameStarted || paused != shownPaused)
+    ApplyPlayStateFromLog(false);
 }
 
 void ClassRoomWindow::FinishLessonSync() {
@@ -734,7 +740,7 @@ void ClassRoomWindow::FinishLessonSync() {
     if (!own.empty()) ApplyOwnMemberCommands(own);
   }
   // A new board of his own whose echo the sync held reaches the log only now.
-  FollowTheLogsBoardMode();
+  FollowTheLogsGame();
   // A manual the record loads that could not be fetched leaves its board without it.
   if (commands->MissedBatchManuals() > 0) ShowToast(L"导入棋谱失败", 3);
 

@@ -439,6 +439,12 @@ void CommandManager::NoteOwnAtRebuild(int64_t position, const std::string& paylo
   heard_.NoteHeard(position, payload, true);
 }
 
+void CommandManager::TellOwnGameLogged() {
+  if (!ownGameLogged_) return;
+  ownGameLogged_ = false;
+  emit SignalOwnGameEchoed();
+}
+
 void CommandManager::ProcessReceivedData(const HeardLessonMessage& message) {
   LogBudgetScope budget(PeerLogBudget(message.fromPeer));
   LessonCommandList commands;
@@ -499,7 +505,6 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
   const std::string& message = heard.payload;
   if (fromPeer != 0) JudgeMemberMessage(heard, &commands);
   bool resetBoardAfter = false;
-  bool ownNewBoard = false;
   if (boardLog_) {
     // An own echo the queue does not account for (its queue was cleared by a conflict, and
     // the teacher has acted since) is still the room's order: it enters the log, and the
@@ -520,7 +525,6 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
         // A clear or a new board reaches the board only through the log: the board shows
         // the log as it was before this echo.
         resetBoardAfter = resetBoardAfter || (command.code != 46 && command.code != 51);
-        ownNewBoard = ownNewBoard || command.code == 67;
         board.push_back(std::move(command));
       }
       commands.swap(board);
@@ -536,6 +540,6 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
     dispatchOwn_ = false;
   }
   if (resetBoardAfter) boardLog_->ResetBoardFromLog();
-  if (ownNewBoard) emit SignalOwnNewBoardEchoed();
+  TellOwnGameLogged();
   RecordReceivedMessage(lessonKind == 0 ? fromPeer : 0, message);
 }

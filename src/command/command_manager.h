@@ -313,8 +313,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   std::atomic<int32_t> transportForm{kTransportBase64};
 
  signals:
-  // An echo of the teacher's own new board entered the board log.
-  void SignalOwnNewBoardEchoed();
+  // An echo of the teacher's own new board or game command (its start, pause, going on or
+  // end) entered the board log, with the rest of its message.
+  void SignalOwnGameEchoed();
   void OnNotifyChangeBoardType(int, int);
   void OnNotifyCreateNewBoard(int);
   void OnNotifyStuMoveQiZi(ChessCmdInfo);
@@ -449,6 +450,12 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // The message ProcessReceivedCommands hands on, while it does.
   int64_t dispatchPosition_ = -1;
   bool dispatchOwn_ = false;
+  // An echo of his own new board or game command entered the log since the window was last
+  // told. Told once what the echo carried is all in the log (a new board held behind a
+  // manual's load enters it only with the rest of its message), so that the window reads
+  // the board's mode, its game and its turn as they stand after the whole message.
+  bool ownGameLogged_ = false;
+  void TellOwnGameLogged();
   // Dispatches a held rest, if any.
   void DispatchHeldRest();
   // Own messages handed to an echoing channel and not heard back yet, oldest first, as

@@ -125,6 +125,7 @@ void CommandManager::DispatchOne(const LessonCommand& command, bool replay,
   // window logs it then): a move the board refuses must not stand in the log.
   const bool loggedOnApply = code == 51 && !replay && lessonKind == 1;
   if (boardLog_ && !loggedOnApply) boardLog_->AddCommand(code, args, replay);
+  if (boardLog_ && (code == 65 || code == 67) && !replay && dispatchOwn_) ownGameLogged_ = true;
 
   if (replay) {
     if (ChessCommandManager::IsBoardCommand(code) && code != 7) {

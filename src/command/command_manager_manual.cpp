@@ -219,6 +219,7 @@ void CommandManager::DispatchHeldRest() {
   dispatchOwn_ = false;
   // As for the rest of an own echo: a clear or a new board reaches the board through the log.
   if (rest.own && boardChanges) boardLog_->ResetBoardFromLog();
+  TellOwnGameLogged();
 }
 
 void CommandManager::ReleaseHeldMessages() {

@@ -504,6 +504,37 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     Rebuilt(window);
     TheStoneTakenLiveStays(window, &chain);
   }
+  // Stores a manual of `commands` under `key` at the storage host, as the library's upload
+  // does (its file made in `dir`); its URL.
+  static std::string StoreManual(const std::string& key,
+                                 const std::vector<std::pair<int, CommandArgList>>& commands,
+                                 const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QString::fromStdString(key));
+    EXPECT_TRUE(WriteGzipFile(path.toStdWString(), lesson_traffic::Record({lesson_traffic::Payload(commands)})));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string gz = file.readAll().toStdString();
+    const std::vector<std::string> auth = {"Authorization: UpToken " +
+                                           kmvtest::ServiceDoubleProcess::DemoUploadToken()};
+    Json::Value block;
+    Json::Reader().parse(Service().Fetch("POST", "/storage/block/0", gz, auth).body, block);
+    EXPECT_EQ(Service()
+                  .Fetch("POST", "/storage/file?key=" + key + "&size=" + std::to_string(gz.size()),
+                         block["ctx"].asString(), auth)
+                  .status,
+              200);
+    return Service().BaseUrl() + "/storage/objects/" + key;
+  }
+  // The teacher loads the manual at `url` with the tool bar's button; the library's
+  // dialog, which start-up installs, is stood in for by one that confirms it at once.
+  static void ClickLoad(ClassRoomWindow* window, const std::string& url) {
+    SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) { done(L"谱0", url, 0, 1, 1); });
+    auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
+    ASSERT_NE(load, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return load->isVisible() && load->isEnabled(); }, 10000));
+    QTest::mouseClick(load, Qt::LeftButton);
+    SetManualLoadDialogOpener(nullptr);
+  }
   void GiveTheRightAgainIntoAnUnnoticedCut(bool copyInGap);
   void AStoneHeldThroughASecondDrop(bool unreadFirst);
   // A member's clear in an envelope the window reads as no lesson message (a leading byte

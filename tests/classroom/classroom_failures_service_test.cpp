@@ -2080,26 +2080,11 @@ class ClassroomManualsTest : public ClassroomCutTest {
   }
   // Stores manual i at the storage host as the library's upload does; its URL.
   std::string Store(const Manual& manual, size_t i, const QTemporaryDir& dir) {
-    const std::string record = lesson_traffic::Record({lesson_traffic::Payload(
-        {{52, {I(manual.kind), CommandArg::Text("谱" + std::to_string(i))}},
-         {46, {I(0), I(-1), I(-1), I(int(i) + 1), I(2)}},
-         {46, {I(1), I(-1), I(-1), I(int(i) + 1), I(3)}}})});
-    const QString path = dir.filePath(QString::fromStdString(manual.key));
-    EXPECT_TRUE(WriteGzipFile(path.toStdWString(), record));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::string gz = file.readAll().toStdString();
-    const std::vector<std::string> auth = {"Authorization: UpToken " +
-                                           kmvtest::ServiceDoubleProcess::DemoUploadToken()};
-    Json::Value block;
-    Json::Reader().parse(Service().Fetch("POST", "/storage/block/0", gz, auth).body, block);
-    EXPECT_EQ(Service()
-                  .Fetch("POST",
-                         "/storage/file?key=" + manual.key + "&size=" + std::to_string(gz.size()),
-                         block["ctx"].asString(), auth)
-                  .status,
-              200);
-    return Service().BaseUrl() + ObjectPath(manual.key);
+    return StoreManual(manual.key,
+                       {{52, {I(manual.kind), CommandArg::Text("谱" + std::to_string(i))}},
+                        {46, {I(0), I(-1), I(-1), I(int(i) + 1), I(2)}},
+                        {46, {I(1), I(-1), I(-1), I(int(i) + 1), I(3)}}},
+                       dir);
   }
   // The manuals' downloads the storage host answered, in order ("/storage/objects/" taken
   // off); a held one is there once it is answered.
@@ -2148,18 +2133,6 @@ class ClassroomManualsTest : public ClassroomCutTest {
         << ::testing::PrintToString(AnsweredDownloads());
     EXPECT_TRUE(commands->IsHoldingIncoming());
     return HasFailure() ? nullptr : window;
-  }
-  // The teacher loads the manual at `url` with the tool bar's button; the library's dialog,
-  // which start-up installs, is stood in for by one that confirms it at once.
-  static void ClickLoad(ClassRoomWindow* window, const std::string& url) {
-    SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
-      done(L"谱0", url, 0, 1, 1);
-    });
-    auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
-    ASSERT_NE(load, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return load->isVisible() && load->isEnabled(); }, 10000));
-    QTest::mouseClick(load, Qt::LeftButton);
-    SetManualLoadDialogOpener(nullptr);
   }
   // The lesson loaded a manual before his entry (of this test's own: the program keeps
   // every manual it loaded for the life of the process) whose host fails at the entry: his

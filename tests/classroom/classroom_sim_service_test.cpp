@@ -692,6 +692,13 @@ const uint64_t kLaterFailedSeeds[] = {
     // without answering, so his window rightly gave the load up, where the truth had the
     // host serve it (late hosts now answer on the clock during that wait too).
     35431,  // I1, I5 an honest lesson: the manual of his live load not on his board (a cut during it, late sends)
+    // Seeds 800000-802455 on the program of 59221bd (2,401 run): 2 failed, both one fault
+    // of the window: a rebuild sent his manual's load and his duel's start again in one
+    // message, whose echo began the manual's live load; the duel's new board entered his
+    // log only with the rest of that message, once the manual had come, and his window was
+    // never told, so it stayed in teaching mode on the duel's board.
+    800565,  // I6 his window's board not a duel's, the room's is (a live load from a silent host, during a sync, a slow record)
+    802219,  // I6 his window's board not a duel's, the room's is (after a click, silent cuts, a live load, a slow record)
     // Seeds 803000-803249 on the program of 59221bd: 1 failed, the simulation's own fault: a
     // long cut of the plan fell due while the service held his sends for a few steps, and the
     // check before it waited 90 s for rest with them still held, so his stone could reach

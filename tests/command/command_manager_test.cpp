@@ -993,6 +993,59 @@ TEST_F(CommandManagerTest, ARebuildEndsALiveLoadAndJudgesEachHeldMessageOnce) {
   EXPECT_TRUE(log.Take().empty());
 }
 
+// The window is told once of his own new board or game command echoed, when it is in the
+// log together with what came with it in its message: a start behind a manual's load only
+// once the manual came and the rest of the message was taken; no member's message and no
+// other command of his tells it.
+TEST_F(CommandManagerTest, HisGameCommandsEchoedAreToldOnceTheyAreInTheLog) {
+  struct Case {
+    const char* name;
+    int fromPeer;
+    std::vector<int> codes;
+    std::vector<int> addedWhenTold;  // empty: never told
+  };
+  const CommandArgList kInfo = {CommandArg::Int(2), CommandArg::Text("n"), CommandArg::Int(1),
+                                CommandArg::Text("{}")};
+  const Case cases[] = {
+      {"a duel's start", 0, {67, 65}, {67, 65}},
+      {"a pause", 0, {65}, {65}},
+      {"a start behind a manual's load", 0, {71, 67, 65}, {71, 67, 65}},
+      {"a stone and a clear", 0, {46, 59}, {}},
+      {"a member's game command", 1, {65}, {}},
+  };
+  Manager()->lessonKind = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    board_.added.clear();
+    fetches_.clear();
+    board_.onAdded = [](int code, bool replay) {
+      if (code == 71 && !replay) Manager()->FetchLessonManual("https://cdn/game.gz", "m");
+    };
+    std::vector<std::vector<int>> told;
+    const QMetaObject::Connection telling = QObject::connect(
+        Manager(), &CommandManager::SignalOwnGameEchoed, [&] { told.push_back(board_.added); });
+    std::string frames;
+    for (int code : c.codes)
+      frames += code == 67 ? Frame(67, kInfo)
+                           : code == 71 ? Frame(71, {CommandArg::Text("https://cdn/game.gz")})
+                                        : code == 46 ? Frame(46, kMove) : Frame(code, {CommandArg::Int(0)});
+    Manager()->ParseReceivedData(c.fromPeer, B64(frames), c.fromPeer ? "8" : "");
+    if (!fetches_.empty()) {
+      EXPECT_TRUE(told.empty()) << "told before the manual came";
+      fetches_[0].done("");
+      ASSERT_TRUE(testenv::SpinUntil([] { return !Manager()->IsHoldingIncoming(); }));
+    }
+    RunUiThread();
+    QObject::disconnect(telling);
+    board_.onAdded = nullptr;
+    if (c.addedWhenTold.empty()) {
+      EXPECT_TRUE(told.empty());
+    } else {
+      EXPECT_EQ(told, std::vector<std::vector<int>>{c.addedWhenTold});
+    }
+  }
+}
+
 TEST_F(CommandManagerTest, ALoadedManualReleasesTheHeldMessages) {
   SignalLog log(Manager());
   std::string record;

@@ -3,6 +3,7 @@
 // A recording board log, a manual clock over the task threads, and a recorder of the
 // command manager's signals, for the tests of the command manager.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,7 @@ class FakeBoardLog : public CommandBoardLog {
   void AddCommand(int code, const CommandArgList&, bool replay) override {
     added.push_back(code);
     addedReplay.push_back(replay);
+    if (onAdded) onAdded(code, replay);
   }
   int GetCurrentKind() const override { return currentKind; }
   int GetArchivedBoardKind(int index) const override { return 100 + index; }
@@ -70,6 +72,9 @@ class FakeBoardLog : public CommandBoardLog {
 
   std::vector<int> added;
   std::vector<bool> addedReplay;
+  // Called after each command taken, as the real log acts on it (a live 71 starts the
+  // manual's fetch there).
+  std::function<void(int code, bool replay)> onAdded;
   std::vector<int> queue;
   std::vector<std::pair<size_t, bool>> reconciled;
   bool rebuildAnswer = false;

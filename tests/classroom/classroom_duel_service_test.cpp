@@ -1,0 +1,265 @@
+// The duel on the teacher's window through his cuts: started with the seat panel into a cut
+// he has not noticed, behind a manual's load of his; after the rebuild his board plays the
+// duel the room's log has, its turn the log's, over the service double's lesson socket and
+// channel record with the real window.
+#include "classroom_cut_fixture.h"
+
+namespace {
+
+class ClassroomDuelTest : public ClassroomCutTest {
+ protected:
+  void SetUp() override {
+    ClassroomCutTest::SetUp();
+    // A manual of its own for each test: the program keeps every manual it loaded for the
+    // life of the process, so a key loaded earlier would never reach the host again.
+    static int loads = 0;
+    manualKey_ = "duel" + std::to_string(++loads) + ".gz";
+    QFile::remove(QString::fromStdWString(GetLessonTempFolder()) + QString::fromStdString(manualKey_));
+  }
+  void TearDown() override {
+    Service().Fetch("POST", "/__test/fault?path=" + ManualPath() + "&kind=none");
+    Service().Fetch("POST", "/__test/release?path=" + ManualPath());
+    ClassroomCutTest::TearDown();
+  }
+  std::string ManualPath() const { return "/storage/objects/" + manualKey_; }
+  int HeldDownloads() const { return FetchJson("/__test/held?path=" + ManualPath())["held"].asInt(); }
+  // A 9-line manual with two stones at the storage host; its URL.
+  std::string StoreTheManual(const QTemporaryDir& dir) {
+    return StoreManual(manualKey_,
+                       {{52, {I(5), CommandArg::Text("谱")}},
+                        {46, {I(0), I(-1), I(-1), I(1), I(2)}},
+                        {46, {I(1), I(-1), I(-1), I(1), I(3)}}},
+                       dir);
+  }
+  // His window plays the duel the log's current board holds: the log's board is a duel's,
+  // and so are his window's mode, his board's rules and the seat panel's end button; the
+  // side to move on his board is the log's.
+  static void PlaysTheLogsDuel(FailureWindow* window) {
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    CreateResult state;
+    log->ReadCurrentBoardState(&state);
+    ASSERT_EQ(state.mode, 1) << "the log's board is no duel's";
+    EXPECT_EQ(window->SeatedGameRunning(), 1) << "his window's board is not a duel's";
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->IsRuleMode());
+    CreateResult info;
+    const int side = log->ReadCurrentBoardInfo(&info);
+    EXPECT_EQ(board->IsWhiteToMove(), side == 1) << "the side to move";
+    EXPECT_EQ(window->goSeatPanel->start_button()->objectName().toStdString(), "btn_overchess") << "the duel runs";
+  }
+  // The seated student plays black in turn at (x, y): his stone is on the board and in the
+  // log, and then it is white's turn.
+  static void TheSeatedStudentsMoveIsTaken(SocketStudent* peer, FailureWindow* window, int x, int y) {
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    ASSERT_NE(board, nullptr);
+    ASSERT_FALSE(board->IsWhiteToMove());
+    peer->SendFrames({{51, {I(0), I(-1), I(-1), I(x), I(y)}}});
+    EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(x, y) == 0; }, nbase::TimeDelta::FromSeconds(10)))
+        << "the seated student's move in turn";
+    EXPECT_EQ(StonesLoggedAt(x, y), 1);
+    EXPECT_TRUE(board->IsWhiteToMove());
+  }
+  // What his window shows of the duel, in words: the window's mode and game, his board's
+  // rules and side to move, the seat panel's game buttons and the covers over the board.
+  static std::string DuelShown(FailureWindow* window) {
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    auto shown = [&](const char* name) {
+      auto* cover = window->findChild<QFrame*>(name);
+      return cover && cover->isVisible() ? "shown" : "hidden";
+    };
+    std::string text = "mode " + std::to_string(window->SeatedGameRunning());
+    text += ", seats kind " + std::to_string(window->SeatsKind());
+    text += ", turn " + std::to_string(window->Turn());
+    if (board) {
+      text += board->IsRuleMode() ? ", rules" : ", no rules";
+      text += board->IsWhiteToMove() ? ", white to move" : ", black to move";
+    }
+    text += ", " + window->goSeatPanel->start_button()->objectName().toStdString();
+    text += window->goSeatPanel->start_button()->isVisible() ? "" : " (hidden)";
+    text += ", " + window->goSeatPanel->pause_button()->objectName().toStdString();
+    text += window->goSeatPanel->pause_button()->isEnabled() ? "" : " (disabled)";
+    text += std::string(", started marker ") + shown("classroom_game_started_marker");
+    text += std::string(", pause cover ") + shown("classroom_pause_overlay");
+    text += std::string(", board mask ") + shown("classroom_board_mask");
+    return text;
+  }
+  // The board log in words: each board of the history, then the current one, each entry
+  // by its code and numbers.
+  static std::string LogInWords() {
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    auto words = [](const ChessCmdInfoVector& list) {
+      std::string text = "[";
+      for (const ChessCmdInfo& c : list.cmds)
+        for (int n : {-1, c.param1, c.param2, c.param3, c.param4, c.param5, c.param6})
+          text += (n == -1 ? " " + std::to_string(c.code) + ":" : std::to_string(n) + ",");
+      return text + " ]";
+    };
+    std::string text;
+    for (int i = 0; i < log->GetBoardCount(); ++i) text += words(log->GetBoardCommands(i));
+    ChessCmdInfoVector current;
+    log->PrependCurrentBoardCommands(&current);
+    return text + " current " + words(current);
+  }
+  // What he sees of the duel stays the same through a cut and the rebuild after it.
+  void TheDuelStandsThroughACut(SocketStudent* peer, FailureWindow* window, const char* stage) {
+    SCOPED_TRACE(stage);
+    ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+    const std::string live = DuelShown(window);
+    const std::string logged = LogInWords();
+    Cut();
+    BackAndRebuilt(peer, window->Window());
+    EXPECT_EQ(DuelShown(window), live);
+    EXPECT_EQ(LogInWords(), logged);
+  }
+  // The teacher's click goes into a link gone silent unnoticed; once his window noticed the
+  // loss, rebuilt and sent the click again, it shows what it showed right after the click.
+  void AClickIntoAnUnnoticedCutStands(SocketStudent* peer, FailureWindow* window, const char* stage,
+                                      const std::function<void()>& click) {
+    SCOPED_TRACE(stage);
+    ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+    Socket("silent");
+    click();
+    if (HasFatalFailure()) return;
+    const std::string live = DuelShown(window);
+    ASSERT_TRUE(AdvanceUntil(
+        [] { return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")); },
+        nbase::TimeDelta::FromSeconds(30)));
+    ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(30)));
+    Hello(peer);
+    Rebuilt(window->Window());
+    ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_EQ(DuelShown(window), live);
+  }
+  // The student on both seats plays `side` at (x, y); his window takes it live.
+  static void Plays(SocketStudent* peer, FailureWindow* window, int side, int x, int y) {
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    ASSERT_NE(board, nullptr);
+    peer->SendFrames({{51, {I(side), I(-1), I(-1), I(x), I(y)}}});
+    ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(x, y) == side; }, nbase::TimeDelta::FromSeconds(10)))
+        << "the move in turn";
+  }
+  std::string manualKey_;
+};
+
+// Each of the teacher's clicks on the duel (its start, its pause, its going on, its end)
+// goes into a link gone silent before his window noticed: the rebuild takes the record,
+// which lacks the click, and sends the click again; once its echo is in, his window shows
+// the duel as it did right after the click, and his log's game is the room's.
+TEST_F(ClassroomDuelTest, EachDuelClickIntoAnUnnoticedCutStandsAfterTheRebuild) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  ClassroomLeftBasketFormEx* panel = window->goSeatPanel;
+  auto logsGame = [] {
+    CreateResult state;
+    ChessCommandManager::GetInstance()->ReadCurrentBoardState(&state);
+    return std::to_string(state.mode) + " started " + std::to_string(state.flag1) + " paused " +
+           std::to_string(state.flag2);
+  };
+  AClickIntoAnUnnoticedCutStands(&peer, window, "started", [&] {
+    StartTheDuelOnTheBoard(&peer, window, false, QStringLiteral("初始棋盘"));
+  });
+  EXPECT_EQ(logsGame(), "1 started 1 paused 0");
+  ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 0, 4, 4));
+  AClickIntoAnUnnoticedCutStands(&peer, window, "paused",
+                                 [&] { QTest::mouseClick(panel->pause_button(), Qt::LeftButton); });
+  EXPECT_EQ(logsGame(), "1 started 1 paused 1");
+  EXPECT_EQ(panel->pause_button()->objectName(), "btn_restartchess");
+  AClickIntoAnUnnoticedCutStands(&peer, window, "going on",
+                                 [&] { QTest::mouseClick(panel->pause_button(), Qt::LeftButton); });
+  EXPECT_EQ(logsGame(), "1 started 1 paused 0");
+  ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 1, 5, 5));
+  AClickIntoAnUnnoticedCutStands(&peer, window, "over",
+                                 [&] { QTest::mouseClick(panel->start_button(), Qt::LeftButton); });
+  EXPECT_EQ(logsGame(), "1 started 0 paused 0");
+  EXPECT_EQ(panel->start_button()->objectName(), "btn_startchess");
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher loads a manual as his link is cut, and the rebuild that follows sends the load
+// again into a link gone silent unnoticed; then he starts a duel with the seat panel, into
+// the same silence. The next rebuild sends the three again in one message, whose echo
+// starts the manual's live load ahead of the duel's start: when the manual comes, the duel's
+// new board stands in his log after it and his window plays that duel (it stayed in teaching
+// mode, its turn unjudged, though its log and the room had the duel).
+TEST_F(ClassroomDuelTest, ADuelStartedBehindAManualsLoadSentAgainAfterACutIsPlayed) {
+  QTemporaryDir dir;
+  const std::string url = StoreTheManual(dir);
+  ASSERT_FALSE(HasFailure());
+  SetFault(ManualPath(), "hold");
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  // The load goes into a cut (no close frame) before the window notices it.
+  Socket("block");
+  ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
+  ASSERT_TRUE(AdvanceUntil(
+      [] { return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")); },
+      nbase::TimeDelta::FromSeconds(20)));
+  // Back, with the record slow to come; the link falls silent before the rebuild sends the
+  // load again.
+  RecordsAction("holdrecords");
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([this] { return RecordsAction("heldrecords") >= 1; }, nbase::TimeDelta::FromSeconds(20)));
+  Socket("silent");
+  RecordsAction("releaserecords");
+  Rebuilt(window->Window());
+  ASSERT_EQ(HeldDownloads(), 0) << "the load's echo was lost, nothing fetched";
+  ASSERT_FALSE(window->manualImportMask->isVisible());
+  // He starts the duel; the room does not hear it.
+  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, false, QStringLiteral("初始棋盘")));
+  ASSERT_EQ(window->SeatedGameRunning(), 1);
+  // The silence noticed, the next rebuild sends the load and the duel's start again; the
+  // load's echo fetches the manual, which the host holds.
+  ASSERT_TRUE(AdvanceUntil(
+      [] { return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")); },
+      nbase::TimeDelta::FromSeconds(30)));
+  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(30)));
+  Hello(&peer);
+  Rebuilt(window->Window());
+  ASSERT_TRUE(AdvanceUntil([this] { return HeldDownloads() == 1; }, nbase::TimeDelta::FromSeconds(20)));
+  Service().Fetch("POST", "/__test/release?path=" + ManualPath());
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  ASSERT_TRUE(AdvanceUntil([&] { return log->HasCachedManual(url) && OwnAllEchoed() && !CommandManager::GetInstance()->IsHoldingIncoming(); },
+                           nbase::TimeDelta::FromSeconds(20)));
+  ASSERT_EQ(Heard(peer, 65), 1) << "the room has the duel's start once";
+  PlaysTheLogsDuel(window);
+  TheSeatedStudentsMoveIsTaken(&peer, window, 9, 9);
+  // The next rebuild has it all in the record.
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  PlaysTheLogsDuel(window);
+  EXPECT_EQ(StonesLoggedAt(9, 9), 1);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// A duel from its start to its end, each step with the teacher's clicks on the seat panel or
+// a move of the seated student: after a cut and the rebuild, his window shows the duel as it
+// did live (its mode, its game, the side to move, the game buttons and the covers), and the
+// log holds what it held.
+TEST_F(ClassroomDuelTest, TheDuelStandsAsLiveThroughACutAtEachStep) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, true, QStringLiteral("初始棋盘")));
+  TheDuelStandsThroughACut(&peer, window, "started");
+  ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 0, 4, 4));
+  TheDuelStandsThroughACut(&peer, window, "black played");
+  ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 1, 5, 5));
+  TheDuelStandsThroughACut(&peer, window, "white played");
+  QTest::mouseClick(window->goSeatPanel->pause_button(), Qt::LeftButton);
+  ASSERT_EQ(window->goSeatPanel->pause_button()->objectName(), "btn_restartchess");
+  TheDuelStandsThroughACut(&peer, window, "paused");
+  QTest::mouseClick(window->goSeatPanel->pause_button(), Qt::LeftButton);
+  ASSERT_EQ(window->goSeatPanel->pause_button()->objectName(), "btn_pausechess");
+  TheDuelStandsThroughACut(&peer, window, "going on");
+  ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 0, 6, 6));
+  QTest::mouseClick(window->goSeatPanel->start_button(), Qt::LeftButton);
+  ASSERT_EQ(window->goSeatPanel->start_button()->objectName(), "btn_startchess") << "the duel over";
+  TheDuelStandsThroughACut(&peer, window, "over");
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+}  // namespace
