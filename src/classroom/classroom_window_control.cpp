@@ -75,8 +75,6 @@ void ClassRoomWindow::SlotApiStartRecord(int code, std::wstring msg, StartCourse
   commands->SendCommand(7, {CommandArg::Text(StringPrintf("%lld", static_cast<long long>(started.lessonId))),
                             CommandArg::Text(StringPrintf("%lld", static_cast<long long>(NowMs())))},
                         false);
-  // The start frees every hand, word and seat before it, live as in a replay of it.
-  FreeMemberStatesAtTheStart();
   commands->StartHeartbeat();
   OnInitWBDataFileName();
   // Started while the link is down or the room syncs, the board stays covered: the sync's
@@ -84,6 +82,9 @@ void ClassRoomWindow::SlotApiStartRecord(int code, std::wstring msg, StartCourse
   if (!IsSyncing()) manualImportMask->hide();
   StartServerHeartBeat();
   OnLessonStartedForPlay();
+  // The start frees every hand, word and seat before it, live as in a replay of it: after
+  // the seat panel has sent the room each seat it frees, which the students' windows take.
+  FreeMemberStatesAtTheStart();
   Report("StartRecord", "TeaStartRecord", "Server");
 }
 

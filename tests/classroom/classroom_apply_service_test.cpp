@@ -326,6 +326,30 @@ TEST_F(ClassroomApplyTest, TheLessonsStartFreesTheHandsRaisedBeforeIt) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The class button frees the seats the earlier session gave, and the room hears each freed
+// seat from his window once, as the students' windows take it (freeing the member list
+// first left the seat panel nothing to free, so no seat went out).
+TEST_F(ClassroomApplyTest, TheLessonsStartSendsTheRoomEachSeatItFrees) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  Student88(false);
+  ClassRoomWindow* window = EnterBeforeTheStart(
+      &peer, 0, {{64, {CommandArg::Text("stu88"), I(1), I(1), CommandArg::Text("学生"), CommandArg::Text("")}}});
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil([] { return ChatRoomModule::GetInstance()->GetMember("stu88").isPlayer; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const size_t from = peer.Heard().size();
+  ASSERT_TRUE(StartTheLesson(&peer, window));
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0}) << "his seat freed once";
+  EXPECT_FALSE(ChatRoomModule::GetInstance()->GetMember("stu88").isPlayer);
+  Cut();
+  BackAndRebuilt(&peer, window);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0}) << "and not again after a rebuild";
+  EXPECT_FALSE(ChatRoomModule::GetInstance()->GetMember("stu88").isPlayer);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // A rebuild leaves the seat panel as the seats stand: with one student seated, one seat
 // counted and no swap or game start offered, through every rebuild. (Each rebuild counted
 // the seated student's seat once more: the panel offered the swap and the start of a game
