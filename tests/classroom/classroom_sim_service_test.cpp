@@ -939,6 +939,7 @@ enum class DrawSite : uint64_t {
   kNextCut,
   kSeatClick,
   kDoubled,
+  kEntryMarkLost,
 };
 
 // The cuts of a lesson and the hard cases around them. Each cut is a socket the service
@@ -1213,7 +1214,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     offSinceMs = nowMs;
     // His window hears its socket drop over the network, off the clock: its reconnection's
     // timers then run from this step, the seed's, not from whenever the machine told it.
+    // The socket reads as closed before its thread has ended the connection's run and told
+    // the channel (which sets the rejoin timer then, and tells the window): a task of that
+    // thread runs only after the run, so the clock waits for it too, and the window takes
+    // the loss at this step, before the lesson's next draws.
     (void)QTest::qWaitFor([] { return !WsService::GetInstance()->IsConnected(); }, 2000);
+    auto dropTaken = std::make_shared<std::atomic<bool>>(false);
+    PostTask(kThreadWebSocket, [dropTaken] { *dropTaken = true; });
+    (void)QTest::qWaitFor([dropTaken] { return dropTaken->load(); }, 5000);
+    QCoreApplication::sendPostedEvents();
   };
   auto unblock = [&] {
     if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld unblock\n", (long long)nowMs);
@@ -1426,6 +1435,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (windowMotion() == before) break;
     }
   };
+  // What a member does the moment the service lists him back, before his window hears its
+  // sync's mark (set below).
+  std::function<void()> atHisReturn;
   auto step = [&] {
     // Each second of the lesson's own steps (before them, of the steps so far).
     if ((lessonStep >= 0 ? lessonStep : tick) % 5 == 0) heartbeats();
@@ -1461,6 +1473,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (teacherOff && !blocked && !silentWaiting && TeacherOnSocket()) {
       teacherOff = false;
       backAtMs = nowMs;
+      if (atHisReturn) atHisReturn();
     }
     standStill();
   };
@@ -1522,6 +1535,19 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   }
   if (std::getenv("KMV_SIM_TWICE")) verdict.states.push_back("on the socket at " + std::to_string(nowMs));
   teacherOff = false;
+  // Now and then the entry's mark is never heard back: the room hears it, his window does
+  // not (his echoes lost a moment, before it went out). His window sends another mark every
+  // 2 s until one is heard, and the first sync ends soon after the echoes come back.
+  Rng entryMarkRng = draw(DrawSite::kEntryMarkLost);
+  const bool entryMarkLost = !lessonPlan.firstEntry && entryMarkRng.Chance(0.2);
+  const int entryEchoTicks = entryMarkRng.Between(2, 15);
+  int64_t entryEchoBackMs = -1;
+  if (entryMarkLost && SocketAffected("noecho") > 0) {
+    act("his echoes lost at the entry");
+    cutCase("the entry's mark never heard back");
+  } else {
+    entryEchoBackMs = nowMs;
+  }
   // The program's own bounds of a sync once the connection is back: the wait for its mark
   // and the bound of a rebuild's manuals; the slack covers the record's download and the
   // clock's steps.
@@ -1530,7 +1556,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       int64_t(ClassRoomWindow::kSyncMarkWaitSeconds + CommandManager::kRebuildManualSeconds) * 1000 + kSyncSlackMs;
   // The first sync; the teacher keeps the board the earlier session left.
   const int64_t enteredMs = nowMs;
-  for (int i = 0; i < 600 && window->IsSyncing(); ++i) {
+  for (int i = 0; i < 600 && (window->IsSyncing() || entryEchoBackMs < 0); ++i) {
+    if (entryEchoBackMs < 0 && i >= entryEchoTicks) {
+      SocketAffected("echo");
+      entryEchoBackMs = nowMs;
+    }
     step();
     child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否"));
   }
@@ -1541,6 +1571,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   }
   if (nowMs - enteredMs > syncBoundMs)
     fail("I4 the first sync ended " + std::to_string((nowMs - enteredMs) / 1000) + " s after the connection, past its bound");
+  // With the entry's first marks unheard, the next mark sent once his echoes came back ends
+  // the wait (the entry's record loads no manual): not the whole wait for the first.
+  if (entryMarkLost &&
+      nowMs - entryEchoBackMs > int64_t(ClassRoomWindow::kMarkResendSeconds) * 1000 + 3000)
+    fail("I4 the first sync ended " + std::to_string(nowMs - entryEchoBackMs) +
+         " ms after his echoes came back, past the next mark and its echo");
   (void)QTest::qWaitFor(
       [] { return child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
       300);
@@ -1859,8 +1895,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // What the double relays arrives through the event loop, to each member's socket on
       // its own (the window's may lag behind the observer's on a loaded machine): waited
       // for before the room is judged at rest, so that how often the clock moves here is
-      // the lesson's, not the machine's.
-      (void)QTest::qWaitFor([&] { return relayedAll() && windowHeardSentinel(); }, 1000);
+      // the lesson's, not the machine's: while his window takes what it hears at once, until
+      // all of it came (a flood's relay may take the loaded machine seconds); while it holds
+      // or is off the room, the clock must move for it to come to rest.
+      const bool takesAtOnce = !teacherOff && !window->IsSyncing() && !commands->IsHoldingIncoming();
+      (void)QTest::qWaitFor([&] { return relayedAll() && windowHeardSentinel(); }, takesAtOnce ? 60000 : 1000);
       if (!teacherOff) standStill();
       if (clicksLanded() && relayedAll() && windowHeardSentinel() && observerHeardOwn() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
           commands->HeldMessageCount() == 0 && commands->GetPendingSend().empty() &&
@@ -2249,6 +2288,32 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (downTicks >= 280 && downTicks < 300) cutCase("a cut ending just before 60 s");
     if (downTicks > 300 && downTicks < 1000) cutCase("a cut ending just after 60 s");
   };
+  // The hostile member replays his last heartbeat under his id as he comes back, before
+  // his sync's mark comes back: one whose echo his window never heard where there is one (a
+  // mark it sent on the connection before, which anchors nothing of this one).
+  atHisReturn = [&] {
+    if (!hostile || !lessonPlan.replays) return;
+    std::set<std::string> membersTexts;
+    for (const SentMessage& m : sent) membersTexts.insert(m.text);
+    std::string lastBeat, lastUnheardBeat;
+    for (const std::string& text : observer.Heard()) {
+      std::string named;
+      OwnCommands commands;
+      if (membersTexts.count(text) || !OwnRead(text, &named, &commands) || named != teacher) continue;
+      for (const OwnCommand& c : commands)
+        if (c.code == 57) {
+          Json::Value message;
+          Json::Reader().parse(text, message);
+          lastBeat = message["msg"].asString();
+          if (!WindowHeard(lastBeat)) lastUnheardBeat = lastBeat;
+        }
+    }
+    if (lastBeat.empty()) return;
+    sendAs(hostileSocket.get(), "103", Envelope(teacher, lastUnheardBeat.empty() ? lastBeat : lastUnheardBeat),
+           teacherOff, nullptr, teacher, "his last heartbeat replayed under his id");
+    cutCase("a replay of his heartbeat under his id");
+    if (!lastUnheardBeat.empty()) cutCase("a replay under his id of his heartbeat whose echo he never heard");
+  };
   for (int t = 0; t < seconds * 5 || blocked || teacherOff || waitingRebuild || !lateAnswers.empty() ||
                   cutNext < lessonPlan.cuts.size() || recordsHeld || cutEndsAt >= 0 || recordLagging ||
                   sendsHeldUntil >= 0 || echoesLostUntil >= 0 || t < healUntil || window->IsSyncing();
@@ -2445,26 +2510,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // His messages the room relayed while his window was off: their echoes were lost.
       std::set<std::string> members_texts;
       for (const SentMessage& m : sent) members_texts.insert(m.text);
-      std::string lastBeat;
       const auto& heard = observer.Heard();
-      for (size_t i = 0; i < heard.size(); ++i) {
+      for (size_t i = cutObserved; i < heard.size(); ++i) {
         std::string named;
         OwnCommands commands;
         if (members_texts.count(heard[i]) || !OwnRead(heard[i], &named, &commands) || named != teacher) continue;
-        if (i >= cutObserved) cutCase("his message relayed into a gap, its echo lost");
-        for (const OwnCommand& c : commands)
-          if (c.code == 57) {
-            Json::Value message;
-            Json::Reader().parse(heard[i], message);
-            lastBeat = message["msg"].asString();
-          }
-      }
-      // The hostile member replays his last heartbeat under his id, before the sync's mark
-      // comes back.
-      if (hostile && lessonPlan.replays && !lastBeat.empty()) {
-        sendAs(hostileSocket.get(), "103", Envelope(teacher, lastBeat), teacherOff, nullptr, teacher,
-               "his last heartbeat replayed under his id");
-        cutCase("a replay of his heartbeat under his id");
+        cutCase("his message relayed into a gap, its echo lost");
       }
       if (floodAtBackLeft) {
         floodAtBackLeft = false;
