@@ -15,7 +15,9 @@
 // (the double's, no close frame) or leave it open and silent, a few seconds long or ending
 // just before or just after 60 s, at the first entry, during a live load, right after his
 // click, during the record's download, during a sync and for good; the record held or
-// lagging behind its mark; his sends late and his echoes lost; the flood as he comes back.
+// lagging behind its mark; his sends late and his echoes lost, also the entry's marks'
+// echoes; the flood as he comes back, and his heartbeat replayed under his id as he comes
+// back (one whose echo his window never heard, where there is one).
 //
 // The lessons are judged by the simulation's own truth (own_truth.h), which takes nothing
 // from the program: what each member sent, built by the simulation and read back by its
@@ -149,12 +151,14 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // while his link is down now stands, but with the switch false seeds 2, 29, 30, 37, 210,
 // 328, 2012, 2027, 3002, 3027 and 3095 still fail (seats and the stones judged by them).
 constexpr bool kClickedSeatsAreAKnownFault = true;
-// The simulation's own: on a machine loaded far past its cores (load 35 on 15), one of the
-// eight seeds CI plays twice once ended a rebuild a step apart in its two runs (its sync's
-// end waits on the network in a way the clock's pacing does not see yet); at load 10, 60 of
-// 60 fresh seeds played one lesson twice. With the switch true, the rows' seeds that play
-// two lessons are counted and printed with where they parted; KMV_SIM_TWICE=1 fails them.
-constexpr bool kTwoLessonsAreAKnownFault = true;
+// The simulation's own: on a machine loaded far past its cores, seeds played twice once
+// parted a step apart (the window took a dropped socket, or a check's wait gave up on a
+// flood's relay, or his window's arrival, after the clock had moved on; the last lesson's
+// heartbeats ran on into the next); the clock now waits for each, and at load 40-200 seeds
+// 700000-700059 played one lesson twice. With the switch true, the rows' seeds that play
+// two lessons are counted and printed with where they parted; KMV_SIM_TWICE=1 fails them
+// whatever it says.
+constexpr bool kTwoLessonsAreAKnownFault = false;
 constexpr const char* kTwoLessonsFault = "a seed of the rows played twice played two lessons (the simulation's own)";
 constexpr const char* kGapHandFault = "a hand set while he was off the room or rebuilding shown otherwise";
 constexpr const char* kSeatFault = "a seat he clicked shown otherwise (after a rebuild) or its student's hand";
@@ -702,6 +706,9 @@ class ClassroomSimTest : public ClassroomRoomSuite {
   }
   void TearDown() override {
     CommandManager::GetInstance()->StopReconnectCountdown();
+    // The lesson's heartbeats (each a mark of his) end with it: the next seed's entry is
+    // anchored by its own marks alone, as a fresh program's is.
+    CommandManager::GetInstance()->StopHeartbeat();
     for (const std::string& key : heldKeys_) {
       Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(key) + "&kind=none");
       Service().Fetch("POST", "/__test/release?path=" + ObjectPath(key));
@@ -940,6 +947,7 @@ enum class DrawSite : uint64_t {
   kSeatClick,
   kDoubled,
   kEntryMarkLost,
+  kNearSixtyRecord,
 };
 
 // The cuts of a lesson and the hard cases around them. Each cut is a socket the service
@@ -1505,6 +1513,21 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return heard == expected;
   };
 
+  // Now and then the entry's mark is never heard back: the room hears it, his window does
+  // not (his echoes lost a moment, from before his window joins). His window sends another
+  // mark every 2 s until one is heard, and the first sync ends soon after the echoes come
+  // back.
+  Rng entryMarkRng = draw(DrawSite::kEntryMarkLost);
+  const int entryEchoTicks = entryMarkRng.Between(2, 15);
+  const bool entryMarkLost =
+      !lessonPlan.firstEntry && entryMarkRng.Chance(0.3) && SocketAffected("noecho") > 0;
+  int64_t entryEchoBackMs = -1;
+  if (entryMarkLost) {
+    act("his echoes lost at the entry");
+    cutCase("the entry's mark never heard back");
+  } else {
+    entryEchoBackMs = 0;
+  }
   // The window, as the entry opens it.
   ClassroomManager::GetInstance()->EnterRoom(kCourse);
   // The entry's requests go over the network, off the clock.
@@ -1526,28 +1549,24 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     for (int i = 0; i < rng.Between(5, 25); ++i) step();
     unblock();
   }
-  // Off the clock first where the network alone brings him (the clock's time at his
-  // arrival is then the seed's, not the machine's).
-  (void)QTest::qWaitFor(TeacherOnSocket, 3000);
+  // Off the clock where the network alone brings him (the clock's time at his arrival is
+  // then the seed's, not the machine's); after a cut at the entry his window tries again on
+  // its timer, each try waited for as the lesson's steps wait for them.
+  if (lessonPlan.firstEntry) {
+    for (int i = 0; i < 150 && !TeacherOnSocket(); ++i) step();
+    backAtMs = -1;  // the entry is no return
+  } else {
+    (void)QTest::qWaitFor(TeacherOnSocket, 30000);
+  }
   if (!AdvanceUntil(TeacherOnSocket, 30000)) {
     fail("setup: the teacher's window did not reach the room");
     return verdict;
   }
+  // The service greets him as he joins, and his window begins its sync at that word: taken
+  // before the clock moves, so that its marks' timers run from the seed's step.
+  (void)QTest::qWaitFor([&] { return window->sync.state() != ClassroomSync::State::kEntering; }, 10000);
   if (std::getenv("KMV_SIM_TWICE")) verdict.states.push_back("on the socket at " + std::to_string(nowMs));
   teacherOff = false;
-  // Now and then the entry's mark is never heard back: the room hears it, his window does
-  // not (his echoes lost a moment, before it went out). His window sends another mark every
-  // 2 s until one is heard, and the first sync ends soon after the echoes come back.
-  Rng entryMarkRng = draw(DrawSite::kEntryMarkLost);
-  const bool entryMarkLost = !lessonPlan.firstEntry && entryMarkRng.Chance(0.2);
-  const int entryEchoTicks = entryMarkRng.Between(2, 15);
-  int64_t entryEchoBackMs = -1;
-  if (entryMarkLost && SocketAffected("noecho") > 0) {
-    act("his echoes lost at the entry");
-    cutCase("the entry's mark never heard back");
-  } else {
-    entryEchoBackMs = nowMs;
-  }
   // The program's own bounds of a sync once the connection is back: the wait for its mark
   // and the bound of a rebuild's manuals; the slack covers the record's download and the
   // clock's steps.
@@ -2270,6 +2289,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // connection up once an own message waited its bound for its echo, then syncs.
   int healUntil = -1;
   int freshRecordAt = -1;
+  int cutTicks = 0;  // the last cut's length
   auto cutNow = [&](int downTicks, bool silent, int t) {
     cutObserved = observer.Heard().size();
     if (lagRecordLeft && !recordLagging && SocketAffected("lagrecord") > 0) {
@@ -2284,6 +2304,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     else block();
     traceManual(std::string(silent ? "a silent cut" : "a cut") + " of " + std::to_string(downTicks * 200) + " ms");
     cutEndsAt = t + downTicks;
+    cutTicks = downTicks;
     if (silent) cutCase("a silent cut");
     if (downTicks >= 280 && downTicks < 300) cutCase("a cut ending just before 60 s");
     if (downTicks > 300 && downTicks < 1000) cutCase("a cut ending just after 60 s");
@@ -2367,7 +2388,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // ends as it notices it); at some returns the record's download is held.
     if (cutEndsAt >= 0 && t >= cutEndsAt && !cutForGood) {
       cutEndsAt = -1;
-      if ((downloadCutLeft || slowRecordLeft) && !recordsHeld) {
+      // A cut that ended just before 60 s is followed by a record that comes a few seconds
+      // late: the sync outlasts the 60 s the countdown would have run.
+      const bool nearSixty = cutTicks >= 280 && cutTicks < 300;
+      if ((downloadCutLeft || slowRecordLeft || nearSixty) && !recordsHeld) {
         holdRecords(true);
         recordsHeld = true;
         heldSinceMs = nowMs;
@@ -2375,10 +2399,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           downloadCutLeft = false;
           downloadArmed = true;
           armedAt = t;
-        } else {
+        } else if (slowRecordLeft) {
           slowRecordLeft = false;
           releaseRecordsAt = t + draw(DrawSite::kSlowRecord).Between(10, 40);
           cutCase("a slow record");
+        } else {
+          releaseRecordsAt = t + draw(DrawSite::kNearSixtyRecord).Between(10, 25);
+          cutCase("a slow record after a cut ending just before 60 s");
         }
       }
       if (blocked) unblock();
