@@ -15,8 +15,10 @@
 // (the double's, no close frame) or leave it open and silent, a few seconds long or ending
 // just before or just after 60 s, at the first entry, during a live load, right after his
 // click, during the record's download, during a sync and for good; the record held or
-// lagging behind its mark; his sends late and his echoes lost; the flood as he comes back;
-// his echoes held at the service as he clicks a stone just before a cut, so that the echo in
+// lagging behind its mark; his sends late and his echoes lost, also the entry's marks'
+// echoes; the flood as he comes back, and his heartbeat replayed under his id as he comes
+// back (one whose echo his window never heard, where there is one); his echoes held at the
+// service as he clicks a stone just before a cut, so that the echo in
 // flight reaches him on the new connection ahead of its sync mark's echo. And at the entry:
 // a student the earlier session seated (the record has it) plays a stone while the entry's
 // sync holds what it hears, after a flood of heartbeats under his id past his share of the
@@ -170,12 +172,14 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // switch false seeds 29, 30, 37, 210, 1038, 2012, 2027, 3002, 3027 and 3095 still fail (the
 // stones judged by the seats, and in 37 the hands).
 constexpr bool kClickedSeatsAreAKnownFault = true;
-// The simulation's own: on a machine loaded far past its cores (load 35 on 15), one of the
-// eight seeds CI plays twice once ended a rebuild a step apart in its two runs (its sync's
-// end waits on the network in a way the clock's pacing does not see yet); at load 10, 60 of
-// 60 fresh seeds played one lesson twice. With the switch true, the rows' seeds that play
-// two lessons are counted and printed with where they parted; KMV_SIM_TWICE=1 fails them.
-constexpr bool kTwoLessonsAreAKnownFault = true;
+// The simulation's own: on a machine loaded far past its cores, seeds played twice once
+// parted a step apart (the window took a dropped socket, or a check's wait gave up on a
+// flood's relay, or his window's arrival, after the clock had moved on; the last lesson's
+// heartbeats ran on into the next); the clock now waits for each, and at load 40-200 seeds
+// 700000-700059 played one lesson twice. With the switch true, the rows' seeds that play
+// two lessons are counted and printed with where they parted; KMV_SIM_TWICE=1 fails them
+// whatever it says.
+constexpr bool kTwoLessonsAreAKnownFault = false;
 constexpr const char* kTwoLessonsFault = "a seed of the rows played twice played two lessons (the simulation's own)";
 constexpr const char* kGapHandFault = "a hand set while he was off the room or rebuilding shown otherwise";
 constexpr const char* kSeatFault = "a seat he clicked shown otherwise (after a rebuild) or its student's hand";
@@ -767,6 +771,9 @@ class ClassroomSimTest : public ClassroomRoomSuite {
   }
   void TearDown() override {
     CommandManager::GetInstance()->StopReconnectCountdown();
+    // The lesson's heartbeats (each a mark of his) end with it: the next seed's entry is
+    // anchored by its own marks alone, as a fresh program's is.
+    CommandManager::GetInstance()->StopHeartbeat();
     for (const std::string& key : heldKeys_) {
       Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(key) + "&kind=none");
       Service().Fetch("POST", "/__test/release?path=" + ObjectPath(key));
@@ -1022,6 +1029,8 @@ enum class DrawSite : uint64_t {
   kNextCut,
   kSeatClick,
   kDoubled,
+  kEntryMarkLost,
+  kNearSixtyRecord,
 };
 
 // The cuts of a lesson and the hard cases around them. Each cut is a socket the service
@@ -1334,7 +1343,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     offSinceMs = nowMs;
     // His window hears its socket drop over the network, off the clock: its reconnection's
     // timers then run from this step, the seed's, not from whenever the machine told it.
+    // The socket reads as closed before its thread has ended the connection's run and told
+    // the channel (which sets the rejoin timer then, and tells the window): a task of that
+    // thread runs only after the run, so the clock waits for it too, and the window takes
+    // the loss at this step, before the lesson's next draws.
     (void)QTest::qWaitFor([] { return !WsService::GetInstance()->IsConnected(); }, 2000);
+    auto dropTaken = std::make_shared<std::atomic<bool>>(false);
+    PostTask(kThreadWebSocket, [dropTaken] { *dropTaken = true; });
+    (void)QTest::qWaitFor([dropTaken] { return dropTaken->load(); }, 5000);
+    QCoreApplication::sendPostedEvents();
   };
   auto unblock = [&] {
     if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld unblock\n", (long long)nowMs);
@@ -1547,6 +1564,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (windowMotion() == before) break;
     }
   };
+  // What a member does the moment the service lists him back, before his window hears its
+  // sync's mark (set below).
+  std::function<void()> atHisReturn;
   auto step = [&] {
     // Each second of the lesson's own steps (before them, of the steps so far).
     if ((lessonStep >= 0 ? lessonStep : tick) % 5 == 0) heartbeats();
@@ -1582,6 +1602,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (teacherOff && !blocked && !silentWaiting && TeacherOnSocket()) {
       teacherOff = false;
       backAtMs = nowMs;
+      if (atHisReturn) atHisReturn();
     }
     standStill();
   };
@@ -1632,6 +1653,21 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, true);
     listHeld = true;
   }
+  // Now and then the entry's mark is never heard back: the room hears it, his window does
+  // not (his echoes lost a moment, from before his window joins). His window sends another
+  // mark every 2 s until one is heard, and the first sync ends soon after the echoes come
+  // back.
+  Rng entryMarkRng = draw(DrawSite::kEntryMarkLost);
+  const int entryEchoTicks = entryMarkRng.Between(2, 15);
+  const bool entryEchoLost =
+      !lessonPlan.firstEntry && entryMarkRng.Chance(0.3) && SocketAffected("noecho") > 0;
+  int64_t entryEchoBackMs = -1;
+  if (entryEchoLost) {
+    act("his echoes lost at the entry");
+    cutCase("the entry's mark never heard back");
+  } else {
+    entryEchoBackMs = 0;
+  }
   // The window, as the entry opens it.
   ClassroomManager::GetInstance()->EnterRoom(kCourse);
   // The entry's requests go over the network, off the clock.
@@ -1653,13 +1689,22 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     for (int i = 0; i < rng.Between(5, 25); ++i) step();
     unblock();
   }
-  // Off the clock first where the network alone brings him (the clock's time at his
-  // arrival is then the seed's, not the machine's).
-  (void)QTest::qWaitFor(TeacherOnSocket, 3000);
+  // Off the clock where the network alone brings him (the clock's time at his arrival is
+  // then the seed's, not the machine's); after a cut at the entry his window tries again on
+  // its timer, each try waited for as the lesson's steps wait for them.
+  if (lessonPlan.firstEntry) {
+    for (int i = 0; i < 150 && !TeacherOnSocket(); ++i) step();
+    backAtMs = -1;  // the entry is no return
+  } else {
+    (void)QTest::qWaitFor(TeacherOnSocket, 30000);
+  }
   if (!AdvanceUntil(TeacherOnSocket, 30000)) {
     fail("setup: the teacher's window did not reach the room");
     return verdict;
   }
+  // The service greets him as he joins, and his window begins its sync at that word: taken
+  // before the clock moves, so that its marks' timers run from the seed's step.
+  (void)QTest::qWaitFor([&] { return window->sync.state() != ClassroomSync::State::kEntering; }, 10000);
   if (std::getenv("KMV_SIM_TWICE")) verdict.states.push_back("on the socket at " + std::to_string(nowMs));
   teacherOff = false;
   // The program's own bounds of a sync once the connection is back: the wait for its mark
@@ -1729,7 +1774,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       cutCase("the member list coming late at the entry");
     }
   };
-  for (int i = 0; i < 600 && window->IsSyncing(); ++i) {
+  for (int i = 0; i < 600 && (window->IsSyncing() || entryEchoBackMs < 0); ++i) {
+    if (entryEchoBackMs < 0 && i >= entryEchoTicks) {
+      SocketAffected("echo");
+      entryEchoBackMs = nowMs;
+    }
     if (std::getenv("KMV_SIM_TWICE"))
       verdict.states.push_back("entry " + std::to_string(i) + " " + std::to_string(nowMs) + " [" + windowMotion() + "]");
     entrySteps(i);
@@ -1747,6 +1796,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   }
   if (nowMs - enteredMs > syncBoundMs)
     fail("I4 the first sync ended " + std::to_string((nowMs - enteredMs) / 1000) + " s after the connection, past its bound");
+  // With the entry's first marks unheard, the next mark sent once his echoes came back ends
+  // the wait (the entry's record loads no manual): not the whole wait for the first.
+  if (entryEchoLost &&
+      nowMs - entryEchoBackMs > int64_t(ClassRoomWindow::kMarkResendSeconds) * 1000 + 3000)
+    fail("I4 the first sync ended " + std::to_string(nowMs - entryEchoBackMs) +
+         " ms after his echoes came back, past the next mark and its echo");
   (void)QTest::qWaitFor(
       [] { return child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
       300);
@@ -2082,8 +2137,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // What the double relays arrives through the event loop, to each member's socket on
       // its own (the window's may lag behind the observer's on a loaded machine): waited
       // for before the room is judged at rest, so that how often the clock moves here is
-      // the lesson's, not the machine's.
-      (void)QTest::qWaitFor([&] { return relayedAll() && windowHeardSentinel(); }, 1000);
+      // the lesson's, not the machine's: while his window takes what it hears at once, until
+      // all of it came (a flood's relay may take the loaded machine seconds); while it holds
+      // or is off the room, the clock must move for it to come to rest.
+      const bool takesAtOnce = !teacherOff && !window->IsSyncing() && !commands->IsHoldingIncoming();
+      (void)QTest::qWaitFor([&] { return relayedAll() && windowHeardSentinel(); }, takesAtOnce ? 60000 : 1000);
       if (!teacherOff) standStill();
       if (clicksLanded() && relayedAll() && windowHeardSentinel() && observerHeardOwn() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
           commands->HeldMessageCount() == 0 && commands->GetPendingSend().empty() &&
@@ -2532,6 +2590,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // connection up once an own message waited its bound for its echo, then syncs.
   int healUntil = -1;
   int freshRecordAt = -1;
+  int cutTicks = 0;  // the last cut's length
   auto cutNow = [&](int downTicks, bool silent, int t) {
     cutObserved = observer.Heard().size();
     if (lagRecordLeft && !recordLagging && SocketAffected("lagrecord") > 0) {
@@ -2546,9 +2605,36 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     else block();
     traceManual(std::string(silent ? "a silent cut" : "a cut") + " of " + std::to_string(downTicks * 200) + " ms");
     cutEndsAt = t + downTicks;
+    cutTicks = downTicks;
     if (silent) cutCase("a silent cut");
     if (downTicks >= 280 && downTicks < 300) cutCase("a cut ending just before 60 s");
     if (downTicks > 300 && downTicks < 1000) cutCase("a cut ending just after 60 s");
+  };
+  // The hostile member replays his last heartbeat under his id as he comes back, before
+  // his sync's mark comes back: one whose echo his window never heard where there is one (a
+  // mark it sent on the connection before, which anchors nothing of this one).
+  atHisReturn = [&] {
+    if (!hostile || !lessonPlan.replays) return;
+    std::set<std::string> membersTexts;
+    for (const SentMessage& m : sent) membersTexts.insert(m.text);
+    std::string lastBeat, lastUnheardBeat;
+    for (const std::string& text : observer.Heard()) {
+      std::string named;
+      OwnCommands commands;
+      if (membersTexts.count(text) || !OwnRead(text, &named, &commands) || named != teacher) continue;
+      for (const OwnCommand& c : commands)
+        if (c.code == 57) {
+          Json::Value message;
+          Json::Reader().parse(text, message);
+          lastBeat = message["msg"].asString();
+          if (!WindowHeard(lastBeat)) lastUnheardBeat = lastBeat;
+        }
+    }
+    if (lastBeat.empty()) return;
+    sendAs(hostileSocket.get(), "103", Envelope(teacher, lastUnheardBeat.empty() ? lastBeat : lastUnheardBeat),
+           teacherOff, nullptr, teacher, "his last heartbeat replayed under his id");
+    cutCase("a replay of his heartbeat under his id");
+    if (!lastUnheardBeat.empty()) cutCase("a replay under his id of his heartbeat whose echo he never heard");
   };
   for (int t = 0; t < seconds * 5 || blocked || teacherOff || waitingRebuild || !lateAnswers.empty() ||
                   cutNext < lessonPlan.cuts.size() || recordsHeld || cutEndsAt >= 0 || recordLagging ||
@@ -2622,7 +2708,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // ends as it notices it); at some returns the record's download is held.
     if (cutEndsAt >= 0 && t >= cutEndsAt && !cutForGood) {
       cutEndsAt = -1;
-      if ((downloadCutLeft || slowRecordLeft) && !recordsHeld) {
+      // A cut that ended just before 60 s is followed by a record that comes a few seconds
+      // late: the sync outlasts the 60 s the countdown would have run.
+      const bool nearSixty = cutTicks >= 280 && cutTicks < 300;
+      if ((downloadCutLeft || slowRecordLeft || nearSixty) && !recordsHeld) {
         holdRecords(true);
         recordsHeld = true;
         heldSinceMs = nowMs;
@@ -2630,10 +2719,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           downloadCutLeft = false;
           downloadArmed = true;
           armedAt = t;
-        } else {
+        } else if (slowRecordLeft) {
           slowRecordLeft = false;
           releaseRecordsAt = t + draw(DrawSite::kSlowRecord).Between(10, 40);
           cutCase("a slow record");
+        } else {
+          releaseRecordsAt = t + draw(DrawSite::kNearSixtyRecord).Between(10, 25);
+          cutCase("a slow record after a cut ending just before 60 s");
         }
       }
       if (blocked) unblock();
@@ -2776,26 +2868,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // His messages the room relayed while his window was off: their echoes were lost.
       std::set<std::string> members_texts;
       for (const SentMessage& m : sent) members_texts.insert(m.text);
-      std::string lastBeat;
       const auto& heard = observer.Heard();
-      for (size_t i = 0; i < heard.size(); ++i) {
+      for (size_t i = cutObserved; i < heard.size(); ++i) {
         std::string named;
         OwnCommands commands;
         if (members_texts.count(heard[i]) || !OwnRead(heard[i], &named, &commands) || named != teacher) continue;
-        if (i >= cutObserved) cutCase("his message relayed into a gap, its echo lost");
-        for (const OwnCommand& c : commands)
-          if (c.code == 57) {
-            Json::Value message;
-            Json::Reader().parse(heard[i], message);
-            lastBeat = message["msg"].asString();
-          }
-      }
-      // The hostile member replays his last heartbeat under his id, before the sync's mark
-      // comes back.
-      if (hostile && lessonPlan.replays && !lastBeat.empty()) {
-        sendAs(hostileSocket.get(), "103", Envelope(teacher, lastBeat), teacherOff, nullptr, teacher,
-               "his last heartbeat replayed under his id");
-        cutCase("a replay of his heartbeat under his id");
+        cutCase("his message relayed into a gap, its echo lost");
       }
       if (floodAtBackLeft) {
         floodAtBackLeft = false;
