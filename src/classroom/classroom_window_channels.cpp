@@ -98,12 +98,18 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   // A mark counts only as the teacher's own and as sent by this window: its bytes cannot
   // be made by anyone else before the service relayed it.
   const bool mark = holdsPlace && heard.fromPeer == 0 && commands->TakeSentMark(heard.payload);
+  // A mark of an earlier connection whose echo the service had in flight as that connection
+  // died, handed over late on this one: his own (so that a rebuild finds it out of its
+  // place and gives it none, where a member's would take the place of the gap's last
+  // message), but it anchors nothing.
+  const bool earlierMark =
+      holdsPlace && heard.fromPeer == 0 && !mark && commands->TakeEarlierMark(heard.payload);
   ClassroomSync::Claim claim;
-  if (!sync.live()) claim = HoldClaimFor(heard, mark);
+  if (!sync.live()) claim = HoldClaimFor(heard, mark || earlierMark);
   // Under his id but neither a mark nor a message of this window's waiting for its echo:
   // someone else wrote his id on it, so it is taken (live, or after the rebuild) as a
   // member's whom the room does not know, judged by what he may send.
-  if (heard.fromPeer == 0 &&
+  if (heard.fromPeer == 0 && !earlierMark &&
       (sync.live() ? holdsPlace && !mark && !commands->IsUnechoed(heard.payload) : !claim.own))
     heard.fromPeer = 1;
   switch (sync.Hear(&heard, holdsPlace, mark, &claim)) {

@@ -199,6 +199,11 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // afterwards (or the service hand over the echo it had in flight): only a mark sent on a
   // connection tells where that connection lies in the channel's record.
   void ForgetSentMarks();
+  // Whether payload is a mark sent on an earlier connection and never heard back there
+  // (the most recent kMaxSentMarks forgotten so), taken once: the echo the service had in
+  // flight as that connection died, handed over late. His own, yet no anchor of any
+  // connection; a second copy of its bytes is someone else's.
+  bool TakeEarlierMark(const std::string& payload);
   static constexpr size_t kMaxSentMarks = 256;
   // A heartbeat with a fresh token, as a mark is: the pump ends each classroom message to a
   // channel that echoes with one, so that a member who repeats the teacher's bytes never
@@ -469,6 +474,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // The marks sent and not heard back yet, oldest first.
   std::mutex marksLock_;
   std::deque<std::string> sentMarks_;
+  std::deque<std::string> earlierMarks_;
   PeerCommandGate peerGate_;
   RefusedMoveSeat refusedMoveSeat_;
   HoldClaimOf holdClaimOf_;

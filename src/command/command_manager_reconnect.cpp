@@ -1,4 +1,5 @@
 // Heartbeats, the watch of both sides of a one-to-one lesson and the reconnect countdown.
+#include <algorithm>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -79,7 +80,19 @@ bool CommandManager::TakeSentMark(const std::string& payload) {
 
 void CommandManager::ForgetSentMarks() {
   std::lock_guard<std::mutex> lock(marksLock_);
+  for (std::string& mark : sentMarks_) {
+    if (earlierMarks_.size() >= kMaxSentMarks) earlierMarks_.pop_front();
+    earlierMarks_.push_back(std::move(mark));
+  }
   sentMarks_.clear();
+}
+
+bool CommandManager::TakeEarlierMark(const std::string& payload) {
+  std::lock_guard<std::mutex> lock(marksLock_);
+  auto it = std::find(earlierMarks_.begin(), earlierMarks_.end(), payload);
+  if (it == earlierMarks_.end()) return false;
+  earlierMarks_.erase(it);
+  return true;
 }
 
 void CommandManager::StartHeartbeatCheck() {

@@ -68,6 +68,42 @@ TEST_F(ClassroomAlignTest, AStoneHandedAgainAfterACutLeavesTheGapsLastStone) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The echo of the teacher's heartbeat that was on its way as his link died is handed to him
+// late, on the new connection, before the sync mark's echo. The gap's last message, the
+// seated student's stone, stays the gap's: on the board once, at this rebuild and the next.
+// (A mark of the connection before, it was taken as someone else's under his id, and
+// counted one for one back from the new mark it took the gap stone's place.)
+TEST_F(ClassroomAlignTest, HisHeartbeatsEchoHandedLateAfterACutLeavesTheGapsLastStone) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  Socket("holdecho");
+  const long beats = Heard(peer, 57);
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 57) > beats; }, nbase::TimeDelta::FromSeconds(10)))
+      << "a heartbeat of his reached the room, its echo held";
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
+  Back();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Socket("releaseecho");
+  Hello(&peer);
+  Rebuilt(window->Window());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
+    if (round == 1) {
+      Cut();
+      BackAndRebuilt(&peer, window->Window());
+    }
+    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the seated student's stone of the gap";
+    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // At the entry, before the entry's mark reaches the room (his sends wait at the service),
 // a student's message is handed to the teacher twice with another between. The lesson
 // before the window, which ends with the teacher's own stone, is taken as it stands, and

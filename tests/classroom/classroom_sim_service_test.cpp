@@ -193,11 +193,13 @@ constexpr bool kFloodBeforeALateMemberEntryIsAKnownFault = true;
 constexpr const char* kFloodLateEntryFault =
     "a seated student's stone at the entry lost after a flood under his id or a lost mark, his member entry late";
 // His echo in flight as his link died, handed to him on the new connection ahead of its sync
-// mark's echo: a seated student's move sent into the gap just before he came back is not on
-// his boards after the rebuild, nor at later ones (seed 700007, in every run). With the
-// switch true, in a lesson that met that case, his boards lacking only moves members sent
-// into gaps (and nothing else differing) is counted, not failed.
-constexpr bool kInFlightEchoDropsAGapMoveIsAKnownFault = true;
+// mark's echo: a seated student's move sent into the gap just before he came back was not on
+// his boards after the rebuild, nor at later ones (seeds 700007 in every run, 810270 and
+// 810389; the echo was of a heartbeat mark of the connection before, taken as someone
+// else's under his id). Taken as his own now: a difference fails. With the switch true, in a
+// lesson that met that case, his boards lacking only moves members sent into gaps (and
+// nothing else differing) is counted, not failed.
+constexpr bool kInFlightEchoDropsAGapMoveIsAKnownFault = false;
 constexpr const char* kInFlightEchoFault =
     "a gap move members sent missing after his echo in flight was handed on the new connection";
 // The named exception's trade: a move no seated student sent, into a gap, that a seated
@@ -711,6 +713,12 @@ const uint64_t kLaterFailedSeeds[] = {
     // played two lessons: that wait moved the clock without waiting on the connection
     // attempts his window made in it.
     803107,  // I3 his stone never came back, 0 times in the room and on his boards (late sends before a silent cut of 62 s)
+    // Seeds 810000-810399 on the program of 59221bd with the echo in flight played: 2 failed,
+    // one fault of the window: the echo of his heartbeat mark in flight as his link died,
+    // handed over on the new connection ahead of its sync mark's echo, was taken as someone
+    // else's under his id, held a place, and took the gap's last message's.
+    810270,  // I1, I5 an honest lesson: a seated student's gap stone missing after the rebuild (an echo in flight at a cut)
+    810389,  // I1 a seated student's gap stone missing after the rebuild (an echo in flight at a cut)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -1797,8 +1805,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   if (nowMs - enteredMs > syncBoundMs)
     fail("I4 the first sync ended " + std::to_string((nowMs - enteredMs) / 1000) + " s after the connection, past its bound");
   // With the entry's first marks unheard, the next mark sent once his echoes came back ends
-  // the wait (the entry's record loads no manual): not the whole wait for the first.
-  if (entryEchoLost &&
+  // the wait (the entry's record loads no manual): not the whole wait for the first. (Where
+  // the service also held the entry's record or the chat room its member list, or lost the
+  // entry's first send, the sync waits for those too: the bounds above judge it then.)
+  if (entryEchoLost && !entrySeated && !lateList && !entryMarkLost &&
       nowMs - entryEchoBackMs > int64_t(ClassRoomWindow::kMarkResendSeconds) * 1000 + 3000)
     fail("I4 the first sync ended " + std::to_string(nowMs - entryEchoBackMs) +
          " ms after his echoes came back, past the next mark and its echo");
