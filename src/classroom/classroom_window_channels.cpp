@@ -120,6 +120,10 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
       return;
     case ClassroomSync::Heard::kLeftOut:
       commands->NoteLeftOut(heard.position, heard.payload);
+      // A move under an id the member list does not carry yet, left out of the hold past
+      // the unknown ids' share (a flood under that id), waits for its member as a refused
+      // one does: his entry judges it at its place.
+      NoteLateSenderMove(heard);
       return;
     case ClassroomSync::Heard::kMarkHeard:
       FetchRecordDataFromServer();

@@ -128,8 +128,14 @@ TEST_F(ClassroomLateMemberTest, ASeatedStudentWhoseEntryComesAfterHisStoneHasItW
 // At the entry the chat room answers its member query more than the entry's 10 s wait late:
 // the record is applied without the list, 88's stone (heard while the sync held it) is
 // judged from no one the room knows and refused; the list then comes with him, and his stone
-// goes onto the board, at the next rebuild too. (Refused for good before.)
-TEST_F(ClassroomLateMemberTest, AMemberListLaterThanTheEntrysWaitPutsTheSeatedStudentsStoneOn) {
+// goes onto the board, at the next rebuild too. (Refused for good before.) With a flood of
+// heartbeats under his id before it, past the share of the ids the list does not know, his
+// stone is left out of the hold, and waits for his entry all the same (it was lost so).
+class ClassroomLateListTest : public ClassroomLateMemberTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClassroomLateListTest, AMemberListLaterThanTheEntrysWaitPutsTheSeatedStudentsStoneOn) {
+  const bool flood = GetParam();
   ROOM_CONTROL(nim_chatroom_sim_hold_answers)(kMemberQuery, true);
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = EnterWhileTheRecordIsHeld(&peer);
@@ -139,12 +145,20 @@ TEST_F(ClassroomLateMemberTest, AMemberListLaterThanTheEntrysWaitPutsTheSeatedSt
   ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; },
                            nbase::TimeDelta::FromSeconds(20)));
   const size_t held = window->sync.HeldCount();
+  if (flood) {
+    SocketStudent flooder(Service().SocketHost(), Room(), "77");
+    ASSERT_TRUE(flooder.WaitConnected());
+    const size_t heard = peer.Heard().size();
+    for (int k = 0; k < 1100; ++k)
+      flooder.SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1), I(3000000 + k)}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() >= heard + 1100; }, 60000));
+  }
   {
     const size_t heard = peer.Heard().size();
     peer.SendText(Lesson("88", lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(15), I(15)}}})));
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() > heard; }, 20000));
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
+  if (!flood) ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
   RecordsAction("releaserecords");
   // The wait for the list runs out: the lesson is rebuilt without it.
   ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); },
@@ -170,6 +184,11 @@ TEST_F(ClassroomLateMemberTest, AMemberListLaterThanTheEntrysWaitPutsTheSeatedSt
   EXPECT_EQ(board->GoStoneColourAt(15, 15), 0);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flood, ClassroomLateListTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("AFloodUnderHisIdBefore") : std::string("Alone");
+                         });
 
 // Before 88's entry a flood of stones under 600 ids no member takes reaches the room, then
 // his own stone: the ids made up take no room from his, and once his entry comes his stone

@@ -185,11 +185,12 @@ constexpr const char* kGapHandFault = "a hand set while he was off the room or r
 constexpr const char* kSeatFault = "a seat he clicked shown otherwise (after a rebuild) or its student's hand";
 // A student the earlier session seated plays a stone while the entry's sync holds what it
 // hears, after a flood of heartbeats under his id or with the entry's mark lost, and the chat
-// room's member list (his entry in it) comes only after it: his stone is not on his boards,
+// room's member list (his entry in it) comes only after it: his stone was not on his boards,
 // at every later rebuild either (seeds 900004 and 900005 with the flood, row 3 with the mark
-// lost). With the flood alone, or the late list alone, it stays. With the switch true, his
-// boards lacking that stone is counted and the truth leaves it out.
-constexpr bool kFloodBeforeALateMemberEntryIsAKnownFault = true;
+// lost; the flood had pushed it out of the share of the ids the list did not know, for good).
+// It waits for his entry now: a difference fails. With the switch true, his boards lacking
+// that stone is counted and the truth leaves it out.
+constexpr bool kFloodBeforeALateMemberEntryIsAKnownFault = false;
 constexpr const char* kFloodLateEntryFault =
     "a seated student's stone at the entry lost after a flood under his id or a lost mark, his member entry late";
 // His echo in flight as his link died, handed to him on the new connection ahead of its sync
