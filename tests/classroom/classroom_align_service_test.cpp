@@ -2,6 +2,7 @@
 // places, through the service double's lesson socket and record download with the real
 // window: messages the room hands twice, the second copy away from the first, heard on a
 // new connection before its first mark comes back, hold no place and move no other.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "classroom_cut_fixture.h"
@@ -120,9 +121,19 @@ TEST_F(ClassroomAlignTest, AMessageHandedTwiceAtTheEntryLeavesTheLessonBeforeThe
   ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
   FailureWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
+  const size_t before = peer.Heard().size();
   Hello(&peer);
   ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
                            nbase::TimeDelta::FromSeconds(10)));
+  // The room has taken the greeting before the copy is asked for: "twice" doubles the
+  // student's next message, which must be his stone.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::vector<std::string>& heard = peer.Heard();
+        return std::any_of(heard.begin() + static_cast<std::ptrdiff_t>(before), heard.end(),
+                           [](const std::string& text) { return text.find("hello again") != std::string::npos; });
+      },
+      20000));
   StudentsSocket("twice");
   ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 10, 10));
   ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 12, 12));
