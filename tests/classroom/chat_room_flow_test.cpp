@@ -18,11 +18,10 @@
 #include "nim/nim_sdk_fixture.h"
 #include "nim/nim_sdk_instance.h"
 #include "sdk/nim/nim_chatroom_sim.h"
+#include "room_control.h"
 
 namespace {
 
-#define ROOM_CONTROL(fn) \
-  nimtest::LoadedLibraryFunction<decltype(&fn)>("libnim_chatroom.so", #fn)
 
 constexpr int64_t kRoom = 3000000007LL;
 

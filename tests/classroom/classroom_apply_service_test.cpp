@@ -5,12 +5,10 @@
 #include "classroom_cut_fixture.h"
 #include "nim/loaded_library.h"
 #include "sdk/nim/nim_chatroom_sim.h"
+#include "room_control.h"
 
 namespace {
 
-#define ROOM_CONTROL(fn) \
-  nimtest::LoadedLibraryFunction<decltype(&fn)>("libnim_chatroom.so", #fn)
-constexpr char kMemberQuery[] = "nim_chatroom_get_members_online_async";
 
 class ClassroomApplyTest : public ClassroomCutTest {
  protected:

@@ -46,11 +46,10 @@
 #include "sdk/nim/nim_chatroom_sim.h"
 #include "classroom_room_suite.h"
 #include "classroom_window_access.h"
+#include "room_control.h"
 
 namespace {
 
-#define ROOM_CONTROL(fn) \
-  nimtest::LoadedLibraryFunction<decltype(&fn)>("libnim_chatroom.so", #fn)
 
 constexpr int64_t kCourse = 6000000777LL;
 

@@ -140,13 +140,12 @@
 #include "testing/classroom_sim/own_truth.h"
 #include "nim/loaded_library.h"
 #include "sdk/nim/nim_chatroom_sim.h"
+#include "room_control.h"
 
 namespace {
 
 using namespace room_sim;
 using Access = ClassRoomWindowTestAccess;
-#define ROOM_CONTROL(fn) nimtest::LoadedLibraryFunction<decltype(&fn)>("libnim_chatroom.so", #fn)
-constexpr char kMemberQuery[] = "nim_chatroom_get_members_online_async";
 using classroom_seat_ui::ButtonIn;
 constexpr int64_t kCourse = 6000000779LL;
 
