@@ -3,6 +3,7 @@
 // window: messages the room hands twice, the second copy away from the first, heard on a
 // new connection before its first mark comes back, hold no place and move no other.
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "classroom_cut_fixture.h"
@@ -24,6 +25,25 @@ class ClassroomAlignTest : public ClassroomCutTest {
     const size_t relayed = peer->ReceivedCodes().size();
     peer->SendFrames({{51, {I(0), I(-1), I(-1), I(x), I(y)}}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() > relayed; }, 20000));
+  }
+  // The seated student's stone of the gap stands on the board once, at the rebuild just made
+  // and again after one more cut and its rebuild (what the first rebuild placed, the next
+  // takes from the record as it stands); `check` looks at whatever else must stand so.
+  void TheGapsLastStoneStandsAtThisRebuildAndTheNext(SocketStudent* peer, FailureWindow* window,
+                                                     const std::function<void()>& check = nullptr) {
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    ASSERT_NE(board, nullptr);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
+      if (round == 1) {
+        Cut();
+        BackAndRebuilt(peer, window->Window());
+      }
+      EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the seated student's stone of the gap";
+      EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+      if (check) check();
+    }
+    EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
   }
 };
 
@@ -55,18 +75,10 @@ TEST_F(ClassroomAlignTest, AStoneHandedAgainAfterACutLeavesTheGapsLastStone) {
   Socket("releaseecho");
   Hello(&peer);
   Rebuilt(window->Window());
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
-    if (round == 1) {
-      Cut();
-      BackAndRebuilt(&peer, window->Window());
-    }
-    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the seated student's stone of the gap";
-    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+  TheGapsLastStoneStandsAtThisRebuildAndTheNext(&peer, window, [&] {
     EXPECT_EQ(board->GoStoneColourAt(10, 10), 0) << "the stone taken live";
     EXPECT_EQ(StonesLoggedAt(10, 10), 1);
-  }
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  });
 }
 
 // The echo of the teacher's heartbeat that was on its way as his link died is handed to him
@@ -78,8 +90,6 @@ TEST_F(ClassroomAlignTest, HisHeartbeatsEchoHandedLateAfterACutLeavesTheGapsLast
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = EnterWithTheStudentSeated(&peer);
   ASSERT_NE(window, nullptr);
-  ClassOnlineGoBoardFormEx* board = Board(window->Window());
-  ASSERT_NE(board, nullptr);
   ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
   Socket("holdecho");
   const long beats = Heard(peer, 57);
@@ -93,16 +103,7 @@ TEST_F(ClassroomAlignTest, HisHeartbeatsEchoHandedLateAfterACutLeavesTheGapsLast
   Socket("releaseecho");
   Hello(&peer);
   Rebuilt(window->Window());
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
-    if (round == 1) {
-      Cut();
-      BackAndRebuilt(&peer, window->Window());
-    }
-    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the seated student's stone of the gap";
-    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
-  }
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  TheGapsLastStoneStandsAtThisRebuildAndTheNext(&peer, window);
 }
 
 // At the entry, before the entry's mark reaches the room (his sends wait at the service),
