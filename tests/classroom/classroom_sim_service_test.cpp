@@ -60,8 +60,10 @@
 //       kGapMovesTheWindowRefusesAreAKnownFault.)
 // The lesson's state is judged so after every rebuild, before a cut that may close the room
 // (one ending just before 60 s too) and at the lesson's end; a lesson whose room closed is
-// judged again as it closed (his boards against what the room relayed before the cut), where
-// he did nothing since the check before it. In half the lessons without a duel the teacher takes the bottom
+// judged again as it closed, what his window showed at its reconnect countdown's last tick
+// (his member list goes with the room) against what the room relayed before the cut: whole
+// where he did nothing since the check before it, its seats, hands and duel where he clicked
+// no seat and no duel since it. In half the lessons without a duel the teacher takes the bottom
 // seat's student off, hands the seat over or gives it with the seat panel's clicks, in most
 // of them also while his window is off the room.
 // Each lesson prints the hard cases it met ("[case]"), the exceptions by kind, what they cost
@@ -725,6 +727,18 @@ const uint64_t kLaterFailedSeeds[] = {
 // too, and recorded; what it hears is kept in order).
 using RoomSocket = SocketStudent;
 
+// What the teacher's window shows of the lesson, read at one moment: his boards as logged
+// and the stones the current board draws, his seat panel's two seats, his member list's
+// seats and hands, and whether his board plays a duel and whose move it is.
+struct ShownLesson {
+  OwnBoards boards;
+  bool stonesReadable = false;  // a 19-line board of the Go kind is shown
+  std::set<OwnStone> onScreen;
+  std::string panelSeat[2];
+  MemberMap listed;
+  bool hasBoard = false, duelRuns = false, whiteToMove = false;
+};
+
 // What one seed found.
 struct Verdict {
   std::vector<std::string> failures;    // "I1 ...", "I2 ...", ...
@@ -1280,12 +1294,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   auto draw = [&](DrawSite site) { return StepRng(seed, uint64_t(site), lessonStep); };
   // What he did (his clicks, and what the lesson did to his link), counted: a room that
   // closed is judged at its close only where he did nothing since the last check.
-  int hisActs = 0;
+  int hisActs = 0, hisDuelActs = 0;
   // Whether his echo in flight at a cut was handed to him on the new connection.
   bool inFlightEchoHanded = false;
   auto act = [&](const std::string& what) {
     verdict.trace.Add(lessonStep, what);
     if (what.compare(0, 3, "his") == 0 || what.compare(0, 3, "he ") == 0) ++hisActs;
+    if (what.compare(0, 8, "his duel") == 0) ++hisDuelActs;
   };
   auto cutCase = [&](const std::string& name) {
     if (std::find(verdict.cases.begin(), verdict.cases.end(), name) == verdict.cases.end())
@@ -1995,6 +2010,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     });
     return lessonStep >= seatQuietUntil && seatCommandsHeard >= seatCommandsOwed;
   };
+  // Each seat command his clicks made, in order: the student, sitting (1) or leaving (0),
+  // and the seat.
+  struct SeatCommandClicked {
+    std::string account;
+    int sits, seat;
+  };
+  std::vector<SeatCommandClicked> seatCommandsClicked;
   auto giveBottomSeat = [&](const std::string& account) {
     act("his click seats " + account + " at the bottom");
     QTest::mouseClick(window->goSeatPanel->add_button(false), Qt::LeftButton);
@@ -2008,6 +2030,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     owe("seat " + account + " 1 1");
+    seatCommandsClicked.push_back({account, 1, 1});
     seatHolder[1] = account;
     ++seatCommandsOwed;
   };
@@ -2020,6 +2043,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       act("his click takes " + was + " off the bottom seat");
       QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
       owe("seat " + was + " 0 1");
+      seatCommandsClicked.push_back({was, 0, 1});
       seatHolder[1].clear();
       ++seatCommandsOwed;
       if (r.Chance(0.6)) giveBottomSeat(was == "stu101" ? "stu102" : "stu101");
@@ -2167,10 +2191,60 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // The checks of the simulation's own truth, once the room is at rest.
   std::set<std::string> exceptionsMet, knownFaultsMet;
   // At a room's close: the truth of what the room relayed before the cut (his window heard
-  // nothing after it), and his boards only (his member list goes with the room).
+  // nothing after it), against what his window showed at the countdown's last tick (his
+  // member list goes with the room); his boards and his clicks are judged only where he
+  // did nothing since the check before the cut, his seats, hands and duel where he clicked
+  // no seat and no duel since it.
   size_t judgedUpTo = SIZE_MAX;
-  bool boardsOnly = false;
-  int hisActsAtCheck = -1;
+  const ShownLesson* asClosed = nullptr;
+  bool judgeBoards = true, judgeDuel = true;
+  int hisActsAtCheck = -1, duelActsAtCheck = -1;
+  size_t seatCommandsAtCheck = 0;
+  // What his window shows, now.
+  auto readShown = [&] {
+    ShownLesson shown;
+    ChessCommandManager* log = ChessCommandManager::GetInstance();
+    auto toLog = [](const ChessCmdInfoVector& board) {
+      BoardLog entries;
+      for (const ChessCmdInfo& c : board.cmds) {
+        if (c.code == 46 || c.code == 51) entries.push_back({c.code, c.param5, c.param6, c.param2 == 1 ? 1 : 0});
+        else if (c.code == 59) entries.push_back({59, -1, -1, -1});
+      }
+      return entries;
+    };
+    OwnBoards& seen = shown.boards;
+    seen.kind = log->GetCurrentKind();
+    if (const ChessCmdInfoVector* current = log->FindBoard(seen.kind)) seen.current = toLog(*current);
+    for (int i = 0; i < log->GetBoardCount(); ++i) seen.history.push_back(toLog(log->GetBoardCommands(i)));
+    if (window->goBoard && window->boardSize == 19 && seen.kind == 2) {
+      shown.stonesReadable = true;
+      for (int c = 0; c < 19; ++c)
+        for (int r = 0; r < 19; ++r) {
+          const int colour = window->goBoard->GoStoneColourAt(c, r);
+          if (colour >= 0) shown.onScreen.insert({c, r, colour});
+        }
+    }
+    if (window->goSeatPanel) {
+      shown.panelSeat[0] = window->goSeatPanel->top_seat().accId;
+      shown.panelSeat[1] = window->goSeatPanel->bottom_seat().accId;
+    }
+    shown.listed = ChatRoomModule::GetInstance()->GetAllMembers();
+    shown.hasBoard = window->goBoard != nullptr;
+    shown.duelRuns = window->SeatedGameRunning() == 1;
+    shown.whiteToMove = window->goBoard && window->goBoard->IsWhiteToMove();
+    return shown;
+  };
+  // Taken at each tick of the reconnect countdown, after his window's own: the last is what
+  // he saw as the room closed.
+  ShownLesson lastTickShown;
+  int countdownTicks = 0;
+  QObject countdownWatch;
+  QObject::connect(CommandManager::GetInstance(), &CommandManager::SignalUpdateReconnectCountdown, &countdownWatch,
+                   [&](int) {
+                     if (ClassRoomWindow::s_classRoomClosing) return;
+                     lastTickShown = readShown();
+                     ++countdownTicks;
+                   });
   auto checkTruth = [&](const std::string& when) {
     // The room's order: each message the observer heard, with its real sender and what it
     // carries as the simulation knows it; what none of the members sent is the teacher's
@@ -2199,20 +2273,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       his.fromWindow = true;
       relayed.push_back(std::move(his));
     }
+    // What his window shows: now, or as the room closed.
+    const ShownLesson shownNow = asClosed ? ShownLesson() : readShown();
+    const ShownLesson& shown = asClosed ? *asClosed : shownNow;
     // His boards, as the window logs them.
-    ChessCommandManager* log = ChessCommandManager::GetInstance();
-    auto toLog = [](const ChessCmdInfoVector& board) {
-      BoardLog entries;
-      for (const ChessCmdInfo& c : board.cmds) {
-        if (c.code == 46 || c.code == 51) entries.push_back({c.code, c.param5, c.param6, c.param2 == 1 ? 1 : 0});
-        else if (c.code == 59) entries.push_back({59, -1, -1, -1});
-      }
-      return entries;
-    };
-    OwnBoards seen;
-    seen.kind = log->GetCurrentKind();
-    if (const ChessCmdInfoVector* current = log->FindBoard(seen.kind)) seen.current = toLog(*current);
-    for (int i = 0; i < log->GetBoardCount(); ++i) seen.history.push_back(toLog(log->GetBoardCommands(i)));
+    const OwnBoards& seen = shown.boards;
     auto movesAt = [&](int x, int y, int code) {
       int n = 0;
       auto count = [&](const BoardLog& l) {
@@ -2254,6 +2319,17 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       truth.Take(m, hostile ? OwnModel::WindowTook(windowTook) : nullptr);
       students.Take(m, nullptr);
     }
+    // As the room closed: the seat commands his clicks made since the check before the cut
+    // are his window's at once and never reached the room (no one else heard them).
+    if (asClosed)
+      for (size_t i = seatCommandsAtCheck; i < seatCommandsClicked.size(); ++i) {
+        OwnRelayed his;
+        his.senderId = his.named = teacher;
+        his.fromWindow = true;
+        const SeatCommandClicked& c = seatCommandsClicked[i];
+        his.commands.push_back({64, {c.sits, c.seat}, {c.account}});
+        truth.Take(his, nullptr);
+      }
     auto whose = [&](const LogEntry& e) {
       for (const OwnRelayed& m : relayed)
         for (const OwnCommand& c : m.commands)
@@ -2297,12 +2373,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       }
       if (knownFaultsMet.insert(std::string(kind) + "|" + key).second) ++verdict.knownFaults[kind];
     };
-    if (!boardsOnly) {
-    const MemberMap listed = ChatRoomModule::GetInstance()->GetAllMembers();
+    {
+    const MemberMap& listed = shown.listed;
     for (int side : {0, 1}) {
-      const std::string panel =
-          window->goSeatPanel ? (side == 0 ? window->goSeatPanel->top_seat() : window->goSeatPanel->bottom_seat()).accId
-                              : std::string();
+      const std::string& panel = shown.panelSeat[side];
       std::string room;
       for (const auto& m : truth.Members())
         if (m.second.seat == side) room = m.second.account;
@@ -2336,13 +2410,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       }
     }
     }
-    if (window->goBoard && truth.Board().duel != (window->SeatedGameRunning() == 1))
+    if (judgeDuel && shown.hasBoard && truth.Board().duel != shown.duelRuns)
       fail("I6 " + when + ": his window's board " + (truth.Board().duel ? "is not" : "is") +
            " a duel's, the room's board " + (truth.Board().duel ? "is" : "is not"));
-    else if (window->goBoard && truth.Board().duel &&
-             window->goBoard->IsWhiteToMove() != (truth.Board().sideToMove == 1))
+    else if (judgeDuel && shown.hasBoard && truth.Board().duel &&
+             shown.whiteToMove != (truth.Board().sideToMove == 1))
       fail("I6 " + when + ": the duel's side to move on his board is " +
-           (window->goBoard->IsWhiteToMove() ? "white" : "black") + ", the room's " +
+           (shown.whiteToMove ? "white" : "black") + ", the room's " +
            (truth.Board().sideToMove == 1 ? "white" : "black"));
     // I1: his boards are the truth's, as sequences.
     // (where his echo in flight reached him on the new connection: the truth's boards without
@@ -2366,19 +2440,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     auto countEchoFault = [&] {
       if (knownFaultsMet.insert(std::string(kInFlightEchoFault)).second) ++verdict.knownFaults[kInFlightEchoFault];
     };
-    if (seen != truth.Boards() && echoFaultMayShow && seen == withoutLostGapMoves(truth.Boards()))
+    if (!judgeBoards) {
+    } else if (seen != truth.Boards() && echoFaultMayShow && seen == withoutLostGapMoves(truth.Boards()))
       countEchoFault();
     else if (seen != truth.Boards())
       fail("I1 " + when + ": his boards are not the room's:" + Differences(seen, truth.Boards(), whose));
     // What his board shows is its log.
-    if (window->goBoard && window->boardSize == 19 && seen.kind == 2) {
-      std::set<OwnStone> onScreen, logged;
-      for (int c = 0; c < 19; ++c)
-        for (int r = 0; r < 19; ++r) {
-          const int colour = window->goBoard->GoStoneColourAt(c, r);
-          if (colour >= 0) onScreen.insert({c, r, colour});
-        }
-      logged = StonesOf(seen.current);
+    if (judgeBoards && shown.stonesReadable) {
+      const std::set<OwnStone>& onScreen = shown.onScreen;
+      const std::set<OwnStone> logged = StonesOf(seen.current);
       if (onScreen != logged) {
         std::string more, less;
         for (const OwnStone& st : onScreen)
@@ -2399,11 +2469,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       };
       count(truth.Boards().current);
       for (const BoardLog& h : truth.Boards().history) count(h);
-      if (!excepted && inTruth == 0 && movesAt(p.first, p.second, 0) > 0)
+      if (judgeBoards && !excepted && inTruth == 0 && movesAt(p.first, p.second, 0) > 0)
         fail("I2 " + when + ": a move no seat allowed is on his boards at " + std::to_string(p.first) + "," +
              std::to_string(p.second) + " (" + whose({51, p.first, p.second, 0}) + ")");
     }
-    if (!boardsOnly) {
+    if (judgeBoards) {
     // I3: each of his clicks that put a stone on his board is once in the room and once on
     // his boards.
     for (const auto& click : clicked) {
@@ -2451,7 +2521,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     }
     // I5: in an honest lesson, what the students took is his.
-    if (!hostile && seen != students.Boards() && echoFaultMayShow && seen == withoutLostGapMoves(students.Boards()))
+    if (!judgeBoards) {
+    } else if (!hostile && seen != students.Boards() && echoFaultMayShow && seen == withoutLostGapMoves(students.Boards()))
       countEchoFault();
     else if (!hostile && seen != students.Boards())
       fail("I5 " + when + ": his boards are not the students':" + Differences(seen, students.Boards(), whose));
@@ -2486,6 +2557,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     checkTruth(when);
     hisActsAtCheck = hisActs;
+    seatCommandsAtCheck = seatCommandsClicked.size();
+    duelActsAtCheck = hisDuelActs;
   };
 
   // The duel: the teacher starts it from the seat panel once the lesson has run a while,
@@ -2603,6 +2676,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   int cutTicks = 0;  // the last cut's length
   auto cutNow = [&](int downTicks, bool silent, int t) {
     cutObserved = observer.Heard().size();
+    countdownTicks = 0;  // what a countdown of an earlier cut showed is not this one's
     if (lagRecordLeft && !recordLagging && SocketAffected("lagrecord") > 0) {
       // The record the window fetches at its return ends before its mark, a while.
       lagRecordLeft = false;
@@ -2943,14 +3017,32 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   if (echoesLostUntil >= 0) SocketAffected("echo");
   if (echoesHeldAt >= 0) SocketAffected("releaseecho");
   if (ClassRoomWindow::s_classRoomClosing) {
-    // The room closed: his boards as it closed are what the room relayed before the cut, where
-    // he did nothing since the check before it (a click of his into the cut is his board's
-    // and no one else's).
-    if (hisActs == hisActsAtCheck) {
+    // The room closed: what his window showed at the countdown's last tick is what the room
+    // relayed before the cut. His boards and the room's copies of his clicks are judged so
+    // where he did nothing since the check before it (a click of his into the cut is his
+    // board's and no one else's); the seats and hands with his seat clicks since it, which
+    // his window takes at once (his stones and loads change neither); the duel where he
+    // clicked none since it. Nothing he did before the check is left unjudged: that check
+    // judged it whole.
+    judgeBoards = hisActs == hisActsAtCheck;
+    judgeDuel = hisDuelActs == duelActsAtCheck;
+    if (std::getenv("KMV_SIM_DEBUG")) {
+      std::cout << "[closed] countdown ticks " << countdownTicks << ", listed " << lastTickShown.listed.size()
+                << ", panel \"" << lastTickShown.panelSeat[0] << "\" \"" << lastTickShown.panelSeat[1] << "\"\n";
+      for (const auto& m : lastTickShown.listed)
+        std::cout << "[closed] listed " << m.first << " seat " << m.second.seat << " hand " << m.second.isHandsUp << "\n";
+    }
+    if (countdownTicks == 0) {
+      fail("I4 the room closed with no tick of its countdown shown");
+    } else if (hisActsAtCheck >= 0) {
       judgedUpTo = cutObserved;
-      boardsOnly = true;
+      asClosed = &lastTickShown;
       checkTruth("as the room closed");
-      cutCase("a lesson whose room closed judged as it closed");
+      cutCase(judgeBoards ? "a lesson whose room closed judged whole as it closed"
+              : judgeDuel ? "a lesson whose room closed judged by its seats, hands and duel as it closed"
+                          : "a lesson whose room closed judged by its seats and hands as it closed");
+    } else {
+      cutCase("a lesson whose room closed before its first check");
     }
     child_ui::AnswerMsgBox(QStringLiteral("重新连接失败，即将离开教室"), QStringLiteral("我知道了"));
   }
