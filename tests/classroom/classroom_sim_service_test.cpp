@@ -61,9 +61,10 @@
 // The lesson's state is judged so after every rebuild, before a cut that may close the room
 // (one ending just before 60 s too) and at the lesson's end; a lesson whose room closed is
 // judged again as it closed, what his window showed at its reconnect countdown's last tick
-// (his member list goes with the room) against what the room relayed before the cut: whole
-// where he did nothing since the check before it, its seats, hands and duel where he clicked
-// no seat and no duel since it. In half the lessons without a duel the teacher takes the bottom
+// (his member list goes with the room) against what the room relayed before the cut, with
+// what he clicked into the cut as his window takes it (his stones on his board, his seat
+// clicks on his panel and list): his boards where he clicked nothing else since the check
+// before it, the duel where he clicked none. In half the lessons without a duel the teacher takes the bottom
 // seat's student off, hands the seat over or gives it with the seat panel's clicks, in most
 // of them also while his window is off the room.
 // Each lesson prints the hard cases it met ("[case]"), the exceptions by kind, what they cost
@@ -1295,11 +1296,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // What he did (his clicks, and what the lesson did to his link), counted: a room that
   // closed is judged at its close only where he did nothing since the last check.
   int hisActs = 0, hisDuelActs = 0;
+  std::vector<std::string> hisActLog;  // what he did, in order (hisActs of them)
   // Whether his echo in flight at a cut was handed to him on the new connection.
   bool inFlightEchoHanded = false;
   auto act = [&](const std::string& what) {
     verdict.trace.Add(lessonStep, what);
-    if (what.compare(0, 3, "his") == 0 || what.compare(0, 3, "he ") == 0) ++hisActs;
+    if (what.compare(0, 3, "his") == 0 || what.compare(0, 3, "he ") == 0) {
+      ++hisActs;
+      hisActLog.push_back(what);
+    }
     if (what.compare(0, 8, "his duel") == 0) ++hisDuelActs;
   };
   auto cutCase = [&](const std::string& name) {
@@ -2418,6 +2423,28 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       fail("I6 " + when + ": the duel's side to move on his board is " +
            (shown.whiteToMove ? "white" : "black") + ", the room's " +
            (truth.Board().sideToMove == 1 ? "white" : "black"));
+    // As the room closed: his stones clicked into the cut are his board's, and the room's
+    // only where the cut let them through; the rest of his boards is judged without them.
+    std::set<std::pair<int, int>> intoTheCut;
+    if (asClosed)
+      for (size_t i = size_t(std::max(hisActsAtCheck, 0)); i < hisActLog.size(); ++i) {
+        int x = -1, y = -1;
+        if (std::sscanf(hisActLog[i].c_str(), "his stone at %d,%d", &x, &y) == 2) intoTheCut.insert({x, y});
+      }
+    // Boards without the moves of one code at some points.
+    auto withoutMoves = [](OwnBoards b, int code, const std::set<std::pair<int, int>>& points) {
+      auto strip = [&](BoardLog* l) {
+        l->erase(std::remove_if(l->begin(), l->end(),
+                                [&](const LogEntry& e) { return e.code == code && points.count({e.x, e.y}); }),
+                 l->end());
+      };
+      strip(&b.current);
+      for (BoardLog& h : b.history) strip(&h);
+      return b;
+    };
+    const OwnBoards seenJudged = withoutMoves(seen, 46, intoTheCut);
+    const OwnBoards truthBoards = withoutMoves(truth.Boards(), 46, intoTheCut);
+    const OwnBoards studentsBoards = withoutMoves(students.Boards(), 46, intoTheCut);
     // I1: his boards are the truth's, as sequences.
     // (where his echo in flight reached him on the new connection: the truth's boards without
     // the gap moves his boards lack nowhere else, for the known fault's count)
@@ -2427,28 +2454,30 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         if (m.inGap && !m.fromWindow)
           for (const OwnCommand& c : m.commands)
             if (c.code == 51 && c.ints.size() == 5 && movesAt(c.Int(3), c.Int(4), 0) == 0) gapMoves.insert({c.Int(3), c.Int(4)});
-      auto strip = [&](BoardLog* l) {
-        l->erase(std::remove_if(l->begin(), l->end(),
-                                [&](const LogEntry& e) { return e.code == 51 && gapMoves.count({e.x, e.y}); }),
-                 l->end());
-      };
-      strip(&b.current);
-      for (BoardLog& h : b.history) strip(&h);
-      return b;
+      return withoutMoves(std::move(b), 51, gapMoves);
     };
     const bool echoFaultMayShow = kInFlightEchoDropsAGapMoveIsAKnownFault && inFlightEchoHanded;
     auto countEchoFault = [&] {
       if (knownFaultsMet.insert(std::string(kInFlightEchoFault)).second) ++verdict.knownFaults[kInFlightEchoFault];
     };
     if (!judgeBoards) {
-    } else if (seen != truth.Boards() && echoFaultMayShow && seen == withoutLostGapMoves(truth.Boards()))
+    } else if (seenJudged != truthBoards && echoFaultMayShow && seenJudged == withoutLostGapMoves(truthBoards))
       countEchoFault();
-    else if (seen != truth.Boards())
-      fail("I1 " + when + ": his boards are not the room's:" + Differences(seen, truth.Boards(), whose));
+    else if (seenJudged != truthBoards)
+      fail("I1 " + when + ": his boards are not the room's:" + Differences(seenJudged, truthBoards, whose));
     // What his board shows is its log.
+    // (his stones clicked into the cut of a room that closed show before their echo logs them:
+    // I3 looks at them)
+    auto onScreenAt = [&](int x, int y) {
+      for (const OwnStone& st : shown.onScreen)
+        if (std::get<0>(st) == x && std::get<1>(st) == y) return true;
+      return false;
+    };
     if (judgeBoards && shown.stonesReadable) {
-      const std::set<OwnStone>& onScreen = shown.onScreen;
-      const std::set<OwnStone> logged = StonesOf(seen.current);
+      std::set<OwnStone> onScreen;
+      for (const OwnStone& st : shown.onScreen)
+        if (!intoTheCut.count({std::get<0>(st), std::get<1>(st)})) onScreen.insert(st);
+      const std::set<OwnStone> logged = StonesOf(seenJudged.current);
       if (onScreen != logged) {
         std::string more, less;
         for (const OwnStone& st : onScreen)
@@ -2484,7 +2513,14 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           for (const OwnCommand& c : m.commands)
             if (c.code == 46 && c.ints.size() == 5 && c.Int(3) == x && c.Int(4) == y) ++inRoom;
       const int onBoards = movesAt(x, y, 46);
-      if (inRoom != 1 || onBoards != 1)
+      // (one clicked into the cut of a room that closed: in the room where the cut let it
+      // through, and on his board shown, in its log once its echo came)
+      if (intoTheCut.count({x, y})) {
+        if (inRoom > 1 || onBoards > 1 || (onBoards == 0 && !onScreenAt(x, y)))
+          fail("I3 " + when + ": his click at " + std::to_string(x) + "," + std::to_string(y) + " into the cut is " +
+               std::to_string(inRoom) + " times in the room, " + std::to_string(onBoards) +
+               " times on his boards' logs and " + (onScreenAt(x, y) ? "" : "not ") + "shown");
+      } else if (inRoom != 1 || onBoards != 1)
         fail("I3 " + when + ": his click at " + std::to_string(x) + "," + std::to_string(y) + " (" +
              std::to_string(click.second / 1000) + " s) is " + std::to_string(inRoom) + " times in the room and " +
              std::to_string(onBoards) + " times on his boards");
@@ -2506,11 +2542,18 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
             ++inRoom["seat " + c.texts[0] + " " + std::to_string(c.Int(0) != 0) + " " + std::to_string(c.Int(1))];
           }
         }
+    // (as the room closed, his seat clicks into the cut owe the room nothing: it never heard them)
+    std::map<std::string, int> owedNow = clicksOwed;
+    if (asClosed)
+      for (size_t i = seatCommandsAtCheck; i < seatCommandsClicked.size(); ++i) {
+        const SeatCommandClicked& c = seatCommandsClicked[i];
+        --owedNow["seat " + c.account + " " + std::to_string(c.sits) + " " + std::to_string(c.seat)];
+      }
     std::set<std::string> kinds;
     for (const auto& k : inRoom) kinds.insert(k.first);
-    for (const auto& k : clicksOwed) kinds.insert(k.first);
+    for (const auto& k : owedNow) kinds.insert(k.first);
     for (const std::string& kind : kinds) {
-      const int owed = clicksOwed.count(kind) ? clicksOwed.at(kind) : 0, got = inRoom.count(kind) ? inRoom.at(kind) : 0;
+      const int owed = owedNow.count(kind) ? owedNow.at(kind) : 0, got = inRoom.count(kind) ? inRoom.at(kind) : 0;
       if (owed == got) continue;
       const std::string what = "his clicks of \"" + kind + "\": " + std::to_string(owed) + " made, " +
                                std::to_string(got) + " in the room from his window";
@@ -2522,10 +2565,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     // I5: in an honest lesson, what the students took is his.
     if (!judgeBoards) {
-    } else if (!hostile && seen != students.Boards() && echoFaultMayShow && seen == withoutLostGapMoves(students.Boards()))
+    } else if (!hostile && seenJudged != studentsBoards && echoFaultMayShow &&
+               seenJudged == withoutLostGapMoves(studentsBoards))
       countEchoFault();
-    else if (!hostile && seen != students.Boards())
-      fail("I5 " + when + ": his boards are not the students':" + Differences(seen, students.Boards(), whose));
+    else if (!hostile && seenJudged != studentsBoards)
+      fail("I5 " + when + ": his boards are not the students':" + Differences(seenJudged, studentsBoards, whose));
   };
   auto check = [&](const std::string& when) {
     // Long enough for two live loads from hosts that never answer, one after the other
@@ -3018,19 +3062,29 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   if (echoesHeldAt >= 0) SocketAffected("releaseecho");
   if (ClassRoomWindow::s_classRoomClosing) {
     // The room closed: what his window showed at the countdown's last tick is what the room
-    // relayed before the cut. His boards and the room's copies of his clicks are judged so
-    // where he did nothing since the check before it (a click of his into the cut is his
-    // board's and no one else's); the seats and hands with his seat clicks since it, which
-    // his window takes at once (his stones and loads change neither); the duel where he
-    // clicked none since it. Nothing he did before the check is left unjudged: that check
-    // judged it whole.
-    judgeBoards = hisActs == hisActsAtCheck;
+    // relayed before the cut, with his clicks since the check before it as his window takes
+    // them (a click of his into the cut is his and no one else's): his stones on his board,
+    // his seat clicks on his panel and member list. His boards are judged so where he clicked
+    // nothing since but stones and seats (a load, a clear or a new board into the cut is
+    // his board's alone), the duel where he clicked none since. What he did before the check
+    // that check judged whole.
+    // (his acts since the check that change his boards only by his own stones, or not at all)
+    judgeBoards = hisActsAtCheck >= 0 &&
+                  std::all_of(hisActLog.begin() + std::min<ptrdiff_t>(hisActsAtCheck, ptrdiff_t(hisActLog.size())),
+                              hisActLog.end(), [](const std::string& what) {
+                                for (const char* boardless :
+                                     {"his stone at ", "his echoes held", "his click seats ", "his click takes "})
+                                  if (what.compare(0, std::strlen(boardless), boardless) == 0) return true;
+                                return false;
+                              });
     judgeDuel = hisDuelActs == duelActsAtCheck;
     if (std::getenv("KMV_SIM_DEBUG")) {
       std::cout << "[closed] countdown ticks " << countdownTicks << ", listed " << lastTickShown.listed.size()
                 << ", panel \"" << lastTickShown.panelSeat[0] << "\" \"" << lastTickShown.panelSeat[1] << "\"\n";
       for (const auto& m : lastTickShown.listed)
         std::cout << "[closed] listed " << m.first << " seat " << m.second.seat << " hand " << m.second.isHandsUp << "\n";
+      for (size_t i = size_t(std::max(hisActsAtCheck, 0)); i < hisActLog.size(); ++i)
+        std::cout << "[closed] his since the check: " << hisActLog[i] << "\n";
     }
     if (countdownTicks == 0) {
       fail("I4 the room closed with no tick of its countdown shown");
@@ -3038,7 +3092,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       judgedUpTo = cutObserved;
       asClosed = &lastTickShown;
       checkTruth("as the room closed");
-      cutCase(judgeBoards ? "a lesson whose room closed judged whole as it closed"
+      cutCase(judgeBoards && hisActs == hisActsAtCheck ? "a lesson whose room closed judged whole as it closed"
+              : judgeBoards ? "a lesson whose room closed judged whole as it closed, his clicks into the cut his own"
               : judgeDuel ? "a lesson whose room closed judged by its seats, hands and duel as it closed"
                           : "a lesson whose room closed judged by its seats and hands as it closed");
     } else {
