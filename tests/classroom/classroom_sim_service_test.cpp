@@ -104,6 +104,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -2197,14 +2198,14 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   std::set<std::string> exceptionsMet, knownFaultsMet;
   // At a room's close: the truth of what the room relayed before the cut (his window heard
   // nothing after it), against what his window showed at the countdown's last tick (his
-  // member list goes with the room); his boards and his clicks are judged only where he
-  // did nothing since the check before the cut, his seats, hands and duel where he clicked
-  // no seat and no duel since it.
+  // member list goes with the room), with his clicks into the cut as his window takes them.
   size_t judgedUpTo = SIZE_MAX;
   const ShownLesson* asClosed = nullptr;
   bool judgeBoards = true, judgeDuel = true;
   int hisActsAtCheck = -1, duelActsAtCheck = -1;
-  size_t seatCommandsAtCheck = 0;
+  // (his seat commands at the check and as the last cut began: those after both are the
+  // cut's, which the room never heard)
+  size_t seatCommandsAtCheck = 0, seatCommandsAtCut = 0;
   // What his window shows, now.
   auto readShown = [&] {
     ShownLesson shown;
@@ -2327,7 +2328,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // As the room closed: the seat commands his clicks made since the check before the cut
     // are his window's at once and never reached the room (no one else heard them).
     if (asClosed)
-      for (size_t i = seatCommandsAtCheck; i < seatCommandsClicked.size(); ++i) {
+      for (size_t i = std::max(seatCommandsAtCheck, seatCommandsAtCut); i < seatCommandsClicked.size(); ++i) {
         OwnRelayed his;
         his.senderId = his.named = teacher;
         his.fromWindow = true;
@@ -2545,7 +2546,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // (as the room closed, his seat clicks into the cut owe the room nothing: it never heard them)
     std::map<std::string, int> owedNow = clicksOwed;
     if (asClosed)
-      for (size_t i = seatCommandsAtCheck; i < seatCommandsClicked.size(); ++i) {
+      for (size_t i = std::max(seatCommandsAtCheck, seatCommandsAtCut); i < seatCommandsClicked.size(); ++i) {
         const SeatCommandClicked& c = seatCommandsClicked[i];
         --owedNow["seat " + c.account + " " + std::to_string(c.sits) + " " + std::to_string(c.seat)];
       }
@@ -2721,6 +2722,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   auto cutNow = [&](int downTicks, bool silent, int t) {
     cutObserved = observer.Heard().size();
     countdownTicks = 0;  // what a countdown of an earlier cut showed is not this one's
+    seatCommandsAtCut = seatCommandsClicked.size();
     if (lagRecordLeft && !recordLagging && SocketAffected("lagrecord") > 0) {
       // The record the window fetches at its return ends before its mark, a while.
       lagRecordLeft = false;
