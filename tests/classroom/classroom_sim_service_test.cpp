@@ -719,6 +719,7 @@ const uint64_t kLaterFailedSeeds[] = {
     // else's under his id, held a place, and took the gap's last message's.
     810270,  // I1, I5 an honest lesson: a seated student's gap stone missing after the rebuild (an echo in flight at a cut)
     810389,  // I1 a seated student's gap stone missing after the rebuild (an echo in flight at a cut)
+    831634,  // I6 a hand of the gap lost: a copy heard ahead of the sync mark's late echo took its place
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
