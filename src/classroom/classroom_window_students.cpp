@@ -1,6 +1,8 @@
 // The students' side of the classroom window: raised hands and speaking rights from the
 // lesson commands, the member states recorded while the lesson is replayed, the student
 // selection popup and the seat chosen in it.
+#include <set>
+
 #include "base/utf_util.h"
 #include "classroom/classroom_window.h"
 #include "command/command_manager.h"
@@ -16,16 +18,80 @@ constexpr int kChessLesson = 1048;
 }  // namespace
 
 void ClassRoomWindow::SlotStuHandsUpSpeak(std::string account, int raised) {
-  if (s_classRoomClosing) return;
-  const ClassRoomOperation operation = raised != 0 ? kRaiseHand : kLowerHand;
-  // While the lesson is replayed the live model is not yet the truth: the states are
-  // recorded and applied by the rebuild. What the sync held is heard once the rebuild is
-  // done, the first one's too (before the room counts as entered): live, as it came.
-  if (sync.live()) {
-    ChatRoomModule::GetInstance()->UpdateMemberState(account, operation);
-  } else {
-    ApplyPendingMemberOperation(account, operation, std::string(), std::string());
+  if (s_classRoomClosing || account.empty()) return;
+  // A hand takes its place in the room's order as it is taken: live or let go from a hold
+  // into the room's records, and while the rebuild replays the record into the replay's
+  // (what the sync holds meanwhile comes after the rebuild, live, as it came).
+  ApplyMemberOperationTo(RecordsAtThisPlace(account), account, raised != 0 ? kRaiseHand : kLowerHand,
+                         std::string(), std::string());
+  if (sync.live()) ShowTheRoomsHands({account});
+}
+
+ClassRoomWindow::MemberRecords* ClassRoomWindow::RecordsAtThisPlace(const std::string& account) {
+  return sync.live() ? RoomRecordsNaming(account) : &pendingSeatRecords;
+}
+
+ClassRoomWindow::MemberRecords* ClassRoomWindow::RoomRecordsNaming(const std::string& account) {
+  // An account the room's order never named stands as the member list has it.
+  if (!account.empty() && !roomSeats.count(account)) {
+    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);
+    if (member.account == account) roomSeats.emplace(account, member);
   }
+  return &roomSeats;
+}
+
+void ClassRoomWindow::WatchOwnCommands(const LessonCommandList& commands, bool taken) {
+  if (s_classRoomClosing) return;
+  std::set<std::string> named;
+  bool everyone = false;
+  for (const LessonCommand& command : commands) {
+    if (!IsMemberCommand(command.code)) continue;
+    const std::string account = (command.code == 63 || command.code == 64) && !command.args.empty() &&
+                                        command.args[0].type == 3
+                                    ? command.args[0].text
+                                    : std::string();
+    if (!taken) {
+      // His click names the account before the room takes it: from now on the room's states
+      // of it are the room's order's (none, if it never named it), not the member list's,
+      // which shows the click at once.
+      if (!account.empty() && !roomSeats.count(account)) {
+        ChatRoomMemberInfo fresh;
+        fresh.account = account;
+        roomSeats.emplace(account, fresh);
+      }
+      continue;
+    }
+    // Never the replay's: his own command reaches the room only at its echo.
+    ApplyMemberCommand(RoomRecordsNaming(account), command);
+    everyone = everyone || account.empty();
+    if (!account.empty()) named.insert(account);
+  }
+  if (!taken || !sync.live()) return;
+  if (everyone) {
+    for (const auto& entry : roomSeats) named.insert(entry.first);
+  }
+  if (!named.empty()) ShowTheRoomsHands(named);
+}
+
+void ClassRoomWindow::ShowTheRoomsHands(const std::set<std::string>& accounts) {
+  ChatRoomModule* members = ChatRoomModule::GetInstance();
+  for (const std::string& account : accounts) {
+    auto room = roomSeats.find(account);
+    if (room == roomSeats.end()) continue;
+    const ChatRoomMemberInfo shown = members->GetMember(account);
+    if (shown.account != account || shown.isHandsUp == room->second.isHandsUp) continue;
+    members->UpdateMemberState(account, room->second.isHandsUp ? kRaiseHand : kLowerHand);
+  }
+}
+
+void ClassRoomWindow::TakeReplayedRoomSeats() {
+  MemberRecords replayed = pendingSeatRecords;
+  for (const auto& entry : roomSeats) {
+    ChatRoomMemberInfo fresh;
+    fresh.account = entry.first;
+    replayed.emplace(entry.first, fresh);
+  }
+  roomSeats.swap(replayed);
 }
 
 void ClassRoomWindow::SlotTeaAllowForbidStuSpeak(std::string account, int allowed) {
