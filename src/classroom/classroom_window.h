@@ -645,12 +645,12 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // stand for it until his first click names it, which gives it the room's (a fresh record)
   // before the click goes out.
   MemberRecords roomSeats;
+  // The accounts the seat and word commands (64, 63) of the replay under way named so far.
+  std::set<std::string> replayedSeatAccounts;
   // His own commands as they go out (taken false) and as the room takes them (taken true).
   void WatchOwnCommands(const LessonCommandList& commands, bool taken);
-  // The records a hand or a member command changes where the window stands now: the replay's
-  // while a rebuild replays the record, the room's otherwise.
-  // An account the room's order has not named yet is given the member list's states there.
-  MemberRecords* RecordsAtThisPlace(const std::string& account);
+  // The room's records, an account the room's order has not named yet given the member
+  // list's states there.
   MemberRecords* RoomRecordsNaming(const std::string& account);
   // The member list shows the hands as the room has them (a seat or a word his echo brought
   // lowers a hand the member list still shows raised).

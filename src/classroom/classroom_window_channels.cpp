@@ -238,12 +238,12 @@ bool ClassRoomWindow::TakesReplayedMoveOf(const CommandArgList& args, int seat,
   if (sender.empty())
     return classroom_rules::TakesReplayedMove(args, seat,
                                               classroom_rules::StudentsWhoMayMove(pendingSeatRecords));
-  // The student who sent it, as the replay's seat records have him at its place: the room
-  // may have taken a seat change of the teacher's before the move that the window had not
-  // heard back when it judged it.
+  // The student who sent it, as the replay's seat records have him at its place, where the
+  // seat and word commands replayed so far name him: the room may have taken a seat change
+  // of the teacher's before the move that the window had not heard back when it judged it.
   const classroom_rules::StudentSender student =
       FindStudentSender(sender, LessonCommand(), pendingSeatRecords);
-  if (!student.account.empty() && pendingSeatRecords.count(student.account))
+  if (!student.account.empty() && replayedSeatAccounts.count(student.account))
     return classroom_rules::TakesReplayedMove(args, -1, {student});
   // One the replay has not named so far, or the room no longer knows: by the seat he held
   // as the window judged him, and nothing where he held none.
@@ -739,6 +739,7 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   };
   commands->ResetWBDataFiles(recoveryContent, std::string());
   pendingSeatRecords.clear();
+  replayedSeatAccounts.clear();
   seatsReplayed = true;
   // The boards stand as they are until the rebuild may end: one a loss interrupts (while
   // its manuals come) leaves them to the next sync, which may have no record to give.

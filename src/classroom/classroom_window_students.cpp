@@ -19,16 +19,21 @@ constexpr int kChessLesson = 1048;
 
 void ClassRoomWindow::SlotStuHandsUpSpeak(std::string account, int raised) {
   if (s_classRoomClosing || account.empty()) return;
-  // A hand takes its place in the room's order as it is taken: live or let go from a hold
-  // into the room's records, and while the rebuild replays the record into the replay's
-  // (what the sync holds meanwhile comes after the rebuild, live, as it came).
-  ApplyMemberOperationTo(RecordsAtThisPlace(account), account, raised != 0 ? kRaiseHand : kLowerHand,
-                         std::string(), std::string());
-  if (sync.live()) ShowTheRoomsHands({account});
-}
-
-ClassRoomWindow::MemberRecords* ClassRoomWindow::RecordsAtThisPlace(const std::string& account) {
-  return sync.live() ? RoomRecordsNaming(account) : &pendingSeatRecords;
+  const ClassRoomOperation operation = raised != 0 ? kRaiseHand : kLowerHand;
+  // A hand takes its place in the room's order as it is taken: into the replay's records
+  // while a rebuild replays the record (what the sync holds meanwhile comes after it, live,
+  // as it came), into the room's otherwise, which the member list then shows.
+  if (!sync.live()) {
+    ApplyMemberOperationTo(&pendingSeatRecords, account, operation, std::string(), std::string());
+    return;
+  }
+  if (roomSeats.count(account)) {
+    ApplyMemberOperationTo(&roomSeats, account, operation, std::string(), std::string());
+    ShowTheRoomsHands({account});
+    return;
+  }
+  // An account the room's order never named: the member list's states stand for the room's.
+  ChatRoomModule::GetInstance()->UpdateMemberState(account, operation);
 }
 
 ClassRoomWindow::MemberRecords* ClassRoomWindow::RoomRecordsNaming(const std::string& account) {
@@ -104,6 +109,7 @@ void ClassRoomWindow::SlotTeaAllowForbidStuSpeak(std::string account, int allowe
 void ClassRoomWindow::ApplyPendingMemberOperation(const std::string& account, int operation,
                                                   const std::string& nickName,
                                                   const std::string& portraitUrl) {
+  replayedSeatAccounts.insert(account);
   ApplyMemberOperationTo(&pendingSeatRecords, account, operation, nickName, portraitUrl);
 }
 

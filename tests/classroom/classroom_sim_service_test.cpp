@@ -166,7 +166,13 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // (seeds 29, 30, 37, 210, 1038, 2012, 2027, 3002, 3027 and 3095). His gate now judges by the
 // seats as the room's order has them at each message's place (his own seat commands at their
 // echoes, a rebuild's at their places in the record), and a rebuild judges a member's move
-// again by the seat its sender holds there: a difference fails. With the switch true, a
+// again by the seat its sender holds there: a difference fails. Seed 3027 still fails: a
+// stone of a student his seat click had unseated, relayed while his window took its
+// connection up again after a flood, is given no heard place by the rebuild, which takes it
+// as a gap move another seated student could have sent, while the truth judges it by its
+// sender. Seed 7617 fails on the count of his seat clicks: one click of his reached the
+// room twice from his window (sent again after a cut over a live load). With the switch
+// true, a
 // difference in the seat of a student whose seat he clicked before the last rebuild, or in the
 // hand of one whose seat he clicked, is counted, and in a lesson whose seats he changes no
 // member sends a stone.
