@@ -86,6 +86,7 @@ ClassRoomWindow::~ClassRoomWindow() {
   CommandManager::GetInstance()->SetPeerCommandGate(nullptr);
   CommandManager::GetInstance()->SetRefusedMoveSeat(nullptr);
   CommandManager::GetInstance()->SetHoldClaimOf(nullptr);
+  CommandManager::GetInstance()->SetOwnCommandsWatch(nullptr);
   s_classRoomClosing = true;
 }
 
@@ -107,6 +108,8 @@ void ClassRoomWindow::PrepareLessonServices() {
   });
   commands->SetHoldClaimOf(
       [this](const HeardLessonMessage& message) { return HoldClaimFor(message, false).hold; });
+  commands->SetOwnCommandsWatch(
+      [this](const LessonCommandList& own, bool taken) { WatchOwnCommands(own, taken); });
   ConnectLessonSignals();
 }
 

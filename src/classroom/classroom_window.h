@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,9 +221,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // moves his seat, the turn or the teacher's word lets him make
   // (classroom_rules::JudgeStudentCommand); a refusal leaves a lesson-log line.
   bool MayMemberSend(const std::string& sender, const LessonCommand& command) const;
-  // The seat of the student the room knows under `sender` when he is seated, for a move of
-  // his the gate refused: judged again at a rebuild at its place in the room's order; -1
-  // for anyone else's.
+  // The seat of the student the room knows under `sender` (CommandManager::kUnseatedMover
+  // where he sits nowhere), for a move of his the gate refused: judged again at a rebuild
+  // at its place in the room's order by the seat he holds there; -1 for anyone else's.
   int RefusedMoveSeat(const std::string& sender, const LessonCommand& command) const;
   // Whose room a message takes in a hold (the sync's, a live manual load's), by what the
   // room knows of its sender; mark: one of the window's own marks.
@@ -622,10 +623,42 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // What the gate takes of a member's message from `sender` (Base64 frames, "" nothing): a
   // seated student's move is left to the replay's judge at its place in the room's order.
   std::string TakenOfMember(const std::string& sender, const std::string& payload) const;
+  // A seated move a rebuild's replay judges at its place: by its sender's seat and right in
+  // the replay's seat records there where the room knows him, else by the seat it carries.
+  bool TakesReplayedMoveOf(const CommandArgList& args, int seat, const std::string& sender) const;
   void NoteLateSenderMove(const HeardLessonMessage& heard);
   void JudgeLateSendersMoves();
   void SyncForLateSenders();
   // ---- end of the moves of a student the member list does not know yet ----
+  // ---- the members' states as the room's order has them: what the gate judges by ----
+  // The seats, words and hands of the students, by account, as the room's order stands at the
+  // place of the last message the window took. The member list and the seat panel show his
+  // clicks at once; the room takes them only where his command lands in its order, so a
+  // member's message the room took before that place (heard before the echo, held by a live
+  // manual load or a sync, or sent into a cut) is judged by the seats before his click.
+  // Invariant: roomSeats changes only through ApplyMemberCommand / ApplyMemberOperationTo at
+  // a message's place in the room's order: a member's hand as it is taken (live, or let go
+  // from a hold), his own member commands (7, 63, 64, 66) at their echo (or where a held one
+  // of his takes its place), and a rebuild's replay of the record (its seat records, before
+  // his own commands the record lacks go out again; those land at their echoes). An account
+  // it holds no record of is one the room's order never named: the member list's states
+  // stand for it until his first click names it, which gives it the room's (a fresh record)
+  // before the click goes out.
+  MemberRecords roomSeats;
+  // The accounts the seat and word commands (64, 63) of the replay under way named so far.
+  std::set<std::string> replayedSeatAccounts;
+  // His own commands as they go out (taken false) and as the room takes them (taken true).
+  void WatchOwnCommands(const LessonCommandList& commands, bool taken);
+  // The room's records, an account the room's order has not named yet given the member
+  // list's states there.
+  MemberRecords* RoomRecordsNaming(const std::string& account);
+  // The member list shows the hands as the room has them (a seat or a word his echo brought
+  // lowers a hand the member list still shows raised).
+  void ShowTheRoomsHands(const std::set<std::string>& accounts);
+  // At a rebuild's end: the room's seats are the record's as replayed; an account the room
+  // named before and the record does not is free in it.
+  void TakeReplayedRoomSeats();
+  // ---- end of the members' states as the room's order has them ----
   size_t staleRecords = 0;
   // The board display switches: read from the settings at the layout, changed by the
   // settings dialog (made on first use, then kept).

@@ -573,9 +573,9 @@ void ClassRoomWindow::RebuildFromRecovery() {
   // reaches it, by the gate's rule on the room as replayed there: its seats and rights
   // (the seat records the replay fills), the duel's turn and the board.
   CommandManager::GetInstance()->SetReplayMoveJudge(
-      [self = QPointer<ClassRoomWindow>(this)](const CommandArgList& args, int seat) {
-        return self && classroom_rules::TakesReplayedMove(
-                           args, seat, classroom_rules::StudentsWhoMayMove(self->pendingSeatRecords));
+      [self = QPointer<ClassRoomWindow>(this)](const CommandArgList& args, int seat,
+                                               const std::string& sender) {
+        return self && self->TakesReplayedMoveOf(args, seat, sender);
       });
   // The record keeps no sender: what this window refused of a student's message live is
   // left out by the message's place, what it did not hear is judged by its commands, and
@@ -692,6 +692,8 @@ void ClassRoomWindow::FinishLessonSync() {
   LessonCommandList replay;
   replay.swap(recoveryCommands);
   commands->OnRealParseDataFromCommandList(replay, true);
+  // The room has the record's seats; his own the record lacks it takes at their echoes.
+  if (seatsReplayed) TakeReplayedRoomSeats();
   for (const LessonCommand& command : resentSeatCommands) ApplyMemberCommand(&pendingSeatRecords, command);
   resentSeatCommands.clear();
   if (ReadCmdVersionSetting() < commands->GetHighestReplayedVersion()) {

@@ -73,8 +73,9 @@ void ClassRoomWindow::OpenMediaDevices() {
 }
 
 namespace {
+using RoomSeats = std::map<std::string, ChatRoomMemberInfo>;
 ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess,
-                                 bool seatsKnown);
+                                 bool seatsKnown, const RoomSeats& room);
 }  // namespace
 
 void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
@@ -138,9 +139,12 @@ namespace {
 
 // The student the room knows under the user id a message names: his seat, his speaking
 // right and, for a hand (62), whether the account it names is his. Two accounts may carry
-// one user id; the one the hand names is the one that counts then.
+// one user id; the one the hand names is the one that counts then. Who he is comes from the
+// member list; his seat and right from the room's states (`room`), as its order has them
+// where the message is taken, not from his clicks the member list shows.
 classroom_rules::StudentSender FindStudentSender(const std::string& sender,
-                                                 const LessonCommand& command) {
+                                                 const LessonCommand& command,
+                                                 const RoomSeats& room) {
   classroom_rules::StudentSender student;
   int64_t userId = 0;
   if (sender.empty() || !StringToInt64(sender, &userId) || userId == 0) return student;
@@ -153,8 +157,10 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
     const ChatRoomMemberInfo& member = entry.second;
     if (member.userId != userId || member.isTeacher) continue;
     if (found && member.account != named) continue;
-    student.seat = member.seat;
-    student.allowed = member.isSpeaking;
+    const auto states = room.find(member.account);
+    const ChatRoomMemberInfo& state = states != room.end() ? states->second : member;
+    student.seat = state.seat;
+    student.allowed = state.isSpeaking;
     student.account = member.account;
     if (member.account == named) break;
     found = true;
@@ -170,7 +176,7 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
 // known (the entry's member list has none until the record's rebuild), every student of the
 // member list may be seated: his move has that room too, within one seat's moves.
 ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess,
-                                 bool seatsKnown) {
+                                 bool seatsKnown, const RoomSeats& room) {
   ClassroomSync::Claim claim;
   if (heard.fromPeer == 0) {
     claim.ownCopies = mark ? 1 : CommandManager::GetInstance()->UnechoedCopies(heard.payload);
@@ -178,7 +184,7 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
     claim.hold.share = "teacher";
     return claim;
   }
-  const classroom_rules::StudentSender student = FindStudentSender(heard.sender, LessonCommand());
+  const classroom_rules::StudentSender student = FindStudentSender(heard.sender, LessonCommand(), room);
   if (student.account.empty()) {
     claim.hold.share = "unknown";
     return claim;
@@ -219,11 +225,29 @@ std::string ClassRoomWindow::TakenOfMember(const std::string& sender,
                                            const std::string& payload) const {
   return classroom_record::KeptCommands(payload, [&](LessonCommand* command) {
     if (command->code != 51) return MayMemberSend(sender, *command);
-    const classroom_rules::StudentSender student = FindStudentSender(sender, *command);
-    if (!(student.seat >= 0 && student.seat <= 2)) return MayMemberSend(sender, *command);
-    command->code = kSeatedMoveCode(student.seat);
+    const classroom_rules::StudentSender student = FindStudentSender(sender, *command, roomSeats);
+    if (student.account.empty()) return MayMemberSend(sender, *command);
+    const bool seated = student.seat >= 0 && student.seat <= 2;
+    *command = CommandManager::SeatedMoveOf(seated ? student.seat : -1, command->args, sender);
     return true;
   });
+}
+
+bool ClassRoomWindow::TakesReplayedMoveOf(const CommandArgList& args, int seat,
+                                          const std::string& sender) const {
+  if (sender.empty())
+    return classroom_rules::TakesReplayedMove(args, seat,
+                                              classroom_rules::StudentsWhoMayMove(pendingSeatRecords));
+  // The student who sent it, as the replay's seat records have him at its place, where the
+  // seat and word commands replayed so far name him: the room may have taken a seat change
+  // of the teacher's before the move that the window had not heard back when it judged it.
+  const classroom_rules::StudentSender student =
+      FindStudentSender(sender, LessonCommand(), pendingSeatRecords);
+  if (!student.account.empty() && replayedSeatAccounts.count(student.account))
+    return classroom_rules::TakesReplayedMove(args, -1, {student});
+  // One the replay has not named so far, or the room no longer knows: by the seat he held
+  // as the window judged him, and nothing where he held none.
+  return seat >= 0 && classroom_rules::TakesReplayedMove(args, seat, {});
 }
 
 void ClassRoomWindow::NoteLateSenderMove(const HeardLessonMessage& heard) {
@@ -234,7 +258,7 @@ void ClassRoomWindow::NoteLateSenderMove(const HeardLessonMessage& heard) {
   if (!StringToInt64(heard.sender, &userId) || userId <= 0 ||
       userId == LoginUserInfo::GetInstance()->userId)
     return;
-  if (!FindStudentSender(heard.sender, LessonCommand()).account.empty()) return;
+  if (!FindStudentSender(heard.sender, LessonCommand(), roomSeats).account.empty()) return;
   LessonCommandList commands;
   std::string error;
   if (!ParseCommandFrames(heard.payload, kTransportBase64, &commands, &error) ||
@@ -271,7 +295,7 @@ void ClassRoomWindow::JudgeLateSendersMoves() {
       known.insert(StringPrintf("%lld", static_cast<long long>(entry.second.userId)));
   bool retaken = false;
   for (auto it = lateSenderMoves.begin(); it != lateSenderMoves.end();) {
-    if (!known.count(it->first) || FindStudentSender(it->first, LessonCommand()).account.empty()) {
+    if (!known.count(it->first) || FindStudentSender(it->first, LessonCommand(), roomSeats).account.empty()) {
       ++it;
       continue;
     }
@@ -322,7 +346,7 @@ void ClassRoomWindow::SyncForLateSenders() {
 }
 
 ClassroomSync::Claim ClassRoomWindow::HoldClaimFor(const HeardLessonMessage& heard, bool mark) const {
-  return HoldClaimOf(heard, mark, subjectId == 1048, firstSyncDone);
+  return HoldClaimOf(heard, mark, subjectId == 1048, firstSyncDone, roomSeats);
 }
 
 bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonCommand& command) const {
@@ -330,7 +354,7 @@ bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonComma
   StudentSender student;
   BoardTurn board;
   // Only a move and a hand ask who the student is; a move also where the board stands.
-  if (command.code == 51 || command.code == 62) student = FindStudentSender(sender, command);
+  if (command.code == 51 || command.code == 62) student = FindStudentSender(sender, command, roomSeats);
   if (command.code == 51) {
     board.duel = seatedGameRunning == 1;
     board.chess = subjectId == 1048;
@@ -348,8 +372,9 @@ bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonComma
 
 int ClassRoomWindow::RefusedMoveSeat(const std::string& sender, const LessonCommand& command) const {
   if (command.code != 51) return -1;
-  const classroom_rules::StudentSender student = FindStudentSender(sender, command);
-  return student.seat >= 0 && student.seat <= 2 ? student.seat : -1;
+  const classroom_rules::StudentSender student = FindStudentSender(sender, command, roomSeats);
+  if (student.account.empty()) return -1;
+  return student.seat >= 0 && student.seat <= 2 ? student.seat : CommandManager::kUnseatedMover;
 }
 
 void ClassRoomWindow::SlotDataChannelStateCb(int state) {
@@ -714,6 +739,7 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   };
   commands->ResetWBDataFiles(recoveryContent, std::string());
   pendingSeatRecords.clear();
+  replayedSeatAccounts.clear();
   seatsReplayed = true;
   // The boards stand as they are until the rebuild may end: one a loss interrupts (while
   // its manuals come) leaves them to the next sync, which may have no record to give.

@@ -1,6 +1,8 @@
 // The students' side of the classroom window: raised hands and speaking rights from the
 // lesson commands, the member states recorded while the lesson is replayed, the student
 // selection popup and the seat chosen in it.
+#include <set>
+
 #include "base/utf_util.h"
 #include "classroom/classroom_window.h"
 #include "command/command_manager.h"
@@ -16,16 +18,85 @@ constexpr int kChessLesson = 1048;
 }  // namespace
 
 void ClassRoomWindow::SlotStuHandsUpSpeak(std::string account, int raised) {
-  if (s_classRoomClosing) return;
+  if (s_classRoomClosing || account.empty()) return;
   const ClassRoomOperation operation = raised != 0 ? kRaiseHand : kLowerHand;
-  // While the lesson is replayed the live model is not yet the truth: the states are
-  // recorded and applied by the rebuild. What the sync held is heard once the rebuild is
-  // done, the first one's too (before the room counts as entered): live, as it came.
-  if (sync.live()) {
-    ChatRoomModule::GetInstance()->UpdateMemberState(account, operation);
-  } else {
-    ApplyPendingMemberOperation(account, operation, std::string(), std::string());
+  // A hand takes its place in the room's order as it is taken: into the replay's records
+  // while a rebuild replays the record (what the sync holds meanwhile comes after it, live,
+  // as it came), into the room's otherwise, which the member list then shows.
+  if (!sync.live()) {
+    ApplyMemberOperationTo(&pendingSeatRecords, account, operation, std::string(), std::string());
+    return;
   }
+  if (roomSeats.count(account)) {
+    ApplyMemberOperationTo(&roomSeats, account, operation, std::string(), std::string());
+    ShowTheRoomsHands({account});
+    return;
+  }
+  // An account the room's order never named: the member list's states stand for the room's.
+  ChatRoomModule::GetInstance()->UpdateMemberState(account, operation);
+}
+
+ClassRoomWindow::MemberRecords* ClassRoomWindow::RoomRecordsNaming(const std::string& account) {
+  // An account the room's order never named stands as the member list has it.
+  if (!account.empty() && !roomSeats.count(account)) {
+    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);
+    if (member.account == account) roomSeats.emplace(account, member);
+  }
+  return &roomSeats;
+}
+
+void ClassRoomWindow::WatchOwnCommands(const LessonCommandList& commands, bool taken) {
+  if (s_classRoomClosing) return;
+  std::set<std::string> named;
+  bool everyone = false;
+  for (const LessonCommand& command : commands) {
+    if (!IsMemberCommand(command.code)) continue;
+    const std::string account = (command.code == 63 || command.code == 64) && !command.args.empty() &&
+                                        command.args[0].type == 3
+                                    ? command.args[0].text
+                                    : std::string();
+    if (!taken) {
+      // His click names the account before the room takes it: from now on the room's states
+      // of it are the room's order's (none, if it never named it), not the member list's,
+      // which shows the click at once.
+      if (!account.empty() && !roomSeats.count(account)) {
+        ChatRoomMemberInfo fresh;
+        fresh.account = account;
+        roomSeats.emplace(account, fresh);
+      }
+      continue;
+    }
+    // Never the replay's: his own command reaches the room only at its echo.
+    ApplyMemberCommand(RoomRecordsNaming(account), command);
+    everyone = everyone || account.empty();
+    if (!account.empty()) named.insert(account);
+  }
+  if (!taken || !sync.live()) return;
+  if (everyone) {
+    for (const auto& entry : roomSeats) named.insert(entry.first);
+  }
+  if (!named.empty()) ShowTheRoomsHands(named);
+}
+
+void ClassRoomWindow::ShowTheRoomsHands(const std::set<std::string>& accounts) {
+  ChatRoomModule* members = ChatRoomModule::GetInstance();
+  for (const std::string& account : accounts) {
+    auto room = roomSeats.find(account);
+    if (room == roomSeats.end()) continue;
+    const ChatRoomMemberInfo shown = members->GetMember(account);
+    if (shown.account != account || shown.isHandsUp == room->second.isHandsUp) continue;
+    members->UpdateMemberState(account, room->second.isHandsUp ? kRaiseHand : kLowerHand);
+  }
+}
+
+void ClassRoomWindow::TakeReplayedRoomSeats() {
+  MemberRecords replayed = pendingSeatRecords;
+  for (const auto& entry : roomSeats) {
+    ChatRoomMemberInfo fresh;
+    fresh.account = entry.first;
+    replayed.emplace(entry.first, fresh);
+  }
+  roomSeats.swap(replayed);
 }
 
 void ClassRoomWindow::SlotTeaAllowForbidStuSpeak(std::string account, int allowed) {
@@ -38,6 +109,7 @@ void ClassRoomWindow::SlotTeaAllowForbidStuSpeak(std::string account, int allowe
 void ClassRoomWindow::ApplyPendingMemberOperation(const std::string& account, int operation,
                                                   const std::string& nickName,
                                                   const std::string& portraitUrl) {
+  replayedSeatAccounts.insert(account);
   ApplyMemberOperationTo(&pendingSeatRecords, account, operation, nickName, portraitUrl);
 }
 

@@ -129,6 +129,7 @@ void CommandManager::SendCommand(int code, const CommandArgList& args, bool reco
     return;
   }
   if (boardLog_) boardLog_->QueueOwnCommand(code, args);
+  if (ownCommandsWatch_) ownCommandsWatch_({{code, args}}, false);
   SendUnloggedCommand(code, args);
 }
 
@@ -468,12 +469,13 @@ bool CommandManager::GatePeerCommands(const std::string& sender, LessonCommandLi
     const bool seated = seat >= 0 && seat <= 2;
     seatedMove = seatedMove || seated;
     if (peerGate_(sender, *it)) {
-      forRebuild->push_back(seated ? LessonCommand{kSeatedMoveCode(seat), it->args} : *it);
+      forRebuild->push_back(seated ? SeatedMoveOf(seat, it->args, sender) : *it);
       if (kept != it) *kept = std::move(*it);
       ++kept;
       continue;
     }
-    if (seated) forRebuild->push_back({kSeatedMoveCode(seat), it->args});
+    if (seated || seat == kUnseatedMover)
+      forRebuild->push_back(SeatedMoveOf(seated ? seat : -1, it->args, sender));
     ++count;
     if (refused.size() < 64) refused += (refused.empty() ? "" : ",") + std::to_string(it->code);
   }
@@ -484,6 +486,13 @@ bool CommandManager::GatePeerCommands(const std::string& sender, LessonCommandLi
   LOG_WAR(L"CommandManager: {0} commands of member {1} refused, codes {2}")
       << static_cast<int64_t>(count) << BoundedExcerpt(sender, 24) << refused;
   return true;
+}
+
+LessonCommand CommandManager::SeatedMoveOf(int seat, const CommandArgList& args,
+                                          const std::string& sender) {
+  LessonCommand move{kSeatedMoveCode(seat), args};
+  if (!sender.empty()) move.args.push_back(CommandArg::Text(sender));
+  return move;
 }
 
 bool CommandManager::JudgeMemberMessage(const HeardLessonMessage& message,
@@ -505,6 +514,7 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
   const int fromPeer = heard.fromPeer;
   const std::string& message = heard.payload;
   if (fromPeer != 0) JudgeMemberMessage(heard, &commands);
+  if (fromPeer == 0 && ownCommandsWatch_) ownCommandsWatch_(commands, true);
   bool resetBoardAfter = false;
   if (boardLog_) {
     // An own echo the queue does not account for (its queue was cleared by a conflict, and

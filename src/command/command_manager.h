@@ -151,6 +151,10 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // on the board as the window has it, which may not be the board the room's order gave
   // (the teacher's own new board or mode not heard back yet); the replay has the room's
   // order. Kept until replaced or cleared, as the gate.
+  // kUnseatedMover: a student the window knows who sits nowhere as it judged him; the room
+  // may have seated him before his move (the teacher's seat command not heard back yet), so
+  // his refused move is judged again at its place by the seat he holds there.
+  static constexpr int kUnseatedMover = 3;
   using RefusedMoveSeat = std::function<int(const std::string& sender, const LessonCommand& command)>;
   void SetRefusedMoveSeat(RefusedMoveSeat seatOf) { refusedMoveSeat_ = std::move(seatOf); }
   // Whose room a message takes in the hold of a live manual load, as the lesson's window
@@ -158,6 +162,11 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // message names. Kept until replaced or cleared, as the gate.
   using HoldClaimOf = std::function<HoldClaim(const HeardLessonMessage& message)>;
   void SetHoldClaimOf(HoldClaimOf claimOf) { holdClaimOf_ = std::move(claimOf); }
+  // The teacher's own commands as they go out (taken false) and as the room's order takes
+  // them (taken true): at their echo, or where a held one of his takes its place among the
+  // members' held messages. Kept until replaced or cleared, as the gate.
+  using OwnCommandsWatch = std::function<void(const LessonCommandList& commands, bool taken)>;
+  void SetOwnCommandsWatch(OwnCommandsWatch watch) { ownCommandsWatch_ = std::move(watch); }
   // Commands of other members the gate refused since the last Reset.
   size_t RefusedPeerCommands() const { return refusedPeerCommands_; }
   // What the live path made of the messages heard at known positions, where a rebuild from
@@ -212,10 +221,17 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   static std::string OwnTagFrame();
   void OnRealParseDataFromCommandList(const LessonCommandList& commands, bool replay);
   // Judges, at its place in a replay, a move the rebuild left to it (kUnjudgedDuelMoveCode,
-  // kSeatedMoveCode): taken as the move (51) when judge(args, seat) says so (seat -1: no
-  // sender known), left out otherwise and always without a judge. Outside a replay such a
-  // command is nobody's.
-  using ReplayMoveJudge = std::function<bool(const CommandArgList& args, int seat)>;
+  // kSeatedMoveCode): taken as the move (51) when judge(args, seat, sender) says so (seat
+  // -1: no sender known), left out otherwise and always without a judge. A seated move the
+  // gate wrote carries its sender's id as a last text argument (the judge gets the move's
+  // own arguments and the id apart): the seat is where he sat as the window judged it, and
+  // his seat where the room placed his move may differ (a seat change of the teacher's the
+  // room took before it, whose echo had not come). Outside a replay such a command is
+  // nobody's.
+  using ReplayMoveJudge =
+      std::function<bool(const CommandArgList& args, int seat, const std::string& sender)>;
+  // The seated move (kSeatedMoveCode) of `sender`'s move (51) judged by the gate.
+  static LessonCommand SeatedMoveOf(int seat, const CommandArgList& args, const std::string& sender);
   void SetReplayMoveJudge(ReplayMoveJudge judge) { replayMoveJudge_ = std::move(judge); }
   bool IsPeerVersionSupported(int code, int detail) const;
   int GetPeerExchangeVersion() const { return peerExchangeVersion; }
@@ -478,6 +494,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   PeerCommandGate peerGate_;
   RefusedMoveSeat refusedMoveSeat_;
   HoldClaimOf holdClaimOf_;
+  OwnCommandsWatch ownCommandsWatch_;
   HoldClaim ClaimOf(const HeardLessonMessage& message) const;
   ReplayMoveJudge replayMoveJudge_;
   size_t refusedPeerCommands_ = 0;

@@ -115,8 +115,15 @@ void CommandManager::DispatchOne(const LessonCommand& command, bool replay,
   const int code = command.code;
   const CommandArgList& args = command.args;
   if (const int seat = SeatOfJudgedMove(code); seat >= -1) {
-    if (replay && replayMoveJudge_ && replayMoveJudge_(args, seat))
-      DispatchOne(LessonCommand{51, args}, replay, stu, tea);
+    // A move's own arguments are numbers: a last text is its sender's id (SeatedMoveOf).
+    CommandArgList move = args;
+    std::string sender;
+    if (!move.empty() && move.back().type == 3) {
+      sender = move.back().text;
+      move.pop_back();
+    }
+    if (replay && replayMoveJudge_ && replayMoveJudge_(move, seat, sender))
+      DispatchOne(LessonCommand{51, std::move(move)}, replay, stu, tea);
     return;
   }
   const size_t n = args.size();

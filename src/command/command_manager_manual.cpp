@@ -262,7 +262,12 @@ bool CommandManager::EndLiveManualLoad() {
       ProcessReceivedCommands(message, std::move(commands));
       continue;
     }
-    if (message.fromPeer != 0) JudgeMemberMessage(message, &commands);
+    // Each member's message is judged by the room as it stands at its place: his own held
+    // before it changed it there.
+    if (message.fromPeer != 0)
+      JudgeMemberMessage(message, &commands);
+    else if (ownCommandsWatch_)
+      ownCommandsWatch_(commands, true);
   }
   return true;
 }

@@ -395,7 +395,7 @@ TEST(ChannelRecordGapTest, AGapStoneIsTakenWhereSomeSeatedOrAllowedStudentMayPla
                        seats[account].account = account;
                        ApplyMemberOperation(seats[account], allowed ? kAllowSpeaking : kForbidSpeaking);
                      });
-    commands->SetReplayMoveJudge([&](const CommandArgList& args, int seat) {
+    commands->SetReplayMoveJudge([&](const CommandArgList& args, int seat, const std::string&) {
       return classroom_rules::TakesReplayedMove(args, seat, classroom_rules::StudentsWhoMayMove(seats));
     });
     classroom_record::RebuildView view;

@@ -476,6 +476,179 @@ TEST_F(ClassroomApplyTest, AMemberListThatComesLateAtTheEntryJudgesTheSeatedStud
 
 namespace {
 
+// The room judges a member's message by the seats as its own order has them there; the
+// teacher's seat panel shows his click at once, but the room takes the click only where his
+// seat command lands in its order. His window judges each member's message by the room's
+// seats at its place, whenever it takes it.
+class ClassroomRoomOrderTest : public ClassroomApplyTest {
+ protected:
+  void TearDown() override {
+    Service().Fetch("POST", "/__test/fault?path=" + ManualPath() + "&kind=none");
+    Service().Fetch("POST", "/__test/release?path=" + ManualPath());
+    ClassroomApplyTest::TearDown();
+  }
+  // A manual of this test's own (the program keeps every manual it loaded for the life of
+  // the process, so a key loaded before would take no download).
+  std::string ManualPath() const { return "/storage/objects/" + manualKey_; }
+  std::string StoreTheManual(const QTemporaryDir& dir) {
+    static int stored = 0;
+    manualKey_ = "order" + std::to_string(++stored) + ".gz";
+    return StoreManual(manualKey_, {{52, {I(2), CommandArg::Text("谱")}}, {46, {I(0), I(-1), I(-1), I(1), I(2)}}},
+                       dir);
+  }
+  static bool TheGateRefusedOrTook(size_t refusedBefore, ClassOnlineGoBoardFormEx* board, int x, int y) {
+    return CommandManager::GetInstance()->RefusedPeerCommands() > refusedBefore || board->GoStoneColourAt(x, y) != -1;
+  }
+  // The lesson entered; 89 on the socket and in the member list, seated nowhere.
+  FailureWindow* EnterWithEightyNineSeatedNowhere(SocketStudent* peer, SocketStudent* stu89) {
+    FailureWindow* window = FailureWindow::Of(EnterTheLesson(peer));
+    if (!window || !stu89->WaitConnected() || !Board(window->Window())) return nullptr;
+    Student89();
+    return window;
+  }
+  // 89, seated, plays a stone at (x, y): it is on the board.
+  static void EightyNinesStoneIsTaken(SocketStudent* stu89, ClassOnlineGoBoardFormEx* board, int x, int y) {
+    ASSERT_NO_FATAL_FAILURE(StoneOf(stu89, "89", x, y));
+    EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(x, y) == 0; }, nbase::TimeDelta::FromSeconds(10)))
+        << "his stone once the room seated him";
+  }
+  std::string manualKey_;
+};
+
+// 88, seated, plays a stone and raises his hand while a manual loads live (its host slow),
+// and the teacher then frees his seat with the seat panel's cancel button: the load holds
+// the stone, the hand and the echo of his click, in that order. When the load's time is
+// spent they are taken in that order: the stone stands (88 sat there when the room took it)
+// and the hand is down (the seat's freeing lowered it); so after a rebuild too. (His window
+// judged the held stone by its member list, which his click had changed: the stone was
+// refused, and the hand it held stayed raised.)
+TEST_F(ClassroomRoomOrderTest, AStoneHeldByALiveLoadBeforeHisSeatIsFreedStands) {
+  QTemporaryDir dir;
+  const std::string url = StoreTheManual(dir);
+  ASSERT_FALSE(HasFailure());
+  SetFault(ManualPath(), "hold");
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  CommandManager* commands = CommandManager::GetInstance();
+  ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
+  ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)));
+  const size_t held = commands->HeldMessageCount();
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 15, 15));
+  Send(&peer, {Student({{62, {CommandArg::Text("stu88"), I(1)}}})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return commands->HeldMessageCount() >= held + 2; }, 20000));
+  const size_t from = peer.Heard().size();
+  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty()) << "his panel shows his click at once";
+  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu88", from) == std::vector<int>{0} &&
+                                        commands->HeldMessageCount() >= held + 3; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_TRUE(commands->IsHoldingIncoming()) << "the echo of his click came held";
+  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1) << "the stone waits for the manual";
+  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds));
+  ASSERT_TRUE(AdvanceUntil([&] { return !commands->IsHoldingIncoming() && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "after the load" : "after a rebuild");
+    if (round == 1) {
+      Cut();
+      BackAndRebuilt(&peer, window->Window());
+    }
+    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "his stone, taken while he sat";
+    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+    const ChatRoomMemberInfo stu88 = ChatRoomModule::GetInstance()->GetMember("stu88");
+    EXPECT_FALSE(stu88.isHandsUp) << "the seat's freeing came after his hand";
+    EXPECT_EQ(stu88.seat, -1);
+    EXPECT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+  }
+  // His stones from now on are not taken: he sits nowhere.
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 16, 16));
+  const size_t refused = commands->RefusedPeerCommands();
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 17, 17));
+  EXPECT_TRUE(AdvanceUntil([&] { return TheGateRefusedOrTook(refused, board, 17, 17); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(board->GoStoneColourAt(17, 17), -1);
+  EXPECT_EQ(board->GoStoneColourAt(16, 16), -1);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher seats 89 with the student list, and 89's stone reaches his window before the
+// echo of his seat command: the room took the stone before the seat and refused it, and so
+// does his window, live and after a rebuild; 89's stone after the echo is taken. (His window
+// judged the stone by its member list, seated at his click: it took a stone the room had
+// refused.)
+TEST_F(ClassroomRoomOrderTest, AStoneHeardBeforeTheEchoOfHisSeatIsJudgedAsTheRoomJudgedIt) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithEightyNineSeatedNowhere(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  CommandManager* commands = CommandManager::GetInstance();
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  const size_t from = peer.Heard().size();
+  // His click goes out at the send pump's next tick, on the clock: the stone is first.
+  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", false));
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
+  ASSERT_TRUE(SeatsHeard(peer, "stu89", from).empty()) << "the room has not his click yet";
+  const size_t refused = commands->RefusedPeerCommands();
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&stu89, "89", 4, 4));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TheGateRefusedOrTook(refused, board, 4, 4); }, 20000));
+  ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu89", from).empty() && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(board->GoStoneColourAt(4, 4), -1) << "played before the room seated him";
+  ASSERT_NO_FATAL_FAILURE(EightyNinesStoneIsTaken(&stu89, board, 5, 5));
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  EXPECT_EQ(board->GoStoneColourAt(4, 4), -1) << "at the rebuild";
+  EXPECT_EQ(StonesLoggedAt(4, 4), 0);
+  EXPECT_EQ(board->GoStoneColourAt(5, 5), 0);
+  EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The same across a cut: the teacher seats 89 with his link down; back, while his window
+// waits for the record, 89 plays a stone, which the sync holds. The rebuild sends the seat
+// again, after the stone in the room's order: the stone stays out (refused by the room),
+// live and at the next rebuild, while his panel and member list show 89 seated at once and
+// 89's next stone is taken. (The held stone was judged by his member list, which the
+// rebuild had seated: it was taken.)
+TEST_F(ClassroomRoomOrderTest, AStoneHeldBeforeHisSeatSentIntoACutReachesTheRoomIsRefused) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithEightyNineSeatedNowhere(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  const size_t from = peer.Heard().size();
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", false));
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
+  ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
+  ASSERT_TRUE(SeatsHeard(peer, "stu89", from).empty()) << "his click went into the cut";
+  const size_t held = window->sync.HeldCount();
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&stu89, "89", 4, 4));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000));
+  RecordsAction("releaserecords");
+  Rebuilt(window->Window());
+  ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu89", from).empty() && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "after the rebuild" : "after the next one");
+    if (round == 1) {
+      Cut();
+      BackAndRebuilt(&peer, window->Window());
+    }
+    EXPECT_EQ(board->GoStoneColourAt(4, 4), -1) << "played before the room seated him";
+    EXPECT_EQ(StonesLoggedAt(4, 4), 0);
+    EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu89").seat, 1);
+    EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
+    ASSERT_NO_FATAL_FAILURE(EightyNinesStoneIsTaken(&stu89, board, 5 + round, 5));
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // The teacher seated 88 with the student list, then, his link down, freed the seat with the
 // seat panel's cancel button. The rebuild replays the record ("88 sits") and his resent
 // "88 leaves"; he then opens the student list again by the seat's add button, and closes it

@@ -162,19 +162,25 @@ constexpr int64_t kCourse = 6000000779LL;
 // otherwise than the student last set it. Taken as the student's now: a difference fails.
 constexpr bool kGapHandsAreAKnownFault = false;
 // A seat the teacher gives, takes or hands over with the seat panel (while his window is
-// in the room or off it) changes his member list at his click, and his gate judges the
+// in the room or off it) changed his member list at his click, and his gate judged the
 // members' moves and hands by it: a member's message the room took before the click (one a
 // live manual load held, or one heard while his click had not reached the room, as after a
-// silent cut) is judged by the seats after it (a seated student's moves refused, another's
-// taken), and a hand it held may stay raised on his member list after the seat lowered it.
-// With the switch true, a difference in the seat of a student whose seat he clicked before
-// the last rebuild, or in the hand of one whose seat he clicked, is counted, and in a lesson
-// whose seats he changes no member sends a stone (the rebuild judges every move, those before
-// it too, by the seats it holds). His panel and member list now show the seats his clicks
-// gave after every rebuild (also when the sync held the echoes of his clicks), but with the
-// switch false seeds 29, 30, 37, 210, 1038, 2012, 2027, 3002, 3027 and 3095 still fail (the
-// stones judged by the seats, and in 37 the hands).
-constexpr bool kClickedSeatsAreAKnownFault = true;
+// silent cut) was judged by the seats after it (a seated student's moves refused, another's
+// taken), and a hand it held could stay raised on his member list after the seat lowered it
+// (seeds 29, 30, 37, 210, 1038, 2012, 2027, 3002, 3027 and 3095). His gate now judges by the
+// seats as the room's order has them at each message's place (his own seat commands at their
+// echoes, a rebuild's at their places in the record), and a rebuild judges a member's move
+// again by the seat its sender holds there: a difference fails. Seed 3027 still fails: a
+// stone of a student his seat click had unseated, relayed while his window took its
+// connection up again after a flood, is given no heard place by the rebuild, which takes it
+// as a gap move another seated student could have sent, while the truth judges it by its
+// sender. Seed 7617 fails on the count of his seat clicks: one click of his reached the
+// room twice from his window (sent again after a cut over a live load). With the switch
+// true, a
+// difference in the seat of a student whose seat he clicked before the last rebuild, or in the
+// hand of one whose seat he clicked, is counted, and in a lesson whose seats he changes no
+// member sends a stone.
+constexpr bool kClickedSeatsAreAKnownFault = false;
 // The simulation's own: on a machine loaded far past its cores, seeds played twice once
 // parted a step apart (the window took a dropped socket, or a check's wait gave up on a
 // flood's relay, or his window's arrival, after the clock had moved on; the last lesson's
@@ -1198,9 +1204,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   bool lateEchoLeft = lateEchoRng.Chance(0.5);
   int seatClicks = 0;
   std::map<std::string, int> clicksOwed;
-  // While seats clicked before a rebuild are a known fault, no member sends a stone in a
-  // lesson whose seats the teacher changes: his window's rebuild judges every move, the
-  // earlier ones too, by the seats it holds, so that their fate follows the fault.
+  // Members send stones while the teacher changes the seats, unless seats clicked are taken
+  // for a known fault again (his window's judging of them would then follow the fault).
   const bool membersMove = !(seatLesson && kClickedSeatsAreAKnownFault);
   std::ostringstream where;
   where << "seed " << seed << " (" << lessonPlan.Name()
