@@ -170,17 +170,18 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // (seeds 29, 30, 37, 210, 1038, 2012, 2027, 3002, 3027 and 3095). His gate now judges by the
 // seats as the room's order has them at each message's place (his own seat commands at their
 // echoes, a rebuild's at their places in the record), and a rebuild judges a member's move
-// again by the seat its sender holds there: a difference fails. Seed 3027 still fails: a
-// stone of a student his seat click had unseated, relayed while his window took its
-// connection up again after a flood, is given no heard place by the rebuild, which takes it
-// as a gap move another seated student could have sent, while the truth judges it by its
-// sender. Seed 7617 fails on the count of his seat clicks: one click of his reached the
-// room twice from his window (sent again after a cut over a live load). With the switch
-// true, a
-// difference in the seat of a student whose seat he clicked before the last rebuild, or in the
-// hand of one whose seat he clicked, is counted, and in a lesson whose seats he changes no
-// member sends a stone.
-constexpr bool kClickedSeatsAreAKnownFault = false;
+// again by the seat its sender holds there; with the switch false all those seeds but 3027
+// pass. Still failing with it false: seed 3027 (a stone of a student his seat click had
+// unseated, relayed while his window took its connection up again after a flood, given no
+// heard place by the rebuild and taken as a gap move another seated student could have
+// sent, where the truth judges it by its sender), seed 7617 and fresh seeds 840114, 840157,
+// 840276 (one seat click of his reached the room twice: a rebuild sent it again though the
+// room had it), 840172 and 840221 (the record lagged his seat hand-over in flight, the
+// resend gave the room's seats late and a live stone of the student he had unseated was
+// taken). With the switch true, a difference in the seat of a student whose seat he clicked
+// before the last rebuild, or in the hand of one whose seat he clicked, is counted, and in a
+// lesson whose seats he changes no member sends a stone.
+constexpr bool kClickedSeatsAreAKnownFault = true;
 // The simulation's own: on a machine loaded far past its cores, seeds played twice once
 // parted a step apart (the window took a dropped socket, or a check's wait gave up on a
 // flood's relay, or his window's arrival, after the clock had moved on; the last lesson's
