@@ -235,6 +235,23 @@ TEST_F(ClassroomDuelTest, ADuelStartedBehindAManualsLoadSentAgainAfterACutIsPlay
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The lesson's start names the board's kind once: his log and the chain he hands to the
+// students stand live as a rebuild from the room's record makes them.
+TEST_F(ClassroomDuelTest, TheStartsBoardKindIsLoggedOnceLiveAsAfterARebuild) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer, 0));
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  const std::string live = LogInWords();
+  const std::string chain = log->GetMd5Chain();
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  EXPECT_EQ(LogInWords(), live);
+  EXPECT_EQ(log->GetMd5Chain(), chain);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 // A duel from its start to its end, each step with the teacher's clicks on the seat panel or
 // a move of the seated student: after a cut and the rebuild, his window shows the duel as it
 // did live (its mode, its game, the side to move, the game buttons and the covers), and the
