@@ -123,10 +123,18 @@ void ChessCommandManager::ReadCurrentBoardStateAfter(const LessonCommandList& ow
   for (const LessonCommand& command : own) {
     const CommandArgList& args = command.args;
     switch (command.code) {
-      case 40:
+      case 40: {
+        // A kind the log has a board of makes that board current, its game with it.
+        *out = CreateResult();
+        if (const ChessCmdInfoVector* board = FindBoard(IntOf(args, 0)))
+          FoldBoardState(*board, out);
+        else
+          FoldGameEntry(40, 0, 0, 0, 0, out);
+        break;
+      }
       case 52:
         *out = CreateResult();
-        FoldGameEntry(command.code, 0, 0, 0, 0, out);
+        FoldGameEntry(52, 0, 0, 0, 0, out);
         break;
       case 67: {
         // The players as the entry the log makes of it; a board the log would refuse
