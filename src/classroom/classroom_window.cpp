@@ -294,5 +294,6 @@ void ClassRoomWindow::AnnounceBoardKind() {
   const int kind = BoardKind();
   CommandManager::GetInstance()->SendCommand(40, {CommandArg::Int(kind)}, false);
   CommandManager::GetInstance()->SendCommand(40, {CommandArg::Int(kind)}, true);
-  ChessCommandManager::GetInstance()->AddCommand(40, {CommandArg::Int(kind)}, false);
+  // The log takes the kind at its echo, as it takes every command of his: once, so the
+  // chain handed to the students is the one a rebuild from the record makes.
 }

@@ -128,6 +128,14 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void FinishLessonSync();
   void ApplyPlayStateFromLog(bool restoreSeats);
   void FollowTheLogsGame();
+  // The one way the game shown changes (its mode, started, paused, the seats' kind, the
+  // covers and the seat panel's buttons): from the room's game, the log's with his own
+  // commands on their way (classroom_panels::RoomsGame), on the board and turn as they
+  // stand. His clicks, their echoes, loads, a rebuild and its resend all come through it.
+  void ShowTheRoomsGame(bool clearMarks);
+  // An echo of his own new board or game command entered the log outside his queue (sent
+  // again after a rebuild, or held by the sync) since the board was last set from the log.
+  bool ownGameEchoed = false;
 
   // ---- lesson control ----
   void SendServerHeartBeat();

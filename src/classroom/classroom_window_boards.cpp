@@ -14,6 +14,7 @@
 #include "classroom/model/classroom_rules.h"
 #include "classroom/panels/classroom_chess_left_basket_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
+#include "classroom/panels/classroom_panel_util.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
 #include "common/json_util.h"
@@ -155,6 +156,7 @@ void ClassRoomWindow::ConnectBoardSignals() {
   connect(store, &ChessCommandManager::SignalRecoveryChessBoard, this,
           &ClassRoomWindow::SlotRecoveryChessBoard);
   connect(commands, &CommandManager::SignalOwnGameEchoed, this, [this] {
+    ownGameEchoed = true;
     if (lessonReady && sync.live()) FollowTheLogsGame();
   });
   // The store and the window share the UI thread: a direct call, so the store reads the
@@ -237,28 +239,14 @@ void ClassRoomWindow::OnCreateBoardResult(CreateResult result, int type) {
   CreateBoardFromResult(result);
   const bool match = type == 2 || type == 3;
   if (type == 2 && chessSeatPanel)
-    chessSeatPanel->ToggleGameRunning();
+    chessSeatPanel->StartGame();
   else if (type == 3 && goSeatPanel)
-    goSeatPanel->ToggleGameRunning();
+    goSeatPanel->StartGame();
   else if (!match)
     ShowToast(L"新建棋局成功", 3);
   if (!match) return;
-  if (gameStartedMarker) {
-    gameStartedMarker->raise();
-    gameStartedMarker->show();
-  }
-  seatedGameStarted = true;
-  CreateResult state;
-  state.mode = result.mode;
-  const ClassroomSeatPanel* panel = SeatPanel();
-  state.roleCode = panel ? panel->GetSeatsKind() : 2;
-  state.blackFirst = turn;
-  bool autoTake = false;
-  if (subjectId == kGoLesson && seatedGameRunning == 0) {
-    SlotGoAutoTakeState(1);
-    autoTake = true;
-  }
-  ApplyPlayState(turn, state, autoTake, true);
+  if (subjectId == kGoLesson && seatedGameRunning == 0) SlotGoAutoTakeState(1);
+  ShowTheRoomsGame(true);
   ShowToast(L"对弈开始", 3);
 }
 
@@ -295,19 +283,19 @@ void ClassRoomWindow::CreateBoardFromResult(CreateResult result) {
     } else if (chessBoard) {
       chessBoard->ResetBoard(rule, result.blackFirst == 1);
     }
-    ApplyPlayState(result.blackFirst, result, false, true);
+    turn = result.blackFirst;
+    ShowTheRoomsGame(true);
     GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
   } else if (result.sourceKind == 1) {
     int side = result.blackFirst;
-    bool autoTake = false;
     if (go && goBoard) {
       if (goBoard->IsRuleMode()) side = goBoard->IsWhiteToMove() ? 1 : 0;
-      autoTake = goBoard->IsAutoTake();
-      GoAutoTakeHelper::GetInstance()->SetAutoTake(autoTake);
+      GoAutoTakeHelper::GetInstance()->SetAutoTake(goBoard->IsAutoTake());
     } else if (!go && chessBoard && chessBoard->IsRuleMode()) {
       side = chessBoard->IsWhiteToMove() ? 1 : 0;
     }
-    ApplyPlayState(side, result, autoTake, true);
+    turn = side;
+    ShowTheRoomsGame(true);
   } else if (result.sourceKind == 2) {
     CopyHistoryBoard(result);
   }
@@ -318,11 +306,11 @@ int ClassRoomWindow::RebuildBoardFrom(const ChessCmdInfoVector& commands, const 
   const int kind = ChessCommandManager::GetBoardKind(commands);
   if (kind < 0) return -1;
   const bool rule = state.mode == 1;
-  bool autoTake = false;
   if (subjectId == kGoLesson) {
     const int lines = ChessRoadSizeFromType(kind);
     if (lines > 0) boardSize = lines;
     ResetGoBoardForMode(rule);
+    bool autoTake = false;
     if (goBoard) {
       goBoard->ResetBoardFromCommands(commands);
       if (sideFromRules && goBoard->IsRuleMode()) side = goBoard->IsWhiteToMove() ? 1 : 0;
@@ -334,9 +322,9 @@ int ClassRoomWindow::RebuildBoardFrom(const ChessCmdInfoVector& commands, const 
     chessBoard->ResetBoardFromCommands(commands);
     if (sideFromRules && chessBoard->IsRuleMode()) side = chessBoard->IsWhiteToMove() ? 1 : 0;
   }
-  CreateResult applied = state;
-  applied.roleCode = 2;
-  ApplyPlayState(side, applied, autoTake, true);
+  // The board stands; its game is the room's, the load's command on its way included.
+  turn = side;
+  ShowTheRoomsGame(true);
   return kind;
 }
 
@@ -363,8 +351,9 @@ void ClassRoomWindow::SlotTeaLoadHistory() {
 void ClassRoomWindow::SlotTeaRecoveryHistoryChessBoard(int index) { LoadHistoryBoard(index); }
 
 void ClassRoomWindow::OnHistoryBoardChosen(int index) {
-  const int kind = LoadHistoryBoard(index);
+  // Sent first, so that the board's game shown is the one the room takes at the command.
   CommandManager::GetInstance()->SendCommand(75, {CommandArg::Int(index)});
+  const int kind = LoadHistoryBoard(index);
   ShowToast(kind >= 0 ? L"导入棋局成功" : L"导入棋局失败", 3);
 }
 
@@ -609,6 +598,7 @@ void ClassRoomWindow::RebuildFromRecovery() {
 // when his own new board reaches the log only after it (its echo held by the sync), so
 // that the seats' turns are judged on the board the room has.
 void ClassRoomWindow::ApplyPlayStateFromLog(bool restoreSeats) {
+  ownGameEchoed = false;
   ChessCommandManager* store = ChessCommandManager::GetInstance();
   CreateResult state;
   store->ReadCurrentBoardState(&state);
@@ -619,58 +609,47 @@ void ClassRoomWindow::ApplyPlayStateFromLog(bool restoreSeats) {
     chessBoard->ResetBoard(rule, state.blackFirst == 1);
   if (restoreSeats) RestorePendingSeats();
 
-  const bool started = state.flag1 != 0;
-  const bool paused = state.flag2 != 0;
-  turn = 0;
-  seatedGameStarted = started;
-  ClassroomSeatPanel* panel = SeatPanel();
-  if (started) {
-    if (gameStartedMarker) {
-      gameStartedMarker->raise();
-      gameStartedMarker->show();
-    }
-    if (pauseOverlay) {
-      pauseOverlay->setVisible(paused);
-      if (paused) pauseOverlay->raise();
-    }
-    state.roleCode = panel ? panel->GetSeatsKind() : 2;
-  } else {
-    if (gameStartedMarker) gameStartedMarker->hide();
-    if (pauseOverlay) pauseOverlay->hide();
-    state.roleCode = 2;
-  }
-
   ChessCmdInfoVector current;
   store->PrependCurrentBoardCommands(&current);
-  bool autoTake = false;
   if (subjectId == kGoLesson && goBoard) {
     goBoard->ResetBoardFromCommands(current);
-    autoTake = goBoard->IsAutoTake();
-    GoAutoTakeHelper::GetInstance()->SetAutoTake(autoTake);
+    GoAutoTakeHelper::GetInstance()->SetAutoTake(goBoard->IsAutoTake());
   } else if (subjectId == kChessLesson && chessBoard) {
     chessBoard->ResetBoardFromCommands(current);
   }
   CreateResult currentInfo;
   turn = store->ReadCurrentBoardInfo(&currentInfo);
-  ApplyPlayState(turn, state, autoTake, false);
-  if (panel) panel->UpdatePlayButtons(started, paused);
-  seatedGameRunning = state.mode;
-  seatsKind = state.roleCode;
+  ShowTheRoomsGame(false);
 }
 
-// Live, the board's mode and its game (started, paused, over) follow his click, and his new
-// board or game command reaches the log at its echo; a rebuild between the two set them from
-// a record without that command. When the echo comes (held by the sync, or of his message
-// sent again after it), the window follows the log, or the seats' turns would be judged on
-// the board before it and his next click on the game would say the opposite of what he saw.
+void ClassRoomWindow::ShowTheRoomsGame(bool clearMarks) {
+  CreateResult state = classroom_panels::RoomsGame();
+  const bool started = state.flag1 != 0;
+  const bool paused = started && state.flag2 != 0;
+  seatedGameStarted = started;
+  if (gameStartedMarker) {
+    gameStartedMarker->setVisible(started);
+    if (started) gameStartedMarker->raise();
+  }
+  if (pauseOverlay) {
+    pauseOverlay->setVisible(paused);
+    if (paused) pauseOverlay->raise();
+  }
+  ClassroomSeatPanel* panel = SeatPanel();
+  state.roleCode = started && panel ? panel->GetSeatsKind() : 2;
+  const bool autoTake = subjectId == kGoLesson && goBoard && goBoard->IsAutoTake();
+  if (panel) panel->UpdatePlayButtons(started, paused);
+  ApplyPlayState(turn, state, autoTake, clearMarks);
+}
+
+// His click shows the game as the room will have it (ShowTheRoomsGame), and his new board
+// or game command reaches the log at its echo; a rebuild between the two set the board and
+// its turn from a record without that command. When the echo of one sent again comes (or
+// one the sync held), the board and its turn follow the log, or the seats' turns would be
+// judged on the board before it.
 void ClassRoomWindow::FollowTheLogsGame() {
-  CreateResult now;
-  ChessCommandManager::GetInstance()->ReadCurrentBoardState(&now);
-  const bool started = now.flag1 != 0;
-  const bool paused = started && now.flag2 != 0;
-  const bool shownPaused = seatedGameStarted && pauseOverlay && pauseOverlay->isVisibleTo(this);
-  if (now.mode != seatedGameRunning || started != seatedGameStarted || paused != shownPaused)
-    ApplyPlayStateFromLog(false);
+  if (!ownGameEchoed) return;
+  ApplyPlayStateFromLog(false);
 }
 
 void ClassRoomWindow::FinishLessonSync() {

@@ -168,28 +168,13 @@ void ClassRoomWindow::CheckDefaultTool() {
   toolBar->SetToolButtonChecked(none ? ClassOnlineToolBarFormEx::kNoToolId : 1, true);
 }
 
-void ClassRoomWindow::SlotClassPlayPauseOrContinue(int state) {
-  if (state == 0)
-    ShowCover(pauseOverlay, true);
-  else if (state == 1)
-    ShowCover(pauseOverlay, false);
-}
+void ClassRoomWindow::SlotClassPlayPauseOrContinue(int) { ShowTheRoomsGame(false); }
 
 void ClassRoomWindow::SlotClassPlayOver() {
-  seatedGameStarted = false;
   CheckDefaultTool();
-  ShowCover(pauseOverlay, false);
-  ShowCover(gameStartedMarker, false);
-  bool autoTake = false;
-  if (subjectId == kGoLesson && goBoard) {
-    autoTake = goBoard->IsAutoTake();
-    GoAutoTakeHelper::GetInstance()->SetAutoTake(autoTake);
-  }
-  CreateResult result;
-  result.mode = seatedGameRunning;
-  result.roleCode = 2;
-  result.blackFirst = turn;
-  ApplyPlayState(turn, result, autoTake, false);
+  if (subjectId == kGoLesson && goBoard)
+    GoAutoTakeHelper::GetInstance()->SetAutoTake(goBoard->IsAutoTake());
+  ShowTheRoomsGame(false);
 }
 
 // ---- students' moves ----

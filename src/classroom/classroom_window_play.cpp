@@ -231,12 +231,7 @@ void ClassRoomWindow::OnLessonStartedForPlay() {
     chessSeatPanel->ClearSeats();
   }
   if (rightBar) rightBar->SendChatText(L"班课正式开始啦！注意认真听讲哦~");
-  bool autoTake = false;
-  if (subjectId == kGoLesson && goBoard) autoTake = goBoard->IsAutoTake();
-  GoAutoTakeHelper::GetInstance()->SetAutoTake(autoTake);
-  CreateResult result;
-  result.mode = seatedGameRunning;
-  result.roleCode = 2;
-  result.blackFirst = firstSide;
-  ApplyPlayState(turn, result, autoTake, true);
+  GoAutoTakeHelper::GetInstance()->SetAutoTake(subjectId == kGoLesson && goBoard &&
+                                               goBoard->IsAutoTake());
+  ShowTheRoomsGame(true);
 }

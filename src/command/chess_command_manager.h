@@ -168,6 +168,9 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   int ReadCurrentBoardInfo(CreateResult* out) const;
   int GetBoardInfoAt(int index, CreateResult* out) const;
   void ReadCurrentBoardState(CreateResult* out) const;
+  // The current board's game once `own` (his commands on their way, in the order sent)
+  // is in the log: what the room has when their echoes come.
+  void ReadCurrentBoardStateAfter(const LessonCommandList& own, CreateResult* out) const;
   void GetBoardNameList(std::vector<BoardNameEntry>* out) const;
   void ExportBoard(bool current, int index, LessonCommandList* out, std::string* json) const;
   static std::string ExportCommands(const ChessCmdInfoVector& list, LessonCommandList* out);

@@ -64,36 +64,99 @@ int ChessCommandManager::GetBoardInfoAt(int index, CreateResult* out) const {
   return ReadBoardInfo(history_[index], out);
 }
 
-void ChessCommandManager::ReadCurrentBoardState(CreateResult* out) const {
-  const ChessCmdInfoVector* current = CurrentList();
-  if (!current) return;
-  for (const ChessCmdInfo& entry : current->cmds) {
-    switch (entry.code) {
-      case 7:
+namespace {
+
+// What one entry of a board does to its game: the lesson's start ends it, a board kind
+// or a new board leaves teaching mode, 65 starts, pauses, goes on or ends it, 67 sets the
+// board's mode and players.
+void FoldGameEntry(int32_t code, int32_t p1, int32_t p2, int32_t p3, int32_t p4, CreateResult* out) {
+  switch (code) {
+    case 7:
+      out->flag1 = 0;
+      out->flag2 = 0;
+      break;
+    case 40:
+    case 52:
+      out->roleCode = 2;
+      out->mode = 0;
+      break;
+    case 65:
+      if (p1 == 0) {
+        out->flag1 = 1;
+        out->flag2 = 1;
+      } else if (p1 == 1 || p1 == 3) {
+        out->flag1 = 1;
+        out->flag2 = 0;
+      } else if (p1 == 2) {
         out->flag1 = 0;
         out->flag2 = 0;
+      }
+      break;
+    case 67:
+      out->mode = p2;
+      out->roleCode = p3;
+      out->blackFirst = p4;
+      break;
+    default:
+      break;
+  }
+}
+
+void FoldBoardState(const ChessCmdInfoVector& list, CreateResult* out) {
+  for (const ChessCmdInfo& entry : list.cmds)
+    FoldGameEntry(entry.code, entry.param1, entry.param2, entry.param3, entry.param4, out);
+}
+
+int32_t IntOf(const CommandArgList& args, size_t index) {
+  return index < args.size() ? args[index].intValue : 0;
+}
+
+}  // namespace
+
+void ChessCommandManager::ReadCurrentBoardState(CreateResult* out) const {
+  if (const ChessCmdInfoVector* current = CurrentList()) FoldBoardState(*current, out);
+}
+
+void ChessCommandManager::ReadCurrentBoardStateAfter(const LessonCommandList& own,
+                                                     CreateResult* out) const {
+  ReadCurrentBoardState(out);
+  for (const LessonCommand& command : own) {
+    const CommandArgList& args = command.args;
+    switch (command.code) {
+      case 40: {
+        // A kind the log has a board of makes that board current, its game with it.
+        *out = CreateResult();
+        if (const ChessCmdInfoVector* board = FindBoard(IntOf(args, 0)))
+          FoldBoardState(*board, out);
+        else
+          FoldGameEntry(40, 0, 0, 0, 0, out);
         break;
-      case 40:
+      }
       case 52:
-        out->roleCode = 2;
-        out->mode = 0;
+        *out = CreateResult();
+        FoldGameEntry(52, 0, 0, 0, 0, out);
         break;
+      case 67: {
+        // The players as the entry the log makes of it; a board the log would refuse
+        // changes nothing there either.
+        ChessCmdInfo entry;
+        if (args.size() < 4 || !MakeBoardInfoEntry(args, &entry)) break;
+        *out = CreateResult();
+        FoldGameEntry(67, entry.param1, entry.param2, entry.param3, entry.param4, out);
+        break;
+      }
+      case 75: {
+        const int32_t index = IntOf(args, 0);
+        if (index < 0 || index >= static_cast<int32_t>(history_.size()) ||
+            GetBoardKind(history_[index]) < 0)
+          break;
+        *out = CreateResult();
+        FoldBoardState(history_[index], out);
+        break;
+      }
+      case 7:
       case 65:
-        if (entry.param1 == 0) {
-          out->flag1 = 1;
-          out->flag2 = 1;
-        } else if (entry.param1 == 1 || entry.param1 == 3) {
-          out->flag1 = 1;
-          out->flag2 = 0;
-        } else if (entry.param1 == 2) {
-          out->flag1 = 0;
-          out->flag2 = 0;
-        }
-        break;
-      case 67:
-        out->mode = entry.param2;
-        out->roleCode = entry.param3;
-        out->blackFirst = entry.param4;
+        FoldGameEntry(command.code, IntOf(args, 0), 0, 0, 0, out);
         break;
       default:
         break;

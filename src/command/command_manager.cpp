@@ -358,6 +358,27 @@ LessonCommandList CommandManager::QueuedCommands() {
   return commands;
 }
 
+LessonCommandList CommandManager::OwnCommandsInFlight() {
+  LessonCommandList own;
+  auto append = [&own](const LessonCommandList& commands) {
+    own.insert(own.end(), commands.begin(), commands.end());
+  };
+  if (heldRest_.own) append(heldRest_.commands);
+  for (const HeardLessonMessage& held : heldMessages) {
+    LessonCommandList commands;
+    if (held.fromPeer == 0 && ParseCommandFrames(held.payload, &commands)) append(commands);
+  }
+  // Kept in the form KeepUnechoedLocked gives them.
+  const int kept = transportForm == kTransportRaw ? kTransportRaw : kTransportBase64;
+  for (const std::string& payload : UnechoedPayloads()) {
+    LessonCommandList commands;
+    std::string error;
+    if (ParsePeerMessage(payload, kept, &commands, &error)) append(commands);
+  }
+  append(QueuedCommands());
+  return own;
+}
+
 std::string CommandManager::GetPendingSend() {
   std::lock_guard<std::mutex> pending(pendingLock);
   return pendingSend;

@@ -131,6 +131,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // The commands of the own messages queued to go out, in the order they go (after
   // ResendUnrecorded, those the record lacks first).
   LessonCommandList QueuedCommands();
+  // His own commands whose echo the boards have not taken yet, in the order sent: those a
+  // manual's load holds, then those sent and not echoed, then those queued.
+  LessonCommandList OwnCommandsInFlight();
   size_t UnechoedCount();
   // What is kept at the most; past it the oldest message is forgotten (logged once).
   static constexpr size_t kMaxUnechoedMessages = 4096;

@@ -112,24 +112,45 @@ class ClassroomDuelTest : public ClassroomCutTest {
     EXPECT_EQ(DuelShown(window), live);
     EXPECT_EQ(LogInWords(), logged);
   }
+  // How the rebuild after a click into a cut sends the click again: into a link that
+  // echoes it, or into one gone silent too (the click a new board's or a game's).
+  enum class Resend { kEchoed, kIntoSilence, kNewBoardIntoSilence };
   // The teacher's click goes into a link gone silent unnoticed; once his window noticed the
   // loss, rebuilt and sent the click again, it shows what it showed right after the click.
+  // Sent again into a silent link, the click shows right after that rebuild too, its echo
+  // not come (a new board stands on his board once its echo is in: until then the board is
+  // the record's); and so it does once a later rebuild's resend is echoed.
   void AClickIntoAnUnnoticedCutStands(SocketStudent* peer, FailureWindow* window, const char* stage,
-                                      const std::function<void()>& click) {
+                                      const std::function<void()>& click,
+                                      Resend resend = Resend::kEchoed) {
     SCOPED_TRACE(stage);
     ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
     Socket("silent");
     click();
     if (HasFatalFailure()) return;
     const std::string live = DuelShown(window);
-    ASSERT_TRUE(AdvanceUntil(
-        [] { return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")); },
-        nbase::TimeDelta::FromSeconds(30)));
+    const auto lossShown = [] {
+      return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接..."));
+    };
+    ASSERT_TRUE(AdvanceUntil(lossShown, nbase::TimeDelta::FromSeconds(30)));
+    if (resend != Resend::kEchoed) {
+      RecordsAction("holdrecords");
+      ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(30)));
+      Hello(peer);
+      ASSERT_TRUE(AdvanceUntil([this] { return RecordsAction("heldrecords") >= 1; },
+                               nbase::TimeDelta::FromSeconds(20)));
+      Socket("silent");
+      RecordsAction("releaserecords");
+      Rebuilt(window->Window());
+      ASSERT_FALSE(OwnAllEchoed()) << "the click sent again waits for its echo";
+      if (resend == Resend::kIntoSilence) EXPECT_EQ(DuelShown(window), live) << "right after the rebuild";
+      ASSERT_TRUE(AdvanceUntil(lossShown, nbase::TimeDelta::FromSeconds(30)));
+    }
     ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(30)));
     Hello(peer);
     Rebuilt(window->Window());
     ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
-    EXPECT_EQ(DuelShown(window), live);
+    EXPECT_EQ(DuelShown(window), live) << "once the click's echo is in";
   }
   // The student on both seats plays `side` at (x, y); his window takes it live.
   static void Plays(SocketStudent* peer, FailureWindow* window, int side, int x, int y) {
@@ -174,6 +195,38 @@ TEST_F(ClassroomDuelTest, EachDuelClickIntoAnUnnoticedCutStandsAfterTheRebuild) 
                                  [&] { QTest::mouseClick(panel->start_button(), Qt::LeftButton); });
   EXPECT_EQ(logsGame(), "1 started 0 paused 0");
   EXPECT_EQ(panel->start_button()->objectName(), "btn_startchess");
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// Each of his duel clicks goes into a silent link, and so does the rebuild's sending of it
+// again: his window shows the click at once after that rebuild as it did live (the game is
+// the room's as his commands on their way leave it, not the record's without them), and
+// once the echo is in, the click counted once.
+TEST_F(ClassroomDuelTest, EachDuelClickSentAgainShowsRightAfterTheRebuild) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  ClassroomLeftBasketFormEx* panel = window->goSeatPanel;
+  AClickIntoAnUnnoticedCutStands(&peer, window, "started", [&] {
+    StartTheDuelOnTheBoard(&peer, window, false, QStringLiteral("初始棋盘"));
+  }, Resend::kNewBoardIntoSilence);
+  ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 0, 4, 4));
+  AClickIntoAnUnnoticedCutStands(&peer, window, "paused",
+                                 [&] { QTest::mouseClick(panel->pause_button(), Qt::LeftButton); },
+                                 Resend::kIntoSilence);
+  AClickIntoAnUnnoticedCutStands(&peer, window, "going on",
+                                 [&] { QTest::mouseClick(panel->pause_button(), Qt::LeftButton); },
+                                 Resend::kIntoSilence);
+  AClickIntoAnUnnoticedCutStands(&peer, window, "over",
+                                 [&] { QTest::mouseClick(panel->start_button(), Qt::LeftButton); },
+                                 Resend::kIntoSilence);
+  // Each click is in his log once, in the order he made them.
+  ChessCmdInfoVector current;
+  ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
+  std::string games;
+  for (const ChessCmdInfo& entry : current.cmds)
+    if (entry.code == 65) games += std::to_string(entry.param1);
+  EXPECT_EQ(games, "3012") << LogInWords();
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
@@ -232,6 +285,56 @@ TEST_F(ClassroomDuelTest, ADuelStartedBehindAManualsLoadSentAgainAfterACutIsPlay
   BackAndRebuilt(&peer, window->Window());
   PlaysTheLogsDuel(window);
   EXPECT_EQ(StonesLoggedAt(9, 9), 1);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The lesson's start names the board's kind once: his log and the chain he hands to the
+// students stand live as a rebuild from the room's record makes them.
+TEST_F(ClassroomDuelTest, TheStartsBoardKindIsLoggedOnceLiveAsAfterARebuild) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer, 0));
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  const std::string live = LogInWords();
+  const std::string chain = log->GetMd5Chain();
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  EXPECT_EQ(LogInWords(), live);
+  EXPECT_EQ(log->GetMd5Chain(), chain);
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// After a duel's end (its board keeps its rules) he loads a manual: the load sets his
+// board's mode and game through the room's game, and after a cut and the rebuild his
+// window shows what it showed live.
+TEST_F(ClassroomDuelTest, LoadsAfterADuelShowTheirGameAsLiveThroughACut) {
+  QTemporaryDir dir;
+  const std::string url = StoreManual(manualKey_,
+                                      {{52, {I(2), CommandArg::Text("谱")}},
+                                       {46, {I(0), I(-1), I(-1), I(2), I(2)}},
+                                       {46, {I(1), I(-1), I(-1), I(2), I(3)}}},
+                                      dir);
+  ASSERT_FALSE(HasFailure());
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 0);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, true, QStringLiteral("初始棋盘")));
+  ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 0, 4, 4));
+  QTest::mouseClick(window->goSeatPanel->start_button(), Qt::LeftButton);
+  ASSERT_EQ(window->goSeatPanel->start_button()->objectName(), "btn_startchess") << "the duel over";
+  ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_EQ(window->SeatedGameRunning(), 1) << "the duel's board keeps its rules";
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
+  ASSERT_TRUE(AdvanceUntil([&] { return log->HasCachedManual(url) && OwnAllEchoed() &&
+                                        !CommandManager::GetInstance()->IsHoldingIncoming(); },
+                           nbase::TimeDelta::FromSeconds(20)));
+  EXPECT_EQ(window->SeatedGameRunning(), 0) << "the manual's board is no duel's";
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(board->GoStoneColourAt(2, 2), 0) << "the manual's stones";
+  TheDuelStandsThroughACut(&peer, window, "manual");
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

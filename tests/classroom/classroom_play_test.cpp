@@ -772,15 +772,21 @@ TEST_F(ClassroomPlayTest, PauseCoversTheBoardAndOtherStatesChangeNothing) {
   Open(kGo);
   Synced();
   Started();
+  // The seat panel sends the game's command, then tells the window, which shows the room's
+  // game as the command leaves it.
+  auto panelSays = [this](int state) {
+    CommandManager::GetInstance()->SendCommand(65, {CommandArg::Int(state)}, false);
+    emit window_->goSeatPanel->SignalClassPlayPauseOrContinue(state);
+  };
   emit window_->goSeatPanel->SignalClassPlayPauseOrContinue(2);
   EXPECT_FALSE(window_->pauseOverlay->isVisible());
-  emit window_->goSeatPanel->SignalClassPlayPauseOrContinue(0);
+  panelSays(0);
   ASSERT_TRUE(window_->pauseOverlay->isVisible());
   ClearToast();
   Click(GoPoint(5, 5));
   EXPECT_EQ(Toast(), QStringLiteral("您已经暂停操作，请点击结束对弈或者继续对弈~"));
   EXPECT_EQ(StoneColourAt(5, 5), -1);
-  emit window_->goSeatPanel->SignalClassPlayPauseOrContinue(1);
+  panelSays(1);
   EXPECT_FALSE(window_->pauseOverlay->isVisible());
 }
 

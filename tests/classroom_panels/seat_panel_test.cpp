@@ -8,6 +8,7 @@
 
 #include "classroom/panels/classroom_chess_left_basket_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
+#include "command/chess_command_manager.h"
 #include "lesson/forms/board_step_buttons.h"
 #include "lesson/forms/go_auto_take_helper.h"
 #include "lesson/forms/go_basket_form_ex.h"
@@ -158,7 +159,7 @@ TEST_P(SeatPanelTest, GameButtonsRunTheGameStateAndTellTheStudents) {
   EXPECT_EQ(start.at(0).at(0).toInt(), GetParam().newBoard);
   EXPECT_TRUE(TakeSent().empty());  // the window starts the game
 
-  panel_->ToggleGameRunning();
+  panel_->StartGame();
   EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(65, {I(3)})}));
   EXPECT_EQ(panel_->start_button()->objectName(), "btn_overchess");
   EXPECT_TRUE(panel_->pause_button()->isEnabled());
@@ -185,9 +186,59 @@ TEST_P(SeatPanelTest, GameButtonsRunTheGameStateAndTellTheStudents) {
   EXPECT_TRUE(panel_->turn_marker(true)->isHidden());
 }
 
+// The panel keeps no game of its own: the game it shows and acts on is the room's, as the
+// board log has it with his commands on their way. A duel a rebuild set in the log (the
+// seats shown again from the records) shows as running; his pause, going on and end act on
+// it and show at once; the game over, the start button asks for a new board again.
+TEST_P(SeatPanelTest, TheGameShownAndClickedIsTheRoomsWhateverSetIt) {
+  TwoStudents();
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  log->Clear();
+  const int kind = GetParam().chess ? 3 : 2;
+  log->AddCommand(40, {I(kind)}, false);
+  log->AddCommand(67, {I(kind), T("第1局"), I(1),
+                       T("{\"role\":3,\"order\":0,\"layout\":0,\"layoutIndex\":-1}")},
+                  false);
+  log->AddCommand(65, {I(3)}, false);
+  auto seat = [this](bool top) {
+    SeatUpdateInfo info;
+    info.peer = top ? panel_->top_seat() : panel_->bottom_seat();
+    info.taken = 1;
+    info.seat = Side(top);
+    info.speaking = true;
+    return info;
+  };
+  panel_->ShowSeats(seat(true), seat(false));
+  EXPECT_EQ(panel_->start_button()->objectName(), "btn_overchess");
+  EXPECT_TRUE(panel_->pause_button()->isEnabled());
+  EXPECT_FALSE(panel_->game_stopped());
+
+  QSignalSpy start(panel_.get(), &ClassroomSeatPanel::SignalStartFightCreateNewBoard);
+  Click(panel_->pause_button());
+  EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(65, {I(0)})}));
+  EXPECT_EQ(panel_->pause_button()->objectName(), "btn_restartchess");
+  // Its echo in the log changes nothing shown: the click counts once.
+  log->AddCommand(65, {I(0)}, false);
+  panel_->ShowSeats(seat(true), seat(false));
+  EXPECT_EQ(panel_->pause_button()->objectName(), "btn_restartchess");
+  Click(panel_->pause_button());
+  EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(65, {I(1)})}));
+  EXPECT_EQ(panel_->pause_button()->objectName(), "btn_pausechess");
+  Click(panel_->start_button());
+  EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(65, {I(2)})}));
+  EXPECT_EQ(over_->count(), 1);
+  EXPECT_EQ(panel_->start_button()->objectName(), "btn_startchess");
+  EXPECT_TRUE(panel_->game_stopped());
+  EXPECT_EQ(start.count(), 0);
+  Click(panel_->start_button());
+  EXPECT_EQ(start.count(), 1);
+  EXPECT_TRUE(TakeSent().empty());
+  log->Clear();
+}
+
 TEST_P(SeatPanelTest, ARunningGameEndsWhenAPlayerLeaves) {
   TwoStudents();
-  panel_->ToggleGameRunning();
+  panel_->StartGame();
   TakeSent();
   int count_at_over = -1;
   QObject::connect(panel_.get(), &ClassroomSeatPanel::SignalClassPlayOver,

@@ -85,10 +85,9 @@ void ClassroomChessLeftBasketFormEx::ClearSeats() {
   if (!bottom_seat().accId.empty()) VacateSeat(bottom_seat().accId);
 }
 
-void ClassroomChessLeftBasketFormEx::ChangeSeatCount(int delta) {
-  // The game ends before the count changes.
-  if (!game_stopped_) emit SignalClassPlayOver();
-  game_stopped_ = true;
+void ClassroomChessLeftBasketFormEx::ChangeSeatCount(int delta, bool endsGame) {
+  // A game that runs ends before the count changes.
+  if (endsGame) EndRunningGame();
   StepSeatCount(delta);
   EnableReplayButtons(true);
   GoAutoTakeHelper::GetInstance()->SetAutoTake(false);

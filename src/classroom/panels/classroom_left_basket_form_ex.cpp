@@ -68,14 +68,13 @@ void ClassroomLeftBasketFormEx::ClearSeats() {
   }
 }
 
-void ClassroomLeftBasketFormEx::ChangeSeatCount(int delta) {
+void ClassroomLeftBasketFormEx::ChangeSeatCount(int delta, bool endsGame) {
   StepSeatCount(delta);
   EnableReplayButtons(true);
   RefreshSeatButtons();
   PositionTurnMarkers();
-  // Fewer than two seats: no game can go on.
-  if (!game_stopped_) emit SignalClassPlayOver();
-  game_stopped_ = true;
+  // A seat of a game that runs changed hands or went: the game cannot go on.
+  if (endsGame) EndRunningGame();
 }
 
 void ClassroomLeftBasketFormEx::PositionTurnMarkers() {

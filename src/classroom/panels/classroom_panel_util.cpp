@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "command/chess_command_manager.h"
+#include "command/command_manager.h"
 #include "lesson/forms/lesson_form_resources.h"
 
 // Q_INIT_RESOURCE must be called outside any namespace.
@@ -54,6 +56,13 @@ void RemoveWidgetsFrom(QLayout* layout, int n) {
     }
     delete item;
   }
+}
+
+CreateResult RoomsGame() {
+  CreateResult game;
+  ChessCommandManager::GetInstance()->ReadCurrentBoardStateAfter(
+      CommandManager::GetInstance()->OwnCommandsInFlight(), &game);
+  return game;
 }
 
 }  // namespace classroom_panels

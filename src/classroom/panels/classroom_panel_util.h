@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "common/lesson_records.h"
+
 class QFrame;
 class QLayout;
 class QVBoxLayout;
@@ -28,5 +30,10 @@ QVBoxLayout* FillWithFrame(QWidget* form, const char* frameName, int left, int t
 // Hides the widgets of the layout from position n on, takes them out and deletes them
 // later: the tile lists shrink from their end.
 void RemoveWidgetsFrom(QLayout* layout, int n);
+
+// The game of the room's current board (mode, started in flag1, paused in flag2): the
+// board log's, with his own commands on their way folded in, so that his click shows at
+// once what its echo will leave, and a rebuild, its resend and the echo show the same.
+CreateResult RoomsGame();
 
 }  // namespace classroom_panels

@@ -237,7 +237,7 @@ void ClassroomSeatPanel::SetOperator(const ChatRoomMemberInfo& member, bool top)
   if (!fill_top && !fill_bottom) return;
   SendSeatCommand(account, 1, top, QString::fromStdWString(nick).toStdString(),
                   member.portraitUrl);
-  ChangeSeatCount(1);
+  ChangeSeatCount(1, true);
 }
 
 std::wstring ClassroomSeatPanel::SeatNick(const std::string& account, const std::string& name) {
@@ -258,7 +258,7 @@ void ClassroomSeatPanel::ShowSeats(const SeatUpdateInfo& top, const SeatUpdateIn
       Seat(is_top).seat->accId.clear();
     }
   }
-  if (taken != seat_count_) ChangeSeatCount(taken - seat_count_);
+  if (taken != seat_count_) ChangeSeatCount(taken - seat_count_, false);
   RefreshSeatButtons();
 }
 
@@ -268,15 +268,15 @@ void ClassroomSeatPanel::UpdateSeatFromMember(const SeatUpdateInfo& info) {
   if (info.taken) {
     const std::string& account = info.peer.accId;
     const std::wstring nick = SeatNick(account, info.peer.name);
-    if (info.seat >= 0) ChangeSeatCount(1);
+    if (info.seat >= 0) ChangeSeatCount(1, false);
     if (top_side || bottom_side)
       FillSeat(top_side, account, nick, info.peer.portraitUrl, info.speaking);
   } else if (top_side || bottom_side) {
     FreeSeatWidgets(top_side);
     Seat(top_side).seat->accId.clear();
-    ChangeSeatCount(-1);
+    ChangeSeatCount(-1, false);
   } else if (info.seat >= 2) {
-    ChangeSeatCount(-1);
+    ChangeSeatCount(-1, false);
   }
   RefreshSeatButtons();
 }
@@ -334,7 +334,7 @@ void ClassroomSeatPanel::OnSeatLeft(const std::string& account, int seat) {
   FreeSeatWidgets(top);
   SendSeatCommand(account, 0, top, held->name, held->portraitUrl);
   held->accId.clear();
-  ChangeSeatCount(-1);
+  ChangeSeatCount(-1, true);
 }
 
 void ClassroomSeatPanel::VacateSeat(std::string account) {
@@ -351,7 +351,7 @@ void ClassroomSeatPanel::VacateSeat(std::string account) {
   const std::string portrait = held->portraitUrl;
   FreeSeatWidgets(top);
   held->accId.clear();
-  ChangeSeatCount(-1);
+  ChangeSeatCount(-1, true);
   ChatRoomModule::GetInstance()->UpdateMemberState(account, top ? kLeaveTopSeat : kLeaveBottomSeat);
   SendSeatCommand(account, 0, top, name, portrait);
 }
@@ -377,10 +377,11 @@ void ClassroomSeatPanel::RefreshSeatButtons() {
   } else {
     swap_->hide();
   }
-  game_stopped_ = seat_count_ >= 2;
   start_->setVisible(seat_count_ >= 2);
   pause_->setVisible(seat_count_ >= 2);
   pause_->setEnabled(false);
+  // Seats shown while a game runs show that game.
+  if (seat_count_ >= 2) ShowRoomsGame();
 }
 
 void ClassroomSeatPanel::ShowTurnMarkers(bool top, bool bottom) {
@@ -410,9 +411,30 @@ bool ClassroomSeatPanel::IsSameStudentOnBothSeats() const {
 
 // ---- game buttons ----
 
+bool ClassroomSeatPanel::GameRunning() { return classroom_panels::RoomsGame().flag1 != 0; }
+
+bool ClassroomSeatPanel::GamePaused() {
+  const CreateResult game = classroom_panels::RoomsGame();
+  return game.flag1 != 0 && game.flag2 != 0;
+}
+
+bool ClassroomSeatPanel::game_stopped() const { return !GameRunning(); }
+
+bool ClassroomSeatPanel::pause_allowed() const { return GameRunning() && !GamePaused(); }
+
+void ClassroomSeatPanel::ShowRoomsGame() { UpdatePlayButtons(GameRunning(), GamePaused()); }
+
+void ClassroomSeatPanel::EndRunningGame() {
+  if (!GameRunning()) return;
+  SendCommand(65, {CommandArg::Int(2)});
+  ShowRoomsGame();
+  ShowTurnMarkers(false, false);
+  emit SignalClassPlayOver();
+}
+
 void ClassroomSeatPanel::SlotOnClickStartChess() {
   if (!lesson_started_) return;
-  if (game_stopped_) {
+  if (!GameRunning()) {
     if (IsTeacher(top_.accId) && IsTeacher(bottom_.accId)) {
       ShowMsgBoxWithCallback(L"您已经处于操作状态", [](MsgBoxRet) {}, L"提示", L"我知道了", L"",
                              0, false);
@@ -421,67 +443,32 @@ void ClassroomSeatPanel::SlotOnClickStartChess() {
     }
     return;
   }
-  game_stopped_ = true;
-  if (seat_count_ == 1) {
-    classroom_panels::Rename(start_, "btn_allowchess");
-  } else if (seat_count_ == 2) {
-    classroom_panels::Rename(start_, "btn_startchess");
-    ShowTurnMarkers(false, false);
-  }
-  pause_allowed_ = false;
-  classroom_panels::Rename(pause_, "btn_pausechess");
-  pause_->setEnabled(false);
-  EnableReplayButtons(true);
   SendCommand(65, {CommandArg::Int(2)});
+  ShowRoomsGame();
+  ShowTurnMarkers(false, false);
   ShowToast(L"对弈结束", 3);
   emit SignalClassPlayOver();
 }
 
-void ClassroomSeatPanel::ToggleGameRunning() {
-  const bool starting = game_stopped_;
-  game_stopped_ = !starting;
-  if (starting) {
-    if (seat_count_ == 1) {
-      classroom_panels::Rename(start_, "btn_forbidchess");
-    } else if (seat_count_ == 2) {
-      classroom_panels::Rename(start_, "btn_overchess");
-      ShowTurnMarkers(true, true);
-    }
-  } else {
-    if (seat_count_ == 1) {
-      classroom_panels::Rename(start_, "btn_allowchess");
-    } else if (seat_count_ == 2) {
-      classroom_panels::Rename(start_, "btn_startchess");
-      ShowTurnMarkers(false, false);
-    }
+void ClassroomSeatPanel::StartGame() {
+  SendCommand(65, {CommandArg::Int(3)});
+  if (seat_count_ == 2) {
+    OnGameRunningChanged(true);
+    ShowTurnMarkers(true, true);
   }
-  pause_allowed_ = starting;
-  pause_->setEnabled(starting);
-  classroom_panels::Rename(pause_, "btn_pausechess");
-  if (seat_count_ == 2) OnGameRunningChanged(starting);
-  SendCommand(65, {CommandArg::Int(starting ? 3 : 2)});
-  EnableReplayButtons(false);
+  ShowRoomsGame();
 }
 
 void ClassroomSeatPanel::SlotOnClickReStartChess() {
-  if (pause_allowed_) {
-    classroom_panels::Rename(pause_, "btn_restartchess");
-    pause_allowed_ = false;
-    ShowToast(L"对弈暂停", 3);
-    emit SignalClassPlayPauseOrContinue(0);
-    SendCommand(65, {CommandArg::Int(0)});
-  } else {
-    classroom_panels::Rename(pause_, "btn_pausechess");
-    pause_allowed_ = true;
-    ShowToast(L"对弈继续", 3);
-    emit SignalClassPlayPauseOrContinue(1);
-    SendCommand(65, {CommandArg::Int(1)});
-  }
+  if (!GameRunning()) return;
+  const bool pausing = !GamePaused();
+  ShowToast(pausing ? L"对弈暂停" : L"对弈继续", 3);
+  SendCommand(65, {CommandArg::Int(pausing ? 0 : 1)});
+  ShowRoomsGame();
+  emit SignalClassPlayPauseOrContinue(pausing ? 0 : 1);
 }
 
 void ClassroomSeatPanel::UpdatePlayButtons(bool running, bool paused) {
-  game_stopped_ = !running;
-  pause_allowed_ = !paused;
   if (seat_count_ < 2) {
     swap_->hide();
     pause_->hide();
@@ -491,7 +478,7 @@ void ClassroomSeatPanel::UpdatePlayButtons(bool running, bool paused) {
   classroom_panels::Rename(start_, running ? "btn_overchess" : "btn_startchess");
   pause_->setEnabled(running);
   EnableReplayButtons(!running);
-  classroom_panels::Rename(pause_, paused ? "btn_restartchess" : "btn_pausechess");
+  classroom_panels::Rename(pause_, running && paused ? "btn_restartchess" : "btn_pausechess");
   swap_->show();
   pause_->show();
   start_->show();
@@ -544,7 +531,7 @@ void ClassroomSeatPanel::ClickSpeak(bool top) {
 
 void ClassroomSeatPanel::SlotClickSwap() {
   if (!lesson_started_) return;
-  if (seat_count_ == 2 && !game_stopped_) {
+  if (seat_count_ == 2 && GameRunning()) {
     ShowMsgBox(L"请先结束对弈", L"提示", 3);
     return;
   }

@@ -47,8 +47,11 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   // Both seats as the room's state has them (a seat whose `taken` is 0 is free; `seat` is
   // not read): what the panel showed before is gone, and the seat count is the seats taken.
   void ShowSeats(const SeatUpdateInfo& top, const SeatUpdateInfo& bottom);
+  // Shows the game's buttons for the game as given:
+  // the panel keeps nothing of the game, it shows the room's (classroom_panels::RoomsGame).
   void UpdatePlayButtons(bool running, bool paused);
-  void ToggleGameRunning();
+  // The duel of a new board starts: the room is told.
+  void StartGame();
   int GetSeatsKind() const;
   int FindTeacherSeat() const;
   bool IsSameStudentOnBothSeats() const;
@@ -57,8 +60,8 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   void VacateSeat(std::string account);
 
   int seat_count() const { return seat_count_; }
-  bool game_stopped() const { return game_stopped_; }
-  bool pause_allowed() const { return pause_allowed_; }
+  bool game_stopped() const;
+  bool pause_allowed() const;
   bool lesson_started() const { return lesson_started_; }
   const PeerBaseInfo& top_seat() const { return top_; }
   const PeerBaseInfo& bottom_seat() const { return bottom_; }
@@ -113,7 +116,9 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   virtual int NewBoardKind() const = 0;
   // The speak state a seat filled by SetOperator starts in.
   virtual bool SeatedSpeakState(const ChatRoomMemberInfo& member) const = 0;
-  virtual void ChangeSeatCount(int delta) = 0;
+  // His seat click (endsGame) ends a game that runs: the room is told, as by the end
+  // button; seats shown from the records leave the game as the room has it.
+  virtual void ChangeSeatCount(int delta, bool endsGame) = 0;
   virtual void PositionTurnMarkers() = 0;
   // The game state went from stopped to running (true) or back, with two seats counted.
   virtual void OnGameRunningChanged(bool) {}
@@ -123,13 +128,18 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   void EnableReplayButtons(bool enabled);
   void RefreshSeatButtons();
   void ShowTurnMarkers(bool top, bool bottom);
+  // The room's game: running, and paused.
+  static bool GameRunning();
+  static bool GamePaused();
+  // The game's buttons as the room's game stands.
+  void ShowRoomsGame();
+  // Ends a game that runs (see ChangeSeatCount).
+  void EndRunningGame();
 
   QFrame* marker_top_ = nullptr;
   QFrame* marker_bottom_ = nullptr;
   QFrame* form_frame_ = nullptr;
   int seat_count_ = 0;
-  bool game_stopped_ = false;
-  bool pause_allowed_ = false;
   bool lesson_started_ = false;
 
  private:
