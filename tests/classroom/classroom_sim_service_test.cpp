@@ -15,7 +15,9 @@
 // (the double's, no close frame) or leave it open and silent, a few seconds long or ending
 // just before or just after 60 s, at the first entry, during a live load, right after his
 // click, during the record's download, during a sync and for good; the record held or
-// lagging behind its mark; his sends late and his echoes lost, also the entry's marks'
+// lagging behind its mark (and then his sync's first mark lost at the service, the students'
+// heartbeats heard while his window waits for the next); his sends late and his echoes
+// lost, also the entry's marks'
 // echoes; the flood as he comes back, and 1,100 heartbeats under the seated student's id as
 // he comes back, then that student's stone and hand; his heartbeat replayed under his id as
 // he comes back (one whose echo his window never heard: before a cut his echoes are lost as
@@ -2621,6 +2623,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   bool slowRecordLeft = lessonPlan.slowRecord, floodAtBackLeft = lessonPlan.floodAtBack;
   bool seatedFloodLeft = seatedFloodAtBack;
   bool unheardBeatLeft = hostile && lessonPlan.replays, gapHandOwed = false;
+  bool lagWaitLeft = true;
   bool wasOff = teacherOff;
   size_t cutObserved = 0;  // what the observer had heard as the cut began
   auto holdRecords = [&](bool hold) {
@@ -2642,6 +2645,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   int healUntil = -1;
   int freshRecordAt = -1;
   int cutTicks = 0;  // the last cut's length
+  bool cutSilent = false;
   auto cutNow = [&](int downTicks, bool silent, int t) {
     cutObserved = observer.Heard().size();
     if (lagRecordLeft && !recordLagging && SocketAffected("lagrecord") > 0) {
@@ -2657,6 +2661,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     traceManual(std::string(silent ? "a silent cut" : "a cut") + " of " + std::to_string(downTicks * 200) + " ms");
     cutEndsAt = t + downTicks;
     cutTicks = downTicks;
+    cutSilent = silent;
     if (silent) cutCase("a silent cut");
     if (downTicks >= 280 && downTicks < 300) cutCase("a cut ending just before 60 s");
     if (downTicks > 300 && downTicks < 1000) cutCase("a cut ending just after 60 s");
@@ -2808,6 +2813,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           releaseRecordsAt = t + draw(DrawSite::kNearSixtyRecord).Between(10, 25);
           cutCase("a slow record after a cut ending just before 60 s");
         }
+      }
+      if (recordLagging && lagWaitLeft && !cutSilent) {
+        // The record that lags is asked for only once his sync's mark came back: the mark
+        // his window sends as it comes back is lost at the service, and the students'
+        // heartbeats reach his window while it waits for the next (none of them ends the
+        // wait: a record fetched then, lagging, would lack the gap).
+        lagWaitLeft = false;
+        Socket("losesend&count=1");
+        act("his next message lost at the service");
+        cutCase("his sync's first mark lost, members' heartbeats heard while he waits, the record lagging");
       }
       if (blocked) unblock();
       silentUntilMs = nowMs;
