@@ -113,7 +113,11 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   if (heard.fromPeer == 0 && !earlierMark &&
       (sync.live() ? holdsPlace && !mark && !commands->IsUnechoed(heard.payload) : !claim.own))
     heard.fromPeer = 1;
-  switch (sync.Hear(&heard, holdsPlace, mark, &claim)) {
+  HeardLessonMessage replaced;
+  const ClassroomSync::Heard result = sync.Hear(&heard, holdsPlace, mark, &claim, &replaced);
+  // His earlier hand, replaced in the hold by the one he set after it: taken in nothing.
+  if (replaced.position >= 0) commands->NoteLeftOut(replaced.position, replaced.payload);
+  switch (result) {
     case ClassroomSync::Heard::kLive:
       NoteLateSenderMove(heard);
       commands->ParseReceivedData(heard.fromPeer, std::move(heard.payload),
@@ -172,9 +176,10 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
 // (the id a message names is whatever its client wrote): the teacher's own marks and the
 // messages his window sent and has not heard back are his; anything else under his id
 // has one share; a student of the member list has his own, and a seated one's move its
-// room past every share; every id the room does not know shares one. Before the seats are
-// known (the entry's member list has none until the record's rebuild), every student of the
-// member list may be seated: his move has that room too, within one seat's moves.
+// room past every share, and his own hand (the last one) too; every id the room does not
+// know shares one. Before the seats are known (the entry's member list has none until the
+// record's rebuild), every student of the member list may be seated: his move has that room
+// too, within one seat's moves, and his hand.
 ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess,
                                  bool seatsKnown, const RoomSeats& room) {
   ClassroomSync::Claim claim;
@@ -190,20 +195,30 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
     return claim;
   }
   claim.hold.share = "student " + heard.sender;
-  const bool seated = student.seat >= 0 && student.seat <= 2;
-  if ((seatsKnown && !seated) || heard.payload.size() > HeldShares::kMaxMoveBytes) return claim;
+  const auto seated = [](const classroom_rules::StudentSender& s) { return s.seat >= 0 && s.seat <= 2; };
+  if (heard.payload.size() > HeldShares::kMaxMoveBytes) return claim;
   // One move (51) a message (beside heartbeats), to a point of the largest board: his
-  // seat, its side, its point.
+  // seat, its side, its point. Or one hand (62) of his own account.
   LessonCommandList commands;
   std::string error;
   if (!ParseCommandFrames(heard.payload, kTransportBase64, &commands, &error)) return claim;
   const LessonCommand* move = nullptr;
   for (const LessonCommand& command : commands) {
     if (command.code == kHeartbeatCode) continue;
-    if (command.code != 51 || move) return claim;
+    if ((command.code != 51 && command.code != 62) || move) return claim;
     move = &command;
   }
   if (!move) return claim;
+  if (move->code == 62) {
+    // By the account it names among those under his id: a hand is his only on his own.
+    const classroom_rules::StudentSender named = FindStudentSender(heard.sender, *move);
+    if ((!seatsKnown || seated(named)) &&
+        classroom_rules::JudgeStudentCommand(named, classroom_rules::BoardTurn(), *move) ==
+            classroom_rules::CommandVerdict::kAccepted)
+      claim.hand = heard.sender + " " + named.account;
+    return claim;
+  }
+  if (seatsKnown && !seated(student)) return claim;
   const CommandArgList& args = move->args;
   if (args.size() < 5 || args[3].type != 0 || args[4].type != 0) return claim;
   const int x = args[3].intValue;

@@ -902,6 +902,119 @@ TEST_F(ClassroomCutTest, AFloodUnderTheSeatedStudentsIdAtTheEntryLeavesHisStoneI
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// Where a flood under the seated student's id fills his share of the hold: at the entry
+// (the member list knows him, not his seat) or at his return; his hand before the sync and
+// the hands he sets after the flood, in order.
+struct HandFloodRow {
+  const char* name;
+  bool entry;
+  bool raisedBefore;
+  std::vector<int> hands;
+};
+void PrintTo(const HandFloodRow& row, std::ostream* out) { *out << row.name; }
+
+class ClassroomHandFloodTest : public ClassroomCutTest,
+                               public ::testing::WithParamInterface<HandFloodRow> {
+ protected:
+  // His tile in the bottom bar, as the teacher sees it: -1 none shown.
+  static int TileState(ClassRoomWindow* window) {
+    auto* bar = window->findChild<ClassroomBottomBarFormEx*>();
+    for (int i = 0; bar && i < bar->TileCount(); ++i) {
+      ClassStudentItemFormEx* tile = bar->TileAt(i);
+      if (tile && tile->isVisible() && tile->GetAccount() == "stu88") return tile->state();
+    }
+    return -1;
+  }
+  // His hand on the member list, and on his tile where it shows one (a player's shows
+  // his seat).
+  static void ExpectHand(ClassRoomWindow* window, bool raised) {
+    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember("stu88");
+    EXPECT_EQ(member.isHandsUp, raised);
+    const int shown = member.isPlayer ? ClassStudentItemFormEx::kPlayer
+                      : raised        ? ClassStudentItemFormEx::kHandRaised
+                                      : ClassStudentItemFormEx::kNormal;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TileState(window) == shown; }, 5000))
+        << "his tile: " << TileState(window);
+  }
+};
+
+// A member floods under the seated student's id while the teacher's window syncs, past his
+// share of the hold; then the student sets his hand, once or more. A hand names its student
+// and harms no one: the teacher's window shows it as he last set it after the rebuild and
+// through the next one. (His hand counted in his share and fell out with the flood: after
+// the rebuild it showed as it was before the sync, at every later rebuild too.)
+TEST_P(ClassroomHandFloodTest, AFloodUnderTheSeatedStudentsIdLeavesHisLastHandInTheHold) {
+  const HandFloodRow row = GetParam();
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  const auto hand = [](int raised) {
+    return Student({{62, {CommandArg::Text("stu88"), I(raised)}}});
+  };
+  FailureWindow* window = nullptr;
+  if (row.entry) {
+    window = EnterWhileTheRecordIsHeld(&peer);
+    ASSERT_NE(window, nullptr);
+    Student88(false);
+    ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+    Hello(&peer);
+  } else {
+    window = FailureWindow::Of(EnterTheLesson(&peer));
+    ASSERT_NE(window, nullptr);
+    Student88(true);
+    ChatRoomModule::GetInstance()->NotifyMembersChanged();
+    if (row.raisedBefore) {
+      Send(&peer, {hand(1)});
+      ASSERT_TRUE(AdvanceUntil(
+          [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; },
+          nbase::TimeDelta::FromSeconds(10)));
+    }
+    RecordsAction("holdrecords");
+    Cut();
+    Back();
+    Hello(&peer);
+  }
+  // The sync's mark came back and its record was asked for; the service holds it.
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
+                           nbase::TimeDelta::FromSeconds(20)));
+  ASSERT_TRUE(window->IsSyncing());
+  const int64_t before = window->sync.HeardCount();
+  const size_t flood = 1100;
+  for (size_t i = 0; i < flood; ++i)
+    flooder.SendText(Student({{57, {I(1), CommandArg::Text(std::to_string(i))}}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + int64_t(flood); },
+                              60000));
+  for (const int raised : row.hands) Send(&peer, {hand(raised)});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window->sync.HeardCount() >= before + int64_t(flood + row.hands.size()); }, 20000));
+  EXPECT_LE(window->sync.HeldCount(), ClassroomSync::kMaxHeldMessages);
+  ASSERT_EQ(RecordsAction("releaserecords"), 1);
+  Rebuilt(window->Window());
+  const bool raised = row.hands.back() != 0;
+  {
+    SCOPED_TRACE("after the sync that held the flood");
+    ExpectHand(window->Window(), raised);
+  }
+  Cut();
+  Back();
+  Hello(&peer);
+  Rebuilt(window->Window());
+  {
+    SCOPED_TRACE("at the next rebuild");
+    ExpectHand(window->Window(), raised);
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandFloods, ClassroomHandFloodTest,
+    ::testing::Values(HandFloodRow{"AtTheEntryRaised", true, false, {1}},
+                      HandFloodRow{"AtTheEntryRaisedLoweredRaised", true, false, {1, 0, 1}},
+                      HandFloodRow{"AtHisReturnLowered", false, true, {0}},
+                      HandFloodRow{"AtHisReturnRaisedLoweredRaised", false, false, {1, 0, 1}},
+                      HandFloodRow{"AtHisReturnLoweredRaisedLowered", false, true, {0, 1, 0}}),
+    [](const ::testing::TestParamInfo<HandFloodRow>& info) { return std::string(info.param.name); });
+
 // While the window syncs, a member sends clears under the teacher's id, which his window
 // never sent: after the rebuild they are judged as an unknown member's, so the board keeps
 // the seated student's stone taken live, and keeps it at the next rebuild too.

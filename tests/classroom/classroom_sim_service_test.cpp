@@ -15,9 +15,14 @@
 // (the double's, no close frame) or leave it open and silent, a few seconds long or ending
 // just before or just after 60 s, at the first entry, during a live load, right after his
 // click, during the record's download, during a sync and for good; the record held or
-// lagging behind its mark; his sends late and his echoes lost, also the entry's marks'
-// echoes; the flood as he comes back, and his heartbeat replayed under his id as he comes
-// back (one whose echo his window never heard, where there is one); his echoes held at the
+// lagging behind its mark (and then his sync's first mark lost at the service, the students'
+// heartbeats heard while his window waits for the next); his sends late and his echoes
+// lost, also the entry's marks'
+// echoes; the flood as he comes back, and 1,100 heartbeats under the seated student's id as
+// he comes back, then that student's stone and hand; his heartbeat replayed under his id as
+// he comes back (one whose echo his window never heard: before a cut his echoes are lost as
+// his next heartbeat goes out, and the seated student sets his hand in the gap after it); his
+// echoes held at the
 // service as he clicks a stone just before a cut, so that the echo in
 // flight reaches him on the new connection ahead of its sync mark's echo. And at the entry:
 // a student the earlier session seated (the record has it) plays a stone while the entry's
@@ -49,7 +54,8 @@
 //   I4  the sync ends within the program's bounds (the wait for its mark and the bound of
 //       a rebuild's manuals) plus 5 s and the time the service held the record, once he is
 //       back; the room closes only after 60 s off the room (1 s slack), and does when he
-//       stays off 90 s;
+//       stays off 90 s; once the room has him back and his window took its connection back,
+//       the toast he sees counts down no more (read at every step and check);
 //   I5  in an honest lesson, what the students took is his;
 //   I6  the seats, hands and duel state, whole: his seat panel, the room's messages and his
 //       member list seat whom his clicks seated; each student's hand on his member list is
@@ -126,6 +132,7 @@
 #include "classroom/panels/class_student_item_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
+#include "lesson/class_online_agora_out_toast.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
 #include "common/app_data_folder.h"
@@ -1065,6 +1072,7 @@ enum class DrawSite : uint64_t {
   kDoubled,
   kEntryMarkLost,
   kNearSixtyRecord,
+  kGapHand,
 };
 
 // The cuts of a lesson and the hard cases around them. Each cut is a socket the service
@@ -1198,6 +1206,14 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   const bool entrySeated = !seatLesson && entrySeatedDraw;
   const bool lateList = entrySeated && lateListDraw;
   const bool entryFlood = entrySeated && hostile && entryFloodDraw;
+  // In some hostile lessons, as he comes back, the hostile member sends 1,100 heartbeats
+  // under the bottom seat's student's id, past that student's share of the hold, before the
+  // student plays a stone and sets his hand (raised or lowered as drawn); drawn apart, as
+  // the duel.
+  Rng seatedFloodRng(seed ^ 0x5EA7F100DULL);
+  const bool seatedFloodDraw = seatedFloodRng.Chance(0.6);
+  const int seatedFloodHand = seatedFloodRng.Between(0, 1);
+  const bool seatedFloodAtBack = hostile && seatedFloodDraw;
   // In some lessons his echoes wait at the service from three steps before a cut of the
   // plan, after his click on the board: the echo of his stone, in flight as the link died,
   // is handed to him on the new connection, ahead of its sync mark's echo.
@@ -1215,6 +1231,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         << (doubles ? ", doubled deliveries" : "") << (entrySeated ? ", seated before the entry" : "")
         << (entryFlood ? ", a flood under his id at the entry" : "") << (lateList ? ", a late member list" : "")
         << (entryMarkLost ? ", the entry's mark lost" : "") << (lateEchoLeft ? ", an echo in flight at a cut" : "")
+        << (seatedFloodAtBack ? ", a flood under the seated student's id at a return" : "")
         << ")";
   auto fail = [&](const std::string& what) { verdict.failures.push_back(what); };
   verdict.plan = where.str();
@@ -2115,6 +2132,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   int sentinels = 0;
   std::string sentinel;
+  std::function<void()> floodRelayed;
   auto flood = [&] {
     // Under many ids: made-up ones, the seated student's and, while the window syncs, the
     // teacher's; past the hold's bound in all.
@@ -2125,11 +2143,14 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       sendAs(hostileSocket.get(), "103", Message(id, {{59, {I(2)}}}), teacherOff, nullptr, id);
     }
     verdict.cases.push_back(window->IsSyncing() ? "a flood under many ids during a sync" : "a flood under many ids");
-    // The clock waits for the service to have relayed the flood: the double relays it on
-    // one thread, as fast as the machine lets it, while the clock of the window's timers
-    // (a handshake's, the sync's) would otherwise run on without it. A heartbeat of the
-    // flooding member with a serial of its own, sent last, tells when the room relayed
-    // all of it, to the observer and to the teacher's window when it is in the room.
+    floodRelayed();
+  };
+  // The clock waits for the service to have relayed a flood: the double relays it on one
+  // thread, as fast as the machine lets it, while the clock of the window's timers (a
+  // handshake's, the sync's) would otherwise run on without it. A heartbeat of the flooding
+  // member with a serial of its own, sent last, tells when the room relayed all of it, to
+  // the observer and to the teacher's window when it is in the room.
+  floodRelayed = [&] {
     const std::string probe = lesson_traffic::Payload({{57, {I(1), I(1000000 + ++sentinels)}}});
     sendAs(hostileSocket.get(), "103", Envelope("103", probe), teacherOff);
     const std::string probeText = Envelope("103", probe);
@@ -2581,6 +2602,25 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     else if (!hostile && seenJudged != studentsBoards)
       fail("I5 " + when + ": his boards are not the students':" + Differences(seenJudged, studentsBoards, whose));
   };
+  // The reconnect countdown on the toast he sees, read as he reads it: a count shown while
+  // his link is up fails the lesson (once).
+  bool countdownFailed = false;
+  int countSeenBack = 0;  // the count read at the last step since his window was back (0 none)
+  auto countShown = [&] {
+    ClassOnlineAgoraOutToast* toast = window->syncToast;
+    if (!toast || !toast->isVisible()) return 0;
+    const QString shown = toast->CountDownText();
+    return shown.endsWith('s') ? std::max(shown.chopped(1).toInt(), 0) : 0;
+  };
+  auto countdownShown = [&](const std::string& when) {
+    ClassOnlineAgoraOutToast* toast = window->syncToast;
+    if (countdownFailed || countShown() <= 0) return;
+    const QString shown = toast->CountDownText();
+    countdownFailed = true;
+    fail("I4 " + when + ": the toast counts down \"" + shown.toStdString() + "\" (\"" +
+         toast->TipText().toStdString() + "\") " + std::to_string((nowMs - backAtMs) / 1000) +
+         " s after the room had him back");
+  };
   auto check = [&](const std::string& when) {
     // Long enough for two live loads from hosts that never answer, one after the other
     // (each holds the room's messages for its 20 s), and a sync between them.
@@ -2610,6 +2650,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       return;
     }
     checkTruth(when);
+    if (!teacherOff) countdownShown(when);
     hisActsAtCheck = hisActs;
     seatCommandsAtCheck = seatCommandsClicked.size();
     duelActsAtCheck = hisDuelActs;
@@ -2707,6 +2748,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   int64_t heldSinceMs = -1, heldExtraMs = 0;
   bool downloadCutLeft = lessonPlan.downloadCut, syncCutLeft = lessonPlan.syncCut;
   bool slowRecordLeft = lessonPlan.slowRecord, floodAtBackLeft = lessonPlan.floodAtBack;
+  bool seatedFloodLeft = seatedFloodAtBack;
+  bool unheardBeatLeft = hostile && lessonPlan.replays, gapHandOwed = false;
+  bool lagWaitLeft = true;
   bool wasOff = teacherOff;
   size_t cutObserved = 0;  // what the observer had heard as the cut began
   auto holdRecords = [&](bool hold) {
@@ -2728,6 +2772,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   int healUntil = -1;
   int freshRecordAt = -1;
   int cutTicks = 0;  // the last cut's length
+  bool cutSilent = false;
   auto cutNow = [&](int downTicks, bool silent, int t) {
     cutObserved = observer.Heard().size();
     countdownTicks = 0;  // what a countdown of an earlier cut showed is not this one's
@@ -2745,6 +2790,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     traceManual(std::string(silent ? "a silent cut" : "a cut") + " of " + std::to_string(downTicks * 200) + " ms");
     cutEndsAt = t + downTicks;
     cutTicks = downTicks;
+    cutSilent = silent;
     if (silent) cutCase("a silent cut");
     if (downTicks >= 280 && downTicks < 300) cutCase("a cut ending just before 60 s");
     if (downTicks > 300 && downTicks < 1000) cutCase("a cut ending just after 60 s");
@@ -2829,6 +2875,35 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         nowMs += ClassOnlineGoBoardFormEx::kClickIntervalMs + 100;
         standStill();
       }
+      // In a lesson whose hostile member replays his heartbeats, before the first plain cut
+      // his echoes are lost while his next heartbeat goes out: the room has it, his window
+      // never hears it back, and the seated student sets his hand in the gap after it (the
+      // replay of that heartbeat at his return anchors nothing of the new connection).
+      if (unheardBeatLeft && cut.kind == PlannedCut::kPlain && sendsHeldUntil < 0 && echoesLostUntil < 0 &&
+          SocketAffected("noecho") > 0) {
+        unheardBeatLeft = false;
+        act("his echoes lost before a cut");
+        const size_t heardBefore = observer.Heard().size();
+        for (int i = 0; i < 7; ++i) {
+          Advance(200);
+          nowMs += 200;
+          standStill();
+        }
+        (void)QTest::qWaitFor(
+            [&] {
+              const auto& heard = observer.Heard();
+              for (size_t i = heardBefore; i < heard.size(); ++i) {
+                std::string named;
+                OwnCommands commands;
+                if (!OwnRead(heard[i], &named, &commands) || named != teacher) continue;
+                for (const OwnCommand& c : commands)
+                  if (c.code == 57) return true;
+              }
+              return false;
+            },
+            10000);
+        gapHandOwed = true;
+      }
       if (cut.kind == PlannedCut::kRightAfterClick && teacherHasTheBoard() && teacherNext < teacherPoints.size()) {
         // His stone goes out as the network goes: its echo, or the stone itself, lost.
         teacherStone();
@@ -2842,6 +2917,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       cutForGood = cut.kind == PlannedCut::kForGood;
       if (cutForGood) cutCase("a cut for good");
       cutNow(cut.downTicks, cut.silent, t);
+      if (gapHandOwed) SocketAffected("echo");  // for the next connection
     }
     // The cut's end: the network is back (a silent cut the window has not noticed yet
     // ends as it notices it); at some returns the record's download is held.
@@ -2866,6 +2942,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           releaseRecordsAt = t + draw(DrawSite::kNearSixtyRecord).Between(10, 25);
           cutCase("a slow record after a cut ending just before 60 s");
         }
+      }
+      if (recordLagging && lagWaitLeft && !cutSilent) {
+        // The record that lags is asked for only once his sync's mark came back: the mark
+        // his window sends as it comes back is lost at the service, and the students'
+        // heartbeats reach his window while it waits for the next (none of them ends the
+        // wait: a record fetched then, lagging, would lack the gap).
+        lagWaitLeft = false;
+        Socket("losesend&count=1");
+        act("his next message lost at the service");
+        cutCase("his sync's first mark lost, members' heartbeats heard while he waits, the record lagging");
       }
       if (blocked) unblock();
       silentUntilMs = nowMs;
@@ -2942,6 +3028,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     auto handCase = [&](bool raised) {
       cutCase(std::string(raised ? "a hand raised" : "a hand lowered") + (teacherOff ? " while he was off the room" : ""));
     };
+    if (gapHandOwed && teacherOff) {
+      gapHandOwed = false;
+      const int raised = draw(DrawSite::kGapHand).Between(0, 1);
+      sendAs(&seatedSocket, "101", Message("101", {{62, {CommandArg::Text("stu101"), I(raised)}}}), teacherOff);
+      handCase(raised != 0);
+      cutCase("a hand in the gap after his heartbeat whose echo he never heard");
+    }
     if (Rng handRng = draw(DrawSite::kSeatedHand); handRng.Chance(0.03) && seatSettled()) {
       const int raised = handRng.Between(0, 1);
       sendAs(&seatedSocket, "101", Message("101", {{62, {CommandArg::Text("stu101"), I(raised)}}}), teacherOff);
@@ -3022,6 +3115,26 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           sendAs(&seatedSocket, "101", Message("101", {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
         }
       }
+      if (seatedFloodLeft && !seatHolder[1].empty()) {
+        // Past the share of his id in the hold while the window syncs: his stone and his
+        // hand after it are his, kept however much came under his id.
+        seatedFloodLeft = false;
+        const std::string id = seatHolder[1] == "stu102" ? "102" : "101";
+        RoomSocket* socket = id == "102" ? &unseatedSocket : &seatedSocket;
+        for (int i = 0; i < 1100; ++i)
+          sendAs(hostileSocket.get(), "103", Message(id, {{57, {I(1), I(2000000 + i)}}}), teacherOff, nullptr, id,
+                 i == 0 ? "1,100 heartbeats under the seated student's id" : nullptr);
+        floodRelayed();
+        cutCase(window->IsSyncing() ? "a flood under the seated student's id during a sync at his return"
+                                    : "a flood under the seated student's id at his return");
+        if (seatedNext < seatedPoints.size() && teacherHasTheBoard() && membersMove) {
+          const auto p = seatedPoints[seatedNext++];
+          sendAs(socket, id, Message(id, {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
+        }
+        sendAs(socket, id,
+               Message(id, {{62, {CommandArg::Text(seatHolder[1]), I(seatedFloodHand)}}}), teacherOff);
+        cutCase(seatedFloodHand ? "his hand raised after a flood under his id" : "his hand lowered after a flood under his id");
+      }
       if (syncCutLeft && window->IsSyncing()) {
         syncCutLeft = false;
         Rng syncCutRng = draw(DrawSite::kSyncCut);
@@ -3044,6 +3157,24 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       else
         cutCase("the room closed after 60 s off");
       break;
+    }
+    // I4: the toast he sees counts down only while his link is down: 2 s after the room had
+    // him back (a tick of the count on its way as he came back has landed by then), a count
+    // shown is a countdown to a close that no longer comes.
+    // Read once his window took its connection back (the room had him back; a window still
+    // off in its own eyes is judged by I4's bounds): a count that goes on down from then on
+    // counts down to a close that no longer comes.
+    const bool windowBack = window->sync.state() != ClassroomSync::State::kLost &&
+                            window->sync.state() != ClassroomSync::State::kEntering;
+    if (!teacherOff && backAtMs >= 0 && windowBack) {
+      if (window->IsSyncing() && nowMs - backAtMs >= 2000)
+        cutCase("his toast read 2 s and more into a sync after his return");
+      const int count = countShown();
+      if (count > 0 && countSeenBack > count)
+        countdownShown(window->IsSyncing() ? "while syncing" : "after his return");
+      countSeenBack = count;
+    } else {
+      countSeenBack = 0;
     }
     const int64_t syncFromMs = std::max(backAtMs, syncSinceMs);
     if (!teacherOff && backAtMs >= 0 && window->IsSyncing() &&

@@ -932,3 +932,117 @@ TEST(ClassroomSyncTest, AFloodWhileSyncingLeavesTheOtherMembersTheirShare) {
 }
 
 }  // namespace
+
+// A flood under a seated student's id fills his share while the window syncs, then he sets
+// his hand, more than once: his last hand is held past his share and the bound, each one
+// it replaced comes back to be taken in nothing, and no flood of his hands holds more than
+// one. Hands heard while the rebuild runs replace those held before it alike. (His hand
+// fell out of the hold with the flood: after the rebuild it showed as it was before.)
+TEST(ClassroomSyncTest, AFloodUnderAStudentsIdLeavesHisLastHandHeld) {
+  const struct Row {
+    const char* name;
+    std::vector<std::string> hands;  // his hands after the flood, in order
+    size_t beforePlan;               // how many of them come before the rebuild is planned
+  } rows[] = {
+      {"one hand", {"raise"}, 1},
+      {"raised then lowered", {"raise", "lower"}, 2},
+      {"raised, lowered, raised again", {"raise", "lower", "raise2"}, 3},
+      {"lowered while the rebuild runs", {"raise", "lower"}, 1},
+      {"a flood of his hands", std::vector<std::string>(20000, "raise"), 10000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> hands = row.hands;
+    hands.back() = "last";
+    ClassroomSync sync;
+    sync.ConnectionUp();
+    std::vector<int64_t> replaced;
+    int64_t last = -1;
+    auto hear = [&](const std::string& sender, const std::string& payload, bool hand) {
+      HeardLessonMessage message;
+      message.fromPeer = 1;
+      message.sender = sender;
+      message.payload = payload;
+      ClassroomSync::Claim claim;
+      claim.hold.share = "student " + sender;
+      if (hand) claim.hand = sender + " stu" + sender;
+      HeardLessonMessage out;
+      out.position = 7;  // cleared when nothing was replaced
+      const ClassroomSync::Heard heard = sync.Hear(&message, true, false, &claim, &out);
+      if (out.position >= 0) replaced.push_back(out.position);
+      last = message.position;
+      return heard;
+    };
+    // His share and the whole bound full: the floods under his id and under three more.
+    for (size_t i = 0; i < ClassroomSync::kMaxHeldMessages; ++i)
+      for (const char* id : {"101", "102", "103", "104"}) hear(id, "Rflood", false);
+    ASSERT_EQ(hear("101", "Rflood", false), ClassroomSync::Heard::kLeftOut);
+    const size_t full = sync.HeldCount();
+    std::vector<int64_t> handAt;
+    HeardPlaces heard;
+    for (size_t i = 0; i < hands.size(); ++i) {
+      if (i == row.beforePlan) sync.PlanRebuild({}, heard, {}, false);
+      EXPECT_EQ(hear("101", hands[i], true), ClassroomSync::Heard::kHeld) << i;
+      handAt.push_back(last);
+      EXPECT_EQ(sync.HeldCount(), full + 1) << i;
+    }
+    if (row.beforePlan == hands.size()) sync.PlanRebuild({}, heard, {}, false);
+    EXPECT_EQ(replaced, std::vector<int64_t>(handAt.begin(), handAt.end() - 1));
+    std::vector<std::string> takenHands;
+    for (const ClassroomSync::Held& held : sync.FinishRebuild())
+      if (held.message.payload != "Rflood") takenHands.push_back(held.message.payload);
+    EXPECT_EQ(takenHands, std::vector<std::string>{"last"});
+  }
+}
+
+// His message reached the room just before a cut swallowed its echo; while the window
+// syncs, a member sends its bytes again under his id, and the window, still waiting for its
+// echo, claims the copy as his. The record holds his message before the hold: the copy is
+// a member's, taken as one the room does not know, not his twice. (It was taken as his: a
+// board he made once twice in his history.)
+TEST(ClassroomSyncTest, AHeldCopyOfHisMessageTheRecordHoldsBeforeTheHoldIsAMembers) {
+  for (const bool gapAfterIt : {false, true}) {
+    SCOPED_TRACE(gapAfterIt ? "the room went on after it" : "nothing after it");
+    SyncRoom room;
+    room.Enter();
+    room.Send("s1");
+    room.CutAfterSendingOwn("own-board");
+    if (gapAfterIt) room.Send("gap-stone");
+    room.Back();
+    room.Mark(true);
+    room.SendUnderHisId("own-board", 1);
+    const ClassroomSync::Plan plan = room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+    const size_t genuine = static_cast<size_t>(
+        std::find(room.record.begin(), room.record.end(), "own-board") - room.record.begin());
+    ASSERT_LT(genuine, plan.view.places.size());
+    EXPECT_EQ(plan.view.places[genuine].source, PlaceSource::kOwn);
+    int his = 0, members = 0;
+    for (const ClassroomSync::Held& held : room.sync.FinishRebuild())
+      if (held.message.payload == "own-board") ++(held.message.fromPeer == 0 ? his : members);
+    EXPECT_EQ(his, 0);
+    EXPECT_EQ(members, 1);
+  }
+}
+
+// A flood under his id while the window syncs fills the share of what comes under it
+// before his own message, sent as he came back, is heard back: his own is kept whole
+// whatever that share holds, and taken as his after the rebuild, once. (It counted in that
+// share and was left out: his stone never reached his board.)
+TEST(ClassroomSyncTest, AFloodUnderHisIdLeavesHisOwnMessageHeld) {
+  SyncRoom room;
+  room.Enter();
+  room.Send("s1");
+  room.Reconnect();
+  const size_t share = ClassroomSync::kMaxHeldMessages / HeldShares::kShares;
+  for (size_t i = 0; i < share + 10; ++i) room.SendUnderHisId("Rflood", 0);
+  room.SendIntoCut("own-stone");
+  room.SendUnderHisId("own-stone", 1);
+  room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+  int his = 0, floods = 0;
+  for (const ClassroomSync::Held& held : room.sync.FinishRebuild()) {
+    if (held.message.payload == "own-stone" && held.message.fromPeer == 0) ++his;
+    if (held.message.payload == "Rflood") ++floods;
+  }
+  EXPECT_EQ(his, 1);
+  EXPECT_EQ(floods, static_cast<int>(share));
+}

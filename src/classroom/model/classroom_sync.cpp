@@ -49,7 +49,8 @@ void ClassroomSync::ConnectionLost() {
 }
 
 ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holdsPlace, bool mark,
-                                         const Claim* claim) {
+                                         const Claim* claim, HeardLessonMessage* superseded) {
+  if (superseded) superseded->position = -1;
   message->position = holdsPlace ? nextHeard_++ : -1;
   if (holdsPlace && mark) periods_.back().anchors.push_back({message->position, message->payload});
   if (state_ == State::kLive) return Heard::kLive;
@@ -72,8 +73,27 @@ ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holds
     else
       message->fromPeer = 1;  // taken, after the rebuild, as a member's the room does not know
   }
-  if (!own && !heldMembers_.Admit(claim->hold, message->payload.size()))
-    return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
+  if (!own && !heldMembers_.Admit(claim->hold, message->payload.size())) {
+    // His last hand stands in the place of the one he set before it: one a student at the
+    // most, whatever else came under his id.
+    auto kept = claim->hand.empty() ? keptHands_.end() : keptHands_.find(claim->hand);
+    if (claim->hand.empty() || message->payload.size() > HeldShares::kMaxMoveBytes ||
+        (kept == keptHands_.end() && keptHands_.size() >= kMaxKeptHands))
+      return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
+    if (kept != keptHands_.end()) {
+      Held& before = held_[kept->second];
+      if (superseded) *superseded = std::move(before.message);
+      before.message = HeardLessonMessage();
+      dropped_.insert(kept->second);
+      kept->second = held_.size();
+    } else {
+      keptHands_.emplace(claim->hand, held_.size());
+    }
+    held_.push_back({*message, holdsPlace});
+    // The replaced ones cost an entry each until they go: bounded by those still held.
+    if (dropped_.size() > 64 && dropped_.size() * 2 > held_.size()) DropReplacedHands();
+    return Heard::kHeld;
+  }
   // Any mark of this connection heard back ends the wait: the first may be lost on its way
   // while one sent after it comes back, and the room holds everything before it as well.
   // (A mark of an earlier connection is no mark here: the window forgets those at the
@@ -427,6 +447,7 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
                                                const std::vector<std::string>& ownKept,
                                                bool fetched, const TakenOf& takenOf) {
   state_ = State::kRebuilding;
+  DropReplacedHands();
   Plan plan;
   Rebuild rebuild(recorded, heard, &plan);
   rebuild.heldFirst = syncFirstHeard_;
@@ -624,7 +645,12 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
   std::vector<Held> current;
   int64_t nextInGap = r.sinceCut;
   const PlacesByDigest gapPlaces(r.digests, r.sinceCut, r.heldFrom);
-  for (Held& held : held_) {
+  // The hands kept past their shares that are still to be taken, at their new indexes.
+  std::unordered_map<size_t, std::string> handAt;
+  for (const auto& hand : keptHands_) handAt.emplace(hand.second, hand.first);
+  keptHands_.clear();
+  for (size_t i = 0; i < held_.size(); ++i) {
+    Held& held = held_[i];
     if (held.holdsPlace && aside_.count(held.message.position)) {
       plan.asideHeard.push_back({held.message.position, std::move(held.message.payload)});
       continue;
@@ -672,6 +698,8 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
         held.message.fromPeer = 1;  // judged as a member's whom the room does not know
       }
     }
+    auto hand = handAt.find(i);
+    if (hand != handAt.end()) keptHands_.emplace(hand->second, current.size());
     current.push_back(std::move(held));
   }
   held_.swap(current);
@@ -683,8 +711,25 @@ bool ClassroomSync::RebuildMayFinish() const {
   return state_ == State::kRebuilding || state_ == State::kEntering;
 }
 
+void ClassroomSync::DropReplacedHands() {
+  if (dropped_.empty()) return;
+  std::vector<Held> kept;
+  kept.reserve(held_.size() - dropped_.size());
+  std::unordered_map<size_t, size_t> movedTo;
+  for (size_t i = 0; i < held_.size(); ++i) {
+    if (dropped_.count(i)) continue;
+    movedTo[i] = kept.size();
+    kept.push_back(std::move(held_[i]));
+  }
+  for (auto& hand : keptHands_) hand.second = movedTo[hand.second];
+  held_.swap(kept);
+  dropped_.clear();
+}
+
 std::vector<ClassroomSync::Held> ClassroomSync::FinishRebuild() {
   state_ = State::kLive;
+  DropReplacedHands();
+  keptHands_.clear();
   heldMembers_.Clear();
   ownHeld_.clear();
   syncMark_.clear();

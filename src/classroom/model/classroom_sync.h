@@ -147,7 +147,7 @@ class ClassroomSync {
   bool live() const { return state_ == State::kLive; }
   // Whether a mark of the current connection was heard: what is heard on it has a place.
   bool Anchored() const { return !periods_.back().anchors.empty(); }
-  size_t HeldCount() const { return held_.size(); }
+  size_t HeldCount() const { return held_.size() - dropped_.size(); }
   size_t HeldBytes() const {
     size_t bytes = 0;
     for (const Held& held : held_) bytes += held.message.payload.size();
@@ -171,21 +171,29 @@ class ClassroomSync {
   // Whose room in the hold a message heard while syncing takes (the window judges it by
   // what the room knows): the window's own (its marks and its messages not heard back)
   // are kept whole, each once; every other message counts in its claim's share, within
-  // the bound, save a seated player's move (HeldShares).
+  // the bound, save a seated player's move (HeldShares) and his hand.
   struct Claim {
     bool own = false;
     // How many messages of these bytes the window sent and has not heard back: an own
     // message is held as his that many times at most, each later copy as someone else's.
     int ownCopies = 1;
     HoldClaim hold;
+    // A seated (or, before the seats are known, possibly seated) student's own hand, named
+    // by him ("" none). It names its student and harms no one, and only his last one
+    // tells how he left it: past his share and the bound, his last hand is kept (each one
+    // kept so replaces the one before it), so that no flood, not even one under his own
+    // id, pushes out how he last set his hand.
+    std::string hand;
   };
   // One lesson message heard, its sender and payload in *message; holdsPlace: it is a
   // place of the record; mark: it is a mark this window sent, heard under its own id.
   // claim: its room in the hold (none: a mark is the own, any other message counts in
   // the share of the id it names). Fills message->position with its heard index (-1 when
-  // it holds no place).
+  // it holds no place). superseded: where this message is a hand kept past the share in
+  // the place of an earlier one, that earlier one is no longer held and comes back here
+  // (its position -1 when none), to be noted as taken in nothing.
   Heard Hear(HeardLessonMessage* message, bool holdsPlace, bool mark,
-             const Claim* claim = nullptr);
+             const Claim* claim = nullptr, HeardLessonMessage* superseded = nullptr);
 
   // Whether the record of a fetch of `generation` is taken now.
   bool TakesRecord(uint64_t generation) const;
@@ -213,6 +221,8 @@ class ClassroomSync {
 
   // What a sync holds at the most of the messages that are not the window's own.
   static constexpr size_t kMaxHeldMessages = CommandManager::kMaxHeldMessages;
+  // The students whose last hand a sync keeps past the shares, at the most.
+  static constexpr size_t kMaxKeptHands = 256;
 
  private:
   // The steps of PlanRebuild, in order, on its working state.
@@ -251,6 +261,11 @@ class ClassroomSync {
   std::string syncMark_;
   std::string heardMark_;
   std::vector<Held> held_;
+  // The index in held_ of each student's last hand kept past his share, and the entries of
+  // held_ a later hand replaced (emptied; dropped from held_ before it is read).
+  std::unordered_map<std::string, size_t> keptHands_;
+  std::set<size_t> dropped_;
+  void DropReplacedHands();
   // The held messages that are not the window's own, bounded in all and per share.
   HeldShares heldMembers_{kMaxHeldMessages, CommandManager::kMaxHeldMessageBytes};
   // The digests of the own messages held, each with how many times: a copy past what the
