@@ -211,7 +211,7 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
   if (!move) return claim;
   if (move->code == 62) {
     // By the account it names among those under his id: a hand is his only on his own.
-    const classroom_rules::StudentSender named = FindStudentSender(heard.sender, *move);
+    const classroom_rules::StudentSender named = FindStudentSender(heard.sender, *move, room);
     if ((!seatsKnown || seated(named)) &&
         classroom_rules::JudgeStudentCommand(named, classroom_rules::BoardTurn(), *move) ==
             classroom_rules::CommandVerdict::kAccepted)

@@ -93,7 +93,7 @@ int RunClassroomPanelsGallery(const QString& screenshot) {
   go->SetCourseStarted(true);
   go->SetOperator(model->GetMember("stu1"), true);
   go->SetOperator(model->GetMember("stu2"), false);
-  go->ToggleGameRunning();
+  go->StartGame();
   go->ShowTurnMarker(0);
   chess->SetCourseStarted(true);
   chess->SetOperator(model->GetMember("tea1s"), true);
