@@ -33,17 +33,11 @@ class ClassroomAlignTest : public ClassroomCutTest {
                                                      const std::function<void()>& check = nullptr) {
     ClassOnlineGoBoardFormEx* board = Board(window->Window());
     ASSERT_NE(board, nullptr);
-    for (int round = 0; round < 2; ++round) {
-      SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
-      if (round == 1) {
-        Cut();
-        BackAndRebuilt(peer, window->Window());
-      }
+    StandsAtThisRebuildAndTheNext(peer, window->Window(), [&] {
       EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "the seated student's stone of the gap";
       EXPECT_EQ(StonesLoggedAt(15, 15), 1);
       if (check) check();
-    }
-    EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+    });
   }
 };
 

@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <memory>
@@ -370,6 +371,20 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     Back();
     Hello(peer);
     Rebuilt(window);
+  }
+  // What must stand after the reconnection just made and again after the next cut's
+  // rebuild (a fault of the alignment often shows only at the later one).
+  void StandsAtThisRebuildAndTheNext(SocketStudent* peer, ClassRoomWindow* window,
+                                     const std::function<void()>& check) {
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
+      if (round == 1) {
+        Cut();
+        BackAndRebuilt(peer, window);
+      }
+      check();
+    }
+    EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
   }
   static void Hello(SocketStudent* peer) {
     peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello again\"}");

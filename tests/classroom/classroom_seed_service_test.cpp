@@ -129,17 +129,11 @@ TEST_F(ClassroomSeedTest, AHandOfTheGapStaysWhenTheRoomHandsAMessageAheadOfTheLa
   Socket("releaseecho");
   Hello(&peer);
   Rebuilt(window->Window());
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
-    if (round == 1) {
-      Cut();
-      BackAndRebuilt(&peer, window->Window());
-    }
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
     EXPECT_TRUE(raised()) << "the student's hand of the gap";
     EXPECT_EQ(board->GoStoneColourAt(12, 12), 0) << "the stone heard ahead of the mark";
     EXPECT_EQ(StonesLoggedAt(12, 12), 1);
-  }
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  });
 }
 
 }  // namespace
