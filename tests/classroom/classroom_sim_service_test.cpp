@@ -170,8 +170,9 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // stone of a student his seat click had unseated, relayed while his window took its
 // connection up again after a flood, is given no heard place by the rebuild, which takes it
 // as a gap move another seated student could have sent, while the truth judges it by its
-// sender. Seed 7617 fails on the count of his seat clicks: one click of his reached the
-// room twice from his window (sent again after a cut over a live load). With the switch
+// sender. (Seed 7617 and seeds 840114, 840157 and 840276 found a seat click of his sent
+// again by a rebuild though the room had it, sent on a connection after one that had lost an
+// earlier message of his; each connection's sends are weighed apart now.) With the switch
 // true, a
 // difference in the seat of a student whose seat he clicked before the last rebuild, or in the
 // hand of one whose seat he clicked, is counted, and in a lesson whose seats he changes no
@@ -725,6 +726,13 @@ const uint64_t kLaterFailedSeeds[] = {
     // else's under his id, held a place, and took the gap's last message's.
     810270,  // I1, I5 an honest lesson: a seated student's gap stone missing after the rebuild (an echo in flight at a cut)
     810389,  // I1 a seated student's gap stone missing after the rebuild (an echo in flight at a cut)
+    // Seeds 840000-840299 with the gate judging by the room's seats: one fault of the window
+    // among them, his seat click sent again by a rebuild though the room had it: sent on
+    // the connection after one that had swallowed an earlier message of his, it was weighed
+    // with that one as one front of what reached the room.
+    840114,  // I3 his seat hand-over twice in the room from his window (a stone of his lost in a cut before)
+    840157,  // I3 his seat click twice in the room from his window
+    840276,  // I3 his seat click twice in the room from his window
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
