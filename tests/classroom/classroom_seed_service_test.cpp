@@ -96,4 +96,50 @@ TEST_F(ClassroomSeedTest, AStoneSentIntoAnUplinkThatTakesNothingReachesTheRoomOn
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The seated student raises his hand while the teacher's window is off the room: the gap's
+// last message. On the new connection the echo of the sync's mark is late, and the room
+// hands the teacher the student's stone, relayed after the mark, before it. The hand stays
+// raised on his member list and the stone is on his board once, at this rebuild and the
+// next. (Counted one for one back from the late mark, the stone took the hand's place: the
+// hand was taken as held, never heard, and lost.)
+TEST_F(ClassroomSeedTest, AHandOfTheGapStaysWhenTheRoomHandsAMessageAheadOfTheLateMark) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  auto raised = [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; };
+  ASSERT_FALSE(raised());
+  Cut();
+  const size_t relayed = peer.ReceivedCodes().size();
+  peer.SendFrames({{62, {CommandArg::Text("stu88"), I(1)}}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() > relayed; }, 20000))
+      << "the room has the hand";
+  Socket("holdecho");
+  const long beats = Heard(peer, 57);
+  Back();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 57) > beats; }, nbase::TimeDelta::FromSeconds(10)))
+      << "the sync's mark reached the room, its echo held";
+  const size_t held = window->sync.HeldCount();
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(12), I(12)}}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000))
+      << "the stone heard while the mark's echo waits";
+  Socket("releaseecho");
+  Hello(&peer);
+  Rebuilt(window->Window());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
+    if (round == 1) {
+      Cut();
+      BackAndRebuilt(&peer, window->Window());
+    }
+    EXPECT_TRUE(raised()) << "the student's hand of the gap";
+    EXPECT_EQ(board->GoStoneColourAt(12, 12), 0) << "the stone heard ahead of the mark";
+    EXPECT_EQ(StonesLoggedAt(12, 12), 1);
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
 }  // namespace

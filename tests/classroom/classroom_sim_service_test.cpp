@@ -211,11 +211,13 @@ constexpr const char* kInFlightEchoFault =
     "a gap move members sent missing after his echo in flight was handed on the new connection";
 // The named exception's trade: a move no seated student sent, into a gap, that a seated
 // student could have sent there, on an empty point, is taken. The truth takes it by that
-// verdict of its own; his window refuses some such moves (among them byte copies of his own
-// stones a hostile member sent into the gap after the point was cleared). With the switch
-// true, the truth leaves out a move the window refused and counts it by kind ("[known
-// fault]"); with it false, the truth takes it and the seed fails where the window did not.
-constexpr bool kGapMovesTheWindowRefusesAreAKnownFault = true;
+// verdict of its own; his window refused some such moves (a stone in a student's code in 1
+// lesson of 400, seed 810039 once; a byte copy of his own stone, in the teacher's code, is no
+// move a student's client sends, and the trade does not take it). None is refused now: seed
+// 810039 and seeds 843000-843399, twice, pass with the switch false. With the switch true,
+// the truth leaves out a move the window refused and counts it by kind ("[known fault]");
+// with it false, the truth takes it and the seed fails where the window did not.
+constexpr bool kGapMovesTheWindowRefusesAreAKnownFault = false;
 
 // Every seed that ever failed stays here, with what it found. CI runs the rows of kSeeds,
 // then those of kOwnSeeds and kLaterSeeds, each seed once.
@@ -726,6 +728,7 @@ const uint64_t kLaterFailedSeeds[] = {
     // else's under his id, held a place, and took the gap's last message's.
     810270,  // I1, I5 an honest lesson: a seated student's gap stone missing after the rebuild (an echo in flight at a cut)
     810389,  // I1 a seated student's gap stone missing after the rebuild (an echo in flight at a cut)
+    831634,  // I6 a hand of the gap lost: a copy heard ahead of the sync mark's late echo took its place
     // Seeds 840000-840299 with the gate judging by the room's seats: one fault of the window
     // among them, his seat click sent again by a rebuild though the room had it: sent on
     // the connection after one that had swallowed an earlier message of his, it was weighed

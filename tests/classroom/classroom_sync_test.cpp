@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -836,8 +837,9 @@ TEST(ClassroomSyncTest, AnEntryWhoseMarkWasLostKeepsTheLessonBeforeTheWindowAtLa
 }
 
 // The alignment before a connection's first anchor, on records of one letter a place (the
-// anchor right after them): heard letters, '*' after one for the teacher's own, '?' for a
-// place whose message is not known; bytes heard on an earlier connection too are named.
+// anchor right after them, then what the record holds after it): heard letters, '*' after
+// one for the teacher's own, '?' for a place whose message is not known; bytes heard on an
+// earlier connection too are named.
 TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBackFromIt) {
   const struct {
     const char* name;
@@ -847,6 +849,8 @@ TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBa
     int64_t lastGiven;
     int64_t first;        // the place of the connection's first
     const char* placed;   // per heard letter its place, '-' none
+    const char* after = "";  // the record after the anchor
+    const char* next = "";   // what was heard next after the anchor ("" nothing)
   } cases[] = {
       {"all read", "abXY", "XY", "", -1, 2, "23"},
       {"his late echo", "aOg", "O*", "", -1, 3, "-"},
@@ -856,11 +860,19 @@ TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBa
       {"an envelope read otherwise", "gZ", "W", "", -1, 1, "1"},
       {"not known", "gab", "?b", "", -1, 1, "12"},
       {"places given before", "abc", "Qbc", "", 0, 0, "012"},
+      // The anchor's echo late: what the room relayed after it was heard before it.
+      {"heard ahead of the late anchor", "aH", "S", "", -1, 2, "3", "S"},
+      {"two heard ahead of it", "xa", "aST", "", -1, 1, "134", "ST"},
+      {"the record's own before it reads", "aS", "S", "", -1, 1, "1", "S"},
+      {"ahead, but what came before reads nowhere", "xH", "QS", "", -1, 0, "01", "S"},
+      {"ahead, what was heard next after them", "aH", "S", "", -1, 2, "3", "ST", "T"},
+      {"what was heard next reads right after the anchor", "aH", "S", "", -1, 1, "1", "S", "S"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint64_t> record;
-    for (const char* r = c.record; *r; ++r) record.push_back(HeardPlaces::Digest(std::string(1, *r)));
+    const std::string recordLetters = std::string(c.record) + "#" + c.after;
+    for (char r : recordLetters) record.push_back(HeardPlaces::Digest(std::string(1, r)));
     std::vector<classroom_alignment::HeardAt> heard;
     const std::string letters = c.heard;
     std::string plain;
@@ -878,8 +890,11 @@ TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBa
                                           std::string(c.heardEarlier).find(plain[i]) != std::string::npos);
     std::vector<std::pair<size_t, int64_t>> placed;
     std::vector<size_t> aside;
-    const int64_t anchor = static_cast<int64_t>(record.size());
-    EXPECT_EQ(classroom_alignment::AlignBeforeAnchor(record, c.lastGiven, anchor, heard, &placed, &aside),
+    const int64_t anchor = static_cast<int64_t>(std::strlen(c.record));
+    classroom_alignment::HeardAt next;
+    next.known = *c.next != 0;
+    next.digest = HeardPlaces::Digest(c.next);
+    EXPECT_EQ(classroom_alignment::AlignBeforeAnchor(record, c.lastGiven, anchor, heard, &placed, &aside, next),
               c.first);
     std::string got(heard.size(), '-');
     for (const auto& at : placed) got[at.first] = static_cast<char>('0' + at.second);

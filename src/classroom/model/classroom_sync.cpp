@@ -240,14 +240,61 @@ std::vector<int64_t> FirstPlaces(const std::vector<std::string>& recorded,
   return places;
 }
 
+size_t HeardAheadOfTheAnchor(const std::vector<uint64_t>& record, int64_t anchorPlace,
+                             const std::vector<HeardAt>& heard, const HeardAt& next) {
+  const int64_t size = static_cast<int64_t>(record.size());
+  const size_t n = heard.size();
+  auto at = [&](int64_t q, const HeardAt& h) {
+    return q >= 0 && q < size && record[static_cast<size_t>(q)] == h.digest;
+  };
+  auto someonesElse = [](const HeardAt& h) { return h.known && !h.own && !h.again; };
+  // Only where the last message heard is not the one the record holds before the anchor.
+  if (n == 0 || anchorPlace < 0 || anchorPlace >= size || !someonesElse(heard[n - 1]) ||
+      at(anchorPlace - 1, heard[n - 1]))
+    return 0;
+  // The record after the anchor, as far as what was heard could reach, a separator, then
+  // what was heard: z[m + 1 + i] is how far what was heard from i reads as the record right
+  // after the anchor (Z-values, in linear time whatever the repeats). What is not someone
+  // else's known message reads as nothing.
+  const size_t m = static_cast<size_t>(std::min<int64_t>(size - anchorPlace - 1, static_cast<int64_t>(n)));
+  const size_t total = m + 1 + n;
+  auto valid = [&](size_t p) { return p < m || (p > m && someonesElse(heard[p - m - 1])); };
+  auto value = [&](size_t p) {
+    return p < m ? record[static_cast<size_t>(anchorPlace) + 1 + p] : heard[p - m - 1].digest;
+  };
+  auto same = [&](size_t a, size_t b) { return valid(a) && valid(b) && value(a) == value(b); };
+  std::vector<size_t> z(total, 0);
+  for (size_t i = 1, l = 0, r = 0; i < total; ++i) {
+    size_t len = i < r ? std::min(r - i, z[i - l]) : 0;
+    while (i + len < total && same(len, i + len)) ++len;
+    z[i] = len;
+    if (i + len > r) {
+      l = i;
+      r = i + len;
+    }
+  }
+  // The fewest that read so, what was heard before them standing before the anchor.
+  for (size_t k = 1; k <= n; ++k) {
+    const size_t i = n - k;
+    if (z[m + 1 + i] < k) continue;
+    if (k < n && heard[i - 1].known && !at(anchorPlace - 1, heard[i - 1])) continue;
+    // What was heard next after the anchor: after them, not where they would stand.
+    const int64_t nextPlace = anchorPlace + 1 + static_cast<int64_t>(k);
+    if (next.known && at(anchorPlace + 1, next) && !at(nextPlace, next)) return 0;
+    return k;
+  }
+  return 0;
+}
+
 int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven,
                           int64_t anchorPlace, const std::vector<HeardAt>& heard,
                           std::vector<std::pair<size_t, int64_t>>* placed,
-                          std::vector<size_t>* aside) {
+                          std::vector<size_t>* aside, const HeardAt& next) {
   const int64_t size = static_cast<int64_t>(record.size());
   int64_t q = anchorPlace - 1;
   const size_t before = placed->size();
-  for (size_t i = heard.size(); i-- > 0;) {
+  const size_t ahead = HeardAheadOfTheAnchor(record, anchorPlace, heard, next);
+  for (size_t i = heard.size() - ahead; i-- > 0;) {
     const HeardAt& h = heard[i];
     const bool there = !h.known || (q > lastGiven && q >= 0 && q < size &&
                                     record[static_cast<size_t>(q)] == h.digest);
@@ -260,6 +307,8 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
   }
   std::reverse(placed->begin() + static_cast<std::ptrdiff_t>(before), placed->end());
   std::reverse(aside->begin(), aside->end());
+  for (size_t k = 0; k < ahead; ++k)
+    placed->push_back({heard.size() - ahead + k, anchorPlace + 1 + static_cast<int64_t>(k)});
   return q + 1;
 }
 
@@ -442,30 +491,48 @@ void ClassroomSync::Align(Rebuild* rebuild) {
       indexes.push_back(h);
       heardThere.push_back(at);
     }
+    // What was heard next after the first anchor, before the next one.
+    classroom_alignment::HeardAt next;
+    const int64_t afterAnchor = found.front().first + 1;
+    if (afterAnchor < (found.size() > 1 ? found[1].first : end) && !aside_.count(afterAnchor))
+      next.known = r.HeardDigest(afterAnchor, &next.digest, &next.own);
     std::vector<std::pair<size_t, int64_t>> placed;
     std::vector<size_t> aside;
     const int64_t firstPlace = classroom_alignment::AlignBeforeAnchor(
-        r.digests, r.lastAssigned, found.front().second, heardThere, &placed, &aside);
+        r.digests, r.lastAssigned, found.front().second, heardThere, &placed, &aside, next);
     for (size_t i : aside) aside_.insert(indexes[i]);
     if (p == 0) r.trustedBefore = std::max<int64_t>(firstPlace, 0);
     if (current) r.heldFrom = std::max<int64_t>(firstPlace, r.lastAssigned + 1);
-    if (firstPlace > r.lastAssigned) {
-      for (const auto& at : placed) r.Assign(indexes[at.first], at.second);
+    // What was heard ahead of the first anchor's late echo holds the places right after it
+    // (where the connection's places are its own: not found by their bytes).
+    const int64_t anchorPlace = found.front().second;
+    const bool placedBack = firstPlace > r.lastAssigned;
+    int64_t ahead = 0;
+    for (const auto& at : placed) ahead += placedBack && at.second > anchorPlace;
+    if (placedBack) {
+      for (const auto& at : placed)
+        if (at.second < anchorPlace) r.Assign(indexes[at.first], at.second);
     } else {
       // The connection's first places overlap those of the one before: by their bytes.
-      r.PlaceSection(period.firstHeard, found.front().first, r.lastAssigned + 1,
-                     found.front().second, -1, false);
+      r.PlaceSection(period.firstHeard, found.front().first, r.lastAssigned + 1, anchorPlace, -1,
+                     false);
     }
     for (size_t i = 0; i < found.size(); ++i) {
       r.Assign(found[i].first, found[i].second);
+      int64_t skipped = 0;
+      if (i == 0 && ahead > 0) {
+        for (const auto& at : placed)
+          if (at.second > anchorPlace) r.Assign(indexes[at.first], at.second);
+        skipped = ahead;
+      }
       const bool last = i + 1 == found.size();
       const int64_t toHeard = last ? end : found[i + 1].first;
       const int64_t toPlace = last ? r.size : found[i + 1].second;
+      const int64_t fromPlace = found[i].second + 1 + skipped;
       // Between two anchors the counts must agree for places to go one for one; after the
       // last, the record may hold more than the window heard before its connection went.
-      const bool counted = last || toPlace - found[i].second == toHeard - found[i].first;
-      r.PlaceSection(found[i].first + 1, toHeard, found[i].second + 1, toPlace,
-                     counted ? found[i].second + 1 : -1, !last);
+      const bool counted = last || toPlace - fromPlace == toHeard - found[i].first - 1;
+      r.PlaceSection(found[i].first + 1, toHeard, fromPlace, toPlace, counted ? fromPlace : -1, !last);
     }
   }
 }

@@ -43,7 +43,9 @@
 //    bytes the window heard at another index too (a second delivery, next to its first
 //    copy or not, on this connection or an earlier one): it holds no place, moves no other
 //    place, is never taken after the rebuild, and every later rebuild aligns without it
-//    (aside_); any other difference holds its place, judged there by its commands;
+//    (aside_); where the anchor's own echo came late, what the room relayed after the
+//    anchor and was heard before it holds its places right after the anchor; any other
+//    difference holds its place, judged there by its commands;
 //  - a place no heard message was given lies before the window, in the gap (judged by its
 //    commands, or the teacher's own found there), or among what is held;
 //  - a connection none of whose anchors the record holds begins at the last place, around
@@ -86,12 +88,19 @@ std::vector<int64_t> FirstPlaces(const std::vector<std::string>& recorded,
 // free), aligned back from the anchor: each heard message at the place before the one heard
 // after it; one the record does not hold there that cannot stand there (the teacher's own,
 // or bytes heard at another index too) holds no place and moves no other; any other
-// difference holds its place. Appends (index in heard, place) in order to *placed and the
-// indexes holding no place to *aside; returns the place of the connection's first.
+// difference holds its place. Save where the last heard is not the record's before the
+// anchor and the fewest last heard read, place for place, as the record right after it,
+// with what was heard next after the anchor (`next`, known = false for none) after them
+// (the anchor's own echo came late, behind messages the room relayed after it): those hold
+// the places after the anchor (HeardAheadOfTheAnchor says how many). Appends (index in
+// heard, place) in heard order to *placed and the indexes holding no place to *aside;
+// returns the place of the connection's first.
+size_t HeardAheadOfTheAnchor(const std::vector<uint64_t>& record, int64_t anchorPlace,
+                             const std::vector<HeardAt>& heard, const HeardAt& next);
 int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven,
                           int64_t anchorPlace, const std::vector<HeardAt>& heard,
                           std::vector<std::pair<size_t, int64_t>>* placed,
-                          std::vector<size_t>* aside);
+                          std::vector<size_t>* aside, const HeardAt& next = HeardAt());
 
 }  // namespace classroom_alignment
 
