@@ -736,6 +736,7 @@ const uint64_t kLaterFailedSeeds[] = {
     840114,  // I3 his seat hand-over twice in the room from his window (a stone of his lost in a cut before)
     840157,  // I3 his seat click twice in the room from his window
     840276,  // I3 his seat click twice in the room from his window
+    840038,  // I6 a hand raised in a gap shown lowered (a copy heard ahead of the sync mark's late echo)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
