@@ -172,11 +172,12 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // as a gap move another seated student could have sent, while the truth judges it by its
 // sender. (Seed 7617 and seeds 840114, 840157 and 840276 found a seat click of his sent
 // again by a rebuild though the room had it, sent on a connection after one that had lost an
-// earlier message of his; each connection's sends are weighed apart now.) With the switch
-// true, a
-// difference in the seat of a student whose seat he clicked before the last rebuild, or in the
-// hand of one whose seat he clicked, is counted, and in a lesson whose seats he changes no
-// member sends a stone.
+// earlier message of his; each connection's sends are weighed apart now.) Seeds 840172 and
+// 840221 still fail: a stone of a student his seat hand-over had unseated, heard while his
+// window synced after the hand-over went out, is taken after the rebuild by the seats before
+// it. With the switch true, a difference in the seat of a student whose seat he clicked
+// before the last rebuild, or in the hand of one whose seat he clicked, is counted, and in a
+// lesson whose seats he changes no member sends a stone.
 constexpr bool kClickedSeatsAreAKnownFault = false;
 // The simulation's own: on a machine loaded far past its cores, seeds played twice once
 // parted a step apart (the window took a dropped socket, or a check's wait gave up on a
@@ -737,6 +738,11 @@ const uint64_t kLaterFailedSeeds[] = {
     840157,  // I3 his seat click twice in the room from his window
     840276,  // I3 his seat click twice in the room from his window
     840038,  // I6 a hand raised in a gap shown lowered (a copy heard ahead of the sync mark's late echo)
+    // Still failing: his seat hand-over sent while the entry's sends were lost at the service,
+    // then a cut; a stone of the student it unseated, heard live while the window synced,
+    // is taken after the rebuild as if he still sat there.
+    840172,  // I1, I2 an unseated student's stone taken after the rebuild (his first message lost, cuts at the entry)
+    840221,  // I1, I2 an unseated student's stone taken after the rebuild
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
