@@ -167,15 +167,17 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // seats as the room's order has them at each message's place (his own seat commands at their
 // echoes, a rebuild's at their places in the record), and a rebuild judges a member's move
 // again by the seat its sender holds there: a difference fails. Seed 3027 still fails: a
-// stone of a student his seat click had unseated, relayed while his window took its
-// connection up again after a flood, is given no heard place by the rebuild, which takes it
-// as a gap move another seated student could have sent, while the truth judges it by its
-// sender. (Seed 7617 and seeds 840114, 840157 and 840276 found a seat click of his sent
+// stone of a student his seat click had unseated, sent in the step in which his window gave
+// its connection up after a flood (the simulation marks the gap from the step's end on, and
+// the student's next heartbeat is in it), never reached his window; the rebuild takes it as a
+// gap move another seated student could have sent, while the truth, which still counts the
+// window on the room there, judges it by its sender: the truth's gap begins a step late. (Seed 7617 and seeds 840114, 840157 and 840276 found a seat click of his sent
 // again by a rebuild though the room had it, sent on a connection after one that had lost an
 // earlier message of his; each connection's sends are weighed apart now.) Seeds 840172 and
-// 840221 still fail: a stone of a student his seat hand-over had unseated, heard while his
-// window synced after the hand-over went out, is taken after the rebuild by the seats before
-// it. With the switch true, a difference in the seat of a student whose seat he clicked
+// 840221 still fail: a stone of a student his seat hand-over had unseated, held while his
+// window synced on a connection a second cut ended, is judged by the rebuild's replay by its
+// sender's seat at its place, but the replay never took the hand-over (its place, before the
+// stone's in the record, names neither student in the replay's seats): he still sits there. With the switch true, a difference in the seat of a student whose seat he clicked
 // before the last rebuild, or in the hand of one whose seat he clicked, is counted, and in a
 // lesson whose seats he changes no member sends a stone.
 constexpr bool kClickedSeatsAreAKnownFault = false;
@@ -738,11 +740,11 @@ const uint64_t kLaterFailedSeeds[] = {
     840157,  // I3 his seat click twice in the room from his window
     840276,  // I3 his seat click twice in the room from his window
     840038,  // I6 a hand raised in a gap shown lowered (a copy heard ahead of the sync mark's late echo)
-    // Still failing: his seat hand-over sent while the entry's sends were lost at the service,
-    // then a cut; a stone of the student it unseated, heard live while the window synced,
-    // is taken after the rebuild as if he still sat there.
-    840172,  // I1, I2 an unseated student's stone taken after the rebuild (his first message lost, cuts at the entry)
-    840221,  // I1, I2 an unseated student's stone taken after the rebuild
+    // Still failing: a stone of the student his hand-over unseated, held while his window
+    // synced on a connection a second cut ended, is judged at its place by the replay's
+    // seats, which never took the hand-over.
+    840172,  // I1, I2 an unseated student's stone taken after the rebuild (heard while syncing, two cuts)
+    840221,  // I1, I2 an unseated student's stone taken after the rebuild (heard while syncing, two cuts)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
