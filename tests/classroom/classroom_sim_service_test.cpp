@@ -176,8 +176,9 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // earlier message of his; each connection's sends are weighed apart now.) Seeds 840172 and
 // 840221 still fail: a stone of a student his seat hand-over had unseated, held while his
 // window synced on a connection a second cut ended, is judged by the rebuild's replay by its
-// sender's seat at its place, but the replay never took the hand-over (its place, before the
-// stone's in the record, names neither student in the replay's seats): he still sits there. With the switch true, a difference in the seat of a student whose seat he clicked
+// sender's seat at its place; the replay takes the hand-over whole at its own place, before
+// the stone's in the record, yet the seats the stone is judged by do not have it (102 never
+// named there, 101 still seated). With the switch true, a difference in the seat of a student whose seat he clicked
 // before the last rebuild, or in the hand of one whose seat he clicked, is counted, and in a
 // lesson whose seats he changes no member sends a stone.
 constexpr bool kClickedSeatsAreAKnownFault = false;
@@ -741,8 +742,8 @@ const uint64_t kLaterFailedSeeds[] = {
     840276,  // I3 his seat click twice in the room from his window
     840038,  // I6 a hand raised in a gap shown lowered (a copy heard ahead of the sync mark's late echo)
     // Still failing: a stone of the student his hand-over unseated, held while his window
-    // synced on a connection a second cut ended, is judged at its place by the replay's
-    // seats, which never took the hand-over.
+    // synced on a connection a second cut ended, is judged at its place by replay seats
+    // that lack the hand-over the replay took before it.
     840172,  // I1, I2 an unseated student's stone taken after the rebuild (heard while syncing, two cuts)
     840221,  // I1, I2 an unseated student's stone taken after the rebuild (heard while syncing, two cuts)
     0};
