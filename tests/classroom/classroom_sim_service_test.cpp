@@ -174,11 +174,13 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // window on the room there, judges it by its sender: the truth's gap begins a step late. (Seed 7617 and seeds 840114, 840157 and 840276 found a seat click of his sent
 // again by a rebuild though the room had it, sent on a connection after one that had lost an
 // earlier message of his; each connection's sends are weighed apart now.) Seeds 840172 and
-// 840221 still fail: a stone of a student his seat hand-over had unseated, held while his
-// window synced on a connection a second cut ended, is judged by the rebuild's replay by its
-// sender's seat at its place; the replay takes the hand-over whole at its own place, before
-// the stone's in the record, yet the seats the stone is judged by do not have it (102 never
-// named there, 101 still seated). With the switch true, a difference in the seat of a student whose seat he clicked
+// 840221 still fail: a stone of a student his seat hand-over had unseated, relayed while his
+// window synced on a connection a second cut ended, is taken by the rebuild after it. In
+// 840221 the replay judges it by its sender's seat at its place, and though it takes the
+// hand-over whole at its own place before the stone's, the seats the stone is judged by do
+// not have it (102 never named there, 101 still seated); in 840172 its place is given no
+// heard index (the connection, after an entry whose mark never reached the room, found no
+// anchor), and it is taken as a gap move another seated student could have sent. With the switch true, a difference in the seat of a student whose seat he clicked
 // before the last rebuild, or in the hand of one whose seat he clicked, is counted, and in a
 // lesson whose seats he changes no member sends a stone.
 constexpr bool kClickedSeatsAreAKnownFault = false;
@@ -741,9 +743,8 @@ const uint64_t kLaterFailedSeeds[] = {
     840157,  // I3 his seat click twice in the room from his window
     840276,  // I3 his seat click twice in the room from his window
     840038,  // I6 a hand raised in a gap shown lowered (a copy heard ahead of the sync mark's late echo)
-    // Still failing: a stone of the student his hand-over unseated, held while his window
-    // synced on a connection a second cut ended, is judged at its place by replay seats
-    // that lack the hand-over the replay took before it.
+    // Still failing: a stone of the student his hand-over unseated, relayed while his window
+    // synced on a connection a second cut ended, is taken by the rebuild after it.
     840172,  // I1, I2 an unseated student's stone taken after the rebuild (heard while syncing, two cuts)
     840221,  // I1, I2 an unseated student's stone taken after the rebuild (heard while syncing, two cuts)
     0};
