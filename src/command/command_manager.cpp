@@ -192,11 +192,11 @@ void CommandManager::KeepUnechoedLocked(const std::string& frames) {
       LOG_WAR(L"CommandManager: {0} sent messages wait for their echo; the oldest are forgotten")
           << static_cast<int64_t>(unechoed_.size());
     }
-    unechoedBytes_ -= unechoed_.front().size();
+    unechoedBytes_ -= unechoed_.front().payload.size();
     unechoed_.pop_front();
   }
   unechoedBytes_ += payload.size();
-  unechoed_.push_back(std::move(payload));
+  unechoed_.push_back({std::move(payload), sendConnection_});
 }
 
 void CommandManager::ForgetEchoed(const std::string& payload) {
@@ -204,8 +204,8 @@ void CommandManager::ForgetEchoed(const std::string& payload) {
   // The channel returns messages in the order they were sent: the echo is the oldest kept
   // one, unless an earlier one was lost on the way.
   for (auto it = unechoed_.begin(); it != unechoed_.end(); ++it) {
-    if (*it != payload) continue;
-    unechoedBytes_ -= it->size();
+    if (it->payload != payload) continue;
+    unechoedBytes_ -= it->payload.size();
     unechoed_.erase(it);
     return;
   }
@@ -218,23 +218,27 @@ size_t CommandManager::UnechoedCount() {
 
 std::vector<std::string> CommandManager::UnechoedPayloads() {
   std::lock_guard<std::mutex> pending(pendingLock);
-  return std::vector<std::string>(unechoed_.begin(), unechoed_.end());
+  std::vector<std::string> payloads;
+  payloads.reserve(unechoed_.size());
+  for (const Unechoed& kept : unechoed_) payloads.push_back(kept.payload);
+  return payloads;
 }
 
 std::string CommandManager::OldestUnechoed() {
   std::lock_guard<std::mutex> pending(pendingLock);
-  return unechoed_.empty() ? std::string() : unechoed_.front();
+  return unechoed_.empty() ? std::string() : unechoed_.front().payload;
 }
 
 bool CommandManager::IsUnechoed(const std::string& payload) { return UnechoedCopies(payload) > 0; }
 
 int CommandManager::UnechoedCopies(const std::string& payload) {
   std::lock_guard<std::mutex> pending(pendingLock);
-  return static_cast<int>(std::count(unechoed_.begin(), unechoed_.end(), payload));
+  return static_cast<int>(std::count_if(unechoed_.begin(), unechoed_.end(),
+                                        [&](const Unechoed& kept) { return kept.payload == payload; }));
 }
 
 size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recordedSinceCut) {
-  std::deque<std::string> kept;
+  std::deque<Unechoed> kept;
   {
     std::lock_guard<std::mutex> pending(pendingLock);
     kept.swap(unechoed_);
@@ -243,19 +247,30 @@ size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recorded
   if (kept.empty()) return 0;
   // Matched in order, each recorded message once: a message sent again with the same bytes
   // (a speaking right given twice, a stone retaken on its point) is recorded only where
-  // the service has it a second time. Taken greedily, the front found is the longest.
-  size_t first = 0;
-  for (const std::string& recorded : recordedSinceCut) {
-    if (first == kept.size()) break;
-    if (recorded == kept[first]) ++first;
+  // the service has it a second time. One connection delivers in order, so what reached
+  // the service of what was handed to it is its longest front (taken greedily); a later
+  // connection's messages come after it, and may have reached the room past what an
+  // earlier one lost.
+  std::vector<bool> reached(kept.size(), false);
+  size_t next = 0;  // the first recorded message not matched yet
+  for (size_t i = 0; i < kept.size();) {
+    size_t end = i;
+    while (end < kept.size() && kept[end].connection == kept[i].connection) ++end;
+    for (size_t at = next; i < end && at < recordedSinceCut.size(); ++at) {
+      if (recordedSinceCut[at] != kept[i].payload) continue;
+      reached[i++] = true;
+      next = at + 1;
+    }
+    i = end;
   }
   std::string frames;
   size_t resent = 0;
-  for (size_t i = first; i < kept.size(); ++i) {
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (reached[i]) continue;
     std::string bytes;
     if (transportForm == kTransportRaw) {
-      bytes = kept[i];
-    } else if (!Base64Decode(kept[i], &bytes)) {
+      bytes = kept[i].payload;
+    } else if (!Base64Decode(kept[i].payload, &bytes)) {
       continue;
     }
     frames += bytes;

@@ -124,7 +124,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // service recorded after the last message it heard before the cut (the record's payloads
   // from that position on, then those heard since the record was served), in the
   // service's order. One connection delivers in order, so what reached the service of the
-  // kept messages is their longest front found in that order; the rest are sent again
+  // kept messages handed to one connection is their longest front found in that order (a
+  // later connection's come after it, past what an earlier one lost); the rest are sent again
   // (without the board log's own queue, so their echo rebuilds the board as a peer's
   // would), and the rest forgotten. Returns how many were sent again.
   size_t ResendUnrecorded(const std::vector<std::string>& recordedSinceCut);
@@ -206,7 +207,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Whether payload is one of the marks sent and not heard back yet (the most recent
   // kMaxSentMarks); a mark heard is taken, with every one sent before it.
   bool TakeSentMark(const std::string& payload);
-  // A new connection begins: the marks sent before it are no longer taken. A mark whose
+  // A new connection begins: the marks sent before it are no longer taken, and what is
+  // handed over from now on is this connection's (ResendUnrecorded). A mark whose
   // echo a cut swallowed may still reach the room, and anyone may send its bytes back
   // afterwards (or the service hand over the echo it had in flight): only a mark sent on a
   // connection tells where that connection lies in the channel's record.
@@ -483,9 +485,16 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Dispatches a held rest, if any.
   void DispatchHeldRest();
   // Own messages handed to an echoing channel and not heard back yet, oldest first, as
-  // their Base64 payloads (what the channel record keeps of a message); guarded by
+  // their Base64 payloads (what the channel record keeps of a message), each with the
+  // connection it was handed to (what reached the room of one connection's is its front,
+  // while a later connection's may reach it past what an earlier one lost); guarded by
   // pendingLock.
-  std::deque<std::string> unechoed_;
+  struct Unechoed {
+    std::string payload;
+    uint64_t connection = 0;
+  };
+  std::deque<Unechoed> unechoed_;
+  uint64_t sendConnection_ = 0;
   size_t unechoedBytes_ = 0;
   bool unechoedOverflowLogged_ = false;
   void KeepUnechoedLocked(const std::string& frames);

@@ -79,6 +79,10 @@ bool CommandManager::TakeSentMark(const std::string& payload) {
 }
 
 void CommandManager::ForgetSentMarks() {
+  {
+    std::lock_guard<std::mutex> pending(pendingLock);
+    ++sendConnection_;
+  }
   std::lock_guard<std::mutex> lock(marksLock_);
   for (std::string& mark : sentMarks_) {
     if (earlierMarks_.size() >= kMaxSentMarks) earlierMarks_.pop_front();

@@ -21,6 +21,14 @@ class ClassroomApplyTest : public ClassroomCutTest {
     ChatRoomModule::GetInstance()->AddOrReplaceMember(other.account, other, false);
     ChatRoomModule::GetInstance()->NotifyMembersChanged();
   }
+  // The lesson entered with 88 on the bottom seat; 89 on the socket and in the member list,
+  // seated nowhere.
+  FailureWindow* EnterWithEightyEightSeatedAndEightyNineIn(SocketStudent* peer, SocketStudent* stu89) {
+    FailureWindow* window = EnterWithTheStudentSeated(peer);
+    if (!window || !stu89->WaitConnected()) return nullptr;
+    Student89();
+    return window;
+  }
   // The seat commands for `account` the room relayed from the `from`-th message the
   // student heard on: 1 seated, 0 not, in the room's order.
   static std::vector<int> SeatsHeard(const SocketStudent& peer, const std::string& account,
@@ -114,11 +122,9 @@ class ClassroomApplyTest : public ClassroomCutTest {
 // his window takes 89's stones, not 88's; so through the next cut too.
 TEST_F(ClassroomApplyTest, ASeatHandedOverLiveStandsAndTheGateFollowsIt) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = EnterWithTheStudentSeated(&peer);
-  ASSERT_NE(window, nullptr);
   SocketStudent stu89(Service().SocketHost(), Room(), "89");
-  ASSERT_TRUE(stu89.WaitConnected());
-  Student89();
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
   const size_t from = peer.Heard().size();
   ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
   ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu89", from).empty() && OwnAllEchoed(); },
@@ -141,11 +147,9 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverLiveStandsAndTheGateFollowsIt) {
 // 88's, and the room heard "88 leaves" and "89 sits" once each, never "88 sits" again.
 TEST_F(ClassroomApplyTest, ASeatHandedOverWhileHisLinkIsDownStandsAndTheGateFollowsIt) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = EnterWithTheStudentSeated(&peer);
-  ASSERT_NE(window, nullptr);
   SocketStudent stu89(Service().SocketHost(), Room(), "89");
-  ASSERT_TRUE(stu89.WaitConnected());
-  Student89();
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
   ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
   const size_t from = peer.Heard().size();
   Cut();
@@ -170,11 +174,9 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileHisLinkIsDownStandsAndTheGateFoll
 // stones and not 88's, and nothing is sent again; so through the next cut too.
 TEST_F(ClassroomApplyTest, ASeatHandedOverWhileTheRebuildWaitsForTheRecordStands) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = EnterWithTheStudentSeated(&peer);
-  ASSERT_NE(window, nullptr);
   SocketStudent stu89(Service().SocketHost(), Room(), "89");
-  ASSERT_TRUE(stu89.WaitConnected());
-  Student89();
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
   const size_t from = peer.Heard().size();
   ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
   const size_t heldBefore = window->sync.HeldCount();
@@ -198,6 +200,45 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileTheRebuildWaitsForTheRecordStands
     EightyNineSitsThere(window);
     TheGateTakesOnlyEightyNinesStones(&peer, &stu89, window->Window(), 5 + 2 * round);
   }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// His click on the speak button goes into a cut his window has not noticed yet; back, while
+// his window waits for the record, he hands the bottom seat over, which the room hears. The
+// rebuild sends the lost click again, and the hand-over, which the room has, not a second
+// time. (What reached the room of his unechoed messages was weighed as one front across both
+// connections: the click the first one lost made the hand-over count as lost too.)
+TEST_F(ClassroomApplyTest, ASeatHandedOverAfterAClickACutSwallowedReachesTheRoomOnce) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  const size_t from = peer.Heard().size();
+  const long words = Heard(peer, 63);
+  QPushButton* speak = window->goSeatPanel->speak_button(false);
+  ASSERT_TRUE(speak->isVisible());
+  Socket("silent");
+  QTest::mouseClick(speak, Qt::LeftButton);
+  ASSERT_TRUE(AdvanceUntil(
+      [] { return CommandManager::GetInstance()->GetPendingSend().empty() && !OwnAllEchoed(); },
+      nbase::TimeDelta::FromSeconds(10)))
+      << "his click went out into the silent link";
+  ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
+  ASSERT_EQ(Heard(peer, 63), words) << "the cut swallowed his click";
+  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu89", from).empty(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_TRUE(window->IsSyncing());
+  RecordsAction("releaserecords");
+  Rebuilt(window->Window());
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 63) > words && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the click the cut swallowed is sent again";
+  EXPECT_EQ(Heard(peer, 63), words + 1);
+  EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0}) << "his one click";
+  EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1}) << "his one click";
+  EightyNineSitsThere(window);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

@@ -177,16 +177,21 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // (seeds 29, 30, 37, 210, 1038, 2012, 2027, 3002, 3027 and 3095). His gate now judges by the
 // seats as the room's order has them at each message's place (his own seat commands at their
 // echoes, a rebuild's at their places in the record), and a rebuild judges a member's move
-// again by the seat its sender holds there; with the switch false all those seeds but 3027
-// pass. Still failing with it false: seed 3027 (a stone of a student his seat click had
-// unseated, relayed while his window took its connection up again after a flood, given no
-// heard place by the rebuild and taken as a gap move another seated student could have
-// sent, where the truth judges it by its sender), seed 7617 and fresh seeds 840114, 840157,
-// 840276 (one seat click of his reached the room twice: a rebuild sent it again though the
-// room had it), 840172 and 840221 (the record lagged his seat hand-over in flight, the
-// resend gave the room's seats late and a live stone of the student he had unseated was
-// taken). With the switch true, a difference in the seat of a student whose seat he clicked
-// before the last rebuild, or in the hand of one whose seat he clicked, is counted, and in a
+// again by the seat its sender holds there. Seed 7617 and seeds 840114, 840157 and 840276
+// found a seat click of his sent again by a rebuild though the room had it (sent on a
+// connection after one that had lost an earlier message of his); each connection's sends
+// are weighed apart now. With the switch false, three seeds still fail. Seed 3027: a stone
+// of a student his seat click had unseated, sent in the step in which his window gave its
+// connection up after a flood, never reached his window; the rebuild takes it as a gap move
+// another seated student could have sent, while the truth, which still counts the window on
+// the room there, judges it by its sender (the truth's gap begins a step late). Seeds
+// 840172 and 840221: a stone of a student his seat hand-over had unseated, relayed while his
+// window synced on a connection a second cut ended, is taken by the rebuild after it; in
+// 840221 the seats the replay judges it by lack the hand-over it took at its own place
+// before the stone's, in 840172 its place is given no heard index (the connection, after an
+// entry whose mark never reached the room, found no anchor) and it is taken as a gap move.
+// With the switch true, a difference in the seat of a student whose seat he clicked before
+// the last rebuild, or in the hand of one whose seat he clicked, is counted, and in a
 // lesson whose seats he changes no member sends a stone.
 constexpr bool kClickedSeatsAreAKnownFault = true;
 // The simulation's own: on a machine loaded far past its cores, seeds played twice once
@@ -740,6 +745,18 @@ const uint64_t kLaterFailedSeeds[] = {
     810270,  // I1, I5 an honest lesson: a seated student's gap stone missing after the rebuild (an echo in flight at a cut)
     810389,  // I1 a seated student's gap stone missing after the rebuild (an echo in flight at a cut)
     831634,  // I6 a hand of the gap lost: a copy heard ahead of the sync mark's late echo took its place
+    // Seeds 840000-840299 with the gate judging by the room's seats: one fault of the window
+    // among them, his seat click sent again by a rebuild though the room had it: sent on
+    // the connection after one that had swallowed an earlier message of his, it was weighed
+    // with that one as one front of what reached the room.
+    840114,  // I3 his seat hand-over twice in the room from his window (a stone of his lost in a cut before)
+    840157,  // I3 his seat click twice in the room from his window
+    840276,  // I3 his seat click twice in the room from his window
+    840038,  // I6 a hand raised in a gap shown lowered (a copy heard ahead of the sync mark's late echo)
+    // Still failing: a stone of the student his hand-over unseated, relayed while his window
+    // synced on a connection a second cut ended, is taken by the rebuild after it.
+    840172,  // I1, I2 an unseated student's stone taken after the rebuild (heard while syncing, two cuts)
+    840221,  // I1, I2 an unseated student's stone taken after the rebuild (heard while syncing, two cuts)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself

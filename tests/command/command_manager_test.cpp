@@ -306,6 +306,51 @@ TEST_F(CommandManagerTest, TheResendFindsTheCutsMessagesInTheServicesOrder) {
   }
 }
 
+// What the window handed a connection that died is lost from the first message the room
+// lacks; what it handed the next connection may have reached the room all the same (a seat
+// given while the sync was under way), and is not sent a second time.
+TEST_F(CommandManagerTest, TheResendWeighsEachConnectionsMessagesApart) {
+  Channel();
+  const std::string a = B64(Frame(46, kMove));
+  const std::string b = B64(Frame(63, {CommandArg::Text("stu1"), CommandArg::Int(1)}));
+  const std::string c = B64(Frame(18));
+  const std::string x = B64(Frame(62, {CommandArg::Text("stu2"), CommandArg::Int(1)}));
+  struct Case {
+    std::vector<std::string> recordedSinceCut;
+    std::vector<std::string> resent;  // in the order they go again
+  };
+  // a on the connection that died; b, then c, on the next one.
+  const Case cases[] = {
+      {{x, b}, {a, c}},
+      {{b, c}, {a}},
+      {{a, x, b}, {c}},
+      {{c}, {a, b, c}},  // nothing of one connection reaches the room past a lost one
+      {{}, {a, b, c}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.recordedSinceCut.size() * 10 + k.resent.size());
+    Manager()->Reset();
+    Manager()->StartSend();
+    Manager()->SendCommand(46, kMove);
+    Step(180);
+    Manager()->ForgetSentMarks();  // the connection came up again
+    Manager()->SendCommand(63, {CommandArg::Text("stu1"), CommandArg::Int(1)});
+    Step(180);
+    Manager()->SendCommand(18, {});
+    Step(180);
+    Sends();
+    ASSERT_EQ(Manager()->UnechoedCount(), 3u);
+    EXPECT_EQ(Manager()->ResendUnrecorded(k.recordedSinceCut), k.resent.size());
+    std::string frames;
+    for (const std::string& payload : k.resent) frames += payload == a ? Frame(46, kMove)
+                                                         : payload == b
+                                                             ? Frame(63, {CommandArg::Text("stu1"), CommandArg::Int(1)})
+                                                             : Frame(18);
+    Step(180);
+    EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(frames)});
+  }
+}
+
 TEST_F(CommandManagerTest, FramesWaitForAChannelAndForARestartedPump) {
   Manager()->StartSend();
   Manager()->SendCommand(18, {});
