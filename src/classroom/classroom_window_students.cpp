@@ -27,13 +27,13 @@ void ClassRoomWindow::SlotStuHandsUpSpeak(std::string account, int raised) {
     ApplyMemberOperationTo(&pendingSeatRecords, account, operation, std::string(), std::string());
     return;
   }
-  if (roomSeats.count(account)) {
-    ApplyMemberOperationTo(&roomSeats, account, operation, std::string(), std::string());
-    ShowTheRoomsHands({account});
-    return;
-  }
-  // An account the room's order never named: the member list's states stand for the room's.
-  ChatRoomModule::GetInstance()->UpdateMemberState(account, operation);
+  // An account the room's order never named starts from the member list's states and is the
+  // room's from here on, so that what the room takes after the hand (the lesson's start, a
+  // seat) frees it as it frees any other.
+  MemberRecords* room = RoomRecordsNaming(account);
+  if (!room->count(account)) return;  // no member of the room: no hand to show
+  ApplyMemberOperationTo(room, account, operation, std::string(), std::string());
+  ShowTheRoomsHands({account});
 }
 
 ClassRoomWindow::MemberRecords* ClassRoomWindow::RoomRecordsNaming(const std::string& account) {

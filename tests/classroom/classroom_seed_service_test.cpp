@@ -136,4 +136,32 @@ TEST_F(ClassroomSeedTest, AHandOfTheGapStaysWhenTheRoomHandsAMessageAheadOfTheLa
   });
 }
 
+// A student the lesson's messages have never named (no seat, no word, no hand of his in the
+// record) raises his hand while the teacher's click on the class button is on its way: the
+// room takes the hand before the start, which frees it. His member list shows it lowered
+// once the start is back, and after a rebuild. (Taken on the member list alone, the hand
+// was not among the room's states the start's echo freed, and stayed raised.)
+TEST_F(ClassroomSeedTest, TheLessonsStartLowersAHandRaisedAheadOfItByAStudentTheRoomHadNotNamed) {
+  Student88(false);
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterBeforeTheStart(&peer);
+  ASSERT_NE(window, nullptr);
+  auto raised = [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; };
+  ASSERT_FALSE(raised());
+  auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
+  const long starts = Heard(peer, 7);
+  Socket("holdsend");
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
+  peer.SendFrames({{62, {CommandArg::Text("stu88"), I(1)}}});
+  ASSERT_TRUE(AdvanceUntil(raised, nbase::TimeDelta::FromSeconds(2))) << "his hand heard live";
+  Socket("releasesend");
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 7) == starts + 1 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_FALSE(raised()) << "the start the room took after his hand freed it";
+  StandsAtThisRebuildAndTheNext(&peer, window, [&] { EXPECT_FALSE(raised()) << "after a rebuild"; });
+}
+
 }  // namespace

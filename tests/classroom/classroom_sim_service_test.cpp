@@ -687,6 +687,9 @@ const uint64_t kFailedSeeds[] = {
     // were looked for on his board before its click interval was over, so none was ever
     // counted, and the lesson's end was judged while his last stone's echo was on its way.
     6351,  // I1 his last stone shown and not in his log at the end (after a click, late sends, his echoes lost)
+    // A hand raised at the entry by a student the room's order had not named, then the
+    // lesson's start: the start freed the room's named hands only, his stayed raised.
+    850073,  // I6 a hand raised on his member list, lowered in the room (at the entry, a cut past 60 s)
     0};
 
 // The seeds that failed since late sends and floods came in more lessons (they play with
