@@ -70,7 +70,7 @@ void ClassRoomWindow::WatchOwnCommands(const LessonCommandList& commands, bool t
     everyone = everyone || account.empty();
     if (!account.empty()) named.insert(account);
   }
-  if (taken) ShowTheRoomsSeats();
+  if (taken && (everyone || !named.empty())) ShowTheRoomsSeats();
   if (!taken || !sync.live()) return;
   if (everyone) {
     for (const auto& entry : roomSeats) named.insert(entry.first);
