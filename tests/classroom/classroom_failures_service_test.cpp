@@ -365,6 +365,9 @@ TEST_P(ClassroomRebuildTest, WhatTheWindowRefusesStaysOffTheBoardAfterTheRebuild
           [&] { return commands->RefusedPeerCommands() >= refused + row.refusedLive; },
           nbase::TimeDelta::FromSeconds(30)));
       EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "refused live";
+      // He seats the student as a teacher does, with the seat panel and the list: what
+      // the student sent before (his own hand among it) names him to the room unseated.
+      ASSERT_NO_FATAL_FAILURE(SeatFromTheList(&peer, FailureWindow::Of(window), false));
       AStoneTakenLive(&peer, window);
       Cut();
       Back();
