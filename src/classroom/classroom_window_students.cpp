@@ -80,13 +80,9 @@ void ClassRoomWindow::WatchOwnCommands(const LessonCommandList& commands, bool t
 
 void ClassRoomWindow::ShowTheRoomsHands(const std::set<std::string>& accounts) {
   ChatRoomModule* members = ChatRoomModule::GetInstance();
-  // With his own commands on their way: a word he gave or took lowers the hand, as it will
-  // in the room's order.
-  const MemberRecords rooms = RoomsMembersShown();
   for (const std::string& account : accounts) {
-    if (!roomSeats.count(account)) continue;
-    auto room = rooms.find(account);
-    if (room == rooms.end()) continue;
+    auto room = roomSeats.find(account);
+    if (room == roomSeats.end()) continue;
     const ChatRoomMemberInfo shown = members->GetMember(account);
     if (shown.account != account || shown.isHandsUp == room->second.isHandsUp) continue;
     members->UpdateMemberState(account, room->second.isHandsUp ? kRaiseHand : kLowerHand);

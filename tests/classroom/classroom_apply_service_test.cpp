@@ -345,46 +345,6 @@ TEST_F(ClassroomApplyTest, HandsSetWhileTheRebuildWaitsShowAsTheRoomLeftThem) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
-// He takes the seated 88's word with the seat panel's speak button, which lowers 88's raised
-// hand; before his click goes out (at the send pump's next tick, on the clock) 88 raises his
-// hand again, heard live. The room takes the hand before the word: his member list shows the
-// hand down all along, until the echo, after it and after a rebuild. (The hand heard was
-// shown raised from the room's states without his click on its way, until its echo.)
-TEST_F(ClassroomApplyTest, AHandHeardWhileHisWordIsOnItsWayShowsAsTheRoomWillHaveIt) {
-  SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = EnterWithTheStudentSeated(&peer);
-  ASSERT_NE(window, nullptr);
-  CommandManager* commands = CommandManager::GetInstance();
-  auto raised = [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; };
-  const std::string raise = Student({{62, {CommandArg::Text("stu88"), I(1)}}});
-  Send(&peer, {raise});
-  ASSERT_TRUE(AdvanceUntil(raised, nbase::TimeDelta::FromSeconds(10)));
-  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
-  const long words = Heard(peer, 63);
-  QTest::mouseClick(window->goSeatPanel->speak_button(false), Qt::LeftButton);
-  ASSERT_FALSE(raised()) << "his click lowers the hand at once";
-  ASSERT_FALSE(commands->GetPendingSend().empty()) << "his click waits for the pump";
-  // The hand (down and up again: a message of its own, not the first one's bytes), then a
-  // seat command of his, which the gate refuses: once refused, the hand was taken.
-  const size_t refused = commands->RefusedPeerCommands();
-  Send(&peer, {Student({{62, {CommandArg::Text("stu88"), I(0)}}, {62, {CommandArg::Text("stu88"), I(1)}}}),
-               Student({{64, {CommandArg::Text("stu88"), I(1), I(0), CommandArg::Text("学生"), CommandArg::Text("")}}})});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return commands->RefusedPeerCommands() > refused; }, 20000));
-  ASSERT_FALSE(commands->GetPendingSend().empty()) << "his click is still on its way";
-  EXPECT_FALSE(raised()) << "the room takes his word after the hand";
-  EXPECT_EQ(window->goSeatPanel->speak_button(false)->objectName(), "btn_forbidspeak");
-  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 63) > words && OwnAllEchoed(); },
-                           nbase::TimeDelta::FromSeconds(10)));
-  EXPECT_FALSE(raised()) << "after the echo";
-  Cut();
-  BackAndRebuilt(&peer, window->Window());
-  EXPECT_FALSE(raised()) << "after a rebuild";
-  EXPECT_FALSE(ChatRoomModule::GetInstance()->GetMember("stu88").isSpeaking);
-  EXPECT_EQ(window->goSeatPanel->speak_button(false)->objectName(), "btn_forbidspeak");
-  EXPECT_EQ(Heard(peer, 63), words + 1);
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
-}
-
 // The lesson's start frees a hand raised before it, on his window as in the room: lowered
 // at his click on the class button and after a rebuild; a hand raised after the start stays
 // raised through the next rebuild.
