@@ -20,6 +20,17 @@ class ClassroomAlignTest : public ClassroomCutTest {
                   .status,
               200);
   }
+  // The teacher enters, the double's socket doing `action` to what his window sends
+  // ("holdsend": held until released, "losesend": lost until kept); the window, once he is
+  // on the socket.
+  FailureWindow* EnterWithHisSends(const std::string& action) {
+    Socket(action);
+    ClassroomManager::GetInstance()->EnterRoom(kCourse);
+    EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                             nbase::TimeDelta::FromSeconds(20)));
+    EXPECT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+    return OpenWindow();
+  }
   // The seated student plays (x, y) into the room; the student hears it back.
   static void HisStone(SocketStudent* peer, int x, int y) {
     const size_t relayed = peer->ReceivedCodes().size();
@@ -109,12 +120,7 @@ TEST_F(ClassroomAlignTest, HisHeartbeatsEchoHandedLateAfterACutLeavesTheGapsLast
 TEST_F(ClassroomAlignTest, AMessageHandedTwiceAtTheEntryLeavesTheLessonBeforeTheWindow) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   TheLessonSoFar(&peer, 0);
-  Socket("holdsend");
-  ClassroomManager::GetInstance()->EnterRoom(kCourse);
-  ASSERT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
-                           nbase::TimeDelta::FromSeconds(20)));
-  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
-  FailureWindow* window = OpenWindow();
+  FailureWindow* window = EnterWithHisSends("holdsend");
   ASSERT_NE(window, nullptr);
   const size_t before = peer.Heard().size();
   Hello(&peer);
@@ -160,33 +166,19 @@ TEST_F(ClassroomAlignTest, StonesHeardOnAConnectionNoMarkOfWhichReachedTheRoomSt
   TheLessonSoFar(&peer, 0,
                  {{64, {CommandArg::Text("stu88"), I(1), I(1), CommandArg::Text("学生"),
                         CommandArg::Text("")}}});
-  Socket("losesend");
-  ClassroomManager::GetInstance()->EnterRoom(kCourse);
-  ASSERT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
-                           nbase::TimeDelta::FromSeconds(20)));
-  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
-  FailureWindow* window = OpenWindow();
+  FailureWindow* window = EnterWithHisSends("losesend");
   ASSERT_NE(window, nullptr);
   Hello(&peer);
   ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(30)));
   ASSERT_FALSE(window->sync.Anchored());
   // Both in the chat room's member list; the seat is the record's.
   Student88(false);
-  ChatRoomMemberInfo other;
-  other.account = "stu89";
-  other.userId = 89;
-  other.isOnline = true;
-  ChatRoomModule::GetInstance()->AddOrReplaceMember(other.account, other, false);
-  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  Student89();
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
   const int64_t heard = window->sync.HeardCount();
   ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 10, 10));
-  {
-    const size_t relayed = stu89.Heard().size();
-    stu89.SendText(Lesson("89", lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(12), I(12)}}})));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stu89.Heard().size() > relayed; }, 20000));
-  }
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&stu89, "89", 12, 12));
   ASSERT_TRUE(AdvanceUntil([&] { return window->sync.HeardCount() >= heard + 2; },
                            nbase::TimeDelta::FromSeconds(10)));
   ASSERT_EQ(board->GoStoneColourAt(10, 10), 0) << "88's stone, taken live";
