@@ -878,6 +878,38 @@ TEST(ClassroomSyncTest, WhatAConnectionNoMarkOfWhichReachedTheRoomHeardKeepsItsP
   }
 }
 
+// The entry's mark never reached the room; after a cut, the next connection's sync holds a
+// student's stone and a second cut ends it before any mark of it came back. At the rebuild
+// after, what the entry's connection heard keeps its heard places, the gaps are the gaps,
+// and the held stone is judged at its own place from its sender, never taken for a gap's
+// message. (The entry's places were given no heard index, so the gap began at the window's
+// first place and the held stone's bytes were looked for from there.)
+TEST(ClassroomSyncTest, AStoneHeldOnASyncASecondCutEndedAfterAnUnanchoredEntryIsJudgedFromItsSender) {
+  SyncRoom room;
+  room.Send("board", true);
+  room.Back();
+  room.sync.MarkSent("entry-mark");  // never in the room
+  ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
+  room.Rebuild();
+  room.Send("stone");  // heard live
+  room.Cut();
+  room.Send("gap1");
+  room.Back();
+  room.sync.MarkSent("sync-mark");  // never in the room
+  room.Send("held-stone");
+  room.Cut();  // before the mark's wait was over
+  room.Send("gap2");
+  room.Back();
+  room.Mark(true);
+  const ClassroomSync::Plan plan = room.sync.PlanRebuild(
+      room.record, room.heard, room.unechoed, true,
+      [](const HeardLessonMessage& m) { return "taken " + m.payload; });
+  EXPECT_EQ(SyncRoom::Letters(plan.view.places), "BHUJUK");
+  room.ExpectHeardPlacesTrue(plan.view.places);
+  ASSERT_EQ(plan.view.judged.size(), 1u);
+  EXPECT_EQ(plan.view.judged[0], (std::pair<std::string, std::string>{"held-stone", "taken held-stone"}));
+}
+
 // The alignment before a connection's first anchor, on records of one letter a place (the
 // anchor right after them, then what the record holds after it): heard letters, '*' after
 // one for the teacher's own, '?' for a place whose message is not known; bytes heard on an
