@@ -299,17 +299,23 @@ class LessonSocketWorker : public QObject {
     record += payload;
   }
 
-  // Lesson messages ({"type":0,"msg":...}) are kept by their "msg"; others are not.
-  void RecordLessonMessage(const std::string& room, const std::string& text) {
+  // Lesson messages ({"type":0,"msg":...}, however the sender spaced its JSON) are kept by
+  // their "msg"; others are not. The payload of one, or false.
+  static bool LessonPayload(const std::string& text, std::string* payload) {
     Json::Value root;
     Json::CharReaderBuilder builder;
     std::string errors;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return false;
     if (!root.isObject() || !root["type"].isInt() || root["type"].asInt() != 0 ||
         !root["msg"].isString())
-      return;
-    AppendRecord(room, root["msg"].asString());
+      return false;
+    *payload = root["msg"].asString();
+    return true;
+  }
+  void RecordLessonMessage(const std::string& room, const std::string& text) {
+    std::string payload;
+    if (LessonPayload(text, &payload)) AppendRecord(room, payload);
   }
 
   void ClearRecords() {
@@ -519,7 +525,8 @@ class LessonSocketWorker : public QObject {
   }
   // Whether the member's message now is lost (counting a lesson message off a hold of some).
   bool LosesSend(const std::string& room, const std::string& user, const QString& text) {
-    const bool lesson = text.contains(QStringLiteral("\"type\":0"));
+    std::string payload;
+    const bool lesson = LessonPayload(text.toStdString(), &payload);
     for (auto it = losingSends_.begin(); it != losingSends_.end(); ++it) {
       if (!((it->room.empty() || it->room == room) && (it->user.empty() || it->user == user))) continue;
       if (it->left > 0 && !lesson) return false;

@@ -20,6 +20,17 @@ class ClassroomAlignTest : public ClassroomCutTest {
                   .status,
               200);
   }
+  // The teacher enters, the double's socket doing `action` to what his window sends
+  // ("holdsend": held until released, "losesend": lost until kept); the window, once he is
+  // on the socket.
+  FailureWindow* EnterWithHisSends(const std::string& action) {
+    Socket(action);
+    ClassroomManager::GetInstance()->EnterRoom(kCourse);
+    EXPECT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
+                             nbase::TimeDelta::FromSeconds(20)));
+    EXPECT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+    return OpenWindow();
+  }
   // The seated student plays (x, y) into the room; the student hears it back.
   static void HisStone(SocketStudent* peer, int x, int y) {
     const size_t relayed = peer->ReceivedCodes().size();
@@ -109,12 +120,7 @@ TEST_F(ClassroomAlignTest, HisHeartbeatsEchoHandedLateAfterACutLeavesTheGapsLast
 TEST_F(ClassroomAlignTest, AMessageHandedTwiceAtTheEntryLeavesTheLessonBeforeTheWindow) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   TheLessonSoFar(&peer, 0);
-  Socket("holdsend");
-  ClassroomManager::GetInstance()->EnterRoom(kCourse);
-  ASSERT_TRUE(AdvanceUntil([] { return FindClassRoomWindow() != nullptr; },
-                           nbase::TimeDelta::FromSeconds(20)));
-  ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
-  FailureWindow* window = OpenWindow();
+  FailureWindow* window = EnterWithHisSends("holdsend");
   ASSERT_NE(window, nullptr);
   const size_t before = peer.Heard().size();
   Hello(&peer);
@@ -142,6 +148,57 @@ TEST_F(ClassroomAlignTest, AMessageHandedTwiceAtTheEntryLeavesTheLessonBeforeThe
   EXPECT_EQ(StonesLoggedAt(3, 3), 1);
   EXPECT_EQ(StonesLoggedAt(10, 10), 0) << "no one is seated: the student's stones stay out";
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// Every message the teacher's window sends on its first connection is lost at the service
+// (the entry's mark and each mark after it), so no mark of that connection ever reaches the
+// room; the first sync ends without one and the window goes live. The earlier session seated
+// 88; his stone and the unseated 89's are heard live, 89's refused. A cut ends that
+// connection, 88 plays into the gap, and the next connection's marks reach the room. Each
+// stone heard live stays as the window took it, at this rebuild and the next, and the gap's
+// stone is on the board once. (The places heard on the first connection were given no heard
+// index: the rebuild judged them as the gap's by their commands, and 89's stone, refused
+// live, was taken as one the seated student could have sent.)
+TEST_F(ClassroomAlignTest, StonesHeardOnAConnectionNoMarkOfWhichReachedTheRoomStayAsTaken) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  ASSERT_TRUE(stu89.WaitConnected());
+  TheLessonSoFar(&peer, 0,
+                 {{64, {CommandArg::Text("stu88"), I(1), I(1), CommandArg::Text("学生"),
+                        CommandArg::Text("")}}});
+  FailureWindow* window = EnterWithHisSends("losesend");
+  ASSERT_NE(window, nullptr);
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(30)));
+  ASSERT_FALSE(window->sync.Anchored());
+  // Both in the chat room's member list; the seat is the record's.
+  Student88(false);
+  Student89();
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  const int64_t heard = window->sync.HeardCount();
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 10, 10));
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&stu89, "89", 12, 12));
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.HeardCount() >= heard + 2; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_EQ(board->GoStoneColourAt(10, 10), 0) << "88's stone, taken live";
+  ASSERT_EQ(board->GoStoneColourAt(12, 12), -1) << "89's stone, refused live";
+  // Two seconds on, the marks sent since are lost too.
+  Advance(nbase::TimeDelta::FromSeconds(2));
+  ASSERT_FALSE(window->sync.Anchored());
+  Cut();
+  Socket("keepsend");
+  ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
+  Back();
+  Hello(&peer);
+  Rebuilt(window->Window());
+  TheGapsLastStoneStandsAtThisRebuildAndTheNext(&peer, window, [&] {
+    EXPECT_EQ(board->GoStoneColourAt(10, 10), 0) << "88's stone heard live";
+    EXPECT_EQ(StonesLoggedAt(10, 10), 1);
+    EXPECT_EQ(board->GoStoneColourAt(12, 12), -1) << "89's stone, refused live";
+    EXPECT_EQ(StonesLoggedAt(12, 12), 0);
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "his own stone before the window";
+  });
 }
 
 }  // namespace

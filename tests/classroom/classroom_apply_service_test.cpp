@@ -12,15 +12,6 @@ namespace {
 
 class ClassroomApplyTest : public ClassroomCutTest {
  protected:
-  // The student 89 ("stu89") in the room, seated nowhere.
-  static void Student89() {
-    ChatRoomMemberInfo other;
-    other.account = "stu89";
-    other.userId = 89;
-    other.isOnline = true;
-    ChatRoomModule::GetInstance()->AddOrReplaceMember(other.account, other, false);
-    ChatRoomModule::GetInstance()->NotifyMembersChanged();
-  }
   // The lesson entered with 88 on the bottom seat; 89 on the socket and in the member list,
   // seated nowhere.
   FailureWindow* EnterWithEightyEightSeatedAndEightyNineIn(SocketStudent* peer, SocketStudent* stu89) {
@@ -100,14 +91,6 @@ class ClassroomApplyTest : public ClassroomCutTest {
     ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; },
                              nbase::TimeDelta::FromSeconds(30)));
     ASSERT_TRUE(window->IsSyncing());
-  }
-  // A Go stone (black) of a student on the socket at (x, y), sent as a lesson message under
-  // his user id; waits until the room relayed it.
-  static void StoneOf(SocketStudent* peer, const std::string& userId, int x, int y) {
-    const size_t heard = peer->Heard().size();
-    peer->SendText(
-        Lesson(userId, lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(x), I(y)}}})));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->Heard().size() > heard; }, 20000));
   }
   // The gate follows the seat: a stone of 88's is refused, one of 89's is on the board, live.
   void TheGateTakesOnlyEightyNinesStones(SocketStudent* stu88, SocketStudent* stu89,

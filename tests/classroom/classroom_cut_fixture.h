@@ -405,6 +405,23 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     }
     ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
   }
+  // The student 89 ("stu89") in the room, seated nowhere.
+  static void Student89() {
+    ChatRoomMemberInfo other;
+    other.account = "stu89";
+    other.userId = 89;
+    other.isOnline = true;
+    ChatRoomModule::GetInstance()->AddOrReplaceMember(other.account, other, false);
+    ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  }
+  // A Go stone (black) of a student on the socket at (x, y), sent as a lesson message under
+  // his user id; waits until the room relayed it.
+  static void StoneOf(SocketStudent* peer, const std::string& userId, int x, int y) {
+    const size_t heard = peer->Heard().size();
+    peer->SendText(
+        Lesson(userId, lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(x), I(y)}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->Heard().size() > heard; }, 20000));
+  }
   // The teacher opens the student list with the seat panel's add button of the top or
   // bottom seat and picks the student's tile.
   static void ChooseForTheSeat(FailureWindow* window, const std::string& account, bool top) {

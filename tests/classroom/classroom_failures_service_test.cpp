@@ -1310,12 +1310,7 @@ TEST_F(ClassroomCutTest, ASeatHandedOverWhileHisLinkIsDownStandsAfterTheRebuild)
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = EnterWithTheStudentSeated(&peer);
   ASSERT_NE(window, nullptr);
-  ChatRoomMemberInfo other;
-  other.account = "stu89";
-  other.userId = 89;
-  other.isOnline = true;
-  ChatRoomModule::GetInstance()->AddOrReplaceMember(other.account, other, false);
-  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  Student89();
   ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
   Cut();
   QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);

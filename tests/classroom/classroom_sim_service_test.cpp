@@ -29,7 +29,11 @@
 // sync holds what it hears, after a flood of heartbeats under his id past his share of the
 // hold, or before the chat room's member list (his entry in it) comes; or the entry's sends
 // are lost at the service a few seconds, so that its mark never reaches the room and every
-// later rebuild finds no mark of that connection.
+// later rebuild finds no mark of that connection; or every message his window sends on its
+// first connection is lost at the service (the entry's mark, each mark and heartbeat after
+// it, his clicks) until a cut ends that connection (his window gives it up once an echo of
+// his never came; the plan's cuts wait for it), the members' stones and hands heard live on
+// it, then the rebuilds after it.
 //
 // The lessons are judged by the simulation's own truth (own_truth.h), which takes nothing
 // from the program: what each member sent, built by the simulation and read back by its
@@ -1239,6 +1243,17 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // is handed to him on the new connection, ahead of its sync mark's echo.
   Rng lateEchoRng(seed ^ 0x1A7EEC40ULL);
   bool lateEchoLeft = lateEchoRng.Chance(0.5);
+  // In some lessons every message his window sends on its first connection is lost at the
+  // service until that connection ends: no mark of it ever reaches the room, so no rebuild
+  // finds an anchor of it, while the members' stones and hands are heard live on it; drawn
+  // apart, as the duel (not after a cut at the entry: that connection is the entry's). Of the
+  // rows, about one lesson in three meets it; rows 1, 3, 10, 25, 35, 216 and 326 are among
+  // them (a connection with no anchor whose heard places were taken for the gap's, or whose
+  // lesson before the window was, fails them).
+  Rng entryAllLostRng(seed ^ 0xA11105E7ULL);
+  const bool entryAllLost = !lessonPlan.firstEntry && entryAllLostRng.Chance(0.3);
+  bool entryAllLostLeft = entryAllLost;
+  int rebuildsBeforeItsEnd = -1;  // the rebuilds before the first connection ended
   int seatClicks = 0;
   std::map<std::string, int> clicksOwed;
   // Members send stones while the teacher changes the seats, unless seats clicked are taken
@@ -1250,7 +1265,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         << (seatLesson ? offSeats ? ", seats clicked, also off the room" : ", seats clicked" : "")
         << (doubles ? ", doubled deliveries" : "") << (entrySeated ? ", seated before the entry" : "")
         << (entryFlood ? ", a flood under his id at the entry" : "") << (lateList ? ", a late member list" : "")
-        << (entryMarkLost ? ", the entry's mark lost" : "") << (lateEchoLeft ? ", an echo in flight at a cut" : "")
+        << (entryMarkLost ? ", the entry's mark lost" : "")
+        << (entryAllLost ? ", his sends lost until the first connection ended" : "")
+        << (lateEchoLeft ? ", an echo in flight at a cut" : "")
         << (seatedFloodAtBack ? ", a flood under the seated student's id at a return" : "")
         << ")";
   auto fail = [&](const std::string& what) { verdict.failures.push_back(what); };
@@ -1716,7 +1733,14 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // The seated student's stone at the entry (its point and text).
   std::pair<int, int> entryStone{-1, -1};
   std::string entryStoneText;
-  if (entryMarkLost) {
+  if (entryAllLost) {
+    // (a count of lesson messages past any lesson's: the room's own words still reach him)
+    Socket("losesend&count=1000000");
+    if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] losesend\n");
+    act("his messages lost at the service until his first connection ends");
+    // His window gives that connection up on its own once an echo of his never came.
+    giveUpsPossible = true;
+  } else if (entryMarkLost) {
     Socket("losesend&count=1");
     act("his first message lost at the service");
   }
@@ -1874,8 +1898,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // With the entry's first marks unheard, the next mark sent once his echoes came back ends
   // the wait (the entry's record loads no manual): not the whole wait for the first. (Where
   // the service also held the entry's record or the chat room its member list, or lost the
-  // entry's first send, the sync waits for those too: the bounds above judge it then.)
-  if (entryEchoLost && !entrySeated && !lateList && !entryMarkLost &&
+  // entry's first send or all it sent, the sync waits for those too: the bounds above judge
+  // it then.)
+  if (entryEchoLost && !entrySeated && !lateList && !entryMarkLost && !entryAllLost &&
       nowMs - entryEchoBackMs > int64_t(ClassRoomWindow::kMarkResendSeconds) * 1000 + 3000)
     fail("I4 the first sync ended " + std::to_string(nowMs - entryEchoBackMs) +
          " ms after his echoes came back, past the next mark and its echo");
@@ -2846,6 +2871,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                   sendsHeldUntil >= 0 || echoesLostUntil >= 0 || t < healUntil || window->IsSyncing();
        ++t) {
     lessonStep = t;
+    // His first connection ended (his window gave it up): what he sends reaches the room
+    // again from the next one on.
+    if (entryAllLostLeft && teacherOff) {
+      entryAllLostLeft = false;
+      Socket("keepsend");
+      if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld keepsend\n", (long long)nowMs);
+      act("his messages reach the room again");
+      rebuildsBeforeItsEnd = verdict.rebuilds;
+      cutCase("an entry whose every mark was lost until a cut ended its connection");
+    }
     if (std::getenv("KMV_SIM_TWICE"))
       verdict.states.push_back(std::to_string(t) + " " + std::to_string(nowMs) + " off " + std::to_string(teacherOff) +
                                " blk " + std::to_string(blocked) + " sil " + std::to_string(silentWaiting) +
@@ -2868,8 +2903,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // A cut of the plan, once the room is back at rest from the last one and his sends and
     // echoes flow again (the check before a long cut waits for rest on no step of the
     // lesson's, so a hold of a few steps would last all its wait).
+    // (Nor while what he sends on his first connection is lost: his window gives that one up
+    // on its own once an echo of his never came.)
     if (!teacherOff && !blocked && !silentWaiting && cutNext < lessonPlan.cuts.size() && t >= nextCutAt &&
-        live() && downSinceMs < 0 && !recordsHeld && sendsHeldUntil < 0 && echoesLostUntil < 0) {
+        live() && downSinceMs < 0 && !recordsHeld && sendsHeldUntil < 0 && echoesLostUntil < 0 &&
+        !entryAllLostLeft) {
       const PlannedCut& cut = lessonPlan.cuts[cutNext++];
       // A cut that may close the room: the lesson's state is judged whole before it, as it
       // will stand when the room closes (no rebuild comes after it).
@@ -3211,6 +3249,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       syncingSeen = false;
       downSinceMs = -1;
       if (entryMarkLost) cutCase("a rebuild after an entry whose mark never reached the room");
+      if (rebuildsBeforeItsEnd >= 0 && verdict.rebuilds == rebuildsBeforeItsEnd + 1)
+        cutCase("a rebuild after a first connection no mark of which reached the room");
+      if (rebuildsBeforeItsEnd >= 0 && verdict.rebuilds == rebuildsBeforeItsEnd + 2)
+        cutCase("a second rebuild after a first connection no mark of which reached the room");
       check("after rebuild " + std::to_string(verdict.rebuilds) + " at " + std::to_string(nowMs / 1000) + " s");
 
     }

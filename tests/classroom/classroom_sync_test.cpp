@@ -811,29 +811,103 @@ TEST(ClassroomSyncTest, AnEnvelopeReadOtherwiseBeforeTheFirstMarkHoldsItsPlace) 
   EXPECT_EQ(SyncRoom::Letters(room.Rebuild()).substr(from), "UHHHK");
 }
 
-// The entry's mark never reached the room and the lesson had not started (no heartbeat of
-// his went out after it): the first rebuild found no anchor of the first connection, nor
-// does any later one. The lesson before the window is still taken as it stands at the
-// rebuild after the next cut, as the first record showed it. (Forgotten, the record's
-// places from the start were taken as the first connection's: his board and stone before
-// the window judged from no one.)
-TEST(ClassroomSyncTest, AnEntryWhoseMarkWasLostKeepsTheLessonBeforeTheWindowAtLaterRebuilds) {
+// Connections no mark of which ever reached the room (the entry's mark lost, and the
+// lesson not started: no heartbeat of his went out after it; or a reconnection whose
+// sync's mark and every heartbeat mark after it were lost until the next cut): each rebuild
+// that finds no anchor of such a connection places it from where the rebuild on it found it
+// to begin. What the window heard there keeps its heard places at every later rebuild, a
+// message its gate refused live among them, and the lesson before the window is taken as
+// it stands. (Those places were given no heard index: the stone heard live, the message
+// refused live and the entry's held one were judged as the gap's by their commands; and,
+// forgotten, the record's places from the start were taken as the first connection's.)
+TEST(ClassroomSyncTest, WhatAConnectionNoMarkOfWhichReachedTheRoomHeardKeepsItsPlaces) {
+  enum Lost { kTheEntrys, kTheNextConnections, kBoth };
+  const struct {
+    const char* name;
+    Lost lost;
+    const char* letters;      // the rebuild after the next cut
+    const char* nextLetters;  // the rebuild after the one after
+  } cases[] = {
+      {"the entry's", kTheEntrys, "BBHHHUK", "BBHHHUHHHUK"},
+      {"the next connection's", kTheNextConnections, "BBHHHHUHHHUK", "BBHHHHUHHHUHHHUK"},
+      {"both", kBoth, "BBHHHUHHHUK", "BBHHHUHHHUHHHUK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRoom room;
+    room.Send("board", true);
+    room.Send("old-stone", true);
+    room.Back();
+    if (c.lost == kTheNextConnections) {
+      room.Mark(true);
+    } else {
+      room.sync.MarkSent("entry-mark");  // never in the room
+      ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
+    }
+    room.Send("s1");
+    room.Rebuild();
+    room.Send("stone");
+    room.Send("Rstone");  // refused live
+    if (c.lost != kTheEntrys) {
+      room.Cut();
+      room.Send("gap1");
+      room.Back();
+      room.sync.MarkSent("next-mark");  // never in the room, nor any heartbeat after it
+      ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
+      room.Send("h1");
+      room.Rebuild();
+      room.Send("stone2");
+      room.Send("Rstone2");
+    }
+    room.Cut();
+    room.Send("Rclear");
+    room.Back();
+    room.Mark(true);
+    const auto places = room.Rebuild();
+    EXPECT_EQ(SyncRoom::Letters(places), c.letters);
+    room.ExpectHeardPlacesTrue(places);
+    room.Send("s3");
+    room.Mark();
+    room.Cut();
+    room.Send("gap3");
+    room.Back();
+    room.Mark(true);
+    const auto next = room.Rebuild();
+    EXPECT_EQ(SyncRoom::Letters(next), c.nextLetters);
+    room.ExpectHeardPlacesTrue(next);
+  }
+}
+
+// The entry's mark never reached the room; after a cut, the next connection's sync holds a
+// student's stone and a second cut ends it before any mark of it came back. At the rebuild
+// after, what the entry's connection heard keeps its heard places, the gaps are the gaps,
+// and the held stone is judged at its own place from its sender, never taken for a gap's
+// message. (The entry's places were given no heard index, so the gap began at the window's
+// first place and the held stone's bytes were looked for from there.)
+TEST(ClassroomSyncTest, AStoneHeldOnASyncASecondCutEndedAfterAnUnanchoredEntryIsJudgedFromItsSender) {
   SyncRoom room;
   room.Send("board", true);
-  room.Send("old-stone", true);
   room.Back();
   room.sync.MarkSent("entry-mark");  // never in the room
-  room.Send("s1");
   ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
-  EXPECT_EQ(SyncRoom::Letters(room.Rebuild()), "BBK");
-  room.Send("stone");
+  room.Rebuild();
+  room.Send("stone");  // heard live
   room.Cut();
-  room.Send("Rclear");
+  room.Send("gap1");
+  room.Back();
+  room.sync.MarkSent("sync-mark");  // never in the room
+  room.Send("held-stone");
+  room.Cut();  // before the mark's wait was over
+  room.Send("gap2");
   room.Back();
   room.Mark(true);
-  const auto places = room.Rebuild();
-  EXPECT_EQ(SyncRoom::Letters(places).substr(0, 2), "BB") << "the lesson before the window";
-  room.ExpectHeardPlacesTrue(places);
+  const ClassroomSync::Plan plan = room.sync.PlanRebuild(
+      room.record, room.heard, room.unechoed, true,
+      [](const HeardLessonMessage& m) { return "taken " + m.payload; });
+  EXPECT_EQ(SyncRoom::Letters(plan.view.places), "BHUJUK");
+  room.ExpectHeardPlacesTrue(plan.view.places);
+  ASSERT_EQ(plan.view.judged.size(), 1u);
+  EXPECT_EQ(plan.view.judged[0], (std::pair<std::string, std::string>{"held-stone", "taken held-stone"}));
 }
 
 // The alignment before a connection's first anchor, on records of one letter a place (the

@@ -19,6 +19,7 @@ void ClassroomSync::ConnectionUp() {
     periods_.push_back(std::move(period));
   } else if (state_ != State::kEntering) {
     periods_.back().anchors.clear();
+    periods_.back().start = -1;
   }
   if (state_ == State::kLive) syncFirstHeard_ = nextHeard_;
   state_ = State::kWaitingForMark;
@@ -493,7 +494,17 @@ void ClassroomSync::Align(Rebuild* rebuild) {
     const bool current = p + 1 == periods_.size();
     const int64_t end = current ? nextHeard_ : periods_[p + 1].firstHeard;
     const std::vector<std::pair<int64_t, int64_t>>& found = r.anchors[p];
-    if (found.empty()) continue;
+    if (found.empty()) {
+      // No mark of it in the record: from the place an earlier rebuild found it to begin
+      // at, one for one where the record reads so, else by its bytes in order. (The
+      // current connection, and one no rebuild found, are placed by ClassPlaces or their
+      // held messages' bytes.)
+      if (current || period.start < 0) continue;
+      if (p == 0) r.trustedBefore = period.start;
+      r.PlaceSection(period.firstHeard, end, std::max(period.start, r.lastAssigned + 1), r.size,
+                     period.start, false);
+      continue;
+    }
     // Before the first anchor: what was heard there, save what an earlier rebuild found to
     // hold no place. Bytes heard twice count up to the anchor only, so that what is heard
     // later never changes how a rebuild after it places this connection.
@@ -580,6 +591,7 @@ void ClassroomSync::ClassPlaces(Rebuild* rebuild, bool fetched) {
     if (!syncMark_.empty())
       markPlace = classroom_alignment::FirstPlaces(r.recorded, {syncMark_}).front();
     r.heldFrom = ConnectionStart(r.digests, r.lastAssigned + 1, heardThere, markPlace);
+    if (fetched) periods_.back().start = r.heldFrom;
     // The window's first connection: only what lies before it is taken as it stands.
     if (placesBeforeWindow_ < 0 && fetched && periods_.size() == 1) r.trustedBefore = r.heldFrom;
   }

@@ -50,7 +50,10 @@
 //    commands, or the teacher's own found there), or among what is held;
 //  - a connection none of whose anchors the record holds begins at the last place, around
 //    its mark or at the record's end, from which all it heard reads (a copy of what it heard
-//    first may stand before it);
+//    first may stand before it); that place is kept, and every later rebuild places what
+//    the connection heard from it (the record only grows), so that what the window heard on
+//    a connection no mark of which reached the room keeps its places and is never taken
+//    for the gap's;
 //  - held messages are taken only after the rebuild that the sync ends with, once each,
 //    with their senders, in the order heard;
 //  - a record is applied only in kFetching of the sync that asked for it (its generation),
@@ -246,6 +249,9 @@ class ClassroomSync {
   struct Period {
     int64_t firstHeard = 0;
     std::vector<Anchor> anchors;
+    // The record place of its first index, where a rebuild found it with no anchor of it in
+    // the record (-1 none): later rebuilds place the connection from there.
+    int64_t start = -1;
   };
 
   State state_ = State::kEntering;
