@@ -106,6 +106,12 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   const bool earlierMark =
       holdsPlace && heard.fromPeer == 0 && !mark && commands->TakeEarlierMark(heard.payload);
   ClassroomSync::Claim claim;
+  if (sync.live()) {
+    heldRoomSeatsSet = false;
+  } else if (!heldRoomSeatsSet) {
+    heldRoomSeats = roomSeats;
+    heldRoomSeatsSet = true;
+  }
   if (!sync.live()) claim = HoldClaimFor(heard, mark || earlierMark);
   // Under his id but neither a mark nor a message of this window's waiting for its echo:
   // someone else wrote his id on it, so it is taken (live, or after the rebuild) as a
@@ -134,9 +140,18 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
       FetchRecordDataFromServer();
       return;
     case ClassroomSync::Heard::kHeld:
+      if (heard.fromPeer == 0 && claim.own) HoldOwnMemberCommands(heard.payload);
       NoteLateSenderMove(heard);
       return;
   }
+}
+
+void ClassRoomWindow::HoldOwnMemberCommands(const std::string& payload) {
+  LessonCommandList commands;
+  std::string error;
+  if (!heldRoomSeatsSet || !ParseCommandFrames(payload, kTransportBase64, &commands, &error)) return;
+  for (const LessonCommand& command : commands)
+    if (IsMemberCommand(command.code)) ApplyMemberCommand(&heldRoomSeats, command);
 }
 
 namespace {
@@ -361,7 +376,7 @@ void ClassRoomWindow::SyncForLateSenders() {
 }
 
 ClassroomSync::Claim ClassRoomWindow::HoldClaimFor(const HeardLessonMessage& heard, bool mark) const {
-  return HoldClaimOf(heard, mark, subjectId == 1048, firstSyncDone, roomSeats);
+  return HoldClaimOf(heard, mark, subjectId == 1048, firstSyncDone, SeatsWhereHeard());
 }
 
 bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonCommand& command) const {

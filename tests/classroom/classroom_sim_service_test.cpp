@@ -184,8 +184,11 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // in the step before a cut and still on its way behind a flood, reached the room only after
 // his link went; the rebuild took it as a gap move another seated student could have sent,
 // while the truth, which counted the gap from the step the cut began, judged it by its
-// sender. The truth's gap is now what the service handed to no connection of his. With the
-// switch false, two seeds still fail. Seeds 840172 and 840221: a stone of a student his
+// sender. The truth's gap is now what the service handed to no connection of his. Row 210
+// and seed 860121: after a hand-over whose echoes his window's sync held, a flood under the
+// new player's id pushed his stones and hand out of the hold, which weighed him by the seats
+// before the hand-over; the hold counts his own held seat commands now. With the switch
+// false, two seeds still fail. Seeds 840172 and 840221: a stone of a student his
 // seat hand-over had unseated, relayed while his window synced on a connection a second cut
 // ended, is taken by the rebuild after it; in
 // 840221 the seats the replay judges it by lack the hand-over it took at its own place
