@@ -190,11 +190,11 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
 // Whose room in the sync's hold a message takes, by what the room knows of its sender
 // (the id a message names is whatever its client wrote): the teacher's own marks and the
 // messages his window sent and has not heard back are his; anything else under his id
-// has one share; a student of the member list has his own, and a seated one's move its
-// room past every share, and his own hand (the last one) too; every id the room does not
+// has one share; a student of the member list has his own, a seated one's move its room
+// past every share, and any one's own hand (the last one) too; every id the room does not
 // know shares one. Before the seats are known (the entry's member list has none until the
 // record's rebuild), every student of the member list may be seated: his move has that room
-// too, within one seat's moves, and his hand.
+// too, within one seat's moves.
 ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess,
                                  bool seatsKnown, const RoomSeats& room) {
   ClassroomSync::Claim claim;
@@ -226,10 +226,10 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
   if (!move) return claim;
   if (move->code == 62) {
     // By the account it names among those under his id: a hand is his only on his own.
+    // Seated or not: a seat his held click took or gave counts only from its place.
     const classroom_rules::StudentSender named = FindStudentSender(heard.sender, *move, room);
-    if ((!seatsKnown || seated(named)) &&
-        classroom_rules::JudgeStudentCommand(named, classroom_rules::BoardTurn(), *move) ==
-            classroom_rules::CommandVerdict::kAccepted)
+    if (classroom_rules::JudgeStudentCommand(named, classroom_rules::BoardTurn(), *move) ==
+        classroom_rules::CommandVerdict::kAccepted)
       claim.hand = heard.sender + " " + named.account;
     return claim;
   }
