@@ -180,24 +180,19 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // again by the seat its sender holds there. Seed 7617 and seeds 840114, 840157 and 840276
 // found a seat click of his sent again by a rebuild though the room had it (sent on a
 // connection after one that had lost an earlier message of his); each connection's sends
-// are weighed apart now. Seed 3027: a stone of a student his seat click had unseated, sent
-// in the step before a cut and still on its way behind a flood, reached the room only after
-// his link went; the rebuild took it as a gap move another seated student could have sent,
-// while the truth, which counted the gap from the step the cut began, judged it by its
-// sender. The truth's gap is now what the service handed to no connection of his. Row 210
-// and seed 860121: after a hand-over whose echoes his window's sync held, a flood under the
-// new player's id pushed his stones and hand out of the hold, which weighed him by the seats
-// before the hand-over; the hold counts his own held seat commands now. With the switch
-// false, two seeds still fail. Seeds 840172 and 840221: a stone of a student his
-// seat hand-over had unseated, relayed while his window synced on a connection a second cut
-// ended, is taken by the rebuild after it; in
-// 840221 the seats the replay judges it by lack the hand-over it took at its own place
-// before the stone's, in 840172 its place is given no heard index (the connection, after an
-// entry whose mark never reached the room, found no anchor) and it is taken as a gap move.
-// With the switch true, a difference in the seat of a student whose seat he clicked before
-// the last rebuild, or in the hand of one whose seat he clicked, is counted, and in a
-// lesson whose seats he changes no member sends a stone.
-constexpr bool kClickedSeatsAreAKnownFault = true;
+// are weighed apart now. Seeds 3027, 840172 and 840221: a stone of a student his seat click
+// had unseated, sent just before a cut (behind a flood the service was still relaying),
+// reached the room only after his link went; the
+// rebuild took it as a gap move another seated student could have sent, while the truth,
+// which counted the gap from the step the cut began, judged it by its sender. The truth's
+// gap is now what the service handed to no connection of his. Row 210 and seed 860121:
+// after a hand-over whose echoes his window's sync held, a flood under the new player's id
+// pushed his stones and hand out of the hold, which weighed him by the seats before the
+// hand-over; the hold counts his own held seat commands now. A difference fails. With the
+// switch true, a difference in the seat of a student whose seat he clicked before the last
+// rebuild, or in the hand of one whose seat he clicked, is counted, and in a lesson whose
+// seats he changes no member sends a stone.
+constexpr bool kClickedSeatsAreAKnownFault = false;
 // The simulation's own: on a machine loaded far past its cores, seeds played twice once
 // parted a step apart (the window took a dropped socket, or a check's wait gave up on a
 // flood's relay, or his window's arrival, after the clock had moved on; the last lesson's
