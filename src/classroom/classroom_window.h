@@ -652,6 +652,18 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // stand for it until his first click names it, which gives it the room's (a fresh record)
   // before the click goes out.
   MemberRecords roomSeats;
+  // While a sync holds what it hears: roomSeats with his own member commands the hold took
+  // so far (their echoes, in the order heard) applied, the room's seats at the hold's end.
+  // A member's message heard then is weighed for the hold by them: the room took it after
+  // those commands of his, though his window takes them only at the rebuild. Set from
+  // roomSeats at the first message a sync hears; unset once the window is live again.
+  MemberRecords heldRoomSeats;
+  bool heldRoomSeatsSet = false;
+  // The seats a message heard now lands on in the room's order: heldRoomSeats during a
+  // sync, roomSeats otherwise.
+  const MemberRecords& SeatsWhereHeard() const { return heldRoomSeatsSet ? heldRoomSeats : roomSeats; }
+  // His own message the sync's hold took: its member commands count in heldRoomSeats.
+  void HoldOwnMemberCommands(const std::string& payload);
   // The accounts the seat and word commands (64, 63) of the replay under way named so far.
   std::set<std::string> replayedSeatAccounts;
   // His own commands as they go out (taken false) and as the room takes them (taken true).

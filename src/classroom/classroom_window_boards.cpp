@@ -665,6 +665,7 @@ void ClassRoomWindow::FinishLessonSync() {
   LessonCommandList replay;
   replay.swap(recoveryCommands);
   commands->OnRealParseDataFromCommandList(replay, true);
+  heldRoomSeatsSet = false;
   // The room has the record's seats; his own the record lacks it takes at their echoes.
   if (seatsReplayed) TakeReplayedRoomSeats();
   for (const LessonCommand& command : resentSeatCommands) ApplyMemberCommand(&pendingSeatRecords, command);

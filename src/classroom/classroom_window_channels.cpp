@@ -106,6 +106,12 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   const bool earlierMark =
       holdsPlace && heard.fromPeer == 0 && !mark && commands->TakeEarlierMark(heard.payload);
   ClassroomSync::Claim claim;
+  if (sync.live()) {
+    heldRoomSeatsSet = false;
+  } else if (!heldRoomSeatsSet) {
+    heldRoomSeats = roomSeats;
+    heldRoomSeatsSet = true;
+  }
   if (!sync.live()) claim = HoldClaimFor(heard, mark || earlierMark);
   // Under his id but neither a mark nor a message of this window's waiting for its echo:
   // someone else wrote his id on it, so it is taken (live, or after the rebuild) as a
@@ -134,9 +140,18 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
       FetchRecordDataFromServer();
       return;
     case ClassroomSync::Heard::kHeld:
+      if (heard.fromPeer == 0 && claim.own) HoldOwnMemberCommands(heard.payload);
       NoteLateSenderMove(heard);
       return;
   }
+}
+
+void ClassRoomWindow::HoldOwnMemberCommands(const std::string& payload) {
+  LessonCommandList commands;
+  std::string error;
+  if (!heldRoomSeatsSet || !ParseCommandFrames(payload, kTransportBase64, &commands, &error)) return;
+  for (const LessonCommand& command : commands)
+    if (IsMemberCommand(command.code)) ApplyMemberCommand(&heldRoomSeats, command);
 }
 
 namespace {
@@ -175,11 +190,11 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
 // Whose room in the sync's hold a message takes, by what the room knows of its sender
 // (the id a message names is whatever its client wrote): the teacher's own marks and the
 // messages his window sent and has not heard back are his; anything else under his id
-// has one share; a student of the member list has his own, and a seated one's move its
-// room past every share, and his own hand (the last one) too; every id the room does not
+// has one share; a student of the member list has his own, a seated one's move its room
+// past every share, and any one's own hand (the last one) too; every id the room does not
 // know shares one. Before the seats are known (the entry's member list has none until the
 // record's rebuild), every student of the member list may be seated: his move has that room
-// too, within one seat's moves, and his hand.
+// too, within one seat's moves.
 ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess,
                                  bool seatsKnown, const RoomSeats& room) {
   ClassroomSync::Claim claim;
@@ -211,10 +226,10 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
   if (!move) return claim;
   if (move->code == 62) {
     // By the account it names among those under his id: a hand is his only on his own.
+    // Seated or not: a seat his held click took or gave counts only from its place.
     const classroom_rules::StudentSender named = FindStudentSender(heard.sender, *move, room);
-    if ((!seatsKnown || seated(named)) &&
-        classroom_rules::JudgeStudentCommand(named, classroom_rules::BoardTurn(), *move) ==
-            classroom_rules::CommandVerdict::kAccepted)
+    if (classroom_rules::JudgeStudentCommand(named, classroom_rules::BoardTurn(), *move) ==
+        classroom_rules::CommandVerdict::kAccepted)
       claim.hand = heard.sender + " " + named.account;
     return claim;
   }
@@ -361,7 +376,7 @@ void ClassRoomWindow::SyncForLateSenders() {
 }
 
 ClassroomSync::Claim ClassRoomWindow::HoldClaimFor(const HeardLessonMessage& heard, bool mark) const {
-  return HoldClaimOf(heard, mark, subjectId == 1048, firstSyncDone, roomSeats);
+  return HoldClaimOf(heard, mark, subjectId == 1048, firstSyncDone, SeatsWhereHeard());
 }
 
 bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonCommand& command) const {

@@ -62,6 +62,7 @@ void ClassRoomWindow::WatchOwnCommands(const LessonCommandList& commands, bool t
         ChatRoomMemberInfo fresh;
         fresh.account = account;
         roomSeats.emplace(account, fresh);
+        if (heldRoomSeatsSet) heldRoomSeats.emplace(account, fresh);
       }
       continue;
     }

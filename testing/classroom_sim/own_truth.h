@@ -234,7 +234,7 @@ struct OwnRelayed {
   std::string senderId;   // who really sent it (the teacher's window: the teacher's id)
   std::string named;      // the sender its envelope names
   OwnCommands commands;   // what it carries, as the sender meant it
-  bool inGap = false;     // sent while the teacher's window was off the room (the simulation's timeline)
+  bool inGap = false;     // handed to no connection of the teacher's window (the service's own account)
   bool beforeRebuild = false;  // sent from a cut's start until the rebuild after it ended
   bool fromWindow = false;     // his window's own (none of the simulation's members sent it)
 };

@@ -102,6 +102,7 @@ class LessonSocketWorker : public QObject {
     std::string room;
     std::string user;
     bool silent = false;
+    int connection = 0;  // the user's how many-th connection to the room, from 1
   };
 
   LessonSocketWorker(QSslConfiguration tls, bool quiet) : tls_(std::move(tls)), quiet_(quiet) {}
@@ -174,14 +175,15 @@ class LessonSocketWorker : public QObject {
         ws->deleteLater();
         continue;
       }
-      members_.push_back({ws, transport, room, user, false});
+      members_.push_back({ws, transport, room, user, false, ++connections_[{room, user}]});
       if (!quiet_) std::cerr << "lesson socket: " << user << " joined room " << room << "\n";
       AppendRecord(room, "kmv_1");
       // The service greets each member as it joins, whoever else is in the room: a
       // client counts its channel joined at the first word it hears, and the first to
       // enter an empty room would otherwise hear none. Not a lesson message (type 1), so
       // no client takes it as one and the record does not keep it.
-      ws->sendTextMessage(QString::fromStdString(Greeting(user)));
+      const Member& joined = members_.back();
+      HandText(room, QString::fromStdString(Greeting(user)), [&joined](const Member& m) { return &m == &joined; });
       QObject::connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) {
         const Member* sender = Find(ws);
         if (sender && !sender->silent && LosesSend(sender->room, sender->user, text)) return;
@@ -265,6 +267,41 @@ class LessonSocketWorker : public QObject {
     return user->find('/') == std::string::npos;
   }
 
+  // Hands `text` to the members of `room` that `to` picks (a silent one takes nothing) and
+  // notes which connections took it: one that is closing takes nothing.
+  void HandText(const std::string& room, const QString& text, const std::function<bool(const Member&)>& to) {
+    std::vector<std::pair<std::string, int>> took;
+    for (const Member& m : members_)
+      if (m.room == room && !m.silent && to(m) && m.socket->sendTextMessage(text) > 0)
+        took.emplace_back(m.user, m.connection);
+    std::vector<std::vector<std::pair<std::string, int>>>& log = handed_[room];
+    if (log.size() < kMaxHanded) log.push_back(std::move(took));
+    else handedComplete_[room] = false;
+  }
+
+  // For each text of the room that a connection of `as` took, in the order it was handed:
+  // the number of `user`'s connection that took it too, 0 where none did (his link was down
+  // or silent, or it was not handed to him). "complete" is false once the room handed more
+  // than the log keeps.
+  Json::Value Handed(const std::string& room, const std::string& user, const std::string& as) const {
+    Json::Value out(Json::objectValue);
+    Json::Value list(Json::arrayValue);
+    auto it = handed_.find(room);
+    if (it != handed_.end())
+      for (const auto& took : it->second) {
+        bool toAs = false;
+        int connection = 0;
+        for (const auto& t : took) {
+          if (t.first == as) toAs = true;
+          if (t.first == user) connection = t.second;
+        }
+        if (toAs) list.append(connection);
+      }
+    out["handed"] = list;
+    out["complete"] = handedComplete_.count(room) == 0;
+    return out;
+  }
+
   template <typename Send>
   void Relay(QWebSocket* from, Send send) {
     const Member* sender = Find(from);
@@ -320,6 +357,9 @@ class LessonSocketWorker : public QObject {
 
   void ClearRecords() {
     records_.clear();
+    handed_.clear();
+    handedComplete_.clear();
+    connections_.clear();
     failingRecords_.clear();
     cutRecords_.clear();
     ReleaseRecords();
@@ -421,11 +461,13 @@ class LessonSocketWorker : public QObject {
     if (sender && !sender->silent) RecordLessonMessage(sender->room, text.toStdString());
     if (sender && !sender->silent && EchoesHeld(sender->room, sender->user)) {
       heldEchoes_.push_back({sender->room, sender->user, text});
-      for (const Member& m : members_)
-        if (m.room == sender->room && !m.silent && m.socket != ws) m.socket->sendTextMessage(text);
+      HandText(sender->room, text, [ws](const Member& m) { return m.socket != ws; });
       return;
     }
-    Relay(ws, [&text](QWebSocket* to) { to->sendTextMessage(text); });
+    if (sender && !sender->silent) {
+      const bool echo = !LosesEcho(sender->room, sender->user);
+      HandText(sender->room, text, [ws, echo](const Member& m) { return echo || m.socket != ws; });
+    }
     if (sender && !sender->silent) {
       for (auto it = deliveringTwice_.begin(); it != deliveringTwice_.end(); ++it) {
         if (it->first != sender->room || it->second != sender->user) continue;
@@ -450,8 +492,7 @@ class LessonSocketWorker : public QObject {
         ++it;
         continue;
       }
-      for (const Member& m : members_)
-        if (m.room == room && m.user != user && !m.silent) m.socket->sendTextMessage(it->text);
+      HandText(room, it->text, [&user](const Member& m) { return m.user != user; });
       ++handed;
       it = secondCopies_.erase(it);
     }
@@ -473,8 +514,7 @@ class LessonSocketWorker : public QObject {
         ++it;
         continue;
       }
-      for (const Member& m : members_)
-        if (m.room == room && m.user == user && !m.silent) m.socket->sendTextMessage(it->text);
+      HandText(room, it->text, [&user](const Member& m) { return m.user == user; });
       ++handed;
       it = heldEchoes_.erase(it);
     }
@@ -627,6 +667,14 @@ class LessonSocketWorker : public QObject {
   std::list<Member> members_;
   static constexpr size_t kMaxRecordBytes = 64 * 1024 * 1024;
   std::map<std::string, std::string> records_;
+  // Per room, for each text handed to its members (a lesson message relayed, a greeting, an
+  // echo handed late, a second copy), the (user, connection) pairs that took it; at most
+  // kMaxHanded texts a room.
+  static constexpr size_t kMaxHanded = 1 << 20;
+  std::map<std::string, std::vector<std::vector<std::pair<std::string, int>>>> handed_;
+  std::map<std::string, bool> handedComplete_;
+  // How many connections each (room, user) opened.
+  std::map<std::pair<std::string, std::string>, int> connections_;
   // Rooms whose next record downloads are refused, and how many.
   std::map<std::string, int> failingRecords_;
   std::map<std::string, int> cutRecords_;
@@ -859,6 +907,11 @@ void LessonSocket::Reset() {
     worker_->ClearRecords();
     return 0;
   });
+}
+
+Json::Value LessonSocket::Handed(const std::string& room, const std::string& user, const std::string& as) {
+  if (!worker_) return Json::Value(Json::objectValue);
+  return OnWorker(worker_.get(), [&] { return worker_->Handed(room, user, as); });
 }
 
 std::string LessonSocket::ChannelRecord(const std::string& room) {

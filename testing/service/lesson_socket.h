@@ -38,6 +38,8 @@
 //  - CutRecords(room, count): the room's next `count` record downloads are answered with
 //    the first half of the gzip only.
 //  - HoldRecords(hold): record downloads wait unanswered until they are released.
+//  - Handed(room, user, as): for what a member `as` was handed, which of `user`'s
+//    connections was handed it too (what a member missed while his link was down or silent).
 //  - ChannelRecord(room): what the room's members sent, served gzipped over HTTPS as
 //    /tablet/external/channel/<room>.gz, on the HTTPS port and, as a deployment's socket
 //    host serves it, on the socket port too (a plain GET before any WebSocket handshake).
@@ -110,6 +112,11 @@ class LessonSocket {
   std::string ChannelRecord(const std::string& room);
   // {"<room>": ["<user>", ...]} of the connected members.
   Json::Value Members();
+  // {"handed": [n, ...], "complete": bool}: for each text the room handed to a connection of
+  // `as` (greetings, relayed messages, echoes handed late, second copies), in that order, the
+  // number (from 1, in the order they joined) of `user`'s connection that took it too, 0 where
+  // none did.
+  Json::Value Handed(const std::string& room, const std::string& user, const std::string& as);
 
  private:
   std::unique_ptr<LessonSocketWorker> worker_;

@@ -448,6 +448,9 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     ReplyJson(res, ImStateLocked());
   } else if (req.path == "/__test/prices" && req.method == "GET") {
     ReplyJson(res, PricesJson());
+  } else if (req.path == "/__test/socket" && req.method == "GET" && req.get_param_value("action") == "handed") {
+    ReplyJson(res, lessonSocket_.Handed(req.get_param_value("room"), req.get_param_value("user"),
+                                        req.get_param_value("as")));
   } else if (req.path == "/__test/socket" && req.method == "GET") {
     ReplyJson(res, lessonSocket_.Members());
   } else if (req.path == "/__test/socket" && req.method == "POST") {

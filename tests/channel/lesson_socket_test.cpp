@@ -177,6 +177,39 @@ TEST_F(LessonSocketTest, DropCutsTheMemberAndSilenceStopsItsPongs) {
   EXPECT_EQ(b.messages.size(), 1u);
 }
 
+// For what one member was handed, the double says which connection of another member was
+// handed it too: his first connection took what came before its drop, nothing while he was
+// away or silent, his second what came while it listened.
+TEST_F(LessonSocketTest, TheHandOffLogSaysWhichConnectionOfAMemberTookWhatAnotherWasHanded) {
+  Member observer = Join("12", "1");
+  Member first = Join("12", "2");
+  ASSERT_TRUE(observer.client && first.client) << observer.error << first.error;
+  ASSERT_TRUE(WaitForMembers("12", 2));
+  observer.client->queueText("while he is there");
+  ASSERT_TRUE(PumpUntil({&observer, &first}, [&] { return first.messages.size() == 2; }));
+  ASSERT_EQ(service_->Fetch("POST", "/__test/socket?action=drop&room=12&user=2").body, "{\"affected\":1}");
+  observer.client->queueText("while he is away");
+  ASSERT_TRUE(PumpUntil({&observer}, [&] { return observer.messages.size() == 3; }));
+  Member second = Join("12", "2");
+  ASSERT_TRUE(second.client) << second.error;
+  ASSERT_TRUE(WaitForMembers("12", 2));
+  observer.client->queueText("while he is back");
+  ASSERT_TRUE(PumpUntil({&observer, &second}, [&] { return second.messages.size() == 2; }));
+  ASSERT_EQ(service_->Fetch("POST", "/__test/socket?action=silent&room=12&user=2").body, "{\"affected\":1}");
+  observer.client->queueText("while he is silent");
+  ASSERT_TRUE(PumpUntil({&observer}, [&] { return observer.messages.size() == 5; }));
+  Json::Value handed;
+  Json::Reader().parse(service_->Fetch("GET", "/__test/socket?action=handed&room=12&user=2&as=1").body, handed);
+  // The observer's greeting, then its four texts.
+  Json::Value expected(Json::arrayValue);
+  for (int connection : {0, 1, 0, 2, 0}) expected.append(connection);
+  EXPECT_EQ(handed["handed"], expected) << handed.toStyledString();
+  EXPECT_TRUE(handed["complete"].asBool());
+  ASSERT_TRUE(service_->Reset());
+  Json::Reader().parse(service_->Fetch("GET", "/__test/socket?action=handed&room=12&user=2&as=1").body, handed);
+  EXPECT_EQ(handed["handed"].size(), 0u) << "a reset forgets the log";
+}
+
 TEST_F(LessonSocketTest, TlsIsVerified) {
   OpenOptions options;
   std::string error;

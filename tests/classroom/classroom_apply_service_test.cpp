@@ -92,6 +92,19 @@ class ClassroomApplyTest : public ClassroomCutTest {
                              nbase::TimeDelta::FromSeconds(30)));
     ASSERT_TRUE(window->IsSyncing());
   }
+  // Back from a cut, while his window waits for the record, he hands the bottom seat over:
+  // the room hears it (the student heard "89 sits" since his `from`-th message) and its
+  // echoes come held by the sync.
+  void HandTheBottomSeatOverWhileTheRecordIsHeld(SocketStudent* peer, FailureWindow* window, size_t from) {
+    ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(peer, window));
+    const size_t heldBefore = window->sync.HeldCount();
+    const size_t clicked = peer->Heard().size();
+    ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return !SeatsHeard(*peer, "stu89", from).empty() && AllHeld(*peer, window, clicked, heldBefore); },
+        nbase::TimeDelta::FromSeconds(10)));
+    ASSERT_TRUE(window->IsSyncing()) << "the echoes came while his window synced";
+  }
   // The gate follows the seat: a stone of 88's is refused, one of 89's is on the board, live.
   void TheGateTakesOnlyEightyNinesStones(SocketStudent* stu88, SocketStudent* stu89,
                                          ClassRoomWindow* window, int x) {
@@ -168,14 +181,7 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileTheRebuildWaitsForTheRecordStands
   FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(&peer, &stu89);
   ASSERT_NE(window, nullptr);
   const size_t from = peer.Heard().size();
-  ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
-  const size_t heldBefore = window->sync.HeldCount();
-  const size_t clicked = peer.Heard().size();
-  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
-  ASSERT_TRUE(AdvanceUntil(
-      [&] { return !SeatsHeard(peer, "stu89", from).empty() && AllHeld(peer, window, clicked, heldBefore); },
-      nbase::TimeDelta::FromSeconds(10)));
-  ASSERT_TRUE(window->IsSyncing()) << "the echoes came while his window synced";
+  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOverWhileTheRecordIsHeld(&peer, window, from));
   RecordsAction("releaserecords");
   Rebuilt(window->Window());
   for (int round = 0; round < 2; ++round) {
@@ -790,6 +796,43 @@ TEST_F(ClassroomRoomOrderTest, HisSeatClicksIntoASilentLinkShowAsTheRoomHasThemT
     EXPECT_EQ(Heard(peer, 63), words + 1);
   }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// Back from a cut, while his window waits for the record, the teacher hands the bottom seat
+// from 88 over to 89 with the seat panel: the room hears it, and its echoes come held by the
+// sync. A member then floods under 89's id past his share of the hold, and 89 plays a stone
+// and raises his hand: the room took them from a seated student, and so does his window, at
+// the rebuild and the next. (The hold weighed 89 by the seats before the hand-over, whose
+// echoes it held: as a student seated nowhere his stone and hand were left out behind the
+// flood, for good.)
+TEST_F(ClassroomRoomOrderTest, ASeatHandedOverWhileTheSyncHoldsGivesTheNewPlayersMoveItsRoomInTheHold) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  const size_t from = peer.Heard().size();
+  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOverWhileTheRecordIsHeld(&peer, window, from));
+  const int64_t heard = window->sync.HeardCount();
+  const int flood = 1100;
+  for (int i = 0; i < flood; ++i)
+    flooder.SendText(Lesson("89", lesson_traffic::Payload({{57, {I(1), CommandArg::Text(std::to_string(i))}}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + flood; }, 60000));
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&stu89, "89", 15, 15));
+  stu89.SendText(Lesson("89", lesson_traffic::Payload({{62, {CommandArg::Text("stu89"), I(1)}}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + flood + 2; }, 20000));
+  ASSERT_TRUE(window->IsSyncing());
+  RecordsAction("releaserecords");
+  Rebuilt(window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "89's stone, played once the room seated him";
+    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
+    EXPECT_TRUE(ChatRoomModule::GetInstance()->GetMember("stu89").isHandsUp) << "89's hand, raised after the flood";
+    EightyNineSitsThere(window);
+  });
 }
 
 // The teacher seated 88 with the student list, then, his link down, freed the seat with the

@@ -184,20 +184,19 @@ constexpr bool kGapHandsAreAKnownFault = false;
 // again by the seat its sender holds there. Seed 7617 and seeds 840114, 840157 and 840276
 // found a seat click of his sent again by a rebuild though the room had it (sent on a
 // connection after one that had lost an earlier message of his); each connection's sends
-// are weighed apart now. With the switch false, three seeds still fail. Seed 3027: a stone
-// of a student his seat click had unseated, sent in the step in which his window gave its
-// connection up after a flood, never reached his window; the rebuild takes it as a gap move
-// another seated student could have sent, while the truth, which still counts the window on
-// the room there, judges it by its sender (the truth's gap begins a step late). Seeds
-// 840172 and 840221: a stone of a student his seat hand-over had unseated, relayed while his
-// window synced on a connection a second cut ended, is taken by the rebuild after it; in
-// 840221 the seats the replay judges it by lack the hand-over it took at its own place
-// before the stone's, in 840172 its place is given no heard index (the connection, after an
-// entry whose mark never reached the room, found no anchor) and it is taken as a gap move.
-// With the switch true, a difference in the seat of a student whose seat he clicked before
-// the last rebuild, or in the hand of one whose seat he clicked, is counted, and in a
-// lesson whose seats he changes no member sends a stone.
-constexpr bool kClickedSeatsAreAKnownFault = true;
+// are weighed apart now. Seeds 3027, 840172 and 840221: a stone of a student his seat click
+// had unseated, sent just before a cut (behind a flood the service was still relaying),
+// reached the room only after his link went; the
+// rebuild took it as a gap move another seated student could have sent, while the truth,
+// which counted the gap from the step the cut began, judged it by its sender. The truth's
+// gap is now what the service handed to no connection of his. Row 210 and seed 860121:
+// after a hand-over whose echoes his window's sync held, a flood under the new player's id
+// pushed his stones and hand out of the hold, which weighed him by the seats before the
+// hand-over; the hold counts his own held seat commands now. A difference fails. With the
+// switch true, a difference in the seat of a student whose seat he clicked before the last
+// rebuild, or in the hand of one whose seat he clicked, is counted, and in a lesson whose
+// seats he changes no member sends a stone.
+constexpr bool kClickedSeatsAreAKnownFault = false;
 // The simulation's own: on a machine loaded far past its cores, seeds played twice once
 // parted a step apart (the window took a dropped socket, or a check's wait gave up on a
 // flood's relay, or his window's arrival, after the clock had moved on; the last lesson's
@@ -1341,7 +1340,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
 
   // The room's lesson so far, as an earlier session of the teacher left it: a 19-line
   // board with his black stone at 3-3.
-  RoomSocket observer(host, Room(), "999");
+  const std::string observerId = "999";
+  RoomSocket observer(host, Room(), observerId);
   if (!observer.WaitConnected()) {
     fail("setup: the observer did not connect");
     return verdict;
@@ -1375,8 +1375,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (std::find(verdict.cases.begin(), verdict.cases.end(), name) == verdict.cases.end())
       verdict.cases.push_back(name);
   };
+  // `off`: sent while the lesson had his window off the room (the truth's gap is what the
+  // service handed him, read at each check).
   auto sendAs = [&](RoomSocket* socket, const std::string& user, const std::string& text,
-                    bool inGap, const OwnCommands* meant = nullptr, const std::string& named = std::string(),
+                    bool off, const OwnCommands* meant = nullptr, const std::string& named = std::string(),
                     const char* label = nullptr) {
     act(user + ": " + (label ? std::string(label) : text));
     socket->SendText(text);
@@ -1385,8 +1387,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     OwnRelayed own;
     own.senderId = user;
     own.named = named.empty() ? user : named;
-    own.inGap = inGap;
-    own.beforeRebuild = inGap || downSinceMs >= 0;
+    own.beforeRebuild = off || downSinceMs >= 0;
     std::string readNamed;
     if (meant) own.commands = *meant;
     else if (!OwnRead(text, &readNamed, &own.commands)) own.commands.clear();
@@ -2329,7 +2330,19 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   auto checkTruth = [&](const std::string& when) {
     // The room's order: each message the observer heard, with its real sender and what it
     // carries as the simulation knows it; what none of the members sent is the teacher's
-    // window's, read by the simulation's own reader.
+    // window's, read by the simulation's own reader. A member's message is in a gap where the
+    // service handed it to no connection of his: the service's own account of each text the
+    // observer was handed, not the lesson's steps (a message still on its way as a cut began
+    // reaches the room after his link went, one sent as his link came back may reach it
+    // before).
+    const Json::Value handed = FetchJson("/__test/socket?action=handed&room=" + Room() + "&user=" + TeacherId() +
+                                         "&as=" + observerId)["handed"];
+    if (!handed.isArray() || handed.size() < std::min<size_t>(observer.Heard().size(), judgedUpTo)) {
+      fail("the service's account of what it handed him is shorter than what the observer heard (" +
+           std::to_string(handed.isArray() ? handed.size() : 0) + " of " + std::to_string(observer.Heard().size()) +
+           ")");
+      return;
+    }
     std::map<std::string, std::vector<size_t>> pendingByText;
     for (size_t i = sent.size(); i > 0; --i) pendingByText[sent[i - 1].text].push_back(i - 1);
     std::vector<OwnRelayed> relayed;
@@ -2344,7 +2357,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         continue;
       }
       if (it != pendingByText.end() && !it->second.empty()) {
-        relayed.push_back(sentOwn[it->second.back()]);
+        OwnRelayed member = sentOwn[it->second.back()];
+        member.inGap = handed[Json::ArrayIndex(at)].asInt() == 0;
+        member.beforeRebuild = member.beforeRebuild || member.inGap;
+        relayed.push_back(std::move(member));
         it->second.pop_back();
         continue;
       }

@@ -181,8 +181,7 @@ class ClassroomSync {
     // message is held as his that many times at most, each later copy as someone else's.
     int ownCopies = 1;
     HoldClaim hold;
-    // A seated (or, before the seats are known, possibly seated) student's own hand, named
-    // by him ("" none). It names its student and harms no one, and only his last one
+    // A student's own hand, named by him, whether he sits or not ("" none). It names its student and harms no one, and only his last one
     // tells how he left it: past his share and the bound, his last hand is kept (each one
     // kept so replaces the one before it), so that no flood, not even one under his own
     // id, pushes out how he last set his hand.
