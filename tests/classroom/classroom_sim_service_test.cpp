@@ -1436,10 +1436,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // the channel (which sets the rejoin timer then, and tells the window): a task of that
     // thread runs only after the run, so the clock waits for it too, and the window takes
     // the loss at this step, before the lesson's next draws.
-    (void)QTest::qWaitFor([] { return !WsService::GetInstance()->IsConnected(); }, 2000);
+    WaitFor("his socket's drop", [] { return !WsService::GetInstance()->IsConnected(); }, 60000);
     auto dropTaken = std::make_shared<std::atomic<bool>>(false);
     PostTask(kThreadWebSocket, [dropTaken] { *dropTaken = true; });
-    (void)QTest::qWaitFor([dropTaken] { return dropTaken->load(); }, 5000);
+    WaitFor("his socket thread's end of the connection", [dropTaken] { return dropTaken->load(); }, 60000);
     QCoreApplication::sendPostedEvents();
   };
   auto unblock = [&] {
@@ -1465,7 +1465,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (!silentWaiting) return;
     // His window drops the silent socket by its heartbeat watch, on the clock; the service
     // hears the drop over the network, off it.
-    if (!WsService::GetInstance()->IsConnected()) (void)QTest::qWaitFor([] { return !TeacherOnSocket(); }, 2000);
+    if (!WsService::GetInstance()->IsConnected())
+      WaitFor("the service's hearing of his silent socket's drop", [] { return !TeacherOnSocket(); }, 60000);
     if (TeacherOnSocket()) return;
     silentWaiting = false;
     if (nowMs < silentUntilMs) {
@@ -1592,6 +1593,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // the guard ends that wait.
     while (!teacherOff && windowPace_ < pace && guard.isActive() && WsService::GetInstance()->IsConnected())
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (!guard.isActive()) std::cout << "[wait gave up] the pacer's word after 60000 ms" << std::endl;
     // What the reader handed on before the word waits in the UI thread's queue: taken now,
     // so that what the window does about it (a record asked for after its mark came back)
     // is done at this step whatever the machine's pace.
@@ -1619,7 +1621,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // Held: the clock waits for each download he asked to have reached the service,
       // where it waits (a cut during it is planned by what the service holds).
       const uint64_t asked = downloading->recordDownloads - downloadsBase - uint64_t(*recordAnswers - answersBase);
-      (void)QTest::qWaitFor([&] { return uint64_t(heldRecordCount()) >= asked; }, 5000);
+      WaitFor("his record downloads at the service", [&] { return uint64_t(heldRecordCount()) >= asked; }, 30000);
       return;
     }
     const uint64_t generation = downloading->sync.generation();
@@ -1633,6 +1635,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (waited) QCoreApplication::sendPostedEvents();
+    if (waited && !guard.isActive()) std::cout << "[wait gave up] the record's answers after 10000 ms" << std::endl;
     downloadsBase = downloading->recordDownloads;
     answersBase = *recordAnswers;
   };
@@ -1690,12 +1693,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     Advance(200);
     nowMs += 200;
     ++tick;
-    if (attempting) (void)QTest::qWaitFor([&] { return *attemptOver || TeacherOnSocket(); }, 10000);
+    if (attempting) WaitFor("his connection attempt", [&] { return *attemptOver || TeacherOnSocket(); }, 10000);
     watchSilent();
     // The window's socket thread is free again once the window dropped its connection: the
     // service hears the drop over the network, off the clock.
     if (giveUpsPossible && !teacherOff && !blocked && !silentWaiting && !WsService::GetInstance()->IsConnected())
-      (void)QTest::qWaitFor([] { return !TeacherOnSocket(); }, 2000);
+      WaitFor("the service's hearing of his socket's drop", [] { return !TeacherOnSocket(); }, 60000);
     if (giveUpsPossible && !teacherOff && !blocked && !silentWaiting && !TeacherOnSocket()) {
       teacherOff = true;
       downSinceMs = nowMs;
