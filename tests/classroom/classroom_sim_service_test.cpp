@@ -1593,7 +1593,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // the guard ends that wait.
     while (!teacherOff && windowPace_ < pace && guard.isActive() && WsService::GetInstance()->IsConnected())
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    if (!guard.isActive()) std::cout << "[wait gave up] the pacer's word after 60000 ms" << std::endl;
+    if (!guard.isActive())
+      std::cout << "[wait gave up] the pacer's word after 60000 ms, at " << nowMs << " ms (heard "
+                << heardIt() << ", his window " << windowPace_ << " of " << pace << ")" << std::endl;
     // What the reader handed on before the word waits in the UI thread's queue: taken now,
     // so that what the window does about it (a record asked for after its mark came back)
     // is done at this step whatever the machine's pace.
@@ -2834,6 +2836,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return his;
   };
   size_t echoHoldObserved = 0, echoCutObserved = 0;  // what the observer had heard then
+  bool hisNextSendLost = false;  // at this return, his first message is lost at the service
   // After his echoes were lost, the room has until this tick to heal: his window gives a
   // connection up once an own message waited its bound for its echo, then syncs.
   int healUntil = -1;
@@ -3030,6 +3033,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         // wait: a record fetched then, lagging, would lack the gap).
         lagWaitLeft = false;
         Socket("losesend&count=1");
+        hisNextSendLost = true;
         act("his next message lost at the service");
         cutCase("his sync's first mark lost, members' heartbeats heard while he waits, the record lagging");
       }
@@ -3171,8 +3175,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // room when his window's socket thread writes it: the echoes are let go once the room
       // has it, so that its echo is always among them, whatever the machine's pace.
       echoesHeldAt = -1;
-      WaitFor("the room's take of his new connection's mark",
-              [&] { return hisRelayedSince(echoCutObserved) > 0; }, 60000);
+      // (the service may lose that mark: then the next, sent on the clock, comes after them)
+      if (!hisNextSendLost)
+        WaitFor("the room's take of his new connection's mark",
+                [&] { return hisRelayedSince(echoCutObserved) > 0; }, 60000);
       const int handed = SocketAffected("releaseecho");
       act("his held echoes handed to him: " + std::to_string(handed));
       // What his window does about them (its mark heard, the record asked for and fetched)
@@ -3183,6 +3189,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         inFlightEchoHanded = true;
       }
     }
+    if (wasOff && !teacherOff) hisNextSendLost = false;
     if (wasOff && !teacherOff) {
       heldExtraMs = recordLagging ? int64_t(freshRecordAt - t) * 200 : 0;
       // His messages the room relayed while his window was off: their echoes were lost.
