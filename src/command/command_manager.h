@@ -290,6 +290,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Downloads of the last batch that failed: no file, a file without a board, or no
   // answer in time.
   size_t MissedBatchManuals() const { return missedBatchManuals_; }
+  // The manuals asked for whose answer the live load or the batch still waits for, by
+  // URL (a download superseded, ended by a rebuild or given up at its bound is not).
+  std::vector<std::string> ManualDownloadsUnderWay() const;
   static constexpr int kRebuildManualSeconds = 20;
   void DownloadBatchManuals();
   // A rebuild takes the boards over from a live manual load: its download is given up
@@ -522,8 +525,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // Every manual download has its own number, never used again: only the load or the
   // batch that holds a download's number takes its answer.
   uint64_t manualDownloads_ = 0;
-  // The live load's download (0 none) and its time.
+  // The live load's download (0 none), its URL and its time.
   uint64_t liveManualDownload_ = 0;
+  std::string liveManualUrl_;
   nbase::WeakCallbackFlag liveManualTimer_;
   // The rebuild's batch of manuals: its downloads under way (number to URL), whether it
   // runs, its number (a time-up of an earlier batch ends nothing), how many failed, and

@@ -99,6 +99,7 @@ void CommandManager::FetchLessonManual(std::string url, std::string name) {
   // A load still waiting for its file is superseded: the latest load is the board shown.
   const uint64_t download = ++manualDownloads_;
   liveManualDownload_ = download;
+  liveManualUrl_ = url;
   if (!services_.fetchFile) {
     OnManualDownloadAnswer(download, url, name, std::string(), false);
     return;
@@ -108,6 +109,13 @@ void CommandManager::FetchLessonManual(std::string url, std::string name) {
                    OnManualDownloadAnswer(download, url, name, std::string(), true);
                  }));
   FetchManualFile(download, url, name);
+}
+
+std::vector<std::string> CommandManager::ManualDownloadsUnderWay() const {
+  std::vector<std::string> urls;
+  if (liveManualDownload_ != 0) urls.push_back(liveManualUrl_);
+  for (const auto& download : batchDownloads_) urls.push_back(download.second);
+  return urls;
 }
 
 void CommandManager::ArmManualTimer(nbase::WeakCallbackFlag& timer, std::function<void()> timeUp) {

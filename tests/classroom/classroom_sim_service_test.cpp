@@ -200,10 +200,13 @@ constexpr bool kClickedSeatsAreAKnownFault = false;
 // The simulation's own: on a machine loaded far past its cores, seeds played twice once
 // parted a step apart (the window took a dropped socket, or a check's wait gave up on a
 // flood's relay, or his window's arrival, after the clock had moved on; the last lesson's
-// heartbeats ran on into the next); the clock now waits for each, and at load 40-200 seeds
-// 700000-700059 played one lesson twice. With the switch true, the rows' seeds that play
-// two lessons are counted and printed with where they parted; KMV_SIM_TWICE=1 fails them
-// whatever it says.
+// heartbeats ran on into the next; his window's socket thread could write his new
+// connection's mark after the service let his held echoes go, and one run handed him one
+// echo fewer; a rebuild's manuals, or a live load's, were answered after the clock had
+// moved on); the clock now waits for each (a wait that gives up says so, "[wait gave up]"),
+// and at load 40-200 seeds 700000-700059 played one lesson twice. With the switch true, the
+// rows' seeds that play two lessons are counted and printed with where they parted;
+// KMV_SIM_TWICE=1 fails them whatever it says.
 constexpr bool kTwoLessonsAreAKnownFault = false;
 constexpr const char* kTwoLessonsFault = "a seed of the rows played twice played two lessons (the simulation's own)";
 constexpr const char* kGapHandFault = "a hand set while he was off the room or rebuilding shown otherwise";
@@ -874,9 +877,20 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     QElapsedTimer held;
     held.start();
     while (!allRan() && held.elapsed() < 2000) std::this_thread::yield();
-    testenv::SpinUntil(allRan);
+    if (!testenv::SpinUntil(allRan, std::chrono::seconds(60)))
+      std::cout << "[wait gave up] the task threads' due tasks after 60 s" << std::endl;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+  }
+  // Waits, the event loop running, for `done`, which the network or another thread brings
+  // off the clock, at most `limitMs` ms of real time. Where such a wait gives up, the
+  // machine's pace and not the seed chose what the lesson met next: it is printed ("[wait
+  // gave up]", with what it waited for), so that a seed played twice that parted there
+  // says where.
+  static bool WaitFor(const char* what, const std::function<bool()>& done, int limitMs) {
+    if (QTest::qWaitFor(done, limitMs)) return true;
+    std::cout << "[wait gave up] " << what << " after " << limitMs << " ms" << std::endl;
+    return false;
   }
   // Waits for `done`, the clock moving `step` ms at a time, at most `limit` ms of it.
   static bool AdvanceUntil(const std::function<bool()>& done, int64_t limitMs, int64_t step = 100) {
@@ -1440,10 +1454,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // the channel (which sets the rejoin timer then, and tells the window): a task of that
     // thread runs only after the run, so the clock waits for it too, and the window takes
     // the loss at this step, before the lesson's next draws.
-    (void)QTest::qWaitFor([] { return !WsService::GetInstance()->IsConnected(); }, 2000);
+    WaitFor("his socket's drop", [] { return !WsService::GetInstance()->IsConnected(); }, 60000);
     auto dropTaken = std::make_shared<std::atomic<bool>>(false);
     PostTask(kThreadWebSocket, [dropTaken] { *dropTaken = true; });
-    (void)QTest::qWaitFor([dropTaken] { return dropTaken->load(); }, 5000);
+    WaitFor("his socket thread's end of the connection", [dropTaken] { return dropTaken->load(); }, 60000);
     QCoreApplication::sendPostedEvents();
   };
   auto unblock = [&] {
@@ -1469,7 +1483,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (!silentWaiting) return;
     // His window drops the silent socket by its heartbeat watch, on the clock; the service
     // hears the drop over the network, off it.
-    if (!WsService::GetInstance()->IsConnected()) (void)QTest::qWaitFor([] { return !TeacherOnSocket(); }, 2000);
+    if (!WsService::GetInstance()->IsConnected())
+      WaitFor("the service's hearing of his silent socket's drop", [] { return !TeacherOnSocket(); }, 60000);
     if (TeacherOnSocket()) return;
     silentWaiting = false;
     if (nowMs < silentUntilMs) {
@@ -1515,8 +1530,23 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                      ++manualAnswers[url];
                      traceManual("a rebuild's answer for " + manualOf(url) + (path.empty() ? ": none" : ": the file"));
                    });
-  auto heldAt = [&](const std::string& key) {
-    return FetchJson("/__test/held?path=" + ObjectPath(key))["held"].asInt();
+  // The manuals whose host holds its file now (one that never answers, or answers late and
+  // has not yet): every other download of his window's is answered over the network, off
+  // the clock, and the clock waits for it, so that a live load or a rebuild's batch ends
+  // at the step the seed put it at whatever the machine's pace. A held one ends when the
+  // lesson lets its host answer, or at the window's bound on the clock.
+  std::set<std::string> heldManualUrls;
+  for (size_t k = 0; k < manualUrls.size(); ++k)
+    if (manualHost[k] != 0) heldManualUrls.insert(manualUrls[k]);
+  auto awaitManuals = [&] {
+    auto owed = [&] {
+      for (const std::string& url : CommandManager::GetInstance()->ManualDownloadsUnderWay())
+        if (!heldManualUrls.count(url)) return true;
+      return false;
+    };
+    if (!owed()) return;
+    WaitFor("the answers of his manuals' downloads", [&] { return !owed(); }, 60000);
+    QCoreApplication::sendPostedEvents();
   };
   // What the storage host answered for each manual, for a failure's trace.
   auto traceManualRequests = [&] {
@@ -1535,15 +1565,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         ++it;
         continue;
       }
-      const int held = heldAt(it->key);
-      const std::string url = Service().BaseUrl() + ObjectPath(it->key);
-      const int answered = manualAnswers[url];
+      heldManualUrls.erase(Service().BaseUrl() + ObjectPath(it->key));
       Service().Fetch("POST", "/__test/fault?path=" + ObjectPath(it->key) + "&kind=none");
       Service().Fetch("POST", "/__test/release?path=" + ObjectPath(it->key));
       // The answers reach his window over the network: waited for where it still waits for
       // them (a load it gave up takes no answer).
-      if (held > 0 && downloading && downloading->manualImportMask->isVisible())
-        (void)QTest::qWaitFor([&] { return manualAnswers[url] > answered; }, 5000);
+      awaitManuals();
       traceManual("the late host answers for " + it->key);
       it = lateAnswers.erase(it);
     }
@@ -1584,6 +1611,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     // the guard ends that wait.
     while (!teacherOff && windowPace_ < pace && guard.isActive() && WsService::GetInstance()->IsConnected())
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (!guard.isActive())
+      std::cout << "[wait gave up] the pacer's word after 60000 ms, at " << nowMs << " ms (heard "
+                << heardIt() << ", his window " << windowPace_ << " of " << pace << ")" << std::endl;
     // What the reader handed on before the word waits in the UI thread's queue: taken now,
     // so that what the window does about it (a record asked for after its mark came back)
     // is done at this step whatever the machine's pace.
@@ -1611,7 +1641,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // Held: the clock waits for each download he asked to have reached the service,
       // where it waits (a cut during it is planned by what the service holds).
       const uint64_t asked = downloading->recordDownloads - downloadsBase - uint64_t(*recordAnswers - answersBase);
-      (void)QTest::qWaitFor([&] { return uint64_t(heldRecordCount()) >= asked; }, 5000);
+      WaitFor("his record downloads at the service", [&] { return uint64_t(heldRecordCount()) >= asked; }, 30000);
       return;
     }
     const uint64_t generation = downloading->sync.generation();
@@ -1625,6 +1655,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (waited) QCoreApplication::sendPostedEvents();
+    if (waited && !guard.isActive()) std::cout << "[wait gave up] the record's answers after 10000 ms" << std::endl;
     downloadsBase = downloading->recordDownloads;
     answersBase = *recordAnswers;
   };
@@ -1654,6 +1685,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       const std::string before = windowMotion();
       paced();
       awaitDownloads();
+      awaitManuals();
       if (windowMotion() == before) break;
     }
   };
@@ -1681,12 +1713,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     Advance(200);
     nowMs += 200;
     ++tick;
-    if (attempting) (void)QTest::qWaitFor([&] { return *attemptOver || TeacherOnSocket(); }, 10000);
+    if (attempting) WaitFor("his connection attempt", [&] { return *attemptOver || TeacherOnSocket(); }, 10000);
     watchSilent();
     // The window's socket thread is free again once the window dropped its connection: the
     // service hears the drop over the network, off the clock.
     if (giveUpsPossible && !teacherOff && !blocked && !silentWaiting && !WsService::GetInstance()->IsConnected())
-      (void)QTest::qWaitFor([] { return !TeacherOnSocket(); }, 2000);
+      WaitFor("the service's hearing of his socket's drop", [] { return !TeacherOnSocket(); }, 60000);
     if (giveUpsPossible && !teacherOff && !blocked && !silentWaiting && !TeacherOnSocket()) {
       teacherOff = true;
       downSinceMs = nowMs;
@@ -2045,12 +2077,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       picked = true;
       done(L"谱", url, 0, 1, 1);
     });
-    const int answered = manualAnswers[url];
     toolButton("btn_loadchess");
     SetManualLoadDialogOpener(nullptr);
     // (the load goes to the room whatever its host does: the students load it too)
     if (picked) owe("a load of manual " + std::to_string(k));
-    if (manualHost[k] == 0) (void)QTest::qWaitFor([&] { return manualAnswers[url] > answered; }, 3000);
+    awaitManuals();
     traceManual("he loads manual " + std::to_string(k) + " from a host that " +
                 (manualHost[k] == 0 ? "answers" : manualHost[k] == 1 ? "answers late" : "never answers"));
     // The late host answers a few seconds on.
@@ -2257,7 +2288,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // all of it came (a flood's relay may take the loaded machine seconds); while it holds
       // or is off the room, the clock must move for it to come to rest.
       const bool takesAtOnce = !teacherOff && !window->IsSyncing() && !commands->IsHoldingIncoming();
-      (void)QTest::qWaitFor([&] { return relayedAll() && windowHeardSentinel(); }, takesAtOnce ? 60000 : 1000);
+      WaitFor("the room's relay of the members' messages", relayedAll, 60000);
+      if (takesAtOnce) WaitFor("his window's hearing of the sentinel", windowHeardSentinel, 60000);
       if (!teacherOff) standStill();
       if (clicksLanded() && relayedAll() && windowHeardSentinel() && observerHeardOwn() && !window->IsSyncing() && !commands->IsHoldingIncoming() &&
           commands->HeldMessageCount() == 0 && commands->GetPendingSend().empty() &&
@@ -2828,6 +2860,24 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   bool lagRecordLeft = lessonPlan.lagRecord, recordLagging = false;
   int sendsHeldUntil = -1, echoesLostUntil = -1;
   int echoesHeldAt = -1;  // the step his echoes were held before a cut, while they are
+  // How many messages of his own the observer heard from `from` on (a member's copy under
+  // his id is not his): what the room took of what his window sent. His window writes to
+  // its socket on a thread of its own, which a loaded machine may leave waiting: what it
+  // sent reaches the room when it does, off the clock.
+  auto hisRelayedSince = [&](size_t from) {
+    std::set<std::string> membersTexts;
+    for (const SentMessage& m : sent) membersTexts.insert(m.text);
+    const auto& heard = observer.Heard();
+    size_t his = 0;
+    for (size_t i = from; i < heard.size(); ++i) {
+      std::string named;
+      OwnCommands commands;
+      his += !membersTexts.count(heard[i]) && OwnRead(heard[i], &named, &commands) && named == teacher;
+    }
+    return his;
+  };
+  size_t echoHoldObserved = 0, echoCutObserved = 0;  // what the observer had heard then
+  bool hisNextSendLost = false;  // at this return, his first message is lost at the service
   // After his echoes were lost, the room has until this tick to heal: his window gives a
   // connection up once an own message waited its bound for its echo, then syncs.
   int healUntil = -1;
@@ -2942,12 +2992,19 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         lateEchoLeft = false;
         echoesHeldAt = t;
         act("his echoes held");
+        echoHoldObserved = observer.Heard().size();
+        const size_t unechoedBefore = CommandManager::GetInstance()->UnechoedCount();
         teacherStone();
         // The board acts on his click once its interval is over; its message leaves with the
-        // send pump's next tick and the room relays it.
+        // send pump's next tick and the room relays it: the cut comes once the room has it
+        // (each message his window sent since waits for its echo there).
         Advance(ClassOnlineGoBoardFormEx::kClickIntervalMs + 100);
         nowMs += ClassOnlineGoBoardFormEx::kClickIntervalMs + 100;
         standStill();
+        const size_t unechoedNow = CommandManager::GetInstance()->UnechoedCount();
+        const size_t sentSince = unechoedNow > unechoedBefore ? unechoedNow - unechoedBefore : 0;
+        WaitFor("the room's relay of his stone before the cut",
+                [&] { return hisRelayedSince(echoHoldObserved) >= sentSince; }, 60000);
       }
       // In a lesson whose hostile member replays his heartbeats, before the first plain cut
       // his echoes are lost while his next heartbeat goes out: the room has it, his window
@@ -2991,6 +3048,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       cutForGood = cut.kind == PlannedCut::kForGood;
       if (cutForGood) cutCase("a cut for good");
       cutNow(cut.downTicks, cut.silent, t);
+      if (echoesHeldAt == t) {
+        // What the room relayed of his before the cut reached the observer once the pacer's
+        // word, relayed after it, did: from here on, a message of his is of a new connection.
+        paced();
+        echoCutObserved = observer.Heard().size();
+      }
       if (gapHandOwed) SocketAffected("echo");  // for the next connection
     }
     // The cut's end: the network is back (a silent cut the window has not noticed yet
@@ -3024,6 +3087,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         // wait: a record fetched then, lagging, would lack the gap).
         lagWaitLeft = false;
         Socket("losesend&count=1");
+        hisNextSendLost = true;
         act("his next message lost at the service");
         cutCase("his sync's first mark lost, members' heartbeats heard while he waits, the record lagging");
       }
@@ -3161,14 +3225,25 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (!wasSyncing && window->IsSyncing()) syncSinceMs = nowMs;
     if (wasOff && !teacherOff && echoesHeldAt >= 0) {
       // Back on a new connection: what was in flight to him comes first, then its mark's echo.
+      // His window sends its sync's mark as it takes the connection, and the mark reaches the
+      // room when his window's socket thread writes it: the echoes are let go once the room
+      // has it, so that its echo is always among them, whatever the machine's pace.
       echoesHeldAt = -1;
+      // (the service may lose that mark: then the next, sent on the clock, comes after them)
+      if (!hisNextSendLost)
+        WaitFor("the room's take of his new connection's mark",
+                [&] { return hisRelayedSince(echoCutObserved) > 0; }, 60000);
       const int handed = SocketAffected("releaseecho");
       act("his held echoes handed to him: " + std::to_string(handed));
+      // What his window does about them (its mark heard, the record asked for and fetched)
+      // is done at this step.
+      standStill();
       if (handed > 0) {
         cutCase("his in-flight echo handed to him on the new connection before the sync mark's echo");
         inFlightEchoHanded = true;
       }
     }
+    if (wasOff && !teacherOff) hisNextSendLost = false;
     if (wasOff && !teacherOff) {
       heldExtraMs = recordLagging ? int64_t(freshRecordAt - t) * 200 : 0;
       // His messages the room relayed while his window was off: their echoes were lost.

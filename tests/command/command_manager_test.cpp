@@ -1196,15 +1196,19 @@ TEST_F(CommandManagerTest, ABatchEndsWithItsLastAnswer) {
        {71, {CommandArg::Text("https://cdn.example/y.gz")}}});
   Manager()->DownloadBatchManuals();
   ASSERT_EQ(fetches_.size(), 2u);
+  using Urls = std::vector<std::string>;
+  EXPECT_EQ(Manager()->ManualDownloadsUnderWay(), (Urls{"https://cdn.example/y.gz", "https://cdn.example/x.gz"}));
   fetches_[1].done("");
   RunUiThread();
   EXPECT_TRUE(log.Take().empty());
+  EXPECT_EQ(Manager()->ManualDownloadsUnderWay(), (Urls{"https://cdn.example/y.gz"})) << "x answered";
   fetches_[0].done("");
   ASSERT_TRUE(testenv::SpinUntil([&] {
     RunUiThread();
     return !log.Take().empty();
   }));
   EXPECT_EQ(Manager()->MissedBatchManuals(), 2u);
+  EXPECT_TRUE(Manager()->ManualDownloadsUnderWay().empty());
   // Its bound, passing later, ends nothing more.
   StepSeconds(CommandManager::kRebuildManualSeconds + 1);
   RunUiThread();
@@ -1216,11 +1220,17 @@ TEST_F(CommandManagerTest, ABatchEndsWithItsLastAnswer) {
 TEST_F(CommandManagerTest, ALiveLoadAndABatchEachKeepTheirOwnBound) {
   SignalLog log(Manager());
   Manager()->lessonKind = 1;
+  using Urls = std::vector<std::string>;
+  Manager()->FetchLessonManual("https://silent.example/first.gz", "m");
   Manager()->FetchLessonManual("https://silent.example/live.gz", "m");
+  EXPECT_EQ(Manager()->ManualDownloadsUnderWay(), (Urls{"https://silent.example/live.gz"}))
+      << "the latest load supersedes the first";
   StepSeconds(5);
   Manager()->CollectManualCommands({{71, {CommandArg::Text("https://silent.example/batch.gz")}}});
   Manager()->DownloadBatchManuals();
-  ASSERT_EQ(fetches_.size(), 2u);
+  ASSERT_EQ(fetches_.size(), 3u);
+  EXPECT_EQ(Manager()->ManualDownloadsUnderWay(),
+            (Urls{"https://silent.example/live.gz", "https://silent.example/batch.gz"}));
   Manager()->ParseReceivedData(1, B64(Frame(46, kMove)));
   StepSeconds(CommandManager::kRebuildManualSeconds - 5);
   ASSERT_TRUE(testenv::SpinUntil([] {
@@ -1231,12 +1241,14 @@ TEST_F(CommandManagerTest, ALiveLoadAndABatchEachKeepTheirOwnBound) {
   RunUiThread();
   EXPECT_EQ(log.Take(), (std::vector<std::string>{"manual -1"}))
       << "the live load is told failed; the batch still has its time";
+  EXPECT_EQ(Manager()->ManualDownloadsUnderWay(), (Urls{"https://silent.example/batch.gz"}));
   StepSeconds(5);
   ASSERT_TRUE(testenv::SpinUntil([&] {
     RunUiThread();
     return !log.Take().empty();
   })) << "the batch's own time is spent";
   EXPECT_EQ(Manager()->MissedBatchManuals(), 1u);
+  EXPECT_TRUE(Manager()->ManualDownloadsUnderWay().empty());
 }
 
 // A live load whose host refuses the file is told failed at once, with no clock moved:
