@@ -696,6 +696,9 @@ const uint64_t kFailedSeeds[] = {
     // A hand raised at the entry by a student the room's order had not named, then the
     // lesson's start: the start freed the room's named hands only, his stayed raised.
     850073,  // I6 a hand raised on his member list, lowered in the room (at the entry, a cut past 60 s)
+    // A seat he handed over while his window synced, its echoes held: the hold weighed the
+    // new player by the seats before it, and a flood under his id pushed his stone out.
+    860121,  // I1 a seated student's stone missing after the rebuild (a hand-over during a sync, a flood)
     0};
 
 // The seeds that failed since late sends and floods came in more lessons (they play with
@@ -3408,8 +3411,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
 // must play one lesson (each draw from the seed and the lesson's own clock, never from when
 // the window got somewhere). Lessons with cuts silent and not, at the entry, during a live
 // load, a download and a sync, a hostile member, a duel and seats clicked (none with
-// floods, which take long).
-const uint64_t kTwiceSeeds[] = {700000, 700001, 700002, 700003, 700009, 700011, 700008, 700010};
+// floods, which take long). 700006 parted under load while nothing waited for a rebuild's
+// manual download.
+const uint64_t kTwiceSeeds[] = {700000, 700001, 700002, 700003, 700009, 700011, 700008, 700010, 700006};
 
 // Runs `seeds`, each a lesson of its own in a fresh room; the failures of each.
 TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
