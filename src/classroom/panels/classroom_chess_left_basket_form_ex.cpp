@@ -85,9 +85,13 @@ void ClassroomChessLeftBasketFormEx::ClearSeats() {
   if (!bottom_seat().accId.empty()) VacateSeat(bottom_seat().accId);
 }
 
-void ClassroomChessLeftBasketFormEx::OnSeatCountChanged() {
+void ClassroomChessLeftBasketFormEx::ChangeSeatCount(int delta, bool endsGame) {
+  // A game that runs ends before the count changes.
+  if (endsGame) EndRunningGame();
+  StepSeatCount(delta);
   EnableReplayButtons(true);
   GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
+  RefreshSeatButtons();
   PositionTurnMarkers();
 }
 
@@ -96,7 +100,7 @@ void ClassroomChessLeftBasketFormEx::OnGameRunningChanged(bool running) {
 }
 
 void ClassroomChessLeftBasketFormEx::PositionTurnMarkers() {
-  const bool top_taken = SeatShown(true);
+  const bool top_taken = !top_seat().accId.empty();
   marker_bottom_->move(13, top_taken ? 268 : 278);
   marker_top_->move(13, top_taken ? 103 : 113);
 }

@@ -36,7 +36,8 @@ class ClassroomLeftBasketFormEx : public ClassroomSeatPanel {
  protected:
   int SideOf(bool top) const override { return top ? 0 : 1; }
   int NewBoardKind() const override { return 3; }
-  void OnSeatCountChanged() override;
+  bool SeatedSpeakState(const ChatRoomMemberInfo& member) const override;
+  void ChangeSeatCount(int delta, bool endsGame) override;
   void PositionTurnMarkers() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
