@@ -721,8 +721,10 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
 // What the hold heard from a sender and left out past its share was refused: its place is
 // taken in nothing, never judged as the gap's, where a move of no known sender may be taken.
 // One of this sync's connections a mark placed holds its index there already; one of an
-// earlier connection no mark placed is found by its bytes among the gap's places, in order.
-void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) const {
+// earlier connection no mark placed is found by its bytes among the gap's places, in order,
+// and the connection's start is kept where this rebuild found it, so that a later rebuild
+// places what it heard (taken as this one took it) there again.
+void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
   Rebuild& r = *rebuild;
   std::vector<RecordPlace>& places = r.places;
   auto leftOut = [&](int64_t h) {
@@ -753,6 +755,22 @@ void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) const {
       if (q < 0) continue;
       places[static_cast<size_t>(q)] = {PlaceSource::kHeard, h};
       next = q + 1;
+    }
+  }
+  const Plan& plan = *r.plan;
+  for (size_t p = 0; p + 1 < periods_.size(); ++p) {
+    if (!r.anchors[p].empty() || periods_[p].start >= 0) continue;
+    const int64_t from = periods_[p].firstHeard, to = periods_[p + 1].firstHeard;
+    for (int64_t q = r.sinceCut; q < r.heldFrom; ++q) {
+      const RecordPlace& place = places[static_cast<size_t>(q)];
+      int64_t h = -1;
+      if (place.source == PlaceSource::kHeard) h = place.heard;
+      if (place.source == PlaceSource::kJudged && place.heard >= 0 &&
+          static_cast<size_t>(place.heard) < plan.judgedHeard.size())
+        h = plan.judgedHeard[static_cast<size_t>(place.heard)];
+      if (h < from || h >= to) continue;
+      periods_[p].start = std::max<int64_t>(q - (h - from), 0);
+      break;
     }
   }
 }

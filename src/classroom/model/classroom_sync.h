@@ -241,7 +241,7 @@ class ClassroomSync {
   // rest taken after the rebuild.
   void JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf);
   // take what the hold left out past its share in nothing at its place.
-  void TakeLeftOutInNothing(Rebuild* rebuild) const;
+  void TakeLeftOutInNothing(Rebuild* rebuild);
 
   struct Anchor {
     int64_t heard = 0;
