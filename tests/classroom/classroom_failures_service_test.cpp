@@ -913,6 +913,7 @@ struct HandFloodRow {
   bool entry;
   bool raisedBefore;
   std::vector<int> hands;
+  bool seated = true;  // at his return: seated from the list on the bottom seat, or on none
 };
 void PrintTo(const HandFloodRow& row, std::ostream* out) { *out << row.name; }
 
@@ -941,8 +942,9 @@ class ClassroomHandFloodTest : public ClassroomCutTest,
   }
 };
 
-// A member floods under the seated student's id while the teacher's window syncs, past his
-// share of the hold; then the student sets his hand, once or more. A hand names its student
+// A member floods under the seated student's id (or, in two rows, a student's who sits
+// nowhere) while the teacher's window syncs, past his share of the hold; then the student
+// sets his hand, once or more. A hand names its student
 // and harms no one: the teacher's window shows it as he last set it after the rebuild and
 // through the next one. (His hand counted in his share and fell out with the flood: after
 // the rebuild it showed as it was before the sync, at every later rebuild too.)
@@ -964,8 +966,13 @@ TEST_P(ClassroomHandFloodTest, AFloodUnderTheSeatedStudentsIdLeavesHisLastHandIn
   } else {
     window = FailureWindow::Of(EnterTheLesson(&peer));
     ASSERT_NE(window, nullptr);
-    Student88(true);
-    ChatRoomModule::GetInstance()->NotifyMembersChanged();
+    // He is seated as the teacher seats him, with the seat panel and the student list.
+    if (row.seated) {
+      ASSERT_NO_FATAL_FAILURE(SeatFromTheList(&peer, window, false));
+    } else {
+      Student88(false);
+      ChatRoomModule::GetInstance()->NotifyMembersChanged();
+    }
     if (row.raisedBefore) {
       Send(&peer, {hand(1)});
       ASSERT_TRUE(AdvanceUntil(
@@ -1015,7 +1022,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HandFloodRow{"AtTheEntryRaisedLoweredRaised", true, false, {1, 0, 1}},
                       HandFloodRow{"AtHisReturnLowered", false, true, {0}},
                       HandFloodRow{"AtHisReturnRaisedLoweredRaised", false, false, {1, 0, 1}},
-                      HandFloodRow{"AtHisReturnLoweredRaisedLowered", false, true, {0, 1, 0}}),
+                      HandFloodRow{"AtHisReturnLoweredRaisedLowered", false, true, {0, 1, 0}},
+                      // A student who sits nowhere: his hand harms no one either.
+                      HandFloodRow{"AtHisReturnSeatedNowhereLoweredRaised", false, false, {0, 1}, false},
+                      HandFloodRow{"AtHisReturnSeatedNowhereRaisedLowered", false, true, {1, 0}, false}),
     [](const ::testing::TestParamInfo<HandFloodRow>& info) { return std::string(info.param.name); });
 
 // While the window syncs, a member sends clears under the teacher's id, which his window
