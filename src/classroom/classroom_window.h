@@ -663,6 +663,12 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // The seats a message heard now lands on in the room's order: heldRoomSeats during a
   // sync, roomSeats otherwise.
   const MemberRecords& SeatsWhereHeard() const { return heldRoomSeatsSet ? heldRoomSeats : roomSeats; }
+  // The students his own seat commands not heard back yet give a seat (their echo lost, or
+  // on its way): the room may have taken one before a message heard now, though no seats
+  // his window has show it. Read again from those messages whenever they change.
+  const std::set<std::string>& SeatedByUnheardClicks() const;
+  mutable std::set<std::string> seatedByUnheardClicks;
+  mutable uint64_t seatedByUnheardClicksAt = ~uint64_t{0};
   // His own message the sync's hold took: its member commands count in heldRoomSeats.
   void HoldOwnMemberCommands(const std::string& payload);
   // The accounts the seat and word commands (64, 63) of the replay under way named so far.

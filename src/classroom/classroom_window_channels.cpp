@@ -74,8 +74,15 @@ void ClassRoomWindow::OpenMediaDevices() {
 
 namespace {
 using RoomSeats = std::map<std::string, ChatRoomMemberInfo>;
+// The account a command gives a seat to (a seat command that seats him), "" none.
+std::string SeatedBy(const LessonCommand& command) {
+  const CommandArgList& args = command.args;
+  if (command.code != 64 || args.size() < 5 || args[1].intValue == 0) return std::string();
+  return args[0].text;
+}
 ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess,
-                                 bool seatsKnown, const RoomSeats& room);
+                                 bool seatsKnown, const RoomSeats& room,
+                                 const std::set<std::string>& seatedUnheard);
 }  // namespace
 
 void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
@@ -194,9 +201,11 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
 // past every share, and any one's own hand (the last one) too; every id the room does not
 // know shares one. Before the seats are known (the entry's member list has none until the
 // record's rebuild), every student of the member list may be seated: his move has that room
-// too, within one seat's moves.
+// too, within one seat's moves; so has that of one whom a seat command of the teacher's not
+// heard back seats (`seatedUnheard`), which the room may have taken before it.
 ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, bool chess,
-                                 bool seatsKnown, const RoomSeats& room) {
+                                 bool seatsKnown, const RoomSeats& room,
+                                 const std::set<std::string>& seatedUnheard) {
   ClassroomSync::Claim claim;
   if (heard.fromPeer == 0) {
     claim.ownCopies = mark ? 1 : CommandManager::GetInstance()->UnechoedCopies(heard.payload);
@@ -233,14 +242,15 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
       claim.hand = heard.sender + " " + named.account;
     return claim;
   }
-  if (seatsKnown && !seated(student)) return claim;
+  const bool seatUnheard = seatsKnown && !seated(student) && seatedUnheard.count(student.account) > 0;
+  if (seatsKnown && !seated(student) && !seatUnheard) return claim;
   const CommandArgList& args = move->args;
   if (args.size() < 5 || args[3].type != 0 || args[4].type != 0) return claim;
   const int x = args[3].intValue;
   const int y = args[4].intValue;
   if (x < 0 || x >= 19 || y < 0 || y >= 19) return claim;
   const int side = classroom_rules::MoveSide(chess, args);
-  if (seatsKnown) {
+  if (seatsKnown && !seatUnheard) {
     claim.hold.seatedMove = StringPrintf("%d %d %d %d", student.seat, side, x, y);
   } else {
     claim.hold.unseatedMover = heard.sender;
@@ -376,7 +386,25 @@ void ClassRoomWindow::SyncForLateSenders() {
 }
 
 ClassroomSync::Claim ClassRoomWindow::HoldClaimFor(const HeardLessonMessage& heard, bool mark) const {
-  return HoldClaimOf(heard, mark, subjectId == 1048, firstSyncDone, SeatsWhereHeard());
+  return HoldClaimOf(heard, mark, subjectId == 1048, firstSyncDone, SeatsWhereHeard(),
+                     SeatedByUnheardClicks());
+}
+
+const std::set<std::string>& ClassRoomWindow::SeatedByUnheardClicks() const {
+  CommandManager* commands = CommandManager::GetInstance();
+  const uint64_t changes = commands->UnechoedChanges();
+  if (changes == seatedByUnheardClicksAt) return seatedByUnheardClicks;
+  seatedByUnheardClicksAt = changes;
+  seatedByUnheardClicks.clear();
+  for (const std::string& payload : commands->UnechoedPayloads()) {
+    LessonCommandList sent;
+    if (!commands->ParseCommandFrames(payload, &sent)) continue;
+    for (const LessonCommand& command : sent) {
+      const std::string account = SeatedBy(command);
+      if (!account.empty()) seatedByUnheardClicks.insert(account);
+    }
+  }
+  return seatedByUnheardClicks;
 }
 
 bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonCommand& command) const {

@@ -197,6 +197,7 @@ void CommandManager::KeepUnechoedLocked(const std::string& frames) {
   }
   unechoedBytes_ += payload.size();
   unechoed_.push_back({std::move(payload), sendConnection_});
+  ++unechoedChanges_;
 }
 
 void CommandManager::ForgetEchoed(const std::string& payload) {
@@ -207,6 +208,7 @@ void CommandManager::ForgetEchoed(const std::string& payload) {
     if (it->payload != payload) continue;
     unechoedBytes_ -= it->payload.size();
     unechoed_.erase(it);
+    ++unechoedChanges_;
     return;
   }
 }
@@ -243,6 +245,7 @@ size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recorded
     std::lock_guard<std::mutex> pending(pendingLock);
     kept.swap(unechoed_);
     unechoedBytes_ = 0;
+    ++unechoedChanges_;
   }
   if (kept.empty()) return 0;
   // Matched in order, each recorded message once: a message sent again with the same bytes
@@ -340,6 +343,7 @@ void CommandManager::Reset() {
     std::lock_guard<std::mutex> pending(pendingLock);
     unechoed_.clear();
     unechoedBytes_ = 0;
+    ++unechoedChanges_;
     unechoedOverflowLogged_ = false;
   }
   {

@@ -198,6 +198,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   int UnechoedCopies(const std::string& payload);
   // The oldest own message handed to an echoing channel and not heard back yet ("" none).
   std::string OldestUnechoed();
+  // Moves on whenever those own messages change (one handed over, heard back, taken for the
+  // rebuild's resend, or all forgotten): what is read from them holds while it stays.
+  uint64_t UnechoedChanges() const { return unechoedChanges_.load(); }
   // Sends one command heartbeat at once on a channel that echoes and returns the payload
   // its echo carries ("" when no such channel took it): what the room sent before it
   // comes back first. Each such mark, and each heartbeat StartHeartbeat sends on such a
@@ -497,6 +500,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
     uint64_t connection = 0;
   };
   std::deque<Unechoed> unechoed_;
+  std::atomic<uint64_t> unechoedChanges_{0};
   uint64_t sendConnection_ = 0;
   size_t unechoedBytes_ = 0;
   bool unechoedOverflowLogged_ = false;

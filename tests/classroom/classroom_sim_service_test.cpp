@@ -774,6 +774,10 @@ const uint64_t kLaterFailedSeeds[] = {
     // on its way, a hostile envelope the service took and the window read as none right
     // before the mark: the rebuild set the flood and the hand aside and left the hand raised.
     870089,  // I6 a hand lowered after a flood under his id shown raised
+    // His seat commands' echo lost at the lesson's start: the hold of the sync at his return
+    // weighed the seated student by the seats his window had heard back, as seated nowhere,
+    // and a flood under his id pushed his stones out of it for good.
+    890833,  // I1 a seated student's three stones missing after the rebuild (a flood under his id at a return, his echoes lost)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
