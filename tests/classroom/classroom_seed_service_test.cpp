@@ -23,6 +23,83 @@ class ClassroomSeedTest : public ClassroomCutTest {
     QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
   }
+  // The lesson of the tests below, in the sync's hold (`sync`) or in a live load's.
+  void AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoom(bool sync) {
+    QTemporaryDir dir;
+    std::string url;
+    if (!sync) {
+      // Its host answers only when the test lets it.
+      url = StoreManual("seed-load.gz", {{52, {I(2), CommandArg::Text("谱")}}, {46, {I(0), I(-1), I(-1), I(1), I(2)}}},
+                        dir);
+      heldManual_ = "/storage/objects/seed-load.gz";
+      SetFault(heldManual_, "hold");
+    }
+    Student88(false);
+    SocketStudent peer(Service().SocketHost(), Room(), "88");
+    FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+    ASSERT_NE(window, nullptr);
+    SocketStudent flooder(Service().SocketHost(), Room(), "66");
+    ASSERT_TRUE(flooder.WaitConnected());
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    ASSERT_NE(board, nullptr);
+    ChooseTheStoneTool(window);
+    ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+    const long seats = Heard(peer, 64);
+    Socket("noecho");
+    ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
+    ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+    ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 64) == seats + 1; }, nbase::TimeDelta::FromSeconds(10)))
+        << "the room relays the seat";
+    ASSERT_FALSE(OwnAllEchoed()) << "its echo was lost";
+    Socket("echo");
+    CommandManager* commands = CommandManager::GetInstance();
+    if (sync) {
+      Cut();
+      RecordsAction("holdrecords");
+      Back();
+      Hello(&peer);
+      ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; }, nbase::TimeDelta::FromSeconds(30)));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
+      ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)));
+    }
+    auto holding = [&] { return sync ? window->IsSyncing() : commands->IsHoldingIncoming(); };
+    ASSERT_TRUE(holding());
+    const int64_t heard = window->sync.HeardCount();
+    const int flood = 1100;
+    for (int i = 0; i < flood; ++i)
+      flooder.SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1), CommandArg::Text(std::to_string(i))}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + flood; }, 60000));
+    ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 8, 16));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard + flood; }, 20000));
+    ASSERT_TRUE(holding()) << "the stone heard while the hold lasts";
+    if (sync) {
+      RecordsAction("releaserecords");
+      Rebuilt(window->Window());
+    } else {
+      Service().Fetch("POST", "/__test/release?path=" + heldManual_);
+      ASSERT_TRUE(AdvanceUntil([&] { return !commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
+          << "the manual came";
+      // The seat is his window's only once a rebuild replays the record: its echo never came.
+      Cut();
+      BackAndRebuilt(&peer, window->Window());
+    }
+    StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+      EXPECT_EQ(board->GoStoneColourAt(8, 16), 0) << "88's stone, played once the room seated him";
+      EXPECT_EQ(StonesLoggedAt(8, 16), 1);
+      EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+      EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1);
+    });
+    EXPECT_EQ(Heard(peer, 64), seats + 1) << "his one click";
+  }
+  void TearDown() override {
+    if (!heldManual_.empty()) {
+      Service().Fetch("POST", "/__test/fault?path=" + heldManual_ + "&kind=none");
+      Service().Fetch("POST", "/__test/release?path=" + heldManual_);
+    }
+    ClassroomCutTest::TearDown();
+  }
+  std::string heldManual_;
   // How many of the teacher's stones at (x, y) the student heard from the room.
   static int HisStonesHeardAt(const SocketStudent& peer, int x, int y) {
     int count = 0;
@@ -176,53 +253,18 @@ TEST_F(ClassroomSeedTest, AStoneTheHoldLeftOutOnAConnectionNoMarkPlacedStaysOffH
 }
 
 // The teacher seats 88 on the bottom seat with the student list while the room loses his
-// echoes (it relays the seat to the students); with his echoes back, his link is cut. Back,
-// while his window waits for the record, a member floods 1,100 heartbeats under 88's id, and
-// 88 plays a stone: the room took it from a seated student, and so does his window, at the
-// rebuild and the next. (The hold weighed 88 by the seats whose echoes the window had heard,
-// which lacked that one: as a student seated nowhere his stone was left out behind the flood,
-// its place taken in nothing at every rebuild.)
-TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoomInTheHold) {
-  Student88(false);
-  SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
-  ASSERT_NE(window, nullptr);
-  SocketStudent flooder(Service().SocketHost(), Room(), "66");
-  ASSERT_TRUE(flooder.WaitConnected());
-  ClassOnlineGoBoardFormEx* board = Board(window->Window());
-  ASSERT_NE(board, nullptr);
-  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
-  const long seats = Heard(peer, 64);
-  Socket("noecho");
-  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
-  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
-  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 64) == seats + 1; }, nbase::TimeDelta::FromSeconds(10)))
-      << "the room relays the seat";
-  ASSERT_FALSE(OwnAllEchoed()) << "its echo was lost";
-  Socket("echo");
-  Cut();
-  RecordsAction("holdrecords");
-  Back();
-  Hello(&peer);
-  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; }, nbase::TimeDelta::FromSeconds(30)));
-  ASSERT_TRUE(window->IsSyncing());
-  const int64_t heard = window->sync.HeardCount();
-  const int flood = 1100;
-  for (int i = 0; i < flood; ++i)
-    flooder.SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1), CommandArg::Text(std::to_string(i))}}})));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + flood; }, 60000));
-  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 8, 16));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard + flood; }, 20000));
-  ASSERT_TRUE(window->IsSyncing());
-  RecordsAction("releaserecords");
-  Rebuilt(window->Window());
-  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
-    EXPECT_EQ(board->GoStoneColourAt(8, 16), 0) << "88's stone, played once the room seated him";
-    EXPECT_EQ(StonesLoggedAt(8, 16), 1);
-    EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
-    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1);
-  });
-  EXPECT_EQ(Heard(peer, 64), seats + 1) << "his one click";
+// echoes (it relays the seat to the students); with his echoes back, a hold of his window
+// weighs what it hears: the sync's after a cut, waiting for the record, or a live load's,
+// its manual's host slow. A member floods 1,100 heartbeats under 88's id, and 88 plays a
+// stone: the room took it from a seated student, and so does his window once a rebuild has
+// the room's seats, and at the next. (The hold weighed 88 by the seats whose echoes the
+// window had heard, which lacked that one: as a student seated nowhere his stone was left
+// out behind the flood, its place taken in nothing at every rebuild.)
+TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoomInTheSyncsHold) {
+  AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoom(true);
+}
+TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoomInALiveLoadsHold) {
+  AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoom(false);
 }
 
 // A student the lesson's messages have never named (no seat, no word, no hand of his in the
