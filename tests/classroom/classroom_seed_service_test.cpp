@@ -28,10 +28,12 @@ class ClassroomSeedTest : public ClassroomCutTest {
     QTemporaryDir dir;
     std::string url;
     if (!sync) {
-      // Its host answers only when the test lets it.
-      url = StoreManual("seed-load.gz", {{52, {I(2), CommandArg::Text("谱")}}, {46, {I(0), I(-1), I(-1), I(1), I(2)}}},
-                        dir);
-      heldManual_ = "/storage/objects/seed-load.gz";
+      // Its host answers only when the test lets it; a key of its own, as the program keeps
+      // every manual it loaded for the process's life.
+      static int loads = 0;
+      const std::string key = "seed-load" + std::to_string(++loads) + ".gz";
+      url = StoreManual(key, {{52, {I(2), CommandArg::Text("谱")}}, {46, {I(0), I(-1), I(-1), I(1), I(2)}}}, dir);
+      heldManual_ = "/storage/objects/" + key;
       SetFault(heldManual_, "hold");
     }
     Student88(false);
