@@ -111,6 +111,25 @@ class ClassroomApplyTest : public ClassroomCutTest {
     EXPECT_EQ(board->GoStoneColourAt(x, 10), -1) << "88 is seated no more";
     EXPECT_EQ(StonesLoggedAt(x, 10), 0);
   }
+  // Once his echoes came, and again at the next cut's rebuild: the room heard "88 leaves"
+  // and "89 sits" once each since the student's `from`-th message, his panel and member list
+  // seat 89 only, and his gate takes 89's stones, not 88's. `first` names the first round.
+  void TheHandOverStandsNowAndAtTheNextRebuild(SocketStudent* peer, SocketStudent* stu89, FailureWindow* window,
+                                              size_t from, const char* first) {
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? first : "the next cut");
+      if (round == 1) {
+        Cut();
+        BackAndRebuilt(peer, window->Window());
+      }
+      ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+      EXPECT_EQ(SeatsHeard(*peer, "stu88", from), std::vector<int>{0});
+      EXPECT_EQ(SeatsHeard(*peer, "stu89", from), std::vector<int>{1});
+      EightyNineSitsThere(window);
+      TheGateTakesOnlyEightyNinesStones(peer, stu89, window->Window(), 5 + 2 * round);
+    }
+    EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  }
 };
 
 // While connected, the teacher hands the bottom seat from 88 over to 89 with the seat
@@ -177,19 +196,7 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileTheRebuildWaitsForTheRecordStands
   ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOverWhileTheRecordIsHeld(&peer, window, from));
   RecordsAction("releaserecords");
   Rebuilt(window->Window());
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round == 0 ? "the rebuild that waited" : "the next cut");
-    if (round == 1) {
-      Cut();
-      BackAndRebuilt(&peer, window->Window());
-    }
-    ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
-    EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0});
-    EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
-    EightyNineSitsThere(window);
-    TheGateTakesOnlyEightyNinesStones(&peer, &stu89, window->Window(), 5 + 2 * round);
-  }
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  TheHandOverStandsNowAndAtTheNextRebuild(&peer, &stu89, window, from, "the rebuild that waited");
 }
 
 // His click on the speak button goes into a cut his window has not noticed yet; back, while
@@ -714,6 +721,55 @@ TEST_F(ClassroomRoomOrderTest, ASeatHandedOverWhileTheSyncHoldsGivesTheNewPlayer
     EXPECT_TRUE(ChatRoomModule::GetInstance()->GetMember("stu89").isHandsUp) << "89's hand, raised after the flood";
     EightyNineSitsThere(window);
   });
+}
+
+// Back from a cut, the record came and the rebuild waits for a manual the lesson loaded (its
+// host slow); meanwhile the teacher hands the bottom seat from 88 over to 89 with the seat
+// panel. The room hears it, but his echoes of it reach him only after the rebuild's end. His
+// panel and member list seat 89 only at the rebuild's end, once the echoes came, and at the
+// next rebuild; his gate takes 89's stones, and the room heard each of his clicks once.
+// (The rebuild showed the record's seats and his commands it sent again, not those he sent
+// while it waited: 88 was back on the seat, and the echoes, taken as the room's, changed
+// neither.)
+TEST_F(ClassroomRoomOrderTest, ASeatHandedOverWhileTheRebuildWaitsForAManualStandsBeforeItsEchoes) {
+  QTemporaryDir dir;
+  const std::string url = StoreTheManual(dir);
+  ASSERT_FALSE(HasFailure());
+  // An earlier session loaded the manual; its host fails at the entry, whose rebuild goes on
+  // without it, and holds its answer at the next one.
+  SetFault(ManualPath(), "server_error");
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  ASSERT_TRUE(peer.WaitConnected());
+  peer.SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload({{71, {CommandArg::Text(url)}}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.ReceivedCodes().size() >= 1; }, 20000));
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  const size_t from = peer.Heard().size();
+  SetFault(ManualPath(), "hold");
+  Cut();
+  Back();
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return FetchJson("/__test/held?path=" + ManualPath())["held"].asInt() >= 1; },
+                           nbase::TimeDelta::FromSeconds(20)))
+      << "the rebuild waits for the manual";
+  ASSERT_TRUE(window->IsSyncing());
+  Socket("holdecho");
+  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu89", from).empty(); },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the room heard his hand-over";
+  ASSERT_TRUE(window->IsSyncing());
+  Service().Fetch("POST", "/__test/fault?path=" + ManualPath() + "&kind=none");
+  Service().Fetch("POST", "/__test/release?path=" + ManualPath());
+  Rebuilt(window->Window());
+  ASSERT_FALSE(OwnAllEchoed()) << "his echoes still on their way";
+  {
+    SCOPED_TRACE("the rebuild's end");
+    EightyNineSitsThere(window);
+  }
+  Socket("releaseecho");
+  TheHandOverStandsNowAndAtTheNextRebuild(&peer, &stu89, window, from, "his echoes came");
 }
 
 // The teacher seated 88 with the student list, then, his link down, freed the seat with the

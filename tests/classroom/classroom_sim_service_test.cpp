@@ -774,6 +774,10 @@ const uint64_t kLaterFailedSeeds[] = {
     // on its way, a hostile envelope the service took and the window read as none right
     // before the mark: the rebuild set the flood and the hand aside and left the hand raised.
     870089,  // I6 a hand lowered after a flood under his id shown raised
+    // A hand-over clicked while the rebuild waited for a manual, its echoes after the
+    // rebuild's end: the rebuild showed the record's seats without it, and the echoes, the
+    // room's, changed neither his panel nor his member list.
+    901994,  // I6 the bottom seat and his member list's seats as before his hand-over
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
