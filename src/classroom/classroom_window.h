@@ -461,6 +461,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   static bool IsMemberCommand(int code) { return code == 7 || code == 63 || code == 64 || code == 66; }
   // The member commands of a message of his own, in order.
   static LessonCommandList OwnMemberCommands(const std::string& payload);
+  // The member commands of his own messages still on their way to the room (sent and not
+  // heard back, or queued), in the order sent.
+  static LessonCommandList OwnMemberCommandsOnTheirWay();
   // His own member commands taken as the room took them (from their echoes, or at his
   // click on the class button): the member list and the seat panel change as a replay of
   // them changes the replayed member states.
@@ -576,9 +579,6 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   ClassOnlineTopbarFormEx* topBar = nullptr;  // 1024x60 at (0,0)
   std::map<std::string, ChatRoomMemberInfo> pendingSeatRecords;
   LessonCommandList recoveryCommands;
-  // His own member commands the record lacks, sent again by the rebuild under way: its
-  // replay applies them to the replayed member states after the record's, as the room will.
-  LessonCommandList resentSeatCommands;
   std::string recoveryContent;
   // The lesson-data synchronisation: its state, what was heard and held, and where it lies
   // in the channel record. The rebuild under way takes the record as rebuildView says.

@@ -657,7 +657,6 @@ void ClassRoomWindow::FinishLessonSync() {
   // A rebuild a loss interrupted ends nothing: the next sync rebuilds again.
   if (!sync.RebuildMayFinish()) {
     recoveryCommands.clear();
-    resentSeatCommands.clear();
     rebuildClearsBoards = false;
     seatsReplayed = false;
     return;
@@ -674,8 +673,6 @@ void ClassRoomWindow::FinishLessonSync() {
   heldRoomSeatsSet = false;
   // The room has the record's seats; his own the record lacks it takes at their echoes.
   if (seatsReplayed) TakeReplayedRoomSeats();
-  for (const LessonCommand& command : resentSeatCommands) ApplyMemberCommand(&pendingSeatRecords, command);
-  resentSeatCommands.clear();
   if (ReadCmdVersionSetting() < commands->GetHighestReplayedVersion()) {
     AskClientUpdate();
     return;
@@ -721,6 +718,12 @@ void ClassRoomWindow::FinishLessonSync() {
                                 std::move(held.message.sender), held.message.position);
     if (!own.empty()) ApplyOwnMemberCommands(own);
   }
+  // His own member commands still on their way come after all of that in the room's order:
+  // those the rebuild sent again and those he clicked while it waited (the record came
+  // before them, their echoes after its end). The member list and the seat panel show them
+  // as his clicks showed them; their echoes then change the room's states alone.
+  const LessonCommandList onTheirWay = seatsFromRecord ? OwnMemberCommandsOnTheirWay() : LessonCommandList();
+  if (!onTheirWay.empty()) ApplyOwnMemberCommands(onTheirWay);
   // A new board of his own whose echo the sync held reaches the log only now.
   FollowTheLogsGame();
   // A manual the record loads that could not be fetched leaves its board without it.

@@ -704,7 +704,6 @@ void ClassRoomWindow::SlotRecoveryGetWbDataFromPeer(std::string path) {
     // A reconnection keeps its boards and takes what it held after them.
     if (firstSyncDone) {
       sync.RebuildWithoutRecord();
-      resentSeatCommands.clear();
       FinishLessonSync();
       return;
     }
@@ -783,13 +782,6 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   if (resent > 0)
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")
         << static_cast<int64_t>(resent);
-  // The seats he gave or took while the connection was down are his room's once they go
-  // out again: the rebuild takes them through the apply the record's seats go through, so
-  // that the seat panel and the member list show what the room will hear (the echoes come
-  // only after the panels were set from the record).
-  resentSeatCommands.clear();
-  for (LessonCommand& command : commands->QueuedCommands())
-    if (IsMemberCommand(command.code)) resentSeatCommands.push_back(std::move(command));
   rebuildView = std::move(plan.view);
   rebuildView.knowsStudent = [](const std::string& account) {
     const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);

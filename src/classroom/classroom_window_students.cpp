@@ -141,6 +141,13 @@ LessonCommandList ClassRoomWindow::OwnMemberCommands(const std::string& payload)
   return kept;
 }
 
+LessonCommandList ClassRoomWindow::OwnMemberCommandsOnTheirWay() {
+  LessonCommandList kept;
+  for (LessonCommand& command : CommandManager::GetInstance()->OwnCommandsInFlight())
+    if (IsMemberCommand(command.code)) kept.push_back(std::move(command));
+  return kept;
+}
+
 void ClassRoomWindow::ApplyMemberCommand(MemberRecords* records, const LessonCommand& command) const {
   const CommandArgList& args = command.args;
   switch (command.code) {

@@ -111,6 +111,25 @@ class ClassroomApplyTest : public ClassroomCutTest {
     EXPECT_EQ(board->GoStoneColourAt(x, 10), -1) << "88 is seated no more";
     EXPECT_EQ(StonesLoggedAt(x, 10), 0);
   }
+  // Once his echoes came, and again at the next cut's rebuild: the room heard "88 leaves"
+  // and "89 sits" once each since the student's `from`-th message, his panel and member list
+  // seat 89 only, and his gate takes 89's stones, not 88's. `first` names the first round.
+  void TheHandOverStandsNowAndAtTheNextRebuild(SocketStudent* peer, SocketStudent* stu89, FailureWindow* window,
+                                              size_t from, const char* first) {
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? first : "the next cut");
+      if (round == 1) {
+        Cut();
+        BackAndRebuilt(peer, window->Window());
+      }
+      ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+      EXPECT_EQ(SeatsHeard(*peer, "stu88", from), std::vector<int>{0});
+      EXPECT_EQ(SeatsHeard(*peer, "stu89", from), std::vector<int>{1});
+      EightyNineSitsThere(window);
+      TheGateTakesOnlyEightyNinesStones(peer, stu89, window->Window(), 5 + 2 * round);
+    }
+    EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  }
 };
 
 // While connected, the teacher hands the bottom seat from 88 over to 89 with the seat
@@ -177,19 +196,7 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileTheRebuildWaitsForTheRecordStands
   ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOverWhileTheRecordIsHeld(&peer, window, from));
   RecordsAction("releaserecords");
   Rebuilt(window->Window());
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round == 0 ? "the rebuild that waited" : "the next cut");
-    if (round == 1) {
-      Cut();
-      BackAndRebuilt(&peer, window->Window());
-    }
-    ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
-    EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0});
-    EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
-    EightyNineSitsThere(window);
-    TheGateTakesOnlyEightyNinesStones(&peer, &stu89, window->Window(), 5 + 2 * round);
-  }
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+  TheHandOverStandsNowAndAtTheNextRebuild(&peer, &stu89, window, from, "the rebuild that waited");
 }
 
 // His click on the speak button goes into a cut his window has not noticed yet; back, while
@@ -515,6 +522,7 @@ class ClassroomRoomOrderTest : public ClassroomApplyTest {
   void TearDown() override {
     Service().Fetch("POST", "/__test/fault?path=" + ManualPath() + "&kind=none");
     Service().Fetch("POST", "/__test/release?path=" + ManualPath());
+    Service().Fetch("POST", "/__test/socket?action=releaseecho&room=" + Room() + "&user=" + std::to_string(kTeacherId));
     ClassroomApplyTest::TearDown();
   }
   // A manual of this test's own (the program keeps every manual it loaded for the life of
@@ -541,6 +549,44 @@ class ClassroomRoomOrderTest : public ClassroomApplyTest {
     ASSERT_NO_FATAL_FAILURE(StoneOf(stu89, "89", x, y));
     EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(x, y) == 0; }, nbase::TimeDelta::FromSeconds(10)))
         << "his stone once the room seated him";
+  }
+  // An earlier session loaded this test's manual, whose host fails at the entry (its rebuild
+  // goes on without it); the lesson entered with 88 seated, 89 in and seated nowhere.
+  FailureWindow* EnterAfterALoadWhoseHostFails(SocketStudent* peer, SocketStudent* stu89, const QTemporaryDir& dir) {
+    const std::string url = StoreTheManual(dir);
+    if (HasFailure()) return nullptr;
+    SetFault(ManualPath(), "server_error");
+    EXPECT_TRUE(peer->WaitConnected());
+    peer->SendText(Lesson(std::to_string(kTeacherId), lesson_traffic::Payload({{71, {CommandArg::Text(url)}}})));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() >= 1; }, 20000));
+    FailureWindow* window = HasFailure() ? nullptr : EnterWithEightyEightSeatedAndEightyNineIn(peer, stu89);
+    // The board is not the lesson's first: he keeps it.
+    (void)QTest::qWaitFor(
+        [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); }, 2000);
+    return window;
+  }
+  // Cut and back: the record came and the rebuild waits for the manual, whose host holds its
+  // answer now; his echoes wait at the service from here on.
+  void BackWhileTheRebuildWaitsForTheManual(SocketStudent* peer, FailureWindow* window) {
+    SetFault(ManualPath(), "hold");
+    Cut();
+    Back();
+    Hello(peer);
+    ASSERT_TRUE(AdvanceUntil([&] { return FetchJson("/__test/held?path=" + ManualPath())["held"].asInt() >= 1; },
+                             nbase::TimeDelta::FromSeconds(20)))
+        << "the rebuild waits for the manual";
+    ASSERT_TRUE(window->IsSyncing());
+    Socket("holdecho");
+  }
+  // Once the room heard his click (`heard`), the manual comes: the rebuild ends, his echoes
+  // still on their way.
+  void TheManualComesOnceTheRoomHeard(FailureWindow* window, const std::function<bool()>& heard) {
+    ASSERT_TRUE(AdvanceUntil(heard, nbase::TimeDelta::FromSeconds(10))) << "the room heard his click";
+    ASSERT_TRUE(window->IsSyncing());
+    Service().Fetch("POST", "/__test/fault?path=" + ManualPath() + "&kind=none");
+    Service().Fetch("POST", "/__test/release?path=" + ManualPath());
+    Rebuilt(window->Window());
+    ASSERT_FALSE(OwnAllEchoed()) << "his echoes still on their way";
   }
   std::string manualKey_;
 };
@@ -714,6 +760,82 @@ TEST_F(ClassroomRoomOrderTest, ASeatHandedOverWhileTheSyncHoldsGivesTheNewPlayer
     EXPECT_TRUE(ChatRoomModule::GetInstance()->GetMember("stu89").isHandsUp) << "89's hand, raised after the flood";
     EightyNineSitsThere(window);
   });
+}
+
+// Back from a cut, the record came and the rebuild waits for a manual the lesson loaded (its
+// host slow); meanwhile the teacher hands the bottom seat from 88 over to 89 with the seat
+// panel. The room hears it, but his echoes of it reach him only after the rebuild's end. His
+// panel and member list seat 89 only at the rebuild's end, once the echoes came, and at the
+// next rebuild; his gate takes 89's stones, and the room heard each of his clicks once.
+// (The rebuild showed the record's seats and his commands it sent again, not those he sent
+// while it waited: 88 was back on the seat, and the echoes, taken as the room's, changed
+// neither.)
+TEST_F(ClassroomRoomOrderTest, ASeatHandedOverWhileTheRebuildWaitsForAManualStandsBeforeItsEchoes) {
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterAfterALoadWhoseHostFails(&peer, &stu89, dir);
+  ASSERT_NE(window, nullptr);
+  const size_t from = peer.Heard().size();
+  ASSERT_NO_FATAL_FAILURE(BackWhileTheRebuildWaitsForTheManual(&peer, window));
+  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  ASSERT_NO_FATAL_FAILURE(TheManualComesOnceTheRoomHeard(window, [&] { return !SeatsHeard(peer, "stu89", from).empty(); }));
+  {
+    SCOPED_TRACE("the rebuild's end");
+    EightyNineSitsThere(window);
+  }
+  Socket("releaseecho");
+  TheHandOverStandsNowAndAtTheNextRebuild(&peer, &stu89, window, from, "his echoes came");
+}
+
+// The same wait, and the teacher gives 89, whose hand is up, the word with 89's tile in the
+// bottom bar (which the sync's mask leaves uncovered: his click lands on the tile). After the
+// rebuild, before and after his echo, and at the next rebuild, his member list and the tile
+// show 89 speaking with his hand down, and the room heard the word once.
+TEST_F(ClassroomRoomOrderTest, TheWordGivenWhileTheRebuildWaitsForAManualStandsBeforeItsEcho) {
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterAfterALoadWhoseHostFails(&peer, &stu89, dir);
+  ASSERT_NE(window, nullptr);
+  auto tileOf89 = [&]() -> ClassStudentItemFormEx* {
+    auto* bar = window->Window()->findChild<ClassroomBottomBarFormEx*>();
+    for (int i = 0; bar && i < bar->TileCount(); ++i)
+      if (bar->TileAt(i)->isVisible() && bar->TileAt(i)->GetAccount() == "stu89") return bar->TileAt(i);
+    return nullptr;
+  };
+  stu89.SendText(Lesson("89", lesson_traffic::Payload({{62, {CommandArg::Text("stu89"), I(1)}}})));
+  ASSERT_TRUE(AdvanceUntil([&] { return tileOf89() && tileOf89()->state() == ClassStudentItemFormEx::kHandRaised; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "89's hand heard live";
+  const long words = Heard(peer, 63);
+  ASSERT_NO_FATAL_FAILURE(BackWhileTheRebuildWaitsForTheManual(&peer, window));
+  ClassStudentItemFormEx* tile = tileOf89();
+  ASSERT_NE(tile, nullptr);
+  const QPoint centre = tile->mapTo(window->Window(), tile->rect().center());
+  QWidget* top = window->Window()->childAt(centre);
+  ASSERT_TRUE(top == tile || tile->isAncestorOf(top)) << "his click lands on "
+                                                       << (top ? top->objectName().toStdString() : "nothing");
+  QTest::mouseClick(tile, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(TheManualComesOnceTheRoomHeard(window, [&] { return Heard(peer, 63) > words; }));
+  auto speaks = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember("stu89");
+    EXPECT_TRUE(member.isSpeaking);
+    EXPECT_FALSE(member.isHandsUp);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tileOf89() && tileOf89()->state() == ClassStudentItemFormEx::kSpeaking; },
+                                5000))
+        << "his tile";
+  };
+  speaks("the rebuild's end");
+  Socket("releaseecho");
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  speaks("his echo came");
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  speaks("the next rebuild");
+  EXPECT_EQ(Heard(peer, 63), words + 1) << "his one click";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
 // The teacher seated 88 with the student list, then, his link down, freed the seat with the

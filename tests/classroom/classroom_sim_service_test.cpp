@@ -778,6 +778,10 @@ const uint64_t kLaterFailedSeeds[] = {
     // weighed the seated student by the seats his window had heard back, as seated nowhere,
     // and a flood under his id pushed his stones out of it for good.
     890833,  // I1 a seated student's three stones missing after the rebuild (a flood under his id at a return, his echoes lost)
+    // A hand-over clicked while the rebuild waited for a manual, its echoes after the
+    // rebuild's end: the rebuild showed the record's seats without it, and the echoes, the
+    // room's, changed neither his panel nor his member list.
+    901994,  // I6 the bottom seat and his member list's seats as before his hand-over
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
