@@ -782,6 +782,21 @@ const uint64_t kLaterFailedSeeds[] = {
     // rebuild's end: the rebuild showed the record's seats without it, and the echoes, the
     // room's, changed neither his panel nor his member list.
     901994,  // I6 the bottom seat and his member list's seats as before his hand-over
+    902217,  // I1 a seated student's stones missing (his seat command's echo lost, a flood under the student's id)
+    903850,  // I6 a seat handed over while a rebuild waited for a manual shown as before it
+    904748,  // I6 the same
+    905042,  // I6 the same
+    905218,  // I6 the same
+    // Still failing: his stone's echo held at a cut and handed to him on a connection none
+    // of whose marks reached the room, which died before its record came; the next rebuild
+    // noted the late echo as nothing, and the one after it took his stone's place as unheard
+    // bytes. (A mend on branch h-s902061 doubled his stone in seed 930326.)
+    902061,  // I1, I3, I5 his own stone lost from his board at the second rebuild
+    903002,  // I1, I3 his own stone lost from his board (the same)
+    905459,  // I1, I3 his own stone lost from his board (the same)
+    // Still failing: a seated student's four stones missing after the rebuild (a live load,
+    // lost echoes, a flood under his id at a return).
+    903792,  // I1 a seated student's stones missing after a rebuild
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
