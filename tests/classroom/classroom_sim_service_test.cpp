@@ -790,7 +790,7 @@ const uint64_t kLaterFailedSeeds[] = {
     // Still failing: his stone's echo held at a cut and handed to him on a connection none
     // of whose marks reached the room, which died before its record came; the next rebuild
     // noted the late echo as nothing, and the one after it took his stone's place as unheard
-    // bytes. (A mend on branch h-s902061 doubled his stone in seed 930326.)
+    // bytes. (Taking that echo at a place already his own doubled his stone in seed 930326.)
     902061,  // I1, I3, I5 his own stone lost from his board at the second rebuild
     903002,  // I1, I3 his own stone lost from his board (the same)
     905459,  // I1, I3 his own stone lost from his board (the same)
