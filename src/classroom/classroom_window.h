@@ -28,6 +28,7 @@
 #include "classroom/model/channel_record.h"
 #include "classroom/model/classroom_rules.h"
 #include "classroom/model/classroom_sync.h"
+#include "classroom/model/member_states.h"
 #include "channel/draw_op_info.h"
 #include "command/chess_cmd_info_vector.h"
 #include "command/command_manager.h"
@@ -458,7 +459,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void RestorePendingSeats();
   // The commands of the teacher's that change the member states: the lesson's start (7),
   // the word (63), a seat (64) and the swap of the players (66).
-  static bool IsMemberCommand(int code) { return code == 7 || code == 63 || code == 64 || code == 66; }
+  static bool IsMemberCommand(int code) { return member_states::IsMemberCommand(code); }
   // The member commands of a message of his own, in order.
   static LessonCommandList OwnMemberCommands(const std::string& payload);
   // His own member commands taken as the room took them (from their echoes, or at his
@@ -475,8 +476,6 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
                                      const std::string& portraitUrl);
   // The swap of the two players (66): the first two players of the records trade seats.
   static void SwapThePlayers(MemberRecords* records);
-  // The seat panel shows the seats of the records, whole.
-  void ShowSeatsOf(const MemberRecords& records);
   // The lesson's start frees every hand, speaker and seat before it: of the records, and of
   // the member list when he starts the lesson.
   static void FreeMemberStates(MemberRecords* records);
@@ -678,6 +677,14 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // At a rebuild's end: the room's seats are the record's as replayed; an account the room
   // named before and the record does not is free in it.
   void TakeReplayedRoomSeats();
+  // ---- the seat panel shows the room's seats ----
+  // What the seat panel reads whenever it shows or is asked about its seats: the room's
+  // records with his own member commands on their way taken after them, so that his click
+  // shows at once and its echo changes nothing shown.
+  MemberRecords RoomsMembersShown() const;
+  // The seat panel shows the seats as they now stand: after an echo of his member commands,
+  // a rebuild's end, his member commands taken after it.
+  void ShowTheRoomsSeats();
   // ---- end of the members' states as the room's order has them ----
   size_t staleRecords = 0;
   // The board display switches: read from the settings at the layout, changed by the

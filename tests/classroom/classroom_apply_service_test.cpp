@@ -25,6 +25,15 @@ class ClassroomApplyTest : public ClassroomCutTest {
   static std::vector<int> SeatsHeard(const SocketStudent& peer, const std::string& account,
                                      size_t from = 0) {
     std::vector<int> taken;
+    for (const LessonCommand& command : CommandsHeard(peer, from))
+      if (command.code == 64 && command.args.size() >= 2 && command.args[0].text == account)
+        taken.push_back(command.args[1].intValue);
+    return taken;
+  }
+  // The lesson commands the room relayed from the `from`-th message the student heard on,
+  // in the room's order.
+  static LessonCommandList CommandsHeard(const SocketStudent& peer, size_t from = 0) {
+    LessonCommandList all;
     const std::vector<std::string>& heard = peer.Heard();
     for (size_t i = from; i < heard.size(); ++i) {
       std::string frames;
@@ -32,11 +41,9 @@ class ClassroomApplyTest : public ClassroomCutTest {
       if (!Base64Decode(nim::StringToJsonValue(heard[i])["msg"].asString(), &frames) ||
           !ParseFrameBytes(frames, &commands))
         continue;
-      for (const LessonCommand& command : commands)
-        if (command.code == 64 && command.args.size() >= 2 && command.args[0].text == account)
-          taken.push_back(command.args[1].intValue);
+      all.insert(all.end(), commands.begin(), commands.end());
     }
-    return taken;
+    return all;
   }
   // The teacher hands the bottom seat from 88 over to 89 with the seat panel: its cancel
   // button, its add button and 89's tile in the student list.
@@ -542,6 +549,67 @@ class ClassroomRoomOrderTest : public ClassroomApplyTest {
     EXPECT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(x, y) == 0; }, nbase::TimeDelta::FromSeconds(10)))
         << "his stone once the room seated him";
   }
+  // What his seat panel shows of each seat: its player and whether he has the word, or
+  // "free"; and the seats counted.
+  static std::string PanelShows(FailureWindow* window) {
+    ClassroomSeatPanel* panel = window->goSeatPanel;
+    std::string shown;
+    for (const bool top : {true, false}) {
+      shown += top ? "top " : " bottom ";
+      if (panel->add_button(top)->isVisible())
+        shown += "free";
+      else
+        shown += panel->name_label(top)->text().toStdString() + " " +
+                 panel->speak_button(top)->objectName().toStdString();
+    }
+    return shown + " seats " + std::to_string(panel->seat_count());
+  }
+
+  // The room's seats as the students heard the teacher's seat and word commands (in the
+  // room's order, from its first message on): "top <account> <word>" and "bottom ..." as
+  // the panel names them.
+  static std::string RoomsSeatsHeard(const SocketStudent& peer) {
+    std::map<std::string, std::pair<int, bool>> members;  // account: (seat 0, 1, 2 or -1; word)
+    for (const LessonCommand& command : CommandsHeard(peer)) {
+      if (command.code == 63 && command.args.size() >= 2) {
+        members[command.args[0].text].second = command.args[1].intValue != 0;
+      } else if (command.code == 64 && command.args.size() >= 3) {
+        auto& member = members.emplace(command.args[0].text, std::make_pair(-1, false)).first->second;
+        const int side = command.args[2].intValue;  // the Go panel's: 0 top, 1 bottom
+        const bool taken = command.args[1].intValue != 0;
+        const bool wasPlayer = member.first >= 0;
+        if (taken)
+          member.first = member.first == 1 - side || member.first == 2 ? 2 : side;
+        else
+          member.first = member.first == 2 ? 1 - side : -1;
+        if (taken && !wasPlayer) member.second = true;   // a new player has the word
+        if (!taken && member.first < 0) member.second = false;
+      }
+    }
+    std::string seats[2] = {"free", "free"};
+    int count = 0;
+    for (const auto& entry : members) {
+      for (const int side : {0, 1}) {
+        if (entry.second.first != side && entry.second.first != 2) continue;
+        seats[side] = entry.first + (entry.second.second ? " btn_allowspeak" : " btn_forbidspeak");
+        ++count;
+      }
+    }
+    return "top " + seats[0] + " bottom " + seats[1] + " seats " + std::to_string(count);
+  }
+
+  // His seat panel's accounts in the form RoomsSeatsHeard gives the room's.
+  static std::string PanelSeats(FailureWindow* window) {
+    ClassroomSeatPanel* panel = window->goSeatPanel;
+    std::string seats[2];
+    for (const bool top : {true, false}) {
+      const std::string account = top ? panel->top_seat().accId : panel->bottom_seat().accId;
+      seats[top ? 0 : 1] = account.empty() ? "free"
+                                           : account + (panel->speak_state(top) ? " btn_allowspeak"
+                                                                                : " btn_forbidspeak");
+    }
+    return "top " + seats[0] + " bottom " + seats[1] + " seats " + std::to_string(panel->seat_count());
+  }
   std::string manualKey_;
 };
 
@@ -675,6 +743,57 @@ TEST_F(ClassroomRoomOrderTest, AStoneHeldBeforeHisSeatSentIntoACutReachesTheRoom
     EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu89").seat, 1);
     EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
     ASSERT_NO_FATAL_FAILURE(EightyNinesStoneIsTaken(&stu89, board, 5 + round, 5));
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// His seat clicks on the seat panel go into a link that swallows them unnoticed: he frees
+// 88's bottom seat, seats 89 there and 88 on the top seat, and takes 89's word. The cut is
+// seen; the rebuild replays the room's record (88 at the bottom with the word) and sends his
+// clicks again. Right after the rebuild, his echoes still on their way, the panel shows his
+// clicks; their echoes change nothing on it; and what it shows is the room's seats as the
+// students heard them, each click heard once; so after the next cut too.
+TEST_F(ClassroomRoomOrderTest, HisSeatClicksIntoASilentLinkShowAsTheRoomHasThemThroughTheRebuilds) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
+  const size_t from = peer.Heard().size();
+  const long words = Heard(peer, 63);
+  Socket("silent");
+  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", true));
+  QTest::mouseClick(window->goSeatPanel->speak_button(false), Qt::LeftButton);
+  const std::string clicked = PanelSeats(window);
+  ASSERT_EQ(clicked, "top stu88 btn_allowspeak bottom stu89 btn_forbidspeak seats 2")
+      << "his clicks show at once";
+  const std::string shown = PanelShows(window);
+  ASSERT_TRUE(AdvanceUntil(
+      [] { return CommandManager::GetInstance()->GetPendingSend().empty() && !OwnAllEchoed(); },
+      nbase::TimeDelta::FromSeconds(10)))
+      << "his clicks went out into the silent link";
+  ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
+  ASSERT_TRUE(SeatsHeard(peer, "stu89", from).empty()) << "the link swallowed his clicks";
+  RecordsAction("releaserecords");
+  Rebuilt(window->Window());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the rebuild" : "the next cut's");
+    if (round == 1) {
+      Cut();
+      BackAndRebuilt(&peer, window->Window());
+    }
+    if (round == 0) EXPECT_FALSE(OwnAllEchoed()) << "his clicks sent again are on their way";
+    EXPECT_EQ(PanelSeats(window), clicked) << "right after the rebuild";
+    EXPECT_EQ(PanelShows(window), shown);
+    ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu89", from).empty() && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_EQ(PanelShows(window), shown) << "the echoes change nothing shown";
+    EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer)) << "the panel is the room's seats";
+    EXPECT_EQ(SeatsHeard(peer, "stu88", from), (std::vector<int>{0, 1})) << "each click once";
+    EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
+    EXPECT_EQ(Heard(peer, 63), words + 1);
   }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
