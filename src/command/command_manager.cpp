@@ -205,6 +205,9 @@ void CommandManager::ForgetEchoed(const std::string& payload) {
   // one, unless an earlier one was lost on the way.
   for (auto it = unechoed_.begin(); it != unechoed_.end(); ++it) {
     if (it->payload != payload) continue;
+    // What was sent before it and is still kept is not on its way any more: the room took it
+    // before this one (its echo lost) or never will (a rebuild sends it again).
+    for (auto earlier = unechoed_.begin(); earlier != it; ++earlier) earlier->passed = true;
     unechoedBytes_ -= it->payload.size();
     unechoed_.erase(it);
     return;
@@ -221,6 +224,14 @@ std::vector<std::string> CommandManager::UnechoedPayloads() {
   std::vector<std::string> payloads;
   payloads.reserve(unechoed_.size());
   for (const Unechoed& kept : unechoed_) payloads.push_back(kept.payload);
+  return payloads;
+}
+
+std::vector<std::string> CommandManager::UnechoedOnTheirWay() {
+  std::lock_guard<std::mutex> pending(pendingLock);
+  std::vector<std::string> payloads;
+  for (const Unechoed& kept : unechoed_)
+    if (!kept.passed) payloads.push_back(kept.payload);
   return payloads;
 }
 
@@ -385,7 +396,7 @@ LessonCommandList CommandManager::OwnCommandsInFlight() {
   }
   // Kept in the form KeepUnechoedLocked gives them.
   const int kept = transportForm == kTransportRaw ? kTransportRaw : kTransportBase64;
-  for (const std::string& payload : UnechoedPayloads()) {
+  for (const std::string& payload : UnechoedOnTheirWay()) {
     LessonCommandList commands;
     std::string error;
     if (ParsePeerMessage(payload, kept, &commands, &error)) append(commands);

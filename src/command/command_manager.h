@@ -133,7 +133,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // ResendUnrecorded, those the record lacks first).
   LessonCommandList QueuedCommands();
   // His own commands whose echo the boards have not taken yet, in the order sent: those a
-  // manual's load holds, then those sent and not echoed, then those queued.
+  // manual's load holds, then those sent and not echoed, then those queued. A message sent
+  // before one whose echo came back is not among them: the room took it before that one or
+  // never will, so it does not come after what the room has.
   LessonCommandList OwnCommandsInFlight();
   size_t UnechoedCount();
   // What is kept at the most; past it the oldest message is forgotten (logged once).
@@ -196,6 +198,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   bool IsUnechoed(const std::string& payload);
   // How many of those own messages have payload's bytes.
   int UnechoedCopies(const std::string& payload);
+  // Those of them that may still reach the room after what it relayed so far: none sent
+  // before a message whose echo came back.
+  std::vector<std::string> UnechoedOnTheirWay();
   // The oldest own message handed to an echoing channel and not heard back yet ("" none).
   std::string OldestUnechoed();
   // Sends one command heartbeat at once on a channel that echoes and returns the payload
@@ -495,6 +500,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   struct Unechoed {
     std::string payload;
     uint64_t connection = 0;
+    // A message sent after it came back: it is kept for the rebuild's resend alone.
+    bool passed = false;
   };
   std::deque<Unechoed> unechoed_;
   uint64_t sendConnection_ = 0;

@@ -20,6 +20,12 @@ class ClassroomApplyTest : public ClassroomCutTest {
     Student89();
     return window;
   }
+  // The same, once his window's messages so far have all come back.
+  FailureWindow* EnterWithEightyEightSeatedAndEightyNineInEchoed(SocketStudent* peer, SocketStudent* stu89) {
+    FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(peer, stu89);
+    if (!window || !AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10))) return nullptr;
+    return window;
+  }
   // The seat commands for `account` the room relayed from the `from`-th message the
   // student heard on: 1 seated, 0 not, in the room's order.
   static std::vector<int> SeatsHeard(const SocketStudent& peer, const std::string& account,
@@ -207,9 +213,8 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileTheRebuildWaitsForTheRecordStands
 TEST_F(ClassroomApplyTest, ASeatHandedOverAfterAClickACutSwallowedReachesTheRoomOnce) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   SocketStudent stu89(Service().SocketHost(), Room(), "89");
-  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(&peer, &stu89);
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineInEchoed(&peer, &stu89);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
   const size_t from = peer.Heard().size();
   const long words = Heard(peer, 63);
   QPushButton* speak = window->goSeatPanel->speak_button(false);
@@ -795,6 +800,50 @@ TEST_F(ClassroomRoomOrderTest, HisSeatClicksIntoASilentLinkShowAsTheRoomHasThemT
     EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
     EXPECT_EQ(Heard(peer, 63), words + 1);
   }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher hands the bottom seat from 88 over to 89 with the seat panel while the room
+// loses his echoes (it relays his clicks to the students), then, his echoes back, hands it
+// back to 88: the room has 88 there, and so has his panel, though the first hand-over's
+// echoes never came; his next click on the seat's cancel button takes 88 off, each click
+// reaching the room once. (The first hand-over, its echo lost, counted as on its way after
+// what the room relayed since: his panel showed 89 again, and the cancel took 89 off.)
+TEST_F(ClassroomRoomOrderTest, HisSeatClicksWhoseEchoesWereLostDoNotComeAfterTheLaterOnes) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineInEchoed(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  const size_t from = peer.Heard().size();
+  Socket("noecho");
+  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu89", from) == std::vector<int>{1}; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the room relays the hand-over";
+  ASSERT_FALSE(OwnAllEchoed()) << "its echoes were lost";
+  Socket("echo");
+  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+  const std::string clicked = PanelSeats(window);
+  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu88", from) == (std::vector<int>{0, 1}) &&
+                                        CommandManager::GetInstance()->GetPendingSend().empty(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  // The echoes of the hand-back are heard: the panel is the room's seats.
+  ASSERT_TRUE(AdvanceUntil([&] { return CommandManager::GetInstance()->UnechoedCount() <= 1; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(PanelSeats(window), clicked) << "after the echoes of the hand-back";
+  EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
+  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  EXPECT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu88", from).size() >= 3 &&
+                                        CommandManager::GetInstance()->GetPendingSend().empty(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  EXPECT_EQ(SeatsHeard(peer, "stu88", from), (std::vector<int>{0, 1, 0})) << "his cancel took 88 off";
+  EXPECT_EQ(SeatsHeard(peer, "stu89", from), (std::vector<int>{1, 0}));
+  EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
