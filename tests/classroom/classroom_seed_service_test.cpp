@@ -136,6 +136,45 @@ TEST_F(ClassroomSeedTest, AHandOfTheGapStaysWhenTheRoomHandsAMessageAheadOfTheLa
   });
 }
 
+// While the teacher's window syncs on a connection whose mark never reaches the room, a
+// student no seat allows sends 1,100 heartbeats under his own id and then a stone: the hold
+// leaves it out past his share. A second cut ends that connection before any record came.
+// After the rebuild the stone is not on his board, nor at the next rebuild. (No mark placed
+// that connection, so the left-out stone kept no place: the rebuild judged it as a gap
+// move no one is known to have sent, which the seated student could have sent, and took it.)
+TEST_F(ClassroomSeedTest, AStoneTheHoldLeftOutOnAConnectionNoMarkPlacedStaysOffHisBoard) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  SocketStudent other(Service().SocketHost(), Room(), "89");
+  ASSERT_TRUE(other.WaitConnected());
+  Student89();
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  Cut();
+  Socket("losesend");
+  Back();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const int64_t before = window->sync.HeardCount();
+  const int64_t flood = 1100;
+  for (int64_t i = 0; i < flood; ++i)
+    other.SendText(Lesson("89", lesson_traffic::Payload({{57, {I(1), CommandArg::Text(std::to_string(i))}}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + flood; }, 60000));
+  other.SendText(Lesson("89", lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(8), I(16)}}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > before + flood; }, 20000))
+      << "the stone heard while the window waits for its mark";
+  ASSERT_TRUE(window->IsSyncing());
+  Cut();
+  Socket("keepsend");
+  BackAndRebuilt(&peer, window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(board->GoStoneColourAt(8, 16), -1) << "89's stone, left out of the hold";
+    EXPECT_EQ(StonesLoggedAt(8, 16), 0);
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the lesson before the window";
+  });
+}
+
 // A student the lesson's messages have never named (no seat, no word, no hand of his in the
 // record) raises his hand while the teacher's click on the class button is on its way: the
 // room takes the hand before the start, which frees it. His member list shows it lowered

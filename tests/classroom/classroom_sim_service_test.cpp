@@ -769,6 +769,7 @@ const uint64_t kLaterFailedSeeds[] = {
     // synced on a connection a second cut ended, is taken by the rebuild after it.
     840172,  // I1, I2 an unseated student's stone taken after the rebuild (heard while syncing, two cuts)
     840221,  // I1, I2 an unseated student's stone taken after the rebuild (heard while syncing, two cuts)
+    870185,  // I1, I2 an unseated student's stone, left out of a sync's hold past a flood under his id on an earlier connection, taken as a gap move after the rebuild
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself

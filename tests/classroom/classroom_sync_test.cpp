@@ -334,6 +334,45 @@ TEST(ClassroomSyncTest, MessagesLeftOutOfAFullHoldKeepTheirPlaces) {
   EXPECT_EQ(*room.heard.Taken(places[stone - 2].heard), "");
 }
 
+// A flood fills the hold of a sync whose mark never reached the room, and a second drop ends
+// that connection: what the hold left out past its share (the flood, then a stone under the
+// flooded id) was refused from its sender. At the next rebuild its places are taken in
+// nothing, at this rebuild and the next; none is left to the gap's judge, which would take a
+// stone no one is known to have sent wherever a seated student could have sent it.
+TEST(ClassroomSyncTest, WhatAHoldLeftOutOnAnEarlierUnplacedConnectionIsTakenInNothing) {
+  SyncRoom room;
+  room.Enter();
+  room.Send("s1");
+  room.Cut();
+  room.Back();
+  room.Mark(true, false);  // the sync's mark never comes back: nothing places this connection
+  for (size_t i = 0; i < ClassroomSync::kMaxHeldMessages + 5; ++i) room.Send("Rflood" + std::to_string(i));
+  room.Send("stone");
+  room.Cut();
+  room.Back();
+  room.Mark(true);
+  const size_t stone = static_cast<size_t>(
+      std::find(room.record.begin(), room.record.end(), "stone") - room.record.begin());
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "the next rebuild" : "the rebuild");
+    if (later) {
+      room.Send("s2");
+      room.Reconnect();
+    }
+    const auto places = room.Rebuild();
+    ASSERT_LT(stone, places.size());
+    ASSERT_GE(room.truth[stone], 0) << "the window heard the stone";
+    ASSERT_NE(room.heard.Taken(room.truth[stone]), nullptr) << "the hold left the stone out";
+    EXPECT_EQ(places[stone].source, PlaceSource::kHeard);
+    EXPECT_EQ(places[stone].heard, room.truth[stone]);
+    size_t leftToTheGap = 0;
+    for (size_t q = 0; q < places.size(); ++q)
+      if (room.truth[q] >= 0 && room.heard.Taken(room.truth[q]) && places[q].source == PlaceSource::kUnknown)
+        ++leftToTheGap;
+    EXPECT_EQ(leftToTheGap, 0u);
+  }
+}
+
 // The first record did not come down: the lesson before the window's first connection is
 // still found before its first mark at the next rebuild, and taken as it stands.
 TEST(ClassroomSyncTest, ALessonBeforeAFirstRecordThatDidNotComeIsFoundLater) {

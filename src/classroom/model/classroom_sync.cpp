@@ -715,6 +715,64 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
     current.push_back(std::move(held));
   }
   held_.swap(current);
+  TakeLeftOutInNothing(rebuild);
+}
+
+// What the hold heard from a sender and left out past its share was refused: its place is
+// taken in nothing, never judged as the gap's, where a move of no known sender may be taken.
+// One of this sync's connections a mark placed holds its index there already; one of an
+// earlier connection no mark placed is found by its bytes among the gap's places, in order,
+// and the connection's start is kept where this rebuild found it, so that a later rebuild
+// places what it heard (taken as this one took it) there again.
+void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
+  Rebuild& r = *rebuild;
+  std::vector<RecordPlace>& places = r.places;
+  auto leftOut = [&](int64_t h) {
+    uint64_t digest = 0;
+    bool own = false;
+    const std::string* taken = r.heard.Taken(h);
+    return h >= r.heldFirst && r.heard.Heard(h, &digest, &own) && !own && taken && taken->empty();
+  };
+  std::set<int64_t> placed;
+  for (RecordPlace& place : places) {
+    if (place.heard < 0 || place.source != PlaceSource::kUnknown) continue;
+    placed.insert(place.heard);
+    if (leftOut(place.heard)) place.source = PlaceSource::kHeard;
+  }
+  const PlacesByDigest gapPlaces(r.digests, r.sinceCut, r.heldFrom);
+  int64_t next = r.sinceCut;
+  for (size_t p = 0; p + 1 < periods_.size(); ++p) {
+    if (!r.anchors[p].empty() || periods_[p].start >= 0) continue;
+    for (int64_t h = std::max(periods_[p].firstHeard, r.heldFirst); h < periods_[p + 1].firstHeard; ++h) {
+      if (placed.count(h) || !leftOut(h)) continue;
+      uint64_t digest = 0;
+      bool own = false;
+      r.heard.Heard(h, &digest, &own);
+      const int64_t q = gapPlaces.FirstFrom(digest, next, [&](int64_t g) {
+        return places[static_cast<size_t>(g)].source == PlaceSource::kUnknown &&
+               places[static_cast<size_t>(g)].heard < 0;
+      });
+      if (q < 0) continue;
+      places[static_cast<size_t>(q)] = {PlaceSource::kHeard, h};
+      next = q + 1;
+    }
+  }
+  const Plan& plan = *r.plan;
+  for (size_t p = 0; p + 1 < periods_.size(); ++p) {
+    if (!r.anchors[p].empty() || periods_[p].start >= 0) continue;
+    const int64_t from = periods_[p].firstHeard, to = periods_[p + 1].firstHeard;
+    for (int64_t q = r.sinceCut; q < r.heldFrom; ++q) {
+      const RecordPlace& place = places[static_cast<size_t>(q)];
+      int64_t h = -1;
+      if (place.source == PlaceSource::kHeard) h = place.heard;
+      if (place.source == PlaceSource::kJudged && place.heard >= 0 &&
+          static_cast<size_t>(place.heard) < plan.judgedHeard.size())
+        h = plan.judgedHeard[static_cast<size_t>(place.heard)];
+      if (h < from || h >= to) continue;
+      periods_[p].start = std::max<int64_t>(q - (h - from), 0);
+      break;
+    }
+  }
 }
 
 void ClassroomSync::RebuildWithoutRecord() { state_ = State::kRebuilding; }

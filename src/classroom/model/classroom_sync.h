@@ -240,6 +240,8 @@ class ClassroomSync {
   // judge the gap's held messages: those of an earlier connection at their places, the
   // rest taken after the rebuild.
   void JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf);
+  // take what the hold left out past its share in nothing at its place.
+  void TakeLeftOutInNothing(Rebuild* rebuild);
 
   struct Anchor {
     int64_t heard = 0;
