@@ -203,4 +203,51 @@ TEST_F(ClassroomSeedTest, TheLessonsStartLowersAHandRaisedAheadOfItByAStudentThe
   StandsAtThisRebuildAndTheNext(&peer, window, [&] { EXPECT_FALSE(raised()) << "after a rebuild"; });
 }
 
+// A student lowers his hand, raises it while the teacher's connection is cut, and lowers it
+// again (the same bytes as the first time) while the teacher's window waits for its sync's
+// mark, after four stones of his and among messages it heard before too; a member's message
+// in an envelope the service takes and the window reads as none (a leading byte-order mark)
+// comes last before the mark. His member list shows the hand lowered after the rebuild and the next. (The
+// rebuild, aligning back from the mark, met first the record's place the window never
+// heard and set aside every message heard again before it, the hand among them, while the
+// stones took the places of the hand and the unread envelope: the hand stayed raised, as the
+// gap left it.)
+TEST_F(ClassroomSeedTest, AHandLoweredAheadOfAnEnvelopeOnlyTheServiceReadsShowsLowered) {
+  Student88(false);
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  ASSERT_NE(window, nullptr);
+  auto raised = [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; };
+  const std::string raise = Student({{62, {CommandArg::Text("stu88"), I(1)}}});
+  const std::string lower = Student({{62, {CommandArg::Text("stu88"), I(0)}}});
+  const std::string harmless = Lesson("88", kHarmless);
+  auto sendAndRelay = [&](const std::vector<std::string>& texts) {
+    const size_t heard = peer.Heard().size();
+    Send(&peer, texts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() >= heard + texts.size(); }, 20000));
+  };
+  ASSERT_NO_FATAL_FAILURE(sendAndRelay({raise}));
+  ASSERT_TRUE(AdvanceUntil(raised, nbase::TimeDelta::FromSeconds(5)));
+  ASSERT_NO_FATAL_FAILURE(sendAndRelay({lower, harmless, harmless}));
+  ASSERT_TRUE(AdvanceUntil([&] { return !raised(); }, nbase::TimeDelta::FromSeconds(5)));
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(sendAndRelay({raise}));
+  // The sync's mark waits at the service while the room goes on.
+  Socket("holdsend");
+  Back();
+  const size_t held = window->sync.HeldCount();
+  const auto stone = [](int x, int y) { return Student({{51, {I(0), I(-1), I(-1), I(x), I(y)}}}); };
+  ASSERT_NO_FATAL_FAILURE(
+      sendAndRelay({stone(4, 4), stone(5, 5), stone(6, 6), stone(7, 7), lower, harmless, harmless}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() >= held + 7; }, 20000));
+  ASSERT_NO_FATAL_FAILURE(sendAndRelay({"\xEF\xBB\xBF" + Student({{68, {I(2)}}})}));
+  ASSERT_TRUE(window->IsSyncing());
+  Socket("releasesend");
+  Hello(&peer);
+  Rebuilt(window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(),
+                                [&] { EXPECT_FALSE(raised()) << "as he last set it"; });
+}
+
 }  // namespace

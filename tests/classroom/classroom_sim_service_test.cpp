@@ -770,6 +770,10 @@ const uint64_t kLaterFailedSeeds[] = {
     840172,  // I1, I2 an unseated student's stone taken after the rebuild (heard while syncing, two cuts)
     840221,  // I1, I2 an unseated student's stone taken after the rebuild (heard while syncing, two cuts)
     870185,  // I1, I2 an unseated student's stone, left out of a sync's hold past a flood under his id on an earlier connection, taken as a gap move after the rebuild
+    // A seated student's hand lowered behind a flood under his id while the sync's mark was
+    // on its way, a hostile envelope the service took and the window read as none right
+    // before the mark: the rebuild set the flood and the hand aside and left the hand raised.
+    870089,  // I6 a hand lowered after a flood under his id shown raised
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself

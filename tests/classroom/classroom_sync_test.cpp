@@ -980,6 +980,12 @@ TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBa
       {"ahead, but what came before reads nowhere", "xH", "QS", "", -1, 0, "01", "S"},
       {"ahead, what was heard next after them", "aH", "S", "", -1, 2, "3", "ST", "T"},
       {"what was heard next reads right after the anchor", "aH", "S", "", -1, 1, "1", "S", "S"},
+      // A place the service took as a message and the window as none (an envelope read
+      // two ways) right before the anchor: passed over, the equal heartbeats and the hand
+      // heard before it keep their places.
+      {"a place never heard behind equal heartbeats", "sHHHR", "sHHH", "", -1, 0, "0123"},
+      {"a hand heard before too, behind them", "sKHHR", "sKHH", "K", -1, 0, "0123"},
+      {"two places never heard", "sHHRR", "sHH", "", -1, 0, "012"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

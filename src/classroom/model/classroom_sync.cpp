@@ -315,8 +315,28 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
   int64_t q = anchorPlace - 1;
   const size_t before = placed->size();
   const size_t ahead = HeardAheadOfTheAnchor(record, anchorPlace, heard, next);
+  // A record place whose bytes the window heard nowhere on this connection holds none of
+  // its messages: the service took as a message what the window read as none (an envelope
+  // read two ways). Such places are passed over where the messages heard lie right behind
+  // them, so that they push no heard message out of its place (a run of equal heartbeats
+  // would otherwise be set aside from there back, a hand kept past a flood with them).
+  std::unordered_set<uint64_t> heardBytes;
+  for (const HeardAt& h : heard)
+    if (h.known) heardBytes.insert(h.digest);
   for (size_t i = heard.size() - ahead; i-- > 0;) {
     const HeardAt& h = heard[i];
+    if (h.known && !h.own && i > 0 && q < size) {
+      int64_t past = q;
+      while (past > lastGiven && past >= 0 && record[static_cast<size_t>(past)] != h.digest &&
+             !heardBytes.count(record[static_cast<size_t>(past)]))
+        --past;
+      // Only where what was heard before it reads there too: a lone copy (his late echo, a
+      // message handed again) holds no place still.
+      const HeardAt& before = heard[i - 1];
+      if (past != q && past - 1 > lastGiven && record[static_cast<size_t>(past)] == h.digest &&
+          before.known && !before.own && record[static_cast<size_t>(past - 1)] == before.digest)
+        q = past;
+    }
     const bool there = !h.known || (q > lastGiven && q >= 0 && q < size &&
                                     record[static_cast<size_t>(q)] == h.digest);
     if (!there && h.known && (h.own || h.again)) {
