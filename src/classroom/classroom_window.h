@@ -646,7 +646,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // Invariant: roomSeats changes only through ApplyMemberCommand / ApplyMemberOperationTo at
   // a message's place in the room's order: a member's hand as it is taken (live, or let go
   // from a hold), his own member commands (7, 63, 64, 66) at their echo (or where a held one
-  // of his takes its place), and a rebuild's replay of the record (its seat records, before
+  // of his takes its place, or, its echo lost, at the echo of one he sent after it), and a rebuild's replay of the record (its seat records, before
   // his own commands the record lacks go out again; those land at their echoes). An account
   // it holds no record of is one the room's order never named: the member list's states
   // stand for it until his first click names it, which gives it the room's (a fresh record)

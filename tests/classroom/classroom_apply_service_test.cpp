@@ -615,6 +615,8 @@ class ClassroomRoomOrderTest : public ClassroomApplyTest {
     }
     return "top " + seats[0] + " bottom " + seats[1] + " seats " + std::to_string(panel->seat_count());
   }
+  // His seat clicks whose echoes the room lost, a later echo of his back (the test's comment).
+  void SeatClicksWhoseEchoesWereLost(bool handOver);
   std::string manualKey_;
 };
 
@@ -845,6 +847,74 @@ TEST_F(ClassroomRoomOrderTest, HisSeatClicksWhoseEchoesWereLostDoNotComeAfterThe
   EXPECT_EQ(SeatsHeard(peer, "stu89", from), (std::vector<int>{1, 0}));
   EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher takes 88 off the bottom seat with the seat panel, or hands the seat over to 89,
+// while the room loses his echoes (it relays his clicks to the students); then he seats 89 on
+// the top seat, and that click's echo comes back. The room has his clicks, and so have his panel and his member
+// list, at once, at the rebuild after a cut and at the next; each click reached the room
+// once. (His clicks, their echoes lost, counted as on their way no more once a later echo
+// came, and the room's seats in his window never took them: his panel showed 88 seated
+// again while his member list did not, and a rebuild's resend weighed them by that.)
+void ClassroomRoomOrderTest::SeatClicksWhoseEchoesWereLost(bool handOver) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineInEchoed(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  const size_t from = peer.Heard().size();
+  Socket("noecho");
+  if (handOver) {
+    ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  } else {
+    QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+    ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+  }
+  const std::vector<int> lost89 = handOver ? std::vector<int>{1} : std::vector<int>{};
+  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu88", from) == std::vector<int>{0} &&
+                                        SeatsHeard(peer, "stu89", from) == lost89; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the room relays his clicks";
+  ASSERT_FALSE(OwnAllEchoed()) << "their echoes were lost";
+  Socket("echo");
+  // His next click, 89 on the top seat: its echo comes, the earlier clicks' never will.
+  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", true));
+  const std::string clicked = PanelSeats(window);
+  std::vector<int> heard89 = lost89;
+  heard89.push_back(1);
+  ASSERT_TRUE(AdvanceUntil([&] { return CommandManager::GetInstance()->OwnCommandsInFlight().empty() &&
+                                        SeatsHeard(peer, "stu89", from) == heard89; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the room relays the later click, and its echo came back";
+  ASSERT_FALSE(OwnAllEchoed()) << "the earlier clicks' echoes never came";
+  auto stands = [&] {
+    EXPECT_EQ(PanelSeats(window), clicked);
+    EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, -1) << "his member list";
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu89").seat, handOver ? 2 : 0) << "his member list";
+    EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0}) << "his clicks reached the room once";
+    EXPECT_EQ(SeatsHeard(peer, "stu89", from), heard89) << "his clicks reached the room once";
+  };
+  stands();
+  ASSERT_NO_FATAL_FAILURE(Cut());
+  ASSERT_NO_FATAL_FAILURE(BackAndRebuilt(&peer, window->Window()));
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), stands);
+  // His next click works on the seat as his panel shows it: the bottom one is 89's or free.
+  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  if (handOver) heard89.push_back(0);
+  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed() && SeatsHeard(peer, "stu89", from) == heard89; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0}) << "88 stays off";
+  EXPECT_EQ(SeatsHeard(peer, "stu89", from), heard89);
+  EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
+}
+
+TEST_F(ClassroomRoomOrderTest, HisSeatClickOffWhoseEchoWasLostIsTheRoomsOnceALaterEchoComes) {
+  SeatClicksWhoseEchoesWereLost(false);
+}
+
+TEST_F(ClassroomRoomOrderTest, HisHandOverWhoseEchoesWereLostIsTheRoomsOnceALaterEchoComes) {
+  SeatClicksWhoseEchoesWereLost(true);
 }
 
 // Back from a cut, while his window waits for the record, the teacher hands the bottom seat

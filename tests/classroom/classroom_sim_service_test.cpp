@@ -774,6 +774,12 @@ const uint64_t kLaterFailedSeeds[] = {
     // on its way, a hostile envelope the service took and the window read as none right
     // before the mark: the rebuild set the flood and the hand aside and left the hand raised.
     870089,  // I6 a hand lowered after a flood under his id shown raised
+    // His seat clicks whose echoes were lost, then the echo of a later message of his: the
+    // clicks counted as on their way no more, and the room's seats in his window never took
+    // them (his panel showed the seats before them, his member list his clicks).
+    891642,  // I6, I3 a seat given at the entry, its echo lost, taken off again: the take-off never sent
+    891284,  // I6 the bottom seat his clicks gave shown free after a rebuild
+    891335,  // I6, I3 a seat given at the entry, its echo lost, taken off again: the take-off never sent
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
