@@ -28,6 +28,7 @@
 #include "classroom/model/channel_record.h"
 #include "classroom/model/classroom_rules.h"
 #include "classroom/model/classroom_sync.h"
+#include "classroom/model/member_states.h"
 #include "channel/draw_op_info.h"
 #include "command/chess_cmd_info_vector.h"
 #include "command/command_manager.h"
@@ -458,7 +459,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void RestorePendingSeats();
   // The commands of the teacher's that change the member states: the lesson's start (7),
   // the word (63), a seat (64) and the swap of the players (66).
-  static bool IsMemberCommand(int code) { return code == 7 || code == 63 || code == 64 || code == 66; }
+  static bool IsMemberCommand(int code) { return member_states::IsMemberCommand(code); }
   // The member commands of a message of his own, in order.
   static LessonCommandList OwnMemberCommands(const std::string& payload);
   // The member commands of his own messages still on their way to the room (sent and not
@@ -478,8 +479,6 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
                                      const std::string& portraitUrl);
   // The swap of the two players (66): the first two players of the records trade seats.
   static void SwapThePlayers(MemberRecords* records);
-  // The seat panel shows the seats of the records, whole.
-  void ShowSeatsOf(const MemberRecords& records);
   // The lesson's start frees every hand, speaker and seat before it: of the records, and of
   // the member list when he starts the lesson.
   static void FreeMemberStates(MemberRecords* records);
@@ -647,7 +646,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // Invariant: roomSeats changes only through ApplyMemberCommand / ApplyMemberOperationTo at
   // a message's place in the room's order: a member's hand as it is taken (live, or let go
   // from a hold), his own member commands (7, 63, 64, 66) at their echo (or where a held one
-  // of his takes its place), and a rebuild's replay of the record (its seat records, before
+  // of his takes its place, or, its echo lost, at the echo of one he sent after it), and a rebuild's replay of the record (its seat records, before
   // his own commands the record lacks go out again; those land at their echoes). An account
   // it holds no record of is one the room's order never named: the member list's states
   // stand for it until his first click names it, which gives it the room's (a fresh record)
@@ -684,6 +683,14 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // At a rebuild's end: the room's seats are the record's as replayed; an account the room
   // named before and the record does not is free in it.
   void TakeReplayedRoomSeats();
+  // ---- the seat panel shows the room's seats ----
+  // What the seat panel reads whenever it shows or is asked about its seats: the room's
+  // records with his own member commands on their way taken after them, so that his click
+  // shows at once and its echo changes nothing shown.
+  MemberRecords RoomsMembersShown() const;
+  // The seat panel shows the seats as they now stand: after an echo of his member commands,
+  // a rebuild's end, his member commands taken after it.
+  void ShowTheRoomsSeats();
   // ---- end of the members' states as the room's order has them ----
   size_t staleRecords = 0;
   // The board display switches: read from the settings at the layout, changed by the

@@ -514,10 +514,7 @@ void ClassRoomWindow::SlotBatchDownloadChessManualSuccess() { FinishLessonSync()
 // ---- seats replayed from the lesson ----
 
 int ClassRoomWindow::SeatCommandOperation(bool chess, bool add, int seat) {
-  // The Go panel numbers its top seat 0, the chess panel 1.
-  const bool top = chess ? seat == 1 : seat == 0;
-  if (add) return top ? kTakeTopSeat : kTakeBottomSeat;
-  return top ? kLeaveTopSeat : kLeaveBottomSeat;
+  return member_states::SeatCommandOperation(chess, add, seat);
 }
 
 void ClassRoomWindow::SlotTeaAddCancelStuChess(std::string account, int add, int seat,
@@ -535,14 +532,11 @@ void ClassRoomWindow::SlotTeaExchangeStuChess() { SwapThePlayers(&pendingSeatRec
 
 void ClassRoomWindow::RestorePendingSeats() {
   ChatRoomModule* members = ChatRoomModule::GetInstance();
+  seatsReplayed = false;
+  // The room's seats, his own sent again on their way after them: the panel shows them.
   // Without a record replayed (a reconnection whose record could not be had keeps its
-  // boards) the records hold nothing of the seats: the panel and the member list stay.
-  if (seatsReplayed) {
-    seatsReplayed = false;
-    // The records are the seats as the room has them, the teacher's own sent again
-    // included: the panel shows them whole and keeps nothing of its own.
-    ShowSeatsOf(pendingSeatRecords);
-  }
+  // boards) the records hold nothing of the seats: the member list stays.
+  ShowTheRoomsSeats();
   for (const auto& entry : pendingSeatRecords)
     members->AddOrReplaceMember(entry.first, entry.second, true);
   members->NotifyMembersChanged();

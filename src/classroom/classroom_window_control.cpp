@@ -9,6 +9,7 @@
 #include "base/utf_util.h"
 #include "channel/lesson_channel_holder.h"
 #include "classroom/classroom_window.h"
+#include "classroom/panels/classroom_seat_panel.h"
 #include "command/chess_command_manager.h"
 #include "command/command_manager.h"
 #include "common/app_data_folder.h"
@@ -69,6 +70,9 @@ void ClassRoomWindow::SlotApiStartRecord(int code, std::wstring msg, StartCourse
   courseStartTime = started.startTime;
   courseStarted = true;
   emit SignalCourseStarted();
+  // Every player leaves his seat, told the students before the start goes out: the start
+  // frees the seats in the room's order, not on the students' windows.
+  if (ClassroomSeatPanel* panel = SeatPanel()) panel->ClearSeats();
   commands->SendCommand(19, {CommandArg::Long(started.curTime)}, false);
   commands->SendCommand(19, {CommandArg::Long(started.curTime)}, true);
   AnnounceBoardKind();
@@ -82,8 +86,8 @@ void ClassRoomWindow::SlotApiStartRecord(int code, std::wstring msg, StartCourse
   if (!IsSyncing()) manualImportMask->hide();
   StartServerHeartBeat();
   OnLessonStartedForPlay();
-  // The start frees every hand, word and seat before it, live as in a replay of it: after
-  // the seat panel has sent the room each seat it frees, which the students' windows take.
+  // The start frees every hand, word and seat before it on the member list, live as in a
+  // replay of it.
   FreeMemberStatesAtTheStart();
   Report("StartRecord", "TeaStartRecord", "Server");
 }

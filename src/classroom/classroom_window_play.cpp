@@ -98,6 +98,7 @@ void ClassRoomWindow::BuildSeatPanel() {
   }
   if (!panel) return;
   panel->move(kSeatArea.topLeft());
+  panel->SetMembersSource([this] { return RoomsMembersShown(); });
   connect(panel, &ClassroomSeatPanel::SignalShowStuList, this, &ClassRoomWindow::SlotShowStuList);
   connect(panel, &ClassroomSeatPanel::SignalChessMoveBackForward, this,
           &ClassRoomWindow::SlotChessMoveBackForward);
@@ -105,6 +106,14 @@ void ClassRoomWindow::BuildSeatPanel() {
           &ClassRoomWindow::SlotClassPlayOver);
   connect(panel, &ClassroomSeatPanel::SignalClassPlayPauseOrContinue, this,
           &ClassRoomWindow::SlotClassPlayPauseOrContinue);
+}
+
+ClassRoomWindow::MemberRecords ClassRoomWindow::RoomsMembersShown() const {
+  return member_states::WithOwnCommandsInFlight(roomSeats, subjectId == kChessLesson);
+}
+
+void ClassRoomWindow::ShowTheRoomsSeats() {
+  if (ClassroomSeatPanel* panel = SeatPanel()) panel->ShowRoomsSeats();
 }
 
 void ClassRoomWindow::BuildGoSprites() {
@@ -224,11 +233,9 @@ void ClassRoomWindow::OnLessonStartedForPlay() {
   if (subjectId == kGoLesson && goBoard) goBoard->boardEnabled = true;
   if (subjectId == kGoLesson && goSeatPanel) {
     goSeatPanel->SetCourseStarted(true);
-    goSeatPanel->ClearSeats();
   } else if (subjectId == kChessLesson && chessSeatPanel) {
     chessSeatPanel->SetCourseStarted(true);
     if (chessBoard) chessBoard->SetInputActive(true);
-    chessSeatPanel->ClearSeats();
   }
   if (rightBar) rightBar->SendChatText(L"班课正式开始啦！注意认真听讲哦~");
   GoAutoTakeHelper::GetInstance()->SetAutoTake(subjectId == kGoLesson && goBoard &&

@@ -10,7 +10,6 @@
 #include "classroom/panels/classroom_left_basket_form_ex.h"
 #include "classroom/panels/classroom_seat_panel.h"
 #include "classroom/panels/classroom_stu_select_form_ex.h"
-#include "classroom/panels/seat_update_info.h"
 #include "base/widget_geometry.h"
 
 namespace {
@@ -72,6 +71,7 @@ void ClassRoomWindow::WatchOwnCommands(const LessonCommandList& commands, bool t
     everyone = everyone || account.empty();
     if (!account.empty()) named.insert(account);
   }
+  if (taken && (everyone || !named.empty())) ShowTheRoomsSeats();
   if (!taken || !sync.live()) return;
   if (everyone) {
     for (const auto& entry : roomSeats) named.insert(entry.first);
@@ -116,16 +116,7 @@ void ClassRoomWindow::ApplyPendingMemberOperation(const std::string& account, in
 
 void ClassRoomWindow::ResetPendingMemberStates() { FreeMemberStates(&pendingSeatRecords); }
 
-void ClassRoomWindow::FreeMemberStates(MemberRecords* records) {
-  // The lesson start frees every hand, speaker and seat before it.
-  for (auto& entry : *records) {
-    ChatRoomMemberInfo& record = entry.second;
-    record.isHandsUp = false;
-    record.isSpeaking = false;
-    record.isPlayer = false;
-    record.seat = -1;
-  }
-}
+void ClassRoomWindow::FreeMemberStates(MemberRecords* records) { member_states::FreeAll(records); }
 
 void ClassRoomWindow::FreeMemberStatesAtTheStart() {
   const LessonCommand start{7, {}};
@@ -149,81 +140,23 @@ LessonCommandList ClassRoomWindow::OwnMemberCommandsOnTheirWay() {
 }
 
 void ClassRoomWindow::ApplyMemberCommand(MemberRecords* records, const LessonCommand& command) const {
-  const CommandArgList& args = command.args;
-  switch (command.code) {
-    case 63:
-      if (args.size() >= 2)
-        ApplyMemberOperationTo(records, args[0].text,
-                               args[1].intValue != 0 ? kAllowSpeaking : kForbidSpeaking,
-                               std::string(), std::string());
-      break;
-    case 64:
-      if (args.size() >= 5 && !args[0].text.empty()) {
-        const bool add = args[1].intValue != 0;
-        ApplyMemberOperationTo(records, args[0].text,
-                               SeatCommandOperation(subjectId == kChessLesson, add, args[2].intValue),
-                               add ? args[3].text : std::string(), add ? args[4].text : std::string());
-      }
-      break;
-    case 66:
-      SwapThePlayers(records);
-      break;
-    case 7:
-      FreeMemberStates(records);
-      break;
-    default:
-      break;
-  }
+  member_states::ApplyCommand(records, command, subjectId == kChessLesson);
 }
 
 void ClassRoomWindow::ApplyMemberOperationTo(MemberRecords* records, const std::string& account,
                                              int operation, const std::string& nickName,
                                              const std::string& portraitUrl) {
-  ChatRoomMemberInfo& record = (*records)[account];
-  record.account = account;
-  if (!nickName.empty()) record.nickName = UTF8ToUTF16(nickName);
-  if (!portraitUrl.empty()) record.portraitUrl = portraitUrl;
-  ApplyMemberOperation(record, operation);
+  member_states::ApplyOperation(records, account, operation, nickName, portraitUrl);
 }
 
-void ClassRoomWindow::SwapThePlayers(MemberRecords* records) {
-  ChatRoomMemberInfo* first = nullptr;
-  for (auto& entry : *records) {
-    if (!entry.second.isPlayer) continue;
-    if (!first) {
-      first = &entry.second;
-      continue;
-    }
-    std::swap(first->seat, entry.second.seat);
-    return;
-  }
-}
-
-void ClassRoomWindow::ShowSeatsOf(const MemberRecords& records) {
-  ClassroomSeatPanel* panel = SeatPanel();
-  if (!panel) return;
-  SeatUpdateInfo seats[2];  // the top seat, the bottom seat
-  for (const auto& entry : records) {
-    const ChatRoomMemberInfo& record = entry.second;
-    if (!record.isPlayer) continue;
-    for (const int side : {0, 1}) {
-      if (record.seat != side && record.seat != 2) continue;
-      seats[side].peer.accId = record.account;
-      seats[side].peer.name = UTF16ToUTF8(record.nickName);
-      seats[side].peer.portraitUrl = record.portraitUrl;
-      seats[side].taken = 1;
-      seats[side].speaking = record.isSpeaking;
-    }
-  }
-  panel->ShowSeats(seats[0], seats[1]);
-}
+void ClassRoomWindow::SwapThePlayers(MemberRecords* records) { member_states::SwapPlayers(records); }
 
 void ClassRoomWindow::ApplyOwnMemberCommands(const LessonCommandList& commands) {
   ChatRoomModule* members = ChatRoomModule::GetInstance();
   MemberRecords records = members->GetAllMembers();
   for (const LessonCommand& command : commands) ApplyMemberCommand(&records, command);
   for (const auto& entry : records) members->AddOrReplaceMember(entry.first, entry.second, true);
-  ShowSeatsOf(records);
+  ShowTheRoomsSeats();
   members->NotifyMembersChanged();
 }
 

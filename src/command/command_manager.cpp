@@ -200,17 +200,26 @@ void CommandManager::KeepUnechoedLocked(const std::string& frames) {
   ++unechoedChanges_;
 }
 
-void CommandManager::ForgetEchoed(const std::string& payload) {
+std::vector<std::string> CommandManager::ForgetEchoed(const std::string& payload) {
   std::lock_guard<std::mutex> pending(pendingLock);
+  std::vector<std::string> passed;
   // The channel returns messages in the order they were sent: the echo is the oldest kept
   // one, unless an earlier one was lost on the way.
   for (auto it = unechoed_.begin(); it != unechoed_.end(); ++it) {
     if (it->payload != payload) continue;
+    // What was sent before it and is still kept is not on its way any more: the room took it
+    // before this one (its echo lost) or never will (a rebuild sends it again). Until a
+    // rebuild reads the record, the room's order has it before this one.
+    for (auto earlier = unechoed_.begin(); earlier != it; ++earlier) {
+      if (!earlier->passed) passed.push_back(earlier->payload);
+      earlier->passed = true;
+    }
     unechoedBytes_ -= it->payload.size();
     unechoed_.erase(it);
     ++unechoedChanges_;
-    return;
+    return passed;
   }
+  return passed;
 }
 
 size_t CommandManager::UnechoedCount() {
@@ -223,6 +232,14 @@ std::vector<std::string> CommandManager::UnechoedPayloads() {
   std::vector<std::string> payloads;
   payloads.reserve(unechoed_.size());
   for (const Unechoed& kept : unechoed_) payloads.push_back(kept.payload);
+  return payloads;
+}
+
+std::vector<std::string> CommandManager::UnechoedOnTheirWay() {
+  std::lock_guard<std::mutex> pending(pendingLock);
+  std::vector<std::string> payloads;
+  for (const Unechoed& kept : unechoed_)
+    if (!kept.passed) payloads.push_back(kept.payload);
   return payloads;
 }
 
@@ -387,15 +404,21 @@ LessonCommandList CommandManager::OwnCommandsInFlight() {
     LessonCommandList commands;
     if (held.fromPeer == 0 && ParseCommandFrames(held.payload, &commands)) append(commands);
   }
-  // Kept in the form KeepUnechoedLocked gives them.
-  const int kept = transportForm == kTransportRaw ? kTransportRaw : kTransportBase64;
-  for (const std::string& payload : UnechoedPayloads()) {
-    LessonCommandList commands;
-    std::string error;
-    if (ParsePeerMessage(payload, kept, &commands, &error)) append(commands);
-  }
+  append(KeptCommands(UnechoedOnTheirWay()));
   append(QueuedCommands());
   return own;
+}
+
+LessonCommandList CommandManager::KeptCommands(const std::vector<std::string>& payloads) {
+  // Kept in the form KeepUnechoedLocked gives them.
+  const int kept = transportForm == kTransportRaw ? kTransportRaw : kTransportBase64;
+  LessonCommandList all;
+  for (const std::string& payload : payloads) {
+    LessonCommandList commands;
+    std::string error;
+    if (ParsePeerMessage(payload, kept, &commands, &error)) all.insert(all.end(), commands.begin(), commands.end());
+  }
+  return all;
 }
 
 std::string CommandManager::GetPendingSend() {
@@ -430,7 +453,13 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
     dropped();
     return;
   }
-  if (fromPeer == 0) ForgetEchoed(message);
+  if (fromPeer == 0) {
+    // His messages sent before this one whose echo was lost are taken where the room's
+    // order has them, ahead of this one: what the window shows of the room counts them
+    // there, not among those on their way (which they are no longer).
+    const LessonCommandList passed = KeptCommands(ForgetEchoed(message));
+    if (!passed.empty() && ownCommandsWatch_) ownCommandsWatch_(passed, true);
+  }
   LessonCommandList commands;
   // Decoded once: the heartbeat watch, the hold and the dispatch share the list.
   if (!ParseCommandFrames(message, &commands)) {

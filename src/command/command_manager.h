@@ -133,7 +133,10 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // ResendUnrecorded, those the record lacks first).
   LessonCommandList QueuedCommands();
   // His own commands whose echo the boards have not taken yet, in the order sent: those a
-  // manual's load holds, then those sent and not echoed, then those queued.
+  // manual's load holds, then those sent and not echoed, then those queued. A message sent
+  // before one whose echo came back is not among them: the room took it before that one or
+  // never will, so it does not come after what the room has (the own commands watch takes
+  // it as the room's, ahead of that echo).
   LessonCommandList OwnCommandsInFlight();
   size_t UnechoedCount();
   // What is kept at the most; past it the oldest message is forgotten (logged once).
@@ -168,7 +171,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void SetHoldClaimOf(HoldClaimOf claimOf) { holdClaimOf_ = std::move(claimOf); }
   // The teacher's own commands as they go out (taken false) and as the room's order takes
   // them (taken true): at their echo, or where a held one of his takes its place among the
-  // members' held messages. Kept until replaced or cleared, as the gate.
+  // members' held messages; one whose echo was lost at the echo of one sent after it, just
+  // ahead of that one's. Kept until replaced or cleared, as the gate.
   using OwnCommandsWatch = std::function<void(const LessonCommandList& commands, bool taken)>;
   void SetOwnCommandsWatch(OwnCommandsWatch watch) { ownCommandsWatch_ = std::move(watch); }
   // Commands of other members the gate refused since the last Reset.
@@ -196,6 +200,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   bool IsUnechoed(const std::string& payload);
   // How many of those own messages have payload's bytes.
   int UnechoedCopies(const std::string& payload);
+  // Those of them that may still reach the room after what it relayed so far: none sent
+  // before a message whose echo came back.
+  std::vector<std::string> UnechoedOnTheirWay();
   // The oldest own message handed to an echoing channel and not heard back yet ("" none).
   std::string OldestUnechoed();
   // Moves on whenever those own messages change (one handed over, heard back, taken for the
@@ -498,6 +505,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   struct Unechoed {
     std::string payload;
     uint64_t connection = 0;
+    // A message sent after it came back: it is kept for the rebuild's resend alone.
+    bool passed = false;
   };
   std::deque<Unechoed> unechoed_;
   std::atomic<uint64_t> unechoedChanges_{0};
@@ -505,7 +514,11 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   size_t unechoedBytes_ = 0;
   bool unechoedOverflowLogged_ = false;
   void KeepUnechoedLocked(const std::string& frames);
-  void ForgetEchoed(const std::string& payload);
+  // Forgets the kept message whose echo payload is; returns those kept before it that
+  // count as on their way no more from now on (their echo lost), oldest first.
+  std::vector<std::string> ForgetEchoed(const std::string& payload);
+  // The commands of kept payloads, in order.
+  LessonCommandList KeptCommands(const std::vector<std::string>& payloads);
   // The marks sent and not heard back yet, oldest first.
   std::mutex marksLock_;
   std::deque<std::string> sentMarks_;

@@ -20,11 +20,26 @@ class ClassroomApplyTest : public ClassroomCutTest {
     Student89();
     return window;
   }
+  // The same, once his window's messages so far have all come back.
+  FailureWindow* EnterWithEightyEightSeatedAndEightyNineInEchoed(SocketStudent* peer, SocketStudent* stu89) {
+    FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(peer, stu89);
+    if (!window || !AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10))) return nullptr;
+    return window;
+  }
   // The seat commands for `account` the room relayed from the `from`-th message the
   // student heard on: 1 seated, 0 not, in the room's order.
   static std::vector<int> SeatsHeard(const SocketStudent& peer, const std::string& account,
                                      size_t from = 0) {
     std::vector<int> taken;
+    for (const LessonCommand& command : CommandsHeard(peer, from))
+      if (command.code == 64 && command.args.size() >= 2 && command.args[0].text == account)
+        taken.push_back(command.args[1].intValue);
+    return taken;
+  }
+  // The lesson commands the room relayed from the `from`-th message the student heard on,
+  // in the room's order.
+  static LessonCommandList CommandsHeard(const SocketStudent& peer, size_t from = 0) {
+    LessonCommandList all;
     const std::vector<std::string>& heard = peer.Heard();
     for (size_t i = from; i < heard.size(); ++i) {
       std::string frames;
@@ -32,11 +47,9 @@ class ClassroomApplyTest : public ClassroomCutTest {
       if (!Base64Decode(nim::StringToJsonValue(heard[i])["msg"].asString(), &frames) ||
           !ParseFrameBytes(frames, &commands))
         continue;
-      for (const LessonCommand& command : commands)
-        if (command.code == 64 && command.args.size() >= 2 && command.args[0].text == account)
-          taken.push_back(command.args[1].intValue);
+      all.insert(all.end(), commands.begin(), commands.end());
     }
-    return taken;
+    return all;
   }
   // The teacher hands the bottom seat from 88 over to 89 with the seat panel: its cancel
   // button, its add button and 89's tile in the student list.
@@ -207,9 +220,8 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileTheRebuildWaitsForTheRecordStands
 TEST_F(ClassroomApplyTest, ASeatHandedOverAfterAClickACutSwallowedReachesTheRoomOnce) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   SocketStudent stu89(Service().SocketHost(), Room(), "89");
-  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(&peer, &stu89);
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineInEchoed(&peer, &stu89);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
   const size_t from = peer.Heard().size();
   const long words = Heard(peer, 63);
   QPushButton* speak = window->goSeatPanel->speak_button(false);
@@ -588,6 +600,69 @@ class ClassroomRoomOrderTest : public ClassroomApplyTest {
     Rebuilt(window->Window());
     ASSERT_FALSE(OwnAllEchoed()) << "his echoes still on their way";
   }
+  // What his seat panel shows of each seat: its player and whether he has the word, or
+  // "free"; and the seats counted.
+  static std::string PanelShows(FailureWindow* window) {
+    ClassroomSeatPanel* panel = window->goSeatPanel;
+    std::string shown;
+    for (const bool top : {true, false}) {
+      shown += top ? "top " : " bottom ";
+      if (panel->add_button(top)->isVisible())
+        shown += "free";
+      else
+        shown += panel->name_label(top)->text().toStdString() + " " +
+                 panel->speak_button(top)->objectName().toStdString();
+    }
+    return shown + " seats " + std::to_string(panel->seat_count());
+  }
+
+  // The room's seats as the students heard the teacher's seat and word commands (in the
+  // room's order, from its first message on): "top <account> <word>" and "bottom ..." as
+  // the panel names them.
+  static std::string RoomsSeatsHeard(const SocketStudent& peer) {
+    std::map<std::string, std::pair<int, bool>> members;  // account: (seat 0, 1, 2 or -1; word)
+    for (const LessonCommand& command : CommandsHeard(peer)) {
+      if (command.code == 63 && command.args.size() >= 2) {
+        members[command.args[0].text].second = command.args[1].intValue != 0;
+      } else if (command.code == 64 && command.args.size() >= 3) {
+        auto& member = members.emplace(command.args[0].text, std::make_pair(-1, false)).first->second;
+        const int side = command.args[2].intValue;  // the Go panel's: 0 top, 1 bottom
+        const bool taken = command.args[1].intValue != 0;
+        const bool wasPlayer = member.first >= 0;
+        if (taken)
+          member.first = member.first == 1 - side || member.first == 2 ? 2 : side;
+        else
+          member.first = member.first == 2 ? 1 - side : -1;
+        if (taken && !wasPlayer) member.second = true;   // a new player has the word
+        if (!taken && member.first < 0) member.second = false;
+      }
+    }
+    std::string seats[2] = {"free", "free"};
+    int count = 0;
+    for (const auto& entry : members) {
+      for (const int side : {0, 1}) {
+        if (entry.second.first != side && entry.second.first != 2) continue;
+        seats[side] = entry.first + (entry.second.second ? " btn_allowspeak" : " btn_forbidspeak");
+        ++count;
+      }
+    }
+    return "top " + seats[0] + " bottom " + seats[1] + " seats " + std::to_string(count);
+  }
+
+  // His seat panel's accounts in the form RoomsSeatsHeard gives the room's.
+  static std::string PanelSeats(FailureWindow* window) {
+    ClassroomSeatPanel* panel = window->goSeatPanel;
+    std::string seats[2];
+    for (const bool top : {true, false}) {
+      const std::string account = top ? panel->top_seat().accId : panel->bottom_seat().accId;
+      seats[top ? 0 : 1] = account.empty() ? "free"
+                                           : account + (panel->speak_state(top) ? " btn_allowspeak"
+                                                                                : " btn_forbidspeak");
+    }
+    return "top " + seats[0] + " bottom " + seats[1] + " seats " + std::to_string(panel->seat_count());
+  }
+  // His seat clicks whose echoes the room lost, a later echo of his back (the test's comment).
+  void SeatClicksWhoseEchoesWereLost(bool handOver);
   std::string manualKey_;
 };
 
@@ -723,6 +798,169 @@ TEST_F(ClassroomRoomOrderTest, AStoneHeldBeforeHisSeatSentIntoACutReachesTheRoom
     ASSERT_NO_FATAL_FAILURE(EightyNinesStoneIsTaken(&stu89, board, 5 + round, 5));
   }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// His seat clicks on the seat panel go into a link that swallows them unnoticed: he frees
+// 88's bottom seat, seats 89 there and 88 on the top seat, and takes 89's word. The cut is
+// seen; the rebuild replays the room's record (88 at the bottom with the word) and sends his
+// clicks again. Right after the rebuild, his echoes still on their way, the panel shows his
+// clicks; their echoes change nothing on it; and what it shows is the room's seats as the
+// students heard them, each click heard once; so after the next cut too.
+TEST_F(ClassroomRoomOrderTest, HisSeatClicksIntoASilentLinkShowAsTheRoomHasThemThroughTheRebuilds) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineIn(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
+  const size_t from = peer.Heard().size();
+  const long words = Heard(peer, 63);
+  Socket("silent");
+  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", true));
+  QTest::mouseClick(window->goSeatPanel->speak_button(false), Qt::LeftButton);
+  const std::string clicked = PanelSeats(window);
+  ASSERT_EQ(clicked, "top stu88 btn_allowspeak bottom stu89 btn_forbidspeak seats 2")
+      << "his clicks show at once";
+  const std::string shown = PanelShows(window);
+  ASSERT_TRUE(AdvanceUntil(
+      [] { return CommandManager::GetInstance()->GetPendingSend().empty() && !OwnAllEchoed(); },
+      nbase::TimeDelta::FromSeconds(10)))
+      << "his clicks went out into the silent link";
+  ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
+  ASSERT_TRUE(SeatsHeard(peer, "stu89", from).empty()) << "the link swallowed his clicks";
+  RecordsAction("releaserecords");
+  Rebuilt(window->Window());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the rebuild" : "the next cut's");
+    if (round == 1) {
+      Cut();
+      BackAndRebuilt(&peer, window->Window());
+    }
+    if (round == 0) EXPECT_FALSE(OwnAllEchoed()) << "his clicks sent again are on their way";
+    EXPECT_EQ(PanelSeats(window), clicked) << "right after the rebuild";
+    EXPECT_EQ(PanelShows(window), shown);
+    ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu89", from).empty() && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_EQ(PanelShows(window), shown) << "the echoes change nothing shown";
+    EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer)) << "the panel is the room's seats";
+    EXPECT_EQ(SeatsHeard(peer, "stu88", from), (std::vector<int>{0, 1})) << "each click once";
+    EXPECT_EQ(SeatsHeard(peer, "stu89", from), std::vector<int>{1});
+    EXPECT_EQ(Heard(peer, 63), words + 1);
+  }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher hands the bottom seat from 88 over to 89 with the seat panel while the room
+// loses his echoes (it relays his clicks to the students), then, his echoes back, hands it
+// back to 88: the room has 88 there, and so has his panel, though the first hand-over's
+// echoes never came; his next click on the seat's cancel button takes 88 off, each click
+// reaching the room once. (The first hand-over, its echo lost, counted as on its way after
+// what the room relayed since: his panel showed 89 again, and the cancel took 89 off.)
+TEST_F(ClassroomRoomOrderTest, HisSeatClicksWhoseEchoesWereLostDoNotComeAfterTheLaterOnes) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineInEchoed(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  const size_t from = peer.Heard().size();
+  Socket("noecho");
+  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu89", from) == std::vector<int>{1}; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the room relays the hand-over";
+  ASSERT_FALSE(OwnAllEchoed()) << "its echoes were lost";
+  Socket("echo");
+  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+  const std::string clicked = PanelSeats(window);
+  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu88", from) == (std::vector<int>{0, 1}) &&
+                                        CommandManager::GetInstance()->GetPendingSend().empty(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  // The echoes of the hand-back are heard: the panel is the room's seats.
+  ASSERT_TRUE(AdvanceUntil([&] { return CommandManager::GetInstance()->UnechoedCount() <= 1; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(PanelSeats(window), clicked) << "after the echoes of the hand-back";
+  EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
+  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  EXPECT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu88", from).size() >= 3 &&
+                                        CommandManager::GetInstance()->GetPendingSend().empty(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  EXPECT_EQ(SeatsHeard(peer, "stu88", from), (std::vector<int>{0, 1, 0})) << "his cancel took 88 off";
+  EXPECT_EQ(SeatsHeard(peer, "stu89", from), (std::vector<int>{1, 0}));
+  EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher takes 88 off the bottom seat with the seat panel, or hands the seat over to 89,
+// while the room loses his echoes (it relays his clicks to the students); then he seats 89 on
+// the top seat, and that click's echo comes back. The room has his clicks, and so have his panel and his member
+// list, at once, at the rebuild after a cut and at the next; each click reached the room
+// once. (His clicks, their echoes lost, counted as on their way no more once a later echo
+// came, and the room's seats in his window never took them: his panel showed 88 seated
+// again while his member list did not, and a rebuild's resend weighed them by that.)
+void ClassroomRoomOrderTest::SeatClicksWhoseEchoesWereLost(bool handOver) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineInEchoed(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  const size_t from = peer.Heard().size();
+  Socket("noecho");
+  if (handOver) {
+    ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  } else {
+    QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+    ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+  }
+  const std::vector<int> lost89 = handOver ? std::vector<int>{1} : std::vector<int>{};
+  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu88", from) == std::vector<int>{0} &&
+                                        SeatsHeard(peer, "stu89", from) == lost89; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the room relays his clicks";
+  ASSERT_FALSE(OwnAllEchoed()) << "their echoes were lost";
+  Socket("echo");
+  // His next click, 89 on the top seat: its echo comes, the earlier clicks' never will.
+  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", true));
+  const std::string clicked = PanelSeats(window);
+  std::vector<int> heard89 = lost89;
+  heard89.push_back(1);
+  ASSERT_TRUE(AdvanceUntil([&] { return CommandManager::GetInstance()->OwnCommandsInFlight().empty() &&
+                                        SeatsHeard(peer, "stu89", from) == heard89; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the room relays the later click, and its echo came back";
+  ASSERT_FALSE(OwnAllEchoed()) << "the earlier clicks' echoes never came";
+  auto stands = [&] {
+    EXPECT_EQ(PanelSeats(window), clicked);
+    EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, -1) << "his member list";
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu89").seat, handOver ? 2 : 0) << "his member list";
+    EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0}) << "his clicks reached the room once";
+    EXPECT_EQ(SeatsHeard(peer, "stu89", from), heard89) << "his clicks reached the room once";
+  };
+  stands();
+  ASSERT_NO_FATAL_FAILURE(Cut());
+  ASSERT_NO_FATAL_FAILURE(BackAndRebuilt(&peer, window->Window()));
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), stands);
+  // His next click works on the seat as his panel shows it: the bottom one is 89's or free.
+  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  if (handOver) heard89.push_back(0);
+  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed() && SeatsHeard(peer, "stu89", from) == heard89; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  Advance(nbase::TimeDelta::FromSeconds(1));
+  EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0}) << "88 stays off";
+  EXPECT_EQ(SeatsHeard(peer, "stu89", from), heard89);
+  EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
+}
+
+TEST_F(ClassroomRoomOrderTest, HisSeatClickOffWhoseEchoWasLostIsTheRoomsOnceALaterEchoComes) {
+  SeatClicksWhoseEchoesWereLost(false);
+}
+
+TEST_F(ClassroomRoomOrderTest, HisHandOverWhoseEchoesWereLostIsTheRoomsOnceALaterEchoComes) {
+  SeatClicksWhoseEchoesWereLost(true);
 }
 
 // Back from a cut, while his window waits for the record, the teacher hands the bottom seat

@@ -797,6 +797,12 @@ const uint64_t kLaterFailedSeeds[] = {
     // Still failing: a seated student's four stones missing after the rebuild (a live load,
     // lost echoes, a flood under his id at a return).
     903792,  // I1 a seated student's stones missing after a rebuild
+    // His seat clicks whose echoes were lost, then the echo of a later message of his: the
+    // clicks counted as on their way no more, and the room's seats in his window never took
+    // them (his panel showed the seats before them, his member list his clicks).
+    891642,  // I6, I3 a seat given at the entry, its echo lost, taken off again: the take-off never sent
+    891284,  // I6 the bottom seat his clicks gave shown free after a rebuild
+    891335,  // I6, I3 a seat given at the entry, its echo lost, taken off again: the take-off never sent
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself

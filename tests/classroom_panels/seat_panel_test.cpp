@@ -8,6 +8,7 @@
 
 #include "classroom/panels/classroom_chess_left_basket_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
+#include "classroom/model/member_states.h"
 #include "command/chess_command_manager.h"
 #include "lesson/forms/board_step_buttons.h"
 #include "lesson/forms/go_auto_take_helper.h"
@@ -37,6 +38,10 @@ class SeatPanelTest : public PanelFixture, public ::testing::WithParamInterface<
       panel_.reset(new ClassroomLeftBasketFormEx());
     panel_->resize(205, 594);
     panel_->show();
+    // As the window gives it: the room's records with his commands on their way after them.
+    room_.clear();
+    panel_->SetMembersSource(
+        [this] { return member_states::WithOwnCommandsInFlight(room_, GetParam().chess); });
     over_.reset(new QSignalSpy(panel_.get(), &ClassroomSeatPanel::SignalClassPlayOver));
   }
   void TearDown() override {
@@ -63,8 +68,33 @@ class SeatPanelTest : public PanelFixture, public ::testing::WithParamInterface<
     over_->clear();
   }
 
+  // The room takes his commands on their way, as their echo does: they are the room's
+  // records now and no longer on their way.
+  void Echo() {
+    room_ = member_states::WithOwnCommandsInFlight(room_, GetParam().chess);
+    CommandManager::GetInstance()->Reset();
+    mark_ = 0;
+    panel_->ShowRoomsSeats();
+  }
+  // A seat command of the room's order, numbered by the panel's side index.
+  LessonCommand SeatCommand(const std::string& account, bool take, bool top,
+                            const std::string& name = std::string()) const {
+    return Cmd(64, {T(account), I(take ? 1 : 0), I(Side(top)), T(name), T("")});
+  }
+  void RoomTakes(const LessonCommandList& commands) {
+    for (const LessonCommand& command : commands)
+      member_states::ApplyCommand(&room_, command, GetParam().chess);
+  }
+  // What the panel shows of a seat: the name label and the speak button, or the add button.
+  std::string Shown(bool top) const {
+    if (panel_->add_button(top)->isVisible()) return "free";
+    return panel_->name_label(top)->text().toStdString() + "/" +
+           panel_->speak_button(top)->objectName().toStdString();
+  }
+
   std::unique_ptr<ClassroomSeatPanel> panel_;
   std::unique_ptr<QSignalSpy> over_;
+  MemberMap room_;
 };
 
 TEST_P(SeatPanelTest, SeatingAndLeavingTellTheStudentsWithTheFullStoredNickName) {
@@ -200,15 +230,7 @@ TEST_P(SeatPanelTest, TheGameShownAndClickedIsTheRoomsWhateverSetIt) {
                        T("{\"role\":3,\"order\":0,\"layout\":0,\"layoutIndex\":-1}")},
                   false);
   log->AddCommand(65, {I(3)}, false);
-  auto seat = [this](bool top) {
-    SeatUpdateInfo info;
-    info.peer = top ? panel_->top_seat() : panel_->bottom_seat();
-    info.taken = 1;
-    info.seat = Side(top);
-    info.speaking = true;
-    return info;
-  };
-  panel_->ShowSeats(seat(true), seat(false));
+  panel_->ShowRoomsSeats();
   EXPECT_EQ(panel_->start_button()->objectName(), "btn_overchess");
   EXPECT_TRUE(panel_->pause_button()->isEnabled());
   EXPECT_FALSE(panel_->game_stopped());
@@ -219,7 +241,7 @@ TEST_P(SeatPanelTest, TheGameShownAndClickedIsTheRoomsWhateverSetIt) {
   EXPECT_EQ(panel_->pause_button()->objectName(), "btn_restartchess");
   // Its echo in the log changes nothing shown: the click counts once.
   log->AddCommand(65, {I(0)}, false);
-  panel_->ShowSeats(seat(true), seat(false));
+  panel_->ShowRoomsSeats();
   EXPECT_EQ(panel_->pause_button()->objectName(), "btn_restartchess");
   Click(panel_->pause_button());
   EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(65, {I(1)})}));
@@ -245,8 +267,8 @@ TEST_P(SeatPanelTest, ARunningGameEndsWhenAPlayerLeaves) {
           [&] { count_at_over = panel_->seat_count(); });
   Click(panel_->cancel_button(true));
   EXPECT_EQ(over_->count(), 1);
-  // Chess ends the game before the count changes, Go after it.
-  EXPECT_EQ(count_at_over, GetParam().chess ? 2 : 1);
+  // The game ends with the seat his click freed: one seat left.
+  EXPECT_EQ(count_at_over, 1);
   EXPECT_TRUE(panel_->start_button()->isHidden());
   EXPECT_FALSE(GoAutoTakeHelper::GetInstance()->IsAutoTake());
 }
@@ -312,36 +334,27 @@ TEST_P(SeatPanelTest, OfflineMarkersFollowTheSeatedMembers) {
   EXPECT_TRUE(panel_->offline_marker(false)->isHidden());
 }
 
-TEST_P(SeatPanelTest, RestoringSeatsUsesTheSideIndex) {
-  SeatUpdateInfo info;
-  info.peer.accId = "stu1";
-  info.peer.name = "小一";
-  info.taken = 1;
-  info.seat = GetParam().topSide;
-  info.speaking = false;
-  panel_->UpdateSeatFromMember(info);
+// The seats of the room's order are numbered by the panel's side index: shown from the
+// room's records, the students are told nothing.
+TEST_P(SeatPanelTest, TheRoomsSeatsUseTheSideIndex) {
+  RoomTakes({SeatCommand("stu1", true, true, "小一"), Cmd(63, {T("stu1"), I(0)})});
+  panel_->ShowRoomsSeats();
   EXPECT_EQ(panel_->top_seat().accId, "stu1");
-  EXPECT_EQ(panel_->speak_button(true)->objectName(), "btn_forbidspeak");
+  EXPECT_EQ(Shown(true), "小一/btn_forbidspeak");
+  EXPECT_EQ(Shown(false), "free");
   EXPECT_EQ(panel_->seat_count(), 1);
-  EXPECT_TRUE(TakeSent().empty());
-  info.taken = 0;
-  panel_->UpdateSeatFromMember(info);
+  RoomTakes({SeatCommand("stu1", false, true)});
+  panel_->ShowRoomsSeats();
   EXPECT_TRUE(panel_->top_seat().accId.empty());
+  EXPECT_EQ(Shown(true), "free");
   EXPECT_EQ(panel_->seat_count(), 0);
+  EXPECT_TRUE(TakeSent().empty());
 }
 
 // Shown from the room's state, the panel keeps nothing of what it showed before: each row
 // starts where the one before left it, and the seat count, the swap and the start of a game
 // follow the seats taken; the students are told nothing.
 TEST_P(SeatPanelTest, SeatsShownWholeReplaceWhatThePanelShowed) {
-  auto seat = [](const char* account) {
-    SeatUpdateInfo info;
-    info.peer.accId = account;
-    info.peer.name = account;
-    info.taken = account[0] != 0 ? 1 : 0;
-    info.speaking = true;
-    return info;
-  };
   const struct Row {
     const char* name;
     const char* top;
@@ -359,7 +372,15 @@ TEST_P(SeatPanelTest, SeatsShownWholeReplaceWhatThePanelShowed) {
   panel_->SetCourseStarted(true);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    panel_->ShowSeats(seat(row.top), seat(row.bottom));
+    room_.clear();
+    for (const std::string account : {"stu1", "stu2"}) {
+      const bool top = account == row.top;
+      const bool bottom = account == row.bottom;
+      if (!top && !bottom) continue;
+      room_[account] = Member(account, 1, QString::fromStdString(account).toStdWString(),
+                              {false, true, top && bottom ? 2 : top ? 0 : 1});
+    }
+    panel_->ShowRoomsSeats();
     EXPECT_EQ(panel_->top_seat().accId, row.top);
     EXPECT_EQ(panel_->bottom_seat().accId, row.bottom);
     EXPECT_EQ(panel_->add_button(true)->isVisible(), row.top[0] == 0);
@@ -369,6 +390,105 @@ TEST_P(SeatPanelTest, SeatsShownWholeReplaceWhatThePanelShowed) {
     EXPECT_EQ(panel_->start_button()->isVisible(), row.count == 2);
   }
   EXPECT_TRUE(TakeSent().empty());
+}
+
+// The seats shown are the room's, his clicks on their way taken after them: each click
+// shows at once; a rebuild that sets the room's records anew (without his clicks, still on
+// their way) shows them still; their echo changes nothing shown, loads no head again and
+// sends nothing.
+TEST_P(SeatPanelTest, TheSeatsShownAreTheRoomsWithHisClicksOnTheirWay) {
+  int fetches = 0;
+  CustomHeadFormEx::SetFetchFunction(
+      [&fetches](const std::string&, const std::string&, std::function<void(std::string)>, bool) {
+        ++fetches;
+        return -1;
+      });
+  ChatRoomMemberInfo stu2 = Member("stu2", 102, L"小二");
+  stu2.portraitUrl = "https://heads.example/2.png";
+  Put({Member("stu1", 101, L"小一"), stu2});
+  panel_->SetCourseStarted(true);
+  const LessonCommandList before = {SeatCommand("stu1", true, true, "小一")};
+  RoomTakes(before);
+  panel_->ShowRoomsSeats();
+  ASSERT_EQ(Shown(true), "小一/btn_allowspeak");
+
+  Click(panel_->cancel_button(true));
+  EXPECT_EQ(Shown(true), "free") << "his click shows at once";
+  Seat(Get("stu2"), false);
+  EXPECT_EQ(Shown(false), "小二/btn_allowspeak");
+  EXPECT_EQ(fetches, 1);
+  const LessonCommandList sent = TakeSent();
+  ASSERT_EQ(sent.size(), 2u);
+
+  // A rebuild: the room's records as its order has them, his two clicks still on their way.
+  room_.clear();
+  RoomTakes(before);
+  panel_->ShowRoomsSeats();
+  EXPECT_EQ(Shown(true), "free");
+  EXPECT_EQ(Shown(false), "小二/btn_allowspeak");
+  EXPECT_EQ(panel_->seat_count(), 1);
+
+  Echo();
+  EXPECT_EQ(Shown(true), "free");
+  EXPECT_EQ(Shown(false), "小二/btn_allowspeak");
+  EXPECT_EQ(panel_->bottom_seat().accId, "stu2");
+  EXPECT_EQ(panel_->seat_count(), 1);
+  EXPECT_FALSE(panel_->swap_button()->isVisible());
+  EXPECT_EQ(fetches, 1) << "the head shown is not loaded again";
+  EXPECT_TRUE(TakeSent().empty());
+  EXPECT_EQ(over_->count(), 0);
+}
+
+// The word is the member's, as the room has it: a student who lost it and is seated on the
+// other seat too shows without it on both, and one click on either gives it back on both.
+// (Seated again, the chess panel showed him with the word the room had taken: his click then
+// took it once more.)
+TEST_P(SeatPanelTest, AStudentOnBothSeatsHasTheWordAsTheRoomHasIt) {
+  Put({Member("stu1", 101, L"小一")});
+  panel_->SetCourseStarted(true);
+  Seat(Get("stu1"), true);
+  Click(panel_->speak_button(true));
+  TakeSent();
+  Seat(Get("stu1"), false);
+  EXPECT_EQ(Shown(true), "小一/btn_forbidspeak");
+  EXPECT_EQ(Shown(false), "小一/btn_forbidspeak");
+  TakeSent();
+  Click(panel_->speak_button(false));
+  EXPECT_EQ(TakeSent(), (LessonCommandList{Cmd(63, {T("stu1"), I(1)})}));
+  EXPECT_EQ(Shown(true), "小一/btn_allowspeak");
+  EXPECT_EQ(Shown(false), "小一/btn_allowspeak");
+}
+
+// A seat given to another member while the one shown there is offline shows the new one's
+// marker, not the old one's.
+TEST_P(SeatPanelTest, ASeatHandedOverShowsTheNewPlayersOfflineMarker) {
+  ChatRoomMemberInfo away = Member("stu1", 101, L"小一");
+  away.isOnline = false;
+  Put({away, Member("stu2", 102, L"小二")});
+  panel_->SetCourseStarted(true);
+  Seat(Get("stu1"), false);
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+  ASSERT_FALSE(panel_->offline_marker(false)->isHidden());
+  Click(panel_->cancel_button(false));
+  Seat(Get("stu2"), false);
+  EXPECT_EQ(panel_->bottom_seat().accId, "stu2");
+  EXPECT_TRUE(panel_->offline_marker(false)->isHidden());
+}
+
+// A seated player the member list does not hold (gone from the chat room) is freed by the
+// cancel button all the same: the students are told, and the seat is free and counted so.
+// (The panel showed the seat free, told no one and still counted him: seating another
+// offered the swap and a game with one player shown.)
+TEST_P(SeatPanelTest, CancelFreesAPlayerTheMemberListDoesNotHold) {
+  RoomTakes({SeatCommand("stu9", true, false, "九")});
+  panel_->SetCourseStarted(true);
+  panel_->ShowRoomsSeats();
+  ASSERT_EQ(panel_->bottom_seat().accId, "stu9");
+  Click(panel_->cancel_button(false));
+  EXPECT_EQ(TakeSent(), (LessonCommandList{SeatCommand("stu9", false, false, "九")}));
+  EXPECT_TRUE(panel_->bottom_seat().accId.empty());
+  EXPECT_EQ(panel_->seat_count(), 0);
+  EXPECT_EQ(Shown(false), "free");
 }
 
 TEST_P(SeatPanelTest, ClearingSeatsFreesBothAndTellsTheStudentsOnce) {

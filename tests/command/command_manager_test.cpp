@@ -270,6 +270,38 @@ TEST_F(CommandManagerTest, SentMessagesTheRecordLacksAreSentAgainAfterARebuild) 
   EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(start)});
 }
 
+// The echo of a later message says the earlier ones still kept are not on their way: the
+// room took them before it (their echo lost) or never will. They are no longer among his
+// commands in flight, which the room's states are shown with after them; a rebuild still
+// weighs them and sends again what the record lacks.
+TEST_F(CommandManagerTest, MessagesSentBeforeAnEchoedOneAreNoLongerInFlight) {
+  Channel();
+  Manager()->StartSend();
+  const CommandArgList seat = {CommandArg::Text("stu1"), CommandArg::Int(1), CommandArg::Int(1),
+                               CommandArg::Text("a"), CommandArg::Text("")};
+  const CommandArgList word = {CommandArg::Text("stu1"), CommandArg::Int(0)};
+  Manager()->SendCommand(64, seat);
+  Step(180);
+  Manager()->SendCommand(46, kMove);
+  Step(180);
+  Manager()->SendCommand(63, word);
+  Step(180);
+  ASSERT_EQ(Sends().size(), 3u);
+  auto codesInFlight = [] {
+    std::vector<int> codes;
+    for (const LessonCommand& command : Manager()->OwnCommandsInFlight()) codes.push_back(command.code);
+    return codes;
+  };
+  EXPECT_EQ(codesInFlight(), (std::vector<int>{64, 46, 63}));
+  Manager()->ParseReceivedData(0, B64(Frame(46, kMove)));  // the stone came back, the seat did not
+  EXPECT_EQ(codesInFlight(), std::vector<int>{63}) << "the seat is not on its way after the stone";
+  EXPECT_EQ(Manager()->UnechoedCount(), 2u) << "the seat is kept for the rebuild";
+  EXPECT_EQ(Manager()->ResendUnrecorded({}), 2u);
+  Step(180);
+  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(64, seat) + Frame(63, word))});
+  EXPECT_EQ(codesInFlight(), (std::vector<int>{64, 63})) << "sent again, both are on their way";
+}
+
 // What a cut swallowed is found by where the service has it, in order, not by its bytes
 // anywhere: a speaking right given again, or a stone retaken on the same point, is recorded
 // only where the service holds it a second time.

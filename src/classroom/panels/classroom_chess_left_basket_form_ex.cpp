@@ -85,13 +85,9 @@ void ClassroomChessLeftBasketFormEx::ClearSeats() {
   if (!bottom_seat().accId.empty()) VacateSeat(bottom_seat().accId);
 }
 
-void ClassroomChessLeftBasketFormEx::ChangeSeatCount(int delta, bool endsGame) {
-  // A game that runs ends before the count changes.
-  if (endsGame) EndRunningGame();
-  StepSeatCount(delta);
+void ClassroomChessLeftBasketFormEx::OnSeatCountChanged() {
   EnableReplayButtons(true);
   GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
-  RefreshSeatButtons();
   PositionTurnMarkers();
 }
 
@@ -100,7 +96,7 @@ void ClassroomChessLeftBasketFormEx::OnGameRunningChanged(bool running) {
 }
 
 void ClassroomChessLeftBasketFormEx::PositionTurnMarkers() {
-  const bool top_taken = !top_seat().accId.empty();
+  const bool top_taken = SeatShown(true);
   marker_bottom_->move(13, top_taken ? 268 : 278);
   marker_top_->move(13, top_taken ? 103 : 113);
 }

@@ -45,8 +45,7 @@ class ClassroomChessLeftBasketFormEx : public ClassroomSeatPanel {
  protected:
   int SideOf(bool top) const override { return top ? 1 : 0; }
   int NewBoardKind() const override { return 2; }
-  bool SeatedSpeakState(const ChatRoomMemberInfo&) const override { return true; }
-  void ChangeSeatCount(int delta, bool endsGame) override;
+  void OnSeatCountChanged() override;
   void PositionTurnMarkers() override;
   void OnGameRunningChanged(bool running) override;
 

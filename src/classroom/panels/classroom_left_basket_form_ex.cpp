@@ -49,12 +49,8 @@ ClassroomLeftBasketFormEx::ClassroomLeftBasketFormEx(QWidget* parent)
   }
 }
 
-bool ClassroomLeftBasketFormEx::SeatedSpeakState(const ChatRoomMemberInfo& member) const {
-  return !(member.seat == 2 && !member.isSpeaking);
-}
-
 void ClassroomLeftBasketFormEx::ClearSeats() {
-  // Copies of the accounts: the model's report empties the seats while it runs.
+  // The model's report frees a seat it holds the member of; VacateSeat frees one it does not.
   ChatRoomModule* model = ChatRoomModule::GetInstance();
   const std::string top = top_seat().accId;
   if (!top.empty()) {
@@ -68,13 +64,9 @@ void ClassroomLeftBasketFormEx::ClearSeats() {
   }
 }
 
-void ClassroomLeftBasketFormEx::ChangeSeatCount(int delta, bool endsGame) {
-  StepSeatCount(delta);
+void ClassroomLeftBasketFormEx::OnSeatCountChanged() {
   EnableReplayButtons(true);
-  RefreshSeatButtons();
   PositionTurnMarkers();
-  // A seat of a game that runs changed hands or went: the game cannot go on.
-  if (endsGame) EndRunningGame();
 }
 
 void ClassroomLeftBasketFormEx::PositionTurnMarkers() {

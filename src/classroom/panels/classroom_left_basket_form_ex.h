@@ -36,8 +36,7 @@ class ClassroomLeftBasketFormEx : public ClassroomSeatPanel {
  protected:
   int SideOf(bool top) const override { return top ? 0 : 1; }
   int NewBoardKind() const override { return 3; }
-  bool SeatedSpeakState(const ChatRoomMemberInfo& member) const override;
-  void ChangeSeatCount(int delta, bool endsGame) override;
+  void OnSeatCountChanged() override;
   void PositionTurnMarkers() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

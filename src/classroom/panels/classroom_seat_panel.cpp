@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/utf_util.h"
 #include "classroom/panels/classroom_panel_util.h"
 #include "command/command_manager.h"
 #include "lesson/forms/board_step_buttons.h"
@@ -51,7 +52,7 @@ struct ClassroomSeatPanel::SeatWidgets {
   QLabel* name;
   CustomHeadFormEx* head;
   QPushButton* speak;
-  PeerBaseInfo* seat;
+  QLabel* offline;
 };
 
 ClassroomSeatPanel::ClassroomSeatPanel(const Geometry& geometry, QWidget* parent)
@@ -213,89 +214,86 @@ void ClassroomSeatPanel::SetTurnMarkerWidgets(QFrame* top, QFrame* bottom) {
 }
 
 ClassroomSeatPanel::SeatWidgets ClassroomSeatPanel::Seat(bool top) const {
-  if (top)
-    return {frame_tadd_, frame_tname_, name_top_, head_top_, speak_top_,
-            const_cast<PeerBaseInfo*>(&top_)};
-  return {frame_badd_, frame_bname_, name_bottom_, head_bottom_, speak_bottom_,
-          const_cast<PeerBaseInfo*>(&bottom_)};
+  if (top) return {frame_tadd_, frame_tname_, name_top_, head_top_, speak_top_, offline_top_};
+  return {frame_badd_, frame_bname_, name_bottom_, head_bottom_, speak_bottom_, offline_bottom_};
 }
 
 void ClassroomSeatPanel::SetCourseStarted(bool) { lesson_started_ = true; }
 
-// ---- seating ----
+// ---- the seats as the room has them ----
 
-void ClassroomSeatPanel::SetOperator(const ChatRoomMemberInfo& member, bool top) {
-  const std::string& account = member.account;
-  if (account.empty()) return;
-  const std::wstring nick =
-      IsTeacher(account) ? classroom_panels::TeacherName().toStdWString() : member.nickName;
-  const bool fill_top = top ? top_.accId != account : top_.accId == account;
-  const bool fill_bottom = top ? bottom_.accId == account : bottom_.accId != account;
-  const bool speak = SeatedSpeakState(member);
-  if (fill_top) FillSeat(true, account, nick, member.portraitUrl, speak);
-  if (fill_bottom) FillSeat(false, account, nick, member.portraitUrl, speak);
-  if (!fill_top && !fill_bottom) return;
-  SendSeatCommand(account, 1, top, QString::fromStdWString(nick).toStdString(),
-                  member.portraitUrl);
-  ChangeSeatCount(1, true);
+void ClassroomSeatPanel::SetMembersSource(MembersSource source) {
+  members_source_ = std::move(source);
+  ShowRoomsSeats();
 }
 
-std::wstring ClassroomSeatPanel::SeatNick(const std::string& account, const std::string& name) {
-  return IsTeacher(account) ? classroom_panels::TeacherName().toStdWString()
-                            : QString::fromStdString(name).toStdWString();
+std::wstring ClassroomSeatPanel::SeatNick(const std::string& account, const std::wstring& name) {
+  return IsTeacher(account) ? classroom_panels::TeacherName().toStdWString() : name;
 }
 
-void ClassroomSeatPanel::ShowSeats(const SeatUpdateInfo& top, const SeatUpdateInfo& bottom) {
-  int taken = 0;
-  for (const bool is_top : {true, false}) {
-    const SeatUpdateInfo& info = is_top ? top : bottom;
-    if (info.taken && !info.peer.accId.empty()) {
-      FillSeat(is_top, info.peer.accId, SeatNick(info.peer.accId, info.peer.name),
-               info.peer.portraitUrl, info.speaking);
-      ++taken;
-    } else {
-      FreeSeatWidgets(is_top);
-      Seat(is_top).seat->accId.clear();
-    }
+ClassroomSeatPanel::RoomSeats ClassroomSeatPanel::ReadSeats() const {
+  RoomSeats seats;
+  if (!members_source_) return seats;
+  for (const auto& entry : members_source_()) {
+    const ChatRoomMemberInfo& record = entry.second;
+    if (!record.isPlayer || record.account.empty()) continue;
+    const bool top = record.seat == 0 || record.seat == 2;
+    const bool bottom = record.seat == 1 || record.seat == 2;
+    if (!top && !bottom) continue;
+    const RoomSeat seat{record.account, SeatNick(record.account, record.nickName),
+                        record.portraitUrl, record.isSpeaking};
+    if (top) seats.top = seat;
+    if (bottom) seats.bottom = seat;
   }
-  if (taken != seat_count_) ChangeSeatCount(taken - seat_count_, false);
+  seats.taken = (seats.top.account.empty() ? 0 : 1) + (seats.bottom.account.empty() ? 0 : 1);
+  return seats;
+}
+
+PeerBaseInfo ClassroomSeatPanel::PeerOf(const RoomSeat& seat) {
+  PeerBaseInfo peer;
+  peer.accId = seat.account;
+  peer.name = QString::fromStdWString(seat.nick).toStdString();
+  peer.portraitUrl = seat.portrait;
+  return peer;
+}
+
+PeerBaseInfo ClassroomSeatPanel::top_seat() const { return PeerOf(ReadSeats().top); }
+PeerBaseInfo ClassroomSeatPanel::bottom_seat() const { return PeerOf(ReadSeats().bottom); }
+bool ClassroomSeatPanel::speak_state(bool top) const { return ReadSeats().of(top).speaking; }
+int ClassroomSeatPanel::seat_count() const { return ReadSeats().taken; }
+
+void ClassroomSeatPanel::ShowRoomsSeats() {
+  const RoomSeats seats = ReadSeats();
+  const int shown = (shown_[0].account.empty() ? 0 : 1) + (shown_[1].account.empty() ? 0 : 1);
+  ShowSeat(true, seats.top);
+  ShowSeat(false, seats.bottom);
+  if (seats.taken != shown) OnSeatCountChanged();
   RefreshSeatButtons();
 }
 
-void ClassroomSeatPanel::UpdateSeatFromMember(const SeatUpdateInfo& info) {
-  const bool top_side = info.seat == SideOf(true);
-  const bool bottom_side = info.seat == SideOf(false);
-  if (info.taken) {
-    const std::string& account = info.peer.accId;
-    const std::wstring nick = SeatNick(account, info.peer.name);
-    if (info.seat >= 0) ChangeSeatCount(1, false);
-    if (top_side || bottom_side)
-      FillSeat(top_side, account, nick, info.peer.portraitUrl, info.speaking);
-  } else if (top_side || bottom_side) {
-    FreeSeatWidgets(top_side);
-    Seat(top_side).seat->accId.clear();
-    ChangeSeatCount(-1, false);
-  } else if (info.seat >= 2) {
-    ChangeSeatCount(-1, false);
+void ClassroomSeatPanel::ShowSeat(bool top, const RoomSeat& seat) {
+  RoomSeat& shown = shown_[top ? 0 : 1];
+  if (shown == seat) return;
+  SeatWidgets widgets = Seat(top);
+  const bool same_member = shown.account == seat.account;
+  const bool same_head = same_member && shown.portrait == seat.portrait;
+  shown = seat;
+  if (seat.account.empty()) {
+    widgets.nameFrame->hide();
+    widgets.addFrame->show();
+    widgets.offline->hide();
+    return;
   }
-  RefreshSeatButtons();
-}
-
-void ClassroomSeatPanel::FillSeat(bool top, const std::string& account, const std::wstring& nick,
-                                  const std::string& portrait, bool speak_state) {
-  SeatWidgets seat = Seat(top);
-  SetSpeakState(top, speak_state);
-  seat.nameFrame->show();
-  seat.addFrame->hide();
-  const bool self = account == LoginUserInfo::GetInstance()->GetAccId();
-  QString text = ElideTextByWidth(nick, 0, 12, 66, false);
+  classroom_panels::Rename(widgets.speak, seat.speaking ? "btn_allowspeak" : "btn_forbidspeak");
+  widgets.nameFrame->show();
+  widgets.addFrame->hide();
+  const bool self = seat.account == LoginUserInfo::GetInstance()->GetAccId();
+  QString text = ElideTextByWidth(seat.nick, 0, 12, 66, false);
   if (self) text += QStringLiteral(" (自己)");
-  SetPlainText(seat.name, text);
-  classroom_panels::Rename(seat.name, self ? "lb_text_324" : "lb_text_5");
-  LoadHead(top, portrait);
-  seat.seat->portraitUrl = portrait;
-  seat.seat->accId = account;
-  seat.seat->name = QString::fromStdWString(nick).toStdString();
+  SetPlainText(widgets.name, text);
+  classroom_panels::Rename(widgets.name, self ? "lb_text_324" : "lb_text_5");
+  if (!same_head) LoadHead(top, seat.portrait);
+  if (!same_member) ShowOfflineMarker(top, ChatRoomModule::GetInstance()->GetMember(seat.account));
 }
 
 void ClassroomSeatPanel::LoadHead(bool top, const std::string& portrait) {
@@ -309,79 +307,81 @@ void ClassroomSeatPanel::LoadHead(bool top, const std::string& portrait) {
   head->show();
 }
 
-void ClassroomSeatPanel::FreeSeatWidgets(bool top) {
-  SeatWidgets seat = Seat(top);
-  seat.nameFrame->hide();
-  seat.addFrame->show();
-}
+// ---- his seat clicks ----
 
 void ClassroomSeatPanel::SendSeatCommand(const std::string& account, int taken, bool top,
-                                         const std::string& name, const std::string& portrait) {
+                                         const std::wstring& nick, const std::string& portrait) {
   // The stored nick name: the label's text may be cut or carry the self suffix.
   SendCommand(64, {CommandArg::Text(account), CommandArg::Int(taken), CommandArg::Int(SideOf(top)),
-                   CommandArg::Text(name), CommandArg::Text(portrait)});
+                   CommandArg::Text(QString::fromStdWString(nick).toStdString()),
+                   CommandArg::Text(portrait)});
+}
+
+void ClassroomSeatPanel::ShowHisSeatChange() {
+  ShowRoomsSeats();
+  // A seat of a game that runs changed hands or went: the game cannot go on.
+  EndRunningGame();
+}
+
+void ClassroomSeatPanel::SetOperator(const ChatRoomMemberInfo& member, bool top) {
+  const std::string& account = member.account;
+  if (account.empty()) return;
+  // A member who holds the seat already is seated again by no one.
+  if (ReadSeats().of(top).account == account) return;
+  SendSeatCommand(account, 1, top, SeatNick(account, member.nickName), member.portraitUrl);
+  ShowHisSeatChange();
 }
 
 void ClassroomSeatPanel::OnSeatLeft(const std::string& account, int seat) {
-  bool top;
-  if (seat == 1 && !account.empty() && bottom_.accId == account)
-    top = false;
-  else if (seat == 0 && !account.empty() && top_.accId == account)
-    top = true;
-  else
-    return;
-  PeerBaseInfo* held = Seat(top).seat;
-  FreeSeatWidgets(top);
-  SendSeatCommand(account, 0, top, held->name, held->portraitUrl);
-  held->accId.clear();
-  ChangeSeatCount(-1, true);
+  if (account.empty() || (seat != 0 && seat != 1)) return;
+  const bool top = seat == 0;
+  const RoomSeat held = ReadSeats().of(top);
+  if (held.account != account) return;
+  SendSeatCommand(account, 0, top, held.nick, held.portrait);
+  ShowHisSeatChange();
 }
 
 void ClassroomSeatPanel::VacateSeat(std::string account) {
   if (account.empty()) return;
+  const RoomSeats seats = ReadSeats();
   bool top;
-  if (top_.accId == account)
+  if (seats.top.account == account)
     top = true;
-  else if (bottom_.accId == account)
+  else if (seats.bottom.account == account)
     top = false;
   else
     return;
-  PeerBaseInfo* held = Seat(top).seat;
-  const std::string name = held->name;
-  const std::string portrait = held->portraitUrl;
-  FreeSeatWidgets(top);
-  held->accId.clear();
-  ChangeSeatCount(-1, true);
+  const RoomSeat held = seats.of(top);
+  EndRunningGame();
+  SendSeatCommand(account, 0, top, held.nick, held.portrait);
+  ShowRoomsSeats();
+  // The seat's command is on its way: the model's leave report finds the seat free.
   ChatRoomModule::GetInstance()->UpdateMemberState(account, top ? kLeaveTopSeat : kLeaveBottomSeat);
-  SendSeatCommand(account, 0, top, name, portrait);
 }
 
 // ---- seat count and buttons ----
-
-void ClassroomSeatPanel::StepSeatCount(int delta) {
-  seat_count_ = std::max(0, std::min(2, seat_count_ + delta));
-}
 
 void ClassroomSeatPanel::EnableReplayButtons(bool enabled) {
   for (QPushButton* button : replay_) button->setEnabled(enabled);
 }
 
 void ClassroomSeatPanel::RefreshSeatButtons() {
-  if (seat_count_ == 1) {
+  const int count = seat_count();
+  if (count == 1) {
     swap_->hide();
     classroom_panels::Rename(start_, "btn_allowchess");
-  } else if (seat_count_ == 2) {
+  } else if (count == 2) {
     swap_->show();
     classroom_panels::Rename(start_, "btn_startchess");
     classroom_panels::Rename(pause_, "btn_pausechess");
   } else {
     swap_->hide();
   }
-  start_->setVisible(seat_count_ >= 2);
-  pause_->setVisible(seat_count_ >= 2);
+  start_->setVisible(count >= 2);
+  pause_->setVisible(count >= 2);
   pause_->setEnabled(false);
   // Seats shown while a game runs show that game.
-  if (seat_count_ >= 2) ShowRoomsGame();
+  if (count >= 2) ShowRoomsGame();
 }
 
 void ClassroomSeatPanel::ShowTurnMarkers(bool top, bool bottom) {
@@ -390,9 +390,10 @@ void ClassroomSeatPanel::ShowTurnMarkers(bool top, bool bottom) {
 }
 
 int ClassroomSeatPanel::GetSeatsKind() const {
-  if (seat_count_ < 2 || top_.accId.empty() || bottom_.accId.empty()) return 2;
-  const bool top_teacher = IsTeacher(top_.accId);
-  const bool bottom_teacher = IsTeacher(bottom_.accId);
+  const RoomSeats seats = ReadSeats();
+  if (seats.taken < 2) return 2;
+  const bool top_teacher = IsTeacher(seats.top.account);
+  const bool bottom_teacher = IsTeacher(seats.bottom.account);
   if (top_teacher && bottom_teacher) return 2;
   if (!top_teacher && !bottom_teacher) return 3;
   // One student: the kind is the side index of the student's seat.
@@ -400,13 +401,16 @@ int ClassroomSeatPanel::GetSeatsKind() const {
 }
 
 int ClassroomSeatPanel::FindTeacherSeat() const {
-  if (IsTeacher(bottom_.accId)) return SideOf(false);
-  if (IsTeacher(top_.accId)) return SideOf(true);
+  const RoomSeats seats = ReadSeats();
+  if (IsTeacher(seats.bottom.account)) return SideOf(false);
+  if (IsTeacher(seats.top.account)) return SideOf(true);
   return -1;
 }
 
 bool ClassroomSeatPanel::IsSameStudentOnBothSeats() const {
-  return !top_.accId.empty() && top_.accId == bottom_.accId && !IsTeacher(top_.accId);
+  const RoomSeats seats = ReadSeats();
+  return !seats.top.account.empty() && seats.top.account == seats.bottom.account &&
+         !IsTeacher(seats.top.account);
 }
 
 // ---- game buttons ----
@@ -435,10 +439,11 @@ void ClassroomSeatPanel::EndRunningGame() {
 void ClassroomSeatPanel::SlotOnClickStartChess() {
   if (!lesson_started_) return;
   if (!GameRunning()) {
-    if (IsTeacher(top_.accId) && IsTeacher(bottom_.accId)) {
+    const RoomSeats seats = ReadSeats();
+    if (IsTeacher(seats.top.account) && IsTeacher(seats.bottom.account)) {
       ShowMsgBoxWithCallback(L"您已经处于操作状态", [](MsgBoxRet) {}, L"提示", L"我知道了", L"",
                              0, false);
-    } else if (seat_count_ == 2) {
+    } else if (seats.taken == 2) {
       emit SignalStartFightCreateNewBoard(NewBoardKind());
     }
     return;
@@ -452,7 +457,7 @@ void ClassroomSeatPanel::SlotOnClickStartChess() {
 
 void ClassroomSeatPanel::StartGame() {
   SendCommand(65, {CommandArg::Int(3)});
-  if (seat_count_ == 2) {
+  if (seat_count() == 2) {
     OnGameRunningChanged(true);
     ShowTurnMarkers(true, true);
   }
@@ -469,7 +474,7 @@ void ClassroomSeatPanel::SlotOnClickReStartChess() {
 }
 
 void ClassroomSeatPanel::UpdatePlayButtons(bool running, bool paused) {
-  if (seat_count_ < 2) {
+  if (seat_count() < 2) {
     swap_->hide();
     pause_->hide();
     start_->hide();
@@ -499,59 +504,43 @@ void ClassroomSeatPanel::SlotOnClickCancelBottom() { ClickCancel(false); }
 
 void ClassroomSeatPanel::ClickCancel(bool top) {
   if (!lesson_started_) return;
-  FreeSeatWidgets(top);
-  // The model's leave-seat report empties the seat and tells the students.
-  const std::string account = Seat(top).seat->accId;
-  if (!account.empty())
-    ChatRoomModule::GetInstance()->UpdateMemberState(account,
-                                                     top ? kLeaveTopSeat : kLeaveBottomSeat);
-}
-
-void ClassroomSeatPanel::SetSpeakState(bool top, bool state) {
-  (top ? top_speak_state_ : bottom_speak_state_) = state;
-  classroom_panels::Rename(Seat(top).speak, state ? "btn_allowspeak" : "btn_forbidspeak");
+  const std::string account = ReadSeats().of(top).account;
+  if (account.empty()) return;
+  // The model's leave-seat report frees the seat and tells the students; a player the
+  // member list does not hold (gone from the chat room) has no report, and is freed here.
+  ChatRoomModule::GetInstance()->UpdateMemberState(account, top ? kLeaveTopSeat : kLeaveBottomSeat);
+  if (ReadSeats().of(top).account == account) OnSeatLeft(account, top ? 0 : 1);
 }
 
 void ClassroomSeatPanel::SlotClickTopSpeak() { ClickSpeak(true); }
 void ClassroomSeatPanel::SlotClickBottomSpeak() { ClickSpeak(false); }
 
 void ClassroomSeatPanel::ClickSpeak(bool top) {
-  const std::string account = Seat(top).seat->accId;
-  if (account.empty() || IsTeacher(account)) return;
-  bool value = !speak_state(top);
-  SetSpeakState(top, value);
-  if (Seat(!top).seat->accId == account) {
-    value = !speak_state(!top);
-    SetSpeakState(!top, value);
-  }
-  SendCommand(63, {CommandArg::Text(account), CommandArg::Int(value ? 1 : 0)});
+  const RoomSeat seat = ReadSeats().of(top);
+  if (seat.account.empty() || IsTeacher(seat.account)) return;
+  // The word is the member's: a student on both seats has it on both.
+  const bool value = !seat.speaking;
+  SendCommand(63, {CommandArg::Text(seat.account), CommandArg::Int(value ? 1 : 0)});
   // The word given or taken is the member's state as a replay of the command leaves it.
-  ChatRoomModule::GetInstance()->UpdateMemberState(account, value ? kAllowSpeaking : kForbidSpeaking);
+  ChatRoomModule::GetInstance()->UpdateMemberState(seat.account,
+                                                   value ? kAllowSpeaking : kForbidSpeaking);
+  ShowRoomsSeats();
 }
 
 void ClassroomSeatPanel::SlotClickSwap() {
   if (!lesson_started_) return;
-  if (seat_count_ == 2 && GameRunning()) {
+  const RoomSeats seats = ReadSeats();
+  if (seats.taken == 2 && GameRunning()) {
     ShowMsgBox(L"请先结束对弈", L"提示", 3);
     return;
   }
-  if (top_.accId == bottom_.accId) {
+  if (seats.top.account == seats.bottom.account) {
     ShowMsgBox(L"同一学生操作无法互换", L"提示", 3);
     return;
   }
-  ChatRoomModule::GetInstance()->SwapPlayers(top_.accId, bottom_.accId);
-  std::swap(top_.accId, bottom_.accId);
-  std::swap(top_.portraitUrl, bottom_.portraitUrl);
-  std::swap(top_.name, bottom_.name);
-  const QString top_text = name_top_->text();
-  name_top_->setText(name_bottom_->text());
-  name_bottom_->setText(top_text);
-  LoadHead(true, top_.portraitUrl);
-  LoadHead(false, bottom_.portraitUrl);
-  const bool top_state = top_speak_state_;
-  SetSpeakState(true, bottom_speak_state_);
-  SetSpeakState(false, top_state);
+  ChatRoomModule::GetInstance()->SwapPlayers(seats.top.account, seats.bottom.account);
   SendCommand(66, {});
+  ShowRoomsSeats();
 }
 
 // ---- replay ----
@@ -572,13 +561,18 @@ void ClassroomSeatPanel::SlotBtnClickForwardLast() { ClickReplay(static_cast<int
 
 // ---- offline markers ----
 
+void ClassroomSeatPanel::ShowOfflineMarker(bool top, const ChatRoomMemberInfo& member) {
+  const std::string& shown = shown_[top ? 0 : 1].account;
+  if (member.account.empty() || member.account != shown) return;
+  const bool listed_there = top ? member.seat == 0 || member.seat == 2 : member.seat == 1 || member.seat == 2;
+  if (listed_there) Seat(top).offline->setVisible(!member.isOnline);
+}
+
 void ClassroomSeatPanel::OnMembers(const MemberMap& members) {
-  for (const auto& entry : members) {
-    const ChatRoomMemberInfo& member = entry.second;
-    if (member.account.empty()) continue;
-    if ((member.seat == 1 || member.seat == 2) && bottom_.accId == member.account)
-      offline_bottom_->setVisible(!member.isOnline);
-    if ((member.seat == 0 || member.seat == 2) && top_.accId == member.account)
-      offline_top_->setVisible(!member.isOnline);
+  // The markers of the members the seats show (the member list changes with every hand: the
+  // seats are not read again for it).
+  for (const bool top : {true, false}) {
+    auto member = members.find(shown_[top ? 0 : 1].account);
+    if (member != members.end()) ShowOfflineMarker(top, member->second);
   }
 }

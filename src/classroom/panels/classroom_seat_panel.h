@@ -2,11 +2,11 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 #include "base/weak_callback.h"
 #include "classroom/model/chat_room_module.h"
-#include "classroom/panels/seat_update_info.h"
 #include "common/peer_info.h"
 
 class CustomHeadFormEx;
@@ -19,9 +19,14 @@ class QVBoxLayout;
 // each with head, name, offline marker and speak button; the game buttons, the swap
 // button and the replay buttons; the lesson commands 63-66 that tell the students.
 //
-// Seats are addressed as top or bottom here; the lesson commands, the restore records and
-// the seats kind number them by the panel's side index (SideOf): the Go panel counts 0 top,
-// 1 bottom, the chess panel 0 bottom, 1 top.
+// Seats are addressed as top or bottom here; the lesson commands and the seats kind number
+// them by the panel's side index (SideOf): the Go panel counts 0 top, 1 bottom, the chess
+// panel 0 bottom, 1 top.
+//
+// The panel keeps no seats of its own: who sits where and who has the word are the members'
+// states its source gives (the room's, with his own member commands on their way taken after
+// them), read whenever the panel shows them or is asked. His click sends its command and
+// shows at once through that source; its echo changes nothing shown.
 class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   Q_OBJECT
 
@@ -34,19 +39,27 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
     QPoint swap;
   };
 
+  // The members' states the panel shows, by account: the room's with his own member
+  // commands on their way (member_states::WithOwnCommandsInFlight). Without a source no
+  // seat is taken.
+  using MembersSource = std::function<MemberMap()>;
+
   ~ClassroomSeatPanel() override;
+
+  void SetMembersSource(MembersSource source);
+  // Shows the seats as the source has them now: the one way what the seats show changes
+  // (his clicks, their echoes, a rebuild, the lesson's start). A seat that shows the same
+  // member as before is left as it is; a change of the seats taken refreshes the buttons.
+  void ShowRoomsSeats();
 
   // The lesson has started (whatever the flag): the add, cancel, start and swap buttons
   // work from now on.
   virtual void SetCourseStarted(bool started);
-  // Frees both seats when the lesson starts.
+  // Frees the seats taken, before the lesson's start goes out (which frees them in the
+  // room's order, not on the students' windows).
   virtual void ClearSeats() = 0;
   // Seats the member chosen in the student selection popup.
   void SetOperator(const ChatRoomMemberInfo& member, bool top);
-  void UpdateSeatFromMember(const SeatUpdateInfo& info);
-  // Both seats as the room's state has them (a seat whose `taken` is 0 is free; `seat` is
-  // not read): what the panel showed before is gone, and the seat count is the seats taken.
-  void ShowSeats(const SeatUpdateInfo& top, const SeatUpdateInfo& bottom);
   // Shows the game's buttons for the game as given:
   // the panel keeps nothing of the game, it shows the room's (classroom_panels::RoomsGame).
   void UpdatePlayButtons(bool running, bool paused);
@@ -59,13 +72,16 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   // account is a copy: the seat's own string is cleared on the way.
   void VacateSeat(std::string account);
 
-  int seat_count() const { return seat_count_; }
+  // The seats as the source has them: the seats taken (a member on both counts two), each
+  // seat's player (account, the name shown, portrait; an empty account: free) and whether
+  // he has the word.
+  int seat_count() const;
   bool game_stopped() const;
   bool pause_allowed() const;
   bool lesson_started() const { return lesson_started_; }
-  const PeerBaseInfo& top_seat() const { return top_; }
-  const PeerBaseInfo& bottom_seat() const { return bottom_; }
-  bool speak_state(bool top) const { return top ? top_speak_state_ : bottom_speak_state_; }
+  PeerBaseInfo top_seat() const;
+  PeerBaseInfo bottom_seat() const;
+  bool speak_state(bool top) const;
   QPushButton* add_button(bool top) const { return top ? add_top_ : add_bottom_; }
   QPushButton* cancel_button(bool top) const { return top ? cancel_top_ : cancel_bottom_; }
   QPushButton* speak_button(bool top) const { return top ? speak_top_ : speak_bottom_; }
@@ -114,20 +130,18 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   virtual int SideOf(bool top) const = 0;
   // The kind of the new game board the start button asks for.
   virtual int NewBoardKind() const = 0;
-  // The speak state a seat filled by SetOperator starts in.
-  virtual bool SeatedSpeakState(const ChatRoomMemberInfo& member) const = 0;
-  // His seat click (endsGame) ends a game that runs: the room is told, as by the end
-  // button; seats shown from the records leave the game as the room has it.
-  virtual void ChangeSeatCount(int delta, bool endsGame) = 0;
+  // The seats taken changed on the panel: what the panel of the kind shows then.
+  virtual void OnSeatCountChanged() = 0;
   virtual void PositionTurnMarkers() = 0;
   // The game state went from stopped to running (true) or back, with two seats counted.
   virtual void OnGameRunningChanged(bool) {}
 
   // Shared pieces of the seat count change.
-  void StepSeatCount(int delta);
   void EnableReplayButtons(bool enabled);
   void RefreshSeatButtons();
   void ShowTurnMarkers(bool top, bool bottom);
+  // The seat shows a player (the panel's own layout follows what it shows).
+  bool SeatShown(bool top) const { return !shown_[top ? 0 : 1].account.empty(); }
   // The room's game: running, and paused.
   static bool GameRunning();
   static bool GamePaused();
@@ -139,32 +153,50 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   QFrame* marker_top_ = nullptr;
   QFrame* marker_bottom_ = nullptr;
   QFrame* form_frame_ = nullptr;
-  int seat_count_ = 0;
   bool lesson_started_ = false;
 
  private:
   struct SeatWidgets;
+  // One seat as the source has it (an empty account: free).
+  struct RoomSeat {
+    std::string account;
+    std::wstring nick;  // as the seat shows it: "老师" for a teacher's account
+    std::string portrait;
+    bool speaking = false;
+    bool operator==(const RoomSeat& other) const {
+      return account == other.account && nick == other.nick && portrait == other.portrait &&
+             speaking == other.speaking;
+    }
+  };
+  struct RoomSeats {
+    RoomSeat top, bottom;
+    int taken = 0;
+    const RoomSeat& of(bool is_top) const { return is_top ? top : bottom; }
+  };
+  RoomSeats ReadSeats() const;
+  static PeerBaseInfo PeerOf(const RoomSeat& seat);
   SeatWidgets Seat(bool top) const;
-  void FillSeat(bool top, const std::string& account, const std::wstring& nick,
-                const std::string& portrait, bool speak_state);
-  void FreeSeatWidgets(bool top);
+  void ShowSeat(bool top, const RoomSeat& seat);
   // The name a seat shows for the account: the teacher's own, or the member's nick name.
-  static std::wstring SeatNick(const std::string& account, const std::string& name);
+  static std::wstring SeatNick(const std::string& account, const std::wstring& name);
   void LoadHead(bool top, const std::string& portrait);
-  void SetSpeakState(bool top, bool state);
+  void ShowOfflineMarker(bool top, const ChatRoomMemberInfo& member);
   void OnSeatLeft(const std::string& account, int seat);
   void OnMembers(const MemberMap& members);
   void ClickSpeak(bool top);
   void ClickCancel(bool top);
-  void SendSeatCommand(const std::string& account, int taken, bool top, const std::string& name,
+  void SendSeatCommand(const std::string& account, int taken, bool top, const std::wstring& nick,
                        const std::string& portrait);
+  // After his seat command went out: the seats show it, and a game that runs ends.
+  void ShowHisSeatChange();
   void ClickReplay(int button);
 
   const Geometry geometry_;
-  PeerBaseInfo top_;
-  PeerBaseInfo bottom_;
-  bool top_speak_state_ = true;
-  bool bottom_speak_state_ = true;
+  MembersSource members_source_;
+  // What each seat shows (top, bottom), written by ShowSeat alone: a seat shown again
+  // unchanged is left as it is (its head is not loaded again) and the offline markers
+  // follow the members shown. No question about the seats reads it.
+  RoomSeat shown_[2];
 
   QFrame* frame_tadd_ = nullptr;
   QFrame* frame_tname_ = nullptr;
