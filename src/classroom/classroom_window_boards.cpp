@@ -655,6 +655,9 @@ void ClassRoomWindow::FinishLessonSync() {
     seatsReplayed = false;
     return;
   }
+  // His messages the record has are taken from here on by the replay, or at their echoes
+  // the sync held: on their way no more.
+  commands->RebuildTookTheRecord();
   ChessCommandManager* store = ChessCommandManager::GetInstance();
   if (rebuildClearsBoards) {
     rebuildClearsBoards = false;

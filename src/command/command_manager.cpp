@@ -283,6 +283,20 @@ size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recorded
     }
     i = end;
   }
+  {
+    std::lock_guard<std::mutex> pending(pendingLock);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      // One that passed is the room's already (taken at a later echo).
+      if (!reached[i] || kept[i].passed) continue;
+      recordedOnTheirWayBytes_ += kept[i].payload.size();
+      recordedOnTheirWay_.push_back(std::move(kept[i].payload));
+    }
+    // A rebuild a loss interrupts keeps them for the next one: bounded as the kept ones.
+    while (recordedOnTheirWay_.size() > kMaxUnechoedMessages || recordedOnTheirWayBytes_ > kMaxUnechoedBytes) {
+      recordedOnTheirWayBytes_ -= recordedOnTheirWay_.front().size();
+      recordedOnTheirWay_.pop_front();
+    }
+  }
   std::string frames;
   size_t resent = 0;
   for (size_t i = 0; i < kept.size(); ++i) {
@@ -304,6 +318,12 @@ size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recorded
   // Ahead of what was queued since: the room hears the lesson in the order it was taught.
   pendingSend.insert(0, frames);
   return resent;
+}
+
+void CommandManager::RebuildTookTheRecord() {
+  std::lock_guard<std::mutex> pending(pendingLock);
+  recordedOnTheirWay_.clear();
+  recordedOnTheirWayBytes_ = 0;
 }
 
 void CommandManager::StartBoardSyncTimer() {
@@ -362,6 +382,8 @@ void CommandManager::Reset() {
     unechoedBytes_ = 0;
     ++unechoedChanges_;
     unechoedOverflowLogged_ = false;
+    recordedOnTheirWay_.clear();
+    recordedOnTheirWayBytes_ = 0;
   }
   {
     std::lock_guard<std::mutex> lock(marksLock_);
@@ -404,6 +426,12 @@ LessonCommandList CommandManager::OwnCommandsInFlight() {
     LessonCommandList commands;
     if (held.fromPeer == 0 && ParseCommandFrames(held.payload, &commands)) append(commands);
   }
+  std::vector<std::string> recorded;
+  {
+    std::lock_guard<std::mutex> pending(pendingLock);
+    recorded.assign(recordedOnTheirWay_.begin(), recordedOnTheirWay_.end());
+  }
+  append(KeptCommands(recorded));
   append(KeptCommands(UnechoedOnTheirWay()));
   append(QueuedCommands());
   return own;

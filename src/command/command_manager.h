@@ -127,13 +127,20 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // kept messages handed to one connection is their longest front found in that order (a
   // later connection's come after it, past what an earlier one lost); the rest are sent again
   // (without the board log's own queue, so their echo rebuilds the board as a peer's
-  // would), and the rest forgotten. Returns how many were sent again.
+  // would), and the rest forgotten. Returns how many were sent again. Those the record
+  // has still count as on their way until the rebuild ends (RebuildTookTheRecord): the
+  // room's state in the window takes them only then, from the replay or from their echoes
+  // the sync held, and meanwhile his next click works on the room as it will stand.
   size_t ResendUnrecorded(const std::vector<std::string>& recordedSinceCut);
+  // The rebuild that weighed the kept messages ended: those it found in the record are the
+  // room's now, not on their way.
+  void RebuildTookTheRecord();
   // The commands of the own messages queued to go out, in the order they go (after
   // ResendUnrecorded, those the record lacks first).
   LessonCommandList QueuedCommands();
   // His own commands whose echo the boards have not taken yet, in the order sent: those a
-  // manual's load holds, then those sent and not echoed, then those queued. A message sent
+  // manual's load holds, then those a rebuild found in the record before it ended, then
+  // those sent and not echoed, then those queued. A message sent
   // before one whose echo came back is not among them: the room took it before that one or
   // never will, so it does not come after what the room has (the own commands watch takes
   // it as the room's, ahead of that echo).
@@ -509,6 +516,10 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
     bool passed = false;
   };
   std::deque<Unechoed> unechoed_;
+  // Those of them a rebuild found in the record (none passed), oldest first, until it ends;
+  // guarded by pendingLock and bounded as they are.
+  std::deque<std::string> recordedOnTheirWay_;
+  size_t recordedOnTheirWayBytes_ = 0;
   std::atomic<uint64_t> unechoedChanges_{0};
   uint64_t sendConnection_ = 0;
   size_t unechoedBytes_ = 0;

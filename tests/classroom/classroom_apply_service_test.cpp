@@ -663,6 +663,9 @@ class ClassroomRoomOrderTest : public ClassroomApplyTest {
   }
   // His seat clicks whose echoes the room lost, a later echo of his back (the test's comment).
   void SeatClicksWhoseEchoesWereLost(bool handOver);
+  // His hand-over the record has, then his click on the seat while the rebuild waits for a
+  // manual (the test's comment).
+  void ASeatClickedWhileTheRebuildWaitsAfterTheRecordHadHisHandOver(bool echoesHeld);
   std::string manualKey_;
 };
 
@@ -1074,6 +1077,76 @@ TEST_F(ClassroomRoomOrderTest, TheWordGivenWhileTheRebuildWaitsForAManualStandsB
   speaks("the next rebuild");
   EXPECT_EQ(Heard(peer, 63), words + 1) << "his one click";
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The teacher hands the bottom seat from 88 over to 89 with the seat panel, and the room has
+// it: either back from a cut while the service holds the record, its echoes held by his
+// window's sync, or just before a cut that swallowed its echoes. The record comes, holding the
+// hand-over, and the rebuild waits for a manual the lesson loaded (its host slow); meanwhile
+// his panel shows 89 on the seat, as the room has it, and he frees the seat with its cancel
+// button: 89 leaves. The room heard each click once, and his panel and member list show the
+// bottom seat free at the rebuild's end and at the next. (Once the rebuild had found the
+// hand-over in the record, his window counted it neither as on its way nor as the room's
+// until the rebuild ended: his panel showed 88 again, and the cancel took 88 off, leaving 89
+// seated in the room.)
+void ClassroomRoomOrderTest::ASeatClickedWhileTheRebuildWaitsAfterTheRecordHadHisHandOver(bool echoesHeld) {
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterAfterALoadWhoseHostFails(&peer, &stu89, dir);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  const size_t from = peer.Heard().size();
+  SetFault(ManualPath(), "hold");
+  if (echoesHeld) {
+    ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOverWhileTheRecordIsHeld(&peer, window, from));
+    RecordsAction("releaserecords");
+  } else {
+    Socket("noecho");
+    ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+    ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu89", from) == std::vector<int>{1} &&
+                                          CommandManager::GetInstance()->GetPendingSend().empty(); },
+                             nbase::TimeDelta::FromSeconds(10)))
+        << "the room relays the hand-over";
+    ASSERT_FALSE(OwnAllEchoed()) << "its echoes were lost";
+    ASSERT_NO_FATAL_FAILURE(Cut());
+    Socket("echo");
+    ASSERT_NO_FATAL_FAILURE(Back());
+    Hello(&peer);
+  }
+  ASSERT_TRUE(AdvanceUntil([&] { return FetchJson("/__test/held?path=" + ManualPath())["held"].asInt() >= 1; },
+                           nbase::TimeDelta::FromSeconds(20)))
+      << "the rebuild waits for the manual";
+  ASSERT_TRUE(window->IsSyncing());
+  EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer)) << "while the rebuild waits";
+  EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
+  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  EXPECT_TRUE(window->goSeatPanel->bottom_seat().accId.empty()) << "his panel shows his click at once";
+  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu89", from).size() >= 2 ||
+                                        SeatsHeard(peer, "stu88", from).size() >= 2; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the room heard his cancel";
+  ASSERT_TRUE(window->IsSyncing());
+  Service().Fetch("POST", "/__test/fault?path=" + ManualPath() + "&kind=none");
+  Service().Fetch("POST", "/__test/release?path=" + ManualPath());
+  ASSERT_NO_FATAL_FAILURE(Rebuilt(window->Window()));
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(SeatsHeard(peer, "stu88", from), std::vector<int>{0}) << "each click once";
+    EXPECT_EQ(SeatsHeard(peer, "stu89", from), (std::vector<int>{1, 0})) << "each click once";
+    EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
+    EXPECT_EQ(PanelShows(window), "top free bottom free seats 0");
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, -1) << "his member list";
+    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu89").seat, -1) << "his member list";
+  });
+}
+
+TEST_F(ClassroomRoomOrderTest, ASeatClickedWhileTheRebuildWaitsAfterItsRecordHeldTheHandOversHeldEchoes) {
+  ASeatClickedWhileTheRebuildWaitsAfterTheRecordHadHisHandOver(true);
+}
+
+TEST_F(ClassroomRoomOrderTest, ASeatClickedWhileTheRebuildWaitsAfterItsRecordHeldAHandOverWhoseEchoesWereLost) {
+  ASeatClickedWhileTheRebuildWaitsAfterTheRecordHadHisHandOver(false);
 }
 
 // The teacher seated 88 with the student list, then, his link down, freed the seat with the

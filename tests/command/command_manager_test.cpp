@@ -302,6 +302,53 @@ TEST_F(CommandManagerTest, MessagesSentBeforeAnEchoedOneAreNoLongerInFlight) {
   EXPECT_EQ(codesInFlight(), (std::vector<int>{64, 63})) << "sent again, both are on their way";
 }
 
+// A rebuild finds his messages in the record, but the window takes them only as it ends
+// (from its replay, or at their echoes its sync held): until then they stay among his
+// commands in flight, ahead of those sent again, so that a click meanwhile works on the room
+// as it will stand; one that passed (a later echo came) is the room's already and is not.
+TEST_F(CommandManagerTest, MessagesTheRecordHasStayInFlightUntilTheRebuildEnds) {
+  Channel();
+  Manager()->StartSend();
+  const CommandArgList seat = {CommandArg::Text("stu1"), CommandArg::Int(1), CommandArg::Int(1),
+                               CommandArg::Text("a"), CommandArg::Text("")};
+  const CommandArgList word = {CommandArg::Text("stu1"), CommandArg::Int(0)};
+  auto codesInFlight = [] {
+    std::vector<int> codes;
+    for (const LessonCommand& command : Manager()->OwnCommandsInFlight()) codes.push_back(command.code);
+    return codes;
+  };
+  Manager()->SendCommand(64, seat);
+  Step(180);
+  Manager()->SendCommand(46, kMove);
+  Step(180);
+  Manager()->SendCommand(63, word);
+  Step(180);
+  ASSERT_EQ(Sends().size(), 3u);
+  EXPECT_EQ(Manager()->ResendUnrecorded({B64(Frame(64, seat)), B64(Frame(46, kMove))}), 1u);
+  EXPECT_EQ(codesInFlight(), (std::vector<int>{64, 46, 63})) << "the recorded two, then the word sent again";
+  EXPECT_EQ(Manager()->UnechoedCount(), 0u) << "the recorded ones wait for no echo";
+  Step(180);
+  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(63, word))});
+  EXPECT_EQ(codesInFlight(), (std::vector<int>{64, 46, 63}));
+  EXPECT_EQ(Manager()->ResendUnrecorded({}), 1u) << "a second rebuild weighs only the word";
+  Step(180);
+  EXPECT_EQ(codesInFlight(), (std::vector<int>{64, 46, 63}));
+  Manager()->RebuildTookTheRecord();
+  EXPECT_EQ(codesInFlight(), std::vector<int>{63});
+  Sends();
+
+  // The seat's echo lost, the stone's came: the seat is the room's already.
+  Manager()->SendCommand(64, seat);
+  Step(180);
+  Manager()->SendCommand(46, kMove);
+  Step(180);
+  Manager()->ParseReceivedData(0, B64(Frame(63, word)));
+  Manager()->ParseReceivedData(0, B64(Frame(46, kMove)));
+  EXPECT_EQ(codesInFlight(), std::vector<int>{}) << "the seat passed";
+  EXPECT_EQ(Manager()->ResendUnrecorded({B64(Frame(64, seat))}), 0u);
+  EXPECT_EQ(codesInFlight(), std::vector<int>{}) << "the room has the seat already";
+}
+
 // What a cut swallowed is found by where the service has it, in order, not by its bytes
 // anywhere: a speaking right given again, or a stone retaken on the same point, is recorded
 // only where the service holds it a second time.
