@@ -40,6 +40,10 @@ std::string B64(const std::string& bytes) { return EncodeMessage(bytes, kTranspo
 
 const CommandArgList kMove = {CommandArg::Int(1), CommandArg::Int(2), CommandArg::Int(3),
                               CommandArg::Int(4), CommandArg::Int(5)};
+// stu1 seated at the bottom (64), and his word taken (63).
+const CommandArgList kSeat = {CommandArg::Text("stu1"), CommandArg::Int(1), CommandArg::Int(1),
+                              CommandArg::Text("a"), CommandArg::Text("")};
+const CommandArgList kWord = {CommandArg::Text("stu1"), CommandArg::Int(0)};
 
 // The manager over a scripted data channel, with a fake board log and services, its
 // timers stepped on a manual clock.
@@ -115,6 +119,19 @@ class CommandManagerTest : public ::testing::Test {
   }
   void StepSeconds(int seconds) {
     for (int i = 0; i < seconds; ++i) Step(1000);
+  }
+  // Each command sent as a message of its own (a send pump's tick apart).
+  void SendEach(const std::vector<std::pair<int, CommandArgList>>& commands) {
+    for (const auto& command : commands) {
+      Manager()->SendCommand(command.first, command.second);
+      Step(180);
+    }
+  }
+  // The codes of his commands in flight, in order.
+  static std::vector<int> CodesInFlight() {
+    std::vector<int> codes;
+    for (const LessonCommand& command : Manager()->OwnCommandsInFlight()) codes.push_back(command.code);
+    return codes;
   }
   std::vector<std::string> Sends() {
     std::vector<std::string> sends;
@@ -277,29 +294,16 @@ TEST_F(CommandManagerTest, SentMessagesTheRecordLacksAreSentAgainAfterARebuild) 
 TEST_F(CommandManagerTest, MessagesSentBeforeAnEchoedOneAreNoLongerInFlight) {
   Channel();
   Manager()->StartSend();
-  const CommandArgList seat = {CommandArg::Text("stu1"), CommandArg::Int(1), CommandArg::Int(1),
-                               CommandArg::Text("a"), CommandArg::Text("")};
-  const CommandArgList word = {CommandArg::Text("stu1"), CommandArg::Int(0)};
-  Manager()->SendCommand(64, seat);
-  Step(180);
-  Manager()->SendCommand(46, kMove);
-  Step(180);
-  Manager()->SendCommand(63, word);
-  Step(180);
+  SendEach({{64, kSeat}, {46, kMove}, {63, kWord}});
   ASSERT_EQ(Sends().size(), 3u);
-  auto codesInFlight = [] {
-    std::vector<int> codes;
-    for (const LessonCommand& command : Manager()->OwnCommandsInFlight()) codes.push_back(command.code);
-    return codes;
-  };
-  EXPECT_EQ(codesInFlight(), (std::vector<int>{64, 46, 63}));
+  EXPECT_EQ(CodesInFlight(), (std::vector<int>{64, 46, 63}));
   Manager()->ParseReceivedData(0, B64(Frame(46, kMove)));  // the stone came back, the seat did not
-  EXPECT_EQ(codesInFlight(), std::vector<int>{63}) << "the seat is not on its way after the stone";
+  EXPECT_EQ(CodesInFlight(), std::vector<int>{63}) << "the seat is not on its way after the stone";
   EXPECT_EQ(Manager()->UnechoedCount(), 2u) << "the seat is kept for the rebuild";
   EXPECT_EQ(Manager()->ResendUnrecorded({}), 2u);
   Step(180);
-  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(64, seat) + Frame(63, word))});
-  EXPECT_EQ(codesInFlight(), (std::vector<int>{64, 63})) << "sent again, both are on their way";
+  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(64, kSeat) + Frame(63, kWord))});
+  EXPECT_EQ(CodesInFlight(), (std::vector<int>{64, 63})) << "sent again, both are on their way";
 }
 
 // A rebuild finds his messages in the record, but the window takes them only as it ends
@@ -309,44 +313,28 @@ TEST_F(CommandManagerTest, MessagesSentBeforeAnEchoedOneAreNoLongerInFlight) {
 TEST_F(CommandManagerTest, MessagesTheRecordHasStayInFlightUntilTheRebuildEnds) {
   Channel();
   Manager()->StartSend();
-  const CommandArgList seat = {CommandArg::Text("stu1"), CommandArg::Int(1), CommandArg::Int(1),
-                               CommandArg::Text("a"), CommandArg::Text("")};
-  const CommandArgList word = {CommandArg::Text("stu1"), CommandArg::Int(0)};
-  auto codesInFlight = [] {
-    std::vector<int> codes;
-    for (const LessonCommand& command : Manager()->OwnCommandsInFlight()) codes.push_back(command.code);
-    return codes;
-  };
-  Manager()->SendCommand(64, seat);
-  Step(180);
-  Manager()->SendCommand(46, kMove);
-  Step(180);
-  Manager()->SendCommand(63, word);
-  Step(180);
+  SendEach({{64, kSeat}, {46, kMove}, {63, kWord}});
   ASSERT_EQ(Sends().size(), 3u);
-  EXPECT_EQ(Manager()->ResendUnrecorded({B64(Frame(64, seat)), B64(Frame(46, kMove))}), 1u);
-  EXPECT_EQ(codesInFlight(), (std::vector<int>{64, 46, 63})) << "the recorded two, then the word sent again";
+  EXPECT_EQ(Manager()->ResendUnrecorded({B64(Frame(64, kSeat)), B64(Frame(46, kMove))}), 1u);
+  EXPECT_EQ(CodesInFlight(), (std::vector<int>{64, 46, 63})) << "the recorded two, then the word sent again";
   EXPECT_EQ(Manager()->UnechoedCount(), 0u) << "the recorded ones wait for no echo";
   Step(180);
-  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(63, word))});
-  EXPECT_EQ(codesInFlight(), (std::vector<int>{64, 46, 63}));
+  EXPECT_EQ(Sends(), std::vector<std::string>{"lesson " + B64(Frame(63, kWord))});
+  EXPECT_EQ(CodesInFlight(), (std::vector<int>{64, 46, 63}));
   EXPECT_EQ(Manager()->ResendUnrecorded({}), 1u) << "a second rebuild weighs only the word";
   Step(180);
-  EXPECT_EQ(codesInFlight(), (std::vector<int>{64, 46, 63}));
+  EXPECT_EQ(CodesInFlight(), (std::vector<int>{64, 46, 63}));
   Manager()->RebuildTookTheRecord();
-  EXPECT_EQ(codesInFlight(), std::vector<int>{63});
+  EXPECT_EQ(CodesInFlight(), std::vector<int>{63});
   Sends();
 
   // The seat's echo lost, the stone's came: the seat is the room's already.
-  Manager()->SendCommand(64, seat);
-  Step(180);
-  Manager()->SendCommand(46, kMove);
-  Step(180);
-  Manager()->ParseReceivedData(0, B64(Frame(63, word)));
+  SendEach({{64, kSeat}, {46, kMove}});
+  Manager()->ParseReceivedData(0, B64(Frame(63, kWord)));
   Manager()->ParseReceivedData(0, B64(Frame(46, kMove)));
-  EXPECT_EQ(codesInFlight(), std::vector<int>{}) << "the seat passed";
-  EXPECT_EQ(Manager()->ResendUnrecorded({B64(Frame(64, seat))}), 0u);
-  EXPECT_EQ(codesInFlight(), std::vector<int>{}) << "the room has the seat already";
+  EXPECT_EQ(CodesInFlight(), std::vector<int>{}) << "the seat passed";
+  EXPECT_EQ(Manager()->ResendUnrecorded({B64(Frame(64, kSeat))}), 0u);
+  EXPECT_EQ(CodesInFlight(), std::vector<int>{}) << "the room has the seat already";
 }
 
 // What a cut swallowed is found by where the service has it, in order, not by its bytes
