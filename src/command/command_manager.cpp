@@ -292,7 +292,8 @@ size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recorded
       recordedOnTheirWay_.push_back(std::move(kept[i].payload));
     }
     // A rebuild a loss interrupts keeps them for the next one: bounded as the kept ones.
-    while (recordedOnTheirWay_.size() > kMaxUnechoedMessages || recordedOnTheirWayBytes_ > kMaxUnechoedBytes) {
+    while (recordedOnTheirWay_.size() > kMaxUnechoedMessages ||
+           recordedOnTheirWayBytes_ > kMaxUnechoedBytes) {
       recordedOnTheirWayBytes_ -= recordedOnTheirWay_.front().size();
       recordedOnTheirWay_.pop_front();
     }
