@@ -21,7 +21,7 @@ cmake --build "$build_dir" -j "$jobs"
 status=0
 (cd "$build_dir" && ctest --output-on-failure -j "$jobs" "$@") || status=$?
 if [ "$status" -ne 0 ]; then
-  bash scripts/lib/failure_lines.sh "$build_dir/Testing/Temporary/LastTest.log" >&2 || true
+  bash scripts/lib/failure_lines.sh "$build_dir/Testing/Temporary/LastTest.log" || true
   exit "$status"
 fi
 
