@@ -1744,6 +1744,18 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     Advance(200);
     nowMs += 200;
     ++tick;
+    // His window gave its connection up at this step (a mark waited its bound, or its pings
+    // went unanswered) and asked the socket's run to stop: the run ends on its thread a turn
+    // later, off the clock. The clock waits for that end (a task of that thread runs only
+    // after the run), so that the step the service hears the drop at, and he is off the room
+    // from, is the seed's and not the machine's.
+    if (!WsService::GetInstance()->IsRunning() && WsService::GetInstance()->IsConnected()) {
+      auto runEnded = std::make_shared<std::atomic<bool>>(false);
+      PostTask(kThreadWebSocket, [runEnded] { *runEnded = true; });
+      WaitFor("the end of the run of the socket his window gave up",
+              [runEnded] { return runEnded->load() || WsService::GetInstance()->IsRunning(); }, 60000);
+      QCoreApplication::sendPostedEvents();
+    }
     if (attempting) WaitFor("his connection attempt", [&] { return *attemptOver || TeacherOnSocket(); }, 10000);
     watchSilent();
     // The window's socket thread is free again once the window dropped its connection: the
