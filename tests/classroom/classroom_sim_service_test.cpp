@@ -2004,6 +2004,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const bool top = m.second.seat == 0;
     QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
     ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+    if (popup && !popup->isVisible()) popup = nullptr;
     ClassStudentItemFormEx* tile = nullptr;
     for (int i = 0; popup && i < popup->TileCount(); ++i)
       if (popup->TileAt(i)->GetAccount() == m.second.account) tile = popup->TileAt(i);
@@ -2044,6 +2045,28 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   // The black stone tool.
   QTest::mouseClick(window->toolBar->tool_group()->button(2), Qt::LeftButton);
+  // His click on a control of the window where he sees it: pressed and released on the
+  // window at the control's centre, so that a cover over it (the mask of a sync or of a
+  // manual's load) takes the click as it would take his. True where the control itself was
+  // what the pointer was over.
+  auto clickWhereShown = [&](QWidget* control) {
+    QWidget* top = window->Window();
+    if (!control || !control->isVisible()) return false;
+    const QPoint at = control->mapTo(top, control->rect().center());
+    QWidget* under = top->childAt(at);
+    const bool reaches = under && (under == control || control->isAncestorOf(under));
+    if (std::getenv("KMV_SIM_DEBUG"))
+      fprintf(stderr, "[sim] %lld his click at %d,%d on %s lands on %s\n", (long long)nowMs, at.x(), at.y(),
+              control->objectName().toUtf8().constData(), under ? under->objectName().toUtf8().constData() : "-");
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::sendPostedEvents();
+    return reaches;
+  };
+  // The student list the seat's add button opened, when it shows.
+  auto shownStudentList = [&]() -> ClassroomStuSelectFormEx* {
+    ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+    return popup && popup->isVisible() ? popup : nullptr;
+  };
 
   auto owe = [&](const std::string& kind) { ++clicksOwed[kind]; };
   auto live = [&] {
@@ -2170,10 +2193,20 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   std::vector<SeatCommandClicked> seatCommandsClicked;
   auto giveBottomSeat = [&](const std::string& account) {
+    QPushButton* add = window->goSeatPanel->add_button(false);
+    if (!add->isVisible()) {
+      act("the bottom seat shows no add button for his click");
+      return;
+    }
+    if (!clickWhereShown(add)) {
+      // The cover took his click: no list opens, nothing is owed.
+      act("his click on the bottom seat's add button, taken by the cover over it");
+      cutCase("a seat click the cover took");
+      return;
+    }
     act("his click seats " + account + " at the bottom");
-    QTest::mouseClick(window->goSeatPanel->add_button(false), Qt::LeftButton);
     ClassStudentItemFormEx* tile = nullptr;
-    ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+    ClassroomStuSelectFormEx* popup = shownStudentList();
     for (int i = 0; popup && i < popup->TileCount(); ++i)
       if (popup->TileAt(i)->GetAccount() == account) tile = popup->TileAt(i);
     if (!tile) {
@@ -2192,8 +2225,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const std::string was = seatHolder[1];
     seatQuietUntil = lessonStep + 10;
     if (!was.empty()) {
+      if (!window->goSeatPanel->cancel_button(false)->isVisible()) {
+        act("the bottom seat shows no cancel button for his click");
+        return;
+      }
+      if (!clickWhereShown(window->goSeatPanel->cancel_button(false))) {
+        act("his click on the bottom seat's cancel button, taken by the cover over it");
+        cutCase("a seat click the cover took");
+        return;
+      }
       act("his click takes " + was + " off the bottom seat");
-      QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
       owe("seat " + was + " 0 1");
       seatCommandsClicked.push_back({was, 0, 1});
       seatHolder[1].clear();
