@@ -1756,7 +1756,18 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
               [runEnded] { return runEnded->load() || WsService::GetInstance()->IsRunning(); }, 60000);
       QCoreApplication::sendPostedEvents();
     }
-    if (attempting) WaitFor("his connection attempt", [&] { return *attemptOver || TeacherOnSocket(); }, 10000);
+    if (attempting) {
+      WaitFor("his connection attempt", [&] { return *attemptOver || TeacherOnSocket(); }, 10000);
+      // An attempt his window began within the step itself (its reconnection's countdown
+      // joins the channel again, which posts the socket's run at once) may run after that
+      // task: one posted now runs only after it, so that whether he is back at this step is
+      // the seed's too.
+      auto begunOver = std::make_shared<std::atomic<bool>>(false);
+      PostTask(kThreadWebSocket, [begunOver] { *begunOver = true; });
+      WaitFor("his connection attempt begun within the step", [&] { return *begunOver || TeacherOnSocket(); },
+              10000);
+      QCoreApplication::sendPostedEvents();
+    }
     watchSilent();
     // The window's socket thread is free again once the window dropped its connection: the
     // service hears the drop over the network, off the clock.
@@ -1861,6 +1872,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                    },
                    Qt::DirectConnection);
   if (lessonPlan.firstEntry) {
+    // His window's first attempt goes out once the channel's key came over the network, off
+    // the clock, and its retries run on the clock from the attempt's end: both are waited for
+    // before the clock moves, so that he tries again at the seed's steps.
+    WaitFor("his window's first connection attempt", [] { return WsService::GetInstance()->IsRunning(); }, 30000);
+    auto firstOver = std::make_shared<std::atomic<bool>>(false);
+    PostTask(kThreadWebSocket, [firstOver] { *firstOver = true; });
+    WaitFor("the end of his window's first connection attempt", [firstOver] { return firstOver->load(); }, 30000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     for (int i = 0; i < rng.Between(5, 25); ++i) step();
     unblock();
   }
