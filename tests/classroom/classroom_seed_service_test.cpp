@@ -170,11 +170,15 @@ class ClassroomSeedTest : public ClassroomCutTest {
     }));
     if (hold == LoadHold::kTheSyncsRecord) RecordsAction("releaserecords");
     TheHeldHostAnswers();
-    if (hold == LoadHold::kTheLoad)
+    if (hold == LoadHold::kTheLoad) {
       ASSERT_TRUE(AdvanceUntil([&] { return !commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
           << "the manual came";
-    else
+      EXPECT_EQ(Board(window->Window())->GoStoneColourAt(8, 16), 0) << "88's stone, once the load let it go";
+      Cut();
+      BackAndRebuilt(&peer, window->Window());
+    } else {
       Rebuilt(window->Window());
+    }
     HisSeatedStoneStands(window, &peer, seats);
   }
   void TearDown() override {
