@@ -23,28 +23,66 @@ class ClassroomSeedTest : public ClassroomCutTest {
     QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
   }
+  // A manual whose host answers only when the test lets it (a key of its own, as the program
+  // keeps every manual it loaded for the process's life); its URL.
+  std::string AManualOfAHeldHost(const QTemporaryDir& dir) {
+    static int loads = 0;
+    const std::string key = "seed-load" + std::to_string(++loads) + ".gz";
+    const std::string url =
+        StoreManual(key, {{52, {I(2), CommandArg::Text("谱")}}, {46, {I(0), I(-1), I(-1), I(1), I(2)}}}, dir);
+    heldManual_ = "/storage/objects/" + key;
+    SetFault(heldManual_, "hold");
+    return url;
+  }
+  // The host of that manual answers, from now on.
+  void TheHeldHostAnswers() {
+    SetFault(heldManual_, "none");
+    Service().Fetch("POST", "/__test/release?path=" + heldManual_);
+  }
+  // The lesson of the tests below entered and started, 88 in the room seated nowhere; the
+  // stone tool chosen.
+  FailureWindow* EnterWith88SeatedNowhere(SocketStudent* peer) {
+    Student88(false);
+    FailureWindow* window = FailureWindow::Of(EnterTheLesson(peer));
+    if (window) ChooseTheStoneTool(window);
+    return window;
+  }
+  // While `holding` lasts, the flooder sends 1,100 heartbeats under 88's id, then 88 plays a
+  // stone at 8-16; the window hears them all during the hold.
+  static void AFloodUnder88ThenHisStone(FailureWindow* window, SocketStudent* peer, SocketStudent* flooder,
+                                        const std::function<bool()>& holding) {
+    ASSERT_TRUE(holding());
+    const int64_t heard = window->sync.HeardCount();
+    const int flood = 1100;
+    for (int i = 0; i < flood; ++i)
+      flooder->SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1), CommandArg::Text(std::to_string(i))}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + flood; }, 60000));
+    ASSERT_NO_FATAL_FAILURE(StoneOf(peer, "88", 8, 16));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard + flood; }, 20000));
+    ASSERT_TRUE(holding()) << "the stone heard while the hold lasts";
+  }
+  // 88, seated by his one click on the bottom seat, has his stone at 8-16 on the teacher's
+  // board and in its log once, at this rebuild and the next.
+  void HisSeatedStoneStands(FailureWindow* window, SocketStudent* peer, long seatsBefore) {
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    ASSERT_NE(board, nullptr);
+    StandsAtThisRebuildAndTheNext(peer, window->Window(), [&] {
+      EXPECT_EQ(board->GoStoneColourAt(8, 16), 0) << "88's stone, played once the room seated him";
+      EXPECT_EQ(StonesLoggedAt(8, 16), 1);
+      EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+      EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1);
+    });
+    EXPECT_EQ(Heard(*peer, 64), seatsBefore + 1) << "his one click";
+  }
   // The lesson of the tests below, in the sync's hold (`sync`) or in a live load's.
   void AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoom(bool sync) {
     QTemporaryDir dir;
-    std::string url;
-    if (!sync) {
-      // Its host answers only when the test lets it; a key of its own, as the program keeps
-      // every manual it loaded for the process's life.
-      static int loads = 0;
-      const std::string key = "seed-load" + std::to_string(++loads) + ".gz";
-      url = StoreManual(key, {{52, {I(2), CommandArg::Text("谱")}}, {46, {I(0), I(-1), I(-1), I(1), I(2)}}}, dir);
-      heldManual_ = "/storage/objects/" + key;
-      SetFault(heldManual_, "hold");
-    }
-    Student88(false);
+    const std::string url = sync ? std::string() : AManualOfAHeldHost(dir);
     SocketStudent peer(Service().SocketHost(), Room(), "88");
-    FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+    FailureWindow* window = EnterWith88SeatedNowhere(&peer);
     ASSERT_NE(window, nullptr);
     SocketStudent flooder(Service().SocketHost(), Room(), "66");
     ASSERT_TRUE(flooder.WaitConnected());
-    ClassOnlineGoBoardFormEx* board = Board(window->Window());
-    ASSERT_NE(board, nullptr);
-    ChooseTheStoneTool(window);
     ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
     const long seats = Heard(peer, 64);
     Socket("noecho");
@@ -65,16 +103,8 @@ class ClassroomSeedTest : public ClassroomCutTest {
       ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
       ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)));
     }
-    auto holding = [&] { return sync ? window->IsSyncing() : commands->IsHoldingIncoming(); };
-    ASSERT_TRUE(holding());
-    const int64_t heard = window->sync.HeardCount();
-    const int flood = 1100;
-    for (int i = 0; i < flood; ++i)
-      flooder.SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1), CommandArg::Text(std::to_string(i))}}})));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + flood; }, 60000));
-    ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 8, 16));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard + flood; }, 20000));
-    ASSERT_TRUE(holding()) << "the stone heard while the hold lasts";
+    ASSERT_NO_FATAL_FAILURE(AFloodUnder88ThenHisStone(
+        window, &peer, &flooder, [&] { return sync ? window->IsSyncing() : commands->IsHoldingIncoming(); }));
     if (sync) {
       RecordsAction("releaserecords");
       Rebuilt(window->Window());
@@ -86,13 +116,70 @@ class ClassroomSeedTest : public ClassroomCutTest {
       Cut();
       BackAndRebuilt(&peer, window->Window());
     }
-    StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
-      EXPECT_EQ(board->GoStoneColourAt(8, 16), 0) << "88's stone, played once the room seated him";
-      EXPECT_EQ(StonesLoggedAt(8, 16), 1);
-      EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
-      EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1);
-    });
-    EXPECT_EQ(Heard(peer, 64), seats + 1) << "his one click";
+    HisSeatedStoneStands(window, &peer, seats);
+  }
+  // Where the flood and the stone of the test below come: the live load's own hold, or the
+  // hold of the sync after a cut during the load, waiting for the record or for the rebuild's
+  // manual.
+  enum class LoadHold { kTheLoad, kTheSyncsRecord, kTheRebuildsManual };
+  void AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold hold) {
+    QTemporaryDir dir;
+    const std::string url = AManualOfAHeldHost(dir);
+    SocketStudent peer(Service().SocketHost(), Room(), "88");
+    FailureWindow* window = EnterWith88SeatedNowhere(&peer);
+    ASSERT_NE(window, nullptr);
+    SocketStudent flooder(Service().SocketHost(), Room(), "66");
+    ASSERT_TRUE(flooder.WaitConnected());
+    CommandManager* commands = CommandManager::GetInstance();
+    // His load goes into a cut not noticed yet (the service takes nothing he sends): the
+    // rebuild after it sends it again, and hides the wait it showed. The load begins at its
+    // echo, the seat panel uncovered.
+    Socket("losesend");
+    ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
+    ASSERT_TRUE(AdvanceUntil([&] { return commands->GetPendingSend().empty(); }, nbase::TimeDelta::FromSeconds(10)));
+    Cut();
+    Socket("keepsend");
+    BackAndRebuilt(&peer, window->Window());
+    ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
+        << "the load sent again waits for its host";
+    QPushButton* add = window->goSeatPanel->add_button(false);
+    QWidget* under = window->Window()->childAt(add->mapTo(window->Window(), add->rect().center()));
+    ASSERT_TRUE(under == add || add->isAncestorOf(under))
+        << "his click lands on " << (under ? under->objectName().toStdString() : "nothing");
+    const long seats = Heard(peer, 64);
+    ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
+    ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+    ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 64) == seats + 1 && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)))
+        << "the room has the seat, its echo held by the load";
+    ASSERT_TRUE(commands->IsHoldingIncoming());
+    if (hold != LoadHold::kTheLoad) {
+      Cut();
+      if (hold == LoadHold::kTheSyncsRecord) RecordsAction("holdrecords");
+      Back();
+      Hello(&peer);
+      if (hold == LoadHold::kTheSyncsRecord)
+        ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; }, nbase::TimeDelta::FromSeconds(30)));
+      else
+        ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kRebuilding; },
+                                 nbase::TimeDelta::FromSeconds(30)))
+            << "the rebuild waits for the manual";
+    }
+    ASSERT_NO_FATAL_FAILURE(AFloodUnder88ThenHisStone(window, &peer, &flooder, [&] {
+      return hold == LoadHold::kTheLoad ? commands->IsHoldingIncoming() : window->IsSyncing();
+    }));
+    if (hold == LoadHold::kTheSyncsRecord) RecordsAction("releaserecords");
+    TheHeldHostAnswers();
+    if (hold == LoadHold::kTheLoad) {
+      ASSERT_TRUE(AdvanceUntil([&] { return !commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
+          << "the manual came";
+      EXPECT_EQ(Board(window->Window())->GoStoneColourAt(8, 16), 0) << "88's stone, once the load let it go";
+      Cut();
+      BackAndRebuilt(&peer, window->Window());
+    } else {
+      Rebuilt(window->Window());
+    }
+    HisSeatedStoneStands(window, &peer, seats);
   }
   void TearDown() override {
     if (!heldManual_.empty()) {
@@ -267,6 +354,26 @@ TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsIts
 }
 TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoomInALiveLoadsHold) {
   AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoom(false);
+}
+
+// The teacher's load of a manual goes into a cut not noticed yet; the rebuild sends it again,
+// and its echo begins the live load, its host slow. While the load holds what the room sends
+// (the board covered by no wait now), he seats 88 on the bottom seat with the student list;
+// the room relays the seat, and its echo comes back into the load's hold. A member floods 1,100 heartbeats under 88's id, and 88
+// plays a stone: in the load's own hold, or, the link cut during the load, in the hold of the
+// sync at his return, while it waits for the record or for the rebuild's manual. The room
+// took the stone from a seated student, and so does his window, at this rebuild and the next.
+// (The holds weighed 88 by the seats of the echoes the window had taken, which lacked the one
+// the load held: seated nowhere, his stone was left out behind the flood, its place taken in
+// nothing at every rebuild.)
+TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoomInTheLoadsHold) {
+  AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold::kTheLoad);
+}
+TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoomWhileTheSyncWaitsForTheRecord) {
+  AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold::kTheSyncsRecord);
+}
+TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoomWhileTheRebuildWaitsForTheManual) {
+  AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold::kTheRebuildsManual);
 }
 
 // A student the lesson's messages have never named (no seat, no word, no hand of his in the

@@ -794,9 +794,11 @@ const uint64_t kLaterFailedSeeds[] = {
     902061,  // I1, I3, I5 his own stone lost from his board at the second rebuild
     903002,  // I1, I3 his own stone lost from his board (the same)
     905459,  // I1, I3 his own stone lost from his board (the same)
-    // Still failing: a seated student's four stones missing after the rebuild (a live load,
-    // lost echoes, a flood under his id at a return).
-    903792,  // I1 a seated student's stones missing after a rebuild
+    // His seat click while a live load held what the room sent, its echo held by the load:
+    // the hold of the sync at his return (the link cut during the load) weighed the student
+    // by the seats whose echoes his window had taken, as seated nowhere, and a flood under
+    // his id pushed his stones out of it for good.
+    903792,  // I1 a seated student's stones missing after a rebuild (a flood under his id at a return, his seat's echo held by a live load)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
