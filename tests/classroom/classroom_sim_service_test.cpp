@@ -799,6 +799,11 @@ const uint64_t kLaterFailedSeeds[] = {
     // by the seats whose echoes his window had taken, as seated nowhere, and a flood under
     // his id pushed his stones out of it for good.
     903792,  // I1 a seated student's stones missing after a rebuild (a flood under his id at a return, his seat's echo held by a live load)
+    // Still failing, in the lessons the simulation plays since his seat clicks land where
+    // he sees the panel and his connection attempts are waited for: his own stone, its echo
+    // in flight at a cut, missing from his board after a later rebuild.
+    940556,  // I1, I3, I5 his own stone lost from his board (an echo in flight at a cut, a duel)
+    940586,  // I1, I3, I5 his own stone lost from his board (an echo in flight at a cut)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
