@@ -15,6 +15,14 @@ class ClassroomSeedTest : public ClassroomCutTest {
         2000);
     QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
   }
+  // He enters the lesson and chooses the stone tool on its Go board; null where any of it
+  // failed. What his window sent by then has come back.
+  FailureWindow* EnterWithTheStoneTool(SocketStudent* peer) {
+    FailureWindow* window = FailureWindow::Of(EnterTheLesson(peer));
+    if (!window || !Board(window->Window())) return nullptr;
+    ChooseTheStoneTool(window);
+    return AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)) ? window : nullptr;
+  }
   // The teacher clicks the point (x, y) of the Go board with the stone tool chosen.
   static void HisClickAt(ClassRoomWindow* window, int x, int y) {
     ClassOnlineGoBoardFormEx* board = Board(window);
@@ -128,12 +136,9 @@ class ClassroomSeedTest : public ClassroomCutTest {
 // its log have it once, through the next cut's rebuild too.
 TEST_F(ClassroomSeedTest, AStoneSentIntoAnUplinkThatTakesNothingReachesTheRoomOnceItCarries) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  FailureWindow* window = EnterWithTheStoneTool(&peer);
   ASSERT_NE(window, nullptr);
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
-  ASSERT_NE(board, nullptr);
-  ChooseTheStoneTool(window);
-  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
   Socket("holdsend");
   ASSERT_NO_FATAL_FAILURE(HisClickAt(window->Window(), 15, 3));
   ASSERT_TRUE(AdvanceUntil([] { return CommandManager::GetInstance()->UnechoedCount() > 0; },
@@ -267,6 +272,48 @@ TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsIts
 }
 TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoomInALiveLoadsHold) {
   AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoom(false);
+}
+
+// His stone reaches the room while its echo is held; the link dies before the echo comes.
+// On the new connection nothing he sends reaches the room (no mark of it is ever heard),
+// and the room hands him the late echoes of the stone and of a heartbeat of his after it
+// there before that connection dies too.
+// His stone stays on his board once, in the room once, at the rebuild after it and at the
+// next. (The late echo was looked for in the gap only among places no one had taken, and
+// the stone's place was already taken as his: its heard index was noted as nothing, so the
+// next rebuild, which placed that connection one for one, took his stone as unheard
+// bytes and left it off his board.)
+TEST_F(ClassroomSeedTest, HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysAtTheNextRebuilds) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStoneTool(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  Socket("holdecho");
+  ASSERT_NO_FATAL_FAILURE(HisClickAt(window->Window(), 6, 10));
+  ASSERT_TRUE(AdvanceUntil([&] { return HisStonesHeardAt(peer, 6, 10) == 1; }, nbase::TimeDelta::FromSeconds(5)))
+      << "the room has his stone, its echo held";
+  const long beats = Heard(peer, 57);
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 57) > beats; }, nbase::TimeDelta::FromSeconds(10)))
+      << "a heartbeat of his after it, its echo held too";
+  Cut();
+  Socket("losesend");
+  Back();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                           nbase::TimeDelta::FromSeconds(10)));
+  const size_t held = window->sync.HeldCount();
+  Socket("releaseecho");
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.HeldCount() > held; }, nbase::TimeDelta::FromSeconds(1)))
+      << "his late echo heard on the new connection";
+  ASSERT_TRUE(window->IsSyncing());
+  Cut();
+  Socket("keepsend");
+  BackAndRebuilt(&peer, window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(board->GoStoneColourAt(6, 10), 0) << "his stone on his board";
+    EXPECT_EQ(StonesLoggedAt(6, 10), 1);
+    EXPECT_EQ(HisStonesHeardAt(peer, 6, 10), 1) << "his stone in the room once";
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the lesson before the window";
+  });
 }
 
 // A student the lesson's messages have never named (no seat, no word, no hand of his in the

@@ -694,8 +694,13 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
       auto at = r.heldPlace.find(held.message.position);
       int64_t q = at != r.heldPlace.end() ? at->second : -1;
       if (q < 0) {
+        // His own message's late echo may find its place already taken as his (he sent it
+        // and its echo had not come): that place is its own, heard now.
+        const bool ownHeldThere = held.message.fromPeer == 0;
         q = gapPlaces.FirstFrom(HeardPlaces::Digest(held.message.payload), nextInGap, [&](int64_t g) {
-          return places[static_cast<size_t>(g)].source == PlaceSource::kUnknown;
+          const RecordPlace& place = places[static_cast<size_t>(g)];
+          return place.source == PlaceSource::kUnknown ||
+                 (ownHeldThere && place.source == PlaceSource::kOwn && place.heard < 0);
         });
       }
       if (takenOf && q >= 0 && q < r.heldFrom &&
@@ -719,6 +724,7 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
         // His own message where he heard it back: not taken again now, and a later rebuild,
         // which finds the place among those heard, takes it as his.
         plan.ownHeard.push_back({held.message.position, held.message.payload});
+        nextInGap = std::max(nextInGap, q + 1);
       }
       continue;
     }
