@@ -31,6 +31,62 @@ class ClassroomSeedTest : public ClassroomCutTest {
     QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
   }
+  // The lessons of the two tests below; membersCopy: no heartbeat of his after the stone,
+  // the student sends one while the teacher is away and, after the late echo, a copy of the
+  // teacher's stone under the teacher's id.
+  void HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(bool membersCopy) {
+    SocketStudent peer(Service().SocketHost(), Room(), "88");
+    FailureWindow* window = EnterWithTheStoneTool(&peer);
+    ASSERT_NE(window, nullptr);
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    Socket("holdecho");
+    ASSERT_NO_FATAL_FAILURE(HisClickAt(window->Window(), 6, 10));
+    // The clock moves only until the stone went out: no heartbeat of his goes after it.
+    CommandManager* commands = CommandManager::GetInstance();
+    ASSERT_TRUE(AdvanceUntil([&] { return commands->UnechoedCount() > 0 && commands->GetPendingSend().empty(); },
+                             nbase::TimeDelta::FromSeconds(5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HisStonesHeardAt(peer, 6, 10) == 1; }, 20000))
+        << "the room has his stone, its echo held";
+    if (!membersCopy) {
+      const long beats = Heard(peer, 57);
+      ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 57) > beats; }, nbase::TimeDelta::FromSeconds(10)))
+          << "a heartbeat of his after it, its echo held too";
+    }
+    Cut();
+    if (membersCopy) {
+      const long heard = Heard(peer, 57);
+      peer.SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1)}}})));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Heard(peer, 57) > heard; }, 20000)) << "the room has it";
+    }
+    Socket("losesend");
+    Back();
+    ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                             nbase::TimeDelta::FromSeconds(10)));
+    size_t held = window->sync.HeldCount();
+    Socket("releaseecho");
+    ASSERT_TRUE(AdvanceUntil([&] { return window->sync.HeldCount() > held; }, nbase::TimeDelta::FromSeconds(1)))
+        << "his late echo heard on the new connection";
+    int inTheRoom = 1;
+    if (membersCopy) {
+      const std::string copy = LastPayloadWith(peer, 46);
+      ASSERT_FALSE(copy.empty());
+      held = window->sync.HeldCount();
+      peer.SendText(Lesson(std::to_string(kTeacherId), copy));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000)) << "the copy heard";
+      inTheRoom = HisStonesHeardAt(peer, 6, 10);
+      ASSERT_EQ(inTheRoom, 2) << "his stone and the copy";
+    }
+    ASSERT_TRUE(window->IsSyncing());
+    Cut();
+    Socket("keepsend");
+    BackAndRebuilt(&peer, window->Window());
+    StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+      EXPECT_EQ(board->GoStoneColourAt(6, 10), 0) << "his stone on his board";
+      EXPECT_EQ(StonesLoggedAt(6, 10), 1);
+      EXPECT_EQ(HisStonesHeardAt(peer, 6, 10), inTheRoom) << "his stone not sent again";
+      EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the lesson before the window";
+    });
+  }
   // The lesson of the tests below, in the sync's hold (`sync`) or in a live load's.
   void AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoom(bool sync) {
     QTemporaryDir dir;
@@ -284,36 +340,19 @@ TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsIts
 // next rebuild, which placed that connection one for one, took his stone as unheard
 // bytes and left it off his board.)
 TEST_F(ClassroomSeedTest, HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysAtTheNextRebuilds) {
-  SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = EnterWithTheStoneTool(&peer);
-  ASSERT_NE(window, nullptr);
-  ClassOnlineGoBoardFormEx* board = Board(window->Window());
-  Socket("holdecho");
-  ASSERT_NO_FATAL_FAILURE(HisClickAt(window->Window(), 6, 10));
-  ASSERT_TRUE(AdvanceUntil([&] { return HisStonesHeardAt(peer, 6, 10) == 1; }, nbase::TimeDelta::FromSeconds(5)))
-      << "the room has his stone, its echo held";
-  const long beats = Heard(peer, 57);
-  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 57) > beats; }, nbase::TimeDelta::FromSeconds(10)))
-      << "a heartbeat of his after it, its echo held too";
-  Cut();
-  Socket("losesend");
-  Back();
-  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
-                           nbase::TimeDelta::FromSeconds(10)));
-  const size_t held = window->sync.HeldCount();
-  Socket("releaseecho");
-  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.HeldCount() > held; }, nbase::TimeDelta::FromSeconds(1)))
-      << "his late echo heard on the new connection";
-  ASSERT_TRUE(window->IsSyncing());
-  Cut();
-  Socket("keepsend");
-  BackAndRebuilt(&peer, window->Window());
-  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
-    EXPECT_EQ(board->GoStoneColourAt(6, 10), 0) << "his stone on his board";
-    EXPECT_EQ(StonesLoggedAt(6, 10), 1);
-    EXPECT_EQ(HisStonesHeardAt(peer, 6, 10), 1) << "his stone in the room once";
-    EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the lesson before the window";
-  });
+  HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(false);
+}
+// His stone reaches the room while its echo is held, and the link dies; while he is away the
+// student sends a heartbeat. On the new connection nothing he sends reaches the room, the
+// room hands him the stone's late echo, and the student sends the bytes of the teacher's
+// stone again under the teacher's id; that connection dies too. His stone stays on his
+// board once at the rebuild after it and at the next.
+// (The late echo took the stone's place, while that connection's start was counted back
+// from the copy's place as though the echo lay right before it: the next rebuild, placing
+// the connection from there, found the echo's bytes at the copy and took his stone there
+// too, twice on his board.)
+TEST_F(ClassroomSeedTest, HisStoneWhoseLateEchoCameBeforeAMembersCopyOfItStaysOnceAtTheNextRebuilds) {
+  HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(true);
 }
 
 // A student the lesson's messages have never named (no seat, no word, no hand of his in the

@@ -105,9 +105,10 @@ class SyncRoom {
   }
   // The record comes down (or not) and the rebuild ends; the held messages are then taken
   // by the live path. The places as the sync found them.
-  std::vector<classroom_record::RecordPlace> Rebuild(bool fetched = true) {
-    const ClassroomSync::Plan plan =
-        sync.PlanRebuild(fetched ? record : std::vector<std::string>(), heard, unechoed, fetched);
+  std::vector<classroom_record::RecordPlace> Rebuild(bool fetched = true,
+                                                     const ClassroomSync::TakenOf& takenOf = nullptr) {
+    const ClassroomSync::Plan plan = sync.PlanRebuild(fetched ? record : std::vector<std::string>(),
+                                                      heard, unechoed, fetched, takenOf);
     // As the window notes them: what the rebuild found at the places of messages held on an
     // earlier connection of the sync.
     for (size_t i = 0; i < plan.judgedHeard.size() && i < plan.view.judged.size(); ++i) {
@@ -947,6 +948,79 @@ TEST(ClassroomSyncTest, AStoneHeldOnASyncASecondCutEndedAfterAnUnanchoredEntryIs
   room.ExpectHeardPlacesTrue(plan.view.places);
   ASSERT_EQ(plan.view.judged.size(), 1u);
   EXPECT_EQ(plan.view.judged[0], (std::pair<std::string, std::string>{"held-stone", "taken held-stone"}));
+}
+
+// His stone reached the room, its echo lost with the cut (the room went on without him); on
+// the next connection, none of whose marks reached the room, the room hands him its late
+// echo, and then (a row) the late echo of a heartbeat of his recorded right after the stone,
+// or a member's copy of the stone's bytes under his id recorded there; a second cut ends
+// that connection. His stone is his at its one place, at the rebuild after and at every
+// later one; the message heard after the echo keeps its own place. (The echo was taken as
+// one of the places that connection was handed in order, from a start counted back over
+// it: a later rebuild placing the connection from there found the stone's place as bytes
+// never heard and refused it, or found its bytes again at the copy and took his stone
+// twice.)
+TEST(ClassroomSyncTest, HisLateEchoOnAConnectionNoMarkPlacedIsHisStoneOnceAtEveryLaterRebuild) {
+  const struct {
+    const char* name;
+    bool membersCopy;  // else the late echo of a heartbeat of his right after the stone
+  } cases[] = {{"his heartbeat's late echo after it", false}, {"a member's copy after it", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRoom room;
+    room.Enter();
+    room.Send("s1");
+    room.CutAfterSendingOwn("own-stone");
+    const size_t stone = room.record.size() - 1;
+    if (!c.membersCopy) {
+      room.record.push_back("own-beat");  // his heartbeat, recorded; its echo lost too
+      room.truth.push_back(-1);
+    }
+    room.Send("gap1");
+    room.Back();
+    room.sync.MarkSent("lost-mark");  // never in the room
+    room.HearAgain(stone, true);
+    size_t after = stone + 1;
+    if (c.membersCopy) {
+      room.SendUnderHisId("own-stone", 1);
+      after = room.record.size() - 1;
+    } else {
+      room.HearAgain(after, true);
+    }
+    const int64_t afterHeard = room.sync.HeardCount() - 1;
+    room.Cut();  // before any mark of it came back
+    room.Send("gap2");
+    room.Back();
+    room.Mark(true);
+    auto takenOf = [](const HeardLessonMessage& m) { return m.fromPeer == 0 ? m.payload : std::string(); };
+    for (int rebuild = 0; rebuild < 3; ++rebuild) {
+      SCOPED_TRACE("rebuild " + std::to_string(rebuild + 1));
+      if (rebuild > 0) {
+        room.Send("s" + std::to_string(rebuild + 1));
+        room.Reconnect();
+      }
+      const auto places = room.Rebuild(true, takenOf);
+      ASSERT_EQ(places.size(), room.record.size());
+      // His at a place: found his own, or heard there as his own and taken so.
+      auto his = [&](size_t q) {
+        uint64_t digest = 0;
+        bool own = false;
+        return places[q].source == PlaceSource::kOwn ||
+               (places[q].source == PlaceSource::kHeard && room.heard.Heard(places[q].heard, &digest, &own) &&
+                own && room.heard.Taken(places[q].heard) == nullptr);
+      };
+      EXPECT_TRUE(his(stone)) << "his stone, taken whole";
+      for (size_t q = 0; q < places.size(); ++q)
+        if (q != stone && room.record[q] == "own-stone") EXPECT_FALSE(his(q)) << "his stone a second time at " << q;
+      // What was heard after the echo: where it stands, as it was taken.
+      if (rebuild == 0) {
+        EXPECT_EQ(places[after].source, PlaceSource::kJudged);
+      } else {
+        EXPECT_EQ(places[after].source, PlaceSource::kHeard);
+        EXPECT_EQ(places[after].heard, afterHeard);
+      }
+    }
+  }
 }
 
 // The alignment before a connection's first anchor, on records of one letter a place (the
