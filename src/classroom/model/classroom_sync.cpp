@@ -776,7 +776,9 @@ void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
     uint64_t digest = 0;
     bool own = false;
     const std::string* taken = r.heard.Taken(h);
-    return h >= r.heldFirst && r.heard.Heard(h, &digest, &own) && !own && taken && taken->empty();
+    // (His late echo set aside is noted so too, and holds no place.)
+    return h >= r.heldFirst && !aside_.count(h) && r.heard.Heard(h, &digest, &own) && !own && taken &&
+           taken->empty();
   };
   std::set<int64_t> placed;
   for (RecordPlace& place : places) {
