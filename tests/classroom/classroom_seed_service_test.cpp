@@ -15,6 +15,14 @@ class ClassroomSeedTest : public ClassroomCutTest {
         2000);
     QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
   }
+  // He enters the lesson and chooses the stone tool on its Go board; null where any of it
+  // failed. What his window sent by then has come back.
+  FailureWindow* EnterWithTheStoneTool(SocketStudent* peer) {
+    FailureWindow* window = FailureWindow::Of(EnterTheLesson(peer));
+    if (!window || !Board(window->Window())) return nullptr;
+    ChooseTheStoneTool(window);
+    return AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)) ? window : nullptr;
+  }
   // The teacher clicks the point (x, y) of the Go board with the stone tool chosen.
   static void HisClickAt(ClassRoomWindow* window, int x, int y) {
     ClassOnlineGoBoardFormEx* board = Board(window);
@@ -73,6 +81,62 @@ class ClassroomSeedTest : public ClassroomCutTest {
       EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1);
     });
     EXPECT_EQ(Heard(*peer, 64), seatsBefore + 1) << "his one click";
+  }
+  // The lessons of the two tests below; membersCopy: no heartbeat of his after the stone,
+  // the student sends one while the teacher is away and, after the late echo, a copy of the
+  // teacher's stone under the teacher's id.
+  void HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(bool membersCopy) {
+    SocketStudent peer(Service().SocketHost(), Room(), "88");
+    FailureWindow* window = EnterWithTheStoneTool(&peer);
+    ASSERT_NE(window, nullptr);
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    Socket("holdecho");
+    ASSERT_NO_FATAL_FAILURE(HisClickAt(window->Window(), 6, 10));
+    // The clock moves only until the stone went out: no heartbeat of his goes after it.
+    CommandManager* commands = CommandManager::GetInstance();
+    ASSERT_TRUE(AdvanceUntil([&] { return commands->UnechoedCount() > 0 && commands->GetPendingSend().empty(); },
+                             nbase::TimeDelta::FromSeconds(5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HisStonesHeardAt(peer, 6, 10) == 1; }, 20000))
+        << "the room has his stone, its echo held";
+    if (!membersCopy) {
+      const long beats = Heard(peer, 57);
+      ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 57) > beats; }, nbase::TimeDelta::FromSeconds(10)))
+          << "a heartbeat of his after it, its echo held too";
+    }
+    Cut();
+    if (membersCopy) {
+      const long heard = Heard(peer, 57);
+      peer.SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1)}}})));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Heard(peer, 57) > heard; }, 20000)) << "the room has it";
+    }
+    Socket("losesend");
+    Back();
+    ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                             nbase::TimeDelta::FromSeconds(10)));
+    size_t held = window->sync.HeldCount();
+    Socket("releaseecho");
+    ASSERT_TRUE(AdvanceUntil([&] { return window->sync.HeldCount() > held; }, nbase::TimeDelta::FromSeconds(1)))
+        << "his late echo heard on the new connection";
+    int inTheRoom = 1;
+    if (membersCopy) {
+      const std::string copy = LastPayloadWith(peer, 46);
+      ASSERT_FALSE(copy.empty());
+      held = window->sync.HeldCount();
+      peer.SendText(Lesson(std::to_string(kTeacherId), copy));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000)) << "the copy heard";
+      inTheRoom = HisStonesHeardAt(peer, 6, 10);
+      ASSERT_EQ(inTheRoom, 2) << "his stone and the copy";
+    }
+    ASSERT_TRUE(window->IsSyncing());
+    Cut();
+    Socket("keepsend");
+    BackAndRebuilt(&peer, window->Window());
+    StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+      EXPECT_EQ(board->GoStoneColourAt(6, 10), 0) << "his stone on his board";
+      EXPECT_EQ(StonesLoggedAt(6, 10), 1);
+      EXPECT_EQ(HisStonesHeardAt(peer, 6, 10), inTheRoom) << "his stone not sent again";
+      EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the lesson before the window";
+    });
   }
   // The lesson of the tests below, in the sync's hold (`sync`) or in a live load's.
   void AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoom(bool sync) {
@@ -215,12 +279,9 @@ class ClassroomSeedTest : public ClassroomCutTest {
 // its log have it once, through the next cut's rebuild too.
 TEST_F(ClassroomSeedTest, AStoneSentIntoAnUplinkThatTakesNothingReachesTheRoomOnceItCarries) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  FailureWindow* window = EnterWithTheStoneTool(&peer);
   ASSERT_NE(window, nullptr);
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
-  ASSERT_NE(board, nullptr);
-  ChooseTheStoneTool(window);
-  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
   Socket("holdsend");
   ASSERT_NO_FATAL_FAILURE(HisClickAt(window->Window(), 15, 3));
   ASSERT_TRUE(AdvanceUntil([] { return CommandManager::GetInstance()->UnechoedCount() > 0; },
@@ -374,6 +435,31 @@ TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsI
 }
 TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoomWhileTheRebuildWaitsForTheManual) {
   AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold::kTheRebuildsManual);
+}
+
+// His stone reaches the room while its echo is held; the link dies before the echo comes.
+// On the new connection nothing he sends reaches the room (no mark of it is ever heard),
+// and the room hands him the late echoes of the stone and of a heartbeat of his after it
+// there before that connection dies too.
+// His stone stays on his board once, in the room once, at the rebuild after it and at the
+// next. (The late echo was looked for in the gap only among places no one had taken, and
+// the stone's place was already taken as his: its heard index was noted as nothing, so the
+// next rebuild, which placed that connection one for one, took his stone as unheard
+// bytes and left it off his board.)
+TEST_F(ClassroomSeedTest, HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysAtTheNextRebuilds) {
+  HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(false);
+}
+// His stone reaches the room while its echo is held, and the link dies; while he is away the
+// student sends a heartbeat. On the new connection nothing he sends reaches the room, the
+// room hands him the stone's late echo, and the student sends the bytes of the teacher's
+// stone again under the teacher's id; that connection dies too. His stone stays on his
+// board once at the rebuild after it and at the next.
+// (The late echo took the stone's place, while that connection's start was counted back
+// from the copy's place as though the echo lay right before it: the next rebuild, placing
+// the connection from there, found the echo's bytes at the copy and took his stone there
+// too, twice on his board.)
+TEST_F(ClassroomSeedTest, HisStoneWhoseLateEchoCameBeforeAMembersCopyOfItStaysOnceAtTheNextRebuilds) {
+  HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(true);
 }
 
 // A student the lesson's messages have never named (no seat, no word, no hand of his in the

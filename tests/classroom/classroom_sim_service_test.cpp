@@ -787,10 +787,11 @@ const uint64_t kLaterFailedSeeds[] = {
     904748,  // I6 the same
     905042,  // I6 the same
     905218,  // I6 the same
-    // Still failing: his stone's echo held at a cut and handed to him on a connection none
-    // of whose marks reached the room, which died before its record came; the next rebuild
-    // noted the late echo as nothing, and the one after it took his stone's place as unheard
-    // bytes. (Taking that echo at a place already his own doubled his stone in seed 930326.)
+    // His stone's echo held at a cut and handed to him on a connection none of whose marks
+    // reached the room, which died before its record came: the next rebuild noted the late
+    // echo as nothing, and the one after it took his stone's place as unheard bytes. The
+    // late echo now takes the stone's place, his own already, and holds none of those that
+    // connection was handed in order.
     902061,  // I1, I3, I5 his own stone lost from his board at the second rebuild
     903002,  // I1, I3 his own stone lost from his board (the same)
     905459,  // I1, I3 his own stone lost from his board (the same)
@@ -799,6 +800,9 @@ const uint64_t kLaterFailedSeeds[] = {
     // by the seats whose echoes his window had taken, as seated nowhere, and a flood under
     // his id pushed his stones out of it for good.
     903792,  // I1 a seated student's stones missing after a rebuild (a flood under his id at a return, his seat's echo held by a live load)
+    // His stone's late echo taken at his stone's place, that connection's start counted back
+    // over it from a member's copy of the stone: the next rebuild took the copy as his too.
+    930326,  // I1, I3 his own stone twice on his board at the second rebuild
     // Still failing, in the lessons the simulation plays since his seat clicks land where
     // he sees the panel and his connection attempts are waited for: his own stone, its echo
     // in flight at a cut, missing from his board after a later rebuild.
