@@ -1546,6 +1546,7 @@ TEST_F(ClassroomCutTest, ADuelWhoseStartComesBackDuringASyncJudgesTheSeatsByItsT
   Rebuilt(window->Window());
   Socket("freshrecord");
   ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(Heard(peer, 65), starts + 1) << "his one click";
   ASSERT_TRUE(board->IsWhiteToMove());
   // Black out of turn, then white, the side to move.
   peer.SendFrames({{51, {I(0), I(-1), I(-1), I(15), I(15)}}});
