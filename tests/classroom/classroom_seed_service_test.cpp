@@ -13,7 +13,7 @@ class ClassroomSeedTest : public ClassroomCutTest {
     (void)QTest::qWaitFor(
         [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
         2000);
-    QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(access->toolBar->tool_group()->button(2)));
   }
   // He enters the lesson and chooses the stone tool on its Go board; null where any of it
   // failed. What his window sent by then has come back.
@@ -479,7 +479,7 @@ TEST_F(ClassroomSeedTest, TheLessonsStartLowersAHandRaisedAheadOfItByAStudentThe
   ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
   const long starts = Heard(peer, 7);
   Socket("holdsend");
-  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(start));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
   peer.SendFrames({{62, {CommandArg::Text("stu88"), I(1)}}});
   ASSERT_TRUE(AdvanceUntil(raised, nbase::TimeDelta::FromSeconds(2))) << "his hand heard live";
