@@ -803,9 +803,9 @@ const uint64_t kLaterFailedSeeds[] = {
     // His stone's late echo taken at his stone's place, that connection's start counted back
     // over it from a member's copy of the stone: the next rebuild took the copy as his too.
     930326,  // I1, I3 his own stone twice on his board at the second rebuild
-    // Still failing, in the lessons the simulation plays since his seat clicks land where
-    // he sees the panel and his connection attempts are waited for: his own stone, its echo
-    // in flight at a cut, missing from his board after a later rebuild.
+    // In the lessons the simulation plays since his seat clicks land where he sees the panel
+    // and his connection attempts are waited for: his own stone, its echo in flight at a cut,
+    // missing from his board after a later rebuild (the late echo's place, as for 930326).
     940556,  // I1, I3, I5 his own stone lost from his board (an echo in flight at a cut, a duel)
     940586,  // I1, I3, I5 his own stone lost from his board (an echo in flight at a cut)
     0};
