@@ -808,6 +808,7 @@ const uint64_t kLaterFailedSeeds[] = {
     // missing from his board after a later rebuild (the late echo's place, as for 930326).
     940556,  // I1, I3, I5 his own stone lost from his board (an echo in flight at a cut, a duel)
     940586,  // I1, I3, I5 his own stone lost from his board (an echo in flight at a cut)
+    944563,  // I1, I3 his own stone lost from his board (the same, seats clicked)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
