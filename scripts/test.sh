@@ -16,7 +16,14 @@ jobs=${JOBS:-$(nproc)}
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release ${CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$jobs"
-(cd "$build_dir" && ctest --output-on-failure -j "$jobs" "$@")
+# A failed run ends with what its failed tests reported, so that the failure stands at the
+# end of a long output, where a reader of its tail finds it.
+status=0
+(cd "$build_dir" && ctest --output-on-failure -j "$jobs" "$@") || status=$?
+if [ "$status" -ne 0 ]; then
+  bash scripts/lib/failure_lines.sh "$build_dir/Testing/Temporary/LastTest.log" || true
+  exit "$status"
+fi
 
 # A whole run also builds the unit tests of the lesson, the settings, the class courses,
 # the homepage, my students, the chat windows, the lesson commands, the classroom panels

@@ -60,6 +60,9 @@ class WsService {
 
   // True while a run holds an open connection.
   bool IsConnected() const;
+  // False once Stop asked the run to end (it ends on its thread a turn later) and until the
+  // next run begins.
+  bool IsRunning() const { return running_.load(); }
 
  private:
   void DispatchMessage(const std::string& text, easywsclient::MessageKind kind);

@@ -652,23 +652,28 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // stand for it until his first click names it, which gives it the room's (a fresh record)
   // before the click goes out.
   MemberRecords roomSeats;
-  // While a sync holds what it hears: roomSeats with his own member commands the hold took
-  // so far (their echoes, in the order heard) applied, the room's seats at the hold's end.
-  // A member's message heard then is weighed for the hold by them: the room took it after
-  // those commands of his, though his window takes them only at the rebuild. Set from
-  // roomSeats at the first message a sync hears; unset once the window is live again.
+  // While a sync or a live manual load holds what it hears: roomSeats with his own member
+  // commands the hold took so far (their echoes, in the order heard) applied, the room's
+  // seats at the hold's end. A member's message heard then is weighed for the hold by them:
+  // the room took it after those commands of his, though his window takes them only when
+  // the hold lets them go. Set from roomSeats at the first message a hold hears (a sync
+  // begun during a load goes on from the load's); unset once neither holds.
   MemberRecords heldRoomSeats;
   bool heldRoomSeatsSet = false;
+  void BeginHeldRoomSeats();
   // The seats a message heard now lands on in the room's order: heldRoomSeats during a
-  // sync, roomSeats otherwise.
+  // hold, roomSeats otherwise.
   const MemberRecords& SeatsWhereHeard() const { return heldRoomSeatsSet ? heldRoomSeats : roomSeats; }
+  // A heard message the window takes now (live, or let go by a sync), to the command store.
+  void TakeHeardMessage(HeardLessonMessage heard);
   // The students his own seat commands not heard back yet give a seat (their echo lost, or
   // on its way): the room may have taken one before a message heard now, though no seats
   // his window has show it. Read again from those messages whenever they change.
   const std::set<std::string>& SeatedByUnheardClicks() const;
   mutable std::set<std::string> seatedByUnheardClicks;
   mutable uint64_t seatedByUnheardClicksAt = ~uint64_t{0};
-  // His own message the sync's hold took: its member commands count in heldRoomSeats.
+  // His own message a hold took (the sync's, or a live load's): its member commands count
+  // in heldRoomSeats.
   void HoldOwnMemberCommands(const std::string& payload);
   // The accounts the seat and word commands (64, 63) of the replay under way named so far.
   std::set<std::string> replayedSeatAccounts;

@@ -711,8 +711,7 @@ void ClassRoomWindow::FinishLessonSync() {
     const LessonCommandList own = held.message.fromPeer == 0 && seatsFromRecord
                                       ? OwnMemberCommands(held.message.payload)
                                       : LessonCommandList();
-    commands->ParseReceivedData(held.message.fromPeer, std::move(held.message.payload),
-                                std::move(held.message.sender), held.message.position);
+    TakeHeardMessage(std::move(held.message));
     if (!own.empty()) ApplyOwnMemberCommands(own);
   }
   // His own member commands still on their way come after all of that in the room's order:

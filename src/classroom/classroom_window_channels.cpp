@@ -113,12 +113,12 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   const bool earlierMark =
       holdsPlace && heard.fromPeer == 0 && !mark && commands->TakeEarlierMark(heard.payload);
   ClassroomSync::Claim claim;
-  if (sync.live()) {
+  // A sync's hold and a live load's weigh what they hear by the seats the room has there,
+  // his own member commands each of them took so far included.
+  if (sync.live() && !commands->IsHoldingIncoming())
     heldRoomSeatsSet = false;
-  } else if (!heldRoomSeatsSet) {
-    heldRoomSeats = roomSeats;
-    heldRoomSeatsSet = true;
-  }
+  else
+    BeginHeldRoomSeats();
   if (!sync.live()) claim = HoldClaimFor(heard, mark || earlierMark);
   // Under his id but neither a mark nor a message of this window's waiting for its echo:
   // someone else wrote his id on it, so it is taken (live, or after the rebuild) as a
@@ -133,8 +133,7 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
   switch (result) {
     case ClassroomSync::Heard::kLive:
       NoteLateSenderMove(heard);
-      commands->ParseReceivedData(heard.fromPeer, std::move(heard.payload),
-                                  std::move(heard.sender), heard.position);
+      TakeHeardMessage(std::move(heard));
       return;
     case ClassroomSync::Heard::kLeftOut:
       commands->NoteLeftOut(heard.position, heard.payload);
@@ -151,6 +150,28 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
       NoteLateSenderMove(heard);
       return;
   }
+}
+
+void ClassRoomWindow::BeginHeldRoomSeats() {
+  if (heldRoomSeatsSet) return;
+  heldRoomSeats = roomSeats;
+  heldRoomSeatsSet = true;
+}
+
+void ClassRoomWindow::TakeHeardMessage(HeardLessonMessage heard) {
+  CommandManager* commands = CommandManager::GetInstance();
+  // His own echo a live manual load holds reaches roomSeats only when the load lets it go;
+  // the room took its seats before whatever it relays next, so the load's hold (and a sync
+  // begun while it lasts) weighs those messages by them: a student he seated keeps a
+  // seated player's room against a flood under his id.
+  const bool loadHolds = heard.fromPeer == 0 && commands->IsHoldingIncoming();
+  const size_t heldBefore = commands->HeldMessageCount();
+  const std::string own = loadHolds ? heard.payload : std::string();
+  commands->ParseReceivedData(heard.fromPeer, std::move(heard.payload), std::move(heard.sender),
+                              heard.position);
+  if (!loadHolds || commands->HeldMessageCount() <= heldBefore) return;
+  BeginHeldRoomSeats();
+  HoldOwnMemberCommands(own);
 }
 
 void ClassRoomWindow::HoldOwnMemberCommands(const std::string& payload) {

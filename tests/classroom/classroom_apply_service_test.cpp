@@ -54,7 +54,7 @@ class ClassroomApplyTest : public ClassroomCutTest {
   // The teacher hands the bottom seat from 88 over to 89 with the seat panel: its cancel
   // button, its add button and 89's tile in the student list.
   static void HandTheBottomSeatOver(FailureWindow* window) {
-    QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->cancel_button(false)));
     ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
     ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", false));
     ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
@@ -98,14 +98,19 @@ class ClassroomApplyTest : public ClassroomCutTest {
                              nbase::TimeDelta::FromSeconds(30)));
     ASSERT_TRUE(window->IsSyncing());
   }
-  // Back from a cut, while his window waits for the record, he hands the bottom seat over:
-  // the room hears it (the student heard "89 sits" since his `from`-th message) and its
-  // echoes come held by the sync.
+  // He frees the bottom seat and opens the student list, live; back from a cut, while his
+  // window waits for the record, he seats 89 from the list, still open over the window: the
+  // room hears it (the student heard "89 sits" since his `from`-th message) and its echo
+  // comes held by the sync.
   void HandTheBottomSeatOverWhileTheRecordIsHeld(SocketStudent* peer, FailureWindow* window, size_t from) {
+    ASSERT_NO_FATAL_FAILURE(FreeTheBottomSeatAndOpenItsList(window));
+    ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(*peer, "stu88", from).empty() && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)));
     ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(peer, window));
     const size_t heldBefore = window->sync.HeldCount();
     const size_t clicked = peer->Heard().size();
-    ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+    ASSERT_NO_FATAL_FAILURE(ChooseInTheList(window, "stu89"));
+    ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
     ASSERT_TRUE(AdvanceUntil(
         [&] { return !SeatsHeard(*peer, "stu89", from).empty() && AllHeld(*peer, window, clicked, heldBefore); },
         nbase::TimeDelta::FromSeconds(10)));
@@ -170,7 +175,9 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverLiveStandsAndTheGateFollowsIt) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
-// The same hand-over with the teacher's link down: after the rebuild (and the next one) his
+// The same hand-over with the teacher's link down: he frees the seat and opens the student
+// list as his link goes silent unnoticed, and seats 89 from the list, still open, once his
+// window noticed the loss. After the rebuild (and the next one) his
 // panel shows 89, his member list seats only 89 there, his gate takes 89's stones and not
 // 88's, and the room heard "88 leaves" and "89 sits" once each, never "88 sits" again.
 TEST_F(ClassroomApplyTest, ASeatHandedOverWhileHisLinkIsDownStandsAndTheGateFollowsIt) {
@@ -180,8 +187,10 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileHisLinkIsDownStandsAndTheGateFoll
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
   const size_t from = peer.Heard().size();
+  ASSERT_NO_FATAL_FAILURE(SilentWhileHeClicks([&] { FreeTheBottomSeatAndOpenItsList(window); }));
   Cut();
-  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  ASSERT_NO_FATAL_FAILURE(ChooseInTheList(window, "stu89"));
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "the reconnection" : "the next cut");
     if (round == 1) Cut();
@@ -212,11 +221,12 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverWhileTheRebuildWaitsForTheRecordStands
   TheHandOverStandsNowAndAtTheNextRebuild(&peer, &stu89, window, from, "the rebuild that waited");
 }
 
-// His click on the speak button goes into a cut his window has not noticed yet; back, while
-// his window waits for the record, he hands the bottom seat over, which the room hears. The
-// rebuild sends the lost click again, and the hand-over, which the room has, not a second
-// time. (What reached the room of his unechoed messages was weighed as one front across both
-// connections: the click the first one lost made the hand-over count as lost too.)
+// His clicks on the speak button and on the cancel button of the bottom seat go into a cut
+// his window has not noticed yet, and he opens the student list; back, while his window
+// waits for the record, he seats 89 from the list, still open, which the room hears. The
+// rebuild sends the lost clicks again, and the seat, which the room has, not a second time.
+// (What reached the room of his unechoed messages was weighed as one front across both
+// connections: the clicks the first one lost made the seat count as lost too.)
 TEST_F(ClassroomApplyTest, ASeatHandedOverAfterAClickACutSwallowedReachesTheRoomOnce) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   SocketStudent stu89(Service().SocketHost(), Room(), "89");
@@ -225,16 +235,16 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverAfterAClickACutSwallowedReachesTheRoom
   const size_t from = peer.Heard().size();
   const long words = Heard(peer, 63);
   QPushButton* speak = window->goSeatPanel->speak_button(false);
-  ASSERT_TRUE(speak->isVisible());
-  Socket("silent");
-  QTest::mouseClick(speak, Qt::LeftButton);
-  ASSERT_TRUE(AdvanceUntil(
-      [] { return CommandManager::GetInstance()->GetPendingSend().empty() && !OwnAllEchoed(); },
-      nbase::TimeDelta::FromSeconds(10)))
-      << "his click went out into the silent link";
+  ASSERT_NO_FATAL_FAILURE(SilentWhileHeClicks([&] {
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(speak));
+    FreeTheBottomSeatAndOpenItsList(window);
+  }));
+  ASSERT_FALSE(OwnAllEchoed());
   ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
   ASSERT_EQ(Heard(peer, 63), words) << "the cut swallowed his click";
-  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  ASSERT_TRUE(SeatsHeard(peer, "stu88", from).empty()) << "the cut swallowed his click";
+  ASSERT_NO_FATAL_FAILURE(ChooseInTheList(window, "stu89"));
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
   ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu89", from).empty(); },
                            nbase::TimeDelta::FromSeconds(10)));
   ASSERT_TRUE(window->IsSyncing());
@@ -252,8 +262,8 @@ TEST_F(ClassroomApplyTest, ASeatHandedOverAfterAClickACutSwallowedReachesTheRoom
 
 // The word of a seated student, taken and given with the seat panel's speak button, is his
 // member state as the room has it: taken live, it stays taken through a rebuild; given again
-// while his window waits for the record (its echo held by the sync), it stands after that
-// rebuild and the next.
+// as his link is cut (the room has it, its echo on its way until his window, back, waits
+// for the record: held by the sync), it stands after that rebuild and the next.
 TEST_F(ClassroomApplyTest, TheWordOfASeatedStudentStandsThroughRebuilds) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = EnterWithTheStudentSeated(&peer);
@@ -265,7 +275,7 @@ TEST_F(ClassroomApplyTest, TheWordOfASeatedStudentStandsThroughRebuilds) {
   };
   hasTheWord(true);
   const long words = Heard(peer, 63);
-  QTest::mouseClick(speak, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(speak));
   ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 63) == words + 1 && OwnAllEchoed(); },
                            nbase::TimeDelta::FromSeconds(10)));
   {
@@ -278,13 +288,18 @@ TEST_F(ClassroomApplyTest, TheWordOfASeatedStudentStandsThroughRebuilds) {
     SCOPED_TRACE("taken live, after a rebuild");
     hasTheWord(false);
   }
-  ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
+  Socket("holdecho");
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(speak));
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 63) == words + 2; }, nbase::TimeDelta::FromSeconds(10)))
+      << "the room has his click";
+  Cut();
+  RecordsAction("holdrecords");
+  Back();
   const size_t heldBefore = window->sync.HeldCount();
-  const size_t clicked = peer.Heard().size();
-  QTest::mouseClick(speak, Qt::LeftButton);
-  ASSERT_TRUE(AdvanceUntil(
-      [&] { return Heard(peer, 63) == words + 2 && AllHeld(peer, window, clicked, heldBefore); },
-      nbase::TimeDelta::FromSeconds(10)));
+  Socket("releaseecho");
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0 && window->sync.HeldCount() > heldBefore; },
+                           nbase::TimeDelta::FromSeconds(30)));
   ASSERT_TRUE(window->IsSyncing()) << "the echo came while his window synced";
   RecordsAction("releaserecords");
   Rebuilt(window->Window());
@@ -316,7 +331,7 @@ TEST_F(ClassroomApplyTest, HandsSetWhileTheRebuildWaitsShowAsTheRoomLeftThem) {
   const struct Row {
     const char* name;
     std::vector<std::string> hands;
-    bool seatAfter;  // then the teacher seats him at the bottom with the seat panel
+    bool seatAfter;  // then the teacher seats him at the bottom from the student list
     bool raised;     // as the room left it
   } rows[] = {
       {"raised, lowered and raised again", {hand(1), hand(0), hand(1)}, false, true},
@@ -326,12 +341,18 @@ TEST_F(ClassroomApplyTest, HandsSetWhileTheRebuildWaitsShowAsTheRoomLeftThem) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    // He opens the student list before the cut; it stays open over his window.
+    if (row.seatAfter) {
+      ASSERT_NO_FATAL_FAILURE(OpenTheListForTheSeat(window, false));
+    }
     ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
     const size_t heldBefore = window->sync.HeldCount();
     const size_t sent = peer.Heard().size();
     Send(&peer, row.hands);
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() >= sent + row.hands.size(); }, 20000));
-    if (row.seatAfter) ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
+    if (row.seatAfter) {
+      ASSERT_NO_FATAL_FAILURE(ChooseInTheList(window, "stu88"));
+    }
     ASSERT_TRUE(AdvanceUntil([&] { return (!row.seatAfter || Heard(peer, 64) > 0) && AllHeld(peer, window, sent, heldBefore); },
                              nbase::TimeDelta::FromSeconds(10)));
     ASSERT_TRUE(window->IsSyncing()) << "all came while his window synced";
@@ -442,8 +463,8 @@ TEST_F(ClassroomApplyTest, ARebuildShowsAStudentOnBothSeatsOnBoth) {
 
 // A stone in the gap is judged by the seats as the record has them at its place, not as they
 // stand on his window when the rebuild begins: 88 was seated nowhere when he played into the
-// gap, and the teacher seated him only afterwards, while his link was still down. The stone
-// stays out; 88's next stone, live, is taken.
+// gap, and the teacher seated him only afterwards, while his link was still down, from the
+// student list he opened before the cut. The stone stays out; 88's next stone, live, is taken.
 TEST_F(ClassroomApplyTest, AGapStoneIsJudgedByTheSeatsAsReplayedAtItsPlace) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
@@ -452,9 +473,10 @@ TEST_F(ClassroomApplyTest, AGapStoneIsJudgedByTheSeatsAsReplayedAtItsPlace) {
   ChatRoomModule::GetInstance()->NotifyMembersChanged();
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenTheListForTheSeat(window, false));
   Cut();
   ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 15, 15));
-  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
+  ASSERT_NO_FATAL_FAILURE(ChooseInTheList(window, "stu88"));
   ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
   BackAndRebuilt(&peer, window->Window());
   ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu88").empty() && OwnAllEchoed(); },
@@ -669,65 +691,6 @@ class ClassroomRoomOrderTest : public ClassroomApplyTest {
   std::string manualKey_;
 };
 
-// 88, seated, plays a stone and raises his hand while a manual loads live (its host slow),
-// and the teacher then frees his seat with the seat panel's cancel button: the load holds
-// the stone, the hand and the echo of his click, in that order. When the load's time is
-// spent they are taken in that order: the stone stands (88 sat there when the room took it)
-// and the hand is down (the seat's freeing lowered it); so after a rebuild too. (His window
-// judged the held stone by its member list, which his click had changed: the stone was
-// refused, and the hand it held stayed raised.)
-TEST_F(ClassroomRoomOrderTest, AStoneHeldByALiveLoadBeforeHisSeatIsFreedStands) {
-  QTemporaryDir dir;
-  const std::string url = StoreTheManual(dir);
-  ASSERT_FALSE(HasFailure());
-  SetFault(ManualPath(), "hold");
-  SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = EnterWithTheStudentSeated(&peer);
-  ASSERT_NE(window, nullptr);
-  ClassOnlineGoBoardFormEx* board = Board(window->Window());
-  ASSERT_NE(board, nullptr);
-  CommandManager* commands = CommandManager::GetInstance();
-  ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
-  ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)));
-  const size_t held = commands->HeldMessageCount();
-  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 15, 15));
-  Send(&peer, {Student({{62, {CommandArg::Text("stu88"), I(1)}}})});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return commands->HeldMessageCount() >= held + 2; }, 20000));
-  const size_t from = peer.Heard().size();
-  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
-  ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty()) << "his panel shows his click at once";
-  ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu88", from) == std::vector<int>{0} &&
-                                        commands->HeldMessageCount() >= held + 3; },
-                           nbase::TimeDelta::FromSeconds(10)));
-  ASSERT_TRUE(commands->IsHoldingIncoming()) << "the echo of his click came held";
-  EXPECT_EQ(board->GoStoneColourAt(15, 15), -1) << "the stone waits for the manual";
-  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds));
-  ASSERT_TRUE(AdvanceUntil([&] { return !commands->IsHoldingIncoming() && OwnAllEchoed(); },
-                           nbase::TimeDelta::FromSeconds(10)));
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round == 0 ? "after the load" : "after a rebuild");
-    if (round == 1) {
-      Cut();
-      BackAndRebuilt(&peer, window->Window());
-    }
-    EXPECT_EQ(board->GoStoneColourAt(15, 15), 0) << "his stone, taken while he sat";
-    EXPECT_EQ(StonesLoggedAt(15, 15), 1);
-    const ChatRoomMemberInfo stu88 = ChatRoomModule::GetInstance()->GetMember("stu88");
-    EXPECT_FALSE(stu88.isHandsUp) << "the seat's freeing came after his hand";
-    EXPECT_EQ(stu88.seat, -1);
-    EXPECT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
-  }
-  // His stones from now on are not taken: he sits nowhere.
-  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 16, 16));
-  const size_t refused = commands->RefusedPeerCommands();
-  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 17, 17));
-  EXPECT_TRUE(AdvanceUntil([&] { return TheGateRefusedOrTook(refused, board, 17, 17); },
-                           nbase::TimeDelta::FromSeconds(10)));
-  EXPECT_EQ(board->GoStoneColourAt(17, 17), -1);
-  EXPECT_EQ(board->GoStoneColourAt(16, 16), -1);
-  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
-}
-
 // The teacher seats 89 with the student list, and 89's stone reaches his window before the
 // echo of his seat command: the room took the stone before the seat and refused it, and so
 // does his window, live and after a rebuild; 89's stone after the echo is taken. (His window
@@ -762,8 +725,9 @@ TEST_F(ClassroomRoomOrderTest, AStoneHeardBeforeTheEchoOfHisSeatIsJudgedAsTheRoo
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
-// The same across a cut: the teacher seats 89 with his link down; back, while his window
-// waits for the record, 89 plays a stone, which the sync holds. The rebuild sends the seat
+// The same across a cut: the teacher seats 89 with his link down, from the student list he
+// opened before the cut; back, while his window waits for the record, 89 plays a stone,
+// which the sync holds. The rebuild sends the seat
 // again, after the stone in the room's order: the stone stays out (refused by the room),
 // live and at the next rebuild, while his panel and member list show 89 seated at once and
 // 89's next stone is taken. (The held stone was judged by his member list, which the
@@ -775,8 +739,9 @@ TEST_F(ClassroomRoomOrderTest, AStoneHeldBeforeHisSeatSentIntoACutReachesTheRoom
   ASSERT_NE(window, nullptr);
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   const size_t from = peer.Heard().size();
+  ASSERT_NO_FATAL_FAILURE(OpenTheListForTheSeat(window, false));
   Cut();
-  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", false));
+  ASSERT_NO_FATAL_FAILURE(ChooseInTheList(window, "stu89"));
   ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
   ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
   ASSERT_TRUE(SeatsHeard(peer, "stu89", from).empty()) << "his click went into the cut";
@@ -1003,9 +968,10 @@ TEST_F(ClassroomRoomOrderTest, ASeatHandedOverWhileTheSyncHoldsGivesTheNewPlayer
   });
 }
 
-// Back from a cut, the record came and the rebuild waits for a manual the lesson loaded (its
-// host slow); meanwhile the teacher hands the bottom seat from 88 over to 89 with the seat
-// panel. The room hears it, but his echoes of it reach him only after the rebuild's end. His
+// The teacher frees 88's bottom seat and opens the student list, live. Back from a cut, the
+// record came and the rebuild waits for a manual the lesson loaded (its host slow);
+// meanwhile he seats 89 there from the list, still open. The room hears it, but his echo of
+// it reaches him only after the rebuild's end. His
 // panel and member list seat 89 only at the rebuild's end, once the echoes came, and at the
 // next rebuild; his gate takes 89's stones, and the room heard each of his clicks once.
 // (The rebuild showed the record's seats and his commands it sent again, not those he sent
@@ -1018,8 +984,12 @@ TEST_F(ClassroomRoomOrderTest, ASeatHandedOverWhileTheRebuildWaitsForAManualStan
   FailureWindow* window = EnterAfterALoadWhoseHostFails(&peer, &stu89, dir);
   ASSERT_NE(window, nullptr);
   const size_t from = peer.Heard().size();
+  ASSERT_NO_FATAL_FAILURE(FreeTheBottomSeatAndOpenItsList(window));
+  ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu88", from).empty() && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
   ASSERT_NO_FATAL_FAILURE(BackWhileTheRebuildWaitsForTheManual(&peer, window));
-  ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
+  ASSERT_NO_FATAL_FAILURE(ChooseInTheList(window, "stu89"));
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
   ASSERT_NO_FATAL_FAILURE(TheManualComesOnceTheRoomHeard(window, [&] { return !SeatsHeard(peer, "stu89", from).empty(); }));
   {
     SCOPED_TRACE("the rebuild's end");
@@ -1053,11 +1023,7 @@ TEST_F(ClassroomRoomOrderTest, TheWordGivenWhileTheRebuildWaitsForAManualStandsB
   ASSERT_NO_FATAL_FAILURE(BackWhileTheRebuildWaitsForTheManual(&peer, window));
   ClassStudentItemFormEx* tile = tileOf89();
   ASSERT_NE(tile, nullptr);
-  const QPoint centre = tile->mapTo(window->Window(), tile->rect().center());
-  QWidget* top = window->Window()->childAt(centre);
-  ASSERT_TRUE(top == tile || tile->isAncestorOf(top)) << "his click lands on "
-                                                       << (top ? top->objectName().toStdString() : "nothing");
-  QTest::mouseClick(tile, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(tile));
   ASSERT_NO_FATAL_FAILURE(TheManualComesOnceTheRoomHeard(window, [&] { return Heard(peer, 63) > words; }));
   auto speaks = [&](const char* when) {
     SCOPED_TRACE(when);
@@ -1149,8 +1115,8 @@ TEST_F(ClassroomRoomOrderTest, ASeatClickedWhileTheRebuildWaitsAfterItsRecordHel
   ASeatClickedWhileTheRebuildWaitsAfterTheRecordHadHisHandOver(false);
 }
 
-// The teacher seated 88 with the student list, then, his link down, freed the seat with the
-// seat panel's cancel button. The rebuild replays the record ("88 sits") and his resent
+// The teacher seated 88 with the student list, then freed the seat with the seat panel's
+// cancel button into a cut his window had not noticed yet. The rebuild replays the record ("88 sits") and his resent
 // "88 leaves"; he then opens the student list again by the seat's add button, and closes it
 // by choosing no one. The room hears his one "88 leaves" and no seat he did not click: the
 // list shows the seats, it seats no one on the panel of its own.
@@ -1159,15 +1125,17 @@ TEST_F(ClassroomApplyTest, TheStudentListSendsNoSeatTheTeacherDidNotClick) {
   FailureWindow* window = EnterWithTheStudentSeated(&peer);
   ASSERT_NE(window, nullptr);
   const size_t from = peer.Heard().size();
+  ASSERT_NO_FATAL_FAILURE(SilentWhileHeClicks([&] {
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->cancel_button(false)));
+    ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+  }));
   Cut();
-  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
-  ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
   BackAndRebuilt(&peer, window->Window());
   ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(peer, "stu88", from).empty() && OwnAllEchoed(); },
                            nbase::TimeDelta::FromSeconds(10)));
   for (const bool top : {false, true}) {
     SCOPED_TRACE(top ? "the top seat's list" : "the bottom seat's list");
-    QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->add_button(top)));
     ASSERT_NE(window->studentSelectPopup, nullptr);
     ASSERT_TRUE(window->studentSelectPopup->isVisible());
     window->studentSelectPopup->hide();
@@ -1220,7 +1188,7 @@ TEST_F(ClassroomApplyTest, ALessonStartedWhileHisLinkIsDownLeavesTheBoardCovered
   auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
   ASSERT_NE(start, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
-  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(start));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
   EXPECT_TRUE(window->manualImportMask->isVisible()) << "the board uncovered during the loss";
   BackAndRebuilt(peer, window->Window());

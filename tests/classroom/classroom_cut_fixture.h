@@ -87,6 +87,28 @@ FailureWindow* OpenWindow() { return FailureWindow::Of(FindClassRoomWindow()); }
 using child_ui::AnswerMsgBox;
 using child_ui::OpenMsgBox;
 
+// What a click at a point of a window lands on, as a failure message names it.
+inline std::string WidgetName(const QWidget* widget) {
+  if (!widget) return "nothing";
+  const std::string name = widget->objectName().toStdString();
+  return name.empty() ? std::string("a ") + widget->metaObject()->className() : name;
+}
+
+// The teacher clicks `control` where his window shows it (its centre unless `at`, in the
+// control's own coordinates): it is visible and nothing covers it there (no mask, overlay or
+// box of the window), and the click goes through the window, as his pointer's does.
+inline void ClickWhereShown(QWidget* control, const QPoint* at = nullptr) {
+  ASSERT_NE(control, nullptr);
+  ASSERT_TRUE(control->isVisible()) << WidgetName(control) << " is not shown";
+  QWidget* window = control->window();
+  const QPoint point = control->mapTo(window, at ? *at : control->rect().center());
+  QWidget* under = window->childAt(point);
+  ASSERT_TRUE(under == control || control->isAncestorOf(under))
+      << "his click on " << WidgetName(control) << " lands on " << WidgetName(under);
+  ASSERT_NE(window->windowHandle(), nullptr);
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+}
+
 class ClassroomFailuresTest : public ClassroomRoomSuite {
  protected:
   static void SetUpTestSuite() {
@@ -169,7 +191,8 @@ class ClassroomFailuresTest : public ClassroomRoomSuite {
     EXPECT_NE(start, nullptr);
     if (!start) return nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
-    QTest::mouseClick(start, Qt::LeftButton);
+    ClickWhereShown(start);
+    if (HasFatalFailure()) return nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
     return window;
   }
@@ -194,7 +217,14 @@ class ClassroomFailuresTest : public ClassroomRoomSuite {
     // message that is no lesson command.
     (*peer)->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
     EXPECT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
+    KeepTheBoardIfAsked();
     return window;
+  }
+  // The entry's first sync ends with a question when the board is not the lesson's first
+  // (an earlier lesson of the process changed it): the teacher keeps it ("否") before he
+  // clicks anything under the box's overlay. The box shows, if at all, as the sync ends.
+  static void KeepTheBoardIfAsked() {
+    (void)AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否"));
   }
   static nbase::ManualTickClock* clock_;
   int pageRefreshes_ = 0;
@@ -291,6 +321,7 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     EXPECT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
     peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
     EXPECT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
+    KeepTheBoardIfAsked();
     return window->IsSyncing() ? nullptr : window;
   }
   // The lesson so far, as an earlier session of the teacher's left it, seats the student 88 on
@@ -314,7 +345,8 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     if (!start) return false;
     EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
     const long starts = Heard(*peer, 7);
-    QTest::mouseClick(start, Qt::LeftButton);
+    ClickWhereShown(start);
+    if (HasFatalFailure()) return false;
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
     EXPECT_TRUE(AdvanceUntil([&] { return Heard(*peer, 7) == starts + 1 && OwnAllEchoed(); },
                              nbase::TimeDelta::FromSeconds(10)));
@@ -363,8 +395,10 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     Socket("unblock");
     ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(30)));
   }
+  // The rebuild (or the entry's first sync) over; the teacher answers what it asked.
   void Rebuilt(ClassRoomWindow* window) {
     ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(30)));
+    KeepTheBoardIfAsked();
   }
   // The connection back, the room heard from, the rebuild over.
   void BackAndRebuilt(SocketStudent* peer, ClassRoomWindow* window) {
@@ -423,9 +457,15 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer->Heard().size() > heard; }, 20000));
   }
   // The teacher opens the student list with the seat panel's add button of the top or
-  // bottom seat and picks the student's tile.
-  static void ChooseForTheSeat(FailureWindow* window, const std::string& account, bool top) {
-    QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
+  // bottom seat.
+  static void OpenTheListForTheSeat(FailureWindow* window, bool top) {
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->add_button(top)));
+    ASSERT_NE(window->studentSelectPopup, nullptr);
+    ASSERT_TRUE(window->studentSelectPopup->isVisible());
+  }
+  // The teacher picks the student's tile in the student list he opened. The list is a
+  // window of its own above the classroom's: what covers the classroom does not cover it.
+  static void ChooseInTheList(FailureWindow* window, const std::string& account) {
     ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(popup->isVisible());
@@ -433,7 +473,31 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     for (int i = 0; i < popup->TileCount(); ++i)
       if (popup->TileAt(i)->GetAccount() == account) tile = popup->TileAt(i);
     ASSERT_NE(tile, nullptr);
-    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    const QPoint onTheTile(30, 30);
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(tile, &onTheTile));
+  }
+  // The teacher opens the student list with the seat panel's add button of the top or
+  // bottom seat and picks the student's tile.
+  static void ChooseForTheSeat(FailureWindow* window, const std::string& account, bool top) {
+    ASSERT_NO_FATAL_FAILURE(OpenTheListForTheSeat(window, top));
+    ASSERT_NO_FATAL_FAILURE(ChooseInTheList(window, account));
+  }
+  // The teacher frees the bottom seat with the seat panel's cancel button and opens the
+  // student list with its add button, to choose who sits there next.
+  static void FreeTheBottomSeatAndOpenItsList(FailureWindow* window) {
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->cancel_button(false)));
+    ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
+    ASSERT_NO_FATAL_FAILURE(OpenTheListForTheSeat(window, false));
+  }
+  // His window's link goes silent unnoticed (the service neither reads what he sends nor
+  // relays anything to him) and stays so until a cut; his commands clicked then go out.
+  void SilentWhileHeClicks(const std::function<void()>& clicks) {
+    Socket("silent");
+    clicks();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(AdvanceUntil([] { return CommandManager::GetInstance()->GetPendingSend().empty(); },
+                             nbase::TimeDelta::FromSeconds(10)))
+        << "his clicks went out into the silent link";
   }
   // The teacher seats the student 88 from the student list, on the top or bottom seat, and
   // the room has the seat command.
@@ -458,7 +522,7 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     QPushButton* start = window->goSeatPanel->start_button();
     ASSERT_TRUE(start->isVisible() && start->isEnabled());
     const long starts = Heard(*peer, 65);
-    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(start));
     CreateChessBoardDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -473,7 +537,7 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     const int current = dialog->layoutList()->findText(layout);
     ASSERT_GE(current, 0);
     dialog->layoutList()->setCurrentIndex(current);
-    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(dialog->createButton()));
     if (roomHearsIt) {
       ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 65) == starts + 1 && OwnAllEchoed(); },
                                nbase::TimeDelta::FromSeconds(10)));
@@ -564,7 +628,7 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
     ASSERT_NE(load, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return load->isVisible() && load->isEnabled(); }, 10000));
-    QTest::mouseClick(load, Qt::LeftButton);
+    ClickWhereShown(load);
     SetManualLoadDialogOpener(nullptr);
   }
   void GiveTheRightAgainIntoAnUnnoticedCut(bool copyInGap);

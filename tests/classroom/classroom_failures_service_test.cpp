@@ -88,7 +88,7 @@ TEST_F(ClassroomFailuresTest, ARefusedLeaveKeepsTheRoomOpenUntilALeaveIsAccepted
   auto* end = window->findChild<QAbstractButton*>("btn_endclassroom");
   ASSERT_NE(end, nullptr);
 
-  QTest::mouseClick(end, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(end));
   ASSERT_TRUE(QTest::qWaitFor(
       [] { return AnswerMsgBox(QStringLiteral("确认要结束课程吗？"), QStringLiteral("确认")); },
       10000));
@@ -103,7 +103,7 @@ TEST_F(ClassroomFailuresTest, ARefusedLeaveKeepsTheRoomOpenUntilALeaveIsAccepted
   EXPECT_EQ(pageRefreshes_, 0);
 
   ASSERT_EQ(Service().Fetch("POST", "/__test/classroom?action=config&leaveCode=0").status, 200);
-  QTest::mouseClick(end, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(end));
   ASSERT_TRUE(QTest::qWaitFor(
       [] { return AnswerMsgBox(QStringLiteral("确认要结束课程吗？"), QStringLiteral("确认")); },
       10000));
@@ -299,7 +299,7 @@ void ClassroomCutTest::GiveTheRightAgainIntoAnUnnoticedCut(bool copyInGap) {
   // and by the student.
   std::string firstGiven;
   for (long i = 1; i <= 2; ++i) {
-    QTest::mouseClick(speak, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(speak));
     ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 63) == i && OwnAllEchoed(); },
                              nbase::TimeDelta::FromSeconds(10)))
         << "click " << i << ": the student heard " << Heard(peer, 63) << ", unechoed "
@@ -309,7 +309,7 @@ void ClassroomCutTest::GiveTheRightAgainIntoAnUnnoticedCut(bool copyInGap) {
   ASSERT_FALSE(firstGiven.empty());
   // The connection goes silent; before the window notices, the right is given again.
   Socket("silent");
-  QTest::mouseClick(speak, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(speak));
   ASSERT_TRUE(AdvanceUntil(
       [] {
         CommandManager* commands = CommandManager::GetInstance();
@@ -1310,8 +1310,9 @@ TEST_F(ClassroomCutTest, AHandSetWhileTheTeacherIsAwayShowsAsTheStudentLastSetIt
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
-// The teacher hands the bottom seat over while his link is down: he takes the student 88
-// off it with the seat panel and seats 89 there from the student list. After the rebuild
+// The teacher hands the bottom seat over through a cut: he takes the student 88 off it with
+// the seat panel and opens the student list as his link goes silent unnoticed, and seats 89
+// there from the list, which stays open, once his window noticed the loss. After the rebuild
 // his seat panel, his member list and what his window sends the room agree: 89 sits, 88
 // does not, and so at the next rebuild too. (The rebuild set the panel and the member list
 // from the record's seats: the panel showed 88 again, the member list seated both on one
@@ -1322,10 +1323,9 @@ TEST_F(ClassroomCutTest, ASeatHandedOverWhileHisLinkIsDownStandsAfterTheRebuild)
   ASSERT_NE(window, nullptr);
   Student89();
   ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+  ASSERT_NO_FATAL_FAILURE(SilentWhileHeClicks([&] { FreeTheBottomSeatAndOpenItsList(window); }));
   Cut();
-  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
-  ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
-  ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", false));
+  ASSERT_NO_FATAL_FAILURE(ChooseInTheList(window, "stu89"));
   ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
   // The last seat command the room heard for each account: 1 seated, 0 not, -1 none.
   const auto seatHeard = [&](const std::string& account) {
@@ -1509,14 +1509,14 @@ TEST_F(ClassroomCutTest, ADuelMoveSentWhileTheTeacherIsAwayIsTakenByTheDuel) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
-// The teacher starts a duel while his window syncs after a cut: the room has its board and
-// hands it back, held by the sync, but the record his window rebuilds from was copied before
-// it (a service's record that lags). The rebuild sets his board's mode from that record, and
+// The teacher starts a duel as his link is cut: the room has its board, and its echo on its
+// way comes back on his next connection while his window syncs, held by the sync; but the
+// record his window rebuilds from was copied before it (a service's record that lags). The rebuild sets his board's mode from that record, and
 // then takes what it held: the duel's board. From then on his window judges the seats' moves
 // by the duel's turns, as his board does: a move out of turn stays out of his log as well as
 // off his board. (The window kept the board mode the record gave it, so such a move entered
 // his log while his board refused it, and the duel's next moves were refused in turn.)
-TEST_F(ClassroomCutTest, ADuelStartedDuringASyncJudgesTheSeatsByItsTurnsOnceItsBoardIsTaken) {
+TEST_F(ClassroomCutTest, ADuelWhoseStartComesBackDuringASyncJudgesTheSeatsByItsTurnsOnceItsBoardIsTaken) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   // His duel's board with his black stone at 3-3; the student seated on both seats.
   FailureWindow* window = EnterWithTheStudentOnBothSeats(&peer, 1);
@@ -1524,26 +1524,29 @@ TEST_F(ClassroomCutTest, ADuelStartedDuringASyncJudgesTheSeatsByItsTurnsOnceItsB
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
   ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
-  // Cut and back; the record's download waits at the service.
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  // The record as it stands now is what the service will serve; his echoes wait.
+  Socket("lagrecord");
+  Socket("holdecho");
+  const long starts = Heard(peer, 65);
+  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, false));
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 65) == starts + 1; }, nbase::TimeDelta::FromSeconds(5)))
+      << "the room relayed the duel's start";
+  // Cut and back; the record's download waits at the service, his echo comes.
   ASSERT_EQ(RecordsAction("holdrecords"), 0);
   Cut();
   Back();
-  Hello(&peer);
-  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
-                           nbase::TimeDelta::FromSeconds(20)))
-      << "the sync's mark came back and the record was asked for";
-  // The record as it stands now is what the service will serve.
-  Socket("lagrecord");
-  const long starts = Heard(peer, 65);
   const size_t held = window->sync.HeldCount();
-  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, false));
-  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 65) == starts + 1 && window->sync.HeldCount() > held; },
-                           nbase::TimeDelta::FromSeconds(5)))
-      << "the room relayed the duel's start and the sync holds it";
+  Socket("releaseecho");
+  Hello(&peer);
+  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1 && window->sync.HeldCount() > held; },
+                           nbase::TimeDelta::FromSeconds(20)))
+      << "the sync's mark came back, the record was asked for and the sync holds the duel's start";
   RecordsAction("releaserecords");
   Rebuilt(window->Window());
   Socket("freshrecord");
   ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  EXPECT_EQ(Heard(peer, 65), starts + 1) << "his one click";
   ASSERT_TRUE(board->IsWhiteToMove());
   // Black out of turn, then white, the side to move.
   peer.SendFrames({{51, {I(0), I(-1), I(-1), I(15), I(15)}}});
@@ -1729,7 +1732,7 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
     (void)QTest::qWaitFor(
         [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
         2000);
-    QTest::mouseClick(window->toolBar->tool_group()->button(2), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->toolBar->tool_group()->button(2)));
     ASSERT_NO_FATAL_FAILURE(HisStoneHeardByTheRoom(peer, window->Window(), 15, 3));
     ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
     ASSERT_EQ(board->GoStoneColourAt(15, 3), 0) << "his stone";
@@ -1752,7 +1755,7 @@ class ClassroomLostEchoTest : public ClassroomCutTest {
     (void)QTest::qWaitFor(
         [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
         2000);
-    QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(access->toolBar->tool_group()->button(2)));
   }
   // The teacher clicks the point (x, y) of the Go board with the stone tool chosen; the
   // room relays his stone (the student hears it).
@@ -1883,7 +1886,7 @@ TEST_F(ClassroomLostEchoTest, AHeldCopyOfHisStoneWhoseEchoWasLostIsNotHisAgain) 
   (void)QTest::qWaitFor(
       [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
       2000);
-  QTest::mouseClick(window->toolBar->tool_group()->button(2), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->toolBar->tool_group()->button(2)));
   ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
   Socket("noecho");
   ASSERT_NO_FATAL_FAILURE(HisStoneHeardByTheRoom(&peer, window->Window(), 15, 3));
@@ -1930,7 +1933,7 @@ TEST_F(ClassroomLostEchoTest, AClearWhoseEchoIsLostReachesHisBoardThroughASync) 
   auto* clear = window->toolBar->findChild<QAbstractButton*>("btn_clearchess");
   ASSERT_NE(clear, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return clear->isVisible() && clear->isEnabled(); }, 10000));
-  QTest::mouseClick(clear, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(clear));
   ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 59) == clears + 1; },
                            nbase::TimeDelta::FromSeconds(10)));
   auto loggedClears = [] {
@@ -2005,7 +2008,7 @@ TEST_F(ClassroomLostEchoTest, HisStoneWhoseEchoWasLostBeforeTheCutStaysInItsPlac
       [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
       2000);
   AStoneTakenLive(&peer, window);
-  QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(access->toolBar->tool_group()->button(2)));
   Socket("noecho");
   const long stones = Heard(peer, 46);
   ASSERT_NO_FATAL_FAILURE(HisStoneHeardByTheRoom(&peer, window, 15, 3));
@@ -2244,8 +2247,9 @@ class ClassroomManualsTest : public ClassroomCutTest {
     EXPECT_NE(load, nullptr);
     if (!load) return nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] { return load->isVisible() && load->isEnabled(); }, 10000));
-    QTest::mouseClick(load, Qt::LeftButton);
+    ClickWhereShown(load);
     SetManualLoadDialogOpener(nullptr);
+    if (HasFatalFailure()) return nullptr;
     EXPECT_TRUE(AdvanceUntil([this] { return HeldDownloads(liveKey_) == 1; },
                              nbase::TimeDelta::FromSeconds(5)))
         << "unechoed " << commands->UnechoedCount() << " holding " << commands->IsHoldingIncoming()
@@ -2463,7 +2467,7 @@ TEST_F(ClassroomManualsTest, ACopyOfHisMessageHeldWithItsEchoIsNotHisAgain) {
   (void)QTest::qWaitFor(
       [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
       2000);
-  QTest::mouseClick(FailureWindow::Of(window)->toolBar->tool_group()->button(2), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(FailureWindow::Of(window)->toolBar->tool_group()->button(2)));
   ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
   // The next rebuild waits for the manual.
   SetFault(ObjectPath(liveKey_), "hold");
@@ -2665,7 +2669,7 @@ TEST_F(ClassroomManualsTest, AStoneClickedJustBeforeALoadGoesToItsBoardAheadOfTh
   (void)QTest::qWaitFor(
       [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
       2000);
-  QTest::mouseClick(FailureWindow::Of(window)->toolBar->tool_group()->button(2), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(FailureWindow::Of(window)->toolBar->tool_group()->button(2)));
   const QPoint at = board->mapTo(window, board->GridCentre(9, 9));
   QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
   QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
@@ -2675,7 +2679,7 @@ TEST_F(ClassroomManualsTest, AStoneClickedJustBeforeALoadGoesToItsBoardAheadOfTh
   });
   auto* load = window->findChild<QAbstractButton*>("btn_loadchess");
   ASSERT_NE(load, nullptr);
-  QTest::mouseClick(load, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(load));
   SetManualLoadDialogOpener(nullptr);
   ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 71) == 1 && Heard(peer, 46) >= 2 && OwnAllEchoed(); },
                            nbase::TimeDelta::FromSeconds(20)))
@@ -2693,70 +2697,6 @@ TEST_F(ClassroomManualsTest, AStoneClickedJustBeforeALoadGoesToItsBoardAheadOfTh
   const ChessCmdInfoVector* current = log->FindBoard(2);
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(StonesIn(*current), StonesOf(0));
-}
-
-// A message of the teacher's that loads a manual and goes on after the load: he loads the
-// manual and makes a new board before his window sends what it queued, so the room has both
-// in one message. What follows the load waits for the manual's board, so that board goes to
-// the history when it comes and the board made after it stays shown, as every student has
-// them. (Taken at once, the new board was replaced by the manual's when its file came, and
-// the lesson went on on the manual.)
-TEST_F(ClassroomManualsTest, WhatFollowsALoadInItsMessageComesAfterTheManualsBoard) {
-  QTemporaryDir dir;
-  SocketStudent peer(Service().SocketHost(), Room(), "88");
-  const std::string url = Store({liveKey_, 2}, 0, dir);
-  SetFault(ObjectPath(liveKey_), "hold");
-  ClassRoomWindow* window = EnterTheLesson(&peer);
-  ASSERT_NE(window, nullptr);
-  CommandManager* commands = CommandManager::GetInstance();
-  ChessCommandManager* log = ChessCommandManager::GetInstance();
-  (void)QTest::qWaitFor(
-      [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
-      2000);
-  ASSERT_TRUE(AdvanceUntil([&] { return log->IsCommandQueueEmpty() && OwnAllEchoed(); },
-                           nbase::TimeDelta::FromSeconds(20)));
-  const size_t boardsBefore = History().size();
-  const long loads = Heard(peer, 71);
-  const long newBoards = Heard(peer, 67);
-  // The load, then the new board, with no tick of his window's send pump between them.
-  ASSERT_NO_FATAL_FAILURE(ClickLoad(window, url));
-  auto* newBoard = FailureWindow::Of(window)->toolBar->findChild<QAbstractButton*>("btn_new_game");
-  ASSERT_NE(newBoard, nullptr);
-  ASSERT_TRUE(newBoard->isVisible() && newBoard->isEnabled());
-  QTest::mouseClick(newBoard, Qt::LeftButton);
-  CreateChessBoardDialog* dialog = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<CreateChessBoardDialog*>()); },
-                              5000));
-  QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
-  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 71) == loads + 1 && Heard(peer, 67) == newBoards + 1; },
-                           nbase::TimeDelta::FromSeconds(10)));
-  std::string frames;
-  LessonCommandList sent;
-  ASSERT_TRUE(Base64Decode(LastPayloadWith(peer, 71), &frames) && ParseFrameBytes(frames, &sent));
-  std::vector<int> codes;
-  for (const LessonCommand& command : sent)
-    if (command.code == 71 || command.code == 67) codes.push_back(command.code);
-  ASSERT_EQ(codes, (std::vector<int>{71, 67})) << "one message: the load, then the new board";
-  ASSERT_TRUE(AdvanceUntil([this] { return HeldDownloads(liveKey_) == 1; }, nbase::TimeDelta::FromSeconds(10)));
-  EXPECT_TRUE(commands->IsHoldingIncoming());
-  // The manual's file comes.
-  SetFault(ObjectPath(liveKey_), "none");
-  Service().Fetch("POST", "/__test/release?path=" + ObjectPath(liveKey_));
-  ASSERT_TRUE(AdvanceUntil([&] { return !commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(20)));
-  ASSERT_TRUE(AdvanceUntil([&] { return History().size() == boardsBefore + 2 && OwnAllEchoed(); },
-                           nbase::TimeDelta::FromSeconds(10)))
-      << ::testing::PrintToString(History());
-  const ChessCmdInfoVector* current = log->FindBoard(log->GetCurrentKind());
-  ASSERT_NE(current, nullptr);
-  EXPECT_EQ(StonesIn(*current), Stones()) << "the new board, not the manual's, is shown";
-  ClassOnlineGoBoardFormEx* board = Board(window);
-  ASSERT_NE(board, nullptr);
-  EXPECT_EQ(board->GoStoneColourAt(1, 2), -1) << "the manual's stone";
-  EXPECT_EQ(board->GoStoneColourAt(3, 3), -1) << "the stone of the board before";
-  const std::vector<KindAndStones> history = History();
-  // The board shown before and the manual's.
-  EXPECT_EQ(history.back().second, StonesOf(0)) << "the manual's board, before the new one";
-  EXPECT_EQ(history[history.size() - 2].second, (Stones{{3, 3}}));
 }
 
 // A cut while a manual loads live: the rebuild takes the load over. The messages the load

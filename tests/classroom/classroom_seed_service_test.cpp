@@ -13,7 +13,15 @@ class ClassroomSeedTest : public ClassroomCutTest {
     (void)QTest::qWaitFor(
         [] { return AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
         2000);
-    QTest::mouseClick(access->toolBar->tool_group()->button(2), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(access->toolBar->tool_group()->button(2)));
+  }
+  // He enters the lesson and chooses the stone tool on its Go board; null where any of it
+  // failed. What his window sent by then has come back.
+  FailureWindow* EnterWithTheStoneTool(SocketStudent* peer) {
+    FailureWindow* window = FailureWindow::Of(EnterTheLesson(peer));
+    if (!window || !Board(window->Window())) return nullptr;
+    ChooseTheStoneTool(window);
+    return AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)) ? window : nullptr;
   }
   // The teacher clicks the point (x, y) of the Go board with the stone tool chosen.
   static void HisClickAt(ClassRoomWindow* window, int x, int y) {
@@ -23,28 +31,122 @@ class ClassroomSeedTest : public ClassroomCutTest {
     QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
   }
+  // A manual whose host answers only when the test lets it (a key of its own, as the program
+  // keeps every manual it loaded for the process's life); its URL.
+  std::string AManualOfAHeldHost(const QTemporaryDir& dir) {
+    static int loads = 0;
+    const std::string key = "seed-load" + std::to_string(++loads) + ".gz";
+    const std::string url =
+        StoreManual(key, {{52, {I(2), CommandArg::Text("谱")}}, {46, {I(0), I(-1), I(-1), I(1), I(2)}}}, dir);
+    heldManual_ = "/storage/objects/" + key;
+    SetFault(heldManual_, "hold");
+    return url;
+  }
+  // The host of that manual answers, from now on.
+  void TheHeldHostAnswers() {
+    SetFault(heldManual_, "none");
+    Service().Fetch("POST", "/__test/release?path=" + heldManual_);
+  }
+  // The lesson of the tests below entered and started, 88 in the room seated nowhere; the
+  // stone tool chosen.
+  FailureWindow* EnterWith88SeatedNowhere(SocketStudent* peer) {
+    Student88(false);
+    FailureWindow* window = FailureWindow::Of(EnterTheLesson(peer));
+    if (window) ChooseTheStoneTool(window);
+    return window;
+  }
+  // While `holding` lasts, the flooder sends 1,100 heartbeats under 88's id, then 88 plays a
+  // stone at 8-16; the window hears them all during the hold.
+  static void AFloodUnder88ThenHisStone(FailureWindow* window, SocketStudent* peer, SocketStudent* flooder,
+                                        const std::function<bool()>& holding) {
+    ASSERT_TRUE(holding());
+    const int64_t heard = window->sync.HeardCount();
+    const int flood = 1100;
+    for (int i = 0; i < flood; ++i)
+      flooder->SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1), CommandArg::Text(std::to_string(i))}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + flood; }, 60000));
+    ASSERT_NO_FATAL_FAILURE(StoneOf(peer, "88", 8, 16));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard + flood; }, 20000));
+    ASSERT_TRUE(holding()) << "the stone heard while the hold lasts";
+  }
+  // 88, seated by his one click on the bottom seat, has his stone at 8-16 on the teacher's
+  // board and in its log once, at this rebuild and the next.
+  void HisSeatedStoneStands(FailureWindow* window, SocketStudent* peer, long seatsBefore) {
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    ASSERT_NE(board, nullptr);
+    StandsAtThisRebuildAndTheNext(peer, window->Window(), [&] {
+      EXPECT_EQ(board->GoStoneColourAt(8, 16), 0) << "88's stone, played once the room seated him";
+      EXPECT_EQ(StonesLoggedAt(8, 16), 1);
+      EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+      EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1);
+    });
+    EXPECT_EQ(Heard(*peer, 64), seatsBefore + 1) << "his one click";
+  }
+  // The lessons of the two tests below; membersCopy: no heartbeat of his after the stone,
+  // the student sends one while the teacher is away and, after the late echo, a copy of the
+  // teacher's stone under the teacher's id.
+  void HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(bool membersCopy) {
+    SocketStudent peer(Service().SocketHost(), Room(), "88");
+    FailureWindow* window = EnterWithTheStoneTool(&peer);
+    ASSERT_NE(window, nullptr);
+    ClassOnlineGoBoardFormEx* board = Board(window->Window());
+    Socket("holdecho");
+    ASSERT_NO_FATAL_FAILURE(HisClickAt(window->Window(), 6, 10));
+    // The clock moves only until the stone went out: no heartbeat of his goes after it.
+    CommandManager* commands = CommandManager::GetInstance();
+    ASSERT_TRUE(AdvanceUntil([&] { return commands->UnechoedCount() > 0 && commands->GetPendingSend().empty(); },
+                             nbase::TimeDelta::FromSeconds(5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HisStonesHeardAt(peer, 6, 10) == 1; }, 20000))
+        << "the room has his stone, its echo held";
+    if (!membersCopy) {
+      const long beats = Heard(peer, 57);
+      ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 57) > beats; }, nbase::TimeDelta::FromSeconds(10)))
+          << "a heartbeat of his after it, its echo held too";
+    }
+    Cut();
+    if (membersCopy) {
+      const long heard = Heard(peer, 57);
+      peer.SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1)}}})));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Heard(peer, 57) > heard; }, 20000)) << "the room has it";
+    }
+    Socket("losesend");
+    Back();
+    ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                             nbase::TimeDelta::FromSeconds(10)));
+    size_t held = window->sync.HeldCount();
+    Socket("releaseecho");
+    ASSERT_TRUE(AdvanceUntil([&] { return window->sync.HeldCount() > held; }, nbase::TimeDelta::FromSeconds(1)))
+        << "his late echo heard on the new connection";
+    int inTheRoom = 1;
+    if (membersCopy) {
+      const std::string copy = LastPayloadWith(peer, 46);
+      ASSERT_FALSE(copy.empty());
+      held = window->sync.HeldCount();
+      peer.SendText(Lesson(std::to_string(kTeacherId), copy));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000)) << "the copy heard";
+      inTheRoom = HisStonesHeardAt(peer, 6, 10);
+      ASSERT_EQ(inTheRoom, 2) << "his stone and the copy";
+    }
+    ASSERT_TRUE(window->IsSyncing());
+    Cut();
+    Socket("keepsend");
+    BackAndRebuilt(&peer, window->Window());
+    StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+      EXPECT_EQ(board->GoStoneColourAt(6, 10), 0) << "his stone on his board";
+      EXPECT_EQ(StonesLoggedAt(6, 10), 1);
+      EXPECT_EQ(HisStonesHeardAt(peer, 6, 10), inTheRoom) << "his stone not sent again";
+      EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the lesson before the window";
+    });
+  }
   // The lesson of the tests below, in the sync's hold (`sync`) or in a live load's.
   void AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoom(bool sync) {
     QTemporaryDir dir;
-    std::string url;
-    if (!sync) {
-      // Its host answers only when the test lets it; a key of its own, as the program keeps
-      // every manual it loaded for the process's life.
-      static int loads = 0;
-      const std::string key = "seed-load" + std::to_string(++loads) + ".gz";
-      url = StoreManual(key, {{52, {I(2), CommandArg::Text("谱")}}, {46, {I(0), I(-1), I(-1), I(1), I(2)}}}, dir);
-      heldManual_ = "/storage/objects/" + key;
-      SetFault(heldManual_, "hold");
-    }
-    Student88(false);
+    const std::string url = sync ? std::string() : AManualOfAHeldHost(dir);
     SocketStudent peer(Service().SocketHost(), Room(), "88");
-    FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+    FailureWindow* window = EnterWith88SeatedNowhere(&peer);
     ASSERT_NE(window, nullptr);
     SocketStudent flooder(Service().SocketHost(), Room(), "66");
     ASSERT_TRUE(flooder.WaitConnected());
-    ClassOnlineGoBoardFormEx* board = Board(window->Window());
-    ASSERT_NE(board, nullptr);
-    ChooseTheStoneTool(window);
     ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
     const long seats = Heard(peer, 64);
     Socket("noecho");
@@ -65,16 +167,8 @@ class ClassroomSeedTest : public ClassroomCutTest {
       ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
       ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)));
     }
-    auto holding = [&] { return sync ? window->IsSyncing() : commands->IsHoldingIncoming(); };
-    ASSERT_TRUE(holding());
-    const int64_t heard = window->sync.HeardCount();
-    const int flood = 1100;
-    for (int i = 0; i < flood; ++i)
-      flooder.SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1), CommandArg::Text(std::to_string(i))}}})));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + flood; }, 60000));
-    ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 8, 16));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard + flood; }, 20000));
-    ASSERT_TRUE(holding()) << "the stone heard while the hold lasts";
+    ASSERT_NO_FATAL_FAILURE(AFloodUnder88ThenHisStone(
+        window, &peer, &flooder, [&] { return sync ? window->IsSyncing() : commands->IsHoldingIncoming(); }));
     if (sync) {
       RecordsAction("releaserecords");
       Rebuilt(window->Window());
@@ -86,13 +180,70 @@ class ClassroomSeedTest : public ClassroomCutTest {
       Cut();
       BackAndRebuilt(&peer, window->Window());
     }
-    StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
-      EXPECT_EQ(board->GoStoneColourAt(8, 16), 0) << "88's stone, played once the room seated him";
-      EXPECT_EQ(StonesLoggedAt(8, 16), 1);
-      EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
-      EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, 1);
-    });
-    EXPECT_EQ(Heard(peer, 64), seats + 1) << "his one click";
+    HisSeatedStoneStands(window, &peer, seats);
+  }
+  // Where the flood and the stone of the test below come: the live load's own hold, or the
+  // hold of the sync after a cut during the load, waiting for the record or for the rebuild's
+  // manual.
+  enum class LoadHold { kTheLoad, kTheSyncsRecord, kTheRebuildsManual };
+  void AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold hold) {
+    QTemporaryDir dir;
+    const std::string url = AManualOfAHeldHost(dir);
+    SocketStudent peer(Service().SocketHost(), Room(), "88");
+    FailureWindow* window = EnterWith88SeatedNowhere(&peer);
+    ASSERT_NE(window, nullptr);
+    SocketStudent flooder(Service().SocketHost(), Room(), "66");
+    ASSERT_TRUE(flooder.WaitConnected());
+    CommandManager* commands = CommandManager::GetInstance();
+    // His load goes into a cut not noticed yet (the service takes nothing he sends): the
+    // rebuild after it sends it again, and hides the wait it showed. The load begins at its
+    // echo, the seat panel uncovered.
+    Socket("losesend");
+    ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
+    ASSERT_TRUE(AdvanceUntil([&] { return commands->GetPendingSend().empty(); }, nbase::TimeDelta::FromSeconds(10)));
+    Cut();
+    Socket("keepsend");
+    BackAndRebuilt(&peer, window->Window());
+    ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
+        << "the load sent again waits for its host";
+    QPushButton* add = window->goSeatPanel->add_button(false);
+    QWidget* under = window->Window()->childAt(add->mapTo(window->Window(), add->rect().center()));
+    ASSERT_TRUE(under == add || add->isAncestorOf(under))
+        << "his click lands on " << (under ? under->objectName().toStdString() : "nothing");
+    const long seats = Heard(peer, 64);
+    ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
+    ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+    ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 64) == seats + 1 && OwnAllEchoed(); },
+                             nbase::TimeDelta::FromSeconds(10)))
+        << "the room has the seat, its echo held by the load";
+    ASSERT_TRUE(commands->IsHoldingIncoming());
+    if (hold != LoadHold::kTheLoad) {
+      Cut();
+      if (hold == LoadHold::kTheSyncsRecord) RecordsAction("holdrecords");
+      Back();
+      Hello(&peer);
+      if (hold == LoadHold::kTheSyncsRecord)
+        ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") > 0; }, nbase::TimeDelta::FromSeconds(30)));
+      else
+        ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kRebuilding; },
+                                 nbase::TimeDelta::FromSeconds(30)))
+            << "the rebuild waits for the manual";
+    }
+    ASSERT_NO_FATAL_FAILURE(AFloodUnder88ThenHisStone(window, &peer, &flooder, [&] {
+      return hold == LoadHold::kTheLoad ? commands->IsHoldingIncoming() : window->IsSyncing();
+    }));
+    if (hold == LoadHold::kTheSyncsRecord) RecordsAction("releaserecords");
+    TheHeldHostAnswers();
+    if (hold == LoadHold::kTheLoad) {
+      ASSERT_TRUE(AdvanceUntil([&] { return !commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
+          << "the manual came";
+      EXPECT_EQ(Board(window->Window())->GoStoneColourAt(8, 16), 0) << "88's stone, once the load let it go";
+      Cut();
+      BackAndRebuilt(&peer, window->Window());
+    } else {
+      Rebuilt(window->Window());
+    }
+    HisSeatedStoneStands(window, &peer, seats);
   }
   void TearDown() override {
     if (!heldManual_.empty()) {
@@ -128,12 +279,9 @@ class ClassroomSeedTest : public ClassroomCutTest {
 // its log have it once, through the next cut's rebuild too.
 TEST_F(ClassroomSeedTest, AStoneSentIntoAnUplinkThatTakesNothingReachesTheRoomOnceItCarries) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
+  FailureWindow* window = EnterWithTheStoneTool(&peer);
   ASSERT_NE(window, nullptr);
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
-  ASSERT_NE(board, nullptr);
-  ChooseTheStoneTool(window);
-  ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(20)));
   Socket("holdsend");
   ASSERT_NO_FATAL_FAILURE(HisClickAt(window->Window(), 15, 3));
   ASSERT_TRUE(AdvanceUntil([] { return CommandManager::GetInstance()->UnechoedCount() > 0; },
@@ -269,6 +417,51 @@ TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsIts
   AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoom(false);
 }
 
+// The teacher's load of a manual goes into a cut not noticed yet; the rebuild sends it again,
+// and its echo begins the live load, its host slow. While the load holds what the room sends
+// (the board covered by no wait now), he seats 88 on the bottom seat with the student list;
+// the room relays the seat, and its echo comes back into the load's hold. A member floods 1,100 heartbeats under 88's id, and 88
+// plays a stone: in the load's own hold, or, the link cut during the load, in the hold of the
+// sync at his return, while it waits for the record or for the rebuild's manual. The room
+// took the stone from a seated student, and so does his window, at this rebuild and the next.
+// (The holds weighed 88 by the seats of the echoes the window had taken, which lacked the one
+// the load held: seated nowhere, his stone was left out behind the flood, its place taken in
+// nothing at every rebuild.)
+TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoomInTheLoadsHold) {
+  AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold::kTheLoad);
+}
+TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoomWhileTheSyncWaitsForTheRecord) {
+  AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold::kTheSyncsRecord);
+}
+TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoomWhileTheRebuildWaitsForTheManual) {
+  AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold::kTheRebuildsManual);
+}
+
+// His stone reaches the room while its echo is held; the link dies before the echo comes.
+// On the new connection nothing he sends reaches the room (no mark of it is ever heard),
+// and the room hands him the late echoes of the stone and of a heartbeat of his after it
+// there before that connection dies too.
+// His stone stays on his board once, in the room once, at the rebuild after it and at the
+// next. (The late echo was looked for in the gap only among places no one had taken, and
+// the stone's place was already taken as his: its heard index was noted as nothing, so the
+// next rebuild, which placed that connection one for one, took his stone as unheard
+// bytes and left it off his board.)
+TEST_F(ClassroomSeedTest, HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysAtTheNextRebuilds) {
+  HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(false);
+}
+// His stone reaches the room while its echo is held, and the link dies; while he is away the
+// student sends a heartbeat. On the new connection nothing he sends reaches the room, the
+// room hands him the stone's late echo, and the student sends the bytes of the teacher's
+// stone again under the teacher's id; that connection dies too. His stone stays on his
+// board once at the rebuild after it and at the next.
+// (The late echo took the stone's place, while that connection's start was counted back
+// from the copy's place as though the echo lay right before it: the next rebuild, placing
+// the connection from there, found the echo's bytes at the copy and took his stone there
+// too, twice on his board.)
+TEST_F(ClassroomSeedTest, HisStoneWhoseLateEchoCameBeforeAMembersCopyOfItStaysOnceAtTheNextRebuilds) {
+  HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(true);
+}
+
 // A student the lesson's messages have never named (no seat, no word, no hand of his in the
 // record) raises his hand while the teacher's click on the class button is on its way: the
 // room takes the hand before the start, which frees it. His member list shows it lowered
@@ -286,7 +479,7 @@ TEST_F(ClassroomSeedTest, TheLessonsStartLowersAHandRaisedAheadOfItByAStudentThe
   ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
   const long starts = Heard(peer, 7);
   Socket("holdsend");
-  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(start));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
   peer.SendFrames({{62, {CommandArg::Text("stu88"), I(1)}}});
   ASSERT_TRUE(AdvanceUntil(raised, nbase::TimeDelta::FromSeconds(2))) << "his hand heard live";

@@ -791,16 +791,28 @@ const uint64_t kLaterFailedSeeds[] = {
     904748,  // I6 the same
     905042,  // I6 the same
     905218,  // I6 the same
-    // Still failing: his stone's echo held at a cut and handed to him on a connection none
-    // of whose marks reached the room, which died before its record came; the next rebuild
-    // noted the late echo as nothing, and the one after it took his stone's place as unheard
-    // bytes. (Taking that echo at a place already his own doubled his stone in seed 930326.)
+    // His stone's echo held at a cut and handed to him on a connection none of whose marks
+    // reached the room, which died before its record came: the next rebuild noted the late
+    // echo as nothing, and the one after it took his stone's place as unheard bytes. The
+    // late echo now takes the stone's place, his own already, and holds none of those that
+    // connection was handed in order.
     902061,  // I1, I3, I5 his own stone lost from his board at the second rebuild
     903002,  // I1, I3 his own stone lost from his board (the same)
     905459,  // I1, I3 his own stone lost from his board (the same)
-    // Still failing: a seated student's four stones missing after the rebuild (a live load,
-    // lost echoes, a flood under his id at a return).
-    903792,  // I1 a seated student's stones missing after a rebuild
+    // His seat click while a live load held what the room sent, its echo held by the load:
+    // the hold of the sync at his return (the link cut during the load) weighed the student
+    // by the seats whose echoes his window had taken, as seated nowhere, and a flood under
+    // his id pushed his stones out of it for good.
+    903792,  // I1 a seated student's stones missing after a rebuild (a flood under his id at a return, his seat's echo held by a live load)
+    // His stone's late echo taken at his stone's place, that connection's start counted back
+    // over it from a member's copy of the stone: the next rebuild took the copy as his too.
+    930326,  // I1, I3 his own stone twice on his board at the second rebuild
+    // In the lessons the simulation plays since his seat clicks land where he sees the panel
+    // and his connection attempts are waited for: his own stone, its echo in flight at a cut,
+    // missing from his board after a later rebuild (the late echo's place, as for 930326).
+    940556,  // I1, I3, I5 his own stone lost from his board (an echo in flight at a cut, a duel)
+    940586,  // I1, I3, I5 his own stone lost from his board (an echo in flight at a cut)
+    944563,  // I1, I3 his own stone lost from his board (the same, seats clicked)
     // His seat clicks whose echoes were lost, then the echo of a later message of his: the
     // clicks counted as on their way no more, and the room's seats in his window never took
     // them (his panel showed the seats before them, his member list his clicks).
@@ -1754,7 +1766,30 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     Advance(200);
     nowMs += 200;
     ++tick;
-    if (attempting) WaitFor("his connection attempt", [&] { return *attemptOver || TeacherOnSocket(); }, 10000);
+    // His window gave its connection up at this step (a mark waited its bound, or its pings
+    // went unanswered) and asked the socket's run to stop: the run ends on its thread a turn
+    // later, off the clock. The clock waits for that end (a task of that thread runs only
+    // after the run), so that the step the service hears the drop at, and he is off the room
+    // from, is the seed's and not the machine's.
+    if (!WsService::GetInstance()->IsRunning() && WsService::GetInstance()->IsConnected()) {
+      auto runEnded = std::make_shared<std::atomic<bool>>(false);
+      PostTask(kThreadWebSocket, [runEnded] { *runEnded = true; });
+      WaitFor("the end of the run of the socket his window gave up",
+              [runEnded] { return runEnded->load() || WsService::GetInstance()->IsRunning(); }, 60000);
+      QCoreApplication::sendPostedEvents();
+    }
+    if (attempting) {
+      WaitFor("his connection attempt", [&] { return *attemptOver || TeacherOnSocket(); }, 10000);
+      // An attempt his window began within the step itself (its reconnection's countdown
+      // joins the channel again, which posts the socket's run at once) may run after that
+      // task: one posted now runs only after it, so that whether he is back at this step is
+      // the seed's too.
+      auto begunOver = std::make_shared<std::atomic<bool>>(false);
+      PostTask(kThreadWebSocket, [begunOver] { *begunOver = true; });
+      WaitFor("his connection attempt begun within the step", [&] { return *begunOver || TeacherOnSocket(); },
+              10000);
+      QCoreApplication::sendPostedEvents();
+    }
     watchSilent();
     // The window's socket thread is free again once the window dropped its connection: the
     // service hears the drop over the network, off the clock.
@@ -1859,6 +1894,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                    },
                    Qt::DirectConnection);
   if (lessonPlan.firstEntry) {
+    // His window's first attempt goes out once the channel's key came over the network, off
+    // the clock, and its retries run on the clock from the attempt's end: both are waited for
+    // before the clock moves, so that he tries again at the seed's steps.
+    WaitFor("his window's first connection attempt", [] { return WsService::GetInstance()->IsRunning(); }, 30000);
+    auto firstOver = std::make_shared<std::atomic<bool>>(false);
+    PostTask(kThreadWebSocket, [firstOver] { *firstOver = true; });
+    WaitFor("the end of his window's first connection attempt", [firstOver] { return firstOver->load(); }, 30000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     for (int i = 0; i < rng.Between(5, 25); ++i) step();
     unblock();
   }
@@ -2002,6 +2046,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const bool top = m.second.seat == 0;
     QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
     ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+    if (popup && !popup->isVisible()) popup = nullptr;
     ClassStudentItemFormEx* tile = nullptr;
     for (int i = 0; popup && i < popup->TileCount(); ++i)
       if (popup->TileAt(i)->GetAccount() == m.second.account) tile = popup->TileAt(i);
@@ -2042,6 +2087,28 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   // The black stone tool.
   QTest::mouseClick(window->toolBar->tool_group()->button(2), Qt::LeftButton);
+  // His click on a control of the window where he sees it: pressed and released on the
+  // window at the control's centre, so that a cover over it (the mask of a sync or of a
+  // manual's load) takes the click as it would take his. True where the control itself was
+  // what the pointer was over.
+  auto clickWhereShown = [&](QWidget* control) {
+    QWidget* top = window->Window();
+    if (!control || !control->isVisible()) return false;
+    const QPoint at = control->mapTo(top, control->rect().center());
+    QWidget* under = top->childAt(at);
+    const bool reaches = under && (under == control || control->isAncestorOf(under));
+    if (std::getenv("KMV_SIM_DEBUG"))
+      fprintf(stderr, "[sim] %lld his click at %d,%d on %s lands on %s\n", (long long)nowMs, at.x(), at.y(),
+              control->objectName().toUtf8().constData(), under ? under->objectName().toUtf8().constData() : "-");
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::sendPostedEvents();
+    return reaches;
+  };
+  // The student list the seat's add button opened, when it shows.
+  auto shownStudentList = [&]() -> ClassroomStuSelectFormEx* {
+    ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+    return popup && popup->isVisible() ? popup : nullptr;
+  };
 
   auto owe = [&](const std::string& kind) { ++clicksOwed[kind]; };
   auto live = [&] {
@@ -2168,10 +2235,20 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   };
   std::vector<SeatCommandClicked> seatCommandsClicked;
   auto giveBottomSeat = [&](const std::string& account) {
+    QPushButton* add = window->goSeatPanel->add_button(false);
+    if (!add->isVisible()) {
+      act("the bottom seat shows no add button for his click");
+      return;
+    }
+    if (!clickWhereShown(add)) {
+      // The cover took his click: no list opens, nothing is owed.
+      act("his click on the bottom seat's add button, taken by the cover over it");
+      cutCase("a seat click the cover took");
+      return;
+    }
     act("his click seats " + account + " at the bottom");
-    QTest::mouseClick(window->goSeatPanel->add_button(false), Qt::LeftButton);
     ClassStudentItemFormEx* tile = nullptr;
-    ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+    ClassroomStuSelectFormEx* popup = shownStudentList();
     for (int i = 0; popup && i < popup->TileCount(); ++i)
       if (popup->TileAt(i)->GetAccount() == account) tile = popup->TileAt(i);
     if (!tile) {
@@ -2190,8 +2267,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const std::string was = seatHolder[1];
     seatQuietUntil = lessonStep + 10;
     if (!was.empty()) {
+      if (!window->goSeatPanel->cancel_button(false)->isVisible()) {
+        act("the bottom seat shows no cancel button for his click");
+        return;
+      }
+      if (!clickWhereShown(window->goSeatPanel->cancel_button(false))) {
+        act("his click on the bottom seat's cancel button, taken by the cover over it");
+        cutCase("a seat click the cover took");
+        return;
+      }
       act("his click takes " + was + " off the bottom seat");
-      QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
       owe("seat " + was + " 0 1");
       seatCommandsClicked.push_back({was, 0, 1});
       seatHolder[1].clear();

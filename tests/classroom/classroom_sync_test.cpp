@@ -105,9 +105,23 @@ class SyncRoom {
   }
   // The record comes down (or not) and the rebuild ends; the held messages are then taken
   // by the live path. The places as the sync found them.
-  std::vector<classroom_record::RecordPlace> Rebuild(bool fetched = true) {
-    const ClassroomSync::Plan plan =
-        sync.PlanRebuild(fetched ? record : std::vector<std::string>(), heard, unechoed, fetched);
+  std::vector<classroom_record::RecordPlace> Rebuild(bool fetched = true,
+                                                     const ClassroomSync::TakenOf& takenOf = nullptr) {
+    const ClassroomSync::Plan plan = Plan(fetched, takenOf);
+    lastPlan = plan;
+    takenAfter.clear();
+    for (const ClassroomSync::Held& held : sync.FinishRebuild()) {
+      takenAfter.push_back(held.message.payload);
+      TakeLive(held.message.position, held.message.payload, held.message.fromPeer == 0);
+    }
+    unechoed.clear();
+    return plan.view.places;
+  }
+  // The rebuild's plan, noted as the window notes it when the record comes (a loss may end
+  // the rebuild before it is over).
+  ClassroomSync::Plan Plan(bool fetched = true, const ClassroomSync::TakenOf& takenOf = nullptr) {
+    const ClassroomSync::Plan plan = sync.PlanRebuild(fetched ? record : std::vector<std::string>(),
+                                                      heard, unechoed, fetched, takenOf);
     // As the window notes them: what the rebuild found at the places of messages held on an
     // earlier connection of the sync.
     for (size_t i = 0; i < plan.judgedHeard.size() && i < plan.view.judged.size(); ++i) {
@@ -120,14 +134,7 @@ class SyncRoom {
       heard.NoteHeard(aside.first, aside.second, false);
       heard.NoteTaken(aside.first, std::string());
     }
-    lastPlan = plan;
-    takenAfter.clear();
-    for (const ClassroomSync::Held& held : sync.FinishRebuild()) {
-      takenAfter.push_back(held.message.payload);
-      TakeLive(held.message.position, held.message.payload, held.message.fromPeer == 0);
-    }
-    unechoed.clear();
-    return plan.view.places;
+    return plan;
   }
   // A message under the teacher's id that the service records and relays while the window
   // syncs, which the window claims as his own: it has `copies` messages of these bytes not
@@ -947,6 +954,92 @@ TEST(ClassroomSyncTest, AStoneHeldOnASyncASecondCutEndedAfterAnUnanchoredEntryIs
   room.ExpectHeardPlacesTrue(plan.view.places);
   ASSERT_EQ(plan.view.judged.size(), 1u);
   EXPECT_EQ(plan.view.judged[0], (std::pair<std::string, std::string>{"held-stone", "taken held-stone"}));
+}
+
+// His stone reached the room, its echo lost with the cut (the room went on without him); on
+// the next connection, none of whose marks reached the room, the room hands him its late
+// echo, and then (a row) the late echo of a heartbeat of his recorded right after the stone,
+// or a member's copy of the stone's bytes under his id recorded there, or nothing (a
+// member's copy recorded in the next gap, and that rebuild cut short by a loss); a second
+// cut ends that connection. His stone is his at its one place, at the rebuild after and at
+// every later one, and the echo holds no other; the message heard after the echo keeps its
+// own place. (The echo was taken as one of the places that connection was handed in order,
+// from a start counted back over it: a later rebuild placing the connection from there
+// found the stone's place as bytes never heard and refused it, or found its bytes again at
+// the copy and took his stone twice.)
+TEST(ClassroomSyncTest, HisLateEchoOnAConnectionNoMarkPlacedIsHisStoneOnceAtEveryLaterRebuild) {
+  enum After { kHisBeat, kMembersCopy, kNothing };
+  const struct {
+    const char* name;
+    After after;
+  } cases[] = {{"his heartbeat's late echo after it", kHisBeat},
+               {"a member's copy after it", kMembersCopy},
+               {"nothing after it, a rebuild cut short", kNothing}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRoom room;
+    room.Enter();
+    room.Send("s1");
+    room.CutAfterSendingOwn("own-stone");
+    const size_t stone = room.record.size() - 1;
+    if (c.after == kHisBeat) {
+      room.record.push_back("own-beat");  // his heartbeat, recorded; its echo lost too
+      room.truth.push_back(-1);
+    }
+    room.Send("gap1");
+    room.Back();
+    room.sync.MarkSent("lost-mark");  // never in the room
+    room.HearAgain(stone, true);
+    const int64_t echo = room.sync.HeardCount() - 1;
+    size_t after = stone + 1;
+    if (c.after == kMembersCopy) {
+      room.SendUnderHisId("own-stone", 1);
+      after = room.record.size() - 1;
+    } else if (c.after == kHisBeat) {
+      room.HearAgain(after, true);
+    }
+    const int64_t afterHeard = room.sync.HeardCount() - 1;
+    room.Cut();  // before any mark of it came back
+    room.Send(c.after == kNothing ? "own-stone" : "gap2");
+    room.Back();
+    room.Mark(true);
+    auto takenOf = [](const HeardLessonMessage& m) { return m.fromPeer == 0 ? m.payload : std::string(); };
+    if (c.after == kNothing) {
+      room.Plan(true, takenOf);
+      room.Reconnect();  // before the rebuild ended
+    }
+    for (int rebuild = 0; rebuild < 3; ++rebuild) {
+      SCOPED_TRACE("rebuild " + std::to_string(rebuild + 1));
+      if (rebuild > 0) {
+        room.Send("s" + std::to_string(rebuild + 1));
+        room.Reconnect();
+      }
+      const auto places = room.Rebuild(true, takenOf);
+      ASSERT_EQ(places.size(), room.record.size());
+      // His at a place: found his own, or heard there as his own and taken so.
+      auto his = [&](size_t q) {
+        uint64_t digest = 0;
+        bool own = false;
+        return places[q].source == PlaceSource::kOwn ||
+               (places[q].source == PlaceSource::kHeard && room.heard.Heard(places[q].heard, &digest, &own) &&
+                own && room.heard.Taken(places[q].heard) == nullptr);
+      };
+      EXPECT_TRUE(his(stone)) << "his stone, taken whole";
+      for (size_t q = 0; q < places.size(); ++q) {
+        if (q != stone && room.record[q] == "own-stone") EXPECT_FALSE(his(q)) << "his stone a second time at " << q;
+        if (q != stone && places[q].source == PlaceSource::kHeard)
+          EXPECT_NE(places[q].heard, echo) << "the echo at " << q << " too";
+      }
+      if (c.after == kNothing) continue;
+      // What was heard after the echo: where it stands, as it was taken.
+      if (rebuild == 0) {
+        EXPECT_EQ(places[after].source, PlaceSource::kJudged);
+      } else {
+        EXPECT_EQ(places[after].source, PlaceSource::kHeard);
+        EXPECT_EQ(places[after].heard, afterHeard);
+      }
+    }
+  }
 }
 
 // The alignment before a connection's first anchor, on records of one letter a place (the

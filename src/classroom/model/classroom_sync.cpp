@@ -397,13 +397,15 @@ struct ClassroomSync::Rebuild {
   // places apart (an envelope read one way by the service and another by the window):
   // what the window heard is found by its bytes, in order, and taken as it was taken then
   // (the teacher's own whole); a place whose bytes the window never heard here is judged
-  // by its commands alone. closed: the places up to qTo are this section's alone.
+  // by its commands alone. closed: the places up to qTo are this section's alone. The heard
+  // indexes in *placeless (none when null) hold no place of the section and move none.
   void PlaceSection(int64_t hFrom, int64_t hTo, int64_t qFrom, int64_t qTo, int64_t oneForOne,
-                    bool closed) {
+                    bool closed, const std::set<int64_t>* placeless = nullptr) {
     if (hFrom >= hTo) return;
+    auto holdsNone = [&](int64_t h) { return placeless && placeless->count(h) > 0; };
     bool alike = oneForOne >= 0;
-    for (int64_t h = hFrom; alike && h < hTo; ++h) {
-      const int64_t q = oneForOne + (h - hFrom);
+    for (int64_t h = hFrom, q = oneForOne; alike && h < hTo; ++h) {
+      if (holdsNone(h)) continue;
       uint64_t digest = 0;
       bool isOwn = false;
       if (q < qFrom || q >= qTo) {
@@ -411,9 +413,11 @@ struct ClassroomSync::Rebuild {
       } else if (HeardDigest(h, &digest, &isOwn) && digests[static_cast<size_t>(q)] != digest) {
         alike = false;
       }
+      ++q;
     }
     if (alike) {
-      for (int64_t h = hFrom; h < hTo; ++h) Assign(h, oneForOne + (h - hFrom));
+      for (int64_t h = hFrom, q = oneForOne; h < hTo; ++h)
+        if (!holdsNone(h)) Assign(h, q++);
       return;
     }
     LOG_WAR(L"ClassroomSync: {0} places heard where the record holds {1} or more")
@@ -423,7 +427,7 @@ struct ClassroomSync::Rebuild {
     for (int64_t h = hFrom; h < hTo && next < qTo; ++h) {
       uint64_t digest = 0;
       bool isOwn = false;
-      if (!HeardDigest(h, &digest, &isOwn)) continue;
+      if (holdsNone(h) || !HeardDigest(h, &digest, &isOwn)) continue;
       const int64_t q = section.FirstFrom(digest, next, [](int64_t) { return true; });
       if (q < 0) continue;  // not in the record here: the window read it otherwise
       if (h < heldFirst) {
@@ -522,7 +526,7 @@ void ClassroomSync::Align(Rebuild* rebuild) {
       if (current || period.start < 0) continue;
       if (p == 0) r.trustedBefore = period.start;
       r.PlaceSection(period.firstHeard, end, std::max(period.start, r.lastAssigned + 1), r.size,
-                     period.start, false);
+                     period.start, false, &aside_);
       continue;
     }
     // Before the first anchor: what was heard there, save what an earlier rebuild found to
@@ -693,10 +697,30 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
       // mark of its connection placed it, its bytes are looked for in the gap, in order.
       auto at = r.heldPlace.find(held.message.position);
       int64_t q = at != r.heldPlace.end() ? at->second : -1;
-      if (q < 0) {
+      const bool byBytes = q < 0;
+      if (byBytes) {
+        // His own message's late echo may find its place already taken as his (he sent it
+        // and its echo had not come): that place is its own, heard now, unless another
+        // copy heard was matched to it already (one message of his, one place).
+        const bool ownHeldThere = held.message.fromPeer == 0;
         q = gapPlaces.FirstFrom(HeardPlaces::Digest(held.message.payload), nextInGap, [&](int64_t g) {
-          return places[static_cast<size_t>(g)].source == PlaceSource::kUnknown;
+          const RecordPlace& place = places[static_cast<size_t>(g)];
+          return place.source == PlaceSource::kUnknown ||
+                 (ownHeldThere && place.source == PlaceSource::kOwn && place.heard < 0);
         });
+      }
+      if (byBytes && q >= 0 && q < r.heldFrom && places[static_cast<size_t>(q)].source == PlaceSource::kOwn) {
+        // His late echo, handed to him on a connection after the one that sent it: its
+        // message is that place, his own already (and kept so by ownPlaces_), not one of
+        // the places that connection was handed in order. It holds none of them and moves
+        // none, at this rebuild and every later one; else a later rebuild, placing that
+        // connection from its start, finds its bytes again further on (a member's copy of
+        // them) and takes his stone a second time there.
+        places[static_cast<size_t>(q)].heard = held.message.position;
+        aside_.insert(held.message.position);
+        plan.asideHeard.push_back({held.message.position, std::move(held.message.payload)});
+        nextInGap = std::max(nextInGap, q + 1);
+        continue;
       }
       if (takenOf && q >= 0 && q < r.heldFrom &&
           places[static_cast<size_t>(q)].source == PlaceSource::kUnknown) {
@@ -719,6 +743,7 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
         // His own message where he heard it back: not taken again now, and a later rebuild,
         // which finds the place among those heard, takes it as his.
         plan.ownHeard.push_back({held.message.position, held.message.payload});
+        nextInGap = std::max(nextInGap, q + 1);
       }
       continue;
     }
@@ -751,7 +776,9 @@ void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
     uint64_t digest = 0;
     bool own = false;
     const std::string* taken = r.heard.Taken(h);
-    return h >= r.heldFirst && r.heard.Heard(h, &digest, &own) && !own && taken && taken->empty();
+    // (His late echo set aside is noted so too, and holds no place.)
+    return h >= r.heldFirst && !aside_.count(h) && r.heard.Heard(h, &digest, &own) && !own && taken &&
+           taken->empty();
   };
   std::set<int64_t> placed;
   for (RecordPlace& place : places) {
@@ -789,7 +816,10 @@ void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
           static_cast<size_t>(place.heard) < plan.judgedHeard.size())
         h = plan.judgedHeard[static_cast<size_t>(place.heard)];
       if (h < from || h >= to) continue;
-      periods_[p].start = std::max<int64_t>(q - (h - from), 0);
+      // Counted back over what the connection was handed in order, its late echoes not.
+      int64_t before = 0;
+      for (int64_t k = from; k < h; ++k) before += aside_.count(k) == 0;
+      periods_[p].start = std::max<int64_t>(q - before, 0);
       break;
     }
   }

@@ -53,7 +53,9 @@
 //    first may stand before it); that place is kept, and every later rebuild places what
 //    the connection heard from it (the record only grows), so that what the window heard on
 //    a connection no mark of which reached the room keeps its places and is never taken
-//    for the gap's;
+//    for the gap's; his late echo heard on such a connection whose message a rebuild found
+//    at a place of his own holds that place only (aside_: no place of the connection, each
+//    own place matched to one echo at the most);
 //  - held messages are taken only after the rebuild that the sync ends with, once each,
 //    with their senders, in the order heard;
 //  - a record is applied only in kFetching of the sync that asked for it (its generation),
