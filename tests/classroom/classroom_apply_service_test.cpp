@@ -685,8 +685,8 @@ class ClassroomRoomOrderTest : public ClassroomApplyTest {
   }
   // His seat clicks whose echoes the room lost, a later echo of his back (the test's comment).
   void SeatClicksWhoseEchoesWereLost(bool handOver);
-  // His hand-over the record has, then his click on the seat while the rebuild waits for a
-  // manual (the test's comment).
+  // His hand-over the record has, then his click on the seat's player in the student list
+  // while the rebuild waits for a manual (the test's comment).
   void ASeatClickedWhileTheRebuildWaitsAfterTheRecordHadHisHandOver(bool echoesHeld);
   std::string manualKey_;
 };
@@ -786,7 +786,7 @@ TEST_F(ClassroomRoomOrderTest, HisSeatClicksIntoASilentLinkShowAsTheRoomHasThemT
   Socket("silent");
   ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
   ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", true));
-  QTest::mouseClick(window->goSeatPanel->speak_button(false), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->speak_button(false)));
   const std::string clicked = PanelSeats(window);
   ASSERT_EQ(clicked, "top stu88 btn_allowspeak bottom stu89 btn_forbidspeak seats 2")
       << "his clicks show at once";
@@ -838,7 +838,7 @@ TEST_F(ClassroomRoomOrderTest, HisSeatClicksWhoseEchoesWereLostDoNotComeAfterThe
       << "the room relays the hand-over";
   ASSERT_FALSE(OwnAllEchoed()) << "its echoes were lost";
   Socket("echo");
-  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->cancel_button(false)));
   ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
   ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
   ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
@@ -851,7 +851,7 @@ TEST_F(ClassroomRoomOrderTest, HisSeatClicksWhoseEchoesWereLostDoNotComeAfterThe
                            nbase::TimeDelta::FromSeconds(10)));
   EXPECT_EQ(PanelSeats(window), clicked) << "after the echoes of the hand-back";
   EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer));
-  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->cancel_button(false)));
   EXPECT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
   ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu88", from).size() >= 3 &&
                                         CommandManager::GetInstance()->GetPendingSend().empty(); },
@@ -865,9 +865,9 @@ TEST_F(ClassroomRoomOrderTest, HisSeatClicksWhoseEchoesWereLostDoNotComeAfterThe
 
 // The teacher takes 88 off the bottom seat with the seat panel, or hands the seat over to 89,
 // while the room loses his echoes (it relays his clicks to the students); then he seats 89 on
-// the top seat, and that click's echo comes back. The room has his clicks, and so have his panel and his member
-// list, at once, at the rebuild after a cut and at the next; each click reached the room
-// once. (His clicks, their echoes lost, counted as on their way no more once a later echo
+// the top seat, and that click's echo comes back. The room has his clicks, and so have his
+// panel and his member list, at once, at the rebuild after a cut and at the next; each click
+// reached the room once, and his next cancel frees a seat of 89's as his panel shows it. (His clicks, their echoes lost, counted as on their way no more once a later echo
 // came, and the room's seats in his window never took them: his panel showed 88 seated
 // again while his member list did not, and a rebuild's resend weighed them by that.)
 void ClassroomRoomOrderTest::SeatClicksWhoseEchoesWereLost(bool handOver) {
@@ -880,7 +880,7 @@ void ClassroomRoomOrderTest::SeatClicksWhoseEchoesWereLost(bool handOver) {
   if (handOver) {
     ASSERT_NO_FATAL_FAILURE(HandTheBottomSeatOver(window));
   } else {
-    QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->cancel_button(false)));
     ASSERT_TRUE(window->goSeatPanel->bottom_seat().accId.empty());
   }
   const std::vector<int> lost89 = handOver ? std::vector<int>{1} : std::vector<int>{};
@@ -912,9 +912,10 @@ void ClassroomRoomOrderTest::SeatClicksWhoseEchoesWereLost(bool handOver) {
   ASSERT_NO_FATAL_FAILURE(Cut());
   ASSERT_NO_FATAL_FAILURE(BackAndRebuilt(&peer, window->Window()));
   StandsAtThisRebuildAndTheNext(&peer, window->Window(), stands);
-  // His next click works on the seat as his panel shows it: the bottom one is 89's or free.
-  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
-  if (handOver) heard89.push_back(0);
+  // His next click works on the seats as his panel shows them: he frees 89's bottom seat, or,
+  // the bottom one free (its cancel button not shown), 89's top one.
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->cancel_button(!handOver)));
+  heard89.push_back(0);
   ASSERT_TRUE(AdvanceUntil([&] { return OwnAllEchoed() && SeatsHeard(peer, "stu89", from) == heard89; },
                            nbase::TimeDelta::FromSeconds(10)));
   Advance(nbase::TimeDelta::FromSeconds(1));
@@ -1045,16 +1046,18 @@ TEST_F(ClassroomRoomOrderTest, TheWordGivenWhileTheRebuildWaitsForAManualStandsB
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
-// The teacher hands the bottom seat from 88 over to 89 with the seat panel, and the room has
-// it: either back from a cut while the service holds the record, its echoes held by his
-// window's sync, or just before a cut that swallowed its echoes. The record comes, holding the
-// hand-over, and the rebuild waits for a manual the lesson loaded (its host slow); meanwhile
-// his panel shows 89 on the seat, as the room has it, and he frees the seat with its cancel
-// button: 89 leaves. The room heard each click once, and his panel and member list show the
+// The teacher hands the bottom seat from 88 over to 89 with the seat panel and the student
+// list, and the room has it: either back from a cut while the service holds the record, its
+// echoes held by his window's sync, or just before a cut that swallowed its echoes. The
+// record comes, holding the hand-over, and the rebuild waits for a manual the lesson loaded
+// (its host slow); the sync's mask covers the seat panel, not the student list he opened for
+// the seat, still open above the window. Meanwhile his panel shows 89 on the seat, as the
+// room has it, and so does the list: 89's tile reads "操作中", and he clicks it to free the
+// seat: 89 leaves. The room heard each click once, and his panel and member list show the
 // bottom seat free at the rebuild's end and at the next. (Once the rebuild had found the
 // hand-over in the record, his window counted it neither as on its way nor as the room's
-// until the rebuild ended: his panel showed 88 again, and the cancel took 88 off, leaving 89
-// seated in the room.)
+// until the rebuild ended: his panel and list showed 88 on the seat again, and his click on
+// 89's tile took 88 off and seated 89 a second time.)
 void ClassroomRoomOrderTest::ASeatClickedWhileTheRebuildWaitsAfterTheRecordHadHisHandOver(bool echoesHeld) {
   QTemporaryDir dir;
   SocketStudent peer(Service().SocketHost(), Room(), "88");
@@ -1086,12 +1089,15 @@ void ClassroomRoomOrderTest::ASeatClickedWhileTheRebuildWaitsAfterTheRecordHadHi
   ASSERT_TRUE(window->IsSyncing());
   EXPECT_EQ(PanelSeats(window), RoomsSeatsHeard(peer)) << "while the rebuild waits";
   EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
-  QTest::mouseClick(window->goSeatPanel->cancel_button(false), Qt::LeftButton);
+  ClassStudentItemFormEx* tile = TileInTheList(window, "stu89");
+  ASSERT_NE(tile, nullptr) << "the student list he opened for the seat is still open";
+  EXPECT_EQ(tile->state(), ClassStudentItemFormEx::kPlayer) << "the list shows 89 on the seat";
+  ASSERT_NO_FATAL_FAILURE(ChooseInTheList(window, "stu89"));
   EXPECT_TRUE(window->goSeatPanel->bottom_seat().accId.empty()) << "his panel shows his click at once";
   ASSERT_TRUE(AdvanceUntil([&] { return SeatsHeard(peer, "stu89", from).size() >= 2 ||
                                         SeatsHeard(peer, "stu88", from).size() >= 2; },
                            nbase::TimeDelta::FromSeconds(10)))
-      << "the room heard his cancel";
+      << "the room heard his click";
   ASSERT_TRUE(window->IsSyncing());
   Service().Fetch("POST", "/__test/fault?path=" + ManualPath() + "&kind=none");
   Service().Fetch("POST", "/__test/release?path=" + ManualPath());

@@ -463,15 +463,21 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     ASSERT_NE(window->studentSelectPopup, nullptr);
     ASSERT_TRUE(window->studentSelectPopup->isVisible());
   }
+  // The student's tile in the student list he opened, while it is shown (else none).
+  static ClassStudentItemFormEx* TileInTheList(FailureWindow* window, const std::string& account) {
+    ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
+    if (!popup || !popup->isVisible()) return nullptr;
+    for (int i = 0; i < popup->TileCount(); ++i)
+      if (popup->TileAt(i)->GetAccount() == account) return popup->TileAt(i);
+    return nullptr;
+  }
   // The teacher picks the student's tile in the student list he opened. The list is a
   // window of its own above the classroom's: what covers the classroom does not cover it.
   static void ChooseInTheList(FailureWindow* window, const std::string& account) {
     ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(popup->isVisible());
-    ClassStudentItemFormEx* tile = nullptr;
-    for (int i = 0; i < popup->TileCount(); ++i)
-      if (popup->TileAt(i)->GetAccount() == account) tile = popup->TileAt(i);
+    ClassStudentItemFormEx* tile = TileInTheList(window, account);
     ASSERT_NE(tile, nullptr);
     const QPoint onTheTile(30, 30);
     ASSERT_NO_FATAL_FAILURE(ClickWhereShown(tile, &onTheTile));
