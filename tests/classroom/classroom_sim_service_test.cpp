@@ -473,7 +473,9 @@ const uint64_t kFailedSeeds[] = {
     // 350 failed again once the seat panel showed the room's seats (I3, I6): a hand-over of
     // his that the rebuild found in the record counted neither as on its way nor as the
     // room's while the rebuild waited for its manuals, and his next cancel freed the wrong
-    // student.
+    // student. Since his seat clicks land where he sees the panel, the sync's mask takes that
+    // cancel, and the row passes with that fault put back: the service tests of his click on
+    // the seat's player in the student list while a rebuild waits for a manual catch it.
     42, 44, 45, 46, 49, 51, 52, 54, 56, 57, 58, 62,
     67, 68, 71, 75, 76, 77, 79, 81, 82, 83, 86, 91,
     92, 94, 96, 97, 101, 102, 104, 107, 108, 109, 113, 114,
