@@ -184,15 +184,15 @@ TEST_F(ClassroomDuelTest, EachDuelClickIntoAnUnnoticedCutStandsAfterTheRebuild) 
   EXPECT_EQ(logsGame(), "1 started 1 paused 0");
   ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 0, 4, 4));
   AClickIntoAnUnnoticedCutStands(&peer, window, "paused",
-                                 [&] { QTest::mouseClick(panel->pause_button(), Qt::LeftButton); });
+                                 [&] { ClickWhereShown(panel->pause_button()); });
   EXPECT_EQ(logsGame(), "1 started 1 paused 1");
   EXPECT_EQ(panel->pause_button()->objectName(), "btn_restartchess");
   AClickIntoAnUnnoticedCutStands(&peer, window, "going on",
-                                 [&] { QTest::mouseClick(panel->pause_button(), Qt::LeftButton); });
+                                 [&] { ClickWhereShown(panel->pause_button()); });
   EXPECT_EQ(logsGame(), "1 started 1 paused 0");
   ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 1, 5, 5));
   AClickIntoAnUnnoticedCutStands(&peer, window, "over",
-                                 [&] { QTest::mouseClick(panel->start_button(), Qt::LeftButton); });
+                                 [&] { ClickWhereShown(panel->start_button()); });
   EXPECT_EQ(logsGame(), "1 started 0 paused 0");
   EXPECT_EQ(panel->start_button()->objectName(), "btn_startchess");
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
@@ -212,13 +212,13 @@ TEST_F(ClassroomDuelTest, EachDuelClickSentAgainShowsRightAfterTheRebuild) {
   }, Resend::kNewBoardIntoSilence);
   ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 0, 4, 4));
   AClickIntoAnUnnoticedCutStands(&peer, window, "paused",
-                                 [&] { QTest::mouseClick(panel->pause_button(), Qt::LeftButton); },
+                                 [&] { ClickWhereShown(panel->pause_button()); },
                                  Resend::kIntoSilence);
   AClickIntoAnUnnoticedCutStands(&peer, window, "going on",
-                                 [&] { QTest::mouseClick(panel->pause_button(), Qt::LeftButton); },
+                                 [&] { ClickWhereShown(panel->pause_button()); },
                                  Resend::kIntoSilence);
   AClickIntoAnUnnoticedCutStands(&peer, window, "over",
-                                 [&] { QTest::mouseClick(panel->start_button(), Qt::LeftButton); },
+                                 [&] { ClickWhereShown(panel->start_button()); },
                                  Resend::kIntoSilence);
   // Each click is in his log once, in the order he made them.
   ChessCmdInfoVector current;
@@ -321,7 +321,7 @@ TEST_F(ClassroomDuelTest, LoadsAfterADuelShowTheirGameAsLiveThroughACut) {
   ASSERT_NE(window, nullptr);
   ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, true, QStringLiteral("初始棋盘")));
   ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 0, 4, 4));
-  QTest::mouseClick(window->goSeatPanel->start_button(), Qt::LeftButton);
+  ClickWhereShown(window->goSeatPanel->start_button());
   ASSERT_EQ(window->goSeatPanel->start_button()->objectName(), "btn_startchess") << "the duel over";
   ASSERT_TRUE(AdvanceUntil([] { return OwnAllEchoed(); }, nbase::TimeDelta::FromSeconds(10)));
   ASSERT_EQ(window->SeatedGameRunning(), 1) << "the duel's board keeps its rules";
@@ -352,14 +352,14 @@ TEST_F(ClassroomDuelTest, TheDuelStandsAsLiveThroughACutAtEachStep) {
   TheDuelStandsThroughACut(&peer, window, "black played");
   ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 1, 5, 5));
   TheDuelStandsThroughACut(&peer, window, "white played");
-  QTest::mouseClick(window->goSeatPanel->pause_button(), Qt::LeftButton);
+  ClickWhereShown(window->goSeatPanel->pause_button());
   ASSERT_EQ(window->goSeatPanel->pause_button()->objectName(), "btn_restartchess");
   TheDuelStandsThroughACut(&peer, window, "paused");
-  QTest::mouseClick(window->goSeatPanel->pause_button(), Qt::LeftButton);
+  ClickWhereShown(window->goSeatPanel->pause_button());
   ASSERT_EQ(window->goSeatPanel->pause_button()->objectName(), "btn_pausechess");
   TheDuelStandsThroughACut(&peer, window, "going on");
   ASSERT_NO_FATAL_FAILURE(Plays(&peer, window, 0, 6, 6));
-  QTest::mouseClick(window->goSeatPanel->start_button(), Qt::LeftButton);
+  ClickWhereShown(window->goSeatPanel->start_button());
   ASSERT_EQ(window->goSeatPanel->start_button()->objectName(), "btn_startchess") << "the duel over";
   TheDuelStandsThroughACut(&peer, window, "over");
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
