@@ -241,10 +241,17 @@ class ClassroomManualLoadTest : public ClassroomEntryTest {
       return nullptr;
     ClickWhereShown(start);
     if (::testing::Test::HasFatalFailure()) return nullptr;
-    // The start's own messages come back to him before anything else is clicked.
+    // The start's commands (7 and 13) reach the student and come back to him before
+    // anything else is clicked: they go out only once the service took the start.
     CommandManager* commands = CommandManager::GetInstance();
-    return QTest::qWaitFor([&] { return window->IsCourseStarted() && commands->GetPendingSend().empty() &&
-                                        commands->UnechoedCount() == 0; }, 20000)
+    return QTest::qWaitFor(
+               [&] {
+                 const std::vector<int> codes = student.ReceivedCodes();
+                 return window->IsCourseStarted() && std::count(codes.begin(), codes.end(), 7) > 0 &&
+                        std::count(codes.begin(), codes.end(), 13) > 0 && commands->GetPendingSend().empty() &&
+                        commands->UnechoedCount() == 0;
+               },
+               20000)
                ? window
                : nullptr;
   }
