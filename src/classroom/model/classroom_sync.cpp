@@ -1,6 +1,8 @@
 #include "classroom/model/classroom_sync.h"
 
 #include <algorithm>
+#include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -340,22 +342,28 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
   // by their bytes, and those a pass may not cross are kept in order, so that no place is
   // walked again for each message placed.
   const int64_t low = std::max<int64_t>(lastGiven + 1, 0);
-  const PlacesByDigest region(record, low, std::max(low, std::min(anchorPlace, size)));
   std::unordered_map<uint64_t, size_t> heardBefore;  // before the one being placed
   for (size_t i = 0; i < heard.size(); ++i)
     if (heard[i].known) heardBefore[heard[i].digest] += i < heard.size() - ahead;
+  // Made at the first place that does not read as heard (none where all reads).
+  std::unique_ptr<PlacesByDigest> region;
   std::set<int64_t> uncrossable;
   auto noLongerHeardBefore = [&](uint64_t digest) {
-    for (int64_t p : region.All(digest)) uncrossable.insert(p);
+    if (region)
+      for (int64_t p : region->All(digest)) uncrossable.insert(p);
   };
-  for (const auto& bytes : heardBefore)
-    if (bytes.second == 0) noLongerHeardBefore(bytes.first);
   for (size_t i = heard.size() - ahead; i-- > 0;) {
     const HeardAt& h = heard[i];
     if (h.known && --heardBefore[h.digest] == 0) noLongerHeardBefore(h.digest);
-    if (h.known && !h.own && i > 0 && q < size) {
-      // The nearest place at or before q holding its bytes, nothing uncrossable after it.
-      int64_t past = q >= low ? region.LastUpTo(h.digest, q) : -1;
+    if (h.known && !h.own && i > 0 && q >= low && q < size &&
+        record[static_cast<size_t>(q)] != h.digest) {
+      if (!region) {
+        region.reset(new PlacesByDigest(record, low, std::max(low, std::min(anchorPlace, size))));
+        for (const auto& bytes : heardBefore)
+          if (bytes.second == 0) noLongerHeardBefore(bytes.first);
+      }
+      // The nearest place before q holding its bytes, nothing uncrossable after it.
+      int64_t past = region->LastUpTo(h.digest, q);
       const auto blocked = uncrossable.upper_bound(past);
       if (past < 0 || (blocked != uncrossable.end() && *blocked <= q)) past = q;
       // Only where what was heard before it reads there too: a lone copy (his late echo, a
