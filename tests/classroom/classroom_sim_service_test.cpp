@@ -809,6 +809,14 @@ const uint64_t kLaterFailedSeeds[] = {
     940556,  // I1, I3, I5 his own stone lost from his board (an echo in flight at a cut, a duel)
     940586,  // I1, I3, I5 his own stone lost from his board (an echo in flight at a cut)
     944563,  // I1, I3 his own stone lost from his board (the same, seats clicked)
+    // Seed 413 of kFailedSeeds, which failed on every run until this mend: on the connection
+    // after a cut, a hostile member's refused clear heard while his sync's mark was on its
+    // way, and right before the mark a copy of its bytes the service took and his window
+    // read as none. Aligning back from the mark, the rebuild could not pass over that unread
+    // place (its bytes were heard there), set the heartbeats aside and began the connection
+    // two places late, after an unseated student's stone it had heard, which the gap then
+    // took as a seated student's. A place whose bytes the connection heard only before the
+    // message behind it is passed over now.
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
