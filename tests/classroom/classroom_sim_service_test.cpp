@@ -817,6 +817,7 @@ const uint64_t kLaterFailedSeeds[] = {
     // two places late, after an unseated student's stone it had heard, which the gap then
     // took as a seated student's. A place whose bytes the connection heard only before the
     // message behind it is passed over now.
+    947304,  // I1, I2 a hostile member's stone heard live between two cuts, taken by the rebuild as the gap's (the same)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
