@@ -87,28 +87,6 @@ FailureWindow* OpenWindow() { return FailureWindow::Of(FindClassRoomWindow()); }
 using child_ui::AnswerMsgBox;
 using child_ui::OpenMsgBox;
 
-// What a click at a point of a window lands on, as a failure message names it.
-inline std::string WidgetName(const QWidget* widget) {
-  if (!widget) return "nothing";
-  const std::string name = widget->objectName().toStdString();
-  return name.empty() ? std::string("a ") + widget->metaObject()->className() : name;
-}
-
-// The teacher clicks `control` where his window shows it (its centre unless `at`, in the
-// control's own coordinates): it is visible and nothing covers it there (no mask, overlay or
-// box of the window), and the click goes through the window, as his pointer's does.
-inline void ClickWhereShown(QWidget* control, const QPoint* at = nullptr) {
-  ASSERT_NE(control, nullptr);
-  ASSERT_TRUE(control->isVisible()) << WidgetName(control) << " is not shown";
-  QWidget* window = control->window();
-  const QPoint point = control->mapTo(window, at ? *at : control->rect().center());
-  QWidget* under = window->childAt(point);
-  ASSERT_TRUE(under == control || control->isAncestorOf(under))
-      << "his click on " << WidgetName(control) << " lands on " << WidgetName(under);
-  ASSERT_NE(window->windowHandle(), nullptr);
-  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
-}
-
 class ClassroomFailuresTest : public ClassroomRoomSuite {
  protected:
   static void SetUpTestSuite() {
@@ -219,12 +197,6 @@ class ClassroomFailuresTest : public ClassroomRoomSuite {
     EXPECT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(20)));
     KeepTheBoardIfAsked();
     return window;
-  }
-  // The entry's first sync ends with a question when the board is not the lesson's first
-  // (an earlier lesson of the process changed it): the teacher keeps it ("否") before he
-  // clicks anything under the box's overlay. The box shows, if at all, as the sync ends.
-  static void KeepTheBoardIfAsked() {
-    (void)AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否"));
   }
   static nbase::ManualTickClock* clock_;
   int pageRefreshes_ = 0;

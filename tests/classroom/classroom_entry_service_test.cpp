@@ -171,7 +171,7 @@ TEST_F(ClassroomEntryTest, RunningLessonIsRebuiltFromTheChannelRecordAndThenStar
   auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
   ASSERT_NE(start, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000));
-  QTest::mouseClick(start, Qt::LeftButton);
+  ClickWhereShown(start);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
   const Json::Value rooms = FetchJson("/__test/classroom");
   const std::string events = Json::FastWriter().write(rooms);
@@ -203,7 +203,7 @@ TEST_F(ClassroomEntryTest, ARefusedStartGivesTheClassButtonBackWithTheServicesMe
                                "%E8%AF%A5%E8%AF%BE%E7%A8%8B%E6%9A%82%E4%B8%8D%E8%83%BD%E5%BC%80%E8%AF%BE")
                 .status,
             200);
-  QTest::mouseClick(start, Qt::LeftButton);
+  ClickWhereShown(start);
   EXPECT_FALSE(start->isEnabled());
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return VisibleLabelTexts().contains(QStringLiteral("该课程暂不能开课")) && start->isEnabled(); },
@@ -217,7 +217,7 @@ TEST_F(ClassroomEntryTest, ARefusedStartGivesTheClassButtonBackWithTheServicesMe
 
   // The service takes the start again: the same button starts the lesson.
   ASSERT_EQ(Service().Fetch("POST", "/__test/classroom?action=config&startCode=0").status, 200);
-  QTest::mouseClick(start, Qt::LeftButton);
+  ClickWhereShown(start);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
 }
 
@@ -226,7 +226,8 @@ TEST_F(ClassroomEntryTest, ARefusedStartGivesTheClassButtonBackWithTheServicesMe
 class ClassroomManualLoadTest : public ClassroomEntryTest {
  protected:
   // The lesson under way on 19 lines (a black stone at 3-3, a white one at 15-15), entered
-  // by the teacher with the student 88 on the socket.
+  // by the teacher with the student 88 on the socket and started with the class button (the
+  // tool bar is veiled until then).
   static ClassRoomWindow* EnterAGoLesson(SocketStudent& student, const std::string& room) {
     if (!student.WaitConnected()) return nullptr;
     student.SendFrames({{40, {CommandArg::Int(2)}},
@@ -234,7 +235,25 @@ class ClassroomManualLoadTest : public ClassroomEntryTest {
                               CommandArg::Int(3), CommandArg::Int(3)}},
                         {46, {CommandArg::Int(1), CommandArg::Int(-1), CommandArg::Int(-1),
                               CommandArg::Int(15), CommandArg::Int(15)}}});
-    return EnterAndRebuild(kCourse, student, room);
+    ClassRoomWindow* window = EnterAndRebuild(kCourse, student, room);
+    auto* start = window ? window->findChild<QAbstractButton*>("btn_startclassroom") : nullptr;
+    if (!start || !QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000))
+      return nullptr;
+    ClickWhereShown(start);
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    // The start's commands (7 and 13) reach the student and come back to him before
+    // anything else is clicked: they go out only once the service took the start.
+    CommandManager* commands = CommandManager::GetInstance();
+    return QTest::qWaitFor(
+               [&] {
+                 const std::vector<int> codes = student.ReceivedCodes();
+                 return window->IsCourseStarted() && std::count(codes.begin(), codes.end(), 7) > 0 &&
+                        std::count(codes.begin(), codes.end(), 13) > 0 && commands->GetPendingSend().empty() &&
+                        commands->UnechoedCount() == 0;
+               },
+               20000)
+               ? window
+               : nullptr;
   }
   // The teacher loads the manual at `url` with the tool bar's load button (the library's
   // dialog, which start-up installs, stood in for by one that confirms it at once).
@@ -245,8 +264,9 @@ class ClassroomManualLoadTest : public ClassroomEntryTest {
     SetManualLoadDialogOpener([url](bool, ManualLoadedCallback done, QWidget*) {
       done(L"星位定式", url, 0, 1, 1);
     });
-    QTest::mouseClick(load, Qt::LeftButton);
+    ClickWhereShown(load);
     SetManualLoadDialogOpener(nullptr);
+    if (::testing::Test::HasFatalFailure()) return ::testing::AssertionFailure() << "the load button not clicked";
     if (!ClassRoomWindowTestAccess::Of(window)->manualImportMask->isVisible())
       return ::testing::AssertionFailure() << "the load did not start";
     return ::testing::AssertionSuccess();

@@ -151,7 +151,9 @@ class ClassroomRoomSuite : public testenv::ServiceDoubleSuite {
                        20000))
       return nullptr;
     student.SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello\"}");
-    return QTest::qWaitFor([&] { return !window->IsSyncing(); }, 30000) ? window : nullptr;
+    if (!QTest::qWaitFor([&] { return !window->IsSyncing(); }, 30000)) return nullptr;
+    KeepTheBoardIfAsked();
+    return window;
   }
 
   void TearDown() override {

@@ -537,4 +537,57 @@ TEST_F(ClassroomSeedTest, AHandLoweredAheadOfAnEnvelopeOnlyTheServiceReadsShowsL
                                 [&] { EXPECT_FALSE(raised()) << "as he last set it"; });
 }
 
+// The teacher seats 88 with the seat panel; 89 is in the room seated nowhere. While his
+// window waits for its sync's mark after a cut, the room relays a heartbeat of 88's, a stone
+// of 88's, a stone of 89's, 88's heartbeat again, a clear of 88's (refused), another stone of
+// 88's and last, in an envelope the service takes and the window reads as none (a leading
+// byte-order mark), the same clear once more. 89's stone stays off the teacher's board, and
+// 88's two stones are on it once, after the rebuild and the next. (The rebuild, aligning
+// back from the mark, met the unread copy of the clear first and could not pass over it,
+// the clear's bytes being heard there too: every message was placed one too early, the two
+// heartbeats, heard more than once, were set aside, and the connection began after 89's
+// stone, which the gap then took as one the seated student could have sent.)
+TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedNowhereAheadOfAnUnreadCopyOfAClearStaysOffHisBoard) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
+  Student89();
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  auto sendAndRelay = [&](const std::vector<std::string>& texts) {
+    const size_t heard = peer.Heard().size();
+    Send(&peer, texts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() >= heard + texts.size(); }, 20000));
+  };
+  const auto stone = [](const std::string& userId, int x, int y) {
+    return Lesson(userId, lesson_traffic::Payload({{51, {I(0), I(-1), I(-1), I(x), I(y)}}}));
+  };
+  const std::string beat = Student({{57, {I(1)}}});
+  const std::string clear = Student({kClear});
+  Cut();
+  ASSERT_NO_FATAL_FAILURE(sendAndRelay({beat}));  // the gap
+  // The sync's mark waits at the service while the room goes on.
+  Socket("holdsend");
+  Back();
+  const size_t held = window->sync.HeldCount();
+  ASSERT_NO_FATAL_FAILURE(
+      sendAndRelay({beat, stone("88", 4, 6), stone("89", 8, 0), beat, clear, stone("88", 6, 18)}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() >= held + 6; }, 20000));
+  ASSERT_NO_FATAL_FAILURE(sendAndRelay({"\xEF\xBB\xBF" + clear}));
+  ASSERT_TRUE(window->IsSyncing());
+  Socket("releasesend");
+  Hello(&peer);
+  Rebuilt(window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(board->GoStoneColourAt(8, 0), -1) << "89's stone: he sits nowhere";
+    EXPECT_EQ(StonesLoggedAt(8, 0), 0);
+    EXPECT_EQ(board->GoStoneColourAt(4, 6), 0) << "88's stone";
+    EXPECT_EQ(StonesLoggedAt(4, 6), 1);
+    EXPECT_EQ(board->GoStoneColourAt(6, 18), 0) << "88's stone";
+    EXPECT_EQ(StonesLoggedAt(6, 18), 1);
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), 0) << "the lesson before the window";
+  });
+}
+
 }  // namespace

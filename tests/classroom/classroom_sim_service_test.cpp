@@ -821,6 +821,15 @@ const uint64_t kLaterFailedSeeds[] = {
     891642,  // I6, I3 a seat given at the entry, its echo lost, taken off again: the take-off never sent
     891284,  // I6 the bottom seat his clicks gave shown free after a rebuild
     891335,  // I6, I3 a seat given at the entry, its echo lost, taken off again: the take-off never sent
+    // Seed 413 of kFailedSeeds, which failed on every run until this mend: on the connection
+    // after a cut, a hostile member's refused clear heard while his sync's mark was on its
+    // way, and right before the mark a copy of its bytes the service took and his window
+    // read as none. Aligning back from the mark, the rebuild could not pass over that unread
+    // place (its bytes were heard there), set the heartbeats aside and began the connection
+    // two places late, after an unseated student's stone it had heard, which the gap then
+    // took as a seated student's. A place whose bytes the connection heard only before the
+    // message behind it is passed over now.
+    947304,  // I1, I2 a hostile member's stone heard live between two cuts, taken by the rebuild as the gap's (the same)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -2027,12 +2036,33 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   (void)QTest::qWaitFor(
       [] { return child_ui::AnswerMsgBox(QStringLiteral("是否将棋盘改为初始状态？"), QStringLiteral("否")); },
       300);
+  // His click on a control where he sees it: pressed and released on the control's window
+  // (the classroom's, or a list or dialog of its own) at the control's centre, or at `on` in
+  // the control's coordinates, so that a cover over it (the mask of a sync or of a manual's
+  // load, a box of the window) takes the click as it would take his. True where the control
+  // itself was what the pointer was over.
+  auto clickWhereShown = [&](QWidget* control, QPoint on = QPoint(-1, -1)) {
+    if (!control || !control->isVisible()) return false;
+    QWidget* top = control->window();
+    const QPoint at = control->mapTo(top, on.x() < 0 ? control->rect().center() : on);
+    QWidget* under = top->childAt(at);
+    const bool reaches = under && (under == control || control->isAncestorOf(under));
+    if (std::getenv("KMV_SIM_DEBUG"))
+      fprintf(stderr, "[sim] %lld his click at %d,%d on %s lands on %s\n", (long long)nowMs, at.x(), at.y(),
+              control->objectName().toUtf8().constData(), under ? under->objectName().toUtf8().constData() : "-");
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::sendPostedEvents();
+    return reaches;
+  };
   auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
   if (!start || !QTest::qWaitFor([&] { return start->isEnabled() && start->isVisible(); }, 10000)) {
     fail("setup: the class button is not there");
     return verdict;
   }
-  QTest::mouseClick(start, Qt::LeftButton);
+  if (!clickWhereShown(start)) {
+    fail("setup: his click on the class button lands elsewhere");
+    return verdict;
+  }
   // The lesson's start frees the seats the earlier session left, telling the room of each.
   if (entrySeated) ++clicksOwed["seat stu101 0 1"];
   if (!QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000)) {
@@ -2046,7 +2076,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   for (const auto& m : members) {
     if (m.second.seat < 0) continue;
     const bool top = m.second.seat == 0;
-    QTest::mouseClick(window->goSeatPanel->add_button(top), Qt::LeftButton);
+    if (!clickWhereShown(window->goSeatPanel->add_button(top))) {
+      fail("setup: his click on the seat's add button lands elsewhere");
+      return verdict;
+    }
     ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
     if (popup && !popup->isVisible()) popup = nullptr;
     ClassStudentItemFormEx* tile = nullptr;
@@ -2056,7 +2089,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       fail("setup: the student list does not offer " + m.second.account);
       return verdict;
     }
-    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    if (!clickWhereShown(tile, QPoint(30, 30))) {
+      fail("setup: his click on " + m.second.account + "'s tile lands elsewhere");
+      return verdict;
+    }
     const PeerBaseInfo& seat = top ? window->goSeatPanel->top_seat() : window->goSeatPanel->bottom_seat();
     if (seat.accId != m.second.account) {
       fail("setup: " + m.second.account + " did not take his seat");
@@ -2088,24 +2124,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return c != seatClickedAt.end() && verdict.rebuilds > c->second;
   };
   // The black stone tool.
-  QTest::mouseClick(window->toolBar->tool_group()->button(2), Qt::LeftButton);
-  // His click on a control of the window where he sees it: pressed and released on the
-  // window at the control's centre, so that a cover over it (the mask of a sync or of a
-  // manual's load) takes the click as it would take his. True where the control itself was
-  // what the pointer was over.
-  auto clickWhereShown = [&](QWidget* control) {
-    QWidget* top = window->Window();
-    if (!control || !control->isVisible()) return false;
-    const QPoint at = control->mapTo(top, control->rect().center());
-    QWidget* under = top->childAt(at);
-    const bool reaches = under && (under == control || control->isAncestorOf(under));
-    if (std::getenv("KMV_SIM_DEBUG"))
-      fprintf(stderr, "[sim] %lld his click at %d,%d on %s lands on %s\n", (long long)nowMs, at.x(), at.y(),
-              control->objectName().toUtf8().constData(), under ? under->objectName().toUtf8().constData() : "-");
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-    QCoreApplication::sendPostedEvents();
-    return reaches;
-  };
+  if (!clickWhereShown(window->toolBar->tool_group()->button(2))) {
+    fail("setup: his click on the black stone tool lands elsewhere");
+    return verdict;
+  }
   // The student list the seat's add button opened, when it shows.
   auto shownStudentList = [&]() -> ClassroomStuSelectFormEx* {
     ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
@@ -2161,8 +2183,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     auto* button = window->toolBar->findChild<QAbstractButton*>(name);
     if (button && button->isVisible() && button->isEnabled()) {
       act(std::string("his click on ") + name);
-      QTest::mouseClick(button, Qt::LeftButton);
-      return true;
+      return clickWhereShown(button);
     }
     return false;
   };
@@ -2172,8 +2193,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (!QTest::qWaitFor([&] { return (dialog = ShownBoardDialog(window->Window())) != nullptr; }, 2000))
       return;
     dialog->linesList()->setCurrentIndex(dialog->linesList()->findText(QStringLiteral("19路")));
-    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
-    QCoreApplication::sendPostedEvents();
+    // The dialog is a window of its own over the classroom: nothing of the room covers it.
+    if (!clickWhereShown(dialog->createButton())) {
+      fail("setup: his click on the new board dialog's create button lands elsewhere");
+      return;
+    }
     owe("a new board");
   };
   auto teacherManual = [&](Rng r) {
@@ -2257,7 +2281,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       fail("I6 the student list does not offer " + account + " for the bottom seat");
       return;
     }
-    QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    if (!clickWhereShown(tile, QPoint(30, 30))) {
+      fail("I6 his click on " + account + "'s tile in the student list lands elsewhere");
+      return;
+    }
     owe("seat " + account + " 1 1");
     seatCommandsClicked.push_back({account, 1, 1});
     seatHolder[1] = account;
@@ -2896,7 +2923,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (duelStage == DuelStage::kNone && t >= duelStartAt && live()) {
       QPushButton* start = ButtonIn(window->Window(), "frame_start", "btn_startchess");
       if (!start) return;
-      QTest::mouseClick(start, Qt::LeftButton);
+      if (!clickWhereShown(start)) return;
       CreateChessBoardDialog* dialog = nullptr;
       if (!QTest::qWaitFor([&] { return (dialog = ShownBoardDialog(window->Window())) != nullptr; }, 2000))
         return;
@@ -2904,8 +2931,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         fail("setup: the duel's dialog offers " + dialog->modeList()->currentText().toStdString());
       if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld duel start\n", (long long)nowMs);
       act("his duel's start");
-      QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
-      QCoreApplication::sendPostedEvents();
+      if (!clickWhereShown(dialog->createButton())) {
+        fail("setup: his click on the duel's dialog's create button lands elsewhere");
+        return;
+      }
       duelStage = DuelStage::kStartClicked;
     } else if (duelStage == DuelStage::kStartClicked) {
       if (roomHeardDuelStart()) {
@@ -2918,7 +2947,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         if (!over) return;
         if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld duel over\n", (long long)nowMs);
         act("his duel's end");
-        QTest::mouseClick(over, Qt::LeftButton);
+        if (!clickWhereShown(over)) return;
         duelStage = DuelStage::kOverClicked;
       } else if (Rng moveRng = draw(DrawSite::kDuelMove); moveRng.Chance(0.15)) {
         // Out of turn now and then, save in an honest lesson.

@@ -1079,6 +1079,10 @@ TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBa
       {"a place never heard behind equal heartbeats", "sHHHR", "sHHH", "", -1, 0, "0123"},
       {"a hand heard before too, behind them", "sKHHR", "sKHH", "K", -1, 0, "0123"},
       {"two places never heard", "sHHRR", "sHH", "", -1, 0, "012"},
+      // Such a place with the bytes of a message heard before on the connection (its copy
+      // the window read): passed over all the same, so that neither the stones nor the
+      // heartbeats before it are pushed a place back, nor the connection's first after them.
+      {"a copy more of bytes heard before it", "xHabHRSR", "HabHRS", "", -1, 1, "123456"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -39,18 +39,6 @@ namespace {
 
 constexpr int64_t kCourse = 6000000777LL;
 
-// A picture of the whole screen for a person to look at, when KMV_SCREEN_SHOTS names a
-// folder.
-void Shot(QWidget* window, const char* name) {
-  const char* folder = std::getenv("KMV_SCREEN_SHOTS");
-  if (!folder || !*folder) return;
-  // What changed last is on the screen before the picture is taken.
-  window->repaint();
-  QCoreApplication::processEvents();
-  QDir().mkpath(folder);
-  QGuiApplication::primaryScreen()->grabWindow(0).save(QString(folder) + "/" + name);
-}
-
 // The texts the chat room stand-in was asked to send.
 std::string SentChatTexts() {
   using Take = decltype(&nim_chatroom_sim_take_calls);
@@ -161,7 +149,7 @@ TEST_F(ClassroomScreenClicksTest, TheRightBarTakesAPersonsClicksAndKeys) {
   EXPECT_NE(events.find("start_im"), std::string::npos) << events;
   ASSERT_TRUE(QTest::qWaitFor([&] { return ChatLineShown(window, QStringLiteral("班课正式开始啦")); },
                               10000));
-  Shot(window, "classroom_started_by_click.png");
+  screen_probe::Shot(window, "classroom_started_by_click.png");
   // The camera's native windows are where its view is, and the room's corner shows the
   // room's own paint, not a stale copy of the camera.
   EXPECT_EQ(screen_probe::MisplacedNativeWindows(window), "");
@@ -179,7 +167,7 @@ TEST_F(ClassroomScreenClicksTest, TheRightBarTakesAPersonsClicksAndKeys) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return ChatLineShown(window, line); }, 5000));
   EXPECT_TRUE(input->toPlainText().isEmpty());
   EXPECT_NE(SentChatTexts().find(line.toStdString()), std::string::npos);
-  Shot(window, "classroom_chat_sent.png");
+  screen_probe::Shot(window, "classroom_chat_sent.png");
 
   // Back in the input, Enter sends too.
   ASSERT_TRUE(x_input::ClickWidget(input));
@@ -214,7 +202,7 @@ TEST_F(ClassroomScreenClicksTest, TheDeviceCheckLeavesTheRoomsWindowsAsTheyWere)
   // The one camera picture is the check's now: the room's view says so.
   EXPECT_TRUE(QTest::qWaitFor([&] { return screen_probe::NearWhiteShare(camera) < 0.5; }, 5000))
       << "the room's camera view is an empty white box";
-  Shot(window, "classroom_device_check_open.png");
+  screen_probe::Shot(window, "classroom_device_check_open.png");
   EXPECT_EQ(screen_probe::Lines(screen_probe::Unreachable(popup, 4)), "");
 
   ASSERT_TRUE(device_check_clicks::Close(popup));
@@ -226,7 +214,7 @@ TEST_F(ClassroomScreenClicksTest, TheDeviceCheckLeavesTheRoomsWindowsAsTheyWere)
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return agora_rtc_sim::RenderedFrames(camera->internalWinId()) > shown; }, 10000))
       << "the room's camera view never got the picture back";
-  Shot(window, "classroom_device_check_closed.png");
+  screen_probe::Shot(window, "classroom_device_check_closed.png");
   EXPECT_EQ(screen_probe::Lines(screen_probe::Unreachable(window, 6)), "");
 }
 

@@ -20,10 +20,12 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
@@ -32,12 +34,25 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "testing/app/x_input.h"
 
 namespace screen_probe {
+
+// A picture of the whole screen for a person to look at, when KMV_SCREEN_SHOTS names a
+// folder.
+inline void Shot(QWidget* window, const char* name) {
+  const char* folder = std::getenv("KMV_SCREEN_SHOTS");
+  if (!folder || !*folder) return;
+  // What changed last is on the screen before the picture is taken.
+  window->repaint();
+  QCoreApplication::processEvents();
+  QDir().mkpath(folder);
+  QGuiApplication::primaryScreen()->grabWindow(0).save(QString(folder) + "/" + name);
+}
 
 // A shown, enabled control of a window: where a person aims at it (the centre of its part
 // that its parents leave in sight, in the window), and the widget Qt itself finds on top

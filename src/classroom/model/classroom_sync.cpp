@@ -1,6 +1,8 @@
 #include "classroom/model/classroom_sync.h"
 
 #include <algorithm>
+#include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -154,6 +156,19 @@ class PlacesByDigest {
          q != it->second.end(); ++q)
       if (usable(*q)) return *q;
     return -1;
+  }
+  // The last place <= to holding `digest`, or -1.
+  int64_t LastUpTo(uint64_t digest, int64_t to) const {
+    auto it = places_.find(digest);
+    if (it == places_.end()) return -1;
+    auto q = std::upper_bound(it->second.begin(), it->second.end(), to);
+    return q == it->second.begin() ? -1 : *std::prev(q);
+  }
+  // Every place holding `digest`, in order.
+  const std::vector<int64_t>& All(uint64_t digest) const {
+    static const std::vector<int64_t> none;
+    auto it = places_.find(digest);
+    return it == places_.end() ? none : it->second;
   }
 
  private:
@@ -317,19 +332,40 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
   const size_t ahead = HeardAheadOfTheAnchor(record, anchorPlace, heard, next);
   // A record place whose bytes the window heard nowhere on this connection holds none of
   // its messages: the service took as a message what the window read as none (an envelope
-  // read two ways). Such places are passed over where the messages heard lie right behind
-  // them, so that they push no heard message out of its place (a run of equal heartbeats
-  // would otherwise be set aside from there back, a hand kept past a flood with them).
-  std::unordered_set<uint64_t> heardBytes;
-  for (const HeardAt& h : heard)
-    if (h.known) heardBytes.insert(h.digest);
+  // read two ways). So does one behind the message being placed whose bytes it heard there
+  // only before that message: the record holds a copy more of them than the window read,
+  // and each copy it heard still has a place before. Such places are passed over where the
+  // messages heard lie right behind them, so that they push no heard message out of its
+  // place (a run of equal heartbeats would otherwise be set aside from there back, a hand
+  // kept past a flood with them, and the connection's start put after messages it heard
+  // there, which the gap would then take as no one's). The places not given yet are found
+  // by their bytes, and those a pass may not cross are kept in order, so that no place is
+  // walked again for each message placed.
+  const int64_t low = std::max<int64_t>(lastGiven + 1, 0);
+  std::unordered_map<uint64_t, size_t> heardBefore;  // before the one being placed
+  for (size_t i = 0; i < heard.size(); ++i)
+    if (heard[i].known) heardBefore[heard[i].digest] += i < heard.size() - ahead;
+  // Made at the first place that does not read as heard (none where all reads).
+  std::unique_ptr<PlacesByDigest> region;
+  std::set<int64_t> uncrossable;
+  auto noLongerHeardBefore = [&](uint64_t digest) {
+    if (region)
+      for (int64_t p : region->All(digest)) uncrossable.insert(p);
+  };
   for (size_t i = heard.size() - ahead; i-- > 0;) {
     const HeardAt& h = heard[i];
-    if (h.known && !h.own && i > 0 && q < size) {
-      int64_t past = q;
-      while (past > lastGiven && past >= 0 && record[static_cast<size_t>(past)] != h.digest &&
-             !heardBytes.count(record[static_cast<size_t>(past)]))
-        --past;
+    if (h.known && --heardBefore[h.digest] == 0) noLongerHeardBefore(h.digest);
+    if (h.known && !h.own && i > 0 && q >= low && q < size &&
+        record[static_cast<size_t>(q)] != h.digest) {
+      if (!region) {
+        region.reset(new PlacesByDigest(record, low, std::max(low, std::min(anchorPlace, size))));
+        for (const auto& bytes : heardBefore)
+          if (bytes.second == 0) noLongerHeardBefore(bytes.first);
+      }
+      // The nearest place before q holding its bytes, nothing uncrossable after it.
+      int64_t past = region->LastUpTo(h.digest, q);
+      const auto blocked = uncrossable.upper_bound(past);
+      if (past < 0 || (blocked != uncrossable.end() && *blocked <= q)) past = q;
       // Only where what was heard before it reads there too: a lone copy (his late echo, a
       // message handed again) holds no place still.
       const HeardAt& before = heard[i - 1];

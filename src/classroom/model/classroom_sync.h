@@ -93,7 +93,9 @@ std::vector<int64_t> FirstPlaces(const std::vector<std::string>& recorded,
 // free), aligned back from the anchor: each heard message at the place before the one heard
 // after it; one the record does not hold there that cannot stand there (the teacher's own,
 // or bytes heard at another index too) holds no place and moves no other; any other
-// difference holds its place. Save where the last heard is not the record's before the
+// difference holds its place. A record place the window read as none (its bytes heard
+// nowhere on the connection, or there only before the message heard behind it) is passed
+// over where the messages heard lie right behind it. Save where the last heard is not the record's before the
 // anchor and the fewest last heard read, place for place, as the record right after it,
 // with what was heard next after the anchor (`next`, known = false for none) after them
 // (the anchor's own echo came late, behind messages the room relayed after it): those hold
