@@ -82,10 +82,11 @@ class ClassroomSeedTest : public ClassroomCutTest {
     });
     EXPECT_EQ(Heard(*peer, 64), seatsBefore + 1) << "his one click";
   }
-  // The lessons of the two tests below; membersCopy: no heartbeat of his after the stone,
+  // The lessons of the tests below; membersCopy: no heartbeat of his after the stone,
   // the student sends one while the teacher is away and, after the late echo, a copy of the
-  // teacher's stone under the teacher's id.
-  void HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(bool membersCopy) {
+  // teacher's stone under the teacher's id; flood: then 1,100 heartbeats of the same bytes
+  // as the one of the gap under the student's id, past his share of the hold.
+  void HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(bool membersCopy, bool flood = false) {
     SocketStudent peer(Service().SocketHost(), Room(), "88");
     FailureWindow* window = EnterWithTheStoneTool(&peer);
     ASSERT_NE(window, nullptr);
@@ -126,6 +127,12 @@ class ClassroomSeedTest : public ClassroomCutTest {
       ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000)) << "the copy heard";
       inTheRoom = HisStonesHeardAt(peer, 6, 10);
       ASSERT_EQ(inTheRoom, 2) << "his stone and the copy";
+    }
+    if (flood) {
+      const int64_t heard = window->sync.HeardCount();
+      const int beats = 1100;
+      for (int i = 0; i < beats; ++i) peer.SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1)}}})));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= heard + beats; }, 60000));
     }
     ASSERT_TRUE(window->IsSyncing());
     Cut();
@@ -460,6 +467,16 @@ TEST_F(ClassroomSeedTest, HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStay
 // too, twice on his board.)
 TEST_F(ClassroomSeedTest, HisStoneWhoseLateEchoCameBeforeAMembersCopyOfItStaysOnceAtTheNextRebuilds) {
   HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(true);
+}
+// As above, and after the copy the student floods 1,100 heartbeats, the same bytes as his
+// heartbeat of the gap, past his share of the hold. His stone stays on his board once at
+// the rebuild after it and at the next. (The first heartbeat the hold left out was looked
+// for from the gap's start and found at the gap's heartbeat, before the places of what that
+// connection heard before it: its start, counted back from there, fell to the record's
+// first place, and the next rebuild, placing the connection by its bytes from the gap on,
+// gave the copy his stone's place, taken in nothing, and his stone left his board.)
+TEST_F(ClassroomSeedTest, HisStoneWhoseLateEchoCameBeforeAMembersCopyAndAFloodStaysOnceAtTheNextRebuilds) {
+  HisStoneWhoseLateEchoCameOnAConnectionNoMarkPlacedStaysOnce(true, true);
 }
 
 // A student the lesson's messages have never named (no seat, no word, no hand of his in the

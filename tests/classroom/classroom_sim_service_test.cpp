@@ -830,6 +830,8 @@ const uint64_t kLaterFailedSeeds[] = {
     // took as a seated student's. A place whose bytes the connection heard only before the
     // message behind it is passed over now.
     947304,  // I1, I2 a hostile member's stone heard live between two cuts, taken by the rebuild as the gap's (the same)
+    // His late echo, a copy of his stone and a flood on a connection no mark placed: what the hold left out is looked for after that connection's earlier places, not at a gap copy of its bytes.
+    952858,  // I1, I3 his stone lost from his board at the second rebuild, a hostile member's gap stone in its place
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself

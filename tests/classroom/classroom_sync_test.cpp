@@ -966,15 +966,21 @@ TEST(ClassroomSyncTest, AStoneHeldOnASyncASecondCutEndedAfterAnUnanchoredEntryIs
 // own place. (The echo was taken as one of the places that connection was handed in order,
 // from a start counted back over it: a later rebuild placing the connection from there
 // found the stone's place as bytes never heard and refused it, or found its bytes again at
-// the copy and took his stone twice.)
+// the copy and took his stone twice.) In one row a flood of one member's heartbeats follows
+// the copy, past his share of the hold, and the gap holds one more of its bytes: the first
+// one the hold left out lies after the places of the held ones, not at the gap's copy
+// (found there, the connection's start counted back from it fell to the record's first
+// place, and the next rebuild gave the member's copy his stone's place).
 TEST(ClassroomSyncTest, HisLateEchoOnAConnectionNoMarkPlacedIsHisStoneOnceAtEveryLaterRebuild) {
   enum After { kHisBeat, kMembersCopy, kNothing };
   const struct {
     const char* name;
     After after;
-  } cases[] = {{"his heartbeat's late echo after it", kHisBeat},
-               {"a member's copy after it", kMembersCopy},
-               {"nothing after it, a rebuild cut short", kNothing}};
+    bool flood;
+  } cases[] = {{"his heartbeat's late echo after it", kHisBeat, false},
+               {"a member's copy after it", kMembersCopy, false},
+               {"a member's copy after it, then a flood the gap holds a copy of", kMembersCopy, true},
+               {"nothing after it, a rebuild cut short", kNothing, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SyncRoom room;
@@ -987,6 +993,7 @@ TEST(ClassroomSyncTest, HisLateEchoOnAConnectionNoMarkPlacedIsHisStoneOnceAtEver
       room.truth.push_back(-1);
     }
     room.Send("gap1");
+    if (c.flood) room.Send("beat");
     room.Back();
     room.sync.MarkSent("lost-mark");  // never in the room
     room.HearAgain(stone, true);
@@ -999,6 +1006,8 @@ TEST(ClassroomSyncTest, HisLateEchoOnAConnectionNoMarkPlacedIsHisStoneOnceAtEver
       room.HearAgain(after, true);
     }
     const int64_t afterHeard = room.sync.HeardCount() - 1;
+    if (c.flood)
+      for (size_t i = 0; i < ClassroomSync::kMaxHeldMessages / HeldShares::kShares + 76; ++i) room.Send("beat");
     room.Cut();  // before any mark of it came back
     room.Send(c.after == kNothing ? "own-stone" : "gap2");
     room.Back();
@@ -1025,6 +1034,7 @@ TEST(ClassroomSyncTest, HisLateEchoOnAConnectionNoMarkPlacedIsHisStoneOnceAtEver
                 own && room.heard.Taken(places[q].heard) == nullptr);
       };
       EXPECT_TRUE(his(stone)) << "his stone, taken whole";
+      if (c.flood) room.ExpectHeardPlacesTrue(places);
       for (size_t q = 0; q < places.size(); ++q) {
         if (q != stone && room.record[q] == "own-stone") EXPECT_FALSE(his(q)) << "his stone a second time at " << q;
         if (q != stone && places[q].source == PlaceSource::kHeard)

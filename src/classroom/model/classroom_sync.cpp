@@ -816,18 +816,34 @@ void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
     return h >= r.heldFirst && !aside_.count(h) && r.heard.Heard(h, &digest, &own) && !own && taken &&
            taken->empty();
   };
-  std::set<int64_t> placed;
-  for (RecordPlace& place : places) {
-    if (place.heard < 0 || place.source != PlaceSource::kUnknown) continue;
-    placed.insert(place.heard);
+  const Plan& plan = *r.plan;
+  // The place each heard index was given already, its own or judged from its sender.
+  std::unordered_map<int64_t, int64_t> placed;
+  for (size_t q = 0; q < places.size(); ++q) {
+    RecordPlace& place = places[q];
+    if (place.heard < 0) continue;
+    if (place.source == PlaceSource::kJudged &&
+        static_cast<size_t>(place.heard) < plan.judgedHeard.size())
+      placed.emplace(plan.judgedHeard[static_cast<size_t>(place.heard)], static_cast<int64_t>(q));
+    if (place.source != PlaceSource::kUnknown) continue;
+    placed.emplace(place.heard, static_cast<int64_t>(q));
     if (leftOut(place.heard)) place.source = PlaceSource::kHeard;
   }
+  // The connection was handed the record in its order: a refused message lies after the
+  // places of what it heard before it, never among the places before them (a copy of its
+  // bytes there is someone else's, and the connection's start counted back from it would
+  // fall before its first place).
   const PlacesByDigest gapPlaces(r.digests, r.sinceCut, r.heldFrom);
   int64_t next = r.sinceCut;
   for (size_t p = 0; p + 1 < periods_.size(); ++p) {
     if (!r.anchors[p].empty() || periods_[p].start >= 0) continue;
     for (int64_t h = std::max(periods_[p].firstHeard, r.heldFirst); h < periods_[p + 1].firstHeard; ++h) {
-      if (placed.count(h) || !leftOut(h)) continue;
+      auto given = placed.find(h);
+      if (given != placed.end()) {
+        next = std::max(next, given->second + 1);
+        continue;
+      }
+      if (!leftOut(h)) continue;
       uint64_t digest = 0;
       bool own = false;
       r.heard.Heard(h, &digest, &own);
@@ -840,7 +856,6 @@ void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
       next = q + 1;
     }
   }
-  const Plan& plan = *r.plan;
   for (size_t p = 0; p + 1 < periods_.size(); ++p) {
     if (!r.anchors[p].empty() || periods_[p].start >= 0) continue;
     const int64_t from = periods_[p].firstHeard, to = periods_[p + 1].firstHeard;
