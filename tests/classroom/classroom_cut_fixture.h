@@ -235,14 +235,24 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   static ClassOnlineGoBoardFormEx* Board(ClassRoomWindow* window) {
     return window->findChild<ClassOnlineGoBoardFormEx*>();
   }
-  // The moves the log of the board shown holds, in order: their points.
-  static std::vector<std::pair<int, int>> MovesLogged() {
+  // What the log of the board shown holds, in order.
+  static std::vector<ChessCmdInfo> BoardLogged() {
     ChessCmdInfoVector current;
     ChessCommandManager::GetInstance()->PrependCurrentBoardCommands(&current);
+    return current.cmds;
+  }
+  // The moves the log of the board shown holds, in order: their points.
+  static std::vector<std::pair<int, int>> MovesLogged() {
     std::vector<std::pair<int, int>> moves;
-    for (const ChessCmdInfo& c : current.cmds)
+    for (const ChessCmdInfo& c : BoardLogged())
       if (c.code == 46 || c.code == 51) moves.push_back({c.param5, c.param6});
     return moves;
+  }
+  // How many clears the log of the board shown holds.
+  static int ClearsLogged() {
+    const std::vector<ChessCmdInfo> logged = BoardLogged();
+    return static_cast<int>(
+        std::count_if(logged.begin(), logged.end(), [](const ChessCmdInfo& c) { return c.code == 59; }));
   }
   // How many moves the log of the board shown holds at (x, y).
   static int StonesLoggedAt(int x, int y) {
@@ -329,17 +339,25 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     const std::vector<int> codes = peer.ReceivedCodes();
     return static_cast<long>(std::count(codes.begin(), codes.end(), code));
   }
-  // The payload of the last message the student heard that holds a command of `code`.
-  static std::string LastPayloadWith(const SocketStudent& peer, int code) {
-    for (auto it = peer.Heard().rbegin(); it != peer.Heard().rend(); ++it) {
-      const std::string payload = nim::StringToJsonValue(*it)["msg"].asString();
+  // The payloads of the messages the student heard that hold a command of `code`, in the
+  // order heard.
+  static std::vector<std::string> PayloadsWith(const SocketStudent& peer, int code) {
+    std::vector<std::string> payloads;
+    for (const std::string& text : peer.Heard()) {
+      const std::string payload = nim::StringToJsonValue(text)["msg"].asString();
       std::string frames;
       LessonCommandList commands;
       if (!Base64Decode(payload, &frames) || !ParseFrameBytes(frames, &commands)) continue;
-      for (const LessonCommand& command : commands)
-        if (command.code == code) return payload;
+      if (std::any_of(commands.begin(), commands.end(),
+                      [&](const LessonCommand& command) { return command.code == code; }))
+        payloads.push_back(payload);
     }
-    return std::string();
+    return payloads;
+  }
+  // The payload of the last message the student heard that holds a command of `code`.
+  static std::string LastPayloadWith(const SocketStudent& peer, int code) {
+    const std::vector<std::string> payloads = PayloadsWith(peer, code);
+    return payloads.empty() ? std::string() : payloads.back();
   }
   // Nothing the teacher's window queued waits to be sent or for its echo.
   static bool OwnAllEchoed() {

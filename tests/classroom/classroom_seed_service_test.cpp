@@ -607,4 +607,57 @@ TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedNowhereAheadOfAnUnreadCopyOfACle
   });
 }
 
+// While his echoes are lost (the room relays what he sends but not back to him) the teacher
+// clicks the clear button twice: two messages, the same clear. The student sends, in his
+// own envelope, a byte copy of the first; then the teacher's echoes come back, his window
+// hears a mark of his after the copy, and the link is cut. The room hears each of his
+// clears once and his board's log keeps both, at the rebuild and the next. (The rebuild,
+// finding the copy the window heard by its bytes, gave it the place of his first clear: the
+// resend found that clear at the copy, his second one nowhere after it, and sent the second
+// one again.)
+TEST_F(ClassroomSeedTest, HisTwoClearsWhoseEchoesWereLostAheadOfAMembersCopyReachTheRoomOnce) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStoneTool(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  auto* clear = window->toolBar->findChild<QAbstractButton*>("btn_clearchess");
+  ASSERT_NE(clear, nullptr);
+  CommandManager* commands = CommandManager::GetInstance();
+  const long clears = Heard(peer, 59);
+  const int logged = ClearsLogged();
+  Socket("noecho");
+  for (long click = 1; click <= 2; ++click) {
+    ASSERT_NO_FATAL_FAILURE(ClickWhereShown(clear));
+    ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 59) == clears + click; }, nbase::TimeDelta::FromSeconds(10)))
+        << "the room has his clear " << click;
+  }
+  const std::vector<std::string> his = PayloadsWith(peer, 59);
+  ASSERT_EQ(his.size(), static_cast<size_t>(clears + 2));
+  ASSERT_NE(his[his.size() - 2], his.back()) << "two messages";
+  int64_t heard = window->sync.HeardCount();
+  peer.SendText(Lesson("88", his[his.size() - 2]));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Heard(peer, 59) == clears + 3 && window->sync.HeardCount() > heard; }, 20000))
+      << "the copy relayed and heard";
+  Socket("echo");
+  // The student is silent from now on: what the window hears next is his heartbeat's echo.
+  heard = window->sync.HeardCount();
+  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.HeardCount() > heard; }, nbase::TimeDelta::FromSeconds(10)))
+      << "a mark of his heard after the copy";
+  ASSERT_EQ(commands->UnechoedCount(), 2u) << "his clears, never heard back";
+  ASSERT_FALSE(window->IsSyncing());
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    // What the rebuild sent again went out and came back, and the room relayed a message of
+    // his sent after it to the student, who hears the room in its order.
+    ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+    const long beats = Heard(peer, 57);
+    ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 57) > beats; }, nbase::TimeDelta::FromSeconds(10)));
+    EXPECT_EQ(Heard(peer, 59), clears + 3) << "his two clears and the copy: none sent again";
+    EXPECT_EQ(ClearsLogged(), logged + 2) << "his two clears on his board";
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), -1) << "the lesson before the window, cleared";
+  });
+}
+
 }  // namespace

@@ -832,6 +832,12 @@ const uint64_t kLaterFailedSeeds[] = {
     947304,  // I1, I2 a hostile member's stone heard live between two cuts, taken by the rebuild as the gap's (the same)
     // His late echo, a copy of his stone and a flood on a connection no mark placed: what the hold left out is looked for after that connection's earlier places, not at a gap copy of its bytes.
     952858,  // I1, I3 his stone lost from his board at the second rebuild, a hostile member's gap stone in its place
+    // His two clears, their echoes lost, and a hostile member's byte copy of the first in his
+    // own envelope, heard where the window and the record counted apart: found by its bytes,
+    // the copy took his first clear's place, and the rebuild's resend, finding that clear at
+    // the copy, sent his second one again. His messages not heard back hold the first copy
+    // of their bytes now, never a member's heard message.
+    956053,  // I1, I3 his clear sent to the room twice by a rebuild (his echoes lost, a silent cut)
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself

@@ -59,15 +59,20 @@ class SyncRoom {
     record.push_back(payload);
     truth.push_back(-1);
   }
+  // The window's own message reaches the room, which records and relays it, and its echo
+  // is lost on the way back: the window keeps it as not heard back.
+  void SendEchoLost(const std::string& payload) {
+    unechoed.push_back(payload);
+    record.push_back(payload);
+    truth.push_back(-1);
+  }
   // The window's own message sent into a cut it has not noticed: not recorded, kept.
   void SendIntoCut(const std::string& payload) { unechoed.push_back(payload); }
   // The window's own message reaches the service, which records it, and the cut comes
   // before its echo: the window keeps it as not heard back.
   void CutAfterSendingOwn(const std::string& payload) {
-    SendIntoCut(payload);
+    SendEchoLost(payload);
     Cut();
-    record.push_back(payload);
-    truth.push_back(-1);
   }
   // The teacher's window sends a mark (a heartbeat of the lesson, or the sync's); echoed:
   // its echo comes back before the window notices a cut.
@@ -295,24 +300,64 @@ TEST(ClassroomSyncTest, IdenticalHeartbeatsThroughTheSyncsKeepEveryPlace) {
 // the two read differently), what the window heard there is found by its bytes, in order,
 // and taken as it was taken then: the teacher's own whole, a student's byte copy of it as
 // the gate took it from him (not as his); a place the window never heard there is judged
-// by its commands alone. The places around them are still found one for one.
+// by its commands alone. The places around them are still found one for one. Where his
+// echoes were lost (two clears clicked alike, each its own message), the student's copy
+// heard is at its own place, after his, at this rebuild and the next, whether a mark of his
+// came back after it or the link was cut first (the record then read one for one from the
+// last mark); each of his clears is found where the record has it, so the resend finds
+// both there and sends neither again. (The copy took his first clear's place: the resend,
+// finding that clear at the copy, sent the second one again.)
 TEST(ClassroomSyncTest, PlacesCountedApartAreJudgedSaveTheTeachersOwn) {
-  SyncRoom room;
-  room.Enter();
-  room.Send("s1");
-  room.Mark();
-  room.Send("own-clear", true);
-  room.Send("own-clear");  // a student's byte copy
-  room.Send("x");
-  // The window heard one place the record does not keep.
-  room.record.erase(room.record.end() - 1);
-  room.truth.erase(room.truth.end() - 1);
-  room.Mark();
-  room.Send("s2");
-  room.Reconnect();
-  const auto places = room.Rebuild();
-  EXPECT_EQ(SyncRoom::Letters(places), "HHHOHHHK");
-  room.ExpectHeardPlacesTrue(places);
+  enum His { kHeardBack, kEchoesLostThenAMark, kEchoesLostThenTheCut };
+  const struct {
+    const char* name;
+    His his;
+    const char* letters;
+  } cases[] = {
+      {"his clear heard back", kHeardBack, "HHHOHHHK"},
+      {"his two clears' echoes lost, a mark of his back after the copy", kEchoesLostThenAMark, "HHHOOHHHK"},
+      {"his two clears' echoes lost, the link cut after the copy", kEchoesLostThenTheCut, "HHHOOHK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncRoom room;
+    room.Enter();
+    room.Send("s1");
+    room.Mark();
+    if (c.his == kHeardBack) {
+      room.Send("own-clear", true);
+      room.Send("own-clear");  // a student's byte copy
+    } else {
+      room.SendEchoLost("own-clear-1");
+      room.SendEchoLost("own-clear-2");
+      room.Send("own-clear-1");  // a student's byte copy
+    }
+    if (c.his != kEchoesLostThenTheCut) {
+      room.Send("x");
+      // The window heard one place the record does not keep.
+      room.record.erase(room.record.end() - 1);
+      room.truth.erase(room.truth.end() - 1);
+      room.Mark();
+      room.Send("s2");
+    }
+    room.Reconnect();
+    const std::vector<std::string> his = room.unechoed;
+    const auto places = room.Rebuild();
+    EXPECT_EQ(SyncRoom::Letters(places), c.letters);
+    room.ExpectHeardPlacesTrue(places);
+    // The resend finds each of his messages, in order, in what the record has of them.
+    size_t found = 0;
+    for (const std::string& payload : room.lastPlan.recordedSinceCut)
+      if (found < his.size() && payload == his[found]) ++found;
+    EXPECT_EQ(found, his.size()) << "his messages the resend would send again";
+    room.Send("s3");
+    room.Mark();
+    room.Reconnect();
+    const auto next = room.Rebuild();
+    room.ExpectHeardPlacesTrue(next);
+    const std::string before = std::string(c.letters).substr(0, std::string(c.letters).size() - 1);
+    EXPECT_EQ(SyncRoom::Letters(next).substr(0, before.size()), before) << "the next rebuild";
+  }
 }
 
 // A flood past the hold's bound while the window syncs: the messages left out keep their

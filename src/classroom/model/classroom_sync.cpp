@@ -446,7 +446,9 @@ struct ClassroomSync::Rebuild {
       bool isOwn = false;
       if (q < qFrom || q >= qTo) {
         alike = false;
-      } else if (HeardDigest(h, &digest, &isOwn) && digests[static_cast<size_t>(q)] != digest) {
+      } else if (HeardDigest(h, &digest, &isOwn) &&
+                 (digests[static_cast<size_t>(q)] != digest ||
+                  (!isOwn && hisUnheard.count(q)))) {  // a member's copy of his, not his
         alike = false;
       }
       ++q;
@@ -464,7 +466,9 @@ struct ClassroomSync::Rebuild {
       uint64_t digest = 0;
       bool isOwn = false;
       if (holdsNone(h) || !HeardDigest(h, &digest, &isOwn)) continue;
-      const int64_t q = section.FirstFrom(digest, next, [](int64_t) { return true; });
+      // A member's copy of bytes of his lies after his message, never at its place.
+      const int64_t q =
+          section.FirstFrom(digest, next, [&](int64_t g) { return isOwn || !hisUnheard.count(g); });
       if (q < 0) continue;  // not in the record here: the window read it otherwise
       if (h < heldFirst) {
         places[static_cast<size_t>(q)] = {isOwn ? PlaceSource::kOwn : PlaceSource::kHeard, h};
@@ -501,6 +505,10 @@ struct ClassroomSync::Rebuild {
   std::vector<std::vector<std::pair<int64_t, int64_t>>> anchors;
   // The own messages the record holds before what was held, by digest.
   std::unordered_map<uint64_t, int> ownInRecord;
+  // The places of his own messages the window never heard back: the first copy of each
+  // still waiting for its echo (no one else has its bytes before the room relayed it), and
+  // those an earlier rebuild found so. What the window heard from a member is never there.
+  std::unordered_set<int64_t> hisUnheard;
 };
 
 ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& recorded,
@@ -517,12 +525,31 @@ ClassroomSync::Plan ClassroomSync::PlanRebuild(const std::vector<std::string>& r
       rebuild.heldDigest.emplace(held.message.position,
                                  std::make_pair(HeardPlaces::Digest(held.message.payload),
                                                 held.message.fromPeer == 0));
+  FindHisUnheard(&rebuild, ownKept);
   FindAnchors(&rebuild);
   Align(&rebuild);
   ClassPlaces(&rebuild, fetched);
   GatherResend(&rebuild, ownKept);
   JudgeHeld(&rebuild, takenOf);
   return plan;
+}
+
+// Each message of his not heard back is the first copy of its bytes in the record, one
+// place per message sent (two clicks alike are two messages); a place an earlier rebuild
+// found his stays his.
+void ClassroomSync::FindHisUnheard(Rebuild* rebuild, const std::vector<std::string>& ownKept) const {
+  Rebuild& r = *rebuild;
+  for (const auto& own : ownPlaces_)
+    if (own.first < r.size && r.digests[static_cast<size_t>(own.first)] == own.second)
+      r.hisUnheard.insert(own.first);
+  std::unordered_map<uint64_t, int> copies;
+  for (const std::string& payload : ownKept) ++copies[HeardPlaces::Digest(payload)];
+  for (int64_t q = 0; q < r.size && !copies.empty(); ++q) {
+    auto it = copies.find(r.digests[static_cast<size_t>(q)]);
+    if (it == copies.end()) continue;
+    r.hisUnheard.insert(q);
+    if (--it->second == 0) copies.erase(it);
+  }
 }
 
 // Each anchor's first copy in the record is the genuine one (a copy is made only after it

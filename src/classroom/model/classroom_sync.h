@@ -28,7 +28,10 @@
 // for one, when both count alike. Where they do not (a hostile envelope read one way by the
 // service and another by the window), the places between those two marks are judged by
 // their commands alone, save the teacher's own heard there, found in order; nothing is
-// ever taken whole for being like some earlier message of the teacher's.
+// ever taken whole for being like some earlier message of the teacher's. A message of his
+// the window never heard back is the first copy of its bytes in the record: what the
+// window heard from a member with those bytes (a copy made once the room relayed it) is
+// found after it, never at its place.
 //
 // Invariants (checked where they are set):
 //  - every lesson message heard, held or left out gets one heard index, in the order heard,
@@ -233,6 +236,8 @@ class ClassroomSync {
  private:
   // The steps of PlanRebuild, in order, on its working state.
   struct Rebuild;
+  // his: the places of his own messages the window never heard back;
+  void FindHisUnheard(Rebuild* rebuild, const std::vector<std::string>& ownKept) const;
   // anchor: each period's marks where the record holds them;
   void FindAnchors(Rebuild* rebuild) const;
   // align: each period's heard indexes among the record's places;
