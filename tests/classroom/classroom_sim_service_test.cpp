@@ -19,7 +19,8 @@
 // heartbeats heard while his window waits for the next); his sends late and his echoes
 // lost, also the entry's marks'
 // echoes; the flood as he comes back, and 1,100 heartbeats under the seated student's id as
-// he comes back, then that student's stone and hand; his heartbeat replayed under his id as
+// he comes back, then that student's stone and hand; 4,800 heartbeats under six ids the room
+// does not know as he comes back, then a student's stroke; his heartbeat replayed under his id as
 // he comes back (one whose echo his window never heard: before a cut his echoes are lost as
 // his next heartbeat goes out, and the seated student sets his hand in the gap after it); his
 // echoes held at the
@@ -68,6 +69,9 @@
 //       their switch says so: kGapHandsAreAKnownFault, kClickedSeatsAreAKnownFault,
 //       kFloodBeforeALateMemberEntryIsAKnownFault, kInFlightEchoDropsAGapMoveIsAKnownFault,
 //       kGapMovesTheWindowRefusesAreAKnownFault.)
+//   I7  a stroke a student drew while his window held the room (after a flood under ids
+//       the room does not know) is on his board once the room is at rest, where the room
+//       relayed nothing after it that may take strokes away.
 // The lesson's state is judged so after every rebuild, before a cut that may close the room
 // (one ending just before 60 s too) and at the lesson's end; a lesson whose room closed is
 // judged again as it closed, what his window showed at its reconnect countdown's last tick
@@ -143,6 +147,8 @@
 #include "common/global_setting.h"
 #include "common/gzip_file.h"
 #include "common/json_util.h"
+#include "courseware/whiteboard/draw_board.h"
+#include "courseware/whiteboard/paint_widget.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "nim/nim_http.h"
 #include "lesson/forms/class_online_tool_bar_form_ex.h"
@@ -1323,6 +1329,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   const bool seatedFloodDraw = seatedFloodRng.Chance(0.6);
   const int seatedFloodHand = seatedFloodRng.Between(0, 1);
   const bool seatedFloodAtBack = hostile && seatedFloodDraw;
+  // In some hostile lessons, each time he comes back while his window syncs (after the
+  // plan's flood at his return, if it has one), the hostile member sends 4,800 heartbeats
+  // under six ids the room does not know (together past the hold's whole bound, each past no
+  // share of its own), then the seated student draws a stroke on the board: the ids made up
+  // share one share, so his stroke keeps its room in the hold and is on the teacher's board
+  // after the rebuild (I7); drawn apart, as the duel.
+  Rng madeUpFloodRng(seed ^ 0x3ADE0F100DULL);
+  const bool madeUpFloodDraw = madeUpFloodRng.Chance(0.6);
+  const bool madeUpFloodAtBack = hostile && madeUpFloodDraw;
   // In some lessons his echoes wait at the service from three steps before a cut of the
   // plan, after his click on the board: the echo of his stone, in flight as the link died,
   // is handed to him on the new connection, ahead of its sync mark's echo.
@@ -1354,6 +1369,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         << (entryAllLost ? ", his sends lost until the first connection ended" : "")
         << (lateEchoLeft ? ", an echo in flight at a cut" : "")
         << (seatedFloodAtBack ? ", a flood under the seated student's id at a return" : "")
+        << (madeUpFloodAtBack ? ", a flood under made-up ids, then a stroke, at a return" : "")
         << ")";
   auto fail = [&](const std::string& what) { verdict.failures.push_back(what); };
   verdict.plan = where.str();
@@ -2877,6 +2893,66 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
          toast->TipText().toStdString() + "\") " + std::to_string((nowMs - backAtMs) / 1000) +
          " s after the room had him back");
   };
+  // I7: a stroke a student drew while his window held the room is on his board once the
+  // room is at rest, judged where the room relayed nothing after it that may take strokes
+  // away (a new board, a load, a clear, a game's start or end, a clean of strokes), and the
+  // students' strokes go to the board (no page of the courseware is theirs).
+  struct OwedStroke {
+    double endX = 0, endY = 0;  // where it ends, in fractions of the board's layer
+    std::string text;           // the message, as the room relays it
+    bool held = false;          // sent while his window synced
+  };
+  std::vector<OwedStroke> owedStrokes;
+  size_t strokesJudged = 0;
+  auto judgeStrokes = [&](const std::string& when) {
+    const std::vector<std::string>& heard = observer.Heard();
+    for (size_t k = strokesJudged; k < owedStrokes.size(); ++k) {
+      const OwedStroke& owed = owedStrokes[k];
+      const auto at = std::find(heard.begin(), heard.end(), owed.text);
+      if (at == heard.end()) {
+        fail("I7 " + when + ": the room never relayed the student's stroke");
+        continue;
+      }
+      bool judged = window->studentPageType == 0 && window->goDrawBoard != nullptr;
+      // (heartbeats, the teacher's stones and the students', hands, the word, seats, a
+      // student's drop: none of them takes strokes away)
+      static const std::set<int> strokeless = {57, 46, 51, 62, 63, 64, 58};
+      // (the hostile member's own: in his own envelope, what only the teacher may send is
+      // refused of him, and a stroke's undo or clean, which anyone may send, he sends none)
+      std::set<std::string> hostileOwn;
+      for (const SentMessage& m : sent)
+        if (m.senderId == "103") hostileOwn.insert(m.text);
+      for (auto next = at + 1; judged && next != heard.end(); ++next) {
+        std::string named;
+        OwnCommands commands;
+        if (!OwnRead(*next, &named, &commands)) continue;  // the pacer's words
+        const bool hisOwnEnvelope = named == "103" && hostileOwn.count(*next) > 0;
+        for (const OwnCommand& c : commands)
+          if (!strokeless.count(c.code) && !(hisOwnEnvelope && c.code != 15 && c.code != 17)) {
+            judged = false;
+            if (std::getenv("KMV_SIM_DEBUG"))
+              fprintf(stderr, "[sim] the stroke left unjudged: %d from %s after it\n", c.code, named.c_str());
+          }
+      }
+      if (!judged) {
+        cutCase("a stroke after a flood under made-up ids left unjudged (the room relayed more after it)");
+        continue;
+      }
+      const PaintWidget* layer = window->goDrawBoard->GetLayer();
+      const QPoint end = layer->ToLayerPixel(owed.endX, owed.endY);
+      bool shown = false;
+      for (const PaintWidget::StrokeEntry& entry : layer->History())
+        if (entry.unit && !(entry.flags & (PaintWidget::kHiddenByStudentClean | PaintWidget::kHiddenByTeacherClean)) &&
+            (entry.unit->LastPoint() - end).manhattanLength() <= 2)
+          shown = true;
+      if (!shown)
+        fail("I7 " + when + ": the student's stroke drawn " + (owed.held ? "while his window synced" : "as he came back") +
+             ", after a flood under made-up ids, is not on his board");
+      cutCase(owed.held ? "a stroke drawn during a sync after a flood under made-up ids judged"
+                        : "a stroke drawn after a flood under made-up ids judged");
+    }
+    strokesJudged = owedStrokes.size();
+  };
   auto check = [&](const std::string& when) {
     // Long enough for two live loads from hosts that never answer, one after the other
     // (each holds the room's messages for its 20 s), and a sync between them.
@@ -2906,6 +2982,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       return;
     }
     checkTruth(when);
+    judgeStrokes(when);
     if (!teacherOff) countdownShown(when);
     hisActsAtCheck = hisActs;
     seatCommandsAtCheck = seatCommandsClicked.size();
@@ -3428,6 +3505,26 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           const auto p = seatedPoints[seatedNext++];
           sendAs(&seatedSocket, "101", Message("101", {StoneCommand(51, 0, p.first, p.second)}), teacherOff);
         }
+      }
+      if (madeUpFloodAtBack && window->IsSyncing()) {
+        for (int i = 0; i < 4800; ++i) {
+          const std::string id = std::to_string(9001 + i % 6);
+          sendAs(hostileSocket.get(), "103",
+                 Message(id, {{57, {I(1), I(4000000 + 4800 * int(owedStrokes.size()) + i)}}}), teacherOff, nullptr, id,
+                 i == 0 ? "4,800 heartbeats under six made-up ids" : nullptr);
+        }
+        floodRelayed();
+        const bool syncing = window->IsSyncing();
+        cutCase(syncing ? "a flood under six made-up ids during a sync at his return"
+                        : "a flood under six made-up ids at his return");
+        // A stroke of its own across the board's top, ending where no other ends.
+        auto F = [](double v) { return CommandArg::Float(static_cast<float>(v)); };
+        const double y = 0.04 + 0.004 * double(owedStrokes.size() % 50);
+        const std::string stroke =
+            Message("101", {{25, {F(0.1), F(y)}}, {26, {F(0.3), F(y)}}, {27, {F(0.5), F(y)}}});
+        sendAs(&seatedSocket, "101", stroke, teacherOff, nullptr, std::string(),
+               syncing ? "a stroke after the flood under made-up ids, during the sync" : "a stroke after the flood under made-up ids");
+        owedStrokes.push_back({0.5, y, stroke, syncing});
       }
       if (seatedFloodLeft && !seatHolder[1].empty()) {
         // Past the share of his id in the hold while the window syncs: his stone and his
