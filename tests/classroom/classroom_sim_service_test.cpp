@@ -78,7 +78,7 @@
 // (his member list goes with the room) against what the room relayed before the cut, with
 // what he clicked into the cut as his window takes it (his stones on his board, his seat
 // clicks on his panel and list): his boards where he clicked nothing else since the check
-// before it, the duel where he clicked none. In half the lessons without a duel the teacher takes the bottom
+// before it, the duel where he clicked none. In most lessons without a duel the teacher takes the bottom
 // seat's student off, hands the seat over or gives it with the seat panel's clicks, in most
 // of them also while his window is off the room.
 // Each lesson prints the hard cases it met ("[case]"), the exceptions by kind, what they cost
@@ -1288,18 +1288,22 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // A number of the seed's drawn and left unused (once the kind of a lesson's cut), so that
   // each seed still plays the lesson it played when its row was written.
   (void)rng.Between(0, 8);
-  const LessonPlan lessonPlan = DrawLessonPlan(&caseRng, floods, firstOdds);
+  LessonPlan lessonPlan = DrawLessonPlan(&caseRng, floods, firstOdds);
   // The runs of many seeds count the honest lessons apart.
   verdict.cases.push_back(hostile ? "a hostile member" : "no hostile member (an honest lesson)");
   // A duel between two seated students in some lessons, drawn apart: the lessons the
   // seeds played before duels came stay what they were.
   Rng duelRng(seed ^ 0xD0E1D0E1ULL);
   const bool duel = duelRng.Chance(0.35);
-  // In half the lessons without a duel the teacher changes the bottom seat now and then, in
+  // In most lessons without a duel the teacher changes the bottom seat now and then, in
   // most of them also while his window is off the room; drawn apart, as the duel.
   Rng seatPlanRng(seed ^ 0x5EA75EA7ULL);
-  const bool seatLesson = !duel && seatPlanRng.Chance(0.5);
-  const bool offSeats = seatLesson && seatPlanRng.Chance(0.7);
+  const bool seatLesson = !duel && seatPlanRng.Chance(0.77);
+  const bool offSeats = seatLesson && seatPlanRng.Chance(0.9);
+  // His clicks can land while he is off the room only on a link gone silent, before his
+  // window notices (a dropped one it notices at once, and covers the seats): in such a
+  // lesson the plan's first cut is a silent one.
+  if (offSeats && !lessonPlan.cuts.empty()) lessonPlan.cuts.front().silent = true;
   // In some lessons the room delivers an honest member's message twice now and then (his
   // last one, byte for byte, in and out of gaps); drawn apart, as the duel.
   Rng doubleRng(seed ^ 0xD0B1EDD0B1EDULL);
@@ -1307,15 +1311,15 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // The entry's hard cases, drawn apart, as the duel. The earlier session seated stu101 on
   // the bottom seat (the record has it) in most lessons whose seats the teacher leaves
   // alone: he plays a stone while the entry's sync holds what it hears, after a flood of
-  // heartbeats under his id from the hostile member past his share of the hold in most
-  // hostile ones, and in some the chat room's member list comes only after it, his member
+  // heartbeats under his id from the hostile member past his share of the hold in every
+  // hostile one, and in some the chat room's member list comes only after it, his member
   // entry with it. Apart from them, in some lessons the entry's first message, its mark, is
   // lost at the service (a count of messages, not a time, so that what is lost is the
   // seed's whatever the machine's pace): its mark never reaches the room, and the rebuilds
   // after it find no mark of that connection.
   Rng entryRng(seed ^ 0xE47E7E47ULL);
-  const bool entrySeatedDraw = entryRng.Chance(0.8), lateListDraw = entryRng.Chance(0.5),
-             entryFloodDraw = entryRng.Chance(0.85), entryMarkLostDraw = entryRng.Chance(0.3);
+  const bool entrySeatedDraw = entryRng.Chance(0.95), lateListDraw = entryRng.Chance(0.5),
+             entryFloodDraw = entryRng.Chance(1.0), entryMarkLostDraw = entryRng.Chance(0.3);
   const bool entryMarkLost = entryMarkLostDraw;
   const int listSteps = entryRng.Between(1, 20);
   const bool entrySeated = !seatLesson && entrySeatedDraw;
@@ -2284,18 +2288,20 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     int sits, seat;
   };
   std::vector<SeatCommandClicked> seatCommandsClicked;
+  // Whether his click on the add button landed.
   auto giveBottomSeat = [&](const std::string& account) {
     QPushButton* add = window->goSeatPanel->add_button(false);
     if (!add->isVisible()) {
       act("the bottom seat shows no add button for his click");
-      return;
+      return false;
     }
     if (!clickWhereShown(add)) {
       // The cover took his click: no list opens, nothing is owed.
       act("his click on the bottom seat's add button, taken by the cover over it");
       cutCase("a seat click the cover took");
-      return;
+      return false;
     }
+    seatQuietUntil = lessonStep + 10;
     act("his click seats " + account + " at the bottom");
     ClassStudentItemFormEx* tile = nullptr;
     ClassroomStuSelectFormEx* popup = shownStudentList();
@@ -2303,46 +2309,50 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (popup->TileAt(i)->GetAccount() == account) tile = popup->TileAt(i);
     if (!tile) {
       fail("I6 the student list does not offer " + account + " for the bottom seat");
-      return;
+      return true;
     }
     if (!clickWhereShown(tile, QPoint(30, 30))) {
       fail("I6 his click on " + account + "'s tile in the student list lands elsewhere");
-      return;
+      return true;
     }
     owe("seat " + account + " 1 1");
     seatCommandsClicked.push_back({account, 1, 1});
     seatHolder[1] = account;
     ++seatCommandsOwed;
+    return true;
   };
+  // Whether a click of his landed on the seat panel (one the cover took is his too, but
+  // changes nothing: the lesson draws the next as if he had not clicked).
   auto seatClick = [&](Rng r) {
-    if (!window->goSeatPanel) return;
+    if (!window->goSeatPanel) return false;
     const bool off = teacherOff;
     const std::string was = seatHolder[1];
-    seatQuietUntil = lessonStep + 10;
     if (!was.empty()) {
       if (!window->goSeatPanel->cancel_button(false)->isVisible()) {
         act("the bottom seat shows no cancel button for his click");
-        return;
+        return false;
       }
       if (!clickWhereShown(window->goSeatPanel->cancel_button(false))) {
         act("his click on the bottom seat's cancel button, taken by the cover over it");
         cutCase("a seat click the cover took");
-        return;
+        return false;
       }
+      seatQuietUntil = lessonStep + 10;
       act("his click takes " + was + " off the bottom seat");
       owe("seat " + was + " 0 1");
       seatCommandsClicked.push_back({was, 0, 1});
       seatHolder[1].clear();
       ++seatCommandsOwed;
       if (r.Chance(0.6)) giveBottomSeat(was == "stu101" ? "stu102" : "stu101");
-    } else {
-      giveBottomSeat(r.Chance(0.5) ? "stu101" : "stu102");
+    } else if (!giveBottomSeat(r.Chance(0.5) ? "stu101" : "stu102")) {
+      return false;
     }
     cutCase(off ? "a seat clicked while he was off the room" : "a seat clicked");
     for (const std::string& account : {was, seatHolder[1]}) {
       if (account.empty()) continue;
       if (!seatClickedAt.count(account)) seatClickedAt[account] = verdict.rebuilds;
     }
+    return true;
   };
 
   // A student's stone, the hostile member's message.
@@ -3390,10 +3400,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (seatLesson && !ClassRoomWindow::s_classRoomClosing && seatClicks < 4 && seatSettled() &&
         (!teacherOff || offSeats)) {
       Rng seatRng = draw(DrawSite::kSeatClick);
-      if (seatRng.Chance(teacherOff ? 0.08 : 0.015)) {
-        ++seatClicks;
-        seatClick(seatRng);
-      }
+      // (while he is off the room, often: his window lets a click land only until it notices
+      // the cut)
+      if (seatRng.Chance(teacherOff ? 0.3 : 0.015) && seatClick(seatRng)) ++seatClicks;
     }
     // The bottom seat's student (stu101 unless the teacher seated stu102) and the other.
     const bool bottom102 = seatHolder[1] == "stu102";
