@@ -181,6 +181,9 @@ class ClassroomSeedTest : public ClassroomCutTest {
       Rebuilt(window->Window());
     } else {
       Service().Fetch("POST", "/__test/release?path=" + heldManual_);
+      // The manual comes over the network, off the clock: waited for on its own first, so
+      // that a loaded machine does not spend the clock's 10 s (and the load's own bound) on it.
+      (void)QTest::qWaitFor([&] { return !commands->IsHoldingIncoming(); }, 60000);
       ASSERT_TRUE(AdvanceUntil([&] { return !commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
           << "the manual came";
       // The seat is his window's only once a rebuild replays the record: its echo never came.

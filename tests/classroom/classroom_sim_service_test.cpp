@@ -1318,7 +1318,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // seed's whatever the machine's pace): its mark never reaches the room, and the rebuilds
   // after it find no mark of that connection.
   Rng entryRng(seed ^ 0xE47E7E47ULL);
-  const bool entrySeatedDraw = entryRng.Chance(0.95), lateListDraw = entryRng.Chance(0.5),
+  const bool entrySeatedDraw = entryRng.Chance(0.95), lateListDraw = entryRng.Chance(0.65),
              entryFloodDraw = entryRng.Chance(1.0), entryMarkLostDraw = entryRng.Chance(0.3);
   const bool entryMarkLost = entryMarkLostDraw;
   const int listSteps = entryRng.Between(1, 20);
