@@ -125,6 +125,8 @@ class ClassroomSeedTest : public ClassroomCutTest {
       held = window->sync.HeldCount();
       peer.SendText(Lesson(std::to_string(kTeacherId), copy));
       ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000)) << "the copy heard";
+      // The room relays the copy to the student's socket too, maybe after the window heard it.
+      (void)QTest::qWaitFor([&] { return HisStonesHeardAt(peer, 6, 10) >= 2; }, 20000);
       inTheRoom = HisStonesHeardAt(peer, 6, 10);
       ASSERT_EQ(inTheRoom, 2) << "his stone and the copy";
     }

@@ -1481,12 +1481,53 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (std::find(verdict.cases.begin(), verdict.cases.end(), name) == verdict.cases.end())
       verdict.cases.push_back(name);
   };
+  // What the teacher's window may have held since the room was last at rest, by the share
+  // each message takes in its hold: a quarter of 4,096 messages and of 8 MiB for each
+  // student the member list knows, one for the ids it does not know, one for what comes
+  // under the teacher's id. Counted from what the simulation sent while he was in the room
+  // (more than the window held: what it heard live counts too), a student's message after
+  // it is sure of its room only where his share and the whole bound still had some.
+  struct HeldTally {
+    size_t messages = 0, bytes = 0;
+  };
+  std::map<std::string, HeldTally> heldTally;
+  bool listHeld = false;
+  auto heldSharesOf = [&](const std::string& named) {
+    if (named == teacher) return std::vector<std::string>{"teacher"};
+    // (101's member entry comes with the late list, taken by his window as it comes: what
+    // was sent under his id before may be heard before it or after it)
+    if (named == "101" && listHeld) return std::vector<std::string>{"101", "unknown"};
+    if (members.count(named)) return std::vector<std::string>{named};
+    return std::vector<std::string>{"unknown"};
+  };
+  auto tallyHeld = [&](const std::string& named, const std::string& text) {
+    for (const std::string& share : heldSharesOf(named)) {
+      ++heldTally[share].messages;
+      heldTally[share].bytes += text.size();
+    }
+  };
+  auto heldRoomFor = [&](const std::string& named, const std::string& text) {
+    constexpr size_t kMessages = 4096, kBytes = 8u << 20, kShares = 4;
+    // (his own window's messages heard again, not its own any more, are in the teacher's
+    // share too: a few at a cut, kept room for)
+    size_t messages = 256, bytes = 256 * 1024;
+    for (const auto& share : heldTally) {
+      messages += std::min(share.second.messages, kMessages / kShares);
+      bytes += std::min(share.second.bytes, kBytes / kShares);
+    }
+    for (const std::string& share : heldSharesOf(named)) {
+      const HeldTally& his = heldTally[share];
+      if (his.messages + 1 > kMessages / kShares || his.bytes + text.size() > kBytes / kShares) return false;
+    }
+    return messages + 1 <= kMessages && bytes + text.size() <= kBytes;
+  };
   // `off`: sent while the lesson had his window off the room (the truth's gap is what the
   // service handed him, read at each check).
   auto sendAs = [&](RoomSocket* socket, const std::string& user, const std::string& text,
                     bool off, const OwnCommands* meant = nullptr, const std::string& named = std::string(),
                     const char* label = nullptr) {
     act(user + ": " + (label ? std::string(label) : text));
+    if (!off) tallyHeld(named.empty() ? user : named, text);
     socket->SendText(text);
     sent.push_back({text, user});
     sentTexts.insert(text);
@@ -1533,8 +1574,16 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   int64_t offSinceMs = -1;  // when the last cut began
   int64_t nowMs = 0;
   bool syncingSeen = false;
+  // A cut that finds his window taking the room live (no sync, no load holding what it
+  // hears) leaves it nothing held: what its next hold holds comes on a later connection,
+  // sent after the cut began.
+  std::function<bool()> windowHolds;  // (set once his window is there)
+  auto holdEmptyAtACut = [&] {
+    if (windowHolds && !windowHolds()) heldTally.clear();
+  };
   auto block = [&] {
     if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld block\n", (long long)nowMs);
+    holdEmptyAtACut();
     Socket("block");
     blocked = true;
     teacherOff = true;
@@ -1564,6 +1613,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   int64_t silentUntilMs = -1;
   auto silence = [&](int64_t untilMs) {
     if (std::getenv("KMV_SIM_DEBUG")) fprintf(stderr, "[sim] %lld silent\n", (long long)nowMs);
+    holdEmptyAtACut();
     Socket("silent");
     silentWaiting = true;
     teacherOff = true;
@@ -1835,6 +1885,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     if (giveUpsPossible && !teacherOff && !blocked && !silentWaiting && !WsService::GetInstance()->IsConnected())
       WaitFor("the service's hearing of his socket's drop", [] { return !TeacherOnSocket(); }, 60000);
     if (giveUpsPossible && !teacherOff && !blocked && !silentWaiting && !TeacherOnSocket()) {
+      holdEmptyAtACut();
       teacherOff = true;
       downSinceMs = nowMs;
       offSinceMs = nowMs;
@@ -1877,7 +1928,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // The entry's hard cases, set before the window enters: its sends lost at the service, the
   // record's download held (the entry's sync then holds what it hears until it is let go),
   // the chat room's member list held.
-  bool listHeld = false, entryStoneSent = false;
+  bool entryStoneSent = false;
   // The seated student's stone at the entry (its point and text).
   std::pair<int, int> entryStone{-1, -1};
   std::string entryStoneText;
@@ -1924,6 +1975,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     return verdict;
   }
   Access* window = Access::Of(FindClassRoomWindow());
+  windowHolds = [&] { return window->IsSyncing() || CommandManager::GetInstance()->IsHoldingIncoming(); };
   downloading = window;
   QObject::connect(window->Window(), &ClassRoomWindow::SignalRecoveryGetWbDataFromPeer, window->Window(),
                    [answers = recordAnswers](std::string) {
@@ -2911,6 +2963,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     double endX = 0, endY = 0;  // where it ends, in fractions of the board's layer
     std::string text;           // the message, as the room relays it
     bool held = false;          // sent while his window synced
+    // His share and the whole bound of the hold had room for it however the window held
+    // what came before it: not so after a flood under his own id (or in all past the bound)
+    // since the room was last at rest, which leaves his other messages out by design.
+    bool roomInTheHold = true;
   };
   std::vector<OwedStroke> owedStrokes;
   size_t strokesJudged = 0;
@@ -2921,6 +2977,10 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       const auto at = std::find(heard.begin(), heard.end(), owed.text);
       if (at == heard.end()) {
         fail("I7 " + when + ": the room never relayed the student's stroke");
+        continue;
+      }
+      if (!owed.roomInTheHold) {
+        cutCase("a stroke after a flood under his id (or past the hold's bound) left unjudged");
         continue;
       }
       bool judged = window->studentPageType == 0 && window->goDrawBoard != nullptr;
@@ -2936,6 +2996,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         std::string named;
         OwnCommands commands;
         if (!OwnRead(*next, &named, &commands)) continue;  // the pacer's words
+        // (another of his strokes takes none away)
+        if (std::any_of(owedStrokes.begin(), owedStrokes.end(), [&](const OwedStroke& o) { return o.text == *next; }))
+          continue;
         const bool hisOwnEnvelope = named == "103" && hostileOwn.count(*next) > 0;
         for (const OwnCommand& c : commands)
           if (!strokeless.count(c.code) && !(hisOwnEnvelope && c.code != 15 && c.code != 17)) {
@@ -2955,6 +3018,14 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         if (entry.unit && !(entry.flags & (PaintWidget::kHiddenByStudentClean | PaintWidget::kHiddenByTeacherClean)) &&
             (entry.unit->LastPoint() - end).manhattanLength() <= 2)
           shown = true;
+      if (!shown && std::getenv("KMV_SIM_DEBUG")) {
+        fprintf(stderr, "[sim] stroke %zu of %zu owed at %d,%d; the layer holds %zu\n", k, owedStrokes.size(), end.x(),
+                end.y(), layer->History().size());
+        for (const PaintWidget::StrokeEntry& entry : layer->History())
+          if (entry.unit)
+            fprintf(stderr, "[sim]   ends %d,%d flags %d\n", entry.unit->LastPoint().x(), entry.unit->LastPoint().y(),
+                    int(entry.flags));
+      }
       if (!shown)
         fail("I7 " + when + ": the student's stroke drawn " + (owed.held ? "while his window synced" : "as he came back") +
              ", after a flood under made-up ids, is not on his board");
@@ -2993,6 +3064,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     checkTruth(when);
     judgeStrokes(when);
+    heldTally.clear();  // the room at rest: nothing held
     if (!teacherOff) countdownShown(when);
     hisActsAtCheck = hisActs;
     seatCommandsAtCheck = seatCommandsClicked.size();
@@ -3528,12 +3600,17 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
                         : "a flood under six made-up ids at his return");
         // A stroke of its own across the board's top, ending where no other ends.
         auto F = [](double v) { return CommandArg::Float(static_cast<float>(v)); };
-        const double y = 0.04 + 0.004 * double(owedStrokes.size() % 50);
+        const double y = 0.04 + 0.02 * double(owedStrokes.size() % 40);
         const std::string stroke =
             Message("101", {{25, {F(0.1), F(y)}}, {26, {F(0.3), F(y)}}, {27, {F(0.5), F(y)}}});
+        const bool roomForIt = heldRoomFor("101", stroke);
+        if (std::getenv("KMV_SIM_DEBUG"))
+          for (const auto& share : heldTally)
+            fprintf(stderr, "[sim] the hold's tally at a stroke: %s %zu messages %zu bytes\n", share.first.c_str(),
+                    share.second.messages, share.second.bytes);
         sendAs(&seatedSocket, "101", stroke, teacherOff, nullptr, std::string(),
                syncing ? "a stroke after the flood under made-up ids, during the sync" : "a stroke after the flood under made-up ids");
-        owedStrokes.push_back({0.5, y, stroke, syncing});
+        owedStrokes.push_back({0.5, y, stroke, syncing, roomForIt});
       }
       if (seatedFloodLeft && !seatHolder[1].empty()) {
         // Past the share of his id in the hold while the window syncs: his stone and his
