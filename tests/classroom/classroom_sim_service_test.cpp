@@ -876,6 +876,8 @@ struct Verdict {
   LessonTrace trace;
   // What the named exception cost the seated students, by kind (from the last check).
   std::map<std::string, int> costKinds;
+  // What an honest student lost where the program leaves it out by design, by kind.
+  std::map<std::string, int> lossKinds;
   // Moves the named exception's trade takes that his window refused, by kind (from the last
   // check): a known fault's, where kGapMovesTheWindowRefusesAreAKnownFault.
   std::map<std::string, int> refusedKinds;
@@ -1074,6 +1076,7 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     for (const std::string& e : v.exceptions) std::cout << "[exception] " << e << "\n";
     for (const auto& k : v.exceptionKinds) std::cout << "[exception kind] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.costKinds) std::cout << "[exception cost] " << k.first << ": " << k.second << "\n";
+    for (const auto& k : v.lossKinds) std::cout << "[loss] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.knownFaults) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.refusedKinds) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
     for (const std::string& c : v.cases) std::cout << "[case] " << c << "\n";
@@ -2979,10 +2982,6 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         fail("I7 " + when + ": the room never relayed the student's stroke");
         continue;
       }
-      if (!owed.roomInTheHold) {
-        cutCase("a stroke after a flood under his id (or past the hold's bound) left unjudged");
-        continue;
-      }
       bool judged = window->studentPageType == 0 && window->goDrawBoard != nullptr;
       // (heartbeats, the teacher's stones and the students', hands, the word, seats, a
       // student's drop: none of them takes strokes away)
@@ -3025,6 +3024,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
           if (entry.unit)
             fprintf(stderr, "[sim]   ends %d,%d flags %d\n", entry.unit->LastPoint().x(), entry.unit->LastPoint().y(),
                     int(entry.flags));
+      }
+      if (!owed.roomInTheHold) {
+        // Not owed: a flood under his id (or floods under four shares) left his share or
+        // the bound no room. A stroke lost so is a loss of his by design, counted.
+        cutCase("a stroke after a flood under his id (or past the hold's bound) left unjudged");
+        if (!shown) ++verdict.lossKinds["a student's stroke left out of the hold after a flood under his id"];
+        continue;
       }
       if (!shown)
         fail("I7 " + when + ": the student's stroke drawn " + (owed.held ? "while his window synced" : "as he came back") +
