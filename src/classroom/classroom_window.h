@@ -46,6 +46,7 @@ class ChessMarkForm;
 class ChessSettingDialog;
 class ClassOnlineAgoraOutToast;
 class ClassOnlineGoBoardFormEx;
+class ClassOnlineMsgBox;
 class ClassOnlineToolBarFormEx;
 class ClassOnlineTopbarFormEx;
 class ClassroomBottomBarFormEx;
@@ -485,6 +486,11 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void FreeMemberStatesAtTheStart();
   void AskClientUpdate();
   void OnResetBoardAnswer(int answer);
+  // "数据同步成功，可以继续上课啦" after a rebuild of a lesson already under way; closed when
+  // the lesson goes out of sync again (a loss, another sync) and before the next one shows.
+  void ShowSyncDoneNotice();
+  void CloseSyncDoneNotice();
+  QPointer<ClassOnlineMsgBox> syncDoneNotice;
   void SelectMarkTool(int kind);
   void ResetMarkTool();
   void ClearAllMarks();

@@ -689,18 +689,7 @@ void ClassRoomWindow::FinishLessonSync() {
     syncToast->HideAndClear();
     manualImportMask->hide();
     if (chessSeatPanel) chessSeatPanel->SetInputLock(false);
-    if (firstSyncDone) {
-      auto* box = new ClassOnlineMsgBox(this);
-      ClassOnlineMsgBoxInfo boxInfo;
-      boxInfo.title = L"提示";
-      boxInfo.text = L"数据同步成功，可以继续上课啦";
-      boxInfo.button_name = "btn_msg_ok";
-      box->SetMsgInfo(boxInfo);
-      CenterWidgetOn(box, this);
-      box->StartDelayClose(5);
-      box->raise();
-      box->show();
-    }
+    if (firstSyncDone) ShowSyncDoneNotice();
   }
 
   for (ClassroomSync::Held& held : sync.FinishRebuild()) {
@@ -750,6 +739,31 @@ void ClassRoomWindow::FinishLessonSync() {
     }
   }
   if (courseStarted) commands->StartHeartbeat();
+}
+
+void ClassRoomWindow::ShowSyncDoneNotice() {
+  // One notice for the lesson as it stands now: an earlier one still open says nothing
+  // more, and two would lie one over the other.
+  CloseSyncDoneNotice();
+  auto* box = new ClassOnlineMsgBox(this);
+  ClassOnlineMsgBoxInfo boxInfo;
+  boxInfo.title = L"提示";
+  boxInfo.text = L"数据同步成功，可以继续上课啦";
+  boxInfo.button_name = "btn_msg_ok";
+  box->SetMsgInfo(boxInfo);
+  CenterWidgetOn(box, this);
+  box->StartDelayClose(5);
+  box->raise();
+  box->show();
+  syncDoneNotice = box;
+}
+
+void ClassRoomWindow::CloseSyncDoneNotice() {
+  // Closed, it deletes itself later: the pointer forgets it at once, so that nothing
+  // counts a box on its way out as the notice shown.
+  ClassOnlineMsgBox* box = syncDoneNotice;
+  syncDoneNotice = nullptr;
+  if (box) box->close();
 }
 
 void ClassRoomWindow::OnResetBoardAnswer(int answer) {

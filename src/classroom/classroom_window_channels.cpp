@@ -397,6 +397,7 @@ void ClassRoomWindow::SyncForLateSenders() {
   CLOG_BANKE(L"SyncForLateSenders: the lesson is rebuilt with a late member's moves");
   ++lateSenderSyncs;
   // As at the entry: the board takes no input until the rebuild shows the room's order.
+  CloseSyncDoneNotice();
   syncToast->SetTipText(SyncingText());
   syncToast->raise();
   syncToast->show();
@@ -543,6 +544,8 @@ void ClassRoomWindow::WatchOwnEchoes(uint64_t generation) {
 }
 
 void ClassRoomWindow::ShowDisconnectedToast() {
+  // The lesson is out of sync again: a notice that said it was back is no longer true.
+  CloseSyncDoneNotice();
   syncToast->SetDisconnectedText(0);
   if (syncToast->isVisible()) return;
   syncToast->raise();
