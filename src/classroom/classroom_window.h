@@ -542,7 +542,12 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   int RebuildBoardFrom(const ChessCmdInfoVector& commands, const CreateResult& state, int side,
                        bool sideFromRules);
   void SetMarkGeometry();
+  // The wait of a manual's load: the countdown toast and the mask over the board, from
+  // his click (or the load's going out again after a rebuild) until the load ends.
+  void ShowImportWait();
   void HideImportWait();
+  // A load of his (71) is among his own commands on their way to the room.
+  static bool HisManualLoadOnItsWay();
   void ActOnPendingBoardClick();
   // The flying stones take the board's lines.
   void ResizeGoSprites();

@@ -140,6 +140,11 @@ void ClassRoomWindow::ConnectBoardSignals() {
           &ClassRoomWindow::SlotBoardChessUploadToManual);
   connect(commands, &CommandManager::SignalBatchDownloadChessManualSuccess, this,
           &ClassRoomWindow::SlotBatchDownloadChessManualSuccess);
+  // His load sent again after a rebuild holds the room as a clicked one does, and shows it
+  // as a clicked one does (the click showed the wait already).
+  connect(commands, &CommandManager::SignalLiveManualLoadBegan, this, [this] {
+    if (!importToast->isVisible()) ShowImportWait();
+  });
   connect(commands, &CommandManager::SignalTeaAddCancelStuChess, this,
           &ClassRoomWindow::SlotTeaAddCancelStuChess);
   connect(commands, &CommandManager::SignalTeaExchangeStuChess, this,
@@ -450,6 +455,10 @@ void ClassRoomWindow::SlotClassLoadChessManual(std::wstring name, std::string da
   // as every member's failed load does.
   if (!store->HasCachedManual(data)) store->NoteManualNotLoaded(data);
   CommandManager::GetInstance()->SendCommand(71, {CommandArg::Text(data)});
+  ShowImportWait();
+}
+
+void ClassRoomWindow::ShowImportWait() {
   importToast->StartCountDown(kManualImportSeconds);
   importToast->raise();
   importToast->show();
@@ -457,6 +466,11 @@ void ClassRoomWindow::SlotClassLoadChessManual(std::wstring name, std::string da
   manualImportMask->raise();
   importToast->SetTipText(QStringLiteral("正在导入棋谱数据..."));
   importToast->StartTicking();
+}
+
+bool ClassRoomWindow::HisManualLoadOnItsWay() {
+  const LessonCommandList own = CommandManager::GetInstance()->OwnCommandsInFlight();
+  return std::any_of(own.begin(), own.end(), [](const LessonCommand& command) { return command.code == 71; });
 }
 
 void ClassRoomWindow::ActOnPendingBoardClick() {
@@ -692,6 +706,9 @@ void ClassRoomWindow::FinishLessonSync() {
     if (firstSyncDone) ShowSyncDoneNotice();
   }
 
+  // A load of his the rebuild sent again (the record lacks it) is on its way as a clicked
+  // one is: its wait shows from here until the load ends.
+  if (HisManualLoadOnItsWay() && !importToast->isVisible()) ShowImportWait();
   for (ClassroomSync::Held& held : sync.FinishRebuild()) {
     // The record's member states are the room's up to this connection; his own member
     // commands sent on it came back held, and as his echoes they reach the boards only:

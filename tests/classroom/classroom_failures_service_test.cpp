@@ -4,6 +4,8 @@
 // back within the 60 s of the reconnection countdown. And the teacher's own camera,
 // which the window shows in the right bar once the channels are joined.
 #include "classroom_cut_fixture.h"
+#include "support/wait_for.h"
+#include "lesson/class_online_agora_out_toast.h"
 
 namespace {
 
@@ -2697,6 +2699,53 @@ TEST_F(ClassroomManualsTest, AStoneClickedJustBeforeALoadGoesToItsBoardAheadOfTh
   const ChessCmdInfoVector* current = log->FindBoard(2);
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(StonesIn(*current), StonesOf(0));
+}
+
+// A manual he loads while his link is down unnoticed goes out again after the rebuild, and that load
+// shows what a clicked one shows: the import wait and the mask while the room's messages
+// wait for its manual, and the seated student's stone at once when the load ends. (The
+// load sent again held the room with nothing shown: from a host that never answered, his
+// board took the stone 19 s late without a word.)
+TEST_F(ClassroomManualsTest, ALoadClickedIntoACutShowsItsWaitWhenItGoesOutAgain) {
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  const std::string url = Store({liveKey_, 0}, 0, dir);
+  SetFault(ObjectPath(liveKey_), "hold");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  CommandManager* commands = CommandManager::GetInstance();
+  const long loads = Heard(peer, 71);
+  auto waitShown = [&] {
+    return window->importToast->isVisible() && window->manualImportMask->isVisible() &&
+           VisibleLabelTexts().contains(QStringLiteral("正在导入棋谱数据..."));
+  };
+
+  // His link goes silent unnoticed: the load he clicks goes out into it, and the loss
+  // shows only later.
+  ASSERT_NO_FATAL_FAILURE(SilentWhileHeClicks([&] { ClickLoad(window->Window(), url); }));
+  EXPECT_TRUE(waitShown()) << "the click shows its wait";
+  ASSERT_NO_FATAL_FAILURE(Cut());
+  ASSERT_NO_FATAL_FAILURE(BackAndRebuilt(&peer, window->Window()));
+  EXPECT_TRUE(waitShown()) << "the load goes out again: its wait shows from the rebuild's end";
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 71) == loads + 1 && HeldDownloads(liveKey_) == 1; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the room heard the load again and his window asked for its manual";
+  ASSERT_TRUE(commands->IsHoldingIncoming());
+  EXPECT_TRUE(waitShown()) << "the room's messages wait for the manual: the wait shows";
+
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(5), I(5)}}});
+  ASSERT_WAIT_TRUE(commands->HeldMessageCount() >= 1, 20000);
+  EXPECT_EQ(board->GoStoneColourAt(5, 5), -1) << "the stone waits for the manual";
+  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds));
+  // The host's time spent: the load fails as a clicked one does, and the stone is there.
+  ASSERT_WAIT_TRUE(!commands->IsHoldingIncoming(), 10000);
+  EXPECT_EQ(board->GoStoneColourAt(5, 5), 0) << "the stone at the load's end";
+  EXPECT_FALSE(waitShown());
+  EXPECT_FALSE(window->manualImportMask->isVisible());
+  EXPECT_EQ(Heard(peer, 71), loads + 1) << "the load reached the room once";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
 // A cut while a manual loads live: the rebuild takes the load over. The messages the load
