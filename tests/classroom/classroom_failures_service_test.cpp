@@ -352,7 +352,7 @@ TEST_P(ClassroomRebuildTest, WhatTheWindowRefusesStaysOffTheBoardAfterTheRebuild
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(false);
+  Student88();
   ClassOnlineGoBoardFormEx* board = Board(window);
   ASSERT_NE(board, nullptr);
   ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
@@ -453,7 +453,7 @@ TEST_F(ClassroomCutTest, AStoneTakenAfterAMessageHeldWhileSyncingStaysAtTheNextR
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(true);
+  ASSERT_NO_FATAL_FAILURE(Seat88(&peer, window));
   Cut();
   Back();
   Send(&peer, {Lesson("88", kHarmless)});
@@ -834,7 +834,7 @@ TEST_P(ClassroomHoldFloodTest, AFloodLeavesTheSeatedStudentsStoneInTheHold) {
   ASSERT_NE(window, nullptr);
   SocketStudent flooder(Service().SocketHost(), Room(), "66");
   ASSERT_TRUE(flooder.WaitConnected());
-  Student88(true);
+  ASSERT_NO_FATAL_FAILURE(Seat88(&peer, window->Window()));
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
   RecordsAction("holdrecords");
@@ -881,7 +881,7 @@ TEST_F(ClassroomCutTest, AFloodUnderTheSeatedStudentsIdAtTheEntryLeavesHisStoneI
   // The lesson so far seats him at the bottom: black.
   FailureWindow* window = EnterWhileTheRecordIsHeld(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(false);
+  Student88();
   ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
   Hello(&peer);
   ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
@@ -962,7 +962,7 @@ TEST_P(ClassroomHandFloodTest, AFloodUnderTheSeatedStudentsIdLeavesHisLastHandIn
   if (row.entry) {
     window = EnterWhileTheRecordIsHeld(&peer);
     ASSERT_NE(window, nullptr);
-    Student88(false);
+    Student88();
     ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
     Hello(&peer);
   } else {
@@ -972,7 +972,7 @@ TEST_P(ClassroomHandFloodTest, AFloodUnderTheSeatedStudentsIdLeavesHisLastHandIn
     if (row.seated) {
       ASSERT_NO_FATAL_FAILURE(SeatFromTheList(&peer, window, false));
     } else {
-      Student88(false);
+      Student88();
       ChatRoomModule::GetInstance()->NotifyMembersChanged();
     }
     if (row.raisedBefore) {
@@ -1111,7 +1111,7 @@ void ClassroomCutTest::AStoneHeldThroughASecondDrop(bool unreadFirst) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
   ASSERT_NE(window, nullptr);
-  Student88(true);
+  ASSERT_NO_FATAL_FAILURE(Seat88(&peer, window->Window()));
   RecordsAction("holdrecords");
   Cut();
   Back();
@@ -1161,7 +1161,7 @@ TEST_F(ClassroomCutTest, AStoneTakenLiveAfterAnEnvelopeReadOtherwiseStaysAfterAC
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(true);
+  ASSERT_NO_FATAL_FAILURE(Seat88(&peer, window));
   ClassOnlineGoBoardFormEx* board = Board(window);
   ASSERT_NE(board, nullptr);
   // A rebuild first, so that the log stands as a replay makes it.
@@ -1257,7 +1257,7 @@ TEST_F(ClassroomCutTest, AHandSetWhileTheTeacherIsAwayShowsAsTheStudentLastSetIt
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(false);
+  Student88();
   ChatRoomModule::GetInstance()->NotifyMembersChanged();
   const auto hand = [](int raised) {
     return Student({{62, {CommandArg::Text("stu88"), I(raised)}}});
@@ -1576,7 +1576,7 @@ TEST_F(ClassroomCutTest, ADuelsBoardTakesTheSeatedStudentsMovesInTurnAfterTheGam
       &peer, 1, {{65, {I(3)}}, {51, {I(1), I(-1), I(-1), I(4), I(4)}}, {65, {I(2)}}});
   ASSERT_NE(window, nullptr);
   // The student on both seats plays either side.
-  Student88(true, 2);
+  ASSERT_NO_FATAL_FAILURE(Seat88(&peer, window, 2));
   ClassOnlineGoBoardFormEx* board = Board(window);
   ASSERT_NE(board, nullptr);
   ASSERT_EQ(board->GoStoneColourAt(4, 4), 1);
@@ -2091,7 +2091,7 @@ TEST_F(ClassroomLostEchoTest, AClearSentWhileTheEntrysMarkIsLostStaysOffTheBoard
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = EnterLosingTheEcho(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(false);
+  Student88();
   peer.SendText(Student({kClear}));
   Hello(&peer);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() >= 1; }, 20000));
@@ -2233,7 +2233,8 @@ class ClassroomManualsTest : public ClassroomCutTest {
     SetFault(ObjectPath(liveKey_), "hold");
     ClassRoomWindow* window = EnterTheLesson(peer);
     if (!window) return nullptr;
-    Student88(true);
+    Seat88(peer, window);
+    if (HasFatalFailure()) return nullptr;
     CommandManager* commands = CommandManager::GetInstance();
     ChessCommandManager* log = ChessCommandManager::GetInstance();
     // What the start sent has gone out and come back.

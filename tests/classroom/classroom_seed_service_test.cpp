@@ -50,7 +50,7 @@ class ClassroomSeedTest : public ClassroomCutTest {
   // The lesson of the tests below entered and started, 88 in the room seated nowhere; the
   // stone tool chosen.
   FailureWindow* EnterWith88SeatedNowhere(SocketStudent* peer) {
-    Student88(false);
+    Student88();
     FailureWindow* window = FailureWindow::Of(EnterTheLesson(peer));
     if (window) ChooseTheStoneTool(window);
     return window;
@@ -481,15 +481,17 @@ TEST_F(ClassroomSeedTest, HisStoneWhoseLateEchoCameBeforeAMembersCopyAndAFloodSt
 
 // A student the lesson's messages have never named (no seat, no word, no hand of his in the
 // record) raises his hand while the teacher's click on the class button is on its way: the
-// room takes the hand before the start, which frees it. His member list shows it lowered
-// once the start is back, and after a rebuild. (Taken on the member list alone, the hand
-// was not among the room's states the start's echo freed, and stayed raised.)
+// room takes the hand before the start, which frees it. His member list shows it lowered,
+// the start on its way taken after the room's hand, once the start is back, and after a
+// rebuild. (Taken on the member list alone, the hand was not among the room's states the
+// start's echo freed, and stayed raised.)
 TEST_F(ClassroomSeedTest, TheLessonsStartLowersAHandRaisedAheadOfItByAStudentTheRoomHadNotNamed) {
-  Student88(false);
+  Student88();
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterBeforeTheStart(&peer);
   ASSERT_NE(window, nullptr);
   auto raised = [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; };
+  const MemberMap& room = FailureWindow::Of(window)->roomSeats;
   ASSERT_FALSE(raised());
   auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
   ASSERT_NE(start, nullptr);
@@ -499,7 +501,10 @@ TEST_F(ClassroomSeedTest, TheLessonsStartLowersAHandRaisedAheadOfItByAStudentThe
   ASSERT_NO_FATAL_FAILURE(ClickWhereShown(start));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
   peer.SendFrames({{62, {CommandArg::Text("stu88"), I(1)}}});
-  ASSERT_TRUE(AdvanceUntil(raised, nbase::TimeDelta::FromSeconds(2))) << "his hand heard live";
+  ASSERT_TRUE(AdvanceUntil([&] { return room.count("stu88") && room.at("stu88").isHandsUp; },
+                           nbase::TimeDelta::FromSeconds(2)))
+      << "his hand heard live";
+  EXPECT_FALSE(raised()) << "the start on its way does not free the hand on his member list";
   Socket("releasesend");
   ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 7) == starts + 1 && OwnAllEchoed(); },
                            nbase::TimeDelta::FromSeconds(10)));
@@ -517,7 +522,7 @@ TEST_F(ClassroomSeedTest, TheLessonsStartLowersAHandRaisedAheadOfItByAStudentThe
 // stones took the places of the hand and the unread envelope: the hand stayed raised, as the
 // gap left it.)
 TEST_F(ClassroomSeedTest, AHandLoweredAheadOfAnEnvelopeOnlyTheServiceReadsShowsLowered) {
-  Student88(false);
+  Student88();
   ChatRoomModule::GetInstance()->NotifyMembersChanged();
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));

@@ -85,7 +85,7 @@ TEST_F(ClassroomSeatScreenClicksTest, TheSyncsMaskTakesHisSeatClicksUntilTheRebu
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(x_input::WaitPlaced(window->Window(), 10000));
-  Student88(false);
+  Student88();
   ChatRoomModule::GetInstance()->NotifyMembersChanged();
   QWidget* add = window->goSeatPanel->add_button(false);
   ASSERT_TRUE(add && add->isVisible());
