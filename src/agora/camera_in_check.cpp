@@ -6,10 +6,11 @@ CameraInCheck* CameraInCheck::Instance() {
 }
 
 void CameraInCheck::Take(WId window) {
-  if (window == taken_from_) return;
-  GiveBack();
+  // A second check takes the picture from the first one's preview, not from the view that
+  // lost it: that view is without it until the first check gives it back.
+  if (taken_from_ || !window) return;
   taken_from_ = window;
-  if (window) emit SignalChanged(window, true);
+  emit SignalChanged(window, true);
 }
 
 void CameraInCheck::GiveBack() {

@@ -20,7 +20,8 @@ class CameraInCheck : public QObject {
   WId taken_from() const { return taken_from_; }
   bool Holds(WId window) const { return window != 0 && window == taken_from_; }
 
-  // A check took the picture of `window` (0: it showed in no window) / gave it back.
+  // A check took the picture of `window` (0: it showed in no window; a window while
+  // another is held: the picture was in a check's preview) / gave it back.
   void Take(WId window);
   void GiveBack();
 

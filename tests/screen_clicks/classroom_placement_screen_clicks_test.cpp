@@ -116,6 +116,27 @@ class ClassroomPlacementScreenClicksTest : public ClassroomCutTest {
     return list && list->isVisible() ? list : nullptr;
   }
 
+  // His click on `control` (at `at` inside it, else at its centre) once the server shows the
+  // control's own window there, as a person clicks what he sees: the window manager's own
+  // window of a move just ended may linger a moment over the room.
+  static ::testing::AssertionResult ClickWhereSeen(QWidget* control, QPoint at = QPoint(-1, -1)) {
+    if (!control || !control->isVisible() || !x_input::WaitPlaced(control->window(), 10000))
+      return ::testing::AssertionFailure() << "no shown, placed control to click";
+    const QPoint point = control->mapToGlobal(at.x() < 0 ? control->rect().center() : at);
+    uint64_t found = 0;
+    if (!QTest::qWaitFor(
+            [&] { return (found = x_input::DeepestWindowAt(point)) == control->effectiveWinId(); }, 5000))
+      return ::testing::AssertionFailure() << screen_probe::Name(control) << ": the server finds "
+                                           << screen_probe::WindowName(found) << " there";
+    if (!x_input::ClickAt(point)) return ::testing::AssertionFailure() << "no click sent";
+    return ::testing::AssertionSuccess();
+  }
+
+  // The student list closed as it closes when it loses the focus.
+  static void CloseTheList(FailureWindow* window) {
+    if (ClassroomStuSelectFormEx* list = window->studentSelectPopup) list->hide();
+  }
+
   // The room's shown T (the new-board dialog, the box after a cut) once what was just
   // done shows one; null when none shows.
   template <typename T>
@@ -143,14 +164,14 @@ class ClassroomPlacementScreenClicksTest : public ClassroomCutTest {
   // seats him.
   void SeatFromTheListOnTheRoom(SocketStudent* peer, FailureWindow* window, bool top,
                                 const std::string& account) {
-    ASSERT_TRUE(x_input::ClickWidget(window->goSeatPanel->add_button(top)));
+    ASSERT_TRUE(ClickWhereSeen(window->goSeatPanel->add_button(top)));
     ClassroomStuSelectFormEx* list = ShownList(window);
     EXPECT_TRUE(CentredOnTheRoom("the seat's student list", list, window->Window()));
     ASSERT_NE(list, nullptr);
     ClassStudentItemFormEx* tile = TileInTheList(window, account);
     ASSERT_NE(tile, nullptr) << "the list offers no " << account;
     const long seats = Heard(*peer, 64);
-    ASSERT_TRUE(x_input::ClickAt(tile->mapToGlobal(QPoint(30, 30))));
+    ASSERT_TRUE(ClickWhereSeen(tile, QPoint(30, 30)));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           const PeerBaseInfo& seat =
@@ -161,7 +182,7 @@ class ClassroomPlacementScreenClicksTest : public ClassroomCutTest {
         << "his click on the tile did not seat " << account;
     ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 64) == seats + 1 && OwnAllEchoed(); },
                              nbase::TimeDelta::FromSeconds(10)));
-    if (list->isVisible()) list->hide();
+    CloseTheList(window);
   }
 
   // Each of the room's popups and dialogs opened by his clicks where the room is now, and
@@ -169,21 +190,21 @@ class ClassroomPlacementScreenClicksTest : public ClassroomCutTest {
   void OpensOnTheRoom(SocketStudent* peer, FailureWindow* window, const char* shots) {
     ClassRoomWindow* room = window->Window();
     // The bottom bar's 学生列表.
-    ASSERT_TRUE(x_input::ClickWidget(room->findChild<QPushButton*>("btn_stulist")));
+    ASSERT_TRUE(ClickWhereSeen(room->findChild<QPushButton*>("btn_stulist")));
     ClassroomStuSelectFormEx* list = ShownList(window);
     EXPECT_TRUE(CentredOnTheRoom("the bottom bar's student list", list, room));
     screen_probe::Shot(room, (std::string(shots) + "_student_list.png").c_str());
-    if (list) list->hide();
+    CloseTheList(window);
 
     // The tool bar's 新建棋盘, and its dialog's 新建.
     auto* newBoard = room->findChild<QPushButton*>("btn_new_game");
     ASSERT_TRUE(newBoard && newBoard->isVisible() && newBoard->isEnabled());
-    ASSERT_TRUE(x_input::ClickWidget(newBoard));
+    ASSERT_TRUE(ClickWhereSeen(newBoard));
     CreateChessBoardDialog* dialog = Shown<CreateChessBoardDialog>(room);
     EXPECT_TRUE(CentredOnTheRoom("the new board's dialog", dialog, room));
     ASSERT_NE(dialog, nullptr);
     screen_probe::Shot(room, (std::string(shots) + "_new_board_dialog.png").c_str());
-    ASSERT_TRUE(x_input::ClickWidget(dialog->createButton()));
+    ASSERT_TRUE(ClickWhereSeen(dialog->createButton()));
     EXPECT_TRUE(CentredOnTheRoom("the toast \"新建棋局成功\"", ToastShowing(QStringLiteral("新建棋局成功")), room));
     screen_probe::Shot(room, (std::string(shots) + "_new_board_toast.png").c_str());
 
@@ -193,13 +214,13 @@ class ClassroomPlacementScreenClicksTest : public ClassroomCutTest {
     ASSERT_NO_FATAL_FAILURE(SeatFromTheListOnTheRoom(peer, window, false, "stu89"));
     QPushButton* start = window->goSeatPanel->start_button();
     ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible() && start->isEnabled(); }, 5000));
-    ASSERT_TRUE(x_input::ClickWidget(start));
+    ASSERT_TRUE(ClickWhereSeen(start));
     dialog = Shown<CreateChessBoardDialog>(room);
     EXPECT_TRUE(CentredOnTheRoom("the duel's new-board dialog", dialog, room));
     ASSERT_NE(dialog, nullptr);
     screen_probe::Shot(room, (std::string(shots) + "_duel_dialog.png").c_str());
     const long starts = Heard(*peer, 65);
-    ASSERT_TRUE(x_input::ClickWidget(dialog->createButton()));
+    ASSERT_TRUE(ClickWhereSeen(dialog->createButton()));
     EXPECT_TRUE(CentredOnTheRoom("the toast \"对弈开始\"", ToastShowing(QStringLiteral("对弈开始")), room));
     screen_probe::Shot(room, (std::string(shots) + "_duel_toast.png").c_str());
     ASSERT_TRUE(AdvanceUntil([&] { return Heard(*peer, 65) == starts + 1 && OwnAllEchoed(); },
@@ -207,10 +228,10 @@ class ClassroomPlacementScreenClicksTest : public ClassroomCutTest {
 
     // The duel ends and the seats are freed for the next place.
     ASSERT_EQ(start->objectName(), "btn_overchess");
-    ASSERT_TRUE(x_input::ClickWidget(start));
+    ASSERT_TRUE(ClickWhereSeen(start));
     ASSERT_TRUE(QTest::qWaitFor([&] { return start->objectName() != "btn_overchess"; }, 5000));
     for (bool top : {true, false}) {
-      ASSERT_TRUE(x_input::ClickWidget(window->goSeatPanel->cancel_button(top)));
+      ASSERT_TRUE(ClickWhereSeen(window->goSeatPanel->cancel_button(top)));
       ASSERT_TRUE(QTest::qWaitFor(
           [&] {
             return (top ? window->goSeatPanel->top_seat() : window->goSeatPanel->bottom_seat())
