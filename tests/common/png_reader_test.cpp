@@ -10,15 +10,13 @@
 #include <QImage>
 #include <QImageReader>
 
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <string>
 
 #include "common/picture_file.h"
 #include "common/walk_picture.h"
 #include "support/hostile_pictures.h"
 #include "support/inflate_count.h"
+#include "support/resident_peak.h"
 #include "support/test_env.h"
 
 namespace {
@@ -219,19 +217,6 @@ TEST_F(PngReaderTest, PicturesAtTheSizeShownHaveQtsOwnPixels) {
   }
 }
 
-// The process's resident high-water mark in bytes, reset by Reset(): what a decode took
-// at its peak, whichever thread took it.
-struct Peak {
-  static int64_t Field(const char* name) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind(name, 0) == 0) return std::stoll(line.substr(std::strlen(name))) * 1024;
-    return -1;
-  }
-  static bool Reset() { return bool(std::ofstream("/proc/self/clear_refs") << "5"); }
-};
-
 // An 8192 x 8192 picture shown at 1920 x 1080 (1080 x 1080 of it) is decoded into the size
 // shown, a row at a time: the decode's peak is the picture shown and a few rows, not the
 // 256 MiB of the whole picture.
@@ -239,10 +224,10 @@ TEST_F(PngReaderTest, ALargePictureShownSmallTakesTheMemoryOfThePictureShown) {
   const QString path =
       Write("large.png", hostile::Png(8192, 8192, 8, 6, QByteArray("\x10\x80\xF0\xFF", 4)));
   ASSERT_FALSE(path.isEmpty());
-  if (!Peak::Reset() || Peak::Field("VmHWM:") < 0) GTEST_SKIP() << "no resident high-water mark";
-  const int64_t before = Peak::Field("VmRSS:");
+  if (!testenv::ResetResidentPeak()) GTEST_SKIP() << "no resident high-water mark";
+  const int64_t before = testenv::ResidentBytes();
   const QImage shown = ReadPictureFitted(path.toStdWString(), 1920, 1080, Qt::KeepAspectRatio);
-  const int64_t peak = Peak::Field("VmHWM:") - before;
+  const int64_t peak = testenv::ResidentPeakBytes() - before;
   ASSERT_EQ(shown.size(), QSize(1080, 1080));
   EXPECT_EQ(QColor::fromRgba(shown.pixel(500, 500)), QColor(0x10, 0x80, 0xF0));
   EXPECT_LE(peak, shown.sizeInBytes() + (64LL << 20)) << "peak " << (peak >> 20) << " MiB";
