@@ -43,7 +43,7 @@ struct Decoding {
   bool alpha = false;
   QImage image;  // the whole picture, unless it is shrunk as it comes
   std::unique_ptr<SmoothShrink> shrink;
-  std::vector<QRgb> premultiplied;  // a row on its way to the shrink
+  QImage row;                 // a row of straight alpha premultiplied on its way to the shrink
   std::vector<char> piece;          // bytes on their way to libpng
 };
 
@@ -67,7 +67,10 @@ void OnInfo(png_structp png, png_infop info) {
   if (!d.interlaced && d.target.isValid() && SmoothShrink::Fits(size, d.target)) {
     d.shrink = std::make_unique<SmoothShrink>(size, d.target, d.alpha);
     if (!d.shrink->ok()) png_error(png, "memory");
-    if (d.alpha) d.premultiplied.resize(d.width);
+    if (d.alpha) {
+      d.row = QImage(int(d.width), 1, QImage::Format_ARGB32);
+      if (d.row.isNull()) png_error(png, "memory");
+    }
   } else {
     d.image = QImage(size, d.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (d.image.isNull()) png_error(png, "memory");
@@ -82,13 +85,16 @@ void OnRow(png_structp png, png_bytep row, png_uint_32 number, int) {
     png_progressive_combine_row(png, d.image.scanLine(int(number)), row);
     return;
   }
-  const auto* line = reinterpret_cast<const QRgb*>(row);
-  if (d.alpha) {
-    // Premultiplied as Qt premultiplies a whole picture before its smooth scaling.
-    for (png_uint_32 x = 0; x < d.width; ++x) d.premultiplied[x] = qPremultiply(line[x]);
-    line = d.premultiplied.data();
+  if (!d.alpha) {
+    d.shrink->AddRow(reinterpret_cast<const QRgb*>(row));
+    return;
   }
-  d.shrink->AddRow(line);
+  // Premultiplied in place by Qt's own conversion, as Qt premultiplies a whole picture
+  // before its smooth scaling.
+  d.row.reinterpretAsFormat(QImage::Format_ARGB32);
+  std::memcpy(d.row.bits(), row, size_t(d.width) * 4);
+  d.row.convertTo(QImage::Format_ARGB32_Premultiplied);
+  d.shrink->AddRow(reinterpret_cast<const QRgb*>(d.row.constBits()));
 }
 
 // Whether every row of the picture has come: the reader is past its last pass, or past

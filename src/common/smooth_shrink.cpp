@@ -97,23 +97,45 @@ void SmoothShrink::AddRow(const QRgb* line) {
   if (!ok_ || next_source_row_ >= from_.height()) return;
   const int64_t row = next_source_row_++;
   // Across first, as Qt's reduction does: each output column's share of this row, its
-  // fraction bits cut before the rows are weighed.
+  // fraction bits cut before the rows are weighed. The whole pixels between a cover's
+  // ends weigh alike: summed first, weighed once.
   const auto* bytes = reinterpret_cast<const uint8_t*>(line);
   const int64_t width = from_.width();
   uint32_t* across = across_.data();
   for (int x = 0; x < to_.width(); ++x) {
     const Cover& cover = columns_[size_t(x)];
-    uint32_t channel[4] = {0, 0, 0, 0};
-    for (int64_t k = 0; k <= cover.middle + 1; ++k) {
-      const int64_t column = cover.first + k;
-      // Past the last column only a weight of nothing remains.
-      if (column >= width) break;
-      const uint32_t weight =
-          uint32_t(k == 0 ? cover.first_weight : k <= cover.middle ? x_weight_ : cover.last_weight);
-      const uint8_t* pixel = bytes + 4 * column;
-      for (int c = 0; c < 4; ++c) channel[c] += pixel[c] * weight;
+    const uint8_t* pixel = bytes + 4 * cover.first;
+    const uint32_t first = uint32_t(cover.first_weight);
+    uint32_t c0 = pixel[0] * first, c1 = pixel[1] * first, c2 = pixel[2] * first,
+             c3 = pixel[3] * first;
+    // Past the last column only a weight of nothing remains.
+    const int64_t middle = std::min<int64_t>(cover.middle, width - 1 - cover.first);
+    uint32_t m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+    for (int64_t k = 1; k <= middle; ++k) {
+      const uint8_t* p = pixel + 4 * k;
+      m0 += p[0];
+      m1 += p[1];
+      m2 += p[2];
+      m3 += p[3];
     }
-    for (int c = 0; c < 4; ++c) across[4 * x + c] = channel[c] >> 4;
+    const uint32_t weight = uint32_t(x_weight_);
+    c0 += m0 * weight;
+    c1 += m1 * weight;
+    c2 += m2 * weight;
+    c3 += m3 * weight;
+    if (cover.last() < width) {
+      const uint8_t* p = bytes + 4 * cover.last();
+      const uint32_t last = uint32_t(cover.last_weight);
+      c0 += p[0] * last;
+      c1 += p[1] * last;
+      c2 += p[2] * last;
+      c3 += p[3] * last;
+    }
+    uint32_t* out = across + 4 * x;
+    out[0] = c0 >> 4;
+    out[1] = c1 >> 4;
+    out[2] = c2 >> 4;
+    out[3] = c3 >> 4;
   }
   const size_t count = size_t(to_.width()) * 4;
   for (int y = first_open_row_; y < to_.height() && rows_[size_t(y)].first <= row; ++y) {
