@@ -217,6 +217,23 @@ TEST_F(PngReaderTest, PicturesAtTheSizeShownHaveQtsOwnPixels) {
   }
 }
 
+// An interlaced picture is whole when its last pass with pixels has come, whichever of the
+// seven passes that is: every small size, where some passes are empty, decodes to Qt's
+// own pixels.
+TEST_F(PngReaderTest, InterlacedPicturesOfEverySmallSizeComeWhole) {
+  for (int width = 1; width <= 9; ++width) {
+    for (int height = 1; height <= 9; ++height) {
+      SCOPED_TRACE(QString("%1x%2").arg(width).arg(height).toStdString());
+      const QString path = Write("small.png", hostile::PngOf(
+          hostile::NoisePicture({width, height}, true, uint32_t(width * 10 + height)), true));
+      const QImage qt = QImageReader(path).read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      const QImage ours = ReadPictureFile(path.toStdWString());
+      ASSERT_FALSE(ours.isNull());
+      EXPECT_TRUE(ours.convertToFormat(QImage::Format_ARGB32_Premultiplied) == qt);
+    }
+  }
+}
+
 // An 8192 x 8192 picture shown at 1920 x 1080 (1080 x 1080 of it) is decoded into the size
 // shown, a row at a time: the decode's peak is the picture shown and a few rows, not the
 // 256 MiB of the whole picture.
