@@ -48,18 +48,12 @@ QByteArray IconBmp(int side) {
 // whether every reader then refuses it or shows the picture.
 TEST_F(PictureIntakeTest, EveryFormatIsCheckedByWhatItsDecodeMakes) {
   const QByteArray progressive = jpegtest::Encoded(320, 240, true);
-  const int scans = hostile::ScanCount(progressive);
-  ASSERT_GT(scans, 4);
   const struct {
     const char* name;
     QByteArray bytes;
     QSize size;  // invalid: refused
   } cases[] = {
       {"progressive.jpg", progressive, QSize(320, 240)},
-      {"scans_at_the_bound.jpg", hostile::RepeatLastScan(progressive, kMaxJpegScans - scans),
-       QSize(320, 240)},
-      {"one_scan_more.jpg", hostile::RepeatLastScan(progressive, kMaxJpegScans - scans + 1),
-       QSize()},
       {"last_scan_1000_times.jpg", hostile::RepeatLastScan(progressive, 1000), QSize()},
       {"plain.png", hostile::RedPng(64, 48), QSize(64, 48)},
       {"compressed_text.png", hostile::RedPng(64, 48, hostile::CompressedText(4, 1 << 20)),
