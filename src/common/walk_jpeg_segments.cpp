@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/block_reader.h"
 
 namespace {
@@ -108,45 +112,67 @@ qint64 ReadScan(BlockReader& in, qint64 length, const FrameComponents& frame, Jp
   return read;
 }
 
+// Where in [at, end) the first 0xFF lies that a byte other than 0x00, 0xFF or a restart
+// code follows (a marker that ends the coded data), or the last place that cannot be
+// told without the byte after the range. The bytes are taken 16 at a time: each 0xFF is
+// judged by the byte after it alone, which is how the decoder reads them in a row (a fill
+// byte is judged in its turn by what follows it).
+const unsigned char* FindMarker(const unsigned char* at, const unsigned char* end) {
+#if defined(__SSE2__)
+  const __m128i ff = _mm_set1_epi8(char(0xFF));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i high5 = _mm_set1_epi8(char(0xF8));
+  const __m128i restart = _mm_set1_epi8(char(0xD0));
+  while (end - at >= 17) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i is_ff = _mm_cmpeq_epi8(bytes, ff);
+    if (_mm_movemask_epi8(is_ff) == 0) {
+      at += 16;
+      continue;
+    }
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const __m128i passed =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, zero), _mm_cmpeq_epi8(next, ff)),
+                     _mm_cmpeq_epi8(_mm_and_si128(next, high5), restart));
+    const int markers = _mm_movemask_epi8(_mm_andnot_si128(passed, is_ff));
+    if (markers != 0) return at + __builtin_ctz(unsigned(markers));
+    at += 16;
+  }
+#endif
+  for (; at + 1 < end; ++at) {
+    if (*at != 0xFF) continue;
+    const int c = at[1];
+    if (c != 0x00 && c != 0xFF && !IsRestart(c)) return at;
+  }
+  return at;
+}
+
 // Moves through a scan's coded data to the marker that ends it, and past the marker: past
 // every byte but 0xFF, past 0xFF 0x00 (a coded 0xFF) and 0xFF 0xD0-0xD7 (restart markers),
 // and past the fill bytes 0xFF before any of them. Returns the marker, or -1 at the end of
 // the file. The bytes are searched in the block as read, so that a scan of stuffed bytes
-// (every other byte 0xFF) is walked as fast as the decoder reads it.
+// (every other byte 0xFF) is walked faster than the decoder reads it.
 int SkipCodedData(BlockReader& in) {
   for (;;) {
     const unsigned char* data = nullptr;
     int n = 0;
     if (!in.Window(&data, &n)) return -1;
-    const unsigned char* at = data;
     const unsigned char* const end = data + n;
-    while (at < end) {
-      if (*at != 0xFF) {
-        // A few bytes one by one first: data dense with stuffed bytes then rarely calls
-        // memchr, whose call costs more than its search over a few bytes.
-        const unsigned char* const near = std::min(end, at + 16);
-        while (at < near && *at != 0xFF) ++at;
-        if (at == near && at < end) {
-          const void* found = std::memchr(at, 0xFF, size_t(end - at));
-          at = found ? static_cast<const unsigned char*>(found) : end;
-        }
-        continue;
-      }
-      if (at + 1 == end) break;  // the byte after it lies in the next block
-      const int c = at[1];
-      if (c == 0xFF) {
-        ++at;
-      } else if (c == 0x00 || IsRestart(c)) {
-        at += 2;
-      } else {
-        scan_bytes_walked += at + 2 - data;
-        in.Advance(int(at + 2 - data));
-        return c;
-      }
+    const unsigned char* at = FindMarker(data, end);
+    if (at + 1 < end) {
+      scan_bytes_walked += at + 2 - data;
+      in.Advance(int(at + 2 - data));
+      return at[1];
     }
     scan_bytes_walked += at - data;
     in.Advance(int(at - data));
-    if (at == end) continue;
+    if (at == end || *at != 0xFF) {
+      if (at != end) {
+        in.Get();
+        ++scan_bytes_walked;
+      }
+      continue;
+    }
     // A 0xFF that ends its block: what follows it is read across the blocks.
     in.Get();
     int c = in.Get();
