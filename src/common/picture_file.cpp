@@ -118,6 +118,7 @@ class RangesDevice : public QIODevice {
 // How much the decodes running at once may take together, beyond which a decode off the
 // UI thread waits for others to end (one always runs). The UI thread never waits.
 constexpr qint64 kDecodeBytesAtOnce = kMaxPictureDecodeBytes * 3 / 2;
+constexpr qint64 kSmallDecodeBytes = 16LL << 20;
 
 class DecodeBudget {
  public:
@@ -129,7 +130,9 @@ class DecodeBudget {
     std::unique_lock<std::mutex> hold(lock_);
     const QCoreApplication* app = QCoreApplication::instance();
     const bool ui = app && QThread::currentThread() == app->thread();
-    if (!ui) freed_.wait(hold, [&] { return used_ == 0 || used_ + bytes <= kDecodeBytesAtOnce; });
+    // A small decode never waits: the large ones would hold it back by seconds.
+    if (!ui && bytes > kSmallDecodeBytes)
+      freed_.wait(hold, [&] { return used_ == 0 || used_ + bytes <= kDecodeBytesAtOnce; });
     used_ += bytes;
   }
   void Give(qint64 bytes) {
@@ -271,6 +274,12 @@ QSize DecodablePictureSize(const QString& path) {
     return QSize();
   }
   return size;
+}
+
+QSize PictureHeaderSize(const QString& path) {
+  WalkedPictureReader walked(path, PictureRead::kHeader);
+  if (!walked.ok() || !Fits(walked.walk(), path)) return QSize();
+  return walked.upright_size();
 }
 
 namespace {

@@ -75,6 +75,12 @@ class WalkedPictureReader {
 // than allowed).
 QSize DecodablePictureSize(const QString& path);
 
+// The size the header of the picture at path gives (upright), from what a header read
+// meets alone: cheap enough for the UI thread, which lays a window out by it before the
+// picture is read (a JPEG's scans, which a decode meets, are not walked: the decode's own
+// walk refuses what they hold). Invalid when the header is refused or beyond the bound.
+QSize PictureHeaderSize(const QString& path);
+
 // The whole picture, or a null image when DecodablePictureSize refuses it or the
 // decoder fails.
 QImage ReadPictureFile(const std::wstring& path);
