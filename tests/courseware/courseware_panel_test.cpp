@@ -25,6 +25,8 @@
 #include "courseware_command_log.h"
 #include "courseware/class_online_wb_item_form_ex.h"
 #include "support/declared_png.h"
+#include "support/hostile_pictures.h"
+#include "support/jpeg_segments.h"
 #include "support/test_env.h"
 #include "ui/s_toast.h"
 #include "ui_o2o_courseware_form.h"
@@ -522,6 +524,21 @@ TEST(StudentPictureFetchesTest, AFetchThatEndsAfterTheLessonLeavesNoFile) {
   EXPECT_FALSE(fetches.Completed(late));
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(late)));
   EXPECT_FALSE(fetches.Begin("https://s/after", folder.toStdString() + "after.png"));
+}
+
+
+// A picture page of a photo taken on its side: its thumbnail shows it upright.
+TEST_F(CoursewarePanelTest, APhotosThumbnailIsUpright) {
+  const QString photo = QString::fromStdWString(folder_) + QStringLiteral("turned.jpg");
+  ASSERT_FALSE(hostile::Write(photo, jpegtest::OrientedQuarters(6, 400, 300)).isEmpty());
+  CoursewarePageInfo info;
+  info.page_index = 0;
+  info.local_path = photo.toStdWString();
+  panel_->AddPicturePage(info);
+  SettleThumbnails();
+  const QImage thumbnail = panel_->GetCourseware(kCoursewarePicture)->GetPage(0)->thumbnail;
+  EXPECT_EQ(thumbnail.size(), QSize(100, 75));
+  EXPECT_TRUE(jpegtest::ShowsQuartersUpright(thumbnail));
 }
 
 }  // namespace
