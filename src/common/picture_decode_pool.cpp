@@ -244,12 +244,14 @@ qint64 PictureDecodeWork(const std::wstring& path) {
   if (!file.open(QIODevice::ReadOnly)) return 0;
   const PictureWalk walk = WalkPicture(file, JpegWalkExtent::kWhole);
   if (walk.refused) return 0;
-  const qint64 pixels = Pixels(walk.size);
+  // Every byte of the file is read by the decoder, a coded byte at about the cost of two
+  // pixels.
+  const qint64 base = Pixels(walk.size) + 2 * file.size();
   switch (walk.format) {
-    case PictureFormat::kJpeg: return pixels + walk.jpeg.scan_work;
+    case PictureFormat::kJpeg: return base + walk.jpeg.scan_work;
     // Every row inflated: a byte a channel, two at 16 bits.
-    case PictureFormat::kPng: return pixels + pixels * walk.reader_bytes_per_pixel;
-    default: return pixels + file.size();
+    case PictureFormat::kPng: return base + Pixels(walk.size) * walk.reader_bytes_per_pixel;
+    default: return base;
   }
 }
 

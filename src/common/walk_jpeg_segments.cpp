@@ -3,10 +3,11 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "common/block_reader.h"
@@ -114,11 +115,46 @@ qint64 ReadScan(BlockReader& in, qint64 length, const FrameComponents& frame, Jp
 
 // Where in [at, end) the first 0xFF lies that a byte other than 0x00, 0xFF or a restart
 // code follows (a marker that ends the coded data), or the last place that cannot be
-// told without the byte after the range. The bytes are taken 16 at a time: each 0xFF is
-// judged by the byte after it alone, which is how the decoder reads them in a row (a fill
-// byte is judged in its turn by what follows it).
-const unsigned char* FindMarker(const unsigned char* at, const unsigned char* end) {
-#if defined(__SSE2__)
+// told without the byte after the range. Each 0xFF is judged by the byte after it alone,
+// which is how the decoder reads them in a row (a fill byte is judged in its turn by what
+// follows it), so the bytes can be taken many at a time.
+const unsigned char* FindMarkerBytewise(const unsigned char* at, const unsigned char* end) {
+  for (; at + 1 < end; ++at) {
+    if (*at != 0xFF) continue;
+    const int c = at[1];
+    if (c != 0x00 && c != 0xFF && !IsRestart(c)) return at;
+  }
+  return at;
+}
+
+#if defined(__x86_64__)
+// 32 bytes at a time: one branch for data without 0xFF, one for data of stuffed bytes.
+__attribute__((target("avx2"))) const unsigned char* FindMarkerAvx2(const unsigned char* at,
+                                                                    const unsigned char* end) {
+  const __m256i ff = _mm256_set1_epi8(char(0xFF));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i high5 = _mm256_set1_epi8(char(0xF8));
+  const __m256i restart = _mm256_set1_epi8(char(0xD0));
+  while (end - at >= 33) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i is_ff = _mm256_cmpeq_epi8(bytes, ff);
+    if (_mm256_movemask_epi8(is_ff) == 0) {
+      at += 32;
+      continue;
+    }
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    const __m256i passed = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(next, zero), _mm256_cmpeq_epi8(next, ff)),
+        _mm256_cmpeq_epi8(_mm256_and_si256(next, high5), restart));
+    const unsigned markers = unsigned(_mm256_movemask_epi8(_mm256_andnot_si256(passed, is_ff)));
+    if (markers != 0) return at + __builtin_ctz(markers);
+    at += 32;
+  }
+  return FindMarkerBytewise(at, end);
+}
+
+// 16 bytes at a time, with what every x86-64 processor has.
+const unsigned char* FindMarkerSse2(const unsigned char* at, const unsigned char* end) {
   const __m128i ff = _mm_set1_epi8(char(0xFF));
   const __m128i zero = _mm_setzero_si128();
   const __m128i high5 = _mm_set1_epi8(char(0xF8));
@@ -138,13 +174,20 @@ const unsigned char* FindMarker(const unsigned char* at, const unsigned char* en
     if (markers != 0) return at + __builtin_ctz(unsigned(markers));
     at += 16;
   }
+  return FindMarkerBytewise(at, end);
+}
 #endif
-  for (; at + 1 < end; ++at) {
-    if (*at != 0xFF) continue;
-    const int c = at[1];
-    if (c != 0x00 && c != 0xFF && !IsRestart(c)) return at;
-  }
-  return at;
+
+std::atomic<bool> narrow_search{false};
+
+const unsigned char* FindMarker(const unsigned char* at, const unsigned char* end) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 && !narrow_search.load(std::memory_order_relaxed) ? FindMarkerAvx2(at, end)
+                                                                : FindMarkerSse2(at, end);
+#else
+  return FindMarkerBytewise(at, end);
+#endif
 }
 
 // Moves through a scan's coded data to the marker that ends it, and past the marker: past
@@ -186,6 +229,8 @@ int SkipCodedData(BlockReader& in) {
 }  // namespace
 
 int64_t JpegScanBytesWalkedOnThisThread() { return scan_bytes_walked; }
+
+void UseNarrowJpegSearchForTesting(bool narrow) { narrow_search = narrow; }
 
 JpegWalk WalkJpegSegments(QIODevice& device, JpegWalkExtent extent) {
   JpegWalk walk;

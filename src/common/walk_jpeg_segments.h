@@ -86,6 +86,10 @@ struct JpegWalk {
 // what shows, in a test, which thread pays for walking a large scan.
 int64_t JpegScanBytesWalkedOnThisThread();
 
+// The coded data is searched 32 bytes at a time where the processor can, else 16: a test
+// takes the narrower search on any processor.
+void UseNarrowJpegSearchForTesting(bool narrow);
+
 // Walks the segments of the file in `device` (opened for reading, random access) from its
 // start, over `extent`, and leaves the device at its start for the decoder. Reads the
 // segments' 4-byte heads and seeks past their bodies; a whole walk also reads the scans'

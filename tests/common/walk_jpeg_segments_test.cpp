@@ -347,9 +347,9 @@ TEST_F(WalkJpegSegmentsTest, ScansAreBoundedByTheirWork) {
   }
 }
 
-// The coded data is searched many bytes at a time: a segment right after a scan is found
-// wherever it falls, against the search's steps and across the blocks the file is read in,
-// past every kind of byte pair the data holds.
+// The coded data is searched many bytes at a time (32, or 16 where the processor cannot):
+// a segment right after a scan is found wherever it falls, against the search's steps and
+// across the blocks the file is read in, past every kind of byte pair the data holds.
 TEST_F(WalkJpegSegmentsTest, TheSegmentAfterAScanIsFoundWhereverItFalls) {
   const QByteArray base = Encoded(16, 16);
   const int sos = base.lastIndexOf(QByteArray("\xFF\xDA", 2));
@@ -358,20 +358,24 @@ TEST_F(WalkJpegSegmentsTest, TheSegmentAfterAScanIsFoundWhereverItFalls) {
   const int own_kept = Walk(base, JpegWalkExtent::kWhole).kept_segments;
   // Coded bytes, a coded 0xFF, a restart marker, fill bytes before a coded 0xFF.
   const QByteArray pairs("\x12\xFF\x00\xFF\xD3\xFF\xFF\x00\x34", 9);
-  for (const int block : {0, 1 << 16}) {
-    for (int length = block - head.size() - 40; length < block - head.size() + 40; ++length) {
-      if (length < 0) continue;
-      QByteArray scan = pairs.repeated(length / pairs.size() + 1).left(length);
-      // A cut pair would make a marker of what follows it.
-      if (scan.endsWith('\xFF')) scan.chop(1);
-      const QByteArray bytes = head + scan + Segment(0xFE, "after") + QByteArray("\xFF\xD9", 2);
-      const int64_t walked = JpegScanBytesWalkedOnThisThread();
-      const JpegWalk walk = Walk(bytes, JpegWalkExtent::kWhole);
-      ASSERT_EQ(walk.verdict, JpegWalk::kPassed) << length;
-      ASSERT_EQ(walk.kept_segments, own_kept + 1) << length;
-      ASSERT_GE(JpegScanBytesWalkedOnThisThread() - walked, scan.size()) << length;
+  for (const bool narrow : {false, true}) {
+    UseNarrowJpegSearchForTesting(narrow);
+    for (const int block : {0, 1 << 16}) {
+      for (int length = block - head.size() - 40; length < block - head.size() + 40; ++length) {
+        if (length < 0) continue;
+        QByteArray scan = pairs.repeated(length / pairs.size() + 1).left(length);
+        // A cut pair would make a marker of what follows it.
+        if (scan.endsWith('\xFF')) scan.chop(1);
+        const QByteArray bytes = head + scan + Segment(0xFE, "after") + QByteArray("\xFF\xD9", 2);
+        const int64_t walked = JpegScanBytesWalkedOnThisThread();
+        const JpegWalk walk = Walk(bytes, JpegWalkExtent::kWhole);
+        ASSERT_EQ(walk.verdict, JpegWalk::kPassed) << length << " narrow " << narrow;
+        ASSERT_EQ(walk.kept_segments, own_kept + 1) << length << " narrow " << narrow;
+        ASSERT_GE(JpegScanBytesWalkedOnThisThread() - walked, scan.size()) << length;
+      }
     }
   }
+  UseNarrowJpegSearchForTesting(false);
 }
 
 }  // namespace
