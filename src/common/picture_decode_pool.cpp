@@ -247,12 +247,9 @@ qint64 PictureDecodeWork(const std::wstring& path) {
   // Every byte of the file is read by the decoder, a coded byte at about the cost of two
   // pixels.
   const qint64 base = Pixels(walk.size) + 2 * file.size();
-  switch (walk.format) {
-    case PictureFormat::kJpeg: return base + walk.jpeg.scan_work;
-    // Every row inflated: a byte a channel, two at 16 bits.
-    case PictureFormat::kPng: return base + Pixels(walk.size) * walk.reader_bytes_per_pixel;
-    default: return base;
-  }
+  if (walk.format == PictureFormat::kJpeg) return base + walk.jpeg.scan_work;
+  // A PNG's (or an icon's PNG's) rows, the most its decode inflates.
+  return base + walk.inflated_bytes;
 }
 
 void WaitForIdlePictureDecodesForTesting() { Pool().WaitForIdle(); }

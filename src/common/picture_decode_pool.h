@@ -68,8 +68,8 @@ PictureDecodeTicket PostPictureDecode(PictureDecode decode);
 
 // What decoding the picture at path costs, by the whole walk of its file: the pixels it
 // makes and the bytes the decoder reads, plus the work of a JPEG's scans
-// (kJpegBlockVisitWork units) and the bytes of a PNG's rows. A file the walk refuses costs
-// nothing (its read refuses it at once).
+// (kJpegBlockVisitWork units) or the bytes a PNG's decode inflates at most (its rows). A
+// file the walk refuses costs nothing (its read refuses it at once).
 qint64 PictureDecodeWork(const std::wstring& path);
 
 // Called on the decode thread right before each decode runs, with its file and its work:

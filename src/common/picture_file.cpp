@@ -192,10 +192,11 @@ QImage Decode(WalkedPictureReader& walked, const QString& path, QSize target, bo
   CountDecode(walk.size);
   QImageReader& reader = walked.reader();
   QImage image;
-  if (walk.format == PictureFormat::kPng) {
+  if (walk.png_length > 0) {
+    // A PNG, or an icon's: never the image reader's own decoder, which inflates all the
+    // pixel data a file holds.
     QIODevice& file = walked.file();
-    file.seek(0);
-    image = ReadPngBounded(file, target);
+    if (file.seek(walk.png_start)) image = ReadPngBounded(file, target, walk.png_length);
   } else {
     if (target.isValid()) reader.setScaledSize(target);
     reader.setAutoTransform(false);

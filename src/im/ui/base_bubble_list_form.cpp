@@ -168,6 +168,11 @@ void BaseBubbleListForm::PlacePictures() {
   for (const auto& entry : content_bubbles_) {
     auto* image = qobject_cast<ImageBubbleForm*>(entry.second);
     if (!image) continue;
+    // A bubble not yet in the column has no place against the view.
+    if (!contents_->isAncestorOf(image)) {
+      image->SetPlace(ImageBubbleForm::Place::kAway);
+      continue;
+    }
     ImageBubbleForm::Place place = ImageBubbleForm::Place::kAway;
     if (shown) {
       const QRect at(image->mapTo(contents_, QPoint(0, 0)), image->size());
