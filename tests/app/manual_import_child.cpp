@@ -10,7 +10,8 @@
 //   outcome;
 //   opens the failed files with "点击查看失败文件", traces whether their list moved while it
 //   was shown, and closes the list with its close button;
-//   opens the import's file dialog again, traces it and cancels it;
+//   opens the import's file dialog again, in the games' folder, traces it with the files it
+//   lists and cancels it;
 //   logs out and lets the program exit in order.
 // With KMV_SCREENSHOT_DIR set, pictures of the screen go there: the file dialogs, the
 // import's outcome, the failed files over the main window. A step that does not come within its bound ends the
@@ -128,7 +129,7 @@ class ImportRun : public child_steps::StepRun {
                                }));
     // Again: where the games came from; cancelled.
     steps_.push_back(NewMenuShown("new menu again"));
-    steps_.push_back(ImportFileDialogShown("import dialog again"));
+    steps_.push_back(ImportFileDialogShown("import dialog again", true));
     steps_.push_back({"import dialog cancelled",
                       [this] {
                         cancel_ = std::make_unique<file_dialog_ui::ClickUntilGone>(
@@ -157,9 +158,9 @@ class ImportRun : public child_steps::StepRun {
                      [] { return Library()->popUp() && Library()->popUp()->isVisible(); });
   }
 
-  // "导入棋谱文件" clicked in the new-item menu, until Qt's file dialog shows: `name`
-  // traces what the teacher reads on it.
-  Step ImportFileDialogShown(std::string name) {
+  // "导入棋谱文件" clicked in the new-item menu, until Qt's file dialog shows (with its
+  // folder's files listed when `files`): `name` traces what the teacher reads on it.
+  Step ImportFileDialogShown(std::string name, bool files = false) {
     std::string shot = name;
     std::replace(shot.begin(), shot.end(), ' ', '_');
     return {std::move(name),
@@ -169,9 +170,10 @@ class ImportRun : public child_steps::StepRun {
               file_dialog_ui::ClickToOpen([] { return Library()->popUp()->leadInButton(); },
                                           &dialog_returned_);
             },
-            [this, shot] {
+            [this, shot, files] {
               QFileDialog* dialog = file_dialog_ui::Shown();
               if (!dialog) return false;
+              if (files && file_dialog_ui::ListedFiles(dialog).isEmpty()) return false;
               // Its picture once the server has it where Qt has it, painted.
               if (x_input::Available() && (!x_input::Placed(dialog) || watch_.dialog_paints == 0))
                 return false;

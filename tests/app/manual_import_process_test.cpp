@@ -1,6 +1,7 @@
 // The manual import from the library page, the program run as a child process against the
 // service double on an X display and driven through its windows as a teacher does
-// (manual_import_child.cpp says what the child does): Qt's file dialog in Chinese, opened
+// (manual_import_child.cpp says what the child does): Qt's file dialog in Chinese, its
+// files' sizes and dates too, opened
 // first in the teacher's home (his documents folder is missing) and then where he took
 // his games from; a good and a broken game imported; the broken one's list shown in its
 // place over the dimmed main window (never moved while shown), and closed.
@@ -71,7 +72,7 @@ TEST(ManualImportProcessTest, ImportedThroughChineseFileDialogsAndTheFailedFiles
   file_dialog_expect::ChineseDialogIn(After(lines, "import dialog "), QStringLiteral("请选择棋谱文件"),
                                       QDir::homePath());
   file_dialog_expect::ChineseDialogIn(After(lines, "import dialog again "),
-                                      QStringLiteral("请选择棋谱文件"), games);
+                                      QStringLiteral("请选择棋谱文件"), games, false, true);
   child_expect::OrderlyExit(run.dataDir);
 }
 
