@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "ui/close_on_escape.h"
 #include "ui/flow_layout.h"
 
 namespace records_ui {
@@ -48,6 +49,7 @@ QVBoxLayout* BuildDialogColumn(QDialog* dialog, const QString& title, QFrame** t
   row->addStretch();
   *closeButton = NamedButton("btn_close", QString(), *titleFrame);
   row->addWidget(*closeButton);
+  CloseOnEscape(dialog, *closeButton);
   column->addWidget(*titleFrame);
   return column;
 }
