@@ -149,10 +149,11 @@ QImage Decode(WalkedPictureReader& walked, const QString& path, QSize target) {
   CountDecode(walk.size);
   QImageReader& reader = walked.reader();
   QImage image;
-  if (walk.format == PictureFormat::kPng) {
+  if (walk.png_length > 0) {
+    // A PNG, or an icon's: never the image reader's own decoder, which inflates all the
+    // pixel data a file holds.
     QIODevice& file = walked.file();
-    file.seek(0);
-    image = ReadPngBounded(file, target);
+    if (file.seek(walk.png_start)) image = ReadPngBounded(file, target, walk.png_length);
   } else {
     if (target.isValid()) reader.setScaledSize(target);
     image = reader.read();
@@ -163,7 +164,7 @@ QImage Decode(WalkedPictureReader& walked, const QString& path, QSize target) {
   // made another size than its container said (an icon's decoder may take its directory's)
   // gives the size the walk found.
   QSize expected = target.isValid() ? target : walk.size;
-  if (walk.format != PictureFormat::kPng && reader.autoTransform() &&
+  if (walk.png_length == 0 && reader.autoTransform() &&
       (reader.transformation() & QImageIOHandler::TransformationRotate90))
     expected.transpose();
   if (image.size() != expected)

@@ -35,7 +35,9 @@ enum class PictureRead { kHeader, kWhole };
 // its own resource. The reader reads the file through the handle the walk read, so the
 // decoder sees the bytes that were walked (less what no decoder is given). Its header
 // reads (size, format, orientation) cost what the walk bounded; a decode goes through the
-// functions below, which bound its memory and decode a PNG at 8 bits a channel.
+// functions below, which bound its memory and decode a PNG (an icon's too) themselves
+// (ReadPngBounded): at 8 bits a channel, inflating its rows and nothing past them, a row at
+// a time into the size shown where it is shown smaller.
 class WalkedPictureReader {
  public:
   WalkedPictureReader(const QString& path, PictureRead extent);

@@ -21,6 +21,7 @@
 #include "common/walk_jpeg_segments.h"
 #include "support/declared_png.h"
 #include "support/hostile_pictures.h"
+#include "support/inflate_count.h"
 #include "support/jpeg_segments.h"
 #include "support/test_env.h"
 #include "support/wait_for.h"
@@ -324,6 +325,25 @@ TEST_F(ImageViewerTest, HostilePicturesShowThePlaceholderAndHonestOnesShow) {
     viewer->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// A peer's picture whose pixel data goes on past its rows with 64 MiB more, opened in the
+// viewer: it shows at its own size, its check and decodes inflating the picture's rows and
+// nothing past them (without the bound, 64 MiB each).
+TEST_F(ImageViewerTest, APictureWhoseDataGoesOnPastItsRowsCostsOnlyItsRows) {
+  const QString path = hostile::Write(
+      folder_ + "bomb.png", hostile::PngBomb(320, 240, 8, 2, QByteArray("\xFF\x00\x00", 3), 64 << 20));
+  ASSERT_FALSE(path.isEmpty());
+  const int64_t before = testenv::InflatedBytes();
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(path.toStdWString()));
+  ImageViewForm* viewer = Viewer();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 60000);
+  EXPECT_EQ(viewer->SourceSize(), QSize(320, 240));
+  const QImage& shown = viewer->SourceImage();
+  EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(Qt::red));
+  // 320 x 240 rows are 225 KiB a decode.
+  EXPECT_LT(testenv::InflatedBytes() - before, 1 << 20);
 }
 
 TEST_F(ImageViewerTest, ToolBarDoesNothingWithoutAViewer) {

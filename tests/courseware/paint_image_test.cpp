@@ -15,7 +15,10 @@
 
 #include "common/picture_file.h"
 #include "support/hostile_pictures.h"
+#include "support/inflate_count.h"
+#include "support/resident_peak.h"
 #include "support/test_env.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -236,7 +239,9 @@ TEST_F(PaintImageTest, PagePicturesAreDecodedOffTheUiThreadAtTheSizeShown) {
       if (size != page.GetPageSize()) page.Resize(size.width(), size.height());
       else page.LoadPicture(path.toStdWString());
       // A refused picture is not taken: a resize has nothing to decode again.
-      if (c.shown || size == QSize(480, 270)) EXPECT_TRUE(page.IsDecoding());
+      if (c.shown || size == QSize(480, 270)) {
+        EXPECT_TRUE(page.IsDecoding());
+      }
       ASSERT_TRUE(testenv::SpinUntil([&] { return !page.IsDecoding(); }, std::chrono::seconds(60)));
       ASSERT_TRUE(page.IsReady());
       const QImage image = page.TakePageImage();
@@ -252,6 +257,55 @@ TEST_F(PaintImageTest, PagePicturesAreDecodedOffTheUiThreadAtTheSizeShown) {
     }
     EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes) << "decoded on the UI thread";
   }
+}
+
+// A page's picture whose pixel data goes on past its rows with 64 MiB more shows at the
+// page's size and after a resize, its decodes inflating the picture's rows and nothing
+// past them (without the bound, 64 MiB at every decode).
+TEST_F(PaintImageTest, APictureWhoseDataGoesOnPastItsRowsCostsOnlyItsRows) {
+  const QString path = hostile::Write(
+      folder_ + "bomb.png", hostile::PngBomb(160, 90, 8, 2, QByteArray("\xFF\x00\x00", 3), 64 << 20));
+  ASSERT_FALSE(path.isEmpty());
+  PaintImage page(480, 270, 0, false, 0, 0, 0, false);
+  page.SetFolder(folder_.toStdWString());
+  page.ShowPage(true);
+  const int64_t before = testenv::InflatedBytes();
+  for (const QSize size : {QSize(480, 270), QSize(960, 540)}) {
+    if (size != page.GetPageSize()) page.Resize(size.width(), size.height());
+    else page.LoadPicture(path.toStdWString());
+    ASSERT_WAIT_TRUE(!page.IsDecoding(), 60000);
+    ASSERT_TRUE(page.IsReady());
+    const QImage image = page.TakePageImage();
+    ASSERT_EQ(image.size(), size);
+    EXPECT_EQ(QColor(image.pixel(size.width() / 2, size.height() / 2)), QColor(Qt::red));
+  }
+  // 160 x 90 rows are 42 KiB a decode.
+  EXPECT_LT(testenv::InflatedBytes() - before, 1 << 20);
+}
+
+// An 8192 x 8192 picture on a 1920 x 1080 page is decoded into the size it is shown at, a
+// row at a time: the page's peak is the picture shown, its reduced copy and the page, not
+// the 256 MiB of the whole picture.
+TEST_F(PaintImageTest, ALargePictureTakesTheMemoryOfThePictureShown) {
+  const QString path =
+      hostile::Write(folder_ + "large.png", hostile::Png(8192, 8192, 8, 6, QByteArray("\x10\x80\xF0\xFF", 4)));
+  ASSERT_FALSE(path.isEmpty());
+  PaintImage page(1920, 1080, 0, false, 0, 0, 0, false);
+  page.SetFolder(folder_.toStdWString());
+  page.ShowPage(true);
+  ASSERT_WAIT_TRUE(!page.IsDecoding(), 60000);
+  if (!testenv::ResetResidentPeak()) GTEST_SKIP() << "no resident high-water mark";
+  const int64_t before = testenv::ResidentBytes();
+  page.LoadPicture(path.toStdWString());
+  ASSERT_WAIT_TRUE(!page.IsDecoding(), 60000);
+  ASSERT_TRUE(page.IsReady());
+  const QImage image = page.TakePageImage();
+  const int64_t peak = testenv::ResidentPeakBytes() - before;
+  ASSERT_EQ(image.size(), QSize(1920, 1080));
+  EXPECT_EQ(QColor(image.pixel(540, 540)), QColor(0x10, 0x80, 0xF0));
+  EXPECT_NE(page.GetLocalPath().find(L"_new.jpeg"), std::wstring::npos) << "not reduced";
+  const int64_t shown = 1080LL * 1080 * 4;
+  EXPECT_LE(peak, shown + (64LL << 20)) << "peak " << (peak >> 20) << " MiB";
 }
 
 }  // namespace

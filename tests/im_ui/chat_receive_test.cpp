@@ -39,6 +39,7 @@
 #include "sdk/nim/nim_sdk.h"
 #include "support/declared_png.h"
 #include "support/hostile_pictures.h"
+#include "support/inflate_count.h"
 #include "support/wait_for.h"
 #include "ui/flow_layout.h"
 #include "widget_test_util.h"
@@ -345,6 +346,35 @@ TEST_F(ChatReceiveTest, ABatchOfHostilePicturesLeavesHonestOnesShown) {
     }
   }
   EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes) << "decoded on the UI thread";
+}
+
+// A peer's picture whose pixel data goes on past its rows with 64 MiB more, named by a
+// batch of bubbles: each bubble shows the picture, and every decode the batch makes
+// inflates the picture's rows and nothing past them (without the bound, 64 MiB each).
+TEST_F(ChatReceiveTest, APictureWhoseDataGoesOnPastItsRowsCostsOnlyItsRows) {
+  const QByteArray bomb = hostile::PngBomb(64, 48, 8, 2, QByteArray("\xFF\x00\x00", 3), 64 << 20);
+  const std::string folder = UTF16ToUTF8(GetUserImageDir("stu1"));
+  ASSERT_FALSE(hostile::Write(QString::fromStdString(folder + "bomb.png"), bomb).isEmpty());
+  constexpr int kBubbles = 5;
+  std::vector<Json::Value> batch;
+  for (int i = 0; i < kBubbles; ++i)
+    batch.push_back(PeerPicture("stu1", "pic_bomb" + std::to_string(i), kFirstTime + 1000 * (i + 1),
+                                kNowhere + std::string("bomb.png"), 120, bomb.size()));
+  std::map<std::string, std::string> fetched;
+  QObject::connect(list(), &BaseBubbleListForm::SignalDownLoadImageSuccess,
+                   [&fetched](std::string path, std::string id) { fetched[id] = path; });
+  const int64_t before = testenv::InflatedBytes();
+  Deliver(batch, false);
+  ASSERT_WAIT_TRUE(fetched.size() == size_t(kBubbles), 60000);
+  for (int i = 0; i < kBubbles; ++i) {
+    auto* bubble = dynamic_cast<ImageBubbleForm*>(list()->content_bubble("pic_bomb" + std::to_string(i)));
+    ASSERT_NE(bubble, nullptr) << i;
+    ASSERT_WAIT_TRUE(!bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(), 60000) << i;
+    const QImage shown = bubble->image_label()->pixmap(Qt::ReturnByValue).toImage();
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(Qt::red)) << i;
+  }
+  // 64 x 48 rows are 9 KiB a decode.
+  EXPECT_LT(testenv::InflatedBytes() - before, 1 << 20);
 }
 
 // One slow decode (held here until the test lets it go) does not hold back the pictures
