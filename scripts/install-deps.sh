@@ -20,6 +20,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth zbar-tools curl pgn-extract
   # a person's clicks and keys through the X server (XTest) for tests and demos on a display
   libxtst-dev
+  # a window manager on the tests' X server, where windows must be placed and focused as
+  # on a desktop
+  openbox
   # fonts: a CJK font aliased for the interface's font name
   fontconfig fonts-wqy-microhei
   # the chat's emoji pictures, drawn at build time from a colour emoji font
