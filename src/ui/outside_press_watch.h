@@ -1,0 +1,38 @@
+#pragma once
+
+// Closes a popup that closes when it loses the focus (a frameless tool window over another
+// window: it takes no mouse grab, so the window below keeps taking clicks) on a press
+// outside it as well.
+//
+// A focus watch alone leaves such a popup open under a window manager: the popup makes
+// itself the program's active window as it shows, but the input focus comes to it only
+// once the window manager has mapped it and acted on the program's request, a moment
+// later (and never where the window manager keeps tool windows from the focus). A press
+// on the window beside it in that moment moves no input focus (that window has it still),
+// and the focus that follows goes to the popup: nothing loses the focus, and the popup
+// stays open. The watch sees the program's presses while the popup shows and dismisses
+// the popup on any press on another of the program's windows; the press itself goes on
+// to where it landed.
+// UI thread only.
+#include <QObject>
+
+#include <functional>
+
+class QWidget;
+
+class OutsidePressWatch : public QObject {
+ public:
+  // Watches `popup` (a top-level window), whose child it becomes; `dismiss` closes it.
+  OutsidePressWatch(QWidget* popup, std::function<void()> dismiss);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // True for a press that lands outside the popup.
+  bool IsPressOutside(QObject* watched, QEvent* event) const;
+
+  QWidget* popup_;
+  std::function<void()> dismiss_;
+  bool watching_ = false;
+};
