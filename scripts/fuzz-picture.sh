@@ -86,8 +86,73 @@ PY
 echo '/9j/4AAQSkZJRgABAQEAZABkAAD/2wBDAA0JCgsKCA0LCgsODg0PEyAVExISEyccHhcgLikxMC4pLSwzOko+MzZGNywtQFdBRkxOUlNSMj5aYVpQYEpRUk//2wBDAQ4ODhMREyYVFSZPNS01T09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT0//wAARCAAQABADASIAAhEBAxEB/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/8QAHwEAAwEBAQEBAQEBAQAAAAAAAAECAwQFBgcICQoL/8QAtREAAgECBAQDBAcFBAQAAQJ3AAECAxEEBSExBhJBUQdhcRMiMoEIFEKRobHBCSMzUvAVYnLRChYkNOEl8RcYGRomJygpKjU2Nzg5OkNERUZHSElKU1RVVldYWVpjZGVmZ2hpanN0dXZ3eHl6goOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmqsrO0tba3uLm6wsPExcbHyMnK0tPU1dbX2Nna4uPk5ebn6Onq8vP09fb3+Pn6/9oADAMBAAIRAxEAPwDlbXTuny1sWundPlrWtdO6fLWxa6d0+WuavjvMeVZjtqf/2Q==' | base64 -d >"$corpus/jpeg_baseline"
 echo '/9j/4AAQSkZJRgABAQEAZABkAAD/2wBDAA0JCgsKCA0LCgsODg0PEyAVExISEyccHhcgLikxMC4pLSwzOko+MzZGNywtQFdBRkxOUlNSMj5aYVpQYEpRUk//2wBDAQ4ODhMREyYVFSZPNS01T09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT0//wgARCAAQABADASIAAhEBAxEB/8QAFQABAQAAAAAAAAAAAAAAAAAABAX/xAAVAQEBAAAAAAAAAAAAAAAAAAAAA//aAAwDAQACEAMQAAABlMWyT//EABYQAAMAAAAAAAAAAAAAAAAAAAACA//aAAgBAQABBQJZizFmLM//xAAVEQEBAAAAAAAAAAAAAAAAAAAEAP/aAAgBAwEBPwEqL//EABYRAAMAAAAAAAAAAAAAAAAAAAACA//aAAgBAgEBPwF7n//EABQQAQAAAAAAAAAAAAAAAAAAACD/2gAIAQEABj8CH//EABUQAQEAAAAAAAAAAAAAAAAAAABh/9oACAEBAAE/IZJJJP/aAAwDAQACAAMAAAAQD//EABYRAAMAAAAAAAAAAAAAAAAAAAAhMf/aAAgBAwEBPxCbP//EABURAQEAAAAAAAAAAAAAAAAAAABh/9oACAECAQE/ELP/xAAVEAEBAAAAAAAAAAAAAAAAAAAAMf/aAAgBAQABPxCJEiRP/9k=' | base64 -d >"$corpus/jpeg_progressive"
 
+# Progressive JPEGs of a flat picture put together scan by scan (as the tests'
+# progressive_jpeg.h does): the usual scripts, many refinements up to the scans' work bound
+# and past it, at 8192 x 8192 and smaller, the work bound's files.
+python3 - "$corpus" <<'PY'
+import struct, sys
+out = sys.argv[1]
+def segment(marker, body):
+    return b'\xff' + bytes([marker]) + struct.pack('>H', len(body) + 2) + body
+class Bits:
+    def __init__(self): self.out = bytearray(); self.byte = 0; self.used = 0
+    def put(self, value, count):
+        for i in range(count - 1, -1, -1):
+            self.byte = (self.byte << 1) | ((value >> i) & 1); self.used += 1
+            if self.used == 8:
+                self.out.append(self.byte)
+                if self.byte == 0xff: self.out.append(0)
+                self.byte = 0; self.used = 0
+    def finish(self):
+        while self.used: self.put(1, 1)
+        return bytes(self.out)
+def make(width, height, comps, scans):
+    data = bytearray(b'\xff\xd8') + segment(0xdb, b'\0' + b'\x01' * 64)
+    sof = struct.pack('>BHHB', 8, height, width, len(comps))
+    for i, (h, v) in enumerate(comps): sof += bytes([i + 1, (h << 4) | v, 0])
+    data += segment(0xc2, sof)
+    data += segment(0xc4, b'\x00' + bytes([1] + [0] * 15) + b'\x00')
+    data += segment(0xc4, b'\x10' + bytes([0, 0, 0, 15] + [0] * 12) + bytes(r << 4 for r in range(15)))
+    hmax = max(h for h, v in comps); vmax = max(v for h, v in comps)
+    mx = -(-width // (8 * hmax)); my = -(-height // (8 * vmax))
+    for (cs, ss, se, ah, al) in scans:
+        data += segment(0xda, bytes([len(cs)]) + b''.join(bytes([c + 1, 0]) for c in cs) + bytes([ss, se, (ah << 4) | al]))
+        if len(cs) == 1:
+            h, v = comps[cs[0]]
+            blocks = -(-(-(-width * h // hmax)) // 8) * -(-(-(-height * v // vmax)) // 8)
+        else:
+            blocks = sum(mx * my * comps[c][0] * comps[c][1] for c in cs)
+        bits = Bits()
+        if ss == 0:
+            data += b'\x00' * (blocks // 8) + (bits.put(0, blocks % 8) or bits.finish())
+            continue
+        left = blocks
+        while left > 0:
+            run = min(left, 32767); r = run.bit_length() - 1
+            bits.put(r, 4)
+            if r: bits.put(run - (1 << r), r)
+            left -= run
+        data += bits.finish()
+    return bytes(data + b'\xff\xd9')
+grey = [(1, 1)]; yuv = [(2, 2), (1, 1), (1, 1)]
+std1 = [([0], 0, 0, 0, 1), ([0], 1, 5, 0, 2), ([0], 6, 63, 0, 2), ([0], 1, 63, 2, 1), ([0], 0, 0, 1, 0), ([0], 1, 63, 1, 0)]
+std3 = [([0, 1, 2], 0, 0, 0, 1), ([0], 1, 5, 0, 2), ([2], 1, 63, 0, 1), ([1], 1, 63, 0, 1), ([0], 6, 63, 0, 2),
+        ([0], 1, 63, 2, 1), ([0, 1, 2], 0, 0, 1, 0), ([2], 1, 63, 1, 0), ([1], 1, 63, 1, 0), ([0], 1, 63, 1, 0)]
+refine = ([0], 1, 63, 1, 0)
+seeds = {
+    'jpeg_8192_grey_64_refinements': make(8192, 8192, grey, std1 + [refine] * 58),
+    'jpeg_8192_grey_at_bound': make(8192, 8192, grey, std1 + [refine] * 6 + [([0], 1, 39, 1, 0)]),
+    'jpeg_8192_420_64_refinements': make(8192, 8192, yuv, std3 + [refine] * 54),
+    'jpeg_2048_420_at_bound': make(2048, 2048, yuv, std3 + [refine] * 9),
+    'jpeg_1920x1080_colour_refinements': make(1920, 1080, yuv, std3 + [([1], 1, 63, 1, 0)] * 40),
+    'jpeg_333_grey_dc_refinements': make(333, 333, grey, std1 + [([0], 0, 0, 1, 0)] * 40),
+}
+for name, data in seeds.items():
+    with open(f'{out}/{name}', 'wb') as f: f.write(data)
+PY
+
 # Qt loads the font configuration as it starts; its caches live to the process end.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions=$PWD/scripts/lsan.supp print_suppressions=0"}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-"fast_unwind_on_malloc=0"}
-"$build_dir/bench/common/picture_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+"$build_dir/bench/common/picture_fuzz" -max_total_time="$seconds" -max_len=1048576 -timeout=20 \
   -rss_limit_mb=3072 -print_final_stats=1 "$corpus"

@@ -4,8 +4,15 @@
 // more than the rows its header declares (the walk's inflated_bytes: what zlib inflated is
 // counted by a stand-in for its inflate(), tests/support/inflate_count.cpp), and nothing
 // crashes or reads out of bounds. Half the PNG inputs get their chunks' check sums made
-// right first, so that changed headers and pixel data reach the decoder.
+// right first, so that changed headers and pixel data reach the decoder. A JPEG the check
+// passes is also read by the JPEG library itself, scan by scan: the work its scans give
+// the decoder (by the decoder's own reading of their headers) stays within the walk's bound.
 #include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -25,6 +32,55 @@ namespace {
 
 QString TempPath() {
   return QString::fromStdString("/tmp/kmv_picture_fuzz_" + std::to_string(getpid()));
+}
+
+struct Failure {
+  jpeg_error_mgr manager;
+  jmp_buf back;
+};
+
+void Fail(j_common_ptr info) { longjmp(reinterpret_cast<Failure*>(info->err)->back, 1); }
+void Quiet(j_common_ptr, int) {}
+void Silent(j_common_ptr) {}
+
+// The work of the scans the JPEG library meets in the file, as the walk counts it: each
+// scan's blocks (a component's own, or whole MCUs of several) times its band plus the
+// visit. -1 when the library stops at an error before the first scan. Only plain data
+// lives across the jumps back from an error.
+int64_t DecoderScanWork(const uint8_t* data, size_t size) {
+  jpeg_decompress_struct info;
+  Failure failure;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = Fail;
+  failure.manager.emit_message = Quiet;
+  failure.manager.output_message = Silent;
+  volatile int64_t work = -1;
+  if (setjmp(failure.back) == 0) {
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    info.buffered_image = TRUE;
+    jpeg_start_decompress(&info);
+    const auto scan = [&info] {
+      const int64_t band = info.progressive_mode ? info.Se - info.Ss + 1 : 64;
+      int64_t blocks = 0;
+      if (info.comps_in_scan == 1) {
+        blocks = int64_t(info.cur_comp_info[0]->width_in_blocks) *
+                 info.cur_comp_info[0]->height_in_blocks;
+      } else {
+        blocks = int64_t(info.MCUs_per_row) * info.MCU_rows_in_scan * info.blocks_in_MCU;
+      }
+      return blocks * (band + kJpegBlockVisitWork);
+    };
+    work = scan();
+    for (;;) {
+      const int read = jpeg_consume_input(&info);
+      if (read == JPEG_REACHED_EOI || read == JPEG_SUSPENDED) break;
+      if (read == JPEG_REACHED_SOS) work = work + scan();
+    }
+  }
+  jpeg_destroy_decompress(&info);
+  return work;
 }
 
 // Makes each chunk's check sum of the PNG in `bytes` right, as far as its chunks go.
@@ -99,6 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (declared.isValid() && qint64(declared.width()) * declared.height() > kMaxPicturePixels)
     std::abort();
+  // The work bound: what the check passes gives the decoder no more work than the walk
+  // allows (whatever the file's pixels; the decoder's own count, not the walk's).
+  if (declared.isValid() && size >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
+    buffer.seek(0);
+    const PictureWalk walk = WalkPicture(buffer, JpegWalkExtent::kWhole);
+    if (DecoderScanWork(data, size) > walk.jpeg.max_scan_work) std::abort();
+  }
   // Decodes of at most a few megapixels keep the fuzzer's pace; larger ones are the bench's.
   if (declared.isValid() && qint64(declared.width()) * declared.height() <= (1 << 22)) {
     const InflateBound two_decodes(2 * rows);

@@ -15,9 +15,10 @@
 
 #include "common/picture_file.h"
 #include "support/hostile_pictures.h"
+#include "support/jpeg_segments.h"
+#include "support/test_env.h"
 #include "support/inflate_count.h"
 #include "support/resident_peak.h"
-#include "support/test_env.h"
 #include "support/wait_for.h"
 
 namespace {
@@ -256,6 +257,51 @@ TEST_F(PaintImageTest, PagePicturesAreDecodedOffTheUiThreadAtTheSizeShown) {
       }
     }
     EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes) << "decoded on the UI thread";
+  }
+}
+
+
+// A photo taken on its side or upside down shows upright on its page; whether it is
+// reduced is judged by its upright size, and the reduced copy is upright (it carries no
+// orientation).
+TEST_F(PaintImageTest, PhotosShowUprightAndAreReducedByTheirUprightSize) {
+  for (const int orientation : {3, 6, 8, 7}) {
+    SCOPED_TRACE(orientation);
+    PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+    page.SetFolder(folder_.toStdWString());
+    page.ShowPage(true);
+    const QString path = hostile::Write(folder_ + QString("o%1.jpg").arg(orientation),
+                                        jpegtest::OrientedQuarters(orientation, 300, 200));
+    Load(page, path.toStdWString());
+    // 300 x 200 fitted into 400 x 300: 400 x 266 at the top left.
+    EXPECT_TRUE(jpegtest::ShowsQuartersUpright(page.TakePageImage().copy(0, 0, 400, 266)));
+  }
+  const struct {
+    int orientation, width, height;  // upright
+    bool reduced;
+  } cases[] = {
+      {1, 2400, 1200, true},
+      {8, 2400, 1200, true},   // stored 1200 x 2400
+      {6, 1200, 2400, false},  // stored 2400 x 1200, but 1200 wide upright
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+    page.SetFolder(folder_.toStdWString());
+    page.ShowPage(true);
+    const QString name = QString("large%1").arg(c.orientation);
+    const QString path = hostile::Write(folder_ + name + ".jpg",
+                                        jpegtest::OrientedQuarters(c.orientation, c.width, c.height));
+    Load(page, path.toStdWString());
+    const QString reduced = folder_ + name + "_new.jpeg";
+    EXPECT_EQ(QFileInfo::exists(reduced), c.reduced);
+    if (c.reduced) {
+      EXPECT_EQ(QString::fromStdWString(page.GetLocalPath()), reduced);
+      EXPECT_EQ(QImageReader(reduced).size(), QSize(1920, 960));
+      EXPECT_TRUE(jpegtest::ShowsQuartersUpright(QImage(reduced)));
+    } else {
+      EXPECT_EQ(QString::fromStdWString(page.GetLocalPath()), path);
+    }
   }
 }
 
