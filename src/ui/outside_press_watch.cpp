@@ -2,8 +2,36 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+
+namespace {
+
+bool IsPress(const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::TabletPress:
+    case QEvent::TouchBegin:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The program's top-level window that `window` (its own or a native child's) belongs to.
+QWidget* TopLevelOf(QWindow* window) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    QWindow* own = top->windowHandle();
+    if (own && (own == window || own->isAncestorOf(window))) return top;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 OutsidePressWatch::OutsidePressWatch(QWidget* popup, std::function<void()> dismiss)
     : QObject(popup), popup_(popup), dismiss_(std::move(dismiss)) {
@@ -22,29 +50,26 @@ bool OutsidePressWatch::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (watching_ && dismiss_ && IsPressOutside(watched, event)) dismiss_();
+  if (!watching_ || !dismiss_ || !IsPress(event)) return false;
+  // A press reaches the window it landed in first, then the widget there: whichever comes
+  // first tells, before the widget below takes the focus.
+  QWidget* pressed = nullptr;
+  if (watched->isWidgetType())
+    pressed = static_cast<QWidget*>(watched)->window();
+  else if (watched->isWindowType())
+    pressed = TopLevelOf(static_cast<QWindow*>(watched));
+  if (!pressed || pressed == popup_) return false;
+  dismiss_();
+  FocusPressedWindow(pressed);
   return false;
 }
 
-bool OutsidePressWatch::IsPressOutside(QObject* watched, QEvent* event) const {
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::TabletPress:
-    case QEvent::TouchBegin:
-      break;
-    default:
-      return false;
+void OutsidePressWatch::FocusPressedWindow(QWidget* pressed) {
+  if (!pressed->isVisible() || QApplication::activeWindow() == pressed) return;
+  // It has the input focus already (the popup never got it): the program only follows.
+  if (pressed->windowHandle() && pressed->windowHandle() == QGuiApplication::focusWindow()) {
+    QApplication::setActiveWindow(pressed);
+    return;
   }
-  // A press reaches the window it landed in first, then the widget there: whichever comes
-  // first tells, before the widget below takes the focus.
-  if (watched->isWidgetType()) return static_cast<QWidget*>(watched)->window() != popup_;
-  if (watched->isWindowType()) {
-    auto* window = static_cast<QWindow*>(watched);
-    QWindow* own = popup_->windowHandle();
-    return window != own && !(own && own->isAncestorOf(window));
-  }
-  return false;
+  pressed->activateWindow();
 }

@@ -12,7 +12,9 @@
 // and the focus that follows goes to the popup: nothing loses the focus, and the popup
 // stays open. The watch sees the program's presses while the popup shows and dismisses
 // the popup on any press on another of the program's windows; the press itself goes on
-// to where it landed.
+// to where it landed, and the window it landed in takes the focus, as a click there does
+// where no popup stands: the popup may have had the focus by then, or have had it only in
+// the program's own count, and no window would have it once the popup goes.
 // UI thread only.
 #include <QObject>
 
@@ -29,8 +31,8 @@ class OutsidePressWatch : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // True for a press that lands outside the popup.
-  bool IsPressOutside(QObject* watched, QEvent* event) const;
+  // The window a press beside the popup landed in gets the focus.
+  void FocusPressedWindow(QWidget* pressed);
 
   QWidget* popup_;
   std::function<void()> dismiss_;

@@ -154,7 +154,21 @@ class ClassroomPlacementScreenClicksTest : public ClassroomCutTest {
     }
     ASSERT_TRUE(ClickWhereSeen(where, at));
     ASSERT_WAIT_TRUE(!list->isVisible(), 5000) << ", his click beside the student list left it open";
-    ASSERT_WAIT_TRUE(QApplication::activeWindow() == window->Window(), 5000);
+    ASSERT_WAIT_TRUE(QApplication::activeWindow() == window->Window(), 5000)
+        << ": the active window is " << WindowName(QApplication::activeWindow())
+        << ", the focus is in " << WindowName(WindowWithTheFocus());
+  }
+
+  // The program's top-level window that has the input focus, if one has it.
+  static QWidget* WindowWithTheFocus() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->windowHandle() && top->windowHandle() == QGuiApplication::focusWindow()) return top;
+    return nullptr;
+  }
+  static std::string WindowName(QWidget* window) {
+    return window ? std::string(window->metaObject()->className()) + " \"" +
+                        window->objectName().toStdString() + "\""
+                  : "none of the program's windows";
   }
 
   // The room's shown T (the new-board dialog, the box after a cut) once what was just
