@@ -23,11 +23,12 @@ bool IsPress(const QEvent* event) {
 }
 
 // The program's top-level window that `window` (its own or a native child's) belongs to.
+// Only parents count: a popup's window has the window it stands over as its transient
+// parent, and is a window of its own all the same.
 QWidget* TopLevelOf(QWindow* window) {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    QWindow* own = top->windowHandle();
-    if (own && (own == window || own->isAncestorOf(window))) return top;
-  }
+  while (window->parent(QWindow::ExcludeTransients)) window = window->parent(QWindow::ExcludeTransients);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowHandle() == window) return top;
   return nullptr;
 }
 
@@ -36,6 +37,14 @@ QWidget* TopLevelOf(QWindow* window) {
 OutsidePressWatch::OutsidePressWatch(QWidget* popup, std::function<void()> dismiss)
     : QObject(popup), popup_(popup), dismiss_(std::move(dismiss)) {
   popup_->installEventFilter(this);
+  // The focus the popup asked for as it showed may come only after a press beside it has
+  // closed it: the window manager, slow to act, gives it to the closed popup's window. It
+  // goes on to where the press landed.
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+    if (focused && focused == popup_->windowHandle() && !popup_->isVisible() && pressed_beside_ &&
+        pressed_beside_->isVisible())
+      FocusPressedWindow(pressed_beside_);
+  });
 }
 
 bool OutsidePressWatch::eventFilter(QObject* watched, QEvent* event) {
@@ -43,6 +52,7 @@ bool OutsidePressWatch::eventFilter(QObject* watched, QEvent* event) {
     // The program's presses are watched only while the popup shows.
     if (event->type() == QEvent::Show && !watching_) {
       watching_ = true;
+      pressed_beside_ = nullptr;
       qApp->installEventFilter(this);
     } else if (event->type() == QEvent::Hide && watching_) {
       watching_ = false;
@@ -59,11 +69,14 @@ bool OutsidePressWatch::eventFilter(QObject* watched, QEvent* event) {
   else if (watched->isWindowType())
     pressed = TopLevelOf(static_cast<QWindow*>(watched));
   if (!pressed || pressed == popup_) return false;
+  pressed_beside_ = pressed;
   dismiss_();
   FocusPressedWindow(pressed);
   return false;
 }
 
+// Asked of the window itself: a window counts as active while its popup has the focus, and
+// activateWindow() would do nothing.
 void OutsidePressWatch::FocusPressedWindow(QWidget* pressed) {
   if (!pressed->isVisible() || QApplication::activeWindow() == pressed) return;
   // It has the input focus already (the popup never got it): the program only follows.
@@ -71,5 +84,5 @@ void OutsidePressWatch::FocusPressedWindow(QWidget* pressed) {
     QApplication::setActiveWindow(pressed);
     return;
   }
-  pressed->activateWindow();
+  if (QWindow* window = pressed->windowHandle()) window->requestActivate();
 }

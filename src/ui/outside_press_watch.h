@@ -14,9 +14,11 @@
 // the popup on any press on another of the program's windows; the press itself goes on
 // to where it landed, and the window it landed in takes the focus, as a click there does
 // where no popup stands: the popup may have had the focus by then, or have had it only in
-// the program's own count, and no window would have it once the popup goes.
+// the program's own count, or get it from the window manager only after it went, and no
+// window would have it once the popup goes.
 // UI thread only.
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -36,5 +38,7 @@ class OutsidePressWatch : public QObject {
 
   QWidget* popup_;
   std::function<void()> dismiss_;
+  // The window of the press that closed the popup, until the popup shows again.
+  QPointer<QWidget> pressed_beside_;
   bool watching_ = false;
 };

@@ -141,7 +141,7 @@ class ClassroomPlacementScreenClicksTest : public ClassroomCutTest {
   // goes). The room is the active window again, as the server has its focus.
   static void CloseTheListByAClickBeside(FailureWindow* window, bool on_the_board) {
     ClassroomStuSelectFormEx* list = window->studentSelectPopup;
-    ASSERT_TRUE(list && list->isVisible());
+    ASSERT_TRUE(list && list->isVisible()) << "the student list closed before his click beside it";
     QWidget* where = nullptr;
     QPoint at;
     if (on_the_board) {
