@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <QX11Info>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -30,6 +33,31 @@ QWidget* TopLevelOf(QWindow* window) {
   for (QWidget* top : QApplication::topLevelWidgets())
     if (top->windowHandle() == window) return top;
   return nullptr;
+}
+
+// Whether the X server has its input focus in `window`'s own X window.
+bool ServerFocuses(QWindow* window) {
+  if (!window || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  xcb_connection_t* connection = QX11Info::connection();
+  if (!connection) return false;
+  xcb_get_input_focus_reply_t* reply =
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  if (!reply) return false;
+  const bool focused = reply->focus == static_cast<xcb_window_t>(window->winId());
+  free(reply);
+  return focused;
+}
+
+// The server has its input focus in `window` while Qt counts it in another of the program's
+// windows (one the window manager focused late, after it closed): asking for the focus the
+// window has already changes nothing the server reports. It is moved off and back, so that
+// the server's own focus events tell Qt where it is.
+void ReportServerFocus(QWindow* window) {
+  xcb_connection_t* connection = QX11Info::connection();
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE, XCB_CURRENT_TIME);
+  xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+  xcb_flush(connection);
 }
 
 }  // namespace
@@ -84,5 +112,10 @@ void OutsidePressWatch::FocusPressedWindow(QWidget* pressed) {
     QApplication::setActiveWindow(pressed);
     return;
   }
-  if (QWindow* window = pressed->windowHandle()) window->requestActivate();
+  QWindow* window = pressed->windowHandle();
+  if (!window) return;
+  if (ServerFocuses(window))
+    ReportServerFocus(window);
+  else
+    window->requestActivate();
 }
