@@ -136,7 +136,8 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
       TakeHeardMessage(std::move(heard));
       return;
     case ClassroomSync::Heard::kLeftOut:
-      commands->NoteLeftOut(heard.position, heard.payload);
+      // Its sender is kept: the rebuild takes the record's copy as the gate takes it from him.
+      commands->NoteLeftOutOf(heard.position, heard.payload, heard.sender);
       // A move under an id the member list does not carry yet, left out of the hold past
       // the unknown ids' share (a flood under that id), waits for its member as a refused
       // one does: his entry judges it at its place.

@@ -7,6 +7,7 @@
 
 #include "base/base_thread_manager.h"
 #include "base/encoding_util.h"
+#include "base/string_util.h"
 #include "base/q_thread_manager.h"
 #include "base/time.h"
 #include "channel/channel_meta_types.h"
@@ -507,6 +508,8 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
             << static_cast<int64_t>(heldMessages.size())
             << static_cast<int64_t>(heldShares_.Bytes()) << BoundedExcerpt(sender, 24);
       }
+      // Its sender is kept: a rebuild takes the record's copy as the gate takes it from him.
+      if (fromPeer != 0) heard_.NoteLeftOutSender(position, SenderId(sender));
       dropped();
       return;
     }
@@ -527,6 +530,21 @@ HoldClaim CommandManager::ClaimOf(const HeardLessonMessage& message) const {
 void CommandManager::NoteLeftOut(int64_t position, const std::string& payload) {
   heard_.NoteHeard(position, payload, false);
   heard_.NoteTaken(position, std::string());
+}
+
+void CommandManager::NoteLeftOutOf(int64_t position, const std::string& payload,
+                                   const std::string& sender) {
+  NoteLeftOut(position, payload);
+  heard_.NoteLeftOutSender(position, SenderId(sender));
+}
+
+int64_t CommandManager::SenderId(const std::string& sender) {
+  int64_t id = 0;
+  return !sender.empty() && StringToInt64(sender, &id) ? id : 0;
+}
+
+std::string CommandManager::SenderOfId(int64_t id) {
+  return id == 0 ? std::string() : std::to_string(id);
 }
 
 void CommandManager::NoteTakenAtRebuild(int64_t position, const std::string& payload,

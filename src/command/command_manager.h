@@ -193,6 +193,13 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // A member's message heard at position that was left out unjudged (past a bound): a
   // rebuild leaves it out as well.
   void NoteLeftOut(int64_t position, const std::string& payload);
+  // A member's message heard at position that a hold left out past its share, unjudged:
+  // until something takes it, its sender is kept (no payload), and a rebuild takes the
+  // record's copy at its place as the gate takes it from him.
+  void NoteLeftOutOf(int64_t position, const std::string& payload, const std::string& sender);
+  // The user id a sender names, as the gate reads it (0 none): what a note keeps of him.
+  static int64_t SenderId(const std::string& sender);
+  static std::string SenderOfId(int64_t id);
   // A member's message heard at position and held through a loss, which a rebuild took
   // from its place in the record as `taken` (its sender's gate judged it): a later
   // rebuild takes it alike.

@@ -410,6 +410,15 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     }
     EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
   }
+  // The connection back after a cut, the room heard from: the sync's mark came back and its
+  // record was asked for, which the service holds until "releaserecords".
+  void BackWithTheRecordHeld(SocketStudent* peer) {
+    RecordsAction("holdrecords");
+    Back();
+    Hello(peer);
+    ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
+                             nbase::TimeDelta::FromSeconds(20)));
+  }
   static void Hello(SocketStudent* peer) {
     peer->SendText("{\"type\":1,\"userId\":\"88\",\"msg\":\"hello again\"}");
   }

@@ -819,6 +819,15 @@ void FloodThenStone(SocketStudent* flooder, SocketStudent* peer, FailureWindow* 
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > before + sent; }, 20000));
 }
 
+// `count` heartbeats under the student 88's id, each of its own bytes, until the window heard
+// all of them.
+void FloodUnderHisId(SocketStudent* flooder, FailureWindow* window, int64_t count) {
+  const int64_t before = window->sync.HeardCount();
+  for (int64_t i = 0; i < count; ++i)
+    flooder->SendText(Student({{57, {I(1), CommandArg::Text(std::to_string(i))}}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + count; }, 60000));
+}
+
 class ClassroomHoldFloodTest : public ClassroomCutTest,
                                public ::testing::WithParamInterface<FloodRow> {};
 
@@ -979,21 +988,19 @@ TEST_P(ClassroomHandFloodTest, AFloodUnderTheSeatedStudentsIdLeavesHisLastHandIn
           [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; },
           nbase::TimeDelta::FromSeconds(10)));
     }
-    RecordsAction("holdrecords");
     Cut();
-    Back();
-    Hello(&peer);
   }
   // The sync's mark came back and its record was asked for; the service holds it.
-  ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
-                           nbase::TimeDelta::FromSeconds(20)));
+  if (row.entry) {
+    ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
+                             nbase::TimeDelta::FromSeconds(20)));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(BackWithTheRecordHeld(&peer));
+  }
   ASSERT_TRUE(window->IsSyncing());
   const int64_t before = window->sync.HeardCount();
   const size_t flood = 1100;
-  for (size_t i = 0; i < flood; ++i)
-    flooder.SendText(Student({{57, {I(1), CommandArg::Text(std::to_string(i))}}}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + int64_t(flood); },
-                              60000));
+  ASSERT_NO_FATAL_FAILURE(FloodUnderHisId(&flooder, window, flood));
   for (const int raised : row.hands) Send(&peer, {hand(raised)});
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return window->sync.HeardCount() >= before + int64_t(flood + row.hands.size()); }, 20000));
@@ -1027,6 +1034,114 @@ INSTANTIATE_TEST_SUITE_P(
                       HandFloodRow{"AtHisReturnSeatedNowhereLoweredRaised", false, false, {0, 1}, false},
                       HandFloodRow{"AtHisReturnSeatedNowhereRaisedLowered", false, true, {1, 0}, false}),
     [](const ::testing::TestParamInfo<HandFloodRow>& info) { return std::string(info.param.name); });
+
+// ---- what a flood under a student's id leaves out of the hold ----
+
+// Where the hold that the flood fills stands: the sync at his return (its mark heard, its
+// record held), the entry's sync, a sync a second cut ends before its record came (the next
+// one's rebuild finds the first connection by its mark), and a sync whose connection no mark
+// of his reached (the next one's rebuild finds that connection by what it heard).
+struct LeftOutRow {
+  enum Where { kHisReturn, kTheEntry, kASecondCut, kNoMarkReached };
+  const char* name;
+  Where where;
+};
+void PrintTo(const LeftOutRow& row, std::ostream* out) { *out << row.name; }
+
+class ClassroomLeftOutTest : public ClassroomCutTest,
+                             public ::testing::WithParamInterface<LeftOutRow> {
+ protected:
+  // A stroke of the student's across the board's top, ending at (0.5, y) of the layer.
+  static std::string StrokeOf(double y) {
+    auto F = [](double v) { return CommandArg::Float(static_cast<float>(v)); };
+    return Student({{25, {F(0.1), F(y)}}, {26, {F(0.3), F(y)}}, {27, {F(0.5), F(y)}}});
+  }
+  // Whether his board shows a stroke ending at (0.5, y), as the teacher sees it.
+  static bool StrokeShown(FailureWindow* window, double y) {
+    if (!window->goDrawBoard) return false;
+    const PaintWidget* layer = window->goDrawBoard->GetLayer();
+    const QPoint end = layer->ToLayerPixel(0.5, y);
+    for (const PaintWidget::StrokeEntry& entry : layer->History())
+      if (entry.unit && !(entry.flags & (PaintWidget::kHiddenByStudentClean | PaintWidget::kHiddenByTeacherClean)) &&
+          (entry.unit->LastPoint() - end).manhattanLength() <= 2)
+        return true;
+    return false;
+  }
+};
+
+// While the teacher's window syncs, a member floods 1,100 heartbeats under the student 88's
+// id, past his share of the hold; then 88 draws a stroke and turns his page (to the second
+// page of the first courseware kind). The room relayed all of it and its record holds it:
+// after the rebuild his board shows the stroke and his page is the one he turned to (save at
+// the entry, whose end takes the students back to the board), and so at the next rebuild. (Left out past his share, his stroke and his page turn were lost for
+// good: taken in nothing at their places, at every later rebuild too.)
+TEST_P(ClassroomLeftOutTest, WhatAFloodUnderAStudentsIdLeftOutOfTheHoldIsHisAfterTheRebuild) {
+  const LeftOutRow row = GetParam();
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  FailureWindow* window = nullptr;
+  if (row.where == LeftOutRow::kTheEntry) {
+    window = EnterWhileTheRecordIsHeld(&peer);
+    ASSERT_NE(window, nullptr);
+    Student88(false);
+    ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
+    Hello(&peer);
+    ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
+                             nbase::TimeDelta::FromSeconds(20)));
+  } else {
+    window = FailureWindow::Of(EnterTheLesson(&peer));
+    ASSERT_NE(window, nullptr);
+    Student88(false);
+    ChatRoomModule::GetInstance()->NotifyMembersChanged();
+    Cut();
+    if (row.where == LeftOutRow::kNoMarkReached) {
+      // Nothing his window sends on the next connection reaches the room.
+      Socket("losesend");
+      Back();
+      ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                               nbase::TimeDelta::FromSeconds(10)));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(BackWithTheRecordHeld(&peer));
+    }
+  }
+  ASSERT_TRUE(window->IsSyncing());
+  const int64_t before = window->sync.HeardCount();
+  const int64_t flood = 1100;
+  ASSERT_NO_FATAL_FAILURE(FloodUnderHisId(&flooder, window, flood));
+  const size_t held = window->sync.HeldCount();
+  Send(&peer, {StrokeOf(0.1), Student({{24, {I(2)}}})});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + flood + 2; }, 20000));
+  ASSERT_EQ(window->sync.HeldCount(), held) << "both past his share of the hold";
+  if (row.where == LeftOutRow::kASecondCut || row.where == LeftOutRow::kNoMarkReached) {
+    // A second cut ends that sync before any record came to it.
+    Cut();
+    Socket("keepsend");
+    RecordsAction("releaserecords");
+    BackAndRebuilt(&peer, window->Window());
+  } else {
+    ASSERT_EQ(RecordsAction("releaserecords"), 1);
+    Rebuilt(window->Window());
+  }
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_TRUE(StrokeShown(window, 0.1)) << "his stroke";
+    // (The entry's end takes the students back to the board with the teacher.)
+    if (row.where != LeftOutRow::kTheEntry) {
+      EXPECT_EQ(window->studentPageType, 1) << "his page turn";
+      EXPECT_EQ(window->studentPage, 2);
+    }
+    EXPECT_EQ(Board(window->Window())->GoStoneColourAt(3, 3), 0) << "the lesson before the window";
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftOutFloods, ClassroomLeftOutTest,
+                         ::testing::Values(LeftOutRow{"AtHisReturn", LeftOutRow::kHisReturn},
+                                           LeftOutRow{"AtTheEntry", LeftOutRow::kTheEntry},
+                                           LeftOutRow{"BeforeASecondCut", LeftOutRow::kASecondCut},
+                                           LeftOutRow{"OnAConnectionNoMarkOfHisReached", LeftOutRow::kNoMarkReached}),
+                         [](const ::testing::TestParamInfo<LeftOutRow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // While the window syncs, a member sends clears under the teacher's id, which his window
 // never sent: after the rebuild they are judged as an unknown member's, so the board keeps

@@ -70,8 +70,9 @@
 //       kFloodBeforeALateMemberEntryIsAKnownFault, kInFlightEchoDropsAGapMoveIsAKnownFault,
 //       kGapMovesTheWindowRefusesAreAKnownFault.)
 //   I7  a stroke a student drew while his window held the room (after a flood under ids
-//       the room does not know) is on his board once the room is at rest, where the room
-//       relayed nothing after it that may take strokes away.
+//       the room does not know, and in some lessons under his own id past his share of the
+//       hold) is on his board once the room is at rest, where the room relayed nothing
+//       after it that may take strokes away.
 // The lesson's state is judged so after every rebuild, before a cut that may close the room
 // (one ending just before 60 s too) and at the lesson's end; a lesson whose room closed is
 // judged again as it closed, what his window showed at its reconnect countdown's last tick
@@ -2968,7 +2969,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     bool held = false;          // sent while his window synced
     // His share and the whole bound of the hold had room for it however the window held
     // what came before it: not so after a flood under his own id (or in all past the bound)
-    // since the room was last at rest, which leaves his other messages out by design.
+    // since the room was last at rest, which leaves it out of the hold (the record has it).
     bool roomInTheHold = true;
   };
   std::vector<OwedStroke> owedStrokes;
@@ -3025,16 +3026,13 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
             fprintf(stderr, "[sim]   ends %d,%d flags %d\n", entry.unit->LastPoint().x(), entry.unit->LastPoint().y(),
                     int(entry.flags));
       }
-      if (!owed.roomInTheHold) {
-        // Not owed: a flood under his id (or floods under four shares) left his share or
-        // the bound no room. A stroke lost so is a loss of his by design, counted.
-        cutCase("a stroke after a flood under his id (or past the hold's bound) left unjudged");
-        if (!shown) ++verdict.lossKinds["a student's stroke left out of the hold after a flood under his id"];
-        continue;
-      }
+      // Owed all the same where a flood under his id (or floods under four shares) left his
+      // share or the bound no room: the hold left it out, the record holds it.
+      if (!owed.roomInTheHold) cutCase("a stroke after a flood under his id (or past the hold's bound) judged");
       if (!shown)
         fail("I7 " + when + ": the student's stroke drawn " + (owed.held ? "while his window synced" : "as he came back") +
-             ", after a flood under made-up ids, is not on his board");
+             ", after a flood under made-up ids" + (owed.roomInTheHold ? "" : " and under his id") +
+             ", is not on his board");
       cutCase(owed.held ? "a stroke drawn during a sync after a flood under made-up ids judged"
                         : "a stroke drawn after a flood under made-up ids judged");
     }

@@ -61,6 +61,10 @@
 //    own place matched to one echo at the most);
 //  - held messages are taken only after the rebuild that the sync ends with, once each,
 //    with their senders, in the order heard;
+//  - a message a hold left out past its share keeps its sender (HeardPlaces, no payload)
+//    until something takes it: where a record holds the bytes heard at its place, that copy
+//    is judged as his, after the rebuild among the held in the order heard (the current
+//    connection) or at its place (an earlier one), never as the gap's;
 //  - a record is applied only in kFetching of the sync that asked for it (its generation),
 //    and a rebuild ends only in kRebuilding of its generation: a loss between ends both.
 #include <cstddef>
@@ -249,8 +253,10 @@ class ClassroomSync {
   // judge the gap's held messages: those of an earlier connection at their places, the
   // rest taken after the rebuild.
   void JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf);
-  // take what the hold left out past its share in nothing at its place.
-  void TakeLeftOutInNothing(Rebuild* rebuild);
+  // judge what the hold left out past its share as its sender's: on an earlier connection
+  // at its place, on the current one after the rebuild among the held (CopiesOfTheLeftOut).
+  void JudgeLeftOut(Rebuild* rebuild, const TakenOf& takenOf);
+  std::vector<Held> CopiesOfTheLeftOut(Rebuild* rebuild) const;
 
   struct Anchor {
     int64_t heard = 0;
