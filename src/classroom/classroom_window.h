@@ -607,25 +607,38 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   bool membersWaitFetched = false;
   uint64_t membersWaitGeneration = 0;
   QMetaObject::Connection membersWaitConnection;
-  // ---- moves of a student the member list does not know yet ----
+  // ---- moves and hands of a student the member list does not know yet ----
   // The chat room may give a student's entry (his user id) after his first lesson messages,
-  // at the entry or during the lesson, later than the entry's wait too. A move heard under
-  // an id no member carries is refused, and its heard place kept here by that id; once a
-  // member of the list carries the id, the places are judged as his (what the gate takes of
-  // them) and a sync rebuilds the boards, so that his moves stand where the room took them.
-  // Bounded by what honest students send before their entries come (a few minutes of moves
-  // each), whatever ids a flood makes up: past a bound a move stays refused.
+  // at the entry or during the lesson, later than the entry's wait too. A move or a hand
+  // heard under an id no member carries is refused, and its heard place kept here by that
+  // id; once a member of the list carries the id, the places are judged as his (what the
+  // gate takes of them) and a sync rebuilds the boards and the room's states, so that his
+  // moves stand and his hand shows where the room took them. Bounded by what honest
+  // students send before their entries come (a few minutes of moves each, and his last hand
+  // for each of a few accounts), whatever ids a flood makes up: past a bound a move or a
+  // hand stays refused.
   struct LateSenderMove {
     int64_t position = -1;
     std::string payload;
+    // The account a hand (62) names ("" a move): only his last hand of it waits.
+    std::string hand;
   };
   static constexpr size_t kMaxLateSenders = 4096;
   static constexpr size_t kMaxLateMovesPerSender = 512;
+  static constexpr size_t kMaxLateHandsPerSender = 4;
   static constexpr size_t kMaxLateMoveBytes = 1u << 20;
   std::map<std::string, std::vector<LateSenderMove>> lateSenderMoves;
   size_t lateSenderMoveBytes = 0;
   QMetaObject::Connection lateSenderWatch;
-  // Syncs started because a late member's moves were judged as his.
+  // A hand the record holds where the window did not hear it (in a cut's gap) names its
+  // student, and a rebuild takes it only for an account the room knows: the accounts a
+  // rebuild's gap hands named that the member list did not know yet, each waiting for his
+  // entry, which syncs again to show it. Made again by each rebuild from a record; bounded
+  // as the ids above, and in length.
+  std::set<std::string> lateHandAccounts;
+  static constexpr size_t kMaxLateAccountBytes = 128;
+  bool KnowsStudent(const std::string& account) const;
+  // Syncs started because a late member's moves or hands were judged as his.
   int lateSenderSyncs = 0;
   // What the gate takes of a member's message from `sender` (Base64 frames, "" nothing): a
   // seated student's move is left to the replay's judge at its place in the room's order.
@@ -634,9 +647,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // the replay's seat records there where the room knows him, else by the seat it carries.
   bool TakesReplayedMoveOf(const CommandArgList& args, int seat, const std::string& sender) const;
   void NoteLateSenderMove(const HeardLessonMessage& heard);
+  void WatchForLateMembers();
   void JudgeLateSendersMoves();
   void SyncForLateSenders();
-  // ---- end of the moves of a student the member list does not know yet ----
+  // ---- end of the moves and hands of a student the member list does not know yet ----
   // ---- the members' states as the room's order has them: what the gate judges by ----
   // The seats, words and hands of the students, by account, as the room's order stands at the
   // place of the last message the window took. The member list and the seat panel show his

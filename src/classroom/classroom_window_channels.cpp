@@ -323,10 +323,17 @@ void ClassRoomWindow::NoteLateSenderMove(const HeardLessonMessage& heard) {
   if (!FindStudentSender(heard.sender, LessonCommand(), roomSeats).account.empty()) return;
   LessonCommandList commands;
   std::string error;
-  if (!ParseCommandFrames(heard.payload, kTransportBase64, &commands, &error) ||
-      std::none_of(commands.begin(), commands.end(),
-                   [](const LessonCommand& command) { return command.code == 51; }))
-    return;
+  if (!ParseCommandFrames(heard.payload, kTransportBase64, &commands, &error)) return;
+  // A move, or a hand of a student's own account (the one a message names last, as the
+  // gate reads it).
+  std::string hand;
+  bool move = false;
+  for (const LessonCommand& command : commands) {
+    move = move || command.code == 51;
+    if (classroom_rules::IsStudentsOwnHand(command)) hand = command.args[0].text;
+  }
+  if (!move && (hand.empty() || hand.size() > kMaxLateAccountBytes)) return;
+  if (move) hand.clear();
   // By the id as the gate reads it: every spelling of one id is one sender.
   const std::string id = StringPrintf("%lld", static_cast<long long>(userId));
   auto it = lateSenderMoves.find(id);
@@ -334,28 +341,63 @@ void ClassRoomWindow::NoteLateSenderMove(const HeardLessonMessage& heard) {
     if (lateSenderMoves.size() >= kMaxLateSenders) return;
     it = lateSenderMoves.emplace(id, std::vector<LateSenderMove>()).first;
   }
-  if (it->second.size() >= kMaxLateMovesPerSender ||
-      lateSenderMoveBytes + heard.payload.size() > kMaxLateMoveBytes)
+  std::vector<LateSenderMove>& waiting = it->second;
+  if (!hand.empty()) {
+    // Only his last hand of an account tells how he left it: it takes the earlier one's
+    // room, which stays refused.
+    auto earlier = std::find_if(waiting.begin(), waiting.end(),
+                                [&](const LateSenderMove& m) { return m.hand == hand; });
+    if (earlier != waiting.end()) {
+      lateSenderMoveBytes -= earlier->payload.size();
+      waiting.erase(earlier);
+    } else if (std::count_if(waiting.begin(), waiting.end(),
+                             [](const LateSenderMove& m) { return !m.hand.empty(); }) >=
+               static_cast<std::ptrdiff_t>(kMaxLateHandsPerSender)) {
+      return;
+    }
+  } else if (static_cast<size_t>(std::count_if(waiting.begin(), waiting.end(), [](const LateSenderMove& m) {
+               return m.hand.empty();
+             })) >= kMaxLateMovesPerSender) {
     return;
-  it->second.push_back({heard.position, heard.payload});
-  lateSenderMoveBytes += heard.payload.size();
-  if (!lateSenderWatch) {
-    // Queued: the member list changes inside a rebuild's own steps too, and a sync begins
-    // only from the event loop.
-    lateSenderWatch = connect(ChatRoomModule::GetInstance(), &ChatRoomModule::SignalMembersChanged,
-                              this, &ClassRoomWindow::JudgeLateSendersMoves, Qt::QueuedConnection);
   }
+  if (lateSenderMoveBytes + heard.payload.size() > kMaxLateMoveBytes) return;
+  waiting.push_back({heard.position, heard.payload, hand});
+  lateSenderMoveBytes += heard.payload.size();
+  WatchForLateMembers();
+}
+
+void ClassRoomWindow::WatchForLateMembers() {
+  if (lateSenderWatch) return;
+  // Queued: the member list changes inside a rebuild's own steps too, and a sync begins
+  // only from the event loop.
+  lateSenderWatch = connect(ChatRoomModule::GetInstance(), &ChatRoomModule::SignalMembersChanged,
+                            this, &ClassRoomWindow::JudgeLateSendersMoves, Qt::QueuedConnection);
+}
+
+bool ClassRoomWindow::KnowsStudent(const std::string& account) const {
+  const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);
+  return member.account == account && !member.isTeacher;
 }
 
 void ClassRoomWindow::JudgeLateSendersMoves() {
-  if (s_classRoomClosing || lateSenderMoves.empty()) return;
+  if (s_classRoomClosing || (lateSenderMoves.empty() && lateHandAccounts.empty())) return;
   CommandManager* commands = CommandManager::GetInstance();
+  // A gap's hand of a student the member list knows now: the next rebuild takes it.
+  bool retaken = false;
+  for (auto account = lateHandAccounts.begin(); account != lateHandAccounts.end();) {
+    if (!KnowsStudent(*account)) {
+      ++account;
+      continue;
+    }
+    CLOG_BANKE(L"JudgeLateSendersMoves: the gap's hand of member {0} is his") << BoundedExcerpt(*account, 24);
+    account = lateHandAccounts.erase(account);
+    retaken = true;
+  }
   // The ids the students of the list carry, looked up once for all the ids waiting.
   std::set<std::string> known;
   for (const auto& entry : ChatRoomModule::GetInstance()->GetAllMembers())
     if (!entry.second.isTeacher && entry.second.userId != 0)
       known.insert(StringPrintf("%lld", static_cast<long long>(entry.second.userId)));
-  bool retaken = false;
   for (auto it = lateSenderMoves.begin(); it != lateSenderMoves.end();) {
     if (!known.count(it->first) || FindStudentSender(it->first, LessonCommand(), roomSeats).account.empty()) {
       ++it;
@@ -375,7 +417,7 @@ void ClassRoomWindow::JudgeLateSendersMoves() {
       commands->NoteTakenAtRebuild(move.position, move.payload, taken);
       retaken = true;
     }
-    CLOG_BANKE(L"JudgeLateSendersMoves: {0} moves of member {1} judged as his")
+    CLOG_BANKE(L"JudgeLateSendersMoves: {0} moves and hands of member {1} judged as his")
         << static_cast<int64_t>(it->second.size()) << BoundedExcerpt(it->first, 24);
     it = lateSenderMoves.erase(it);
   }
@@ -395,7 +437,7 @@ void ClassRoomWindow::SyncForLateSenders() {
   }
   // A sync under way (or the next connection's) plans its rebuild with his places judged.
   if (!sync.live()) return;
-  CLOG_BANKE(L"SyncForLateSenders: the lesson is rebuilt with a late member's moves");
+  CLOG_BANKE(L"SyncForLateSenders: the lesson is rebuilt with a late member's moves and hands");
   ++lateSenderSyncs;
   // As at the entry: the board takes no input until the rebuild shows the room's order.
   syncToast->SetTipText(SyncingText());
@@ -805,9 +847,15 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")
         << static_cast<int64_t>(resent);
   rebuildView = std::move(plan.view);
-  rebuildView.knowsStudent = [](const std::string& account) {
-    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);
-    return member.account == account && !member.isTeacher;
+  // A gap's hand of an account the member list does not know yet waits for his entry.
+  lateHandAccounts.clear();
+  rebuildView.knowsStudent = [this](const std::string& account) {
+    if (KnowsStudent(account)) return true;
+    if (account.size() <= kMaxLateAccountBytes && lateHandAccounts.size() < kMaxLateSenders) {
+      lateHandAccounts.insert(account);
+      WatchForLateMembers();
+    }
+    return false;
   };
   commands->ResetWBDataFiles(recoveryContent, std::string());
   pendingSeatRecords.clear();

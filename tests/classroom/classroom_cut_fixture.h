@@ -438,6 +438,27 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     }
     ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
   }
+  // His tile in the bottom bar (the student `account`'s), as the teacher sees it: -1 none
+  // shown.
+  static int TileState(ClassRoomWindow* window, const std::string& account = "stu88") {
+    auto* bar = window->findChild<ClassroomBottomBarFormEx*>();
+    for (int i = 0; bar && i < bar->TileCount(); ++i) {
+      ClassStudentItemFormEx* tile = bar->TileAt(i);
+      if (tile && tile->isVisible() && tile->GetAccount() == account) return tile->state();
+    }
+    return -1;
+  }
+  // The student 88's hand on the member list, and on his tile where it shows one (a
+  // player's shows his seat).
+  static void ExpectHand(ClassRoomWindow* window, bool raised) {
+    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember("stu88");
+    EXPECT_EQ(member.isHandsUp, raised);
+    const int shown = member.isPlayer ? ClassStudentItemFormEx::kPlayer
+                      : raised        ? ClassStudentItemFormEx::kHandRaised
+                                      : ClassStudentItemFormEx::kNormal;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TileState(window) == shown; }, 5000))
+        << "his tile: " << TileState(window);
+  }
   // The student 89 ("stu89") in the room, seated nowhere.
   static void Student89() {
     ChatRoomMemberInfo other;

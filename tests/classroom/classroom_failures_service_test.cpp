@@ -927,29 +927,7 @@ struct HandFloodRow {
 void PrintTo(const HandFloodRow& row, std::ostream* out) { *out << row.name; }
 
 class ClassroomHandFloodTest : public ClassroomCutTest,
-                               public ::testing::WithParamInterface<HandFloodRow> {
- protected:
-  // His tile in the bottom bar, as the teacher sees it: -1 none shown.
-  static int TileState(ClassRoomWindow* window) {
-    auto* bar = window->findChild<ClassroomBottomBarFormEx*>();
-    for (int i = 0; bar && i < bar->TileCount(); ++i) {
-      ClassStudentItemFormEx* tile = bar->TileAt(i);
-      if (tile && tile->isVisible() && tile->GetAccount() == "stu88") return tile->state();
-    }
-    return -1;
-  }
-  // His hand on the member list, and on his tile where it shows one (a player's shows
-  // his seat).
-  static void ExpectHand(ClassRoomWindow* window, bool raised) {
-    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember("stu88");
-    EXPECT_EQ(member.isHandsUp, raised);
-    const int shown = member.isPlayer ? ClassStudentItemFormEx::kPlayer
-                      : raised        ? ClassStudentItemFormEx::kHandRaised
-                                      : ClassStudentItemFormEx::kNormal;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return TileState(window) == shown; }, 5000))
-        << "his tile: " << TileState(window);
-  }
-};
+                               public ::testing::WithParamInterface<HandFloodRow> {};
 
 // A member floods under the seated student's id (or, in two rows, a student's who sits
 // nowhere) while the teacher's window syncs, past his share of the hold; then the student
@@ -1375,15 +1353,6 @@ TEST_F(ClassroomCutTest, AHandSetWhileTheTeacherIsAwayShowsAsTheStudentLastSetIt
   const auto hand = [](int raised) {
     return Student({{62, {CommandArg::Text("stu88"), I(raised)}}});
   };
-  // His tile in the bottom bar, as the teacher sees it: -1 none shown.
-  const auto tileState = [&] {
-    auto* bar = window->findChild<ClassroomBottomBarFormEx*>();
-    for (int i = 0; bar && i < bar->TileCount(); ++i) {
-      ClassStudentItemFormEx* tile = bar->TileAt(i);
-      if (tile && tile->isVisible() && tile->GetAccount() == "stu88") return tile->state();
-    }
-    return -1;
-  };
   const struct Round {
     const char* name;
     std::vector<std::string> live;  // sent while the teacher is connected, before the cut
@@ -1413,14 +1382,7 @@ TEST_F(ClassroomCutTest, AHandSetWhileTheTeacherIsAwayShowsAsTheStudentLastSetIt
     Back();
     Hello(&peer);
     Rebuilt(window);
-    EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp, round.raised);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          return tileState() == (round.raised ? ClassStudentItemFormEx::kHandRaised
-                                              : ClassStudentItemFormEx::kNormal);
-        },
-        5000))
-        << "his tile: " << tileState();
+    ExpectHand(window, round.raised);
   }
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }

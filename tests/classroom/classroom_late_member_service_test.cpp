@@ -217,4 +217,74 @@ TEST_F(ClassroomLateMemberTest, MovesUnderManyMadeUpIdsLeaveTheLateStudentsStone
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// ---- a student's hand before his member entry came ----
+
+// What the student 88 sets of his hand before his entry reaches the teacher's window, in
+// order: heard live (refused: no member carries his id) or sent while the teacher is away
+// (the record holds it, the window never heard it); and how the room then has it.
+struct LateHandRow {
+  const char* name;
+  std::vector<int> live;  // heard live, the lesson started (or, beforeTheStart, before it)
+  std::vector<int> gap;   // sent into a cut of the teacher's, after those
+  bool raised;            // as the room's order leaves it once the entry comes
+  bool beforeTheStart = false;  // the live hands come before the lesson's start, which frees them
+};
+void PrintTo(const LateHandRow& row, std::ostream* out) { *out << row.name; }
+
+class ClassroomLateHandTest : public ClassroomLateMemberTest,
+                              public ::testing::WithParamInterface<LateHandRow> {
+ protected:
+  // His hand (62 on his own account) under his id, until the room relayed it.
+  static void HandOf88(SocketStudent* peer, int raised) {
+    const size_t heard = peer->Heard().size();
+    peer->SendText(Lesson("88", lesson_traffic::Payload({{62, {CommandArg::Text("stu88"), I(raised)}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->Heard().size() > heard; }, 20000));
+  }
+};
+
+// 88's entry comes after he set his hand: his window shows it as he set it once the entry
+// comes (a sync rebuilds the room's states with it), through the next cut too; a lesson's
+// start after his hand frees it, as it does any other. (His hand was never shown: refused
+// live from no one the room knew, and taken in a gap only for an account the member list
+// knew, when the rebuild that followed the gap came before his entry.)
+TEST_P(ClassroomLateHandTest, AHandSetBeforeHisEntryCameShowsOnceItComes) {
+  const LateHandRow row = GetParam();
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  ClassRoomWindow* window = EnterBeforeTheStart(&peer);
+  ASSERT_NE(window, nullptr);
+  if (!row.beforeTheStart) ASSERT_TRUE(StartTheLesson(&peer, window));
+  EXPECT_NE(ChatRoomModule::GetInstance()->GetMember("stu88").account, "stu88") << "no entry yet";
+  for (const int raised : row.live) {
+    const size_t refused = CommandManager::GetInstance()->RefusedPeerCommands();
+    ASSERT_NO_FATAL_FAILURE(HandOf88(&peer, raised));
+    ASSERT_TRUE(AdvanceUntil([&] { return CommandManager::GetInstance()->RefusedPeerCommands() > refused; },
+                             nbase::TimeDelta::FromSeconds(10)))
+        << "from no one the room knows";
+  }
+  if (row.beforeTheStart) ASSERT_TRUE(StartTheLesson(&peer, window));
+  if (!row.gap.empty()) {
+    Cut();
+    for (const int raised : row.gap) ASSERT_NO_FATAL_FAILURE(HandOf88(&peer, raised));
+    BackAndRebuilt(&peer, window);
+    EXPECT_EQ(TileState(window), -1) << "no tile before his entry";
+  }
+  ASSERT_NO_FATAL_FAILURE(InTheRoom(window, "stu88", 88, true));
+  EXPECT_TRUE(AdvanceUntil(
+      [&] {
+        return !window->IsSyncing() && ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp == row.raised;
+      },
+      nbase::TimeDelta::FromSeconds(20)));
+  StandsAtThisRebuildAndTheNext(&peer, window, [&] { ExpectHand(window, row.raised); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateHands, ClassroomLateHandTest,
+    ::testing::Values(LateHandRow{"RaisedLive", {1}, {}, true},
+                      LateHandRow{"RaisedLoweredRaisedLive", {1, 0, 1}, {}, true},
+                      LateHandRow{"RaisedBeforeTheLessonsStart", {1}, {}, false, true},
+                      LateHandRow{"RaisedInAGap", {}, {1}, true},
+                      LateHandRow{"LoweredLiveRaisedInAGap", {0}, {1}, true},
+                      LateHandRow{"RaisedLiveLoweredInAGap", {1}, {0}, false}),
+    [](const ::testing::TestParamInfo<LateHandRow>& info) { return std::string(info.param.name); });
+
 }  // namespace
