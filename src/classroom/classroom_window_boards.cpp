@@ -663,6 +663,9 @@ void ClassRoomWindow::FinishLessonSync() {
     rebuildClearsBoards = false;
     GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
     store->Clear();
+    // The gap moves its replay takes from no one are the provisional ones from now on.
+    provisionalGapMoves[0] = provisionalGapMoves[1] = GapMove();
+    replayGapMovesJudged = 0;
   }
   LessonCommandList replay;
   replay.swap(recoveryCommands);
@@ -703,6 +706,7 @@ void ClassRoomWindow::FinishLessonSync() {
     }
   }
 
+  const int64_t syncFirstHeard = sync.SyncFirstHeard();
   for (ClassroomSync::Held& held : sync.FinishRebuild()) {
     // The record's member states are the room's up to this connection; his own member
     // commands sent on it came back held, and as his echoes they reach the boards only:
@@ -722,6 +726,15 @@ void ClassRoomWindow::FinishLessonSync() {
   if (!onTheirWay.empty()) ApplyOwnMemberCommands(onTheirWay);
   // A new board of his own whose echo the sync held reaches the log only now.
   FollowTheLogsGame();
+  // What the hold left out past a share that this record did not hold yet is the next one's.
+  if (commands->Heard().LeftOutFrom(syncFirstHeard) && !syncingForLeftOut) {
+    syncingForLeftOut = true;
+    QMetaObject::invokeMethod(
+        this, [this] { SyncAgain(L"FinishLessonSync: what the hold left out is after this record; synced again"); },
+        Qt::QueuedConnection);
+  } else {
+    syncingForLeftOut = false;
+  }
   // A manual the record loads that could not be fetched leaves its board without it.
   if (commands->MissedBatchManuals() > 0) ShowToast(L"导入棋谱失败", 3);
 

@@ -136,8 +136,12 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
       TakeHeardMessage(std::move(heard));
       return;
     case ClassroomSync::Heard::kLeftOut:
-      // Its sender is kept: the rebuild takes the record's copy as the gate takes it from him.
-      commands->NoteLeftOutOf(heard.position, heard.payload, heard.sender);
+      // Its sender is kept where it carries more than heartbeats: the rebuild takes the
+      // record's copy as the gate takes it from him.
+      if (claim.hold.heartbeatsOnly)
+        commands->NoteLeftOut(heard.position, heard.payload);
+      else
+        commands->NoteLeftOutOf(heard.position, heard.payload, heard.sender);
       // A move under an id the member list does not carry yet, left out of the hold past
       // the unknown ids' share (a flood under that id), waits for its member as a refused
       // one does: his entry judges it at its place.
@@ -216,6 +220,13 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
   return student;
 }
 
+// Whether a member's message is heartbeats alone: taken or not, it changes nothing.
+bool HeartbeatsOnly(bool parsed, const LessonCommandList& commands) {
+  return parsed && !commands.empty() &&
+         std::all_of(commands.begin(), commands.end(),
+                     [](const LessonCommand& command) { return command.code == kHeartbeatCode; });
+}
+
 // Whose room in the sync's hold a message takes, by what the room knows of its sender
 // (the id a message names is whatever its client wrote): the teacher's own marks and the
 // messages his window sent and has not heard back are his; anything else under his id
@@ -229,12 +240,18 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
                                  bool seatsKnown, const RoomSeats& room,
                                  const std::set<std::string>& seatedUnheard) {
   ClassroomSync::Claim claim;
+  LessonCommandList commands;
+  std::string error;
+  const bool parsed = ParseCommandFrames(heard.payload, kTransportBase64, &commands, &error);
   if (heard.fromPeer == 0) {
     claim.ownCopies = mark ? 1 : CommandManager::GetInstance()->UnechoedCopies(heard.payload);
     claim.own = claim.ownCopies > 0;
     claim.hold.share = "teacher";
+    // Not his own: taken as a member's the room does not know.
+    claim.hold.heartbeatsOnly = !claim.own && HeartbeatsOnly(parsed, commands);
     return claim;
   }
+  claim.hold.heartbeatsOnly = HeartbeatsOnly(parsed, commands);
   const classroom_rules::StudentSender student = FindStudentSender(heard.sender, LessonCommand(), room);
   if (student.account.empty()) {
     claim.hold.share = "unknown";
@@ -242,12 +259,9 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
   }
   claim.hold.share = "student " + heard.sender;
   const auto seated = [](const classroom_rules::StudentSender& s) { return s.seat >= 0 && s.seat <= 2; };
-  if (heard.payload.size() > HeldShares::kMaxMoveBytes) return claim;
+  if (heard.payload.size() > HeldShares::kMaxMoveBytes || claim.hold.heartbeatsOnly) return claim;
   // One move (51) a message (beside heartbeats), to a point of the largest board: his
   // seat, its side, its point. Or one hand (62) of his own account.
-  LessonCommandList commands;
-  std::string error;
-  if (!ParseCommandFrames(heard.payload, kTransportBase64, &commands, &error)) return claim;
   const LessonCommand* move = nullptr;
   for (const LessonCommand& command : commands) {
     if (command.code == kHeartbeatCode) continue;
@@ -283,33 +297,106 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
 
 }  // namespace
 
-std::string ClassRoomWindow::TakenOfMember(const std::string& sender,
-                                           const std::string& payload) const {
+std::string ClassRoomWindow::TakenOfMember(const std::string& sender, const std::string& payload,
+                                           bool atItsPlaceOnly) const {
   return classroom_record::KeptCommands(payload, [&](LessonCommand* command) {
     if (command->code != 51) return MayMemberSend(sender, *command);
     const classroom_rules::StudentSender student = FindStudentSender(sender, *command, roomSeats);
     if (student.account.empty()) return MayMemberSend(sender, *command);
-    const bool seated = student.seat >= 0 && student.seat <= 2;
+    const bool seated = !atItsPlaceOnly && student.seat >= 0 && student.seat <= 2;
     *command = CommandManager::SeatedMoveOf(seated ? student.seat : -1, command->args, sender);
     return true;
   });
 }
 
 bool ClassRoomWindow::TakesReplayedMoveOf(const CommandArgList& args, int seat,
-                                          const std::string& sender) const {
-  if (sender.empty())
-    return classroom_rules::TakesReplayedMove(args, seat,
-                                              classroom_rules::StudentsWhoMayMove(pendingSeatRecords));
+                                          const std::string& sender) {
+  if (sender.empty()) {
+    const bool taken = classroom_rules::TakesReplayedMove(
+        args, seat, classroom_rules::StudentsWhoMayMove(pendingSeatRecords));
+    if (seat < 0) NoteGapMoveJudged(args, taken);
+    return taken;
+  }
   // The student who sent it, as the replay's seat records have him at its place, where the
   // seat and word commands replayed so far name him: the room may have taken a seat change
   // of the teacher's before the move that the window had not heard back when it judged it.
-  const classroom_rules::StudentSender student =
-      FindStudentSender(sender, LessonCommand(), pendingSeatRecords);
-  if (!student.account.empty() && replayedSeatAccounts.count(student.account))
-    return classroom_rules::TakesReplayedMove(args, -1, {student});
-  // One the replay has not named so far, or the room no longer knows: by the seat he held
-  // as the window judged him, and nothing where he held none.
-  return seat >= 0 && classroom_rules::TakesReplayedMove(args, seat, {});
+  classroom_rules::StudentSender student = FindStudentSender(sender, LessonCommand(), pendingSeatRecords);
+  bool taken = false;
+  if (!student.account.empty() && replayedSeatAccounts.count(student.account)) {
+    taken = classroom_rules::TakesReplayedMove(args, -1, {student});
+  } else {
+    // One the replay has not named so far, or the room no longer knows: by the seat he held
+    // as the window judged him, and nothing where he held none.
+    student.seat = seat;
+    taken = seat >= 0 && classroom_rules::TakesReplayedMove(args, seat, {});
+  }
+  if (!taken) {
+    CreateResult state;
+    ChessCommandManager::GetInstance()->ReadCurrentBoardState(&state);
+    JudgeOutTheGapMoveThatTookHisTurn(student, args, state.mode == 1);
+  }
+  return taken;
+}
+
+void ClassRoomWindow::NoteGapMoveJudged(const CommandArgList& args, bool taken) {
+  const size_t judged = replayGapMovesJudged++;
+  if (!taken || judged >= replayGapMoves.size() || args.size() < 5) return;
+  GapMove move = replayGapMoves[judged];
+  // (the record's move in its order, as the replay judges them)
+  if (move.x != args[3].intValue || move.y != args[4].intValue) {
+    CLOG_BANKE(L"NoteGapMoveJudged: the replay's gap moves part from the record's at {0}") << move.place;
+    return;
+  }
+  const ChessCommandManager* log = ChessCommandManager::GetInstance();
+  CreateResult state;
+  log->ReadCurrentBoardState(&state);
+  const ChessCmdInfoVector* board = log->FindBoard(log->GetCurrentKind());
+  // Only a duel's board takes turns.
+  if (state.mode != 1 || !board) return;
+  move.side = classroom_rules::MoveSide(subjectId == 1048, args);
+  move.serial = board->serial;
+  move.entry = board->cmds.size();  // where the log puts it next
+  provisionalGapMoves[move.side] = move;
+}
+
+bool ClassRoomWindow::GateMemberCommand(const std::string& sender, const LessonCommand& command) {
+  if (MayMemberSend(sender, command)) return true;
+  if (command.code == 51)
+    JudgeOutTheGapMoveThatTookHisTurn(FindStudentSender(sender, command, roomSeats), command.args,
+                                      seatedGameRunning == 1);
+  return false;
+}
+
+void ClassRoomWindow::JudgeOutTheGapMoveThatTookHisTurn(const classroom_rules::StudentSender& student,
+                                                        const CommandArgList& args, bool duel) {
+  if (!duel || args.size() < 5) return;
+  const bool chess = subjectId == 1048;
+  const int side = classroom_rules::MoveSide(chess, args);
+  GapMove& gap = provisionalGapMoves[side];
+  if (gap.place < 0) return;
+  // His seat plays that side: only the turn refused it.
+  classroom_rules::BoardTurn turn;
+  turn.duel = true;
+  turn.chess = chess;
+  turn.sideToMove = side;
+  if (classroom_rules::JudgeStudentCommand(student, turn, LessonCommand{51, args}) !=
+      classroom_rules::CommandVerdict::kAccepted)
+    return;
+  // The gap move stands as its board's last entry (a pause or its end aside).
+  const ChessCommandManager* log = ChessCommandManager::GetInstance();
+  const ChessCmdInfoVector* board = log->FindBoard(log->GetCurrentKind());
+  if (!board || board->serial != gap.serial || board->cmds.size() <= gap.entry) return;
+  const ChessCmdInfo& taken = board->cmds[gap.entry];
+  if (taken.code != 51 || taken.param5 != gap.x || taken.param6 != gap.y) return;
+  for (size_t i = gap.entry + 1; i < board->cmds.size(); ++i)
+    if (board->cmds[i].code != 65) return;
+  if (gapMovesJudgedOut.size() >= kMaxGapMovesJudgedOut) return;
+  gapMovesJudgedOut[gap.place] = gap.digest;
+  gap = GapMove();
+  // Not now, inside the gate: once the event loop is back, a sync rebuilds the board.
+  QMetaObject::invokeMethod(
+      this, [this] { SyncAgain(L"JudgeOutTheGapMoveThatTookHisTurn: a seated player's own move proved a gap move not his"); },
+      Qt::QueuedConnection);
 }
 
 void ClassRoomWindow::NoteLateSenderMove(const HeardLessonMessage& heard) {
@@ -425,20 +512,24 @@ void ClassRoomWindow::JudgeLateSendersMoves() {
 }
 
 void ClassRoomWindow::SyncForLateSenders() {
+  SyncAgain(L"SyncForLateSenders: the lesson is rebuilt with a late member's moves and hands");
+}
+
+void ClassRoomWindow::SyncAgain(const wchar_t* why) {
   if (s_classRoomClosing) return;
   if (sync.state() == ClassroomSync::State::kRebuilding) {
-    // Its plan was made before his moves were judged as his: once it ends, another sync.
+    // Its plan was made before what asks for this one: once it ends, another sync.
     const uint64_t generation = sync.generation();
-    PostDelayedTask(kThreadUiHelper, ToWeakCallback([this, generation] {
-                      if (sync.generation() == generation) SyncForLateSenders();
+    PostDelayedTask(kThreadUiHelper, ToWeakCallback([this, generation, why] {
+                      if (sync.generation() == generation) SyncAgain(why);
                     }),
                     nbase::TimeDelta::FromSeconds(1));
     return;
   }
-  // A sync under way (or the next connection's) plans its rebuild with his places judged.
+  // A sync under way (or the next connection's) plans its rebuild with it.
   if (!sync.live()) return;
-  CLOG_BANKE(L"SyncForLateSenders: the lesson is rebuilt with a late member's moves and hands");
-  ++lateSenderSyncs;
+  CLOG_BANKE(why);
+  ++syncsAgain;
   // As at the entry: the board takes no input until the rebuild shows the room's order.
   syncToast->SetTipText(SyncingText());
   syncToast->raise();
@@ -829,8 +920,8 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   // the gate takes it from its sender; a move of a seated student is left to the replay's
   // judge, which knows where the board's game stands there (whose turn it is in a duel
   // that runs, or none).
-  auto takenOf = [this](const HeardLessonMessage& held) {
-    return held.fromPeer == 0 ? held.payload : TakenOfMember(held.sender, held.payload);
+  auto takenOf = [this](const HeardLessonMessage& held, bool leftOut) {
+    return held.fromPeer == 0 ? held.payload : TakenOfMember(held.sender, held.payload, leftOut);
   };
   ClassroomSync::Plan plan =
       sync.PlanRebuild(classroom_record::RecordedPayloads(recoveryContent), commands->Heard(),
@@ -847,6 +938,22 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")
         << static_cast<int64_t>(resent);
   rebuildView = std::move(plan.view);
+  // A duel's gap move a seated player's own move proved was not his is taken in nothing.
+  rebuildView.gapMoveOut = [this](int64_t place, const std::string& payload) {
+    auto out = gapMovesJudgedOut.find(place);
+    return out != gapMovesJudgedOut.end() && out->second == HeardPlaces::Digest(payload);
+  };
+  replayGapMoves.clear();
+  rebuildView.gapMoveAt = [this](int64_t place, const std::string& payload, const LessonCommand& move) {
+    GapMove gap;
+    gap.place = place;
+    gap.digest = HeardPlaces::Digest(payload);
+    if (move.args.size() >= 5) {
+      gap.x = move.args[3].intValue;
+      gap.y = move.args[4].intValue;
+    }
+    replayGapMoves.push_back(gap);
+  };
   // A gap's hand of an account the member list does not know yet waits for his entry.
   lateHandAccounts.clear();
   rebuildView.knowsStudent = [this](const std::string& account) {

@@ -500,8 +500,9 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
   // the IM session or the own server is not declared lost while the peer is there.
   if (lessonKind == 0 && OnChannelCommands(commands)) return;
   if (holdIncoming) {
-    if (!heldShares_.Admit(ClaimOf({fromPeer, sender, message, position}), message.size())) {
-      if (!heldOverflowLogged_) {
+    const HoldClaim claim = ClaimOf({fromPeer, sender, message, position});
+    if (!heldShares_.Admit(claim, message.size())) {
+      if (!heldOverflowLogged_ && !claim.heartbeatsOnly) {
         heldOverflowLogged_ = true;
         LOG_WAR(L"CommandManager: {0} messages ({1} bytes) wait for a manual; more of {2} are "
                 L"left out")
@@ -509,7 +510,7 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
             << static_cast<int64_t>(heldShares_.Bytes()) << BoundedExcerpt(sender, 24);
       }
       // Its sender is kept: a rebuild takes the record's copy as the gate takes it from him.
-      if (fromPeer != 0) heard_.NoteLeftOutSender(position, SenderId(sender));
+      if (fromPeer != 0 && !claim.heartbeatsOnly) heard_.NoteLeftOutSender(position, SenderId(sender));
       dropped();
       return;
     }

@@ -83,6 +83,14 @@ bool HeardPlaces::LeftOutSender(int64_t position, int64_t* sender) const {
   return true;
 }
 
+bool HeardPlaces::LeftOutFrom(int64_t from) const {
+  auto byPosition = [](const std::pair<int64_t, int64_t>& note, int64_t p) { return note.first < p; };
+  for (auto at = std::lower_bound(leftOutSenders_.begin(), leftOutSenders_.end(), from, byPosition);
+       at != leftOutSenders_.end(); ++at)
+    if (at->second != kNoNote) return true;
+  return false;
+}
+
 void HeardPlaces::ForgetLeftOutSender(int64_t position) {
   if (leftOutSenders_.empty() || position > leftOutSenders_.back().first) return;
   auto byPosition = [](const std::pair<int64_t, int64_t>& note, int64_t p) { return note.first < p; };

@@ -45,6 +45,8 @@ class HeardPlaces {
   // Whether the message at position waits so for its sender's verdict; his id.
   bool LeftOutSender(int64_t position, int64_t* sender) const;
   size_t LeftOutCount() const { return leftOutSenders_.size() - forgottenNotes_; }
+  // Whether some message heard at `from` or later waits so.
+  bool LeftOutFrom(int64_t from) const;
   // One past the last place noted.
   int64_t End() const { return static_cast<int64_t>(places_.size()); }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -304,10 +305,17 @@ class OwnModel {
       // board refuses since a move taken under the exception turned the duel's turn.
       if (!taken && move && !teacher && board_.duel && member.seat >= 0 && c.code == 51) {
         const int side = c.Int(0) == 1 ? 1 : 0;
-        // (on the students' boards it is taken: their turn passes on)
         if (side == (member.seat == 1 ? 0 : 1) && side == board_.playersSide && side != board_.sideToMove) {
-          ++costs_[kCostDuelTurn];
-          board_.playersSide = 1 - board_.playersSide;
+          if (!m.inGap && JudgeOutTheGapMoveOf(side)) {
+            // The trade: a gap move taken under the exception stands only until that side's
+            // player is heard; his own move of that side, heard with his id while it stands
+            // as the board's last entry, proves it was not his: it goes, and his is taken.
+            taken = SeatAllows(member, board_, c);
+          } else {
+            // (on the students' boards it is taken: their turn passes on)
+            ++costs_[kCostDuelTurn];
+            board_.playersSide = 1 - board_.playersSide;
+          }
         }
       }
       if (taken && move && !BoardTakes(c)) taken = false;
@@ -324,6 +332,8 @@ class OwnModel {
   // By account: the students' hands the room's messages set.
   const std::map<std::string, Hand>& Hands() const { return hands_; }
   const std::map<std::string, int>& Costs() const { return costs_; }
+  // The gap moves taken under the exception that a seated player's own move judged out.
+  int JudgedOut() const { return judgedOut_; }
   const std::vector<OwnException>& Exceptions() const { return exceptions_; }
   // Moves the trade takes that the window refused (followed only where the model was told
   // to follow the window on them), by kind.
@@ -337,6 +347,23 @@ class OwnModel {
     for (const auto& m : members_)
       if (m.second.seat >= 0) seated.push_back(m.second);
     return seated;
+  }
+  // The board's last entry, taken under the exception, is a move of `side`: it goes, and
+  // the side to move is that side again.
+  bool JudgeOutTheGapMoveOf(int side) {
+    if (exceptedLast_ < 0 || size_t(exceptedLast_) + 1 != boards_.current.size()) return false;
+    const LogEntry gap = boards_.current.back();
+    if (gap.colour != side) return false;
+    boards_.current.pop_back();
+    for (auto e = exceptions_.rbegin(); e != exceptions_.rend(); ++e)
+      if (e->x == gap.x && e->y == gap.y) {
+        exceptions_.erase(std::next(e).base());
+        break;
+      }
+    board_.sideToMove = side;
+    exceptedLast_ = -1;
+    ++judgedOut_;
+    return true;
   }
   int MovesAt(int x, int y) const {
     int n = 0;
@@ -362,6 +389,7 @@ class OwnModel {
     boards_.current = std::move(log);
     board_ = OwnBoardState();
     board_.duel = duel;
+    exceptedLast_ = -1;
   }
   void LowerHand(const std::string& account) {
     auto h = hands_.find(account);
@@ -399,12 +427,14 @@ class OwnModel {
       case 46:
       case 51:
         if (c.ints.size() == 5) boards_.current.push_back({c.code, c.Int(3), c.Int(4), c.Int(0) == 1 ? 1 : 0});
+        exceptedLast_ = excepted && c.ints.size() == 5 ? int(boards_.current.size()) - 1 : -1;
         if (board_.duel) board_.sideToMove = 1 - board_.sideToMove;
         if (board_.duel && !excepted) board_.playersSide = 1 - board_.playersSide;
         touched_ = true;
         break;
       case 59:
         boards_.current.push_back({59, -1, -1, -1});
+        exceptedLast_ = -1;
         touched_ = true;
         break;
       case 65:
@@ -436,6 +466,9 @@ class OwnModel {
   std::set<std::pair<int, int>> refused_;
   std::map<std::string, Hand> hands_;
   std::map<std::string, int> costs_;
+  // The entry of boards_.current of the last move taken, when the exception took it (-1).
+  int exceptedLast_ = -1;
+  int judgedOut_ = 0;
   std::map<std::string, int> refusedByWindow_;
   bool followWindowOnRefusal_ = true;
 };

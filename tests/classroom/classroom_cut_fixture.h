@@ -213,6 +213,12 @@ std::string Student(const std::vector<std::pair<int, CommandArgList>>& commands)
   return Lesson("88", lesson_traffic::Payload(commands));
 }
 const std::pair<int, CommandArgList> kClear = {59, {I(2)}};
+// A message under `userId` that the gate takes from anyone and that changes nothing (his
+// client's state, `tag` making its bytes its own): a flood of it takes its room in a hold,
+// where heartbeats take none.
+std::string FillerUnder(const std::string& userId, const std::string& tag) {
+  return Lesson(userId, lesson_traffic::Payload({{68, {I(1), CommandArg::Text(tag)}}}));
+}
 const std::string kHarmless = lesson_traffic::Payload({{68, {I(1)}}});
 
 inline std::vector<std::string> Repeated(const std::vector<std::string>& head, const std::string& text,
@@ -458,6 +464,29 @@ class ClassroomCutTest : public ClassroomFailuresTest {
                                       : ClassStudentItemFormEx::kNormal;
     EXPECT_TRUE(QTest::qWaitFor([&] { return TileState(window) == shown; }, 5000))
         << "his tile: " << TileState(window);
+  }
+  // A stroke of the student 88's across the board's top, ending at (0.5, y) of the layer.
+  static std::string StrokeOf(double y) {
+    auto F = [](double v) { return CommandArg::Float(static_cast<float>(v)); };
+    return Student({{25, {F(0.1), F(y)}}, {26, {F(0.3), F(y)}}, {27, {F(0.5), F(y)}}});
+  }
+  // Whether his board shows a stroke ending at (0.5, y), as the teacher sees it.
+  static bool StrokeShown(FailureWindow* window, double y) {
+    if (!window->goDrawBoard) return false;
+    const PaintWidget* layer = window->goDrawBoard->GetLayer();
+    const QPoint end = layer->ToLayerPixel(0.5, y);
+    for (const PaintWidget::StrokeEntry& entry : layer->History())
+      if (entry.unit && !(entry.flags & (PaintWidget::kHiddenByStudentClean | PaintWidget::kHiddenByTeacherClean)) &&
+          (entry.unit->LastPoint() - end).manhattanLength() <= 2)
+        return true;
+    return false;
+  }
+  // `count` messages under the student 88's id that take room in a hold, each of its own
+  // bytes, until the window heard all of them.
+  static void FloodUnderHisId(SocketStudent* flooder, FailureWindow* window, int64_t count) {
+    const int64_t before = window->sync.HeardCount();
+    for (int64_t i = 0; i < count; ++i) flooder->SendText(FillerUnder("88", std::to_string(i)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + count; }, 60000));
   }
   // The student 89 ("stu89") in the room, seated nowhere.
   static void Student89() {

@@ -665,14 +665,14 @@ TEST_F(ClassroomSyncMarkTest, OnlyTheTeachersOwnMarkEndsTheWait) {
   AStoneTakenLive(&peer, window->Window());
   const std::string mark = CutAndBackLosingTheMark(&peer);
   ASSERT_FALSE(mark.empty());
-  const size_t held = window->sync.HeldCount();
+  const int64_t heard = window->sync.HeardCount();
   Json::Value relayed;
   ASSERT_TRUE(json_util::ParseJson(mark, relayed));
   const std::string teacher = std::to_string(kTeacherId);
   EXPECT_EQ(json_util::GetString(relayed, "userId"), teacher);
   peer.SendText(Lesson(teacher, lesson_traffic::Payload({{57, {I(0)}}})));
   peer.SendText(Lesson("88", json_util::GetString(relayed, "msg")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() == held + 2; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() == heard + 2; }, 20000));
   EXPECT_TRUE(window->IsSyncing());
   EXPECT_EQ(window->sync.state(), ClassroomSync::State::kWaitingForMark);
   // The mark itself, as the room hands it back: the record is fetched now, well within
@@ -801,7 +801,7 @@ struct FloodRow {
 };
 void PrintTo(const FloodRow& row, std::ostream* out) { *out << row.name; }
 
-// The row's flood, heartbeats each of its own bytes, until the window heard all of it;
+// The row's flood, each message of its own bytes, until the window heard all of it;
 // then the seated student's black stone at (point, point), until the window heard it too.
 void FloodThenStone(SocketStudent* flooder, SocketStudent* peer, FailureWindow* window,
                     const FloodRow& row, int point) {
@@ -809,23 +809,13 @@ void FloodThenStone(SocketStudent* flooder, SocketStudent* peer, FailureWindow* 
   int64_t sent = 0;
   for (size_t i = 0; i < row.count; ++i)
     for (const std::string& id : row.ids) {
-      flooder->SendText(Lesson(id, lesson_traffic::Payload(
-                                       {{57, {I(1), CommandArg::Text(std::to_string(sent) + row.pad)}}})));
+      flooder->SendText(FillerUnder(id, std::to_string(sent) + row.pad));
       ++sent;
     }
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + sent; }, 60000))
       << window->sync.HeardCount() - before;
   peer->SendFrames({{51, {I(0), I(-1), I(-1), I(point), I(point)}}});
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > before + sent; }, 20000));
-}
-
-// `count` heartbeats under the student 88's id, each of its own bytes, until the window heard
-// all of them.
-void FloodUnderHisId(SocketStudent* flooder, FailureWindow* window, int64_t count) {
-  const int64_t before = window->sync.HeardCount();
-  for (int64_t i = 0; i < count; ++i)
-    flooder->SendText(Student({{57, {I(1), CommandArg::Text(std::to_string(i))}}}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() >= before + count; }, 60000));
 }
 
 class ClassroomHoldFloodTest : public ClassroomCutTest,
@@ -1027,27 +1017,9 @@ struct LeftOutRow {
 void PrintTo(const LeftOutRow& row, std::ostream* out) { *out << row.name; }
 
 class ClassroomLeftOutTest : public ClassroomCutTest,
-                             public ::testing::WithParamInterface<LeftOutRow> {
- protected:
-  // A stroke of the student's across the board's top, ending at (0.5, y) of the layer.
-  static std::string StrokeOf(double y) {
-    auto F = [](double v) { return CommandArg::Float(static_cast<float>(v)); };
-    return Student({{25, {F(0.1), F(y)}}, {26, {F(0.3), F(y)}}, {27, {F(0.5), F(y)}}});
-  }
-  // Whether his board shows a stroke ending at (0.5, y), as the teacher sees it.
-  static bool StrokeShown(FailureWindow* window, double y) {
-    if (!window->goDrawBoard) return false;
-    const PaintWidget* layer = window->goDrawBoard->GetLayer();
-    const QPoint end = layer->ToLayerPixel(0.5, y);
-    for (const PaintWidget::StrokeEntry& entry : layer->History())
-      if (entry.unit && !(entry.flags & (PaintWidget::kHiddenByStudentClean | PaintWidget::kHiddenByTeacherClean)) &&
-          (entry.unit->LastPoint() - end).manhattanLength() <= 2)
-        return true;
-    return false;
-  }
-};
+                             public ::testing::WithParamInterface<LeftOutRow> {};
 
-// While the teacher's window syncs, a member floods 1,100 heartbeats under the student 88's
+// While the teacher's window syncs, a member floods 1,100 messages under the student 88's
 // id, past his share of the hold; then 88 draws a stroke and turns his page (to the second
 // page of the first courseware kind). The room relayed all of it and its record holds it:
 // after the rebuild his board shows the stroke and his page is the one he turned to (save at

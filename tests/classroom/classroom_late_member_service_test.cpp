@@ -127,7 +127,7 @@ TEST_F(ClassroomLateMemberTest, ASeatedStudentWhoseEntryComesAfterHisStoneHasItW
 // the record is applied without the list, 88's stone (heard while the sync held it) is
 // judged from no one the room knows and refused; the list then comes with him, and his stone
 // goes onto the board, at the next rebuild too. (Refused for good before.) With a flood of
-// heartbeats under his id before it, past the share of the ids the list does not know, his
+// messages under his id before it, past the share of the ids the list does not know, his
 // stone is left out of the hold, and waits for his entry all the same (it was lost so).
 class ClassroomLateListTest : public ClassroomLateMemberTest,
                               public ::testing::WithParamInterface<bool> {};
@@ -148,7 +148,7 @@ TEST_P(ClassroomLateListTest, AMemberListLaterThanTheEntrysWaitPutsTheSeatedStud
     ASSERT_TRUE(flooder.WaitConnected());
     const size_t heard = peer.Heard().size();
     for (int k = 0; k < 1100; ++k)
-      flooder.SendText(Lesson("88", lesson_traffic::Payload({{57, {I(1), I(3000000 + k)}}})));
+      flooder.SendText(FillerUnder("88", std::to_string(3000000 + k)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() >= heard + 1100; }, 60000));
   }
   {

@@ -48,7 +48,9 @@
 //       its log;
 //   I2  nothing a seat does not allow is on his boards, save the one exception: a stone or
 //       a duel's move no seated student sent, sent into a gap, that a seated student could
-//       have sent there (the rebuild cannot tell the two apart without a sender); each is
+//       have sent there (the rebuild cannot tell the two apart without a sender), a duel's
+//       only until the seated player of its side is heard (not in a gap) moving that side
+//       while it stands as the board's last entry, which judges it out; each is
 //       counted by kind, and an honest lesson has none. The truth takes such a move by that
 //       verdict of its own, not by what the window did (where the window refused one, see
 //       kGapMovesTheWindowRefusesAreAKnownFault);
@@ -84,7 +86,9 @@
 // of them also while his window is off the room.
 // Each lesson prints the hard cases it met ("[case]"), the exceptions by kind, what they cost
 // the seated students by kind ("[exception cost]": a seated student's own duel move refused
-// since a gap move taken under the exception turned the turn) and the known faults counted.
+// since a gap move taken under the exception turned the turn, where both lay in gaps), the
+// gap moves his own move heard with his id judged out ("[exception judged out]") and the
+// known faults counted.
 // A step's draws come from numbers of their own, keyed by the seed, the draw's site and the
 // lesson's step (StepRng), never from how many numbers were drawn while the window got
 // somewhere; and the clock moves on only from a window that stands still: what it does over
@@ -845,6 +849,13 @@ const uint64_t kLaterFailedSeeds[] = {
     // the copy, sent his second one again. His messages not heard back hold the first copy
     // of their bytes now, never a member's heard message.
     956053,  // I1, I3 his clear sent to the room twice by a rebuild (his echoes lost, a silent cut)
+    // What a hold leaves out past a share keeps its sender, and a rebuild takes the record's
+    // copy by his verdict: one a live load left out was judged at a later rebuild by the seat
+    // its sender held then, not where the room took it; and one left out while the rebuild
+    // waited for its manuals lay past the record, which a sync more now brings.
+    3000111,  // I7 a stroke left out of the hold while the rebuild waited for a manual, not on his board
+    3000121,  // I1, I2 an unseated student's stone a live load's hold left out, taken at a later rebuild by his seat then
+    3000125,  // I1, I2 the same
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
@@ -877,6 +888,8 @@ struct Verdict {
   LessonTrace trace;
   // What the named exception cost the seated students, by kind (from the last check).
   std::map<std::string, int> costKinds;
+  // The gap moves taken under it that a seated player's own move judged out then.
+  int judgedOut = 0;
   // What an honest student lost where the program leaves it out by design, by kind.
   std::map<std::string, int> lossKinds;
   // Moves the named exception's trade takes that his window refused, by kind (from the last
@@ -1077,6 +1090,7 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     for (const std::string& e : v.exceptions) std::cout << "[exception] " << e << "\n";
     for (const auto& k : v.exceptionKinds) std::cout << "[exception kind] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.costKinds) std::cout << "[exception cost] " << k.first << ": " << k.second << "\n";
+    if (v.judgedOut > 0) std::cout << "[exception judged out] " << v.judgedOut << "\n";
     for (const auto& k : v.lossKinds) std::cout << "[loss] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.knownFaults) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.refusedKinds) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
@@ -2733,6 +2747,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       std::cout << "[his] " << Describe(seen) << "\n[truth] " << Describe(truth.Boards()) << "\n";
     }
     verdict.costKinds = truth.Costs();
+    verdict.judgedOut = truth.JudgedOut();
     // The window's refusals of moves the trade takes, by kind, as the last check saw them.
     for (const auto& r : truth.RefusedByWindow()) verdict.refusedKinds[r.first] = r.second;
     // I6: the seats, the hands and the duel's state, whole. His seat panel shows the seats

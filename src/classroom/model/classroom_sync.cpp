@@ -500,7 +500,7 @@ struct ClassroomSync::Rebuild {
     message.position = h;
     places[static_cast<size_t>(q)] = {PlaceSource::kJudged,
                                       static_cast<int64_t>(plan->view.judged.size())};
-    plan->view.judged.push_back({message.payload, takenOf(message)});
+    plan->view.judged.push_back({message.payload, takenOf(message, true)});
     plan->judgedHeard.push_back(h);
     return true;
   }
@@ -835,7 +835,7 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
         }
         places[static_cast<size_t>(q)] = {PlaceSource::kJudged,
                                           static_cast<int64_t>(plan.view.judged.size())};
-        plan.view.judged.push_back({held.message.payload, takenOf(judged)});
+        plan.view.judged.push_back({held.message.payload, takenOf(judged, false)});
         plan.judgedHeard.push_back(held.message.position);
         nextInGap = std::max(nextInGap, q + 1);
       } else if (q >= 0 && q < r.heldFrom && places[static_cast<size_t>(q)].source == PlaceSource::kOwn) {

@@ -169,6 +169,8 @@ class ClassroomSync {
   }
   // How many lesson messages holding a place the window heard so far.
   int64_t HeardCount() const { return nextHeard_; }
+  // The first index of the sync under way, or of the last one once live.
+  int64_t SyncFirstHeard() const { return syncFirstHeard_; }
 
   // The connection came up (the first join, or back after a loss): a sync begins, of a new
   // generation; the window sends its mark then (MarkSent).
@@ -219,8 +221,10 @@ class ClassroomSync {
   // (CommandManager::UnechoedPayloads). fetched: the record came down at all.
   // takenOf: what the gate takes of a held message from its sender, as a payload ("" none);
   // held messages of an earlier connection of this sync are taken at their record places
-  // so (without it, judged by their commands alone).
-  using TakenOf = std::function<std::string(const HeardLessonMessage&)>;
+  // so (without it, judged by their commands alone), and so are the record's copies of
+  // what a hold left out (leftOut: never judged where it was heard, so a move of his is
+  // judged by the seats at its place alone, not by his seat now).
+  using TakenOf = std::function<std::string(const HeardLessonMessage&, bool leftOut)>;
   Plan PlanRebuild(const std::vector<std::string>& recorded, const HeardPlaces& heard,
                    const std::vector<std::string>& ownKept, bool fetched,
                    const TakenOf& takenOf = nullptr);
