@@ -477,6 +477,15 @@ void ClassRoomWindow::HideImportWait() {
 }
 
 void ClassRoomWindow::SlotInitTeaChessManual(int kind) {
+  // The load's end lets its hold go after this: what it left out past a share is in the
+  // channel record, and a sync takes it where the room did.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (CommandManager::GetInstance()->TakeLeftOutOfTheLoadsHold())
+          SyncAgain(L"SlotInitTeaChessManual: the load's hold left out a member's message; synced again");
+      },
+      Qt::QueuedConnection);
   if (!firstSyncDone || IsSyncing()) return;
   if (kind < 0) {
     HideImportWait();

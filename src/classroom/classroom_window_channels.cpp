@@ -136,9 +136,9 @@ void ClassRoomWindow::SlotDataChannelRevMsgCb(std::string text) {
       TakeHeardMessage(std::move(heard));
       return;
     case ClassroomSync::Heard::kLeftOut:
-      // Its sender is kept where it carries more than heartbeats: the rebuild takes the
+      // Its sender is kept where the gate may take something of it: the rebuild takes the
       // record's copy as the gate takes it from him.
-      if (claim.hold.heartbeatsOnly)
+      if (claim.hold.nothingToTake)
         commands->NoteLeftOut(heard.position, heard.payload);
       else
         commands->NoteLeftOutOf(heard.position, heard.payload, heard.sender);
@@ -227,6 +227,17 @@ bool HeartbeatsOnly(bool parsed, const LessonCommandList& commands) {
                      [](const LessonCommand& command) { return command.code == kHeartbeatCode; });
 }
 
+// Whether the gate takes nothing of a member's message, whoever sent it and however the
+// room stands: heartbeats and what only the teacher sends (or no frames it can read).
+bool NothingToTake(bool parsed, const LessonCommandList& commands) {
+  return !parsed || std::all_of(commands.begin(), commands.end(), [](const LessonCommand& command) {
+           return command.code == kHeartbeatCode ||
+                  classroom_rules::JudgeStudentCommand(classroom_rules::StudentSender(),
+                                                       classroom_rules::BoardTurn(), command) ==
+                      classroom_rules::CommandVerdict::kTeacherOnly;
+         });
+}
+
 // Whose room in the sync's hold a message takes, by what the room knows of its sender
 // (the id a message names is whatever its client wrote): the teacher's own marks and the
 // messages his window sent and has not heard back are his; anything else under his id
@@ -249,9 +260,11 @@ ClassroomSync::Claim HoldClaimOf(const HeardLessonMessage& heard, bool mark, boo
     claim.hold.share = "teacher";
     // Not his own: taken as a member's the room does not know.
     claim.hold.heartbeatsOnly = !claim.own && HeartbeatsOnly(parsed, commands);
+    claim.hold.nothingToTake = !claim.own && NothingToTake(parsed, commands);
     return claim;
   }
   claim.hold.heartbeatsOnly = HeartbeatsOnly(parsed, commands);
+  claim.hold.nothingToTake = NothingToTake(parsed, commands);
   const classroom_rules::StudentSender student = FindStudentSender(heard.sender, LessonCommand(), room);
   if (student.account.empty()) {
     claim.hold.share = "unknown";
@@ -382,14 +395,17 @@ void ClassRoomWindow::JudgeOutTheGapMoveThatTookHisTurn(const classroom_rules::S
   if (classroom_rules::JudgeStudentCommand(student, turn, LessonCommand{51, args}) !=
       classroom_rules::CommandVerdict::kAccepted)
     return;
-  // The gap move stands as its board's last entry (a pause or its end aside).
+  // The gap move stands as its board's last move, no clear after it (a step or another
+  // board makes the list anew).
   const ChessCommandManager* log = ChessCommandManager::GetInstance();
   const ChessCmdInfoVector* board = log->FindBoard(log->GetCurrentKind());
   if (!board || board->serial != gap.serial || board->cmds.size() <= gap.entry) return;
   const ChessCmdInfo& taken = board->cmds[gap.entry];
   if (taken.code != 51 || taken.param5 != gap.x || taken.param6 != gap.y) return;
-  for (size_t i = gap.entry + 1; i < board->cmds.size(); ++i)
-    if (board->cmds[i].code != 65) return;
+  for (size_t i = gap.entry + 1; i < board->cmds.size(); ++i) {
+    const int code = board->cmds[i].code;
+    if (code == 46 || code == 51 || code == 59) return;
+  }
   if (gapMovesJudgedOut.size() >= kMaxGapMovesJudgedOut) return;
   gapMovesJudgedOut[gap.place] = gap.digest;
   gap = GapMove();

@@ -403,6 +403,7 @@ void CommandManager::Reset() {
   manualBatchTimer_.Cancel();
   heldShares_.Clear();
   heldOverflowLogged_ = false;
+  loadLeftOut_ = false;
   recordOverflowLogged_[0] = recordOverflowLogged_[1] = false;
   for (auto& budget : peerLogBudgets_) budget->Reset();
 }
@@ -510,7 +511,10 @@ void CommandManager::ParseReceivedData(int fromPeer, std::string message, std::s
             << static_cast<int64_t>(heldShares_.Bytes()) << BoundedExcerpt(sender, 24);
       }
       // Its sender is kept: a rebuild takes the record's copy as the gate takes it from him.
-      if (fromPeer != 0 && !claim.heartbeatsOnly) heard_.NoteLeftOutSender(position, SenderId(sender));
+      if (fromPeer != 0 && !claim.nothingToTake && position >= 0) {
+        heard_.NoteLeftOutSender(position, SenderId(sender));
+        loadLeftOut_ = true;
+      }
       dropped();
       return;
     }

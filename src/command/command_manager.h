@@ -328,6 +328,13 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void SetSkipManualFetch(bool skip) { skipManualFetch = skip; }
   bool IsHoldingIncoming() const { return holdIncoming; }
   size_t HeldMessageCount() const { return heldMessages.size(); }
+  // Whether a manual's live hold left out a member's message (its sender kept) since this was
+  // last asked: the channel record has it, and only a rebuild takes it.
+  bool TakeLeftOutOfTheLoadsHold() {
+    const bool leftOut = loadLeftOut_;
+    loadLeftOut_ = false;
+    return leftOut;
+  }
   size_t HeldMessageBytes() const { return heldShares_.Bytes(); }
 
   // What the manager keeps on account of the other side at the most: messages held while
@@ -551,6 +558,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   HeardPlaces heard_;
   HeldShares heldShares_{kMaxHeldMessages, kMaxHeldMessageBytes};
   bool heldOverflowLogged_ = false;
+  bool loadLeftOut_ = false;
   bool recordOverflowLogged_[2] = {false, false};
   std::unique_ptr<LogBudget> peerLogBudgets_[2];
   int32_t peerExchangeVersion = 0;

@@ -256,6 +256,8 @@ bool CommandManager::EndLiveManualLoad() {
   liveManualDownload_ = 0;
   liveManualTimer_.Cancel();
   holdIncoming = false;
+  // What its hold left out, the rebuild takes from the record.
+  loadLeftOut_ = false;
   // The rest of the message that began the load is the record's, as the held ones are;
   // one the record does not hold goes on as it came.
   if (heldRest_.position >= 0)

@@ -24,6 +24,9 @@ struct HoldClaim {
   // A member's heartbeats alone: held or not they change nothing, so they take no room, and
   // a flood of them pushes nothing out.
   bool heartbeatsOnly = false;
+  // Nothing of it is taken whoever sent it (heartbeats, what only the teacher sends): left
+  // out, no sender of it is kept for a rebuild to judge it by.
+  bool nothingToTake = false;
 };
 
 // What a hold (a live manual load, a sync) keeps of the room's messages, counted in all and

@@ -303,19 +303,21 @@ class OwnModel {
       }
       // A seated student's move of his own side, his turn as the players know it, that the
       // board refuses since a move taken under the exception turned the duel's turn.
+      bool strayTaken = false;
       if (!taken && move && !teacher && board_.duel && member.seat >= 0 && c.code == 51) {
         const int side = c.Int(0) == 1 ? 1 : 0;
-        if (side == (member.seat == 1 ? 0 : 1) && side == board_.playersSide && side != board_.sideToMove) {
-          if (!m.inGap && JudgeOutTheGapMoveOf(side)) {
-            // The trade: a gap move taken under the exception stands only until that side's
-            // player is heard; his own move of that side, heard with his id while it stands
-            // as the board's last entry, proves it was not his: it goes, and his is taken.
-            taken = SeatAllows(member, board_, c);
-          } else {
-            // (on the students' boards it is taken: their turn passes on)
-            ++costs_[kCostDuelTurn];
-            board_.playersSide = 1 - board_.playersSide;
-          }
+        const bool hisSide = side == (member.seat == 1 ? 0 : 1);
+        if (hisSide && side != board_.sideToMove && !m.inGap && JudgeOutTheGapMoveOf(side)) {
+          // The trade: a gap move taken under the exception stands only until that side's
+          // player is heard; his own move of that side, heard with his id while it stands
+          // as the board's last entry, proves it was not his: it goes, and his is taken
+          // (one out of turn as the players know it too, which their boards refuse).
+          taken = SeatAllows(member, board_, c);
+          strayTaken = side != board_.playersSide;
+        } else if (hisSide && side == board_.playersSide && side != board_.sideToMove) {
+          // (on the students' boards it is taken: their turn passes on)
+          ++costs_[kCostDuelTurn];
+          board_.playersSide = 1 - board_.playersSide;
         }
       }
       if (taken && move && !BoardTakes(c)) taken = false;
@@ -324,6 +326,7 @@ class OwnModel {
         continue;
       }
       Apply(c, excepted, m.beforeRebuild);
+      if (strayTaken) board_.playersSide = 1 - board_.playersSide;
     }
   }
   const OwnBoards& Boards() const { return boards_; }

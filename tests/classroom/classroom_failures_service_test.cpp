@@ -1664,8 +1664,9 @@ TEST_F(ClassroomCutTest, ADuelsBoardTakesTheSeatedStudentsMovesInTurnAfterTheGam
 // A duel's move sent into a cut's gap is taken from the seat of its side only: with the
 // student on the top seat (white) alone, his answer to the teacher's black is taken, and
 // black's next move, in turn on the board but not his to play, stays out; the duel waits
-// for black after the rebuild, as on the students' boards, so his next white move is
-// refused live, and the next rebuild reads the same log.
+// for black after the rebuild, as on the students' boards, so black's move from his seat is
+// refused live as well, and the next rebuild reads the same log. (A white move of his out
+// of turn would prove the gap's white move not his: ClassroomGapTradeTest's trade.)
 TEST_F(ClassroomCutTest, ADuelMoveInTurnSentIntoTheGapFromTheOtherSidesSeatStaysOut) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   // The duel's board the teacher opened with his black stone at 3-3; he seats the student
@@ -1694,9 +1695,9 @@ TEST_F(ClassroomCutTest, ADuelMoveInTurnSentIntoTheGapFromTheOtherSidesSeatStays
   EXPECT_EQ(board->GoStoneColourAt(16, 16), 1) << "his answer sent into the gap";
   EXPECT_EQ(board->GoStoneColourAt(4, 4), -1) << "black's move from the white seat";
   EXPECT_FALSE(board->IsWhiteToMove()) << "black is to move";
-  // Live: white out of turn is refused, and stays out through the next rebuild.
+  // Live: black from the white seat is refused, and stays out through the next rebuild.
   const size_t refused = CommandManager::GetInstance()->Heard().TakenCount();
-  peer.SendFrames({{51, {I(1), I(-1), I(-1), I(5), I(5)}}});
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(5), I(5)}}});
   EXPECT_TRUE(AdvanceUntil([&] { return CommandManager::GetInstance()->Heard().TakenCount() > refused; },
                            nbase::TimeDelta::FromSeconds(10)));
   const std::string chain = ChessCommandManager::GetInstance()->GetMd5Chain();

@@ -492,6 +492,41 @@ TEST_F(ClassroomSeedTest, AStoneALoadsHoldLeftOutIsJudgedByTheSeatsWhereTheRoomT
   });
 }
 
+// While a live load holds the room (its host slow), a member floods 1,100 messages under
+// 88's id past his share of the load's hold, and 88 draws a stroke. Once the manual came the
+// load lets go what it held, and his window syncs: the record has the stroke, which is on
+// his board then, and at the next rebuild. (Left out of the load's hold, it was off his
+// board until some later rebuild.)
+TEST_F(ClassroomSeedTest, AStrokeALoadsHoldLeftOutIsOnHisBoardOnceTheLoadEnds) {
+  QTemporaryDir dir;
+  const std::string url = AManualOfAHeldHost(dir);
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWith88SeatedNowhere(&peer);
+  ASSERT_NE(window, nullptr);
+  SocketStudent flooder(Service().SocketHost(), Room(), "66");
+  ASSERT_TRUE(flooder.WaitConnected());
+  CommandManager* commands = CommandManager::GetInstance();
+  ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
+  ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
+      << "the load waits for its host";
+  ASSERT_NO_FATAL_FAILURE(FloodUnderHisId(&flooder, window, 1100));
+  const int64_t heard = window->sync.HeardCount();
+  const size_t held = commands->HeldMessageCount();
+  peer.SendText(StrokeOf(0.1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard; }, 20000));
+  ASSERT_EQ(commands->HeldMessageCount(), held) << "past his share of the load's hold";
+  TheHeldHostAnswers();
+  (void)QTest::qWaitFor([&] { return !commands->IsHoldingIncoming(); }, 60000);
+  EXPECT_TRUE(AdvanceUntil([&] { return StrokeShown(window, 0.1) && !window->IsSyncing(); },
+                           nbase::TimeDelta::FromSeconds(40)))
+      << "his stroke, once the load ended";
+  KeepTheBoardIfAsked();
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_TRUE(StrokeShown(window, 0.1)) << "his stroke";
+    EXPECT_EQ(Board(window->Window())->GoStoneColourAt(1, 2), 0) << "the manual's stone";
+  });
+}
+
 // While his window's rebuild after a cut waits for a manual the record loads (its host
 // slow), a member floods 1,100 messages under 88's id past his share of the hold, and 88
 // draws a stroke: the record that came holds neither. Once the manual came the rebuild ends

@@ -856,6 +856,13 @@ const uint64_t kLaterFailedSeeds[] = {
     3000111,  // I7 a stroke left out of the hold while the rebuild waited for a manual, not on his board
     3000121,  // I1, I2 an unseated student's stone a live load's hold left out, taken at a later rebuild by his seat then
     3000125,  // I1, I2 the same
+    // A duel's gap move of no one's, judged out by the seated player's own move of its side:
+    // the truth judged it out only for a move in turn as the players knew it, where the
+    // window judges it out for any (an honest client plays only in turn); and a flood of
+    // clears left out of a sync's hold after its record brought one sync more, which waited
+    // for the lesson's dead manual again (nothing of a clear is taken from a member: no sync).
+    3000134,  // I1, I2 a seated student's move out of turn after a member's gap move of his side
+    3000352,  // I4 a sync more after a flood of clears left out of the hold
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
