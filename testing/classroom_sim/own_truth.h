@@ -316,7 +316,9 @@ class OwnModel {
           strayTaken = side != board_.playersSide;
         } else if (hisSide && side == board_.playersSide && side != board_.sideToMove) {
           // (on the students' boards it is taken: their turn passes on)
-          ++costs_[kCostDuelTurn];
+          // (by where his own move lay: in a gap too, or heard with the gap move not the
+          // board's last)
+          ++costs_[std::string(kCostDuelTurn) + (m.inGap ? ", his move sent into a gap too" : ", his move heard")];
           board_.playersSide = 1 - board_.playersSide;
         }
       }
