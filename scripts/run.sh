@@ -184,5 +184,5 @@ if [ -n "$demo_chat" ]; then
 fi
 status=0
 run_client "$client" "$demo" "$run_dir/run-screenshot.png" "$shot_seconds" \
-  "$build_dir/tests/app/kmv_screen_grab" || status=$?
+  "$build_dir/tests/app/kmv_screen_grab" "$run_dir/tmp" || status=$?
 exit "$status"

@@ -364,8 +364,10 @@ bool WaitFor(const std::function<bool()>& done) {
 // by itself), and its folder stays until a later run removes it; a live run's folder is
 // left alone (the first killed run still runs when the terminated one starts); the
 // terminated run ends its client, xvfb-run's X server and its double, and removes its
-// folder. Each stand-in client writes its pid, its folder, the double's pid (the port the
-// double printed) and, under xvfb-run, the X server's pid (the display's lock file).
+// folder; so does xvfb-run's temporary folder (the display's Xauthority) of a killed run.
+// Each stand-in client writes its pid, its folder, the double's pid (the port the double
+// printed) and, under xvfb-run, the X server's pid (the display's lock file), the folder of
+// its XAUTHORITY and its TMPDIR.
 TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -382,6 +384,7 @@ TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
         "dirname \"$0\" > \"$out.folder\"\n"
         "if [ -z \"${DISPLAY%%:kmv*}\" ]; then :; else\n"
         "  read -r x < \"/tmp/.X${DISPLAY#:}-lock\"; echo \"$x\" > \"$out.xvfb\"\n"
+        "  dirname \"$XAUTHORITY\" > \"$out.xauth\"; echo \"${TMPDIR-unset}\" > \"$out.tmpdir\"\n"
         "fi\n"
         "echo $$ > \"$out.client.new\"; mv \"$out.client.new\" \"$out.client\"\n"
         "[ \"$RUN_TAG\" = last ] && exit 0\n"
@@ -469,6 +472,9 @@ TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
                            {"killed-xvfb", false, {}},
                            {"killed-demo", false, {"--demo-class"}}};
   QStringList killedFolders;
+  QStringList xvfbFolders;
+  const QProcessEnvironment callers = RunScriptEnvironment(dir, false);
+  const QString callersTmp = callers.contains("TMPDIR") ? callers.value("TMPDIR") : "unset";
   QString laterOutput;  // what the runs after the first killed one said
   for (const Killed& k : killed) {
     SCOPED_TRACE(k.tag);
@@ -491,6 +497,13 @@ TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
         << "the service double outlived the killed script";
     killedFolders << read(k.tag, "folder");
     EXPECT_TRUE(QFileInfo::exists(killedFolders.back()));
+    if (!k.display) {
+      // xvfb-run's temporary folder, with the display's Xauthority, which its clean-up
+      // would have removed; the client under it keeps the caller's TMPDIR.
+      xvfbFolders << read(k.tag, "xauth");
+      EXPECT_TRUE(QFileInfo::exists(xvfbFolders.back() + "/Xauthority")) << xvfbFolders.back().toStdString();
+      EXPECT_EQ(read(k.tag, "tmpdir"), callersTmp);
+    }
   }
 
   // The runs after each killed one removed its folder, the last run the last one's.
@@ -504,6 +517,8 @@ TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
         << laterOutput.toStdString();
   EXPECT_EQ(QDir(dir.filePath("build/runs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList());
+  for (const QString& folder : xvfbFolders)
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "xvfb-run's folder stays: " << folder.toStdString();
 }
 
 // scripts/lib/ends_with_parent runs its command only while the starter that named itself

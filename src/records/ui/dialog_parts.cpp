@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "base/widget_geometry.h"
 #include "ui/flow_layout.h"
 
 namespace records_ui {
@@ -99,8 +100,8 @@ void RenameAndRestyle(QWidget* widget, const char* name) {
 void CenterOnParent(QDialog* dialog) {
   QWidget* parent = dialog->parentWidget();
   if (!parent) return;
-  dialog->move(parent->pos() + QPoint((parent->width() - dialog->width()) / 2,
-                                      (parent->height() - dialog->height()) / 2));
+  // On the screen where the parent is, also when the parent sits inside another window.
+  CenterWidgetOn(dialog, parent);
 }
 
 }  // namespace records_ui
