@@ -739,7 +739,8 @@ void ClassRoomWindow::FinishLessonSync() {
   if (commands->Heard().LeftOutFrom(syncFirstHeard) && !syncingForLeftOut) {
     syncingForLeftOut = true;
     QMetaObject::invokeMethod(
-        this, [this] { SyncAgain(L"FinishLessonSync: what the hold left out is after this record; synced again"); },
+        this,
+        [this] { SyncAgain(L"FinishLessonSync: what the hold left out is after this record; synced again"); },
         Qt::QueuedConnection);
   } else {
     syncingForLeftOut = false;

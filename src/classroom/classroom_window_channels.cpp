@@ -411,7 +411,10 @@ void ClassRoomWindow::JudgeOutTheGapMoveThatTookHisTurn(const classroom_rules::S
   gap = GapMove();
   // Not now, inside the gate: once the event loop is back, a sync rebuilds the board.
   QMetaObject::invokeMethod(
-      this, [this] { SyncAgain(L"JudgeOutTheGapMoveThatTookHisTurn: a seated player's own move proved a gap move not his"); },
+      this,
+      [this] {
+        SyncAgain(L"JudgeOutTheGapMoveThatTookHisTurn: a seated player's own move proved a gap move not his");
+      },
       Qt::QueuedConnection);
 }
 

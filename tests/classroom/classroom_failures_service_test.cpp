@@ -1023,8 +1023,9 @@ class ClassroomLeftOutTest : public ClassroomCutTest,
 // id, past his share of the hold; then 88 draws a stroke and turns his page (to the second
 // page of the first courseware kind). The room relayed all of it and its record holds it:
 // after the rebuild his board shows the stroke and his page is the one he turned to (save at
-// the entry, whose end takes the students back to the board), and so at the next rebuild. (Left out past his share, his stroke and his page turn were lost for
-// good: taken in nothing at their places, at every later rebuild too.)
+// the entry, whose end takes the students back to the board), and so at the next rebuild.
+// (Left out past his share, his stroke and his page turn were lost for good: taken in
+// nothing at their places, at every later rebuild too.)
 TEST_P(ClassroomLeftOutTest, WhatAFloodUnderAStudentsIdLeftOutOfTheHoldIsHisAfterTheRebuild) {
   const LeftOutRow row = GetParam();
   SocketStudent peer(Service().SocketHost(), Room(), "88");

@@ -779,7 +779,8 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
   std::vector<Held> copies = CopiesOfTheLeftOut(rebuild);
   size_t nextCopy = 0;
   auto copiesHeardBefore = [&](int64_t position) {
-    for (; nextCopy < copies.size() && (position < 0 || copies[nextCopy].message.position < position); ++nextCopy) {
+    for (; nextCopy < copies.size() && (position < 0 || copies[nextCopy].message.position < position);
+         ++nextCopy) {
       plan.recordedSinceCut.push_back(copies[nextCopy].message.payload);
       current.push_back(std::move(copies[nextCopy]));
     }
