@@ -11,14 +11,18 @@
 // must then fail, naming that button.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -34,8 +38,10 @@
 #include "screen_clicks/screen_probe.h"
 #include "setting/main_device_setting_form_ex.h"
 #include "setting/main_setting_form_ex.h"
+#include "support/wait_for.h"
 #include "testing/app/x_input.h"
 #include "ui/native_view_placement.h"
+#include "ui/s_toast.h"
 
 namespace {
 
@@ -188,6 +194,49 @@ TEST_F(ClassroomScreenClicksTest, TheRightBarTakesAPersonsClicksAndKeys) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return input->toPlainText() == "Any questions?"; }, 5000));
   ASSERT_TRUE(x_input::TypeKey("Return"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ChatLineShown(window, "Any questions?"); }, 5000));
+}
+
+// Before the lesson starts the whiteboard tab is refused with a toast over the room; the
+// toast stands clear of the veil's own tip in the board's middle, which it would cover
+// centred on the room, and of every other text it could cover.
+TEST_F(ClassroomScreenClicksTest, TheRefusedTabsToastLeavesTheVeilsTipReadable) {
+  ClassRoomWindow* window = EnterRoom();
+  ASSERT_NE(window, nullptr);
+  QLabel* tip = nullptr;
+  for (QLabel* label : window->findChildren<QLabel*>())
+    if (label->isVisible() && label->text() == QStringLiteral("正式开始辅导前暂时不能操作棋盘哦")) tip = label;
+  ASSERT_NE(tip, nullptr) << "no veil before the start";
+  auto* whiteboard = window->findChild<QAbstractButton*>("btn_baiban");
+  ASSERT_TRUE(whiteboard && whiteboard->isVisible());
+  ASSERT_FALSE(window->IsCourseStarted());
+  // The toast stands over the window that has the keyboard: the room, which a window
+  // manager gives it as it opens, and a person's first click into it (on its top bar, clear
+  // of its controls) where there is none.
+  const auto focused = [window] {
+    return QApplication::focusWidget() && QApplication::focusWidget()->window() == window;
+  };
+  if (!focused()) {
+    ASSERT_TRUE(x_input::ClickAt(window->mapToGlobal(QPoint(window->width() / 4, 12))));
+    ASSERT_WAIT_TRUE(focused(), 10000);
+  }
+
+  ASSERT_TRUE(x_input::ClickWidget(whiteboard));
+  SToast* toast = SToast::Instance();
+  ASSERT_WAIT_TRUE(toast->isVisible() &&
+                       toast->message() == QStringLiteral("还没开始上课，不能使用白板哦~"),
+                   10000);
+  // Clear of the tip's dark panel, which holds its text.
+  const QRect shown = toast->geometry();
+  QWidget* panel = tip->parentWidget();
+  const QRect tipPanel(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+  EXPECT_FALSE(shown.intersects(tipPanel))
+      << "the toast at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+      << shown.height() << " over the veil's tip at " << tipPanel.x() << "," << tipPanel.y()
+      << " " << tipPanel.width() << "x" << tipPanel.height();
+  // Still over the room, at its middle column.
+  EXPECT_TRUE(window->geometry().contains(shown));
+  EXPECT_LE(std::abs(shown.center().x() - window->geometry().center().x()), 1);
+  screen_probe::Shot(window, "classroom_refused_tab_toast.png");
 }
 
 // The main window's settings page beside the room, its tabs clicked as a person clicks

@@ -660,9 +660,13 @@ TEST(RunScript, TheDemoCallAsksForItsEvaluationAndStopsWhenRefused) {
 // scripts/run.sh --demo-class without a display: the demo, playing the teacher through the
 // X server of xvfb-run, seats the first student on the bottom seat, on the top seat too,
 // takes him off the top with its cancel button and seats the second there; the students
-// follow the seats as the room has them, so the duel it then starts has its stones from
-// both sides, black from the first and white from the second, and the demo ends in order.
-TEST(RunScript, TheDemoClassPlaysItsDuelFromBothSidesAfterTheSeatDetour) {
+// follow the seats as the room has them, so the duel it then starts, on each board the
+// duel dialog offers, has its stones from both sides, black from the first and white from
+// the second, all of them on that board, and the demo ends in order.
+class DemoClassDuel : public ::testing::TestWithParam<int> {};
+
+TEST_P(DemoClassDuel, PlaysItsDuelFromBothSidesAfterTheSeatDetour) {
+  const int board = GetParam();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   DeployBuilt(dir, "kmv_demo_class");
@@ -670,6 +674,7 @@ TEST(RunScript, TheDemoClassPlaysItsDuelFromBothSidesAfterTheSeatDetour) {
   QProcessEnvironment environment = RunScriptEnvironment(dir, false);
   environment.remove("KMV_DEMO_AUTOPLAY");
   environment.remove("KMV_APP_TRACE");
+  environment.insert("KMV_DEMO_DUEL_LINES", QString::number(board));
   const ChildRun run =
       Start("bash", {kSource + "/scripts/run.sh", "--demo-class"}, environment, kSource);
   const QStringList lines = FileLines(dir.filePath("build/demo-class-trace.txt"));
@@ -682,19 +687,26 @@ TEST(RunScript, TheDemoClassPlaysItsDuelFromBothSidesAfterTheSeatDetour) {
   };
   int last = at("lesson started");
   EXPECT_GE(last, 0) << steps.toStdString();
-  for (const char* step : {"seated bottom stu3001", "seated top stu3001", "left top stu3001",
-                           "seated top stu3002", "duel created"}) {
+  for (const QString& step : {QString("seated bottom stu3001"), QString("seated top stu3001"),
+                              QString("left top stu3001"), QString("seated top stu3002"),
+                              QString("duel created %1 lines").arg(board)}) {
     const int i = at(step);
-    EXPECT_GT(i, last) << step << "\n" << steps.toStdString();
+    EXPECT_GT(i, last) << step.toStdString() << "\n" << steps.toStdString();
     last = std::max(i, last);
   }
   const int stones = at("duel stones ");
   ASSERT_GT(stones, last) << steps.toStdString();
-  QRegExp count("duel stones (\\d+) black (\\d+) white (\\d+)");
+  QRegExp count("duel stones (\\d+) black (\\d+) white (\\d+) on (\\d+) lines");
   ASSERT_TRUE(count.exactMatch(lines[stones])) << lines[stones].toStdString();
   EXPECT_GT(count.cap(2).toInt(), 0) << "no black stone";
   EXPECT_GT(count.cap(3).toInt(), 0) << "no white stone";
+  EXPECT_EQ(count.cap(4).toInt(), board);
   EXPECT_GT(at("classroom closed"), stones) << steps.toStdString();
   EXPECT_EQ(at("failed "), -1) << steps.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(RunScript, DemoClassDuel, ::testing::Values(9, 13, 19),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "OnBoardOf" + std::to_string(info.param) + "Lines";
+                         });
 #endif

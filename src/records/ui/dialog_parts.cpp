@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/widget_geometry.h"
+#include "ui/close_on_escape.h"
 #include "ui/flow_layout.h"
 
 namespace records_ui {
@@ -49,6 +50,7 @@ QVBoxLayout* BuildDialogColumn(QDialog* dialog, const QString& title, QFrame** t
   row->addStretch();
   *closeButton = NamedButton("btn_close", QString(), *titleFrame);
   row->addWidget(*closeButton);
+  CloseOnEscape(dialog, *closeButton);
   column->addWidget(*titleFrame);
   return column;
 }
