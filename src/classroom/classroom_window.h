@@ -645,6 +645,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // came), is not in that record: the sync that ends so begins one more, whose record has
   // it (that one begins none, so that a flood that goes on does not keep him syncing).
   bool syncingForLeftOut = false;
+  // The sync under way began right after the last ended (SyncAgain), not on a connection
+  // come back: the manuals that sync's batch could not fetch are not waited for again.
+  bool syncingAgain = false;
   // What the gate takes of a member's message from `sender` (Base64 frames, "" nothing): a
   // seated student's move is left to the replay's judge at its place in the room's order,
   // by the seats there and, where the replay never named him, by his seat now (none where

@@ -589,7 +589,9 @@ void ClassRoomWindow::RebuildFromRecovery() {
   // within one bound, before the boards are rebuilt (SlotBatchDownloadChessManualSuccess
   // then ends the sync), so that a fresh program shows their stones too.
   CommandManager* commands = CommandManager::GetInstance();
-  commands->CollectManualCommands(recoveryCommands);
+  // A sync right after the last (SyncAgain) does not wait again for what that one's batch
+  // could not fetch.
+  commands->CollectManualCommands(recoveryCommands, syncingAgain);
   if (commands->HasPendingManuals()) {
     commands->DownloadBatchManuals();
     return;

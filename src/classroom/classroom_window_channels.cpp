@@ -557,6 +557,7 @@ void ClassRoomWindow::SyncAgain(const wchar_t* why) {
   manualImportMask->show();
   manualImportMask->raise();
   BeginSync();
+  syncingAgain = true;
 }
 
 ClassroomSync::Claim ClassRoomWindow::HoldClaimFor(const HeardLessonMessage& heard, bool mark) const {
@@ -635,6 +636,7 @@ void ClassRoomWindow::SlotDataChannelStateCb(int state) {
 }
 
 void ClassRoomWindow::BeginSync() {
+  syncingAgain = false;
   sync.ConnectionUp();
   recordFetches = 0;
   laggingRecords = 0;

@@ -400,6 +400,7 @@ void CommandManager::Reset() {
   batchRunning_ = false;
   ++batchSerial_;
   missedBatchManuals_ = 0;
+  lastBatchMissed_.clear();
   manualBatchTimer_.Cancel();
   heldShares_.Clear();
   heldOverflowLogged_ = false;

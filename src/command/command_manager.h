@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -316,7 +317,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // kRebuildManualSeconds on the replaceable clock for the whole batch: what has not come
   // by then is given up (its late answer dropped). The batch ends once, when every
   // download answered or its time is spent (SignalBatchDownloadChessManualSuccess).
-  void CollectManualCommands(const LessonCommandList& commands);
+  // skipLastMissed: what the last batch could not fetch is not asked for again (a sync
+  // right after the one whose batch waited for it out).
+  void CollectManualCommands(const LessonCommandList& commands, bool skipLastMissed = false);
   bool HasPendingManuals() const { return !manualUrlQueue.empty(); }
   // Downloads of the last batch that failed: no file, a file without a board, or no
   // answer in time.
@@ -586,6 +589,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   bool batchRunning_ = false;
   uint64_t batchSerial_ = 0;
   size_t missedBatchManuals_ = 0;
+  // The manuals the last batch asked for that did not come.
+  std::set<std::string> lastBatchMissed_;
   nbase::WeakCallbackFlag manualBatchTimer_;
 };
 

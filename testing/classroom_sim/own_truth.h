@@ -229,6 +229,8 @@ inline std::string Differences(const OwnBoards& seen, const OwnBoards& want,
 
 // What the named exception costs a seated student, by kind.
 constexpr const char* kCostDuelTurn = "a seated student's own duel move refused after a gap move turned the turn";
+constexpr const char* kCostOwnGapMove =
+    "a seated student's own duel move sent into a gap, judged out by his later move out of turn";
 
 // One message the room relayed, as the simulation knows it.
 struct OwnRelayed {
@@ -327,7 +329,7 @@ class OwnModel {
         if (move) refused_.insert({c.Int(3), c.Int(4)});
         continue;
       }
-      Apply(c, excepted, m.beforeRebuild);
+      Apply(c, excepted, m.beforeRebuild, m.inGap && !teacher);
       if (strayTaken) board_.playersSide = 1 - board_.playersSide;
     }
   }
@@ -353,21 +355,27 @@ class OwnModel {
       if (m.second.seat >= 0) seated.push_back(m.second);
     return seated;
   }
-  // The board's last entry, taken under the exception, is a move of `side`: it goes, and
-  // the side to move is that side again.
+  // The board's last entry, a member's move of `side` sent into a gap (the window took it
+  // from no one), goes, and the side to move is that side again. Taken under the
+  // exception, it is one exception less; the seated player's own (his later move out of
+  // turn judged it out), a cost of the trade.
   bool JudgeOutTheGapMoveOf(int side) {
-    if (exceptedLast_ < 0 || size_t(exceptedLast_) + 1 != boards_.current.size()) return false;
+    if (gapLast_ < 0 || size_t(gapLast_) + 1 != boards_.current.size()) return false;
     const LogEntry gap = boards_.current.back();
     if (gap.colour != side) return false;
     boards_.current.pop_back();
-    for (auto e = exceptions_.rbegin(); e != exceptions_.rend(); ++e)
-      if (e->x == gap.x && e->y == gap.y) {
-        exceptions_.erase(std::next(e).base());
-        break;
-      }
+    if (gapLastExcepted_) {
+      for (auto e = exceptions_.rbegin(); e != exceptions_.rend(); ++e)
+        if (e->x == gap.x && e->y == gap.y) {
+          exceptions_.erase(std::next(e).base());
+          break;
+        }
+      ++judgedOut_;
+    } else {
+      ++costs_[kCostOwnGapMove];
+    }
     board_.sideToMove = side;
-    exceptedLast_ = -1;
-    ++judgedOut_;
+    gapLast_ = -1;
     return true;
   }
   int MovesAt(int x, int y) const {
@@ -394,13 +402,13 @@ class OwnModel {
     boards_.current = std::move(log);
     board_ = OwnBoardState();
     board_.duel = duel;
-    exceptedLast_ = -1;
+    gapLast_ = -1;
   }
   void LowerHand(const std::string& account) {
     auto h = hands_.find(account);
     if (h != hands_.end()) h->second = Hand();
   }
-  void Apply(const OwnCommand& c, bool excepted, bool beforeRebuild) {
+  void Apply(const OwnCommand& c, bool excepted, bool beforeRebuild, bool memberInGap) {
     switch (c.code) {
       case 7:
         for (auto& m : members_) m.second.seat = -1;
@@ -432,14 +440,15 @@ class OwnModel {
       case 46:
       case 51:
         if (c.ints.size() == 5) boards_.current.push_back({c.code, c.Int(3), c.Int(4), c.Int(0) == 1 ? 1 : 0});
-        exceptedLast_ = excepted && c.ints.size() == 5 ? int(boards_.current.size()) - 1 : -1;
+        gapLast_ = memberInGap && c.code == 51 && c.ints.size() == 5 ? int(boards_.current.size()) - 1 : -1;
+        gapLastExcepted_ = excepted;
         if (board_.duel) board_.sideToMove = 1 - board_.sideToMove;
         if (board_.duel && !excepted) board_.playersSide = 1 - board_.playersSide;
         touched_ = true;
         break;
       case 59:
         boards_.current.push_back({59, -1, -1, -1});
-        exceptedLast_ = -1;
+        gapLast_ = -1;
         touched_ = true;
         break;
       case 65:
@@ -471,8 +480,10 @@ class OwnModel {
   std::set<std::pair<int, int>> refused_;
   std::map<std::string, Hand> hands_;
   std::map<std::string, int> costs_;
-  // The entry of boards_.current of the last move taken, when the exception took it (-1).
-  int exceptedLast_ = -1;
+  // The entry of boards_.current of the last move taken, when a member sent it into a gap
+  // (-1), and whether the exception took it.
+  int gapLast_ = -1;
+  bool gapLastExcepted_ = false;
   int judgedOut_ = 0;
   std::map<std::string, int> refusedByWindow_;
   bool followWindowOnRefusal_ = true;

@@ -528,12 +528,16 @@ TEST_F(ClassroomSeedTest, AStrokeALoadsHoldLeftOutIsOnHisBoardOnceTheLoadEnds) {
 }
 
 // While his window's rebuild after a cut waits for a manual the record loads (its host
-// slow), a member floods 1,100 messages under 88's id past his share of the hold, and 88
-// draws a stroke: the record that came holds neither. Once the manual came the rebuild ends
-// and his window syncs once more, whose record has the stroke: it is on his board then, and
-// at the next rebuild. (Left out past his share after the record came, it was off his board
-// until some later rebuild, at the least.)
-TEST_F(ClassroomSeedTest, AStrokeTheHoldLeftOutAfterItsRecordCameIsOnHisBoardAfterOneSyncMore) {
+// slow, or never answering), a member floods 1,100 messages under 88's id past his share of
+// the hold, and 88 draws a stroke: the record that came holds neither. Once the manual came
+// (or its time ran out) the rebuild ends and his window syncs once more, whose record has
+// the stroke: it is on his board then, and at the next rebuild; that sync does not wait
+// again for the manual the first could not fetch. (Left out past his share after the
+// record came, it was off his board until some later rebuild, at the least.)
+class ClassroomSyncMoreTest : public ClassroomSeedTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClassroomSyncMoreTest, AStrokeTheHoldLeftOutAfterItsRecordCameIsOnHisBoardAfterOneSyncMore) {
+  const bool hostAnswers = GetParam();
   QTemporaryDir dir;
   const std::string url = AManualOfAHeldHost(dir);
   SocketStudent peer(Service().SocketHost(), Room(), "88");
@@ -558,9 +562,16 @@ TEST_F(ClassroomSeedTest, AStrokeTheHoldLeftOutAfterItsRecordCameIsOnHisBoardAft
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeardCount() > heard; }, 20000));
   ASSERT_EQ(window->sync.HeldCount(), held) << "past his share of the hold";
   const int syncs = window->syncsAgain;
-  TheHeldHostAnswers();
+  if (hostAnswers) {
+    TheHeldHostAnswers();
+  } else {
+    ASSERT_TRUE(AdvanceUntil([&] { return window->syncsAgain > syncs; },
+                             nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds + 5)))
+        << "the manual's time ran out";
+  }
+  // (within the sync's mark and its record, no manual's time)
   EXPECT_TRUE(AdvanceUntil([&] { return StrokeShown(window, 0.1) && !window->IsSyncing(); },
-                           nbase::TimeDelta::FromSeconds(40)))
+                           nbase::TimeDelta::FromSeconds(hostAnswers ? 40 : ClassRoomWindow::kSyncMarkWaitSeconds)))
       << "his stroke, after one sync more";
   KeepTheBoardIfAsked();
   StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
@@ -568,6 +579,11 @@ TEST_F(ClassroomSeedTest, AStrokeTheHoldLeftOutAfterItsRecordCameIsOnHisBoardAft
     EXPECT_EQ(window->syncsAgain, syncs + 1) << "once";
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Manuals, ClassroomSyncMoreTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ItsHostAnswers" : "ItsHostNeverAnswers");
+                         });
 
 // His stone reaches the room while its echo is held; the link dies before the echo comes.
 // On the new connection nothing he sends reaches the room (no mark of it is ever heard),

@@ -863,6 +863,13 @@ const uint64_t kLaterFailedSeeds[] = {
     // for the lesson's dead manual again (nothing of a clear is taken from a member: no sync).
     3000134,  // I1, I2 a seated student's move out of turn after a member's gap move of his side
     3000352,  // I4 a sync more after a flood of clears left out of the hold
+    // A seated player's own gap move, judged out by his later move out of turn (the window
+    // cannot tell it from a member's): the truth now judges it out so too, a cost of the
+    // trade; and a sync more after a gap move judged out waited again for the dead manual
+    // the sync before it had waited out.
+    3000524,  // I1, I2 his own gap move judged out by his move out of turn
+    3000595,  // I1, I2 the same
+    3000625,  // I4 a sync more after a gap move judged out, the lesson's manual never answering
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
