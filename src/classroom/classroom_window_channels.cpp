@@ -193,7 +193,8 @@ namespace {
 // right and, for a hand (62), whether the account it names is his. Two accounts may carry
 // one user id; the one the hand names is the one that counts then. Who he is comes from the
 // member list; his seat and right from the room's states (`room`), as its order has them
-// where the message is taken, not from his clicks the member list shows.
+// where the message is taken, not from his clicks the member list shows (an account the
+// room's order never named sits nowhere and has no word).
 classroom_rules::StudentSender FindStudentSender(const std::string& sender,
                                                  const LessonCommand& command,
                                                  const RoomSeats& room) {
@@ -205,12 +206,14 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
           ? command.args[0].text
           : std::string();
   bool found = false;
-  for (const auto& entry : ChatRoomModule::GetInstance()->GetAllMembers()) {
+  const ChatRoomMemberInfo free;
+  for (const auto& entry : ChatRoomModule::GetInstance()->ListedMembers()) {
     const ChatRoomMemberInfo& member = entry.second;
     if (member.userId != userId || member.isTeacher) continue;
     if (found && member.account != named) continue;
+    // One the room's order never named is free there.
     const auto states = room.find(member.account);
-    const ChatRoomMemberInfo& state = states != room.end() ? states->second : member;
+    const ChatRoomMemberInfo& state = states != room.end() ? states->second : free;
     student.seat = state.seat;
     student.allowed = state.isSpeaking;
     student.account = member.account;
@@ -343,11 +346,7 @@ bool ClassRoomWindow::TakesReplayedMoveOf(const CommandArgList& args, int seat,
     student.seat = seat;
     taken = seat >= 0 && classroom_rules::TakesReplayedMove(args, seat, {});
   }
-  if (!taken) {
-    CreateResult state;
-    ChessCommandManager::GetInstance()->ReadCurrentBoardState(&state);
-    JudgeOutTheGapMoveThatTookHisTurn(student, args, state.mode == 1);
-  }
+  if (!taken) JudgeOutTheGapMoveThatTookHisTurn(student, args);
   return taken;
 }
 
@@ -361,12 +360,11 @@ void ClassRoomWindow::NoteGapMoveJudged(const CommandArgList& args, bool taken) 
     return;
   }
   const ChessCommandManager* log = ChessCommandManager::GetInstance();
-  CreateResult state;
-  log->ReadCurrentBoardState(&state);
+  const classroom_rules::BoardTurn turn = classroom_rules::RoomsBoardTurn();
   const ChessCmdInfoVector* board = log->FindBoard(log->GetCurrentKind());
   // Only a duel's board takes turns.
-  if (state.mode != 1 || !board) return;
-  move.side = classroom_rules::MoveSide(subjectId == 1048, args);
+  if (!turn.duel || !board) return;
+  move.side = classroom_rules::MoveSide(turn.chess, args);
   move.serial = board->serial;
   move.entry = board->cmds.size();  // where the log puts it next
   provisionalGapMoves[move.side] = move;
@@ -375,26 +373,21 @@ void ClassRoomWindow::NoteGapMoveJudged(const CommandArgList& args, bool taken) 
 bool ClassRoomWindow::GateMemberCommand(const std::string& sender, const LessonCommand& command) {
   if (MayMemberSend(sender, command)) return true;
   if (command.code == 51)
-    JudgeOutTheGapMoveThatTookHisTurn(FindStudentSender(sender, command, roomSeats), command.args,
-                                      seatedGameRunning == 1);
+    JudgeOutTheGapMoveThatTookHisTurn(FindStudentSender(sender, command, roomSeats), command.args);
   return false;
 }
 
 void ClassRoomWindow::JudgeOutTheGapMoveThatTookHisTurn(const classroom_rules::StudentSender& student,
-                                                        const CommandArgList& args, bool duel) {
-  if (!duel || args.size() < 5) return;
-  const bool chess = subjectId == 1048;
-  const int side = classroom_rules::MoveSide(chess, args);
-  GapMove& gap = provisionalGapMoves[side];
-  if (gap.place < 0) return;
-  // His seat plays that side: only the turn refused it.
-  classroom_rules::BoardTurn turn;
-  turn.duel = true;
-  turn.chess = chess;
-  turn.sideToMove = side;
-  if (classroom_rules::JudgeStudentCommand(student, turn, LessonCommand{51, args}) !=
-      classroom_rules::CommandVerdict::kAccepted)
+                                                        const CommandArgList& args) {
+  if (args.size() < 5) return;
+  // The board as the room has it where his move lands, the gate's and the replay's judge's
+  // one reading: his seat plays the move's side, and only the side to move refused it.
+  const classroom_rules::BoardTurn turn = classroom_rules::RoomsBoardTurn();
+  if (!turn.duel || classroom_rules::JudgeStudentCommand(student, turn, LessonCommand{51, args}) !=
+                        classroom_rules::CommandVerdict::kNotHisTurn)
     return;
+  GapMove& gap = provisionalGapMoves[classroom_rules::MoveSide(turn.chess, args)];
+  if (gap.place < 0) return;
   // The gap move stands as its board's last move, no clear after it (a step or another
   // board makes the list anew).
   const ChessCommandManager* log = ChessCommandManager::GetInstance();
@@ -501,7 +494,7 @@ void ClassRoomWindow::JudgeLateSendersMoves() {
   }
   // The ids the students of the list carry, looked up once for all the ids waiting.
   std::set<std::string> known;
-  for (const auto& entry : ChatRoomModule::GetInstance()->GetAllMembers())
+  for (const auto& entry : ChatRoomModule::GetInstance()->ListedMembers())
     if (!entry.second.isTeacher && entry.second.userId != 0)
       known.insert(StringPrintf("%lld", static_cast<long long>(entry.second.userId)));
   for (auto it = lateSenderMoves.begin(); it != lateSenderMoves.end();) {
@@ -550,6 +543,7 @@ void ClassRoomWindow::SyncAgain(const wchar_t* why) {
   CLOG_BANKE(why);
   ++syncsAgain;
   // As at the entry: the board takes no input until the rebuild shows the room's order.
+  CloseSyncDoneNotice();
   syncToast->SetTipText(SyncingText());
   syncToast->raise();
   syncToast->show();
@@ -588,14 +582,9 @@ bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonComma
   BoardTurn board;
   // Only a move and a hand ask who the student is; a move also where the board stands.
   if (command.code == 51 || command.code == 62) student = FindStudentSender(sender, command, roomSeats);
-  if (command.code == 51) {
-    board.duel = seatedGameRunning == 1;
-    board.chess = subjectId == 1048;
-    if (board.chess)
-      board.sideToMove = chessBoard && !chessBoard->IsWhiteToMove() ? 1 : 0;
-    else
-      board.sideToMove = goBoard && goBoard->IsWhiteToMove() ? 1 : 0;
-  }
+  // The board as the room has it where the message lands: the log's, without his own
+  // commands on their way (the room takes them after it).
+  if (command.code == 51) board = RoomsBoardTurn();
   const CommandVerdict verdict = JudgeStudentCommand(student, board, command);
   if (verdict == CommandVerdict::kAccepted) return true;
   CLOG_BANKE(L"member {0} may not send {1}: {2}") << BoundedExcerpt(sender, 24) << command.code
@@ -698,6 +687,8 @@ void ClassRoomWindow::WatchOwnEchoes(uint64_t generation) {
 }
 
 void ClassRoomWindow::ShowDisconnectedToast() {
+  // The lesson is out of sync again: a notice that said it was back is no longer true.
+  CloseSyncDoneNotice();
   syncToast->SetDisconnectedText(0);
   if (syncToast->isVisible()) return;
   syncToast->raise();
@@ -813,7 +804,7 @@ void ClassRoomWindow::SlotNimRecDataCallback(std::string sessionId, int channelT
   // commands only pass as a student's own traffic).
   std::string sender;
   if (!uid.empty()) {
-    const MemberMap members = ChatRoomModule::GetInstance()->GetAllMembers();
+    const MemberMap& members = ChatRoomModule::GetInstance()->ListedMembers();
     auto it = members.find(uid);
     if (it != members.end() && !it->second.isTeacher && it->second.userId != 0)
       sender = StringPrintf("%lld", static_cast<long long>(it->second.userId));
