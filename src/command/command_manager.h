@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,13 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // A member's message heard at position that was left out unjudged (past a bound): a
   // rebuild leaves it out as well.
   void NoteLeftOut(int64_t position, const std::string& payload);
+  // A member's message heard at position that a hold left out past its share, unjudged:
+  // until something takes it, its sender is kept (no payload), and a rebuild takes the
+  // record's copy at its place as the gate takes it from him.
+  void NoteLeftOutOf(int64_t position, const std::string& payload, const std::string& sender);
+  // The user id a sender names, as the gate reads it (0 none): what a note keeps of him.
+  static int64_t SenderId(const std::string& sender);
+  static std::string SenderOfId(int64_t id);
   // A member's message heard at position and held through a loss, which a rebuild took
   // from its place in the record as `taken` (its sender's gate judged it): a later
   // rebuild takes it alike.
@@ -309,7 +317,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // kRebuildManualSeconds on the replaceable clock for the whole batch: what has not come
   // by then is given up (its late answer dropped). The batch ends once, when every
   // download answered or its time is spent (SignalBatchDownloadChessManualSuccess).
-  void CollectManualCommands(const LessonCommandList& commands);
+  // skipLastMissed: what the last batch could not fetch is not asked for again (a sync
+  // right after the one whose batch waited for it out).
+  void CollectManualCommands(const LessonCommandList& commands, bool skipLastMissed = false);
   bool HasPendingManuals() const { return !manualUrlQueue.empty(); }
   // Downloads of the last batch that failed: no file, a file without a board, or no
   // answer in time.
@@ -328,6 +338,13 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void SetSkipManualFetch(bool skip) { skipManualFetch = skip; }
   bool IsHoldingIncoming() const { return holdIncoming; }
   size_t HeldMessageCount() const { return heldMessages.size(); }
+  // Whether a manual's live hold left out a member's message (its sender kept) since this was
+  // last asked: the channel record has it, and only a rebuild takes it.
+  bool TakeLeftOutOfTheLoadsHold() {
+    const bool leftOut = loadLeftOut_;
+    loadLeftOut_ = false;
+    return leftOut;
+  }
   size_t HeldMessageBytes() const { return heldShares_.Bytes(); }
 
   // What the manager keeps on account of the other side at the most: messages held while
@@ -554,6 +571,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   HeardPlaces heard_;
   HeldShares heldShares_{kMaxHeldMessages, kMaxHeldMessageBytes};
   bool heldOverflowLogged_ = false;
+  bool loadLeftOut_ = false;
   bool recordOverflowLogged_[2] = {false, false};
   std::unique_ptr<LogBudget> peerLogBudgets_[2];
   int32_t peerExchangeVersion = 0;
@@ -574,6 +592,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   bool batchRunning_ = false;
   uint64_t batchSerial_ = 0;
   size_t missedBatchManuals_ = 0;
+  // The manuals the last batch asked for that did not come.
+  std::set<std::string> lastBatchMissed_;
   nbase::WeakCallbackFlag manualBatchTimer_;
 };
 

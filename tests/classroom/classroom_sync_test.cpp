@@ -471,7 +471,7 @@ TEST(ClassroomSyncTest, TwoDropsCloseTogetherHoldOnlyTheLastConnection) {
   // gate takes it; the gap's message, whose sender is not known, by its commands alone.
   const ClassroomSync::Plan plan = room.sync.PlanRebuild(
       room.record, room.heard, room.unechoed, true,
-      [](const HeardLessonMessage& m) { return "taken " + m.payload; });
+      [](const HeardLessonMessage& m, bool) { return "taken " + m.payload; });
   EXPECT_EQ(SyncRoom::Letters(plan.view.places), "HHHOUJJJUKK");
   ASSERT_EQ(plan.view.judged.size(), 3u);
   EXPECT_EQ(plan.view.judged[0], (std::pair<std::string, std::string>{"h1", "taken h1"}));
@@ -499,7 +499,7 @@ TEST(ClassroomSyncTest, ACopyOfHisMessageHeldBeforeASecondDropIsAMembers) {
   const size_t genuine = static_cast<size_t>(
       std::find(room.record.begin(), room.record.end(), "own-board") - room.record.begin());
   const ClassroomSync::Plan plan = room.sync.PlanRebuild(
-      room.record, room.heard, room.unechoed, true, [](const HeardLessonMessage& m) {
+      room.record, room.heard, room.unechoed, true, [](const HeardLessonMessage& m, bool) {
         return m.fromPeer == 0 ? m.payload : "a member's " + m.payload;
       });
   ASSERT_LT(genuine, plan.view.places.size());
@@ -598,7 +598,7 @@ TEST(ClassroomSyncTest, APlaceNeverCountedAfterTheLastMarkMovesNothingAfterIt) {
     room.Reconnect();
     const ClassroomSync::Plan plan = room.sync.PlanRebuild(
         room.record, room.heard, room.unechoed, true,
-        [](const HeardLessonMessage& m) { return "taken " + m.payload; });
+        [](const HeardLessonMessage& m, bool) { return "taken " + m.payload; });
     room.ExpectHeardPlacesTrue(plan.view.places);
     const auto& places = plan.view.places;
     ASSERT_GT(places.size(), clear + 2);
@@ -994,7 +994,7 @@ TEST(ClassroomSyncTest, AStoneHeldOnASyncASecondCutEndedAfterAnUnanchoredEntryIs
   room.Mark(true);
   const ClassroomSync::Plan plan = room.sync.PlanRebuild(
       room.record, room.heard, room.unechoed, true,
-      [](const HeardLessonMessage& m) { return "taken " + m.payload; });
+      [](const HeardLessonMessage& m, bool) { return "taken " + m.payload; });
   EXPECT_EQ(SyncRoom::Letters(plan.view.places), "BHUJUK");
   room.ExpectHeardPlacesTrue(plan.view.places);
   ASSERT_EQ(plan.view.judged.size(), 1u);
@@ -1057,7 +1057,7 @@ TEST(ClassroomSyncTest, HisLateEchoOnAConnectionNoMarkPlacedIsHisStoneOnceAtEver
     room.Send(c.after == kNothing ? "own-stone" : "gap2");
     room.Back();
     room.Mark(true);
-    auto takenOf = [](const HeardLessonMessage& m) { return m.fromPeer == 0 ? m.payload : std::string(); };
+    auto takenOf = [](const HeardLessonMessage& m, bool) { return m.fromPeer == 0 ? m.payload : std::string(); };
     if (c.after == kNothing) {
       room.Plan(true, takenOf);
       room.Reconnect();  // before the rebuild ended

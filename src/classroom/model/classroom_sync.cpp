@@ -483,6 +483,28 @@ struct ClassroomSync::Rebuild {
     if (closed) lastAssigned = std::max(lastAssigned, qTo - 1);
   }
 
+  // The heard index h, left out past a hold's share with its sender kept, at the record
+  // place q, where the record holds the bytes heard: its copy there is judged as the gate
+  // judges a message of his (takenOf), and a later rebuild takes it alike.
+  bool JudgeLeftOutAt(int64_t q, int64_t h, const TakenOf& takenOf) {
+    int64_t sender = 0;
+    uint64_t digest = 0;
+    bool isOwn = false;
+    if (!takenOf || q < 0 || q >= size || !heard.LeftOutSender(h, &sender) ||
+        !heard.Heard(h, &digest, &isOwn) || isOwn || digests[static_cast<size_t>(q)] != digest)
+      return false;
+    HeardLessonMessage message;
+    message.fromPeer = 1;
+    message.sender = CommandManager::SenderOfId(sender);
+    message.payload = recorded[static_cast<size_t>(q)];
+    message.position = h;
+    places[static_cast<size_t>(q)] = {PlaceSource::kJudged,
+                                      static_cast<int64_t>(plan->view.judged.size())};
+    plan->view.judged.push_back({message.payload, takenOf(message, true)});
+    plan->judgedHeard.push_back(h);
+    return true;
+  }
+
   const std::vector<std::string>& recorded;
   const HeardPlaces& heard;
   const int64_t size;
@@ -494,6 +516,9 @@ struct ClassroomSync::Rebuild {
   int64_t lastTakenLive = -1;  // the last record place of an index taken before the sync
   int64_t trustedBefore = -1;  // the record place of index 0
   int64_t heldFrom = -1;       // the record place of the current period's first index
+  // The place of the sync's own mark where the record holds it and no mark of the current
+  // period placed it (-1 none): the window never heard it there.
+  int64_t unheardMark = -1;
   int64_t sinceCut = 0;        // the first record place after what was taken live
   std::unordered_map<int64_t, int64_t> heldPlace;  // held heard index -> record place
   std::unordered_map<int64_t, std::pair<uint64_t, bool>> heldDigest;  // digest, his own
@@ -678,6 +703,7 @@ void ClassroomSync::ClassPlaces(Rebuild* rebuild, bool fetched) {
     if (!syncMark_.empty())
       markPlace = classroom_alignment::FirstPlaces(r.recorded, {syncMark_}).front();
     r.heldFrom = ConnectionStart(r.digests, r.lastAssigned + 1, heardThere, markPlace);
+    r.unheardMark = markPlace;
     if (fetched) periods_.back().start = r.heldFrom;
     // The window's first connection: only what lies before it is taken as it stands.
     if (placesBeforeWindow_ < 0 && fetched && periods_.size() == 1) r.trustedBefore = r.heldFrom;
@@ -748,6 +774,17 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
   std::unordered_map<size_t, std::string> handAt;
   for (const auto& hand : keptHands_) handAt.emplace(hand.second, hand.first);
   keptHands_.clear();
+  // What the hold left out on this connection comes after the rebuild among the held
+  // messages, in the order heard: the record's copy, with its sender.
+  std::vector<Held> copies = CopiesOfTheLeftOut(rebuild);
+  size_t nextCopy = 0;
+  auto copiesHeardBefore = [&](int64_t position) {
+    for (; nextCopy < copies.size() && (position < 0 || copies[nextCopy].message.position < position);
+         ++nextCopy) {
+      plan.recordedSinceCut.push_back(copies[nextCopy].message.payload);
+      current.push_back(std::move(copies[nextCopy]));
+    }
+  };
   for (size_t i = 0; i < held_.size(); ++i) {
     Held& held = held_[i];
     if (held.holdsPlace && aside_.count(held.message.position)) {
@@ -799,7 +836,7 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
         }
         places[static_cast<size_t>(q)] = {PlaceSource::kJudged,
                                           static_cast<int64_t>(plan.view.judged.size())};
-        plan.view.judged.push_back({held.message.payload, takenOf(judged)});
+        plan.view.judged.push_back({held.message.payload, takenOf(judged, false)});
         plan.judgedHeard.push_back(held.message.position);
         nextInGap = std::max(nextInGap, q + 1);
       } else if (q >= 0 && q < r.heldFrom && places[static_cast<size_t>(q)].source == PlaceSource::kOwn) {
@@ -810,6 +847,7 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
       }
       continue;
     }
+    if (held.holdsPlace && held.message.position >= 0) copiesHeardBefore(held.message.position);
     if (held.holdsPlace) plan.recordedSinceCut.push_back(held.message.payload);
     if (held.holdsPlace && held.message.fromPeer == 0) {
       auto found = r.ownInRecord.find(HeardPlaces::Digest(held.message.payload));
@@ -822,17 +860,59 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
     if (hand != handAt.end()) keptHands_.emplace(hand->second, current.size());
     current.push_back(std::move(held));
   }
+  copiesHeardBefore(-1);
   held_.swap(current);
-  TakeLeftOutInNothing(rebuild);
+  JudgeLeftOut(rebuild, takenOf);
 }
 
-// What the hold heard from a sender and left out past its share was refused: its place is
-// taken in nothing, never judged as the gap's, where a move of no known sender may be taken.
-// One of this sync's connections a mark placed holds its index there already; one of an
-// earlier connection no mark placed is found by its bytes among the gap's places, in order,
-// and the connection's start is kept where this rebuild found it, so that a later rebuild
-// places what it heard (taken as this one took it) there again.
-void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
+// The current connection's messages the hold left out past their shares, each where the
+// record holds at its place the bytes heard: the record's copy, with the sender noted. Its
+// places are those a mark of it gave, or, no mark of it in the record, those read one for
+// one from its start (its late echoes set aside and the sync's mark it never heard not
+// counted).
+std::vector<ClassroomSync::Held> ClassroomSync::CopiesOfTheLeftOut(Rebuild* rebuild) const {
+  Rebuild& r = *rebuild;
+  std::vector<Held> copies;
+  if (r.heard.LeftOutCount() == 0 || r.heldFrom < 0) return copies;
+  const Period& period = periods_.back();
+  const bool anchored = !r.anchors.back().empty();
+  int64_t q = r.heldFrom;
+  for (int64_t h = period.firstHeard; h < nextHeard_; ++h) {
+    if (aside_.count(h)) continue;
+    int64_t place = -1;
+    if (anchored) {
+      auto at = r.heldPlace.find(h);
+      if (at != r.heldPlace.end()) place = at->second;
+    } else {
+      if (q == r.unheardMark) ++q;
+      place = q++;
+    }
+    int64_t sender = 0;
+    uint64_t digest = 0;
+    bool isOwn = false;
+    if (h < r.heldFirst || place < r.heldFrom || place >= r.size || !r.heard.LeftOutSender(h, &sender) ||
+        !r.heard.Heard(h, &digest, &isOwn) || isOwn || r.digests[static_cast<size_t>(place)] != digest)
+      continue;
+    Held copy;
+    copy.message.fromPeer = 1;
+    copy.message.sender = CommandManager::SenderOfId(sender);
+    copy.message.payload = r.recorded[static_cast<size_t>(place)];
+    copy.message.position = h;
+    copy.holdsPlace = true;
+    copies.push_back(std::move(copy));
+  }
+  return copies;
+}
+
+// What a hold heard from a sender and left out past its share is his: its place is judged
+// as the gate judges his message, from the sender kept (taken in nothing where none was),
+// never as the gap's, where a move of no known sender may be taken. One of this sync's
+// connections a mark placed holds its index there already; one of an earlier connection no
+// mark placed is found by its bytes among the gap's places, in order, and the connection's
+// start is kept where this rebuild found it, so that a later rebuild places what it heard
+// (taken as this one took it) there again. One an earlier rebuild could not find in its
+// record (served before it came) is judged so where this one finds it heard.
+void ClassroomSync::JudgeLeftOut(Rebuild* rebuild, const TakenOf& takenOf) {
   Rebuild& r = *rebuild;
   std::vector<RecordPlace>& places = r.places;
   auto leftOut = [&](int64_t h) {
@@ -852,9 +932,14 @@ void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
     if (place.source == PlaceSource::kJudged &&
         static_cast<size_t>(place.heard) < plan.judgedHeard.size())
       placed.emplace(plan.judgedHeard[static_cast<size_t>(place.heard)], static_cast<int64_t>(q));
+    if (place.source == PlaceSource::kHeard && place.heard < r.heldFirst) {
+      r.JudgeLeftOutAt(static_cast<int64_t>(q), place.heard, takenOf);
+      continue;
+    }
     if (place.source != PlaceSource::kUnknown) continue;
     placed.emplace(place.heard, static_cast<int64_t>(q));
-    if (leftOut(place.heard)) place.source = PlaceSource::kHeard;
+    if (leftOut(place.heard) && !r.JudgeLeftOutAt(static_cast<int64_t>(q), place.heard, takenOf))
+      place.source = PlaceSource::kHeard;
   }
   // The connection was handed the record in its order: a refused message lies after the
   // places of what it heard before it, never among the places before them (a copy of its
@@ -879,7 +964,7 @@ void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
                places[static_cast<size_t>(g)].heard < 0;
       });
       if (q < 0) continue;
-      places[static_cast<size_t>(q)] = {PlaceSource::kHeard, h};
+      if (!r.JudgeLeftOutAt(q, h, takenOf)) places[static_cast<size_t>(q)] = {PlaceSource::kHeard, h};
       next = q + 1;
     }
   }

@@ -61,6 +61,10 @@
 //    own place matched to one echo at the most);
 //  - held messages are taken only after the rebuild that the sync ends with, once each,
 //    with their senders, in the order heard;
+//  - a message a hold left out past its share keeps its sender (HeardPlaces, no payload)
+//    until something takes it: where a record holds the bytes heard at its place, that copy
+//    is judged as his, after the rebuild among the held in the order heard (the current
+//    connection) or at its place (an earlier one), never as the gap's;
 //  - a record is applied only in kFetching of the sync that asked for it (its generation),
 //    and a rebuild ends only in kRebuilding of its generation: a loss between ends both.
 #include <cstddef>
@@ -171,6 +175,8 @@ class ClassroomSync {
   }
   // How many lesson messages holding a place the window heard so far.
   int64_t HeardCount() const { return nextHeard_; }
+  // The first index of the sync under way, or of the last one once live.
+  int64_t SyncFirstHeard() const { return syncFirstHeard_; }
 
   // The connection came up (the first join, or back after a loss): a sync begins, of a new
   // generation; the window sends its mark then (MarkSent).
@@ -221,8 +227,10 @@ class ClassroomSync {
   // (CommandManager::UnechoedPayloads). fetched: the record came down at all.
   // takenOf: what the gate takes of a held message from its sender, as a payload ("" none);
   // held messages of an earlier connection of this sync are taken at their record places
-  // so (without it, judged by their commands alone).
-  using TakenOf = std::function<std::string(const HeardLessonMessage&)>;
+  // so (without it, judged by their commands alone), and so are the record's copies of
+  // what a hold left out (leftOut: never judged where it was heard, so a move of his is
+  // judged by the seats at its place alone, not by his seat now).
+  using TakenOf = std::function<std::string(const HeardLessonMessage&, bool leftOut)>;
   Plan PlanRebuild(const std::vector<std::string>& recorded, const HeardPlaces& heard,
                    const std::vector<std::string>& ownKept, bool fetched,
                    const TakenOf& takenOf = nullptr);
@@ -255,8 +263,10 @@ class ClassroomSync {
   // judge the gap's held messages: those of an earlier connection at their places, the
   // rest taken after the rebuild.
   void JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf);
-  // take what the hold left out past its share in nothing at its place.
-  void TakeLeftOutInNothing(Rebuild* rebuild);
+  // judge what the hold left out past its share as its sender's: on an earlier connection
+  // at its place, on the current one after the rebuild among the held (CopiesOfTheLeftOut).
+  void JudgeLeftOut(Rebuild* rebuild, const TakenOf& takenOf);
+  std::vector<Held> CopiesOfTheLeftOut(Rebuild* rebuild) const;
 
   struct Anchor {
     int64_t heard = 0;
