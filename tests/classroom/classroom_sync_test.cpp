@@ -21,6 +21,16 @@ namespace {
 
 using classroom_record::PlaceSource;
 
+// The rebuild's plan, which must keep every invariant the sync states.
+ClassroomSync::Plan CheckedPlan(ClassroomSync& sync, const std::vector<std::string>& recorded,
+                                const HeardPlaces& heard, const std::vector<std::string>& ownKept,
+                                bool fetched, const ClassroomSync::TakenOf& takenOf = nullptr) {
+  ClassroomSync::Plan plan = sync.PlanRebuild(recorded, heard, ownKept, fetched, takenOf);
+  const std::vector<std::string> faults = sync.PlanFaults(plan, recorded, heard);
+  for (const std::string& fault : faults) ADD_FAILURE() << "the plan: " << fault;
+  return plan;
+}
+
 // The room, the service's record of it and the teacher's window. A payload that starts
 // with 'R' is one the window's gate refuses whole. The window's marks are drawn, kept and
 // recognised by the command store itself (on a scripted channel that echoes): a message is
@@ -125,7 +135,7 @@ class SyncRoom {
   // The rebuild's plan, noted as the window notes it when the record comes (a loss may end
   // the rebuild before it is over).
   ClassroomSync::Plan Plan(bool fetched = true, const ClassroomSync::TakenOf& takenOf = nullptr) {
-    const ClassroomSync::Plan plan = sync.PlanRebuild(fetched ? record : std::vector<std::string>(),
+    const ClassroomSync::Plan plan = CheckedPlan(sync, fetched ? record : std::vector<std::string>(),
                                                       heard, unechoed, fetched, takenOf);
     // As the window notes them: what the rebuild found at the places of messages held on an
     // earlier connection of the sync.
@@ -469,7 +479,7 @@ TEST(ClassroomSyncTest, TwoDropsCloseTogetherHoldOnlyTheLastConnection) {
   room.Mark(true);
   // What was held on the first connection is taken at its record places as its senders'
   // gate takes it; the gap's message, whose sender is not known, by its commands alone.
-  const ClassroomSync::Plan plan = room.sync.PlanRebuild(
+  const ClassroomSync::Plan plan = CheckedPlan(room.sync,
       room.record, room.heard, room.unechoed, true,
       [](const HeardLessonMessage& m) { return "taken " + m.payload; });
   EXPECT_EQ(SyncRoom::Letters(plan.view.places), "HHHOUJJJUKK");
@@ -498,7 +508,7 @@ TEST(ClassroomSyncTest, ACopyOfHisMessageHeldBeforeASecondDropIsAMembers) {
   room.Mark(true);
   const size_t genuine = static_cast<size_t>(
       std::find(room.record.begin(), room.record.end(), "own-board") - room.record.begin());
-  const ClassroomSync::Plan plan = room.sync.PlanRebuild(
+  const ClassroomSync::Plan plan = CheckedPlan(room.sync,
       room.record, room.heard, room.unechoed, true, [](const HeardLessonMessage& m) {
         return m.fromPeer == 0 ? m.payload : "a member's " + m.payload;
       });
@@ -562,7 +572,7 @@ TEST(ClassroomSyncTest, CopiesOfHisMessageHeldWithItAreAMembers) {
     room.Send("s1");
     room.Reconnect();
     for (int i = 0; i < 3; ++i) room.SendUnderHisId("own-load", sent);
-    room.sync.PlanRebuild(room.record, room.heard, std::vector<std::string>(sent, "own-load"), true);
+    CheckedPlan(room.sync, room.record, room.heard, std::vector<std::string>(sent, "own-load"), true);
     int his = 0, members = 0;
     for (const ClassroomSync::Held& held : room.sync.FinishRebuild()) {
       if (held.message.payload != "own-load") continue;
@@ -596,7 +606,7 @@ TEST(ClassroomSyncTest, APlaceNeverCountedAfterTheLastMarkMovesNothingAfterIt) {
     room.Send("hb");
     const size_t clear = room.record.size() - 3;
     room.Reconnect();
-    const ClassroomSync::Plan plan = room.sync.PlanRebuild(
+    const ClassroomSync::Plan plan = CheckedPlan(room.sync,
         room.record, room.heard, room.unechoed, true,
         [](const HeardLessonMessage& m) { return "taken " + m.payload; });
     room.ExpectHeardPlacesTrue(plan.view.places);
@@ -648,7 +658,7 @@ TEST(ClassroomSyncTest, WhatWasHeldIsFoundInTheRecordWithoutTheSyncsMark) {
     } else {
       ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
     }
-    const ClassroomSync::Plan plan = room.sync.PlanRebuild(served, room.heard, room.unechoed, true);
+    const ClassroomSync::Plan plan = CheckedPlan(room.sync, served, room.heard, room.unechoed, true);
     const std::string letters = SyncRoom::Letters(plan.view.places).substr(gap);
     EXPECT_EQ(letters, way == kEchoLost ? "UUKKK" : "UUKK");
     const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
@@ -739,7 +749,7 @@ TEST(ClassroomSyncTest, AMembersCopyOfTheGapsLastMessageHeardFirstLeavesTheGenui
     if (c.order == kCopyThenMark) markRecorded();
     ASSERT_TRUE(room.sync.MarkWaitOver(room.sync.generation()));
     const ClassroomSync::Plan plan =
-        room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+        CheckedPlan(room.sync, room.record, room.heard, room.unechoed, true);
     EXPECT_EQ(SyncRoom::Letters(plan.view.places).substr(gap), c.letters);
     const std::vector<ClassroomSync::Held> held = room.sync.FinishRebuild();
     ASSERT_EQ(held.size(), 1u) << "the copy, taken once with its sender";
@@ -786,7 +796,7 @@ TEST(ClassroomSyncTest, WhatTheNewConnectionHeardThatTheRecordLacksThereMovesNoP
       room.HearAgain(room.record.size() - 1, false);
     }
     room.Mark(true);
-    const ClassroomSync::Plan plan = room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+    const ClassroomSync::Plan plan = CheckedPlan(room.sync, room.record, room.heard, room.unechoed, true);
     EXPECT_EQ(SyncRoom::Letters(plan.view.places).substr(from), c.letters);
     room.ExpectHeardPlacesTrue(plan.view.places);
   }
@@ -992,7 +1002,7 @@ TEST(ClassroomSyncTest, AStoneHeldOnASyncASecondCutEndedAfterAnUnanchoredEntryIs
   room.Send("gap2");
   room.Back();
   room.Mark(true);
-  const ClassroomSync::Plan plan = room.sync.PlanRebuild(
+  const ClassroomSync::Plan plan = CheckedPlan(room.sync,
       room.record, room.heard, room.unechoed, true,
       [](const HeardLessonMessage& m) { return "taken " + m.payload; });
   EXPECT_EQ(SyncRoom::Letters(plan.view.places), "BHUJUK");
@@ -1252,12 +1262,12 @@ TEST(ClassroomSyncTest, AFloodUnderAStudentsIdLeavesHisLastHandHeld) {
     std::vector<int64_t> handAt;
     HeardPlaces heard;
     for (size_t i = 0; i < hands.size(); ++i) {
-      if (i == row.beforePlan) sync.PlanRebuild({}, heard, {}, false);
+      if (i == row.beforePlan) CheckedPlan(sync, {}, heard, {}, false);
       EXPECT_EQ(hear("101", hands[i], true), ClassroomSync::Heard::kHeld) << i;
       handAt.push_back(last);
       EXPECT_EQ(sync.HeldCount(), full + 1) << i;
     }
-    if (row.beforePlan == hands.size()) sync.PlanRebuild({}, heard, {}, false);
+    if (row.beforePlan == hands.size()) CheckedPlan(sync, {}, heard, {}, false);
     EXPECT_EQ(replaced, std::vector<int64_t>(handAt.begin(), handAt.end() - 1));
     std::vector<std::string> takenHands;
     for (const ClassroomSync::Held& held : sync.FinishRebuild())
@@ -1282,7 +1292,7 @@ TEST(ClassroomSyncTest, AHeldCopyOfHisMessageTheRecordHoldsBeforeTheHoldIsAMembe
     room.Back();
     room.Mark(true);
     room.SendUnderHisId("own-board", 1);
-    const ClassroomSync::Plan plan = room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+    const ClassroomSync::Plan plan = CheckedPlan(room.sync, room.record, room.heard, room.unechoed, true);
     const size_t genuine = static_cast<size_t>(
         std::find(room.record.begin(), room.record.end(), "own-board") - room.record.begin());
     ASSERT_LT(genuine, plan.view.places.size());
@@ -1308,7 +1318,7 @@ TEST(ClassroomSyncTest, AFloodUnderHisIdLeavesHisOwnMessageHeld) {
   for (size_t i = 0; i < share + 10; ++i) room.SendUnderHisId("Rflood", 0);
   room.SendIntoCut("own-stone");
   room.SendUnderHisId("own-stone", 1);
-  room.sync.PlanRebuild(room.record, room.heard, room.unechoed, true);
+  CheckedPlan(room.sync, room.record, room.heard, room.unechoed, true);
   int his = 0, floods = 0;
   for (const ClassroomSync::Held& held : room.sync.FinishRebuild()) {
     if (held.message.payload == "own-stone" && held.message.fromPeer == 0) ++his;

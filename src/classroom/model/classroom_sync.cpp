@@ -903,6 +903,168 @@ void ClassroomSync::TakeLeftOutInNothing(Rebuild* rebuild) {
   }
 }
 
+std::vector<std::string> ClassroomSync::PlanFaults(const Plan& plan,
+                                                   const std::vector<std::string>& recorded,
+                                                   const HeardPlaces& heard) const {
+  std::vector<std::string> faults;
+  auto fault = [&faults](std::string text) {
+    if (faults.size() < 64) faults.push_back(std::move(text));
+  };
+  const std::vector<RecordPlace>& places = plan.view.places;
+  const int64_t size = static_cast<int64_t>(recorded.size());
+  if (!places.empty() && static_cast<int64_t>(places.size()) != size) {
+    fault("the plan has " + std::to_string(places.size()) + " places, the record " + std::to_string(size));
+    return faults;
+  }
+  if (plan.view.judged.size() != plan.judgedHeard.size())
+    fault("judged " + std::to_string(plan.view.judged.size()) + " held messages, noted " +
+          std::to_string(plan.judgedHeard.size()));
+  auto validIndex = [&](int64_t h) { return h >= 0 && h < nextHeard_; };
+  // The places each heard index names, and the index each place names (-1 none).
+  std::unordered_map<int64_t, std::vector<int64_t>> placesOf;
+  std::vector<int64_t> named(places.size(), -1);
+  std::vector<int> judgedUses(plan.judgedHeard.size(), 0);
+  for (size_t q = 0; q < places.size(); ++q) {
+    const RecordPlace& place = places[q];
+    int64_t h = place.heard;
+    switch (place.source) {
+      case PlaceSource::kJudged:
+        if (h < 0 || static_cast<size_t>(h) >= plan.judgedHeard.size()) {
+          fault("place " + std::to_string(q) + " judged by no held message");
+          continue;
+        }
+        ++judgedUses[static_cast<size_t>(h)];
+        h = plan.judgedHeard[static_cast<size_t>(h)];
+        break;
+      case PlaceSource::kHeld:
+      case PlaceSource::kBeforeWindow:
+        if (h >= 0) fault("place " + std::to_string(q) + " holds heard index " + std::to_string(h) + " and no heard source");
+        continue;
+      default:
+        break;
+    }
+    if (h < 0) continue;
+    if (!validIndex(h)) {
+      fault("place " + std::to_string(q) + " names heard index " + std::to_string(h) + ", never heard");
+      continue;
+    }
+    named[q] = h;
+    placesOf[h].push_back(static_cast<int64_t>(q));
+  }
+  for (size_t i = 0; i < judgedUses.size(); ++i)
+    if (judgedUses[i] != 1)
+      fault("judged held message " + std::to_string(i) + " at " + std::to_string(judgedUses[i]) + " places");
+  for (const auto& at : placesOf)
+    if (at.second.size() > 1)
+      fault("heard index " + std::to_string(at.first) + " at places " + std::to_string(at.second[0]) +
+            " and " + std::to_string(at.second[1]));
+
+  // Taken once: after the rebuild, at a place, in nothing, or as his own where he heard it.
+  std::unordered_map<int64_t, std::string> takenBy;
+  auto once = [&](int64_t h, const char* how) {
+    if (!validIndex(h)) {
+      fault(std::string(how) + " heard index " + std::to_string(h) + ", never heard");
+      return;
+    }
+    auto it = takenBy.emplace(h, how);
+    if (!it.second) fault("heard index " + std::to_string(h) + " " + it.first->second + " and " + how);
+  };
+  int64_t lastHeld = -1;
+  for (const Held& held : held_) {
+    if (!held.holdsPlace || held.message.position < 0) continue;
+    if (held.message.position <= lastHeld)
+      fault("held index " + std::to_string(held.message.position) + " after " + std::to_string(lastHeld));
+    lastHeld = held.message.position;
+    once(held.message.position, "taken after the rebuild");
+    if (placesOf.count(held.message.position))
+      fault("held index " + std::to_string(held.message.position) + " taken after the rebuild and at place " +
+            std::to_string(placesOf[held.message.position].front()));
+  }
+  for (const auto& aside : plan.asideHeard) once(aside.first, "taken in nothing");
+  for (const auto& own : plan.ownHeard) once(own.first, "noted as his own");
+  for (int64_t h : plan.judgedHeard) once(h, "judged at its place");
+  for (const auto& aside : plan.asideHeard) {
+    auto at = placesOf.find(aside.first);
+    if (at == placesOf.end()) continue;
+    for (int64_t q : at->second)
+      if (places[static_cast<size_t>(q)].source != PlaceSource::kOwn)
+        fault("heard index " + std::to_string(aside.first) + " taken in nothing and at place " + std::to_string(q));
+  }
+
+  // In order: the indexes the places name rise with them (his late echoes, which hold no
+  // place of their connection, aside).
+  int64_t lastPlace = -1, lastIndex = -1;
+  for (size_t q = 0; q < named.size(); ++q) {
+    const int64_t h = named[q];
+    if (h < 0 || aside_.count(h)) continue;
+    if (h <= lastIndex)
+      fault("heard index " + std::to_string(h) + " at place " + std::to_string(q) + " after index " +
+            std::to_string(lastIndex) + " at place " + std::to_string(lastPlace));
+    lastIndex = std::max(lastIndex, h);
+    lastPlace = static_cast<int64_t>(q);
+  }
+
+  // What lies before the window, then the rest, then what is held.
+  int64_t firstNamed = -1;
+  for (size_t q = 0; q < named.size() && firstNamed < 0; ++q)
+    if (named[q] >= 0) firstNamed = static_cast<int64_t>(q);
+  bool held = false;
+  for (size_t q = 0; q < places.size(); ++q) {
+    const PlaceSource source = places[q].source;
+    if (source == PlaceSource::kBeforeWindow && firstNamed >= 0 && static_cast<int64_t>(q) > firstNamed)
+      fault("place " + std::to_string(q) + " before the window, after heard place " + std::to_string(firstNamed));
+    if (held && source != PlaceSource::kHeld)
+      fault("place " + std::to_string(q) + " not held, after a held one");
+    held = held || source == PlaceSource::kHeld;
+  }
+
+  // Each period's anchors, where the record holds them in heard order, at their first
+  // copies: given their own heard index, or held.
+  if (!places.empty()) {
+    std::vector<std::string> marks;
+    for (const Period& period : periods_)
+      for (const Anchor& anchor : period.anchors) marks.push_back(anchor.payload);
+    const std::vector<int64_t> first = classroom_alignment::FirstPlaces(recorded, marks);
+    size_t next = 0;
+    for (const Period& period : periods_) {
+      int64_t last = -1;
+      for (const Anchor& anchor : period.anchors) {
+        const int64_t q = first[next++];
+        if (q < 0 || q <= last) continue;
+        last = q;
+        const RecordPlace& place = places[static_cast<size_t>(q)];
+        if (place.source == PlaceSource::kHeld || named[static_cast<size_t>(q)] == anchor.heard) continue;
+        fault("mark heard at " + std::to_string(anchor.heard) + " not at its place " + std::to_string(q));
+      }
+    }
+  }
+
+  // What holds no place is a copy: its bytes are the record's somewhere, or were heard at
+  // another index too.
+  if (!plan.asideHeard.empty()) {
+    std::unordered_map<uint64_t, int> recordedDigests;
+    for (const std::string& payload : recorded) ++recordedDigests[HeardPlaces::Digest(payload)];
+    std::unordered_map<uint64_t, int> heardDigests;
+    for (int64_t h = 0; h < std::min(heard.End(), nextHeard_); ++h) {
+      uint64_t digest = 0;
+      bool own = false;
+      if (heard.Heard(h, &digest, &own)) ++heardDigests[digest];
+    }
+    for (const Held& kept : held_)
+      if (kept.holdsPlace && kept.message.position >= 0) ++heardDigests[HeardPlaces::Digest(kept.message.payload)];
+    for (const auto& aside : plan.asideHeard) {
+      const uint64_t digest = HeardPlaces::Digest(aside.second);
+      uint64_t noted = 0;
+      bool own = false;
+      const int seenElsewhere =
+          heardDigests[digest] - (heard.Heard(aside.first, &noted, &own) && noted == digest ? 1 : 0);
+      if (!recordedDigests.count(digest) && seenElsewhere <= 0)
+        fault("heard index " + std::to_string(aside.first) + " holds no place, and its bytes are nowhere else");
+    }
+  }
+  return faults;
+}
+
 void ClassroomSync::RebuildWithoutRecord() { state_ = State::kRebuilding; }
 
 bool ClassroomSync::RebuildMayFinish() const {

@@ -220,6 +220,15 @@ class ClassroomSync {
   Plan PlanRebuild(const std::vector<std::string>& recorded, const HeardPlaces& heard,
                    const std::vector<std::string>& ownKept, bool fetched,
                    const TakenOf& takenOf = nullptr);
+  // What of the invariants above the plan just made breaks (the record, what was heard and
+  // his own messages it was made from; called before FinishRebuild): one line a fault,
+  // none when it keeps them all. Every heard index names at most one place and is taken at
+  // most once (at its place, after the rebuild, or in nothing); the places' indexes rise
+  // with the places, save his late echoes; each mark a period's anchors found lies at its
+  // first copy; what lies before the window is a prefix and what is held a suffix; what
+  // holds no place has its bytes in the record or heard at another index.
+  std::vector<std::string> PlanFaults(const Plan& plan, const std::vector<std::string>& recorded,
+                                      const HeardPlaces& heard) const;
   // The record of this sync did not come: the boards stay as they are and the held
   // messages are taken after them (a reconnection's sync only).
   void RebuildWithoutRecord();
