@@ -513,7 +513,9 @@ void ClassRoomWindow::KeepConnectionAnchored(uint64_t generation) {
                     if (s_classRoomClosing || sync.generation() != generation ||
                         sync.Anchored())
                       return;
-                    CommandManager::GetInstance()->SendHeartbeatMark();
+                    // Where the record holds one never heard back, it holds none of what
+                    // the window heard: the sync knows each.
+                    sync.AnotherMarkSent(CommandManager::GetInstance()->SendHeartbeatMark());
                     KeepConnectionAnchored(generation);
                   }),
                   nbase::TimeDelta::FromSeconds(kMarkResendSeconds));

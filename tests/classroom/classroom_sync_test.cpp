@@ -1109,8 +1109,10 @@ TEST(ClassroomSyncTest, HisLateEchoOnAConnectionNoMarkPlacedIsHisStoneOnceAtEver
 
 // The alignment before a connection's first anchor, on records of one letter a place (the
 // anchor right after them, then what the record holds after it): heard letters, '*' after
-// one for the teacher's own, '?' for a place whose message is not known; bytes heard on an
-// earlier connection too are named.
+// one for the teacher's own, '+' after that for one of his not heard back until now, '?'
+// for a place whose message is not known; bytes heard on an earlier connection too are
+// named; his places never heard back (`his`) and his messages' first copies (`hisFirst`) as
+// digits. A letter heard after the same letter holds it again.
 TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBackFromIt) {
   const struct {
     const char* name;
@@ -1120,34 +1122,45 @@ TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBa
     int64_t lastGiven;
     int64_t first;        // the place of the connection's first
     const char* placed;   // per heard letter its place, '-' none
+    const char* late = "";   // per heard letter the place it was handed late for, '-' none
     const char* after = "";  // the record after the anchor
     const char* next = "";   // what was heard next after the anchor ("" nothing)
+    const char* his = "";
+    const char* hisFirst = "";
   } cases[] = {
       {"all read", "abXY", "XY", "", -1, 2, "23"},
       {"his late echo", "aOg", "O*", "", -1, 3, "-"},
-      {"twice in a row", "aX", "XX", "", -1, 1, "-1"},
+      // A copy handed twice comes after its first: the first keeps the place.
+      {"twice in a row", "aX", "XX", "", -1, 1, "1-"},
       {"twice with one between", "sXY", "XYX", "", -1, 1, "12-"},
       {"handed again from an earlier connection", "Xg", "X", "X", -1, 2, "-"},
       {"an envelope read otherwise", "gZ", "W", "", -1, 1, "1"},
       {"not known", "gab", "?b", "", -1, 1, "12"},
       {"places given before", "abc", "Qbc", "", 0, 0, "012"},
       // The anchor's echo late: what the room relayed after it was heard before it.
-      {"heard ahead of the late anchor", "aH", "S", "", -1, 2, "3", "S"},
-      {"two heard ahead of it", "xa", "aST", "", -1, 1, "134", "ST"},
-      {"the record's own before it reads", "aS", "S", "", -1, 1, "1", "S"},
-      {"ahead, but what came before reads nowhere", "xH", "QS", "", -1, 0, "01", "S"},
-      {"ahead, what was heard next after them", "aH", "S", "", -1, 2, "3", "ST", "T"},
-      {"what was heard next reads right after the anchor", "aH", "S", "", -1, 1, "1", "S", "S"},
-      // A place the service took as a message and the window as none (an envelope read
-      // two ways) right before the anchor: passed over, the equal heartbeats and the hand
-      // heard before it keep their places.
-      {"a place never heard behind equal heartbeats", "sHHHR", "sHHH", "", -1, 0, "0123"},
-      {"a hand heard before too, behind them", "sKHHR", "sKHH", "K", -1, 0, "0123"},
-      {"two places never heard", "sHHRR", "sHH", "", -1, 0, "012"},
-      // Such a place with the bytes of a message heard before on the connection (its copy
-      // the window read): passed over all the same, so that neither the stones nor the
-      // heartbeats before it are pushed a place back, nor the connection's first after them.
-      {"a copy more of bytes heard before it", "xHabHRSR", "HabHRS", "", -1, 1, "123456"},
+      {"heard ahead of the late anchor", "aH", "S", "", -1, 2, "3", "", "S"},
+      {"two heard ahead of it", "xa", "aST", "", -1, 1, "134", "", "ST"},
+      {"the record's own before it reads", "aS", "S", "", -1, 1, "1", "", "S"},
+      {"ahead, but what came before reads nowhere", "xH", "QS", "", -1, 0, "01", "", "S"},
+      {"ahead, what was heard next after them", "aH", "S", "", -1, 2, "3", "", "ST", "T"},
+      {"what was heard next reads right after the anchor", "aH", "S", "", -1, 1, "1", "", "S", "S"},
+      // In flight when the link died, handed late on this connection: it is its own place
+      // and moves no other; what lies between it and the anchor is the gap's.
+      {"in flight, the gap's message after it", "Mg", "M", "", -1, 2, "-", "0"},
+      {"two in flight", "ABg", "AB", "", -1, 3, "--", "01"},
+      {"in flight, then what came after the cut", "Mgx", "Mx", "", -1, 2, "-2", "0-"},
+      // A place the service took as a message and the window as none (an envelope read two
+      // ways) right before the anchor reads so too: what was heard before it moves no place,
+      // each its own place's, and heartbeats heard again hold none.
+      {"a place never heard behind equal heartbeats", "sHHHR", "sHHH", "", -1, 5, "----", "03--"},
+      {"a hand heard before too, behind them", "sKHHR", "sKHH", "K", -1, 5, "----", "0-3-"},
+      {"two places never heard", "sHHRR", "sHH", "", -1, 5, "---", "02-"},
+      {"a copy more of bytes heard before it", "xHabHRSR", "HabHRS", "", -1, 7, "----7-", "123--6"},
+      // His places never heard back (a mark whose echo was lost, his message's) hold none of
+      // what was heard; his echo holds only his message's first copy.
+      {"his mark between what was heard", "gsMc", "sc", "", -1, 1, "13", "", "", "", "2"},
+      {"his echo at a member's later copy of it", "OgO", "O*+", "", -1, 3, "-", "", "", "", "0", "0"},
+      {"his echo at his message's place", "gO", "O*+", "", -1, 1, "1", "", "", "", "1", "1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1159,28 +1172,40 @@ TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBa
     std::string plain;
     for (size_t i = 0; i < letters.size(); ++i) {
       classroom_alignment::HeardAt at;
-      at.known = letters[i] != '?';
-      at.digest = HeardPlaces::Digest(std::string(1, letters[i]));
+      const char letter = letters[i];
+      at.known = letter != '?';
+      at.digest = HeardPlaces::Digest(std::string(1, letter));
       at.own = i + 1 < letters.size() && letters[i + 1] == '*';
       if (at.own) ++i;
+      at.unechoed = at.own && i + 1 < letters.size() && letters[i + 1] == '+';
+      if (at.unechoed) ++i;
+      at.again = at.known && (plain.find(letter) != std::string::npos ||
+                              std::string(c.heardEarlier).find(letter) != std::string::npos);
       heard.push_back(at);
-      plain += letters[i - (at.own ? 1 : 0)];
+      plain += letter;
     }
-    for (size_t i = 0; i < heard.size(); ++i)
-      heard[i].again = heard[i].known && (std::count(plain.begin(), plain.end(), plain[i]) > 1 ||
-                                          std::string(c.heardEarlier).find(plain[i]) != std::string::npos);
+    auto places = [](const char* digits) {
+      std::vector<int64_t> out;
+      for (const char* d = digits; *d; ++d) out.push_back(*d - '0');
+      return out;
+    };
     std::vector<std::pair<size_t, int64_t>> placed;
     std::vector<size_t> aside;
+    std::vector<std::pair<size_t, int64_t>> late;
     const int64_t anchor = static_cast<int64_t>(std::strlen(c.record));
     classroom_alignment::HeardAt next;
     next.known = *c.next != 0;
     next.digest = HeardPlaces::Digest(c.next);
-    EXPECT_EQ(classroom_alignment::AlignBeforeAnchor(record, c.lastGiven, anchor, heard, &placed, &aside, next),
+    EXPECT_EQ(classroom_alignment::AlignBeforeAnchor(record, c.lastGiven, anchor, heard, &placed, &aside, next,
+                                                     places(c.his), &late, places(c.hisFirst)),
               c.first);
     std::string got(heard.size(), '-');
     for (const auto& at : placed) got[at.first] = static_cast<char>('0' + at.second);
     EXPECT_EQ(got, c.placed);
-    EXPECT_EQ(aside.size() + placed.size(), heard.size()) << "each heard message once";
+    std::string gotLate(heard.size(), '-');
+    for (const auto& at : late) gotLate[at.first] = static_cast<char>('0' + at.second);
+    EXPECT_EQ(gotLate, *c.late ? std::string(c.late) : std::string(heard.size(), '-'));
+    EXPECT_EQ(aside.size() + placed.size() + late.size(), heard.size()) << "each heard message once";
   }
 }
 
