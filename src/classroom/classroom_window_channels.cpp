@@ -792,6 +792,7 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
     return held.fromPeer == 0 ? held.payload : TakenOfMember(held.sender, held.payload);
   };
   const std::vector<std::string> recorded = classroom_record::RecordedPayloads(recoveryContent);
+  sync.MarksNotHeardBack(commands->MarksNotHeardBack());
   ClassroomSync::Plan plan =
       sync.PlanRebuild(recorded, commands->Heard(), commands->UnechoedPayloads(), fetched, takenOf);
   for (const std::string& fault : sync.PlanFaults(plan, recorded, commands->Heard()))

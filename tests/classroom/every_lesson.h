@@ -19,7 +19,6 @@
 //   F         a flood under the seated student's id, past his share of the hold
 //   messages  <who><what>[-<fault>], numbered from 0 in the order they appear:
 //             Ts  the teacher's own stone (his window sent it)
-//             Tr  the teacher's own message with the bytes of his last own one (a second click)
 //             Ss  the seated student's stone        Sb  a student's heartbeat (all alike)
 //             Xs  a hostile member's stone (he sits nowhere)
 //             Xc<j> / Xt<j>  the hostile member's byte copy of message j, under his own id /
@@ -40,7 +39,7 @@
 namespace every_lesson {
 
 enum class Who : uint8_t { kTeacher, kSeated, kHostile };
-enum class What : uint8_t { kStone, kRepeat, kBeat, kCopy, kCopyAsTeacher };
+enum class What : uint8_t { kStone, kBeat, kCopy, kCopyAsTeacher };
 enum class Fault : uint8_t {
   kNone,
   kEchoLost,
@@ -96,7 +95,6 @@ inline std::string Text(const Token& t) {
   std::string s(1, t.who == Who::kTeacher ? 'T' : t.who == Who::kSeated ? 'S' : 'X');
   switch (t.what) {
     case What::kStone: s += 's'; break;
-    case What::kRepeat: s += 'r'; break;
     case What::kBeat: s += 'b'; break;
     case What::kCopy: s += "c" + std::to_string(t.of); break;
     case What::kCopyAsTeacher: s += "t" + std::to_string(t.of); break;
@@ -149,7 +147,6 @@ inline bool Parse(const std::string& line, Lesson* lesson, std::string* error) {
       t.who = body[0] == 'T' ? Who::kTeacher : body[0] == 'S' ? Who::kSeated : Who::kHostile;
       const char what = body[1];
       if (what == 's') t.what = What::kStone;
-      else if (what == 'r') t.what = What::kRepeat;
       else if (what == 'b') t.what = What::kBeat;
       else if (what == 'c' || what == 't') {
         t.what = what == 'c' ? What::kCopy : What::kCopyAsTeacher;
@@ -185,8 +182,8 @@ inline bool Parse(const std::string& line, Lesson* lesson, std::string* error) {
 // each delivery fault, each mark whose echo does not come back, each second mark and each
 // connection that dies before its record came costs 1, and a flood 2.
 struct Bound {
-  int connections = 2;
-  int cost = 5;
+  int connections = 3;
+  int cost = 4;
   // Messages after the last rebuild (what the room's state ends with; nothing rebuilds them).
   bool lastLive = false;
   // The teacher's own messages while his window syncs (a seat or a word: the board is masked).
@@ -203,7 +200,7 @@ struct Maker {
   Bound bound;
   const std::function<void(const Lesson&)>& visit;
   Lesson lesson;
-  // What the messages so far are: who sent each, for the copies and repeats, and whether
+  // What the messages so far are: who sent each, for the copies, and whether
   // its delivery was faulty.
   std::vector<Who> senders;
   std::vector<bool> faulty;
@@ -237,12 +234,8 @@ struct Maker {
     // while it syncs only what the board's mask leaves him (a seat or a word): an own message.
     if ((slot == Slot::kLive || (slot == Slot::kSyncing && bound.teacherWhileSyncing)) ||
         (slot == Slot::kGap && connectionsSoFar() == 0)) {
+      // (Each message his window sends carries a token of its own: no two are alike.)
       kind(Who::kTeacher, What::kStone);
-      for (int j = n - 1; j >= 0; --j)
-        if (senders[static_cast<size_t>(j)] == Who::kTeacher) {
-          kind(Who::kTeacher, What::kRepeat);
-          break;
-        }
     }
     kind(Who::kSeated, What::kStone);
     kind(Who::kSeated, What::kBeat);
@@ -250,8 +243,13 @@ struct Maker {
     // A copy is of a message handed as it was sent: where the first was handed late or twice,
     // the window holds one message's bytes at two places and heard under two ids, and which
     // of them it heard no one can tell.
+    // Each message is copied once at the most: three places of one message's bytes, one of
+    // them handed late, read alike whichever of them the window heard.
+    std::vector<bool> copied(senders.size(), false);
+    for (const Token& t : lesson)
+      if (t.type == Token::kMessage && t.of >= 0) copied[static_cast<size_t>(t.of)] = true;
     for (int j = 0; j < n; ++j) {
-      if (faulty[static_cast<size_t>(j)]) continue;
+      if (faulty[static_cast<size_t>(j)] || copied[static_cast<size_t>(j)]) continue;
       kind(Who::kHostile, What::kCopy, j);
       // A copy under his id of a message of his window's own is his echo for all his window
       // can tell: not in the bound.

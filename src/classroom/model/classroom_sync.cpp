@@ -397,16 +397,20 @@ std::vector<int64_t> FirstPlaces(const std::vector<std::string>& recorded,
 }
 
 size_t HeardAheadOfTheAnchor(const std::vector<uint64_t>& record, int64_t anchorPlace,
-                             const std::vector<HeardAt>& heard, const HeardAt& next) {
+                             const std::vector<HeardAt>& heard, const HeardAt& next,
+                             const std::vector<int64_t>& his) {
   const int64_t size = static_cast<int64_t>(record.size());
   const size_t n = heard.size();
   auto at = [&](int64_t q, const HeardAt& h) {
     return q >= 0 && q < size && record[static_cast<size_t>(q)] == h.digest;
   };
+  // The record's place before the anchor, his places never heard back passed over.
+  int64_t beforeAnchor = anchorPlace - 1;
+  while (beforeAnchor >= 0 && std::binary_search(his.begin(), his.end(), beforeAnchor)) --beforeAnchor;
   auto someonesElse = [](const HeardAt& h) { return h.known && !h.own && !h.again; };
   // Only where the last message heard is not the one the record holds before the anchor.
   if (n == 0 || anchorPlace < 0 || anchorPlace >= size || !someonesElse(heard[n - 1]) ||
-      at(anchorPlace - 1, heard[n - 1]))
+      at(beforeAnchor, heard[n - 1]))
     return 0;
   // The record after the anchor, as far as what was heard could reach, a separator, then
   // what was heard: z[m + 1 + i] is how far what was heard from i reads as the record right
@@ -433,7 +437,7 @@ size_t HeardAheadOfTheAnchor(const std::vector<uint64_t>& record, int64_t anchor
   for (size_t k = 1; k <= n; ++k) {
     const size_t i = n - k;
     if (z[m + 1 + i] < k) continue;
-    if (k < n && heard[i - 1].known && !at(anchorPlace - 1, heard[i - 1])) continue;
+    if (k < n && heard[i - 1].known && !at(beforeAnchor, heard[i - 1])) continue;
     // What was heard next after the anchor: after them, not where they would stand.
     const int64_t nextPlace = anchorPlace + 1 + static_cast<int64_t>(k);
     if (next.known && at(anchorPlace + 1, next) && !at(nextPlace, next)) return 0;
@@ -455,7 +459,7 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
   const size_t before = placed->size();
   const size_t asideBefore = aside->size();
   const size_t lateBefore = late ? late->size() : 0;
-  const size_t ahead = HeardAheadOfTheAnchor(record, anchorPlace, heard, next);
+  const size_t ahead = HeardAheadOfTheAnchor(record, anchorPlace, heard, next, his);
   const int64_t low = std::max<int64_t>(lastGiven + 1, 0);
   const int64_t top = std::max(low, std::min(anchorPlace, size));
   const std::unordered_set<int64_t> hisPlaces(his.begin(), his.end());
@@ -483,6 +487,9 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
   // A message the connection was handed late (in flight at the cut) lies at its own place,
   // before those of the messages handed after it: each found below the one before.
   int64_t lateBelow = top;
+  // The connection's first place: that of the earliest message placed in order (his places
+  // before it, and the gap's, are not the connection's).
+  int64_t firstPlaced = anchorPlace;
   for (size_t i = n - ahead; i-- > 0;) {
     const HeardAt& h = heard[i];
     // His own messages and marks the window never heard back hold none of what it heard,
@@ -503,6 +510,7 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
         continue;
       }
       placed->push_back({i, q});
+      firstPlaced = q;
       --q;
       continue;
     }
@@ -525,6 +533,7 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
     }
     // Any other difference holds its place (an envelope read otherwise).
     placed->push_back({i, q});
+    firstPlaced = q;
     --q;
   }
   std::reverse(placed->begin() + static_cast<std::ptrdiff_t>(before), placed->end());
@@ -532,7 +541,7 @@ int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven
   if (late) std::reverse(late->begin() + static_cast<std::ptrdiff_t>(lateBefore), late->end());
   for (size_t k = 0; k < ahead; ++k)
     placed->push_back({n - ahead + k, anchorPlace + 1 + static_cast<int64_t>(k)});
-  return q + 1;
+  return firstPlaced;
 }
 
 }  // namespace classroom_alignment
@@ -637,44 +646,48 @@ struct ClassroomSync::Rebuild {
     // take their places in order. Elsewhere (a connection's last places, which the record
     // follows with the gap and the next connection's) the others take their places first,
     // and such a message only a place left between them, or right after the one before it.
-    std::set<int64_t> extra;
+    // How many more of some bytes were heard than the record holds here.
+    std::unordered_map<uint64_t, int64_t> surplus;
     if (ownRange) {
-      std::unordered_map<uint64_t, int64_t> surplus;
       for (int64_t q = first; q < qTo; ++q)
         if (!hisUnheard.count(q)) --surplus[digests[static_cast<size_t>(q)]];
-      std::vector<int64_t> indexes;
       for (int64_t h = hFrom; h < hTo; ++h) {
         uint64_t digest = 0;
         bool isOwn = false;
-        if (holdsNone(h) || !HeardDigest(h, &digest, &isOwn)) continue;
-        ++surplus[digest];
-        indexes.push_back(h);
-      }
-      for (auto h = indexes.rbegin(); h != indexes.rend(); ++h) {
-        uint64_t digest = 0;
-        bool isOwn = false;
-        HeardDigest(*h, &digest, &isOwn);
-        int64_t& more = surplus[digest];
-        if (more > 0 && CopiedBefore(*h, digest)) {
-          extra.insert(*h);
-          --more;
-        }
+        if (!holdsNone(h) && HeardDigest(h, &digest, &isOwn)) ++surplus[digest];
       }
     }
+    auto placeOf = [&](int64_t h, int64_t from) {
+      uint64_t digest = 0;
+      bool isOwn = false;
+      if (holdsNone(h) || !HeardDigest(h, &digest, &isOwn)) return int64_t(-1);
+      // A member's copy of bytes of his lies after his message, never at its place.
+      return section.FirstFrom(digest, from, [&](int64_t g) { return isOwn || !hisUnheard.count(g); });
+    };
     std::map<int64_t, int64_t> found;  // heard index -> record place
     std::vector<int64_t> later;
     int64_t next = first;
     for (int64_t h = hFrom; h < hTo && next < qTo; ++h) {
       uint64_t digest = 0;
       bool isOwn = false;
-      if (holdsNone(h) || extra.count(h) || !HeardDigest(h, &digest, &isOwn)) continue;
-      if (!ownRange && CopiedBefore(h, digest)) {
+      if (holdsNone(h) || !HeardDigest(h, &digest, &isOwn)) continue;
+      const bool copied = CopiedBefore(h, digest);
+      if (!ownRange && copied) {
         later.push_back(h);
         continue;
       }
-      // A member's copy of bytes of his lies after his message, never at its place.
-      const int64_t q =
-          section.FirstFrom(digest, next, [&](int64_t g) { return isOwn || !hisUnheard.count(g); });
+      const int64_t q = placeOf(h, next);
+      if (copied && surplus[digest] > 0) {
+        // One of the copies past what the record holds: this one, where its place would
+        // pass over the one the message heard after it needs.
+        int64_t after = h + 1;
+        while (after < hTo && placeOf(after, next) < 0 && holdsNone(after)) ++after;
+        const int64_t needed = after < hTo ? placeOf(after, next) : -1;
+        if (q < 0 || (needed >= 0 && needed <= q)) {
+          --surplus[digest];
+          continue;
+        }
+      }
       if (q < 0) continue;  // not in the record here: the window read it otherwise
       found[h] = q;
       next = q + 1;
@@ -806,7 +819,7 @@ void ClassroomSync::FindHisUnheard(Rebuild* rebuild, const std::vector<std::stri
   // What the alignment passes over: those first copies (save for the echo of one of them),
   // and each mark he sent that no connection heard back, where the record holds it.
   r.hisPlaces = r.hisFirst;
-  std::vector<std::string> unheard;
+  std::vector<std::string> unheard = marksNotHeardBack_;
   for (const Period& period : periods_)
     for (const std::string& mark : period.marksSent)
       if (std::none_of(period.anchors.begin(), period.anchors.end(),
@@ -861,10 +874,29 @@ void ClassroomSync::Align(Rebuild* rebuild) {
       // at, one for one where the record reads so, else by its bytes in order. (The
       // current connection, and one no rebuild found, are placed by ClassPlaces or their
       // held messages' bytes.)
-      if (current || period.start < 0) continue;
-      if (p == 0) r.trustedBefore = period.start;
-      r.PlaceSection(period.firstHeard, end, std::max(period.start, r.lastAssigned + 1), r.size,
-                     period.start, false, &aside_);
+      if (current) continue;
+      int64_t start = period.start;
+      if (start < 0) {
+        // One whose sync ended with no rebuild on it (the link died again first): where
+        // what it heard reads around the first of its marks the record holds.
+        int64_t markPlace = -1;
+        for (int64_t q : classroom_alignment::FirstPlaces(r.recorded, period.marksSent))
+          if (q >= 0 && (markPlace < 0 || q < markPlace)) markPlace = q;
+        if (markPlace < 0) continue;
+        std::vector<uint64_t> heardThere;
+        for (int64_t h = period.firstHeard; h < end; ++h) {
+          if (aside_.count(h)) continue;
+          uint64_t digest = 0;
+          bool isOwn = false;
+          heardThere.push_back(r.HeardDigest(h, &digest, &isOwn) ? digest : 0);
+        }
+        bool whole = false;
+        start = ConnectionStart(r.digests, r.lastAssigned + 1, heardThere, markPlace, r.hisPlaces, &whole);
+        if (start >= nextPeriodFrom) continue;
+      }
+      if (p == 0) r.trustedBefore = start;
+      r.PlaceSection(period.firstHeard, end, std::max(start, r.lastAssigned + 1), nextPeriodFrom, start,
+                     false, &aside_);
       continue;
     }
     // Before the first anchor: what was heard there, save what an earlier rebuild found to
@@ -939,28 +971,35 @@ void ClassroomSync::Align(Rebuild* rebuild) {
       r.PlaceSection(found[i].first + 1, toHeard, fromPlace, toPlace, counted ? fromPlace : -1, !last,
                      nullptr, !last || current);
     }
-    SetAsideWhatTheRecordHoldsElsewhere(rebuild, std::max(found.front().first + 1, r.heldFirst), end,
-                                        gapFrom, std::min(firstPlace, found.front().second));
+    SetAsideWhatTheRecordHoldsElsewhere(rebuild, found.front().first + 1, end, gapFrom,
+                                        std::min(firstPlace, found.front().second), !current);
   }
 }
 
-// Held messages heard after the connection's first mark that no place after it took, heard
-// before the last one that one did: the record holds them, so each is a copy handed again
-// (its bytes heard at another index too) or was in flight when the link died (its bytes in
-// the gap before the connection, [gapFrom, firstPlace)). Neither holds a place of the
-// connection, and the latter is its own (PlaceLate). What was heard after the last one
-// placed may have come after the record was served, and is taken after the rebuild.
+// Messages a connection heard after its first mark that no place after it took, heard before
+// the last one that one did, or on a connection that ended (the record holds it to its last
+// message): the record holds them, so each is a copy handed again (its bytes heard at an
+// earlier index too) or was in flight when the link died (its bytes in the gap before the
+// connection, [gapFrom, firstPlace)). Neither holds a place of the connection, and the
+// latter is its own (PlaceLate). What the current connection heard after the last one placed
+// may have come after the record was served, and is taken after the rebuild.
 void ClassroomSync::SetAsideWhatTheRecordHoldsElsewhere(Rebuild* rebuild, int64_t hFrom, int64_t hTo,
-                                                        int64_t gapFrom, int64_t firstPlace) {
+                                                        int64_t gapFrom, int64_t firstPlace, bool ended) {
   Rebuild& r = *rebuild;
-  int64_t lastPlaced = -1;
-  for (int64_t h = hFrom; h < hTo; ++h)
-    if (r.heldPlace.count(h)) lastPlaced = h;
+  // Held messages placed, and what was taken live: its place named it.
+  std::unordered_set<int64_t> placed;
+  for (const auto& held : r.heldPlace) placed.insert(held.first);
+  for (int64_t q = std::max<int64_t>(firstPlace, 0); q < r.size; ++q)
+    if (r.places[static_cast<size_t>(q)].heard >= 0) placed.insert(r.places[static_cast<size_t>(q)].heard);
+  // A connection that ended is in the record up to its last message.
+  int64_t lastPlaced = ended ? hTo : -1;
+  for (int64_t h = hFrom; h < hTo && !ended; ++h)
+    if (placed.count(h)) lastPlaced = h;
   if (lastPlaced < 0) return;
   std::unique_ptr<PlacesByDigest> gap;
   int64_t nextLate = gapFrom;
   for (int64_t h = hFrom; h < lastPlaced; ++h) {
-    if (r.heldPlace.count(h) || aside_.count(h)) continue;
+    if (placed.count(h) || aside_.count(h)) continue;
     uint64_t digest = 0;
     bool own = false;
     if (!r.HeardDigest(h, &digest, &own)) continue;

@@ -113,7 +113,8 @@ std::vector<int64_t> FirstPlaces(const std::vector<std::string>& recorded,
 // (index in heard, place) in heard order to *placed and the indexes holding no place to
 // *aside; returns the place of the connection's first.
 size_t HeardAheadOfTheAnchor(const std::vector<uint64_t>& record, int64_t anchorPlace,
-                             const std::vector<HeardAt>& heard, const HeardAt& next);
+                             const std::vector<HeardAt>& heard, const HeardAt& next,
+                             const std::vector<int64_t>& his = {});
 int64_t AlignBeforeAnchor(const std::vector<uint64_t>& record, int64_t lastGiven,
                           int64_t anchorPlace, const std::vector<HeardAt>& heard,
                           std::vector<std::pair<size_t, int64_t>>* placed,
@@ -184,6 +185,10 @@ class ClassroomSync {
   bool MarkSent(std::string payload);
   // Another mark sent on this connection while none of its own had come back.
   void AnotherMarkSent(std::string payload);
+  // Every mark the window sent and never heard back (the lesson's heartbeats among them),
+  // as the command store keeps them, for the next plan: where the record holds one, it
+  // holds none of what was heard.
+  void MarksNotHeardBack(std::vector<std::string> marks) { marksNotHeardBack_ = std::move(marks); }
   // The bounded wait for the mark of `generation` is over; true when the record is to be
   // fetched now, without it.
   bool MarkWaitOver(uint64_t generation);
@@ -271,7 +276,7 @@ class ClassroomSync {
   // (within align) set aside what a connection heard after its first mark that the record
   // holds elsewhere;
   void SetAsideWhatTheRecordHoldsElsewhere(Rebuild* rebuild, int64_t hFrom, int64_t hTo,
-                                           int64_t gapFrom, int64_t firstPlace);
+                                           int64_t gapFrom, int64_t firstPlace, bool ended);
   // place what was handed late at its own place;
   void PlaceLate(Rebuild* rebuild);
   // class the places: before the window, and held from the current connection's start;
@@ -335,6 +340,7 @@ class ClassroomSync {
   // The heard indexes a rebuild found to hold no place of the record (a second delivery,
   // his late echo, what was handed late): every later rebuild aligns without them.
   std::set<int64_t> aside_;
+  std::vector<std::string> marksNotHeardBack_;
   // Who each heard index came from (SenderDigest: the id its envelope named).
   static uint64_t SenderDigest(const HeardLessonMessage& message);
   std::vector<uint64_t> senders_;
