@@ -460,11 +460,12 @@ class LessonSocketWorker : public QObject {
     const Member* sender = Find(ws);
     if (sender && !sender->silent) RecordLessonMessage(sender->room, text.toStdString());
     if (sender && !sender->silent) {
-      // What is on its way to one member waits, in order (HoldRelays).
-      for (const HeldRelay& hold : holdingRelays_) {
-        if (hold.room != sender->room || hold.user != sender->user) continue;
-        heldRelays_.push_back({hold, text});
-        const std::string to = hold.to;
+      // The next message on its way to one member waits (HoldRelays).
+      for (auto hold = holdingRelays_.begin(); hold != holdingRelays_.end(); ++hold) {
+        if (hold->room != sender->room || hold->user != sender->user) continue;
+        heldRelays_.push_back({*hold, text});
+        const std::string to = hold->to;
+        holdingRelays_.erase(hold);
         HandText(sender->room, text, [&to](const Member& m) { return m.user != to; });
         return;
       }
@@ -509,9 +510,9 @@ class LessonSocketWorker : public QObject {
     return handed;
   }
 
-  // The member's messages are recorded and relayed to the others, but those to `to` wait,
-  // in order, until ReleaseRelays hands them to to's connections of that moment (messages on
-  // their way when to's link died, handed on the new one).
+  // The member's next message is recorded and relayed to the others, but to `to` it waits
+  // until ReleaseRelays hands it to to's connections of that moment (a message on its way
+  // when to's link died, handed on the new one).
   void HoldRelays(const std::string& room, const std::string& user, const std::string& to) {
     holdingRelays_.push_back({room, user, to});
   }

@@ -703,10 +703,10 @@ const struct Row {
     {"up M rec Ss-la cut up M rec cut up M rec", "a late stone's place judged as the gap's a rebuild later"},
     {"up M rec Ts-lb cut Ss up M rec", "his late echo took the gap stone's place"},
     // A member's copy of the gap's last stone, his marks' echoes lost, took its place.
-    {"up M rec cut Ss up M:e Xc0 M2:e rec", "the genuine stone taken as the copy"},
-    {"up M rec cut Ss up M:e Xc0 M2 rec", "the genuine stone taken as the copy (his lost mark between)"},
+    {"up M rec cut Ss up M:e M2:e Xc0 rec", "the genuine stone taken as the copy (his second mark between)"},
+    {"up M rec cut Ss up M:e M2 Xc0 rec", "the copy after the anchor"},
     {"up Ss M:e M2 rec", "his lost sync mark between: the held stone taken twice"},
-    {"Ss up Xc0 M:e rec", "at the entry, the lesson's last stone before the window dropped"},
+    {"Ss up M:e M2:e Xc0 rec", "at the entry, the lesson's last stone before the window dropped"},
     {"up M rec Ts Lm:e Ts cut up M rec", "a heartbeat mark's echo lost between his stones: the second lost"},
     {"up Ss M:e rec Lm cut up Xc0 M rec", "a stone read as ahead of a late anchor past his lost mark"},
     // Copies handed twice.
