@@ -38,6 +38,13 @@ class ClassroomAlignTest : public ClassroomCutTest {
     peer->SendFrames({{51, {I(0), I(-1), I(-1), I(x), I(y)}}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer->ReceivedCodes().size() > relayed; }, 20000));
   }
+  // The connection back, his echoes waiting at the service: his window waits for its mark.
+  void BackWithHisEchoesHeld(FailureWindow* window) {
+    Socket("holdecho");
+    Back();
+    ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
+                             nbase::TimeDelta::FromSeconds(10)));
+  }
   void InFlightAtTheCut(bool hands);
   enum Between { kHisSecondMark, kHisPageTurned };
   void ACopyAfterHisLostMarks(bool entry, Between between);
@@ -95,10 +102,7 @@ TEST_F(ClassroomAlignTest, AStoneHandedAgainAfterACutLeavesTheGapsLastStone) {
                            nbase::TimeDelta::FromSeconds(10)));
   Cut();
   ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
-  Socket("holdecho");
-  Back();
-  ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
-                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NO_FATAL_FAILURE(BackWithHisEchoesHeld(window));
   const size_t held = window->sync.HeldCount();
   StudentsSocket("againnow");
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000))
@@ -256,10 +260,7 @@ void ClassroomAlignTest::InFlightAtTheCut(bool hands) {
     } else {
       ASSERT_NO_FATAL_FAILURE(HisStone(&peer, 15, 15));  // the gap's last
     }
-    Socket("holdecho");
-    Back();
-    ASSERT_TRUE(AdvanceUntil([&] { return window->sync.state() == ClassroomSync::State::kWaitingForMark; },
-                             nbase::TimeDelta::FromSeconds(10)));
+    ASSERT_NO_FATAL_FAILURE(BackWithHisEchoesHeld(window));
     const size_t held = window->sync.HeldCount();
     ASSERT_NO_FATAL_FAILURE(RelayToTheTeacher("releaserelay"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() > held; }, 20000))
