@@ -251,6 +251,9 @@ class EveryLessonRoom {
       case What::kStone:
         place.payload = StonePayload(t.who == Who::kTeacher ? 46 : 51, n);
         break;
+      case What::kRepeat:
+        place.payload = lastOwn_;
+        break;
       case What::kBeat:
         place.payload = BeatPayload();
         place.beat = true;
@@ -265,6 +268,7 @@ class EveryLessonRoom {
     if (t.who == Who::kTeacher) {
       place.named = kTeacherId;
       place.own = true;
+      lastOwn_ = place.payload;
     } else {
       place.named = t.what == What::kCopyAsTeacher ? kTeacherId : t.who == Who::kSeated ? kSeatedId : kHostileId;
     }
@@ -652,6 +656,7 @@ class EveryLessonRoom {
   std::vector<Place> places_;
   std::vector<std::string> payloads_;
   std::vector<std::string> messagePayload_;
+  std::string lastOwn_;
   std::vector<Delivery> deliveries_;
   std::map<int64_t, size_t> byHeard_;
   std::vector<Unechoed> unechoed_;

@@ -1209,6 +1209,75 @@ TEST(ClassroomAlignmentTest, WhatAConnectionHeardBeforeItsFirstAnchorIsAlignedBa
   }
 }
 
+// Between two marks of a connection the record holds a place the window read as none (an
+// envelope read two ways): the places there count apart, and each message heard there is
+// found where the record holds its bytes, not one for one from the first mark. (Placed one
+// for one, the stone heard after the unread place took that place, and its own was judged
+// as no one's.)
+TEST(ClassroomSyncStepsTest, BetweenTwoMarksCountedApartEachHeardMessageHoldsItsBytesPlace) {
+  SyncRoom room;
+  room.Enter();
+  room.Mark();
+  room.Send("s1");
+  room.Unread("Rclear");
+  room.Send("stone");
+  room.Mark();
+  room.Reconnect();
+  const auto places = room.Rebuild();
+  room.ExpectHeardPlacesTrue(places);
+  const size_t stone = static_cast<size_t>(
+      std::find(room.record.begin(), room.record.end(), "stone") - room.record.begin());
+  ASSERT_LT(stone, places.size());
+  EXPECT_EQ(places[stone].source, PlaceSource::kHeard);
+  EXPECT_EQ(places[stone - 1].source, PlaceSource::kUnknown) << "the place read as none";
+}
+
+// His two messages alike (the sync is checked without the token his window adds to each):
+// the first heard live as the last place before the cut, the second's echo lost in it. The
+// resend weighs what came after that last place: the second is found at its own place,
+// taken whole, and not sent again. (Taken from one place early, the gap's start matched the
+// first again: the second was judged by its commands and lost, and not sent again either.)
+TEST(ClassroomSyncStepsTest, HisMessageAlikeTheLastTakenLiveIsFoundAfterIt) {
+  SyncRoom room;
+  room.Enter();
+  room.Send("s1");
+  room.Send("own-clear", true);
+  room.CutAfterSendingOwn("own-clear");
+  room.Back();
+  room.Mark(true);
+  const auto places = room.Rebuild();
+  ASSERT_EQ(places.size(), room.record.size());
+  const size_t second = room.record.size() - 2;
+  ASSERT_EQ(room.record[second], "own-clear");
+  EXPECT_EQ(places[second].source, PlaceSource::kOwn) << "his second, its echo lost";
+  EXPECT_EQ(places[second - 1].source, PlaceSource::kHeard) << "his first, heard";
+  size_t resent = 0;
+  for (const std::string& payload : room.lastPlan.recordedSinceCut) resent += payload == "own-clear";
+  EXPECT_EQ(resent, 1u) << "the resend finds the second where the record has it, once";
+}
+
+// A record that lacks a mark the window heard in the middle of a connection (a record cut
+// where the service served it) still anchors the connection at its marks after it: what was
+// heard after them keeps its places. (The anchors ended at the first mark the record lacked:
+// the connection was placed by its bytes from its first place, and a student's byte copy
+// heard after the later mark took the stone's place before it.)
+TEST(ClassroomSyncStepsTest, AMarkTheRecordLacksEndsNoAnchors) {
+  SyncRoom room;
+  room.Enter();
+  room.Send("s1");
+  const std::string lacking = room.Mark();
+  room.Send("stone");
+  room.Unread("stone");  // a member's copy the window read as none
+  room.Mark();
+  room.Send("stone");    // heard: a byte copy of it
+  const auto gone = std::find(room.record.begin(), room.record.end(), lacking);
+  room.truth.erase(room.truth.begin() + (gone - room.record.begin()));
+  room.record.erase(gone);
+  room.Reconnect();
+  const auto places = room.Rebuild();
+  room.ExpectHeardPlacesTrue(places);
+}
+
 // A mark's first copy in the record is its place; a mark the record lacks has none.
 TEST(ClassroomAlignmentTest, EachMarksFirstCopyIsItsPlace) {
   const std::vector<std::string> record = {"hb", "m1", "x", "m1", "m2", "m22"};

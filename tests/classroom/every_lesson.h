@@ -19,6 +19,8 @@
 //   F         a flood under the seated student's id, past his share of the hold
 //   messages  <who><what>[-<fault>], numbered from 0 in the order they appear:
 //             Ts  the teacher's own stone (his window sent it)
+//             Tr  his own message with the bytes of his last one (the sync must not need
+//                 the token each of his window's messages carries to tell them apart)
 //             Ss  the seated student's stone        Sb  a student's heartbeat (all alike)
 //             Xs  a hostile member's stone (he sits nowhere)
 //             Xc<j> / Xt<j>  the hostile member's byte copy of message j, under his own id /
@@ -39,7 +41,7 @@
 namespace every_lesson {
 
 enum class Who : uint8_t { kTeacher, kSeated, kHostile };
-enum class What : uint8_t { kStone, kBeat, kCopy, kCopyAsTeacher };
+enum class What : uint8_t { kStone, kRepeat, kBeat, kCopy, kCopyAsTeacher };
 enum class Fault : uint8_t {
   kNone,
   kEchoLost,
@@ -95,6 +97,7 @@ inline std::string Text(const Token& t) {
   std::string s(1, t.who == Who::kTeacher ? 'T' : t.who == Who::kSeated ? 'S' : 'X');
   switch (t.what) {
     case What::kStone: s += 's'; break;
+    case What::kRepeat: s += 'r'; break;
     case What::kBeat: s += 'b'; break;
     case What::kCopy: s += "c" + std::to_string(t.of); break;
     case What::kCopyAsTeacher: s += "t" + std::to_string(t.of); break;
@@ -147,6 +150,7 @@ inline bool Parse(const std::string& line, Lesson* lesson, std::string* error) {
       t.who = body[0] == 'T' ? Who::kTeacher : body[0] == 'S' ? Who::kSeated : Who::kHostile;
       const char what = body[1];
       if (what == 's') t.what = What::kStone;
+      else if (what == 'r') t.what = What::kRepeat;
       else if (what == 'b') t.what = What::kBeat;
       else if (what == 'c' || what == 't') {
         t.what = what == 'c' ? What::kCopy : What::kCopyAsTeacher;
@@ -188,6 +192,8 @@ struct Bound {
   bool lastLive = false;
   // The teacher's own messages while his window syncs (a seat or a word: the board is masked).
   bool teacherWhileSyncing = false;
+  // His messages alike (a second one with the bytes of the one before).
+  bool teacherAlike = true;
 };
 
 namespace detail {
@@ -234,8 +240,14 @@ struct Maker {
     // while it syncs only what the board's mask leaves him (a seat or a word): an own message.
     if ((slot == Slot::kLive || (slot == Slot::kSyncing && bound.teacherWhileSyncing)) ||
         (slot == Slot::kGap && connectionsSoFar() == 0)) {
-      // (Each message his window sends carries a token of its own: no two are alike.)
       kind(Who::kTeacher, What::kStone);
+      // His window's messages each carry a token of their own; the sync is checked without it.
+      if (bound.teacherAlike)
+        for (int j = n - 1; j >= 0; --j)
+          if (senders[static_cast<size_t>(j)] == Who::kTeacher) {
+            kind(Who::kTeacher, What::kRepeat);
+            break;
+          }
     }
     kind(Who::kSeated, What::kStone);
     kind(Who::kSeated, What::kBeat);
