@@ -42,6 +42,8 @@ using classroom_record::PlaceSource;
 const std::string kTeacherId = "4294967297";
 const std::string kSeatedId = "88";
 const std::string kHostileId = "90";
+// Whose messages the gate takes whole (the teacher's own).
+const std::string kOwnId = "own";
 
 CommandArg I(int v) { return CommandArg::Int(v); }
 
@@ -86,6 +88,7 @@ std::string Describe(const SaidList& said) {
 // no one but the teacher. A message under the teacher's id that his window did not send is
 // a member's the room does not know.
 SaidList Allowed(const std::string& named, const SaidList& said) {
+  if (named == kOwnId) return said;
   SaidList kept;
   for (const Said& s : said) {
     const bool ok = s.code == kHeartbeatCode || s.code == 24 || (s.code == 51 && named == kSeatedId);
@@ -150,8 +153,11 @@ class EveryLessonRoom {
         case Token::kMessage: Message(t, messageNumber++); break;
       }
     }
+    JudgeTheRoom();
     return findings_;
   }
+  // The named trade of gap moves the lesson made, by kind.
+  const std::map<std::string, int>& Trades() const { return trades_; }
 
  private:
   static CommandManager* Commands() { return CommandManager::GetInstance(); }
@@ -482,6 +488,7 @@ class EveryLessonRoom {
     unechoed_.clear();
     // What is left to take after the rebuild: each message held there once, with its sender.
     const std::set<int64_t>& mayTake = mayTake_;
+    takenAfter_.clear();
     std::vector<int64_t> taken;
     std::vector<int> takenFrom;
     // Compared by what each is (its bytes, the id it names, whose the window took it for):
@@ -503,6 +510,10 @@ class EveryLessonRoom {
         takenAs.push_back(place.payload + "/" + place.named + "/" + std::to_string(held.message.fromPeer));
       }
       TakeLive(held.message);
+      if (held.holdsPlace && !place.mark && !place.beat)
+        for (const Said& said : Allowed(held.message.fromPeer == 0 ? kOwnId : held.message.sender,
+                                        Decode(held.message.payload)))
+          takenAfter_.push_back(said);
     }
     std::vector<std::string> wantedAs;
     for (size_t i = 0; i < expectedAfter_.size(); ++i) {
@@ -553,6 +564,7 @@ class EveryLessonRoom {
     std::vector<SaidList> takes(payloads_.size());
     for (size_t i = 0; i < records.size() && i < origins.size(); ++i)
       if (origins[i] < takes.size()) takes[origins[i]] = Decode(records[i].payload);
+    lastTakes_ = takes;
     std::vector<std::pair<int64_t, int>> after;
     mayTake_.clear();
     for (size_t q = 0; q < places_.size(); ++q) {
@@ -649,6 +661,60 @@ class EveryLessonRoom {
 
   void Find(const std::string& kind, std::string text) { findings_.push_back({kind, std::move(text)}); }
 
+  // The room's stones as the last rebuild left them (the record taken place by place, a move
+  // whose sender is not known taken where the seated student may play it, then what was held,
+  // each from its sender), against the same lesson delivered without faults (each place of
+  // the record judged by who sent it). Where they differ only because a stone of a member at
+  // no seat was sent into a gap, where a seated student could have played it, the difference
+  // is the named trade, counted by kind; any other is wrong.
+  void JudgeTheRoom() {
+    if (rebuilds_ == 0 || lastTakes_.size() > places_.size()) return;
+    auto pointOf = [](const Said& said) { return std::make_pair(said.ints.at(3), said.ints.at(4)); };
+    auto isMove = [](const Said& said) {
+      return (said.code == 46 || said.code == 51 || said.code == kUnjudgedDuelMoveCode) && said.ints.size() == 5;
+    };
+    std::map<std::pair<int64_t, int64_t>, size_t> room;  // point -> the record place that took it
+    const size_t fromAfter = places_.size();
+    auto put = [&](const Said& said, size_t at) {
+      if (isMove(said) && !room.count(pointOf(said))) room[pointOf(said)] = at;
+    };
+    for (size_t q = 0; q < lastTakes_.size(); ++q)
+      for (const Said& said : lastTakes_[q]) put(said, q);
+    for (const Said& said : takenAfter_) put(said, fromAfter);
+    std::map<std::pair<int64_t, int64_t>, size_t> fair;
+    for (size_t q = 0; q < lastTakes_.size(); ++q) {
+      const Place& place = places_[q];
+      if (place.mark || place.beat) continue;
+      const SaidList said = Decode(place.payload);
+      const SaidList kept = place.own ? said : Allowed(place.who == Who::kSeated ? kSeatedId : kHostileId, said);
+      for (const Said& k : kept)
+        if (isMove(k) && !fair.count(pointOf(k))) fair[pointOf(k)] = q;
+    }
+    for (const auto& stone : room) {
+      if (fair.count(stone.first)) continue;
+      const size_t q = stone.second;
+      const Delivery* d = q < places_.size() ? FirstDelivery(q) : nullptr;
+      if (q < places_.size() && !places_[q].own && !d) {
+        ++trades_["a stone of a member at no seat sent into a gap, taken as the seated student's"];
+        continue;
+      }
+      // Handed late once the sync's mark was back, nothing after it the record holds: the
+      // window took it for the same bytes sent again, its place the gap's.
+      if (d && d->late && Trailing(*d)) {
+        ++trades_["a stone of a member at no seat handed late after the sync's mark, its place judged as the gap's"];
+        continue;
+      }
+      Find("room", "a stone at " + std::to_string(stone.first.first) + "," + std::to_string(stone.first.second) +
+                       " the lesson delivered without faults does not have");
+    }
+    for (const auto& stone : fair) {
+      if (room.count(stone.first)) continue;
+      const Delivery* d = FirstDelivery(stone.second);
+      Find(d && d->result == ClassroomSync::Heard::kLeftOut ? "left out" : "room", "no stone at " + std::to_string(stone.first.first) + "," + std::to_string(stone.first.second) +
+                       ", which the lesson delivered without faults has");
+    }
+  }
+
   Lesson lesson_;
   ScriptedHolder holder_;
   ClassroomSync sync_;
@@ -674,6 +740,9 @@ class EveryLessonRoom {
   std::vector<int64_t> expectedAfter_;
   std::vector<int> expectedAfterFrom_;
   std::set<int64_t> mayTake_;
+  std::vector<SaidList> lastTakes_;
+  SaidList takenAfter_;
+  std::map<std::string, int> trades_;
   std::vector<Finding> findings_;
 };
 
@@ -765,11 +834,13 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
   std::map<std::string, size_t> byKind;
   const auto start = std::chrono::steady_clock::now();
   size_t tolerated = 0;
+  std::map<std::string, size_t> trades;
   EveryLesson(bound, [&](const Lesson& lesson) {
     ++lessons;
     EveryLessonRoom room(lesson);
     const auto findings = room.Play();
     tolerated += room.Tolerated();
+    for (const auto& trade : room.Trades()) trades[trade.first] += trade.second;
     if (findings.empty()) return;
     if (!kLeftOutTakenBySender && OnlyLeftOut(findings)) {
       ++leftOut;
@@ -789,6 +860,7 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
               "where the hold left out past a share, in %.1f s; %zu messages the window could not tell from "
               "one heard before taken either way\n",
               bound.connections, bound.cost, lessons, failed, kinds.c_str(), leftOut, seconds, tolerated);
+  for (const auto& trade : trades) std::printf("  the named trade: %zu x %s\n", trade.second, trade.first.c_str());
   EXPECT_EQ(failed, 0u);
 }
 
