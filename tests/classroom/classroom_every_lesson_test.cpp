@@ -815,6 +815,40 @@ TEST(ClassroomEveryLessonTest, TheRowsPass) {
   }
 }
 
+// The generator makes every lesson of the bound once, each fault and token in some: how many
+// lessons, how many hold each of them, and that no two lessons are alike. (A generator that
+// stopped making one of them would check the rest and pass.)
+TEST(ClassroomEveryLessonTest, TheGeneratorMakesEveryKindOfLessonOnce) {
+  std::set<std::string> lessons;
+  std::map<std::string, size_t> holding;
+  size_t made = 0;
+  EveryLesson(Bound(), [&](const Lesson& lesson) {
+    ++made;
+    const std::string text = Text(lesson);
+    lessons.insert(text);
+    std::set<std::string> tokens;
+    for (const Token& t : lesson) {
+      std::string token = Text(t);
+      if (t.type == Token::kMessage) {
+        token = token.substr(0, 2);
+        if (t.what == What::kCopy || t.what == What::kCopyAsTeacher) token = token.substr(0, 2) + "j";
+        if (t.fault != Fault::kNone) tokens.insert(std::string("-") + FaultName(t.fault));
+      }
+      tokens.insert(token);
+    }
+    for (const std::string& token : tokens) ++holding[token];
+    Lesson parsed;
+    std::string error;
+    EXPECT_TRUE(Parse(text, &parsed, &error) && Text(parsed) == text) << text << ": " << error;
+  });
+  EXPECT_EQ(made, lessons.size()) << "a lesson made twice";
+  EXPECT_EQ(made, 40125u) << "the bound's lessons";
+  for (const char* token : {"up", "M", "M:e", "M:x", "M2", "M2:e", "M2:x", "rec", "cut", "Lm", "Lm:e", "F", "Ts",
+                            "Tr", "Ss", "Sb", "Xs", "Xcj", "Xtj", "-e", "-c", "-lf", "-lb", "-la", "-2n", "-2s",
+                            "-2x"})
+    EXPECT_GT(holding[token], 0u) << token;
+}
+
 // Every lesson within the bound. KMV_EVERY_LESSON_COST and KMV_EVERY_LESSON_CONNECTIONS
 // change the bound; KMV_EVERY_LESSON_PRINT=N prints the first N lessons found wrong.
 TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
