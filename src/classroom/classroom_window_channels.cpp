@@ -513,9 +513,7 @@ void ClassRoomWindow::KeepConnectionAnchored(uint64_t generation) {
                     if (s_classRoomClosing || sync.generation() != generation ||
                         sync.Anchored())
                       return;
-                    // Where the record holds one never heard back, it holds none of what
-                    // the window heard: the sync knows each.
-                    sync.AnotherMarkSent(CommandManager::GetInstance()->SendHeartbeatMark());
+                    CommandManager::GetInstance()->SendHeartbeatMark();
                     KeepConnectionAnchored(generation);
                   }),
                   nbase::TimeDelta::FromSeconds(kMarkResendSeconds));

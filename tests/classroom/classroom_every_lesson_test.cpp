@@ -122,6 +122,14 @@ class EveryLessonRoom {
     std::string text;
   };
 
+  // For the check's own test: what the rebuild took is changed before it is judged.
+  using TakesChange = std::function<void(std::vector<SaidList>* takes)>;
+  using HeldChange = std::function<void(std::vector<ClassroomSync::Held>* held)>;
+  void ChangeWhatIsTaken(TakesChange takes, HeldChange held) {
+    changeTakes_ = std::move(takes);
+    changeHeld_ = std::move(held);
+  }
+
   explicit EveryLessonRoom(Lesson lesson) : lesson_(std::move(lesson)) {
     holder_.Holder()->CreateDataChannel(1, 1)->SetChannelName("lesson");
     // A lesson of its own: no mark of an earlier one.
@@ -140,10 +148,8 @@ class EveryLessonRoom {
         case Token::kUp: Up(); break;
         case Token::kMark: SyncMark(t.fate); break;
         case Token::kSecondMark: {
-          // The window tells its sync of every mark it sends while none came back.
-          const std::string mark = Commands()->SendHeartbeatMark();
-          sync_.AnotherMarkSent(mark);
-          MarkReaches(mark, t.fate);
+          // (The command store keeps every mark it sent and never heard back.)
+          MarkReaches(Commands()->SendHeartbeatMark(), t.fate);
           break;
         }
         case Token::kLiveMark: MarkReaches(Commands()->SendHeartbeatMark(), t.fate); break;
@@ -494,7 +500,9 @@ class EveryLessonRoom {
     // Compared by what each is (its bytes, the id it names, whose the window took it for):
     // two copies of one message are one message.
     std::vector<std::string> takenAs;
-    for (const ClassroomSync::Held& held : sync_.FinishRebuild()) {
+    std::vector<ClassroomSync::Held> finished = sync_.FinishRebuild();
+    if (changeHeld_) changeHeld_(&finished);
+    for (const ClassroomSync::Held& held : finished) {
       if (!held.holdsPlace || held.message.position < 0) continue;
       auto d = byHeard_.find(held.message.position);
       if (d == byHeard_.end()) {
@@ -564,6 +572,7 @@ class EveryLessonRoom {
     std::vector<SaidList> takes(payloads_.size());
     for (size_t i = 0; i < records.size() && i < origins.size(); ++i)
       if (origins[i] < takes.size()) takes[origins[i]] = Decode(records[i].payload);
+    if (changeTakes_) changeTakes_(&takes);
     lastTakes_ = takes;
     std::vector<std::pair<int64_t, int>> after;
     mayTake_.clear();
@@ -743,6 +752,8 @@ class EveryLessonRoom {
   std::vector<SaidList> lastTakes_;
   SaidList takenAfter_;
   std::map<std::string, int> trades_;
+  TakesChange changeTakes_;
+  HeldChange changeHeld_;
   std::vector<Finding> findings_;
 };
 
@@ -792,6 +803,10 @@ const struct Row {
     {"up M:e Ss-2x cut up M rec", "handed again on the next connection of the sync: taken there"},
     {"up M rec Ts-2x cut up M rec", "his stone handed again after his echo: taken as a member's"},
     {"up M rec Ss-2x Ts-e cut up M rec", "his stone, its echo lost, held as the next connection's and sent again"},
+    // His messages alike.
+    {"up M rec Ts-e Tr-lf cut up M rec", "his second click's late echo taken as a member's"},
+    {"up M rec Ts Tr-c cut up M Xc0 rec", "his click into the cut not sent again: a member's copy counted as his"},
+    {"up M rec Ts Tr-c Xc0-lb cut Ss up M rec", "the same, the copy handed late at its place"},
     {"up M Sb-2n Ss-2n Sb rec", "a second copy of a stone kept, a heartbeat dropped"},
     // The window's first connection.
     {"up M:e rec cut Ss up M rec", "a gap stone taken as the lesson before the window"},
@@ -849,6 +864,49 @@ TEST(ClassroomEveryLessonTest, TheGeneratorMakesEveryKindOfLessonOnce) {
     EXPECT_GT(holding[token], 0u) << token;
 }
 
+// The check finds what is wrong: a rebuild that took a hostile member's stone it had heard
+// (the room then has a stone the lesson delivered without faults has not, no trade: it was
+// heard), or that took after it a second copy heard before the sync's mark.
+TEST(ClassroomEveryLessonTest, TheCheckFindsAWrongRebuild) {
+  auto kinds = [](const std::vector<EveryLessonRoom::Finding>& findings) {
+    std::set<std::string> found;
+    for (const auto& f : findings) found.insert(f.kind);
+    return found;
+  };
+  {
+    SCOPED_TRACE("a hostile member's stone heard live, taken");
+    Lesson lesson;
+    std::string error;
+    ASSERT_TRUE(Parse("up M rec Xs cut up M rec", &lesson, &error)) << error;
+    EveryLessonRoom room(lesson);
+    room.ChangeWhatIsTaken(
+        [](std::vector<SaidList>* takes) {
+          if (takes->size() > 1) (*takes)[1] = Decode(StonePayload(51, 0));
+        },
+        nullptr);
+    const auto found = kinds(room.Play());
+    EXPECT_TRUE(found.count("place")) << "the place's take";
+    EXPECT_TRUE(found.count("room")) << "the room's stones, no trade";
+  }
+  {
+    SCOPED_TRACE("a second copy heard before the mark, taken after the rebuild");
+    Lesson lesson;
+    std::string error;
+    ASSERT_TRUE(Parse("up Ss-2n M rec", &lesson, &error)) << error;
+    EveryLessonRoom room(lesson);
+    room.ChangeWhatIsTaken(nullptr, [](std::vector<ClassroomSync::Held>* held) {
+      ClassroomSync::Held copy;
+      copy.message.fromPeer = 1;
+      copy.message.sender = kSeatedId;
+      copy.message.payload = StonePayload(51, 0);
+      copy.message.position = 1;
+      copy.holdsPlace = true;
+      held->insert(held->begin() + 1, copy);
+    });
+    EXPECT_TRUE(kinds(room.Play()).count("after"));
+  }
+}
+
 // Every lesson within the bound. KMV_EVERY_LESSON_COST and KMV_EVERY_LESSON_CONNECTIONS
 // change the bound; KMV_EVERY_LESSON_PRINT=N prints the first N lessons found wrong.
 TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
@@ -896,6 +954,15 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
               bound.connections, bound.cost, lessons, failed, kinds.c_str(), leftOut, seconds, tolerated);
   for (const auto& trade : trades) std::printf("  the named trade: %zu x %s\n", trade.second, trade.first.c_str());
   EXPECT_EQ(failed, 0u);
+  // The bound's own figures: what the check lets pass is counted, and a change in how much
+  // it lets pass is a change of the check (or of the sync) to look at.
+  if (std::getenv("KMV_EVERY_LESSON_COST") || std::getenv("KMV_EVERY_LESSON_CONNECTIONS")) return;
+  EXPECT_EQ(lessons, 40125u);
+  EXPECT_EQ(tolerated, 5396u) << "messages taken either way";
+  EXPECT_EQ(trades, (std::map<std::string, size_t>{
+                        {"a stone of a member at no seat handed late after the sync's mark, its place judged as the gap's", 31},
+                        {"a stone of a member at no seat sent into a gap, taken as the seated student's", 9739}}));
+  if (!kLeftOutTakenBySender) EXPECT_EQ(leftOut, 627u);
 }
 
 }  // namespace

@@ -177,7 +177,8 @@ class SyncRoom {
     ClassroomSync::Claim claim;
     claim.own = his;
     claim.hold.share = his ? "teacher" : "member";
-    sync.Hear(&message, true, false, &claim);
+    if (sync.Hear(&message, true, false, &claim) == ClassroomSync::Heard::kLive)
+      TakeLive(message.position, message.payload, his);
   }
   // Places as letters: B before the window, H heard, O own, U unknown, K held, J judged.
   static std::string Letters(const std::vector<classroom_record::RecordPlace>& places) {
@@ -1275,6 +1276,28 @@ TEST(ClassroomSyncStepsTest, AMarkTheRecordLacksEndsNoAnchors) {
   room.record.erase(gone);
   room.Reconnect();
   const auto places = room.Rebuild();
+  room.ExpectHeardPlacesTrue(places);
+}
+
+// A student's stone handed twice to the teacher's window while live, at the end of that
+// connection; after the cut a member's byte copy of it is heard on the next connection after
+// its mark. The first connection's places end where the next one's mark stands, and its
+// second copy holds none: the copy keeps its own place, held. (The second copy took the
+// copy's place, beyond the next connection's mark.)
+TEST(ClassroomSyncStepsTest, AConnectionsLastPlacesEndBeforeTheNextOnesMark) {
+  SyncRoom room;
+  room.Enter();
+  room.Mark();
+  room.Send("stone");
+  room.HearAgain(room.record.size() - 1, false);  // handed twice, taken live twice
+  room.Cut();
+  room.Back();
+  room.Mark(true);
+  room.Send("stone");  // a member's byte copy of it, held
+  const size_t copy = room.record.size() - 1;
+  const auto places = room.Rebuild();
+  ASSERT_LT(copy, places.size());
+  EXPECT_EQ(places[copy].source, PlaceSource::kHeld) << "the copy, held";
   room.ExpectHeardPlacesTrue(places);
 }
 

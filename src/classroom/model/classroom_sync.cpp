@@ -33,17 +33,12 @@ void ClassroomSync::ConnectionUp() {
 bool ClassroomSync::MarkSent(std::string payload) {
   if (state_ != State::kWaitingForMark) return false;
   syncMark_ = std::move(payload);
-  AnotherMarkSent(syncMark_);
+  std::vector<std::string>& sent = periods_.back().marksSent;
+  if (!syncMark_.empty() && sent.size() < kMaxMarksSent) sent.push_back(syncMark_);
   if (!syncMark_.empty()) return false;
   state_ = State::kFetching;
   fetchedFrom_ = nextHeard_;
   return true;
-}
-
-void ClassroomSync::AnotherMarkSent(std::string payload) {
-  std::vector<std::string>& sent = periods_.back().marksSent;
-  if (payload.empty() || sent.size() >= kMaxMarksSent) return;
-  sent.push_back(std::move(payload));
 }
 
 bool ClassroomSync::MarkWaitOver(uint64_t generation) {

@@ -183,8 +183,6 @@ class ClassroomSync {
   // The mark sent for this sync; "" when none went (no echoing channel): fetch at once.
   // True when the record is to be fetched now.
   bool MarkSent(std::string payload);
-  // Another mark sent on this connection while none of its own had come back.
-  void AnotherMarkSent(std::string payload);
   // Every mark the window sent and never heard back (the lesson's heartbeats among them),
   // as the command store keeps them, for the next plan: where the record holds one, it
   // holds none of what was heard.
@@ -296,9 +294,8 @@ class ClassroomSync {
   struct Period {
     int64_t firstHeard = 0;
     std::vector<Anchor> anchors;
-    // The marks sent on it (the sync's and those sent after it until one came back), at
-    // most kMaxMarksSent: where the record holds one never heard back, it holds none of what
-    // was heard.
+    // The sync marks sent on it, at most kMaxMarksSent: where the record holds one never heard
+    // back, it holds none of what was heard, and the connection began before the first.
     std::vector<std::string> marksSent;
     // The record place of its first index, where a rebuild found it with no anchor of it in
     // the record (-1 none): later rebuilds place the connection from there.
