@@ -707,6 +707,12 @@ class EveryLessonRoom {
         ++trades_["a stone of a member at no seat sent into a gap, taken as the seated student's"];
         continue;
       }
+      // Just like a message heard before it (its bytes, the id it named): the window took it
+      // for that one handed again, its place the gap's.
+      if (d && LikeOneBefore(*d)) {
+        ++trades_["a stone of a member at no seat just like one heard before it, its place judged as the gap's"];
+        continue;
+      }
       // Handed late once the sync's mark was back, nothing after it the record holds: the
       // window took it for the same bytes sent again, its place the gap's.
       if (d && d->late && Trailing(*d)) {
@@ -960,7 +966,8 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
   EXPECT_EQ(lessons, 40125u);
   EXPECT_EQ(tolerated, 5396u) << "messages taken either way";
   EXPECT_EQ(trades, (std::map<std::string, size_t>{
-                        {"a stone of a member at no seat handed late after the sync's mark, its place judged as the gap's", 31},
+                        {"a stone of a member at no seat handed late after the sync's mark, its place judged as the gap's", 28},
+                        {"a stone of a member at no seat just like one heard before it, its place judged as the gap's", 3},
                         {"a stone of a member at no seat sent into a gap, taken as the seated student's", 9739}}));
   if (!kLeftOutTakenBySender) EXPECT_EQ(leftOut, 627u);
 }

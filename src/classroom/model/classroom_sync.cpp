@@ -298,6 +298,7 @@ int64_t ConnectionStart(const std::vector<uint64_t>& digests, int64_t from,
 // at the record's end, from which the rest reads in order (his places never heard back
 // passed over), to the end of what was heard or, past `fetched` (the first heard once the
 // record was asked for), to the record's end. start -1: none reads so.
+constexpr int64_t kMaxReadingWork = int64_t(1) << 26;
 struct ConnectionReading {
   int64_t start = -1;
   std::vector<size_t> copies;
@@ -320,8 +321,10 @@ ConnectionReading ReadConnection(const std::vector<uint64_t>& digests, int64_t f
   const PlacesByDigest region(digests, from, size);
   ConnectionReading whole, toTheEnd;
   int64_t wholeRead = -1, toTheEndRead = -1;
-  int tried = 0;
-  for (int64_t t = hi; t >= lo && tried < 256; --t, ++tried) {
+  // Every start around the mark, or at the record's end, within a bound of work: a start
+  // reads at most what was heard (a flood held among it too).
+  int64_t work = 0;
+  for (int64_t t = hi; t >= lo && work < kMaxReadingWork; --t, work += n + 1) {
     ConnectionReading reading;
     reading.start = t == markAt ? markPlace : t < m ? placeOf[static_cast<size_t>(t)] : (markPlace >= 0 ? markPlace : size);
     int64_t c = t;
