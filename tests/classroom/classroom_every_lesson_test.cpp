@@ -818,6 +818,7 @@ const struct Row {
     {"up M:e rec cut Ss up M rec", "a gap stone taken as the lesson before the window"},
     {"up M:e cut Ss up M rec", "the same, no record at the entry"},
     {"Ts up M:e Ss cut up M rec", "his lesson before the window judged as the gap's"},
+    {"Ts up M:x Ss cut up M rec", "the same, the entry's mark never in the room"},
     // Floods past a share under the seated student's id (until the hold keeps senders).
     {"up M F rec", "a page the hold left out lost for good"},
     {"up M rec cut up F M rec", "the same at a reconnection"},

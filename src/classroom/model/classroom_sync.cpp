@@ -738,6 +738,7 @@ struct ClassroomSync::Rebuild {
   int64_t trustedBefore = -1;  // the record place of index 0
   int64_t heldFrom = -1;       // the record place of the current period's first index
   int64_t sinceCut = 0;        // the first record place after what was taken live
+  bool windowStartUnknown = false;  // no rebuild found where the window's first connection began
   std::unordered_map<int64_t, int64_t> heldPlace;  // held heard index -> record place
   std::unordered_map<int64_t, std::pair<uint64_t, bool>> heldDigest;  // digest, his own
   // The sender of each heard index (a digest of the id it named; 0 where not known).
@@ -1049,7 +1050,10 @@ void ClassroomSync::ClassPlaces(Rebuild* rebuild, bool fetched) {
   Rebuild& r = *rebuild;
   // Before the window's first connection: as the first record applied showed it, when no
   // anchor of that connection was ever found.
-  if (r.trustedBefore < 0) r.trustedBefore = placesBeforeWindow_ >= 0 ? placesBeforeWindow_ : 0;
+  if (r.trustedBefore < 0) {
+    r.windowStartUnknown = placesBeforeWindow_ < 0 && periods_.size() > 1;
+    r.trustedBefore = placesBeforeWindow_ >= 0 ? placesBeforeWindow_ : 0;
+  }
   if (r.heldFrom < 0) {
     // No mark of this connection is in the record where the window heard it (its echo
     // lost or late, or the record served before it): its places are found from what the
@@ -1257,6 +1261,24 @@ void ClassroomSync::JudgeHeld(Rebuild* rebuild, const TakenOf& takenOf) {
     current.push_back(std::move(held));
   }
   held_.swap(current);
+  // The window's first connection placed by nothing but the bytes of what it held (no mark
+  // of it reached a record, and it ended before a rebuild): what lies before the first place
+  // of it lies before the window, the lesson as it stood.
+  if (r.windowStartUnknown) {
+    int64_t first = -1;
+    for (int64_t q = 0; q < r.heldFrom && first < 0; ++q) {
+      const RecordPlace& place = places[static_cast<size_t>(q)];
+      const int64_t h = place.source == PlaceSource::kJudged && place.heard >= 0 &&
+                                static_cast<size_t>(place.heard) < plan.judgedHeard.size()
+                            ? plan.judgedHeard[static_cast<size_t>(place.heard)]
+                            : place.heard;
+      if (h >= 0 && h < periods_[1].firstHeard) first = q;
+    }
+    for (int64_t q = 0; q < first; ++q)
+      if (places[static_cast<size_t>(q)].source == PlaceSource::kUnknown && places[static_cast<size_t>(q)].heard < 0)
+        places[static_cast<size_t>(q)].source = PlaceSource::kBeforeWindow;
+    if (first >= 0) placesBeforeWindow_ = first;
+  }
   TakeLeftOutInNothing(rebuild);
 }
 
