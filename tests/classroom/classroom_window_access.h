@@ -48,6 +48,7 @@ class ClassRoomWindowTestAccess {
   // ---- the window's state (protected there), bound by reference ----
 #define KMV_WINDOW_MEMBER(name) decltype(ClassRoomWindow::name)& name = window_->name
   KMV_WINDOW_MEMBER(boardSize);
+  KMV_WINDOW_MEMBER(bottomBar);
   KMV_WINDOW_MEMBER(chessBoard);
   KMV_WINDOW_MEMBER(chessDragPiece);
   KMV_WINDOW_MEMBER(chessSeatPanel);
@@ -66,6 +67,7 @@ class ClassRoomWindowTestAccess {
   KMV_WINDOW_MEMBER(manualImportMask);
   KMV_WINDOW_MEMBER(recordDownloads);
   KMV_WINDOW_MEMBER(rightBar);
+  KMV_WINDOW_MEMBER(roomSeats);
   KMV_WINDOW_MEMBER(staleRecords);
   KMV_WINDOW_MEMBER(startMask);
   KMV_WINDOW_MEMBER(studentSelectPopup);
@@ -97,6 +99,7 @@ class ClassRoomWindowTestAccess {
   KMV_WINDOW_CALL(SignalRecoveryGetWbDataFromPeer)
   // Students, seats and boards.
   KMV_WINDOW_CALL(PendingSeatRecords)
+  KMV_WINDOW_CALL(RoomsMembersShown)
   KMV_WINDOW_CALL(SeatedGameRunning)
   KMV_WINDOW_CALL(SeatsKind)
   KMV_WINDOW_CALL(Turn)
