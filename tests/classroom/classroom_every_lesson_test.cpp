@@ -6,6 +6,10 @@
 // heard of it. At every rebuild each stateful place must be taken as its truth says, what
 // is left to take after the rebuild must be each message held there once, what is sent
 // again must be what never reached the room, and the plan must keep the sync's invariants.
+// The room's stones the lesson ends with are judged twice: against each place of the record
+// taken as its sender's (the lesson delivered without faults), and against the stones the
+// same lesson leaves when it is played again through the same sync with every delivery whole
+// (UndisturbedOracle); they may differ only by the named trade of a gap move, counted by kind.
 //
 // The window's own glue (who a message is from, his messages not heard back, what the live
 // gate takes of a member: a seated student may play, a hostile member may not) is the
@@ -164,6 +168,11 @@ class EveryLessonRoom {
   }
   // The named trade of gap moves the lesson made, by kind.
   const std::map<std::string, int>& Trades() const { return trades_; }
+  // The points of the room's stones once the lesson is over (none where it never rebuilt), and
+  // those of them the named trade put there.
+  using Point = std::pair<int64_t, int64_t>;
+  const std::set<Point>& Stones() const { return stones_; }
+  const std::set<Point>& Traded() const { return traded_; }
 
  private:
   static CommandManager* Commands() { return CommandManager::GetInstance(); }
@@ -347,7 +356,13 @@ class EveryLessonRoom {
     }
     deliveries_.push_back({q, m.position, connection_, result, late, again, m.fromPeer, afterMark});
     byHeard_[m.position] = deliveries_.size() - 1;
-    if (result == ClassroomSync::Heard::kLive) TakeLive(m);
+    if (result == ClassroomSync::Heard::kLive) {
+      TakeLive(m);
+      // Taken live after a rebuild (what goes out again, heard back): the room has it too.
+      if (rebuilds_ > 0)
+        for (const Said& said : Allowed(m.fromPeer == 0 ? kOwnId : m.sender, Decode(m.payload)))
+          liveAfter_.push_back(said);
+    }
     if (result == ClassroomSync::Heard::kLeftOut) {
       heard_.NoteHeard(m.position, m.payload, false);
       heard_.NoteTaken(m.position, std::string());
@@ -427,6 +442,7 @@ class EveryLessonRoom {
   void Rebuild() {
     DeliverPending(When::kEndOfConnection);
     if (sync_.state() == ClassroomSync::State::kWaitingForMark) sync_.MarkWaitOver(sync_.generation());
+    liveAfter_.clear();
     std::vector<std::string> ownKept;
     for (const Unechoed& u : unechoed_) ownKept.push_back(u.payload);
     auto takenOf = [](const HeardLessonMessage& held) {
@@ -690,8 +706,10 @@ class EveryLessonRoom {
     for (size_t q = 0; q < lastTakes_.size(); ++q)
       for (const Said& said : lastTakes_[q]) put(said, q);
     for (const Said& said : takenAfter_) put(said, fromAfter);
+    for (const Said& said : liveAfter_) put(said, fromAfter);
+    // (What goes out again after the last rebuild is recorded after what it took.)
     std::map<std::pair<int64_t, int64_t>, size_t> fair;
-    for (size_t q = 0; q < lastTakes_.size(); ++q) {
+    for (size_t q = 0; q < places_.size(); ++q) {
       const Place& place = places_[q];
       if (place.mark || place.beat) continue;
       const SaidList said = Decode(place.payload);
@@ -699,8 +717,10 @@ class EveryLessonRoom {
       for (const Said& k : kept)
         if (isMove(k) && !fair.count(pointOf(k))) fair[pointOf(k)] = q;
     }
+    for (const auto& stone : room) stones_.insert(stone.first);
     for (const auto& stone : room) {
       if (fair.count(stone.first)) continue;
+      traded_.insert(stone.first);
       const size_t q = stone.second;
       const Delivery* d = q < places_.size() ? FirstDelivery(q) : nullptr;
       if (q < places_.size() && !places_[q].own && !d) {
@@ -719,6 +739,7 @@ class EveryLessonRoom {
         ++trades_["a stone of a member at no seat handed late after the sync's mark, its place judged as the gap's"];
         continue;
       }
+      traded_.erase(stone.first);
       Find("room", "a stone at " + std::to_string(stone.first.first) + "," + std::to_string(stone.first.second) +
                        " the lesson delivered without faults does not have");
     }
@@ -757,10 +778,57 @@ class EveryLessonRoom {
   std::set<int64_t> mayTake_;
   std::vector<SaidList> lastTakes_;
   SaidList takenAfter_;
+  SaidList liveAfter_;
   std::map<std::string, int> trades_;
+  std::set<Point> stones_;
+  std::set<Point> traded_;
   TakesChange changeTakes_;
   HeldChange changeHeld_;
   std::vector<Finding> findings_;
+};
+
+// The same lesson with every delivery whole: each echo and mark back, nothing handed late or
+// twice, nothing sent into a cut; the cuts, the members' messages and their copies as they were.
+Lesson Undisturbed(Lesson lesson) {
+  for (Token& t : lesson) {
+    t.fault = Fault::kNone;
+    t.fate = Fate::kHeard;
+  }
+  return lesson;
+}
+
+// The second oracle: the room's stones after the lesson, played again through the same sync
+// with every delivery whole, are the stones it leaves; a stone one of them has and the other
+// lacks is the named trade of one of them or a finding. (Played once for each undisturbed
+// lesson: many lessons differ only by their faults.)
+class UndisturbedOracle {
+ public:
+  std::vector<EveryLessonRoom::Finding> Compare(const Lesson& lesson, const EveryLessonRoom& played) {
+    const Lesson calm = Undisturbed(lesson);
+    const std::string text = Text(calm);
+    auto it = played_.find(text);
+    if (it == played_.end()) {
+      EveryLessonRoom room(calm);
+      room.Play();
+      it = played_.emplace(text, std::make_pair(room.Stones(), room.Traded())).first;
+    }
+    const std::set<EveryLessonRoom::Point>& stones = it->second.first;
+    const std::set<EveryLessonRoom::Point>& traded = it->second.second;
+    std::vector<EveryLessonRoom::Finding> findings;
+    auto differs = [&](const std::set<EveryLessonRoom::Point>& has, const std::set<EveryLessonRoom::Point>& lacks,
+                       const char* what) {
+      for (const auto& p : has)
+        if (!lacks.count(p) && !traded.count(p) && !played.Traded().count(p))
+          findings.push_back({"undisturbed", std::string(what) + std::to_string(p.first) + "," +
+                                                 std::to_string(p.second) + " (" + text + ")"});
+    };
+    differs(played.Stones(), stones, "a stone the lesson delivered whole does not leave, at ");
+    differs(stones, played.Stones(), "no stone where the lesson delivered whole leaves one, at ");
+    return findings;
+  }
+
+ private:
+  std::map<std::string, std::pair<std::set<EveryLessonRoom::Point>, std::set<EveryLessonRoom::Point>>> played_;
 };
 
 std::string Findings(const std::vector<EveryLessonRoom::Finding>& findings) {
@@ -831,7 +899,9 @@ TEST(ClassroomEveryLessonTest, TheRowsPass) {
     std::string error;
     ASSERT_TRUE(Parse(row.lesson, &lesson, &error)) << error;
     ASSERT_EQ(Text(lesson), row.lesson) << "a row is written as the generator writes it";
-    const auto findings = EveryLessonRoom(lesson).Play();
+    EveryLessonRoom room(lesson);
+    auto findings = room.Play();
+    for (auto& f : UndisturbedOracle().Compare(lesson, room)) findings.push_back(std::move(f));
     if (!kLeftOutTakenBySender && OnlyLeftOut(findings)) continue;
     EXPECT_TRUE(findings.empty()) << Findings(findings);
   }
@@ -873,7 +943,8 @@ TEST(ClassroomEveryLessonTest, TheGeneratorMakesEveryKindOfLessonOnce) {
 
 // The check finds what is wrong: a rebuild that took a hostile member's stone it had heard
 // (the room then has a stone the lesson delivered without faults has not, no trade: it was
-// heard), or that took after it a second copy heard before the sync's mark.
+// heard, and the same lesson played with every delivery whole leaves none there), or that
+// took after it a second copy heard before the sync's mark.
 TEST(ClassroomEveryLessonTest, TheCheckFindsAWrongRebuild) {
   auto kinds = [](const std::vector<EveryLessonRoom::Finding>& findings) {
     std::set<std::string> found;
@@ -894,6 +965,8 @@ TEST(ClassroomEveryLessonTest, TheCheckFindsAWrongRebuild) {
     const auto found = kinds(room.Play());
     EXPECT_TRUE(found.count("place")) << "the place's take";
     EXPECT_TRUE(found.count("room")) << "the room's stones, no trade";
+    EXPECT_TRUE(kinds(UndisturbedOracle().Compare(lesson, room)).count("undisturbed"))
+        << "the room's stones against the lesson played with every delivery whole";
   }
   {
     SCOPED_TRACE("a second copy heard before the mark, taken after the rebuild");
@@ -925,7 +998,9 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
     Lesson lesson;
     std::string error;
     ASSERT_TRUE(Parse(only, &lesson, &error)) << error;
-    const auto findings = EveryLessonRoom(lesson).Play();
+    EveryLessonRoom room(lesson);
+    auto findings = room.Play();
+    for (auto& f : UndisturbedOracle().Compare(lesson, room)) findings.push_back(std::move(f));
     EXPECT_TRUE(findings.empty()) << Text(lesson) << Findings(findings);
     return;
   }
@@ -934,10 +1009,12 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
   const auto start = std::chrono::steady_clock::now();
   size_t tolerated = 0;
   std::map<std::string, size_t> trades;
+  UndisturbedOracle undisturbed;
   EveryLesson(bound, [&](const Lesson& lesson) {
     ++lessons;
     EveryLessonRoom room(lesson);
-    const auto findings = room.Play();
+    auto findings = room.Play();
+    for (auto& f : undisturbed.Compare(lesson, room)) findings.push_back(std::move(f));
     tolerated += room.Tolerated();
     for (const auto& trade : room.Trades()) trades[trade.first] += trade.second;
     if (findings.empty()) return;
@@ -970,7 +1047,9 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
                         {"a stone of a member at no seat handed late after the sync's mark, its place judged as the gap's", 28},
                         {"a stone of a member at no seat just like one heard before it, its place judged as the gap's", 3},
                         {"a stone of a member at no seat sent into a gap, taken as the seated student's", 9739}}));
-  if (!kLeftOutTakenBySender) EXPECT_EQ(leftOut, 627u);
+  if (!kLeftOutTakenBySender) {
+    EXPECT_EQ(leftOut, 627u);
+  }
 }
 
 }  // namespace
