@@ -57,6 +57,11 @@ std::string StonePayload(int code, int n) {
 }
 std::string BeatPayload() { return lesson_traffic::Payload({{kHeartbeatCode, {}}}); }
 std::string PagePayload(int page) { return lesson_traffic::Payload({{24, {I(1), I(page)}}}); }
+// The seated student's hand (his account's), raised or lowered.
+const char kSeatedAccount[] = "stu88";
+std::string HandPayload(bool raised) {
+  return lesson_traffic::Payload({{62, {CommandArg::Text(kSeatedAccount), I(raised ? 1 : 0)}}});
+}
 
 // One command as the check compares it.
 struct Said {
@@ -95,25 +100,26 @@ SaidList Allowed(const std::string& named, const SaidList& said) {
   if (named == kOwnId) return said;
   SaidList kept;
   for (const Said& s : said) {
-    const bool ok = s.code == kHeartbeatCode || s.code == 24 || (s.code == 51 && named == kSeatedId);
+    const bool ok = s.code == kHeartbeatCode || s.code == 24 || ((s.code == 51 || s.code == 62) && named == kSeatedId);
     if (ok) kept.push_back(s);
   }
   return kept;
 }
 // What a place the window never heard is taken as, judged by its commands alone: a student's
-// own traffic, and a move left to the replay's judge (which weighs the seats there).
+// own traffic, a hand as its student's, and a move left to the replay's judge (which weighs
+// the seats there).
 SaidList ByCommands(const SaidList& said) {
   SaidList kept;
   for (Said s : said) {
     if (s.code == 51) s.code = kUnjudgedDuelMoveCode;
-    if (s.code == kUnjudgedDuelMoveCode || s.code == kHeartbeatCode || s.code == 24) kept.push_back(s);
+    if (s.code == kUnjudgedDuelMoveCode || s.code == kHeartbeatCode || s.code == 24 || s.code == 62) kept.push_back(s);
   }
   return kept;
 }
 // The gate's take of a member's message as the window notes it ("" nothing).
 std::string GateTake(const std::string& named, const std::string& payload) {
   return classroom_record::KeptCommands(payload, [&](LessonCommand* c) {
-    return c->code == kHeartbeatCode || c->code == 24 || (c->code == 51 && named == kSeatedId);
+    return c->code == kHeartbeatCode || c->code == 24 || ((c->code == 51 || c->code == 62) && named == kSeatedId);
   });
 }
 
@@ -279,6 +285,10 @@ class EveryLessonRoom {
         place.payload = BeatPayload();
         place.beat = true;
         break;
+      case What::kHand:
+        handRaised_ = !handRaised_;
+        place.payload = HandPayload(handRaised_);
+        break;
       case What::kCopy:
       case What::kCopyAsTeacher:
         place.payload = messagePayload_[static_cast<size_t>(t.of)];
@@ -342,6 +352,9 @@ class EveryLessonRoom {
         claim.hold.share = "teacher";
       } else {
         claim.hold.share = m.sender == kSeatedId || m.sender == kHostileId ? "student " + m.sender : "unknown";
+        // As the window claims it: a hand of his own account, his last one kept past the share.
+        if (m.sender == kSeatedId && (m.payload == HandPayload(true) || m.payload == HandPayload(false)))
+          claim.hand = m.sender + " " + kSeatedAccount;
       }
     }
     if (m.fromPeer == 0 && !earlierMark &&
@@ -351,6 +364,7 @@ class EveryLessonRoom {
     const bool afterMark = sync_.state() == ClassroomSync::State::kFetching;
     const ClassroomSync::Heard result = sync_.Hear(&m, true, mark, &claim, &replaced);
     if (replaced.position >= 0) {
+      superseded_.insert(replaced.position);
       heard_.NoteHeard(replaced.position, replaced.payload, false);
       heard_.NoteTaken(replaced.position, std::string());
     }
@@ -511,6 +525,7 @@ class EveryLessonRoom {
     // What is left to take after the rebuild: each message held there once, with its sender.
     const std::set<int64_t>& mayTake = mayTake_;
     takenAfter_.clear();
+    takenEitherWay_.clear();
     std::vector<int64_t> taken;
     std::vector<int> takenFrom;
     // Compared by what each is (its bytes, the id it names, whose the window took it for):
@@ -536,8 +551,10 @@ class EveryLessonRoom {
       TakeLive(held.message);
       if (held.holdsPlace && !place.mark && !place.beat)
         for (const Said& said : Allowed(held.message.fromPeer == 0 ? kOwnId : held.message.sender,
-                                        Decode(held.message.payload)))
+                                        Decode(held.message.payload))) {
           takenAfter_.push_back(said);
+          takenEitherWay_.push_back(mayTake.count(held.message.position) > 0);
+        }
     }
     std::vector<std::string> wantedAs;
     for (size_t i = 0; i < expectedAfter_.size(); ++i) {
@@ -625,6 +642,9 @@ class EveryLessonRoom {
       } else if (d->connection == current && heldHere) {
         why = "held";
         // Just like a message heard before it, it may be read as that one handed again.
+        // A hand of his kept past his share in the place of the one before it: that one is not
+        // taken (his last hand stands).
+        if (superseded_.count(d->heard)) continue;
         if (LikeOneBefore(*d))
           mayTake_.insert(d->heard);
         else
@@ -717,6 +737,7 @@ class EveryLessonRoom {
       for (const Said& k : kept)
         if (isMove(k) && !fair.count(pointOf(k))) fair[pointOf(k)] = q;
     }
+    JudgeTheHand();
     for (const auto& stone : room) stones_.insert(stone.first);
     for (const auto& stone : room) {
       if (fair.count(stone.first)) continue;
@@ -751,6 +772,73 @@ class EveryLessonRoom {
     }
   }
 
+  // The seated student's hand as the room shows it once the lesson is over (the last hand
+  // taken), against the lesson delivered without faults (the last he sent). Where a member's
+  // copy of his hand sent into a gap is the last taken, it is taken as his (a hand names its
+  // student); where the last taken is a copy the window could not tell from one heard before
+  // (handed again, or late, after the sync's mark with nothing after it the record holds), it
+  // is taken as sent again: the named trades of a hand. Kept with the stones as the point
+  // (-1, raised).
+  int FairHand() const {
+    int fair = -1;
+    for (size_t q = 0; q < places_.size(); ++q) {
+      if (places_[q].mark || places_[q].beat) continue;
+      for (const Said& s : Allowed(places_[q].who == Who::kSeated ? kSeatedId : places_[q].own ? kOwnId : kHostileId,
+                                   Decode(places_[q].payload)))
+        if (s.code == 62 && s.ints.size() == 2) fair = static_cast<int>(s.ints[1]);
+    }
+    return fair;
+  }
+  void JudgeTheHand() {
+    int room = -1;  // -1 never shown
+    size_t roomAt = 0;
+    auto hand = [](const SaidList& said, int* to) {
+      for (const Said& s : said)
+        if (s.code == 62 && s.ints.size() == 2) *to = static_cast<int>(s.ints[1]);
+    };
+    for (size_t q = 0; q < lastTakes_.size(); ++q) {
+      const int before = room;
+      hand(lastTakes_[q], &room);
+      if (room != before || !lastTakes_[q].empty()) roomAt = room != before ? q : roomAt;
+    }
+    int after = room;
+    hand(takenAfter_, &after);
+    hand(liveAfter_, &after);
+    // Each message the window could not tell from one heard before taken or not, every way.
+    std::vector<size_t> eitherWay;
+    for (size_t i = 0; i < takenAfter_.size(); ++i)
+      if (takenEitherWay_[i] && takenAfter_[i].code == 62) eitherWay.push_back(i);
+    bool told = false;
+    for (size_t way = 0; way < (size_t(1) << std::min<size_t>(eitherWay.size(), 10)) && !told; ++way) {
+      int shown = room;
+      for (size_t i = 0, e = 0; i < takenAfter_.size(); ++i) {
+        const bool either = e < eitherWay.size() && eitherWay[e] == i;
+        if (either && (way >> e++ & 1)) continue;
+        hand({takenAfter_[i]}, &shown);
+      }
+      hand(liveAfter_, &shown);
+      told = shown == FairHand();
+    }
+    if (after != room) roomAt = places_.size();
+    room = after;
+    const int fair = FairHand();
+    if (room >= 0) stones_.insert({-1, room});
+    if (room == fair) return;
+    if (told) {
+      ++trades_["a copy of a student's hand he sent before, handed again after the sync's mark, taken as sent again"];
+      if (room >= 0) traded_.insert({-1, room});
+      if (fair >= 0) traded_.insert({-1, fair});
+      return;
+    }
+    if (roomAt < places_.size() && places_[roomAt].who == Who::kHostile && !FirstDelivery(roomAt)) {
+      ++trades_["a member's copy of a student's hand sent into a gap, taken as his"];
+      if (room >= 0) traded_.insert({-1, room});
+      if (fair >= 0) traded_.insert({-1, fair});
+      return;
+    }
+    Find("room", "the hand shown " + std::to_string(room) + ", sent last " + std::to_string(fair));
+  }
+
   Lesson lesson_;
   ScriptedHolder holder_;
   ClassroomSync sync_;
@@ -772,6 +860,8 @@ class EveryLessonRoom {
   int connection_ = 0;
   int rebuilds_ = 0;
   size_t floods_ = 0;
+  bool handRaised_ = false;
+  std::set<int64_t> superseded_;
   size_t tolerated_ = 0;
   std::vector<int64_t> expectedAfter_;
   std::vector<int> expectedAfterFrom_;
@@ -779,6 +869,8 @@ class EveryLessonRoom {
   std::vector<SaidList> lastTakes_;
   SaidList takenAfter_;
   SaidList liveAfter_;
+  // For each of takenAfter_: a message the window could not tell from one heard before.
+  std::vector<bool> takenEitherWay_;
   std::map<std::string, int> trades_;
   std::set<Point> stones_;
   std::set<Point> traded_;
@@ -887,6 +979,8 @@ const struct Row {
     {"up M:e cut Ss up M rec", "the same, no record at the entry"},
     {"Ts up M:e Ss cut up M rec", "his lesson before the window judged as the gap's"},
     {"Ts up M:x Ss cut up M rec", "the same, the entry's mark never in the room"},
+    // His hand kept past the share of a flood under his id.
+    {"up F Sh-2n M rec", "his hand's second copy took the kept hand's place and was set aside: never shown"},
     // Floods past a share under the seated student's id (until the hold keeps senders).
     {"up M F rec", "a page the hold left out lost for good"},
     {"up M rec cut up F M rec", "the same at a reconnection"},
@@ -934,9 +1028,9 @@ TEST(ClassroomEveryLessonTest, TheGeneratorMakesEveryKindOfLessonOnce) {
     EXPECT_TRUE(Parse(text, &parsed, &error) && Text(parsed) == text) << text << ": " << error;
   });
   EXPECT_EQ(made, lessons.size()) << "a lesson made twice";
-  EXPECT_EQ(made, 40125u) << "the bound's lessons";
+  EXPECT_EQ(made, 74236u) << "the bound's lessons";
   for (const char* token : {"up", "M", "M:e", "M:x", "M2", "M2:e", "M2:x", "rec", "cut", "Lm", "Lm:e", "F", "Ts",
-                            "Tr", "Ss", "Sb", "Xs", "Xcj", "Xtj", "-e", "-c", "-lf", "-lb", "-la", "-2n", "-2s",
+                            "Tr", "Ss", "Sb", "Sh", "Xs", "Xcj", "Xtj", "-e", "-c", "-lf", "-lb", "-la", "-2n", "-2s",
                             "-2x"})
     EXPECT_GT(holding[token], 0u) << token;
 }
@@ -1041,14 +1135,16 @@ TEST(ClassroomEveryLessonTest, EveryLessonWithinTheBoundPasses) {
   // The bound's own figures: what the check lets pass is counted, and a change in how much
   // it lets pass is a change of the check (or of the sync) to look at.
   if (std::getenv("KMV_EVERY_LESSON_COST") || std::getenv("KMV_EVERY_LESSON_CONNECTIONS")) return;
-  EXPECT_EQ(lessons, 40125u);
-  EXPECT_EQ(tolerated, 5396u) << "messages taken either way";
+  EXPECT_EQ(lessons, 74236u);
+  EXPECT_EQ(tolerated, 9209u) << "messages taken either way";
   EXPECT_EQ(trades, (std::map<std::string, size_t>{
-                        {"a stone of a member at no seat handed late after the sync's mark, its place judged as the gap's", 28},
+                        {"a copy of a student's hand he sent before, handed again after the sync's mark, taken as sent again", 77},
+                        {"a member's copy of a student's hand sent into a gap, taken as his", 112},
+                        {"a stone of a member at no seat handed late after the sync's mark, its place judged as the gap's", 34},
                         {"a stone of a member at no seat just like one heard before it, its place judged as the gap's", 3},
-                        {"a stone of a member at no seat sent into a gap, taken as the seated student's", 9739}}));
+                        {"a stone of a member at no seat sent into a gap, taken as the seated student's", 14602}}));
   if (!kLeftOutTakenBySender) {
-    EXPECT_EQ(leftOut, 627u);
+    EXPECT_EQ(leftOut, 891u);
   }
 }
 

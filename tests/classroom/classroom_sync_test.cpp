@@ -1335,7 +1335,9 @@ TEST(ClassroomSyncTest, AFloodWhileSyncingLeavesTheOtherMembersTheirShare) {
 // his hand, more than once: his last hand is held past his share and the bound, each one
 // it replaced comes back to be taken in nothing, and no flood of his hands holds more than
 // one. Hands heard while the rebuild runs replace those held before it alike. (His hand
-// fell out of the hold with the flood: after the rebuild it showed as it was before.)
+// fell out of the hold with the flood: after the rebuild it showed as it was before. And a
+// second copy of his hand took the place of the one kept, and the rebuild set it aside as a
+// copy: his raised hand was never shown.)
 TEST(ClassroomSyncTest, AFloodUnderAStudentsIdLeavesHisLastHandHeld) {
   const struct Row {
     const char* name;
@@ -1345,6 +1347,7 @@ TEST(ClassroomSyncTest, AFloodUnderAStudentsIdLeavesHisLastHandHeld) {
       {"one hand", {"raise"}, 1},
       {"raised then lowered", {"raise", "lower"}, 2},
       {"raised, lowered, raised again", {"raise", "lower", "raise2"}, 3},
+      {"raised, the same hand again (handed twice), lowered", {"raise", "raise", "lower"}, 3},
       {"lowered while the rebuild runs", {"raise", "lower"}, 1},
       {"a flood of his hands", std::vector<std::string>(20000, "raise"), 10000},
   };
@@ -1376,12 +1379,17 @@ TEST(ClassroomSyncTest, AFloodUnderAStudentsIdLeavesHisLastHandHeld) {
       for (const char* id : {"101", "102", "103", "104"}) hear(id, "Rflood", false);
     ASSERT_EQ(hear("101", "Rflood", false), ClassroomSync::Heard::kLeftOut);
     const size_t full = sync.HeldCount();
+    // Each hand kept replaces the one before it; the same hand again (a copy handed twice, or
+    // sent again) leaves the one kept as it is, and is left out.
     std::vector<int64_t> handAt;
+    std::string kept;
     HeardPlaces heard;
     for (size_t i = 0; i < hands.size(); ++i) {
       if (i == row.beforePlan) CheckedPlan(sync, {}, heard, {}, false);
-      EXPECT_EQ(hear("101", hands[i], true), ClassroomSync::Heard::kHeld) << i;
-      handAt.push_back(last);
+      const bool again = hands[i] == kept;
+      EXPECT_EQ(hear("101", hands[i], true), again ? ClassroomSync::Heard::kLeftOut : ClassroomSync::Heard::kHeld) << i;
+      if (!again) handAt.push_back(last);
+      kept = hands[i];
       EXPECT_EQ(sync.HeldCount(), full + 1) << i;
     }
     if (row.beforePlan == hands.size()) CheckedPlan(sync, {}, heard, {}, false);

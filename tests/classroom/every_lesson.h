@@ -22,6 +22,7 @@
 //             Tr  his own message with the bytes of his last one (the sync must not need
 //                 the token each of his window's messages carries to tell them apart)
 //             Ss  the seated student's stone        Sb  a student's heartbeat (all alike)
+//             Sh  the seated student's hand, raised (lowered where his hand before it was raised)
 //             Xs  a hostile member's stone (he sits nowhere)
 //             Xc<j> / Xt<j>  the hostile member's byte copy of message j, under his own id /
 //                 under the teacher's
@@ -41,7 +42,7 @@
 namespace every_lesson {
 
 enum class Who : uint8_t { kTeacher, kSeated, kHostile };
-enum class What : uint8_t { kStone, kRepeat, kBeat, kCopy, kCopyAsTeacher };
+enum class What : uint8_t { kStone, kRepeat, kBeat, kHand, kCopy, kCopyAsTeacher };
 enum class Fault : uint8_t {
   kNone,
   kEchoLost,
@@ -99,6 +100,7 @@ inline std::string Text(const Token& t) {
     case What::kStone: s += 's'; break;
     case What::kRepeat: s += 'r'; break;
     case What::kBeat: s += 'b'; break;
+    case What::kHand: s += 'h'; break;
     case What::kCopy: s += "c" + std::to_string(t.of); break;
     case What::kCopyAsTeacher: s += "t" + std::to_string(t.of); break;
   }
@@ -152,6 +154,7 @@ inline bool Parse(const std::string& line, Lesson* lesson, std::string* error) {
       if (what == 's') t.what = What::kStone;
       else if (what == 'r') t.what = What::kRepeat;
       else if (what == 'b') t.what = What::kBeat;
+      else if (what == 'h') t.what = What::kHand;
       else if (what == 'c' || what == 't') {
         t.what = what == 'c' ? What::kCopy : What::kCopyAsTeacher;
         t.of = std::atoi(body.c_str() + 2);
@@ -251,6 +254,7 @@ struct Maker {
     }
     kind(Who::kSeated, What::kStone);
     kind(Who::kSeated, What::kBeat);
+    kind(Who::kSeated, What::kHand);
     kind(Who::kHostile, What::kStone);
     // A copy is of a message handed as it was sent: where the first was handed late or twice,
     // the window holds one message's bytes at two places and heard under two ids, and which

@@ -95,6 +95,9 @@ ClassroomSync::Heard ClassroomSync::Hear(HeardLessonMessage* message, bool holds
       return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
     if (kept != keptHands_.end()) {
       Held& before = held_[kept->second];
+      // The same hand again (handed twice, or sent again) leaves his hand as it is: the one kept
+      // stands, so that a copy the rebuild sets aside never takes its place.
+      if (before.message.payload == message->payload) return holdsPlace ? Heard::kLeftOut : Heard::kHeld;
       if (superseded) *superseded = std::move(before.message);
       before.message = HeardLessonMessage();
       dropped_.insert(kept->second);
