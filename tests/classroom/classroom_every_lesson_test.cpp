@@ -459,7 +459,7 @@ class EveryLessonRoom {
     liveAfter_.clear();
     std::vector<std::string> ownKept;
     for (const Unechoed& u : unechoed_) ownKept.push_back(u.payload);
-    auto takenOf = [](const HeardLessonMessage& held) {
+    auto takenOf = [](const HeardLessonMessage& held, bool) {
       return held.fromPeer == 0 ? held.payload : GateTake(held.sender, held.payload);
     };
     sync_.MarksNotHeardBack(Commands()->MarksNotHeardBack());
@@ -932,7 +932,7 @@ std::string Findings(const std::vector<EveryLessonRoom::Finding>& findings) {
 // What the hold left out past a share is taken, at its place, as its sender's gate takes it
 // (the record holds it, and the window heard from whom): true once the hold keeps each
 // left-out message's sender. Until then a lesson found wrong only there is counted apart.
-constexpr bool kLeftOutTakenBySender = false;
+constexpr bool kLeftOutTakenBySender = true;
 
 bool OnlyLeftOut(const std::vector<EveryLessonRoom::Finding>& findings) {
   return !findings.empty() && std::all_of(findings.begin(), findings.end(), [](const EveryLessonRoom::Finding& f) {
