@@ -935,9 +935,12 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
   auto takenOf = [this](const HeardLessonMessage& held, bool leftOut) {
     return held.fromPeer == 0 ? held.payload : TakenOfMember(held.sender, held.payload, leftOut);
   };
+  const std::vector<std::string> recorded = classroom_record::RecordedPayloads(recoveryContent);
+  sync.MarksNotHeardBack(commands->MarksNotHeardBack());
   ClassroomSync::Plan plan =
-      sync.PlanRebuild(classroom_record::RecordedPayloads(recoveryContent), commands->Heard(),
-                       commands->UnechoedPayloads(), fetched, takenOf);
+      sync.PlanRebuild(recorded, commands->Heard(), commands->UnechoedPayloads(), fetched, takenOf);
+  for (const std::string& fault : sync.PlanFaults(plan, recorded, commands->Heard()))
+    CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: the rebuild's plan breaks its rule: {0}") << fault;
   // What the teacher sent into a cut that was not noticed yet and is not in the record
   // never reached the room; it goes out again and its echo puts it back on the boards.
   for (size_t i = 0; i < plan.judgedHeard.size() && i < plan.view.judged.size(); ++i)

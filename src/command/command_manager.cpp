@@ -391,6 +391,7 @@ void CommandManager::Reset() {
     std::lock_guard<std::mutex> lock(marksLock_);
     sentMarks_.clear();
     earlierMarks_.clear();
+    lostMarks_.clear();
   }
   refusedPeerCommands_ = 0;
   heard_.Clear();

@@ -243,6 +243,10 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // flight as that connection died, handed over late. His own, yet no anchor of any
   // connection; a second copy of its bytes is someone else's.
   bool TakeEarlierMark(const std::string& payload);
+  // The marks sent and never heard back (the most recent kMaxSentMarks of each kind: lost
+  // with a later one heard, of an earlier connection, of this one not heard yet): where the
+  // channel's record holds one, that place holds nothing the window heard.
+  std::vector<std::string> MarksNotHeardBack();
   static constexpr size_t kMaxSentMarks = 256;
   // A heartbeat with a fresh token, as a mark is: the pump ends each classroom message to a
   // channel that echoes with one, so that a member who repeats the teacher's bytes never
@@ -561,6 +565,7 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   std::mutex marksLock_;
   std::deque<std::string> sentMarks_;
   std::deque<std::string> earlierMarks_;
+  std::deque<std::string> lostMarks_;
   PeerCommandGate peerGate_;
   RefusedMoveSeat refusedMoveSeat_;
   HoldClaimOf holdClaimOf_;

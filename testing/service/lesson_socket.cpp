@@ -459,6 +459,17 @@ class LessonSocketWorker : public QObject {
   void TakeText(QWebSocket* ws, const QString& text) {
     const Member* sender = Find(ws);
     if (sender && !sender->silent) RecordLessonMessage(sender->room, text.toStdString());
+    if (sender && !sender->silent) {
+      // The next message on its way to one member waits (HoldRelays).
+      for (auto hold = holdingRelays_.begin(); hold != holdingRelays_.end(); ++hold) {
+        if (hold->room != sender->room || hold->user != sender->user) continue;
+        heldRelays_.push_back({*hold, text});
+        const std::string to = hold->to;
+        holdingRelays_.erase(hold);
+        HandText(sender->room, text, [&to](const Member& m) { return m.user != to; });
+        return;
+      }
+    }
     if (sender && !sender->silent && EchoesHeld(sender->room, sender->user)) {
       heldEchoes_.push_back({sender->room, sender->user, text});
       HandText(sender->room, text, [ws](const Member& m) { return m.socket != ws; });
@@ -495,6 +506,28 @@ class LessonSocketWorker : public QObject {
       HandText(room, it->text, [&user](const Member& m) { return m.user != user; });
       ++handed;
       it = secondCopies_.erase(it);
+    }
+    return handed;
+  }
+
+  // The member's next message is recorded and relayed to the others, but to `to` it waits
+  // until ReleaseRelays hands it to to's connections of that moment (a message on its way
+  // when to's link died, handed on the new one).
+  void HoldRelays(const std::string& room, const std::string& user, const std::string& to) {
+    holdingRelays_.push_back({room, user, to});
+  }
+  int ReleaseRelays(const std::string& room, const std::string& user, const std::string& to) {
+    for (auto it = holdingRelays_.begin(); it != holdingRelays_.end();)
+      it = it->room == room && it->user == user && it->to == to ? holdingRelays_.erase(it) : it + 1;
+    int handed = 0;
+    for (auto it = heldRelays_.begin(); it != heldRelays_.end();) {
+      if (it->hold.room != room || it->hold.user != user || it->hold.to != to) {
+        ++it;
+        continue;
+      }
+      HandText(room, it->text, [&to](const Member& m) { return m.user == to; });
+      ++handed;
+      it = heldRelays_.erase(it);
     }
     return handed;
   }
@@ -703,6 +736,18 @@ class LessonSocketWorker : public QObject {
   };
   std::vector<std::pair<std::string, std::string>> holdingEchoes_;
   std::vector<HeldEcho> heldEchoes_;
+  // Whose messages to whom wait (HoldRelays), and those messages, in order.
+  struct HeldRelay {
+    std::string room;
+    std::string user;
+    std::string to;
+  };
+  struct RelayWaiting {
+    HeldRelay hold;
+    QString text;
+  };
+  std::vector<HeldRelay> holdingRelays_;
+  std::vector<RelayWaiting> heldRelays_;
   // (room, user) pairs whose next message is delivered twice (DeliverTwice), and the
   // second copies waiting.
   std::vector<std::pair<std::string, std::string>> deliveringTwice_;
@@ -811,6 +856,19 @@ int LessonSocket::HoldEchoes(const std::string& room, const std::string& user) {
 int LessonSocket::ReleaseEchoes(const std::string& room, const std::string& user) {
   if (!worker_) return 0;
   return OnWorker(worker_.get(), [&] { return worker_->ReleaseEchoes(room, user); });
+}
+
+int LessonSocket::HoldRelays(const std::string& room, const std::string& user, const std::string& to) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] {
+    worker_->HoldRelays(room, user, to);
+    return 1;
+  });
+}
+
+int LessonSocket::ReleaseRelays(const std::string& room, const std::string& user, const std::string& to) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->ReleaseRelays(room, user, to); });
 }
 
 int LessonSocket::DeliverTwice(const std::string& room, const std::string& user) {
