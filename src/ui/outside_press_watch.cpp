@@ -35,9 +35,12 @@ QWidget* TopLevelOf(QWindow* window) {
   return nullptr;
 }
 
-// Whether the X server has its input focus in `window`'s own X window.
+// Whether the X server has its input focus in `window`'s own X window. Only a window the
+// server already has is asked of: a top-level's own window, so no widget is made native
+// (and winId() on a window not yet created would create it).
 bool ServerFocuses(QWindow* window) {
-  if (!window || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  if (!window || !window->handle() || QGuiApplication::platformName() != QLatin1String("xcb"))
+    return false;
   xcb_connection_t* connection = QX11Info::connection();
   if (!connection) return false;
   xcb_get_input_focus_reply_t* reply =
