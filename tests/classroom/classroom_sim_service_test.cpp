@@ -1127,6 +1127,8 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     return std::string(kPaceHead) + std::to_string(pace) + "\"}";
   }
   static constexpr const char* kPaceHead = "{\"type\":1,\"userId\":\"998\",\"msg\":\"pace ";
+  // The word his socket is flushed with (no lesson message: every reader passes it over).
+  static constexpr const char* kFlushHead = "{\"type\":1,\"msg\":\"flush ";
 
   static nbase::ManualTickClock* clock_;
   // The serial of the last pacer's word the window's socket reader handed on (written on
@@ -3206,6 +3208,23 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     }
     return his;
   };
+  // His socket flushed: a word of no lesson sent through his window's own socket, after all
+  // it wrote, and heard back by the observer once the service had read everything before it
+  // on that connection. Only while his link is up and read.
+  int flushes = 0;
+  int flushesHeld = 0;  // its words among his held echoes
+  auto flushHisSocket = [&](const char* why, bool intoHeldEchoes = false) {
+    if (teacherOff || blocked || silentWaiting || !WsService::GetInstance()->IsConnected() || !TeacherOnSocket())
+      return;
+    const std::string word = std::string(kFlushHead) + std::to_string(++flushes) + "\"}";
+    if (echoesHeldAt >= 0 || intoHeldEchoes) ++flushesHeld;
+    WsService::GetInstance()->Send(word);
+    if (!WaitFor("the service's read of his socket", [&] {
+          const auto& heard = observer.Heard();
+          return std::find(heard.rbegin(), heard.rend(), word) != heard.rend();
+        }, 60000))
+      fail(std::string("setup: his socket's flush ") + why + " never came to the room");
+  };
   size_t echoHoldObserved = 0, echoCutObserved = 0;  // what the observer had heard then
   bool hisNextSendLost = false;  // at this return, his first message is lost at the service
   // After his echoes were lost, the room has until this tick to heal: his window gives a
@@ -3215,6 +3234,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   int cutTicks = 0;  // the last cut's length
   bool cutSilent = false;
   auto cutNow = [&](int downTicks, bool silent, int t) {
+    // What his window wrote before the cut reached the room or not by the seed alone: the
+    // service reads his socket on a thread of its own, so a message written in the step
+    // before (his heartbeat's mark, a stone his click interval let go) could still be on its
+    // way as the cut began, and reach the room in one run and not in the next.
+    flushHisSocket("before a cut");
     cutObserved = observer.Heard().size();
     countdownTicks = 0;  // what a countdown of an earlier cut showed is not this one's
     seatCommandsAtCut = seatCommandsClicked.size();
@@ -3562,7 +3586,28 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (!hisNextSendLost)
         WaitFor("the room's take of his new connection's mark",
                 [&] { return hisRelayedSince(echoCutObserved) > 0; }, 60000);
-      const int handed = SocketAffected("releaseecho");
+      // And whatever else his window wrote on it by now (a heartbeat's mark after the sync's):
+      // the service hands him what it read of his, which must be the seed's.
+      flushHisSocket("before his held echoes are handed to him", true);
+      // What the service holds of his is what the room heard of his since the hold began.
+      int heldOfHis = 0;
+      {
+        std::set<std::string> membersTexts;
+        for (const SentMessage& m : sent) membersTexts.insert(m.text);
+        const auto& heard = observer.Heard();
+        for (size_t i = echoHoldObserved; i < heard.size(); ++i) {
+          std::string named;
+          OwnCommands commands;
+          heldOfHis += heard[i].compare(0, std::strlen(kFlushHead), kFlushHead) == 0 ||
+                       (!membersTexts.count(heard[i]) && OwnRead(heard[i], &named, &commands) && named == teacher);
+        }
+      }
+      const int released = SocketAffected("releaseecho");
+      if (released != heldOfHis)
+        fail("setup: the service handed him " + std::to_string(released) + " held echoes, the room heard " +
+             std::to_string(heldOfHis) + " messages of his since it held them");
+      const int handed = released - flushesHeld;
+      flushesHeld = 0;
       act("his held echoes handed to him: " + std::to_string(handed));
       // What his window does about them (its mark heard, the record asked for and fetched)
       // is done at this step.
