@@ -3590,18 +3590,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       // the service hands him what it read of his, which must be the seed's.
       flushHisSocket("before his held echoes are handed to him", true);
       // What the service holds of his is what the room heard of his since the hold began.
-      int heldOfHis = 0;
-      {
-        std::set<std::string> membersTexts;
-        for (const SentMessage& m : sent) membersTexts.insert(m.text);
-        const auto& heard = observer.Heard();
-        for (size_t i = echoHoldObserved; i < heard.size(); ++i) {
-          std::string named;
-          OwnCommands commands;
-          heldOfHis += heard[i].compare(0, std::strlen(kFlushHead), kFlushHead) == 0 ||
-                       (!membersTexts.count(heard[i]) && OwnRead(heard[i], &named, &commands) && named == teacher);
-        }
-      }
+      int heldOfHis = int(hisRelayedSince(echoHoldObserved));
+      for (size_t i = echoHoldObserved; i < observer.Heard().size(); ++i)
+        heldOfHis += observer.Heard()[i].compare(0, std::strlen(kFlushHead), kFlushHead) == 0;
       const int released = SocketAffected("releaseecho");
       if (released != heldOfHis)
         fail("setup: the service handed him " + std::to_string(released) + " held echoes, the room heard " +
