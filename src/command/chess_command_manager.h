@@ -188,6 +188,9 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   // A: the other side's move, B: a queued own move.
   static bool MovesConflict(const CommandArgList& a, const CommandArgList& b);
 
+  // A move or a clear played on a position stepped back to: the entries stepped over go.
+  static void DropUndoneCommands(ChessCmdInfoVector* list);
+
   // --- Manuals -----------------------------------------------------------------------------
   void AppendBoardCommandToList(int code, const CommandArgList& args,
                                 ChessCmdInfoVector* list) const;
@@ -251,7 +254,6 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   void WriteBackCurrent(bool take = false);
   void ArchiveCurrent(int32_t serial, bool take = false);
   static void AppendBoardMoves(const ChessCmdInfoVector& from, ChessCmdInfoVector* to);
-  static void DropUndoneCommands(ChessCmdInfoVector* list);
   static bool HasMoveCommands(const ChessCmdInfoVector& list);
 
   // Bounds on what input can make the log hold.

@@ -1181,6 +1181,29 @@ TEST_F(ClassroomApplyTest, AStudentOnBothSeatsIsSeatedAgainByNoOne) {
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
+// The teacher steps back over the board's stone with the seat panel, and the seated student
+// plays a stone on the position he stepped to, which takes the place of the stone stepped
+// over: the student's stone stands on his board after the rebuild too, and at the next one.
+TEST_F(ClassroomApplyTest, AStoneOnAPositionSteppedBackToStandsThroughRebuilds) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
+  const long steps = Heard(peer, 70);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->replay_button(2)));  // back one
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 70) == steps + 1 && OwnAllEchoed(); },
+                           nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_EQ(board->GoStoneColourAt(3, 3), -1) << "stepped back over";
+  ASSERT_NO_FATAL_FAILURE(StoneOf(&peer, "88", 5, 5));
+  ASSERT_TRUE(AdvanceUntil([&] { return board->GoStoneColourAt(5, 5) == 0; }, nbase::TimeDelta::FromSeconds(10)));
+  StandsAtThisRebuildAndTheNext(&peer, window->Window(), [&] {
+    EXPECT_EQ(MovesLogged(), (std::vector<std::pair<int, int>>{{5, 5}})) << "the stepped-over stone gave way";
+    EXPECT_EQ(board->GoStoneColourAt(5, 5), 0);
+    EXPECT_EQ(board->GoStoneColourAt(3, 3), -1);
+  });
+}
+
 // The teacher starts the lesson while his link is down (the start is the service's, over
 // HTTP): the board stays covered until the connection is back and the sync has ended, so
 // that a stone clicked then cannot go out into the cut.
