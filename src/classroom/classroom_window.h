@@ -460,6 +460,14 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // The commands of the teacher's that change the member states: the lesson's start (7),
   // the word (63), a seat (64) and the swap of the players (66).
   static bool IsMemberCommand(int code) { return member_states::IsMemberCommand(code); }
+  // His commands that draw on the board's layers: strokes (pen 1-3, eraser 43-45), the pen's
+  // colour (4), his undo and clean (16, 18) and marks (72).
+  static bool IsOwnDrawingCommand(int code) {
+    return (code >= 1 && code <= 4) || code == 16 || code == 18 || (code >= 43 && code <= 45) || code == 72;
+  }
+  // His commands after which his board shows none of the drawings before: a new board (52,
+  // 67), an earlier board (75), the lesson's start (7).
+  static bool TakesTheDrawingsAway(int code) { return code == 7 || code == 52 || code == 67 || code == 75; }
   // The member commands of a message of his own, in order.
   static LessonCommandList OwnMemberCommands(const std::string& payload);
   // The member commands of his own messages still on their way to the room (sent and not
@@ -498,6 +506,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void OnReceiveChangeBoardType(int kind, int page);
   void OnReceiveStuChangeBoardType();
   void SlotChangeBoardTypeAndClearDraws(int kind);
+  // The board's strokes and marks taken away (its layers emptied).
+  void ClearBoardDrawings();
+  // What a rebuild sent again of his strokes and marks, drawn after the replay.
+  void ShowResentDrawings();
   void SlotRecoveryChessBoard(int kind, ChessInfoVector pieces);
   void SlotHookToResetChessBoardViaCommands(int kind, ChessCmdInfoVector* commands, bool* handled);
   void SlotClassLoadChessManual(std::wstring name, std::string data, int mode, int first,
@@ -600,6 +612,10 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // A record came and its rebuild has not ended: the boards are cleared for its replay
   // when it may end.
   bool rebuildClearsBoards = false;
+  // His strokes and marks a rebuild sent again (the record lacked them), with his boards
+  // among them that take drawings away: shown once its replay has drawn the record's
+  // (ShowResentDrawings).
+  LessonCommandList resentDrawings;
   // The rebuild under way replayed a record: its seat records are the room's seats whole.
   bool seatsReplayed = false;
   // The entry's record waits for the member list (of the sync of membersWaitGeneration).

@@ -799,10 +799,18 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
                                  plan.view.judged[i].second);
   for (const auto& own : plan.ownHeard) commands->NoteOwnAtRebuild(own.first, own.second);
   for (const auto& aside : plan.asideHeard) commands->NoteLeftOut(aside.first, aside.second);
-  const size_t resent = commands->ResendUnrecorded(plan.recordedSinceCut);
+  LessonCommandList resentCommands;
+  const size_t resent = commands->ResendUnrecorded(plan.recordedSinceCut, &resentCommands);
   if (resent > 0)
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")
         << static_cast<int64_t>(resent);
+  // His strokes and marks the record lacks are his board's all the same: the replay draws
+  // the record's, and their echoes, his own, draw nothing (nor do the echoes of his boards
+  // the record lacks take the record's drawings away).
+  resentDrawings.clear();
+  for (LessonCommand& command : resentCommands)
+    if (IsOwnDrawingCommand(command.code) || TakesTheDrawingsAway(command.code))
+      resentDrawings.push_back(std::move(command));
   rebuildView = std::move(plan.view);
   rebuildView.knowsStudent = [](const std::string& account) {
     const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);

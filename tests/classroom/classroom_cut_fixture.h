@@ -62,6 +62,7 @@
 #include "common/json_util.h"
 #include "base/encoding_util.h"
 #include "command/lesson_command_frame.h"
+#include "game/base_mark_form.h"
 #include "game/class_online_go_board_form_ex.h"
 #include "lesson/forms/board_log_rules.h"
 #include "login/login_user_info.h"
