@@ -200,6 +200,9 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   // the lesson went on on the board it had, and a replay that cannot fetch it either keeps
   // that board too. Forgotten once the manual loads.
   void NoteManualNotLoaded(const std::string& key);
+  // A replayed load of the manual leaves the board as it stands: its live load never
+  // loaded it, and it is not cached now either.
+  bool ReplayedLoadKeepsTheBoard(const std::string& key) const;
   void CopyCachedManual(const std::string& key, ChessCmdInfoVector* list) const;
   void StoreManual(const std::string& key, const std::wstring& name);
   std::wstring GetManualName(const std::string& key) const;

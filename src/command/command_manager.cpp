@@ -256,7 +256,8 @@ int CommandManager::UnechoedCopies(const std::string& payload) {
                                         [&](const Unechoed& kept) { return kept.payload == payload; }));
 }
 
-size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recordedSinceCut) {
+size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recordedSinceCut,
+                                        LessonCommandList* resentCommands) {
   std::deque<Unechoed> kept;
   {
     std::lock_guard<std::mutex> pending(pendingLock);
@@ -312,6 +313,7 @@ size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recorded
     ++resent;
   }
   if (resent == 0) return 0;
+  if (resentCommands && !ParseFrameBytes(frames, resentCommands)) resentCommands->clear();
   LOG_WAR(L"CommandManager: {0} sent messages are not in the channel record; sending them again")
       << static_cast<int64_t>(resent);
   std::lock_guard<std::mutex> send(sendLock);
@@ -562,12 +564,14 @@ bool CommandManager::GatePeerCommands(const std::string& sender, LessonCommandLi
   for (auto it = commands->begin(); it != commands->end(); ++it) {
     // A seated student's move is judged on the board as this window has it now, which may
     // not yet hold the teacher's own change of it (a duel's start whose echo is on its way
-    // or lost): a rebuild judges it again at its place in the room's order, taken or not.
+    // or lost): a rebuild judges it again at its place in the room's order, taken or not;
+    // so is a move of a student given the word, at no seat (his word there, and the board:
+    // a copy of it the board refused live stays out).
     const int seat = it->code == 51 && refusedMoveSeat_ ? refusedMoveSeat_(sender, *it) : -1;
     const bool seated = seat >= 0 && seat <= 2;
-    seatedMove = seatedMove || seated;
+    seatedMove = seatedMove || seated || seat == kUnseatedMover;
     if (peerGate_(sender, *it)) {
-      forRebuild->push_back(seated ? SeatedMoveOf(seat, it->args, sender) : *it);
+      forRebuild->push_back(seated || seat == kUnseatedMover ? SeatedMoveOf(seated ? seat : -1, it->args, sender) : *it);
       if (kept != it) *kept = std::move(*it);
       ++kept;
       continue;

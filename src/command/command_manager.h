@@ -131,7 +131,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // has still count as on their way until the rebuild ends (RebuildTookTheRecord): the
   // room's state in the window takes them only then, from the replay or from their echoes
   // the sync held, and meanwhile his next click works on the room as it will stand.
-  size_t ResendUnrecorded(const std::vector<std::string>& recordedSinceCut);
+  // The commands sent again go to *resentCommands, in the order sent, when it is given.
+  size_t ResendUnrecorded(const std::vector<std::string>& recordedSinceCut,
+                          LessonCommandList* resentCommands = nullptr);
   // The rebuild that weighed the kept messages ended: those it found in the record are the
   // room's now, not on their way.
   void RebuildTookTheRecord();
@@ -423,9 +425,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void ProcessReceivedCommands(const HeardLessonMessage& message, LessonCommandList commands);
   // Leaves out what the gate refuses of another member's commands (one log line a
   // message); true when a rebuild must not take them as the record holds them: it refused
-  // any, or a seated student's move is among them. *forRebuild: what a rebuild takes of
-  // them, in order (the kept ones, and a seated student's move, kept or refused, left to
-  // the replay under its seat's code).
+  // any, or a move of a student the room knows is among them. *forRebuild: what a rebuild
+  // takes of them, in order (the kept ones, and a move of a seated student or of one seated
+  // nowhere, kept or refused, left to the replay under its seat's code).
   bool GatePeerCommands(const std::string& sender, LessonCommandList* commands,
                         LessonCommandList* forRebuild);
   // Fetches url as manual download number `download`: its answer comes once to
