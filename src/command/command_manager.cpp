@@ -616,7 +616,11 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
   const int fromPeer = heard.fromPeer;
   const std::string& message = heard.payload;
   if (fromPeer != 0) JudgeMemberMessage(heard, &commands);
-  if (fromPeer == 0 && ownCommandsWatch_) ownCommandsWatch_(commands, true);
+  // His own commands are taken (the watch) once the board log took their echo: what reads
+  // the room's state meanwhile would find them neither on their way nor in the log (the
+  // game's buttons shown from that, a paused duel going on shown paused).
+  LessonCommandList ownTaken;
+  if (fromPeer == 0 && ownCommandsWatch_) ownTaken = commands;
   bool resetBoardAfter = false;
   if (boardLog_) {
     // An own echo the queue does not account for (its queue was cleared by a conflict, and
@@ -645,6 +649,7 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
   } else if (fromPeer == 0) {
     commands.clear();  // without a board log an echo carries nothing to act on
   }
+  if (fromPeer == 0 && ownCommandsWatch_) ownCommandsWatch_(ownTaken, true);
   if (!commands.empty()) {
     dispatchPosition_ = heard.position;
     dispatchOwn_ = fromPeer == 0;

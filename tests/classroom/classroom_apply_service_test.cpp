@@ -59,13 +59,6 @@ class ClassroomApplyTest : public ClassroomCutTest {
     ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu89", false));
     ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
   }
-  // The student's tile in the bottom bar, where it shows.
-  static ClassStudentItemFormEx* BottomTileOf(FailureWindow* window, const std::string& account) {
-    auto* bar = window->Window()->findChild<ClassroomBottomBarFormEx*>();
-    for (int i = 0; bar && i < bar->TileCount(); ++i)
-      if (bar->TileAt(i)->isVisible() && bar->TileAt(i)->GetAccount() == account) return bar->TileAt(i);
-    return nullptr;
-  }
   // The seat panel as it stands with one seat taken: one seat counted, no swap button, no
   // start of a game.
   static void OneSeatTaken(FailureWindow* window) {

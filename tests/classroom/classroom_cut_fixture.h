@@ -454,6 +454,13 @@ class ClassroomCutTest : public ClassroomFailuresTest {
     ASSERT_NE(window->studentSelectPopup, nullptr);
     ASSERT_TRUE(window->studentSelectPopup->isVisible());
   }
+  // The student's tile in the bottom bar, where it shows.
+  static ClassStudentItemFormEx* BottomTileOf(FailureWindow* window, const std::string& account) {
+    auto* bar = window->Window()->findChild<ClassroomBottomBarFormEx*>();
+    for (int i = 0; bar && i < bar->TileCount(); ++i)
+      if (bar->TileAt(i)->isVisible() && bar->TileAt(i)->GetAccount() == account) return bar->TileAt(i);
+    return nullptr;
+  }
   // The student's tile in the student list he opened, while it is shown (else none).
   static ClassStudentItemFormEx* TileInTheList(FailureWindow* window, const std::string& account) {
     ClassroomStuSelectFormEx* popup = window->studentSelectPopup;
