@@ -506,10 +506,6 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   void OnReceiveChangeBoardType(int kind, int page);
   void OnReceiveStuChangeBoardType();
   void SlotChangeBoardTypeAndClearDraws(int kind);
-  // The board's strokes and marks taken away (its layers emptied).
-  void ClearBoardDrawings();
-  // What a rebuild sent again of his strokes and marks, drawn after the replay.
-  void ShowResentDrawings();
   void SlotRecoveryChessBoard(int kind, ChessInfoVector pieces);
   void SlotHookToResetChessBoardViaCommands(int kind, ChessCmdInfoVector* commands, bool* handled);
   void SlotClassLoadChessManual(std::wstring name, std::string data, int mode, int first,
@@ -612,10 +608,6 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // A record came and its rebuild has not ended: the boards are cleared for its replay
   // when it may end.
   bool rebuildClearsBoards = false;
-  // His strokes and marks a rebuild sent again (the record lacked them), with his boards
-  // among them that take drawings away: shown once its replay has drawn the record's
-  // (ShowResentDrawings).
-  LessonCommandList resentDrawings;
   // The rebuild under way replayed a record: its seat records are the room's seats whole.
   bool seatsReplayed = false;
   // The entry's record waits for the member list (of the sync of membersWaitGeneration).

@@ -408,34 +408,11 @@ void ClassRoomWindow::OnReceiveStuChangeBoardType() {
 
 void ClassRoomWindow::SlotChangeBoardTypeAndClearDraws(int kind) {
   OnReceiveChangeBoardType(kind, 0);
-  ClearBoardDrawings();
-}
-
-void ClassRoomWindow::ClearBoardDrawings() {
   if (DrawBoard* layer = CurrentDrawBoard()) layer->CleanDraws();
   if (BaseMarkForm* marks = CurrentMarkForm()) {
     marks->ClearMarks();
     SetMarkGeometry();
   }
-}
-
-void ClassRoomWindow::ShowResentDrawings() {
-  CommandManager* commands = CommandManager::GetInstance();
-  LessonCommandList resent;
-  resent.swap(resentDrawings);
-  LessonCommandList run;
-  for (LessonCommand& command : resent) {
-    if (IsOwnDrawingCommand(command.code)) {
-      run.push_back(std::move(command));
-      continue;
-    }
-    // A board of his the record lacks takes the drawings away, as his click did; the board
-    // itself comes at its echo.
-    if (!run.empty()) commands->OnRealParseDataFromCommandList(run, false);
-    run.clear();
-    ClearBoardDrawings();
-  }
-  if (!run.empty()) commands->OnRealParseDataFromCommandList(run, false);
 }
 
 void ClassRoomWindow::SlotRecoveryChessBoard(int /*kind*/, ChessInfoVector pieces) {
@@ -674,7 +651,6 @@ void ClassRoomWindow::FinishLessonSync() {
   // A rebuild a loss interrupted ends nothing: the next sync rebuilds again.
   if (!sync.RebuildMayFinish()) {
     recoveryCommands.clear();
-    resentDrawings.clear();
     rebuildClearsBoards = false;
     seatsReplayed = false;
     return;
@@ -691,9 +667,6 @@ void ClassRoomWindow::FinishLessonSync() {
   LessonCommandList replay;
   replay.swap(recoveryCommands);
   commands->OnRealParseDataFromCommandList(replay, true);
-  // After the record, in the room's order: what the rebuild sent again of his strokes and
-  // marks.
-  ShowResentDrawings();
   heldRoomSeatsSet = false;
   // The room has the record's seats; his own the record lacks it takes at their echoes.
   if (seatsReplayed) TakeReplayedRoomSeats();

@@ -805,12 +805,15 @@ void ClassRoomWindow::ApplyChannelRecord(bool fetched) {
     CLOG_BANKE(L"SlotRecoveryGetWbDataFromPeer: {0} own messages sent again")
         << static_cast<int64_t>(resent);
   // His strokes and marks the record lacks are his board's all the same: the replay draws
-  // the record's, and their echoes, his own, draw nothing (nor do the echoes of his boards
-  // the record lacks take the record's drawings away).
-  resentDrawings.clear();
+  // the record's, and the echoes of his own draw nothing, nor do those of his boards the
+  // record lacks take the record's drawings away. Those sent again act at their echoes, in
+  // the room's order (after a manual's load sent before them, whose board takes drawings
+  // away as it comes).
+  LessonCommandList drawings;
   for (LessonCommand& command : resentCommands)
     if (IsOwnDrawingCommand(command.code) || TakesTheDrawingsAway(command.code))
-      resentDrawings.push_back(std::move(command));
+      drawings.push_back(std::move(command));
+  commands->DrawAtTheirEchoes(std::move(drawings));
   rebuildView = std::move(plan.view);
   rebuildView.knowsStudent = [](const std::string& account) {
     const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);

@@ -323,6 +323,37 @@ size_t CommandManager::ResendUnrecorded(const std::vector<std::string>& recorded
   return resent;
 }
 
+void CommandManager::DrawAtTheirEchoes(LessonCommandList commands) {
+  drawAtEchoes_.assign(std::make_move_iterator(commands.begin()), std::make_move_iterator(commands.end()));
+  // Bounded as the messages kept for their echo.
+  while (drawAtEchoes_.size() > kMaxDrawnAtEchoes) drawAtEchoes_.pop_front();
+}
+
+LessonCommandList CommandManager::WithDrawingsAtEcho(const LessonCommandList& echoed,
+                                                     const LessonCommandList& dispatched) {
+  LessonCommandList out;
+  size_t next = 0;  // the next of `dispatched`, which keeps the echo's order
+  for (const LessonCommand& command : echoed) {
+    const bool dispatchedHere = next < dispatched.size() && dispatched[next] == command;
+    auto match = std::find_if(drawAtEchoes_.begin(), drawAtEchoes_.end(),
+                              [&](const LessonCommand& noted) { return noted == command; });
+    if (match == drawAtEchoes_.end()) {
+      if (dispatchedHere) out.push_back(dispatched[next++]);
+      continue;
+    }
+    // (with those noted before it, whose echo was lost: the room took them ahead of it)
+    for (auto it = drawAtEchoes_.begin(); it != std::next(match); ++it) {
+      const bool board = boardLog_ && boardLog_->IsBoardCommand(it->code);
+      if (it == match && dispatchedHere) out.push_back(dispatched[next++]);
+      else if (!board) out.push_back(*it);
+      if (board) out.push_back(LessonCommand{kClearDrawingsCode, {}});
+    }
+    drawAtEchoes_.erase(drawAtEchoes_.begin(), std::next(match));
+  }
+  while (next < dispatched.size()) out.push_back(dispatched[next++]);
+  return out;
+}
+
 void CommandManager::RebuildTookTheRecord() {
   std::lock_guard<std::mutex> pending(pendingLock);
   recordedOnTheirWay_.clear();
@@ -352,6 +383,7 @@ void CommandManager::StopTimers() {
 
 void CommandManager::Reset() {
   skipManualFetch = false;
+  drawAtEchoes_.clear();
   manualUrlQueue.clear();
   highestReplayedVersion = 0;
   peerExchangeVersion = 0;
@@ -620,7 +652,7 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
   // the room's state meanwhile would find them neither on their way nor in the log (the
   // game's buttons shown from that, a paused duel going on shown paused).
   LessonCommandList ownTaken;
-  if (fromPeer == 0 && ownCommandsWatch_) ownTaken = commands;
+  if (fromPeer == 0 && (ownCommandsWatch_ || !drawAtEchoes_.empty())) ownTaken = commands;
   bool resetBoardAfter = false;
   if (boardLog_) {
     // An own echo the queue does not account for (its queue was cleared by a conflict, and
@@ -650,6 +682,10 @@ void CommandManager::ProcessReceivedCommands(const HeardLessonMessage& heard,
     commands.clear();  // without a board log an echo carries nothing to act on
   }
   if (fromPeer == 0 && ownCommandsWatch_) ownCommandsWatch_(ownTaken, true);
+  // What a rebuild sent again of his drawings acts at its echo, in its place among what the
+  // echo dispatches (behind a manual's load it carries, the rest of it waits for the
+  // manual's board with it).
+  if (fromPeer == 0 && !drawAtEchoes_.empty()) commands = WithDrawingsAtEcho(ownTaken, commands);
   if (!commands.empty()) {
     dispatchPosition_ = heard.position;
     dispatchOwn_ = fromPeer == 0;

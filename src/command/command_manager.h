@@ -150,6 +150,8 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   size_t UnechoedCount();
   // What is kept at the most; past it the oldest message is forgotten (logged once).
   static constexpr size_t kMaxUnechoedMessages = 4096;
+  // The own commands noted to act at their echoes (DrawAtTheirEchoes), at most.
+  static constexpr size_t kMaxDrawnAtEchoes = 65536;
   static constexpr size_t kMaxUnechoedBytes = 8u << 20;
 
   // ---- receiving ----
@@ -184,6 +186,13 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   // ahead of that one's. Kept until replaced or cleared, as the gate.
   using OwnCommandsWatch = std::function<void(const LessonCommandList& commands, bool taken)>;
   void SetOwnCommandsWatch(OwnCommandsWatch watch) { ownCommandsWatch_ = std::move(watch); }
+  // Own commands a rebuild sent again that act at their echo as his clicks acted (his
+  // strokes and marks, which the echoes of his own messages do not draw, and his boards
+  // that take them away): replaces those noted before. An echo of his dispatches those of
+  // them it carries in their places (with any noted before them whose echo was lost, as the
+  // room took them ahead of it), a board of them followed by kClearDrawingsCode, which
+  // takes the drawings away (SignalChangeBoardTypeAndClearDraws). Cleared by Reset.
+  void DrawAtTheirEchoes(LessonCommandList commands);
   // Commands of other members the gate refused since the last Reset.
   size_t RefusedPeerCommands() const { return refusedPeerCommands_; }
   // What the live path made of the messages heard at known positions, where a rebuild from
@@ -540,6 +549,11 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   RefusedMoveSeat refusedMoveSeat_;
   HoldClaimOf holdClaimOf_;
   OwnCommandsWatch ownCommandsWatch_;
+  // What an echo of his dispatches (`dispatched`, in the order of `echoed`, the echo's
+  // commands), with those of the noted commands (DrawAtTheirEchoes) it carries in their
+  // places.
+  LessonCommandList WithDrawingsAtEcho(const LessonCommandList& echoed, const LessonCommandList& dispatched);
+  std::deque<LessonCommand> drawAtEchoes_;
   HoldClaim ClaimOf(const HeardLessonMessage& message) const;
   ReplayMoveJudge replayMoveJudge_;
   size_t refusedPeerCommands_ = 0;

@@ -114,6 +114,10 @@ void CommandManager::DispatchOne(const LessonCommand& command, bool replay,
                                  std::list<DrawOpInfo>* stu, std::list<DrawOpInfo>* tea) {
   const int code = command.code;
   const CommandArgList& args = command.args;
+  if (code == kClearDrawingsCode) {
+    if (!replay && boardLog_) emit SignalChangeBoardTypeAndClearDraws(boardLog_->GetCurrentKind());
+    return;
+  }
   if (const int seat = SeatOfJudgedMove(code); seat >= -1) {
     // A move's own arguments are numbers: a last text is its sender's id (SeatedMoveOf).
     CommandArgList move = args;

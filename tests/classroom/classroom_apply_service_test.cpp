@@ -1237,9 +1237,9 @@ TEST_F(ClassroomApplyTest, AStoneOfTheStudentGivenTheWordOnAPositionSteppedBackT
 }
 
 // His pen stroke and his mark clicked into a link gone silent, unnoticed, never reach the
-// room: the rebuild sends them again, the room has each once, and his board shows them after
-// the rebuild's replay of the record (which lacks them) and at the next rebuild. A new board
-// clicked after them into the same link takes them away again.
+// room: the rebuild sends them again, the room has each once, and his board shows them again
+// at their echoes (the record the rebuild replayed lacked them), and at the next rebuild. A
+// new board clicked after them into the same link takes them away again.
 TEST_F(ClassroomApplyTest, HisStrokeAndMarkIntoASilentLinkStayOnHisBoardThroughRebuilds) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
@@ -1273,8 +1273,11 @@ TEST_F(ClassroomApplyTest, HisStrokeAndMarkIntoASilentLinkStayOnHisBoardThroughR
     SCOPED_TRACE(round == 0 ? "the rebuild after the silent link" : "the next cut's");
     Cut();
     BackAndRebuilt(&peer, window->Window());
-    EXPECT_TRUE(marked(5, 5));
-    EXPECT_EQ(layer->GetLoad().strokes, 1);
+    if (round == 1) {
+      EXPECT_TRUE(marked(5, 5)) << "the record's";
+      EXPECT_EQ(layer->GetLoad().strokes, 1);
+    }
+    // (sent again by the first rebuild, they show at their echoes, as his stones do)
     ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 72) >= marks + 1 && Heard(peer, 3) >= strokes + 1 && OwnAllEchoed(); },
                              nbase::TimeDelta::FromSeconds(10)));
     EXPECT_EQ(Heard(peer, 72), marks + 1) << "his mark once in the room";
