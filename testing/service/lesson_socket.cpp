@@ -18,6 +18,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <future>
@@ -95,6 +96,8 @@ constexpr qint64 kMaxRequestHead = 16 * 1024;
 }  // namespace
 
 class LessonSocketWorker : public QObject {
+  struct HeldEcho;
+
  public:
   struct Member {
     QWebSocket* socket = nullptr;
@@ -367,6 +370,8 @@ class LessonSocketWorker : public QObject {
     noEcho_.clear();
     holdingEchoes_.clear();
     heldEchoes_.clear();
+    holdingRelays_.clear();
+    heldRelays_.clear();
     deliveringTwice_.clear();
     secondCopies_.clear();
     holdingSends_.clear();
@@ -466,7 +471,20 @@ class LessonSocketWorker : public QObject {
     }
     if (sender && !sender->silent) {
       const bool echo = !LosesEcho(sender->room, sender->user);
-      HandText(sender->room, text, [ws, echo](const Member& m) { return echo || m.socket != ws; });
+      // (a member whose relays from this sender are held takes them at ReleaseRelays)
+      // (only to a connection of his that is there and heard: one that is not takes nothing)
+      std::vector<std::string> heldFor;
+      for (const HeldRelay& h : holdingRelays_)
+        if (h.room == sender->room && h.from == sender->user &&
+            std::any_of(members_.begin(), members_.end(), [&h](const Member& m) {
+              return m.room == h.room && m.user == h.user && !m.silent;
+            }))
+          heldFor.push_back(h.user);
+      HandText(sender->room, text, [ws, echo, &heldFor](const Member& m) {
+        if (std::find(heldFor.begin(), heldFor.end(), m.user) != heldFor.end()) return false;
+        return echo || m.socket != ws;
+      });
+      for (const std::string& user : heldFor) heldRelays_.push_back({sender->room, user, text});
     }
     if (sender && !sender->silent) {
       for (auto it = deliveringTwice_.begin(); it != deliveringTwice_.end(); ++it) {
@@ -499,6 +517,32 @@ class LessonSocketWorker : public QObject {
     return handed;
   }
 
+  // What `from` sends is recorded and relayed to the others, but what is relayed of it to
+  // `user` waits, in order, until ReleaseRelays hands it to his connections of that moment (a
+  // member's message on its way to him as his link died, handed to him late on the new one).
+  void HoldRelays(const std::string& room, const std::string& user, const std::string& from) {
+    holdingRelays_.push_back({room, user, from});
+  }
+  int ReleaseRelays(const std::string& room, const std::string& user) {
+    for (auto it = holdingRelays_.begin(); it != holdingRelays_.end();)
+      it = it->room == room && it->user == user ? holdingRelays_.erase(it) : it + 1;
+    return HandHeld(&heldRelays_, room, user);
+  }
+  // Hands what `held` keeps for the user, in order, to his connections now (how many texts).
+  int HandHeld(std::vector<HeldEcho>* held, const std::string& room, const std::string& user) {
+    int handed = 0;
+    for (auto it = held->begin(); it != held->end();) {
+      if (it->room != room || it->user != user) {
+        ++it;
+        continue;
+      }
+      HandText(room, it->text, [&user](const Member& m) { return m.user == user; });
+      ++handed;
+      it = held->erase(it);
+    }
+    return handed;
+  }
+
   // The member's own messages are recorded and relayed to the others, but their echoes to
   // him wait, in order, until ReleaseEchoes hands them to his connections of that moment
   // (an echo on its way when his link died, delivered on the new one).
@@ -508,17 +552,7 @@ class LessonSocketWorker : public QObject {
   int ReleaseEchoes(const std::string& room, const std::string& user) {
     for (auto it = holdingEchoes_.begin(); it != holdingEchoes_.end();)
       it = it->first == room && it->second == user ? holdingEchoes_.erase(it) : it + 1;
-    int handed = 0;
-    for (auto it = heldEchoes_.begin(); it != heldEchoes_.end();) {
-      if (it->room != room || it->user != user) {
-        ++it;
-        continue;
-      }
-      HandText(room, it->text, [&user](const Member& m) { return m.user == user; });
-      ++handed;
-      it = heldEchoes_.erase(it);
-    }
-    return handed;
+    return HandHeld(&heldEchoes_, room, user);
   }
   bool EchoesHeld(const std::string& room, const std::string& user) const {
     for (const auto& h : holdingEchoes_)
@@ -703,6 +737,15 @@ class LessonSocketWorker : public QObject {
   };
   std::vector<std::pair<std::string, std::string>> holdingEchoes_;
   std::vector<HeldEcho> heldEchoes_;
+  // The relays held (HoldRelays: to `user` of what `from` sends), and those waiting for
+  // their user.
+  struct HeldRelay {
+    std::string room;
+    std::string user;
+    std::string from;
+  };
+  std::vector<HeldRelay> holdingRelays_;
+  std::vector<HeldEcho> heldRelays_;
   // (room, user) pairs whose next message is delivered twice (DeliverTwice), and the
   // second copies waiting.
   std::vector<std::pair<std::string, std::string>> deliveringTwice_;
@@ -811,6 +854,19 @@ int LessonSocket::HoldEchoes(const std::string& room, const std::string& user) {
 int LessonSocket::ReleaseEchoes(const std::string& room, const std::string& user) {
   if (!worker_) return 0;
   return OnWorker(worker_.get(), [&] { return worker_->ReleaseEchoes(room, user); });
+}
+
+int LessonSocket::HoldRelays(const std::string& room, const std::string& user, const std::string& from) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] {
+    worker_->HoldRelays(room, user, from);
+    return 1;
+  });
+}
+
+int LessonSocket::ReleaseRelays(const std::string& room, const std::string& user) {
+  if (!worker_) return 0;
+  return OnWorker(worker_.get(), [&] { return worker_->ReleaseRelays(room, user); });
 }
 
 int LessonSocket::DeliverTwice(const std::string& room, const std::string& user) {

@@ -22,6 +22,10 @@
 //    but its echoes to him wait, in order, until ReleaseEchoes(room, user) hands them to
 //    his connections of that moment (an echo on its way as his link died, late on the
 //    new one).
+//  - HoldRelays(room, user, from): what the member `from` sends is recorded and relayed to the
+//    others, but what is relayed of it to `user` waits, in order, until ReleaseRelays(room,
+//    user) hands it to his connections of that moment (a member's message on its way to him
+//    as his link died, late on the new one).
 //  - DeliverTwice(room, user): the member's next message is recorded once and relayed as
 //    ever, and a second copy of it waits until DeliverAgain(room, user) hands it to the
 //    room's other members of that moment (a message delivered twice, the second late).
@@ -84,6 +88,10 @@ class LessonSocket {
   // connections then (how many echoes).
   int HoldEchoes(const std::string& room, const std::string& user);
   int ReleaseEchoes(const std::string& room, const std::string& user);
+  // What `from` sends is relayed to `user` only at ReleaseRelays (1 when set), which hands
+  // it to his connections then (how many messages).
+  int HoldRelays(const std::string& room, const std::string& user, const std::string& from);
+  int ReleaseRelays(const std::string& room, const std::string& user);
   // The member's next message is delivered twice, the second copy at DeliverAgain (how
   // many copies it handed).
   int DeliverTwice(const std::string& room, const std::string& user);

@@ -457,6 +457,7 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
     // action=drop|block|unblock|silent|noecho|echo&room=R[&user=U]; action=failrecord|cutrecord&room=R&count=N;
     // action=holdrecords|releaserecords|heldrecords; action=holdsend|releasesend&room=R&user=U;
     // action=holdecho|releaseecho&room=R&user=U; action=twice|againnow&room=R&user=U;
+    // action=holdrelay&room=R&user=U&from=F|releaserelay&room=R&user=U;
     // action=losesend&room=R&user=U[&count=N]|keepsend&room=R&user=U; action=lagrecord|freshrecord&room=R
     const std::string action = req.get_param_value("action");
     const std::string room = req.get_param_value("room");
@@ -478,6 +479,10 @@ void ServiceDouble::HandleControl(const httplib::Request& req, httplib::Response
       out["affected"] = lessonSocket_.HoldEchoes(room, user);
     } else if (action == "releaseecho") {
       out["affected"] = lessonSocket_.ReleaseEchoes(room, user);
+    } else if (action == "holdrelay") {
+      out["affected"] = lessonSocket_.HoldRelays(room, user, req.get_param_value("from"));
+    } else if (action == "releaserelay") {
+      out["affected"] = lessonSocket_.ReleaseRelays(room, user);
     } else if (action == "twice") {
       out["affected"] = lessonSocket_.DeliverTwice(room, user);
     } else if (action == "againnow") {

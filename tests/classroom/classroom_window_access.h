@@ -48,12 +48,14 @@ class ClassRoomWindowTestAccess {
   // ---- the window's state (protected there), bound by reference ----
 #define KMV_WINDOW_MEMBER(name) decltype(ClassRoomWindow::name)& name = window_->name
   KMV_WINDOW_MEMBER(boardSize);
+  KMV_WINDOW_MEMBER(bottomBar);
   KMV_WINDOW_MEMBER(chessBoard);
   KMV_WINDOW_MEMBER(chessDragPiece);
   KMV_WINDOW_MEMBER(chessSeatPanel);
   KMV_WINDOW_MEMBER(coursewareForm);
   KMV_WINDOW_MEMBER(echoLossReconnects);
   KMV_WINDOW_MEMBER(firstSyncDone);
+  KMV_WINDOW_MEMBER(gameStartedMarker);
   KMV_WINDOW_MEMBER(goBoard);
   KMV_WINDOW_MEMBER(goDrawBoard);
   KMV_WINDOW_MEMBER(goMarkForm);
@@ -64,6 +66,7 @@ class ClassRoomWindowTestAccess {
   KMV_WINDOW_MEMBER(importToast);
   KMV_WINDOW_MEMBER(laggingRecords);
   KMV_WINDOW_MEMBER(manualImportMask);
+  KMV_WINDOW_MEMBER(pauseOverlay);
   KMV_WINDOW_MEMBER(recordDownloads);
   KMV_WINDOW_MEMBER(rightBar);
   KMV_WINDOW_MEMBER(staleRecords);
