@@ -18,8 +18,13 @@ PACKAGES=(
   zlib1g-dev libpng-dev libminizip-dev libyuv-dev libcjson-dev libcpp-httplib-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth zbar-tools curl pgn-extract
+  # the picture fuzz target's oracle: the JPEG library Qt's reader calls
+  libjpeg-dev
   # a person's clicks and keys through the X server (XTest) for tests and demos on a display
   libxtst-dev
+  # a window manager on the tests' X server, where windows must be placed and focused as
+  # on a desktop
+  openbox
   # fonts: a CJK font aliased for the interface's font name
   fontconfig fonts-wqy-microhei
   # the chat's emoji pictures, drawn at build time from a colour emoji font

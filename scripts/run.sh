@@ -28,7 +28,8 @@
 # with its start button: the two play it (one student on both seats plays both sides),
 # each on his own turn once the room gave him back the last stone. Without a display the
 # demo plays the teacher's side itself (its seating takes a detour: the first student on
-# the bottom seat, on the top too, off the top again, the second on the top), its
+# the bottom seat, on the top too, off the top again, the second on the top; the duel on
+# the board KMV_DEMO_DUEL_LINES names, 9, 13 or 19 lines, 19 without it), its
 # clicks on the class button and the seat panel's buttons sent through the X server of
 # xvfb-run at the buttons' screen points, as a person's arrive; its steps go to
 # build/demo-class-trace.txt and its screenshot is taken mid-duel. A demo step
@@ -184,5 +185,5 @@ if [ -n "$demo_chat" ]; then
 fi
 status=0
 run_client "$client" "$demo" "$run_dir/run-screenshot.png" "$shot_seconds" \
-  "$build_dir/tests/app/kmv_screen_grab" || status=$?
+  "$build_dir/tests/app/kmv_screen_grab" "$run_dir/tmp" || status=$?
 exit "$status"

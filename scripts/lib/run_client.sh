@@ -2,7 +2,7 @@
 # (128 + the signal when it died of one), or 1 when a demo without a display traced a step
 # that did not come in time. Sourced; the caller's exit handler calls stop_run_client.
 #
-#   run_client CLIENT DEMO SHOT SHOT_SECONDS GRAB
+#   run_client CLIENT DEMO SHOT SHOT_SECONDS GRAB [TMP]
 #
 # On a display the client runs there until the user closes it. Without one it runs under
 # xvfb-run: a demo (DEMO not empty) saves its own picture to SHOT and plays until it ends,
@@ -18,7 +18,10 @@
 # that started it is gone), so that the client and what lies between end with the script
 # however it ends. xvfb-run starts its X server itself, by the name "Xvfb": it finds
 # scripts/lib/xvfb/Xvfb first, which starts the server so that it gets SIGTERM once
-# xvfb-run is gone (and removes its display's lock).
+# xvfb-run is gone (and removes its display's lock). xvfb-run's own clean-up, which
+# removes its temporary folder (the display's Xauthority), does not run either: given TMP
+# (the run's own folder, which the next run removes once the run is gone), xvfb-run makes
+# that folder there; the client gets the caller's TMPDIR back.
 #
 #   stop_run_client    ends the client and xvfb-run's group, if still running, and waits
 #                      for them (the caller's exit handler)
@@ -44,12 +47,19 @@ stop_run_client() {
 }
 
 run_client() {
-  local client=$1 demo=$2 shot=$3 shot_seconds=$4 grab=$5
+  local client=$1 demo=$2 shot=$3 shot_seconds=$4 grab=$5 tmp=${6:-}
   local status=0
   local lib ends xvfb_path
+  local -a into_tmp=() back=()
   lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   ends=$lib/ends_with_parent
   xvfb_path=$lib/xvfb:$PATH
+  # xvfb-run's temporary folder in TMP; what runs under it has the caller's TMPDIR back.
+  if [ -n "$tmp" ]; then
+    mkdir -p "$tmp"
+    into_tmp=(env "TMPDIR=$tmp")
+    if [ -n "${TMPDIR+set}" ]; then back=(env "TMPDIR=$TMPDIR"); else back=(env -u TMPDIR); fi
+  fi
   if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     ENDS_WITH_PARENT_PID=$$ "$ends" "$client" &
     client_pid=$!
@@ -61,16 +71,17 @@ run_client() {
     if [ -n "$demo" ]; then
       # The demo takes its own picture at a step of the lesson (or of its last screen when
       # it ends before), so that no fixed wait can miss the lesson.
-      KMV_DEMO_SCREENSHOT=$shot PATH=$xvfb_path ENDS_WITH_PARENT_PID=$$ "$ends" setsid \
-        xvfb-run -a -s "-screen 0 1280x800x24" "$ends" "$client" &
+      KMV_DEMO_SCREENSHOT=$shot PATH=$xvfb_path ENDS_WITH_PARENT_PID=$$ "$ends" \
+        "${into_tmp[@]}" setsid xvfb-run -a -s "-screen 0 1280x800x24" "$ends" "${back[@]}" \
+        "$client" &
       xvfb_pid=$!
       wait "$xvfb_pid" || status=$?
       xvfb_pid=
     else
       # The client stopped here dies of SIGTERM (143), which is not its own failure; one
       # that ended before keeps its status.
-      PATH=$xvfb_path ENDS_WITH_PARENT_PID=$$ "$ends" setsid xvfb-run -a \
-        -s "-screen 0 1280x800x24" "$ends" bash -c '
+      PATH=$xvfb_path ENDS_WITH_PARENT_PID=$$ "$ends" "${into_tmp[@]}" setsid xvfb-run -a \
+        -s "-screen 0 1280x800x24" "$ends" "${back[@]}" bash -c '
         "$0" "$1" & pid=$!
         "$0" sleep "$3"
         "$0" "$2" "$4"

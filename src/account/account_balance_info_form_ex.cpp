@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "account/account_style.h"
 #include "common/money_text.h"
 #include "login/login_user_info.h"
+#include "ui/close_on_escape.h"
 #include "ui/loading_page.h"
 #include "ui/msg_box.h"
 #include "ui/text_fitting.h"
@@ -186,6 +188,17 @@ void AccountBalanceInfoFormEx::SlotOpenGetCashForm() {
   ShowGetCashUnavailableWindow(GetCashUnavailableFormEx::kClassName);
 }
 
+void AccountBalanceInfoFormEx::hideEvent(QHideEvent* event) {
+  // Not when the main window itself is minimised or hidden to the tray: that hides the
+  // page from the window system, and the notice stays where the teacher left it.
+  if (!event->spontaneous() && window()->isVisible()) {
+    if (BaseWindow* notice = WindowRegistry::GetInstance()->GetWindow(
+            GetCashUnavailableFormEx::kClassName, GetCashUnavailableFormEx::kClassName))
+      notice->close();
+  }
+  QWidget::hideEvent(event);
+}
+
 GetCashUnavailableFormEx::GetCashUnavailableFormEx(QWidget* parent) : BaseWindow(parent) {
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setObjectName(QStringLiteral("GetCashUnavailableForm"));
@@ -253,6 +266,7 @@ void GetCashUnavailableFormEx::OnInitWindow() {
   fr_main->setObjectName(QStringLiteral("fr_7"));
   lb_hand->setObjectName(QStringLiteral("lb_scan_qr"));
   connect(btn_close_, &QPushButton::clicked, this, &GetCashUnavailableFormEx::SlotClose);
+  CloseOnEscape(this, btn_close_);
   MakeTranslucentCardWindow(this, card, 0);
 }
 

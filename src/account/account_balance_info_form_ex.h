@@ -41,6 +41,10 @@ class AccountBalanceInfoFormEx : public QWidget, public nbase::SupportWeakCallba
   void SlotBillDetail(int code, std::wstring message);
   void SlotOpenGetCashForm();
 
+ protected:
+  // The teacher went to another page: the notice it opened goes with it.
+  void hideEvent(QHideEvent* event) override;
+
  private:
   QLabel* lb_jine_ = nullptr;
   QLabel* lb_total_ = nullptr;

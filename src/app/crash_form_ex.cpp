@@ -14,6 +14,7 @@
 #include "base/string_util.h"
 #include "base/utf_util.h"
 #include "log_upload/log_facade.h"
+#include "ui/close_on_escape.h"
 #include "ui/window_registry.h"
 #include "ui/window_compositing.h"
 
@@ -145,6 +146,7 @@ void CrashFormEx::OnInitWindow() {
   closeTimer_->setSingleShot(true);
   connect(min, &QPushButton::clicked, this, &CrashFormEx::SlotMin);
   connect(close, &QPushButton::clicked, this, &CrashFormEx::SlotClose);
+  CloseOnEscape(this, close);
   connect(confirm, &QPushButton::clicked, this, &CrashFormEx::SlotConfirm);
   connect(closeTimer_, &QTimer::timeout, this, &CrashFormEx::SlotTimeOver);
   connect(this, &CrashFormEx::SignalDealUploadDmp, this, &CrashFormEx::SlotDealUploadDmp);

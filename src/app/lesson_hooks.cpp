@@ -4,6 +4,7 @@
 
 #include "app/lesson_close_hooks.h"
 #include "app/report_records.h"
+#include "base/widget_geometry.h"
 #include "lesson/class_online_window.h"
 #include "lesson/forms/change_price_form.h"
 #include "lesson/forms/chess_board_record_list_item_form_ex.h"
@@ -95,10 +96,7 @@ void InstallLessonHooks() {
         },
         nullptr);
     dialog->SetHostWindow(host);
-    if (host) {
-      const QPoint center = host->mapToGlobal(host->rect().center());
-      dialog->move(center - QPoint(dialog->width() / 2, dialog->height() / 2));
-    }
+    if (host) CenterWidgetOn(dialog, host);
     dialog->show();
   });
 }

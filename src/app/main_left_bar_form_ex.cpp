@@ -26,6 +26,13 @@ const NavButton kButtons[7] = {
     {"tbtn_setting", "设置", ":/main/images/main/setting_icon.svg"},
 };
 
+// The unread badge over the top right of the message button's icon. The style sheet pads
+// the buttons 24 px on the left and the style sets the text 4 px after the 20 px icon, so
+// the text starts 48 px in; the badge, whatever its width, ends 2 px before that, so that
+// it never touches the first character. The message button is the third, from 12 px down.
+constexpr int kBadgeRight = 46;
+constexpr int kBadgeTop = 12 + 2 * 48 + 10;
+
 }  // namespace
 
 MainLeftBarFormEx::MainLeftBarFormEx(QWidget* parent) : QWidget(parent) {
@@ -77,12 +84,8 @@ MainLeftBarFormEx::MainLeftBarFormEx(QWidget* parent) : QWidget(parent) {
   checked_->setChecked(true);
 
   badge_ = new QLabel(this);
-  badge_->setFixedSize(14, 14);
-  badge_->move(38, 118);
   badge_->setAlignment(Qt::AlignCenter);
-  badge_->setObjectName("lb_red_circle");
-  badge_->style()->unpolish(badge_);
-  badge_->style()->polish(badge_);
+  SetBadgeShape(0);
   badge_->hide();
 
   ObserveUnreadCount();
@@ -120,6 +123,7 @@ void MainLeftBarFormEx::SetBadgeShape(int shape) {
   const auto& look = kShapes[shape == 0 ? 0 : shape == 1 ? 1 : 2];
   badge_->setObjectName(QString::fromLatin1(look.name));
   badge_->setFixedSize(look.width, 14);
+  badge_->move(kBadgeRight - look.width, kBadgeTop);
   badge_->style()->unpolish(badge_);
   badge_->style()->polish(badge_);
 }

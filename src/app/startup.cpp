@@ -76,6 +76,7 @@
 #include "ui/base_widget.h"
 #include "ui/custom_head_form_ex.h"
 #include "ui/high_dpi.h"
+#include "ui/program_locale.h"
 #include "ui/loading_page.h"
 #include "ui/resource_init.h"
 
@@ -216,6 +217,7 @@ int RunApplication(int argc, char** argv) {
 
   Step("high_dpi");
   ui::SetHighDpiAttributes();
+  ui::UseProgramLocale();
 
   // No shared GL context for web views: made here it would load the GL driver at every
   // start, and the web engine, opened only with the first page, draws without it.

@@ -7,10 +7,13 @@
 
 namespace {
 
-// Maps a point of target into widget's parent, or to global for a top-level widget.
+// Maps a point of target to where widget's move() counts from: its parent for a child,
+// the screen for a top-level window, even one that another window owns (a room's popup
+// or dialog made with the room as its parent).
 QPoint MapForMove(QWidget* widget, QWidget* target, const QPoint& local) {
   const QPoint global = target->mapToGlobal(local);
-  if (auto* parent = qobject_cast<QWidget*>(widget->parent())) return parent->mapFromGlobal(global);
+  QWidget* parent = widget->parentWidget();
+  if (parent && !widget->isWindow()) return parent->mapFromGlobal(global);
   return global;
 }
 

@@ -14,7 +14,8 @@ class QWidget;
 // Placing widgets relative to others or to points. An anchor (ax, ay) is a pair of
 // fractions of a widget's width and height: (0, 0) top-left, (0.5, 0.5) centre.
 
-// Centres widget over target (mapped into widget's parent when it has one).
+// Centres widget over target (mapped into widget's parent for a child widget; a top-level
+// window, owned or not, is placed on the screen).
 void CenterWidgetOn(QWidget* widget, QWidget* target);
 // Puts widget's top-left corner on target's top-left corner.
 void MoveWidgetToWidgetOrigin(QWidget* widget, QWidget* target);

@@ -9,6 +9,7 @@
 #include "base/time.h"
 #include "call/call_resources.h"
 #include "call/call_window.h"
+#include "ui/close_on_escape.h"
 #include "ui/screen_work_area.h"
 #include "ui/text_fitting.h"
 #include "ui/window_compositing.h"
@@ -98,6 +99,7 @@ void MissedCallsFormEx::InitUi() {
   form->lb_name->setTextFormat(Qt::PlainText);
   SetDropShadowEffect(0, 2, 6, QColor(0, 0, 0, 30), form->widget);
   connect(form->btn_close, &QPushButton::clicked, this, &MissedCallsFormEx::SlotClose);
+  CloseOnEscape(this, form->btn_close);
   connect(form->lb_callback, &QPushButton::clicked, this, &MissedCallsFormEx::SlotCallback);
   SetCursors();
 

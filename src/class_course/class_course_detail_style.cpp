@@ -1,4 +1,5 @@
 #include "class_course/class_course_detail_style.h"
+#include "ui/close_on_escape.h"
 #include <QVariant>
 
 #include <QString>
@@ -149,6 +150,7 @@ DetailPopupParts BuildDetailPopup(QWidget* popup, const QString& title, const ch
   parts.titleRow->addSpacing(16);
   parts.titleRow->addWidget(parts.title, 1);
   parts.titleRow->addWidget(parts.close, 0, Qt::AlignTop);
+  CloseOnEscape(popup, parts.close);
   parts.column->addLayout(parts.titleRow);
   return parts;
 }

@@ -1,4 +1,5 @@
 #include "class_course/classcourse_about_form_ex.h"
+#include "ui/close_on_escape.h"
 #include "ui/plain_text.h"
 
 #include <QFrame>
@@ -151,6 +152,7 @@ ClasscourseAboutFormEx::ClasscourseAboutFormEx(QWidget* parent) : QWidget(parent
   column->addLayout(listRow);
   column->addStretch(1);
   connect(btn_close, &QPushButton::clicked, this, &ClasscourseAboutFormEx::SlotOnClose);
+  CloseOnEscape(this, btn_close);
   AddQuestions();
 }
 

@@ -290,19 +290,26 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   int64_t GetRecordStartMs() const { return recordStartMs; }
 
   // ---- manuals ----
-  // Folder ids are the library's 64-bit ids, kept whole from the save dialog on.
+  // A lesson window's save of a board: its outcome, and only a save's, comes back as
+  // SignalBoardChessUploadToManual. Folder ids are the library's 64-bit ids, kept whole
+  // from the save dialog on.
   void UploadBoardCommands(bool currentBoard, int32_t boardNumber, std::wstring name,
                            int64_t folderId);
   // Reports an upload that did not reach the creation request (code, message); may run
   // on any thread. Success goes on as the creation request (addLessonResource).
   using UploadFailed = std::function<void(int code, std::wstring message)>;
+  // The creation request's answer (code, message), for a caller that waits for it; the
+  // library hears of it on its own.
+  using UploadCreated = std::function<void(int code, std::wstring message)>;
   // Folder ids are the library's 64-bit ids.
   void UploadCommandList(int64_t folderId, std::string text, const LessonCommandList& commands,
-                         std::wstring name, UploadFailed failed = nullptr);
+                         std::wstring name, UploadFailed failed = nullptr,
+                         UploadCreated created = nullptr);
   // False (and nothing appended) when the frames do not fit one record.
   static bool PackRecord(const std::string& frames, std::string* output);
   void UploadBoardFile(const std::string& content, std::wstring name, int64_t folderId,
-                       std::string text, UploadFailed failed = nullptr);
+                       std::string text, UploadFailed failed = nullptr,
+                       UploadCreated created = nullptr);
   void FetchLessonManual(std::string url, std::string name);
   void AppendManualCommands(const std::string& payload, ChessCmdInfoVector* list);
   void FinishManualLoad(const std::string& url, const ChessCmdInfoVector& list,

@@ -20,17 +20,20 @@ void CommandManager::UploadBoardCommands(bool currentBoard, int32_t boardNumber,
   std::string text;
   boardLog_->ExportBoard(currentBoard, boardNumber, &commands, &text);
   // A failed upload is told to the window like a refused creation, so the teacher is
-  // never left waiting for a save that will not come.
-  auto failed = ToWeakCallback([this](int code, std::wstring message) {
+  // never left waiting for a save that will not come. Only the window's own saves are
+  // told: an import of the library's uploads its games here too, and its dialog reports
+  // them.
+  auto report = ToWeakCallback([this](int code, std::wstring message) {
     emit SignalBoardChessUploadToManual(code, message);
   });
   UploadCommandList(folderId, text, commands, std::move(name),
-                    [failed](int code, std::wstring message) { failed(code, message); });
+                    [report](int code, std::wstring message) { report(code, message); },
+                    [report](int code, std::wstring message) { report(code, message); });
 }
 
 void CommandManager::UploadCommandList(int64_t folderId, std::string text,
                                        const LessonCommandList& commands, std::wstring name,
-                                       UploadFailed failed) {
+                                       UploadFailed failed, UploadCreated created) {
   std::string frames;
   for (const LessonCommand& command : commands) ::EncodeFrame(command.code, command.args, &frames);
   std::string record;
@@ -40,7 +43,8 @@ void CommandManager::UploadCommandList(int64_t folderId, std::string text,
     if (failed) failed(-1, L"棋谱上传失败");
     return;
   }
-  UploadBoardFile(record, std::move(name), folderId, std::move(text), std::move(failed));
+  UploadBoardFile(record, std::move(name), folderId, std::move(text), std::move(failed),
+                  std::move(created));
 }
 
 bool CommandManager::PackRecord(const std::string& frames, std::string* output) {
@@ -50,7 +54,8 @@ bool CommandManager::PackRecord(const std::string& frames, std::string* output) 
 }
 
 void CommandManager::UploadBoardFile(const std::string& content, std::wstring name,
-                                     int64_t folderId, std::string text, UploadFailed failed) {
+                                     int64_t folderId, std::string text, UploadFailed failed,
+                                     UploadCreated created) {
   static const wchar_t kUploadFailed[] = L"棋谱上传失败";
   auto fail = [failed](int code) {
     if (failed) failed(code, kUploadFailed);
@@ -68,23 +73,18 @@ void CommandManager::UploadBoardFile(const std::string& content, std::wstring na
     fail(-1);
     return;
   }
-  auto done = ToWeakCallback([this, path, name, folderId, text, fail](bool ok, std::string url) {
+  auto done = ToWeakCallback([this, path, name, folderId, text, fail, created](bool ok,
+                                                                                std::string url) {
     LOG_MSG(L"upload wb gz file result {0}, url {1}") << (ok ? 1 : 0) << url;
     DeleteFilePath(path);  // uploaded or not, the packed copy is not kept
-    if (!ok || url.empty()) {
-      fail(-1);
-      return;
-    }
-    auto reply = ToWeakCallback([this](int code, std::wstring message) {
-      emit SignalBoardChessUploadToManual(code, message);
-    });
-    if (!services_.addLessonResource) {
-      emit SignalBoardChessUploadToManual(-1, L"");
+    if (!ok || url.empty() || !services_.addLessonResource) {
       fail(-1);
       return;
     }
     services_.addLessonResource(UTF16ToUTF8(name), folderId, url, text,
-                                [reply](int code, std::wstring message) { reply(code, message); });
+                                [created](int code, std::wstring message) {
+                                  if (created) created(code, message);
+                                });
   });
   services_.uploadFile(key, path, [done](bool ok, std::string url) { done(ok, url); });
 }

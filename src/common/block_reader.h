@@ -49,19 +49,16 @@ class BlockReader {
   // Where the next byte comes from.
   qint64 Offset() const { return base_ + at_; }
 
-  // Moves to the next 0xFF, leaving it to be read; false at the end of the file.
-  bool SkipToFF() {
-    for (;;) {
-      const char* from = block_.constData() + at_;
-      const void* found = std::memchr(from, 0xFF, static_cast<size_t>(block_.size() - at_));
-      if (found) {
-        at_ += static_cast<int>(static_cast<const char*>(found) - from);
-        return true;
-      }
-      at_ = block_.size();
-      if (!Next()) return false;
-    }
+  // The bytes from the next one to the end of the block, a block read in when none are
+  // left; false at the end of the file. For a search that runs over the bytes in place.
+  bool Window(const unsigned char** data, int* n) {
+    if (at_ == block_.size() && !Next()) return false;
+    *data = reinterpret_cast<const unsigned char*>(block_.constData()) + at_;
+    *n = block_.size() - at_;
+    return true;
   }
+  // Moves past n bytes of the window.
+  void Advance(int n) { at_ += n; }
 
  private:
   static constexpr qint64 kBlock = 64 * 1024;

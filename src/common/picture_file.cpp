@@ -1,7 +1,9 @@
 #include "common/picture_file.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QThread>
+#include <QTransform>
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,6 +16,25 @@
 namespace {
 
 thread_local int64_t large_decodes_on_thread = 0;
+
+bool SwapsSides(QImageIOHandler::Transformations turn) {
+  return turn & QImageIOHandler::TransformationRotate90;
+}
+
+// The picture turned as `turn` says: mirrored and flipped first, then turned a quarter
+// clockwise (the order of the image reader's transformations).
+QImage TurnUpright(QImage image, QImageIOHandler::Transformations turn) {
+  if (turn == QImageIOHandler::TransformationNone) return image;
+  const bool mirror = turn & QImageIOHandler::TransformationMirror;
+  const bool flip = turn & QImageIOHandler::TransformationFlip;
+  if (mirror || flip) image = std::move(image).mirrored(mirror, flip);
+  if (SwapsSides(turn)) {
+    QImage turned = image.transformed(QTransform().rotate(90));
+    turned.setColorSpace(image.colorSpace());
+    image = std::move(turned);
+  }
+  return image;
+}
 
 void CountDecode(const QSize& size) {
   if (qint64(size.width()) * size.height() >= kLargePicturePixels) ++large_decodes_on_thread;
@@ -97,6 +118,7 @@ class RangesDevice : public QIODevice {
 // How much the decodes running at once may take together, beyond which a decode off the
 // UI thread waits for others to end (one always runs). The UI thread never waits.
 constexpr qint64 kDecodeBytesAtOnce = kMaxPictureDecodeBytes * 3 / 2;
+constexpr qint64 kSmallDecodeBytes = 16LL << 20;
 
 class DecodeBudget {
  public:
@@ -108,7 +130,9 @@ class DecodeBudget {
     std::unique_lock<std::mutex> hold(lock_);
     const QCoreApplication* app = QCoreApplication::instance();
     const bool ui = app && QThread::currentThread() == app->thread();
-    if (!ui) freed_.wait(hold, [&] { return used_ == 0 || used_ + bytes <= kDecodeBytesAtOnce; });
+    // A small decode never waits: the large ones would hold it back by seconds.
+    if (!ui && bytes > kSmallDecodeBytes)
+      freed_.wait(hold, [&] { return used_ == 0 || used_ + bytes <= kDecodeBytesAtOnce; });
     used_ += bytes;
   }
   void Give(qint64 bytes) {
@@ -135,12 +159,31 @@ bool Fits(const PictureWalk& walk, const QString& path) {
   return true;
 }
 
-// The walked picture decoded at `target` (whole when it is not valid), or null when that
-// would take more memory than a decode may.
-QImage Decode(WalkedPictureReader& walked, const QString& path, QSize target) {
+// What a turn adds to a decode: the turned copy of its output (`decoded`, the size the
+// decoder makes).
+qint64 TurnedCopyBytes(QImageIOHandler::Transformations turn, const QSize& decoded) {
+  if (turn == QImageIOHandler::TransformationNone) return 0;
+  return qint64(decoded.width()) * decoded.height() * 4;
+}
+
+// The memory a decode of the walked picture at `target` (as the file stores it; invalid:
+// whole) takes, its turn upright included.
+qint64 DecodeBytes(const PictureWalk& walk, const QSize& target,
+                   QImageIOHandler::Transformations turn) {
+  return PictureDecodeBytes(walk, target, true) +
+         TurnedCopyBytes(turn, target.isValid() ? target : walk.size);
+}
+
+// The walked picture decoded at `target` (the size shown, upright when `upright`; whole
+// when it is not valid), or null when that would take more memory than a decode may.
+QImage Decode(WalkedPictureReader& walked, const QString& path, QSize target, bool upright) {
   const PictureWalk& walk = walked.walk();
+  const QImageIOHandler::Transformations turn =
+      upright ? walked.turn() : QImageIOHandler::TransformationNone;
+  // The decoder makes the picture as stored, then turns it.
+  if (target.isValid() && SwapsSides(turn)) target.transpose();
   if (target == walk.size) target = QSize();
-  const qint64 bytes = PictureDecodeBytes(walk, target, true);
+  const qint64 bytes = DecodeBytes(walk, target, turn);
   if (bytes > kMaxPictureDecodeBytes) {
     LogRefusal(path, "memory to decode", walk.size);
     return QImage();
@@ -149,12 +192,14 @@ QImage Decode(WalkedPictureReader& walked, const QString& path, QSize target) {
   CountDecode(walk.size);
   QImageReader& reader = walked.reader();
   QImage image;
-  if (walk.format == PictureFormat::kPng) {
+  if (walk.png_length > 0) {
+    // A PNG, or an icon's: never the image reader's own decoder, which inflates all the
+    // pixel data a file holds.
     QIODevice& file = walked.file();
-    file.seek(0);
-    image = ReadPngBounded(file, target);
+    if (file.seek(walk.png_start)) image = ReadPngBounded(file, target, walk.png_length);
   } else {
     if (target.isValid()) reader.setScaledSize(target);
+    reader.setAutoTransform(false);
     image = reader.read();
   }
   DecodeBudget::Get().Give(bytes);
@@ -162,13 +207,10 @@ QImage Decode(WalkedPictureReader& walked, const QString& path, QSize target) {
   // A decoder that ignores the scaled size still gives the size asked for, and one that
   // made another size than its container said (an icon's decoder may take its directory's)
   // gives the size the walk found.
-  QSize expected = target.isValid() ? target : walk.size;
-  if (walk.format != PictureFormat::kPng && reader.autoTransform() &&
-      (reader.transformation() & QImageIOHandler::TransformationRotate90))
-    expected.transpose();
+  const QSize expected = target.isValid() ? target : walk.size;
   if (image.size() != expected)
     image = image.scaled(expected, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  return image;
+  return TurnUpright(std::move(image), turn);
 }
 
 // Whether the walked picture may be decoded.
@@ -202,34 +244,57 @@ WalkedPictureReader::WalkedPictureReader(const QString& path, PictureRead extent
   ok_ = true;
 }
 
+QImageIOHandler::Transformations WalkedPictureReader::turn() {
+  if (!turn_known_) {
+    turn_known_ = true;
+    // Only a JPEG's decoder reads an orientation (its Exif), within what the walk bounded.
+    if (ok_ && walk_.format == PictureFormat::kJpeg) turn_ = reader_.transformation();
+  }
+  return turn_;
+}
+
+QSize WalkedPictureReader::upright_size() {
+  QSize size = walk_.size;
+  if (SwapsSides(turn())) size.transpose();
+  return size;
+}
+
 QSize DecodablePictureSize(const QString& path) {
   // The whole walk: what a decode would refuse (a JPEG's scans) is refused here.
   WalkedPictureReader walked(path, PictureRead::kWhole);
   if (!walked.ok() || !Fits(walked.walk(), path) || !walked.reader().canRead()) return QSize();
-  const QSize size = walked.walk().size;
+  const QSize size = walked.upright_size();
+  const QImageIOHandler::Transformations turn = walked.turn();
   QSize shown = size;
   if (size.width() > kLargestShownWidth || size.height() > kLargestShownHeight)
     shown = size.scaled(kLargestShownWidth, kLargestShownHeight, Qt::KeepAspectRatio);
-  if (PictureDecodeBytes(walked.walk(), shown == size ? QSize() : shown, true) >
+  if (SwapsSides(turn)) shown.transpose();
+  if (DecodeBytes(walked.walk(), shown == walked.walk().size ? QSize() : shown, turn) >
       kMaxPictureDecodeBytes) {
-    LogRefusal(path, "memory to decode", size);
+    LogRefusal(path, "memory to decode", walked.walk().size);
     return QSize();
   }
   return size;
 }
 
+QSize PictureHeaderSize(const QString& path) {
+  WalkedPictureReader walked(path, PictureRead::kHeader);
+  if (!walked.ok() || !Fits(walked.walk(), path)) return QSize();
+  return walked.upright_size();
+}
+
 namespace {
 
-// Reads the picture at path at the size `fit` makes of its own (whole when invalid).
+// Reads the picture at path at the size `fit` makes of its own (whole when invalid),
+// turned upright unless `upright` is false.
 template <typename Fit>
-QImage ReadWith(const std::wstring& wide, Fit fit, bool upright = false) {
+QImage ReadWith(const std::wstring& wide, Fit fit, bool upright = true) {
   const QString path = QString::fromStdWString(wide);
   WalkedPictureReader walked(path, PictureRead::kWhole);
   if (!OpenForDecode(walked, path)) return QImage();
-  const QSize target = fit(walked.walk().size);
+  const QSize target = fit(upright ? walked.upright_size() : walked.walk().size);
   if (target.isValid() && target.isEmpty()) return QImage();
-  if (upright) walked.reader().setAutoTransform(true);
-  return Decode(walked, path, target);
+  return Decode(walked, path, target, upright);
 }
 
 }  // namespace
@@ -238,8 +303,8 @@ QImage ReadPictureFile(const std::wstring& path) {
   return ReadWith(path, [](const QSize&) { return QSize(); });
 }
 
-QImage ReadPictureUpright(const std::wstring& path) {
-  return ReadWith(path, [](const QSize&) { return QSize(); }, true);
+QImage ReadPictureAsStored(const std::wstring& path) {
+  return ReadWith(path, [](const QSize&) { return QSize(); }, false);
 }
 
 QImage ReadPictureThumbnail(const std::wstring& path, const QSize& size) {

@@ -35,7 +35,9 @@ enum class PictureRead { kHeader, kWhole };
 // its own resource. The reader reads the file through the handle the walk read, so the
 // decoder sees the bytes that were walked (less what no decoder is given). Its header
 // reads (size, format, orientation) cost what the walk bounded; a decode goes through the
-// functions below, which bound its memory and decode a PNG at 8 bits a channel.
+// functions below, which bound its memory and decode a PNG (an icon's too) themselves
+// (ReadPngBounded): at 8 bits a channel, inflating its rows and nothing past them, a row at
+// a time into the size shown where it is shown smaller.
 class WalkedPictureReader {
  public:
   WalkedPictureReader(const QString& path, PictureRead extent);
@@ -49,6 +51,10 @@ class WalkedPictureReader {
   // The walked file itself, all its bytes (for a decoder that passes over what the walk
   // found by itself).
   QIODevice& file() { return file_; }
+  // What turns the picture upright (a JPEG's Exif orientation; none for other formats),
+  // read by the decoder's header read on first use, and the picture's size so turned.
+  QImageIOHandler::Transformations turn();
+  QSize upright_size();
 
  private:
   QFile file_;
@@ -57,28 +63,41 @@ class WalkedPictureReader {
   PictureWalk walk_;
   QImageReader reader_;
   bool ok_ = false;
+  bool turn_known_ = false;
+  QImageIOHandler::Transformations turn_ = QImageIOHandler::TransformationNone;
 };
 
-// The size of the picture at path (the pixels its decode makes), or an invalid size when
-// the file is not a picture we would decode (unreadable, refused structure, unknown size,
-// too large, or more memory to decode at the largest size a page shows it than allowed).
+// Every picture is read upright: a JPEG turned by its Exif orientation, as a camera or a
+// phone that stores it lying on its side means it to be seen. Sizes are the upright
+// picture's; the bounds count the turn.
+
+// The size of the picture at path (the pixels its decode makes, upright), or an invalid
+// size when the file is not a picture we would decode (unreadable, refused structure,
+// unknown size, too large, or more memory to decode at the largest size a page shows it
+// than allowed).
 QSize DecodablePictureSize(const QString& path);
+
+// The size the header of the picture at path gives (upright), from what a header read
+// meets alone: cheap enough for the UI thread, which lays a window out by it before the
+// picture is read (a JPEG's scans, which a decode meets, are not walked: the decode's own
+// walk refuses what they hold). Invalid when the header is refused or beyond the bound.
+QSize PictureHeaderSize(const QString& path);
 
 // The whole picture, or a null image when DecodablePictureSize refuses it or the
 // decoder fails.
 QImage ReadPictureFile(const std::wstring& path);
 
+// The whole picture as the file stores it, not turned; null as for ReadPictureFile.
+QImage ReadPictureAsStored(const std::wstring& path);
+
 // The picture decoded straight to size (aspect ratio not kept), which lets formats
 // that can decode reduced (JPEG) do so; null as for ReadPictureFile.
 QImage ReadPictureThumbnail(const std::wstring& path, const QSize& size);
 
-// The picture decoded straight to the size that `mode` makes of its declared size within
+// The picture decoded straight to the size that `mode` makes of its own size within
 // width x height, with one open and one header read; null as for ReadPictureFile.
 QImage ReadPictureFitted(const std::wstring& path, int width, int height,
                          Qt::AspectRatioMode mode);
-
-// The whole picture turned upright by its orientation; null as for ReadPictureFile.
-QImage ReadPictureUpright(const std::wstring& path);
 
 // The largest size a picture is shown at (a courseware page, the viewer's first view): the
 // check of a file passes what a decode at this size would.

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <cstdint>
+
 class QIODevice;
 
 // The JPEG decoder keeps every comment (COM), APP1 (Exif, XMP) and APP2 (ICC profile)
@@ -33,11 +35,19 @@ constexpr int kMaxJpegKeptSegments = 300;
 //   where an encoder writes any), bytes a broken writer left and restart markers outside
 //   a scan. The decoder reads each; no encoder writes more than a few.
 constexpr qint64 kMaxJpegLooseBytes = 64LL << 10;
-// - scans: a progressive decode costs every block of the picture once per scan, so a
-//   small file that repeats its last scan holds a decode for seconds. Encoders write
-//   up to a dozen (ten in the usual progressive script, a few more in tuned ones); the
-//   bound leaves room for hand-made scripts and keeps a decode within a few honest ones.
-constexpr int kMaxJpegScans = 64;
+// - scans' work. A scan visits, in every block of its components, the coefficients of its
+//   spectral band, so a small file that repeats a refinement scan holds a decode for
+//   seconds (64 full refinements of 8192 x 8192 grey: 3.4 s, where the same picture written
+//   honestly takes 0.2 s). What is bounded is that work, not the count of scans: over all
+//   the scans, the coefficients each visits in each of its blocks plus kJpegBlockVisitWork
+//   for the visit itself (a refinement of one coefficient costs the decoder a third of one
+//   of all 63; the decoder's cost of a visit is about that of 32 coefficients), at most
+//   kMaxJpegScanWorkPerBlock for each block of the picture. A sequential picture's one scan
+//   does 96 a block; the usual progressive script (libjpeg's and every encoder built on
+//   it) 340 to 383; encoders that tune their scripts stay under 600. A file at the bound
+//   decodes in under three times its honest progressive twin.
+constexpr int kJpegBlockVisitWork = 32;
+constexpr qint64 kMaxJpegScanWorkPerBlock = 1024;
 
 // How far a walk follows the file: what a header read meets (up to the first scan's
 // header), or what a whole decode meets (every scan, up to the end marker).
@@ -66,10 +76,23 @@ struct JpegWalk {
   // them: a decode that buffers the whole picture (progressive, or components in
   // separate scans) holds 128 bytes per block.
   qint64 blocks = 0;
+  // The scans' work (see kJpegBlockVisitWork) summed over the scans walked, and the most
+  // the picture's blocks allow.
+  qint64 scan_work = 0;
+  qint64 max_scan_work = 0;
 };
+
+// How many bytes of coded data (inside scans) the calling thread's walks have searched:
+// what shows, in a test, which thread pays for walking a large scan.
+int64_t JpegScanBytesWalkedOnThisThread();
+
+// The coded data is searched 32 bytes at a time where the processor can, else 16: a test
+// takes the narrower search on any processor.
+void UseNarrowJpegSearchForTesting(bool narrow);
 
 // Walks the segments of the file in `device` (opened for reading, random access) from its
 // start, over `extent`, and leaves the device at its start for the decoder. Reads the
 // segments' 4-byte heads and seeks past their bodies; a whole walk also reads the scans'
-// coded data (linear, as the decoder does) to find the markers between and after them.
+// headers and searches their coded data (linear, as the decoder reads it, and about as
+// fast) for the markers between and after them.
 JpegWalk WalkJpegSegments(QIODevice& device, JpegWalkExtent extent);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/block_reader.h"
+#include "common/png_reader.h"
 
 namespace {
 
@@ -45,11 +46,51 @@ bool IsInflatedChunk(const unsigned char* type) {
          std::memcmp(type, "iCCP", 4) == 0;
 }
 
+// libpng's own bound on a side (its default user limit).
+constexpr uint32_t kMaxPngSide = 1000000;
+
+// The rows of a PNG as its decode inflates them: over the seven passes of its interlacing,
+// or in one, each row its pixels' bits and a filter byte; then one full row more.
+qint64 PngInflatedBytes(uint32_t width, uint32_t height, int bits_per_pixel, bool interlaced) {
+  static const int kStartX[7] = {0, 4, 0, 2, 0, 1, 0};
+  static const int kStartY[7] = {0, 0, 4, 0, 2, 0, 1};
+  static const int kStepX[7] = {8, 8, 4, 4, 2, 2, 1};
+  static const int kStepY[7] = {8, 8, 8, 4, 4, 2, 2};
+  const auto row_bytes = [bits_per_pixel](qint64 columns) {
+    return 1 + (columns * bits_per_pixel + 7) / 8;
+  };
+  qint64 total = row_bytes(width);
+  if (!interlaced) return total + qint64(height) * row_bytes(width);
+  for (int pass = 0; pass < 7; ++pass) {
+    const qint64 columns = width > uint32_t(kStartX[pass])
+                               ? (width - kStartX[pass] + kStepX[pass] - 1) / kStepX[pass]
+                               : 0;
+    const qint64 rows = height > uint32_t(kStartY[pass])
+                            ? (height - kStartY[pass] + kStepY[pass] - 1) / kStepY[pass]
+                            : 0;
+    if (columns > 0 && rows > 0) total += rows * row_bytes(columns);
+  }
+  return total;
+}
+
+// The bits of a pixel for the colour type and depth of a PNG's header, 0 for a pair no
+// decoder reads.
+int PngBitsPerPixel(int colour, int depth) {
+  const bool low = depth == 1 || depth == 2 || depth == 4;
+  switch (colour) {
+    case 0: return low || depth == 8 || depth == 16 ? depth : 0;
+    case 3: return low || depth == 8 ? depth : 0;
+    case 2: return depth == 8 || depth == 16 ? 3 * depth : 0;
+    case 4: return depth == 8 || depth == 16 ? 2 * depth : 0;
+    case 6: return depth == 8 || depth == 16 ? 4 * depth : 0;
+    default: return 0;
+  }
+}
+
 // The chunks of the PNG that starts at `start` (its signature already checked), up to its
-// end chunk or `end`; a header walk stops at the first pixel data, which a header read
-// does not pass.
-void WalkPngChunks(BlockReader& in, qint64 start, qint64 end, JpegWalkExtent extent,
-                   PictureWalk& walk) {
+// first pixel data (what a header read reads; the decode reads its chunks by itself), its
+// end chunk, or `end`.
+void WalkPngChunks(BlockReader& in, qint64 start, qint64 end, PictureWalk& walk) {
   if (!in.SeekTo(start + 8)) return;
   bool first = true;
   while (in.Offset() + 8 <= end) {
@@ -69,18 +110,28 @@ void WalkPngChunks(BlockReader& in, qint64 start, qint64 end, JpegWalkExtent ext
       }
       const uint32_t width = Be32(ihdr);
       const uint32_t height = Be32(ihdr + 4);
-      if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
+      if (width == 0 || height == 0 || width > kMaxPngSide || height > kMaxPngSide) {
         Refuse(walk, "PNG size");
+        return;
+      }
+      // What the decoder refuses: a depth the colour type has not, another compression or
+      // filtering, an unknown interlacing.
+      const int bits = PngBitsPerPixel(ihdr[9], ihdr[8]);
+      if (bits == 0 || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] > 1) {
+        Refuse(walk, "PNG header");
         return;
       }
       walk.size = QSize(int(width), int(height));
       // The image reader decodes 16 bits a channel to 64-bit pixels.
       walk.reader_bytes_per_pixel = ihdr[8] == 16 ? 8 : 4;
+      walk.png_start = start;
+      walk.png_length = end - start;
+      walk.png_interlaced = ihdr[12] == 1;
+      walk.inflated_bytes = PngInflatedBytes(width, height, bits, walk.png_interlaced);
       if (!in.Skip(4)) return;
       continue;
     }
-    if (std::memcmp(type, "IEND", 4) == 0) return;
-    if (std::memcmp(type, "IDAT", 4) == 0 && extent == JpegWalkExtent::kHeader) return;
+    if (std::memcmp(type, "IEND", 4) == 0 || std::memcmp(type, "IDAT", 4) == 0) return;
     if (IsInflatedChunk(type)) {
       if (int(walk.dropped.size()) >= kMaxPngCompressedChunks) {
         Refuse(walk, "compressed PNG chunks");
@@ -92,8 +143,8 @@ void WalkPngChunks(BlockReader& in, qint64 start, qint64 end, JpegWalkExtent ext
   }
 }
 
-void WalkPng(BlockReader& in, qint64 size, JpegWalkExtent extent, PictureWalk& walk) {
-  WalkPngChunks(in, 0, size, extent, walk);
+void WalkPng(BlockReader& in, qint64 size, PictureWalk& walk) {
+  WalkPngChunks(in, 0, size, walk);
   if (!walk.refused && !walk.size.isValid()) Refuse(walk, "no PNG header");
 }
 
@@ -206,13 +257,15 @@ void WalkIco(BlockReader& in, qint64 file_size, PictureWalk& walk) {
     walk.size = QSize(int(width), int(height));
     walk.reader_bytes_per_pixel = bytes_per_pixel;
     if (png) {
+      // Decoded as any PNG is (ReadPngBounded), not by the icon reader, which would give
+      // it to the image reader's PNG decoder whole.
       PictureWalk inner;
-      WalkPngChunks(in, offset, std::min(file_size, offset + length), JpegWalkExtent::kWhole,
-                    inner);
+      WalkPngChunks(in, offset, std::min(file_size, offset + length), inner);
       if (inner.refused) return Refuse(walk, inner.reason);
-      // The icon reader hands its PNG to the PNG decoder whole: it cannot be given
-      // without them.
-      if (!inner.dropped.empty()) return Refuse(walk, "compressed chunks in an icon's PNG");
+      walk.png_start = inner.png_start;
+      walk.png_length = inner.png_length;
+      walk.png_interlaced = inner.png_interlaced;
+      walk.inflated_bytes = inner.inflated_bytes;
     }
   }
   if (!walk.size.isValid()) Refuse(walk, "icon without entries");
@@ -289,7 +342,7 @@ PictureWalk WalkPicture(QIODevice& device, JpegWalkExtent extent) {
       if (walk.jpeg.progressive || walk.jpeg.scans > 1) walk.held_bytes = walk.jpeg.blocks * 128;
       break;
     }
-    case PictureFormat::kPng: WalkPng(in, size, extent, walk); break;
+    case PictureFormat::kPng: WalkPng(in, size, walk); break;
     case PictureFormat::kGif: WalkGif(in, walk); break;
     case PictureFormat::kBmp: WalkBmp(in, walk); break;
     case PictureFormat::kIco: WalkIco(in, size, walk); break;
@@ -302,9 +355,9 @@ PictureWalk WalkPicture(QIODevice& device, JpegWalkExtent extent) {
 
 qint64 PictureDecodeBytes(const PictureWalk& walk, const QSize& target, bool bounded) {
   if (!walk.size.isValid()) return 0;
-  qint64 output = Pixels(walk.size) * (bounded && walk.format == PictureFormat::kPng
-                                           ? 4
-                                           : walk.reader_bytes_per_pixel);
+  if (bounded && walk.png_length > 0)
+    return PngDecodeBytes(walk.size, walk.png_interlaced, target) + walk.held_bytes;
+  qint64 output = Pixels(walk.size) * walk.reader_bytes_per_pixel;
   if (walk.reduces && target.isValid()) {
     // The decoder reduces by the largest of 1/2, 1/4, 1/8 that keeps the target covered.
     int denom = 1;

@@ -46,18 +46,30 @@ struct PictureWalk {
   qint64 held_bytes = 0;
   // Whether the decoder can decode straight to a reduced size (JPEG: by 1/2, 1/4, 1/8).
   bool reduces = false;
-  // The byte ranges (offset, length) of chunks no decoder is given (PNG).
+  // The byte ranges (offset, length) of chunks no decoder is given (PNG), up to its
+  // first pixel data: a header read goes no further, and a decode of the pixels reads the
+  // chunks by itself (ReadPngBounded).
   std::vector<std::pair<qint64, qint64>> dropped;
+  // The PNG the file is or holds (an icon's first entry): where it starts and how far it
+  // may run (0 when the file holds none), and whether its rows come in passes.
+  qint64 png_start = 0;
+  qint64 png_length = 0;
+  bool png_interlaced = false;
+  // The work of a PNG's decode, with its pixels (size): the most bytes it inflates, that
+  // is every row its header declares with its filter byte, over the passes of its
+  // interlacing, and one row more (a decode that finds the data going on past its last
+  // row stops there, having inflated that much of it). 0 for other formats.
+  qint64 inflated_bytes = 0;
   // The JPEG walk, when the file is one.
   JpegWalk jpeg;
 };
 
 // Walks the container of the file in `device` (open, random access) over `extent` and
 // leaves it at its start. Costs the heads it reads (and the JPEG's coded bytes searched),
-// never the bodies it skips.
+// never the bodies it skips; a PNG's walk ends at its first pixel data, whatever follows.
 PictureWalk WalkPicture(QIODevice& device, JpegWalkExtent extent);
 
 // The memory a decode of the walked file takes, at `target` (invalid: the whole picture),
-// by the bounded decoders of picture_file.h (a PNG at 8 bits a channel) when `bounded`,
-// by the image reader's own decode otherwise.
+// by the bounded decoders of picture_file.h (a PNG at 8 bits a channel, reduced as its
+// rows come) when `bounded`, by the image reader's own decode otherwise.
 qint64 PictureDecodeBytes(const PictureWalk& walk, const QSize& target, bool bounded);

@@ -32,7 +32,7 @@ int OrientationOf(QImageIOHandler::Transformations t) {
 // Reads the image turned upright (or as stored); null on failure or when its structure is
 // refused.
 QImage ReadImage(const std::wstring& path, bool upright) {
-  return upright ? ReadPictureUpright(path) : ReadPictureFile(path);
+  return upright ? ReadPictureFile(path) : ReadPictureAsStored(path);
 }
 
 }  // namespace
@@ -130,7 +130,9 @@ bool ZoomImage::Zoom(const std::wstring& source, std::wstring mime_type) {
 
 bool ZoomImage::SaveUnscaled(const std::wstring& source, std::wstring mime_type) {
   if (!PathExists(source)) return false;
-  const QImage image = ReadImage(source, false);
+  // Turned upright all the same: the copy is written without the source's Exif, and its
+  // orientation would be lost, the photo reaching the peer lying on its side.
+  const QImage image = ReadImage(source, true);
   if (image.isNull()) return false;
   return SaveImage(image, output_path_, mime_type, 95);
 }
@@ -197,9 +199,8 @@ bool SaveImage(const QImage& image, const std::wstring& path, std::wstring mime_
 
 int GetImageOrientationRotation(const std::wstring& path) {
   WalkedPictureReader walked(ToQString(path), PictureRead::kHeader);
-  QImageReader& reader = walked.reader();
-  if (!walked.ok() || !reader.canRead()) return 0;
-  return OrientationToRotateFlip(OrientationOf(reader.transformation()));
+  if (!walked.ok() || !walked.reader().canRead()) return 0;
+  return OrientationToRotateFlip(OrientationOf(walked.turn()));
 }
 
 bool CalcFitSizeOf(int width, int height, int size[2], int box_width, int box_height) {

@@ -32,7 +32,7 @@ class ZoomImage {
   // Saves a scaled copy to the output path; false when no scaling is needed or on
   // any failure.
   bool Zoom(const std::wstring& source, std::wstring mime_type);
-  // Saves the image unscaled (and not turned) to the output path.
+  // Saves the image unscaled, turned upright, to the output path.
   bool SaveUnscaled(const std::wstring& source, std::wstring mime_type);
 
   int mode() const { return mode_; }

@@ -110,7 +110,11 @@ void Courseware::ReadThumbnail(int page, const std::wstring& path) {
     entry->thumbnail = thumbnail;
     if (thumbnail_read_) thumbnail_read_(page);
   });
-  PostPictureDecode([arrived, path] { arrived(ReadPictureThumbnail(path, QSize(100, 75))); });
+  PictureDecode job;
+  job.path = path;
+  job.wanted = [arrived] { return !arrived.Expired(); };
+  job.run = [arrived, path] { arrived(ReadPictureThumbnail(path, QSize(100, 75))); };
+  PostPictureDecode(std::move(job));
 }
 
 std::wstring Courseware::GetEmptyTooltip() const {

@@ -7,6 +7,7 @@
 
 #include "homepage/appraise_records.h"
 #include "homepage/case_style.h"
+#include "ui/close_on_escape.h"
 #include "ui/text_fitting.h"
 #include "ui/window_compositing.h"
 #include "ui/window_registry.h"
@@ -77,6 +78,7 @@ void BillFormEx::OnInitWindow() {
   SetIncome(income_, serviceFee_, grossIncome_);
   connect(ok_, &QPushButton::clicked, this, &BillFormEx::SlotClose);
   connect(close_, &QPushButton::clicked, this, &BillFormEx::SlotClose);
+  CloseOnEscape(this, close_);
 }
 
 BillFormEx* BillFormEx::GetOpenWindow() {

@@ -18,6 +18,7 @@
 #include "base/utf_util.h"
 #include "common/app_data_folder.h"
 #include "common/unzip_to_folder.h"
+#include "ui/close_on_escape.h"
 #include "ui/msg_box.h"
 #include "ui/plain_text.h"
 #include "ui/s_toast.h"
@@ -173,6 +174,7 @@ void UpdateFormEx::ConnectSignals() {
   connect(btn_update, &QPushButton::clicked, this, &UpdateFormEx::SlotUpdate);
   connect(btn_min, &QPushButton::clicked, this, &UpdateFormEx::SlotMin);
   connect(btn_close, &QPushButton::clicked, this, &UpdateFormEx::SlotClose);
+  CloseOnEscape(this, btn_close);
   connect(this, &UpdateFormEx::SignalSetProgress, this, &UpdateFormEx::SlotSetProgress);
   connect(this, &UpdateFormEx::SignalDownLoadSuccess, this, &UpdateFormEx::SlotDownLoadSuccess);
   connect(this, &UpdateFormEx::SignalOpenLoginForm, this, &UpdateFormEx::SlotOpenLoginForm);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "sdk/webview/q_cef_view.h"
+#include "ui/close_on_escape.h"
 
 namespace {
 constexpr int kWidth = 286;
@@ -37,6 +38,7 @@ VerifyCodeWidget::VerifyCodeWidget(const std::string& url, QWidget* parent) : QW
 
   connect(this, &VerifyCodeWidget::SignalClose, this, &VerifyCodeWidget::SlotClose);
   connect(close, &QPushButton::clicked, this, &VerifyCodeWidget::SlotClose);
+  CloseOnEscape(this, close);
 
   view_ = QCefView::Create(QString::fromStdString(url), frame_);
   view_->move(2, 28);

@@ -9,6 +9,7 @@
 
 #include "my_student/my_student_shell_hooks.h"
 #include "my_student/student_actions.h"
+#include "ui/close_on_escape.h"
 
 namespace {
 QString T(const char* text) { return QCoreApplication::translate("MyStudent", text); }
@@ -97,6 +98,7 @@ AuditionTipFormEx::AuditionTipFormEx(std::function<void(bool)> start,
   }
 
   connect(close, &QPushButton::clicked, this, &AuditionTipFormEx::SlotClose);
+  CloseOnEscape(this, close);
   connect(trial, &QPushButton::clicked, this, &AuditionTipFormEx::SlotStartAudition);
   connect(normal, &QPushButton::clicked, this, &AuditionTipFormEx::SlotStartNormalCourse);
 }

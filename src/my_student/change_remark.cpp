@@ -12,6 +12,7 @@
 #include "my_student/api_my_student.h"
 #include "my_student/my_student_shell_hooks.h"
 #include "my_student/student_actions.h"
+#include "ui/close_on_escape.h"
 #include "ui/msg_box.h"
 #include "ui/s_toast.h"
 
@@ -107,6 +108,7 @@ ChangeRemark::ChangeRemark(int64_t studentId, QWidget* parent)
   column->addLayout(buttons);
 
   connect(close, &QPushButton::clicked, this, &ChangeRemark::SlotClose);
+  CloseOnEscape(this, close);
   connect(cancel, &QPushButton::clicked, this, &ChangeRemark::SlotClose);
   connect(ok, &QPushButton::clicked, this, &ChangeRemark::SlotModifyRemarkName);
   connect(input_, &QLineEdit::textChanged, this, &ChangeRemark::SlotTextChanged);

@@ -10,6 +10,7 @@
 
 #include "my_student/student_actions.h"
 #include "my_student/student_item.h"
+#include "ui/close_on_escape.h"
 #include "ui/window_compositing.h"
 #include "ui/window_registry.h"
 
@@ -58,6 +59,7 @@ void PopupStudentForm::OnInitWindow() {
   body->setObjectName("main_layout");
   column->addLayout(body, 1);
   connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+  CloseOnEscape(this, closeButton);
 
   card_ = new StudentItem();
   card_->ShowRemarkInfo(true);

@@ -6,6 +6,7 @@
 #include "agora/agora_device_holder.h"
 #include "agora/agora_device_manager.h"
 #include "agora/agora_video.h"
+#include "agora/camera_in_check.h"
 #include "base/utf_util.h"
 #include "common/log.h"
 
@@ -149,8 +150,12 @@ bool AgoraDeviceDetect::SetCameraDevice(DeviceEntry device, WId window) {
   if (!camera) return false;
   camera->SetCurDevice(UTF8ToUTF16(device.id));
   LogChoice(L"SetCameraDevice", device.id);
-  // The window that showed the picture before the check took it gets it back at the stop.
-  if (!camera_shown_) lesson_window_ = engine ? engine->LocalVideoWindow() : 0;
+  // The window that showed the picture before the check took it gets it back at the stop,
+  // and its owner shows meanwhile that the check has it.
+  if (!camera_shown_) {
+    lesson_window_ = engine ? engine->LocalVideoWindow() : 0;
+    CameraInCheck::Instance()->Take(lesson_window_);
+  }
   camera_shown_ = true;
   ShowAgoraLocalVideo(window, true, false);
   return true;
@@ -170,12 +175,14 @@ void AgoraDeviceDetect::StopCamera() {
   camera_shown_ = false;
   const WId previous = lesson_window_;
   lesson_window_ = 0;
-  if (!Devices()) return;
   // A lesson's own picture goes back to its window; otherwise the picture ends.
-  if (previous)
-    ShowAgoraLocalVideo(previous, true, false);
-  else
-    ShowAgoraLocalVideo(0, false, false);
+  if (Devices()) {
+    if (previous)
+      ShowAgoraLocalVideo(previous, true, false);
+    else
+      ShowAgoraLocalVideo(0, false, false);
+  }
+  if (CameraInCheck::Instance()->Holds(previous)) CameraInCheck::Instance()->GiveBack();
 }
 
 bool AgoraDeviceDetect::SetMicrophoneVolume(int volume) {

@@ -9,6 +9,7 @@
 
 #include "setting/main_device_setting_form_ex.h"
 #include "setting/setting_style.h"
+#include "ui/close_on_escape.h"
 #include "ui/style_paint.h"
 #include "ui/text_fitting.h"
 #include "ui/window_registry.h"
@@ -107,6 +108,7 @@ void DeviceDetectPopFormEx::OnInitWindow() {
   dialog_->RestartPageTest();
 
   connect(btn_close_, &QPushButton::clicked, this, &DeviceDetectPopFormEx::SlotOnCloseWindow);
+  CloseOnEscape(this, btn_close_);
   connect(dialog_, &MainDeviceSettingFormEx::SignalCloseWindow, this,
           &DeviceDetectPopFormEx::SlotOnCloseWindow);
 }

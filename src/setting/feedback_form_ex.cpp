@@ -16,6 +16,7 @@
 #include "base/string_util.h"
 #include "base/utf_util.h"
 #include "setting/setting_style.h"
+#include "ui/close_on_escape.h"
 #include "ui/msg_box.h"
 #include "ui/style_paint.h"
 #include "ui/window_registry.h"
@@ -221,6 +222,7 @@ void FeedbackFormEx::OnInitWindow() {
   ShowShadow();
 
   connect(btn_cancel_, &QPushButton::clicked, this, &FeedbackFormEx::SlotBtnCancelClicked);
+  CloseOnEscape(this, btn_cancel_);
   connect(btn_send_, &QPushButton::clicked, this, &FeedbackFormEx::SlotBtnSendClicked);
   connect(textEdit_content_, &QTextEdit::textChanged, this,
           &FeedbackFormEx::SlotTextEditContentChanged);

@@ -12,6 +12,7 @@
 #include "common/global_setting.h"
 #include "sdk/webview/q_cef_view.h"
 #include "setting/setting_style.h"
+#include "ui/close_on_escape.h"
 #include "ui/loading_page.h"
 #include "ui/s_toast.h"
 #include "ui/style_paint.h"
@@ -165,6 +166,7 @@ void ServiceProtocolFormEx::OnInitWindow() {
 
   connect(btn_min_, &QPushButton::clicked, this, &ServiceProtocolFormEx::SlotBtnMinClicked);
   connect(btn_close_, &QPushButton::clicked, this, &ServiceProtocolFormEx::SlotBtnCloseClicked);
+  CloseOnEscape(this, btn_close_);
   connect(btn_agree_, &QPushButton::clicked, this, &ServiceProtocolFormEx::SlotBtnAgreeClicked);
 }
 

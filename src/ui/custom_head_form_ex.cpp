@@ -313,8 +313,13 @@ std::function<void(std::string)> CustomHeadFormEx::DecodeThenShow(LocalPortraitC
                                        Qt::KeepAspectRatioByExpanding));
       show(path);
     };
-    // On the picture threads, so that one slow head never holds back the others.
-    PostPictureDecode(decode);
+    // On the picture threads, so that one slow head never holds back the others; a head
+    // gone before its turn is not decoded.
+    PictureDecode job;
+    job.path = UTF8ToUTF16(path);
+    job.wanted = [show] { return !show.Expired(); };
+    job.run = decode;
+    PostPictureDecode(std::move(job));
   };
 }
 

@@ -64,6 +64,8 @@ class CustomHeadFormEx : public QWidget, public nbase::SupportWeakCallback {
   static std::string HeadImageFolder();
 
   const std::wstring& head_path() const { return head_path_; }
+  // The count its badge shows (none at 0).
+  int unread_count() const { return unread_count_; }
   QLabel* head_label() const { return head_label_; }
   QLabel* badge_label() const { return badge_label_; }
   QPushButton* click_button() const { return click_button_; }

@@ -1,5 +1,6 @@
 #include "ui/s_toast.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <mutex>
 
@@ -18,6 +20,107 @@
 #include "ui/style_paint.h"
 #include "ui/window_compositing.h"
 #include "base/widget_geometry.h"
+
+namespace {
+
+// The room left between a toast and a text it stands beside.
+constexpr int kClearOfTextGap = 8;
+// Past this many texts a window is read no further (a chat of hundreds of bubbles).
+constexpr int kMostTextsRead = 4000;
+
+// Whether something of the window lies over `widget` at `point` (the widget's own
+// coordinates), or the point is outside what its parents show of it: a widget shown later
+// among the siblings of the widget or of one of its parents covers it there, painted or
+// not (a dimming veil does).
+bool HiddenAt(QWidget* widget, QPoint point) {
+  QWidget* child = widget;
+  while (!child->isWindow() && child->parentWidget()) {
+    QWidget* parent = child->parentWidget();
+    const QPoint in_parent = child->mapToParent(point);
+    const QObjectList& siblings = parent->children();
+    for (int i = siblings.indexOf(child) + 1; i < siblings.size(); ++i) {
+      auto* sibling = qobject_cast<QWidget*>(siblings.at(i));
+      if (sibling && !sibling->isWindow() && sibling->isVisible() &&
+          sibling->geometry().contains(in_parent))
+        return true;
+    }
+    if (!parent->rect().contains(in_parent)) return true;
+    child = parent;
+    point = in_parent;
+  }
+  return false;
+}
+
+// The one child widget `holder` shows, or null when it shows none or several.
+QWidget* LoneShownChild(QWidget* holder) {
+  QWidget* lone = nullptr;
+  for (QObject* object : holder->children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (!child || child->isWindow() || !child->isVisible()) continue;
+    if (lone) return nullptr;
+    lone = child;
+  }
+  return lone;
+}
+
+// The texts `window` shows, in screen coordinates: each shown label with a text and each
+// shown button that carries one, none that something of the window covers. A label's
+// place is the frame that carries it when the frame holds nothing else and is not much
+// larger (the dark panel of a tip), so that a toast leaves the panel whole.
+QVector<QRect> ShownTexts(QWidget* window) {
+  QVector<QRect> texts;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (texts.size() >= kMostTextsRead) break;
+    if (widget->window() != window || !widget->isVisible()) continue;
+    QWidget* place = widget;
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      if (label->text().isEmpty()) continue;
+      for (QWidget* holder = label->parentWidget();
+           holder && holder != window && LoneShownChild(holder) &&
+           holder->width() <= 2 * label->width() && holder->height() <= 2 * label->height();
+           holder = holder->parentWidget())
+        place = holder;
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      if (button->text().isEmpty()) continue;
+    } else {
+      continue;
+    }
+    if (place->rect().isEmpty() || HiddenAt(widget, widget->rect().center())) continue;
+    texts.append(QRect(place->mapToGlobal(QPoint(0, 0)), place->size()));
+  }
+  return texts;
+}
+
+}  // namespace
+
+QPoint SToast::PlaceClearOfTexts(const QRect& centred, QWidget* window) {
+  const QVector<QRect> texts = ShownTexts(window);
+  const auto clear = [&texts](const QRect& place) {
+    return std::none_of(texts.begin(), texts.end(),
+                        [&place](const QRect& text) { return text.intersects(place); });
+  };
+  if (clear(centred)) return centred.topLeft();
+  // Straight above or below, against the edge of a text in the toast's column, within the
+  // window: the nearest such place that covers none.
+  const QRect frame = window->geometry();
+  const int height = centred.height();
+  int best = 0;
+  bool found = false;
+  for (const QRect& text : texts) {
+    if (text.right() < centred.left() || text.left() > centred.right()) continue;
+    for (const int top : {text.bottom() + 1 + kClearOfTextGap,
+                          text.top() - kClearOfTextGap - height}) {
+      if (top < frame.top() || top + height - 1 > frame.bottom()) continue;
+      const QRect place(QPoint(centred.left(), top), centred.size());
+      if (!clear(place)) continue;
+      if (!found || std::abs(top - centred.top()) < std::abs(best - centred.top())) {
+        best = top;
+        found = true;
+      }
+    }
+  }
+  return found ? QPoint(centred.left(), best) : centred.topLeft();
+}
 
 SToast::SToast(QWidget* parent) : QWidget(parent) {
   setWindowOpacity(0);
@@ -93,6 +196,7 @@ void SToast::setMessageVDuration(const QString& message, int stay_ms, const QWid
   anchor_ = const_cast<QWidget*>(anchor);
   if (anchor_) {
     CenterWidgetOn(this, anchor_);
+    move(PlaceClearOfTexts(geometry(), anchor_));
     anchor_->installEventFilter(this);
   }
 }

@@ -13,8 +13,11 @@ class QLabel;
 class QVBoxLayout;
 
 // The process's one transient notice: a line of text on a dark rounded panel that
-// fades in over the focus window, stays for a while, fades out and hides. It
-// follows its anchor window while that moves. The stay and the fades keep time
+// fades in over the focus window, stays for a while, fades out and hides. It stands
+// centred on that window unless it would lie there over a text the window shows (a label
+// with its tip's panel, or a button with a text; not one covered by something else of the
+// window): then as near the centre as it can, straight above or below, covering none;
+// where every such place covers one, centred. It follows its anchor window while that moves. The stay and the fades keep time
 // with the program's clock (ClockTimer). The toast is 500 x 90 and grows taller for
 // a long message, up to half its screen; past that the message is cut with "…" and
 // shown whole as the tooltip. Where nothing composites windows the toast is an
@@ -38,6 +41,10 @@ class SToast : public QWidget {
 
   // The one toast of the process, created on first use.
   static SToast* Instance();
+
+  // Where a toast at `centred` (screen coordinates, centred on `window`) stands so that it
+  // covers none of the window's texts, by the rule above: its top left.
+  static QPoint PlaceClearOfTexts(const QRect& centred, QWidget* window);
 
   int stay_time() const { return stay_time_; }
   // The whole message, also when the label shows it cut.

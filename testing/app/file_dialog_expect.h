@@ -24,12 +24,13 @@ inline bool WriteUserFolders(const QString& configHome, const QString& pictures,
 }
 
 // The dialog's line: its caption, the folder it opened in (a folder starting with
-// `folder` when `folderPrefix`), an empty name box, and Qt's own labels, buttons and column
-// titles in Chinese.
+// `folder` when `folderPrefix`), an empty name box, Qt's own labels, buttons and column
+// titles in Chinese, and the sizes and dates of the files it lists too (at least one file
+// listed when `filesListed`).
 inline void ChineseDialogIn(const QString& line, const QString& caption, const QString& folder,
-                            bool folderPrefix = false) {
+                            bool folderPrefix = false, bool filesListed = false) {
   const QStringList parts = line.split(QStringLiteral(" | "));
-  ASSERT_EQ(parts.size(), 6) << "no dialog line: '" << line.toStdString() << "'";
+  ASSERT_EQ(parts.size(), 7) << "no dialog line: '" << line.toStdString() << "'";
   EXPECT_EQ(parts[0].toStdString(), ("caption " + caption).toStdString());
   const QString wanted = "folder " + QDir::cleanPath(folder);
   if (folderPrefix)
@@ -38,7 +39,7 @@ inline void ChineseDialogIn(const QString& line, const QString& caption, const Q
     EXPECT_EQ(parts[1].toStdString(), wanted.toStdString());
   // A folder that is missing is offered as the name of a file to open.
   EXPECT_EQ(parts[2].toStdString(), "name ''");
-  const QString qtTexts = parts.mid(3).join(' ');
+  const QString qtTexts = parts.mid(3, 3).join(' ');
   const bool english = qtTexts.contains(QRegularExpression("[A-Za-z]{2,}"));
   EXPECT_FALSE(english) << "Qt's own texts of the dialog are not in Chinese ('"
                         << qtTexts.toStdString()
@@ -47,6 +48,19 @@ inline void ChineseDialogIn(const QString& line, const QString& caption, const Q
   for (const char* shown : {"查找范围", "文件名", "文件类型", "打开", "取消", "修改日期"})
     EXPECT_TRUE(qtTexts.contains(QString::fromUtf8(shown)))
         << shown << " missing from '" << qtTexts.toStdString() << "'";
+  // Each file as "<n> 字节" (or Qt's "<n.nn> KiB" and larger units, the same in every
+  // language) and "<year>/<month>/<day> <上午|下午><h>:<mm>", never "279 bytes 28 Dec 2025 ...".
+  const QString files = parts[6];
+  ASSERT_TRUE(files.startsWith(QStringLiteral("files"))) << files.toStdString();
+  const QStringList listed = files.mid(6).split(QStringLiteral("; "), Qt::SkipEmptyParts);
+  if (filesListed) {
+    EXPECT_FALSE(listed.isEmpty()) << "no file listed: " << line.toStdString();
+  }
+  const QRegularExpression chinese(QStringLiteral(
+      "^(\\d+ 字节|\\d+(\\.\\d+)? [KMGTPE]iB) \\d{4}/\\d{1,2}/\\d{1,2} (上午|下午)\\d{1,2}:\\d{2}$"));
+  for (const QString& file : listed)
+    EXPECT_TRUE(chinese.match(file).hasMatch())
+        << "a file's size and date not in Chinese: '" << file.toStdString() << "'";
 }
 
 }  // namespace file_dialog_expect

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,9 +49,25 @@ inline QLineEdit* NameBox(QFileDialog* dialog) {
   return dialog->findChild<QLineEdit*>("fileNameEdit");
 }
 
+// The files the dialog lists, its folders left out, each as its size and date columns
+// show them ("<size> <date>"): at most `most`, in the list's order.
+inline QStringList ListedFiles(QFileDialog* dialog, int most = 5) {
+  QStringList files;
+  auto* tree = dialog->findChild<QTreeView*>("treeView");
+  auto* model = tree ? qobject_cast<QFileSystemModel*>(tree->model()) : nullptr;
+  if (!model) return files;
+  const QModelIndex root = tree->rootIndex();
+  for (int row = 0; row < model->rowCount(root) && files.size() < most; ++row) {
+    if (tree->isRowHidden(row, root) || model->isDir(model->index(row, 0, root))) continue;
+    files << model->index(row, 1, root).data().toString() + ' ' +
+                 model->index(row, 3, root).data().toString();
+  }
+  return files;
+}
+
 // What the teacher reads on it, one field after another:
 //   "caption <title> | folder <path> | name '<name box>' | <look-in label> <name label>
-//    <type label> | <open> <cancel> | <column titles>"
+//    <type label> | <open> <cancel> | <column titles> | files <size> <date>; ..."
 inline std::string Describe(QFileDialog* dialog) {
   QStringList columns;
   if (auto* tree = dialog->findChild<QTreeView*>("treeView")) {
@@ -67,7 +84,8 @@ inline std::string Describe(QFileDialog* dialog) {
                name ? name->text() : QStringLiteral("-"), LabelText(dialog, "lookInLabel"),
                LabelText(dialog, "fileNameLabel"), LabelText(dialog, "fileTypeLabel"),
                open ? open->text() : QStringLiteral("-"),
-               cancel ? cancel->text() : QStringLiteral("-"), columns.join(','));
+               cancel ? cancel->text() : QStringLiteral("-"), columns.join(',')) +
+      QStringLiteral(" | files ") + ListedFiles(dialog).join(QStringLiteral("; "));
   return text.toStdString();
 }
 

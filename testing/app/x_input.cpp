@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -31,10 +32,28 @@ Display* Connection() {
   return display;
 }
 
+// The screen a point of Qt's lies on (the primary one for a point off every screen), and
+// the one a point of the server's lies on. A screen's top left corner is the same point in
+// both counts; only its size is scaled.
+QScreen* ScreenOf(QPoint global) {
+  QScreen* screen = QGuiApplication::screenAt(global);
+  return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+QScreen* ScreenOfDevice(QPoint device) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect geometry = screen->geometry();
+    if (QRect(geometry.topLeft(), geometry.size() * screen->devicePixelRatio()).contains(device))
+      return screen;
+  }
+  return QGuiApplication::primaryScreen();
+}
+
 bool Button(QPoint global, bool down) {
   Display* display = Connection();
   if (!display) return false;
-  XTestFakeMotionEvent(display, -1, global.x(), global.y(), CurrentTime);
+  const QPoint device = ToDevice(global);
+  XTestFakeMotionEvent(display, -1, device.x(), device.y(), CurrentTime);
   XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
   XSync(display, False);
   return true;
@@ -85,15 +104,37 @@ bool KeyFor(Display* display, KeySym keysym, KeyCode* code, bool* shifted) {
 
 bool Available() { return Connection() != nullptr; }
 
+// As Qt scales its own windows' places (rounding each coordinate and the size).
+QPoint ToDevice(QPoint global) {
+  QScreen* screen = ScreenOf(global);
+  if (!screen) return global;
+  const QPoint origin = screen->geometry().topLeft();
+  return (global - origin) * screen->devicePixelRatio() + origin;
+}
+
+QRect ToDevice(const QRect& global) {
+  QScreen* screen = ScreenOf(global.topLeft());
+  if (!screen) return global;
+  return QRect(ToDevice(global.topLeft()), global.size() * screen->devicePixelRatio());
+}
+
+QPoint FromDevice(QPoint device) {
+  QScreen* screen = ScreenOfDevice(device);
+  if (!screen) return device;
+  const QPoint origin = screen->geometry().topLeft();
+  return (device - origin) / screen->devicePixelRatio() + origin;
+}
+
 uint64_t DeepestWindowAt(QPoint global) {
   Display* display = Connection();
   if (!display) return 0;
   const Window root = DefaultRootWindow(display);
+  const QPoint device = ToDevice(global);
   Window at = root;
   for (int depth = 0; depth < 64; ++depth) {
     int x = 0, y = 0;
     Window child = 0;
-    if (!XTranslateCoordinates(display, root, at, global.x(), global.y(), &x, &y, &child) ||
+    if (!XTranslateCoordinates(display, root, at, device.x(), device.y(), &x, &y, &child) ||
         child == 0)
       break;
     at = child;
@@ -110,7 +151,10 @@ bool ScreenPlace(uint64_t window, QRect* place, bool* viewable) {
   Window child = 0;
   if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
     return false;
-  *place = QRect(x, y, attributes.width, attributes.height);
+  const QPoint topLeft = FromDevice(QPoint(x, y));
+  QScreen* screen = ScreenOfDevice(QPoint(x, y));
+  const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+  *place = QRect(topLeft, QSize(attributes.width, attributes.height) / ratio);
   *viewable = attributes.map_state == IsViewable;
   return true;
 }
@@ -127,8 +171,8 @@ bool Placed(QWidget* window) {
   Window child = 0;
   if (!XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
     return false;
-  return QPoint(x, y) == window->mapToGlobal(QPoint(0, 0)) &&
-         QSize(attributes.width, attributes.height) == window->size();
+  return QRect(x, y, attributes.width, attributes.height) ==
+         ToDevice(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
 }
 
 bool WaitPlaced(QWidget* window, int timeoutMs) {
@@ -145,7 +189,8 @@ bool WaitPlaced(QWidget* window, int timeoutMs) {
 bool MoveTo(QPoint global) {
   Display* display = Connection();
   if (!display) return false;
-  XTestFakeMotionEvent(display, -1, global.x(), global.y(), CurrentTime);
+  const QPoint device = ToDevice(global);
+  XTestFakeMotionEvent(display, -1, device.x(), device.y(), CurrentTime);
   XSync(display, False);
   return true;
 }

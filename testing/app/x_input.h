@@ -10,6 +10,11 @@
 // through its event loop: a caller waits on the state the click should bring. Without an
 // X display (the offscreen platform) nothing is available and every call returns false.
 // UI thread only.
+//
+// Points and places are Qt's, in device-independent pixels (what mapToGlobal gives), at
+// any scale: the server counts in device pixels, twice as many on a screen scaled by two
+// (QT_SCALE_FACTOR=2), and each call converts at the screen the point lies on, as Qt
+// does for its own windows.
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -27,15 +32,22 @@ bool Available();
 // (descending from the root through the children that contain the point); 0 when none.
 uint64_t DeepestWindowAt(QPoint global);
 
-// Where the server has the X window `window` on the screen, and whether it is viewable
-// (mapped, with every ancestor mapped); false for an unknown window.
+// Where the server has the X window `window` on the screen (in Qt's points, rounded as Qt
+// rounds), and whether it is viewable (mapped, with every ancestor mapped); false for an
+// unknown window.
 bool ScreenPlace(uint64_t window, QRect* place, bool* viewable);
 
-// The top-level window `window` is mapped and the server has it where Qt has it (without a
-// window manager, a window's place settles only after its first configure).
+// The top-level window `window` is mapped and the server has it where Qt has it, to the
+// device pixel (without a window manager, a window's place settles only after its first
+// configure).
 bool Placed(QWidget* window);
 // Waits, running the event loop, until Placed(window), at most `timeoutMs`.
 bool WaitPlaced(QWidget* window, int timeoutMs);
+
+// A point or a place of Qt's screen in the server's device pixels, and back.
+QPoint ToDevice(QPoint global);
+QRect ToDevice(const QRect& global);
+QPoint FromDevice(QPoint device);
 
 // The pointer moved to `global`, and the left button pressed and/or released there.
 bool MoveTo(QPoint global);

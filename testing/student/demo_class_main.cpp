@@ -5,7 +5,8 @@
 // and its lesson socket (the service double's). They greet the teacher in the chat once the
 // lesson is rebuilt, and the second student raises her hand. The students seated at the
 // board (with the seat panel's add buttons) play a duel from their scripts once the teacher
-// starts one with the panel's start button: the bottom seat's holder black, the top seat's
+// starts one with the panel's start button, on whichever board of lines the teacher chose
+// (each board has its script): the bottom seat's holder black, the top seat's
 // white, one student on both seats both sides, the seats followed as the room has them
 // whatever way the teacher took to them; each stone only on its side's turn, after the room
 // gave its player back the last stone (his own included), as the board's turn control lets
@@ -14,14 +15,17 @@
 // With KMV_DEMO_AUTOPLAY (scripts/run.sh without a display) it plays the teacher too: signs
 // in, clicks the class button, seats the first two students by a detour (the first on the
 // bottom seat, on the top seat too, off the top again with its cancel button, the second on
-// the top), starts the duel, saves a picture of the screen to KMV_DEMO_SCREENSHOT halfway
-// through the duel, ends the duel and the lesson with their buttons, logs out and exits in
-// order. The room's buttons are
+// the top), starts the duel on the board KMV_DEMO_DUEL_LINES names (9, 13 or 19 lines; 19
+// without it), chosen in the dialog's list of lines, saves a picture of the screen to
+// KMV_DEMO_SCREENSHOT halfway through the duel, ends the duel and the lesson with their
+// buttons, logs out and exits in order. The room's buttons are
 // clicked through the X server at their screen points when the program is on one (as
 // under xvfb-run), so that they take the click only where a person's would reach them. Each step goes to
 // KMV_APP_TRACE; a step that does not come within its time ends the run with a "failed
 // <what>" line.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QPushButton>
@@ -54,6 +58,7 @@
 #include "testing/app/classroom_seat_ui.h"
 #include "testing/app/demo_pace.h"
 #include "testing/app/demo_sign_in.h"
+#include "testing/app/popup_list_click.h"
 #include "testing/app/screen_picture.h"
 #include "testing/app/x_input.h"
 #include "testing/student/simulated_class.h"
@@ -61,7 +66,6 @@
 namespace {
 
 constexpr int64_t kCourse = 880001;  // the demo teacher's course with a lesson due now
-constexpr int kGoKind = 2;           // 19 lines
 constexpr size_t kDuelMoves = 24;
 constexpr qint64 kStepBoundMs = 60000;
 // A person watching follows a move every so often.
@@ -92,13 +96,47 @@ size_t StonesIn(const ChessCmdInfoVector& list, int colour) {
 }
 
 // The duel's stones, black (the bottom seat) and white (the top seat) in turn: a small
-// opening.
-const std::vector<std::pair<int, int>> kBlackPoints = {
-    {3, 3}, {15, 15}, {15, 3}, {3, 15}, {9, 9}, {2, 5}, {13, 2}, {16, 13}, {5, 16}, {9, 3},
-    {9, 15}, {3, 9}};
-const std::vector<std::pair<int, int>> kWhitePoints = {
-    {15, 2}, {3, 16}, {16, 5}, {2, 13}, {10, 10}, {5, 2}, {16, 16}, {13, 16}, {2, 2}, {10, 2},
-    {10, 16}, {2, 10}};
+// opening on each board the duel dialog offers, every point on its board and every stone
+// legal where it falls (none is taken: a player's next stone is the count of his own).
+struct DuelScript {
+  int lines;
+  std::vector<std::pair<int, int>> black;
+  std::vector<std::pair<int, int>> white;
+};
+const DuelScript kDuelScripts[] = {
+    {19,
+     {{3, 3}, {15, 15}, {15, 3}, {3, 15}, {9, 9}, {2, 5}, {13, 2}, {16, 13}, {5, 16}, {9, 3},
+      {9, 15}, {3, 9}},
+     {{15, 2}, {3, 16}, {16, 5}, {2, 13}, {10, 10}, {5, 2}, {16, 16}, {13, 16}, {2, 2}, {10, 2},
+      {10, 16}, {2, 10}}},
+    {13,
+     {{3, 3}, {9, 9}, {9, 3}, {3, 9}, {6, 6}, {2, 5}, {7, 2}, {10, 7}, {5, 10}, {6, 3}, {6, 9},
+      {3, 6}},
+     {{9, 2}, {3, 10}, {10, 5}, {2, 7}, {7, 7}, {5, 2}, {10, 10}, {7, 10}, {2, 2}, {7, 3}, {7, 9},
+      {2, 6}}},
+    {9,
+     {{2, 2}, {6, 6}, {6, 2}, {2, 6}, {4, 4}, {1, 4}, {4, 1}, {7, 4}, {4, 7}, {3, 3}, {5, 5},
+      {3, 5}},
+     {{6, 1}, {2, 7}, {7, 3}, {1, 5}, {5, 4}, {3, 1}, {7, 7}, {5, 7}, {1, 1}, {5, 2}, {4, 6},
+      {1, 3}}},
+};
+
+// The Go board kinds of the board command log: 0, 1, 2 for 9, 13, 19 lines.
+int GoKindOf(int lines) { return lines == 9 ? 0 : lines == 13 ? 1 : 2; }
+int LinesOfGoKind(int kind) { return kind == 0 ? 9 : kind == 1 ? 13 : 19; }
+bool IsGoKind(int kind) { return kind >= 0 && kind <= 2; }
+
+const DuelScript& ScriptFor(int lines) {
+  for (const DuelScript& script : kDuelScripts)
+    if (script.lines == lines) return script;
+  return kDuelScripts[0];
+}
+
+// The board the demo teacher chooses for the duel: KMV_DEMO_DUEL_LINES (9, 13 or 19), else 19.
+int WantedDuelLines() {
+  const int lines = demo_sign_in::EnvText("KMV_DEMO_DUEL_LINES").toInt();
+  return lines == 9 || lines == 13 ? lines : 19;
+}
 
 class DemoClass {
  public:
@@ -349,10 +387,36 @@ class DemoClass {
       Late("new-board dialog");
       return;
     }
+    // The board the demo wants, chosen in the dialog's list of lines as a person chooses:
+    // the list opened with a click, its entry clicked where it shows.
+    QComboBox* lines = dialog->linesList();
+    const QString wanted = QString::number(duelLines_) + QStringLiteral("路");
+    if (lines->currentText() != wanted) {
+      QAbstractItemView* list = lines->view();
+      QPoint at;
+      if (!list->isVisible()) {
+        PersonClick(lines);
+      } else if (popup_list::ShownAt(list, wanted, &at)) {
+        if (x_input::Available())
+          x_input::ClickAt(list->viewport()->mapToGlobal(at));
+        else
+          popup_list::ClickAt(list, at);
+      }
+      Late("duel board of " + wanted.toStdString());
+      return;
+    }
     if (PersonClick(dialog->createButton()))
-      Next(kPlaying, "duel created");
+      Next(kPlaying, "duel created " + std::to_string(duelLines_) + " lines");
     else
       Late("new-board dialog's create button");
+  }
+
+  // The Go board the duel is played on: the room's current board, which the duel's create
+  // button made the one the demo chose; -1 while another board is current.
+  int DuelKind() const {
+    const int kind = ChessCommandManager::GetInstance()->GetCurrentKind();
+    if (!IsGoKind(kind)) return -1;
+    return pace_.autoplay && kind != GoKindOf(duelLines_) ? -1 : kind;
   }
 
   // The two students at the board play while a duel runs: the one whose side is to move
@@ -360,18 +424,24 @@ class DemoClass {
   // stone's echo included) and the teacher's board has taken every stone he heard. A stone
   // counts as played once the room gave it back, never when it was sent.
   void Play() {
-    const size_t moves = MovesIn(ChessCommandManager::GetInstance()->FindBoard(kGoKind));
+    const int kind = DuelKind();
+    if (kind < 0) {
+      if (pace_.autoplay) Late("duel board of " + std::to_string(duelLines_) + " lines");
+      return;
+    }
+    const size_t moves = MovesIn(ChessCommandManager::GetInstance()->FindBoard(kind));
     if (moves >= kDuelMoves / 2 && screenshot_.Wanted())
       screenshot_.SaveOnce("mid_duel moves " + std::to_string(moves));
     ClassOnlineGoBoardFormEx* board = Board();
     const bool settled = board && !board->movieRunning && !board->studentStonePending &&
                          !board->clickTimerRunning();
     if (pace_.autoplay && moves >= kDuelMoves && settled) {
-      const ChessCmdInfoVector* board = ChessCommandManager::GetInstance()->FindBoard(kGoKind);
+      const ChessCmdInfoVector* list = ChessCommandManager::GetInstance()->FindBoard(kind);
       const ChessCmdInfoVector none;
       Next(kDuelOver, "duel stones " + std::to_string(moves) + " black " +
-                          std::to_string(StonesIn(board ? *board : none, 0)) + " white " +
-                          std::to_string(StonesIn(board ? *board : none, 1)));
+                          std::to_string(StonesIn(list ? *list : none, 0)) + " white " +
+                          std::to_string(StonesIn(list ? *list : none, 1)) + " on " +
+                          std::to_string(LinesOfGoKind(kind)) + " lines");
       return;
     }
     if (!settled || (!pace_.autoplay && paceClock_.isValid() && paceClock_.elapsed() < kMovePaceMs)) {
@@ -383,30 +453,31 @@ class DemoClass {
     student::ClassStudent* white = nullptr;
     for (size_t i = 0; i < class_->Size(); ++i) {
       student::ClassStudent* s = class_->At(i);
-      if (s->PlaysSide(kGoKind, 0)) black = s;
-      if (s->PlaysSide(kGoKind, 1)) white = s;
+      if (s->PlaysSide(kind, 0)) black = s;
+      if (s->PlaysSide(kind, 1)) white = s;
     }
     const int state = black ? black->Client()->GameState() : -1;
     if (!black || !white || (state != 3 && state != 1)) {
       if (pace_.autoplay) Late("duel running");
       return;
     }
-    const bool blackToMove = black->Client()->NextSide(kGoKind) == 0;
+    const bool blackToMove = black->Client()->NextSide(kind) == 0;
     student::ClassStudent* mover = blackToMove ? black : white;
     const int colour = blackToMove ? 0 : 1;
-    const ChessCmdInfoVector heard = mover->BoardCommands(kGoKind);
+    const ChessCmdInfoVector heard = mover->BoardCommands(kind);
     if (MovesIn(&heard) > moves) {
       if (pace_.autoplay) Late("duel stone " + std::to_string(MovesIn(&heard)) + " on the teacher's board");
       return;
     }
     const size_t next = StonesIn(heard, colour);
-    const auto& points = blackToMove ? kBlackPoints : kWhitePoints;
+    const DuelScript& script = ScriptFor(LinesOfGoKind(kind));
+    const auto& points = blackToMove ? script.black : script.white;
     if (next >= points.size()) {
       // A person's duel ends with the script; the demo's has ended above.
       if (pace_.autoplay) Late("duel script of " + mover->Info().account);
       return;
     }
-    if (mover->PlayInTurn(kGoKind, M(colour, points[next].first, points[next].second))) {
+    if (mover->PlayInTurn(kind, M(colour, points[next].first, points[next].second))) {
       paceClock_.start();
       pace_.clock.restart();
     } else if (pace_.autoplay) {
@@ -449,6 +520,7 @@ class DemoClass {
   QElapsedTimer addClicked_;
   bool overClicked_ = false;
   QElapsedTimer paceClock_;
+  const int duelLines_ = WantedDuelLines();
 };
 
 }  // namespace

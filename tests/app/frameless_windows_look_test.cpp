@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -60,7 +61,12 @@
 #include "courseware/image_tools/image_view_form.h"
 #include "im/ui/capture_screen.h"
 #include "im/ui/emoji_form.h"
+#include "manual/chess_manual_view_controller.h"
+#include "manual/ui/cancel_confirm_form.h"
+#include "manual/ui/chess_manual_create_file_form_ex.h"
 #include "manual/ui/chess_manual_create_form_ex.h"
+#include "manual/ui/chess_manual_delete_file_form_ex.h"
+#include "manual/ui/chess_manual_select_move_form_ex.h"
 #include "manual/ui/chess_manual_load_form_ex.h"
 #include "manual/ui/import_game_record.h"
 #include "manual/ui/leading_in_form.h"
@@ -75,6 +81,7 @@
 #include "sdk/webview/q_cef_view.h"
 #include "setting/feedback_form_ex.h"
 #include "ui/s_toast.h"
+#include "support/wait_for.h"
 #include "support/window_shape_check.h"
 #include "ui/resource_init.h"
 #include "ui/window_compositing.h"
@@ -574,6 +581,81 @@ TEST_F(CloseControlLookTest, EveryDialogsCloseControlStandsOutFromItsStrip) {
       EXPECT_GE(drawn, 8);
     }
     dialog->close();
+  }
+}
+
+// The windows above that are not boxes: bars and pages of bigger windows, whose close
+// control ends the program, a call or a lesson, a panel the program never opens, and the
+// picture viewer, whose Escape leaves its full screen and does nothing more.
+const std::set<std::string> kNotBoxes = {"MainTopBar", "CallHead", "LessonTopBar", "Login",
+                                         "ForgottenPassword", "PasswordChanged", "AddMembers",
+                                         "PictureViewer"};
+
+// The boxes that their cancel button closes, having no close control of their own.
+struct CancelCase {
+  const char* name;
+  std::function<QWidget*()> make;  // shown; the test owns it
+  std::function<QAbstractButton*(QWidget*)> cancel;
+};
+const CancelCase kCancelledBoxes[] = {
+    {"NewManual",
+     [] { return Shown(new ChessManualCreateFileFormEx(0, kChessCreateManual, nullptr)); },
+     [](QWidget* w) { return static_cast<ChessManualCreateFileFormEx*>(w)->cancelButton(); }},
+    {"DeleteManuals",
+     [] { return Shown(new ChessManualDeleteFileFormEx({1}, nullptr)); },
+     [](QWidget* w) { return static_cast<ChessManualDeleteFileFormEx*>(w)->cancelButton(); }},
+    {"MoveManuals",
+     [] { return Shown(new ChessManualSelectMoveFormEx({1}, nullptr)); },
+     [](QWidget* w) { return static_cast<ChessManualSelectMoveFormEx*>(w)->cancelButton(); }},
+    {"StopImport", [] { return Shown(new CancelConfirmForm(nullptr)); },
+     [](QWidget* w) { return static_cast<CancelConfirmForm*>(w)->CancelButton(); }},
+};
+
+// Escape, wherever the focus is in the box's window: the box goes, or its close control
+// takes the click (the path by which the box closes, which may ask first).
+void ExpectEscapeCloses(QWidget* box, const std::vector<QAbstractButton*>& closes) {
+  QPointer<QWidget> guard(box);
+  QWidget* window = box->window();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  ASSERT_WAIT_TRUE(QApplication::activeWindow() == window, 5000);
+  std::vector<std::unique_ptr<QSignalSpy>> clicks;
+  for (QAbstractButton* close : closes)
+    clicks.push_back(std::make_unique<QSignalSpy>(close, &QAbstractButton::clicked));
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus && focus->window() == window ? focus : window, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  const bool clicked = std::any_of(clicks.begin(), clicks.end(),
+                                   [](const std::unique_ptr<QSignalSpy>& spy) {
+                                     return spy->isValid() && spy->count() > 0;
+                                   });
+  EXPECT_TRUE(clicked || guard.isNull() || !guard->isVisible())
+      << "Escape neither closed the box nor clicked its close control";
+}
+
+// Every box of the program's own that a close control closes closes on Escape too, as
+// Qt's dialogs do.
+TEST_F(CloseControlLookTest, EveryBoxClosesOnEscape) {
+  for (const CloseCase& c : kCloseControls) {
+    if (kNotBoxes.count(c.name)) continue;
+    SCOPED_TRACE(c.name);
+    QWidget* dialog = c.make();
+    ASSERT_NE(dialog, nullptr);
+    QPointer<QWidget> guard(dialog);
+    std::vector<QAbstractButton*> closes;
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+      if (button->objectName().startsWith(QLatin1String("btn_close")) && button->isVisible())
+        closes.push_back(button);
+    ExpectEscapeCloses(dialog, closes);
+    if (guard) guard->close();
+  }
+  for (const CancelCase& c : kCancelledBoxes) {
+    SCOPED_TRACE(c.name);
+    QWidget* box = c.make();
+    ASSERT_NE(box, nullptr);
+    QPointer<QWidget> guard(box);
+    ExpectEscapeCloses(box, {c.cancel(box)});
+    if (guard) guard->close();
   }
 }
 

@@ -46,6 +46,7 @@
 #include "log_upload/log_report.h"
 #include "sdk/agora/agora_rtc_sim_control.h"
 #include "setting/main_setting_form_ex.h"
+#include "support/drawn_picture.h"
 #include "support/service_suite.h"
 #include "support/test_env.h"
 #include "ui/custom_head_form_ex.h"
@@ -394,6 +395,41 @@ TEST_F(MainWindowTest, UnreadBadgeGrowsWithTheCount) {
     EXPECT_EQ(badge->size(), QSize(c.width, 14));
     // The whole text fits in the badge.
     EXPECT_LE(badge->fontMetrics().horizontalAdvance(badge->text()), badge->width());
+  }
+}
+
+// The badge sits over the message button's icon and keeps clear of the button's text, at
+// every shape and whether the button is marked or not (the mark's left border moves the
+// icon and the text along): a pixel at least between the badge and the first character.
+// The text lies where the style lays out a tool button's text beside its icon: after the
+// style sheet's left padding (24 px) and, when marked, its border (3 px), the icon in a
+// column 4 px wider than the icon, then the text, centred in the height.
+TEST_F(MainWindowTest, TheUnreadBadgeKeepsClearOfTheMessageButtonsTextOnTheScreensDensity) {
+  MainLeftBarFormEx* bar = window->leftBar();
+  QFile qss(kDefaultStyleSheet);
+  ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
+  window->setStyleSheet(QString::fromUtf8(qss.readAll()));
+  QToolButton* message = bar->button(kFormMessages);
+  for (bool marked : {false, true}) {
+    bar->SetCurrentButton(marked ? kFormMessages : kFormCases);
+    ASSERT_EQ(message->isChecked(), marked);
+    for (int count : {3, 42, 120}) {
+      SCOPED_TRACE(std::to_string(count) + (marked ? ", marked" : ""));
+      bar->SetUnreadCount(count);
+      QCoreApplication::processEvents();
+      const QRect badge = bar->badge()->geometry();
+      const int left = message->x() + 24 + (marked ? 3 : 0);
+      const QRect icon(left + 2, message->y() + (message->height() - 20) / 2, 20, 20);
+      const QFontMetrics metrics = message->fontMetrics();
+      const QRect text(left + 20 + 4, message->y() + (message->height() - metrics.height()) / 2,
+                       metrics.horizontalAdvance(message->text()), metrics.height());
+      EXPECT_TRUE(badge.intersects(icon)) << "the badge is not over the icon";
+      EXPECT_LT(badge.right() + 1, text.left()) << "the badge touches the text: badge right "
+                                                << badge.right() << ", text from " << text.left();
+      EXPECT_TRUE(message->geometry().contains(badge)) << "the badge leaves the button";
+      if (count == 42)
+        drawn_picture::Shot(window, QString("left_bar_badge%1").arg(marked ? "_marked" : ""));
+    }
   }
 }
 

@@ -4,20 +4,28 @@
 // keyboard as a teacher (through the X server where the program runs on one):
 //   signs the demo teacher in on the login window;
 //   opens "棋谱管理" in the left bar, the library's new-item menu and "导入棋谱文件" in it:
-//   Qt's file dialog opens, and the child traces what it reads on it;
+//   Qt's file dialog opens, and the child traces what it reads on it; with the menu open
+//   and with the file dialog, it traces how the library's header card's shadow on the
+//   screen differs from the page before the menu opened;
 //   types the paths of a good and a broken game file of the teacher's subject (in
 //   KMV_IMPORT_GAMES) into the dialog and opens them; waits for the import dialog's
 //   outcome;
 //   opens the failed files with "点击查看失败文件", traces whether their list moved while it
 //   was shown, and closes the list with its close button;
-//   opens the import's file dialog again, traces it and cancels it;
+//   opens the import's file dialog again, in the games' folder, traces it with the files it
+//   lists and cancels it;
 //   logs out and lets the program exit in order.
-// With KMV_SCREENSHOT_DIR set, pictures of the screen go there: the file dialogs, the
-// import's outcome, the failed files over the main window. A step that does not come within its bound ends the
+// With KMV_SCREENSHOT_DIR set, pictures of the screen go there: the library before and
+// with its new-item menu, the file dialogs, the import's outcome, the failed files over the
+// main window. A step that does not come within its bound ends the
 // run with a "failed <what>" line.
 #include <QApplication>
 #include <QFileDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -65,6 +73,56 @@ void Screenshot(const QString& name) {
   child_trace::Write("screenshot " + name.toStdString() + (saved ? " saved" : " failed"));
 }
 
+// The library's header card and the ring its 20-pixel shadow falls in around it, in
+// screen points.
+QRect HeaderCard() {
+  auto* card = Library() ? Library()->findChild<QFrame*>(QStringLiteral("fr_9")) : nullptr;
+  return card ? QRect(card->mapToGlobal(QPoint(0, 0)), card->size()) : QRect();
+}
+
+// How the header card's shadow ring on the screen differs from `before`: the pixels of
+// the ring (the card itself, whose buttons change under the pointer, left out; so are
+// `skip`, the windows over it) that moved by more than two levels, "<n> of <total>" and
+// their box in screen pixels. A shadow painted again over itself shows as a darker band.
+std::string RingChange(const QImage& before, const QImage& now, const QList<QRect>& skip) {
+  const QRect card = HeaderCard();
+  if (before.isNull() || now.isNull() || before.size() != now.size() || card.isEmpty())
+    return "no pictures";
+  const qreal scale = now.width() / qreal(QGuiApplication::primaryScreen()->geometry().width());
+  const auto pixels = [scale](const QRect& points) {
+    return QRect(QPoint(qRound(points.left() * scale), qRound(points.top() * scale)),
+                 QSize(qRound(points.width() * scale), qRound(points.height() * scale)));
+  };
+  const QRect inner = pixels(card);
+  const QRect ring = pixels(card.adjusted(-20, -20, 20, 20)).intersected(now.rect());
+  QList<QRect> left_out{inner};
+  for (const QRect& rect : skip) left_out << pixels(rect);
+  int total = 0;
+  int changed = 0;
+  QRect box;
+  for (int y = ring.top(); y <= ring.bottom(); ++y) {
+    for (int x = ring.left(); x <= ring.right(); ++x) {
+      const QPoint at(x, y);
+      if (std::any_of(left_out.begin(), left_out.end(),
+                      [at](const QRect& r) { return r.contains(at); }))
+        continue;
+      ++total;
+      const QRgb a = before.pixel(at);
+      const QRgb b = now.pixel(at);
+      const int moved = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+      if (moved <= 2) continue;
+      ++changed;
+      box |= QRect(at, QSize(1, 1));
+    }
+  }
+  std::string text = std::to_string(changed) + " of " + std::to_string(total);
+  if (changed > 0)
+    text += " in " + std::to_string(box.width()) + "x" + std::to_string(box.height()) + "+" +
+            std::to_string(box.x()) + "+" + std::to_string(box.y());
+  return text;
+}
+
 // Counts the moves of the failed files' list while it is shown (a child of the main window
 // moved as it shows leaves a band of the window's old picture on the screen where it came
 // from, over the dimming), and the paints of the file dialog (its picture is taken once it
@@ -76,10 +134,12 @@ class Watch : public QObject {
         static_cast<QWidget*>(watched)->isVisible())
       ++moves_while_shown;
     if (event->type() == QEvent::Paint && qobject_cast<QFileDialog*>(watched)) ++dialog_paints;
+    if (event->type() == QEvent::Paint && qobject_cast<FolderPopUpForm*>(watched)) ++menu_paints;
     return false;
   }
   int moves_while_shown = 0;
   int dialog_paints = 0;
+  int menu_paints = 0;
 };
 
 class ImportRun : public child_steps::StepRun {
@@ -128,7 +188,7 @@ class ImportRun : public child_steps::StepRun {
                                }));
     // Again: where the games came from; cancelled.
     steps_.push_back(NewMenuShown("new menu again"));
-    steps_.push_back(ImportFileDialogShown("import dialog again"));
+    steps_.push_back(ImportFileDialogShown("import dialog again", true));
     steps_.push_back({"import dialog cancelled",
                       [this] {
                         cancel_ = std::make_unique<file_dialog_ui::ClickUntilGone>(
@@ -152,14 +212,35 @@ class ImportRun : public child_steps::StepRun {
             }};
   }
 
+  // "新建" clicked until its menu shows, painted: `name` traces how the header card's
+  // shadow ring then differs from the page before the first click ("ring <n> of <total>").
   Step NewMenuShown(std::string name) {
-    return ClickStep(std::move(name), [] { return Library()->newButton(); },
-                     [] { return Library()->popUp() && Library()->popUp()->isVisible(); });
+    return {std::move(name),
+            [this] {
+              clicked_ = false;
+              watch_.menu_paints = 0;
+            },
+            [this] {
+              if (!clicked_) {
+                if (page_.isNull()) {
+                  page_ = screen_picture::ScreenPicture();
+                  Screenshot("library");
+                }
+                clicked_ = x_input::PersonClick(Library()->newButton());
+                return false;
+              }
+              FolderPopUpForm* menu = Library()->popUp();
+              if (!menu || !menu->isVisible() || watch_.menu_paints == 0) return false;
+              Detail("ring " + RingChange(page_, screen_picture::ScreenPicture(),
+                                          {QRect(menu->mapToGlobal(QPoint(0, 0)), menu->size())}));
+              Screenshot("new_menu");
+              return true;
+            }};
   }
 
-  // "导入棋谱文件" clicked in the new-item menu, until Qt's file dialog shows: `name`
-  // traces what the teacher reads on it.
-  Step ImportFileDialogShown(std::string name) {
+  // "导入棋谱文件" clicked in the new-item menu, until Qt's file dialog shows (with its
+  // folder's files listed when `files`): `name` traces what the teacher reads on it.
+  Step ImportFileDialogShown(std::string name, bool files = false) {
     std::string shot = name;
     std::replace(shot.begin(), shot.end(), ' ', '_');
     return {std::move(name),
@@ -169,13 +250,17 @@ class ImportRun : public child_steps::StepRun {
               file_dialog_ui::ClickToOpen([] { return Library()->popUp()->leadInButton(); },
                                           &dialog_returned_);
             },
-            [this, shot] {
+            [this, shot, files] {
               QFileDialog* dialog = file_dialog_ui::Shown();
               if (!dialog) return false;
+              if (files && file_dialog_ui::ListedFiles(dialog).isEmpty()) return false;
               // Its picture once the server has it where Qt has it, painted.
               if (x_input::Available() && (!x_input::Placed(dialog) || watch_.dialog_paints == 0))
                 return false;
               Detail(file_dialog_ui::Describe(dialog));
+              child_trace::Write(shot + " ring " +
+                                 RingChange(page_, screen_picture::ScreenPicture(),
+                                            {dialog->frameGeometry()}));
               Screenshot(QString::fromStdString(shot));
               return true;
             }};
@@ -185,6 +270,7 @@ class ImportRun : public child_steps::StepRun {
   std::unique_ptr<file_dialog_ui::TypeAndOpen> pick_;
   std::unique_ptr<file_dialog_ui::ClickUntilGone> cancel_;
   bool clicked_ = false;         // the click of a ClickStep was sent
+  QImage page_;                  // the screen before the first click on "新建"
   bool dialog_returned_ = true;  // the click that opened the file dialog has returned
   Watch watch_;
 };

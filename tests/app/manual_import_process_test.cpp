@@ -1,6 +1,8 @@
 // The manual import from the library page, the program run as a child process against the
 // service double on an X display and driven through its windows as a teacher does
-// (manual_import_child.cpp says what the child does): Qt's file dialog in Chinese, opened
+// (manual_import_child.cpp says what the child does): the library's header card as it was
+// while its new-item menu and the file dialog show; Qt's file dialog in Chinese, its
+// files' sizes and dates too, opened
 // first in the teacher's home (his documents folder is missing) and then where he took
 // his games from; a good and a broken game imported; the broken one's list shown in its
 // place over the dimmed main window (never moved while shown), and closed.
@@ -60,18 +62,21 @@ TEST(ManualImportProcessTest, ImportedThroughChineseFileDialogsAndTheFailedFiles
   EXPECT_EQ(child_run::CrashDumps(run.dataDir), "");
 
   const QStringList& lines = run.trace;
+  // The header card's shadow stays as the page had it, with the menu open and under the
+  // file dialog: never painted again over itself in a darker band.
   child_expect::StepsInOrder(lines, {"login clicked", "signed_in main_window", "library shown",
-                                     "new menu shown", "import dialog caption ",
-                                     "files opened 成功1个,失败1个",
+                                     "new menu shown ring 0 of ", "import_dialog ring 0 of ",
+                                     "import dialog caption ", "files opened 成功1个,失败1个",
                                      "fail list shown rows 1 moved while shown 0",
-                                     "fail list closed", "new menu again",
+                                     "fail list closed", "new menu again ring 0 of ",
+                                     "import_dialog_again ring 0 of ",
                                      "import dialog again caption ", "import dialog cancelled",
                                      "logout popup", "returned 0"});
   // Without his documents folder, his home; never the missing folder's name to open.
   file_dialog_expect::ChineseDialogIn(After(lines, "import dialog "), QStringLiteral("请选择棋谱文件"),
                                       QDir::homePath());
   file_dialog_expect::ChineseDialogIn(After(lines, "import dialog again "),
-                                      QStringLiteral("请选择棋谱文件"), games);
+                                      QStringLiteral("请选择棋谱文件"), games, false, true);
   child_expect::OrderlyExit(run.dataDir);
 }
 

@@ -15,15 +15,30 @@
 
 namespace {
 
+// A top-level window is placed on the screen, whether or not another window owns it (a
+// room's popup or dialog made with the room as its parent): its position is global.
 TEST(WidgetGeometryTest, CenterTopLevelOverWindow) {
-  QWidget window;
-  window.setGeometry(100, 100, 1000, 700);
-  QWidget box;
-  box.resize(300, 200);
-  CenterWidgetOn(&box, &window);
-  EXPECT_EQ(box.pos(), QPoint(450, 350));
-  MoveWidgetToWidgetOrigin(&box, &window);
-  EXPECT_EQ(box.pos(), QPoint(100, 100));
+  const struct {
+    const char* name;
+    bool owned;
+    Qt::WindowFlags flags;
+  } cases[] = {
+      {"without an owner", false, Qt::Window},
+      {"a dialog owned by the window", true, Qt::Dialog},
+      {"a frameless tool owned by the window", true, Qt::Tool | Qt::FramelessWindowHint},
+      {"a popup owned by the window", true, Qt::Popup},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.setGeometry(100, 100, 1000, 700);
+    QWidget box(c.owned ? &window : nullptr, c.flags);
+    box.resize(300, 200);
+    CenterWidgetOn(&box, &window);
+    EXPECT_EQ(box.pos(), QPoint(450, 350));
+    MoveWidgetToWidgetOrigin(&box, &window);
+    EXPECT_EQ(box.pos(), QPoint(100, 100));
+  }
 }
 
 TEST(WidgetGeometryTest, CenterChildMapsIntoItsParent) {

@@ -1494,6 +1494,61 @@ TEST_F(CommandManagerTest, UploadedListsReportFailureOrCreateTheManual) {
   }
 }
 
+// A lesson window hears of its own saves, each once: the creation's answer, or the
+// failure of an upload that never reached it. A game an import of the library uploads
+// through the same path is the library's to report: the window that happens to be open
+// says nothing of it (it once toasted "保存棋谱成功" over the import's outcome).
+TEST_F(CommandManagerTest, OnlyALessonsOwnSavesAreReportedToItsWindow) {
+  struct Case {
+    const char* what;
+    bool save;      // a lesson window's save, else an import's game
+    bool uploaded;
+    bool creator;
+    int answer;     // the creation's code
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"a save created", true, true, true, 0, {"0 answered"}},
+      {"a save refused", true, true, true, 5, {"5 answered"}},
+      {"a save not uploaded", true, false, true, 0, {"-1 棋谱上传失败"}},
+      {"a save with nothing to create it", true, true, false, 0, {"-1 棋谱上传失败"}},
+      {"an import's game created", false, true, true, 0, {}},
+      {"an import's game refused", false, true, true, 5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> reports;
+    const QMetaObject::Connection heard = QObject::connect(
+        Manager(), &CommandManager::SignalBoardChessUploadToManual,
+        [&reports](int code, std::wstring message) {
+          reports.push_back(std::to_string(code) + " " + UTF16ToUTF8(message));
+        });
+    bool asked = false;
+    CommandManagerServices services = UploadingServices();
+    if (c.creator)
+      services.addLessonResource = [&asked, &c](std::string, int64_t, std::string, std::string,
+                                                std::function<void(int, std::wstring)> reply) {
+        asked = true;
+        reply(c.answer, L"answered");
+      };
+    Manager()->SetServices(services);
+    uploads_.clear();
+    board_.exported = {{40, {CommandArg::Int(2)}}};
+    if (c.save)
+      Manager()->UploadBoardCommands(true, 0, L"棋谱", 3);
+    else
+      Manager()->UploadCommandList(3, "ext", {{18, {}}}, L"名局", nullptr);
+    ASSERT_EQ(uploads_.size(), 1u);
+    uploads_[0].done(c.uploaded, c.uploaded ? "https://cdn/m.gz" : "");
+    ASSERT_TRUE(testenv::SpinUntil([&] {
+      RunUiThread();
+      return asked || !reports.empty();
+    }));
+    RunUiThread();
+    QObject::disconnect(heard);
+    EXPECT_EQ(reports, c.reports);
+  }
+}
+
 TEST_F(CommandManagerTest, ClassroomHeartbeatIsJsonAndOneTimerServesBothForms) {
   Channel();
   SignalLog log(Manager());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/time.h"
 #include "common/log.h"
 #include "support/test_env.h"
 #include "log_test_util.h"
@@ -149,31 +151,73 @@ TEST_F(LogRecordTest, EveryArgumentIsABoundedExcerpt) {
   EXPECT_EQ(MessageOf(lesson[0]), "peer " + std::string(max, 'n') + "... (1048576 bytes) joined");
 }
 
+// The wall clock's second as the log stamps it. Not std::time(): on Linux it reads the
+// coarse clock, which runs up to a tick behind the precise one, so just after a second
+// begins it still names the last one while a line logged before it names the new one.
+std::time_t WallSecond() {
+  return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+}
+
+// The local time a line's "[yyyy-mm-dd hh:mm:ss" stands for; -1 when it has none.
+std::time_t StampOf(const std::string& line) {
+  static const std::regex stamp(R"(^\[(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}) )");
+  std::smatch m;
+  if (!std::regex_search(line, m, stamp)) return -1;
+  std::tm t{};
+  t.tm_year = std::stoi(m[1]) - 1900;
+  t.tm_mon = std::stoi(m[2]) - 1;
+  t.tm_mday = std::stoi(m[3]);
+  t.tm_hour = std::stoi(m[4]);
+  t.tm_min = std::stoi(m[5]);
+  t.tm_sec = std::stoi(m[6]);
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
 TEST_F(LogRecordTest, LineHasTimeFileLineLevelAndCrLf) {
-  const std::time_t before = std::time(nullptr);
+  const std::time_t before = WallSecond();
   const int line = __LINE__ + 1;
   LOG_WAR(L"Widget::Show 你好 {0}") << L"世界";
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = WallSecond();
 
   const std::string all = ReadAll(common_path_);
   const std::regex shape(
-      R"(^\[(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}) log_record_test\.cpp:(\d+) LV_WAR\] )"
+      R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} log_record_test\.cpp:(\d+) LV_WAR\] )"
       "Widget::Show \xE4\xBD\xA0\xE5\xA5\xBD \xE4\xB8\x96\xE7\x95\x8C\r\n$");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(all, m, shape)) << all;
-  EXPECT_EQ(std::stoi(m[7]), line);
-
-  std::tm stamp{};
-  stamp.tm_year = std::stoi(m[1]) - 1900;
-  stamp.tm_mon = std::stoi(m[2]) - 1;
-  stamp.tm_mday = std::stoi(m[3]);
-  stamp.tm_hour = std::stoi(m[4]);
-  stamp.tm_min = std::stoi(m[5]);
-  stamp.tm_sec = std::stoi(m[6]);
-  stamp.tm_isdst = -1;
-  const std::time_t written = std::mktime(&stamp);  // local time
+  EXPECT_EQ(std::stoi(m[1]), line);
+  const std::time_t written = StampOf(all);
   EXPECT_GE(written, before);
   EXPECT_LE(written, after);
+}
+
+// The program's logs keep lines for the flusher, which writes them up to a period later:
+// a line still carries the second it was logged in, not the one it reached the file in.
+TEST_F(LogRecordTest, KeptLineCarriesTheTimeItWasLogged) {
+  nbase::ManualTickClock clock;
+  nbase::TimeTicks::SetClockForTesting(&clock);
+  LogWriter* writer = LogCommon::Instance()->GetWriter();
+  writer->SetFlushPeriod(nbase::TimeDelta::FromMilliseconds(1000));
+  const std::time_t before = WallSecond();
+  LOG_MSG(L"kept");
+  const std::time_t after = WallSecond();
+  EXPECT_EQ(ReadAll(common_path_), "") << "written before its period";
+
+  // The wall clock moves on past the logging's second, then the period runs out.
+  EXPECT_TRUE(testenv::SpinUntil([&] { return WallSecond() > after; }));
+  clock.Advance(nbase::TimeDelta::FromMilliseconds(1000));
+  const bool flushed = testenv::SpinUntil([&] { return !ReadAll(common_path_).empty(); });
+  writer->SetFlushPeriod(nbase::TimeDelta());
+  nbase::TimeTicks::SetClockForTesting(nullptr);
+  ASSERT_TRUE(flushed) << "the flusher never wrote the kept line";
+
+  const std::vector<std::string> lines = ReadLines(common_path_);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(MessageOf(lines[0]), "kept");
+  const std::time_t written = StampOf(lines[0]);
+  EXPECT_GE(written, before) << lines[0];
+  EXPECT_LE(written, after) << lines[0];
 }
 
 TEST_F(LogRecordTest, LineFeedsInsideMessagesBecomeCrLf) {

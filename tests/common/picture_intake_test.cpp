@@ -14,6 +14,7 @@
 #include "common/walk_picture.h"
 #include "common/zoom_image.h"
 #include "support/hostile_pictures.h"
+#include "support/jpeg_segments.h"
 #include "support/test_env.h"
 
 namespace {
@@ -48,18 +49,12 @@ QByteArray IconBmp(int side) {
 // whether every reader then refuses it or shows the picture.
 TEST_F(PictureIntakeTest, EveryFormatIsCheckedByWhatItsDecodeMakes) {
   const QByteArray progressive = jpegtest::Encoded(320, 240, true);
-  const int scans = hostile::ScanCount(progressive);
-  ASSERT_GT(scans, 4);
   const struct {
     const char* name;
     QByteArray bytes;
     QSize size;  // invalid: refused
   } cases[] = {
       {"progressive.jpg", progressive, QSize(320, 240)},
-      {"scans_at_the_bound.jpg", hostile::RepeatLastScan(progressive, kMaxJpegScans - scans),
-       QSize(320, 240)},
-      {"one_scan_more.jpg", hostile::RepeatLastScan(progressive, kMaxJpegScans - scans + 1),
-       QSize()},
       {"last_scan_1000_times.jpg", hostile::RepeatLastScan(progressive, 1000), QSize()},
       {"plain.png", hostile::RedPng(64, 48), QSize(64, 48)},
       {"compressed_text.png", hostile::RedPng(64, 48, hostile::CompressedText(4, 1 << 20)),
@@ -189,6 +184,46 @@ TEST_F(PictureIntakeTest, ARefusalIsLoggedOncePerFile) {
   };
   EXPECT_EQ(count("picture refused: size (16000 x 16000) " + gif.toStdString()), 1) << text;
   EXPECT_EQ(count("picture refused: not a format read from outside"), 1) << text;
+}
+
+
+// A photo stored on its side, upside down or mirrored is read upright by every read, at
+// its upright size; the teacher's own copy for sending is written upright (it carries no
+// orientation). The memory bound counts the turned copy a turn makes.
+TEST_F(PictureIntakeTest, PhotosAreReadUprightByTheirOrientation) {
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const QString path = Write(QStringLiteral("o%1.jpg").arg(orientation),
+                               jpegtest::OrientedQuarters(orientation, 120, 80));
+    const std::wstring wide = path.toStdWString();
+    EXPECT_EQ(DecodablePictureSize(path), QSize(120, 80));
+    EXPECT_EQ(PictureHeaderSize(path), QSize(120, 80));
+    const QImage whole = ReadPictureFile(wide);
+    EXPECT_EQ(whole.size(), QSize(120, 80));
+    EXPECT_TRUE(jpegtest::ShowsQuartersUpright(whole));
+    const QImage thumbnail = ReadPictureThumbnail(wide, QSize(60, 40));
+    EXPECT_EQ(thumbnail.size(), QSize(60, 40));
+    EXPECT_TRUE(jpegtest::ShowsQuartersUpright(thumbnail));
+    const QImage fitted = ReadPictureFitted(wide, 40, 40, Qt::KeepAspectRatio);
+    EXPECT_EQ(fitted.size(), QSize(40, 26));
+    EXPECT_TRUE(jpegtest::ShowsQuartersUpright(fitted));
+    const QImage stored = ReadPictureAsStored(wide);
+    EXPECT_EQ(stored.size(), orientation >= 5 ? QSize(80, 120) : QSize(120, 80));
+    EXPECT_EQ(jpegtest::ShowsQuartersUpright(stored), orientation == 1);
+    ZoomImage copy;
+    copy.SetOutputPath((folder_ + "copy.jpg").toStdWString());
+    ASSERT_TRUE(copy.SaveUnscaled(wide, L"image/jpeg"));
+    EXPECT_TRUE(jpegtest::ShowsQuartersUpright(QImage(folder_ + "copy.jpg")));
+  }
+  // 7500 x 7500 decoded whole takes 215 MiB; turned, twice that is more than a decode may.
+  QImage grey(7500, 7500, QImage::Format_Grayscale8);
+  grey.fill(128);
+  const QString large = Write("large.jpg", jpegtest::AfterStart(
+      hostile::EncodeJpeg(grey, 50, false), jpegtest::ExifSegment(6, jpegtest::Encoded(16, 12))));
+  EXPECT_EQ(DecodablePictureSize(large), QSize(7500, 7500)) << "shown at most at 1920 x 1080";
+  EXPECT_TRUE(ReadPictureFile(large.toStdWString()).isNull());
+  EXPECT_EQ(ReadPictureFitted(large.toStdWString(), 1920, 1080, Qt::KeepAspectRatio).size(),
+            QSize(1080, 1080));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
@@ -14,6 +15,7 @@
 #include "common/zoom_image.h"
 #include "support/jpeg_segments.h"
 #include "support/long_pictures.h"
+#include "support/progressive_jpeg.h"
 #include "support/test_env.h"
 
 namespace {
@@ -44,11 +46,13 @@ class WalkJpegSegmentsTest : public ::testing::Test {
   QString folder_;
 };
 
-// What Qt's reader gives for the same bytes without any walk: what the program read before.
+// What Qt's reader gives for the same bytes without any walk, turned upright by its own
+// reading of the orientation.
 struct Unwalked {
   QSize size;
   QImage image;
   QImageIOHandler::Transformations transformation;
+  QColorSpace colour;  // which Qt's own turn drops
 };
 Unwalked ReadUnwalked(QByteArray bytes) {
   Unwalked u;
@@ -57,9 +61,15 @@ Unwalked ReadUnwalked(QByteArray bytes) {
   QImageReader head(&header);
   u.size = head.size();
   u.transformation = head.transformation();
+  if (u.transformation & QImageIOHandler::TransformationRotate90) u.size.transpose();
   QBuffer whole(&bytes);
   whole.open(QIODevice::ReadOnly);
-  u.image = QImageReader(&whole).read();
+  QImageReader reader(&whole);
+  reader.setAutoTransform(true);
+  u.image = reader.read();
+  QBuffer stored(&bytes);
+  stored.open(QIODevice::ReadOnly);
+  u.colour = QImageReader(&stored).read().colorSpace();
   return u;
 }
 
@@ -120,7 +130,7 @@ TEST_F(WalkJpegSegmentsTest, HonestFilesReadAsBefore) {
     EXPECT_EQ(DecodablePictureSize(path), before.size);
     const QImage read = ReadPictureFile(path.toStdWString());
     EXPECT_EQ(read, before.image);
-    EXPECT_EQ(read.colorSpace(), before.image.colorSpace());
+    EXPECT_EQ(read.colorSpace(), before.colour);
     const QSize half = before.size / 2;
     EXPECT_EQ(ReadPictureThumbnail(path.toStdWString(), half).size(), half);
     WalkedPictureReader header(path, PictureRead::kHeader);
@@ -264,6 +274,108 @@ TEST_F(WalkJpegSegmentsTest, AFloodIsRefusedAfterItsFirstHeads) {
     EXPECT_EQ(GetImageOrientationRotation(path.toStdWString()), 0);
     EXPECT_EQ(GetImageMimeType(path.toStdWString()), L"");
   }
+}
+
+// A progressive file's scans are bounded by the work they give the decoder (the
+// coefficients each visits in each of its blocks, and the visits), not by their count:
+// honest scripts pass whatever their number of scans, and a file that refines its
+// coefficients over and over is refused at the scan that goes past the bound, by the
+// check and every read. The bound counts each scan's own blocks: the colour of a 4:2:0
+// picture has a sixth of them.
+TEST_F(WalkJpegSegmentsTest, ScansAreBoundedByTheirWork) {
+  using progressive::Component;
+  using progressive::Scan;
+  const std::vector<Component> grey = {{1, 1}};
+  const std::vector<Component> yuv420 = {{2, 2}, {1, 1}, {1, 1}};
+  const auto script = [](std::vector<Scan> base, const Scan& more, int times) {
+    for (int i = 0; i < times; ++i) base.push_back(more);
+    return base;
+  };
+  const std::vector<Scan> grey_script = progressive::StandardScript(1);
+  const std::vector<Scan> colour_script = progressive::StandardScript(3);
+  const Scan refine_luma{{0}, 1, 63, 1, 0};
+  // Successive approximation three bits deep on every coefficient, in split bands: more
+  // scans (20) and more work than any encoder writes, still well within the bound.
+  std::vector<Scan> deep = {{{0, 1, 2}, 0, 0, 0, 3}, {{0}, 1, 5, 0, 3}, {{0}, 6, 63, 0, 3},
+                            {{1}, 1, 63, 0, 3},      {{2}, 1, 63, 0, 3}};
+  for (int bit = 3; bit > 0; --bit) {
+    deep.push_back({{0, 1, 2}, 0, 0, bit, bit - 1});
+    for (int c = 0; c < 3; ++c) deep.push_back({{c}, 1, 63, bit, bit - 1});
+  }
+  // Grey of 32 x 32 blocks: the usual script does 383 a block, six full refinements 95
+  // each, and a refinement of 39 coefficients 71: the bound's 1,024 exactly.
+  const std::vector<Scan> at_bound =
+      script(script(grey_script, refine_luma, 6), Scan{{0}, 1, 39, 1, 0}, 1);
+  const std::vector<Scan> one_more =
+      script(script(grey_script, refine_luma, 6), Scan{{0}, 1, 40, 1, 0}, 1);
+  const struct {
+    const char* name;
+    int side;
+    std::vector<Component> components;
+    std::vector<Scan> scans;
+    bool passes;
+  } cases[] = {
+      {"the usual script, grey", 256, grey, grey_script, true},
+      {"the usual script, colour", 333, yuv420, colour_script, true},
+      {"three bits of successive approximation", 256, yuv420, deep, true},
+      {"the usual script and refinements up to the bound", 256, grey, at_bound, true},
+      {"one coefficient more", 256, grey, one_more, false},
+      {"40 refinements of one colour component", 256, yuv420,
+       script(colour_script, Scan{{1}, 1, 63, 1, 0}, 40), true},
+      {"64 scans, the last 58 refinements of luma", 256, yuv420,
+       script(colour_script, refine_luma, 54), false},
+      {"8192 x 8192 grey, 64 scans of full refinements", 8192, grey,
+       script(grey_script, refine_luma, 58), false},
+      {"a thousand refinements of one coefficient", 256, grey,
+       script(grey_script, Scan{{0}, 5, 5, 1, 0}, 1000), false},
+      {"a thousand refinements of the DC coefficients", 256, grey,
+       script(grey_script, Scan{{0}, 0, 0, 1, 0}, 1000), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray bytes = progressive::Make(c.side, c.side, c.components, c.scans);
+    EXPECT_EQ(Walk(bytes, JpegWalkExtent::kHeader).verdict, JpegWalk::kPassed);
+    const JpegWalk whole = Walk(bytes, JpegWalkExtent::kWhole);
+    EXPECT_EQ(whole.verdict, c.passes ? JpegWalk::kPassed : JpegWalk::kRefused);
+    const QString path = Write(QStringLiteral("scans.jpg"), bytes);
+    EXPECT_EQ(DecodablePictureSize(path), c.passes ? QSize(c.side, c.side) : QSize());
+    const QImage fitted = ReadPictureFitted(path.toStdWString(), 64, 64, Qt::KeepAspectRatio);
+    EXPECT_EQ(fitted.isNull(), !c.passes);
+    if (c.passes) {
+      EXPECT_EQ(QColor(fitted.pixel(10, 10)).red(), 128) << "mid grey";
+    }
+  }
+}
+
+// The coded data is searched many bytes at a time (32, or 16 where the processor cannot):
+// a segment right after a scan is found wherever it falls, against the search's steps and
+// across the blocks the file is read in, past every kind of byte pair the data holds.
+TEST_F(WalkJpegSegmentsTest, TheSegmentAfterAScanIsFoundWhereverItFalls) {
+  const QByteArray base = Encoded(16, 16);
+  const int sos = base.lastIndexOf(QByteArray("\xFF\xDA", 2));
+  const int data = sos + 2 + ((uchar(base[sos + 2]) << 8) | uchar(base[sos + 3]));
+  const QByteArray head = base.left(data);
+  const int own_kept = Walk(base, JpegWalkExtent::kWhole).kept_segments;
+  // Coded bytes, a coded 0xFF, a restart marker, fill bytes before a coded 0xFF.
+  const QByteArray pairs("\x12\xFF\x00\xFF\xD3\xFF\xFF\x00\x34", 9);
+  for (const bool narrow : {false, true}) {
+    UseNarrowJpegSearchForTesting(narrow);
+    for (const int block : {0, 1 << 16}) {
+      for (int length = block - head.size() - 40; length < block - head.size() + 40; ++length) {
+        if (length < 0) continue;
+        QByteArray scan = pairs.repeated(length / pairs.size() + 1).left(length);
+        // A cut pair would make a marker of what follows it.
+        if (scan.endsWith('\xFF')) scan.chop(1);
+        const QByteArray bytes = head + scan + Segment(0xFE, "after") + QByteArray("\xFF\xD9", 2);
+        const int64_t walked = JpegScanBytesWalkedOnThisThread();
+        const JpegWalk walk = Walk(bytes, JpegWalkExtent::kWhole);
+        ASSERT_EQ(walk.verdict, JpegWalk::kPassed) << length << " narrow " << narrow;
+        ASSERT_EQ(walk.kept_segments, own_kept + 1) << length << " narrow " << narrow;
+        ASSERT_GE(JpegScanBytesWalkedOnThisThread() - walked, scan.size()) << length;
+      }
+    }
+  }
+  UseNarrowJpegSearchForTesting(false);
 }
 
 }  // namespace

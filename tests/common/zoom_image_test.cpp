@@ -164,11 +164,17 @@ TEST(ZoomImageFileTest, ExifOrientationTurnsBeforeMeasuring) {
   EXPECT_EQ(size[0], 112);
   EXPECT_EQ(size[1], 150);
 
-  // The unscaled copy is written as stored, not turned.
+  // The unscaled copy is turned too: it is written without the orientation, and would
+  // reach the student lying on its side. Its top left is the picture's bottom left.
   ZoomImage unscaled;
   unscaled.SetOutputPath(dir + L"stored.jpg");
   EXPECT_TRUE(unscaled.SaveUnscaled(source, L"image/jpeg"));
-  EXPECT_EQ(SizeOf(dir + L"stored.jpg"), QSize(400, 300));
+  QImageReader copy(QString::fromStdWString(dir + L"stored.jpg"));
+  EXPECT_EQ(copy.transformation(), QImageIOHandler::TransformationNone);
+  const QImage turned = copy.read();
+  ASSERT_EQ(turned.size(), QSize(300, 400));
+  EXPECT_LT(QColor(turned.pixel(20, 20)).red(), 100);
+  EXPECT_GT(QColor(turned.pixel(280, 20)).red(), 180);
 }
 
 TEST(ZoomImageFileTest, GifIsNeverScaledAndFormatsAreNamed) {

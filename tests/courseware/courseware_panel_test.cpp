@@ -25,7 +25,10 @@
 #include "courseware_command_log.h"
 #include "courseware/class_online_wb_item_form_ex.h"
 #include "support/declared_png.h"
+#include "support/hostile_pictures.h"
+#include "support/jpeg_segments.h"
 #include "support/test_env.h"
+#include "support/inflate_count.h"
 #include "ui/s_toast.h"
 #include "ui_o2o_courseware_form.h"
 
@@ -522,6 +525,43 @@ TEST(StudentPictureFetchesTest, AFetchThatEndsAfterTheLessonLeavesNoFile) {
   EXPECT_FALSE(fetches.Completed(late));
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(late)));
   EXPECT_FALSE(fetches.Begin("https://s/after", folder.toStdString() + "after.png"));
+}
+
+
+// A picture page of a photo taken on its side: its thumbnail shows it upright.
+TEST_F(CoursewarePanelTest, APhotosThumbnailIsUpright) {
+  const QString photo = QString::fromStdWString(folder_) + QStringLiteral("turned.jpg");
+  ASSERT_FALSE(hostile::Write(photo, jpegtest::OrientedQuarters(6, 400, 300)).isEmpty());
+  CoursewarePageInfo info;
+  info.page_index = 0;
+  info.local_path = photo.toStdWString();
+  panel_->AddPicturePage(info);
+  SettleThumbnails();
+  const QImage thumbnail = panel_->GetCourseware(kCoursewarePicture)->GetPage(0)->thumbnail;
+  EXPECT_EQ(thumbnail.size(), QSize(100, 75));
+  EXPECT_TRUE(jpegtest::ShowsQuartersUpright(thumbnail));
+}
+
+// A picture page whose file's pixel data goes on past its rows with 64 MiB more gets its
+// thumbnail, the decodes inflating the picture's rows and nothing past them (without the
+// bound, 64 MiB each).
+TEST_F(CoursewarePanelTest, APictureWhoseDataGoesOnPastItsRowsCostsOnlyItsRows) {
+  const QString path = hostile::Write(
+      QString::fromStdWString(folder_) + "bomb.png",
+      hostile::PngBomb(200, 150, 8, 2, QByteArray("\xFF\x00\x00", 3), 64 << 20));
+  ASSERT_FALSE(path.isEmpty());
+  const int64_t before = testenv::InflatedBytes();
+  CoursewarePageInfo info;
+  info.page_index = 0;
+  info.local_path = path.toStdWString();
+  panel_->AddPicturePage(info);
+  SettleThumbnails();
+  ASSERT_TRUE(HasThumbnail(kCoursewarePicture, 0));
+  const QImage thumbnail = panel_->GetCourseware(kCoursewarePicture)->GetPage(0)->thumbnail;
+  ASSERT_EQ(thumbnail.size(), QSize(100, 75));
+  EXPECT_EQ(QColor(thumbnail.pixel(50, 37)), QColor(Qt::red));
+  // 200 x 150 rows are 88 KiB a decode.
+  EXPECT_LT(testenv::InflatedBytes() - before, 1 << 20);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "ui/screen_work_area.h"
+#include "support/hostile_pictures.h"
+#include "support/jpeg_segments.h"
 #include "support/test_env.h"
 #include "common/picture_file.h"
 #include "ui/window_registry.h"
@@ -210,6 +212,25 @@ TEST_F(ImageClipWindowTest, OneWindowAtATimeAndUnreadablePicturesOpenNone) {
     EXPECT_EQ(OpenClipWindow(), nullptr);
   }
   EXPECT_TRUE(clipped_.empty());
+}
+
+
+// The teacher's phone photo taken on its side or upside down opens upright, and is cut
+// upright.
+TEST_F(ImageClipWindowTest, APhotoOpensUpright) {
+  for (const int orientation : {3, 6, 8, 5}) {
+    SCOPED_TRACE(orientation);
+    const QString path = folder_ + QString("o%1.jpg").arg(orientation);
+    ASSERT_FALSE(hostile::Write(path, jpegtest::OrientedQuarters(orientation, 400, 300)).isEmpty());
+    clipped_.clear();
+    ImageClipWindow* window = Open(path.toStdWString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->SourceImage().size(), QSize(400, 300));
+    EXPECT_TRUE(jpegtest::ShowsQuartersUpright(window->DisplayImage()));
+    window->OnUploadImage();
+    EXPECT_TRUE(jpegtest::ShowsQuartersUpright(Clipped()));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace

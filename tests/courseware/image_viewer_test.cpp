@@ -18,9 +18,12 @@
 #include "courseware/image_tools/image_view_manager.h"
 #include "courseware/image_tools/image_view_tool_box.h"
 #include "ui/screen_work_area.h"
+#include "common/picture_decode_pool.h"
 #include "common/walk_jpeg_segments.h"
 #include "support/declared_png.h"
+#include "support/decode_gate.h"
 #include "support/hostile_pictures.h"
+#include "support/inflate_count.h"
 #include "support/jpeg_segments.h"
 #include "support/test_env.h"
 #include "support/wait_for.h"
@@ -326,6 +329,25 @@ TEST_F(ImageViewerTest, HostilePicturesShowThePlaceholderAndHonestOnesShow) {
   }
 }
 
+// A peer's picture whose pixel data goes on past its rows with 64 MiB more, opened in the
+// viewer: it shows at its own size, its check and decodes inflating the picture's rows and
+// nothing past them (without the bound, 64 MiB each).
+TEST_F(ImageViewerTest, APictureWhoseDataGoesOnPastItsRowsCostsOnlyItsRows) {
+  const QString path = hostile::Write(
+      folder_ + "bomb.png", hostile::PngBomb(320, 240, 8, 2, QByteArray("\xFF\x00\x00", 3), 64 << 20));
+  ASSERT_FALSE(path.isEmpty());
+  const int64_t before = testenv::InflatedBytes();
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(path.toStdWString()));
+  ImageViewForm* viewer = Viewer();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 60000);
+  EXPECT_EQ(viewer->SourceSize(), QSize(320, 240));
+  const QImage& shown = viewer->SourceImage();
+  EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(Qt::red));
+  // 320 x 240 rows are 225 KiB a decode.
+  EXPECT_LT(testenv::InflatedBytes() - before, 1 << 20);
+}
+
 TEST_F(ImageViewerTest, ToolBarDoesNothingWithoutAViewer) {
   ImageViewToolBox box;
   box.OnImageMagnify();
@@ -382,6 +404,79 @@ TEST_F(ImageViewerTest, APictureLargerThanTheScreenAtItsSmallestZoomIsDecodedAtT
   EXPECT_EQ(viewer->DisplayImage().size(), QSize(3200, 150));
   EXPECT_GE(viewer->SourceImage().width(), 3200);
   EXPECT_GE(viewer->SourceImage().height(), 150);
+}
+
+
+// A peer's JPEG opened in the viewer: the window is laid out from the header, and the
+// scan, up to the download's 32 MiB (here of stuffed bytes, which the check once walked
+// for a quarter of a second on the UI thread), is walked by the decode on its own thread.
+TEST_F(ImageViewerTest, AJpegsScanIsWalkedOffTheUiThread) {
+  const QByteArray small = jpegtest::Encoded(64, 48);
+  const int sos = small.lastIndexOf(QByteArray("\xFF\xDA", 2));
+  const int data = sos + 2 + ((uchar(small[sos + 2]) << 8) | uchar(small[sos + 3]));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize size;
+  } cases[] = {
+      {"stuffed.jpg",
+       small.left(data) + QByteArray("\xFF\x00", 2).repeated(16 << 20) + QByteArray("\xFF\xD9", 2),
+       QSize(64, 48)},
+      {"honest.jpg", jpegtest::Encoded(1600, 1200), QSize(1600, 1200)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = hostile::Write(folder_ + c.name, c.bytes);
+    ASSERT_FALSE(path.isEmpty());
+    const int64_t walked = JpegScanBytesWalkedOnThisThread();
+    ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(path.toStdWString(), 1));
+    ImageViewForm* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->SourceSize(), c.size) << "laid out from the header";
+    ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 30000);
+    EXPECT_EQ(viewer->SourceSize(), c.size);
+    EXPECT_EQ(JpegScanBytesWalkedOnThisThread(), walked) << "the UI thread walked the scan";
+    viewer->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A phone's photo taken on its side, upside down or mirrored opens upright, the window
+// laid out for its upright size.
+TEST_F(ImageViewerTest, PhotosOpenUpright) {
+  for (const int orientation : {3, 6, 8, 2, 5, 7}) {
+    SCOPED_TRACE(orientation);
+    const QString path = hostile::Write(folder_ + QString("o%1.jpg").arg(orientation),
+                                        jpegtest::OrientedQuarters(orientation, 300, 200));
+    ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(path.toStdWString(), 1));
+    ImageViewForm* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->SourceSize(), QSize(300, 200));
+    ASSERT_WAIT_TRUE(!viewer->SourceImage().isNull(), 30000);
+    EXPECT_EQ(viewer->SourceImage().size(), QSize(300, 200));
+    EXPECT_TRUE(jpegtest::ShowsQuartersUpright(viewer->DisplayImage()));
+    EXPECT_EQ(viewer->ImageLabel()->size(), QSize(300, 200));
+  }
+}
+
+// The viewer closed before its picture's turn: the picture is not decoded.
+TEST_F(ImageViewerTest, APictureOfAClosedViewerIsNotDecoded) {
+  {
+    decodetest::DecodeGate gate(decodetest::NothingButEmpty());
+    decodetest::HoldEveryThread(gate);
+    ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("closed.png", 200, 100), 1));
+    ImageViewForm* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    viewer->findChild<QToolButton*>("btn_close")->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Viewer(), nullptr);
+    gate.Open();
+    WaitForIdlePictureDecodesForTesting();
+    EXPECT_EQ(gate.BeganOf("closed.png"), 0);
+  }
+  // Opened again, it is.
+  ASSERT_TRUE(ImageViewManager::GetInstance()->ShowImage(Picture("closed.png", 200, 100), 1));
+  ASSERT_WAIT_TRUE(!Viewer()->SourceImage().isNull(), 30000);
 }
 
 }  // namespace

@@ -15,7 +15,11 @@
 
 #include "common/picture_file.h"
 #include "support/hostile_pictures.h"
+#include "support/jpeg_segments.h"
 #include "support/test_env.h"
+#include "support/inflate_count.h"
+#include "support/resident_peak.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -236,7 +240,9 @@ TEST_F(PaintImageTest, PagePicturesAreDecodedOffTheUiThreadAtTheSizeShown) {
       if (size != page.GetPageSize()) page.Resize(size.width(), size.height());
       else page.LoadPicture(path.toStdWString());
       // A refused picture is not taken: a resize has nothing to decode again.
-      if (c.shown || size == QSize(480, 270)) EXPECT_TRUE(page.IsDecoding());
+      if (c.shown || size == QSize(480, 270)) {
+        EXPECT_TRUE(page.IsDecoding());
+      }
       ASSERT_TRUE(testenv::SpinUntil([&] { return !page.IsDecoding(); }, std::chrono::seconds(60)));
       ASSERT_TRUE(page.IsReady());
       const QImage image = page.TakePageImage();
@@ -252,6 +258,100 @@ TEST_F(PaintImageTest, PagePicturesAreDecodedOffTheUiThreadAtTheSizeShown) {
     }
     EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes) << "decoded on the UI thread";
   }
+}
+
+
+// A photo taken on its side or upside down shows upright on its page; whether it is
+// reduced is judged by its upright size, and the reduced copy is upright (it carries no
+// orientation).
+TEST_F(PaintImageTest, PhotosShowUprightAndAreReducedByTheirUprightSize) {
+  for (const int orientation : {3, 6, 8, 7}) {
+    SCOPED_TRACE(orientation);
+    PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+    page.SetFolder(folder_.toStdWString());
+    page.ShowPage(true);
+    const QString path = hostile::Write(folder_ + QString("o%1.jpg").arg(orientation),
+                                        jpegtest::OrientedQuarters(orientation, 300, 200));
+    Load(page, path.toStdWString());
+    // 300 x 200 fitted into 400 x 300: 400 x 266 at the top left.
+    EXPECT_TRUE(jpegtest::ShowsQuartersUpright(page.TakePageImage().copy(0, 0, 400, 266)));
+  }
+  const struct {
+    int orientation, width, height;  // upright
+    bool reduced;
+  } cases[] = {
+      {1, 2400, 1200, true},
+      {8, 2400, 1200, true},   // stored 1200 x 2400
+      {6, 1200, 2400, false},  // stored 2400 x 1200, but 1200 wide upright
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    PaintImage page(400, 300, 0, false, 0, 0, 0, false);
+    page.SetFolder(folder_.toStdWString());
+    page.ShowPage(true);
+    const QString name = QString("large%1").arg(c.orientation);
+    const QString path = hostile::Write(folder_ + name + ".jpg",
+                                        jpegtest::OrientedQuarters(c.orientation, c.width, c.height));
+    Load(page, path.toStdWString());
+    const QString reduced = folder_ + name + "_new.jpeg";
+    EXPECT_EQ(QFileInfo::exists(reduced), c.reduced);
+    if (c.reduced) {
+      EXPECT_EQ(QString::fromStdWString(page.GetLocalPath()), reduced);
+      EXPECT_EQ(QImageReader(reduced).size(), QSize(1920, 960));
+      EXPECT_TRUE(jpegtest::ShowsQuartersUpright(QImage(reduced)));
+    } else {
+      EXPECT_EQ(QString::fromStdWString(page.GetLocalPath()), path);
+    }
+  }
+}
+
+// A page's picture whose pixel data goes on past its rows with 64 MiB more shows at the
+// page's size and after a resize, its decodes inflating the picture's rows and nothing
+// past them (without the bound, 64 MiB at every decode).
+TEST_F(PaintImageTest, APictureWhoseDataGoesOnPastItsRowsCostsOnlyItsRows) {
+  const QString path = hostile::Write(
+      folder_ + "bomb.png", hostile::PngBomb(160, 90, 8, 2, QByteArray("\xFF\x00\x00", 3), 64 << 20));
+  ASSERT_FALSE(path.isEmpty());
+  PaintImage page(480, 270, 0, false, 0, 0, 0, false);
+  page.SetFolder(folder_.toStdWString());
+  page.ShowPage(true);
+  const int64_t before = testenv::InflatedBytes();
+  for (const QSize size : {QSize(480, 270), QSize(960, 540)}) {
+    if (size != page.GetPageSize()) page.Resize(size.width(), size.height());
+    else page.LoadPicture(path.toStdWString());
+    ASSERT_WAIT_TRUE(!page.IsDecoding(), 60000);
+    ASSERT_TRUE(page.IsReady());
+    const QImage image = page.TakePageImage();
+    ASSERT_EQ(image.size(), size);
+    EXPECT_EQ(QColor(image.pixel(size.width() / 2, size.height() / 2)), QColor(Qt::red));
+  }
+  // 160 x 90 rows are 42 KiB a decode.
+  EXPECT_LT(testenv::InflatedBytes() - before, 1 << 20);
+}
+
+// An 8192 x 8192 picture on a 1920 x 1080 page is decoded into the size it is shown at, a
+// row at a time: the page's peak is the picture shown, its reduced copy and the page, not
+// the 256 MiB of the whole picture.
+TEST_F(PaintImageTest, ALargePictureTakesTheMemoryOfThePictureShown) {
+  const QString path =
+      hostile::Write(folder_ + "large.png", hostile::Png(8192, 8192, 8, 6, QByteArray("\x10\x80\xF0\xFF", 4)));
+  ASSERT_FALSE(path.isEmpty());
+  PaintImage page(1920, 1080, 0, false, 0, 0, 0, false);
+  page.SetFolder(folder_.toStdWString());
+  page.ShowPage(true);
+  ASSERT_WAIT_TRUE(!page.IsDecoding(), 60000);
+  if (!testenv::ResetResidentPeak()) GTEST_SKIP() << "no resident high-water mark";
+  const int64_t before = testenv::ResidentBytes();
+  page.LoadPicture(path.toStdWString());
+  ASSERT_WAIT_TRUE(!page.IsDecoding(), 60000);
+  ASSERT_TRUE(page.IsReady());
+  const QImage image = page.TakePageImage();
+  const int64_t peak = testenv::ResidentPeakBytes() - before;
+  ASSERT_EQ(image.size(), QSize(1920, 1080));
+  EXPECT_EQ(QColor(image.pixel(540, 540)), QColor(0x10, 0x80, 0xF0));
+  EXPECT_NE(page.GetLocalPath().find(L"_new.jpeg"), std::wstring::npos) << "not reduced";
+  const int64_t shown = 1080LL * 1080 * 4;
+  EXPECT_LE(peak, shown + (64LL << 20)) << "peak " << (peak >> 20) << " MiB";
 }
 
 }  // namespace

@@ -183,6 +183,8 @@ TEST_F(BubbleListTest, SendFailuresMarkTheFrameAndAckSetsTheTime) {
 
 TEST_F(BubbleListTest, PicturesComeFromTheDownloadOrTheLocalFile) {
   ids = {"url", "local", "none"};
+  list.resize(480, 400);
+  list.show();  // a picture is decoded once its bubble is in view
   list.AddBubble(ImageRecord("url", 1, 100, 80, "https://img.example/a.png"));
   list.AddBubble(ImageRecord("local", 2, 100, 80, "", WritePicture(10, 10).toStdWString()));
   list.AddBubble(ImageRecord("none", 3, 100, 80, ""));

@@ -143,6 +143,10 @@ TEST_F(ChatPaddedPictureTest, AFloodOfKeptSegmentsIsRefusedWhereTheBubblesAreMad
 
   EXPECT_EQ(list->frame_count(), count);
   ASSERT_WAIT_TRUE(fetched.size() == size_t(count), 60000) << fetched.size() << " answered";
+  // The view follows the end, where the newest camera picture is.
+  auto* newest_camera = dynamic_cast<ImageBubbleForm*>(list->content_bubble("pic198"));
+  ASSERT_NE(newest_camera, nullptr);
+  ASSERT_WAIT_TRUE(newest_camera->place() == ImageBubbleForm::Place::kShown, 10000);
   for (const auto& message : named) {
     const std::string& id = message.first;
     auto* bubble = dynamic_cast<ImageBubbleForm*>(list->content_bubble(id));
@@ -150,7 +154,11 @@ TEST_F(ChatPaddedPictureTest, AFloodOfKeptSegmentsIsRefusedWhereTheBubblesAreMad
     EXPECT_TRUE(bubble->isVisibleTo(page.get())) << id;
     if (message.second == "camera.jpg") {
       EXPECT_EQ(fetched[id], UTF16ToUTF8(GetUserImageDir("stu1")) + "camera.jpg") << id;
-      ASSERT_WAIT_TRUE(!bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(), 10000) << id;
+      // Decoded once in view or about to be; the others when the teacher scrolls to them.
+      if (bubble->place() != ImageBubbleForm::Place::kAway) {
+        ASSERT_WAIT_TRUE(!bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(), 10000)
+            << id;
+      }
     } else {
       EXPECT_EQ(fetched[id], "") << id << ": " << message.second << " is not taken";
       EXPECT_TRUE(bubble->image_label()->pixmap(Qt::ReturnByValue).isNull()) << id;

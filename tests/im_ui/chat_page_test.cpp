@@ -11,6 +11,9 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "im/chat_controller.h"
 #include "im/im_event_hub.h"
@@ -308,6 +311,60 @@ TEST_F(ChatPageTest, ShowingThePageMakesItActiveAndReadsTheSelectedRow) {
   EXPECT_EQ(service.session_calls, std::vector<std::string>{"read 0 stu1"});
   page->hide();
   EXPECT_FALSE(service.chat_window_active);
+}
+
+// A chat the page opens by itself while it shows is read, as one the teacher opens with a
+// click: its unread messages are marked read and asked for (at most 20). Opened while the
+// page is hidden it stays unread until the page shows.
+TEST_F(ChatPageTest, AChatThePageOpensWhileShownIsRead) {
+  struct Case {
+    const char* what;
+    bool shown;
+    std::function<void()> open;  // brings the session "stu1", 3 unread, on show
+    std::vector<std::string> calls;           // the reads and histories that follow
+  };
+  const auto unread = [](const std::string& id, int64_t time, int count) {
+    BaseSessionInfo s = Session(id, time);
+    s.unreadCount = count;
+    return s;
+  };
+  const std::vector<Case> cases = {
+      {"the first page's first chat", true,
+       [&] { hub()->NotifySessionList({unread("stu1", 2000, 3)}, 0); },
+       {"read 0 stu1", "history stu1 3", "history stu1 5"}},
+      {"the first page's first chat, the page hidden", false,
+       [&] { hub()->NotifySessionList({unread("stu1", 2000, 3)}, 0); },
+       {"history stu1 5"}},
+      {"the first row after the shown chat's removal", true,
+       [&] {
+         hub()->NotifySessionList({unread("stu0", 3000, 0), unread("stu1", 2000, 3)}, 0);
+         hub()->NotifyRemoveSession("stu0");
+       },
+       {"read 0 stu1", "history stu1 3"}},
+      {"the only chat's first message", true,
+       [&] {
+         hub()->NotifySessionList({}, 0);
+         service.session_calls.clear();
+         hub()->NotifySelectSession(unread("stu1", 2000, 3));
+         hub()->NotifyShowMessage("stu1", kSessionTypeP2P, false);
+       },
+       {"read 0 stu1", "history stu1 3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    page = std::make_unique<MessageMainForm>();
+    page->Refresh();
+    if (c.shown) page->show();
+    service.session_calls.clear();
+    c.open();
+    EXPECT_EQ(Shown(), "stu1");
+    std::vector<std::string> reads;
+    for (const std::string& call : service.session_calls)
+      if (call.rfind("read ", 0) == 0 || call.rfind("history stu1", 0) == 0) reads.push_back(call);
+    EXPECT_EQ(reads, c.calls);
+    page.reset();
+    ImEventHub::GetInstance()->ClearForTest();
+  }
 }
 
 // Under a flood only the shown session builds bubbles: a closed one keeps the newest of

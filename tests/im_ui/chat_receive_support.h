@@ -34,20 +34,26 @@ inline Json::Value PeerText(const std::string& from, const std::string& id, int6
   return m;
 }
 
-// A square PNG picture of `side` pixels at `url`.
-inline Json::Value PeerPicture(const std::string& from, const std::string& id, int64_t time,
-                               const std::string& url, int side, int64_t size) {
+// A picture of width x height pixels at `url`, as the sender's attachment declares it.
+inline Json::Value PeerPictureOf(const std::string& from, const std::string& id, int64_t time,
+                                 const std::string& url, int width, int height, int64_t size) {
   Json::Value m = PeerMessage(from, id, time);
   m["msg_type"] = 1;
   Json::Value a;
   a["url"] = url;
-  a["w"] = side;
-  a["h"] = side;
+  a["w"] = width;
+  a["h"] = height;
   a["size"] = Json::Int64(size);
   a["ext"] = "png";
   a["name"] = id + ".png";
   m["msg_attach"] = json_util::CompactUtf8(a);
   return m;
+}
+
+// A square PNG picture of `side` pixels at `url`.
+inline Json::Value PeerPicture(const std::string& from, const std::string& id, int64_t time,
+                               const std::string& url, int side, int64_t size) {
+  return PeerPictureOf(from, id, time, url, side, side, size);
 }
 
 // The messages as the JSON array one delivery takes.

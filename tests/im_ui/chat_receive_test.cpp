@@ -3,12 +3,15 @@
 // received picture whose file is already in the session's picture folder.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <functional>
@@ -38,8 +41,11 @@
 #include "sdk/nim/nim_im_sim.h"
 #include "sdk/nim/nim_sdk.h"
 #include "support/declared_png.h"
+#include "support/decode_gate.h"
 #include "support/hostile_pictures.h"
+#include "support/jpeg_segments.h"
 #include "support/wait_for.h"
+#include "support/inflate_count.h"
 #include "ui/flow_layout.h"
 #include "widget_test_util.h"
 
@@ -104,6 +110,41 @@ class ChatReceiveTest : public imuitest::OpenChatTest {
     Settle();
   }
   std::vector<std::string> delivered_{"old1"};
+
+  // `count` picture messages from "stu1", ids "pic_<stem><i>", each naming its own file
+  // "<stem><i>.png" of `bytes`, written into the session's picture folder.
+  std::vector<Json::Value> PictureMessages(const std::string& stem, int count,
+                                           const QByteArray& bytes, int side) {
+    const std::string folder = UTF16ToUTF8(GetUserImageDir("stu1"));
+    std::vector<Json::Value> messages;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = stem + std::to_string(i) + ".png";
+      EXPECT_FALSE(hostile::Write(QString::fromStdString(folder + name), bytes).isEmpty());
+      messages.push_back(PeerPicture("stu1", "pic_" + stem + std::to_string(i), time_ += 1000,
+                                     kNowhere + name, side, bytes.size()));
+    }
+    return messages;
+  }
+  ImageBubbleForm* ImageBubble(const std::string& stem, int i) const {
+    return dynamic_cast<ImageBubbleForm*>(list()->content_bubble("pic_" + stem + std::to_string(i)));
+  }
+  int64_t time_ = kFirstTime;
+
+  // Turns the mouse wheel over the list, a notch at a time, until the bubble is in view.
+  bool WheelIntoView(ImageBubbleForm* bubble) {
+    QWidget* viewport = list()->scroll_area()->viewport();
+    for (int notch = 0; notch < 400; ++notch) {
+      Settle();
+      if (bubble->place() == ImageBubbleForm::Place::kShown) return true;
+      const int y = bubble->mapTo(viewport, QPoint(0, 0)).y();
+      const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+      QWheelEvent wheel(at, viewport->mapToGlobal(at.toPoint()), QPoint(),
+                        QPoint(0, y < 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(viewport, &wheel);
+    }
+    return false;
+  }
 };
 
 std::vector<std::string> Ids(int from, int to) {
@@ -332,40 +373,158 @@ TEST_F(ChatReceiveTest, ABatchOfHostilePicturesLeavesHonestOnesShown) {
   const int64_t decodes = LargePictureDecodesOnThisThread();
   Deliver(batch, false);
   ASSERT_WAIT_TRUE(fetched.size() == expected.size(), 60000);
-  for (const auto& entry : expected) {
-    auto* bubble = dynamic_cast<ImageBubbleForm*>(list()->content_bubble(entry.first));
-    ASSERT_NE(bubble, nullptr) << entry.first;
-    if (entry.second) {
-      EXPECT_NE(fetched[entry.first], "") << entry.first;
-      ASSERT_WAIT_TRUE(!bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(), 60000)
-          << entry.first;
+  // Each picture is decoded once it comes into view: the teacher turns the wheel up
+  // through the batch, from its end.
+  for (auto m = batch.rbegin(); m != batch.rend(); ++m) {
+    const std::string id = (*m)["client_msg_id"].asString();
+    auto* bubble = dynamic_cast<ImageBubbleForm*>(list()->content_bubble(id));
+    ASSERT_NE(bubble, nullptr) << id;
+    ASSERT_TRUE(WheelIntoView(bubble)) << id;
+    if (expected[id]) {
+      EXPECT_NE(fetched[id], "") << id;
+      ASSERT_WAIT_TRUE(!bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(), 60000) << id;
     } else {
-      EXPECT_EQ(fetched[entry.first], "") << entry.first << ": refused by the download check";
-      EXPECT_TRUE(bubble->image_label()->pixmap(Qt::ReturnByValue).isNull()) << entry.first;
+      EXPECT_EQ(fetched[id], "") << id << ": refused by the download check";
+      EXPECT_TRUE(bubble->image_label()->pixmap(Qt::ReturnByValue).isNull()) << id;
     }
   }
   EXPECT_EQ(LargePictureDecodesOnThisThread(), decodes) << "decoded on the UI thread";
 }
 
-// One slow decode (held here until the test lets it go) does not hold back the pictures
-// after it: a later bubble's picture shows while it runs.
-TEST_F(ChatReceiveTest, OneSlowPictureDoesNotHoldBackTheNext) {
-  std::promise<void> release;
-  std::shared_future<void> hold = release.get_future().share();
-  PostPictureDecode([hold] { hold.wait(); });
-  struct Release {
-    std::promise<void>& promise;
-    ~Release() { promise.set_value(); }
-  } release_at_end{release};
+using decodetest::DecodeGate;
+using decodetest::HoldEveryThread;
+
+bool Shown(ImageBubbleForm* bubble) {
+  return bubble && !bubble->image_label()->pixmap(Qt::ReturnByValue).isNull();
+}
+
+// Three costly pictures (8192 x 8192 each), then a small one: the costly ones take two of
+// the decode threads (held here, as a slow decode holds its thread), and the small one
+// decodes on the third, before any of them is done. Behind one queue it waited for them.
+TEST_F(ChatReceiveTest, ASmallPictureNeverWaitsBehindCostlyOnes) {
+  const std::vector<Json::Value> costly = PictureMessages("costly", 3, hostile::RedPng(8192, 8192), 60);
+  const std::vector<Json::Value> small = PictureMessages("small", 1, hostile::RedPng(50, 50), 50);
+  DecodeGate gate([](const std::wstring& path) {
+    return QString::fromStdWString(path).contains("costly");
+  });
+  Deliver(costly, false);
+  ASSERT_WAIT_TRUE(gate.Began().size() >= size_t(kCostlyPictureDecodes), 30000);
+  Deliver(small, false);
+  ASSERT_WAIT_TRUE(Shown(ImageBubble("small", 0)), 30000);
+  EXPECT_EQ(gate.BeganOf("small0.png"), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Shown(ImageBubble("costly", i))) << "held";
+  EXPECT_EQ(gate.Began().size(), size_t(kCostlyPictureDecodes) + 1)
+      << "the third costly one waits for a thread of its own";
+  gate.Open();
+  for (int i = 0; i < 3; ++i) ASSERT_WAIT_TRUE(Shown(ImageBubble("costly", i)), 60000) << i;
+}
+
+// The pictures of a chat the teacher leaves before they are decoded are not decoded: its
+// list is hidden, its decodes are dropped. Back in the chat, they are decoded and shown.
+TEST_F(ChatReceiveTest, ThePicturesOfAChatLeftAreNotDecoded) {
+  const std::vector<Json::Value> messages = PictureMessages("left", 3, hostile::RedPng(40, 40), 40);
+  {
+    DecodeGate gate(decodetest::NothingButEmpty());
+    HoldEveryThread(gate);
+    Deliver(messages, false);
+    imuitest::Click(page->session_list()->FindRow("stu2"));
+    Settle();
+    ASSERT_EQ(page->current_list()->GetSessionId(), "stu2");
+    gate.Open();
+    WaitForIdlePictureDecodesForTesting();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(gate.BeganOf("left" + std::to_string(i) + ".png"), 0);
+  }
+  imuitest::Click(page->session_list()->FindRow("stu1"));
+  Settle();
+  for (int i = 0; i < 3; ++i) ASSERT_WAIT_TRUE(Shown(ImageBubble("left", i)), 30000) << i;
+}
+
+// A chat of many pictures, all waiting for busy decode threads: the teacher turns the
+// wheel up to the first ones before any is decoded. The newest, scrolled away, are dropped
+// and not decoded; those in view are. Back down at the end, the newest are decoded then.
+TEST_F(ChatReceiveTest, PicturesScrolledAwayAreNotDecodedUntilTheyComeBack) {
+  const int count = 14;
+  const std::vector<Json::Value> messages =
+      PictureMessages("many", count, hostile::RedPng(200, 200), 200);
+  const auto bubble = [this](int i) { return ImageBubble("many", i); };
+  {
+    DecodeGate gate(decodetest::NothingButEmpty());
+    HoldEveryThread(gate);
+    Deliver(messages, false);
+    ASSERT_NE(bubble(count - 1), nullptr);
+    ASSERT_EQ(bubble(count - 1)->place(), ImageBubbleForm::Place::kShown) << "the view follows the end";
+    ASSERT_EQ(bubble(0)->place(), ImageBubbleForm::Place::kAway);
+    ASSERT_TRUE(bubble(count - 1)->picture_pending());
+    ASSERT_TRUE(WheelIntoView(bubble(0)));
+    ASSERT_EQ(bubble(count - 1)->place(), ImageBubbleForm::Place::kAway);
+    gate.Open();
+    WaitForIdlePictureDecodesForTesting();
+    Settle();
+    EXPECT_EQ(gate.BeganOf("many" + std::to_string(count - 1) + ".png"), 0)
+        << "scrolled away before its turn";
+    EXPECT_EQ(gate.BeganOf("many0.png"), 1);
+    EXPECT_TRUE(Shown(bubble(0)));
+    EXPECT_FALSE(Shown(bubble(count - 1)));
+  }
+  ASSERT_TRUE(WheelIntoView(bubble(count - 1)));
+  ASSERT_WAIT_TRUE(Shown(bubble(count - 1)), 30000);
+}
+
+// Photos a student's phone took on its side, upside down or mirrored (its front camera)
+// show upright in their bubbles.
+TEST_F(ChatReceiveTest, PhotosShowUprightInTheirBubbles) {
   const std::string folder = UTF16ToUTF8(GetUserImageDir("stu1"));
-  ASSERT_FALSE(hostile::Write(QString::fromStdString(folder + "after.png"), hostile::RedPng(50, 50))
-                   .isEmpty());
-  Deliver({PeerPicture("stu1", "pic_after", kFirstTime + 1000, kNowhere + std::string("after.png"),
-                       50, 100)},
-          false);
-  auto* bubble = dynamic_cast<ImageBubbleForm*>(list()->content_bubble("pic_after"));
-  ASSERT_NE(bubble, nullptr);
-  ASSERT_WAIT_TRUE(!bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(), 30000);
+  std::vector<Json::Value> messages;
+  int64_t time = kFirstTime;
+  const int orientations[] = {3, 6, 8, 2, 7};
+  for (const int o : orientations) {
+    const std::string name = "photo" + std::to_string(o) + ".jpg";
+    ASSERT_FALSE(hostile::Write(QString::fromStdString(folder + name),
+                                jpegtest::OrientedQuarters(o, 240, 160)).isEmpty());
+    // The phone declares the size it shows the photo at.
+    messages.push_back(chat_receive::PeerPictureOf("stu1", "pic_photo" + std::to_string(o),
+                                                   time += 1000, kNowhere + name, 120, 80, 5000));
+  }
+  Deliver(messages, false);
+  for (const int o : orientations) {
+    auto* bubble =
+        dynamic_cast<ImageBubbleForm*>(list()->content_bubble("pic_photo" + std::to_string(o)));
+    ASSERT_NE(bubble, nullptr) << o;
+    ASSERT_TRUE(WheelIntoView(bubble)) << o;
+    ASSERT_WAIT_TRUE(Shown(bubble), 30000) << o;
+    const QImage shown = bubble->image_label()->pixmap(Qt::ReturnByValue).toImage();
+    EXPECT_EQ(shown.size(), QSize(120, 80)) << o;
+    EXPECT_TRUE(jpegtest::ShowsQuartersUpright(shown)) << o;
+  }
+}
+
+// A peer's picture whose pixel data goes on past its rows with 64 MiB more, named by a
+// batch of bubbles: each bubble shows the picture, and every decode the batch makes
+// inflates the picture's rows and nothing past them (without the bound, 64 MiB each).
+TEST_F(ChatReceiveTest, APictureWhoseDataGoesOnPastItsRowsCostsOnlyItsRows) {
+  const QByteArray bomb = hostile::PngBomb(64, 48, 8, 2, QByteArray("\xFF\x00\x00", 3), 64 << 20);
+  const std::string folder = UTF16ToUTF8(GetUserImageDir("stu1"));
+  ASSERT_FALSE(hostile::Write(QString::fromStdString(folder + "bomb.png"), bomb).isEmpty());
+  constexpr int kBubbles = 5;
+  std::vector<Json::Value> batch;
+  for (int i = 0; i < kBubbles; ++i)
+    batch.push_back(PeerPicture("stu1", "pic_bomb" + std::to_string(i), kFirstTime + 1000 * (i + 1),
+                                kNowhere + std::string("bomb.png"), 120, bomb.size()));
+  std::map<std::string, std::string> fetched;
+  QObject::connect(list(), &BaseBubbleListForm::SignalDownLoadImageSuccess,
+                   [&fetched](std::string path, std::string id) { fetched[id] = path; });
+  const int64_t before = testenv::InflatedBytes();
+  Deliver(batch, false);
+  ASSERT_WAIT_TRUE(fetched.size() == size_t(kBubbles), 60000);
+  for (int i = 0; i < kBubbles; ++i) {
+    auto* bubble = dynamic_cast<ImageBubbleForm*>(list()->content_bubble("pic_bomb" + std::to_string(i)));
+    ASSERT_NE(bubble, nullptr) << i;
+    ASSERT_WAIT_TRUE(!bubble->image_label()->pixmap(Qt::ReturnByValue).isNull(), 60000) << i;
+    const QImage shown = bubble->image_label()->pixmap(Qt::ReturnByValue).toImage();
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(Qt::red)) << i;
+  }
+  // 64 x 48 rows are 9 KiB a decode.
+  EXPECT_LT(testenv::InflatedBytes() - before, 1 << 20);
 }
 
 }  // namespace

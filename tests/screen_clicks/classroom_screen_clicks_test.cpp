@@ -11,14 +11,18 @@
 // must then fail, naming that button.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -32,8 +36,12 @@
 #include "classroom/classroom_room_suite.h"
 #include "screen_clicks/device_check_clicks.h"
 #include "screen_clicks/screen_probe.h"
+#include "setting/main_device_setting_form_ex.h"
+#include "setting/main_setting_form_ex.h"
+#include "support/wait_for.h"
 #include "testing/app/x_input.h"
 #include "ui/native_view_placement.h"
+#include "ui/s_toast.h"
 
 namespace {
 
@@ -118,6 +126,16 @@ class ClassroomScreenClicksTest : public ClassroomRoomSuite {
     return window;
   }
 
+  // As EnterRoom, once the engine draws the teacher's picture into the camera view.
+  ClassRoomWindow* EnterRoomShowingThePicture() {
+    ClassRoomWindow* window = EnterRoom();
+    QWidget* camera = window ? window->findChild<QWidget*>("lb_headback") : nullptr;
+    if (!camera || !QTest::qWaitFor(
+                       [&] { return agora_rtc_sim::RenderedFrames(camera->internalWinId()) > 0; }, 10000))
+      return nullptr;
+    return window;
+  }
+
   std::unique_ptr<SocketStudent> student_;
 };
 
@@ -178,17 +196,103 @@ TEST_F(ClassroomScreenClicksTest, TheRightBarTakesAPersonsClicksAndKeys) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return ChatLineShown(window, "Any questions?"); }, 5000));
 }
 
+// Before the lesson starts the whiteboard tab is refused with a toast over the room; the
+// toast stands clear of the veil's own tip in the board's middle, which it would cover
+// centred on the room, and of every other text it could cover.
+TEST_F(ClassroomScreenClicksTest, TheRefusedTabsToastLeavesTheVeilsTipReadable) {
+  ClassRoomWindow* window = EnterRoom();
+  ASSERT_NE(window, nullptr);
+  QLabel* tip = nullptr;
+  for (QLabel* label : window->findChildren<QLabel*>())
+    if (label->isVisible() && label->text() == QStringLiteral("正式开始辅导前暂时不能操作棋盘哦")) tip = label;
+  ASSERT_NE(tip, nullptr) << "no veil before the start";
+  auto* whiteboard = window->findChild<QAbstractButton*>("btn_baiban");
+  ASSERT_TRUE(whiteboard && whiteboard->isVisible());
+  ASSERT_FALSE(window->IsCourseStarted());
+  // The toast stands over the window that has the keyboard: the room, which a window
+  // manager gives it as it opens, and a person's first click into it (on its top bar, clear
+  // of its controls) where there is none.
+  const auto focused = [window] {
+    return QApplication::focusWidget() && QApplication::focusWidget()->window() == window;
+  };
+  if (!focused()) {
+    ASSERT_TRUE(x_input::ClickAt(window->mapToGlobal(QPoint(window->width() / 4, 12))));
+    ASSERT_WAIT_TRUE(focused(), 10000);
+  }
+
+  ASSERT_TRUE(x_input::ClickWidget(whiteboard));
+  SToast* toast = SToast::Instance();
+  ASSERT_WAIT_TRUE(toast->isVisible() &&
+                       toast->message() == QStringLiteral("还没开始上课，不能使用白板哦~"),
+                   10000);
+  // Clear of the tip's dark panel, which holds its text.
+  const QRect shown = toast->geometry();
+  QWidget* panel = tip->parentWidget();
+  const QRect tipPanel(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+  EXPECT_FALSE(shown.intersects(tipPanel))
+      << "the toast at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+      << shown.height() << " over the veil's tip at " << tipPanel.x() << "," << tipPanel.y()
+      << " " << tipPanel.width() << "x" << tipPanel.height();
+  // Still over the room, at its middle column.
+  EXPECT_TRUE(window->geometry().contains(shown));
+  EXPECT_LE(std::abs(shown.center().x() - window->geometry().center().x()), 1);
+  screen_probe::Shot(window, "classroom_refused_tab_toast.png");
+}
+
+// The main window's settings page beside the room, its tabs clicked as a person clicks
+// them: while its camera tab previews the camera, the room's own view says that the check
+// has the picture (as it does for the room's own check) instead of standing empty and
+// white; on another tab the room's view has its picture back. The page stands where it
+// leaves the room's view in sight, as on a desktop of that size.
+TEST_F(ClassroomScreenClicksTest, TheSettingsPagesCameraTabLeavesTheRoomsViewSayingWhereThePictureIs) {
+  ClassRoomWindow* window = EnterRoomShowingThePicture();
+  ASSERT_NE(window, nullptr) << "the room's camera view never showed the picture";
+  auto* camera = window->findChild<QLabel*>("lb_headback");
+  const WId view = camera->internalWinId();
+
+  MainSettingFormEx page;
+  const QRect screen = window->screen()->geometry();
+  page.move(screen.left(), screen.bottom() + 1 - page.height());
+  page.show();
+  page.StartDeviceCheck();
+  ASSERT_TRUE(x_input::WaitPlaced(&page, 10000));
+  ASSERT_FALSE(QRect(page.pos(), page.size()).intersects(QRect(camera->mapToGlobal(QPoint(0, 0)), camera->size())))
+      << "the settings page covers the room's camera view";
+  MainDeviceSettingFormEx* dialog = page.device_dialog();
+  auto* preview = page.findChild<QLabel*>("lb_camera");
+  ASSERT_NE(preview, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the first visit of the camera tab" : "the second");
+    ASSERT_TRUE(x_input::ClickWidget(dialog->tab_button(2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->current_page_index() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return preview->internalWinId() && agora_rtc_sim::RenderedFrames(preview->internalWinId()) > 0; },
+        10000))
+        << "the settings' camera tab never showed the picture";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_probe::NearWhiteShare(camera) < 0.5; }, 5000))
+        << "the room's camera view is an empty white box while the settings preview the camera";
+    if (round == 0) screen_probe::Shot(window, "classroom_settings_camera_tab.png");
+
+    const int shown = agora_rtc_sim::RenderedFrames(view);
+    ASSERT_TRUE(x_input::ClickWidget(dialog->tab_button(0)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->current_page_index() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return agora_rtc_sim::RenderedFrames(view) > shown; }, 10000))
+        << "the room's camera view never got the picture back";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_probe::NearWhiteShare(camera) < 0.5; }, 5000))
+        << "the room's camera view is an empty white box with its picture back";
+    if (round == 0) screen_probe::Shot(window, "classroom_settings_microphone_tab.png");
+  }
+  page.StopDeviceCheck();
+}
+
 // The device check opened from the room's top bar, its camera page shown and the check
 // closed again, all by a person's clicks: meanwhile the room's camera view tells that the
 // check has the camera (no empty white box), and afterwards the room has the native windows
 // it had before, its camera view has the picture back and every control takes its click.
 TEST_F(ClassroomScreenClicksTest, TheDeviceCheckLeavesTheRoomsWindowsAsTheyWere) {
-  ClassRoomWindow* window = EnterRoom();
-  ASSERT_NE(window, nullptr);
+  ClassRoomWindow* window = EnterRoomShowingThePicture();
+  ASSERT_NE(window, nullptr) << "the room's camera view never showed the picture";
   auto* camera = window->findChild<QWidget*>("lb_headback");
-  const WId view = camera->internalWinId();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return agora_rtc_sim::RenderedFrames(view) > 0; }, 10000))
-      << "the room's camera view never showed the picture";
   const std::string native_before = screen_probe::NativeWidgets(window);
 
   DeviceDetectPopFormEx* popup = nullptr;

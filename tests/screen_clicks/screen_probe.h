@@ -162,8 +162,9 @@ class Presses : public QObject {
 // without clicking it.
 inline QPoint Away(QWidget* window) {
   const QRect frame = window->frameGeometry();
-  return frame.right() + 20 < 1200 ? QPoint(frame.right() + 20, frame.top() + 5)
-                                   : QPoint(frame.left() + 5, frame.bottom() + 20);
+  const QRect screen = window->screen()->geometry();
+  return frame.right() + 20 < screen.right() - 20 ? QPoint(frame.right() + 20, frame.top() + 5)
+                                                  : QPoint(frame.left() + 5, frame.bottom() + 20);
 }
 
 // What owns the X window `id`: a widget of the program, or a foreign window.

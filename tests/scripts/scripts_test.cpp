@@ -364,8 +364,10 @@ bool WaitFor(const std::function<bool()>& done) {
 // by itself), and its folder stays until a later run removes it; a live run's folder is
 // left alone (the first killed run still runs when the terminated one starts); the
 // terminated run ends its client, xvfb-run's X server and its double, and removes its
-// folder. Each stand-in client writes its pid, its folder, the double's pid (the port the
-// double printed) and, under xvfb-run, the X server's pid (the display's lock file).
+// folder; so does xvfb-run's temporary folder (the display's Xauthority) of a killed run.
+// Each stand-in client writes its pid, its folder, the double's pid (the port the double
+// printed) and, under xvfb-run, the X server's pid (the display's lock file), the folder of
+// its XAUTHORITY and its TMPDIR.
 TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -382,6 +384,7 @@ TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
         "dirname \"$0\" > \"$out.folder\"\n"
         "if [ -z \"${DISPLAY%%:kmv*}\" ]; then :; else\n"
         "  read -r x < \"/tmp/.X${DISPLAY#:}-lock\"; echo \"$x\" > \"$out.xvfb\"\n"
+        "  dirname \"$XAUTHORITY\" > \"$out.xauth\"; echo \"${TMPDIR-unset}\" > \"$out.tmpdir\"\n"
         "fi\n"
         "echo $$ > \"$out.client.new\"; mv \"$out.client.new\" \"$out.client\"\n"
         "[ \"$RUN_TAG\" = last ] && exit 0\n"
@@ -469,6 +472,9 @@ TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
                            {"killed-xvfb", false, {}},
                            {"killed-demo", false, {"--demo-class"}}};
   QStringList killedFolders;
+  QStringList xvfbFolders;
+  const QProcessEnvironment callers = RunScriptEnvironment(dir, false);
+  const QString callersTmp = callers.contains("TMPDIR") ? callers.value("TMPDIR") : "unset";
   QString laterOutput;  // what the runs after the first killed one said
   for (const Killed& k : killed) {
     SCOPED_TRACE(k.tag);
@@ -491,6 +497,13 @@ TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
         << "the service double outlived the killed script";
     killedFolders << read(k.tag, "folder");
     EXPECT_TRUE(QFileInfo::exists(killedFolders.back()));
+    if (!k.display) {
+      // xvfb-run's temporary folder, with the display's Xauthority, which its clean-up
+      // would have removed; the client under it keeps the caller's TMPDIR.
+      xvfbFolders << read(k.tag, "xauth");
+      EXPECT_TRUE(QFileInfo::exists(xvfbFolders.back() + "/Xauthority")) << xvfbFolders.back().toStdString();
+      EXPECT_EQ(read(k.tag, "tmpdir"), callersTmp);
+    }
   }
 
   // The runs after each killed one removed its folder, the last run the last one's.
@@ -504,6 +517,8 @@ TEST(RunScript, EndsWhatItStartedHoweverItEndsAndSweepsTheFoldersOfGoneRuns) {
         << laterOutput.toStdString();
   EXPECT_EQ(QDir(dir.filePath("build/runs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList());
+  for (const QString& folder : xvfbFolders)
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "xvfb-run's folder stays: " << folder.toStdString();
 }
 
 // scripts/lib/ends_with_parent runs its command only while the starter that named itself
@@ -645,9 +660,13 @@ TEST(RunScript, TheDemoCallAsksForItsEvaluationAndStopsWhenRefused) {
 // scripts/run.sh --demo-class without a display: the demo, playing the teacher through the
 // X server of xvfb-run, seats the first student on the bottom seat, on the top seat too,
 // takes him off the top with its cancel button and seats the second there; the students
-// follow the seats as the room has them, so the duel it then starts has its stones from
-// both sides, black from the first and white from the second, and the demo ends in order.
-TEST(RunScript, TheDemoClassPlaysItsDuelFromBothSidesAfterTheSeatDetour) {
+// follow the seats as the room has them, so the duel it then starts, on each board the
+// duel dialog offers, has its stones from both sides, black from the first and white from
+// the second, all of them on that board, and the demo ends in order.
+class DemoClassDuel : public ::testing::TestWithParam<int> {};
+
+TEST_P(DemoClassDuel, PlaysItsDuelFromBothSidesAfterTheSeatDetour) {
+  const int board = GetParam();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   DeployBuilt(dir, "kmv_demo_class");
@@ -655,6 +674,7 @@ TEST(RunScript, TheDemoClassPlaysItsDuelFromBothSidesAfterTheSeatDetour) {
   QProcessEnvironment environment = RunScriptEnvironment(dir, false);
   environment.remove("KMV_DEMO_AUTOPLAY");
   environment.remove("KMV_APP_TRACE");
+  environment.insert("KMV_DEMO_DUEL_LINES", QString::number(board));
   const ChildRun run =
       Start("bash", {kSource + "/scripts/run.sh", "--demo-class"}, environment, kSource);
   const QStringList lines = FileLines(dir.filePath("build/demo-class-trace.txt"));
@@ -667,19 +687,26 @@ TEST(RunScript, TheDemoClassPlaysItsDuelFromBothSidesAfterTheSeatDetour) {
   };
   int last = at("lesson started");
   EXPECT_GE(last, 0) << steps.toStdString();
-  for (const char* step : {"seated bottom stu3001", "seated top stu3001", "left top stu3001",
-                           "seated top stu3002", "duel created"}) {
+  for (const QString& step : {QString("seated bottom stu3001"), QString("seated top stu3001"),
+                              QString("left top stu3001"), QString("seated top stu3002"),
+                              QString("duel created %1 lines").arg(board)}) {
     const int i = at(step);
-    EXPECT_GT(i, last) << step << "\n" << steps.toStdString();
+    EXPECT_GT(i, last) << step.toStdString() << "\n" << steps.toStdString();
     last = std::max(i, last);
   }
   const int stones = at("duel stones ");
   ASSERT_GT(stones, last) << steps.toStdString();
-  QRegExp count("duel stones (\\d+) black (\\d+) white (\\d+)");
+  QRegExp count("duel stones (\\d+) black (\\d+) white (\\d+) on (\\d+) lines");
   ASSERT_TRUE(count.exactMatch(lines[stones])) << lines[stones].toStdString();
   EXPECT_GT(count.cap(2).toInt(), 0) << "no black stone";
   EXPECT_GT(count.cap(3).toInt(), 0) << "no white stone";
+  EXPECT_EQ(count.cap(4).toInt(), board);
   EXPECT_GT(at("classroom closed"), stones) << steps.toStdString();
   EXPECT_EQ(at("failed "), -1) << steps.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(RunScript, DemoClassDuel, ::testing::Values(9, 13, 19),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "OnBoardOf" + std::to_string(info.param) + "Lines";
+                         });
 #endif

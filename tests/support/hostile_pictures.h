@@ -15,6 +15,7 @@
 #include <QImageWriter>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -47,24 +48,27 @@ inline QByteArray PngChunk(const char* type, const QByteArray& data) {
   return out;
 }
 
+// `data` into the stream z has open, with `flush`, appended to out.
+inline void DeflateInto(z_stream& z, const QByteArray& data, int flush, QByteArray* out) {
+  char buffer[65536];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+  z.avail_in = uInt(data.size());
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof(buffer);
+    deflate(&z, flush);
+    out->append(buffer, int(sizeof(buffer) - z.avail_out));
+  } while (z.avail_out == 0);
+}
+
 // `rows` copies of `row` deflated (zlib, or gzip with `gzip`), one at a time.
 inline QByteArray DeflateRepeated(const QByteArray& row, int64_t rows, bool gzip = false,
                                   int level = 6) {
   z_stream z{};
   deflateInit2(&z, level, Z_DEFLATED, gzip ? 15 + 16 : 15, 9, Z_DEFAULT_STRATEGY);
   QByteArray out;
-  char buffer[65536];
-  for (int64_t y = 0; y <= rows; ++y) {
-    const bool last = y == rows;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
-    z.avail_in = last ? 0 : uInt(row.size());
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buffer);
-      z.avail_out = sizeof(buffer);
-      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      out.append(buffer, int(sizeof(buffer) - z.avail_out));
-    } while (z.avail_out == 0);
-  }
+  for (int64_t y = 0; y < rows; ++y) DeflateInto(z, row, Z_NO_FLUSH, &out);
+  DeflateInto(z, QByteArray(), Z_FINISH, &out);
   deflateEnd(&z);
   return out;
 }
@@ -84,6 +88,131 @@ inline QByteArray Png(int width, int height, int depth, int colour_type, const Q
   png += before_pixels;
   const QByteArray row = QByteArray(1, '\0') + pixel.repeated(width);
   png += PngChunk("IDAT", DeflateRepeated(row, height));
+  png += PngChunk("IEND", QByteArray());
+  return png;
+}
+
+// `data` deflated raw (no zlib header) by a compressor of its own and flushed to a byte
+// boundary without ending the stream: pieces made so can follow one another in one stream,
+// none reaching back into another.
+inline QByteArray DeflatePiece(const QByteArray& data, bool last = false) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  QByteArray out;
+  DeflateInto(z, data, last ? Z_FINISH : Z_SYNC_FLUSH, &out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Calls row(y, first_x, step_x, columns) for each row of a PNG's pixel data in the order
+// they are stored: over the seven passes of its interlacing, or in one.
+template <typename Row>
+void ForEachPngRow(int width, int height, bool interlaced, Row row) {
+  static const int kStartX[7] = {0, 4, 0, 2, 0, 1, 0};
+  static const int kStartY[7] = {0, 0, 4, 0, 2, 0, 1};
+  static const int kStepX[7] = {8, 8, 4, 4, 2, 2, 1};
+  static const int kStepY[7] = {8, 8, 8, 4, 4, 2, 2};
+  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+    const int sx = interlaced ? kStartX[pass] : 0, dx = interlaced ? kStepX[pass] : 1;
+    const int sy = interlaced ? kStartY[pass] : 0, dy = interlaced ? kStepY[pass] : 1;
+    if (sx >= width) continue;
+    for (int y = sy; y < height; y += dy) row(y, sx, dx, (width - sx + dx - 1) / dx);
+  }
+}
+
+// The rows of a one-colour picture as a PNG's pixel data holds them before deflating: a
+// filter byte and `pixel` (whole bytes a pixel) for each pixel.
+inline QByteArray PngRows(int width, int height, const QByteArray& pixel, bool interlaced) {
+  QByteArray rows;
+  ForEachPngRow(width, height, interlaced, [&](int, int, int, int columns) {
+    rows += '\0';
+    rows += pixel.repeated(columns);
+  });
+  return rows;
+}
+
+// A PNG of the picture's pixels at 8 bits a channel with alpha, interlaced or not, each
+// row unfiltered: what Qt's writer cannot make (interlacing).
+inline QByteArray PngOf(const QImage& picture, bool interlaced) {
+  const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+  QByteArray rows;
+  ForEachPngRow(rgba.width(), rgba.height(), interlaced, [&](int y, int sx, int dx, int) {
+    rows += '\0';
+    const uchar* line = rgba.constScanLine(y);
+    for (int x = sx; x < rgba.width(); x += dx) rows.append(reinterpret_cast<const char*>(line + 4 * x), 4);
+  });
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  QByteArray header;
+  Be32(&header, uint32_t(rgba.width()));
+  Be32(&header, uint32_t(rgba.height()));
+  header.append(char(8)).append(char(6)).append(char(0)).append(char(0));
+  header.append(char(interlaced ? 1 : 0));
+  png += PngChunk("IHDR", header);
+  png += PngChunk("IDAT", DeflateRepeated(rows, 1));
+  png += PngChunk("IEND", QByteArray());
+  return png;
+}
+
+// A picture of noise over a gradient (so that averages of it are not all grey), in
+// ARGB32, with random alpha when `alpha`.
+inline QImage NoisePicture(QSize size, bool alpha, uint32_t seed) {
+  uint32_t state = seed * 2654435761u + 1;
+  QImage image(size, QImage::Format_ARGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      const uint32_t r = state ^ (state >> 13);
+      line[x] = qRgba((x * 255 / size.width() + int(r & 0xFF) / 4) & 0xFF, int(r >> 8) & 0xFF,
+                      (y * 255 / size.height() + int((r >> 16) & 0xFF) / 4) & 0xFF,
+                      alpha ? int(r >> 24) : 255);
+    }
+  }
+  return image;
+}
+
+// A PNG of one colour whose pixel data, in one deflate stream, goes on past the rows its
+// header declares with `extra` zero bytes: a bomb behind an honest picture (`extra` 0 for
+// the honest file itself). The zeros are one deflated piece repeated, so that a file that
+// inflates to 30 GB takes moments to make; the stream's check sum is right. The data is
+// cut into IDAT chunks of `chunk` bytes.
+inline QByteArray PngBomb(int width, int height, int depth, int colour_type, const QByteArray& pixel,
+                          int64_t extra, bool interlaced = false, int chunk = 1 << 16) {
+  const QByteArray rows = PngRows(width, height, pixel, interlaced);
+  QByteArray stream("\x78\xDA", 2);
+  stream += DeflatePiece(rows);
+  uLong sum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.constData()),
+                      uInt(rows.size()));
+  constexpr int64_t kPiece = 16 << 20;
+  const QByteArray zeros(int(std::min<int64_t>(extra, kPiece)), '\0');
+  const QByteArray piece = DeflatePiece(zeros);
+  const uLong zeros_sum =
+      adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeros.constData()), uInt(zeros.size()));
+  int64_t left = extra;
+  for (; left >= zeros.size() && left > 0; left -= zeros.size()) {
+    stream += piece;
+    sum = adler32_combine(sum, zeros_sum, z_off_t(zeros.size()));
+  }
+  if (left > 0) {
+    const QByteArray rest(int(left), '\0');
+    stream += DeflatePiece(rest);
+    sum = adler32_combine(
+        sum, adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rest.constData()), uInt(left)),
+        z_off_t(left));
+  }
+  stream += DeflatePiece(QByteArray(), true);
+  Be32(&stream, uint32_t(sum));
+
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  QByteArray header;
+  Be32(&header, uint32_t(width));
+  Be32(&header, uint32_t(height));
+  header.append(char(depth)).append(char(colour_type)).append(char(0)).append(char(0));
+  header.append(char(interlaced ? 1 : 0));
+  png += PngChunk("IHDR", header);
+  if (colour_type == 3) png += PngChunk("PLTE", QByteArray("\x20\x40\x80\xFF\x00\x00", 6));
+  png.reserve(png.size() + stream.size() + (stream.size() / chunk + 2) * 12);
+  for (int at = 0; at < stream.size(); at += chunk) png += PngChunk("IDAT", stream.mid(at, chunk));
   png += PngChunk("IEND", QByteArray());
   return png;
 }

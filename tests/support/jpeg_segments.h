@@ -5,11 +5,13 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QColorSpace>
 #include <QImage>
 #include <QImageWriter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace jpegtest {
@@ -220,6 +222,61 @@ inline QByteArray RestartJpeg(int blocks_wide, int blocks_high, int fill) {
   }
   out += QByteArray("\xFF\xD9", 2);
   return out;
+}
+
+
+// A picture of four coloured quarters, as it is to be seen: red at the top left, green at
+// the top right, blue at the bottom left, yellow at the bottom right.
+inline QRgb QuarterColour(bool right, bool bottom) {
+  return bottom ? (right ? qRgb(230, 220, 0) : qRgb(0, 0, 230))
+                : (right ? qRgb(0, 200, 0) : qRgb(230, 0, 0));
+}
+
+// Whether `image` shows the four quarters upright: each quarter's middle within a JPEG's
+// error of its colour.
+inline bool ShowsQuartersUpright(const QImage& image) {
+  if (image.isNull()) return false;
+  for (int q = 0; q < 4; ++q) {
+    const bool right = q & 1;
+    const bool bottom = q & 2;
+    const QColor seen(image.pixel((right ? 3 : 1) * image.width() / 4,
+                                  (bottom ? 3 : 1) * image.height() / 4));
+    const QColor meant(QuarterColour(right, bottom));
+    if (std::abs(seen.red() - meant.red()) > 40 || std::abs(seen.green() - meant.green()) > 40 ||
+        std::abs(seen.blue() - meant.blue()) > 40)
+      return false;
+  }
+  return true;
+}
+
+// A JPEG whose Exif orientation (1 to 8) turns what it stores into the quarters picture
+// of `width` x `height` upright: a camera's photo taken on its side (6, 8), upside down
+// (3), or mirrored by a front camera (2, 4, 5, 7).
+inline QByteArray OrientedQuarters(int orientation, int width, int height) {
+  const bool sideways = orientation >= 5;
+  const int sw = sideways ? height : width;  // as stored
+  const int sh = sideways ? width : height;
+  QImage stored(sw, sh, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      // Where the upright pixel (x, y) is stored.
+      int sx = x;
+      int sy = y;
+      switch (orientation) {
+        case 2: sx = sw - 1 - x; break;
+        case 3: sx = sw - 1 - x; sy = sh - 1 - y; break;
+        case 4: sy = sh - 1 - y; break;
+        case 5: sx = y; sy = x; break;
+        case 6: sx = y; sy = sh - 1 - x; break;
+        case 7: sx = sw - 1 - y; sy = sh - 1 - x; break;
+        case 8: sx = sw - 1 - y; sy = x; break;
+        default: break;
+      }
+      stored.setPixel(sx, sy, QuarterColour(x >= width / 2, y >= height / 2));
+    }
+  }
+  return AfterStart(EncodeJpeg(stored, 92, false),
+                    ExifSegment(orientation, Encoded(16, 12, false, false, 70)));
 }
 
 }  // namespace jpegtest

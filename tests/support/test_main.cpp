@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "ui/high_dpi.h"
+#include "ui/program_locale.h"
 
 namespace testenv {
 void SetDataDir(const QString& dir);
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
 
   // As the program starts: a test run with QT_SCALE_FACTOR sees what a scaled screen shows.
   ui::SetHighDpiAttributes();
+  ui::UseProgramLocale();
   QApplication app(argc, argv);
   // printf-style number formats and parsing never follow the user's locale.
   setlocale(LC_NUMERIC, "C");

@@ -23,6 +23,8 @@
 #include "common/picture_file.h"
 #include "common/walk_jpeg_segments.h"
 #include "support/declared_png.h"
+#include "support/hostile_pictures.h"
+#include "support/inflate_count.h"
 #include "support/jpeg_segments.h"
 #include "support/test_env.h"
 #include "widget_test_util.h"
@@ -352,6 +354,27 @@ TEST_F(HeadImageTest, AVastPictureReachesTheUiThreadDecoded) {
   EXPECT_LT(uiCpuMs() - before, 500) << "the UI thread decoded the picture";
   EXPECT_EQ(reported[0], vast.toStdWString());
   EXPECT_EQ(shown.pixelColor(26, 26), QColor(Qt::black));
+}
+
+// A head picture by address whose pixel data goes on past its rows with 64 MiB more: the
+// head shows it, its decodes inflating the picture's rows and nothing past them (without
+// the bound, 64 MiB each).
+TEST_F(HeadImageTest, AHeadWhoseDataGoesOnPastItsRowsCostsOnlyItsRows) {
+  FetchDouble fetch;
+  CustomHeadFormEx head(52, 52, false);
+  std::vector<std::wstring> reported;
+  head.LoadHeadImage("https://img.example.com/u/bomb.png",
+                     [&](std::wstring path) { reported.push_back(path); });
+  const QString bomb = hostile::Write(testenv::MakeTempDir("bomb") + "bomb.png",
+                                      hostile::PngBomb(100, 100, 8, 2, QByteArray("\xFF\x00\x00", 3),
+                                                       64 << 20));
+  ASSERT_FALSE(bomb.isEmpty());
+  const int64_t before = testenv::InflatedBytes();
+  fetch.Complete(0, bomb.toStdString());
+  ASSERT_TRUE(uitest::WaitUntil([&] { return !reported.empty(); }));
+  EXPECT_EQ(Composed(head).pixelColor(26, 26), QColor(Qt::red));
+  // 100 x 100 rows are 29 KiB a decode.
+  EXPECT_LT(testenv::InflatedBytes() - before, 1 << 20);
 }
 
 // More heads than the pictures decoded for heads are kept, each of its own picture of a

@@ -22,6 +22,7 @@
 #include "api/file_fetcher.h"
 #include "common/gzip_file.h"
 #include "common/meta_types.h"
+#include "support/jpeg_segments.h"
 #include "support/test_env.h"
 #include "support/service_suite.h"
 #include "ui/custom_head_form_ex.h"
@@ -32,6 +33,14 @@ namespace {
 // What the double serves: an honest head picture, and files a peer may name as his head
 // that are no picture a head shows.
 QString* served_folder = nullptr;
+
+QByteArray Encoded(const QImage& picture, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, format);
+  return bytes;
+}
 
 QByteArray Png(int width, int height, const QColor& color) {
   QImage picture(width, height, QImage::Format_RGB32);
@@ -68,6 +77,14 @@ class HeadImageServiceTest : public testenv::ServiceDoubleThreadsSuite {
       file.write(bytes);
     };
     write("portrait.png", Png(60, 60, Qt::darkGreen));
+    // Honest pictures of the formats a head by address does not take (the download check
+    // knows PNG, BMP and JPEG), and a phone's photo taken on its side.
+    QImage gif(60, 60, QImage::Format_Indexed8);
+    gif.setColorTable({qRgb(0, 128, 0)});
+    gif.fill(0);
+    write("honest.gif", Encoded(gif, "GIF"));
+    write("honest.ico", Encoded(QImage::fromData(Png(32, 32, Qt::darkGreen)), "ICO"));
+    write("turned.jpg", jpegtest::OrientedQuarters(6, 300, 200));
     write("screen.gif", ScreenGif());
     const std::string svg = DrawingSvg();
     ASSERT_TRUE(WriteGzipFile((*served_folder + "drawing.svgz").toStdWString(), svg));
@@ -224,6 +241,52 @@ TEST_F(HeadImageServiceTest, AHeadThatIsNoPictureKeepsTheDefaultAndAsksOnce) {
       EXPECT_EQ(honest.head_path(), (folder + "portrait.png").toStdWString()) << label;
     }
   }
+}
+
+
+// The formats a head by address takes are the download check's three: an honest GIF or
+// icon of a head keeps the default head, after the one second look.
+TEST_F(HeadImageServiceTest, HonestGifAndIconHeadsKeepTheDefault) {
+  uitest::ManualClock clock;
+  const std::wstring standard = CustomHeadFormEx::kDefaultStudentHead;
+  for (const char* served : {"honest.gif", "honest.ico"}) {
+    SCOPED_TRACE(served);
+    CustomHeadFormEx head(52, 52, false);
+    auto result = std::make_shared<std::vector<std::wstring>>();
+    head.LoadHeadImage(Service().FileUrl(served),
+                       [result](std::wstring path) { result->push_back(path); });
+    EXPECT_TRUE(uitest::WaitUntil([&] {
+      clock.Advance(500);
+      return !result->empty();
+    }, std::chrono::seconds(20)));
+    ASSERT_EQ(result->size(), 1u);
+    EXPECT_EQ(result->front(), std::wstring());
+    EXPECT_EQ(head.head_path(), standard);
+  }
+}
+
+// A head whose photo was taken on its side shows it upright: the head is the top left of
+// the picture scaled to cover it, red at its top left, green at its top right.
+TEST_F(HeadImageServiceTest, APhotoOnItsSideShowsUpright) {
+  CustomHeadFormEx head(52, 52, false);
+  const std::wstring path = Load(head, Service().FileUrl("turned.jpg"));
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(head.head_path(), path);
+  head.grab();
+  const QImage shown = head.head_label()->pixmap(Qt::ReturnByValue).toImage();
+  ASSERT_FALSE(shown.isNull());
+  const QSize side = shown.size();
+  // 300 x 200 scaled to cover the square: 78 x 52 of it at 52 x 52, so its top half.
+  const auto near = [](const QColor& seen, QRgb meant) {
+    return std::abs(seen.red() - qRed(meant)) < 50 && std::abs(seen.green() - qGreen(meant)) < 50 &&
+           std::abs(seen.blue() - qBlue(meant)) < 50;
+  };
+  EXPECT_TRUE(near(shown.pixelColor(side.width() / 4, side.height() / 4),
+                   jpegtest::QuarterColour(false, false)));
+  EXPECT_TRUE(near(shown.pixelColor(side.width() * 7 / 8, side.height() / 4),
+                   jpegtest::QuarterColour(true, false)));
+  EXPECT_TRUE(near(shown.pixelColor(side.width() / 4, side.height() * 7 / 8),
+                   jpegtest::QuarterColour(false, true)));
 }
 
 }  // namespace

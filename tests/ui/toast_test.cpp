@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
@@ -110,6 +114,72 @@ TEST_F(ToastTest, FollowsItsAnchorWhileVisible) {
   const QPoint hidden_pos = toast_->pos();
   anchor.move(300, 300);
   EXPECT_EQ(toast_->pos(), hidden_pos);
+}
+
+// A toast never lies over a text its window shows: centred where that covers none,
+// else as near the centre as it can, straight above or below, clear of every text; a
+// text something of the window covers is not read; where no place is clear, centred.
+// The labels are one line of text high, so that their text is their whole height.
+TEST_F(ToastTest, StandsClearOfTheTextsItsWindowShows) {
+  enum Where { kCentred, kBelowLast, kAboveFirst };
+  struct Case {
+    const char* what;
+    std::vector<int> rows;  // tops of the labels, one under the other, in the window
+    bool veiled;            // a veil laid over them all after them
+    bool tipOnVeil;         // the veil's own text at the centre
+    Where where;
+  };
+  const std::vector<Case> cases = {
+      {"no text at the centre", {20}, false, false, kCentred},
+      {"a text at the centre", {270}, false, false, kBelowLast},
+      {"texts at the centre and below it", {292, 314, 336, 358}, false, false, kAboveFirst},
+      {"a text under the veil", {292}, true, false, kCentred},
+      {"the veil's own text at the centre", {270}, true, true, kBelowLast},
+      {"texts everywhere", {}, false, false, kCentred},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(100, 100, 800, 600);
+    const auto line = [](QWidget* parent, int top) {
+      auto* label = new QLabel(QStringLiteral("正式开始辅导前暂时不能操作棋盘哦"), parent);
+      label->setAlignment(Qt::AlignCenter);
+      label->ensurePolished();
+      label->setGeometry(200, top, 400, label->fontMetrics().height());
+      return label;
+    };
+    std::vector<int> rows = c.rows;
+    if (rows.empty())
+      for (int top = 0; top < 600; top += 24) rows.push_back(top);
+    std::vector<QLabel*> read;
+    for (int top : rows) read.push_back(line(&window, top));
+    if (c.veiled) {
+      auto* veil = new QWidget(&window);
+      veil->setGeometry(window.rect());
+      read.clear();
+      if (c.tipOnVeil) read.push_back(line(veil, c.rows.front()));
+    }
+    window.show();
+    toast_->setMessageVDuration("还没开始上课，不能使用白板哦~", 300, &window);
+    const QRect toast = toast_->geometry().translated(-window.pos());
+    EXPECT_EQ(toast.left(), (800 - SToast::kWidth) / 2);
+    switch (c.where) {
+      case kCentred:
+        EXPECT_EQ(toast.top(), 300 - SToast::kHeight / 2);
+        break;
+      case kBelowLast:
+        EXPECT_EQ(toast.top(), read.back()->geometry().bottom() + 1 + 8);
+        break;
+      case kAboveFirst:
+        EXPECT_EQ(toast.bottom(), read.front()->geometry().top() - 1 - 8);
+        break;
+    }
+    if (c.where != kCentred) {
+      for (QLabel* label : read) EXPECT_FALSE(toast.intersects(label->geometry()));
+    }
+    clock_.Advance(300);
+    clock_.Advance(kFade);
+  }
 }
 
 TEST_F(ToastTest, AnchorDestroyedWhileShownIsDropped) {

@@ -8,6 +8,7 @@
 
 #include "class_course/create/api_class_course.h"
 #include "class_course/create/class_course_shell_hooks.h"
+#include "ui/close_on_escape.h"
 #include "ui/msg_box.h"
 #include "ui/plain_text.h"
 
@@ -79,6 +80,7 @@ void ClasscourseDialogMsgFormEx::Build(QWidget*) {
   buttons->addStretch(1);
   column->addLayout(buttons);
   connect(btn_cancel, &QPushButton::clicked, this, &ClasscourseDialogMsgFormEx::SlotClickCancel);
+  CloseOnEscape(this, btn_cancel);
   connect(btn_confirm, &QPushButton::clicked, this, &ClasscourseDialogMsgFormEx::SlotClickConfirm);
   connect(this, &ClasscourseDialogMsgFormEx::SignalGetReward, this,
           &ClasscourseDialogMsgFormEx::SlotGetReward);

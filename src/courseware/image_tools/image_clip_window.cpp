@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "courseware/courseware_resources.h"
+#include "ui/close_on_escape.h"
 #include "ui/screen_work_area.h"
 #include "common/picture_file.h"
 #include "ui/msg_box.h"
@@ -177,6 +178,7 @@ void ImageClipWindow::OnInitWindow() {
     button->setStyleSheet(ButtonStyle());
   }
   connect(btn_cancel_, &QPushButton::clicked, this, &ImageClipWindow::OnCloseWindow);
+  CloseOnEscape(this, btn_cancel_);
   connect(btn_rotate_, &QPushButton::clicked, this, &ImageClipWindow::OnRotateImage);
   connect(btn_upload_2_, &QPushButton::clicked, this, &ImageClipWindow::OnUploadImage);
 }

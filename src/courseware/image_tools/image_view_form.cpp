@@ -223,10 +223,13 @@ QSize ImageViewForm::DecodeSize(const QSize& size) const {
 
 void ImageViewForm::LoadImage(const std::wstring& path, bool fit, bool disable_save) {
   const int generation = ++load_generation_;
+  decode_.Cancel();
   path_ = path;
   if (tool_bar_) tool_bar_->SetSaveState(!disable_save, !disable_save);
-  // The header alone gives the size: the window is laid out before the picture is read.
-  source_size_ = path.empty() ? QSize() : DecodablePictureSize(QString::fromStdWString(path));
+  // The header alone gives the size: the window is laid out before the picture is read,
+  // and what a decode walks (a JPEG's scans, up to the download's 32 MiB) is walked off
+  // the UI thread, by the decode, which refuses what the header did not show.
+  source_size_ = path.empty() ? QSize() : PictureHeaderSize(QString::fromStdWString(path));
   source_image_ = QImage();
   auto placeholder = [this] {
     source_image_ = QImage(ViewImage("unload_image.png"));
@@ -245,8 +248,11 @@ void ImageViewForm::LoadImage(const std::wstring& path, bool fit, bool disable_s
     ShowLoaded(fit);
   });
   const QSize size = DecodeSize(source_size_);
-  auto decode = [show, path, size] { show(ReadPictureThumbnail(path, size)); };
-  PostPictureDecode(decode);
+  PictureDecode job;
+  job.path = path;
+  job.wanted = [show] { return !show.Expired(); };
+  job.run = [show, path, size] { show(ReadPictureThumbnail(path, size)); };
+  decode_ = PostPictureDecode(std::move(job));
 }
 
 void ImageViewForm::ShowLoaded(bool fit) {

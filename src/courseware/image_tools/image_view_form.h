@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/weak_callback.h"
+#include "common/picture_decode_pool.h"
 #include "ui/base_window.h"
 
 class QFrame;
@@ -110,6 +111,7 @@ class ImageViewForm : public BaseWindow, public nbase::SupportWeakCallback {
   std::wstring path_;
   // Counts loads, so that the decode of a picture no longer shown is dropped.
   int load_generation_ = 0;
+  PictureDecodeTicket decode_;
   QImage display_image_;
   float zoom_scale_ = 1.0f;
   bool is_maximized_ = false;

@@ -56,12 +56,17 @@ void PaintImageProxy::DownloadImage(const std::string& url, const std::string& f
   if (FetchService()) FetchService()(url, folder, name, done);
 }
 
-void PaintImageProxy::DecodePicture(int generation, const std::wstring& path,
-                                    const std::wstring& folder, const QSize& page) {
+PictureDecodeTicket PaintImageProxy::DecodePicture(int generation, const std::wstring& path,
+                                                   const std::wstring& folder,
+                                                   const QSize& page, PictureUrgency urgency) {
   auto done = ToWeakCallback([this, generation](std::wstring path, QImage picture) {
     emit SignalPictureDecoded(generation, QString::fromStdWString(path), picture);
   });
-  PostPictureDecode([done, generation, path, folder, page] {
+  PictureDecode job;
+  job.path = path;
+  job.urgency = urgency;
+  job.wanted = [done] { return !done.Expired(); };
+  job.run = [done, path, folder, page] {
     std::wstring used = path;
     QImage picture;
     if (!PaintImage::ShrinkLargeImage(folder, used, picture) && FileExists(used))
@@ -70,7 +75,8 @@ void PaintImageProxy::DecodePicture(int generation, const std::wstring& path,
       picture = picture.scaled(page, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) used.clear();
     done(used, picture);
-  });
+  };
+  return PostPictureDecode(std::move(job));
 }
 
 // ---- page ----
@@ -130,6 +136,8 @@ void PaintImage::ShowPage(bool shown) {
   page_image_ = QImage();
   fitted_ = QImage();
   fitted_path_.clear();
+  // Its picture still comes, after those of the pages shown.
+  decode_.SetUrgency(PictureUrgency::kSoon);
 }
 
 QImage PaintImage::NewPageImage() const {
@@ -142,6 +150,7 @@ void PaintImage::LoadPicture(std::wstring path) {
   if (!FileExists(path)) {
     ++generation_;
     decoding_ = 0;
+    decode_.Cancel();
     if (!shown_) return;
     page_image_ = NewPageImage();
     ComposePage(QImage());
@@ -153,6 +162,7 @@ void PaintImage::LoadPicture(std::wstring path) {
   if (shown_ && path == fitted_path_ && size_ == fitted_size_ && !fitted_.isNull()) {
     ++generation_;
     decoding_ = 0;
+    decode_.Cancel();
     page_image_ = NewPageImage();
     ComposePage(fitted_);
     ready_ = true;
@@ -165,7 +175,10 @@ void PaintImage::LoadPicture(std::wstring path) {
   if (!decoding_) path_before_ = local_path_;
   local_path_ = path;
   decoding_ = ++generation_;
-  proxy_->DecodePicture(generation_, path, folder_, size_);
+  // The decode asked before is of no use any more.
+  decode_.Cancel();
+  decode_ = proxy_->DecodePicture(generation_, path, folder_, size_,
+                                  shown_ ? PictureUrgency::kShown : PictureUrgency::kSoon);
 }
 
 void PaintImage::SlotPictureDecoded(int generation, QString path, QImage picture) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/weak_callback.h"
+#include "common/picture_decode_pool.h"
 
 // Runs the picture download of one page. Held by the page's shared pointer; the
 // fetcher gets a weak callback, so a download that ends after the page is gone does
@@ -31,9 +32,10 @@ class PaintImageProxy : public QObject, public wcb::SupportWeakCallback<PaintIma
   // Decodes the picture at path off the UI thread, fitted into `page` (after a reduced
   // copy is made of a large one in `folder`, see PaintImage::ShrinkLargeImage); the
   // result comes as SignalPictureDecoded with the path the picture now has ("" when it
-  // was refused) and the fitted picture.
-  void DecodePicture(int generation, const std::wstring& path, const std::wstring& folder,
-                     const QSize& page);
+  // was refused) and the fitted picture. A page shown goes before one about to be.
+  PictureDecodeTicket DecodePicture(int generation, const std::wstring& path,
+                                    const std::wstring& folder, const QSize& page,
+                                    PictureUrgency urgency);
 
  signals:
   void SignalImageDownloaded(std::string url, std::string path);
@@ -124,6 +126,7 @@ class PaintImage : public QWidget {
   // The decode asked last (an older one's result is dropped) and whether it is pending.
   int generation_ = 0;
   int decoding_ = 0;
+  PictureDecodeTicket decode_;
   // The page's file before the pending decode's, for a refusal to give back.
   std::wstring path_before_;
   // The picture as last fitted into the page, while the page is shown: text and caption

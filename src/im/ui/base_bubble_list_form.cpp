@@ -125,6 +125,10 @@ BaseBubbleForm* BaseBubbleListForm::CreateContent(const BaseBubbleInfo& info) {
     content_bubbles_[info.msgId] = content;
     return content;
   }
+  // Its picture waits until the list has placed it against the view.
+  if (auto* bubble = qobject_cast<ImageBubbleForm*>(content))
+    bubble->SetPlace(ImageBubbleForm::Place::kAway);
+  PlacePicturesLater();
   ImUiHooks& hooks = GetImUiHooks();
   if (!image->url.empty()) {
     content_bubbles_[info.msgId] = content;
@@ -146,6 +150,47 @@ void BaseBubbleListForm::SlotDownLoadImageSuccess(std::string path, std::string 
   auto* image = dynamic_cast<ImageBubbleForm*>(content_bubble(msg_id));
   // The file stays the bubble's: its preview opens it.
   if (image && !path.empty()) image->SetImageFile(UTF8ToUTF16(path));
+}
+
+void BaseBubbleListForm::PlacePicturesLater() {
+  if (placing_pictures_) return;
+  placing_pictures_ = true;
+  // After the events already queued, among them the column's arrangement.
+  QMetaObject::invokeMethod(this, [this] { PlacePictures(); }, Qt::QueuedConnection);
+}
+
+void BaseBubbleListForm::PlacePictures() {
+  placing_pictures_ = false;
+  QWidget* viewport = scroll_area_->viewport();
+  const bool shown = open_ && isVisible();
+  const QRect view(contents_->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+  const QRect near = view.adjusted(0, -view.height(), 0, view.height());
+  for (const auto& entry : content_bubbles_) {
+    auto* image = qobject_cast<ImageBubbleForm*>(entry.second);
+    if (!image) continue;
+    // A bubble not yet in the column has no place against the view.
+    if (!contents_->isAncestorOf(image)) {
+      image->SetPlace(ImageBubbleForm::Place::kAway);
+      continue;
+    }
+    ImageBubbleForm::Place place = ImageBubbleForm::Place::kAway;
+    if (shown) {
+      const QRect at(image->mapTo(contents_, QPoint(0, 0)), image->size());
+      if (at.intersects(view)) place = ImageBubbleForm::Place::kShown;
+      else if (at.intersects(near)) place = ImageBubbleForm::Place::kNear;
+    }
+    image->SetPlace(place);
+  }
+}
+
+void BaseBubbleListForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  PlacePicturesLater();
+}
+
+void BaseBubbleListForm::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  PlacePicturesLater();
 }
 
 BaseChatBubble* BaseBubbleListForm::FrameAt(int index) const {
@@ -210,6 +255,7 @@ void BaseBubbleListForm::AddTimeLine(int64_t time, int index) {
 }
 
 void BaseBubbleListForm::SlotValueChanged(int value) {
+  PlacePicturesLater();
   at_bottom_ = value == scroll_area_->verticalScrollBar()->maximum();
   // The teacher scrolled back to the end of a window whose newest frames were dropped:
   // the newest page again.
@@ -217,6 +263,7 @@ void BaseBubbleListForm::SlotValueChanged(int value) {
 }
 
 void BaseBubbleListForm::SlotRangeChanged(int, int max) {
+  PlacePicturesLater();
   QScrollBar* bar = scroll_area_->verticalScrollBar();
   // The list moves its own view here, not the teacher.
   following_ = true;
@@ -339,6 +386,7 @@ void BaseBubbleListForm::AdoptWaiting(WaitingRecords records) { waiting_ = std::
 
 void BaseBubbleListForm::SetOpen(bool open) {
   open_ = open;
+  PlacePicturesLater();
   // A closed session keeps only its newest frames; the history brings the others back.
   if (!open_ && frame_count() > kMaxClosedFrames) TrimWindow(true, kMaxClosedFrames);
   if (!open_ || waiting_.empty()) return;
@@ -526,6 +574,7 @@ void BaseBubbleListForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   scroll_area_->setFixedWidth(width());
   contents_->setFixedWidth(width());
+  PlacePicturesLater();
 }
 
 P2PBubbleListForm::P2PBubbleListForm(const std::string& session_id, int width) {

@@ -103,6 +103,8 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   void DisconnectHistoryLoading();
   void ConnectHistoryLoading();
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
   std::string session_id_;
 
@@ -130,6 +132,11 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   // Drops every frame and asks for the newest page again.
   void ReloadNewest();
   void SetHistoryAnchorToOldest();
+  // Tells each picture bubble where it stands against the view (in it, within a view's
+  // height of it, or away: every one while the list is closed or hidden), once the column
+  // has been arranged: a picture is decoded only when it is in view or about to be.
+  void PlacePicturesLater();
+  void PlacePictures();
 
   QScrollArea* scroll_area_ = nullptr;
   QWidget* contents_ = nullptr;
@@ -148,6 +155,7 @@ class BaseBubbleListForm : public QWidget, public nbase::SupportWeakCallback {
   // The newest frames were dropped for older ones: the end is not the session's end.
   bool tail_dropped_ = false;
   bool following_ = false;  // the list itself moves the view
+  bool placing_pictures_ = false;  // PlacePictures is queued
   // Records handed to a closed list, by message id; at most kMaxBubbles, the newest.
   WaitingRecords waiting_{kMaxBubbles};
 };

@@ -43,13 +43,44 @@ void ImageBubbleForm::SetImage(QPixmap picture) {
 void ImageBubbleForm::SetImageFile(const std::wstring& path) {
   if (path.empty()) return;
   info_.SetImagePath(path);
+  if (image_->size().isEmpty()) return;
+  decode_.Cancel();
+  file_ = path;
+  RequestPicture();
+}
+
+void ImageBubbleForm::SetPlace(Place place) {
+  if (place == place_) return;
+  place_ = place;
+  RequestPicture();
+}
+
+void ImageBubbleForm::RequestPicture() {
+  if (file_.empty()) return;
+  if (place_ == Place::kAway) {
+    decode_.Cancel();
+    return;
+  }
+  const PictureUrgency urgency =
+      place_ == Place::kShown ? PictureUrgency::kShown : PictureUrgency::kSoon;
+  if (decode_.pending()) {
+    decode_.SetUrgency(urgency);
+    return;
+  }
+  if (decode_.ran()) return;  // its picture is on its way
+  const std::wstring path = file_;
   const QSize size = image_->size();
-  if (size.isEmpty()) return;
-  auto show = ToWeakCallback([this](QImage picture) {
+  auto show = ToWeakCallback([this, path](QImage picture) {
+    // Decoded (or no picture): nothing more to decode for this file.
+    if (file_ == path) file_.clear();
     if (!picture.isNull()) SetImage(QPixmap::fromImage(picture));
   });
-  auto decode = [show, path, size] { show(ReadPictureThumbnail(path, size)); };
-  PostPictureDecode(decode);
+  PictureDecode job;
+  job.path = path;
+  job.urgency = urgency;
+  job.wanted = [show] { return !show.Expired(); };
+  job.run = [show, path, size] { show(ReadPictureThumbnail(path, size)); };
+  decode_ = PostPictureDecode(std::move(job));
 }
 
 void ImageBubbleForm::mousePressEvent(QMouseEvent* event) {

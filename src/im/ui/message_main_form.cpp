@@ -479,7 +479,9 @@ void MessageMainForm::OnSessionRemoved(const std::string& session_id) {
     current_list_ = nullptr;
     SetEmptyState(true);
   } else {
-    OpenSession(session_list_->SelectFirstRow());
+    const std::string first = session_list_->SelectFirstRow();
+    OpenSession(first);
+    ReadShownSession(first);
   }
   if (removed) {
     if (current_list_ == removed) {
@@ -504,6 +506,7 @@ void MessageMainForm::OnShowMessage(const std::string& session_id, int type) {
   if (session_list_->RowCount() == 1) {
     session_list_->SelectRow(session_id);
     OpenSession(session_id);
+    ReadShownSession(session_id);
   }
 }
 
@@ -519,6 +522,14 @@ void MessageMainForm::OnCheckExist(const std::string& session_id) {
   if (!current_list_ || current_list_->GetSessionId() != session_id) OpenSession(session_id);
   if (!row->IsTop()) session_list_->MoveBelowTop(session_id);
   session_list_->SelectRow(session_id);
+  ReadShownSession(session_id);
+}
+
+void MessageMainForm::ReadShownSession(const std::string& session_id) {
+  // A chat the page opened for the teacher and shows him is read, as one he opens himself;
+  // one opened while the page is hidden is read when the page shows (the selected row).
+  if (!isVisible()) return;
+  if (SessionItemForm* row = session_list_->FindRow(session_id)) row->ReadOpened();
 }
 
 // ---- chat events --------------------------------------------------------------------

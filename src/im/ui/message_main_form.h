@@ -96,6 +96,8 @@ class MessageMainForm : public BaseWidget, public nbase::SupportWeakCallback {
   BaseBubbleListForm* BuildBubbleList(const std::string& session_id);
   void SetEmptyState(bool empty);
   BaseBubbleListForm* ListOf(const std::string& session_id) const;
+  // Marks the session the page opened for the teacher read while the page shows.
+  void ReadShownSession(const std::string& session_id);
   std::string CurrentSessionId() const;
 
   // The event hub's notifications.

@@ -178,6 +178,16 @@ void SessionItemForm::MarkRead() {
   if (hooks.markSessionRead) hooks.markSessionRead(session_.type, session_.sessionId);
 }
 
+void SessionItemForm::ReadOpened() {
+  const int unread = session_.unreadCount;
+  if (unread == 0) return;
+  session_.unreadCount = 0;
+  ImUiHooks& hooks = GetImUiHooks();
+  if (hooks.markSessionRead) hooks.markSessionRead(session_.type, session_.sessionId);
+  if (hooks.queryChatHistory)
+    hooks.queryChatHistory(session_.sessionId, session_.type, std::min(unread, 20));
+}
+
 void SessionItemForm::mousePressEvent(QMouseEvent* event) {
   ImUiHooks& hooks = GetImUiHooks();
   if (event->button() == Qt::LeftButton) {
@@ -185,12 +195,7 @@ void SessionItemForm::mousePressEvent(QMouseEvent* event) {
     const std::string id = session_.sessionId;
     const int type = session_.type;
     if (hooks.openSession) hooks.openSession(id);
-    const int unread = session_.unreadCount;
-    if (unread != 0) {
-      session_.unreadCount = 0;
-      if (hooks.markSessionRead) hooks.markSessionRead(type, id);
-      if (hooks.queryChatHistory) hooks.queryChatHistory(id, type, std::min(unread, 20));
-    }
+    ReadOpened();
     if (first_open_) {
       first_open_ = false;
       if (hooks.queryChatHistory) hooks.queryChatHistory(id, type, 5);

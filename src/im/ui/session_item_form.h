@@ -41,6 +41,9 @@ class SessionItemForm : public QWidget, public nbase::SupportWeakCallback {
   void Select();
   void SetSelected(bool selected);
   void MarkRead();
+  // Its session was opened, by a click or by the chat page for the teacher: its unread
+  // messages are marked read and their history (at most 20) asked for.
+  void ReadOpened();
 
   QLabel* name_label() const { return lb_name_; }
   QLabel* last_message_label() const { return lb_last_msg_; }

@@ -12,6 +12,7 @@
 
 #include "base/base_thread_manager.h"
 #include "lesson/forms/lesson_side_forms_resources.h"
+#include "ui/close_on_escape.h"
 #include "ui/style_paint.h"
 #include "ui/msg_box.h"
 #include "ui/window_registry.h"
@@ -158,6 +159,7 @@ void ChangePriceForm::OnInitWindow() {
 
   connect(btn_cancel, &QPushButton::clicked, this, &QWidget::close);
   connect(btn_close, &QPushButton::clicked, this, &QWidget::close);
+  CloseOnEscape(this, btn_close);
   connect(btn_ok, &QPushButton::clicked, this, &ChangePriceForm::SlotClickChangePrice);
   connect(this, &ChangePriceForm::SignalChangeError, this, &ChangePriceForm::SlotChangeError);
   connect(this, &ChangePriceForm::SignalChangeSuc, this, &ChangePriceForm::SlotChangeSucc);

@@ -8,6 +8,7 @@
 
 #include "base/base_thread_manager.h"
 #include "lesson/forms/lesson_side_forms_resources.h"
+#include "ui/close_on_escape.h"
 #include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
@@ -66,6 +67,7 @@ ClassOnlineMsgBox::ClassOnlineMsgBox(QWidget* parent) : QDialog(parent) {
 
   connect(btn_action_, &QPushButton::clicked, this, &ClassOnlineMsgBox::SlotOnAction);
   connect(btn_close_, &QPushButton::clicked, this, &ClassOnlineMsgBox::SlotOnClose);
+  CloseOnEscape(this, btn_close_);
   connect(this, &ClassOnlineMsgBox::SignalDelayClose, this, &ClassOnlineMsgBox::SlotDelayClose);
 }
 

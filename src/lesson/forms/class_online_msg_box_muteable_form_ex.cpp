@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "lesson/forms/lesson_side_forms_resources.h"
+#include "ui/close_on_escape.h"
 #include "ui/plain_text.h"
 #include "ui/style_paint.h"
 
@@ -112,6 +113,7 @@ ClassOnlineMsgBoxMuteableFormEx::ClassOnlineMsgBoxMuteableFormEx(
   connect(btn_right_, &QPushButton::clicked, this,
           &ClassOnlineMsgBoxMuteableFormEx::SlotClickedRight);
   connect(btn_close_, &QPushButton::clicked, this, &ClassOnlineMsgBoxMuteableFormEx::SlotClose);
+  CloseOnEscape(this, btn_close_);
 }
 
 void ClassOnlineMsgBoxMuteableFormEx::SlotClickedLeft() {

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "agora/camera_in_check.h"
 #include "nim/manager/vchat_manager.h"
 #include "lesson/forms/lesson_side_forms_resources.h"
 #include "ui/native_view_placement.h"
@@ -73,6 +74,13 @@ CustomCameraFormEx::CustomCameraFormEx(int width, int height, int small_width,
   connect(own_timer_, &QTimer::timeout, this, &CustomCameraFormEx::OnPaintVideoImage);
   peer_timer_ = new QTimer(this);
   connect(peer_timer_, &QTimer::timeout, this, &CustomCameraFormEx::OnPaintOtherVideoImage);
+  // A check outside the lesson (the main window's settings page) may take the picture of
+  // a view too: the view says so as for the lesson's own check.
+  connect(CameraInCheck::Instance(), &CameraInCheck::SignalChanged, this,
+          [this](WId window, bool in_check) {
+            for (QLabel* view : {lb_headback_, lb_headfront_})
+              if (view && view->internalWinId() == window) ShowCameraInCheck(view, in_check);
+          });
 }
 
 CustomCameraFormEx::~CustomCameraFormEx() {

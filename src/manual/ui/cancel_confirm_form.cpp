@@ -1,6 +1,7 @@
 #include "manual/ui/cancel_confirm_form.h"
 
 #include "manual/ui/manual_dialog_parts.h"
+#include "ui/close_on_escape.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -41,6 +42,7 @@ CancelConfirmForm::CancelConfirmForm(QWidget* parent) : QWidget(parent) {
   row->addWidget(btn_confirm);
   layout->addLayout(row);
   connect(btn_cancel, &QPushButton::clicked, this, &CancelConfirmForm::SignalClickedCancel);
+  CloseOnEscape(this, btn_cancel);
   connect(btn_confirm, &QPushButton::clicked, this, &CancelConfirmForm::SignalClickedConfirm);
 }
 

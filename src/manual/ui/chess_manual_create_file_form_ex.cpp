@@ -20,6 +20,7 @@
 #include "manual/manual_resource.h"
 #include "manual/ui/chess_manual_create_form_ex.h"
 #include "manual/ui/manual_ui_util.h"
+#include "ui/close_on_escape.h"
 #include "ui/msg_box.h"
 #include "ui/s_toast.h"
 
@@ -97,6 +98,7 @@ ChessManualCreateFileFormEx::ChessManualCreateFileFormEx(int64_t parentId, int m
 
   FitHeight(334);
   connect(btn_cancel_, &QPushButton::clicked, this, &ChessManualCreateFileFormEx::SlotClickCancel);
+  CloseOnEscape(this, btn_cancel_);
   connect(btn_confirm_, &QPushButton::clicked, this, &ChessManualCreateFileFormEx::SlotClickConfirm);
   connect(lineEdit_, &QLineEdit::textChanged, this, &ChessManualCreateFileFormEx::SlotTextChanged);
   connect(this, &ChessManualCreateFileFormEx::SignalAddNewResourseId, this,

@@ -9,6 +9,7 @@
 #include "base/string_util.h"
 #include "manual/ui/manual_ui_util.h"
 #include "sdk/webview/q_cef_view.h"
+#include "ui/close_on_escape.h"
 #include "ui/msg_box.h"
 #include "ui/plain_text.h"
 #include "ui/s_toast.h"
@@ -57,6 +58,7 @@ ChessManualCreateFormEx::ChessManualCreateFormEx(const std::wstring& title,
   center->addStretch();
 
   connect(btn_close_, &QPushButton::clicked, this, &ChessManualCreateFormEx::SlotClickClose);
+  CloseOnEscape(this, btn_close_);
   LoadPage(title_, url_);
 }
 

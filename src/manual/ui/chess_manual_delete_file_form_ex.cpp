@@ -10,6 +10,7 @@
 #include "manual/chess_manual_resource_cache.h"
 #include "manual/manual_resource.h"
 #include "manual/ui/manual_ui_util.h"
+#include "ui/close_on_escape.h"
 
 ChessManualDeleteFileFormEx::ChessManualDeleteFileFormEx(const std::vector<__int64>& ids,
                                                          QWidget* parent)
@@ -43,6 +44,7 @@ ChessManualDeleteFileFormEx::ChessManualDeleteFileFormEx(const std::vector<__int
   column->addStretch();
 
   connect(btn_cancel_, &QPushButton::clicked, this, &ChessManualDeleteFileFormEx::SlotClickCancel);
+  CloseOnEscape(this, btn_cancel_);
   connect(btn_confirm_, &QPushButton::clicked, this, &ChessManualDeleteFileFormEx::SlotClickConfirm);
   UpdateTexts();
 }

@@ -19,6 +19,7 @@
 #include "manual/ui/base_file_form.h"
 #include "manual/ui/manual_ui_util.h"
 #include "manual/ui/select_athletics_dialog.h"
+#include "ui/close_on_escape.h"
 #include "ui/flow_layout.h"
 #include "ui/plain_text.h"
 #include "ui/s_toast.h"
@@ -113,6 +114,7 @@ ChessManualLoadFormEx::ChessManualLoadFormEx(bool isOneToOne, Loaded onLoaded, Q
   btn_return_->hide();
 
   connect(btn_close_, &QPushButton::clicked, this, &ChessManualLoadFormEx::SlotClickClose);
+  CloseOnEscape(this, btn_close_);
   connect(btn_cancel_, &QPushButton::clicked, this, &ChessManualLoadFormEx::SlotClickCancel);
   connect(btn_confirm_, &QPushButton::clicked, this, &ChessManualLoadFormEx::SlotClickConfirm);
   connect(btn_return_, &QToolButton::clicked, this, &ChessManualLoadFormEx::SlotClickReturn);

@@ -15,6 +15,7 @@
 #include "manual/manual_resource.h"
 #include "manual/ui/chess_manual_select_move_item_form_ex.h"
 #include "manual/ui/manual_ui_util.h"
+#include "ui/close_on_escape.h"
 #include "ui/common_blank_page.h"
 #include "ui/plain_text.h"
 #include "ui/s_toast.h"
@@ -97,6 +98,7 @@ ChessManualSelectMoveFormEx::ChessManualSelectMoveFormEx(const std::vector<__int
   frame_empty_->hide();
 
   connect(btn_cancel_, &QPushButton::clicked, this, &ChessManualSelectMoveFormEx::SlotClickCancel);
+  CloseOnEscape(this, btn_cancel_);
   connect(btn_move_, &QPushButton::clicked, this, &ChessManualSelectMoveFormEx::SlotClickConfirm);
   connect(btn_return_, &QToolButton::clicked, this, &ChessManualSelectMoveFormEx::SlotClickReturn);
   connect(listWidget_->verticalScrollBar(), &QScrollBar::valueChanged, this,

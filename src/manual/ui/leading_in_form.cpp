@@ -14,6 +14,7 @@
 #include "manual/ui/cancel_confirm_form.h"
 #include "manual/ui/load_failed_form.h"
 #include "manual/ui/manual_dialog_parts.h"
+#include "ui/close_on_escape.h"
 
 namespace {
 const wchar_t kNoGame[] = L"文件命令无法生成";
@@ -115,6 +116,7 @@ LeadingInForm::LeadingInForm(int64_t folderId, int fileCount)
   outer->addWidget(fr_bottom);
 
   connect(btn_close, &QPushButton::clicked, this, &LeadingInForm::SlotClose);
+  CloseOnEscape(this, btn_close);
   connect(btn_cancel, &QPushButton::clicked, this, &LeadingInForm::SlotClose);
   connect(btn_fail_file, &QPushButton::clicked, this, &LeadingInForm::SlotFailFileClicked);
   ChessManualController* controller = ChessManualController::GetInstance();

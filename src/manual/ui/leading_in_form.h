@@ -12,6 +12,7 @@
 // creation reply from elsewhere (another title than the next game's) is not counted.
 // UI thread only.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -24,14 +25,14 @@
 #include "common/base_file_info.h"
 #include "common/meta_types.h"
 #include "manual/manual_file_reader.h"
+#include "manual/ui/cancel_confirm_form.h"
 #include "manual/ui/import_game_record.h"
+#include "manual/ui/load_failed_form.h"
 
 class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class CancelConfirmForm;
-class LoadFailedForm;
 
 class LeadingInForm : public QWidget, public nbase::SupportWeakCallback {
   Q_OBJECT
@@ -99,8 +100,10 @@ class LeadingInForm : public QWidget, public nbase::SupportWeakCallback {
   int uploadedCount_ = 0;
   int total_ = 0;
   bool finished_ = false;
-  CancelConfirmForm* cancelConfirm_ = nullptr;
-  LoadFailedForm* failedList_ = nullptr;
+  // Children of the main window, not of this dialog: either may go first when the window
+  // goes, and neither is deleted twice.
+  QPointer<CancelConfirmForm> cancelConfirm_;
+  QPointer<LoadFailedForm> failedList_;
 };
 
 // Installs the import dialog as the one the controller opens (start-up).

@@ -11,6 +11,7 @@
 #include "login/login_user_info.h"
 #include "manual/manual_file_reader.h"
 #include "manual/ui/manual_dialog_parts.h"
+#include "ui/close_on_escape.h"
 #include "ui/flow_layout.h"
 #include "ui/text_fitting.h"
 
@@ -146,6 +147,7 @@ LoadFailedForm::LoadFailedForm(ImportRecordMap records, QWidget* parent)
   scrollLayout->addWidget(scrollArea);
   outer->addWidget(fr_scroll, 1);
   connect(btn_close, &QPushButton::clicked, this, &LoadFailedForm::SignalClose);
+  CloseOnEscape(this, btn_close);
 
   failed_ = CollectFailedGames(records_);
   int number = 0;

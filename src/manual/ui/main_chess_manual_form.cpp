@@ -21,6 +21,7 @@
 #include "ui/common_blank_page.h"
 #include "ui/flow_layout.h"
 #include "ui/my_menu.h"
+#include "ui/painted_shadow.h"
 #include "ui/plain_text.h"
 #include "ui/s_toast.h"
 #include "ui/text_fitting.h"
@@ -83,7 +84,9 @@ void MainChessManualForm::BuildForm() {
   fr_top_ = new QFrame(this);
   fr_top_->setObjectName(QStringLiteral("fr_9"));
   fr_top_->setFixedHeight(60);
-  SetDropShadowEffect(0, 0, 20, QColor(0, 0, 0, 51), fr_top_);
+  // Painted by the page, not a graphics effect: the effect draws its shadow again over
+  // itself whenever the new-item menu beside it repaints, a darker band on the page.
+  SetPaintedShadow(fr_top_, 20, QColor(0, 0, 0, 51), 4);
   auto* top = new QHBoxLayout(fr_top_);
   top->setSpacing(20);
   top->setContentsMargins(21, 0, 20, 0);

@@ -7,6 +7,7 @@
 
 #include "game/chess_board.h"
 #include "records/ui/record_form_style.h"
+#include "ui/close_on_escape.h"
 
 ChessBoardRecordFormEx::ChessBoardRecordFormEx(const ChessCmdInfoVector& record, int boardIndex,
                                                int selectedRow, QWidget* parent)
@@ -22,6 +23,7 @@ ChessBoardRecordFormEx::ChessBoardRecordFormEx(const ChessCmdInfoVector& record,
 
 void ChessBoardRecordFormEx::InitForm() {
   connect(ui_.btn_close, &QPushButton::clicked, this, &ChessBoardRecordFormEx::OnClickClose);
+  CloseOnEscape(this, ui_.btn_close);
   ui_.lb_title->setText(board_index_ == -1 ? QStringLiteral("当前棋谱")
                                            : records_ui::GameTitle(board_index_ + 1));
   FillMoveList();

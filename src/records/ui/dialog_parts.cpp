@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "base/widget_geometry.h"
+#include "ui/close_on_escape.h"
 #include "ui/flow_layout.h"
 
 namespace records_ui {
@@ -48,6 +50,7 @@ QVBoxLayout* BuildDialogColumn(QDialog* dialog, const QString& title, QFrame** t
   row->addStretch();
   *closeButton = NamedButton("btn_close", QString(), *titleFrame);
   row->addWidget(*closeButton);
+  CloseOnEscape(dialog, *closeButton);
   column->addWidget(*titleFrame);
   return column;
 }
@@ -99,8 +102,8 @@ void RenameAndRestyle(QWidget* widget, const char* name) {
 void CenterOnParent(QDialog* dialog) {
   QWidget* parent = dialog->parentWidget();
   if (!parent) return;
-  dialog->move(parent->pos() + QPoint((parent->width() - dialog->width()) / 2,
-                                      (parent->height() - dialog->height()) / 2));
+  // On the screen where the parent is, also when the parent sits inside another window.
+  CenterWidgetOn(dialog, parent);
 }
 
 }  // namespace records_ui

@@ -40,8 +40,8 @@ QScrollArea* MakeTileArea(QWidget* parent, QWidget** contents, FlowLayout** flow
 // Gives the widget the object name its style rule selects, and that rule at once.
 void RenameAndRestyle(QWidget* widget, const char* name);
 
-// Top-left that centres the dialog on its parent (integer halves); the dialog stays put
-// without a parent.
+// Centres the dialog on its parent as CenterWidgetOn does; the dialog stays put without a
+// parent.
 void CenterOnParent(QDialog* dialog);
 
 }  // namespace records_ui

@@ -9,6 +9,7 @@
 #include "game/go_button.h"
 #include "game/board_notation.h"
 #include "records/ui/record_form_style.h"
+#include "ui/close_on_escape.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ GoBoardRecordFormEx::GoBoardRecordFormEx(const std::vector<GoButton*>& stones, i
 
 void GoBoardRecordFormEx::InitForm(const std::vector<GoButton*>& stones) {
   connect(ui_.btn_close, &QPushButton::clicked, this, &GoBoardRecordFormEx::OnClickClose);
+  CloseOnEscape(this, ui_.btn_close);
   ui_.lb_title->setText(board_index_ == -1 ? QStringLiteral("当前棋谱")
                                            : records_ui::GameTitle(board_index_ + 1));
   FillMoveList(stones);
