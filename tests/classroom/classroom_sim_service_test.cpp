@@ -124,8 +124,9 @@
 //
 // CI runs the rows of kSeeds and then those of kOwnSeeds (label classroom_sim), as eight
 // processes side by side (KMV_SIM_PART, KMV_SIM_SPLIT_REPEATS). KMV_SIM_SEEDS=N runs N
-// seeds from KMV_SIM_FROM (default 1) instead and prints each failing seed; every seed that
-// ever failed is a row of kSeeds or kOwnSeeds or, found in a run of many, of kFailedSeeds
+// seeds from KMV_SIM_FROM (default 1) instead (KMV_SIM_LIST=a,b,... those seeds in that
+// order) and prints each failing seed; every seed that ever failed is a row of kSeeds or
+// kOwnSeeds or, found in a run of many, of kFailedSeeds
 // (KMV_SIM_TABLE=all runs those too). A failing seed prints his manual loads and the answers
 // for them ("[manual trace]"); KMV_SIM_HTTP_LOG=path writes the HTTP tools' request log.
 #include <gtest/gtest.h>
@@ -4441,12 +4442,22 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       if (rebuildsBeforeItsEnd >= 0 && verdict.rebuilds == rebuildsBeforeItsEnd + 2)
         cutCase("a second rebuild after a first connection no mark of which reached the room");
       // Now and then the link goes again at once, while the rebuild's success notice shows
-      // (the next rebuild is checked instead).
-      if (Rng noticeRng = draw(DrawSite::kSuccessCut); successCutLeft && noticeRng.Chance(0.3) && successNotices() > 0 && !cutForGood &&
+      // (the next rebuild is checked instead): the plan's next cut, where it is a short one,
+      // or now and then one more.
+      Rng noticeRng = draw(DrawSite::kSuccessCut);
+      const bool planned = cutNext < lessonPlan.cuts.size() && lessonPlan.cuts[cutNext].kind == PlannedCut::kPlain &&
+                           lessonPlan.cuts[cutNext].downTicks < 280;
+      if (successCutLeft && noticeRng.Chance(planned ? 0.6 : 0.12) && successNotices() > 0 && !cutForGood &&
           cutEndsAt < 0 && !recordsHeld && sendsHeldUntil < 0 && echoesLostUntil < 0 && !entryAllLostLeft &&
           !silentWaiting && !blocked) {
         successCutLeft = false;
-        cutNow(noticeRng.Between(5, 20), noticeRng.Chance(0.35), t);
+        if (planned) {
+          const PlannedCut& cut = lessonPlan.cuts[cutNext++];
+          nextCutAt = t + cut.downTicks + draw(DrawSite::kNextCut).Between(30, 60);
+          cutNow(cut.downTicks, cut.silent, t);
+        } else {
+          cutNow(noticeRng.Between(5, 20), noticeRng.Chance(0.35), t);
+        }
         cutCase("a cut while the sync's success notice shows");
       } else {
         check("after rebuild " + std::to_string(verdict.rebuilds) + " at " + std::to_string(nowMs / 1000) + " s");
@@ -4548,6 +4559,16 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
     const char* from = std::getenv("KMV_SIM_FROM");
     const uint64_t first = from ? std::strtoull(from, nullptr, 10) : 1;
     for (uint64_t i = 0; i < std::strtoull(count, nullptr, 10); ++i) seeds.push_back(first + i);
+  } else if (const char* list = std::getenv("KMV_SIM_LIST")) {
+    // KMV_SIM_LIST=a,b,...: these seeds in this order, in one process (what an earlier
+    // lesson left behind in it shows in the later ones).
+    for (const char* p = list; *p;) {
+      char* end = nullptr;
+      const uint64_t seed = std::strtoull(p, &end, 10);
+      if (end == p) break;
+      seeds.push_back(seed);
+      p = *end == ',' ? end + 1 : end;
+    }
   } else {
     // The rows, each seed once: kSeeds, then kOwnSeeds, then kLaterSeeds.
     std::vector<SeedRow> rows(std::begin(kSeeds), std::end(kSeeds));
