@@ -46,6 +46,7 @@ class ChessMarkForm;
 class ChessSettingDialog;
 class ClassOnlineAgoraOutToast;
 class ClassOnlineGoBoardFormEx;
+class ClassOnlineMsgBox;
 class ClassOnlineToolBarFormEx;
 class ClassOnlineTopbarFormEx;
 class ClassroomBottomBarFormEx;
@@ -283,8 +284,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // Records one member operation while the lesson state is replayed.
   void ApplyPendingMemberOperation(const std::string& account, int operation,
                                    const std::string& nickName, const std::string& portraitUrl);
-  // Seat panel, tool bar, marks, board mode, seats kind, turn, mask and auto-capture box.
-  void ApplyPlayState(int turn, const CreateResult& result, bool autoTake, bool clearMarks);
+  // Seat panel, tool bar, marks, board mode, seats kind, mask and auto-capture box; the
+  // turn shown is the room's (Turn()).
+  void ApplyPlayState(const CreateResult& result, bool autoTake, bool clearMarks);
   void RefreshTurnMask();
   void ResetGoBoardForMode(bool ruleMode);
   void CheckDefaultTool();
@@ -294,7 +296,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   bool IsPointOnBoard(int x, int y) const;
   int SeatedGameRunning() const { return seatedGameRunning; }
   int SeatsKind() const { return seatsKind; }
-  int Turn() const { return turn; }
+  // The duel's side to move the turn mask shows: the room's, his own commands on their way
+  // taken after it (classroom_rules::RoomsSideToMove).
+  int Turn() const;
   const std::map<std::string, ChatRoomMemberInfo>& PendingSeatRecords() const {
     return pendingSeatRecords;
   }
@@ -355,7 +359,9 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   ClassroomSeatPanel* SeatPanel() const;
   BaseMarkForm* CurrentMarkForm() const;
   void DropMovingStone(int x, int y);
-  void FlipTurnAfterMove();
+  // After a move (his own, or a student's the board took): the turn mask shows the room's
+  // side to move.
+  void ShowTheTurnAfterMove();
   void ShowCover(QFrame* cover, bool shown);
   void FlyGoStone(QPropertyAnimation* animation, GoButton* stone, QPoint from, QPoint to);
   void FlyChessPiece(QPropertyAnimation* animation, ChessButton* piece, QPoint start,
@@ -400,7 +406,6 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // The seated game.
   int seatedGameRunning = 0;  // 1 duel mode, 0 teaching mode
   int seatsKind = 2;
-  int turn = 0;
   int firstSide = 0;
   bool seatedGameStarted = false;
   int boardSerial = 0;
@@ -468,16 +473,7 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // His commands after which his board shows none of the drawings before: a new board (52,
   // 67), an earlier board (75), the lesson's start (7).
   static bool TakesTheDrawingsAway(int code) { return code == 7 || code == 52 || code == 67 || code == 75; }
-  // The member commands of a message of his own, in order.
-  static LessonCommandList OwnMemberCommands(const std::string& payload);
-  // The member commands of his own messages still on their way to the room (sent and not
-  // heard back, or queued), in the order sent.
-  static LessonCommandList OwnMemberCommandsOnTheirWay();
-  // His own member commands taken as the room took them (from their echoes, or at his
-  // click on the class button): the member list and the seat panel change as a replay of
-  // them changes the replayed member states.
-  void ApplyOwnMemberCommands(const LessonCommandList& commands);
-  // Member records by account: the replayed ones, or a copy of the member list's.
+  // Member records by account: the replayed ones, or the room's.
   using MemberRecords = std::map<std::string, ChatRoomMemberInfo>;
   // One member command applied to member records, as the replay of the lesson applies it
   // (the start only frees the member states here; its board is the replay's).
@@ -487,12 +483,15 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
                                      const std::string& portraitUrl);
   // The swap of the two players (66): the first two players of the records trade seats.
   static void SwapThePlayers(MemberRecords* records);
-  // The lesson's start frees every hand, speaker and seat before it: of the records, and of
-  // the member list when he starts the lesson.
+  // The lesson's start frees every hand, speaker and seat before it.
   static void FreeMemberStates(MemberRecords* records);
-  void FreeMemberStatesAtTheStart();
   void AskClientUpdate();
   void OnResetBoardAnswer(int answer);
+  // "数据同步成功，可以继续上课啦" after a rebuild of a lesson already under way; closed when
+  // the lesson goes out of sync again (a loss, another sync) and before the next one shows.
+  void ShowSyncDoneNotice();
+  void CloseSyncDoneNotice();
+  QPointer<ClassOnlineMsgBox> syncDoneNotice;
   void SelectMarkTool(int kind);
   void ResetMarkTool();
   void ClearAllMarks();
@@ -539,12 +538,15 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   // Puts the board, its seat panel, tools and layers away for a courseware page.
   void LeaveBoardPage();
   void ApplyDrawingTool(bool pen, bool on);
-  // Rebuilds the board from a command list and applies its play state (seats kind 2);
-  // the side to move is the rules' in rule mode when sideFromRules. The kind, or -1.
-  int RebuildBoardFrom(const ChessCmdInfoVector& commands, const CreateResult& state, int side,
-                       bool sideFromRules);
+  // Rebuilds the board from a command list and shows the room's game on it. The kind, or -1.
+  int RebuildBoardFrom(const ChessCmdInfoVector& commands, const CreateResult& state);
   void SetMarkGeometry();
+  // The wait of a manual's load: the countdown toast and the mask over the board, from
+  // his click (or the load's going out again after a rebuild) until the load ends.
+  void ShowImportWait();
   void HideImportWait();
+  // A load of his (71) is among his own commands on their way to the room.
+  static bool HisManualLoadOnItsWay();
   void ActOnPendingBoardClick();
   // The flying stones take the board's lines.
   void ResizeGoSprites();
@@ -687,22 +689,19 @@ class ClassRoomWindow : public BaseWindow, public nbase::SupportWeakCallback {
   std::set<std::string> replayedSeatAccounts;
   // His own commands as they go out (taken false) and as the room takes them (taken true).
   void WatchOwnCommands(const LessonCommandList& commands, bool taken);
-  // The room's records, an account the room's order has not named yet given the member
-  // list's states there.
+  // The room's records, an account the room's order has not named yet (one the chat room
+  // listed) given a record of its own there, its states free.
   MemberRecords* RoomRecordsNaming(const std::string& account);
-  // The member list shows the hands as the room has them (a seat or a word his echo brought
-  // lowers a hand the member list still shows raised).
-  void ShowTheRoomsHands(const std::set<std::string>& accounts);
   // At a rebuild's end: the room's seats are the record's as replayed; an account the room
   // named before and the record does not is free in it.
   void TakeReplayedRoomSeats();
   // ---- the seat panel shows the room's seats ----
-  // What the seat panel reads whenever it shows or is asked about its seats: the room's
-  // records with his own member commands on their way taken after them, so that his click
-  // shows at once and its echo changes nothing shown.
+  // What the seat panel and the member list read whenever they show or are asked about the
+  // members' states: the room's records with his own member commands on their way taken
+  // after them, so that his click shows at once and its echo changes nothing shown.
   MemberRecords RoomsMembersShown() const;
-  // The seat panel shows the seats as they now stand: after an echo of his member commands,
-  // a rebuild's end, his member commands taken after it.
+  // The seat panel and the member list show the states as they now stand: after a hand, an
+  // echo of his member commands, a rebuild's end, his start.
   void ShowTheRoomsSeats();
   // ---- end of the members' states as the room's order has them ----
   size_t staleRecords = 0;

@@ -140,6 +140,11 @@ void ClassRoomWindow::ConnectBoardSignals() {
           &ClassRoomWindow::SlotBoardChessUploadToManual);
   connect(commands, &CommandManager::SignalBatchDownloadChessManualSuccess, this,
           &ClassRoomWindow::SlotBatchDownloadChessManualSuccess);
+  // His load sent again after a rebuild holds the room as a clicked one does, and shows it
+  // as a clicked one does (the click showed the wait already).
+  connect(commands, &CommandManager::SignalLiveManualLoadBegan, this, [this] {
+    if (!importToast->isVisible()) ShowImportWait();
+  });
   connect(commands, &CommandManager::SignalTeaAddCancelStuChess, this,
           &ClassRoomWindow::SlotTeaAddCancelStuChess);
   connect(commands, &CommandManager::SignalTeaExchangeStuChess, this,
@@ -283,26 +288,17 @@ void ClassRoomWindow::CreateBoardFromResult(CreateResult result) {
     } else if (chessBoard) {
       chessBoard->ResetBoard(rule, result.blackFirst == 1);
     }
-    turn = result.blackFirst;
     ShowTheRoomsGame(true);
     GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
   } else if (result.sourceKind == 1) {
-    int side = result.blackFirst;
-    if (go && goBoard) {
-      if (goBoard->IsRuleMode()) side = goBoard->IsWhiteToMove() ? 1 : 0;
-      GoAutoTakeHelper::GetInstance()->SetAutoTake(goBoard->IsAutoTake());
-    } else if (!go && chessBoard && chessBoard->IsRuleMode()) {
-      side = chessBoard->IsWhiteToMove() ? 1 : 0;
-    }
-    turn = side;
+    if (go && goBoard) GoAutoTakeHelper::GetInstance()->SetAutoTake(goBoard->IsAutoTake());
     ShowTheRoomsGame(true);
   } else if (result.sourceKind == 2) {
     CopyHistoryBoard(result);
   }
 }
 
-int ClassRoomWindow::RebuildBoardFrom(const ChessCmdInfoVector& commands, const CreateResult& state,
-                                      int side, bool sideFromRules) {
+int ClassRoomWindow::RebuildBoardFrom(const ChessCmdInfoVector& commands, const CreateResult& state) {
   const int kind = ChessCommandManager::GetBoardKind(commands);
   if (kind < 0) return -1;
   const bool rule = state.mode == 1;
@@ -313,17 +309,15 @@ int ClassRoomWindow::RebuildBoardFrom(const ChessCmdInfoVector& commands, const 
     bool autoTake = false;
     if (goBoard) {
       goBoard->ResetBoardFromCommands(commands);
-      if (sideFromRules && goBoard->IsRuleMode()) side = goBoard->IsWhiteToMove() ? 1 : 0;
       autoTake = goBoard->IsAutoTake();
     }
     GoAutoTakeHelper::GetInstance()->SetAutoTake(autoTake);
   } else if (subjectId == kChessLesson && chessBoard) {
     chessBoard->ResetBoard(rule, state.blackFirst == 1);
     chessBoard->ResetBoardFromCommands(commands);
-    if (sideFromRules && chessBoard->IsRuleMode()) side = chessBoard->IsWhiteToMove() ? 1 : 0;
   }
-  // The board stands; its game is the room's, the load's command on its way included.
-  turn = side;
+  // The board stands; its game and turn are the room's, the load's command on its way
+  // included.
   ShowTheRoomsGame(true);
   return kind;
 }
@@ -332,7 +326,7 @@ void ClassRoomWindow::CopyHistoryBoard(const CreateResult& result) {
   if (result.sourceIndex < 0) return;
   const ChessCmdInfoVector commands =
       ChessCommandManager::GetInstance()->GetBoardCommands(result.sourceIndex);
-  RebuildBoardFrom(commands, result, turn, true);
+  RebuildBoardFrom(commands, result);
 }
 
 // ---- the lesson's earlier boards ----
@@ -364,7 +358,7 @@ int ClassRoomWindow::LoadHistoryBoard(int index) {
   CreateResult boardInfo;
   store->GetBoardInfoAt(index, &boardInfo);
   firstSide = boardInfo.blackFirst;
-  return RebuildBoardFrom(commands, boardInfo, turn, true);
+  return RebuildBoardFrom(commands, boardInfo);
 }
 
 // ---- board commands of the lesson ----
@@ -382,7 +376,7 @@ void ClassRoomWindow::OnReceiveCreateNewBoard(int kind) {
   state.mode = 0;
   state.blackFirst = 0;
   state.roleCode = 2;
-  ApplyPlayState(0, state, false, true);
+  ApplyPlayState(state, false, true);
   GoAutoTakeHelper::GetInstance()->SetAutoTake(false);
 }
 
@@ -450,6 +444,10 @@ void ClassRoomWindow::SlotClassLoadChessManual(std::wstring name, std::string da
   // as every member's failed load does.
   if (!store->HasCachedManual(data)) store->NoteManualNotLoaded(data);
   CommandManager::GetInstance()->SendCommand(71, {CommandArg::Text(data)});
+  ShowImportWait();
+}
+
+void ClassRoomWindow::ShowImportWait() {
   importToast->StartCountDown(kManualImportSeconds);
   importToast->raise();
   importToast->show();
@@ -457,6 +455,11 @@ void ClassRoomWindow::SlotClassLoadChessManual(std::wstring name, std::string da
   manualImportMask->raise();
   importToast->SetTipText(QStringLiteral("正在导入棋谱数据..."));
   importToast->StartTicking();
+}
+
+bool ClassRoomWindow::HisManualLoadOnItsWay() {
+  const LessonCommandList own = CommandManager::GetInstance()->OwnCommandsInFlight();
+  return std::any_of(own.begin(), own.end(), [](const LessonCommand& command) { return command.code == 71; });
 }
 
 void ClassRoomWindow::ActOnPendingBoardClick() {
@@ -498,10 +501,10 @@ void ClassRoomWindow::SlotInitTeaChessManual(int kind) {
 void ClassRoomWindow::ApplyImportedManual() {
   ChessCommandManager* store = ChessCommandManager::GetInstance();
   CreateResult boardInfo;
-  const int side = store->ReadCurrentBoardInfo(&boardInfo);
+  store->ReadCurrentBoardInfo(&boardInfo);
   ChessCmdInfoVector commands;
   store->PrependCurrentBoardCommands(&commands);
-  RebuildBoardFrom(commands, boardInfo, side, false);
+  RebuildBoardFrom(commands, boardInfo);
   ShowToast(L"成功导入棋谱数据！", 5);
 }
 
@@ -531,15 +534,11 @@ void ClassRoomWindow::SlotTeaAddCancelStuChess(std::string account, int add, int
 void ClassRoomWindow::SlotTeaExchangeStuChess() { SwapThePlayers(&pendingSeatRecords); }
 
 void ClassRoomWindow::RestorePendingSeats() {
-  ChatRoomModule* members = ChatRoomModule::GetInstance();
   seatsReplayed = false;
-  // The room's seats, his own sent again on their way after them: the panel shows them.
-  // Without a record replayed (a reconnection whose record could not be had keeps its
-  // boards) the records hold nothing of the seats: the member list stays.
+  // The room's seats, his own sent again on their way after them: the panel and the member
+  // list show them. Without a record replayed (a reconnection whose record could not be had
+  // keeps its boards) the room's states stand as they were.
   ShowTheRoomsSeats();
-  for (const auto& entry : pendingSeatRecords)
-    members->AddOrReplaceMember(entry.first, entry.second, true);
-  members->NotifyMembersChanged();
   pendingSeatRecords.clear();
 }
 
@@ -611,8 +610,6 @@ void ClassRoomWindow::ApplyPlayStateFromLog(bool restoreSeats) {
   } else if (subjectId == kChessLesson && chessBoard) {
     chessBoard->ResetBoardFromCommands(current);
   }
-  CreateResult currentInfo;
-  turn = store->ReadCurrentBoardInfo(&currentInfo);
   ShowTheRoomsGame(false);
 }
 
@@ -633,7 +630,7 @@ void ClassRoomWindow::ShowTheRoomsGame(bool clearMarks) {
   state.roleCode = started && panel ? panel->GetSeatsKind() : 2;
   const bool autoTake = subjectId == kGoLesson && goBoard && goBoard->IsAutoTake();
   if (panel) panel->UpdatePlayButtons(started, paused);
-  ApplyPlayState(turn, state, autoTake, clearMarks);
+  ApplyPlayState(state, autoTake, clearMarks);
 }
 
 // His click shows the game as the room will have it (ShowTheRoomsGame), and his new board
@@ -689,37 +686,19 @@ void ClassRoomWindow::FinishLessonSync() {
     syncToast->HideAndClear();
     manualImportMask->hide();
     if (chessSeatPanel) chessSeatPanel->SetInputLock(false);
-    if (firstSyncDone) {
-      auto* box = new ClassOnlineMsgBox(this);
-      ClassOnlineMsgBoxInfo boxInfo;
-      boxInfo.title = L"提示";
-      boxInfo.text = L"数据同步成功，可以继续上课啦";
-      boxInfo.button_name = "btn_msg_ok";
-      box->SetMsgInfo(boxInfo);
-      CenterWidgetOn(box, this);
-      box->StartDelayClose(5);
-      box->raise();
-      box->show();
-    }
+    if (firstSyncDone) ShowSyncDoneNotice();
   }
 
-  for (ClassroomSync::Held& held : sync.FinishRebuild()) {
-    // The record's member states are the room's up to this connection; his own member
-    // commands sent on it came back held, and as his echoes they reach the boards only:
-    // their seats, words and start are taken here, in the room's order among the members'
-    // held hands.
-    const LessonCommandList own = held.message.fromPeer == 0 && seatsFromRecord
-                                      ? OwnMemberCommands(held.message.payload)
-                                      : LessonCommandList();
-    TakeHeardMessage(std::move(held.message));
-    if (!own.empty()) ApplyOwnMemberCommands(own);
-  }
-  // His own member commands still on their way come after all of that in the room's order:
-  // those the rebuild sent again and those he clicked while it waited (the record came
-  // before them, their echoes after its end). The member list and the seat panel show them
-  // as his clicks showed them; their echoes then change the room's states alone.
-  const LessonCommandList onTheirWay = seatsFromRecord ? OwnMemberCommandsOnTheirWay() : LessonCommandList();
-  if (!onTheirWay.empty()) ApplyOwnMemberCommands(onTheirWay);
+  // A load of his the rebuild sent again (the record lacks it) is on its way as a clicked
+  // one is: its wait shows from here until the load ends.
+  if (HisManualLoadOnItsWay() && !importToast->isVisible()) ShowImportWait();
+  // The record's member states are the room's up to this connection; his own member
+  // commands sent on it came back held and are taken at their echoes, in the room's order
+  // among the members' held hands. Those still on their way come after all of that.
+  for (ClassroomSync::Held& held : sync.FinishRebuild()) TakeHeardMessage(std::move(held.message));
+  // The seat panel and the member list show the room's states, his commands on their way
+  // taken after them, as his clicks showed them; their echoes change nothing shown.
+  if (seatsFromRecord) ShowTheRoomsSeats();
   // A new board of his own whose echo the sync held reaches the log only now.
   FollowTheLogsGame();
   // A manual the record loads that could not be fetched leaves its board without it.
@@ -750,6 +729,31 @@ void ClassRoomWindow::FinishLessonSync() {
     }
   }
   if (courseStarted) commands->StartHeartbeat();
+}
+
+void ClassRoomWindow::ShowSyncDoneNotice() {
+  // One notice for the lesson as it stands now: an earlier one still open says nothing
+  // more, and two would lie one over the other.
+  CloseSyncDoneNotice();
+  auto* box = new ClassOnlineMsgBox(this);
+  ClassOnlineMsgBoxInfo boxInfo;
+  boxInfo.title = L"提示";
+  boxInfo.text = L"数据同步成功，可以继续上课啦";
+  boxInfo.button_name = "btn_msg_ok";
+  box->SetMsgInfo(boxInfo);
+  CenterWidgetOn(box, this);
+  box->StartDelayClose(5);
+  box->raise();
+  box->show();
+  syncDoneNotice = box;
+}
+
+void ClassRoomWindow::CloseSyncDoneNotice() {
+  // Closed, it deletes itself later: the pointer forgets it at once, so that nothing
+  // counts a box on its way out as the notice shown.
+  ClassOnlineMsgBox* box = syncDoneNotice;
+  syncDoneNotice = nullptr;
+  if (box) box->close();
 }
 
 void ClassRoomWindow::OnResetBoardAnswer(int answer) {

@@ -188,7 +188,8 @@ namespace {
 // right and, for a hand (62), whether the account it names is his. Two accounts may carry
 // one user id; the one the hand names is the one that counts then. Who he is comes from the
 // member list; his seat and right from the room's states (`room`), as its order has them
-// where the message is taken, not from his clicks the member list shows.
+// where the message is taken, not from his clicks the member list shows (an account the
+// room's order never named sits nowhere and has no word).
 classroom_rules::StudentSender FindStudentSender(const std::string& sender,
                                                  const LessonCommand& command,
                                                  const RoomSeats& room) {
@@ -200,12 +201,14 @@ classroom_rules::StudentSender FindStudentSender(const std::string& sender,
           ? command.args[0].text
           : std::string();
   bool found = false;
-  for (const auto& entry : ChatRoomModule::GetInstance()->GetAllMembers()) {
+  const ChatRoomMemberInfo free;
+  for (const auto& entry : ChatRoomModule::GetInstance()->ListedMembers()) {
     const ChatRoomMemberInfo& member = entry.second;
     if (member.userId != userId || member.isTeacher) continue;
     if (found && member.account != named) continue;
+    // One the room's order never named is free there.
     const auto states = room.find(member.account);
-    const ChatRoomMemberInfo& state = states != room.end() ? states->second : member;
+    const ChatRoomMemberInfo& state = states != room.end() ? states->second : free;
     student.seat = state.seat;
     student.allowed = state.isSpeaking;
     student.account = member.account;
@@ -351,7 +354,7 @@ void ClassRoomWindow::JudgeLateSendersMoves() {
   CommandManager* commands = CommandManager::GetInstance();
   // The ids the students of the list carry, looked up once for all the ids waiting.
   std::set<std::string> known;
-  for (const auto& entry : ChatRoomModule::GetInstance()->GetAllMembers())
+  for (const auto& entry : ChatRoomModule::GetInstance()->ListedMembers())
     if (!entry.second.isTeacher && entry.second.userId != 0)
       known.insert(StringPrintf("%lld", static_cast<long long>(entry.second.userId)));
   bool retaken = false;
@@ -397,6 +400,7 @@ void ClassRoomWindow::SyncForLateSenders() {
   CLOG_BANKE(L"SyncForLateSenders: the lesson is rebuilt with a late member's moves");
   ++lateSenderSyncs;
   // As at the entry: the board takes no input until the rebuild shows the room's order.
+  CloseSyncDoneNotice();
   syncToast->SetTipText(SyncingText());
   syncToast->raise();
   syncToast->show();
@@ -434,14 +438,9 @@ bool ClassRoomWindow::MayMemberSend(const std::string& sender, const LessonComma
   BoardTurn board;
   // Only a move and a hand ask who the student is; a move also where the board stands.
   if (command.code == 51 || command.code == 62) student = FindStudentSender(sender, command, roomSeats);
-  if (command.code == 51) {
-    board.duel = seatedGameRunning == 1;
-    board.chess = subjectId == 1048;
-    if (board.chess)
-      board.sideToMove = chessBoard && !chessBoard->IsWhiteToMove() ? 1 : 0;
-    else
-      board.sideToMove = goBoard && goBoard->IsWhiteToMove() ? 1 : 0;
-  }
+  // The board as the room has it where the message lands: the log's, without his own
+  // commands on their way (the room takes them after it).
+  if (command.code == 51) board = RoomsBoardTurn();
   const CommandVerdict verdict = JudgeStudentCommand(student, board, command);
   if (verdict == CommandVerdict::kAccepted) return true;
   CLOG_BANKE(L"member {0} may not send {1}: {2}") << BoundedExcerpt(sender, 24) << command.code
@@ -543,6 +542,8 @@ void ClassRoomWindow::WatchOwnEchoes(uint64_t generation) {
 }
 
 void ClassRoomWindow::ShowDisconnectedToast() {
+  // The lesson is out of sync again: a notice that said it was back is no longer true.
+  CloseSyncDoneNotice();
   syncToast->SetDisconnectedText(0);
   if (syncToast->isVisible()) return;
   syncToast->raise();
@@ -658,7 +659,7 @@ void ClassRoomWindow::SlotNimRecDataCallback(std::string sessionId, int channelT
   // commands only pass as a student's own traffic).
   std::string sender;
   if (!uid.empty()) {
-    const MemberMap members = ChatRoomModule::GetInstance()->GetAllMembers();
+    const MemberMap& members = ChatRoomModule::GetInstance()->ListedMembers();
     auto it = members.find(uid);
     if (it != members.end() && !it->second.isTeacher && it->second.userId != 0)
       sender = StringPrintf("%lld", static_cast<long long>(it->second.userId));

@@ -212,6 +212,8 @@ void ClassRoomWindow::OnStuChessAnimationEnd() {
   for (const auto& [code, move] : queued)
     ApplyStudentChessMove(code, move.role, move.from_x, move.from_y, move.to_x, move.to_y, false);
   chessStudentAnimating = false;
+  // The moves that waited for the flight are in the log now.
+  if (!queued.empty()) ShowTheTurnAfterMove();
 }
 
 void ClassRoomWindow::SlotResetShouhuaOrErase() { CheckDefaultTool(); }

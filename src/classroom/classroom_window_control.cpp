@@ -86,9 +86,9 @@ void ClassRoomWindow::SlotApiStartRecord(int code, std::wstring msg, StartCourse
   if (!IsSyncing()) manualImportMask->hide();
   StartServerHeartBeat();
   OnLessonStartedForPlay();
-  // The start frees every hand, word and seat before it on the member list, live as in a
-  // replay of it.
-  FreeMemberStatesAtTheStart();
+  // The start on its way frees every hand, word and seat before it, on the seat panel and
+  // the member list, live as in a replay of it.
+  ShowTheRoomsSeats();
   Report("StartRecord", "TeaStartRecord", "Server");
 }
 

@@ -69,12 +69,16 @@ void ClassRoomWindow::ShowCover(QFrame* cover, bool shown) {
   }
 }
 
-void ClassRoomWindow::ApplyPlayState(int newTurn, const CreateResult& result, bool autoTake,
-                                     bool clearMarks) {
+int ClassRoomWindow::Turn() const {
+  return classroom_rules::RoomsSideToMove(CommandManager::GetInstance()->OwnCommandsInFlight());
+}
+
+void ClassRoomWindow::ApplyPlayState(const CreateResult& result, bool autoTake, bool clearMarks) {
+  const int turn = Turn();
   if (subjectId == kGoLesson && goSeatPanel)
-    goSeatPanel->SetPlayState(result.mode, result.roleCode, newTurn);
+    goSeatPanel->SetPlayState(result.mode, result.roleCode, turn);
   else if (subjectId == kChessLesson && chessSeatPanel)
-    chessSeatPanel->SetPlayState(result.mode, result.roleCode, newTurn);
+    chessSeatPanel->SetPlayState(result.mode, result.roleCode, turn);
   if (toolBar) toolBar->SetGoButtonsDisabled(result.mode);
   if (clearMarks) {
     DrawBoard* canvas = subjectId == kGoLesson ? goDrawBoard : chessDrawBoard;
@@ -91,7 +95,6 @@ void ClassRoomWindow::ApplyPlayState(int newTurn, const CreateResult& result, bo
   seatedGameRunning = result.mode;
   ShowCover(boardOperationMask, seatedGameRunning != 0);
   seatsKind = result.roleCode;
-  turn = newTurn;
   CheckDefaultTool();
   RefreshTurnMask();
   if (subjectId == kGoLesson && autoTakeCheck) {
@@ -110,6 +113,7 @@ void ClassRoomWindow::ApplyPlayState(int newTurn, const CreateResult& result, bo
 
 void ClassRoomWindow::RefreshTurnMask() {
   if (seatedGameRunning != 0) {
+    const int turn = Turn();
     switch (seatsKind) {
       case 0:
       case 1:
@@ -154,13 +158,13 @@ void ClassRoomWindow::RefreshTurnMask() {
   ShowCover(boardOperationMask, locked);
 }
 
-void ClassRoomWindow::FlipTurnAfterMove() {
+void ClassRoomWindow::ShowTheTurnAfterMove() {
   if (seatedGameRunning != 1) return;
-  turn = 1 - turn;
   RefreshTurnMask();
 }
 
-void ClassRoomWindow::SlotTeaMoveChessInClassroom() { FlipTurnAfterMove(); }
+// His move is on its way: the room's side to move with it is the other side.
+void ClassRoomWindow::SlotTeaMoveChessInClassroom() { ShowTheTurnAfterMove(); }
 
 void ClassRoomWindow::CheckDefaultTool() {
   if (!toolBar) return;
@@ -211,8 +215,9 @@ void ClassRoomWindow::OnReceiveStuMoveChess(ChessCmdInfo move) {
       }
     }
   }
-  // A move the board refused changed nothing, so the turn stays.
-  if (!refused) FlipTurnAfterMove();
+  // A move the board refused changed nothing, so the turn stays; one the board took is in
+  // the log, whose side to move the mask shows.
+  if (!refused) ShowTheTurnAfterMove();
 }
 
 void ClassRoomWindow::LogStudentMove(int piece, int fromCol, int fromRow, int toCol, int toRow) {
@@ -437,7 +442,6 @@ void ClassRoomWindow::SlotChessMoveBackForward(int direction, int count) {
                          else if (subjectId == kChessLesson && chessBoard)
                            chessBoard->ResetBoardFromCommands(stepped);
                        });
-  int side = -1;
   if (subjectId == kGoLesson && goBoard) {
     const bool autoTake = goBoard->IsAutoTake();
     if (autoTakeCheck && autoTakeCheck->isChecked() != autoTake) {
@@ -445,14 +449,9 @@ void ClassRoomWindow::SlotChessMoveBackForward(int direction, int count) {
       autoTakeCheck->setChecked(autoTake);
     }
     GoAutoTakeHelper::GetInstance()->SetAutoTake(autoTake);
-    if (goBoard->IsRuleMode()) side = goBoard->IsWhiteToMove() ? 1 : 0;
-  } else if (subjectId == kChessLesson && chessBoard && chessBoard->IsRuleMode()) {
-    side = chessBoard->IsWhiteToMove() ? 1 : 0;
   }
-  if (side >= 0 && side != turn) {
-    turn = side;
-    RefreshTurnMask();
-  }
+  // The step on its way moves the room's side to move with it.
+  RefreshTurnMask();
 }
 
 // ---- mouse routing ----

@@ -114,6 +114,7 @@ ClassRoomWindow::MemberRecords ClassRoomWindow::RoomsMembersShown() const {
 
 void ClassRoomWindow::ShowTheRoomsSeats() {
   if (ClassroomSeatPanel* panel = SeatPanel()) panel->ShowRoomsSeats();
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
 }
 
 void ClassRoomWindow::BuildGoSprites() {

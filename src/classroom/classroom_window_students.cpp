@@ -30,16 +30,20 @@ void ClassRoomWindow::SlotStuHandsUpSpeak(std::string account, int raised) {
   // room's from here on, so that what the room takes after the hand (the lesson's start, a
   // seat) frees it as it frees any other.
   MemberRecords* room = RoomRecordsNaming(account);
-  if (!room->count(account)) return;  // no member of the room: no hand to show
+  auto record = room->find(account);
+  if (record == room->end()) return;  // no member of the room: no hand to show
+  const bool wasUp = record->second.isHandsUp;
   ApplyMemberOperationTo(room, account, operation, std::string(), std::string());
-  ShowTheRoomsHands({account});
+  if (room->at(account).isHandsUp != wasUp) ShowTheRoomsSeats();
 }
 
 ClassRoomWindow::MemberRecords* ClassRoomWindow::RoomRecordsNaming(const std::string& account) {
-  // An account the room's order never named stands as the member list has it.
+  // An account the room's order never named is a member the chat room listed, his states
+  // free; none for one it did not list.
   if (!account.empty() && !roomSeats.count(account)) {
-    const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);
-    if (member.account == account) roomSeats.emplace(account, member);
+    const MemberMap& listed = ChatRoomModule::GetInstance()->ListedMembers();
+    auto member = listed.find(account);
+    if (member != listed.end()) roomSeats.emplace(account, member->second);
   }
   return &roomSeats;
 }
@@ -72,22 +76,6 @@ void ClassRoomWindow::WatchOwnCommands(const LessonCommandList& commands, bool t
     if (!account.empty()) named.insert(account);
   }
   if (taken && (everyone || !named.empty())) ShowTheRoomsSeats();
-  if (!taken || !sync.live()) return;
-  if (everyone) {
-    for (const auto& entry : roomSeats) named.insert(entry.first);
-  }
-  if (!named.empty()) ShowTheRoomsHands(named);
-}
-
-void ClassRoomWindow::ShowTheRoomsHands(const std::set<std::string>& accounts) {
-  ChatRoomModule* members = ChatRoomModule::GetInstance();
-  for (const std::string& account : accounts) {
-    auto room = roomSeats.find(account);
-    if (room == roomSeats.end()) continue;
-    const ChatRoomMemberInfo shown = members->GetMember(account);
-    if (shown.account != account || shown.isHandsUp == room->second.isHandsUp) continue;
-    members->UpdateMemberState(account, room->second.isHandsUp ? kRaiseHand : kLowerHand);
-  }
 }
 
 void ClassRoomWindow::TakeReplayedRoomSeats() {
@@ -118,27 +106,6 @@ void ClassRoomWindow::ResetPendingMemberStates() { FreeMemberStates(&pendingSeat
 
 void ClassRoomWindow::FreeMemberStates(MemberRecords* records) { member_states::FreeAll(records); }
 
-void ClassRoomWindow::FreeMemberStatesAtTheStart() {
-  const LessonCommand start{7, {}};
-  ApplyOwnMemberCommands({start});
-}
-
-LessonCommandList ClassRoomWindow::OwnMemberCommands(const std::string& payload) {
-  LessonCommandList kept;
-  LessonCommandList parsed;
-  if (!CommandManager::GetInstance()->ParseCommandFrames(payload, &parsed)) return kept;
-  for (LessonCommand& command : parsed)
-    if (IsMemberCommand(command.code)) kept.push_back(std::move(command));
-  return kept;
-}
-
-LessonCommandList ClassRoomWindow::OwnMemberCommandsOnTheirWay() {
-  LessonCommandList kept;
-  for (LessonCommand& command : CommandManager::GetInstance()->OwnCommandsInFlight())
-    if (IsMemberCommand(command.code)) kept.push_back(std::move(command));
-  return kept;
-}
-
 void ClassRoomWindow::ApplyMemberCommand(MemberRecords* records, const LessonCommand& command) const {
   member_states::ApplyCommand(records, command, subjectId == kChessLesson);
 }
@@ -151,14 +118,6 @@ void ClassRoomWindow::ApplyMemberOperationTo(MemberRecords* records, const std::
 
 void ClassRoomWindow::SwapThePlayers(MemberRecords* records) { member_states::SwapPlayers(records); }
 
-void ClassRoomWindow::ApplyOwnMemberCommands(const LessonCommandList& commands) {
-  ChatRoomModule* members = ChatRoomModule::GetInstance();
-  MemberRecords records = members->GetAllMembers();
-  for (const LessonCommand& command : commands) ApplyMemberCommand(&records, command);
-  for (const auto& entry : records) members->AddOrReplaceMember(entry.first, entry.second, true);
-  ShowTheRoomsSeats();
-  members->NotifyMembersChanged();
-}
 
 void ClassRoomWindow::SlotShowStuList(int mode) {
   if (s_classRoomClosing) return;

@@ -171,6 +171,9 @@ class ChessCommandManager : public QObject, public nbase::SupportWeakCallback {
   // The current board's game once `own` (his commands on their way, in the order sent)
   // is in the log: what the room has when their echoes come.
   void ReadCurrentBoardStateAfter(const LessonCommandList& own, CreateResult* out) const;
+  // The side to move of the current board (ReadBoardInfo's: the order's side opens, each
+  // move that stands passes the turn) once `own` is in the log as well; 0 without a board.
+  int ReadSideToMoveAfter(const LessonCommandList& own) const;
   void GetBoardNameList(std::vector<BoardNameEntry>* out) const;
   void ExportBoard(bool current, int index, LessonCommandList* out, std::string* json) const;
   static std::string ExportCommands(const ChessCmdInfoVector& list, LessonCommandList* out);

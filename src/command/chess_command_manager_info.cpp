@@ -5,6 +5,7 @@
 #include <json/writer.h>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -162,6 +163,103 @@ void ChessCommandManager::ReadCurrentBoardStateAfter(const LessonCommandList& ow
         break;
     }
   }
+}
+
+int ChessCommandManager::ReadSideToMoveAfter(const LessonCommandList& own) const {
+  // The boards as the log will hold them once each command is recorded, the way the log
+  // records it (a copy of a board is taken when a command first touches it): moves and clears
+  // on the current one, steps over it, a new, other or earlier board made current. A
+  // manual's board comes only with its file: until then the board stands.
+  std::map<int, ChessCmdInfoVector> boards;
+  int current = current_kind_;
+  auto board = [&](int kind) -> ChessCmdInfoVector& {
+    auto it = boards.find(kind);
+    if (it != boards.end()) return it->second;
+    ChessCmdInfoVector& copy = boards[kind];
+    if (const ChessCmdInfoVector* logged = FindBoard(kind)) copy.cmds = logged->cmds;
+    return copy;
+  };
+  auto known = [&](int kind) { return boards.count(kind) > 0 || FindBoard(kind) != nullptr; };
+  for (const LessonCommand& command : own) {
+    const CommandArgList& args = command.args;
+    const int kind = IntOf(args, 0);
+    switch (command.code) {
+      case 46:
+      case 51:
+        if (args.size() < 5 || !known(current)) break;
+        board(current).cmds.push_back(MakeMoveEntry(command.code, args, false));
+        DropUndoneCommands(&board(current));
+        break;
+      case 59: {
+        if (args.empty() || !known(current) || !IsBoardKind(kind)) break;
+        ChessCmdInfo entry;
+        entry.code = 59;
+        entry.param1 = kind;
+        board(current).cmds.push_back(std::move(entry));
+        DropUndoneCommands(&board(current));
+        current = kind;
+        break;
+      }
+      case 70:
+        if (args.size() < 2 || !known(current)) break;
+        if (kind == 0)
+          StepForwardList(&board(current), IntOf(args, 1));
+        else if (kind == 1)
+          StepBackList(&board(current), IntOf(args, 1));
+        break;
+      case 40:
+        if (args.empty()) break;
+        if (!known(kind)) {
+          if (!IsBoardKind(kind)) break;
+          ChessCmdInfo entry;
+          entry.code = 40;
+          entry.param1 = kind;
+          board(kind).cmds = {entry};
+        }
+        current = kind;
+        break;
+      case 52: {
+        if (args.size() < 2 || !IsBoardKind(kind)) break;
+        ChessCmdInfo entry;
+        entry.code = 52;
+        entry.param1 = kind;
+        const bool had = known(current);
+        board(kind).cmds = {entry};
+        // The board it replaces is emptied, the new one too where it is that board.
+        if (had) board(current).cmds.clear();
+        current = kind;
+        break;
+      }
+      case 67: {
+        ChessCmdInfo entry;
+        if (args.size() < 4 || !MakeBoardInfoEntry(args, &entry) || !known(current)) break;
+        ChessCmdInfoVector next;
+        next.cmds.push_back(entry);
+        if (entry.param5 == 1)
+          AppendBoardMoves(board(current), &next);
+        else if (entry.param5 != 0 && entry.param6 >= 0 &&
+                 entry.param6 < static_cast<int32_t>(history_.size()))
+          AppendBoardMoves(history_[entry.param6], &next);
+        board(entry.param1).cmds = std::move(next.cmds);
+        current = entry.param1;
+        break;
+      }
+      case 75: {
+        if (kind < 0 || kind >= static_cast<int32_t>(history_.size()) || !known(current)) break;
+        const int taken = GetBoardKind(history_[kind]);
+        if (!IsBoardKind(taken)) break;
+        board(current).cmds.clear();
+        board(taken).cmds = history_[kind].cmds;
+        current = taken;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (!known(current)) return 0;
+  CreateResult info;
+  return ReadBoardInfo(board(current), &info);
 }
 
 void ChessCommandManager::GetBoardNameList(std::vector<BoardNameEntry>* out) const {

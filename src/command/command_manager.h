@@ -410,6 +410,9 @@ class CommandManager : public QObject, public nbase::SupportWeakCallback {
   void SignalPeerAppStatusChange(int);
   void SignalGetTeaChessManual(std::string, std::string, std::string);
   void SignalInitTeaChessManual(int);
+  // A live load of his own manual began to hold the room's messages for its file; its end
+  // is SignalInitTeaChessManual.
+  void SignalLiveManualLoadBegan();
   void SignalBatchGetTeaChessManual(std::string, std::string);
   void SignalBatchDownloadChessManualSuccess();
   void SignalTeaUpdateMarkIcon(int, int, int);

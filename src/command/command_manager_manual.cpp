@@ -100,6 +100,7 @@ void CommandManager::FetchLessonManual(std::string url, std::string name) {
   const uint64_t download = ++manualDownloads_;
   liveManualDownload_ = download;
   liveManualUrl_ = url;
+  emit SignalLiveManualLoadBegan();
   if (!services_.fetchFile) {
     OnManualDownloadAnswer(download, url, name, std::string(), false);
     return;

@@ -905,8 +905,9 @@ void ChessBoard::SendMoveCommand(int code, int fc, int fr, int tc, int tr) {
   const bool toBasket = tc == -1 && tr == -1;
   const int sound = fromBasket && !toBasket ? nim_comp::kRingChessNewDown : toBasket ? nim_comp::kRingChessEat : nim_comp::kRingChessMove;
   if (soundOn_ && ring_) ring_->Play(sound, false);
-  emit SignalTeaMoveChess();
+  // Sent first: a window that reads the side to move from the moves on their way finds it.
   SendBoardCommand(46, {code, fc, fr, tc, tr});
+  emit SignalTeaMoveChess();
 }
 
 void ChessBoard::ShowOperationNotice() {

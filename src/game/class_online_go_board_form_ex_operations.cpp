@@ -138,8 +138,9 @@ game::ChangeRecord ClassOnlineGoBoardFormEx::ApplyPeerOperationSilently(int colo
 
 void ClassOnlineGoBoardFormEx::SendStoneOperation(int colour, game::GridPoint from,
                                                   game::GridPoint to) {
-  emit SignalTeaMoveChess();
+  // Sent first: a window that reads the side to move from the moves on their way finds it.
   SendBoardCommand(46, {colour, from.column, from.row, to.column, to.row});
+  emit SignalTeaMoveChess();
 }
 
 void ClassOnlineGoBoardFormEx::ClearBoard() {

@@ -1,4 +1,5 @@
-// The classroom's member model: operations on one member, the order of the online set,
+// The classroom's member model: the room's states on every record it hands out (it keeps
+// none of its own), the operations on one member's states, the order of the online set,
 // merging query results and notifications, and the chat lines made from room messages.
 #include <gtest/gtest.h>
 
@@ -72,11 +73,20 @@ class ChatRoomModuleTest : public ::testing::Test {
       seenOnLeave_.push_back(model_->GetMember(account));
     });
     SetHandsUpClockForTesting([this] { return now_; });
+    // The room's states, as the classroom window's apply has them.
+    model_->SetStatesSource([this] { return room_; });
   }
   void TearDown() override {
     alive_.reset();
     SetHandsUpClockForTesting(nullptr);
+    model_->SetStatesSource(nullptr);
     model_->ClearMembers();
+  }
+  // One operation on the room's states of the account, as the window's apply makes it.
+  void Apply(const std::string& account, int op) {
+    ChatRoomMemberInfo& record = room_[account];
+    record.account = account;
+    ApplyMemberOperation(record, op);
   }
   void Seed(std::vector<ChatRoomMemberInfo> members) {
     MemberMap map;
@@ -93,6 +103,7 @@ class ChatRoomModuleTest : public ::testing::Test {
   std::vector<ChatLineInfo> lines_;
   std::vector<std::pair<std::string, int>> leaves_;
   std::vector<ChatRoomMemberInfo> seenOnLeave_;
+  MemberMap room_;
 };
 
 TEST_F(ChatRoomModuleTest, OperationsChangeHandSpeakingAndSeat) {
@@ -104,85 +115,125 @@ TEST_F(ChatRoomModuleTest, OperationsChangeHandSpeakingAndSeat) {
     int seat;
     bool player;
     bool speaking;
-    int leaveSeat;  // -1: the leave-seat listeners are not called
   } cases[] = {
-      {-1, false, false, kRaiseHand, -1, false, false, -1},
-      {-1, false, true, kAllowSpeaking, -1, false, true, -1},
-      {-1, false, true, kForbidSpeaking, -1, false, false, -1},
+      {-1, false, false, kRaiseHand, -1, false, false},
+      {-1, false, true, kAllowSpeaking, -1, false, true},
+      {-1, false, true, kForbidSpeaking, -1, false, false},
       // Taking a seat lets a newcomer speak; a player keeps his speaking state.
-      {-1, false, false, kTakeTopSeat, 0, true, true, -1},
-      {1, true, false, kTakeTopSeat, 2, true, false, -1},
-      {0, true, false, kTakeBottomSeat, 2, true, false, -1},
-      {-1, false, false, kTakeBottomSeat, 1, true, true, -1},
+      {-1, false, false, kTakeTopSeat, 0, true, true},
+      {1, true, false, kTakeTopSeat, 2, true, false},
+      {0, true, false, kTakeBottomSeat, 2, true, false},
+      {-1, false, false, kTakeBottomSeat, 1, true, true},
       // Leaving one of both seats keeps the other and the speaking state.
-      {2, true, true, kLeaveTopSeat, 1, true, true, 0},
-      {2, true, true, kLeaveBottomSeat, 0, true, true, 1},
-      {0, true, true, kLeaveTopSeat, -1, false, false, 0},
-      // A member without a seat still reaches the leave-seat listeners.
-      {-1, false, true, kLeaveBottomSeat, -1, false, false, 1},
+      {2, true, true, kLeaveTopSeat, 1, true, true},
+      {2, true, true, kLeaveBottomSeat, 0, true, true},
+      {0, true, true, kLeaveTopSeat, -1, false, false},
+      {-1, false, true, kLeaveBottomSeat, -1, false, false},
       // An unknown operation changes nothing.
-      {1, true, true, 9, 1, true, true, -1},
+      {1, true, true, 9, 1, true, true},
   };
+  ChatRoomMemberInfo listed = Member("stu1", 11);
+  listed.isOnline = true;
+  model_->AddOrReplaceMember("stu1", listed, false);
   for (const Case& c : cases) {
-    ChatRoomMemberInfo m = Member("stu1", 11);
-    m.seat = c.startSeat;
-    m.isPlayer = c.startPlayer;
-    m.isSpeaking = c.startSpeaking;
-    m.isHandsUp = true;
-    m.isOnline = true;
-    model_->AddOrReplaceMember("stu1", m, false);
-    leaves_.clear();
-    seenOnLeave_.clear();
-    notifications_ = 0;
-    model_->UpdateMemberState("stu1", static_cast<ClassRoomOperation>(c.op));
+    ChatRoomMemberInfo& r0 = room_["stu1"];
+    r0.account = "stu1";
+    r0.seat = c.startSeat;
+    r0.isPlayer = c.startPlayer;
+    r0.isSpeaking = c.startSpeaking;
+    r0.isHandsUp = true;
+    Apply("stu1", c.op);
     const ChatRoomMemberInfo r = model_->GetMember("stu1");
     SCOPED_TRACE(testing::Message() << "seat " << c.startSeat << " op " << c.op);
     EXPECT_EQ(r.seat, c.seat);
     EXPECT_EQ(r.isPlayer, c.player);
     EXPECT_EQ(r.isSpeaking, c.speaking);
     EXPECT_EQ(r.isHandsUp, c.op == kRaiseHand || c.op == 9);
-    EXPECT_EQ(notifications_, 1);
-    if (c.leaveSeat < 0) {
-      EXPECT_TRUE(leaves_.empty());
-    } else {
-      ASSERT_EQ(leaves_.size(), 1u);
-      EXPECT_EQ(leaves_[0].second, c.leaveSeat);
-      // The listener sees the record as it was before the operation.
-      EXPECT_EQ(seenOnLeave_[0].seat, c.startSeat);
-    }
-    // The online set holds the changed record, once.
+    // The online set holds the member as the room has him, once.
     const MemberSet online = model_->GetMembers();
     ASSERT_EQ(online.size(), 1u);
     EXPECT_EQ(online.begin()->seat, c.seat);
   }
 }
 
-TEST_F(ChatRoomModuleTest, UnknownAccountChangesNothingButNotifies) {
+// The model keeps no seat, word or hand of its own: what a record brings of them is not
+// kept, and every record it hands out (one member, the online set, every member, the
+// listeners' copies) carries the room's, also for a member the room names and the chat
+// room has not listed (not online).
+TEST_F(ChatRoomModuleTest, EveryRecordCarriesTheRoomsStatesAndNoneOfItsOwn) {
+  ChatRoomMemberInfo brought = Member("stu1", 11, L"小明");
+  brought.isOnline = true;
+  brought.seat = 0;
+  brought.isPlayer = true;
+  brought.isHandsUp = true;
+  brought.isSpeaking = true;
+  model_->AddOrReplaceMember("stu1", brought, false);
+  EXPECT_EQ(model_->GetMember("stu1").seat, -1) << "a seat the record brought was kept";
+  EXPECT_FALSE(model_->GetMember("stu1").isHandsUp);
+  EXPECT_FALSE(model_->GetMember("stu1").isSpeaking);
+
+  Apply("stu1", kTakeBottomSeat);
+  Apply("stu2", kRaiseHand);
+  room_["stu2"].nickName = L"小红";
+  MemberMap heard;
+  model_->AddSeatPanelListener([&heard, alive = std::weak_ptr<bool>(alive_)](MemberMap members) {
+    if (alive.lock()) heard = members;
+  });
+  model_->NotifyMembersChanged();
+  for (const MemberMap& members : {model_->GetAllMembers(), heard}) {
+    ASSERT_EQ(members.count("stu1"), 1u);
+    EXPECT_EQ(members.at("stu1").seat, 1);
+    EXPECT_TRUE(members.at("stu1").isPlayer);
+    EXPECT_EQ(members.at("stu1").nickName, L"小明") << "who he is stays the chat room's";
+    ASSERT_EQ(members.count("stu2"), 1u);
+    EXPECT_TRUE(members.at("stu2").isHandsUp);
+    EXPECT_FALSE(members.at("stu2").isOnline);
+  }
+  EXPECT_EQ(model_->GetMember("stu2").nickName, L"小红");
+  EXPECT_EQ(Accounts(model_->GetMembers()), (std::vector<std::string>{"stu1"}));
+  EXPECT_EQ(model_->GetMembers().begin()->seat, 1);
+  // The room's states change, the model shows them: it kept no copy.
+  room_.erase("stu1");
+  EXPECT_EQ(model_->GetMember("stu1").seat, -1);
+  EXPECT_EQ(model_->GetMember("stu1").account, "stu1");
+  EXPECT_EQ(model_->ListedMembers().at("stu1").seat, -1);
+}
+
+// A leave asked of the seat panel reaches the leave-seat listeners with the seat and
+// changes nothing of the room's states; one for no seat is no ask.
+TEST_F(ChatRoomModuleTest, ALeaveAskedReachesTheSeatsListenersAndChangesNothing) {
   Seed({Member("stu1", 11)});
-  model_->UpdateMemberState("nobody", kLeaveTopSeat);
-  EXPECT_EQ(notifications_, 1);
-  EXPECT_TRUE(leaves_.empty());
+  Apply("stu1", kTakeTopSeat);
+  model_->AskToLeaveSeat("stu1", 0);
+  model_->AskToLeaveSeat("nobody", 1);
+  model_->AskToLeaveSeat("stu1", 2);
+  ASSERT_EQ(leaves_.size(), 2u);
+  EXPECT_EQ(leaves_[0], std::make_pair(std::string("stu1"), 0));
+  EXPECT_EQ(leaves_[1], std::make_pair(std::string("nobody"), 1));
+  EXPECT_EQ(seenOnLeave_[0].seat, 0);
+  EXPECT_EQ(model_->GetMember("stu1").seat, 0);
+  EXPECT_EQ(notifications_, 0);
   EXPECT_EQ(model_->GetMember("nobody").account, "");
   EXPECT_EQ(model_->GetAllMembers().size(), 1u);
 }
 
 TEST_F(ChatRoomModuleTest, OnlineSetOrderEndsInTheAccount) {
   Seed({Member("a", 5), Member("b", 9), Member("c", 0), Member("d", 0), Member("t1s", 1)});
-  model_->UpdateMemberState("a", kTakeBottomSeat);
+  Apply("a", kTakeBottomSeat);
   now_ = 100;
-  model_->UpdateMemberState("b", kRaiseHand);
+  Apply("b", kRaiseHand);
   now_ = 200;
-  model_->UpdateMemberState("c", kRaiseHand);
+  Apply("c", kRaiseHand);
   // Teacher, player, then raised hands latest first, then the rest; the two members
   // without a user id are both listed, in account order.
   EXPECT_EQ(Accounts(model_->GetMembers()),
             (std::vector<std::string>{"t1s", "a", "c", "b", "d"}));
-  model_->UpdateMemberState("c", kLowerHand);
+  Apply("c", kLowerHand);
   EXPECT_EQ(Accounts(model_->GetMembers()),
             (std::vector<std::string>{"t1s", "a", "b", "c", "d"}));
   // Raising a hand again takes the later time.
   now_ = 300;
-  model_->UpdateMemberState("b", kRaiseHand);
+  Apply("b", kRaiseHand);
   EXPECT_EQ(model_->GetMember("b").handsUpTime, 300);
 }
 
@@ -211,7 +262,7 @@ TEST_F(ChatRoomModuleTest, OrderIsStrictAndTotal) {
 
 TEST_F(ChatRoomModuleTest, QueryMergeKeepsClassroomStateAndTeacherFlag) {
   Seed({Member("stu1", 11, L"小明")});
-  model_->UpdateMemberState("stu1", kTakeTopSeat);
+  Apply("stu1", kTakeTopSeat);
   model_->SetMemberLocalPortrait("stu1", L"/tmp/p.png");
   model_->SetMembers({{"stu1", Member("stu1", 0)}, {"tea9s", Member("tea9s", 9)}});
   const ChatRoomMemberInfo r = model_->GetMember("stu1");
@@ -222,31 +273,16 @@ TEST_F(ChatRoomModuleTest, QueryMergeKeepsClassroomStateAndTeacherFlag) {
   EXPECT_EQ(r.localPortrait, L"/tmp/p.png");
   EXPECT_TRUE(model_->GetMember("tea9s").isTeacher);
   EXPECT_TRUE(model_->GetMember("tea9s").isOnline);
-  EXPECT_EQ(notifications_, 2);
+  EXPECT_EQ(notifications_, 1);
 }
 
 TEST_F(ChatRoomModuleTest, CurrentSpeakerIsTheFirstNonPlayer) {
   Seed({Member("b", 2), Member("c", 3), Member("a", 1)});
   EXPECT_EQ(model_->GetCurrentSpeaker(), "");
-  model_->UpdateMemberState("c", kAllowSpeaking);
-  model_->UpdateMemberState("b", kAllowSpeaking);
-  model_->UpdateMemberState("a", kTakeTopSeat);  // speaking, but a player
+  Apply("c", kAllowSpeaking);
+  Apply("b", kAllowSpeaking);
+  Apply("a", kTakeTopSeat);  // speaking, but a player
   EXPECT_EQ(model_->GetCurrentSpeaker(), "b");
-}
-
-TEST_F(ChatRoomModuleTest, SwapPlayersExchangesOnlySeats) {
-  Seed({Member("a", 1), Member("b", 2)});
-  model_->UpdateMemberState("a", kTakeTopSeat);
-  model_->UpdateMemberState("b", kTakeBottomSeat);
-  notifications_ = 0;
-  model_->SwapPlayers("a", "a");
-  model_->SwapPlayers("a", "zz");
-  EXPECT_EQ(model_->GetMember("a").seat, 0);
-  model_->SwapPlayers("a", "b");
-  EXPECT_EQ(model_->GetMember("a").seat, 1);
-  EXPECT_EQ(model_->GetMember("b").seat, 0);
-  EXPECT_EQ(notifications_, 0);
-  EXPECT_EQ(Accounts(model_->GetMembers()), (std::vector<std::string>{"b", "a"}));
 }
 
 TEST_F(ChatRoomModuleTest, TextMessagesBecomeChatLines) {
@@ -328,7 +364,7 @@ TEST_F(ChatRoomModuleTest, NotificationWithSeveralTargetsNamesEachOnce) {
 
 TEST_F(ChatRoomModuleTest, LeavingAndReturningKeepsSeatButNotPortrait) {
   Receive(Message("stu1", 5, Notification(301, {"stu1"}), Ext(11, "小明")));
-  model_->UpdateMemberState("stu1", kTakeBottomSeat);
+  Apply("stu1", kTakeBottomSeat);
   model_->SetMemberLocalPortrait("stu1", L"/tmp/p.png");
   lines_.clear();
   Receive(Message("stu1", 5, Notification(302, {"stu1"}), Ext(11, "小明")));
@@ -350,7 +386,7 @@ TEST_F(ChatRoomModuleTest, LeavingAndReturningKeepsSeatButNotPortrait) {
 // keeps the first id (by which the room judges his moves and his hand) and his seat.
 TEST_F(ChatRoomModuleTest, ASecondEntryUnderAnotherIdKeepsTheFirstId) {
   Receive(Message("stu1", 5, Notification(301, {"stu1"}), Ext(11, "小明")));
-  model_->UpdateMemberState("stu1", kTakeBottomSeat);
+  Apply("stu1", kTakeBottomSeat);
   Receive(Message("stu1", 5, Notification(301, {"stu1"}), Ext(99, "小明")));
   const ChatRoomMemberInfo r = model_->GetMember("stu1");
   EXPECT_EQ(r.userId, 11);

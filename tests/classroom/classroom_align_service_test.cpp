@@ -172,7 +172,7 @@ TEST_F(ClassroomAlignTest, StonesHeardOnAConnectionNoMarkOfWhichReachedTheRoomSt
   ASSERT_TRUE(AdvanceUntil([&] { return !window->IsSyncing(); }, nbase::TimeDelta::FromSeconds(30)));
   ASSERT_FALSE(window->sync.Anchored());
   // Both in the chat room's member list; the seat is the record's.
-  Student88(false);
+  Student88();
   Student89();
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);

@@ -325,7 +325,7 @@ TEST_F(ClassroomApplyTest, HandsSetWhileTheRebuildWaitsShowAsTheRoomLeftThem) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
   ASSERT_NE(window, nullptr);
-  Student88(false);
+  Student88();
   ChatRoomModule::GetInstance()->NotifyMembersChanged();
   const auto hand = [](int raised) { return Student({{62, {CommandArg::Text("stu88"), I(raised)}}}); };
   const struct Row {
@@ -374,7 +374,7 @@ TEST_F(ClassroomApplyTest, TheLessonsStartFreesTheHandsRaisedBeforeIt) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterBeforeTheStart(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(false);
+  Student88();
   ChatRoomModule::GetInstance()->NotifyMembersChanged();
   auto raised = [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; };
   auto raise = [&] {
@@ -399,7 +399,7 @@ TEST_F(ClassroomApplyTest, TheLessonsStartFreesTheHandsRaisedBeforeIt) {
 // first left the seat panel nothing to free, so no seat went out).
 TEST_F(ClassroomApplyTest, TheLessonsStartSendsTheRoomEachSeatItFrees) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
-  Student88(false);
+  Student88();
   ClassRoomWindow* window = EnterBeforeTheStart(
       &peer, 0, {{64, {CommandArg::Text("stu88"), I(1), I(1), CommandArg::Text("学生"), CommandArg::Text("")}}});
   ASSERT_NE(window, nullptr);
@@ -469,7 +469,7 @@ TEST_F(ClassroomApplyTest, AGapStoneIsJudgedByTheSeatsAsReplayedAtItsPlace) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
   ASSERT_NE(window, nullptr);
-  Student88(false);
+  Student88();
   ChatRoomModule::GetInstance()->NotifyMembersChanged();
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
@@ -1147,6 +1147,73 @@ TEST_F(ClassroomApplyTest, TheStudentListSendsNoSeatTheTeacherDidNotClick) {
     EXPECT_EQ(window->goSeatPanel->seat_count(), 0);
     EXPECT_EQ(ChatRoomModule::GetInstance()->GetMember("stu88").seat, -1);
   }
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
+}
+
+// The seat panel, the bottom bar's tiles and the member list show the room's seats, words
+// and hands as the window's one apply has them, his commands on their way taken after them:
+// right after his clicks (the word given to a raised hand with its tile, a seat freed with
+// the seat panel), after their echoes and after a rebuild. The member list keeps none of
+// its own.
+TEST_F(ClassroomApplyTest, ThePanelsAndTheMemberListShowTheApplysStatesAfterClicksAndARebuild) {
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  SocketStudent stu89(Service().SocketHost(), Room(), "89");
+  FailureWindow* window = EnterWithEightyEightSeatedAndEightyNineInEchoed(&peer, &stu89);
+  ASSERT_NE(window, nullptr);
+  ChatRoomModule* members = ChatRoomModule::GetInstance();
+  auto tileOf = [&](const std::string& account) -> ClassStudentItemFormEx* {
+    for (int i = 0; i < window->bottomBar->TileCount(); ++i)
+      if (window->bottomBar->TileAt(i)->GetAccount() == account) return window->bottomBar->TileAt(i);
+    return nullptr;
+  };
+  auto shownAsTheApplyHasThem = [&](const char* when, int seat88, bool speaks89) {
+    SCOPED_TRACE(when);
+    const MemberMap room = window->RoomsMembersShown();
+    for (const std::string account : {"stu88", "stu89"}) {
+      SCOPED_TRACE(account);
+      const auto in = room.find(account);
+      const ChatRoomMemberInfo applied = in != room.end() ? in->second : ChatRoomMemberInfo();
+      const ChatRoomMemberInfo shown = members->GetMember(account);
+      EXPECT_EQ(shown.seat, applied.seat);
+      EXPECT_EQ(shown.isPlayer, applied.isPlayer);
+      EXPECT_EQ(shown.isSpeaking, applied.isSpeaking);
+      EXPECT_EQ(shown.isHandsUp, applied.isHandsUp);
+      const ChatRoomMemberInfo& listed = members->ListedMembers().at(account);
+      EXPECT_TRUE(listed.seat == -1 && !listed.isPlayer && !listed.isSpeaking && !listed.isHandsUp)
+          << "the member list keeps states of its own";
+      ClassStudentItemFormEx* tile = tileOf(account);
+      ASSERT_NE(tile, nullptr);
+      const int state = applied.isPlayer     ? ClassStudentItemFormEx::kPlayer
+                        : applied.isHandsUp  ? ClassStudentItemFormEx::kHandRaised
+                        : applied.isSpeaking ? ClassStudentItemFormEx::kSpeaking
+                                             : ClassStudentItemFormEx::kNormal;
+      EXPECT_EQ(tile->state(), state);
+    }
+    EXPECT_EQ(room.count("stu88") ? room.at("stu88").seat : -1, seat88);
+    EXPECT_EQ(room.count("stu89") && room.at("stu89").isSpeaking, speaks89);
+    EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, seat88 == 1 ? "stu88" : "");
+  };
+
+  stu89.SendText(Lesson("89", lesson_traffic::Payload({{62, {CommandArg::Text("stu89"), I(1)}}})));
+  ASSERT_TRUE(AdvanceUntil([&] { return members->GetMember("stu89").isHandsUp; }, nbase::TimeDelta::FromSeconds(10)));
+  ASSERT_NE(tileOf("stu89"), nullptr);
+  ASSERT_EQ(tileOf("stu89")->state(), ClassStudentItemFormEx::kHandRaised);
+  const QPoint onTheHead(30, 30);
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(tileOf("stu89"), &onTheHead));
+  shownAsTheApplyHasThem("the word given, on its way", 1, true);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  shownAsTheApplyHasThem("the word given, back", 1, true);
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  shownAsTheApplyHasThem("after the rebuild", 1, true);
+
+  ASSERT_NO_FATAL_FAILURE(ClickWhereShown(window->goSeatPanel->cancel_button(false)));
+  shownAsTheApplyHasThem("88 freed, on its way", -1, true);
+  ASSERT_TRUE(AdvanceUntil(OwnAllEchoed, nbase::TimeDelta::FromSeconds(10)));
+  shownAsTheApplyHasThem("88 freed, back", -1, true);
+  Cut();
+  BackAndRebuilt(&peer, window->Window());
+  shownAsTheApplyHasThem("88 freed, after the rebuild", -1, true);
   EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 

@@ -85,15 +85,20 @@ LessonCommand StudentStone(int colour, int column, int row) {
 }
 
 // The student 77 ("stu77") holds the bottom seat: his stones are his to play.
-void SeatStudent77() {
+// The student 77 ("stu77") in the room's member list.
+void ListStudent77() {
   ChatRoomMemberInfo m;
   m.account = "stu77";
   m.userId = 77;
   m.nickName = L"小明";
   m.isOnline = true;
-  m.seat = 1;
-  m.isPlayer = true;
   ChatRoomModule::GetInstance()->AddOrReplaceMember(m.account, m, false);
+}
+
+// The teacher's seat command that seats 77 on the bottom seat of the Go board.
+LessonCommand SeatOf77() {
+  return Command(64, {CommandArg::Text("stu77"), CommandArg::Int(1), CommandArg::Int(1),
+                      CommandArg::Text("小明"), CommandArg::Text("")});
 }
 
 LessonCommand GoMove(int colour, int column, int row) {
@@ -220,8 +225,8 @@ TEST_F(ClassroomBoardsTest, AWindowDeletedAfterTheNextRoomOpenedLeavesThatRoomAl
   Rebuild(window, {"kmv_1", MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)})});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
 
-  // A seated student's message carrying a teacher's move: the room leaves it out.
-  SeatStudent77();
+  // A student's message carrying a teacher's move: the room leaves it out.
+  ListStudent77();
   window->SlotDataChannelRevMsgCb("{\"type\":0,\"userId\":\"77\",\"msg\":\"" +
                                   MessageOf({GoMove(1, 9, 9)}) + "\"}");
   EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), 1u);
@@ -237,11 +242,12 @@ TEST_F(ClassroomBoardsTest, ChannelRecordRebuildsTheBoardAndEndsTheFirstSync) {
   BoardsWindow* window = Open(1047, 19);
   ASSERT_TRUE(window->IsSyncing());
   ASSERT_NE(window->goBoard, nullptr);
-  // A student's message arrives while the record is still on its way: it waits.
-  SeatStudent77();
+  // A student's message arrives while the record, which seats him, is still on its way: it
+  // waits.
+  ListStudent77();
   window->SlotDataChannelRevMsgCb(
       "{\"type\":0,\"userId\":\"77\",\"msg\":\"" + MessageOf({StudentStone(0, 15, 15)}) + "\"}");
-  Rebuild(window, {"kmv_1", MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)}), "kmv_1",
+  Rebuild(window, {"kmv_1", MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3), SeatOf77()}), "kmv_1",
                    MessageOf({GoMove(1, 3, 15)})});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
   // The record's stones are on the board; the held message came after them.
@@ -345,11 +351,11 @@ TEST_F(ClassroomBoardsTest, TheChessBasketIsLockedWhileTheChannelIsLost) {
 // tests.)
 TEST_F(ClassroomBoardsTest, WhatIsHeardWhileTheRecordComesIsTakenAfterItOnce) {
   BoardsWindow* window = Open(1047, 19);
-  const std::string start = MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3)});
+  ListStudent77();
+  const std::string start = MessageOf({BoardKind(2), NewGoBoard(2), GoMove(0, 3, 3), SeatOf77()});
   Rebuild(window, {start});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsSyncing(); }, 5000));
   LoseAndReconnect(window);
-  SeatStudent77();
   const std::string first = MessageOf({StudentStone(1, 15, 15)});
   const std::string after = MessageOf({StudentStone(0, 10, 10)});
   for (const std::string& message : {first, after})

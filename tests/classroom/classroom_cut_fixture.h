@@ -417,18 +417,22 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   static void Send(SocketStudent* peer, const std::vector<std::string>& texts) {
     for (const std::string& text : texts) peer->SendText(text);
   }
-  // The student 88 ("stu88") in the room; on `seat` (the bottom one unless named) when
-  // seated.
-  static void Student88(bool seated, int seat = 1) {
+  // The student 88 ("stu88") in the room's member list. He sits where the teacher's seat
+  // commands put him (Seat88).
+  static void Student88() {
     ChatRoomMemberInfo student;
     student.account = "stu88";
     student.userId = 88;
     student.isOnline = true;
-    if (seated) {
-      student.seat = seat;
-      student.isPlayer = true;
-    }
     ChatRoomModule::GetInstance()->AddOrReplaceMember(student.account, student, false);
+  }
+  // The teacher seats 88 with the student list on the bottom seat, or on both (seat 2); the
+  // room has it back.
+  static void Seat88(SocketStudent* peer, ClassRoomWindow* window, int seat = 1) {
+    FailureWindow* access = FailureWindow::Of(window);
+    ASSERT_NE(access, nullptr);
+    if (seat == 2) ASSERT_NO_FATAL_FAILURE(SeatFromTheList(peer, access, true));
+    ASSERT_NO_FATAL_FAILURE(SeatFromTheList(peer, access, false));
   }
   // The student 89 ("stu89") in the room, seated nowhere.
   static void Student89() {
@@ -509,7 +513,7 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   static void SeatFromTheList(SocketStudent* peer, FailureWindow* window, bool top) {
     if (window->goSeatPanel->top_seat().accId != "stu88" &&
         window->goSeatPanel->bottom_seat().accId != "stu88")
-      Student88(false);
+      Student88();
     ChatRoomModule::GetInstance()->NotifyMembersChanged();
     const long before = Heard(*peer, 64);
     ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", top));
@@ -567,7 +571,10 @@ class ClassroomCutTest : public ClassroomFailuresTest {
   }
   // The student, seated, plays a stone the window takes live; the log as it is then.
   static std::string AStoneTakenLive(SocketStudent* peer, ClassRoomWindow* window) {
-    Student88(true);
+    if (FailureWindow::Of(window)->goSeatPanel->bottom_seat().accId != "stu88") {
+      Seat88(peer, window);
+      if (::testing::Test::HasFatalFailure()) return std::string();
+    }
     ClassOnlineGoBoardFormEx* board = Board(window);
     peer->SendFrames({{51, {I(0), I(-1), I(-1), I(16), I(16)}}});
     EXPECT_TRUE(AdvanceUntil([&] { return board && board->GoStoneColourAt(16, 16) == 0; },

@@ -231,12 +231,13 @@ TEST_F(ClassroomDuelTest, EachDuelClickSentAgainShowsRightAfterTheRebuild) {
 }
 
 // The teacher loads a manual as his link is cut, and the rebuild that follows sends the load
-// again into a link gone silent unnoticed; then he starts a duel with the seat panel, into
-// the same silence. The next rebuild sends the three again in one message, whose echo
-// starts the manual's live load ahead of the duel's start: when the manual comes, the duel's
-// new board stands in his log after it and his window plays that duel (it stayed in teaching
-// mode, its turn unjudged, though its log and the room had the duel).
-TEST_F(ClassroomDuelTest, ADuelStartedBehindAManualsLoadSentAgainAfterACutIsPlayed) {
+// again into a link gone silent unnoticed: its wait covers the board and the seat panel as
+// after his click, so that his press on the duel's start lands on the wait. The silence
+// noticed, the next rebuild sends the load again; its echo fetches the manual, which the host
+// holds, and the wait stays until it comes. Then he starts a duel on the manual's board: his
+// window plays it, through the next cut too. (The load sent again showed no wait: his duel
+// went out behind it into the silence.)
+TEST_F(ClassroomDuelTest, ALoadSentAgainAfterACutCoversTheDuelsStartUntilItsManualComes) {
   QTemporaryDir dir;
   const std::string url = StoreTheManual(dir);
   ASSERT_FALSE(HasFailure());
@@ -260,12 +261,14 @@ TEST_F(ClassroomDuelTest, ADuelStartedBehindAManualsLoadSentAgainAfterACutIsPlay
   RecordsAction("releaserecords");
   Rebuilt(window->Window());
   ASSERT_EQ(HeldDownloads(), 0) << "the load's echo was lost, nothing fetched";
-  ASSERT_FALSE(window->manualImportMask->isVisible());
-  // He starts the duel; the room does not hear it.
-  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, false, QStringLiteral("初始棋盘")));
-  ASSERT_EQ(window->SeatedGameRunning(), 1);
-  // The silence noticed, the next rebuild sends the load and the duel's start again; the
-  // load's echo fetches the manual, which the host holds.
+  // The load is on its way again: his press on the duel's start lands on its wait.
+  ASSERT_TRUE(window->manualImportMask->isVisible()) << "the load sent again shows no wait";
+  QPushButton* start = window->goSeatPanel->start_button();
+  ASSERT_TRUE(start->isVisible());
+  EXPECT_EQ(window->Window()->childAt(start->mapTo(window->Window(), start->rect().center())),
+            window->manualImportMask);
+  // The silence noticed, the next rebuild sends the load again; its echo fetches the manual,
+  // which the host holds.
   ASSERT_TRUE(AdvanceUntil(
       [] { return VisibleLabelTexts().contains(QStringLiteral("已断线，正在尝试重新连接...")); },
       nbase::TimeDelta::FromSeconds(30)));
@@ -273,10 +276,14 @@ TEST_F(ClassroomDuelTest, ADuelStartedBehindAManualsLoadSentAgainAfterACutIsPlay
   Hello(&peer);
   Rebuilt(window->Window());
   ASSERT_TRUE(AdvanceUntil([this] { return HeldDownloads() == 1; }, nbase::TimeDelta::FromSeconds(20)));
+  EXPECT_TRUE(window->manualImportMask->isVisible()) << "the room waits for the manual, his board uncovered";
   Service().Fetch("POST", "/__test/release?path=" + ManualPath());
   ChessCommandManager* log = ChessCommandManager::GetInstance();
   ASSERT_TRUE(AdvanceUntil([&] { return log->HasCachedManual(url) && OwnAllEchoed() && !CommandManager::GetInstance()->IsHoldingIncoming(); },
                            nbase::TimeDelta::FromSeconds(20)));
+  EXPECT_FALSE(window->manualImportMask->isVisible()) << "the manual came, the wait stayed";
+  ASSERT_EQ(Heard(peer, 65), 0) << "no duel went out behind the load";
+  ASSERT_NO_FATAL_FAILURE(StartTheDuelOnTheBoard(&peer, window, true, QStringLiteral("初始棋盘")));
   ASSERT_EQ(Heard(peer, 65), 1) << "the room has the duel's start once";
   PlaysTheLogsDuel(window);
   TheSeatedStudentsMoveIsTaken(&peer, window, 9, 9);

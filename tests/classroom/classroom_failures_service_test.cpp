@@ -4,6 +4,8 @@
 // back within the 60 s of the reconnection countdown. And the teacher's own camera,
 // which the window shows in the right bar once the channels are joined.
 #include "classroom_cut_fixture.h"
+#include "support/wait_for.h"
+#include "lesson/class_online_agora_out_toast.h"
 
 namespace {
 
@@ -350,7 +352,7 @@ TEST_P(ClassroomRebuildTest, WhatTheWindowRefusesStaysOffTheBoardAfterTheRebuild
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(false);
+  Student88();
   ClassOnlineGoBoardFormEx* board = Board(window);
   ASSERT_NE(board, nullptr);
   ASSERT_EQ(board->GoStoneColourAt(3, 3), 0);
@@ -451,7 +453,7 @@ TEST_F(ClassroomCutTest, AStoneTakenAfterAMessageHeldWhileSyncingStaysAtTheNextR
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(true);
+  ASSERT_NO_FATAL_FAILURE(Seat88(&peer, window));
   Cut();
   Back();
   Send(&peer, {Lesson("88", kHarmless)});
@@ -832,7 +834,7 @@ TEST_P(ClassroomHoldFloodTest, AFloodLeavesTheSeatedStudentsStoneInTheHold) {
   ASSERT_NE(window, nullptr);
   SocketStudent flooder(Service().SocketHost(), Room(), "66");
   ASSERT_TRUE(flooder.WaitConnected());
-  Student88(true);
+  ASSERT_NO_FATAL_FAILURE(Seat88(&peer, window->Window()));
   ClassOnlineGoBoardFormEx* board = Board(window->Window());
   ASSERT_NE(board, nullptr);
   RecordsAction("holdrecords");
@@ -879,7 +881,7 @@ TEST_F(ClassroomCutTest, AFloodUnderTheSeatedStudentsIdAtTheEntryLeavesHisStoneI
   // The lesson so far seats him at the bottom: black.
   FailureWindow* window = EnterWhileTheRecordIsHeld(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(false);
+  Student88();
   ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
   Hello(&peer);
   ASSERT_TRUE(AdvanceUntil([&] { return RecordsAction("heldrecords") == 1; },
@@ -960,7 +962,7 @@ TEST_P(ClassroomHandFloodTest, AFloodUnderTheSeatedStudentsIdLeavesHisLastHandIn
   if (row.entry) {
     window = EnterWhileTheRecordIsHeld(&peer);
     ASSERT_NE(window, nullptr);
-    Student88(false);
+    Student88();
     ASSERT_TRUE(AdvanceUntil(TeacherOnSocket, nbase::TimeDelta::FromSeconds(20)));
     Hello(&peer);
   } else {
@@ -970,7 +972,7 @@ TEST_P(ClassroomHandFloodTest, AFloodUnderTheSeatedStudentsIdLeavesHisLastHandIn
     if (row.seated) {
       ASSERT_NO_FATAL_FAILURE(SeatFromTheList(&peer, window, false));
     } else {
-      Student88(false);
+      Student88();
       ChatRoomModule::GetInstance()->NotifyMembersChanged();
     }
     if (row.raisedBefore) {
@@ -1109,7 +1111,7 @@ void ClassroomCutTest::AStoneHeldThroughASecondDrop(bool unreadFirst) {
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
   ASSERT_NE(window, nullptr);
-  Student88(true);
+  ASSERT_NO_FATAL_FAILURE(Seat88(&peer, window->Window()));
   RecordsAction("holdrecords");
   Cut();
   Back();
@@ -1159,7 +1161,7 @@ TEST_F(ClassroomCutTest, AStoneTakenLiveAfterAnEnvelopeReadOtherwiseStaysAfterAC
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(true);
+  ASSERT_NO_FATAL_FAILURE(Seat88(&peer, window));
   ClassOnlineGoBoardFormEx* board = Board(window);
   ASSERT_NE(board, nullptr);
   // A rebuild first, so that the log stands as a replay makes it.
@@ -1255,7 +1257,7 @@ TEST_F(ClassroomCutTest, AHandSetWhileTheTeacherIsAwayShowsAsTheStudentLastSetIt
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterTheLesson(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(false);
+  Student88();
   ChatRoomModule::GetInstance()->NotifyMembersChanged();
   const auto hand = [](int raised) {
     return Student({{62, {CommandArg::Text("stu88"), I(raised)}}});
@@ -1574,7 +1576,7 @@ TEST_F(ClassroomCutTest, ADuelsBoardTakesTheSeatedStudentsMovesInTurnAfterTheGam
       &peer, 1, {{65, {I(3)}}, {51, {I(1), I(-1), I(-1), I(4), I(4)}}, {65, {I(2)}}});
   ASSERT_NE(window, nullptr);
   // The student on both seats plays either side.
-  Student88(true, 2);
+  ASSERT_NO_FATAL_FAILURE(Seat88(&peer, window, 2));
   ClassOnlineGoBoardFormEx* board = Board(window);
   ASSERT_NE(board, nullptr);
   ASSERT_EQ(board->GoStoneColourAt(4, 4), 1);
@@ -2089,7 +2091,7 @@ TEST_F(ClassroomLostEchoTest, AClearSentWhileTheEntrysMarkIsLostStaysOffTheBoard
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = EnterLosingTheEcho(&peer);
   ASSERT_NE(window, nullptr);
-  Student88(false);
+  Student88();
   peer.SendText(Student({kClear}));
   Hello(&peer);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->sync.HeldCount() >= 1; }, 20000));
@@ -2231,7 +2233,8 @@ class ClassroomManualsTest : public ClassroomCutTest {
     SetFault(ObjectPath(liveKey_), "hold");
     ClassRoomWindow* window = EnterTheLesson(peer);
     if (!window) return nullptr;
-    Student88(true);
+    Seat88(peer, window);
+    if (HasFatalFailure()) return nullptr;
     CommandManager* commands = CommandManager::GetInstance();
     ChessCommandManager* log = ChessCommandManager::GetInstance();
     // What the start sent has gone out and come back.
@@ -2737,6 +2740,53 @@ TEST_F(ClassroomManualsTest, TheDrawingsOnTheBoardAFailedLoadLeftStandThroughReb
     EXPECT_TRUE(marked());
     EXPECT_EQ(layer->GetLoad().strokes, 1);
   });
+}
+
+// A manual he loads while his link is down unnoticed goes out again after the rebuild, and that load
+// shows what a clicked one shows: the import wait and the mask while the room's messages
+// wait for its manual, and the seated student's stone at once when the load ends. (The
+// load sent again held the room with nothing shown: from a host that never answered, his
+// board took the stone 19 s late without a word.)
+TEST_F(ClassroomManualsTest, ALoadClickedIntoACutShowsItsWaitWhenItGoesOutAgain) {
+  QTemporaryDir dir;
+  SocketStudent peer(Service().SocketHost(), Room(), "88");
+  const std::string url = Store({liveKey_, 0}, 0, dir);
+  SetFault(ObjectPath(liveKey_), "hold");
+  FailureWindow* window = EnterWithTheStudentSeated(&peer);
+  ASSERT_NE(window, nullptr);
+  ClassOnlineGoBoardFormEx* board = Board(window->Window());
+  ASSERT_NE(board, nullptr);
+  CommandManager* commands = CommandManager::GetInstance();
+  const long loads = Heard(peer, 71);
+  auto waitShown = [&] {
+    return window->importToast->isVisible() && window->manualImportMask->isVisible() &&
+           VisibleLabelTexts().contains(QStringLiteral("正在导入棋谱数据..."));
+  };
+
+  // His link goes silent unnoticed: the load he clicks goes out into it, and the loss
+  // shows only later.
+  ASSERT_NO_FATAL_FAILURE(SilentWhileHeClicks([&] { ClickLoad(window->Window(), url); }));
+  EXPECT_TRUE(waitShown()) << "the click shows its wait";
+  ASSERT_NO_FATAL_FAILURE(Cut());
+  ASSERT_NO_FATAL_FAILURE(BackAndRebuilt(&peer, window->Window()));
+  EXPECT_TRUE(waitShown()) << "the load goes out again: its wait shows from the rebuild's end";
+  ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 71) == loads + 1 && HeldDownloads(liveKey_) == 1; },
+                           nbase::TimeDelta::FromSeconds(10)))
+      << "the room heard the load again and his window asked for its manual";
+  ASSERT_TRUE(commands->IsHoldingIncoming());
+  EXPECT_TRUE(waitShown()) << "the room's messages wait for the manual: the wait shows";
+
+  peer.SendFrames({{51, {I(0), I(-1), I(-1), I(5), I(5)}}});
+  ASSERT_WAIT_TRUE(commands->HeldMessageCount() >= 1, 20000);
+  EXPECT_EQ(board->GoStoneColourAt(5, 5), -1) << "the stone waits for the manual";
+  Advance(nbase::TimeDelta::FromSeconds(CommandManager::kRebuildManualSeconds));
+  // The host's time spent: the load fails as a clicked one does, and the stone is there.
+  ASSERT_WAIT_TRUE(!commands->IsHoldingIncoming(), 10000);
+  EXPECT_EQ(board->GoStoneColourAt(5, 5), 0) << "the stone at the load's end";
+  EXPECT_FALSE(waitShown());
+  EXPECT_FALSE(window->manualImportMask->isVisible());
+  EXPECT_EQ(Heard(peer, 71), loads + 1) << "the load reached the room once";
+  EXPECT_FALSE(ClassRoomWindow::s_classRoomClosing);
 }
 
 // A cut while a manual loads live: the rebuild takes the load over. The messages the load

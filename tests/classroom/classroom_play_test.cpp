@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -114,10 +115,15 @@ class ClassroomPlayTest : public PanelFixture {
   // board the page shows) comes back from the room's socket, as it does to every sender.
   void Synced() {
     window_->FinishLessonSync();
+    EchoOwn();
+  }
+  // What his window sent goes out and comes back from the room's socket.
+  void EchoOwn() {
     for (const std::string& echo : SendQueuedAsOwn()) {
       emit ClassroomManager::GetInstance()->SignalDataChannelRevMsgCb(echo);
       LandFlights();
     }
+    mark_ = CommandManager::GetInstance()->GetPendingSend().size();
   }
   // His stone at 15-15 sent again after a cut (it is not on his board): the message as
   // the room relays it back, his window waiting for it.
@@ -135,11 +141,21 @@ class ClassroomPlayTest : public PanelFixture {
     if (window_->chessSeatPanel) window_->chessSeatPanel->SetCourseStarted(true);
     if (window_->chessBoard) window_->chessBoard->SetInputActive(true);
   }
-  static CreateResult Duel(int seatsKind) {
-    CreateResult r;
-    r.mode = 1;
-    r.roleCode = seatsKind;
-    return r;
+  // The teacher starts a duel on the seats as they stand: the seat panel's start button,
+  // then the new board's dialog in duel mode ("对弈模式") on the initial board; the room's
+  // echo comes back.
+  void StartTheDuel() {
+    QTest::mouseClick(window_->goSeatPanel->start_button(), Qt::LeftButton);
+    CreateChessBoardDialog* dialog = nullptr;
+    for (auto* shown : window_->findChildren<CreateChessBoardDialog*>())
+      if (shown->isVisible()) dialog = shown;
+    ASSERT_NE(dialog, nullptr) << "no new board's dialog";
+    const int duel = dialog->modeList()->findText(QStringLiteral("对弈模式"));
+    if (duel >= 0) dialog->modeList()->setCurrentIndex(duel);
+    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    LandFlights();
+    EchoOwn();
+    ASSERT_EQ(window_->SeatedGameRunning(), 1) << "no duel runs";
   }
 
   void Click(QPoint p) {
@@ -161,8 +177,10 @@ class ClassroomPlayTest : public PanelFixture {
       if (a->state() == QAbstractAnimation::Running) a->setCurrentTime(a->duration());
     QCoreApplication::sendPostedEvents();
   }
+  // A seated student's move (51) as the command store hands it to the window.
   static void StudentMove(int op, int fc, int fr, int tc, int tr) {
     ChessCmdInfo move;
+    move.code = 51;
     move.param2 = op;
     move.param3 = fc;
     move.param4 = fr;
@@ -230,18 +248,66 @@ class ClassroomPlayTest : public PanelFixture {
     return n;
   }
   // A started Go lesson on 19 lines whose board log holds the board; two students seated
-  // (3001 at the bottom, black; 3002 at the top, white), 3003 unseated, 3004 given the word.
+  // by his clicks (3001 at the bottom, black; 3002 at the top, white), 3003 unseated, 3004
+  // given the word by his click on her raised hand; the room has it all back.
   void SeatedGoLesson() {
     // The lesson's board log, as start-up installs it.
     InstallBoardLogRules();
     ChessCommandManager::InstallAsBoardLog();
+    Put({Member("stu3001", 3001, L"小明"), Member("stu3002", 3002, L"小红"),
+         Member("stu3003", 3003, L"小刚"), Member("stu3004", 3004, L"小丽")});
     Open(kGo);
     Synced();
     Started();
     ChessCommandManager::GetInstance()->AddCommand(40, {I(2)}, false);
-    Put({Member("stu3001", 3001, L"小明", {false, false, 1}),
-         Member("stu3002", 3002, L"小红", {false, false, 0}),
-         Member("stu3003", 3003, L"小刚"), Member("stu3004", 3004, L"小丽", {false, true, -1})});
+    SeatFromThePopup(false, "stu3001");
+    SeatFromThePopup(true, "stu3002");
+    window_->studentSelectPopup->hide();
+    Hear("3004", {{62, {T("stu3004"), I(1)}}});
+    ClickTheBarsTileOf("stu3004");
+    EchoOwn();
+    ASSERT_EQ(Get("stu3001").seat, 1);
+    ASSERT_EQ(Get("stu3002").seat, 0);
+    ASSERT_TRUE(Get("stu3004").isSpeaking);
+  }
+  // A started Go lesson: the teacher seats himself on the bottom seat (black) and 3002 on
+  // the top seat (white) and starts a duel; black to move, his black stone tool chosen.
+  void TheTeacherAgainstAStudent() {
+    InstallBoardLogRules();
+    ChessCommandManager::InstallAsBoardLog();
+    Put({Member(kOwnAccount, 1, L"王老师"), Member("stu3002", 3002, L"小红")});
+    Open(kGo);
+    Synced();
+    Started();
+    window_->goBoard->boardEnabled = true;  // as the lesson start does
+    ChessCommandManager::GetInstance()->AddCommand(40, {I(2)}, false);
+    SeatFromThePopup(false, kOwnAccount);
+    SeatFromThePopup(true, "stu3002");
+    window_->studentSelectPopup->hide();
+    EchoOwn();
+    ASSERT_NO_FATAL_FAILURE(StartTheDuel());
+    ASSERT_EQ(window_->SeatsKind(), 0);
+    ASSERT_EQ(window_->Turn(), 0);
+    ASSERT_FALSE(window_->boardOperationMask->isVisible());
+    ASSERT_EQ(CheckedTool(), 2);
+  }
+  // His click on a point of the board with the stone tool, the board's wait for a second
+  // click over, the stone's flight landed.
+  void HisStoneAt(int column, int row) {
+    Click(GoPoint(column, row));
+    clock_.Advance(nbase::TimeDelta::FromMilliseconds(350));
+    QCoreApplication::sendPostedEvents();
+    LandFlights();
+  }
+  // His click on the member's tile in the bottom bar.
+  void ClickTheBarsTileOf(const std::string& account) {
+    ClassroomBottomBarFormEx* bar = window_->bottomBar;
+    for (int i = 0; i < bar->TileCount(); ++i) {
+      if (bar->TileAt(i)->GetAccount() != account) continue;
+      QTest::mouseClick(bar->TileAt(i), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+      return;
+    }
+    ADD_FAILURE() << "no tile of " << account << " in the bottom bar";
   }
 
   nbase::ManualTickClock clock_;
@@ -254,9 +320,8 @@ class ClassroomPlayTest : public PanelFixture {
 // In a duel the board takes a move only from the seat of the side to move; the rest is
 // dropped before it reaches the board, the turn or the board log.
 TEST_F(ClassroomPlayTest, InADuelOnlyTheSeatWhoseTurnItIsMoves) {
-  SeatedGoLesson();
-  window_->ResetGoBoardForMode(true);
-  window_->ApplyPlayState(0, Duel(3), false, false);
+  ASSERT_NO_FATAL_FAILURE(SeatedGoLesson());
+  ASSERT_NO_FATAL_FAILURE(StartTheDuel());
   const struct {
     const char* name;
     std::string sender;
@@ -285,7 +350,7 @@ TEST_F(ClassroomPlayTest, InADuelOnlyTheSeatWhoseTurnItIsMoves) {
 // A student's message may carry the teacher's commands: they are left out, what is his
 // own in the same message is kept.
 TEST_F(ClassroomPlayTest, AStudentsTeacherCommandsAreLeftOutOfHisMessage) {
-  SeatedGoLesson();
+  ASSERT_NO_FATAL_FAILURE(SeatedGoLesson());
   Hear("3001", {Stone(0, 3, 3)});
   Hear("3002", {Stone(1, 15, 15)});
   ASSERT_EQ(StoneColourAt(3, 3), 0);
@@ -316,11 +381,12 @@ TEST_F(ClassroomPlayTest, AStudentsTeacherCommandsAreLeftOutOfHisMessage) {
 // A student raises and lowers his own hand: a hand his message puts on a classmate's
 // account, or one from a sender the room does not know, is left out.
 TEST_F(ClassroomPlayTest, AStudentRaisesAndLowersOnlyHisOwnHand) {
-  SeatedGoLesson();
-  Put({Member("stu3002", 3002, L"小红", {true, false, 0})});
+  ASSERT_NO_FATAL_FAILURE(SeatedGoLesson());
   const auto hand = [](const std::string& account, int raised) {
     return std::pair<int, CommandArgList>{62, {T(account), I(raised)}};
   };
+  Hear("3002", {hand("stu3002", 1)});
+  ASSERT_TRUE(Get("stu3002").isHandsUp);
   Hear("3003", {hand("stu3003", 1)});
   EXPECT_TRUE(Get("stu3003").isHandsUp);
   Hear("3003", {hand("stu3001", 1)});
@@ -347,9 +413,8 @@ TEST_F(ClassroomPlayTest, AStudentRaisesAndLowersOnlyHisOwnHand) {
 // Another entry of a seated student's account under another user id keeps the seat with
 // the first id: the stones and hands the new id sends are not the seat's.
 TEST_F(ClassroomPlayTest, ASecondEntryOfAnAccountUnderAnotherIdTakesNoneOfItsSeat) {
-  SeatedGoLesson();
-  window_->ResetGoBoardForMode(true);
-  window_->ApplyPlayState(0, Duel(3), false, false);
+  ASSERT_NO_FATAL_FAILURE(SeatedGoLesson());
+  ASSERT_NO_FATAL_FAILURE(StartTheDuel());
   nim_chatroom::ChatRoomMessage entered;
   entered.from_id_ = "stu3001";
   entered.msg_type_ = 5;  // a notification: member entered
@@ -371,7 +436,7 @@ TEST_F(ClassroomPlayTest, ASecondEntryOfAnAccountUnderAnotherIdTakesNoneOfItsSea
 // The board log keeps what the board took: a student's move off the board, malformed or
 // onto a taken point leaves no trace in it.
 TEST_F(ClassroomPlayTest, MovesTheBoardRefusesStayOutOfTheBoardLog) {
-  SeatedGoLesson();
+  ASSERT_NO_FATAL_FAILURE(SeatedGoLesson());
   Hear("3001", {Stone(0, 3, 3)});
   Hear("3002", {Stone(1, 15, 15)});
   ASSERT_EQ(LoggedMoves(), 2u);
@@ -490,23 +555,60 @@ TEST_F(ClassroomPlayTest, ThePopupOpensFromTheBarsOnceAndSeatsTheChosenMember) {
 
 // ---- the seated game on a Go board ----
 
+// A duel of the teacher on the bottom seat (black) against a student on the top seat
+// (white), started with his clicks: his stone, clicked on his turn, covers the board at once;
+// a second click there is refused; the student's stone in turn frees it again.
 TEST_F(ClassroomPlayTest, DuelMaskKeepsTheTeacherOffTheBoardUntilTheStudentHasMoved) {
-  Open(kGo);
-  Synced();
-  Started();
-  // The teacher holds black, a student white; white to move.
-  window_->ApplyPlayState(1, Duel(0), false, false);
-  ASSERT_TRUE(window_->boardOperationMask->isVisible());
+  ASSERT_NO_FATAL_FAILURE(TheTeacherAgainstAStudent());
   ClearToast();
-  Click(GoPoint(3, 3));
+  HisStoneAt(3, 3);
+  ASSERT_EQ(StoneColourAt(3, 3), 0) << "his stone on his turn";
+  EXPECT_TRUE(window_->boardOperationMask->isVisible()) << "his move on its way leaves the board open";
+  HisStoneAt(4, 4);
   EXPECT_EQ(Toast(), QStringLiteral("等待对手操作，还不能操作棋盘哦~"));
-  EXPECT_EQ(StoneColourAt(3, 3), -1) << "the locked board placed a stone";
+  EXPECT_EQ(StoneColourAt(4, 4), -1) << "the locked board placed a stone";
 
-  StudentMove(1, -1, -1, 15, 15);
-  LandFlights();
+  EchoOwn();
+  Hear("3002", {Stone(1, 15, 15)});
+  EXPECT_EQ(StoneColourAt(15, 15), 1);
   EXPECT_EQ(window_->Turn(), 0);
   EXPECT_FALSE(window_->boardOperationMask->isVisible());
   EXPECT_EQ(CheckedTool(), 2);
+}
+
+// The duel's side to move is one value of the room's: the turn mask over his board, the gate
+// that takes a student's move live and a rebuild's judge of a move at its place all read it.
+// His stone on its way to the room (its echo not back) is where the board he clicked and the
+// room differ: the mask covers his board at once (the student's turn once the room has his
+// stone), while the room, which has not taken it, still has black to move, so a white stone
+// heard then is out of turn for the gate and for the judge, and a black one of the bottom
+// seat would be in turn. Once his stone is back, all three have white to move.
+TEST_F(ClassroomPlayTest, TheDuelsSideToMoveIsOneValueForTheMaskTheGateAndTheJudge) {
+  ASSERT_NO_FATAL_FAILURE(TheTeacherAgainstAStudent());
+  const CommandArgList white = Stone(1, 15, 15).second;
+  const CommandArgList black = Stone(0, 16, 16).second;
+  const size_t refused = CommandManager::GetInstance()->RefusedPeerCommands();
+  HisStoneAt(3, 3);
+  ASSERT_EQ(StoneColourAt(3, 3), 0);
+  EXPECT_EQ(window_->Turn(), 1);
+  EXPECT_TRUE(window_->boardOperationMask->isVisible()) << "the mask does not count his stone on its way";
+  EXPECT_EQ(classroom_rules::RoomsSideToMove(), 0);
+  EXPECT_FALSE(classroom_rules::TakesReplayedMove(white, 0, {})) << "the judge takes white out of turn";
+  EXPECT_TRUE(classroom_rules::TakesReplayedMove(black, 1, {})) << "the judge refuses black in turn";
+  Hear("3002", {Stone(1, 15, 15)});
+  EXPECT_EQ(StoneColourAt(15, 15), -1) << "the gate took a white stone the room had before his black one";
+  EXPECT_EQ(CommandManager::GetInstance()->RefusedPeerCommands(), refused + 1);
+
+  EchoOwn();
+  EXPECT_EQ(window_->Turn(), 1);
+  EXPECT_EQ(classroom_rules::RoomsSideToMove(), 1);
+  EXPECT_TRUE(window_->boardOperationMask->isVisible());
+  EXPECT_TRUE(classroom_rules::TakesReplayedMove(white, 0, {}));
+  EXPECT_FALSE(classroom_rules::TakesReplayedMove(black, 1, {}));
+  Hear("3002", {Stone(1, 15, 15)});
+  EXPECT_EQ(StoneColourAt(15, 15), 1);
+  EXPECT_EQ(window_->Turn(), 0);
+  EXPECT_FALSE(window_->boardOperationMask->isVisible());
 }
 
 // A teacher's click is never lost to an echo. After a cut the stone the cut swallowed is
@@ -617,10 +719,8 @@ TEST_F(ClassroomPlayTest, AnEchoDuringAClickLeavesTheTeachersStoneToTheClick) {
 }
 
 TEST_F(ClassroomPlayTest, APressOnABoardTwoStudentsHoldAsksToCancelThem) {
-  Open(kGo);
-  Synced();
-  Started();
-  window_->ApplyPlayState(0, Duel(3), false, false);
+  ASSERT_NO_FATAL_FAILURE(SeatedGoLesson());
+  ASSERT_NO_FATAL_FAILURE(StartTheDuel());
   Click(GoPoint(3, 3));
   EXPECT_TRUE(BoxShows(QStringLiteral("请先取消学生操作")));
   ClearToast();
@@ -629,20 +729,31 @@ TEST_F(ClassroomPlayTest, APressOnABoardTwoStudentsHoldAsksToCancelThem) {
   EXPECT_EQ(Toast(), QString());
 }
 
-TEST_F(ClassroomPlayTest, AStudentMoveDuringTheSyncFlipsTheTurnButLeavesTheStones) {
+// A student's move that reaches the window while the lesson syncs leaves the stones, and so
+// the turn: the side to move is the room's, which the move did not change on the board.
+// After the sync a move the board takes passes the turn, one it refuses (the point taken)
+// does not.
+TEST_F(ClassroomPlayTest, AStudentMoveDuringTheSyncLeavesTheStonesAndTheTurn) {
+  InstallBoardLogRules();
+  ChessCommandManager::InstallAsBoardLog();
   Open(kGo);
-  window_->ApplyPlayState(0, Duel(3), false, false);
+  // The entry's sync replays a duel's board into the log.
+  ChessCommandManager* log = ChessCommandManager::GetInstance();
+  log->AddCommand(40, {I(2)}, true);
+  log->AddCommand(67, {I(2), T("第1局"), I(1), T("{\"layout\":0,\"layoutIndex\":-1,\"order\":0,\"role\":3}")},
+                  true);
+  ASSERT_TRUE(window_->IsSyncing());
   StudentMove(0, -1, -1, 4, 4);
   EXPECT_EQ(StoneColourAt(4, 4), -1);
-  EXPECT_EQ(window_->Turn(), 1);
+  EXPECT_EQ(window_->Turn(), 0);
 
   Synced();
-  // The end of the sync applies the board's own state; the duel is set up again.
-  window_->ApplyPlayState(0, Duel(3), false, false);
+  ASSERT_FALSE(window_->IsSyncing());
+  ASSERT_EQ(window_->SeatedGameRunning(), 1);
   StudentMove(0, -1, -1, 4, 4);
   LandFlights();
+  EXPECT_EQ(StoneColourAt(4, 4), 0);
   EXPECT_EQ(window_->Turn(), 1);
-  // A move the board refuses (the point is taken now) leaves the turn.
   StudentMove(1, -1, -1, 4, 4);
   EXPECT_EQ(window_->Turn(), 1);
 }
@@ -796,7 +907,7 @@ TEST_F(ClassroomPlayTest, OnlyTheTeachersAutoTakeSwitchSendsTheCommand) {
   Started();
   CreateResult teaching;
   teaching.mode = 0;
-  window_->ApplyPlayState(0, teaching, true, false);
+  window_->ApplyPlayState(teaching, true, false);
   ASSERT_TRUE(window_->autoTakeCheck->isVisible());
   EXPECT_TRUE(window_->autoTakeCheck->isChecked());
   EXPECT_EQ(SentCodes(), std::vector<int>{});

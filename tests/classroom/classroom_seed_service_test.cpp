@@ -50,7 +50,7 @@ class ClassroomSeedTest : public ClassroomCutTest {
   // The lesson of the tests below entered and started, 88 in the room seated nowhere; the
   // stone tool chosen.
   FailureWindow* EnterWith88SeatedNowhere(SocketStudent* peer) {
-    Student88(false);
+    Student88();
     FailureWindow* window = FailureWindow::Of(EnterTheLesson(peer));
     if (window) ChooseTheStoneTool(window);
     return window;
@@ -198,7 +198,7 @@ class ClassroomSeedTest : public ClassroomCutTest {
   // hold of the sync after a cut during the load, waiting for the record or for the rebuild's
   // manual.
   enum class LoadHold { kTheLoad, kTheSyncsRecord, kTheRebuildsManual };
-  void AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold hold) {
+  void AStoneOfAStudentSeatedBeforeALoadSentAgainKeepsItsRoom(LoadHold hold) {
     QTemporaryDir dir;
     const std::string url = AManualOfAHeldHost(dir);
     SocketStudent peer(Service().SocketHost(), Room(), "88");
@@ -207,27 +207,23 @@ class ClassroomSeedTest : public ClassroomCutTest {
     SocketStudent flooder(Service().SocketHost(), Room(), "66");
     ASSERT_TRUE(flooder.WaitConnected());
     CommandManager* commands = CommandManager::GetInstance();
-    // His load goes into a cut not noticed yet (the service takes nothing he sends): the
-    // rebuild after it sends it again, and hides the wait it showed. The load begins at its
-    // echo, the seat panel uncovered.
+    // He seats 88 and then loads the manual into a cut not noticed yet (the service takes
+    // nothing he sends): the rebuild after it sends both again, in that order, and the load
+    // begins at its echo, its wait over the board and the panel as after his click.
     Socket("losesend");
+    const long seats = Heard(peer, 64);
+    ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
+    ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
     ASSERT_NO_FATAL_FAILURE(ClickLoad(window->Window(), url));
     ASSERT_TRUE(AdvanceUntil([&] { return commands->GetPendingSend().empty(); }, nbase::TimeDelta::FromSeconds(10)));
     Cut();
     Socket("keepsend");
     BackAndRebuilt(&peer, window->Window());
-    ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming(); }, nbase::TimeDelta::FromSeconds(10)))
-        << "the load sent again waits for its host";
-    QPushButton* add = window->goSeatPanel->add_button(false);
-    QWidget* under = window->Window()->childAt(add->mapTo(window->Window(), add->rect().center()));
-    ASSERT_TRUE(under == add || add->isAncestorOf(under))
-        << "his click lands on " << (under ? under->objectName().toStdString() : "nothing");
-    const long seats = Heard(peer, 64);
-    ASSERT_NO_FATAL_FAILURE(ChooseForTheSeat(window, "stu88", false));
-    ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
-    ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 64) == seats + 1 && OwnAllEchoed(); },
+    ASSERT_TRUE(AdvanceUntil([&] { return commands->IsHoldingIncoming() && Heard(peer, 64) == seats + 1; },
                              nbase::TimeDelta::FromSeconds(10)))
-        << "the room has the seat, its echo held by the load";
+        << "the seat and the load sent again, the load waiting for its host";
+    EXPECT_TRUE(window->manualImportMask->isVisible()) << "the load sent again shows its wait";
+    EXPECT_EQ(window->goSeatPanel->bottom_seat().accId, "stu88");
     ASSERT_TRUE(commands->IsHoldingIncoming());
     if (hold != LoadHold::kTheLoad) {
       Cut();
@@ -429,24 +425,23 @@ TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsIts
   AStoneOfAStudentSeatedByAClickWhoseEchoWasLostKeepsItsRoom(false);
 }
 
-// The teacher's load of a manual goes into a cut not noticed yet; the rebuild sends it again,
-// and its echo begins the live load, its host slow. While the load holds what the room sends
-// (the board covered by no wait now), he seats 88 on the bottom seat with the student list;
-// the room relays the seat, and its echo comes back into the load's hold. A member floods 1,100 heartbeats under 88's id, and 88
-// plays a stone: in the load's own hold, or, the link cut during the load, in the hold of the
-// sync at his return, while it waits for the record or for the rebuild's manual. The room
-// took the stone from a seated student, and so does his window, at this rebuild and the next.
-// (The holds weighed 88 by the seats of the echoes the window had taken, which lacked the one
-// the load held: seated nowhere, his stone was left out behind the flood, its place taken in
-// nothing at every rebuild.)
-TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoomInTheLoadsHold) {
-  AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold::kTheLoad);
+// The teacher seats 88 on the bottom seat with the student list and loads a manual, both into
+// a cut not noticed yet; the rebuild sends the two again, and the load's echo begins the live
+// load, its host slow. A member floods 1,100 heartbeats under 88's id, and 88 plays a stone:
+// in the load's own hold, or, the link cut during the load, in the hold of the sync at his
+// return, while it waits for the record or for the rebuild's manual. The room took the stone
+// from a seated student, and so does his window, at this rebuild and the next. (The holds
+// weighed 88 by the seats of the echoes the window had taken, which lacked one the hold held:
+// seated nowhere, his stone was left out behind the flood, its place taken in nothing at every
+// rebuild.)
+TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedBeforeALoadSentAgainKeepsItsRoomInTheLoadsHold) {
+  AStoneOfAStudentSeatedBeforeALoadSentAgainKeepsItsRoom(LoadHold::kTheLoad);
 }
-TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoomWhileTheSyncWaitsForTheRecord) {
-  AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold::kTheSyncsRecord);
+TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedBeforeALoadSentAgainKeepsItsRoomWhileTheSyncWaitsForTheRecord) {
+  AStoneOfAStudentSeatedBeforeALoadSentAgainKeepsItsRoom(LoadHold::kTheSyncsRecord);
 }
-TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoomWhileTheRebuildWaitsForTheManual) {
-  AStoneOfAStudentSeatedWhileALoadHeldTheSeatsEchoKeepsItsRoom(LoadHold::kTheRebuildsManual);
+TEST_F(ClassroomSeedTest, AStoneOfAStudentSeatedBeforeALoadSentAgainKeepsItsRoomWhileTheRebuildWaitsForTheManual) {
+  AStoneOfAStudentSeatedBeforeALoadSentAgainKeepsItsRoom(LoadHold::kTheRebuildsManual);
 }
 
 // His stone reaches the room while its echo is held; the link dies before the echo comes.
@@ -486,15 +481,17 @@ TEST_F(ClassroomSeedTest, HisStoneWhoseLateEchoCameBeforeAMembersCopyAndAFloodSt
 
 // A student the lesson's messages have never named (no seat, no word, no hand of his in the
 // record) raises his hand while the teacher's click on the class button is on its way: the
-// room takes the hand before the start, which frees it. His member list shows it lowered
-// once the start is back, and after a rebuild. (Taken on the member list alone, the hand
-// was not among the room's states the start's echo freed, and stayed raised.)
+// room takes the hand before the start, which frees it. His member list shows it lowered,
+// the start on its way taken after the room's hand, once the start is back, and after a
+// rebuild. (Taken on the member list alone, the hand was not among the room's states the
+// start's echo freed, and stayed raised.)
 TEST_F(ClassroomSeedTest, TheLessonsStartLowersAHandRaisedAheadOfItByAStudentTheRoomHadNotNamed) {
-  Student88(false);
+  Student88();
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   ClassRoomWindow* window = EnterBeforeTheStart(&peer);
   ASSERT_NE(window, nullptr);
   auto raised = [] { return ChatRoomModule::GetInstance()->GetMember("stu88").isHandsUp; };
+  const MemberMap& room = FailureWindow::Of(window)->roomSeats;
   ASSERT_FALSE(raised());
   auto* start = window->findChild<QAbstractButton*>("btn_startclassroom");
   ASSERT_NE(start, nullptr);
@@ -504,7 +501,10 @@ TEST_F(ClassroomSeedTest, TheLessonsStartLowersAHandRaisedAheadOfItByAStudentThe
   ASSERT_NO_FATAL_FAILURE(ClickWhereShown(start));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsCourseStarted(); }, 20000));
   peer.SendFrames({{62, {CommandArg::Text("stu88"), I(1)}}});
-  ASSERT_TRUE(AdvanceUntil(raised, nbase::TimeDelta::FromSeconds(2))) << "his hand heard live";
+  ASSERT_TRUE(AdvanceUntil([&] { return room.count("stu88") && room.at("stu88").isHandsUp; },
+                           nbase::TimeDelta::FromSeconds(2)))
+      << "his hand heard live";
+  EXPECT_FALSE(raised()) << "the start on its way does not free the hand on his member list";
   Socket("releasesend");
   ASSERT_TRUE(AdvanceUntil([&] { return Heard(peer, 7) == starts + 1 && OwnAllEchoed(); },
                            nbase::TimeDelta::FromSeconds(10)));
@@ -522,7 +522,7 @@ TEST_F(ClassroomSeedTest, TheLessonsStartLowersAHandRaisedAheadOfItByAStudentThe
 // stones took the places of the hand and the unread envelope: the hand stayed raised, as the
 // gap left it.)
 TEST_F(ClassroomSeedTest, AHandLoweredAheadOfAnEnvelopeOnlyTheServiceReadsShowsLowered) {
-  Student88(false);
+  Student88();
   ChatRoomModule::GetInstance()->NotifyMembersChanged();
   SocketStudent peer(Service().SocketHost(), Room(), "88");
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));

@@ -69,6 +69,7 @@ class ClassRoomWindowTestAccess {
   KMV_WINDOW_MEMBER(pauseOverlay);
   KMV_WINDOW_MEMBER(recordDownloads);
   KMV_WINDOW_MEMBER(rightBar);
+  KMV_WINDOW_MEMBER(roomSeats);
   KMV_WINDOW_MEMBER(staleRecords);
   KMV_WINDOW_MEMBER(startMask);
   KMV_WINDOW_MEMBER(studentSelectPopup);
@@ -100,6 +101,7 @@ class ClassRoomWindowTestAccess {
   KMV_WINDOW_CALL(SignalRecoveryGetWbDataFromPeer)
   // Students, seats and boards.
   KMV_WINDOW_CALL(PendingSeatRecords)
+  KMV_WINDOW_CALL(RoomsMembersShown)
   KMV_WINDOW_CALL(SeatedGameRunning)
   KMV_WINDOW_CALL(SeatsKind)
   KMV_WINDOW_CALL(Turn)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classroom/model/chat_room_module.h"
+#include "classroom/model/member_states.h"
 #include "command/command_manager.h"
 #include "command/lesson_command_frame.h"
 #include "login/login_user_info.h"
@@ -16,6 +17,9 @@
 
 // An empty member model, an empty command queue, a signed-in teacher "tea1s" and no head
 // downloads, for every panel test; over another fixture when a test needs its world too.
+// The room's states (seats, words, hands) are the fixture's, as the classroom window's
+// apply would have them, his commands on their way taken after them: the member list shows
+// them, as the window makes it.
 template <class Base = ::testing::Test>
 class PanelFixtureT : public Base {
  protected:
@@ -28,6 +32,8 @@ class PanelFixtureT : public Base {
     CommandManager::GetInstance()->Reset();
     mark_ = CommandManager::GetInstance()->GetPendingSend().size();
     ChatRoomModule::GetInstance()->ClearMembers();
+    room_.clear();
+    ChatRoomModule::GetInstance()->SetStatesSource([this] { return RoomShown(); });
     LoginUserInfo::GetInstance()->SetAccId(kOwnAccount);
     LoginUserInfo::GetInstance()->SetNickName("王老师");
     CustomHeadFormEx::SetFetchFunction(
@@ -36,6 +42,7 @@ class PanelFixtureT : public Base {
         });
   }
   void TearDown() override {
+    ChatRoomModule::GetInstance()->SetStatesSource(nullptr);
     ChatRoomModule::GetInstance()->ClearMembers();
     CustomHeadFormEx::SetFetchFunction(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -63,12 +70,18 @@ class PanelFixtureT : public Base {
     m.isPlayer = flags.seat >= 0;
     return m;
   }
-  // Stores the members as given and lets the model report them.
-  static void Put(const std::vector<ChatRoomMemberInfo>& members) {
-    for (const ChatRoomMemberInfo& m : members)
+  // The chat room lists the members as given, and the room has their states as given; the
+  // model reports them.
+  void Put(const std::vector<ChatRoomMemberInfo>& members) {
+    for (const ChatRoomMemberInfo& m : members) {
       ChatRoomModule::GetInstance()->AddOrReplaceMember(m.account, m, false);
+      room_[m.account] = m;
+    }
     ChatRoomModule::GetInstance()->NotifyMembersChanged();
   }
+  // The room's states with his commands on their way (numbered as the panel of `chess_`
+  // numbers its seats) taken after them.
+  MemberMap RoomShown() const { return member_states::WithOwnCommandsInFlight(room_, chess_); }
   static ChatRoomMemberInfo Get(const std::string& account) {
     return ChatRoomModule::GetInstance()->GetMember(account);
   }
@@ -91,6 +104,8 @@ class PanelFixtureT : public Base {
   static CommandArg I(int v) { return CommandArg::Int(v); }
 
   size_t mark_ = 0;
+  MemberMap room_;
+  bool chess_ = false;
 };
 
 using PanelFixture = PanelFixtureT<>;

@@ -39,9 +39,8 @@ class SeatPanelTest : public PanelFixture, public ::testing::WithParamInterface<
     panel_->resize(205, 594);
     panel_->show();
     // As the window gives it: the room's records with his commands on their way after them.
-    room_.clear();
-    panel_->SetMembersSource(
-        [this] { return member_states::WithOwnCommandsInFlight(room_, GetParam().chess); });
+    chess_ = GetParam().chess;
+    panel_->SetMembersSource([this] { return RoomShown(); });
     over_.reset(new QSignalSpy(panel_.get(), &ClassroomSeatPanel::SignalClassPlayOver));
   }
   void TearDown() override {
@@ -52,12 +51,8 @@ class SeatPanelTest : public PanelFixture, public ::testing::WithParamInterface<
   }
   int Side(bool top) const { return top ? GetParam().topSide : GetParam().bottomSide; }
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-  // Seats the member as the popup does: the model first, then the panel.
-  void Seat(const ChatRoomMemberInfo& member, bool top) {
-    ChatRoomModule::GetInstance()->UpdateMemberState(member.account,
-                                                     top ? kTakeTopSeat : kTakeBottomSeat);
-    panel_->SetOperator(Get(member.account), top);
-  }
+  // Seats the member as the popup does: the panel, which tells the room.
+  void Seat(const ChatRoomMemberInfo& member, bool top) { panel_->SetOperator(Get(member.account), top); }
   // Two students seated, the lesson started, the commands so far taken.
   void TwoStudents() {
     Put({Member("stu1", 101, L"小一"), Member("stu2", 102, L"小二")});
@@ -94,7 +89,6 @@ class SeatPanelTest : public PanelFixture, public ::testing::WithParamInterface<
 
   std::unique_ptr<ClassroomSeatPanel> panel_;
   std::unique_ptr<QSignalSpy> over_;
-  MemberMap room_;
 };
 
 TEST_P(SeatPanelTest, SeatingAndLeavingTellTheStudentsWithTheFullStoredNickName) {

@@ -7,16 +7,27 @@
 #include <QTest>
 
 #include "classroom/panels/class_student_item_form_ex.h"
+#include "classroom/panels/classroom_left_basket_form_ex.h"
 #include "panel_fixture.h"
 
 namespace {
 
+// The popup beside the seat panel, wired as the classroom window wires them: the member
+// chosen goes to the panel, which tells the room; the seats shown are the room's with his
+// commands on their way.
 class StuSelectTest : public PanelFixture {
  protected:
   void Open(int mode) {
+    if (!panel_) {
+      panel_.reset(new ClassroomLeftBasketFormEx());
+      panel_->SetMembersSource([this] { return RoomShown(); });
+      panel_->SetCourseStarted(true);
+    }
     if (!popup_) {
       popup_.reset(new ClassroomStuSelectFormEx(mode));
       operators_.reset(new QSignalSpy(popup_.get(), &ClassroomStuSelectFormEx::SignalShowOperator));
+      QObject::connect(popup_.get(), &ClassroomStuSelectFormEx::SignalShowOperator, panel_.get(),
+                       [this](ChatRoomMemberInfo member, bool top) { panel_->SetOperator(member, top); });
     } else {
       popup_->SetSelectMode(mode);
     }
@@ -25,6 +36,7 @@ class StuSelectTest : public PanelFixture {
   void TearDown() override {
     operators_.reset();
     popup_.reset();
+    panel_.reset();
     PanelFixture::TearDown();
   }
   std::vector<std::string> TileAccounts() {
@@ -50,6 +62,7 @@ class StuSelectTest : public PanelFixture {
     return out;
   }
 
+  std::unique_ptr<ClassroomLeftBasketFormEx> panel_;
   std::unique_ptr<ClassroomStuSelectFormEx> popup_;
   std::unique_ptr<QSignalSpy> operators_;
 };
@@ -89,7 +102,10 @@ TEST_F(StuSelectTest, ChoosingASeatReleasesItFromItsHolderFirst) {
   };
   for (const auto& c : cases) {
     ChatRoomModule::GetInstance()->ClearMembers();
+    CommandManager::GetInstance()->Reset();
+    room_.clear();
     popup_.reset();
+    panel_.reset();
     Put({Member("stu1", 101, L"a", {false, false, c.holderSeat}), Member("stu2", 102, L"b")});
     Open(c.mode);
     ClickTile("stu2");

@@ -597,6 +597,56 @@ TEST_F(BoardLogTest, SideToMoveFollowsOrderAndAppliedMoves) {
   EXPECT_EQ(log()->GetBoardInfoAt(0, &chess), -1);  // nothing archived
 }
 
+// The side to move once commands on their way are in the log is the side the log has once
+// it records them: each row's commands are read ahead on a log with a history board, then
+// recorded, and the two sides agree after every command.
+TEST_F(BoardLogTest, TheSideToMoveAfterCommandsOnTheirWayIsTheLogsOnceTheyAreRecorded) {
+  const CommandArgList black = {I(0), I(-1), I(-1), I(3), I(3)};
+  const CommandArgList white = {I(1), I(-1), I(-1), I(15), I(15)};
+  const CommandArgList black2 = {I(0), I(-1), I(-1), I(4), I(4)};
+  const struct {
+    const char* name;
+    std::vector<LessonCommand> own;
+  } rows[] = {
+      {"moves", {{46, black}, {51, white}, {46, black2}}},
+      {"moves stepped back and forward", {{46, black}, {51, white}, {70, {I(1), I(1)}}, {70, {I(1), I(-1)}},
+                                          {70, {I(0), I(1)}}, {70, {I(0), I(-1)}}}},
+      {"a move after a step back drops the step", {{46, black}, {70, {I(1), I(1)}}, {51, white}}},
+      {"a clear", {{46, black}, {59, {I(2)}}, {51, white}}},
+      {"a new board of the kind", {{46, black}, {52, {I(2), T("新")}}, {46, black2}}},
+      {"another kind, then back", {{46, black}, {40, {I(0)}}, {40, {I(2)}}}},
+      {"a new game on the current one", {{46, black}, {67, {I(2), T("局"), I(1), T(Info(2, 0, 1, -1))}}}},
+      {"a new game on the initial board", {{46, black}, {67, {I(2), T("局"), I(1), T(Info(2, 0, 0, -1))}}}},
+      {"a new game on the history's board", {{67, {I(2), T("局"), I(1), T(Info(2, 0, 2, 0))}}, {46, black}}},
+      {"a history board", {{46, black}, {75, {I(0)}}, {51, white}}},
+      {"board information that is no JSON, an index past the history",
+       {{46, black}, {67, {I(2), T("局"), I(1), T("[")}}, {75, {I(9)}}}},
+  };
+  // The lesson so far: a board with one move, archived as the history's board 0 by a new
+  // board of the kind; then the row's first `recorded` commands in the log.
+  auto lessonWith = [](const std::vector<LessonCommand>& own, size_t recorded) {
+    log()->ClearForTesting();
+    ASSERT_TRUE(Add(40, {I(2)}));
+    BoardInfo(2, "第1局", 1, Info(2, 0, 0, -1));
+    Move(0, -1, -1, 9, 9);
+    ASSERT_TRUE(Add(52, {I(2), T("第2局")}));
+    ASSERT_EQ(log()->GetBoardCount(), 1);
+    for (size_t i = 0; i < recorded; ++i) log()->AddCommand(own[i].code, own[i].args, false);
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (size_t recorded = 0; recorded <= row.own.size(); ++recorded) {
+      SCOPED_TRACE(recorded);
+      ASSERT_NO_FATAL_FAILURE(lessonWith(row.own, recorded));
+      const LessonCommandList ahead(row.own.begin() + recorded, row.own.end());
+      const int read = log()->ReadSideToMoveAfter(ahead);
+      for (const LessonCommand& command : ahead) log()->AddCommand(command.code, command.args, false);
+      CreateResult info;
+      EXPECT_EQ(read, std::max(0, log()->ReadCurrentBoardInfo(&info)));
+    }
+  }
+}
+
 TEST_F(BoardLogTest, CurrentBoardStateReadsStartModeAndInfo) {
   ASSERT_TRUE(Add(40, {I(2)}));
   const struct {

@@ -248,7 +248,7 @@ TEST_F(ClassroomPlacementScreenClicksTest, ItsPopupsDialogsAndNoticesOpenOnTheRo
   FailureWindow* window = FailureWindow::Of(EnterTheLesson(&peer));
   ASSERT_NE(window, nullptr);
   ClassRoomWindow* room = window->Window();
-  Student88(false);
+  Student88();
   Student89();
   const QRect screen = room->screen()->geometry();
   const QSize free = screen.size() - room->size();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classroom/model/chat_room_module.h"
+#include "classroom/model/member_states.h"
 #include "classroom/panels/classroom_bottom_bar_form_ex.h"
 #include "classroom/panels/classroom_chess_left_basket_form_ex.h"
 #include "classroom/panels/classroom_left_basket_form_ex.h"
@@ -38,7 +39,7 @@ ChatRoomMemberInfo Member(const char* account, int64_t userId, const wchar_t* ni
   return m;
 }
 
-// A class of seven students: two seated, one speaking, two hands raised.
+// A class of seven students.
 void SeedClass() {
   ChatRoomModule* model = ChatRoomModule::GetInstance();
   const ChatRoomMemberInfo members[] = {
@@ -46,11 +47,26 @@ void SeedClass() {
       Member("stu3", 103, L"赵子涵"), Member("stu4", 104, L"陈一诺"), Member("stu5", 105, L"刘思远"),
       Member("stu6", 106, L"孙浩然同学"), Member("stu7", 107, L"周雨桐")};
   for (const ChatRoomMemberInfo& m : members) model->AddOrReplaceMember(m.account, m, false);
-  model->UpdateMemberState("stu1", kTakeTopSeat);
-  model->UpdateMemberState("stu2", kTakeBottomSeat);
-  model->UpdateMemberState("stu3", kAllowSpeaking);
-  model->UpdateMemberState("stu5", kRaiseHand);
-  model->UpdateMemberState("stu6", kRaiseHand);
+}
+
+// The room's states as a classroom window's apply would have them: on the Go board two
+// students seated, one speaking, two hands raised; at the chess board the teacher on top.
+MemberMap Room(bool chess) {
+  MemberMap room;
+  auto apply = [&room](const char* account, int operation, const wchar_t* nick) {
+    member_states::ApplyOperation(&room, account, operation, QString::fromWCharArray(nick).toStdString(), "");
+  };
+  if (chess) {
+    apply("tea1s", kTakeTopSeat, L"王老师");
+    apply("stu4", kTakeBottomSeat, L"陈一诺");
+    return room;
+  }
+  apply("stu1", kTakeTopSeat, L"李小明");
+  apply("stu2", kTakeBottomSeat, L"张可欣");
+  apply("stu3", kAllowSpeaking, L"赵子涵");
+  apply("stu5", kRaiseHand, L"刘思远");
+  apply("stu6", kRaiseHand, L"孙浩然同学");
+  return room;
 }
 
 QWidget* Backdrop() {
@@ -90,14 +106,15 @@ int RunClassroomPanelsGallery(const QString& screenshot) {
 
   SeedClass();
   ChatRoomModule* model = ChatRoomModule::GetInstance();
+  const MemberMap goRoom = Room(false);
+  const MemberMap chessRoom = Room(true);
+  model->SetStatesSource([goRoom] { return goRoom; });
+  go->SetMembersSource([goRoom] { return goRoom; });
+  chess->SetMembersSource([chessRoom] { return chessRoom; });
   go->SetCourseStarted(true);
-  go->SetOperator(model->GetMember("stu1"), true);
-  go->SetOperator(model->GetMember("stu2"), false);
   go->StartGame();
   go->ShowTurnMarker(0);
   chess->SetCourseStarted(true);
-  chess->SetOperator(model->GetMember("tea1s"), true);
-  chess->SetOperator(model->GetMember("stu4"), false);
   model->NotifyMembersChanged();
 
   right->SetTitle(L"第三讲：围棋的死活与打劫");

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <iostream>
 #include <tuple>
 
 #include "base/string_util.h"
@@ -59,6 +58,15 @@ std::wstring NotificationText(uint32_t id, bool mine) {
     default:
       return std::wstring();
   }
+}
+
+// What a record carries of the room's states, cleared: the model keeps none of its own.
+void ClearStates(ChatRoomMemberInfo* r) {
+  r->handsUpTime = 0;
+  r->isHandsUp = false;
+  r->isSpeaking = false;
+  r->seat = -1;
+  r->isPlayer = false;
 }
 
 // A known member keeps his user id, and his names where the new record has none.
@@ -163,15 +171,60 @@ ChatRoomModule::ChatRoomModule() {
   connect(this, &ChatRoomModule::SignalReceiveMsg, this, &ChatRoomModule::SlotReceiveMsg);
 }
 
-ChatRoomMemberInfo ChatRoomModule::GetMember(const std::string& account) const {
-  auto it = members_.find(account);
-  return it == members_.end() ? ChatRoomMemberInfo() : it->second;
+MemberMap ChatRoomModule::States() const { return states_source_ ? states_source_() : MemberMap(); }
+
+ChatRoomMemberInfo ChatRoomModule::WithStates(ChatRoomMemberInfo record, const MemberMap& states) {
+  auto it = states.find(record.account);
+  if (it == states.end()) return record;
+  const ChatRoomMemberInfo& room = it->second;
+  record.handsUpTime = room.handsUpTime;
+  record.isHandsUp = room.isHandsUp;
+  record.isSpeaking = room.isSpeaking;
+  record.seat = room.seat;
+  record.isPlayer = room.isPlayer;
+  return record;
 }
 
-MemberSet ChatRoomModule::GetMembers() const { return online_; }
+ChatRoomMemberInfo ChatRoomModule::GetMember(const std::string& account) const {
+  const MemberMap states = States();
+  auto it = members_.find(account);
+  if (it != members_.end()) return WithStates(it->second, states);
+  // One the room's order named (a seat, the word, a hand) whom the chat room has not
+  // listed: known by what the room's commands said of him, not online.
+  auto named = states.find(account);
+  if (account.empty() || named == states.end()) return ChatRoomMemberInfo();
+  ChatRoomMemberInfo record = named->second;
+  record.account = account;
+  record.isTeacher = IsTeacherAccount(account);
+  record.isOnline = false;
+  return record;
+}
+
+MemberSet ChatRoomModule::GetMembers() const {
+  const MemberMap states = States();
+  MemberSet online;
+  for (const auto& entry : members_)
+    if (entry.second.isOnline) online.insert(WithStates(entry.second, states));
+  return online;
+}
+
+MemberMap ChatRoomModule::GetAllMembers() const {
+  const MemberMap states = States();
+  MemberMap all;
+  for (const auto& entry : members_) all.emplace(entry.first, WithStates(entry.second, states));
+  for (const auto& entry : states) {
+    if (entry.first.empty() || all.count(entry.first)) continue;
+    ChatRoomMemberInfo record = entry.second;
+    record.account = entry.first;
+    record.isTeacher = IsTeacherAccount(entry.first);
+    record.isOnline = false;
+    all.emplace(entry.first, std::move(record));
+  }
+  return all;
+}
 
 std::string ChatRoomModule::GetCurrentSpeaker() const {
-  for (const auto& entry : members_) {
+  for (const auto& entry : GetAllMembers()) {
     if (entry.second.isSpeaking && !entry.second.isPlayer) return entry.first;
   }
   return std::string();
@@ -222,117 +275,73 @@ void ApplyMemberOperation(ChatRoomMemberInfo& r, int op) {
   }
 }
 
-void ChatRoomModule::UpdateMemberState(const std::string& account, ClassRoomOperation op) {
-  std::cout << "accid: " << account << "operation: " << static_cast<int>(op) << std::endl;
-  auto it = members_.find(account);
-  if (it != members_.end()) {
-    ChatRoomMemberInfo r = it->second;
-    if (op == kLeaveTopSeat || op == kLeaveBottomSeat) {
-      // The listeners still see the stored record, before this change.
-      const int left = op == kLeaveTopSeat ? 0 : 1;
-      for (const auto& cb : leave_seat_listeners_) {
-        if (cb) cb(account, left);
-      }
-    }
-    ApplyMemberOperation(r, op);
-    UpdateOnlineSet(r);
-    members_[account] = r;
+void ChatRoomModule::AskToLeaveSeat(const std::string& account, int seat) {
+  if (account.empty() || (seat != 0 && seat != 1)) return;
+  const auto listeners = leave_seat_listeners_;
+  for (const auto& cb : listeners) {
+    if (cb) cb(account, seat);
   }
-  NotifyMembersChanged();
-}
-
-void ChatRoomModule::SwapPlayers(const std::string& a, const std::string& b) {
-  if (a == b) return;
-  auto ia = members_.find(a);
-  auto ib = members_.find(b);
-  if (ia == members_.end() || ib == members_.end()) return;
-  ChatRoomMemberInfo ra = ia->second;
-  ChatRoomMemberInfo rb = ib->second;
-  std::swap(ra.seat, rb.seat);
-  UpdateOnlineSet(ra);
-  ia->second = ra;
-  UpdateOnlineSet(rb);
-  ib->second = rb;
 }
 
 void ChatRoomModule::SetMemberLocalPortrait(const std::string& account,
                                             const std::wstring& path) {
   auto it = members_.find(account);
-  if (it == members_.end()) return;
-  ChatRoomMemberInfo r = it->second;
-  r.localPortrait = path;
-  UpdateOnlineSet(r);
-  it->second = r;
+  if (it != members_.end()) it->second.localPortrait = path;
 }
 
 void ChatRoomModule::AddOrReplaceMember(const std::string& account, ChatRoomMemberInfo n,
                                         bool keepOnline) {
   if (account.empty()) return;
+  n.account = account;
   n.isTeacher = IsTeacherAccount(account);
+  ClearStates(&n);
   auto it = members_.find(account);
   if (it == members_.end()) {
-    if (n.isOnline) UpdateOnlineSet(n);
     members_[account] = n;
     return;
   }
   const ChatRoomMemberInfo& o = it->second;
   KeepKnownIdentity(o, &n);
   if (keepOnline) n.isOnline = o.isOnline;
-  UpdateOnlineSet(n);
   it->second = n;
 }
 
 void ChatRoomModule::AddOrUpdateMember(const std::string& account, ChatRoomMemberInfo n) {
   if (account.empty()) return;
+  ClearStates(&n);
   auto it = members_.find(account);
   if (it == members_.end()) {
-    if (n.isOnline) UpdateOnlineSet(n);
     members_[account] = n;
     return;
   }
   const ChatRoomMemberInfo& o = it->second;
   KeepKnownIdentity(o, &n);
-  n.isHandsUp = o.isHandsUp;
-  n.isPlayer = o.isPlayer;
-  n.isSpeaking = o.isSpeaking;
-  n.seat = o.seat;
   n.localPortrait = o.localPortrait;
-  UpdateOnlineSet(n);
   it->second = n;
 }
 
-void ChatRoomModule::UpdateOnlineSet(const ChatRoomMemberInfo& r) {
-  if (!r.isOnline) return;
-  RemoveFromOnlineSet(r.account);
-  online_.insert(r);
-}
-
-void ChatRoomModule::RemoveFromOnlineSet(const std::string& account) {
-  for (auto it = online_.begin(); it != online_.end(); ++it) {
-    if (it->account == account) {
-      online_.erase(it);
-      return;
-    }
-  }
-}
-
 void ChatRoomModule::NotifyMembersChanged() {
+  // The members as they stand now, the room's states on them, read once for every listener.
+  const MemberMap all = GetAllMembers();
+  MemberSet online;
+  for (const auto& entry : all)
+    if (entry.second.isOnline) online.insert(entry.second);
   // Listeners may register or clear while they run: walk copies.
   const auto selects = select_listeners_;
   for (const auto& cb : selects) {
-    if (cb) cb(online_);
+    if (cb) cb(online);
   }
   const auto bottoms = bottom_bar_listeners_;
   for (const auto& cb : bottoms) {
-    if (cb) cb(online_);
+    if (cb) cb(online);
   }
   const auto pairs = select_state_listeners_;
   for (const auto& l : pairs) {
-    if (l.onMembers) l.onMembers(online_);
+    if (l.onMembers) l.onMembers(online);
   }
   const auto seats = seat_panel_listeners_;
   for (const auto& cb : seats) {
-    if (cb) cb(members_);
+    if (cb) cb(all);
   }
   emit SignalMembersChanged();
 }
@@ -351,7 +360,6 @@ void ChatRoomModule::SetMembers(MemberMap members) {
 void ChatRoomModule::ClearMembers() {
   member_queries_ = 0;
   members_.clear();
-  online_.clear();
   bottom_bar_listeners_.clear();
   select_listeners_.clear();
   select_state_listeners_.clear();
@@ -449,22 +457,14 @@ void ChatRoomModule::OnMemberEntered(const ChatLineInfo& line, const std::string
     // his account under another id is not him, and takes over neither his seat's moves
     // nor his hand.
     if (it->second.userId > 0) r.userId = it->second.userId;
-    r.isHandsUp = it->second.isHandsUp;
-    r.isPlayer = it->second.isPlayer;
-    r.isSpeaking = it->second.isSpeaking;
-    r.seat = it->second.seat;
   }
-  UpdateOnlineSet(r);
   members_[r.account] = r;
   NotifyMembersChanged();
 }
 
 void ChatRoomModule::OnMemberLeft(const std::string& account) {
   auto it = members_.find(account);
-  if (it != members_.end()) {
-    it->second.isOnline = false;
-    RemoveFromOnlineSet(account);
-  }
+  if (it != members_.end()) it->second.isOnline = false;
   NotifyMembersChanged();
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
 // The classroom's model of the people in the lesson's chat room: one record per member
-// (teacher or student, online, hand raised, allowed to speak, seated at the board), the
-// ordered set of the members who are online, and the listeners of the classroom panels
-// it calls whenever the members change. It also turns the room's text messages and
-// member notifications into chat lines for the right bar.
+// (teacher or student, online, who he is), the ordered set of the members who are online,
+// and the listeners of the classroom panels it calls whenever the members change. It also
+// turns the room's text messages and member notifications into chat lines for the right bar.
+//
+// It keeps no seats, words or hands: those are the room's, as the classroom window's one
+// apply has them (its states source), and every record the model hands out carries them
+// from there. A panel's click sends its command and asks the model to show the members
+// again (NotifyMembersChanged); the command on its way is in the source at once.
 //
 // One instance per process, made on the UI thread on first use; every operation but the
 // chat-room observers runs on the UI thread, and listeners are called synchronously there.
@@ -126,21 +130,32 @@ class ChatRoomModule : public QObject, public nbase::SupportWeakCallback {
  public:
   static ChatRoomModule* GetInstance();
 
+  // The members' states (seats, the word, hands; handsUpTime, isHandsUp, isSpeaking, seat,
+  // isPlayer), by account, as the room has them: what every record handed out carries. An
+  // account the source names and the chat room has not listed is a member not online. No
+  // source: nobody sits, speaks or has a hand up.
+  using StatesSource = std::function<MemberMap()>;
+  void SetStatesSource(StatesSource source) { states_source_ = std::move(source); }
+
   // ---- queries ----
   // A default record for an unknown account.
   ChatRoomMemberInfo GetMember(const std::string& account) const;
   // The online set, in member order.
   MemberSet GetMembers() const;
   // Every member seen in this lesson, by account.
-  MemberMap GetAllMembers() const { return members_; }
+  MemberMap GetAllMembers() const;
+  // The members the chat room listed, as it listed them: who they are and whether they are
+  // online, no states (cheap: no source is asked).
+  const MemberMap& ListedMembers() const { return members_; }
   // The first (by account) member allowed to speak who is not a player; "" for none.
   std::string GetCurrentSpeaker() const;
   static bool IsTeacherAccount(const std::string& account);
   int64_t GetRoomId() const { return room_id_; }
 
   // ---- changes (UI thread) ----
-  void UpdateMemberState(const std::string& account, ClassRoomOperation op);
-  void SwapPlayers(const std::string& a, const std::string& b);
+  // The teacher asks that the member leave the seat (0 top, 1 bottom): the seat panel's
+  // leave-seat listener, which holds the seats, tells the room.
+  void AskToLeaveSeat(const std::string& account, int seat);
   void SetMemberLocalPortrait(const std::string& account, const std::wstring& path);
   void AddOrReplaceMember(const std::string& account, ChatRoomMemberInfo record,
                           bool keepOnline);
@@ -177,8 +192,9 @@ class ChatRoomModule : public QObject, public nbase::SupportWeakCallback {
   ChatRoomModule();
 
   void AddOrUpdateMember(const std::string& account, ChatRoomMemberInfo record);
-  void UpdateOnlineSet(const ChatRoomMemberInfo& record);
-  void RemoveFromOnlineSet(const std::string& account);
+  // The member's record with the room's states on it.
+  static ChatRoomMemberInfo WithStates(ChatRoomMemberInfo record, const MemberMap& states);
+  MemberMap States() const;
   void HandleNotification(const nim_chatroom::ChatRoomNotification& notification,
                           ChatLineInfo line, const std::string& ext, int64_t time);
   void OnMemberEntered(const ChatLineInfo& line, const std::string& ext, int64_t time);
@@ -190,8 +206,9 @@ class ChatRoomModule : public QObject, public nbase::SupportWeakCallback {
   std::vector<MemberSetListener> select_listeners_;
   std::vector<SelectStateListener> select_state_listeners_;
   std::vector<MemberMapListener> seat_panel_listeners_;
+  // Who the chat room listed; the states of every record are the defaults.
   MemberMap members_;
-  MemberSet online_;
+  StatesSource states_source_;
   std::vector<LeaveSeatListener> leave_seat_listeners_;
   int64_t room_id_ = 0;
   int member_queries_ = 0;

@@ -139,25 +139,31 @@ std::vector<StudentSender> StudentsWhoMayMove(
   return students;
 }
 
+int RoomsSideToMove(const LessonCommandList& own) {
+  return ChessCommandManager::GetInstance()->ReadSideToMoveAfter(own);
+}
+
+BoardTurn RoomsBoardTurn(const LessonCommandList& own) {
+  const ChessCommandManager* log = ChessCommandManager::GetInstance();
+  CreateResult state;
+  log->ReadCurrentBoardStateAfter(own, &state);
+  BoardTurn turn;
+  turn.duel = state.mode == 1;
+  turn.chess = log->GetCurrentKind() == 3;
+  // The gate's terms: 0 the side whose pieces a move names first (Go black; chess white,
+  // whose side value in the log is 1).
+  turn.sideToMove = RoomsSideToMove(own) == (turn.chess ? 1 : 0) ? 0 : 1;
+  return turn;
+}
+
 bool TakesReplayedMove(const CommandArgList& args, int seat,
                        const std::vector<StudentSender>& students) {
   const ChessCommandManager* log = ChessCommandManager::GetInstance();
-  const int kind = log->GetCurrentKind();
-  const ChessCmdInfoVector* board = log->FindBoard(kind);
+  const ChessCmdInfoVector* board = log->FindBoard(log->GetCurrentKind());
   if (!board) return false;
-  const bool chess = kind == 3;
-  CreateResult state;
-  log->ReadCurrentBoardState(&state);
-  // The board as the gate sees it live: a duel's board takes turns, the side to move
-  // given by its count of moves (Go black, 0, opens; chess white, whose side value is 1).
-  BoardTurn turn;
-  turn.duel = state.mode == 1;
-  turn.chess = chess;
-  if (turn.duel) {
-    CreateResult info;
-    const int side = ChessCommandManager::ReadBoardInfo(*board, &info);
-    turn.sideToMove = side == (chess ? 1 : 0) ? 0 : 1;
-  }
+  // The board as the gate sees it live.
+  const BoardTurn turn = RoomsBoardTurn();
+  const bool chess = turn.chess;
   const LessonCommand move{51, args};
   auto mayMove = [&](const StudentSender& student) {
     return JudgeStudentCommand(student, turn, move) == CommandVerdict::kAccepted;

@@ -68,6 +68,19 @@ struct BoardTurn {
   int sideToMove = 0;   // 0 the side that opens (Go black, chess white), 1 the other
 };
 
+// The duel's side to move as the room has it: one value, read by the gate that takes a
+// student's move live, by a rebuild's judge of a move at its place in the record and by the
+// turn mask over the teacher's board. It is the board log's (the current board's order, each
+// move that stands passing the turn), with `own` - the teacher's commands on their way, in
+// the order sent - taken after it: the gate and the judge read it with none (what the room
+// took before the move), the mask with his commands on their way (his move shows at his
+// click). In the log's terms, as the window's turn: Go 0 black, 1 white; chess 1 white,
+// 0 black.
+int RoomsSideToMove(const LessonCommandList& own = LessonCommandList());
+// The board a student's move lands on as the room has it (the log's current board's mode,
+// kind and RoomsSideToMove), `own` as there.
+BoardTurn RoomsBoardTurn(const LessonCommandList& own = LessonCommandList());
+
 enum class CommandVerdict {
   kAccepted,
   kTeacherOnly,  // a command only the teacher sends
@@ -101,9 +114,9 @@ std::vector<StudentSender> StudentsWhoMayMove(
 // current board of the board log as replayed so far. `seat` is its sender's seat (0 top,
 // 1 bottom, 2 both), -1 where the sender is not known (a move in the gap of a cut): such a
 // move is taken when some student of `students` (StudentsWhoMayMove) may send it there,
-// since a seated student's real move cannot be told from another's without a sender. On a
-// duel's board (its mode stays through the game's start and end) the side to move is the
-// board's count of moves; on every board the board's rules must take the move.
+// since a seated student's real move cannot be told from another's without a sender. The
+// board is RoomsBoardTurn's (a duel's mode stays through the game's start and end); on every
+// board the board's rules must take the move.
 bool TakesReplayedMove(const CommandArgList& args, int seat,
                        const std::vector<StudentSender>& students);
 // The side a move (51) belongs to: 0 the opening side (Go black 0, chess pieces 0-5).

@@ -156,16 +156,13 @@ void ClassStudentItemFormEx::ClickAsSeatTile() {
   // A copy: the model's report may show another member in this tile.
   const std::string account = account_;
   const ChatRoomMemberInfo member = model->GetMember(account);
-  int op = -1;
-  if (member.seat == 0)
-    op = kLeaveTopSeat;
-  else if (member.seat == 1)
-    op = kLeaveBottomSeat;
-  else if (member.seat == 2 && seat_mode_ == 1)
-    op = kLeaveTopSeat;
-  else if (member.seat == 2 && seat_mode_ == 2)
-    op = kLeaveBottomSeat;
-  if (op >= 0) model->UpdateMemberState(account, static_cast<ClassRoomOperation>(op));
+  // The seat he leaves: 0 top, 1 bottom; the seat panel tells the room.
+  int left = -1;
+  if (member.seat == 0 || (member.seat == 2 && seat_mode_ == 1))
+    left = 0;
+  else if (member.seat == 1 || (member.seat == 2 && seat_mode_ == 2))
+    left = 1;
+  if (left >= 0) model->AskToLeaveSeat(account, left);
 }
 
 void ClassStudentItemFormEx::ClickAsSpeakingTile() {
@@ -179,10 +176,11 @@ void ClassStudentItemFormEx::ClickAsSpeakingTile() {
     if (!speaker.empty())
       commands->SendCommand(63, {CommandArg::Text(speaker), CommandArg::Int(0)}, false);
     commands->SendCommand(63, {CommandArg::Text(account), CommandArg::Int(1)}, false);
-    model->UpdateMemberState(account, kAllowSpeaking);
-    if (!speaker.empty()) model->UpdateMemberState(speaker, kForbidSpeaking);
   } else if (state_ == kSpeaking) {
     commands->SendCommand(63, {CommandArg::Text(account), CommandArg::Int(0)}, false);
-    model->UpdateMemberState(account, kForbidSpeaking);
+  } else {
+    return;
   }
+  // The member list shows the room's words, these on their way among them.
+  model->NotifyMembersChanged();
 }

@@ -80,11 +80,6 @@ CustomChessFormEx* ClassroomChessLeftBasketFormEx::Cell(int type, int team) cons
   return nullptr;
 }
 
-void ClassroomChessLeftBasketFormEx::ClearSeats() {
-  if (!top_seat().accId.empty()) VacateSeat(top_seat().accId);
-  if (!bottom_seat().accId.empty()) VacateSeat(bottom_seat().accId);
-}
-
 void ClassroomChessLeftBasketFormEx::OnSeatCountChanged() {
   EnableReplayButtons(true);
   GoAutoTakeHelper::GetInstance()->SetAutoTake(false);

@@ -16,7 +16,6 @@ class ClassroomChessLeftBasketFormEx : public ClassroomSeatPanel {
  public:
   explicit ClassroomChessLeftBasketFormEx(QWidget* parent = nullptr);
 
-  void ClearSeats() override;
   void SetPlayState(int state, int seatsKind, int side);
   int ShowTurnMarker(int side);
   void SetTurnMarkers(int mode);

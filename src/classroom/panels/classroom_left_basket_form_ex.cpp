@@ -49,21 +49,6 @@ ClassroomLeftBasketFormEx::ClassroomLeftBasketFormEx(QWidget* parent)
   }
 }
 
-void ClassroomLeftBasketFormEx::ClearSeats() {
-  // The model's report frees a seat it holds the member of; VacateSeat frees one it does not.
-  ChatRoomModule* model = ChatRoomModule::GetInstance();
-  const std::string top = top_seat().accId;
-  if (!top.empty()) {
-    model->UpdateMemberState(top, kLeaveTopSeat);
-    VacateSeat(top_seat().accId);
-  }
-  const std::string bottom = bottom_seat().accId;
-  if (!bottom.empty()) {
-    model->UpdateMemberState(bottom, kLeaveBottomSeat);
-    VacateSeat(bottom_seat().accId);
-  }
-}
-
 void ClassroomLeftBasketFormEx::OnSeatCountChanged() {
   EnableReplayButtons(true);
   PositionTurnMarkers();

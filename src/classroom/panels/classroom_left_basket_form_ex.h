@@ -12,7 +12,6 @@ class ClassroomLeftBasketFormEx : public ClassroomSeatPanel {
  public:
   explicit ClassroomLeftBasketFormEx(QWidget* parent = nullptr);
 
-  void ClearSeats() override;
   void SetCourseStarted(bool started) override;
   void SetPlayState(int state, int seatsKind, int side);
   int ShowTurnMarker(int side);

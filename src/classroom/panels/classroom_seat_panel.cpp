@@ -317,8 +317,14 @@ void ClassroomSeatPanel::SendSeatCommand(const std::string& account, int taken, 
                    CommandArg::Text(portrait)});
 }
 
-void ClassroomSeatPanel::ShowHisSeatChange() {
+void ClassroomSeatPanel::ShowHisMemberCommand() {
   ShowRoomsSeats();
+  // The member list shows the room's states, his command on its way among them.
+  ChatRoomModule::GetInstance()->NotifyMembersChanged();
+}
+
+void ClassroomSeatPanel::ShowHisSeatChange() {
+  ShowHisMemberCommand();
   // A seat of a game that runs changed hands or went: the game cannot go on.
   EndRunningGame();
 }
@@ -354,9 +360,13 @@ void ClassroomSeatPanel::VacateSeat(std::string account) {
   const RoomSeat held = seats.of(top);
   EndRunningGame();
   SendSeatCommand(account, 0, top, held.nick, held.portrait);
-  ShowRoomsSeats();
-  // The seat's command is on its way: the model's leave report finds the seat free.
-  ChatRoomModule::GetInstance()->UpdateMemberState(account, top ? kLeaveTopSeat : kLeaveBottomSeat);
+  ShowHisMemberCommand();
+}
+
+void ClassroomSeatPanel::ClearSeats() {
+  // The top seat first: one student on both keeps the bottom until its own turn.
+  VacateSeat(top_seat().accId);
+  VacateSeat(bottom_seat().accId);
 }
 
 // ---- seat count and buttons ----
@@ -506,10 +516,7 @@ void ClassroomSeatPanel::ClickCancel(bool top) {
   if (!lesson_started_) return;
   const std::string account = ReadSeats().of(top).account;
   if (account.empty()) return;
-  // The model's leave-seat report frees the seat and tells the students; a player the
-  // member list does not hold (gone from the chat room) has no report, and is freed here.
-  ChatRoomModule::GetInstance()->UpdateMemberState(account, top ? kLeaveTopSeat : kLeaveBottomSeat);
-  if (ReadSeats().of(top).account == account) OnSeatLeft(account, top ? 0 : 1);
+  OnSeatLeft(account, top ? 0 : 1);
 }
 
 void ClassroomSeatPanel::SlotClickTopSpeak() { ClickSpeak(true); }
@@ -521,10 +528,7 @@ void ClassroomSeatPanel::ClickSpeak(bool top) {
   // The word is the member's: a student on both seats has it on both.
   const bool value = !seat.speaking;
   SendCommand(63, {CommandArg::Text(seat.account), CommandArg::Int(value ? 1 : 0)});
-  // The word given or taken is the member's state as a replay of the command leaves it.
-  ChatRoomModule::GetInstance()->UpdateMemberState(seat.account,
-                                                   value ? kAllowSpeaking : kForbidSpeaking);
-  ShowRoomsSeats();
+  ShowHisMemberCommand();
 }
 
 void ClassroomSeatPanel::SlotClickSwap() {
@@ -538,9 +542,8 @@ void ClassroomSeatPanel::SlotClickSwap() {
     ShowMsgBox(L"同一学生操作无法互换", L"提示", 3);
     return;
   }
-  ChatRoomModule::GetInstance()->SwapPlayers(seats.top.account, seats.bottom.account);
   SendCommand(66, {});
-  ShowRoomsSeats();
+  ShowHisMemberCommand();
 }
 
 // ---- replay ----

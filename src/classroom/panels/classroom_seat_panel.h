@@ -57,7 +57,7 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   virtual void SetCourseStarted(bool started);
   // Frees the seats taken, before the lesson's start goes out (which frees them in the
   // room's order, not on the students' windows).
-  virtual void ClearSeats() = 0;
+  void ClearSeats();
   // Seats the member chosen in the student selection popup.
   void SetOperator(const ChatRoomMemberInfo& member, bool top);
   // Shows the game's buttons for the game as given:
@@ -68,8 +68,8 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   int GetSeatsKind() const;
   int FindTeacherSeat() const;
   bool IsSameStudentOnBothSeats() const;
-  // Empties one seat that holds the account, tells the model and the students. The
-  // account is a copy: the seat's own string is cleared on the way.
+  // Empties one seat that holds the account: the students are told. The account is a copy:
+  // the seat's own string is cleared on the way.
   void VacateSeat(std::string account);
 
   // The seats as the source has them: the seats taken (a member on both counts two), each
@@ -187,7 +187,9 @@ class ClassroomSeatPanel : public QWidget, public nbase::SupportWeakCallback {
   void ClickCancel(bool top);
   void SendSeatCommand(const std::string& account, int taken, bool top, const std::wstring& nick,
                        const std::string& portrait);
-  // After his seat command went out: the seats show it, and a game that runs ends.
+  // After a member command of his went out: the seats and the member list show it.
+  void ShowHisMemberCommand();
+  // After his seat command went out: as ShowHisMemberCommand, and a game that runs ends.
   void ShowHisSeatChange();
   void ClickReplay(int button);
 

@@ -145,31 +145,30 @@ void ClassroomStuSelectFormEx::OnTileClicked(const std::string& account) {
   if (selectMode != 1 && selectMode != 2) return;
   const bool top = selectMode == 1;
   ReleaseSelectedSeat();
-  ChatRoomModule* model = ChatRoomModule::GetInstance();
-  model->UpdateMemberState(account, top ? kTakeTopSeat : kTakeBottomSeat);
-  // Only the student clicked goes to the seat panel, once: the list shows the seats as the
-  // panel and the member list hold them and seats no one of its own (a member it merely
+  // Only the student clicked goes to the seat panel, once, which tells the room: the list
+  // shows the seats as the room has them and seats no one of its own (a member it merely
   // lists, at a refresh or a rebuild, would be sent to the room again).
-  const ChatRoomMemberInfo member = model->GetMember(account);
-  const bool seated = top ? (member.seat == 0 || member.seat == 2)
-                          : (member.seat == 1 || member.seat == 2);
-  if (seated) emit SignalShowOperator(member, top);
+  const ChatRoomMemberInfo member = ChatRoomModule::GetInstance()->GetMember(account);
+  if (!account.empty() && member.account == account) emit SignalShowOperator(member, top);
 }
 
 void ClassroomStuSelectFormEx::ReleaseSelectedSeat() {
   ChatRoomModule* model = ChatRoomModule::GetInstance();
-  // The accounts first: each release lists the members again and may reuse the tiles.
-  std::vector<std::string> shown;
+  // The accounts and their seats first: each release lists the members again and may reuse
+  // the tiles.
+  const MemberMap members = model->GetAllMembers();
+  std::vector<std::pair<std::string, int>> shown;
   for (int i = 0; i < tileLayout->count(); ++i) {
     ClassStudentItemFormEx* tile = TileAt(i);
-    if (tile && tile->isVisibleTo(this)) shown.push_back(tile->GetAccount());
+    if (!tile || !tile->isVisibleTo(this)) continue;
+    auto member = members.find(tile->GetAccount());
+    if (member != members.end()) shown.emplace_back(member->first, member->second.seat);
   }
-  for (const std::string& account : shown) {
-    const int seat = model->GetMember(account).seat;
+  for (const auto& [account, seat] : shown) {
     if (selectMode == 2 && (seat == 1 || seat == 2))
-      model->UpdateMemberState(account, kLeaveBottomSeat);
+      model->AskToLeaveSeat(account, 1);
     else if (selectMode == 1 && (seat == 0 || seat == 2))
-      model->UpdateMemberState(account, kLeaveTopSeat);
+      model->AskToLeaveSeat(account, 0);
   }
 }
 
