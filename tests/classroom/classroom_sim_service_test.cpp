@@ -282,13 +282,13 @@ constexpr bool kGapMovesTheWindowRefusesAreAKnownFault = false;
 
 // A cut while the sync's success notice ("数据同步成功，可以继续上课啦") shows: the notice
 // stayed on the screen under the loss toast, and after the next rebuild two lay one over the
-// other. Counted where the switch is true (until the window's fix is in), failed otherwise.
-constexpr bool kSuccessNoticeUnderTheLossIsAKnownFault = true;
+// other. A cut takes the notice away now: a difference fails.
+constexpr bool kSuccessNoticeUnderTheLossIsAKnownFault = false;
 constexpr const char* kSuccessNoticeFault = "the sync's success notice shown under the loss toast or twice";
 // A manual he loads into a link gone silent, unnoticed: the load the rebuild sends again
-// held the room's messages with no import wait and no mask. Counted where the switch is true
-// (until the window's fix is in), failed otherwise.
-constexpr bool kResentLoadWithoutItsWaitIsAKnownFault = true;
+// held the room's messages with no import wait and no mask. It shows what a clicked load
+// shows now: a difference fails.
+constexpr bool kResentLoadWithoutItsWaitIsAKnownFault = false;
 constexpr const char* kResentLoadFault = "his window holds the room's messages for a load with no import wait or mask";
 // A hand a student raises before his member entry comes was never shown. Counted where the
 // switch is true (until the hold's fix is in), failed otherwise.
@@ -296,9 +296,9 @@ constexpr bool kHandBeforeTheMemberEntryIsAKnownFault = true;
 constexpr const char* kHandBeforeEntryFault = "a hand raised before its student's member entry not shown";
 // He gives the word to a student who has it (his hand raised again): the room takes the
 // withdrawal, then the grant; his member list, which kept its own copy of the word, applied
-// them the other way round and showed him without it. Counted where the switch is true
-// (until the member list shows the room's state alone), failed otherwise.
-constexpr bool kWordGivenToItsSpeakerIsAKnownFault = true;
+// them the other way round and showed him without it. The member list shows the room's
+// state alone now: a difference fails.
+constexpr bool kWordGivenToItsSpeakerIsAKnownFault = false;
 constexpr const char* kWordToItsSpeakerFault = "the word given to the student who has it shown taken on his member list";
 // What the lessons play only where KMV_SIM_PLAY_PENDING=1 (the fresh runs), left out of the
 // rows CI runs until main has the fixes of the faults they find: a member's message in flight
@@ -307,6 +307,53 @@ constexpr const char* kWordToItsSpeakerFault = "the word given to the student wh
 // their echoes lost, a member's copy of the gap's last stone after them, dropped the stone
 // (the alignment's).
 bool PlaysPendingFixes() { return std::getenv("KMV_SIM_PLAY_PENDING") != nullptr; }
+
+// What a person or a peer does that the lessons must play, each in at least one lesson in
+// five, with the cases that show a lesson played it ("[played]"): a run of many seeds fails
+// where one of them falls below its share (run_seeds.sh sums the shares over its processes).
+struct PlayedAction {
+  const char* name;
+  std::vector<const char*> cases;
+  bool pending = false;  // played only where PlaysPendingFixes()
+};
+const std::vector<PlayedAction>& ActionsPlayed() {
+  static const std::vector<PlayedAction> actions = {
+      {"the word given", {"the word given", "the word given to a seated student"}},
+      {"the word taken", {"the word taken", "the word taken from a seated student"}},
+      {"a stone of the student given the word, on the teaching board", {"a stone of the student given the word"}},
+      {"the players swapped", {"the players swapped before the duel", "the players swapped after the duel"}},
+      {"a duel paused and let go on", {"a duel paused and continued"}},
+      {"a step to the first move", {"a step to the first move"}},
+      {"a step to the last move", {"a step to the last move"}},
+      {"a step back", {"a step back 1", "a step back 5"}},
+      {"the white stone tool", {"the white stone tool"}},
+      {"the alternating stone tool", {"the alternating stone tool"}},
+      {"a mark", {"a mark"}},
+      {"his stroke", {"his stroke"}},
+      {"his eraser's stroke", {"his eraser's stroke"}},
+      {"a stone click his board never showed", {"a stone click his board never showed"}},
+      {"a member's message in flight at the cut handed late",
+       {"a member's message in flight at the cut handed to him late, before his mark's echo"}, true},
+      {"his later marks with their echoes lost",
+       {"his later marks' echoes lost, a member's copy of the gap's last stone after them"}, true},
+      {"a hand raised before its student's member entry",
+       {"a hand raised before its student's member entry",
+        "a hand raised before its student's member entry, while he was off the room"}},
+      {"a manual loaded during a cut", {"a manual loaded into a silent link"}},
+      {"a cut while the sync's success notice shows", {"a cut while the sync's success notice shows"}},
+  };
+  return actions;
+}
+// The actions of ActionsPlayed() a lesson that met `cases` played.
+std::vector<const char*> PlayedIn(const std::vector<std::string>& cases) {
+  std::vector<const char*> played;
+  for (const PlayedAction& a : ActionsPlayed()) {
+    bool met = false;
+    for (const char* c : a.cases) met = met || std::find(cases.begin(), cases.end(), c) != cases.end();
+    if (met) played.push_back(a.name);
+  }
+  return played;
+}
 
 // Every seed that ever failed stays here, with what it found. CI runs the rows of kSeeds,
 // then those of kOwnSeeds and kLaterSeeds, each seed once.
@@ -1146,6 +1193,7 @@ class ClassroomSimTest : public ClassroomRoomSuite {
     for (const auto& k : v.knownFaults) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
     for (const auto& k : v.refusedKinds) std::cout << "[known fault] " << k.first << ": " << k.second << "\n";
     for (const std::string& c : v.cases) std::cout << "[case] " << c << "\n";
+    for (const char* a : PlayedIn(v.cases)) std::cout << "[played] " << a << "\n";
     std::cout << "[lesson digest] " << seed << " " << std::hex << v.trace.Digest() << std::dec << " of "
               << v.trace.Lines().size() << " actions\n";
     if (!v.failures.empty()) {
@@ -2675,10 +2723,8 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     const OwnMember student = roomMember("stu102");
     const auto hand = roomNow.Hands().find("stu102");
     const bool raised = hand != roomNow.Hands().end() && hand->second.raised;
-    // (a raised hand shows over the word: he may give it again to one who has it; the rows
-    // CI runs leave that out until his member list shows the room's word alone)
-    if (give ? !(tile->state() == ClassStudentItemFormEx::kHandRaised && raised &&
-                 (PlaysPendingFixes() || !shownSpeaking(student)))
+    // (a raised hand shows over the word: he may give it again to one who has it)
+    if (give ? !(tile->state() == ClassStudentItemFormEx::kHandRaised && raised)
              : !(tile->state() == ClassStudentItemFormEx::kSpeaking && shownSpeaking(student)))
       return;
     const std::string speaker = roomSpeaker();
@@ -2723,7 +2769,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     act(std::string("his step ") + kName[button]);
     if (!clickWhereShown(replay)) return;
     owe("a step " + std::to_string(kDirection[button]) + " " + std::to_string(kCount[button]));
-    cutCase(kDirection[button] == 1 ? "a step back" : "a step forward");
+    static const char* const kCase[6] = {"a step to the first move", "a step back 5", "a step back 1",
+                                         "a step forward 1", "a step forward 5", "a step to the last move"};
+    cutCase(kCase[button]);
   };
   // A mark on a point of his board with one of the mark tools, or all his marks cleared.
   auto markClick = [&](Rng r) {
@@ -4628,12 +4676,14 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
   const bool twice = std::getenv("KMV_SIM_TWICE") != nullptr;
   size_t failed = 0, exceptions = 0;
   int rebuilds = 0;
+  std::map<std::string, size_t> playedIn;  // lessons that played each action
   for (size_t i = 0; i < seeds.size(); ++i) {
     if (i > 0) {
       TearDown();
       SetUp();
     }
     const Verdict v = RunSeed(seeds[i]);
+    for (const char* a : PlayedIn(v.cases)) ++playedIn[a];
     rebuilds += v.rebuilds;
     exceptions += v.exceptions.size();
     if (!Report(seeds[i], v)) ++failed;
@@ -4647,6 +4697,17 @@ TEST_F(ClassroomSimTest, LessonsAndCutsKeepTheRoomsInvariants) {
   }
   std::cout << "[sim] seeds " << seeds.size() << " failed " << failed << " rebuilds " << rebuilds
             << " named exceptions " << exceptions << std::endl;
+  // Each action in at least one lesson in five, where the run is long enough to tell (a
+  // part of CI's rows is not: run_seeds.sh and the shares over all parts tell there).
+  for (const PlayedAction& a : ActionsPlayed()) {
+    if (a.pending && !PlaysPendingFixes()) {
+      std::cout << "[share] " << a.name << ": left out (KMV_SIM_PLAY_PENDING)" << std::endl;
+      continue;
+    }
+    const size_t n = playedIn[a.name];
+    std::cout << "[share] " << a.name << ": " << n << " of " << seeds.size() << std::endl;
+    if (seeds.size() >= 100) EXPECT_GE(5 * n, seeds.size()) << a.name << " played in " << n << " of " << seeds.size() << " lessons";
+  }
 }
 
 
