@@ -7,6 +7,7 @@
 # named exceptions in honest lessons. With KMV_SIM_TWICE=1 each seed
 # runs twice and the seeds whose two runs played two lessons are named.
 #   testing/classroom_sim/run_seeds.sh BUILD_DIR FROM COUNT [JOBS] [CHUNK]
+# (SIM_BINARY names another binary; SIM_LOGS=dir sums up an earlier run's logs)
 set -uo pipefail
 build=${1:?build dir}
 from=${2:?first seed}
@@ -23,6 +24,8 @@ run_chunk() {
 }
 next=$from
 end=$((from + count))
+# SIM_LOGS=dir: sums up the logs of an earlier run (stopped or not) instead of running.
+[ -n "${SIM_LOGS:-}" ] && { out=$SIM_LOGS; next=$end; }
 while [ "$next" -lt "$end" ]; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
   n=$chunk

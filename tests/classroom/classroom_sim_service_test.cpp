@@ -1489,9 +1489,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   // white and the alternating stone tools; marks; his strokes and the eraser's.
   Rng extraRng(seed ^ 0xE7A5E7A5E7A5ULL);
   const bool wordLessonDraw = extraRng.Chance(0.5), swapDraw = extraRng.Chance(0.8),
-             pauseDraw = extraRng.Chance(0.85), stepLesson = extraRng.Chance(0.5),
+             pauseDraw = extraRng.Chance(0.85), stepLesson = extraRng.Chance(0.7),
              toolLesson = extraRng.Chance(0.6), markLesson = extraRng.Chance(0.5),
-             strokeLesson = extraRng.Chance(0.45);
+             strokeLesson = extraRng.Chance(0.6);
   const bool wordLesson = wordLessonDraw, swapLesson = duel && swapDraw, pauseLesson = duel && pauseDraw;
   // A student who comes in the middle of the lesson, his member entry a few steps after his
   // first lesson messages, his hand raised before it; a member's message in flight to him at
@@ -2760,9 +2760,11 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       return;
     static const int kDirection[6] = {1, 1, 1, 0, 0, 0}, kCount[6] = {-1, 5, 1, 1, 5, -1};
     static const char* const kName[6] = {"first", "back 5", "back 1", "forward 1", "forward 5", "last"};
-    const int button = r.Between(0, 5);
     bool done = false, undone = false;
     for (const LogEntry& e : roomNow.Boards().current) (e.undone ? undone : done) = true;
+    // (forward where a step went back, the last move as often as one or five)
+    const bool forward = undone && (!done || r.Chance(0.6));
+    const int button = forward ? (r.Chance(0.5) ? 5 : r.Between(3, 4)) : r.Between(0, 2);
     if (kDirection[button] == 1 ? !done : !undone) return;
     QPushButton* replay = window->goSeatPanel->replay_button(button);
     if (!replay || !replay->isVisible() || !replay->isEnabled()) return;
@@ -2812,7 +2814,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   std::vector<double> penRows;
   auto strokeDrag = [&](Rng r) {
     if (!window->goDrawBoard || strokesDrawn >= 28) return;
-    const bool eraser = !penRows.empty() && r.Chance(0.3);
+    const bool eraser = !penRows.empty() && r.Chance(0.4);
     if (!pickTool(eraser ? 12 : 11)) return;
     const double y = eraser ? penRows[size_t(r.Between(0, int(penRows.size()) - 1))] : 0.06 + 0.03 * strokesDrawn;
     const double fromX = 0.62, toX = eraser ? 0.95 : 0.9;
@@ -3144,6 +3146,20 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         else his.commands.push_back({64, {c.sits, c.seat}, {c.account}});
         truth.Take(his, nullptr);
       }
+    // (and so his word clicks the room never relayed: his member list shows them at once)
+    if (asClosed) {
+      teacherCommandsHeard(&wordHeardRead, [&](const OwnCommand& c) {
+        wordsHeard += c.code == 63;
+        return false;
+      });
+      for (size_t i = wordsHeard; i < wordClicks.size(); ++i) {
+        OwnRelayed his;
+        his.senderId = his.named = teacher;
+        his.fromWindow = true;
+        his.commands.push_back({63, {wordClicks[i].second ? 1 : 0}, {wordClicks[i].first}});
+        truth.Take(his, nullptr);
+      }
+    }
     auto whose = [&](const LogEntry& e) {
       for (const OwnRelayed& m : relayed)
         for (const OwnCommand& c : m.commands)
@@ -3682,7 +3698,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   auto duelTick = [&](int t) {
     if (!duel) return;
     if ((duelStage == DuelStage::kNone || duelStage == DuelStage::kOverClicked) && swapLesson && live() &&
-        seatSettled() && draw(DrawSite::kSwap).Chance(duelStage == DuelStage::kNone ? 0.1 : 0.04))
+        seatSettled() && draw(DrawSite::kSwap).Chance(duelStage == DuelStage::kNone ? 0.2 : 0.08))
       swapClick();
     if (duelStage == DuelStage::kNone && t >= duelStartAt && live()) {
       QPushButton* start = ButtonIn(window->Window(), "frame_start", "btn_startchess");
@@ -3717,7 +3733,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         owe("a game 2");
         duelStage = DuelStage::kOverClicked;
       } else if (Rng pauseRng = draw(DrawSite::kPause);
-                 pauseLesson && live() && pauseRng.Chance(pausedByHim ? 0.25 : 0.05) && window->goSeatPanel) {
+                 pauseLesson && live() && pauseRng.Chance(pausedByHim ? 0.3 : 0.12) && window->goSeatPanel) {
         // He pauses the duel, or lets it go on: the button says which.
         QPushButton* pause = window->goSeatPanel->pause_button();
         if (!pause || !pause->isVisible() || !pause->isEnabled()) return;
@@ -3868,7 +3884,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     else block();
     // Now and then he loads a manual (from a host that answers) into the silent link, before
     // his window notices it.
-    if (Rng loadRng = draw(DrawSite::kCutLoad); silent && loadRng.Chance(0.4) && teacherHasTheBoard() && live()) {
+    if (Rng loadRng = draw(DrawSite::kCutLoad); silent && loadRng.Chance(0.7) && teacherHasTheBoard() && live()) {
       std::vector<size_t> answering;
       for (size_t k = 0; k < manualHost.size(); ++k)
         if (manualHost[k] == 0) answering.push_back(k);
@@ -4196,7 +4212,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     RoomSocket* bottomSocket = socketOf(bottomId);
     RoomSocket* otherSocket = socketOf(otherId);
     // The student given the word plays on the board in teaching mode, as the room has it.
-    if (Rng wordRng = draw(DrawSite::kWordStone); wordLesson && wordRng.Chance(0.1) && wordNext < wordPoints.size() &&
+    if (Rng wordRng = draw(DrawSite::kWordStone); wordLesson && wordRng.Chance(0.2) && wordNext < wordPoints.size() &&
         teacherHasTheBoard() && !roomNow.Board().duel && seatSettled()) {
       const OwnMember student = roomMember("stu102");
       if (student.speaking && student.seat < 0) {
@@ -4281,12 +4297,12 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         markClick(markRng);
       if (Rng strokeRng = draw(DrawSite::kStroke); strokeLesson && strokeRng.Chance(0.04) && teacherHasTheBoard())
         strokeDrag(strokeRng);
-      if (Rng stepRng = draw(DrawSite::kStep); stepLesson && stepRng.Chance(0.04) && teacherHasTheBoard())
+      if (Rng stepRng = draw(DrawSite::kStep); stepLesson && stepRng.Chance(0.07) && teacherHasTheBoard())
         stepClick(stepRng);
       if (wordLesson && seatSettled()) {
         readRoom();
         if (draw(DrawSite::kWordGiven).Chance(0.12)) wordClick(true);
-        else if (draw(DrawSite::kWordTaken).Chance(0.02)) wordClick(false);
+        else if (draw(DrawSite::kWordTaken).Chance(0.06)) wordClick(false);
         if (draw(DrawSite::kSpeakButton).Chance(0.01)) speakClick();
       }
     }
