@@ -2762,9 +2762,9 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     static const char* const kName[6] = {"first", "back 5", "back 1", "forward 1", "forward 5", "last"};
     bool done = false, undone = false;
     for (const LogEntry& e : roomNow.Boards().current) (e.undone ? undone : done) = true;
-    // (forward where a step went back, the last move as often as one or five)
-    const bool forward = undone && (!done || r.Chance(0.6));
-    const int button = forward ? (r.Chance(0.5) ? 5 : r.Between(3, 4)) : r.Between(0, 2);
+    // (forward where a step went back, most often to the last move)
+    const bool forward = undone && (!done || r.Chance(0.8));
+    const int button = forward ? (r.Chance(0.6) ? 5 : r.Between(3, 4)) : r.Between(0, 2);
     if (kDirection[button] == 1 ? !done : !undone) return;
     QPushButton* replay = window->goSeatPanel->replay_button(button);
     if (!replay || !replay->isVisible() || !replay->isEnabled()) return;
@@ -2814,7 +2814,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
   std::vector<double> penRows;
   auto strokeDrag = [&](Rng r) {
     if (!window->goDrawBoard || strokesDrawn >= 28) return;
-    const bool eraser = !penRows.empty() && r.Chance(0.4);
+    const bool eraser = !penRows.empty() && r.Chance(0.5);
     if (!pickTool(eraser ? 12 : 11)) return;
     const double y = eraser ? penRows[size_t(r.Between(0, int(penRows.size()) - 1))] : 0.06 + 0.03 * strokesDrawn;
     const double fromX = 0.62, toX = eraser ? 0.95 : 0.9;
@@ -3733,7 +3733,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         owe("a game 2");
         duelStage = DuelStage::kOverClicked;
       } else if (Rng pauseRng = draw(DrawSite::kPause);
-                 pauseLesson && live() && pauseRng.Chance(pausedByHim ? 0.3 : 0.12) && window->goSeatPanel) {
+                 pauseLesson && live() && pauseRng.Chance(pausedByHim ? 0.4 : 0.2) && window->goSeatPanel) {
         // He pauses the duel, or lets it go on: the button says which.
         QPushButton* pause = window->goSeatPanel->pause_button();
         if (!pause || !pause->isVisible() || !pause->isEnabled()) return;
@@ -4212,7 +4212,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
     RoomSocket* bottomSocket = socketOf(bottomId);
     RoomSocket* otherSocket = socketOf(otherId);
     // The student given the word plays on the board in teaching mode, as the room has it.
-    if (Rng wordRng = draw(DrawSite::kWordStone); wordLesson && wordRng.Chance(0.2) && wordNext < wordPoints.size() &&
+    if (Rng wordRng = draw(DrawSite::kWordStone); wordLesson && wordRng.Chance(0.35) && wordNext < wordPoints.size() &&
         teacherHasTheBoard() && !roomNow.Board().duel && seatSettled()) {
       const OwnMember student = roomMember("stu102");
       if (student.speaking && student.seat < 0) {
@@ -4297,7 +4297,7 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
         markClick(markRng);
       if (Rng strokeRng = draw(DrawSite::kStroke); strokeLesson && strokeRng.Chance(0.04) && teacherHasTheBoard())
         strokeDrag(strokeRng);
-      if (Rng stepRng = draw(DrawSite::kStep); stepLesson && stepRng.Chance(0.07) && teacherHasTheBoard())
+      if (Rng stepRng = draw(DrawSite::kStep); stepLesson && stepRng.Chance(0.1) && teacherHasTheBoard())
         stepClick(stepRng);
       if (wordLesson && seatSettled()) {
         readRoom();
