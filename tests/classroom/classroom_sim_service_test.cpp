@@ -3294,9 +3294,18 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
       for (BoardLog& h : b.history) strip(&h);
       return b;
     };
-    const OwnBoards seenJudged = withoutMoves(seen, 46, intoTheCut);
-    const OwnBoards truthBoards = withoutMoves(truth.Boards(), 46, intoTheCut);
-    const OwnBoards studentsBoards = withoutMoves(students.Boards(), 46, intoTheCut);
+    // (a stone of his into the cut that reached the room took the place of the moves a step
+    // went back over there, while his log, which takes it only at its echo, still has them
+    // stepped back over: those are judged by the check before the cut)
+    auto withoutStepped = [&](OwnBoards b) {
+      if (asClosed && !intoTheCut.empty())
+        b.current.erase(std::remove_if(b.current.begin(), b.current.end(), [](const LogEntry& e) { return e.undone; }),
+                        b.current.end());
+      return b;
+    };
+    const OwnBoards seenJudged = withoutStepped(withoutMoves(seen, 46, intoTheCut));
+    const OwnBoards truthBoards = withoutStepped(withoutMoves(truth.Boards(), 46, intoTheCut));
+    const OwnBoards studentsBoards = withoutStepped(withoutMoves(students.Boards(), 46, intoTheCut));
     // I1: his boards are the truth's, as sequences.
     // (where his echo in flight reached him on the new connection: the truth's boards without
     // the gap moves his boards lack nowhere else, for the known fault's count)
@@ -3399,14 +3408,19 @@ Verdict ClassroomSimTest::RunSeed(uint64_t seed) {
               ++inRoom;
               roomColour = c.Int(0) == 1 ? 1 : 0;
             }
-      const int onBoards = movesAt(x, y, 46);
       // (as the room's messages leave his boards: a move stepped back over and played over
-      // is gone from them)
-      int inTruth = 0;
-      for (const BoardLog* l : {&truth.Boards().current})
-        for (const LogEntry& e : *l) inTruth += e.code == 46 && e.x == x && e.y == y;
-      for (const BoardLog& h : truth.Boards().history)
-        for (const LogEntry& e : h) inTruth += e.code == 46 && e.x == x && e.y == y;
+      // is gone from them; in a room that closed after his stones into the cut, the boards
+      // without what a step went back over, as I1 judges them)
+      auto movesOf = [&](const OwnBoards& b) {
+        int n = 0;
+        for (const LogEntry& e : b.current) n += e.code == 46 && e.x == x && e.y == y;
+        for (const BoardLog& h : b.history)
+          for (const LogEntry& e : h) n += e.code == 46 && e.x == x && e.y == y;
+        return n;
+      };
+      const bool steppedOut = asClosed && !intoTheCut.empty();
+      const int onBoards = steppedOut ? movesOf(seenJudged) : movesAt(x, y, 46);
+      const int inTruth = movesOf(steppedOut ? truthBoards : truth.Boards());
       const std::string at = std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(click.atMs / 1000) + " s)";
       // (one clicked into the cut of a room that closed: in the room where the cut let it
       // through, and on his board shown, in its log once its echo came)
