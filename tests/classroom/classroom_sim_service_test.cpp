@@ -952,6 +952,21 @@ const uint64_t kLaterFailedSeeds[] = {
     // the copy, sent his second one again. His messages not heard back hold the first copy
     // of their bytes now, never a member's heard message.
     956053,  // I1, I3 his clear sent to the room twice by a rebuild (his echoes lost, a silent cut)
+    // Fresh seeds 20000001-20000182 and 20001001-20001423 with KMV_SIM_PLAY_PENDING=1, on
+    // the program of the merge of 13:06 (one reading of the side to move, the member list
+    // keeping no states): every lesson that played a member's message in flight at the cut
+    // handed late, or his later marks with their echoes lost, that failed (the alignment's
+    // faults that CI's rows leave out for now: the gap's last message lost and the late
+    // one taken twice, a board's stone or a hand shown otherwise) ...
+    20000005, 20000031, 20000129, 20001069, 20001072, 20001091, 20001102, 20001114, 20001135, 20001209,
+    20001266, 20001319,
+    // ... a lesson whose room closed after a word click of his into the cut (the truth did
+    // not take the click his member list shows; the simulation's own) ...
+    20000065,
+    // ... and one that played neither: the stone of the student given the word last on the
+    // board before a manual he loaded into a silent link, missing from that history board at
+    // every rebuild (row 3056 found it in its part once, after the part's first repetition).
+    20001311,  // I1 a stone of the student given the word missing from the board before a resent load
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
