@@ -6,6 +6,7 @@
 #include "nim/loaded_library.h"
 #include "sdk/nim/nim_chatroom_sim.h"
 #include "room_control.h"
+#include "classroom/model/channel_record.h"
 
 namespace {
 
@@ -81,12 +82,20 @@ class ClassroomApplyTest : public ClassroomCutTest {
   }
   // While his window syncs, each lesson message the room relayed from the student's
   // `clicked`-th message on came to his window too and is held (the room relays them to
-  // both in one order): the sync held `heldBefore` before.
-  static bool AllHeld(const SocketStudent& peer, FailureWindow* window, size_t clicked, size_t heldBefore) {
-    size_t relayed = 0;
-    for (size_t i = clicked; i < peer.Heard().size(); ++i)
-      relayed += nim::StringToJsonValue(peer.Heard()[i])["type"].asInt() == 0;
-    return window->sync.HeldCount() >= heldBefore + relayed;
+  // both in one order). Judged by their bytes, not by counts: a message the room relayed
+  // just before, heard by his window before `clicked` was taken and by the student after,
+  // would count once too many.
+  static bool AllHeld(const SocketStudent& peer, FailureWindow* window, size_t clicked) {
+    for (size_t i = clicked; i < peer.Heard().size(); ++i) {
+      const Json::Value message = nim::StringToJsonValue(peer.Heard()[i]);
+      std::string msg;
+      std::string payload;
+      if (message["type"].asInt() != 0 || !classroom_record::LessonMessageOf(message, &msg) ||
+          classroom_record::ReadRecordPayload(msg, &payload) != classroom_record::RecordPayload::kPlace)
+        continue;
+      if (!window->sync.Holds(payload)) return false;
+    }
+    return true;
   }
   // His window cut off and back, its sync waiting for the record the service holds.
   void BackWhileTheRecordIsHeld(SocketStudent* peer, FailureWindow* window) {
@@ -107,12 +116,11 @@ class ClassroomApplyTest : public ClassroomCutTest {
     ASSERT_TRUE(AdvanceUntil([&] { return !SeatsHeard(*peer, "stu88", from).empty() && OwnAllEchoed(); },
                              nbase::TimeDelta::FromSeconds(10)));
     ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(peer, window));
-    const size_t heldBefore = window->sync.HeldCount();
     const size_t clicked = peer->Heard().size();
     ASSERT_NO_FATAL_FAILURE(ChooseInTheList(window, "stu89"));
     ASSERT_EQ(window->goSeatPanel->bottom_seat().accId, "stu89");
     ASSERT_TRUE(AdvanceUntil(
-        [&] { return !SeatsHeard(*peer, "stu89", from).empty() && AllHeld(*peer, window, clicked, heldBefore); },
+        [&] { return !SeatsHeard(*peer, "stu89", from).empty() && AllHeld(*peer, window, clicked); },
         nbase::TimeDelta::FromSeconds(10)));
     ASSERT_TRUE(window->IsSyncing()) << "the echoes came while his window synced";
   }
@@ -346,14 +354,13 @@ TEST_F(ClassroomApplyTest, HandsSetWhileTheRebuildWaitsShowAsTheRoomLeftThem) {
       ASSERT_NO_FATAL_FAILURE(OpenTheListForTheSeat(window, false));
     }
     ASSERT_NO_FATAL_FAILURE(BackWhileTheRecordIsHeld(&peer, window));
-    const size_t heldBefore = window->sync.HeldCount();
     const size_t sent = peer.Heard().size();
     Send(&peer, row.hands);
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.Heard().size() >= sent + row.hands.size(); }, 20000));
     if (row.seatAfter) {
       ASSERT_NO_FATAL_FAILURE(ChooseInTheList(window, "stu88"));
     }
-    ASSERT_TRUE(AdvanceUntil([&] { return (!row.seatAfter || Heard(peer, 64) > 0) && AllHeld(peer, window, sent, heldBefore); },
+    ASSERT_TRUE(AdvanceUntil([&] { return (!row.seatAfter || Heard(peer, 64) > 0) && AllHeld(peer, window, sent); },
                              nbase::TimeDelta::FromSeconds(10)));
     ASSERT_TRUE(window->IsSyncing()) << "all came while his window synced";
     RecordsAction("releaserecords");

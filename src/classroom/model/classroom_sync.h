@@ -158,6 +158,12 @@ class ClassroomSync {
   // Whether a mark of the current connection was heard: what is heard on it has a place.
   bool Anchored() const { return !periods_.back().anchors.empty(); }
   size_t HeldCount() const { return held_.size() - dropped_.size(); }
+  // Whether a message of these record bytes is held now.
+  bool Holds(const std::string& payload) const {
+    for (size_t i = 0; i < held_.size(); ++i)
+      if (!dropped_.count(i) && held_[i].message.payload == payload) return true;
+    return false;
+  }
   size_t HeldBytes() const {
     size_t bytes = 0;
     for (const Held& held : held_) bytes += held.message.payload.size();
