@@ -952,7 +952,7 @@ const uint64_t kLaterFailedSeeds[] = {
     // the copy, sent his second one again. His messages not heard back hold the first copy
     // of their bytes now, never a member's heard message.
     956053,  // I1, I3 his clear sent to the room twice by a rebuild (his echoes lost, a silent cut)
-    // Fresh seeds 20000001-20000182 and 20001001-20001949 with KMV_SIM_PLAY_PENDING=1, on
+    // Fresh seeds 20000001-20000182 and 20001001-20002306 with KMV_SIM_PLAY_PENDING=1, on
     // the program of the merge of 13:06 (one reading of the side to move, the member list
     // keeping no states): every lesson that played a member's message in flight at the cut
     // handed late, or his later marks with their echoes lost, that failed (the alignment's
@@ -960,7 +960,8 @@ const uint64_t kLaterFailedSeeds[] = {
     // one taken twice, a board's stone or a hand shown otherwise) ...
     20000005, 20000031, 20000129, 20001069, 20001072, 20001091, 20001102, 20001114, 20001135, 20001209,
     20001266, 20001319, 20001463, 20001542, 20001570, 20001574, 20001580, 20001647, 20001653, 20001682,
-    20001697, 20001725, 20001749, 20001757, 20001800, 20001859, 20001869, 20001894,
+    20001697, 20001725, 20001749, 20001757, 20001800, 20001859, 20001869, 20001894, 20002001, 20002032,
+    20002034, 20002036, 20002042, 20002122, 20002170, 20002210, 20002222, 20002227, 20002301, 20002304,
     // ... a lesson whose room closed after a word click of his into the cut (the truth did
     // not take the click his member list shows; the simulation's own) ...
     20000065,
@@ -971,6 +972,9 @@ const uint64_t kLaterFailedSeeds[] = {
     // ... and his duel's pause and going on: one click the pause button named a pause reached
     // the room as the duel going on (row 4736 too, with the pause clicked more often).
     20001746,  // I3 his clicks of "a game 0" one more than the room has, of "a game 1" one fewer
+    // ... and a step of his to the last move that never reached the room (row 100 too, with
+    // steps clicked more often).
+    20002247,  // I3 his clicks of "a step 0 -1": 2 made, 1 in the room from his window
     0};
 
 // A member of the room on the lesson socket (what it sends is relayed to the room, itself
